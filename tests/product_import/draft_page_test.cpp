@@ -25,6 +25,9 @@
 #include "features/product_import/presentation/product_import_draft_page.h"
 #include "features/product_import/presentation/product_import_draft_search.h"
 #include "features/product_import/presentation/product_import_draft_table.h"
+#include "features/product_import/presentation/widgets/product_import_info_sheet.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
@@ -238,6 +241,27 @@ TEST(ProductImportDraftPage, AcceptingAsksWithTheSummaryThenLeavesWithTheResult)
     ASSERT_TRUE(waitUntil([&] { return !w.backs.empty(); }));
     EXPECT_EQ(w.backs, std::vector<bool>{true});
     EXPECT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDraft(); }));
+}
+
+TEST(ProductImportDraftPage, TheHeaderSheetRenamesTheDraft) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-edit-header")));
+    ProductImportInfoSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* child : w.window->findChildren<QWidget*>())
+            if ((sheet = dynamic_cast<ProductImportInfoSheet*>(child))) return true;
+        return false;
+    }));
+    auto* name = sheet->nameField()->lineEdit();
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("  Morning delivery "));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->submitButton()->params().isDisabled; }));
+    QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.document.name == QStringLiteral("Morning delivery"); }));
+    w.settle();
+    EXPECT_EQ(w.page->findChild<QLabel*>(QStringLiteral("productImportDraftName"))->text(), QStringLiteral("Morning delivery"));
 }
 
 TEST(ProductImportDraftPage, EachNoticeIsShownOnce) {

@@ -1,7 +1,6 @@
 #include "features/product_import/di/product_import_draft_route.h"
 
 #include <QPointer>
-#include <QUuid>
 #include <QWidget>
 
 #include "core/async/clock.h"
@@ -19,7 +18,7 @@
 #include "features/price_tags/domain/repositories/price_tag_repository.h"
 #include "features/price_tags/presentation/price_tag_print_dialog.h"
 #include "features/product_card/di/product_card_composition.h"
-#include "features/product_import/data/product_import_repository_impl.h"
+#include "features/product_import/di/product_import_routes.h"
 #include "features/product_import/presentation/product_import_draft_page.h"
 #include "features/product_import/presentation/product_import_xlsx_exporter.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
@@ -40,22 +39,6 @@ struct PermissionsNow {
         return found != permissions.end() && found->second.isActive;
     }
 };
-
-// Keeps the session's parts alive as long as the repository over them.
-std::shared_ptr<ProductImportRepository> repositoryOf(std::shared_ptr<MarvoSqliteDatabase> db,
-                                                     std::shared_ptr<OutboundIntentService> intents,
-                                                     std::shared_ptr<LocalStorage> storage) {
-    std::weak_ptr<LocalStorage> settings = storage;
-    auto* impl = new ProductImportRepositoryImpl(ProductImportRepositoryImpl::Parts{
-        *db, *intents, Clock::instance(),
-        [settings] { auto s = settings.lock(); return s ? s->companyId() : QString(); },
-        [settings] { auto s = settings.lock(); return s ? s->currentShopId().value_or(QString()) : QString(); },
-        [settings] { auto s = settings.lock(); return s ? s->userId() : QString(); },
-        [settings] { auto s = settings.lock(); return s ? int(s->retailPrecision()) : 0; },
-        [settings] { auto s = settings.lock(); return s && s->multipleBarcodesEnabled(); },
-        [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }});
-    return std::shared_ptr<ProductImportRepository>(impl, [db, intents, storage](ProductImportRepositoryImpl* r) { delete r; });
-}
 
 }  // namespace
 
@@ -84,7 +67,7 @@ QWidget* makeProductImportDraftRoute(AppRouter& router, ServiceLocator& locator,
         return new QWidget;
     auto db = locator.get<MarvoSqliteDatabase>();
     auto storage = locator.get<LocalStorage>();
-    auto repository = repositoryOf(db, locator.get<OutboundIntentService>(), storage);
+    auto repository = makeProductImportRepository(locator);
     auto flags = locator.tryGet<FeatureFlagsService>();
 
     auto held = std::make_shared<QPointer<QWidget>>();

@@ -12,6 +12,7 @@
 #include "features/product_import/presentation/product_import_draft_dialogs.h"
 #include "features/product_import/presentation/product_import_draft_search.h"
 #include "features/product_import/presentation/product_import_draft_table.h"
+#include "features/product_import/presentation/widgets/product_import_info_sheet.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -222,11 +223,14 @@ QCoro::Task<> ProductImportDraftPage::chooseColumns() {
 }
 
 QCoro::Task<> ProductImportDraftPage::editHeader() {
-    if (!_seams.editHeader) co_return;
     const auto& s = controller().state();
-    auto editing = _seams.editHeader(this, s.document.name, s.document.shopId, s.shops);
-    const auto saved = co_await _tasks.guard(std::move(editing));
-    if (saved) controller().add(ProductImportDraftHeaderSaveRequested{saved->first, saved->second});
+    auto editing = ProductImportInfoSheet::show(this, {.title = l10n("PRODUCT_IMPORT_INFO_TITLE"),
+                                                       .submitLabel = l10n("SAVE"),
+                                                       .name = s.document.name,
+                                                       .shopId = s.document.shopId,
+                                                       .shops = s.shops});
+    const std::optional<ProductImportInfo> saved = co_await _tasks.guard(std::move(editing));
+    if (saved) controller().add(ProductImportDraftHeaderSaveRequested{saved->name, saved->shopId});
 }
 
 QCoro::Task<> ProductImportDraftPage::offerCard(QString barcode) {

@@ -61,10 +61,6 @@ struct ProductImportDraftPageSeams {
                                 std::function<void(QString productId)> onProduct)>
         offerCard;
     std::function<QCoro::Task<>(QWidget* context, std::vector<ProductSnapshot> products, QString shopId)> printPriceTags;
-    // The header sheet: the new name and shop, or nothing.
-    std::function<QCoro::Task<std::optional<std::pair<QString, QString>>>(QWidget* context, QString name, QString shopId,
-                                                                         std::vector<ShopEntity> shops)>
-        editHeader;
     // Back to where the document was opened from, with whether it was accepted; false when there
     // is nowhere to go back to.
     std::function<bool(bool accepted)> back;
