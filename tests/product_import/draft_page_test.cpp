@@ -145,6 +145,25 @@ TEST(ProductImportDraftPage, AScannerTypesIntoTheScanFieldAtScannerSpeed) {
     QTest::mouseClick(w.page, Qt::LeftButton, {}, QPoint(w.page->width() - 4, w.page->height() - 4));
     QTest::qWait(0);
     EXPECT_TRUE(scan->hasFocus());
+    // A price editor the user focuses keeps the focus; once it lets go the scan field takes it.
+    w.settle();
+    auto* price = w.editOf("supply_", "p1");
+    ASSERT_NE(price, nullptr);
+    QTest::mouseClick(price, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return price->hasFocus(); }));
+    QTest::qWait(0);
+    EXPECT_TRUE(price->hasFocus());
+    price->clearFocus();
+    ASSERT_TRUE(waitUntil([&] { return scan->hasFocus(); }));
+}
+
+TEST(ProductImportDraftPage, ADocumentDeletedElsewhereClosesThePage) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    ASSERT_TRUE(runSync(w.f.repo->deleteDraft(w.f.state().document.id)));
+    ASSERT_TRUE(waitUntil([&] { return !w.backs.empty(); }));
+    w.settle();
+    EXPECT_EQ(w.backs, std::vector<bool>{false});
 }
 
 TEST(ProductImportDraftPage, TheQuantityStepperAddsAndRemovesTheLine) {
