@@ -65,7 +65,9 @@ struct PageWindow {
     std::vector<QString> offered;
 
     explicit PageWindow(QSize size = smallWindow, std::optional<ProductImportEntity> document = std::nullopt,
-                        std::function<void(ProductImportDraftPageSeams&)> more = {}) {
+                        std::function<void(ProductImportDraftPageSeams&)> more = {},
+                        const Grants& grants = {{"catalog-operations", true}})
+        : f(grants) {
         ProductImportDraftPageSeams seams;
         seams.cardAccess = [] { return ProductImportCardAccess{true, false, true}; };
         seams.offerCard = [this](QWidget*, QString code, ProductImportCardAccess, QString,
@@ -155,6 +157,17 @@ TEST(ProductImportDraftPage, AScannerTypesIntoTheScanFieldAtScannerSpeed) {
     EXPECT_TRUE(price->hasFocus());
     price->clearFocus();
     ASSERT_TRUE(waitUntil([&] { return scan->hasFocus(); }));
+}
+
+TEST(ProductImportDraftPage, WithoutCatalogueOperationsTheDraftIsOnlyShown) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w(smallWindow, std::nullopt, {}, {{"catalog-operations", false}});
+    ASSERT_FALSE(w.f.state().rows.empty());
+    EXPECT_FALSE(w.page->acceptButton()->isVisible());
+    EXPECT_FALSE(w.page->deleteButton()->isVisible());
+    EXPECT_FALSE(w.page->findChild<QWidget*>(QStringLiteral("product-import-scan-toggle"))->isVisible());
+    EXPECT_EQ(w.cell("quantity_", "p1"), nullptr);
+    EXPECT_EQ(w.cell("supply_", "p1"), nullptr);
 }
 
 TEST(ProductImportDraftPage, ADocumentDeletedElsewhereClosesThePage) {
