@@ -32,6 +32,7 @@
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
 #include "support/window_sizes.h"
@@ -294,6 +295,45 @@ TEST(ProductImportDraftPage, TheHeaderSheetRenamesTheDraft) {
     ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.document.name == QStringLiteral("Morning delivery"); }));
     w.settle();
     EXPECT_EQ(w.page->findChild<QLabel*>(QStringLiteral("productImportDraftName"))->text(), QStringLiteral("Morning delivery"));
+}
+
+TEST(ProductImportDraftPage, TabsAndTheStatisticsToggleChangeWhatIsShown) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p2")});
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
+    w.settle();
+    ASSERT_TRUE(w.page->statistics()->isVisible());
+    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-statistics-toggle")));
+    ASSERT_TRUE(waitUntil([&] { return !w.page->statistics()->isVisible(); }));
+    auto* tabs = w.page->findChild<PageTabSelection*>(QStringLiteral("product-import-tabs"));
+    ASSERT_NE(tabs, nullptr);
+    press(tabs->tabWidgets().at(1));
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.tab == ProductImportDraftTab::toImport && !s.isLoading; }));
+    w.settle();
+    EXPECT_EQ(w.page->table()->rowCount(), 1);
+    EXPECT_NE(w.cell("row_", "p2"), nullptr);
+}
+
+TEST(ProductImportDraftPage, AnAcceptedDocumentFiltersItsLinesBySupplyPrice) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    const QString id = w.f.state().document.id;
+    for (const char* product : {"p1", "p2"}) runSync(w.f.repo->addCard(id, QString::fromLatin1(product)));
+    ASSERT_TRUE(runSync(w.f.repo->acceptDraft(id)));
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDraft() && !s.isLoading && s.rows.size() == 2; }));
+    w.settle();
+    EXPECT_EQ(w.cell("supply_", "p1"), nullptr) << "an accepted document's cells are texts";
+    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-filters")));
+    auto* from = w.page->findChild<CustomTextField*>(QStringLiteral("product-import-filter-sum-from"));
+    ASSERT_TRUE(waitUntil([&] { return from->isVisible(); }));
+    from->lineEdit()->setFocus();
+    QTest::keyClicks(from->lineEdit(), QStringLiteral("50"));
+    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-filter-apply")));
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.supplyPriceFrom == 50.0 && !s.isLoading && s.rows.size() == 1; }));
+    EXPECT_EQ(w.f.state().rows.front().productId, QStringLiteral("p1"));
+    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-filter-reset")));
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.supplyPriceFrom && !s.isLoading && s.rows.size() == 2; }));
 }
 
 TEST(ProductImportDraftPage, EachNoticeIsShownOnce) {

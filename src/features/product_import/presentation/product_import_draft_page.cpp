@@ -1,7 +1,7 @@
 #include "features/product_import/presentation/product_import_draft_page.h"
 
+#include <QEvent>
 #include <QLabel>
-#include <QLocale>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -97,6 +97,7 @@ QWidget* ProductImportDraftPage::buildHeader() {
     back->setObjectName(QStringLiteral("product-import-back"));
     _name = styledText({}, TextStyle::pageTitle, Tone::strong);
     _name->setObjectName(QStringLiteral("productImportDraftName"));
+    _name->installEventFilter(this);  // a draft's name opens its header sheet
     auto* pen = new CircularButton({.onTap = [this] { _tasks.start(editHeader(), QStringLiteral("ProductImportDraftPage: header")); },
                                     .icon = AppIcons::get(QStringLiteral("pen"), AppColors::color(AppColors::primary), 20),
                                     .padding = 14});
@@ -122,6 +123,12 @@ QWidget* ProductImportDraftPage::buildHeader() {
         .widget();
 }
 
+bool ProductImportDraftPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _name && event->type() == QEvent::MouseButtonRelease && editable(controller().state()))
+        _tasks.start(editHeader(), QStringLiteral("ProductImportDraftPage: header"));
+    return Page::eventFilter(watched, event);
+}
+
 bool ProductImportDraftPage::editable(const ProductImportDraftState& state) const {
     return state.isDraft() && state.canOperate;
 }
@@ -137,6 +144,7 @@ void ProductImportDraftPage::renderHeader(const ProductImportDraftState& state) 
     const bool edit = editable(state);
     _name->setText(state.document.name);
     _pen->setVisible(edit);
+    _name->setCursor(edit ? Qt::PointingHandCursor : Qt::ArrowCursor);
     const QRgb colour = statusColour(state.document.status);
     _statusDot->setPixmap(AppIcons::get(QStringLiteral("checkCircle"), AppColors::color(colour), 12));
     _status->setText(l10n(statusKey(state.document.status)));

@@ -92,6 +92,7 @@ public:
 protected:
     void render(const ProductImportDraftState& state) override;
     void onEffect(const ProductImportDraftEffect& effect) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildHeader();
