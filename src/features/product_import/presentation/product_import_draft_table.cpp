@@ -63,6 +63,15 @@ QWidget* productCell(const ProductImportDraftRowEntity& row) {
 }
 }  // namespace
 
+bool ProductImportDraftTableInput::operator==(const ProductImportDraftTableInput& o) const {
+    const bool sameSuppliers = std::equal(suppliers.begin(), suppliers.end(), o.suppliers.begin(), o.suppliers.end(),
+                                          [](const SupplierEntity& a, const SupplierEntity& b) {
+                                              return a.id == b.id && a.name == b.name;
+                                          });
+    return rows == o.rows && currency == o.currency && precision == o.precision && sameSuppliers &&
+           editable == o.editable && receivingLineCount == o.receivingLineCount && hiddenColumns == o.hiddenColumns;
+}
+
 std::vector<ProductImportColumnSpec> productImportShownColumns(const std::set<ProductImportColumn>& hidden) {
     const std::vector<ProductImportColumnSpec> all{{std::nullopt, 320, true},
                                                    {ProductImportColumn::quantity, 150, false},
@@ -132,6 +141,10 @@ public:
     }
 
     void present(ProductImportDraftRowEntity row, const ProductImportDraftTableInput& input) {
+        // The product cell is drawn again only when what it shows changed.
+        const bool productChanged = row.name != _row.name || row.sku != _row.sku || row.barcode != _row.barcode ||
+                                    row.imageUrl != _row.imageUrl || row.stock != _row.stock ||
+                                    row.measurementUnitName != _row.measurementUnitName;
         _row = std::move(row);
         const bool receiving = _row.line && _row.line->measurementValue > 0;
         const auto skin = receiving ? ProductImportCellSkin::filled : ProductImportCellSkin::offered;
@@ -141,7 +154,7 @@ public:
         const auto markup = productImportMarkup(supply, retail);
         const bool offerAll = input.editable && input.receivingLineCount >= 2;
         const int precision = input.precision;
-        if (_product) {
+        if (_product && productChanged) {
             auto* fresh = productCell(_row);
             delete layout()->replaceWidget(_product, fresh);
             _cells[0] = fresh;
@@ -301,6 +314,7 @@ void ProductImportDraftTable::reset() {
 }
 
 void ProductImportDraftTable::setInput(ProductImportDraftTableInput input) {
+    if (input == _input && !_order.empty()) return;
     _input = std::move(input);
     if (_input.editable != _builtEditable || _input.hiddenColumns != _builtHidden) return rebuild();
     QHash<QString, ProductImportDraftTableRow*> kept;

@@ -51,6 +51,7 @@ struct ProductImportDraftTableInput {
     bool editable = false;
     int receivingLineCount = 0;
     std::set<ProductImportColumn> hiddenColumns;
+    bool operator==(const ProductImportDraftTableInput& other) const;
 };
 
 struct ProductImportDraftTableActions {
