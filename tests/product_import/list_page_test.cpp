@@ -3,10 +3,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QTest>
 
 #include "core/database_sqlite/daos/user_dao.h"
+#include "core/di/service_locator.h"
+#include "core/presentation/app_router.h"
 #include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "features/product_import/di/product_import_routes.h"
+#include "shared/presentation/text_fields/search_option.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "features/product_import/presentation/product_import_page.h"
@@ -40,8 +46,8 @@ struct PageWindow : ReceiptFixture {
     std::vector<ProductImportEntity> opened;
     bool acceptOnOpen = false;
 
-    explicit PageWindow(bool withDocuments = true) {
-        grant(true);
+    explicit PageWindow(bool withDocuments = true, bool allowed = true) {
+        grant(allowed);
         UserSnapshot user;
         user.id = QStringLiteral("user-1");
         user.firstName = QStringLiteral("Ali");
@@ -72,6 +78,7 @@ struct PageWindow : ReceiptFixture {
         layout::Column{page}.spacing(Space::none).attachTo(window.get());
         window->show();
         EXPECT_TRUE(waitUntil([&] {
+            if (!allowed) return bloc->state().access == ProductImportListAccess::denied;
             return !bloc->state().isLoading && bloc->state().shops.size() == 2 && bloc->state().tillShopId == kShop;
         }));
         settle();
@@ -221,6 +228,54 @@ TEST(GoodsReceiptListPage, anEmptyListSaysWhetherASearchFoundNothing) {
     ASSERT_TRUE(waitUntil([&] { return w.bloc->state().search == QStringLiteral("zzz") && !w.bloc->state().isLoading; }));
     w.settle();
     EXPECT_EQ(w.page->views()->currentName(), QStringLiteral("notFound"));
+}
+
+TEST(GoodsReceiptListPage, withoutCatalogOperationsThePageListsNothingAndOffersNoCreation) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w(true, false);
+    w.settle();
+    EXPECT_EQ(w.page->views()->currentName(), QStringLiteral("denied"));
+    EXPECT_TRUE(w.page->createButton()->params().isDisabled);
+    EXPECT_EQ(w.find<QWidget>(QStringLiteral("product-import-row-d1")), nullptr);
+}
+
+TEST(GoodsReceiptListPage, aShopChosenAndRemovedInTheFilterLeavesNothingToApply) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    w.page->toggleFilter();
+    w.settle();
+    auto* panel = w.page->filterPanel();
+    panel->shopPicker()->select({kOtherShop, QStringLiteral("North market"), std::nullopt});
+    EXPECT_EQ(panel->pending().shopId, kOtherShop);
+    EXPECT_FALSE(panel->applyButton()->params().isDisabled);
+    EXPECT_FALSE(panel->resetButton()->params().isDisabled);
+    panel->shopPicker()->clear();
+    EXPECT_TRUE(panel->pending().isEmpty());
+    EXPECT_TRUE(panel->applyButton()->params().isDisabled);
+    EXPECT_TRUE(panel->resetButton()->params().isDisabled);
+    panel->statusPicker()->select({QStringLiteral("accepted"), l10n("PRODUCT_IMPORT_STATUS_ACCEPTED"), std::nullopt});
+    press(panel->applyButton());
+    ASSERT_TRUE(waitUntil([&] { return w.bloc->state().totalCount == 1 && !w.bloc->state().isLoading; }));
+    EXPECT_EQ(w.bloc->state().imports[0].document.id, QStringLiteral("a1"));
+}
+
+// Until the document page fills the seam, opening a document is told in the log once.
+TEST(GoodsReceiptListPage, theOpeningSeamLogsOnceUntilTheDocumentPageFillsIt) {
+    ReceiptFixture f;
+    const auto before = Log::viewer().history().size();
+    QStackedWidget stack;
+    AppRouter router(stack, nullptr);
+    ServiceLocator locator;
+    auto open = productImportDocumentOpener(router, locator);
+    ProductImportEntity document;
+    document.id = QStringLiteral("d1");
+    EXPECT_FALSE(runSync(open(nullptr, document)));
+    EXPECT_FALSE(runSync(open(nullptr, document)));
+    int told = 0;
+    const auto& history = Log::viewer().history();
+    for (auto it = history.begin() + std::ptrdiff_t(std::min(before, history.size())); it != history.end(); ++it)
+        if (it->message.startsWith(QStringLiteral("ProductImportPage: the document page is not built yet"))) ++told;
+    EXPECT_EQ(told, 1);
 }
 
 TEST(GoodsReceiptListTable, theGrowingColumnsShareTheSpareWidth) {

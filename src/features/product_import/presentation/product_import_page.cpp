@@ -17,6 +17,7 @@
 #include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
 #include "shared/presentation/widgets/state_views.h"
 
@@ -104,7 +105,11 @@ void ProductImportPage::render(const ProductImportListState& state) {
     create.isLoading = state.isCreating;
     create.isDisabled = state.isCreating || state.access != ProductImportListAccess::allowed;
     _create->setParams(create);
-    if (_search->field()->text() != state.search) _search->field()->setText(state.search);
+    if (_search->field()->text() != state.search) {
+        // The field follows a search set elsewhere without reporting it back as typed.
+        const QSignalBlocker quiet(_search->field()->lineEdit());
+        _search->field()->setText(state.search);
+    }
     if (_filter) _filter->setApplied(state.filter, state.shops);
     std::vector<QString> shopNames;
     for (const auto& summary : state.imports) shopNames.push_back(state.shopName(summary.document.shopId));

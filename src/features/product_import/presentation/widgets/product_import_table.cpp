@@ -192,6 +192,9 @@ QWidget* ProductImportTable::documentRow(const ProductImportSummaryEntity& s, co
 }
 
 void ProductImportTable::present(const std::vector<ProductImportSummaryEntity>& rows, const std::vector<QString>& shopNames) {
+    if (rows == _shownRows && shopNames == _shownNames) return;
+    _shownRows = rows;
+    _shownNames = shopNames;
     for (auto* row : _rowWidgets) {
         row->hide();
         row->deleteLater();

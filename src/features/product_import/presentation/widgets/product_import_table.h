@@ -50,6 +50,8 @@ private:
     std::vector<std::vector<QWidget*>> _cells;  // the header's, then each row's, one per column
     std::vector<QWidget*> _rowWidgets;
     std::vector<int> _widths;
+    std::vector<ProductImportSummaryEntity> _shownRows;
+    std::vector<QString> _shownNames;
 };
 
 }  // namespace marvo
