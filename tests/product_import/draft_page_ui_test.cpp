@@ -41,7 +41,7 @@ namespace marvo::test::draft_page_ui_test {
 namespace {
 
 using namespace draft_fixture;
-using product_import::ProductImportDraftPage;
+using ::marvo::product_import::ProductImportDraftPage;
 
 void press(QWidget* w) {
     ASSERT_NE(w, nullptr);
@@ -53,7 +53,8 @@ template <typename T>
 T* anywhere(const QString& name) {
     for (auto* top : QApplication::topLevelWidgets()) {
         if (auto* self = dynamic_cast<T*>(top); self && top->objectName() == name) return self;
-        if (auto* found = top->findChild<T*>(name)) return found;
+        for (auto* child : top->findChildren<QWidget*>(name))
+            if (auto* found = dynamic_cast<T*>(child)) return found;
     }
     return nullptr;
 }
@@ -100,7 +101,7 @@ struct PageWindow {
     }
     template <typename T = QWidget>
     T* cell(const char* prefix, const char* productId) {
-        return page->findChild<T*>(QLatin1String(prefix) + QLatin1String(productId));
+        return dynamic_cast<T*>(page->findChild<QWidget*>(QLatin1String(prefix) + QLatin1String(productId)));
     }
     FormattedLineEdit* editOf(const char* prefix, const char* productId) {
         auto* c = cell<ProductImportNumberCell>(prefix, productId);
@@ -381,7 +382,8 @@ TEST(ProductImportDraftPage, PriceTagsOfAReceiptReachTheLabelQueue) {
     ASSERT_TRUE(waitUntil([&] {
         for (auto* top : QApplication::topLevelWidgets()) {
             if ((dialog = dynamic_cast<PriceTagPrintDialog*>(top))) return true;
-            if ((dialog = top->findChild<PriceTagPrintDialog*>())) return true;
+            for (auto* child : top->findChildren<QWidget*>())
+                if ((dialog = dynamic_cast<PriceTagPrintDialog*>(child))) return true;
         }
         return false;
     }));
