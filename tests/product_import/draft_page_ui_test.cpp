@@ -328,13 +328,25 @@ TEST(ProductImportDraftPage, AnAcceptedDocumentFiltersItsLinesBySupplyPrice) {
     press(w.page->findChild<QWidget*>(QStringLiteral("product-import-filters")));
     auto* from = w.page->findChild<CustomTextField*>(QStringLiteral("product-import-filter-sum-from"));
     ASSERT_TRUE(waitUntil([&] { return from->isVisible(); }));
+    auto* apply = dynamic_cast<CustomButton*>(w.page->findChild<QWidget*>(QStringLiteral("product-import-filter-apply")));
+    auto* reset = dynamic_cast<CustomButton*>(w.page->findChild<QWidget*>(QStringLiteral("product-import-filter-reset")));
+    ASSERT_TRUE(apply && reset);
+    EXPECT_TRUE(apply->params().isDisabled && reset->params().isDisabled) << "nothing typed, nothing applied";
     from->lineEdit()->setFocus();
     QTest::keyClicks(from->lineEdit(), QStringLiteral("50"));
-    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-filter-apply")));
+    EXPECT_FALSE(apply->params().isDisabled);
+    EXPECT_FALSE(reset->params().isDisabled);
+    press(apply);
     ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.supplyPriceFrom == 50.0 && !s.isLoading && s.rows.size() == 1; }));
     EXPECT_EQ(w.f.state().rows.front().productId, QStringLiteral("p1"));
-    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-filter-reset")));
+    w.settle();
+    EXPECT_TRUE(apply->params().isDisabled) << "the typed bounds are the applied ones";
+    EXPECT_EQ(from->text(), QStringLiteral("50"));
+    press(reset);
     ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.supplyPriceFrom && !s.isLoading && s.rows.size() == 2; }));
+    w.settle();
+    EXPECT_TRUE(from->text().isEmpty());
+    EXPECT_TRUE(reset->params().isDisabled);
 }
 
 TEST(ProductImportDraftPage, EachNoticeIsShownOnce) {
