@@ -1,6 +1,10 @@
 // The goods-receipt document editor over a real database file: scanning, line edits, the
 // whole-document requests and the one-shot notices.
+#include <qcoro/qcorotimer.h>
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "draft_fixture.h"
 
@@ -303,6 +307,40 @@ TEST(ProductImportDraftBloc, DownloadTakesTheReceivingLinesWithinTheSupplyBounds
     ASSERT_TRUE(waitUntil([&] { return !f.failures().empty(); }));
     EXPECT_EQ(f.failures(), std::vector<QString>{QStringLiteral("PRODUCT_IMPORT_DOWNLOAD_EMPTY")});
     EXPECT_EQ(f.exporter->exported.size(), 2u);
+}
+
+// An export that tells its progress from a worker thread and runs until it is told to stop.
+class StoppableExporter final : public ProductImportExporter {
+public:
+    bool stopped = false;
+    QCoro::Task<std::optional<QString>> exportDocument(ProductImportEntity, ProductImportColumns,
+                                                       std::vector<ProductImportLineEntity>, std::vector<SupplierEntity>,
+                                                       std::function<void(double)> progress,
+                                                       std::function<bool()> wanted) override {
+        std::thread([progress] { progress(0.25); }).join();
+        while (wanted()) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        stopped = true;
+        co_return std::nullopt;
+    }
+};
+
+TEST(ProductImportDraftBloc, ADownloadShowsItsProgressAndStopsWhenCancelled) {
+    DraftFixture f;
+    auto exporter = std::make_shared<StoppableExporter>();
+    f.bloc = std::make_shared<ProductImportDraftBloc>(f.newDraft(), exporter, f.repo);
+    f.heard = f.bloc->listenEffects([&f](const ProductImportDraftEffect& e) { f.effects.push_back(e); });
+    f.bloc->add(ProductImportDraftStarted{});
+    f.settle();
+    f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+    ASSERT_TRUE(f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
+    f.effects.clear();
+    f.bloc->add(ProductImportDraftDownloadRequested{});
+    ASSERT_TRUE(f.waitFor([](const auto& s) { return s.isDownloading && s.downloadShare == 0.25; }));
+    f.bloc->add(ProductImportDraftDownloadCancelled{});
+    ASSERT_TRUE(f.waitFor([](const auto& s) { return !s.isDownloading; }));
+    EXPECT_TRUE(exporter->stopped);
+    EXPECT_EQ(f.state().downloadShare, 0.0);
+    EXPECT_TRUE(f.effects.empty()) << "a stopped export says nothing";
 }
 
 TEST(ProductImportDraftBloc, PriceTagsGoToTheDocumentsShop) {

@@ -41,7 +41,7 @@ namespace marvo::test::draft_page_ui_test {
 namespace {
 
 using namespace draft_fixture;
-using product_import::ProductImportDraftPage;
+using ::marvo::product_import::ProductImportDraftPage;
 
 void press(QWidget* w) {
     ASSERT_NE(w, nullptr);
@@ -53,7 +53,8 @@ template <typename T>
 T* anywhere(const QString& name) {
     for (auto* top : QApplication::topLevelWidgets()) {
         if (auto* self = dynamic_cast<T*>(top); self && top->objectName() == name) return self;
-        if (auto* found = top->findChild<T*>(name)) return found;
+        for (auto* child : top->findChildren<QWidget*>(name))
+            if (auto* found = dynamic_cast<T*>(child)) return found;
     }
     return nullptr;
 }
@@ -100,7 +101,7 @@ struct PageWindow {
     }
     template <typename T = QWidget>
     T* cell(const char* prefix, const char* productId) {
-        return page->findChild<T*>(QLatin1String(prefix) + QLatin1String(productId));
+        return dynamic_cast<T*>(page->findChild<QWidget*>(QLatin1String(prefix) + QLatin1String(productId)));
     }
     FormattedLineEdit* editOf(const char* prefix, const char* productId) {
         auto* c = cell<ProductImportNumberCell>(prefix, productId);
@@ -327,13 +328,25 @@ TEST(ProductImportDraftPage, AnAcceptedDocumentFiltersItsLinesBySupplyPrice) {
     press(w.page->findChild<QWidget*>(QStringLiteral("product-import-filters")));
     auto* from = w.page->findChild<CustomTextField*>(QStringLiteral("product-import-filter-sum-from"));
     ASSERT_TRUE(waitUntil([&] { return from->isVisible(); }));
+    auto* apply = dynamic_cast<CustomButton*>(w.page->findChild<QWidget*>(QStringLiteral("product-import-filter-apply")));
+    auto* reset = dynamic_cast<CustomButton*>(w.page->findChild<QWidget*>(QStringLiteral("product-import-filter-reset")));
+    ASSERT_TRUE(apply && reset);
+    EXPECT_TRUE(apply->params().isDisabled && reset->params().isDisabled) << "nothing typed, nothing applied";
     from->lineEdit()->setFocus();
     QTest::keyClicks(from->lineEdit(), QStringLiteral("50"));
-    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-filter-apply")));
+    EXPECT_FALSE(apply->params().isDisabled);
+    EXPECT_FALSE(reset->params().isDisabled);
+    press(apply);
     ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.supplyPriceFrom == 50.0 && !s.isLoading && s.rows.size() == 1; }));
     EXPECT_EQ(w.f.state().rows.front().productId, QStringLiteral("p1"));
-    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-filter-reset")));
+    w.settle();
+    EXPECT_TRUE(apply->params().isDisabled) << "the typed bounds are the applied ones";
+    EXPECT_EQ(from->text(), QStringLiteral("50"));
+    press(reset);
     ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.supplyPriceFrom && !s.isLoading && s.rows.size() == 2; }));
+    w.settle();
+    EXPECT_TRUE(from->text().isEmpty());
+    EXPECT_TRUE(reset->params().isDisabled);
 }
 
 TEST(ProductImportDraftPage, EachNoticeIsShownOnce) {
@@ -381,7 +394,8 @@ TEST(ProductImportDraftPage, PriceTagsOfAReceiptReachTheLabelQueue) {
     ASSERT_TRUE(waitUntil([&] {
         for (auto* top : QApplication::topLevelWidgets()) {
             if ((dialog = dynamic_cast<PriceTagPrintDialog*>(top))) return true;
-            if ((dialog = top->findChild<PriceTagPrintDialog*>())) return true;
+            for (auto* child : top->findChildren<QWidget*>())
+                if ((dialog = dynamic_cast<PriceTagPrintDialog*>(child))) return true;
         }
         return false;
     }));

@@ -103,6 +103,9 @@ private:
     void renderStatistics(const ProductImportDraftState& state);
     void renderLines(const ProductImportDraftState& state);
     void renderTabs(const ProductImportDraftState& state);
+    void renderFilter(const ProductImportDraftState& state);
+    // Reset while a bound is applied or typed; apply while the typed bounds differ from the applied.
+    void enableFilterActions(const ProductImportDraftState& state);
     [[nodiscard]] bool editable(const ProductImportDraftState& state) const;
     [[nodiscard]] ProductImportCardAccess access() const;
     void notify(const QString& key, bool success);
@@ -140,6 +143,9 @@ private:
     QWidget* _filterPanel = nullptr;
     QWidget* _filterFrom = nullptr;
     QWidget* _filterTo = nullptr;
+    CustomButton* _filterReset = nullptr;
+    CustomButton* _filterApply = nullptr;
+    std::optional<std::pair<std::optional<double>, std::optional<double>>> _filterShown;
     layout::NamedStack* _rows = nullptr;
     QLabel* _emptyTitle = nullptr;
     QLabel* _emptySubtitle = nullptr;

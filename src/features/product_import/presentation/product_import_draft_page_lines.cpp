@@ -21,8 +21,10 @@
 namespace marvo::product_import {
 
 namespace {
-CustomTextField* sumField(const char* hint, const char* key) {
-    auto* field = new CustomTextField({.hintText = l10n(hint), .inputFormatters = {std::make_shared<SumTextInputFormatter>(false)}});
+CustomTextField* sumField(const char* hint, const char* key, std::function<void(const QString&)> changed) {
+    auto* field = new CustomTextField({.onChanged = std::move(changed),
+                                       .hintText = l10n(hint),
+                                       .inputFormatters = {std::make_shared<SumTextInputFormatter>(false)}});
     field->setObjectName(QLatin1String(key));
     return field;
 }
@@ -40,15 +42,16 @@ QWidget* ProductImportDraftPage::buildLines() {
     _statsToggle->setObjectName(QStringLiteral("product-import-statistics-toggle"));
     _tabRow = layout::Row{layout::Cell{_tabHolder, 1}, _statsToggle}.spacing(Space::l).widget();
 
-    _filterFrom = sumField("FILTER_FROM", "product-import-filter-sum-from");
-    _filterTo = sumField("FILTER_TO", "product-import-filter-sum-to");
-    auto* reset = button(l10n("FILTER_RESET_ALL"), ButtonKind::secondary, [this] {
+    auto typed = [this](const QString&) { enableFilterActions(controller().state()); };
+    _filterFrom = sumField("FILTER_FROM", "product-import-filter-sum-from", typed);
+    _filterTo = sumField("FILTER_TO", "product-import-filter-sum-to", typed);
+    auto* reset = _filterReset = button(l10n("FILTER_RESET_ALL"), ButtonKind::secondary, [this] {
         static_cast<CustomTextField*>(_filterFrom)->setText({});
         static_cast<CustomTextField*>(_filterTo)->setText({});
         controller().add(ProductImportDraftSupplyPriceFilterApplied{std::nullopt, std::nullopt});
     }, {.height = 48});
     reset->setObjectName(QStringLiteral("product-import-filter-reset"));
-    auto* apply = button(l10n("FILTER_APPLY"), ButtonKind::primary, [this] {
+    auto* apply = _filterApply = button(l10n("FILTER_APPLY"), ButtonKind::primary, [this] {
         controller().add(ProductImportDraftSupplyPriceFilterApplied{readSum(_filterFrom), readSum(_filterTo)});
     }, {.height = 48});
     apply->setObjectName(QStringLiteral("product-import-filter-apply"));
@@ -137,6 +140,43 @@ void ProductImportDraftPage::renderTabs(const ProductImportDraftState& state) {
     _tabHolder->layout()->addWidget(_tabs);
 }
 
+void ProductImportDraftPage::enableFilterActions(const ProductImportDraftState& state) {
+    const auto from = readSum(_filterFrom);
+    const auto to = readSum(_filterTo);
+    const bool typed = !static_cast<CustomTextField*>(_filterFrom)->text().trimmed().isEmpty() ||
+                       !static_cast<CustomTextField*>(_filterTo)->text().trimmed().isEmpty();
+    auto enable = [](CustomButton* b, bool on, std::function<void()> press) {
+        auto p = b->params();
+        p.isDisabled = !on;
+        p.onPressed = std::move(press);
+        b->setParams(p);
+    };
+    enable(_filterReset, typed || state.supplyPriceFrom || state.supplyPriceTo, [this] {
+        static_cast<CustomTextField*>(_filterFrom)->setText({});
+        static_cast<CustomTextField*>(_filterTo)->setText({});
+        controller().add(ProductImportDraftSupplyPriceFilterApplied{std::nullopt, std::nullopt});
+    });
+    enable(_filterApply, from != state.supplyPriceFrom || to != state.supplyPriceTo, [this] {
+        controller().add(ProductImportDraftSupplyPriceFilterApplied{readSum(_filterFrom), readSum(_filterTo)});
+    });
+}
+
+void ProductImportDraftPage::renderFilter(const ProductImportDraftState& state) {
+    _filterPanel->setVisible(!state.isDraft() && state.isFiltersShown);
+    // The fields take newly applied bounds; what the user types stays until then.
+    const std::pair<std::optional<double>, std::optional<double>> applied{state.supplyPriceFrom, state.supplyPriceTo};
+    if (_filterShown != applied) {
+        _filterShown = applied;
+        auto show = [](QWidget* field, std::optional<double> bound) {
+            auto* f = static_cast<CustomTextField*>(field);
+            if (readSum(f) != bound) f->setText(bound ? FormatNumber::formatNumber(bound) : QString());
+        };
+        show(_filterFrom, state.supplyPriceFrom);
+        show(_filterTo, state.supplyPriceTo);
+    }
+    enableFilterActions(state);
+}
+
 void ProductImportDraftPage::renderLines(const ProductImportDraftState& state) {
     const bool edit = editable(state);
     _tabRow->setVisible(edit);
@@ -155,7 +195,7 @@ void ProductImportDraftPage::renderLines(const ProductImportDraftState& state) {
     auto tags = _priceTags->params();
     tags.isLoading = state.isPreparingPriceTags;
     _priceTags->setParams(tags);
-    _filterPanel->setVisible(!state.isDraft() && state.isFiltersShown);
+    renderFilter(state);
 
     if (state.editResetVersion != _resetShown) {
         _resetShown = state.editResetVersion;
