@@ -365,6 +365,9 @@ protected:
             options.mayCover << page->searchOverlay();
         for (auto* bar : window->findChildren<AppFlashBar*>())
             if (bar->isVisible()) options.mayCover << bar;
+        // A goods receipt's scan report lies over its scan field for a moment after each scan.
+        for (auto* report : window->findChildren<QWidget*>(QStringLiteral("productImportScanReport")))
+            if (report->isVisible()) options.mayCover << report;
         return options;
     }
     void expectNoticesKeepClear() const {
