@@ -1127,6 +1127,13 @@ protected:
         ASSERT_TRUE(booked.contains("products") && booked["products"].size() == 1u) << booked.dump(1);
         EXPECT_EQ(booked["products"][0].value("id", std::string()), idOf(product).toStdString()) << booked.dump(1);
         EXPECT_DOUBLE_EQ(number(booked["products"][0], "measurement_value"), quantity) << booked.dump(1);
+        // The list, still open, learns that the back office holds the document.
+        ProductImportPage* list = findIn<ProductImportPage>(window.get());
+        ASSERT_NE(list, nullptr) << route().toStdString();
+        EXPECT_TRUE(waitUntil([&] {
+            const auto& imports = list->controller().state().imports;
+            return imports.size() == 1u && imports[0].document.serverConfirmedAtMs.has_value();
+        }, 15000)) << "the accepted document is not confirmed on the list";
     }
 
     // The product's stock in the shop as the back office seeded it.

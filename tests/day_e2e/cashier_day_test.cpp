@@ -40,7 +40,8 @@ protected:
 TEST_P(CashierDayGoodsReceipt, tenScannedUnitsRaiseTheStockTheSaleFindsAndReachTheBackOfficeOnce) {
     asAdministrator = true;
     ASSERT_NO_FATAL_FAILURE(signIn());
-    const Json& product = company.firstProduct(false, false, 20);
+    // The product the README's demo day receives.
+    const Json& product = company.productByBarcode(QStringLiteral("4782000000049"));
     pictures = true;
     screenNumber = 29;
     ASSERT_NO_FATAL_FAILURE(receiveGoods(product, 10));
