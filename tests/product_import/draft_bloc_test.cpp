@@ -343,6 +343,30 @@ TEST(ProductImportDraftBloc, ADownloadShowsItsProgressAndStopsWhenCancelled) {
     EXPECT_TRUE(f.effects.empty()) << "a stopped export says nothing";
 }
 
+TEST(ProductImportDraftBloc, TheHeaderSaveChecksItsFieldsAndANewShopReloadsTheRows) {
+    DraftFixture f;
+    f.open(f.newDraft());
+    f.bloc->add(ProductImportDraftHeaderSaveRequested{QStringLiteral("   "), QStringLiteral("s1")});
+    f.bloc->add(ProductImportDraftHeaderSaveRequested{QStringLiteral("Morning"), QString()});
+    EXPECT_EQ(f.failures(), (std::vector<QString>{QStringLiteral("PRODUCT_IMPORT_NO_NAME"), QStringLiteral("PRODUCT_IMPORT_NO_SHOP")}));
+    f.bloc->add(ProductImportDraftTabChanged{ProductImportDraftTab::toImport});
+    ASSERT_TRUE(f.waitFor([](const auto& s) { return s.tab == ProductImportDraftTab::toImport && !s.isLoading; }));
+    f.bloc->add(ProductImportDraftHeaderSaveRequested{QStringLiteral("  Morning "), QStringLiteral("s2")});
+    ASSERT_TRUE(f.waitFor([](const auto& s) { return s.document.shopId == QStringLiteral("s2"); }));
+    EXPECT_EQ(f.state().document.name, QStringLiteral("Morning"));
+    EXPECT_EQ(f.state().tab, ProductImportDraftTab::toImport) << "a new shop keeps the tab";
+    ASSERT_TRUE(f.waitFor([](const auto& s) { return !s.isLoading && !s.isSavingHeader; }));
+    // Once accepted, the header is no longer saved.
+    f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+    ASSERT_TRUE(f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
+    ASSERT_TRUE(runSync(f.repo->acceptDraft(f.state().document.id)));
+    f.effects.clear();
+    f.bloc->add(ProductImportDraftHeaderSaveRequested{QStringLiteral("Evening"), QStringLiteral("s1")});
+    ASSERT_TRUE(waitUntil([&] { return !f.failures().empty(); }));
+    EXPECT_EQ(f.failures(), std::vector<QString>{kRefused});
+    EXPECT_FALSE(f.state().isSavingHeader);
+}
+
 TEST(ProductImportDraftBloc, PriceTagsGoToTheDocumentsShop) {
     DraftFixture f;
     f.open(f.newDraft());

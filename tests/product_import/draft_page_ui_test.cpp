@@ -35,6 +35,7 @@
 #include "shared/presentation/text_fields/page_search_bar.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
+#include "support/virtual_time.h"
 #include "support/window_sizes.h"
 
 namespace marvo::test::draft_page_ui_test {
@@ -433,6 +434,28 @@ TEST(ProductImportDraftPage, AnUnknownCodeLeadsToACardOnlyForAUserWhoMayMakeOrLi
         SCOPED_TRACE(c.what);
         EXPECT_EQ(productImportCardAccess(c.facts), c.expected);
     }
+}
+
+TEST(ProductImportDraftPage, ANewerScanReportReplacesTheShownOneForAFullTwoSeconds) {
+    Localization::initialize(QStringLiteral("en"));
+    VirtualTime time;
+    ProductImportDraftSearchField field({}, {});
+    field.resize(600, 56);
+    field.show();
+    auto* bar = field.reportBar();
+    field.showReport(QStringLiteral("Apple"));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->text(), QStringLiteral("+1 Apple"));
+    time.advance(std::chrono::milliseconds(1500));
+    field.showReport(QStringLiteral("Banana"));
+    EXPECT_EQ(bar->text(), QStringLiteral("+1 Banana"));
+    time.advance(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(bar->isVisible()) << "two seconds from the newer report, not from the first";
+    time.advance(std::chrono::milliseconds(600));
+    EXPECT_FALSE(bar->isVisible());
+    field.showReport(std::nullopt);
+    EXPECT_TRUE(bar->text().endsWith(l10n("CATALOG_PRODUCT_NOT_FOUND")));
+    EXPECT_TRUE(bar->testAttribute(Qt::WA_TransparentForMouseEvents)) << "presses reach the field under it";
 }
 
 TEST(ProductImportDraftPage, TheColumnWidthsShareWhatIsLeftBetweenTheGrowingColumns) {

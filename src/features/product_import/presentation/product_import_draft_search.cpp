@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -54,14 +55,13 @@ ProductImportDraftSearchField::ProductImportDraftSearchField(QString search, Act
     _report->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     _report->setIndent(px(Space::l));
     _report->hide();
-    _reportTimer = new QTimer(this);
-    _reportTimer->setSingleShot(true);
-    _reportTimer->setInterval(kReportMs);
-    connect(_reportTimer, &QTimer::timeout, _report, &QWidget::hide);
     _focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocus(now); });
 }
 
-ProductImportDraftSearchField::~ProductImportDraftSearchField() { disconnect(_focusWatch); }
+ProductImportDraftSearchField::~ProductImportDraftSearchField() {
+    disconnect(_focusWatch);
+    _reportTimer.reset();
+}
 
 FormattedLineEdit* ProductImportDraftSearchField::searchEdit() const { return _search->lineEdit(); }
 FormattedLineEdit* ProductImportDraftSearchField::scanEdit() const { return _scan->lineEdit(); }
@@ -84,7 +84,7 @@ void ProductImportDraftSearchField::showNeedle(const QString& needle) {
 }
 
 void ProductImportDraftSearchField::showReport(const std::optional<QString>& productName) {
-    _reportTimer->stop();
+    _reportTimer.reset();
     if (productName) {
         _report->setText(QStringLiteral("+1 ") + *productName);
         setFillColour(_report, AppColors::shopGreen);
@@ -95,7 +95,9 @@ void ProductImportDraftSearchField::showReport(const std::optional<QString>& pro
     _report->setGeometry(rect());
     _report->show();
     _report->raise();
-    _reportTimer->start();
+    _reportTimer = TimerSource::instance().singleShot(std::chrono::milliseconds(kReportMs), [report = QPointer<QLabel>(_report)] {
+        if (report) report->hide();
+    });
 }
 
 void ProductImportDraftSearchField::resizeEvent(QResizeEvent* event) {

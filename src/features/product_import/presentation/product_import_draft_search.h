@@ -5,10 +5,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "core/async/timer_source.h"
+
 class QLabel;
-class QTimer;
 
 namespace marvo {
 
@@ -52,7 +54,7 @@ private:
     CustomTextField* _search;
     CustomTextField* _scan;
     QLabel* _report;
-    QTimer* _reportTimer;
+    std::unique_ptr<Timer> _reportTimer;  // drops the report 2 seconds after it came
     QMetaObject::Connection _focusWatch;
 };
 
