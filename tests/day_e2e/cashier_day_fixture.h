@@ -73,6 +73,13 @@
 #include "features/payment/presentation/widgets/payment_types_widget.h"
 #include "features/payment/presentation/widgets/selected_payment_types_widget.h"
 #include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
+#include "features/product_import/presentation/product_import_draft_cells.h"
+#include "features/product_import/presentation/product_import_draft_dialogs.h"
+#include "features/product_import/presentation/product_import_draft_page.h"
+#include "features/product_import/presentation/product_import_draft_search.h"
+#include "features/product_import/presentation/product_import_page.h"
+#include "features/product_import/presentation/widgets/product_import_info_sheet.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
 #include "printing/pdf_readers.h"
 #include "printing/test_cups_server.h"
 #include "features/debts/presentation/clients_debt_page.h"
@@ -231,6 +238,9 @@ protected:
     QElapsedTimer clock;
     int screenNumber = 0;
 
+    // Who signs in: the cashier, or the administrator (who may also receive goods).
+    bool asAdministrator = false;
+
     // What the day has done so far, for the steps that follow.
     MainPage* main = nullptr;
     NewSalePage* sale = nullptr;
@@ -355,6 +365,9 @@ protected:
             options.mayCover << page->searchOverlay();
         for (auto* bar : window->findChildren<AppFlashBar*>())
             if (bar->isVisible()) options.mayCover << bar;
+        // A goods receipt's scan report lies over its scan field for a moment after each scan.
+        for (auto* report : window->findChildren<QWidget*>(QStringLiteral("productImportScanReport")))
+            if (report->isVisible()) options.mayCover << report;
         return options;
     }
     void expectNoticesKeepClear() const {
@@ -438,9 +451,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return route() == QStringLiteral("/authPassword"); }, 10000)) << flashes(window.get()).toStdString();
         AuthPasswordPage* password = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (password = findIn<AuthPasswordPage>(window.get())) != nullptr; }));
-        password->phoneField()->setNumber(QStringLiteral("900000001"));
+        password->phoneField()->setNumber(asAdministrator ? QStringLiteral("900000002") : QStringLiteral("900000001"));
         password->passwordField()->lineEdit()->setFocus();
-        typeIntoFocus(QString::fromLatin1(demo::defaultCashierPassword));
+        typeIntoFocus(QString::fromLatin1(asAdministrator ? demo::defaultAdminPassword : demo::defaultCashierPassword));
         screen("login_password");
         QTest::mouseClick(password->signInButton(), Qt::LeftButton);
         auto session = ServiceLocator::instance().get<SessionScopeController>();
@@ -992,6 +1005,165 @@ protected:
         EXPECT_FALSE(warned) << "the unsent-work warning was shown";
         screen("logged_out");
         phase("logged out");
+    }
+
+    // The menu's entry titled `entryKey`, then its page titled `pageKey`, each clicked as the user
+    // does.
+    void chooseInMenu(const char* entryKey, const char* pageKey) {
+        const auto tile = [&](const QString& title) -> QWidget* {
+            for (auto* w : main->sideBar()->findChildren<QWidget*>(QStringLiteral("menuTile")))
+                if (w->isVisible() && w->property("menuTitle").toString() == title) return w;
+            return nullptr;
+        };
+        QWidget* found = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (found = tile(l10n(entryKey))) != nullptr; }, 10000))
+            << main->sideBar()->visibleTitles().join(u'|').toStdString();
+        QTest::mouseClick(found, Qt::LeftButton, {}, found->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return (found = tile(l10n(pageKey))) != nullptr; }, 5000))
+            << main->sideBar()->visibleTitles().join(u'|').toStdString();
+        QTest::mouseClick(found, Qt::LeftButton, {}, found->rect().center());
+    }
+
+    // The administrator receives goods: the goods-receipt list from the menu, a new document, the
+    // product's barcode scanned into the document's scan field, the line's quantity typed, and the
+    // document accepted into the shop's stock. The list then holds that one accepted document.
+    void receiveGoods(const Json& product, double quantity) {
+        ASSERT_NO_FATAL_FAILURE(chooseInMenu("MENU_PRODUCTS", "MENU_PRODUCT_IMPORT"));
+        ProductImportPage* list = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            list = findIn<ProductImportPage>(window.get());
+            return list && !list->controller().state().isLoading &&
+                   list->controller().state().access == ProductImportListAccess::allowed;
+        }, 10000)) << route().toStdString();
+        EXPECT_TRUE(list->controller().state().imports.empty());
+        ASSERT_TRUE(waitUntil([&] { return !list->createButton()->params().isDisabled; }, 5000));
+        screen("goods_receipts");
+        click(list->createButton());
+        ProductImportInfoSheet* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = findIn<ProductImportInfoSheet>(window.get())) != nullptr; }, 5000));
+        waitForSheets();
+        ASSERT_TRUE(waitUntil([&] { return !sheet->submitButton()->params().isDisabled; }, 5000))
+            << "the sheet proposes no name or shop";
+        screen("goods_receipt_new");
+        click(sheet->submitButton());
+        product_import::ProductImportDraftPage* page = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            page = findIn<product_import::ProductImportDraftPage>(window.get());
+            return page && !page->controller().state().isLoading;
+        }, 10000)) << route().toStdString() << " " << flashes(window.get()).toStdString();
+        EXPECT_EQ(route(), QStringLiteral("/productImportDraft"));
+        EXPECT_EQ(page->controller().state().document.shopId, company.shopId(0)) << "the till's shop receives";
+
+        // The scanner types the code into the scan field, key after key without a pause, and Enter.
+        // (The offscreen platform gives the window no activation back when the sheet closes; a
+        // window manager does.)
+        QApplication::setActiveWindow(window.get());
+        click(page->findChild<QWidget*>(QStringLiteral("product-import-scan-toggle")));
+        QLineEdit* scan = page->searchField()->scanEdit();
+        ASSERT_TRUE(waitUntil([&] { return scan->isVisible() && scan->hasFocus(); }, 5000))
+            << "scan mode " << page->controller().state().isScanEnabled << ", shown " << scan->isVisible() << ", the focus in "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"))
+            << ", active window " << (QApplication::activeWindow() == window.get());
+        QTest::keyClicks(scan, QString::fromStdString(product["barcode"].get<std::string>()));
+        QTest::keyClick(scan, Qt::Key_Return);
+        auto state = [&]() -> const ProductImportDraftState& { return page->controller().state(); };
+        ASSERT_TRUE(waitUntil([&] { return state().receivingLineCount == 1 && state().totalQuantity == 1.0; }, 10000))
+            << page->lastNotice().toStdString() << " " << flashes(window.get()).toStdString();
+
+        // The lines to receive; the line's quantity typed and committed with Enter.
+        auto* tabs = page->findChild<PageTabSelection*>(QStringLiteral("product-import-tabs"));
+        ASSERT_NE(tabs, nullptr);
+        click(tabs->tabWidgets().at(1));
+        ASSERT_TRUE(waitUntil([&] {
+            return state().tab == ProductImportDraftTab::toImport && !state().isLoading && state().rows.size() == 1u;
+        }, 10000));
+        ProductImportQuantityCell* cell = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            cell = page->findChild<ProductImportQuantityCell*>(QStringLiteral("quantity_") + idOf(product));
+            return cell && cell->isVisible();
+        }, 5000));
+        QLineEdit* typed = cell->stepper()->edit();
+        typed->setFocus();
+        typed->selectAll();
+        QTest::keyClicks(typed, QString::number(quantity));
+        QTest::keyClick(typed, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return state().totalQuantity == quantity; }, 10000)) << state().totalQuantity;
+        screen("goods_receipt_document");
+
+        // Accepted in the dialog that sums the document up.
+        ASSERT_TRUE(waitUntil([&] { return !page->acceptButton()->params().isDisabled; }, 5000));
+        click(page->acceptButton());
+        ProductImportAcceptDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* top : QApplication::topLevelWidgets())
+                if ((dialog = top->findChild<ProductImportAcceptDialog*>(QStringLiteral("productImportAcceptDialog"))) &&
+                    dialog->isVisible())
+                    return true;
+            return false;
+        }, 5000));
+        screen("goods_receipt_accept");
+        click(dialog->confirmButton());
+        ASSERT_TRUE(waitUntil([&] {
+            list = findIn<ProductImportPage>(window.get());
+            if (!list) return false;
+            const auto& listed = list->controller().state();
+            return !listed.isLoading && listed.imports.size() == 1u &&
+                   listed.imports[0].document.status == ProductImportStatus::accepted;
+        }, 15000)) << route().toStdString() << " " << flashes(window.get()).toStdString();
+        EXPECT_EQ(list->controller().state().imports[0].totalQuantity, quantity);
+        screen("goods_receipt_accepted");
+        phase("goods received");
+    }
+
+    // The accepted document as the back office booked it: sent once, the product and its quantity
+    // for the till's shop.
+    void checkReceiptOnTheBackOffice(const Json& product, double quantity) {
+        const QString upload = QStringLiteral("/v2/product-import/create-with-products");
+        ASSERT_TRUE(waitUntil([&] { return !company.bookedReceipts().empty(); }, 30000)) << seen(server).toStdString();
+        settle(500);
+        EXPECT_EQ(server.requests(upload).size(), 1u) << seen(server).toStdString();
+        ASSERT_EQ(company.bookedReceipts().size(), 1u);
+        const Json& booked = company.bookedReceipts()[0];
+        EXPECT_EQ(booked.value("shop_id", std::string()), company.shopId(0).toStdString()) << booked.dump(1);
+        ASSERT_TRUE(booked.contains("products") && booked["products"].size() == 1u) << booked.dump(1);
+        EXPECT_EQ(booked["products"][0].value("id", std::string()), idOf(product).toStdString()) << booked.dump(1);
+        EXPECT_DOUBLE_EQ(number(booked["products"][0], "measurement_value"), quantity) << booked.dump(1);
+        // The list, still open, learns that the back office holds the document.
+        ProductImportPage* list = findIn<ProductImportPage>(window.get());
+        ASSERT_NE(list, nullptr) << route().toStdString();
+        EXPECT_TRUE(waitUntil([&] {
+            const auto& imports = list->controller().state().imports;
+            return imports.size() == 1u && imports[0].document.serverConfirmedAtMs.has_value();
+        }, 15000)) << "the accepted document is not confirmed on the list";
+    }
+
+    // The product's stock in the shop as the back office seeded it.
+    static double seededStock(const Json& product, const QString& shopId) {
+        for (const Json& held : product["shop_measurement_values"])
+            if (held.value("shop_id", std::string()) == shopId.toStdString()) return number(held, "total_active_measurement_value");
+        return 0;
+    }
+
+    // The sale page's search finds the received product with the shop's stock raised.
+    void findReceivedOnTheSalePage(const Json& product, double received) {
+        const QString name = QString::fromStdString(product["name"].get<std::string>());
+        QApplication::setActiveWindow(window.get());
+        sale->searchField()->setFocus();
+        typeIntoFocus(name);
+        ProductSearchOverlay* overlay = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (overlay = sale->searchOverlay()) != nullptr; }, 5000));
+        const SaleProductEntity* found = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const auto& p : overlay->results().products())
+                if (p.name == name) found = &p;
+            return found != nullptr;
+        }, 10000)) << name.toStdString() << " is not among the results";
+        EXPECT_DOUBLE_EQ(found->totalActiveMeasurementValue.value_or(Num(-1)).toDouble(),
+                         seededStock(product, company.shopId(0)) + received);
+        screen("goods_received_in_sale");
+        QPointer<ProductSearchOverlay> open(overlay);
+        QTest::keyClick(overlay->field(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }, 5000));
     }
 
     void checkDatabase() {

@@ -27,7 +27,34 @@ protected:
     bool screensWanted() const override { return false; }
 };
 
+// The administrator's day: goods received at the till before the shift. Its pictures are the
+// receipt's alone, numbered after the cashier's day.
+class CashierDayGoodsReceipt : public CashierDay {
+protected:
+    bool pictures = false;
+    bool screensWanted() const override { return pictures; }
+};
+
 }  // namespace
+
+TEST_P(CashierDayGoodsReceipt, tenScannedUnitsRaiseTheStockTheSaleFindsAndReachTheBackOfficeOnce) {
+    asAdministrator = true;
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    // The product the README's demo day receives.
+    const Json& product = company.productByBarcode(QStringLiteral("4782000000049"));
+    pictures = true;
+    screenNumber = 29;
+    ASSERT_NO_FATAL_FAILURE(receiveGoods(product, 10));
+    ASSERT_NO_FATAL_FAILURE(checkReceiptOnTheBackOffice(product, 10));
+    pictures = false;
+    ASSERT_NO_FATAL_FAILURE(openShift());
+    pictures = true;
+    ASSERT_NO_FATAL_FAILURE(findReceivedOnTheSalePage(product, 10));
+    pictures = false;
+    ASSERT_NO_FATAL_FAILURE(closeShift());
+    ASSERT_NO_FATAL_FAILURE(logOut());
+    checkDatabase();
+}
 
 // A notice raised on the sale page (from the page itself or from the payment's sheet over it) goes
 // when the cashier moves to another page: it never stands over the sales history.
@@ -135,6 +162,8 @@ TEST_P(CashierDayOffline, everyOrderArrivesOnceInOrderWhenTheBackOfficeIsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CashierDay, ::testing::Values("ru", "en"),
+                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Languages, CashierDayGoodsReceipt, ::testing::Values("ru", "en"),
                          [](const auto& info) { return std::string(info.param); });
 INSTANTIATE_TEST_SUITE_P(Russian, CashierDayNewCard, ::testing::Values("ru"),
                          [](const auto& info) { return std::string(info.param); });

@@ -22,6 +22,7 @@
 #include "core/network/http/http_client.h"
 #include "core/network/clients/marvo_pay/marvo_pay_records.h"
 #include "core/network/clients/orders/order_responses.h"
+#include "core/network/clients/product_import/product_import_dtos.h"
 #include "core/network/clients/products/product_responses.h"
 #include "core/network/clients/shops/shops_dtos.h"
 #include "core/network/clients/users/users_dtos.h"
@@ -440,4 +441,44 @@ TEST(DemoBackOffice, aGoodsReceiptIsBookedOnceUnderItsKey) {
     EXPECT_EQ(demo.company.bookedReceipts()[0]["products"][0]["measurement_value"], 10);
     EXPECT_EQ(demo.call("GET", QStringLiteral("/v2/product-import/outcome?idempotency_key=receipt-1")).status, 200);
     EXPECT_EQ(demo.call("GET", QStringLiteral("/v2/product-import/outcome?idempotency_key=other")).status, 404);
+}
+
+// The README's receipt in the form the program sends it (the rice, 10 received in the till's
+// shop): booked with its line, and both the answer and the outcome asked for later read as the
+// program's record of a verdict without errors.
+TEST(DemoBackOffice, theReadmesReceiptAsTheProgramSendsItIsBookedAndItsVerdictReads) {
+    DemoServer demo;
+    ASSERT_EQ(demo.login(demo.company.admin(), QStringLiteral("admin-pw")).status, 200);
+    const Json& rice = demo.company.productByBarcode(QStringLiteral("4782000000049"));
+    product_import::ProductImportRequest request;
+    request.shopId = demo.company.shopId(0);
+    request.products.push_back(product_import::ProductImportItemDto::attach(
+        QStringLiteral("line-1"), QString::fromStdString(rice["id"].get<std::string>()), QString::fromStdString(rice["name"].get<std::string>()),
+        std::nullopt, QStringLiteral("4782000000049"), QString(), Num(9600), Num(12000), Num(10)));
+    QNetworkRequest post(QUrl(demo.server.apiBase() + QStringLiteral("/v2/product-import/create-with-products")));
+    post.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    post.setRawHeader("Authorization", "Bearer " + demo.server.accessToken.toUtf8());
+    post.setRawHeader("Idempotency-Key", "readme-receipt");
+    QNetworkReply* reply = demo.http.post(post, QByteArray::fromStdString(toJson(request).dump()));
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    ASSERT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    const Json answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
+    reply->deleteLater();
+    const auto outcome = demo.call("GET", QStringLiteral("/v2/product-import/outcome?idempotency_key=readme-receipt"));
+    ASSERT_EQ(outcome.status, 200);
+    for (const Json& body : {answer, outcome.body}) {
+        SCOPED_TRACE(body.dump());
+        const auto verdict = fromJson<product_import::ProductImportAcceptResponse>(body);
+        EXPECT_TRUE(verdict.hasVerdict());
+        EXPECT_FALSE(verdict.error.has_value());
+        ASSERT_TRUE(verdict.data && verdict.data->errors);
+        EXPECT_TRUE(verdict.data->errors->empty());
+    }
+    ASSERT_EQ(demo.company.bookedReceipts().size(), 1u);
+    const Json& booked = demo.company.bookedReceipts()[0];
+    EXPECT_EQ(booked["shop_id"], demo.company.shopId(0).toStdString());
+    ASSERT_EQ(booked["products"].size(), 1u);
+    EXPECT_EQ(booked["products"][0]["id"], rice["id"]);
+    EXPECT_EQ(booked["products"][0]["operation"], "attach");
+    EXPECT_EQ(booked["products"][0]["measurement_value"].get<double>(), 10.0);
 }

@@ -260,24 +260,6 @@ TEST(GoodsReceiptListPage, aShopChosenAndRemovedInTheFilterLeavesNothingToApply)
 }
 
 // Until the document page fills the seam, opening a document is told in the log once.
-TEST(GoodsReceiptListPage, theOpeningSeamLogsOnceUntilTheDocumentPageFillsIt) {
-    ReceiptFixture f;
-    const auto before = Log::viewer().history().size();
-    QStackedWidget stack;
-    AppRouter router(stack, nullptr);
-    ServiceLocator locator;
-    auto open = productImportDocumentOpener(router, locator);
-    ProductImportEntity document;
-    document.id = QStringLiteral("d1");
-    EXPECT_FALSE(runSync(open(nullptr, document)));
-    EXPECT_FALSE(runSync(open(nullptr, document)));
-    int told = 0;
-    const auto& history = Log::viewer().history();
-    for (auto it = history.begin() + std::ptrdiff_t(std::min(before, history.size())); it != history.end(); ++it)
-        if (it->message.startsWith(QStringLiteral("ProductImportPage: the document page is not built yet"))) ++told;
-    EXPECT_EQ(told, 1);
-}
-
 TEST(GoodsReceiptListTable, theGrowingColumnsShareTheSpareWidth) {
     const auto base = ProductImportTable::widthsFor(1000);
     EXPECT_EQ(ProductImportTable::tableWidthOf(base), 1256);

@@ -22,6 +22,7 @@
 #include "features/main_window/domain/main_window_entities.h"
 #include "features/main_window/presentation/main_page.h"
 #include "features/printer_settings/di/printer_settings_routes.h"
+#include "features/product_import/di/product_import_draft_route.h"
 #include "features/product_import/di/product_import_routes.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
 #include "features/sales_history/di/sales_history_routes.h"
@@ -161,6 +162,26 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
             return holder;
         });
     }
+    // A goods-receipt document opens in the main window, under the goods receipts' menu entry.
+    router.addRoute(QString::fromLatin1(productImportDraftRoute), [&router, &locator, frame](const QVariant& argument) -> QWidget* {
+        auto* holder = new QWidget;
+        holder->setObjectName(QStringLiteral("mainFrameHolder"));
+        auto* layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (!frame->page) {
+            try {
+                frame->page = makeMainPage(router, locator);
+            } catch (...) {
+                Log::e(QStringLiteral("MainPage: the main window could not be built"), std::current_exception());
+                return holder;
+            }
+        }
+        layout->addWidget(frame->page);
+        frame->page->setChild(builtOrPlaceholder(AppPagesEnum::productImport,
+                                                 [&] { return makeProductImportDraftRoute(router, locator, argument); }),
+                              AppPagesEnum::productImport);
+        return holder;
+    });
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
+#include "core/presentation/app_router.h"
 #include "features/product_import/data/product_import_repository_impl.h"
+#include "features/product_import/di/product_import_draft_route.h"
 #include "features/product_import/presentation/product_import_page.h"
 #include "core/services/logging/log.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
@@ -30,13 +32,10 @@ std::shared_ptr<ProductImportRepository> makeProductImportRepository(ServiceLoca
     return std::shared_ptr<ProductImportRepository>(impl, [db, intents, storage](ProductImportRepositoryImpl* r) { delete r; });
 }
 
-ProductImportDocumentOpener productImportDocumentOpener(AppRouter&, ServiceLocator&) {
-    auto told = std::make_shared<bool>(false);
-    return [told](QWidget*, ProductImportEntity document) -> QCoro::Task<bool> {
-        if (!*told) {
-            *told = true;
-            Log::w(QStringLiteral("ProductImportPage: the document page is not built yet; not opened: ") + document.id);
-        }
+ProductImportDocumentOpener productImportDocumentOpener(AppRouter& router, ServiceLocator&) {
+    // The document page replaces the list; it tells of an acceptance itself and comes back here.
+    return [&router](QWidget*, ProductImportEntity document) -> QCoro::Task<bool> {
+        router.go(QString::fromLatin1(productImportDraftRoute), QVariant::fromValue(std::move(document)));
         co_return false;
     };
 }

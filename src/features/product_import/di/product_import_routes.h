@@ -15,8 +15,7 @@ class ServiceLocator;
 // The goods-receipt repository over the session's database, outbound queue and settings.
 [[nodiscard]] std::shared_ptr<ProductImportRepository> makeProductImportRepository(ServiceLocator& locator);
 
-// How the list opens a document: the document page's route once there is one; until then the
-// press is logged (once) and nothing opens.
+// How the list opens a document: the document page's route "/productImportDraft".
 [[nodiscard]] ProductImportDocumentOpener productImportDocumentOpener(AppRouter& router, ServiceLocator& locator);
 
 // "/productImport": the goods-receipt list inside the main window.

@@ -46,6 +46,12 @@ private:
 
 QLabel* cellText(const QString& text, Tone tone = Tone::normal) { return styledText(text, TextStyle::bodySmall, tone); }
 
+QLabel* wrappedCellText(const QString& text) {
+    QLabel* label = cellText(text);
+    label->setWordWrap(true);
+    return label;
+}
+
 QLabel* icon(const char* name, QRgb colour, int turn) {
     auto* label = new QLabel;
     QPixmap picture = AppIcons::get(QString::fromLatin1(name), QColor::fromRgba(colour), 16);
@@ -150,6 +156,7 @@ QWidget* ProductImportTable::documentRow(const ProductImportSummaryEntity& s, co
         if (_p.onOpen) _p.onOpen(d);
     });
     setTextStyle(name, TextStyle::bodySmall, Tone::primary);
+    name->setWordWrap(true);  // a default name (a word, the date and the time) is wider than the column
     name->setObjectName(QStringLiteral("product-import-open-") + d.id);
     const auto money = [&](double value) -> std::optional<QString> {
         if (pending) return std::nullopt;
@@ -172,7 +179,7 @@ QWidget* ProductImportTable::documentRow(const ProductImportSummaryEntity& s, co
     std::vector<QWidget*> cells{
         cellText(d.number < 1 ? QStringLiteral("-") : QString::number(d.number)),
         layout::Row{syncIndicator(d), name, layout::stretch}.spacing(Space::xs).widget(),
-        cellText(shopName),
+        wrappedCellText(shopName),
         twoLines(markedValue("circleRightArrow", AppColors::primary, 90, quantity),
                  markedValue("checkCircle", AppColors::shopGreen, 0, pending ? std::nullopt : std::optional(quantity))),
         twoLines(markedValue("circleRightArrow", AppColors::warning, 90, money(s.totalSupplySum)),

@@ -1,0 +1,158 @@
+#pragma once
+
+// A goods-receipt document editor over a real database file: a small catalogue of one shop with
+// products that share barcodes, a service, an additional barcode and a supplier, the signed-in
+// user's permissions, and the repository the session builds.
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "catalog/catalog_fixture.h"
+#include "core/database_sqlite/daos/catalog_reference_daos.h"
+#include "core/database_sqlite/daos/outbound_pending_hooks.h"
+#include "core/local_source/sync_session_context.h"
+#include "features/product_import/data/product_import_repository_impl.h"
+#include "features/product_import/presentation/product_import_draft_bloc.h"
+#include "features/sync_engine/public/outbound_intent_service.h"
+#include "support/fake_clock.h"
+#include "support/run_sync.h"
+
+namespace marvo::test::draft_fixture {
+
+struct DraftSession final : SyncSessionContext {
+    [[nodiscard]] QString companyId() const override { return QStringLiteral("c1"); }
+    [[nodiscard]] QString deviceId() const override { return QStringLiteral("device-1"); }
+    [[nodiscard]] bool isAdmin() const override { return false; }
+    [[nodiscard]] QString lastDateTimeOnline() const override { return QStringLiteral("2026-12-17T09:00:00.000Z"); }
+    [[nodiscard]] QString orderPrefix() const override { return {}; }
+    [[nodiscard]] qint64 orderSequence() const override { return 0; }
+};
+
+inline ProductSnapshot good(const QString& id, const QString& name, std::optional<QString> barcode,
+                            const char* type = product_types::product, std::vector<QString> extra = {},
+                            std::optional<double> retail = std::nullopt, std::optional<double> supply = std::nullopt,
+                            std::optional<QString> supplierId = std::nullopt) {
+    ProductTableData p = productRow(id, name, std::move(barcode));
+    p.productTypeId = QString::fromLatin1(type);
+    p.createdAt = QStringLiteral("2024-01-01");
+    std::vector<ProductBarcodeTableData> barcodes;
+    for (const auto& code : extra) barcodes.push_back({id, code, code.toLower()});
+    std::vector<ProductShopPriceTableData> prices;
+    if (retail || supply) {
+        ProductShopPriceTableData price;
+        price.productId = id;
+        price.shopId = QStringLiteral("s1");
+        price.retailPrice = retail;
+        price.supplyPrice = supply;
+        prices.push_back(price);
+    }
+    std::vector<ProductSupplierTableData> suppliers;
+    if (supplierId) suppliers.push_back({id, *supplierId, QStringLiteral("c1"), QStringLiteral("Supplier ") + *supplierId});
+    return ProductSnapshot(p, barcodes, {}, prices, {}, {}, {}, {}, {}, suppliers);
+}
+
+// Records what the editor exported; answers the path it is given (none: the user cancelled).
+class RecordingExporter final : public ProductImportExporter {
+public:
+    std::optional<QString> answer = QStringLiteral("/tmp/receipt.xlsx");
+    std::vector<std::vector<ProductImportLineEntity>> exported;
+    QCoro::Task<std::optional<QString>> exportDocument(ProductImportEntity, ProductImportColumns,
+                                                       std::vector<ProductImportLineEntity> lines,
+                                                       std::vector<SupplierEntity>, std::function<void(double)>,
+                                                       std::function<bool()>) override {
+        exported.push_back(std::move(lines));
+        co_return answer;
+    }
+};
+
+struct DraftFixture {
+    TempDatabase t;
+    DraftSession session;
+    FakeClock clock{QDateTime(QDate(2026, 12, 18), QTime(10, 0))};
+    OutboundIntentService intents{*t.db, session,
+                                  OutboundIntentFactory(clock, [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }),
+                                  [] { return QStringLiteral("U1"); }};
+    bool multipleBarcodes = false;
+    std::shared_ptr<ProductImportRepositoryImpl> repo;
+    std::shared_ptr<RecordingExporter> exporter = std::make_shared<RecordingExporter>();
+    std::shared_ptr<ProductImportDraftBloc> bloc;
+    std::vector<ProductImportDraftEffect> effects;
+    Subscription heard;
+
+    bool mayOperate = false;  // what the editor reads of the permissions
+
+    explicit DraftFixture(const Grants& grants = {{"catalog-operations", true}}) {
+        for (const auto& [slug, active] : grants)
+            if (QLatin1String(slug) == QLatin1String("catalog-operations")) mayOperate = active;
+        connectOutboundQueueToStores(*t.db);
+        storeShops(*t.db, {shopNamed("s1"), shopNamed("s2")});
+        storePermissions(*t.db, grants);
+        SupplierSnapshot supplier;
+        supplier.id = QStringLiteral("sup1");
+        supplier.companyId = QStringLiteral("c1");
+        supplier.name = QStringLiteral("Supplier sup1");
+        runSync(t.db->dao<SupplierDao>().putAll({supplier}));
+        putProducts(*t.db, {good("p1", "Apple", "111", product_types::product, {}, 100, 80, QStringLiteral("sup1")),
+                            good("p2", "Banana", "222", product_types::product, {"999"}, 50, 40),
+                            good("a1", "Cherry red", "333"), good("a2", "Cherry yellow", "333"),
+                            good("sv", "Delivery", "444", product_types::service),
+                            good("m1", "Eggplant", "666"), good("m2", "Egg delivery", "666", product_types::service)});
+        repo = std::make_shared<ProductImportRepositoryImpl>(ProductImportRepositoryImpl::Parts{
+            *t.db, intents, clock, [] { return QStringLiteral("c1"); }, [] { return QStringLiteral("s1"); },
+            [] { return QStringLiteral("U1"); }, [] { return 0; }, [this] { return multipleBarcodes; },
+            [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }});
+    }
+    ~DraftFixture() {
+        heard.cancel();
+        if (bloc) bloc->close();
+    }
+
+    ProductImportEntity newDraft() { return runSync(repo->createDraft(QStringLiteral("Receipt"), QStringLiteral("s1"))); }
+
+    // The editor of `document`, started and settled.
+    ProductImportDraftBloc& open(ProductImportEntity document) {
+        bloc = std::make_shared<ProductImportDraftBloc>(std::move(document), exporter, repo);
+        heard = bloc->listenEffects([this](const ProductImportDraftEffect& e) { effects.push_back(e); });
+        bloc->add(ProductImportDraftStarted{});
+        settle();
+        return *bloc;
+    }
+    const ProductImportDraftState& state() const { return bloc->state(); }
+    // Waits until the editor has its permissions and rows and no request runs.
+    void settle() {
+        EXPECT_TRUE(waitUntil([this] {
+            const auto& s = bloc->state();
+            return !s.isLoading && !s.isAccepting && !s.isDeleting && !s.isDownloading && !s.isPreparingPriceTags &&
+                   !s.isSavingHeader && !s.shops.empty() && s.canOperate == mayOperate;
+        }));
+    }
+    bool waitFor(const std::function<bool(const ProductImportDraftState&)>& done) {
+        return waitUntil([this, &done] { return done(bloc->state()); });
+    }
+    template <typename E>
+    std::vector<E> effectsOf() const {
+        std::vector<E> out;
+        for (const auto& e : effects)
+            if (const auto* found = std::get_if<E>(&e)) out.push_back(*found);
+        return out;
+    }
+    std::vector<QString> failures() const {
+        std::vector<QString> out;
+        for (const auto& n : effectsOf<ProductImportDraftNotice>())
+            if (!n.success) out.push_back(n.key);
+        return out;
+    }
+    std::vector<ProductImportLineEntity> lines() { return runSync(repo->readLines(state().document.id)); }
+    double quantityOf(const QString& productId) {
+        for (const auto& l : lines())
+            if (l.productId == productId) return l.measurementValue;
+        return -1;
+    }
+};
+
+}  // namespace marvo::test::draft_fixture

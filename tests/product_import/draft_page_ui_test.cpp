@@ -1,0 +1,517 @@
+// The goods-receipt document page with real widgets over a real database file, driven by keys and
+// pointer presses as a cashier and a scanner drive it.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "core/di/service_locator.h"
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "draft_fixture.h"
+#include "features/price_tags/data/price_tag_printer.h"
+#include "features/price_tags/presentation/price_tag_print_dialog.h"
+#include "features/printing/data/cups_print_service.h"
+#include "features/product_import/di/product_import_draft_route.h"
+#include "price_tags/price_tag_fixtures.h"
+#include "printing/pdf_readers.h"
+#include "printing/test_cups_server.h"
+#include "features/product_import/presentation/product_import_draft_cells.h"
+#include "features/product_import/presentation/product_import_draft_dialogs.h"
+#include "features/product_import/presentation/product_import_draft_page.h"
+#include "features/product_import/presentation/product_import_draft_search.h"
+#include "features/product_import/presentation/product_import_draft_table.h"
+#include "features/product_import/presentation/widgets/product_import_info_sheet.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
+#include "support/readable_text.h"
+#include "support/screen_files.h"
+#include "support/virtual_time.h"
+#include "support/window_sizes.h"
+
+namespace marvo::test::draft_page_ui_test {
+namespace {
+
+using namespace draft_fixture;
+using ::marvo::product_import::ProductImportDraftPage;
+
+void press(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+template <typename T>
+T* anywhere(const QString& name) {
+    for (auto* top : QApplication::topLevelWidgets()) {
+        if (auto* self = dynamic_cast<T*>(top); self && top->objectName() == name) return self;
+        for (auto* child : top->findChildren<QWidget*>(name))
+            if (auto* found = dynamic_cast<T*>(child)) return found;
+    }
+    return nullptr;
+}
+
+struct PageWindow {
+    DraftFixture f;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    ProductImportDraftPage* page = nullptr;
+    std::vector<bool> backs;
+    std::vector<QString> offered;
+
+    explicit PageWindow(QSize size = smallWindow, std::optional<ProductImportEntity> document = std::nullopt,
+                        std::function<void(ProductImportDraftPageSeams&)> more = {},
+                        const Grants& grants = {{"catalog-operations", true}})
+        : f(grants) {
+        ProductImportDraftPageSeams seams;
+        seams.cardAccess = [] { return ProductImportCardAccess{true, false, true}; };
+        seams.offerCard = [this](QWidget*, QString code, ProductImportCardAccess, QString,
+                                 std::function<void(QString)>) -> QCoro::Task<> {
+            offered.push_back(code);
+            co_return;
+        };
+        seams.back = [this](bool accepted) {
+            backs.push_back(accepted);
+            return true;
+        };
+        if (more) more(seams);
+        auto& bloc = f.open(document ? *document : f.newDraft());
+        window->resize(size);
+        page = new ProductImportDraftPage(f.bloc, std::move(seams), window.get());
+        layout::Column{page}.spacing(Space::none).attachTo(window.get());
+        window->show();
+        (void)bloc;
+        settle();
+    }
+    ~PageWindow() {
+        for (auto* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top)) dialog->reject();
+        for (int i = 0; i < 3; ++i) QTest::qWait(0);
+    }
+    void settle() {
+        f.settle();
+        for (int i = 0; i < 5; ++i) QTest::qWait(0);
+    }
+    template <typename T = QWidget>
+    T* cell(const char* prefix, const char* productId) {
+        return dynamic_cast<T*>(page->findChild<QWidget*>(QLatin1String(prefix) + QLatin1String(productId)));
+    }
+    FormattedLineEdit* editOf(const char* prefix, const char* productId) {
+        auto* c = cell<ProductImportNumberCell>(prefix, productId);
+        return c ? c->edit() : nullptr;
+    }
+    // The stored quantity of the product's line (-1 without one), once the table shows it too.
+    double quantityOf(const char* id) {
+        const double stored = f.quantityOf(QLatin1String(id));
+        for (const auto& row : f.state().rows)
+            if (row.productId == QLatin1String(id) && (row.line ? row.line->measurementValue : -1) != stored) return -2;
+        return stored;
+    }
+    bool shows(const char* id, const std::function<bool(const ProductImportLineEntity&)>& line) {
+        for (const auto& row : f.state().rows)
+            if (row.productId == QLatin1String(id)) return row.line && line(*row.line);
+        return false;
+    }
+};
+
+TEST(ProductImportDraftPage, AScannerTypesIntoTheScanFieldAtScannerSpeed) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-scan-toggle")));
+    ASSERT_TRUE(waitUntil([&] { return w.page->searchField()->scanEdit()->hasFocus(); }));
+    // Keys one after another without a pause, each code ended by Enter, the next one at once.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("111"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("222"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("111"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.totalQuantity == 3; }));
+    EXPECT_EQ(w.quantityOf("p1"), 2.0);
+    EXPECT_EQ(w.quantityOf("p2"), 1.0);
+    auto* scan = w.page->searchField()->scanEdit();
+    EXPECT_TRUE(scan->text().isEmpty());
+    EXPECT_TRUE(scan->hasFocus());
+    ASSERT_TRUE(waitUntil([&] { return w.page->searchField()->reportBar()->isVisible(); }));
+    // A code nothing has: the card is offered (the user may create one).
+    QTest::keyClicks(scan, QStringLiteral("000"));
+    QTest::keyClick(scan, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !w.offered.empty(); }));
+    EXPECT_EQ(w.offered, std::vector<QString>{QStringLiteral("000")});
+    // A click on an empty part of the page leaves the focus in the scan field.
+    QTest::mouseClick(w.page, Qt::LeftButton, {}, QPoint(w.page->width() - 4, w.page->height() - 4));
+    QTest::qWait(0);
+    EXPECT_TRUE(scan->hasFocus());
+    // A price editor the user focuses keeps the focus; once it lets go the scan field takes it.
+    w.settle();
+    auto* price = w.editOf("supply_", "p1");
+    ASSERT_NE(price, nullptr);
+    QTest::mouseClick(price, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return price->hasFocus(); }));
+    QTest::qWait(0);
+    EXPECT_TRUE(price->hasFocus());
+    price->clearFocus();
+    ASSERT_TRUE(waitUntil([&] { return scan->hasFocus(); }));
+}
+
+TEST(ProductImportDraftPage, WithoutCatalogueOperationsTheDraftIsOnlyShown) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w(smallWindow, std::nullopt, {}, {{"catalog-operations", false}});
+    ASSERT_FALSE(w.f.state().rows.empty());
+    EXPECT_FALSE(w.page->acceptButton()->isVisible());
+    EXPECT_FALSE(w.page->deleteButton()->isVisible());
+    EXPECT_FALSE(w.page->findChild<QWidget*>(QStringLiteral("product-import-scan-toggle"))->isVisible());
+    EXPECT_EQ(w.cell("quantity_", "p1"), nullptr);
+    EXPECT_EQ(w.cell("supply_", "p1"), nullptr);
+}
+
+TEST(ProductImportDraftPage, ADocumentDeletedElsewhereClosesThePage) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    ASSERT_TRUE(runSync(w.f.repo->deleteDraft(w.f.state().document.id)));
+    ASSERT_TRUE(waitUntil([&] { return !w.backs.empty(); }));
+    w.settle();
+    EXPECT_EQ(w.backs, std::vector<bool>{false});
+}
+
+TEST(ProductImportDraftPage, TheQuantityStepperAddsAndRemovesTheLine) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    auto* quantity = w.cell<ProductImportQuantityCell>("quantity_", "p1");
+    ASSERT_NE(quantity, nullptr);
+    press(quantity->findChild<QWidget*>(QStringLiteral("productImportQuantityAdd")));
+    ASSERT_TRUE(waitUntil([&] { return w.quantityOf("p1") == 1.0; }));
+    w.settle();
+    press(w.cell<ProductImportQuantityCell>("quantity_", "p1")->plusButton());
+    ASSERT_TRUE(waitUntil([&] { return w.quantityOf("p1") == 2.0; }));
+    w.settle();
+    // A typed quantity commits when Enter is pressed.
+    auto* typed = w.cell<ProductImportQuantityCell>("quantity_", "p1")->stepper()->edit();
+    typed->setFocus();
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral("7"));
+    QTest::keyClick(typed, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return w.quantityOf("p1") == 7.0; }));
+    w.settle();
+    typed->clearFocus();
+    w.f.bloc->add(ProductImportDraftQuantityChanged{w.f.state().rows.front(), 1.0});
+    ASSERT_TRUE(waitUntil([&] { return w.quantityOf("p1") == 1.0; }));
+    w.settle();
+    press(w.cell<ProductImportQuantityCell>("quantity_", "p1")->minusButton());
+    ASSERT_TRUE(waitUntil([&] { return w.quantityOf("p1") == -1; })) << "stepping below 1 removes the line";
+}
+
+TEST(ProductImportDraftPage, APriceAppliedToAllAndAMarkupGivingTheRetailPrice) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+    w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p2")});
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 2; }));
+    w.settle();
+    auto* supply = w.editOf("supply_", "p1");
+    ASSERT_NE(supply, nullptr);
+    supply->setFocus();
+    supply->selectAll();
+    QTest::keyClicks(supply, QStringLiteral("1000"));
+    auto* cell = w.cell<ProductImportNumberCell>("supply_", "p1");
+    ASSERT_TRUE(waitUntil([&] { return cell->applyToAllShown(); }));
+    // The button acts on the press, before the field loses the focus.
+    QTest::mousePress(cell->applyToAll(), Qt::LeftButton, {}, cell->applyToAll()->rect().center());
+    auto supplied = [](const ProductImportLineEntity& l) { return l.supplyPrice == 1000.0; };
+    ASSERT_TRUE(waitUntil([&] { return w.shows("p1", supplied) && w.shows("p2", supplied); }));
+    supply->clearFocus();
+    w.settle();
+    auto* markup = w.editOf("markup_", "p1");
+    ASSERT_NE(markup, nullptr);
+    EXPECT_FALSE(markup->isReadOnly());
+    markup->setFocus();
+    markup->selectAll();
+    QTest::keyClicks(markup, QStringLiteral("25"));
+    QTest::keyClick(markup, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return w.shows("p1", [](const auto& l) { return l.retailPrice == 1250.0; }); }));
+    EXPECT_TRUE(w.f.failures().empty());
+}
+
+TEST(ProductImportDraftPage, TheColumnsDialogHidesAColumnAndKeepsTheChoice) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    ASSERT_NE(w.cell("supply_", "p1"), nullptr);
+    press(w.page->table()->columnsButton());
+    ProductImportColumnsDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = anywhere<ProductImportColumnsDialog>(QStringLiteral("productImportColumnsDialog"))); }));
+    EXPECT_TRUE(dialog->applyButton()->params().isDisabled);
+    auto* supply = dialog->checkOf(ProductImportColumn::supplyPrice);
+    supply->click();
+    supply->click();
+    EXPECT_TRUE(dialog->applyButton()->params().isDisabled) << "unchecked and checked again: nothing to apply";
+    supply->click();
+    EXPECT_FALSE(dialog->applyButton()->params().isDisabled);
+    press(dialog->applyButton());
+    ASSERT_TRUE(waitUntil([&] { return w.f.state().hiddenColumns == ProductImportColumns{ProductImportColumn::supplyPrice}; }));
+    w.settle();
+    EXPECT_EQ(w.cell("supply_", "p1"), nullptr);
+    EXPECT_NE(w.cell("retail_", "p1"), nullptr);
+    EXPECT_EQ(runSync(w.f.repo->getHiddenColumns()), ProductImportColumns{ProductImportColumn::supplyPrice});
+}
+
+TEST(ProductImportDraftPage, AcceptingAsksWithTheSummaryThenLeavesWithTheResult) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    EXPECT_TRUE(w.page->acceptButton()->params().isDisabled) << "nothing to receive yet";
+    w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
+    w.settle();
+    press(w.page->acceptButton());
+    ProductImportAcceptDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = anywhere<ProductImportAcceptDialog>(QStringLiteral("productImportAcceptDialog"))); }));
+    press(dialog->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return !w.backs.empty(); }));
+    EXPECT_EQ(w.backs, std::vector<bool>{true});
+    EXPECT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDraft(); }));
+}
+
+TEST(ProductImportDraftPage, TheHeaderSheetRenamesTheDraft) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-edit-header")));
+    ProductImportInfoSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* child : w.window->findChildren<QWidget*>())
+            if ((sheet = dynamic_cast<ProductImportInfoSheet*>(child))) return true;
+        return false;
+    }));
+    auto* name = sheet->nameField()->lineEdit();
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("  Morning delivery "));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->submitButton()->params().isDisabled; }));
+    QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.document.name == QStringLiteral("Morning delivery"); }));
+    w.settle();
+    EXPECT_EQ(w.page->findChild<QLabel*>(QStringLiteral("productImportDraftName"))->text(), QStringLiteral("Morning delivery"));
+}
+
+TEST(ProductImportDraftPage, TabsAndTheStatisticsToggleChangeWhatIsShown) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p2")});
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
+    w.settle();
+    ASSERT_TRUE(w.page->statistics()->isVisible());
+    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-statistics-toggle")));
+    ASSERT_TRUE(waitUntil([&] { return !w.page->statistics()->isVisible(); }));
+    auto* tabs = w.page->findChild<PageTabSelection*>(QStringLiteral("product-import-tabs"));
+    ASSERT_NE(tabs, nullptr);
+    press(tabs->tabWidgets().at(1));
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.tab == ProductImportDraftTab::toImport && !s.isLoading; }));
+    w.settle();
+    EXPECT_EQ(w.page->table()->rowCount(), 1);
+    EXPECT_NE(w.cell("row_", "p2"), nullptr);
+}
+
+TEST(ProductImportDraftPage, AnAcceptedDocumentFiltersItsLinesBySupplyPrice) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    const QString id = w.f.state().document.id;
+    for (const char* product : {"p1", "p2"}) runSync(w.f.repo->addCard(id, QString::fromLatin1(product)));
+    ASSERT_TRUE(runSync(w.f.repo->acceptDraft(id)));
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDraft() && !s.isLoading && s.rows.size() == 2; }));
+    w.settle();
+    EXPECT_EQ(w.cell("supply_", "p1"), nullptr) << "an accepted document's cells are texts";
+    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-filters")));
+    auto* from = w.page->findChild<CustomTextField*>(QStringLiteral("product-import-filter-sum-from"));
+    ASSERT_TRUE(waitUntil([&] { return from->isVisible(); }));
+    auto* apply = dynamic_cast<CustomButton*>(w.page->findChild<QWidget*>(QStringLiteral("product-import-filter-apply")));
+    auto* reset = dynamic_cast<CustomButton*>(w.page->findChild<QWidget*>(QStringLiteral("product-import-filter-reset")));
+    ASSERT_TRUE(apply && reset);
+    EXPECT_TRUE(apply->params().isDisabled && reset->params().isDisabled) << "nothing typed, nothing applied";
+    from->lineEdit()->setFocus();
+    QTest::keyClicks(from->lineEdit(), QStringLiteral("50"));
+    EXPECT_FALSE(apply->params().isDisabled);
+    EXPECT_FALSE(reset->params().isDisabled);
+    press(apply);
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.supplyPriceFrom == 50.0 && !s.isLoading && s.rows.size() == 1; }));
+    EXPECT_EQ(w.f.state().rows.front().productId, QStringLiteral("p1"));
+    w.settle();
+    EXPECT_TRUE(apply->params().isDisabled) << "the typed bounds are the applied ones";
+    EXPECT_EQ(from->text(), QStringLiteral("50"));
+    press(reset);
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.supplyPriceFrom && !s.isLoading && s.rows.size() == 2; }));
+    w.settle();
+    EXPECT_TRUE(from->text().isEmpty());
+    EXPECT_TRUE(reset->params().isDisabled);
+}
+
+TEST(ProductImportDraftPage, EachNoticeIsShownOnce) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    w.f.bloc->add(ProductImportDraftRetailPriceAppliedToAll{5.0});
+    ASSERT_TRUE(waitUntil([&] { return w.page->shownNotices() == 1; }));
+    w.f.bloc->add(ProductImportDraftRetailPriceAppliedToAll{5.0});
+    ASSERT_TRUE(waitUntil([&] { return w.page->shownNotices() == 2; }));
+    w.settle();
+    EXPECT_EQ(w.page->shownNotices(), 2);
+    EXPECT_EQ(w.page->lastNotice(), QStringLiteral("PRODUCT_IMPORT_SAVE_REFUSED"));
+}
+
+// The price tags of an accepted receipt: its products, in its shop, printed on the label queue
+// of the test's own CUPS scheduler through the session's price-tag dialog.
+TEST(ProductImportDraftPage, PriceTagsOfAReceiptReachTheLabelQueue) {
+    Localization::initialize(QStringLiteral("en"));
+    TestCupsServer server;
+    if (!server.installed()) GTEST_SKIP() << server.problem().toStdString();
+    ASSERT_TRUE(server.running()) << server.problem().toStdString();
+    if (!hasTool("zbarimg")) GTEST_SKIP() << "zbarimg is not installed (zbar-tools)";
+    server.addQueue(QStringLiteral("labels"), QStringLiteral("Label printer"), /*isDefault=*/true);
+    CupsPrintService cups;
+    ServiceLocator locator;
+    locator.registerSingleton<PriceTagRepository>(std::make_shared<MemoryPriceTagTemplates>(std::vector{shelfTemplate()}));
+    locator.registerSingleton<PriceTagChoices>(std::make_shared<MemoryPriceTagChoices>());
+    locator.registerSingleton(std::make_shared<PriceTagPrinter>(
+        cups, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("labels"); }));
+    auto printing = productImportPriceTagPrinting(locator);
+    ASSERT_TRUE(printing);
+
+    // A document of two products with shelf barcodes, accepted.
+    PageWindow w(smallWindow, std::nullopt, [&](ProductImportDraftPageSeams& s) { s.printPriceTags = printing; });
+    putProducts(*w.f.t.db, {good("t1", "Tea", "4780000000014", product_types::product, {}, 12500),
+                            good("t2", "Cheese", "4780000000021", product_types::product, {}, 30000)});
+    const QString id = w.f.state().document.id;
+    ASSERT_EQ(runSync(w.f.repo->addCard(id, QStringLiteral("t1"))).outcome, ProductImportScanOutcome::added);
+    ASSERT_EQ(runSync(w.f.repo->addCard(id, QStringLiteral("t2"))).outcome, ProductImportScanOutcome::added);
+    ASSERT_TRUE(runSync(w.f.repo->acceptDraft(id)));
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDraft() && !s.isLoading && s.rows.size() == 2; }));
+    w.settle();
+    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-price-tags")));
+    PriceTagPrintDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* top : QApplication::topLevelWidgets()) {
+            if ((dialog = dynamic_cast<PriceTagPrintDialog*>(top))) return true;
+            for (auto* child : top->findChildren<QWidget*>())
+                if ((dialog = dynamic_cast<PriceTagPrintDialog*>(child))) return true;
+        }
+        return false;
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& s = dialog->controller().state();
+        return !s.isLoadingTemplates() && !s.isLoadingTemplate && s.selected.has_value();
+    }));
+    QTest::mouseClick(dialog->printAllButton(), Qt::LeftButton);
+    const QByteArray pdf = server.waitForOutput(QStringLiteral("labels"));
+    ASSERT_TRUE(pdf.startsWith("%PDF"));
+    const QStringList codes = pdfBarcodes(pdf);
+    EXPECT_EQ(codes.count(QStringLiteral("4780000000014")), 1) << codes.join('|').toStdString();
+    EXPECT_EQ(codes.count(QStringLiteral("4780000000021")), 1) << codes.join('|').toStdString();
+    server.removeQueue(QStringLiteral("labels"));
+}
+
+TEST(ProductImportDraftPage, AnUnknownCodeLeadsToACardOnlyForAUserWhoMayMakeOrLinkOne) {
+    using Facts = ProductImportCardFacts;
+    struct Case {
+        const char* what;
+        Facts facts;
+        ProductImportCardAccess expected;
+    };
+    const Facts all{true, true, true, true, true, true};
+    const std::vector<Case> cases{
+        {"may create and link", all, {true, true, true}},
+        {"neither right, every flag on", {false, false, true, true, true, true}, {false, false, false}},
+        {"edit only", {false, true, true, true, true, true}, {false, true, true}},
+        {"edit only, additional barcodes off", {false, true, false, true, true, true}, {false, false, false}},
+        {"edit only, offline", {false, true, true, false, true, true}, {false, false, false}},
+        {"create, registry off", {true, false, false, true, true, false}, {true, false, false}},
+        {"create, quick creation off", {true, false, false, true, false, true}, {true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(productImportCardAccess(c.facts), c.expected);
+    }
+}
+
+TEST(ProductImportDraftPage, ANewerScanReportReplacesTheShownOneForAFullTwoSeconds) {
+    Localization::initialize(QStringLiteral("en"));
+    VirtualTime time;
+    ProductImportDraftSearchField field({}, {});
+    field.resize(600, 56);
+    field.show();
+    auto* bar = field.reportBar();
+    field.showReport(QStringLiteral("Apple"));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->text(), QStringLiteral("+1 Apple"));
+    time.advance(std::chrono::milliseconds(1500));
+    field.showReport(QStringLiteral("Banana"));
+    EXPECT_EQ(bar->text(), QStringLiteral("+1 Banana"));
+    time.advance(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(bar->isVisible()) << "two seconds from the newer report, not from the first";
+    time.advance(std::chrono::milliseconds(600));
+    EXPECT_FALSE(bar->isVisible());
+    field.showReport(std::nullopt);
+    EXPECT_TRUE(bar->text().endsWith(l10n("CATALOG_PRODUCT_NOT_FOUND")));
+    EXPECT_TRUE(bar->testAttribute(Qt::WA_TransparentForMouseEvents)) << "presses reach the field under it";
+}
+
+TEST(ProductImportDraftPage, TheColumnWidthsShareWhatIsLeftBetweenTheGrowingColumns) {
+    const auto all = productImportShownColumns({});
+    EXPECT_EQ(productImportTableWidth({320, 150, 180, 110, 180, 240}), 1396.0);
+    EXPECT_EQ(productImportColumnWidths(all, 1600), (std::vector<double>{422, 150, 180, 110, 180, 342}));
+    EXPECT_EQ(productImportColumnWidths(all, 1000), (std::vector<double>{320, 150, 180, 110, 180, 240}));
+    EXPECT_EQ(productImportShownColumns({ProductImportColumn::markup, ProductImportColumn::supplier}).size(), 4u);
+    EXPECT_EQ(productImportPriceAt(80, 50, 0), 120.0);
+    EXPECT_EQ(productImportMarkup(80, 100), 25.0);
+    EXPECT_FALSE(productImportMarkup(0, 100).has_value());
+}
+
+// The document page, the accepted page and their dialogs, readable in Russian and English at
+// both till sizes.
+TEST(ProductImportDraftScreens, everyDocumentScreenIsReadableInRussianAndEnglishAtBothTillSizes) {
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    for (const char* locale : {"ru", "en"}) {
+        Localization::initialize(QString::fromLatin1(locale));
+        for (const QSize size : {smallWindow, largeWindow}) {
+            const QString tail = QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(locale)).arg(size.width()).arg(size.height());
+            SCOPED_TRACE(tail.toStdString());
+            PageWindow w(size);
+            w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+            w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p2")});
+            ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 2; }));
+            auto shot = [&](QWidget& what, const QString& name) {
+                w.settle();
+                for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
+                w.page->searchField()->reportBar()->hide();  // the last add's report, shown for 2 seconds
+                expectReadableAt(what, what.size());
+                saveScreen(what, name + u'_' + tail);
+            };
+            shot(*w.window, QStringLiteral("product_import_document"));
+            press(w.page->acceptButton());
+            ProductImportAcceptDialog* accept = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (accept = anywhere<ProductImportAcceptDialog>(QStringLiteral("productImportAcceptDialog"))); }));
+            shot(*accept->window(), QStringLiteral("product_import_accept_dialog"));
+            press(accept->cancelButton());
+            press(w.page->table()->columnsButton());
+            ProductImportColumnsDialog* columns = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (columns = anywhere<ProductImportColumnsDialog>(QStringLiteral("productImportColumnsDialog"))); }));
+            shot(*columns->window(), QStringLiteral("product_import_columns_dialog"));
+            QPointer<QWidget> shownColumns(columns);
+            closeDialogOf(columns, 0);
+            ASSERT_TRUE(waitUntil([&] { return !shownColumns || !shownColumns->isVisible(); }));
+            ASSERT_TRUE(runSync(w.f.repo->acceptDraft(w.f.state().document.id)));
+            ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDraft() && !s.isLoading; }));
+            w.f.bloc->add(ProductImportDraftFiltersToggled{});
+            shot(*w.window, QStringLiteral("product_import_accepted"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace marvo::test::draft_page_ui_test
