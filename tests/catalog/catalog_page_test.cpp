@@ -56,7 +56,7 @@ TEST(CatalogPage, searchTabsSortPagesAndStatisticsDriveTheGrid) {
     QTest::keyClick(search, Qt::Key_Backspace);
     ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
 
-    ASSERT_TRUE(waitUntil([&] { return ui.tabs().size() == 6; }));
+    ASSERT_TRUE(waitUntil([&] { return ui.tabs().size() == 5; })) << "no label-scales tab without the integration";
     EXPECT_TRUE(ui.tabs()[0]->findChild<QLabel*>() == nullptr ||
                 ui.tabs()[0]->findChild<QLabel*>()->text().contains(QStringLiteral("17")));
     CatalogUi::click(ui.tabs()[3]);  // running low

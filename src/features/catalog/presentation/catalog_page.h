@@ -53,6 +53,8 @@ public:
     // Where the details read the delivery state of a card made here (the session's reader unless
     // a test gives one).
     void setOutboundStatuses(std::shared_ptr<OutboundStatusSnapshots> statuses) { _statuses = std::move(statuses); }
+    // The label scales the upload sheet talks to; without them the page opens no upload.
+    void setLabelScales(ShtrihScalesRepositoryFactory scales) { _scales = std::move(scales); }
 
     [[nodiscard]] QTableView* table() const { return _table; }
     [[nodiscard]] CatalogTableModel* model() const { return _model; }
@@ -75,11 +77,13 @@ private:
     QCoro::Task<> startExport();
     QCoro::Task<> showDetails(CatalogProductDetails details, bool supplyPrices);
     QCoro::Task<> chooseColumns(ShowTableSettings settings);
+    QCoro::Task<> uploadToScales(ScalableProductLoader products);
 
     SaveFileChooser _chooseFile;
     ProductCorrectionOpener _correct;
     PriceTagOpener _printTags;
     std::shared_ptr<OutboundStatusSnapshots> _statuses;
+    ShtrihScalesRepositoryFactory _scales;
     const Clock& _clock;
     TaskScope _tasks;
     ExportProgressDialog _exportProgress;
@@ -90,6 +94,9 @@ private:
     QWidget* _tabs = nullptr;
     QStringList _tabLabels;
     int _tabIndex = -1;
+    std::optional<int> _tabBadge;
+    QWidget* _scalesUpload = nullptr;
+    QWidget* _scalesBanner = nullptr;
     layout::NamedStack* _access = nullptr;
     CustomButton* _statsButton = nullptr;
     QWidget* _statistics = nullptr;
