@@ -130,6 +130,9 @@ struct CatalogUi {
         click(find<PageSearchBar>(QStringLiteral("catalogSearch"))->filterButton());
         const bool open = !bloc->state().filterOpen;
         if (!waitUntil([&] { return bloc->state().filterOpen == open; })) return nullptr;
+        // The button's chevron has turned when the panel is drawn.
+        auto* button = find<PageSearchBar>(QStringLiteral("catalogSearch"))->filterButton();
+        if (!waitUntil([&] { return button->chevronTurn() == (open ? 0.5 : 0.0); })) return nullptr;
         return open ? find<CatalogFilterPanel>(QStringLiteral("catalogFilterPanel")) : nullptr;
     }
     // Types the name of an offered entry into the panel's picker and takes it with Enter.

@@ -195,6 +195,10 @@ QCoro::Task<CatalogFilterChoices> CatalogRepositoryImpl::getFilterChoices() {
     auto suppliersReading = _db.dao<SupplierDao>().getAll();
     for (const auto& supplier : co_await std::move(suppliersReading))
         choices.suppliers.push_back({supplier.id, supplier.name});
+    auto skusReading = _db.dao<ProductDao>().getDistinctSkus();
+    for (const auto& sku : co_await std::move(skusReading)) choices.skus.push_back({sku, sku});
+    auto unitsReading = _db.dao<MeasurementUnitDao>().getAll();
+    for (const auto& unit : co_await std::move(unitsReading)) choices.units.push_back({unit.id, unit.shortName});
     co_return choices;
 }
 

@@ -103,6 +103,10 @@ void CatalogBloc::_registerFilterChanges() {
         f.brandIds = std::move(e.filter.brandIds);
         f.categoryIds = std::move(e.filter.categoryIds);
         f.supplierIds = std::move(e.filter.supplierIds);
+        f.skus = std::move(e.filter.skus);
+        f.measurementUnitIds = std::move(e.filter.measurementUnitIds);
+        f.showFreePrice = e.filter.showFreePrice;
+        f.syncStatuses = std::move(e.filter.syncStatuses);
         f.page = 1;
         next.filterOpen = false;
         emit(next);

@@ -122,7 +122,8 @@ struct ChangeCatalogLimit {
 struct SortCatalog {
     CatalogSortColumn column = CatalogSortColumn::none;
 };
-// The filter panel's narrowing applied (its shops, price ranges, brands, categories, suppliers):
+// The filter panel's narrowing applied (its shops, price ranges, brands, categories, suppliers,
+// SKUs, units, free price and delivery states):
 // the panel closes and the first page is read again; search, tab, page size and sort stay.
 struct ApplyCatalogFilter {
     CatalogSearchFilter filter;
