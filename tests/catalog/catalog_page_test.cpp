@@ -366,6 +366,7 @@ TEST(CatalogPage, rendersReadableInRussianAndEnglish) {
             for (const QSize size : {smallWindow, largeWindow}) {
                 const QStringList problems = expectReadableAt(ui.window, size);
                 EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << " at " << size.width();
+                EXPECT_EQ(ui.window.size(), size) << name.toStdString() << ": the page needs more room than the window";
                 saveScreen(ui.window, name + tag + (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
             }
         };

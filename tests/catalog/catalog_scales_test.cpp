@@ -345,6 +345,7 @@ TEST(CatalogScalesPage, rendersReadableInRussianAndEnglish) {
         for (const QSize size : {smallWindow, largeWindow}) {
             const QStringList problems = expectReadableAt(ui.window, size);
             EXPECT_TRUE(problems.isEmpty()) << "banner at " << size.width();
+            EXPECT_EQ(ui.window.size(), size) << "the page needs more room than the window";
             saveScreen(ui.window, QStringLiteral("catalog_scales_banner") + tag +
                                       (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
         }

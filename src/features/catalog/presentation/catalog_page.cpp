@@ -36,8 +36,9 @@ using layout::stretch;
 
 namespace {
 
+// A tab's figure in short form ("198.9 K"), so that the row of tabs keeps to the page's width.
 QString tabLabel(const char* key, double figure) {
-    return QStringLiteral("%1 (%2)").arg(l10n(key), FormatNumber::formatNumber(figure));
+    return QStringLiteral("%1 (%2)").arg(l10n(key), FormatNumber::formatShortNumber(figure));
 }
 
 // The labels of the tabs `catalogTabs` lists, each with its figure.
@@ -93,7 +94,7 @@ CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser choo
         header,
         _search,
         _filterHolder = layout::Column{}.spacing(Space::none).widget(),
-        layout::Row{stretch}.spacing(Space::none).into(_tabsRow).widget(),
+        layout::Row{}.spacing(Space::none).into(_tabsRow).widget(),
         statistics,
         layout::Cell{table, 1},
         _scalesBanner,
@@ -168,7 +169,9 @@ QWidget* CatalogPage::buildTable() {
     _table->horizontalHeader()->setMinimumHeight(
         std::max(AppStyle::minTouchTarget, _table->horizontalHeader()->minimumSizeHint().height()));
     _table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    _table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // The name column follows the grid's width and the rows shown.
+    _table->viewport()->installEventFilter(this);
+    connect(_model, &QAbstractItemModel::modelReset, this, [this] { fitNameColumn(); });
     _table->horizontalHeader()->setSortIndicatorShown(true);
     _table->horizontalHeader()->setSectionsClickable(true);
     _table->horizontalHeader()->setSectionsMovable(true);
@@ -242,8 +245,7 @@ void CatalogPage::render(const CatalogState& state) {
         const QSignalBlocker quiet(header);
         for (int i = 0; i < header->count(); ++i) header->moveSection(header->visualIndex(i), i);
         header->setSectionResizeMode(QHeaderView::ResizeToContents);
-        const auto name = std::find(shown.begin(), shown.end(), CatalogColumnType::name);
-        if (name != shown.end()) header->setSectionResizeMode(int(name - shown.begin()), QHeaderView::Stretch);
+        fitNameColumn();
     }
     const bool firstLoad = state.productsStatus == RequestStatus::inProgress && state.products.empty();
     _views->showPage(firstLoad                                        ? QStringLiteral("loading")
@@ -261,6 +263,28 @@ void CatalogPage::render(const CatalogState& state) {
     renderFooter(state);
 }
 
+// Each column is as wide as its texts; the name column takes the room the others leave, but never
+// less than its names need (the grid scrolls sideways then).
+void CatalogPage::fitNameColumn() {
+    QHeaderView* header = _table->horizontalHeader();
+    const auto& columns = _model->columns();
+    const auto name = std::find(columns.begin(), columns.end(), CatalogColumnType::name);
+    if (name == columns.end()) return;
+    const int section = int(name - columns.begin());
+    header->resizeSections(QHeaderView::ResizeToContents);
+    int others = 0;
+    for (int i = 0; i < header->count(); ++i)
+        if (i != section) others += header->sectionSize(i);
+    const int needed = std::max(static_cast<QAbstractItemView*>(_table)->sizeHintForColumn(section), header->sectionSizeHint(section));
+    header->setSectionResizeMode(section, QHeaderView::Interactive);
+    header->resizeSection(section, std::max(needed, _table->viewport()->width() - others));
+}
+
+bool CatalogPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _table->viewport() && event->type() == QEvent::Resize) fitNameColumn();
+    return Page::eventFilter(watched, event);
+}
+
 void CatalogPage::renderTabs(const CatalogState& state) {
     const QStringList labels = tabLabelsOf(state);
     const std::optional<int> badge = state.scalesChangeMarked() ? std::optional<int>(state.scalesTab()) : std::nullopt;
@@ -273,10 +297,11 @@ void CatalogPage::renderTabs(const CatalogState& state) {
     params.tabs = labels;
     params.selectedIndex = state.currentTab;
     params.warningIndex = badge;
+    params.wrap = true;
     params.onTabSelected = [this](int tab) { controller().add(ChangeCatalogTab{tab}); };
     _tabs = new PageTabSelection(std::move(params));
     _tabs->setObjectName(QStringLiteral("catalogTabs"));
-    _tabsRow->insertWidget(0, _tabs);
+    _tabsRow->insertWidget(0, _tabs, 1);  // the whole width, the tabs wrapping within it
 }
 
 void CatalogPage::renderStatistics(const CatalogState& state) {

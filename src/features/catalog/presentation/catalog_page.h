@@ -63,6 +63,7 @@ public:
 
 protected:
     void render(const CatalogState& state) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void onEffect(const CatalogEffect& effect) override;
 
 private:
@@ -71,6 +72,7 @@ private:
     QWidget* buildTable();
     QWidget* buildFooter();
     void renderTabs(const CatalogState& state);
+    void fitNameColumn();
     void renderStatistics(const CatalogState& state);
     void renderFilter(const CatalogState& state);
     void renderFooter(const CatalogState& state);
