@@ -154,7 +154,7 @@ QWidget* CatalogFilterPanel::deliveryStates() {
         {CatalogSyncStatus::synced, "FILTER_SYNC_STATUS_SYNCED"},
         {CatalogSyncStatus::notSynced, "FILTER_SYNC_STATUS_NOT_SYNCED"},
         {CatalogSyncStatus::syncError, "FILTER_SYNC_STATUS_ERROR"}};
-    const auto keyOf = [](CatalogSyncStatus status) { return toText(status).section(u'.', 1); };
+    const auto keyOf = [](CatalogSyncStatus status) { return toText(status).section(QStringLiteral("."), 1); };
     MultiSelectableSearch::Params p;
     p.label = l10n("FILTER_SYNC_STATUS");
     p.hint = l10n("FILTER_SYNC_STATUS_HINT");

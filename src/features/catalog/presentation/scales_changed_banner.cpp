@@ -29,7 +29,7 @@ ScalesBannerTitle scalesBannerTitle(const QString& title, const QString& emphasi
     ScalesBannerTitle out;
     out.emphasis = emphasis;
     out.tail = parts.join(marker);
-    const qsizetype space = head.lastIndexOf(u' ');
+    const qsizetype space = head.lastIndexOf(QLatin1Char(' '));
     out.firstLine = space < 0 ? head : head.left(space);
     if (space >= 0) out.lastWord = head.mid(space + 1);
     return out;

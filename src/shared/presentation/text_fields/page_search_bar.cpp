@@ -22,7 +22,7 @@ namespace {
 // one line; its least width is the widest tab.
 class WrappingTabs final : public QLayout {
 public:
-    explicit WrappingTabs(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    explicit WrappingTabs(QWidget* parent) : QLayout(parent) { setContentsMargins(QMargins()); }
     ~WrappingTabs() override {
         while (QLayoutItem* item = WrappingTabs::takeAt(0)) delete item;
     }
