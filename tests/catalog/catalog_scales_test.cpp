@@ -86,6 +86,14 @@ struct ScalesCatalog {
         runSync(scales->saveSnapshot(ShtrihScalesSnapshot::hashOf(products)));
         runSync(scales->saveCount(int(products.size())));
     }
+    // Waits until no data check is running and the last one found the data as uploaded: a check
+    // that finds them unchanged clears a dismissal, and a new check replaces one still running.
+    void unchangedSettled() {
+        bloc->add(DismissScalesBanner{});
+        ASSERT_TRUE(answered([](const CatalogState& s) { return s.scalesBannerDismissed; }));
+        bloc->add(CheckScalesDataChanged{});
+        ASSERT_TRUE(answered([](const CatalogState& s) { return !s.scalesBannerDismissed; }));
+    }
     // A write whose change notice has reached the controller's side when it returns.
     void write(const QString& table, const QString& script) {
         const int before = notices;
@@ -212,7 +220,7 @@ TEST(CatalogScales, aPriceWrittenAloneChecksTheWeighedGoodsToo) {
     c.uploaded();
     c.open();
     ASSERT_TRUE(c.answered([](const CatalogState& s) { return s.scalableCount == 5; }));
-    c.pass(0ms);
+    ASSERT_NO_FATAL_FAILURE(c.unchangedSettled());
     ASSERT_FALSE(c.bloc->state().scalesDataChanged);
     c.write(QStringLiteral("product_shop_prices"),
             QStringLiteral("update product_shop_prices set retail_price = 60 where product_id = 'w1' and shop_id = 's1'"));
@@ -229,8 +237,11 @@ TEST(CatalogScales, anIntegrationSwitchedOffLeavesItsTabForTheFirstPageOfAll) {
     c.bloc->add(ChangeCatalogPage{2});
     ASSERT_TRUE(c.answered([](const CatalogState& s) { return s.onScalesTab() && s.filter.page == 2; }));
     storeScalesIntegration(*c.data.t.db, 0);
-    c.pass(800ms);
-    ASSERT_TRUE(c.answered([](const CatalogState& s) { return !s.isScalesIntegrationInstalled; }));
+    // The integrations are watched through a read of their own: time moves on until it has come.
+    ASSERT_TRUE(waitUntil([&] {
+        c.time.advance(800ms);
+        return !c.bloc->state().isScalesIntegrationInstalled;
+    }));
     const CatalogState& s = c.bloc->state();
     EXPECT_EQ(s.currentTab, 0);
     EXPECT_EQ(s.filter.page, 1);
@@ -256,7 +267,9 @@ TEST(CatalogScales, moreWeighedGoodsThanLastUploadedAreToldOncePerNewCount) {
     c.bloc->add(CheckScalesDataChanged{});
     ASSERT_TRUE(c.answered([](const CatalogState& s) { return !s.scalesBannerDismissed; }));
     EXPECT_EQ(c.added(), 1) << "still five: not again";
+    const int before = c.notices;
     putProducts(*c.data.t.db, {weighed({"w6", "Plums", "2024-03-01", 6, 66, 4, {{"s1", 1, 1, 0, 0}}, {{"s1", 41, 20}}})});
+    ASSERT_TRUE(waitUntil([&] { return c.notices > before; }));
     c.pass(800ms);
     ASSERT_TRUE(c.answered([](const CatalogState& s) { return s.scalableCount == 6; }));
     EXPECT_TRUE(waitUntil([&] { return c.added() == 2; }));
