@@ -10,7 +10,10 @@
 
 #include "core/async/completer.h"
 #include "core/services/localization/localization.h"
+#include "core/services/secure_store/in_memory_secure_store.h"
 #include "features/catalog/presentation/catalog_bloc.h"
+#include "features/scales/data/scales_local_source.h"
+#include "features/scales/data/shtrih_scales_repository_impl.h"
 #include "support/run_sync.h"
 #include "support/virtual_time.h"
 #include "xlsx_rows.h"
@@ -24,7 +27,8 @@ using namespace std::chrono_literals;
 // and remembers what was asked when.
 class ScriptedCatalog final : public CatalogRepository {
 public:
-    explicit ScriptedCatalog(test::VirtualTime& time) : _time(time) {}
+    explicit ScriptedCatalog(test::VirtualTime& time, bool scalesOn = false) : scalesOn(scalesOn), _time(time) {}
+    bool scalesOn;
     struct Asked {
         CatalogSearchFilter filter;
         qint64 atMs;
@@ -55,6 +59,11 @@ public:
     QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity, QString, QString) override { co_return; }
     QCoro::Task<CatalogFilterChoices> getFilterChoices() override { co_return CatalogFilterChoices{}; }
     QCoro::Task<CatalogCurrency> getCurrency() override { co_return CatalogCurrency{}; }
+    QCoro::Task<std::vector<ScalableProductEntity>> getScalableProducts() override { co_return scalable; }
+    QCoro::Task<bool> isScalesInstalled() override { co_return scalesOn; }
+    Stream<bool> watchScalesIntegration() override { return integrations; }
+    std::vector<ScalableProductEntity> scalable;
+    Stream<bool> integrations;
 
     static CatalogPageResult pageFor(const CatalogSearchFilter& filter) {
         CatalogPageResult page;
@@ -70,9 +79,16 @@ private:
 };
 
 struct BlocFixture {
+    // `scalesOn`: the company has the scales integration, whose uploads are kept in memory.
+    explicit BlocFixture(bool scalesOn = false) : scalesOn(scalesOn) {}
+    bool scalesOn;
     test::VirtualTime time;
-    std::shared_ptr<ScriptedCatalog> repo = std::make_shared<ScriptedCatalog>(time);
-    std::shared_ptr<CatalogBloc> bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{}, CatalogTableScope{}, time);
+    InMemorySecureStore store;
+    ScalesLocalSource local{store};
+    std::shared_ptr<ScriptedCatalog> repo = std::make_shared<ScriptedCatalog>(time, scalesOn);
+    std::shared_ptr<CatalogBloc> bloc = std::make_shared<CatalogBloc>(
+        repo, CatalogSearchFilter{}, CatalogTableScope{}, time,
+        scalesOn ? std::make_shared<ShtrihScalesRepositoryImpl>(local) : std::shared_ptr<ShtrihScalesRepositoryImpl>());
     std::vector<CatalogEffect> effects;
     Subscription listening = bloc->listenEffects([this](const CatalogEffect& e) { effects.push_back(e); });
 
@@ -133,16 +149,18 @@ TEST(CatalogBloc, tabsChooseStockTabsAndTheScalesTabAfterThem) {
     using T = ProductQuantityTab;
     struct Case {
         bool negativeAllowed;
+        bool scalesOn;
         int tab;
         T quantityTab;
         bool scalable;
     };
     const std::vector<Case> cases{
-        {false, 0, T::all, false},         {false, 3, T::smallReminded, false}, {false, 4, T::zero, false},
-        {false, 5, T::all, true},          {true, 5, T::negative, false},       {true, 6, T::all, true},
+        {false, false, 0, T::all, false},   {false, false, 3, T::smallReminded, false}, {false, false, 4, T::zero, false},
+        {false, true, 5, T::all, true},     {true, false, 5, T::negative, false},       {true, true, 6, T::all, true},
+        {true, true, 5, T::negative, false},
     };
     for (const auto& c : cases) {
-        BlocFixture f;
+        BlocFixture f(c.scalesOn);
         f.bloc->add(SetAllowNegativeBalance{c.negativeAllowed});
         f.bloc->add(SearchCatalog{QStringLiteral("milk")});
         f.bloc->add(ChangeCatalogPage{3});

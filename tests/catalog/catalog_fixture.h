@@ -2,6 +2,7 @@
 
 // A small catalogue on a real database file: five listed products of two shops, and one stocked
 // only in a shop the company no longer has.
+#include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
@@ -104,6 +105,15 @@ inline UserPermissionsSnapshot permissionsOf(const Grants& grants) {
 }
 inline void storePermissions(MarvoSqliteDatabase& db, const Grants& grants) {
     ASSERT_TRUE(runSync(db.dao<UserPermissionsDao>().replace(permissionsOf(grants))));
+}
+
+// The company's scales integration row, with its status (1: on).
+inline void storeScalesIntegration(MarvoSqliteDatabase& db, qint64 status) {
+    ApplicationTableData row;
+    row.id = scalesApplicationId;
+    row.name = QStringLiteral("Scales");
+    row.appCompanyStatus = status;
+    ASSERT_TRUE(runSync(db.dao<ApplicationDao>().replaceAll({row})));
 }
 
 struct CatalogFixture {

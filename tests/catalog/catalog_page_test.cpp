@@ -56,7 +56,7 @@ TEST(CatalogPage, searchTabsSortPagesAndStatisticsDriveTheGrid) {
     QTest::keyClick(search, Qt::Key_Backspace);
     ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
 
-    ASSERT_TRUE(waitUntil([&] { return ui.tabs().size() == 6; }));
+    ASSERT_TRUE(waitUntil([&] { return ui.tabs().size() == 5; })) << "no label-scales tab without the integration";
     EXPECT_TRUE(ui.tabs()[0]->findChild<QLabel*>() == nullptr ||
                 ui.tabs()[0]->findChild<QLabel*>()->text().contains(QStringLiteral("17")));
     CatalogUi::click(ui.tabs()[3]);  // running low
@@ -366,6 +366,7 @@ TEST(CatalogPage, rendersReadableInRussianAndEnglish) {
             for (const QSize size : {smallWindow, largeWindow}) {
                 const QStringList problems = expectReadableAt(ui.window, size);
                 EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << " at " << size.width();
+                EXPECT_EQ(ui.window.size(), size) << name.toStdString() << ": the page needs more room than the window";
                 saveScreen(ui.window, name + tag + (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
             }
         };

@@ -21,6 +21,7 @@
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
 #include "features/catalog/presentation/catalog_filter_panel.h"
 #include "features/catalog/presentation/catalog_page.h"
@@ -56,13 +57,17 @@ struct CatalogUi {
     QWidget window;
     CatalogPage* page = nullptr;
 
-    explicit CatalogUi(const Grants& grants = everyCatalogPermission) {
+    // With `scales` the company has the scales integration on and the page uploads to them.
+    explicit CatalogUi(const Grants& grants = everyCatalogPermission, std::shared_ptr<ShtrihScalesRepository> scales = {}) {
         qApp->setStyleSheet(AppStyle::styleSheet());
         storePermissions(*data.t.db, grants);
-        bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"});
+        if (scales) storeScalesIntegration(*data.t.db, 1);
+        bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"},
+                                             TimerSource::instance(), scales);
         bloc->add(LoadTableSettings{});
         bloc->add(GetCatalogProducts{CatalogSearchFilter{}});
         page = new CatalogPage(bloc, [this](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return saveAnswer; });
+        if (scales) page->setLabelScales([scales] { return scales; });
         auto* box = new QVBoxLayout(&window);
         box->setContentsMargins(0, 0, 0, 0);
         box->addWidget(page);
@@ -125,6 +130,9 @@ struct CatalogUi {
         click(find<PageSearchBar>(QStringLiteral("catalogSearch"))->filterButton());
         const bool open = !bloc->state().filterOpen;
         if (!waitUntil([&] { return bloc->state().filterOpen == open; })) return nullptr;
+        // The button's chevron has turned when the panel is drawn.
+        auto* button = find<PageSearchBar>(QStringLiteral("catalogSearch"))->filterButton();
+        if (!waitUntil([&] { return button->chevronTurn() == (open ? 0.5 : 0.0); })) return nullptr;
         return open ? find<CatalogFilterPanel>(QStringLiteral("catalogFilterPanel")) : nullptr;
     }
     // Types the name of an offered entry into the panel's picker and takes it with Enter.

@@ -40,6 +40,31 @@ TEST(ProductPromotions, eachPromotionOnceWithTheShopsItRunsInThatAreListed) {
     EXPECT_TRUE(productPromotions(p, {{"s3", "East"}}).empty());
 }
 
+TEST(ProductDetails, theHeaderPriceIsTheRetailPriceOrThePromotionalOneBeforeIt) {
+    CatalogProductEntity p;
+    CatalogProductShopPriceEntity promoted;
+    promoted.shopId = QStringLiteral("s1");
+    promoted.retailPrice = 300;
+    promoted.promoPrice = 250;
+    CatalogProductShopPriceEntity plain;
+    plain.shopId = QStringLiteral("s2");
+    plain.retailPrice = 120;
+    plain.promoPrice = 0;
+    CatalogProductShopPriceEntity empty;
+    empty.shopId = QStringLiteral("s3");
+    empty.promoPrice = 40;
+    p.shopPrices = {promoted, plain, empty};
+    const struct {
+        std::optional<QString> shop;
+        std::vector<double> shown;
+    } cases[] = {{QStringLiteral("s1"), {250, 300}}, {QStringLiteral("s2"), {120}}, {QStringLiteral("s3"), {40, 0}},
+                 {QStringLiteral("s9"), {0}},         {std::nullopt, {0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shop.value_or(QStringLiteral("none")).toStdString());
+        EXPECT_EQ(priceWithPromo(p, c.shop), c.shown);
+    }
+}
+
 TEST(ProductPriceTag, theTagTakesEachShopOnceWithItsFirstPromotionAndItsStock) {
     CatalogProductEntity p;
     p.id = "p1";
@@ -135,6 +160,8 @@ void storePromotion(MarvoSqliteDatabase& db) {
     change(db, QStringLiteral("product_barcodes"),
            QStringLiteral("insert into product_barcodes (product_id, barcode, barcode_lower) values ('g1', 'ABC-1', 'abc-1'), ('g1', 'abc-2', 'abc-2')"));
     change(db, QStringLiteral("products"), QStringLiteral("update products set barcode = '4780000000014' where id = 'g1'"));
+    change(db, QStringLiteral("product_shop_prices"),
+           QStringLiteral("update product_shop_prices set promo_price = 90 where product_id = 'g1' and shop_id = 's1'"));
 }
 
 TEST(CatalogPage, theDetailsShowPromotionsTheRefusedDeliveryEveryBarcodeAndOfferPriceTags) {
@@ -154,6 +181,12 @@ TEST(CatalogPage, theDetailsShowPromotionsTheRefusedDeliveryEveryBarcodeAndOffer
     ASSERT_TRUE(ui.shows({"Apple", "Banana", "Delivery", "Egg"}));
     ProductDetailsSheet* sheet = ui.openDetails(QStringLiteral("Apple"));
     ASSERT_TRUE(sheet);
+
+    auto* promo = sheet->findChild<QLabel*>(QStringLiteral("productDetailsPromoPrice"));
+    EXPECT_TRUE(promo->isVisible());
+    EXPECT_EQ(promo->text(), QStringLiteral("90"));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("productDetailsPrice"))->text(), QStringLiteral("<s>100</s>"))
+        << "the retail price struck through beside the promotional one";
 
     QStringList promotions;
     for (auto* label : sheet->findChild<QWidget*>(QStringLiteral("productDetailsPromotions"))->findChildren<QLabel*>())
@@ -218,6 +251,7 @@ TEST(CatalogPage, theDetailsAndBarcodesRenderReadableInRussianAndEnglish) {
         ui.page->setOutboundStatuses(statuses);
         ui.page->setPriceTagPrinting([](QWidget*, CatalogProductEntity, QString) -> QCoro::Task<> { co_return; });
         ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+        ui.data.currentShop = QStringLiteral("s1");  // the header's price is this shop's
         const QString tag = QStringLiteral("_") + QString::fromLatin1(locale);
         for (const QSize size : {smallWindow, largeWindow}) {
             const QString at = size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920");

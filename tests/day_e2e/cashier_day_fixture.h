@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QTableView>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -46,6 +47,7 @@
 #include "demo_company.h"
 #include "demo_options.h"
 #include "features/auth/presentation/auth_pages.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "features/main_window/presentation/main_page.h"
 #include "features/main_window/presentation/footer_controls.h"
@@ -722,6 +724,82 @@ protected:
         double paid = 0;
         for (const auto& [type, amount] : paidBy) paid += amount;
         EXPECT_NEAR(paid, firstTotal, 0.01) << sold.dump(1);
+    }
+
+    // The frame around a route's page, with the side menu (each route has its own).
+    static MainPage* shellOf(QWidget* page) {
+        MainPage* shell = nullptr;
+        for (QWidget* at = page; at && !shell; at = at->parentWidget()) shell = dynamic_cast<MainPage*>(at);
+        return shell;
+    }
+
+    // The catalogue, from the side menu (the day's cashier holds the catalogue right): every demo
+    // product is listed; the product sold first, found by name, shows its stock in the till's shop
+    // lowered by the unit sold. The day then goes back to the sale page.
+    void readSoldStockInTheCatalogue() {
+        ASSERT_NE(shellOf(sale), nullptr);
+        shellOf(sale)->sideBar()->openEntry(0);
+        shellOf(sale)->sideBar()->choose(AppPagesEnum::catalog);
+        QWidget* catalog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            catalog = window->findChild<QWidget*>(QStringLiteral("catalogPage"));
+            return catalog && catalog->isVisible();
+        }, 10000))
+            << route().toStdString();
+        EXPECT_EQ(route(), QStringLiteral("/catalog"));
+        auto* table = catalog->findChild<QTableView*>(QStringLiteral("catalogTable"));
+        ASSERT_NE(table, nullptr);
+        const auto nameAt = [table](int row) { return table->model()->index(row, 0).data().toString(); };
+        ASSERT_TRUE(waitUntil([&] { return table->isVisible() && table->model()->rowCount() == 10; }, 20000))
+            << "a first page of ten";
+        click(catalog->findChild<QWidget*>(QStringLiteral("catalogStatsButton")));
+        auto* products = catalog->findChild<QLabel*>(QStringLiteral("catalogFigure_CATALOG_STATS_PRODUCTS"));
+        ASSERT_NE(products, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return products->isVisible() && products->text() == QStringLiteral("1 000"); }, 10000))
+            << "every demo product: " << products->text().toStdString();
+        auto* units = catalog->findChild<QLabel*>(QStringLiteral("catalogFigure_CATALOG_STATS_UNITS"));
+        ASSERT_NE(units, nullptr);
+        EXPECT_NE(units->text(), QStringLiteral("0")) << "the demo goods are stocked";
+        screen("catalog");
+        EXPECT_EQ(window->size(), smallWindow) << "the catalogue keeps to the till's smaller window";
+        const QString name = QString::fromStdString((*first)["name"].get<std::string>());
+        auto* search = catalog->findChild<PageSearchBar*>(QStringLiteral("catalogSearch"))->field()->lineEdit();
+        QApplication::setActiveWindow(window.get());
+        search->setFocus();
+        typeIntoFocus(name);
+        int row = -1;
+        ASSERT_TRUE(waitUntil([&] {
+            row = -1;
+            for (int r = 0; r < table->model()->rowCount(); ++r)
+                if (nameAt(r) == name) row = r;
+            return row >= 0 && table->model()->rowCount() < 10;
+        }, 10000)) << nameAt(0).toStdString();
+        const QPoint cell = table->visualRect(table->model()->index(row, 0)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell);
+        QWidget* stocks = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            stocks = window->findChild<QWidget*>(QStringLiteral("productDetailsStocks"));
+            return stocks && stocks->isVisible();
+        }, 10000));
+        QStringList cells;
+        for (auto* label : stocks->findChildren<QLabel*>()) cells << label->text();
+        const QString shopName = QString::fromUtf8("Demo Market Чиланзар");
+        const auto at = cells.indexOf(shopName);
+        ASSERT_GE(at, 0) << cells.join(u'|').toStdString();
+        ASSERT_LT(at + 1, cells.size());
+        const double before = number((*first)["shop_measurement_values"][0], "total_active_measurement_value");
+        EXPECT_EQ(cells[at + 1], QString::number(before - 1)) << "one sold of " << before << ": " << cells.join(u'|').toStdString();
+        screen("catalog_details");
+        QPointer<QWidget> shown(stocks);
+        click(window->findChild<QWidget*>(QStringLiteral("productDetailsClose")));
+        ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }, 5000));
+        ASSERT_NE(shellOf(catalog), nullptr);
+        shellOf(catalog)->sideBar()->openEntry(0);
+        shellOf(catalog)->sideBar()->choose(AppPagesEnum::newSale);
+        ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr && sale->isVisible(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return cashboxGateDecision(sale->controller().state()).reason == QStringLiteral("ready"); }, 20000));
+        phase("catalogue");
     }
 
     // A second sale is postponed for a week, brought back and paid in cash.

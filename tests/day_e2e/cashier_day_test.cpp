@@ -118,6 +118,9 @@ TEST_P(CashierDayNewCard, aScannedCodeTheCatalogueLacksBecomesACardThatIsSoldAnd
 }
 
 TEST_P(CashierDay, sellsReturnsClosesTheShiftAndLogsOut) {
+    // This day's cashier also looks at the catalogue and its figures.
+    company.grantCashier(QStringLiteral("catalog-operations"));
+    company.grantCashier(QStringLiteral("catalog-statistics"));
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(openShift());
     ASSERT_NO_FATAL_FAILURE(sellFirst());
@@ -125,6 +128,7 @@ TEST_P(CashierDay, sellsReturnsClosesTheShiftAndLogsOut) {
     settle(500);
     EXPECT_EQ(company.orderDeliveries(firstOrderId), 1);
     phase("order delivered");
+    ASSERT_NO_FATAL_FAILURE(readSoldStockInTheCatalogue());
     ASSERT_NO_FATAL_FAILURE(postponeRestoreAndPay());
     ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(postponedId) >= 1; }, 30000)) << seen(server).toStdString();
     ASSERT_NO_FATAL_FAILURE(returnOneLine());

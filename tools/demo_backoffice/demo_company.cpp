@@ -134,7 +134,8 @@ const std::array<PaymentSeed, 3> paymentSeeds{{{"Наличные", "cash", true
 const std::vector<const char*> cashierSlugs{"order-new", "all-sales", "orders", "order-client", "order-seller",
                                             "payment-type", "order-return", "order-debt", "report-print",
                                             "cashbox-shifts", "manual-discount", "delay-finish", "product-create"};
-const std::vector<const char*> adminOnlySlugs{"catalog-operations", "order-delete", "order-date", "orders-other-shops",
+const std::vector<const char*> adminOnlySlugs{"catalog-operations", "catalog-statistics", "product-supply-price",
+                                              "product-excel-export", "order-delete", "order-date", "orders-other-shops",
                                               "discount-limit", "setting", "catalog"};
 
 FakeReply notFound() { return FakeReply::json({{"error", {{"message", "NOT_FOUND"}, {"code", "404"}}}}, 404); }
@@ -248,6 +249,8 @@ void DemoCompany::seed() {
                   {"company_id", s(companyId())},
                   {"category_id", s(demoId(category, int(c) + 1))},
                   {"is_variative", false},
+                  // Goods (not a service or a kit): their stock counts in the catalogue's figures.
+                  {"product_type_id", "69e939aa-9b8f-46a9-b605-8b2675475b7b"},
                   {"name", s(name)},
                   {"sku", s(QStringLiteral("DM-%1").arg(i + 1, 4, 10, QLatin1Char('0')))},
                   {"main_image_url", nullptr},
@@ -416,16 +419,20 @@ Json DemoCompany::permissionsJson(const DemoUser& u) const {
     // that permission's children.
     Json children = Json::array();
     int n = 2;
-    auto add = [&](const char* slug) {
+    auto add = [&](const QString& slug) {
         children.push_back({{"id", s(demoId(permission, n))}, {"parent_id", s(demoId(permission, 1))},
-                            {"section_id", s(demoId(section, 1))}, {"name", slug}, {"route", nullptr},
+                            {"section_id", s(demoId(section, 1))}, {"name", s(slug)}, {"route", nullptr},
                             {"description", nullptr}, {"sequence_number", n}, {"children", Json::array()},
-                            {"is_active", true}, {"slug", slug}});
+                            {"is_active", true}, {"slug", s(slug)}});
         ++n;
     };
-    for (const char* slug : cashierSlugs) add(slug);
+    QStringList slugs;
+    for (const char* slug : cashierSlugs) slugs << QString::fromLatin1(slug);
     if (u.administrator)
-        for (const char* slug : adminOnlySlugs) add(slug);
+        for (const char* slug : adminOnlySlugs) slugs << QString::fromLatin1(slug);
+    for (const QString& slug : u.grantedSlugs)
+        if (!slugs.contains(slug)) slugs << slug;
+    for (const QString& slug : slugs) add(slug);
     const Json area = {{"id", s(demoId(permission, 1))}, {"parent_id", nullptr}, {"section_id", s(demoId(section, 1))},
                        {"name", "Касса"}, {"route", nullptr}, {"description", nullptr}, {"sequence_number", 1},
                        {"children", children}, {"is_active", true}, {"slug", "cashdesk"}};

@@ -21,6 +21,7 @@ struct DemoUser {
     QString roleName;
     QString password;
     bool administrator = false;
+    std::vector<QString> grantedSlugs;  // rights beyond the role's
 };
 
 // One seeded demo company served by a fake back office: two shops with a cashbox each, a cashier
@@ -81,6 +82,8 @@ public:
     [[nodiscard]] static QString featureFlagKeys(const QString& apiBase);
     // Whether the cashbox's shift is open on the back office.
     [[nodiscard]] bool shiftOpen(const QString& cashboxId) const;
+    // Gives the cashier a right beyond the role's (before the cashier signs in).
+    void grantCashier(const QString& slug) { _users[0].grantedSlugs.push_back(slug); }
     // Opens a shift on the cashbox as the back office's own screens would (no workstation joined).
     void openShift(const QString& cashboxId, const QString& userId);
 

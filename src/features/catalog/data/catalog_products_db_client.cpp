@@ -83,6 +83,9 @@ ProductCatalogQuery storeQueryOf(const CatalogDbRequest& request) {
     q.brandIds = f.brandIds;
     q.categoryIds = f.categoryIds;
     q.supplierIds = f.supplierIds;
+    q.skuIds = f.skus;
+    q.measurementUnitIds = f.measurementUnitIds;
+    if (f.showFreePrice != ShowFreePrice::all) q.showFreePrice = f.showFreePrice == ShowFreePrice::on;
     const auto order = storeOrderOf(request.filter.sort);
     q.order = order.value_or(ProductCatalogOrder::createdAt);
     q.descending = request.filter.sort.direction != SortDirection::asc;

@@ -5,15 +5,18 @@
 #include <algorithm>
 
 #include "core/async/clock.h"
+#include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
 #include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/models/user_permissions_snapshot.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/services/logging/log.h"
 #include "shared/domain/outbound_status.h"
 
 namespace marvo {
@@ -58,6 +61,22 @@ CatalogProductEntity toCatalogProduct(const ProductSnapshot& snapshot) {
     return out;
 }
 
+double scaleRetailPriceOf(const ProductSnapshot& snapshot, const std::optional<QString>& currentShopId) {
+    const auto& prices = snapshot.shopPrices();
+    if (prices.empty()) return snapshot.product().retailPrice.value_or(0);
+    if (currentShopId && !currentShopId->isEmpty()) {
+        for (const auto& price : prices)
+            if (price.shopId == currentShopId) return price.retailPrice.value_or(0);
+    }
+    return prices.front().retailPrice.value_or(0);
+}
+
+ScalableProductEntity toScalableProduct(const ProductSnapshot& snapshot, const std::optional<QString>& currentShopId) {
+    const ProductTableData& p = snapshot.product();
+    return {p.scalePlu.value_or(0), p.scaleCode.value_or(0), p.name.value_or(QString()),
+            scaleRetailPriceOf(snapshot, currentShopId)};
+}
+
 std::optional<CatalogSyncSelection> syncSelectionOf(const std::vector<CatalogSyncStatus>& asked,
                                                     const OutboundStatusSnapshots* statuses) {
     if (asked.empty() || !statuses) return std::nullopt;
@@ -98,6 +117,7 @@ CatalogRepositoryImpl::CatalogRepositoryImpl(MarvoSqliteDatabase& db, ProductSea
                                              std::function<std::pair<QString, QString>()> currencyCodes)
     : _db(db),
       _client(db, search),
+      _search(search),
       _shops(shops),
       _currentShopId(std::move(currentShopId)),
       _statuses(statuses),
@@ -175,6 +195,10 @@ QCoro::Task<CatalogFilterChoices> CatalogRepositoryImpl::getFilterChoices() {
     auto suppliersReading = _db.dao<SupplierDao>().getAll();
     for (const auto& supplier : co_await std::move(suppliersReading))
         choices.suppliers.push_back({supplier.id, supplier.name});
+    auto skusReading = _db.dao<ProductDao>().getDistinctSkus();
+    for (const auto& sku : co_await std::move(skusReading)) choices.skus.push_back({sku, sku});
+    auto unitsReading = _db.dao<MeasurementUnitDao>().getAll();
+    for (const auto& unit : co_await std::move(unitsReading)) choices.units.push_back({unit.id, unit.shortName});
     co_return choices;
 }
 
@@ -204,6 +228,40 @@ Stream<bool> CatalogRepositoryImpl::watchProducts() {
                                            QStringLiteral("product_currency_prices")};
         return changed.intersects(watched);
     });
+}
+
+QCoro::Task<std::vector<ScalableProductEntity>> CatalogRepositoryImpl::getScalableProducts() {
+    auto shopsReading = _shops.getAll();
+    const std::vector<ShopSnapshot> shops = co_await std::move(shopsReading);
+    std::vector<ScalableProductEntity> products;
+    try {
+        ProductCatalogQuery query;
+        for (const auto& shop : shops) query.stockShopIds.push_back(shop.shop.id);
+        query.currentShopId = currentShop();
+        query.scalableOnly = true;
+        auto reading = _search.searchCatalog(query);
+        const std::vector<ProductSnapshot> found = co_await std::move(reading);
+        products.reserve(found.size());
+        for (const auto& snapshot : found) products.push_back(toScalableProduct(snapshot, query.currentShopId));
+    } catch (...) {
+        Log::e(QStringLiteral("scalable products error"), std::current_exception());
+        throw;
+    }
+    co_return products;
+}
+
+QCoro::Task<bool> CatalogRepositoryImpl::isScalesInstalled() {
+    auto reading = _db.dao<ApplicationDao>().get();
+    try {
+        const std::optional<ApplicationTableData> row = co_await std::move(reading);
+        co_return row && row->appCompanyStatus == 1;
+    } catch (const std::exception&) {
+        co_return false;  // the store has logged it; no integration is shown
+    }
+}
+
+Stream<bool> CatalogRepositoryImpl::watchScalesIntegration() {
+    return _db.dao<ApplicationDao>().watchAll().map([](const std::vector<ApplicationTableData>&) { return true; });
 }
 
 Stream<PermissionsBySlug> CatalogRepositoryImpl::watchPermissions() {

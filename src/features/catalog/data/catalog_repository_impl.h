@@ -18,6 +18,13 @@ class ShopDao;
 // The catalogue product as a row shows it, from the store's snapshot.
 [[nodiscard]] CatalogProductEntity toCatalogProduct(const ProductSnapshot& snapshot);
 
+// The price a label scale shows for a weighed product: the retail price of the till's shop, else of
+// the product's first shop price, else (no shop prices at all) the product's own; 0 when the chosen
+// one has none.
+[[nodiscard]] double scaleRetailPriceOf(const ProductSnapshot& snapshot, const std::optional<QString>& currentShopId);
+[[nodiscard]] ScalableProductEntity toScalableProduct(const ProductSnapshot& snapshot,
+                                                      const std::optional<QString>& currentShopId);
+
 // The products of the asked delivery states in `statuses`' current picture; none when nothing is
 // asked or the session has no outbound queue.
 [[nodiscard]] std::optional<CatalogSyncSelection> syncSelectionOf(const std::vector<CatalogSyncStatus>& asked,
@@ -40,11 +47,15 @@ public:
     QCoro::Task<CatalogCurrency> getCurrency() override;
     [[nodiscard]] Stream<bool> watchProducts() override;
     [[nodiscard]] Stream<PermissionsBySlug> watchPermissions() override;
+    QCoro::Task<std::vector<ScalableProductEntity>> getScalableProducts() override;
+    QCoro::Task<bool> isScalesInstalled() override;
+    [[nodiscard]] Stream<bool> watchScalesIntegration() override;
 
 private:
     [[nodiscard]] std::optional<QString> currentShop() const;
     MarvoSqliteDatabase& _db;
     CatalogProductsDbClient _client;
+    ProductSearchDao& _search;
     ShopDao& _shops;
     std::function<std::optional<QString>()> _currentShopId;
     const OutboundStatusSnapshots* _statuses;

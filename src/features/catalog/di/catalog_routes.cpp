@@ -52,6 +52,9 @@ public:
     QCoro::Task<CatalogCurrency> getCurrency() override { return _impl.getCurrency(); }
     Stream<bool> watchProducts() override { return _impl.watchProducts(); }
     Stream<PermissionsBySlug> watchPermissions() override { return _impl.watchPermissions(); }
+    QCoro::Task<std::vector<ScalableProductEntity>> getScalableProducts() override { return _impl.getScalableProducts(); }
+    QCoro::Task<bool> isScalesInstalled() override { return _impl.isScalesInstalled(); }
+    Stream<bool> watchScalesIntegration() override { return _impl.watchScalesIntegration(); }
 
 private:
     std::shared_ptr<MarvoSqliteDatabase> _db;
@@ -68,8 +71,11 @@ QWidget* makeCatalogRoute(ServiceLocator& locator, const QVariant& argument) {
                                                               locator.tryGet<OutboundStatusSnapshots>());
     CatalogSearchFilter first;
     if (argument.canConvert<CatalogPageArgument>()) first.syncStatuses = argument.value<CatalogPageArgument>().syncStatuses();
+    // The label scales' stored state is one for every instance of their repository.
+    auto scales = locator.tryGet<ShtrihScalesRepository>();
     auto bloc = std::make_shared<CatalogBloc>(repository, first,
-                                              CatalogTableScope{storage->companyId(), storage->currentShopId().value_or(QString())});
+                                              CatalogTableScope{storage->companyId(), storage->currentShopId().value_or(QString())},
+                                              TimerSource::instance(), scales);
     bloc->add(SetAllowNegativeBalance{storage->allowNegativeBalance()});
     bloc->add(LoadTableSettings{});
     bloc->add(GetCatalogProducts{first});
@@ -77,6 +83,7 @@ QWidget* makeCatalogRoute(ServiceLocator& locator, const QVariant& argument) {
     page->setProductCorrection(productCorrection(locator));
     page->setPriceTagPrinting(catalogPriceTagPrinting(locator));
     page->setOutboundStatuses(locator.tryGet<OutboundStatusSnapshots>());
+    if (scales) page->setLabelScales([scales] { return scales; });
     return page;
 }
 

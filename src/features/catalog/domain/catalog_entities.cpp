@@ -22,13 +22,30 @@ bool bounded(const std::optional<CatalogPriceRange>& range) { return range && (r
 
 bool narrowsByFilter(const CatalogSearchFilter& f) {
     return !f.shopIds.empty() || !f.brandIds.empty() || !f.categoryIds.empty() || !f.supplierIds.empty() ||
-           bounded(f.supplyPrice) || bounded(f.retailPrice) || bounded(f.wholesalePrice);
+           !f.skus.empty() || !f.measurementUnitIds.empty() || f.showFreePrice != ShowFreePrice::all ||
+           !f.syncStatuses.empty() || bounded(f.supplyPrice) || bounded(f.retailPrice) || bounded(f.wholesalePrice);
 }
 
 bool sameNarrowing(const CatalogSearchFilter& a, const CatalogSearchFilter& b) {
     return a.shopIds == b.shopIds && a.brandIds == b.brandIds && a.categoryIds == b.categoryIds &&
-           a.supplierIds == b.supplierIds && a.supplyPrice == b.supplyPrice && a.retailPrice == b.retailPrice &&
-           a.wholesalePrice == b.wholesalePrice;
+           a.supplierIds == b.supplierIds && a.skus == b.skus && a.measurementUnitIds == b.measurementUnitIds &&
+           a.showFreePrice == b.showFreePrice && a.syncStatuses == b.syncStatuses && a.supplyPrice == b.supplyPrice &&
+           a.retailPrice == b.retailPrice && a.wholesalePrice == b.wholesalePrice;
+}
+
+std::vector<double> priceWithPromo(const CatalogProductEntity& product, const std::optional<QString>& shopId) {
+    double retail = 0;
+    double promo = 0;
+    if (shopId) {
+        const auto it = std::find_if(product.shopPrices.begin(), product.shopPrices.end(),
+                                     [&](const CatalogProductShopPriceEntity& price) { return price.shopId == *shopId; });
+        if (it != product.shopPrices.end()) {
+            retail = it->retailPrice.value_or(0);
+            promo = it->promoPrice.value_or(0);
+        }
+    }
+    if (promo == 0) return {retail};
+    return {promo, retail};
 }
 
 double CatalogProductEntity::quantity() const {

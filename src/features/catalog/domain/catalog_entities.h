@@ -31,6 +31,10 @@ struct CatalogPriceRange {
     bool operator==(const CatalogPriceRange&) const = default;
 };
 
+// The free-price narrowing: no condition, only goods sold at a price the cashier types, or only
+// goods without.
+enum class ShowFreePrice { all, on, off };
+
 // What selects and orders one page of the catalogue.
 struct CatalogSearchFilter {
     QString query;
@@ -49,11 +53,14 @@ struct CatalogSearchFilter {
     std::vector<QString> brandIds;
     std::vector<QString> categoryIds;
     std::vector<QString> supplierIds;
+    std::vector<QString> skus;
+    std::vector<QString> measurementUnitIds;
+    ShowFreePrice showFreePrice = ShowFreePrice::all;
     bool operator==(const CatalogSearchFilter&) const = default;
 };
 
-// Whether the filter panel's narrowing (shops, price ranges, brands, categories, suppliers) holds
-// anything that narrows; an empty price range does not.
+// Whether the filter panel's narrowing (shops, price ranges, brands, categories, suppliers, SKUs,
+// units, free price, delivery states) holds anything that narrows; an empty price range does not.
 [[nodiscard]] bool narrowsByFilter(const CatalogSearchFilter& filter);
 // Whether two filters carry the same narrowing, whatever else they hold.
 [[nodiscard]] bool sameNarrowing(const CatalogSearchFilter& a, const CatalogSearchFilter& b);
@@ -71,6 +78,8 @@ struct CatalogFilterChoices {
     std::vector<CatalogChoice> categories;
     std::vector<CatalogChoice> brands;
     std::vector<CatalogChoice> suppliers;
+    std::vector<CatalogChoice> skus;   // each SKU once, in text order (its id is the SKU)
+    std::vector<CatalogChoice> units;  // by their short names
     bool operator==(const CatalogFilterChoices&) const = default;
 };
 
@@ -159,6 +168,11 @@ struct CatalogProductEntity {
     // absent when no shop keeps one.
     [[nodiscard]] std::optional<std::pair<double, double>> currencySupplyRange() const;
 };
+
+// The price the details header shows for a shop: its retail price alone, or its promotional price
+// then the retail price when a promotional price above 0 is set (absent prices count 0; no shop, or
+// no price row of it, is 0).
+[[nodiscard]] std::vector<double> priceWithPromo(const CatalogProductEntity& product, const std::optional<QString>& shopId);
 
 struct CatalogShop {
     QString id;

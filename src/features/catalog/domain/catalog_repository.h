@@ -5,6 +5,7 @@
 #include "core/async/stream.h"
 #include "features/catalog/domain/catalog_columns.h"
 #include "features/catalog/domain/catalog_entities.h"
+#include "features/scales/public/label_scale_products.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
 
 namespace marvo {
@@ -30,6 +31,14 @@ public:
     [[nodiscard]] virtual Stream<bool> watchProducts() = 0;
     // The signed-in user's permissions by slug now and after every change.
     [[nodiscard]] virtual Stream<PermissionsBySlug> watchPermissions() = 0;
+    // The weighed products a label scale gets: those stocked in the company's shops (in the till's
+    // shop when it has one), newest first, each with the till's shop's retail price. A failed read
+    // is logged and thrown.
+    virtual QCoro::Task<std::vector<ScalableProductEntity>> getScalableProducts() = 0;
+    // Whether the company has the scales integration on; an unreadable answer is no.
+    virtual QCoro::Task<bool> isScalesInstalled() = 0;
+    // One event whenever the company's integrations change.
+    [[nodiscard]] virtual Stream<bool> watchScalesIntegration() = 0;
 };
 
 }  // namespace marvo

@@ -10,34 +10,53 @@
 
 namespace marvo {
 
-std::vector<CatalogTabChoice> catalogTabs(bool allowNegativeBalance) {
+std::vector<CatalogTabChoice> catalogTabs(bool allowNegativeBalance, bool scales) {
     using T = ProductQuantityTab;
     std::vector<CatalogTabChoice> tabs{{T::all}, {T::active}, {T::noneActive}, {T::smallReminded}, {T::zero}};
     if (allowNegativeBalance) tabs.push_back({T::negative});
-    tabs.push_back({T::all, true});
+    if (scales) tabs.push_back({T::all, true});
     return tabs;
 }
 
 
 CatalogBloc::CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter initial,
-                         CatalogTableScope scope, TimerSource& timers)
+                         CatalogTableScope scope, TimerSource& timers, std::shared_ptr<ShtrihScalesRepository> scales)
     : Bloc(CatalogState{{}, {}, RequestStatus::inProgress, RequestStatus::initial, 0, initial}, timers),
       _repository(std::move(repository)),
       _changeTimers(timers),
+      _scales(std::move(scales)),
       _scope(std::move(scope)) {
     _registerQueries();
     _registerColumns();
     _registerFilterChanges();
     _registerTogglesAndExport();
+    _registerScales();
     _permissions = _repository->watchPermissions();
     _permissionsSubscription = _permissions.listen([this](const PermissionsBySlug& permissions) {
         if (!isClosed()) add(SetCatalogPermissions{permissions});
     });
+    // A price written alone changes what a label scale shows too, so every watched change (prices
+    // included) checks the weighed products once the burst is over.
     _changes = _repository->watchProducts();
     _changesSubscription = _changes.listen([this](bool relevant) {
         if (!relevant || isClosed()) return;
         _changesTimer = _changeTimers.singleShot(changesQuiet, [this] {
-            if (!isClosed()) _ask(state().filter);
+            if (isClosed()) return;
+            _ask(state().filter);
+            if (_scales && state().isScalesIntegrationInstalled) add(CheckScalesDataChanged{});
+        });
+    });
+    _watchScales();
+}
+
+void CatalogBloc::_watchScales() {
+    if (!_scales) return;
+    add(CheckScalesIntegration{});
+    _integrations = _repository->watchScalesIntegration();
+    _integrationsSubscription = _integrations.listen([this](bool) {
+        if (isClosed()) return;
+        _integrationsTimer = _changeTimers.singleShot(changesQuiet, [this] {
+            if (!isClosed()) add(CheckScalesIntegration{});
         });
     });
 }
@@ -55,7 +74,7 @@ void CatalogBloc::_registerQueries() {
 
 void CatalogBloc::_registerFilterChanges() {
     on<ChangeCatalogTab>([this](ChangeCatalogTab e, Emit emit) -> QCoro::Task<> {
-        const auto tabs = catalogTabs(emit.state().allowNegativeBalance);
+        const auto tabs = catalogTabs(emit.state().allowNegativeBalance, emit.state().isScalesIntegrationInstalled);
         if (e.tab < 0 || e.tab >= int(tabs.size())) co_return;
         CatalogState next = emit.state();
         next.filter.page = 1;
@@ -64,6 +83,7 @@ void CatalogBloc::_registerFilterChanges() {
         next.currentTab = e.tab;
         emit(next);
         _ask(next.filter);
+        if (next.filter.isScalable) add(CheckScalesDataChanged{});
     });
     on<SearchCatalog>([this](SearchCatalog e, Emit emit) -> QCoro::Task<> {
         CatalogState next = emit.state();
@@ -83,6 +103,10 @@ void CatalogBloc::_registerFilterChanges() {
         f.brandIds = std::move(e.filter.brandIds);
         f.categoryIds = std::move(e.filter.categoryIds);
         f.supplierIds = std::move(e.filter.supplierIds);
+        f.skus = std::move(e.filter.skus);
+        f.measurementUnitIds = std::move(e.filter.measurementUnitIds);
+        f.showFreePrice = e.filter.showFreePrice;
+        f.syncStatuses = std::move(e.filter.syncStatuses);
         f.page = 1;
         next.filterOpen = false;
         emit(next);
@@ -161,6 +185,8 @@ void CatalogBloc::close() {
     _permissionsSubscription.cancel();
     _changesSubscription.cancel();
     _changesTimer.reset();
+    _integrationsSubscription.cancel();
+    _integrationsTimer.reset();
     Bloc::close();
 }
 
@@ -333,6 +359,81 @@ QCoro::Task<> CatalogBloc::_onDownload(QString path, Emit emit) {
     next.exportProgress = 1;
     emit(next);
     emit.effect(CatalogExportSaved{path});
+}
+
+void CatalogBloc::_registerScales() {
+    on<CheckScalesIntegration>([this](CheckScalesIntegration, Emit emit) { return _onCheckIntegration(std::move(emit)); },
+                               EventMode::restartable);
+    on<CheckScalesDataChanged>([this](CheckScalesDataChanged, Emit emit) { return _onCheckScalesData(std::move(emit)); },
+                               EventMode::restartable);
+    on<DismissScalesBanner>([](DismissScalesBanner, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        next.scalesBannerDismissed = true;
+        emit(next);
+        co_return;
+    });
+    on<OpenScalesUpload>([this](OpenScalesUpload, Emit emit) -> QCoro::Task<> {
+        if (!_scales || !emit.state().scalesUploadShown()) co_return;
+        auto repository = _repository;
+        emit.effect(ShowScalesUpload{[repository] { return repository->getScalableProducts(); }});
+        co_return;
+    });
+}
+
+// An integration that goes leaves its tab: the first tab's products are read again from page 1.
+QCoro::Task<> CatalogBloc::_onCheckIntegration(Emit emit) {
+    auto asking = _repository->isScalesInstalled();
+    const bool installed = co_await emit.guard(std::move(asking));
+    const bool changed = installed != emit.state().isScalesIntegrationInstalled;
+    int count = installed ? emit.state().scalableCount : 0;
+    if (installed && changed) {
+        auto loading = attempt(_repository->getScalableProducts());
+        const Attempt<std::vector<ScalableProductEntity>> loaded = co_await emit.guard(std::move(loading));
+        if (loaded.failure) Log::e(QStringLiteral("CatalogBloc: the weighed products could not be read"), loaded.failure);
+        else count = int(loaded.value->size());
+    }
+    CatalogState next = emit.state();
+    const bool leave = !installed && next.currentTab == next.scalesTab();
+    next.isScalesIntegrationInstalled = installed;
+    next.scalableCount = count;
+    if (leave) {
+        next.currentTab = 0;
+        next.filter.page = 1;
+        next.filter.productQuantityTab = ProductQuantityTab::all;
+        next.filter.isScalable = false;
+    }
+    emit(next);
+    if (leave) _ask(next.filter);
+    else if (installed && changed) add(CheckScalesDataChanged{});
+}
+
+// The products differ when a list was uploaded before and its fingerprint is not the current
+// list's; nothing uploaded yet is no difference.
+QCoro::Task<> CatalogBloc::_onCheckScalesData(Emit emit) {
+    if (!_scales) co_return;
+    auto failed = [](const std::exception_ptr& failure) {
+        Log::e(QStringLiteral("CatalogBloc: the label-scale check failed"), failure);
+    };
+    auto loading = attempt(_repository->getScalableProducts());
+    const Attempt<std::vector<ScalableProductEntity>> loaded = co_await emit.guard(std::move(loading));
+    if (loaded.failure) co_return failed(loaded.failure);
+    const QString hash = ShtrihScalesSnapshot::hashOf(*loaded.value);
+    auto snapshotReading = attempt(_scales->getSnapshot());
+    const Attempt<std::optional<QString>> stored = co_await emit.guard(std::move(snapshotReading));
+    if (stored.failure) co_return failed(stored.failure);
+    auto countReading = attempt(_scales->getCount());
+    const Attempt<std::optional<int>> storedCount = co_await emit.guard(std::move(countReading));
+    if (storedCount.failure) co_return failed(storedCount.failure);
+    const bool changed = stored.value->has_value() && **stored.value != hash;
+    const int count = int(loaded.value->size());
+    const std::optional<int> previous = std::exchange(_lastScalableCount, count);
+    CatalogState next = emit.state();
+    next.scalableCount = count;
+    next.scalesDataChanged = changed;
+    if (!changed) next.scalesBannerDismissed = false;
+    emit(next);
+    if (storedCount.value->has_value() && count > **storedCount.value && previous != count)
+        emit.effect(ScalesProductsAdded{});
 }
 
 }  // namespace marvo

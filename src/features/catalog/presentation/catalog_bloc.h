@@ -11,19 +11,20 @@
 #include "core/presentation/bloc.h"
 #include "features/catalog/domain/catalog_access.h"
 #include "features/catalog/domain/catalog_repository.h"
+#include "features/scales/public/presentation/label_scale_upload.h"
 #include "shared/data/xlsx/xlsx_workbook.h"
 #include "shared/domain/request_status.h"
 
 namespace marvo {
 
-// The stock tab shown at an index: the six quantity tabs, then the label-scales tab (the negative
-// tab only when the company sells below zero).
+// The stock tab shown at an index: the quantity tabs (the negative one only when the company sells
+// below zero), then the label-scales tab while the scales integration is on.
 struct CatalogTabChoice {
     ProductQuantityTab tab = ProductQuantityTab::all;
     bool scalable = false;
     bool operator==(const CatalogTabChoice&) const = default;
 };
-[[nodiscard]] std::vector<CatalogTabChoice> catalogTabs(bool allowNegativeBalance);
+[[nodiscard]] std::vector<CatalogTabChoice> catalogTabs(bool allowNegativeBalance, bool scales);
 
 struct CatalogState {
     std::vector<CatalogProductEntity> products;
@@ -42,7 +43,21 @@ struct CatalogState {
     bool showByShops = false;  // the per-shop columns are shown
     std::vector<CatalogShop> shops;  // the company's shops, one per-shop column each
     CatalogAccess access;  // what the signed-in user may see and do here
+    // The label scales: the integration is on, the weighed products at the last check, whether they
+    // differ from the last upload, and whether the user closed the banner that says so.
+    bool isScalesIntegrationInstalled = false;
+    int scalableCount = 0;
+    bool scalesDataChanged = false;
+    bool scalesBannerDismissed = false;
     bool operator==(const CatalogState&) const = default;
+
+    // The index of the label-scales tab (it exists only while the integration is on).
+    [[nodiscard]] int scalesTab() const { return allowNegativeBalance ? 6 : 5; }
+    [[nodiscard]] bool onScalesTab() const { return isScalesIntegrationInstalled && currentTab == scalesTab(); }
+    [[nodiscard]] bool scalesUploadShown() const { return isScalesIntegrationInstalled && scalableCount > 0; }
+    // The scales tab's badge: the weighed products differ from the last upload (dismissed or not).
+    [[nodiscard]] bool scalesChangeMarked() const { return scalesUploadShown() && scalesDataChanged; }
+    [[nodiscard]] bool scalesBannerShown() const { return onScalesTab() && scalesChangeMarked() && !scalesBannerDismissed; }
 
     // The grid's columns (and the export's): the choice less what the user may not see.
     [[nodiscard]] std::vector<CatalogColumn> columns() const { return shownColumns(tableOptions, access, showByShops); }
@@ -67,8 +82,14 @@ struct ShowTableSettings {
     CatalogCurrency currency;
 };
 struct CatalogSettingsSaveFailed {};
-using CatalogEffect = std::variant<CatalogLoadFailed, CatalogExportSaved, CatalogExportFailed,
-                                   ShowProductDetails, ShowTableSettings, CatalogSettingsSaveFailed>;
+// More weighed products than the scale was last given: the user is told once per new count.
+struct ScalesProductsAdded {};
+// The label-scale upload over the catalogue's weighed products.
+struct ShowScalesUpload {
+    ScalableProductLoader products;
+};
+using CatalogEffect = std::variant<CatalogLoadFailed, CatalogExportSaved, CatalogExportFailed, ShowProductDetails,
+                                   ShowTableSettings, CatalogSettingsSaveFailed, ScalesProductsAdded, ShowScalesUpload>;
 
 // Whose column choice the catalogue shows and stores.
 struct CatalogTableScope {
@@ -100,7 +121,8 @@ struct ChangeCatalogLimit {
 struct SortCatalog {
     CatalogSortColumn column = CatalogSortColumn::none;
 };
-// The filter panel's narrowing applied (its shops, price ranges, brands, categories, suppliers):
+// The filter panel's narrowing applied (its shops, price ranges, brands, categories, suppliers,
+// SKUs, units, free price and delivery states):
 // the panel closes and the first page is read again; search, tab, page size and sort stay.
 struct ApplyCatalogFilter {
     CatalogSearchFilter filter;
@@ -138,19 +160,28 @@ struct MoveCatalogColumn {
 struct OpenProductDetails {
     QString productId;
 };
+// Whether the scales integration is on (and the weighed products, when it just came on).
+struct CheckScalesIntegration {};
+// Whether the weighed products differ from what the label scale was last given.
+struct CheckScalesDataChanged {};
+struct DismissScalesBanner {};
+struct OpenScalesUpload {};
 
 // The catalogue screen's controller: one page of products with its figures, asked for through
 // a 300 ms quiet time (a burst of keystrokes or clicks costs one read, and only the newest read
 // is shown); changes of products in the database read the page again once they have been quiet
-// for 800 ms.
+// for 800 ms, and (with the scales integration on) check the weighed products against the label
+// scale's last upload then too.
 class CatalogBloc : public Bloc<CatalogState, CatalogEffect> {
 public:
     static constexpr std::chrono::milliseconds queryQuiet{300};
     static constexpr std::chrono::milliseconds changesQuiet{800};
     static constexpr std::size_t exportPart = 2000;  // rows built per turn off the thread
 
+    // `scales` holds the last label-scale upload; without it the catalogue offers no label scales.
     CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter initial,
-                CatalogTableScope scope = {}, TimerSource& timers = TimerSource::instance());
+                CatalogTableScope scope = {}, TimerSource& timers = TimerSource::instance(),
+                std::shared_ptr<ShtrihScalesRepository> scales = {});
     ~CatalogBloc() override;
     void close() override;
 
@@ -159,6 +190,10 @@ private:
     void _registerFilterChanges();
     void _registerTogglesAndExport();
     void _registerColumns();
+    void _registerScales();
+    void _watchScales();
+    QCoro::Task<> _onCheckIntegration(Emit emit);
+    QCoro::Task<> _onCheckScalesData(Emit emit);
     QCoro::Task<> _onLoadSettings(Emit emit);
     QCoro::Task<> _onUpdateOptions(std::vector<TableSettingOption> options, std::optional<bool> showByShops, Emit emit);
     QCoro::Task<> _onQuery(QueryCatalogProducts e, Emit emit);
@@ -176,6 +211,11 @@ private:
     Stream<PermissionsBySlug> _permissions;
     Subscription _permissionsSubscription;
     std::unique_ptr<Timer> _changesTimer;
+    std::shared_ptr<ShtrihScalesRepository> _scales;
+    Stream<bool> _integrations;
+    Subscription _integrationsSubscription;
+    std::unique_ptr<Timer> _integrationsTimer;
+    std::optional<int> _lastScalableCount;  // the weighed products at the previous check
     int _requests = 0;  // a read started before the newest request is not shown
     int _exports = 0;   // bumped by each export and each cancel
     int _optionEdits = 0;  // the user's column choices so far

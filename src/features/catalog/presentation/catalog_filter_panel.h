@@ -13,8 +13,9 @@ namespace marvo {
 
 class CustomButton;
 
-// The catalogue's filter panel under the search: shops, categories, brands and suppliers to pick,
-// and the supply, retail and wholesale price ranges. It edits a copy of the applied filter; apply
+// The catalogue's filter panel under the search: shops, categories, SKUs, brands, suppliers and
+// units to pick, the supply, retail and wholesale price ranges, the free-price choice and the
+// delivery states of cards made here. It edits a copy of the applied filter; apply
 // hands the copy over, reset all hands over a filter that narrows by nothing. Edits not applied go
 // with the panel.
 class CatalogFilterPanel final : public QWidget {
@@ -39,12 +40,17 @@ private:
     [[nodiscard]] QWidget* priceRange(Range range, const char* title, const char* name);
     [[nodiscard]] QWidget* bound(Range range, std::optional<double> CatalogPriceRange::*side, const char* hint,
                                  const QString& name);
+    [[nodiscard]] QWidget* deliveryStates();
+    [[nodiscard]] QWidget* freePrice();
+    void showFreePriceChoice();
     void restyleButtons();
 
     Params _p;
     std::shared_ptr<CatalogSearchFilter> _edited;
     CustomButton* _reset = nullptr;
     CustomButton* _apply = nullptr;
+    QWidget* _freePriceHolder = nullptr;
+    QWidget* _freePriceChoice = nullptr;
 };
 
 }  // namespace marvo

@@ -17,6 +17,7 @@
 #include "features/catalog/presentation/catalog_filter_panel.h"
 #include "features/catalog/presentation/catalog_table_model.h"
 #include "features/catalog/presentation/product_details_sheet.h"
+#include "features/catalog/presentation/scales_changed_banner.h"
 #include "features/catalog/presentation/table_settings_dialog.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -35,17 +36,18 @@ using layout::stretch;
 
 namespace {
 
+// A tab's figure in short form ("198.9 K"), so that the row of tabs keeps to the page's width.
 QString tabLabel(const char* key, double figure) {
-    return QStringLiteral("%1 (%2)").arg(l10n(key), FormatNumber::formatNumber(figure));
+    return QStringLiteral("%1 (%2)").arg(l10n(key), FormatNumber::formatShortNumber(figure));
 }
 
 // The labels of the tabs `catalogTabs` lists, each with its figure.
 QStringList tabLabelsOf(const CatalogState& state) {
     const CatalogStatistics& s = state.statistics;
     QStringList labels;
-    for (const auto& tab : catalogTabs(state.allowNegativeBalance)) {
+    for (const auto& tab : catalogTabs(state.allowNegativeBalance, state.isScalesIntegrationInstalled)) {
         if (tab.scalable) {
-            labels << tabLabel("CATALOG_TAB_SCALES", double(s.scalableProductsCount));
+            labels << tabLabel("SCALES_TAB", double(s.scalableProductsCount));
             continue;
         }
         switch (tab.tab) {
@@ -85,13 +87,17 @@ CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser choo
     QWidget* statistics = buildStatistics();
     QWidget* table = buildTable();
     QWidget* footer = buildFooter();
+    _scalesBanner = new ScalesChangedBanner([this] { controller().add(OpenScalesUpload{}); },
+                                            [this] { controller().add(DismissScalesBanner{}); });
+    _scalesBanner->hide();
     QWidget* content = layout::Column{
         header,
         _search,
         _filterHolder = layout::Column{}.spacing(Space::none).widget(),
-        layout::Row{stretch}.spacing(Space::none).into(_tabsRow).widget(),
+        layout::Row{}.spacing(Space::none).into(_tabsRow).widget(),
         statistics,
         layout::Cell{table, 1},
+        _scalesBanner,
         footer,
     }
         .margins(Space::xxl)
@@ -120,13 +126,15 @@ QWidget* CatalogPage::buildHeader() {
             _tasks.start(startExport(), QStringLiteral("CatalogPage: export"));
     });
     _export->setObjectName(QStringLiteral("catalogExportButton"));
+    _scalesUpload = scalesUploadButton([this] { controller().add(OpenScalesUpload{}); });
+    _scalesUpload->hide();
     PageSearchBar::Params search;
     search.hintText = l10n("CATALOG_SEARCH_HINT");
     search.onChanged = [this](const QString& text) { controller().add(SearchCatalog{text}); };
     search.onFilterTap = [this] { controller().add(OpenCatalogFilter{}); };
     _search = new PageSearchBar(std::move(search));
     _search->setObjectName(QStringLiteral("catalogSearch"));
-    return layout::Row{title, stretch, columns, _statsButton, _export}.spacing(Space::m).widget();
+    return layout::Row{title, stretch, _scalesUpload, columns, _statsButton, _export}.spacing(Space::m).widget();
 }
 
 QWidget* CatalogPage::buildStatistics() {
@@ -161,7 +169,9 @@ QWidget* CatalogPage::buildTable() {
     _table->horizontalHeader()->setMinimumHeight(
         std::max(AppStyle::minTouchTarget, _table->horizontalHeader()->minimumSizeHint().height()));
     _table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    _table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // The name column follows the grid's width and the rows shown.
+    _table->viewport()->installEventFilter(this);
+    connect(_model, &QAbstractItemModel::modelReset, this, [this] { fitNameColumn(); });
     _table->horizontalHeader()->setSortIndicatorShown(true);
     _table->horizontalHeader()->setSectionsClickable(true);
     _table->horizontalHeader()->setSectionsMovable(true);
@@ -187,10 +197,21 @@ QWidget* CatalogPage::buildTable() {
     failed->setAlignment(Qt::AlignCenter);
     auto* empty = styledText(l10n("CATALOG_EMPTY"), TextStyle::body, Tone::hint);
     empty->setAlignment(Qt::AlignCenter);
+    auto* noScalable = layout::Column{
+        stretch,
+        styledText(l10n("SCALES_EMPTY_TITLE"), TextStyle::sectionTitle, Tone::strong),
+        styledText(l10n("SCALES_EMPTY_SUBTITLE"), TextStyle::body, Tone::hint),
+        stretch,
+    }
+                           .spacing(Space::s)
+                           .widget();
+    for (auto* line : noScalable->findChildren<QLabel*>()) line->setAlignment(Qt::AlignCenter);
+    noScalable->setObjectName(QStringLiteral("catalogScalesEmpty"));
     _views = layout::stack({{QStringLiteral("table"), _table},
                             {QStringLiteral("loading"), new AppLoadingIndicator(40, QColor::fromRgba(AppColors::primary))},
                             {QStringLiteral("failed"), failed},
-                            {QStringLiteral("empty"), empty}});
+                            {QStringLiteral("empty"), empty},
+                            {QStringLiteral("scalesEmpty"), noScalable}});
     return _views;
 }
 
@@ -205,6 +226,8 @@ void CatalogPage::render(const CatalogState& state) {
                                        : QStringLiteral("denied"));
     _statsButton->setVisible(access.statistics);
     _export->setVisible(access.excelExport);
+    _scalesUpload->setVisible(state.scalesUploadShown());
+    _scalesBanner->setVisible(state.scalesBannerShown());
     renderTabs(state);
     renderStatistics(state);
     renderFilter(state);
@@ -222,12 +245,12 @@ void CatalogPage::render(const CatalogState& state) {
         const QSignalBlocker quiet(header);
         for (int i = 0; i < header->count(); ++i) header->moveSection(header->visualIndex(i), i);
         header->setSectionResizeMode(QHeaderView::ResizeToContents);
-        const auto name = std::find(shown.begin(), shown.end(), CatalogColumnType::name);
-        if (name != shown.end()) header->setSectionResizeMode(int(name - shown.begin()), QHeaderView::Stretch);
+        fitNameColumn();
     }
     const bool firstLoad = state.productsStatus == RequestStatus::inProgress && state.products.empty();
     _views->showPage(firstLoad                                        ? QStringLiteral("loading")
                      : state.productsStatus == RequestStatus::failure ? QStringLiteral("failed")
+                     : state.products.empty() && state.onScalesTab()  ? QStringLiteral("scalesEmpty")
                      : state.products.empty()                         ? QStringLiteral("empty")
                                                                       : QStringLiteral("table"));
     int sorted = -1;
@@ -240,19 +263,45 @@ void CatalogPage::render(const CatalogState& state) {
     renderFooter(state);
 }
 
+// Each column is as wide as its texts; the name column takes the room the others leave, but never
+// less than its names need (the grid scrolls sideways then).
+void CatalogPage::fitNameColumn() {
+    QHeaderView* header = _table->horizontalHeader();
+    const auto& columns = _model->columns();
+    const auto name = std::find(columns.begin(), columns.end(), CatalogColumnType::name);
+    if (name == columns.end()) return;
+    const int section = int(name - columns.begin());
+    header->resizeSections(QHeaderView::ResizeToContents);
+    int others = 0;
+    for (int i = 0; i < header->count(); ++i)
+        if (i != section) others += header->sectionSize(i);
+    const int needed = std::max(static_cast<QAbstractItemView*>(_table)->sizeHintForColumn(section), header->sectionSizeHint(section));
+    header->setSectionResizeMode(section, QHeaderView::Interactive);
+    header->resizeSection(section, std::max(needed, _table->viewport()->width() - others));
+}
+
+bool CatalogPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _table->viewport() && event->type() == QEvent::Resize) fitNameColumn();
+    return Page::eventFilter(watched, event);
+}
+
 void CatalogPage::renderTabs(const CatalogState& state) {
     const QStringList labels = tabLabelsOf(state);
-    if (labels == _tabLabels && state.currentTab == _tabIndex) return;
+    const std::optional<int> badge = state.scalesChangeMarked() ? std::optional<int>(state.scalesTab()) : std::nullopt;
+    if (labels == _tabLabels && state.currentTab == _tabIndex && badge == _tabBadge) return;
     _tabLabels = labels;
     _tabIndex = state.currentTab;
+    _tabBadge = badge;
     delete _tabs;
     PageTabSelection::Params params;
     params.tabs = labels;
     params.selectedIndex = state.currentTab;
+    params.warningIndex = badge;
+    params.wrap = true;
     params.onTabSelected = [this](int tab) { controller().add(ChangeCatalogTab{tab}); };
     _tabs = new PageTabSelection(std::move(params));
     _tabs->setObjectName(QStringLiteral("catalogTabs"));
-    _tabsRow->insertWidget(0, _tabs);
+    _tabsRow->insertWidget(0, _tabs, 1);  // the whole width, the tabs wrapping within it
 }
 
 void CatalogPage::renderStatistics(const CatalogState& state) {
@@ -316,6 +365,10 @@ void CatalogPage::onEffect(const CatalogEffect& effect) {
         AppFlashBar::show(this, l10n("CATALOG_TABLE_SETTINGS_SAVE_FAILED"), FlashBarType::error);
     if (const auto* settings = std::get_if<ShowTableSettings>(&effect))
         _tasks.start(chooseColumns(*settings), QStringLiteral("CatalogPage: columns"));
+    if (std::holds_alternative<ScalesProductsAdded>(effect))
+        AppFlashBar::show(this, l10n("SCALES_NEW_PRODUCT_ADDED"), FlashBarType::success);
+    if (const auto* upload = std::get_if<ShowScalesUpload>(&effect))
+        _tasks.start(uploadToScales(upload->products), QStringLiteral("CatalogPage: label scales"));
     if (const auto* details = std::get_if<ShowProductDetails>(&effect))
         _tasks.start(showDetails(details->details, details->supplyPrices), QStringLiteral("CatalogPage: details"));
 }
@@ -345,6 +398,17 @@ QCoro::Task<> CatalogPage::showDetails(CatalogProductDetails details, bool suppl
     if (!*correcting || !_correct) co_return;
     auto opening = _correct(this, details.product.id);
     co_await _tasks.guard(std::move(opening));
+}
+
+// A finished upload is checked against the weighed products again (the banner goes).
+QCoro::Task<> CatalogPage::uploadToScales(ScalableProductLoader products) {
+    if (!_scales) co_return;
+    QPointer<CatalogPage> self(this);
+    std::function<void()> uploaded = [self] {
+        if (self) self->controller().add(CheckScalesDataChanged{});
+    };
+    auto showing = showScalesUploadSheet(this, std::move(products), std::move(uploaded), _scales);
+    co_await _tasks.guard(std::move(showing));
 }
 
 // The user says where the sheet goes first; the controller then reads, builds and writes it.

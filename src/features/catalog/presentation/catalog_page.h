@@ -53,6 +53,8 @@ public:
     // Where the details read the delivery state of a card made here (the session's reader unless
     // a test gives one).
     void setOutboundStatuses(std::shared_ptr<OutboundStatusSnapshots> statuses) { _statuses = std::move(statuses); }
+    // The label scales the upload sheet talks to; without them the page opens no upload.
+    void setLabelScales(ShtrihScalesRepositoryFactory scales) { _scales = std::move(scales); }
 
     [[nodiscard]] QTableView* table() const { return _table; }
     [[nodiscard]] CatalogTableModel* model() const { return _model; }
@@ -61,6 +63,7 @@ public:
 
 protected:
     void render(const CatalogState& state) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void onEffect(const CatalogEffect& effect) override;
 
 private:
@@ -69,17 +72,20 @@ private:
     QWidget* buildTable();
     QWidget* buildFooter();
     void renderTabs(const CatalogState& state);
+    void fitNameColumn();
     void renderStatistics(const CatalogState& state);
     void renderFilter(const CatalogState& state);
     void renderFooter(const CatalogState& state);
     QCoro::Task<> startExport();
     QCoro::Task<> showDetails(CatalogProductDetails details, bool supplyPrices);
     QCoro::Task<> chooseColumns(ShowTableSettings settings);
+    QCoro::Task<> uploadToScales(ScalableProductLoader products);
 
     SaveFileChooser _chooseFile;
     ProductCorrectionOpener _correct;
     PriceTagOpener _printTags;
     std::shared_ptr<OutboundStatusSnapshots> _statuses;
+    ShtrihScalesRepositoryFactory _scales;
     const Clock& _clock;
     TaskScope _tasks;
     ExportProgressDialog _exportProgress;
@@ -90,6 +96,9 @@ private:
     QWidget* _tabs = nullptr;
     QStringList _tabLabels;
     int _tabIndex = -1;
+    std::optional<int> _tabBadge;
+    QWidget* _scalesUpload = nullptr;
+    QWidget* _scalesBanner = nullptr;
     layout::NamedStack* _access = nullptr;
     CustomButton* _statsButton = nullptr;
     QWidget* _statistics = nullptr;

@@ -111,10 +111,18 @@ QWidget* ProductDetailsSheet::buildHeader(const CatalogProductDetails& details, 
         if (!id.isEmpty()) ids << id;
     ids << l10n(productTypeKey(p.productTypeId));
     auto* identifiers = styledText(ids.join(QStringLiteral(" / ")), TextStyle::bodySmall, Tone::hint);
-    const auto* price = details.currentShopId ? rowOf(p.shopPrices, *details.currentShopId) : nullptr;
-    auto* retail = styledText(FormatNumber::formatNumber(price ? price->retailPrice.value_or(0) : 0.0), TextStyle::body,
-                              Tone::strong);
+    // A promotional price shows in red before the retail price, which is struck through.
+    const std::vector<double> amounts = priceWithPromo(p, details.currentShopId);
+    auto* retail = styledText(FormatNumber::formatNumber(amounts.back()), TextStyle::body, Tone::strong);
     retail->setObjectName(QStringLiteral("productDetailsPrice"));
+    auto* promo = styledText(FormatNumber::formatNumber(amounts.front()), TextStyle::body, Tone::danger);
+    promo->setObjectName(QStringLiteral("productDetailsPromoPrice"));
+    promo->setVisible(amounts.size() == 2);
+    if (amounts.size() == 2) {
+        setTone(retail, Tone::hint);
+        retail->setTextFormat(Qt::RichText);
+        retail->setText(QStringLiteral("<s>%1</s>").arg(FormatNumber::formatNumber(amounts.back()).toHtmlEscaped()));
+    }
     auto* close = button(l10n("CLOSE"), ButtonKind::quiet, [this] {
         if (auto* sheet = ModalSheet::of(this)) sheet->close();
     });
@@ -128,7 +136,7 @@ QWidget* ProductDetailsSheet::buildHeader(const CatalogProductDetails& details, 
     auto* tags = button(l10n("PRICE_TAG_PRINT_TITLE"), ButtonKind::secondary, [this] { Q_EMIT priceTagsRequested(); });
     tags->setObjectName(QStringLiteral("productDetailsPriceTags"));
     tags->setVisible(options.offerPriceTags);
-    return layout::Row{layout::Column{name, identifiers, retail}.spacing(Space::xxs).grow(1),
+    return layout::Row{layout::Column{name, identifiers, layout::Row{promo, retail, stretch}.spacing(Space::s)}.spacing(Space::xxs).grow(1),
                        layout::Cell{tags, 0, Qt::AlignTop}, layout::Cell{correct, 0, Qt::AlignTop},
                        layout::Cell{close, 0, Qt::AlignTop}}
         .spacing(Space::m)

@@ -14,6 +14,7 @@
 #include "core/presentation/task_scope.h"
 #include "features/scales/presentation/scales_upload_bloc.h"
 #include "features/scales/presentation/scales_upload_form_bloc.h"
+#include "features/scales/public/presentation/label_scale_upload.h"
 
 namespace marvo {
 
@@ -22,8 +23,6 @@ class ScalesIpField;
 class ScalesPinField;
 class ScalesPortField;
 class ScalesUploadProgressDialog;
-
-using ShtrihScalesRepositoryFactory = std::function<std::shared_ptr<ShtrihScalesRepository>()>;
 
 // The side sheet that asks for the label scale's address, port and PIN and starts the upload.
 class ScalesUploadSheet : public Page<ScalesUploadFormBloc> {
@@ -64,9 +63,5 @@ private:
     QPointer<ScalesUploadProgressDialog> _dialog;
     TaskScope _tasks;
 };
-
-// Opens the sheet from the right, 600 wide, over `context`'s window.
-QCoro::Task<> showScalesUploadSheet(QWidget* context, ScalableProductLoader loader, std::function<void()> onSuccess,
-                                    ShtrihScalesRepositoryFactory repositories);
 
 }  // namespace marvo

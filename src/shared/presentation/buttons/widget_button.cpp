@@ -194,6 +194,7 @@ void FilterButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(rounded(rect(), 16), AppColors::color(AppColors::panelGrey));
+    p.setRenderHint(QPainter::SmoothPixmapTransform);  // the turning chevron stays a clean line
     const QPixmap chevron = AppIcons::asset(QStringLiteral("chevron_down.svg"), {16, 16},
                                             AppColors::color(AppColors::disabledGrey));
     p.save();

@@ -16,6 +16,65 @@
 
 namespace marvo {
 
+namespace {
+
+// Tabs left to right, going on in a further line when the width runs out. Its preferred size is
+// one line; its least width is the widest tab.
+class WrappingTabs final : public QLayout {
+public:
+    explicit WrappingTabs(QWidget* parent) : QLayout(parent) { setContentsMargins(QMargins()); }
+    ~WrappingTabs() override {
+        while (QLayoutItem* item = WrappingTabs::takeAt(0)) delete item;
+    }
+    void addItem(QLayoutItem* item) override { _items << item; }
+    [[nodiscard]] int count() const override { return int(_items.size()); }
+    [[nodiscard]] QLayoutItem* itemAt(int index) const override { return _items.value(index); }
+    QLayoutItem* takeAt(int index) override { return index >= 0 && index < _items.size() ? _items.takeAt(index) : nullptr; }
+    [[nodiscard]] Qt::Orientations expandingDirections() const override { return {}; }
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+    [[nodiscard]] QSize sizeHint() const override {
+        QSize line;
+        for (const QLayoutItem* item : _items) {
+            const QSize hint = item->sizeHint();
+            line = QSize(line.width() + hint.width() + (line.width() > 0 ? spacing() : 0), std::max(line.height(), hint.height()));
+        }
+        return line;
+    }
+    [[nodiscard]] QSize minimumSize() const override {
+        QSize widest;
+        for (const QLayoutItem* item : _items) widest = widest.expandedTo(item->sizeHint());
+        return widest;
+    }
+
+private:
+    // Places the tabs in `rect` (only measures without `apply`); answers the height taken.
+    int arrange(const QRect& rect, bool apply) const {
+        int x = rect.x();
+        int y = rect.y();
+        int line = 0;
+        for (QLayoutItem* item : _items) {
+            const QSize hint = item->sizeHint();
+            if (x > rect.x() && x + hint.width() > rect.x() + rect.width()) {
+                x = rect.x();
+                y += line + spacing();
+                line = 0;
+            }
+            if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + spacing();
+            line = std::max(line, hint.height());
+        }
+        return y + line - rect.y();
+    }
+    QList<QLayoutItem*> _items;
+};
+
+}  // namespace
+
 PageSearchBar::PageSearchBar(Params params, QWidget* parent) : QWidget(parent) {
     auto* icon = new QLabel;
     icon->setPixmap(AppIcons::search());
@@ -32,7 +91,13 @@ PageSearchBar::PageSearchBar(Params params, QWidget* parent) : QWidget(parent) {
 
 PageTabSelection::PageTabSelection(Params params, QWidget* parent) : QWidget(parent) {
     QBoxLayout* row = nullptr;
-    layout::Row{}.spacing(Space::none).into(row).attachTo(this);
+    WrappingTabs* lines = nullptr;
+    if (params.wrap) {
+        lines = new WrappingTabs(this);
+        lines->setSpacing(px(Space::none));
+    } else {
+        layout::Row{}.spacing(Space::none).into(row).attachTo(this);
+    }
     for (int i = 0; i < params.tabs.size(); ++i) {
         const bool selected = i == params.selectedIndex;
         QLabel* warn = nullptr;
@@ -49,10 +114,11 @@ PageTabSelection::PageTabSelection(Params params, QWidget* parent) : QWidget(par
         auto* tab = new WidgetButton(content, {.onTap = [onTap, i] { if (onTap) onTap(i); },
                                               .color = selected ? std::optional<QColor>() : QColor(Qt::transparent),
                                               .padding = {16, 8, 16, 8}});
-        row->addWidget(tab);
+        if (lines) lines->addWidget(tab);
+        else row->addWidget(tab);
         _tabs << tab;
     }
-    row->addStretch();
+    if (row) row->addStretch();
 }
 
 GrocerySearchField::GrocerySearchField(Params params, QWidget* parent)

@@ -46,6 +46,7 @@ public:
         int selectedIndex = 0;
         std::function<void(int)> onTabSelected;
         std::optional<int> warningIndex;
+        bool wrap = false;  // the tabs go on in a further line when the width runs out
     };
     explicit PageTabSelection(Params params, QWidget* parent = nullptr);
     [[nodiscard]] QList<QWidget*> tabWidgets() const { return _tabs; }
