@@ -276,6 +276,7 @@ TEST(OrderErrorCards, everyRefusalHasItsCard) {
         int rows;
         std::vector<std::string> sends;  // the action of each button, left to right
         std::vector<QString> skipped;    // the ids the skip sends
+        bool withoutDebt = false;         // the order was not sold on credit
     };
     const Json line = {{"product_id", "PR0"}, {"actual_price", 60}, {"active_measurement_value", 1}};
     const Json unknownLine = {{"product_id", "nowhere"}};
@@ -288,7 +289,8 @@ TEST(OrderErrorCards, everyRefusalHasItsCard) {
          {"skip", "retry", "delete"}, {}},
         {"archived, data of another shape", {{"message", "products archived"}, {"data", "PR0"}}, "ArchivedItem", 0,
          {"skip", "retry", "delete"}, {}},
-        {"customer deleted", {{"message", "customer deleted"}}, "CustomerDeletedItem", 1, {"skip", "retry", "delete"}, {}},
+        {"customer deleted, on credit", {{"message", "customer deleted"}}, "CustomerDeletedItem", 1, {"replace", "retry", "delete"}, {}},
+        {"customer deleted", {{"message", "customer deleted"}}, "CustomerDeletedItem", 1, {"skip", "retry", "delete"}, {}, true},
         {"payment type", {{"message", "company payment type not found"}, {"data", {"cash-type", "gone"}}}, "PaymentTypeDeletedItem",
          0, {"skip", "retry", "delete"}, {}},
         {"user not found", {{"message", "user not found"}, {"data", {{"id", "U9"}, {"name", "Bobur"}}}}, "SellerDeletedItem", 1,
@@ -313,13 +315,16 @@ TEST(OrderErrorCards, everyRefusalHasItsCard) {
         if (std::holds_alternative<SaveOrder>(a)) return "skip";
         if (std::holds_alternative<AcceptLocalOrder>(a)) return "local";
         if (std::holds_alternative<AcceptWebOrder>(a)) return "web";
+        if (std::holds_alternative<RequestReplaceCustomer>(a)) return "replace";
         return "other";
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Json errors = {{"errors", {c.error}}};
         ErrorsSlice slice;
-        slice.order = dbOrderToEntity(soldOrder(id, false), errors);
+        OrderSnapshot order = soldOrder(id, false);
+        if (c.withoutDebt) order.debt.reset();
+        slice.order = dbOrderToEntity(order, errors);
         std::vector<CardAction> sent;
         QWidget window;
         window.resize(smallWindow);

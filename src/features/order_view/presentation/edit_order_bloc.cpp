@@ -158,7 +158,7 @@ void EditOrderBloc::onDetailEvents() {
         co_return;
     });
     on<SetEditCustomer>([this](SetEditCustomer e) -> QCoro::Task<> {
-        if (state().customerLocked) co_return;
+        if (state().customerLocked || !_permissions.changeCustomer) co_return;
         changeDetails([&](EditDetails& d) {
             d.customerId = e.customerId;
             d.customerName = e.name;
@@ -226,7 +226,7 @@ QCoro::Task<> EditOrderBloc::onSave(Emit emit) {
     edit.isReturn = total < 0;
     // Only what changed and what the cashier may change is written.
     if (_permissions.changeDate && d.soldAt != _original.soldAt) edit.soldAt = d.soldAt;
-    if (!busy.customerLocked && d.customerId != _original.customerId) edit.customerId = d.customerId;
+    if (_permissions.changeCustomer && !busy.customerLocked && d.customerId != _original.customerId) edit.customerId = d.customerId;
     if (d.cashierId != _original.cashierId) edit.cashierId = d.cashierId;
     if (_permissions.changeSeller && d.sellerId != _original.sellerId) edit.sellerId = d.sellerId;
     if (d.comment != _original.comment) edit.comment = d.comment;

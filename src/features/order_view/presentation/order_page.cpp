@@ -1,11 +1,13 @@
 #include "features/order_view/presentation/order_page.h"
 
 #include <QLabel>
+#include <QPointer>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
+#include "features/order_view/presentation/change_client_sheet.h"
 #include "features/order_view/presentation/order_details_section.h"
 #include "features/order_view/presentation/order_error_section.h"
 #include "shared/presentation/blocs/print_receipt/print_receipt_cubit.h"
@@ -16,6 +18,7 @@
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/common_alert_dialog.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/widgets/state_views.h"
 
 namespace marvo::order_view {
@@ -91,9 +94,10 @@ OrderPage::OrderPage(std::shared_ptr<OrderBloc> bloc, OrderPageParams params, QW
 
 OrderPage::~OrderPage() { _tasks.end(); }
 
-bool OrderPage::syncProblem(const OrderState&) const {
+bool OrderPage::syncProblem(const OrderState& state) const {
     const auto status = controller().statusOfOrder();
-    return status == OutboundEntityStatus::failed || status == OutboundEntityStatus::blockedByConflict;
+    return status == OutboundEntityStatus::failed || status == OutboundEntityStatus::blockedByConflict ||
+           state.customerConflict.has_value() || !state.productConflicts.empty();
 }
 
 void OrderPage::render(const OrderState& state) {
@@ -103,7 +107,8 @@ void OrderPage::render(const OrderState& state) {
     _total->setText(FormatNumber::formatMoneyWithCurrency(total, _p.currency));
     _details->present({order, state.cashbox ? state.cashbox->name : std::nullopt,
                        state.company && state.company->financesEnabled, _p.currency});
-    _errors->present({order, state.errorSellers, state.customer});
+    _errors->present({order, state.errorSellers, state.customer, state.customerConflict, state.productConflicts,
+                      state.productConflictsChecked, _p.currency, _p.canDelete && !isActionLocked(order)});
     auto params = _deleteButton->params();
     params.isDisabled = isActionLocked(order) || state.actionStatus == Progress::inProgress;
     _deleteButton->setParams(params);
@@ -117,7 +122,8 @@ void OrderPage::render(const OrderState& state) {
 void OrderPage::showBody(const OrderState& state) {
     const auto status = controller().statusOfOrder();
     const bool problem = syncProblem(state);
-    const bool details = _detailsToggle || !problem;
+    // Without a delivery state to switch from, the conflicts' cards are all there is to show.
+    const bool details = !problem || (_detailsToggle && status != OutboundEntityStatus::notQueued);
     const bool loading = state.getOrderStatus == Progress::inProgress || state.getCustomerStatus == Progress::inProgress;
     _views->showPage(loading ? QStringLiteral("loading") : details ? QStringLiteral("details") : QStringLiteral("errors"));
     _pill->setVisible(status != OutboundEntityStatus::notQueued && !problem);
@@ -156,7 +162,41 @@ void OrderPage::onEffect(const OrderEffect& effect) {
         AppFlashBar::show(this, l10n(refusalKey(refused->reason)), FlashBarType::error);
     } else if (const auto* confirm = std::get_if<ConfirmDeletion>(&effect)) {
         _tasks.start(confirmDeletion(confirm->deleteLocal), QStringLiteral("OrderPage: confirm deletion"));
+    } else if (const auto* replace = std::get_if<ChooseReplacementCustomer>(&effect)) {
+        _tasks.start(replaceCustomerFlow(replace->order), QStringLiteral("OrderPage: replace customer"));
     }
+}
+
+QCoro::Task<> OrderPage::replaceCustomerFlow(OrderEntity order) {
+    std::optional<CustomerEntity> chosen;
+    std::optional<CustomerEntity> deleted;
+    auto held = std::make_shared<QPointer<QWidget>>();  // the sheet, once built
+    auto closeSheet = [held] {
+        if (*held)
+            if (ModalSheet* modal = ModalSheet::of(*held)) modal->close();
+    };
+    auto* sheet = new ChangeClientSheet({.order = order,
+                                         .search = _p.searchCustomers,
+                                         .onApply = [&chosen, &deleted, closeSheet](const CustomerEntity& c,
+                                                                                    const CustomerEntity& d) {
+                                             chosen = c;
+                                             deleted = d;
+                                             closeSheet();
+                                         },
+                                         .onClose = closeSheet});
+    *held = sheet;
+    ModalSheetOptions options;
+    options.width = std::min(384, window()->width());
+    options.fullHeight = true;
+    options.isFirstLayer = false;
+    auto shown = showModalSheet(this, sheet, options);
+    co_await _tasks.guard(std::move(shown));
+    if (!chosen || !deleted) co_return;
+    const double debt = order.debt && order.debt->amount ? order.debt->amount->toDouble() : 0;
+    auto* question = new ChangingClientAlertDialog(*chosen, *deleted, debt, _p.currency);
+    auto answering = showDialogCustom(this, question, std::nullopt, /*barrierDismissible=*/false);
+    const int answer = co_await _tasks.guard(std::move(answering));
+    if (answer == 1) controller().add(ChangeCustomerOrderEvent{*chosen});
 }
 
 QCoro::Task<> OrderPage::confirmDeletion(bool deleteLocal) {

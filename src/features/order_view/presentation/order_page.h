@@ -8,6 +8,7 @@
 #include "features/order_view/presentation/order_bloc.h"
 #include "features/order_view/presentation/order_error_cards.h"
 #include "shared/presentation/buttons/custom_switch.h"
+#include "shared/presentation/components/customer/customer_search.h"
 
 class QBoxLayout;
 class QLabel;
@@ -33,6 +34,8 @@ struct OrderPageParams {
     std::shared_ptr<PrintReceiptCubit> print;
     // Opens the edit screen of the order over the page; true when the edit was saved. Empty: no edit.
     std::function<QCoro::Task<bool>(QWidget* over, OrderEntity order)> edit;
+    // The local customers a deleted customer's replacement is picked from.
+    CustomerSearchSource searchCustomers;
     // Closes the page: "deleted", "edited", or empty text for the close button.
     std::function<void(const QString& result)> close;
 };
@@ -60,6 +63,8 @@ private:
     void onCardAction(const CardAction& action);
     QCoro::Task<> confirmDeletion(bool deleteLocal);
     QCoro::Task<> editFlow(OrderEntity order);
+    // The replacement customer picked in the side sheet, confirmed in the dialog, sent to the controller.
+    QCoro::Task<> replaceCustomerFlow(OrderEntity order);
     void close(const QString& result);
 
     OrderPageParams _p;
