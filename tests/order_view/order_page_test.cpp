@@ -118,9 +118,15 @@ struct PageWindow {
         window->resize(size);
         auto edit = [this](QWidget* over, OrderEntity o) {
             const std::vector<PaymentTypeEntity> types = {paymentType("cash", "Cash", true), paymentType("card", "Card", false)};
+            UserEntity anna;
+            anna.id = QStringLiteral("U1");
+            anna.name = QStringLiteral("Anna");
+            auto repo = f.repo;
             return showEditOrderSheet(over, std::make_shared<EditOrderBloc>(f.repo, std::move(o), types,
-                                                                            std::vector<UserEntity>{}, 0, EditPermissions{}),
-                                      QStringLiteral("UZS"));
+                                                                            std::vector<UserEntity>{anna}, 0,
+                                                                            EditPermissions{true, true, true}),
+                                      QStringLiteral("UZS"),
+                                      [repo](QString q, int p) { return repo->searchCustomers(std::move(q), p); });
         };
         page = new OrderPage(bloc, {.orderId = id, .companyId = QStringLiteral("C1"), .currency = QStringLiteral("UZS"),
                                     .canDelete = true, .print = print, .edit = edit,

@@ -19,6 +19,7 @@
 #include "core/database_sqlite/sql.h"
 #include "core/network/clients/debts/debts_api_client.h"
 #include "core/services/logging/log.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 #include "shared/data/customer_search_mapper.h"
 #include "shared/data/order_entity_snapshot_mapper.h"
@@ -205,7 +206,7 @@ void applyEdit(Sql& sql, OrderSnapshot& o, const OrderEdit& edit) {
         if (edit.comment) o.orderDetail->comment = edit.comment;
         o.orderDetail->orderPayments = paymentRecords(edit);
     }
-    if (edit.soldAt) o.displaySoldAt = edit.soldAt->toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (edit.soldAt) o.displaySoldAt = edit.soldAt->toString(server_date_patterns::local);
     o.localRevision += 1;
 }
 

@@ -51,10 +51,14 @@ QCoro::Task<bool> editSheet(std::shared_ptr<OrderRepository> repository, std::sh
     const QSet<QString> granted = co_await granting;
     if (!over) co_return false;
     const EditPermissions permissions{granted.contains(QStringLiteral("order-date")),
-                                      granted.contains(QStringLiteral("order-seller"))};
+                                      granted.contains(QStringLiteral("order-seller")),
+                                      granted.contains(QStringLiteral("order-client"))};
     auto bloc = std::make_shared<EditOrderBloc>(repository, std::move(order), std::move(types), std::move(users), precision,
                                                 permissions);
-    auto showing = showEditOrderSheet(over, std::move(bloc), std::move(currency));
+    CustomerSearchSource search = [repository](QString query, int page) {
+        return repository->searchCustomers(std::move(query), page);
+    };
+    auto showing = showEditOrderSheet(over, std::move(bloc), std::move(currency), std::move(search));
     co_return co_await std::move(showing);
 }
 

@@ -7,6 +7,7 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 
 namespace marvo::order_view {
 
@@ -16,10 +17,8 @@ constexpr double cashCap = 999999999999.0;
 
 EditDetails detailsOf(const OrderEntity& order) {
     EditDetails d;
-    if (order.displaySoldAt) {
-        const auto parsed = QDateTime::fromString(*order.displaySoldAt, QStringLiteral("yyyy-MM-dd HH:mm"));
-        if (parsed.isValid()) d.soldAt = parsed;
-    }
+    // The sale's wall-clock time as the till stored it, with or without seconds.
+    d.soldAt = StringDateFormat::parseDateTime(order.displaySoldAt);
     if (order.orderDetail) {
         const auto& detail = *order.orderDetail;
         d.customerId = detail.customerId;
@@ -246,6 +245,8 @@ QCoro::Task<> EditOrderBloc::onSave(Emit emit) {
         } catch (const OrderCustomerLockedError&) {
             message = l10n("ORDER_CUSTOMER_LOCKED");
             next.customerLocked = true;
+            next.details.customerId = _original.customerId;  // the customer follows its sale
+            next.details.customerName = _original.customerName;
         } catch (const OrderNotStoredError&) {
             message = l10n("ORDER_NOT_FOUND");
         } catch (...) {

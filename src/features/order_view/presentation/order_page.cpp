@@ -5,6 +5,7 @@
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/order_view/presentation/change_client_sheet.h"
@@ -52,6 +53,7 @@ OrderPage::OrderPage(std::shared_ptr<OrderBloc> bloc, OrderPageParams params, QW
     _pill = styledText(QString(), TextStyle::bodySmall, Tone::accent);
     _pill->setObjectName(QStringLiteral("orderStatusPill"));
     CircularButton::Params closing;
+    closing.icon = AppIcons::close();
     closing.onTap = [this] { close(QString()); };
     _switch = new CustomSwitch(switchParams());
     _switch->setObjectName(QStringLiteral("orderBodySwitch"));
