@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/async/detached.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_style.h"
@@ -29,6 +30,7 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
+#include "shared/presentation/widgets/outbound_status_views.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
@@ -81,6 +83,11 @@ PaymentTypeEntity paymentType(const char* typeId, const char* name, bool cash) {
     return t;
 }
 
+QCoro::Task<> sheetOf(QWidget* window, QWidget* page, ModalSheetOptions options) {
+    auto shown = showModalSheet(window, page, std::move(options));
+    co_await std::move(shown);
+}
+
 // The order page in a window over the real database, the queue and a receipt printer.
 struct PageWindow {
     OrderViewFixture f;
@@ -98,7 +105,7 @@ struct PageWindow {
     OrderPage* page = nullptr;
     QStringList closed;
 
-    explicit PageWindow(QSize size, bool refused = true) {
+    explicit PageWindow(QSize size, bool refused = true, bool inSheet = false) {
         OrderSnapshot order = soldOrder(id, !refused);
         order.eposLogQty = 0.0;
         order.orderDetail->comment = QStringLiteral("Delivered to the back door");
@@ -131,9 +138,16 @@ struct PageWindow {
         page = new OrderPage(bloc, {.orderId = id, .companyId = QStringLiteral("C1"), .currency = QStringLiteral("UZS"),
                                     .canDelete = true, .print = print, .edit = edit,
                                     .close = [this](const QString& r) { closed << r; }},
-                             window.get());
-        layout::Column{page}.attachTo(window.get());
+                             inSheet ? nullptr : window.get());
         window->show();
+        if (inSheet) {
+            ModalSheetOptions options;
+            options.width = 1152;
+            options.fullHeight = true;
+            startDetached(sheetOf(window.get(), page, options), QStringLiteral("order page test: sheet"));
+        } else {
+            layout::Column{page}.attachTo(window.get());
+        }
         waitUntil([&] { return bloc->state().getOrderStatus == Progress::success; });
         settle();
     }
@@ -152,6 +166,13 @@ struct PageWindow {
         return nullptr;
     }
 };
+
+// No animation under `root` is still running (each one is looked up anew: a finished one may go).
+bool movesEnded(const QWidget& root) {
+    for (auto* move : root.findChildren<QAbstractAnimation*>())
+        if (move->state() == QAbstractAnimation::Running) return false;
+    return true;
+}
 
 void press(QWidget* w) {
     ASSERT_NE(w, nullptr);
@@ -258,6 +279,29 @@ TEST(OrderPage, theCommentAndThePaymentsAreEditedAndSaved) {
     EXPECT_DOUBLE_EQ(*(*after->orderDetail->orderPayments)[0].paidAmount, 100);
 }
 
+// The sheet takes the cards' tables at 1152 and the details at 768; a delivered order shows its pill
+// with the delivery's icon.
+TEST(OrderPage, theSheetWidensForTheCardsAndNarrowsForTheDetails) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w(smallWindow, true, true);
+    ModalSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = ModalSheet::of(w.page)) != nullptr; }));
+    auto widthBecomes = [&](int width) { return waitUntil([&] { return sheet->panel()->width() == width; }); };
+    EXPECT_TRUE(widthBecomes(1152)) << "the cards: " << sheet->panel()->width();
+    press(w.page->bodySwitch());
+    EXPECT_TRUE(widthBecomes(768)) << "the details: " << sheet->panel()->width();
+    press(w.page->bodySwitch());
+    EXPECT_TRUE(widthBecomes(1152)) << sheet->panel()->width();
+
+    PageWindow delivered(smallWindow, false);
+    auto* pill = delivered.window->findChild<QWidget*>(QStringLiteral("orderStatusPill"));
+    ASSERT_NE(pill, nullptr);
+    EXPECT_TRUE(pill->isVisible());
+    auto* icon = pill->findChild<OutboundStatusIcon*>();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->status(), OutboundEntityStatus::synced);
+}
+
 struct OrderPagePrinting : CupsQueueTest {};
 
 TEST_F(OrderPagePrinting, theReceiptIsPrintedAgainToTheReceiptQueue) {
@@ -359,12 +403,6 @@ TEST(OrderErrorCards, everyRefusalHasItsCard) {
     }
 }
 
-// No animation under `root` is still running (each one is looked up anew: a finished one may go).
-bool movesEnded(const QWidget& root) {
-    for (auto* move : root.findChildren<QAbstractAnimation*>())
-        if (move->state() == QAbstractAnimation::Running) return false;
-    return true;
-}
 
 // The order page, its details and its cards, readable in Russian and English at both sizes.
 TEST(OrderPageScreens, readableInRussianAndEnglishAtBothSizes) {

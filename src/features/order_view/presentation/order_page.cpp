@@ -20,6 +20,7 @@
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/widgets/outbound_status_views.h"
 #include "shared/presentation/widgets/state_views.h"
 
 namespace marvo::order_view {
@@ -51,7 +52,9 @@ OrderPage::OrderPage(std::shared_ptr<OrderBloc> bloc, OrderPageParams params, QW
     _title = styledText(QString(), TextStyle::sectionTitle, Tone::strong);
     _total = styledText(QString(), TextStyle::body, Tone::primary);
     _pill = styledText(QString(), TextStyle::bodySmall, Tone::accent);
-    _pill->setObjectName(QStringLiteral("orderStatusPill"));
+    _pillBox = layout::Row{layout::Column{}.into(_pillIcon).widget(), _pill}.spacing(Space::s).margins(Space::m, Space::xs).widget();
+    _pillBox->setObjectName(QStringLiteral("orderStatusPill"));
+    setSurface(_pillBox, Surface::panel);
     CircularButton::Params closing;
     closing.icon = AppIcons::close();
     closing.onTap = [this] { close(QString()); };
@@ -80,7 +83,7 @@ OrderPage::OrderPage(std::shared_ptr<OrderBloc> bloc, OrderPageParams params, QW
     _actions = layout::Row{_printButton, _editButton, _deleteButton, layout::stretch}.spacing(Space::m).widget();
     layout::Column{
         layout::Row{layout::Column{_title, _total}.spacing(Space::xs), layout::stretch, new CircularButton(closing)},
-        _pill,
+        layout::Row{_pillBox, layout::stretch},
         _switch,
         layout::Cell{_views, 1},
         _actions,
@@ -114,6 +117,11 @@ void OrderPage::render(const OrderState& state) {
     auto params = _deleteButton->params();
     params.isDisabled = isActionLocked(order) || state.actionStatus == Progress::inProgress;
     _deleteButton->setParams(params);
+    if (_deleteDialog) {
+        auto confirm = _deleteDialog->confirmButton()->params();
+        confirm.isLoading = state.actionStatus == Progress::inProgress;
+        _deleteDialog->confirmButton()->setParams(confirm);
+    }
     auto editParams = _editButton->params();
     editParams.isDisabled = isActionLocked(order);
     _editButton->setParams(editParams);
@@ -128,11 +136,21 @@ void OrderPage::showBody(const OrderState& state) {
     const bool details = !problem || (_detailsToggle && status != OutboundEntityStatus::notQueued);
     const bool loading = state.getOrderStatus == Progress::inProgress || state.getCustomerStatus == Progress::inProgress;
     _views->showPage(loading ? QStringLiteral("loading") : details ? QStringLiteral("details") : QStringLiteral("errors"));
-    _pill->setVisible(status != OutboundEntityStatus::notQueued && !problem);
-    _pill->setText(status == OutboundEntityStatus::synced ? l10n("ORDER_SYNC_SUCCESS") : l10n("ORDER_SYNC_IN_PROGRESS"));
+    showPill(status, status != OutboundEntityStatus::notQueued && !problem);
+    // The details read at the narrow width, the cards with their tables at the wide one.
+    if (ModalSheet* sheet = ModalSheet::of(this)) sheet->setWidth(details ? 768 : 1152);
     _switch->setVisible(status != OutboundEntityStatus::notQueued && problem);
     _switch->setParams(switchParams());
     _actions->setVisible(details && !loading);
+}
+
+void OrderPage::showPill(OutboundEntityStatus status, bool shown) {
+    _pillBox->setVisible(shown);
+    _pill->setText(status == OutboundEntityStatus::synced ? l10n("ORDER_SYNC_SUCCESS") : l10n("ORDER_SYNC_IN_PROGRESS"));
+    if (_pillStatus == status) return;
+    _pillStatus = status;
+    layout::clear(_pillIcon);
+    _pillIcon->addWidget(new OutboundStatusIcon(status));
 }
 
 CustomSwitch::Params OrderPage::switchParams() {
@@ -211,7 +229,9 @@ QCoro::Task<> OrderPage::confirmDeletion(bool deleteLocal) {
                                           .onConfirm = [&confirmed](QWidget* d) {
                                               confirmed = true;
                                               closeDialogOf(d, 1);
-                                          }});
+                                          },
+                                          .isLoading = controller().state().actionStatus == Progress::inProgress});
+    _deleteDialog = dialog;
     dialog->setObjectName(QStringLiteral("orderDeleteDialog"));
     auto shown = showDialogCustom(this, dialog);
     co_await _tasks.guard(std::move(shown));

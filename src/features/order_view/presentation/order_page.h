@@ -10,10 +10,13 @@
 #include "shared/presentation/buttons/custom_switch.h"
 #include "shared/presentation/components/customer/customer_search.h"
 
+#include <QPointer>
+
 class QBoxLayout;
 class QLabel;
 
 namespace marvo {
+class CommonAlertDialog;
 class CustomButton;
 class PrintReceiptCubit;
 namespace layout {
@@ -59,6 +62,7 @@ protected:
 private:
     [[nodiscard]] bool syncProblem(const OrderState& state) const;
     void showBody(const OrderState& state);
+    void showPill(OutboundEntityStatus status, bool shown);
     [[nodiscard]] CustomSwitch::Params switchParams();
     void onCardAction(const CardAction& action);
     QCoro::Task<> confirmDeletion(bool deleteLocal);
@@ -74,6 +78,10 @@ private:
     QLabel* _title = nullptr;
     QLabel* _total = nullptr;
     QLabel* _pill = nullptr;
+    QWidget* _pillBox = nullptr;
+    QBoxLayout* _pillIcon = nullptr;
+    std::optional<OutboundEntityStatus> _pillStatus;  // the status the pill's icon shows
+    QPointer<CommonAlertDialog> _deleteDialog;        // while the cashier is asked
     CustomSwitch* _switch = nullptr;
     layout::NamedStack* _views = nullptr;
     OrderDetailsSection* _details = nullptr;
