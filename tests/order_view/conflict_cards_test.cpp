@@ -11,7 +11,9 @@
 #include "features/order_view/presentation/order_error_section.h"
 #include "outbound_deliveries/product_conflict_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "support/readable_text.h"
+#include "support/screen_files.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -206,6 +208,43 @@ TEST_F(OrderProductConflictCard, theRefusedProductIsListedAndSentAgain) {
     // Nothing holds the sale back any more: a new look finds no conflict.
     v.bloc->add(GetProductConflicts{saleId});
     EXPECT_TRUE(waitUntil([&] { return v.bloc->state().productConflictsChecked && v.bloc->state().productConflicts.empty(); }));
+}
+
+// Draws the cards of `view` at both sizes in the current language and checks that every text reads.
+void shootCards(ConflictView& view, const QString& name, const char* locale) {
+    view.cards();
+    for (const QSize size : {smallWindow, largeWindow}) {
+        const QString tail = QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(locale)).arg(size.width()).arg(size.height());
+        SCOPED_TRACE(tail.toStdString());
+        expectReadableAt(view.window, size);
+        saveScreen(view.window, name + u'_' + tail);
+    }
+}
+
+struct StyledScreens {
+    StyledScreens() { qApp->setStyleSheet(AppStyle::styleSheet()); }
+    ~StyledScreens() { qApp->setStyleSheet(QString()); }
+};
+
+TEST(OrderConflictCardScreens, theCustomersConflictCardReadsInRussianAndEnglish) {
+    StyledScreens styled;
+    for (const char* locale : {"ru", "en"}) {
+        Localization::initialize(QString::fromLatin1(locale));
+        EngineFixture f;
+        parkCustomerConflict(f);
+        ConflictView v(f, std::make_shared<ProductOutboundLocalDataSource>(*f.d.db));
+        shootCards(v, QStringLiteral("order_customer_conflict_card"), locale);
+    }
+}
+
+TEST_F(OrderProductConflictCard, readsInRussianAndEnglish) {
+    StyledScreens styled;
+    ConflictView v(f, local);
+    for (const char* locale : {"ru", "en"}) {
+        Localization::initialize(QString::fromLatin1(locale));
+        v.section->present({});  // drawn anew in this language
+        shootCards(v, QStringLiteral("order_product_conflict_card"), locale);
+    }
 }
 
 }  // namespace
