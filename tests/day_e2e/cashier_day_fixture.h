@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@
 #include "core/presentation/app_router.h"
 #include "core/presentation/route_arguments.h"
 #include "core/utils/extensions/format_number.h"
+#include "features/order_view/presentation/order_page.h"
 #include "features/sales_history/presentation/all_sales_page.h"
 #include "features/sales_history/presentation/sales_report_dialog.h"
 #include "core/services/localization/localization.h"
@@ -1059,6 +1061,51 @@ protected:
         EXPECT_TRUE(text.contains(l10n("REPORT_SALES_RECEIPTS") + QLatin1Char(' ') + salesLine)) << text.toStdString();
         EXPECT_TRUE(text.contains(l10n("REPORT_RETURN_RECEIPTS") + QLatin1Char(' ') + returnLine)) << text.toStdString();
         phase("shift report printed");
+    }
+
+    // The cashier opens the first sale from the sales history and prints its receipt again; a sale
+    // that went through the fiscal module can no longer be edited, and the page says so by greying it.
+    void reprintFirstSale() {
+        sales_history::AllSalesPage* history = findIn<sales_history::AllSalesPage>(window.get());
+        ASSERT_NE(history, nullptr);
+        int row = -1;
+        for (int i = 0; i < history->rows().rowCount(); ++i)
+            if (const auto& r = history->rows().at(i); !r.isHeading() && r.order->id == firstOrderId) row = i;
+        ASSERT_GE(row, 0) << "the first sale is not listed";
+        const QModelIndex index = history->rows().index(row);
+        history->list()->scrollTo(index);
+        QTest::mouseClick(history->list()->viewport(), Qt::LeftButton, {}, history->list()->visualRect(index).center());
+        order_view::OrderPage* page = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            page = findIn<order_view::OrderPage>(window.get());
+            return page && page->controller().state().getOrderStatus == Progress::success && page->printButton()->isVisible();
+        }, 15000));
+        EXPECT_EQ(page->controller().state().order.id, firstOrderId);
+        QFile::remove(cups->outputOf(QStringLiteral("receipts")));
+        click(page->printButton());
+        const QByteArray pdf = cups->waitForOutput(QStringLiteral("receipts"));
+        ASSERT_TRUE(pdf.startsWith("%PDF")) << "no receipt reached the printer";
+        // The receipt of this sale: its first line, as stored.
+        const auto& order = page->controller().state().order;
+        ASSERT_TRUE(order.orderDetail && order.orderDetail->orderItems && !order.orderDetail->orderItems->empty());
+        const auto& line = order.orderDetail->orderItems->front();
+        const QString firstLine = line.name.value_or(line.product.name.value_or(QStringLiteral("?")));
+        EXPECT_TRUE(pdfFlatText(pdf).contains(QStringLiteral("1.") + firstLine)) << pdfFlatText(pdf).toStdString();
+        screen("order_view");
+        if (page->editButton()->isVisible()) {
+            EXPECT_TRUE(page->editButton()->params().isDisabled) << "a fiscal sale stays as it is";
+        }
+        ModalSheet* sheet = ModalSheet::of(page);
+        ASSERT_NE(sheet, nullptr);
+        QPointer<QWidget> shown(page);
+        sheet->close();
+        // The sheet goes with its page once the deferred deletions run (the test drives no event loop
+        // of its own that would run them); the page must not outlive the session it holds.
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return shown.isNull();
+        }, 5000)) << "the closed order page is still there";
+        phase("first sale printed again");
     }
 
     // Logging out with nothing unsent: no warning, the login page again.

@@ -138,6 +138,7 @@ TEST_P(CashierDay, sellsReturnsClosesTheShiftAndLogsOut) {
     ASSERT_NO_FATAL_FAILURE(repayDebtInCash());
     ASSERT_NO_FATAL_FAILURE(closeShift());
     ASSERT_NO_FATAL_FAILURE(printShiftReport());
+    ASSERT_NO_FATAL_FAILURE(reprintFirstSale());
     ASSERT_NO_FATAL_FAILURE(logOut());
     checkDatabase();
 }

@@ -24,6 +24,7 @@
 #include "core/network/clients/orders/order_responses.h"
 #include "core/network/clients/product_import/product_import_dtos.h"
 #include "core/network/clients/products/product_responses.h"
+#include "core/network/clients/shared/base_response.h"
 #include "core/network/clients/shops/shops_dtos.h"
 #include "core/network/clients/users/users_dtos.h"
 #include "core/network/json_record.h"
@@ -205,6 +206,20 @@ TEST(DemoBackOffice, anOrderSentTwiceTakesEffectOnce) {
     EXPECT_EQ(d.company.acceptedOrders()[0]["order_id"], "o-1");
     EXPECT_EQ(d.company.acceptedOrder(QStringLiteral("o-2"))["total_price"], 7000);
     EXPECT_EQ(d.company.orderDeliveries(QStringLiteral("o-1")), 2);
+}
+
+// An edit of an order made on the till reaches the back office as it was sent; its answer is the
+// correlation the program then awaits over the socket.
+TEST(DemoBackOffice, anOrderEditIsKeptAsItArrived) {
+    DemoServer d;
+    ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
+    const auto answer = d.call("PUT", QStringLiteral("/v2/order/o-1"), {{"comment", "Delivered to the back door"}, {"last_update", nullptr}});
+    ASSERT_EQ(answer.status, 200);
+    ASSERT_TRUE(answer.body.contains("message") && answer.body["message"].is_string()) << answer.body.dump();
+    EXPECT_FALSE(fromJson<BaseResponse>(answer.body).message.value_or(QString()).isEmpty());
+    ASSERT_EQ(d.company.orderEdits().size(), 1u);
+    EXPECT_EQ(d.company.orderEdits()[0]["order_id"], "o-1");
+    EXPECT_EQ(d.company.orderEdits()[0]["comment"], "Delivered to the back door");
 }
 
 TEST(DemoBackOffice, theCashboxBalanceFollowsTheOpeningAmountSalesAndReturns) {

@@ -177,7 +177,7 @@ TEST(EditOrderCustomer, theCustomerOfAReturnOrAReturnedSaleIsLocked) {
 
         Localization::initialize(QStringLiteral("en"));
         const OrderEntity entity = dbOrderToEntity(order);
-        EditOrderBloc bloc(f.repo, entity, {}, {}, 0, {});
+        EditOrderBloc bloc(f.repo, entity, {}, {}, 0, {.changeCustomer = true});
         std::vector<EditOrderEffect> effects;
         auto listening = bloc.listenEffects([&](const EditOrderEffect& e) { effects.push_back(e); });
         bloc.add(UpdatePaymentEvent{aType("card", "Card", false), entity.orderDetail->totalPrice->toDouble()});

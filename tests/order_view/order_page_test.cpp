@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/async/detached.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_style.h"
@@ -29,6 +30,7 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
+#include "shared/presentation/widgets/outbound_status_views.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
@@ -81,6 +83,11 @@ PaymentTypeEntity paymentType(const char* typeId, const char* name, bool cash) {
     return t;
 }
 
+QCoro::Task<> sheetOf(QWidget* window, QWidget* page, ModalSheetOptions options) {
+    auto shown = showModalSheet(window, page, std::move(options));
+    co_await std::move(shown);
+}
+
 // The order page in a window over the real database, the queue and a receipt printer.
 struct PageWindow {
     OrderViewFixture f;
@@ -98,7 +105,7 @@ struct PageWindow {
     OrderPage* page = nullptr;
     QStringList closed;
 
-    explicit PageWindow(QSize size, bool refused = true) {
+    explicit PageWindow(QSize size, bool refused = true, bool inSheet = false) {
         OrderSnapshot order = soldOrder(id, !refused);
         order.eposLogQty = 0.0;
         order.orderDetail->comment = QStringLiteral("Delivered to the back door");
@@ -118,16 +125,29 @@ struct PageWindow {
         window->resize(size);
         auto edit = [this](QWidget* over, OrderEntity o) {
             const std::vector<PaymentTypeEntity> types = {paymentType("cash", "Cash", true), paymentType("card", "Card", false)};
+            UserEntity anna;
+            anna.id = QStringLiteral("U1");
+            anna.name = QStringLiteral("Anna");
+            auto repo = f.repo;
             return showEditOrderSheet(over, std::make_shared<EditOrderBloc>(f.repo, std::move(o), types,
-                                                                            std::vector<UserEntity>{}, 0, EditPermissions{}),
-                                      QStringLiteral("UZS"));
+                                                                            std::vector<UserEntity>{anna}, 0,
+                                                                            EditPermissions{true, true, true}),
+                                      QStringLiteral("UZS"),
+                                      [repo](QString q, int p) { return repo->searchCustomers(std::move(q), p); });
         };
         page = new OrderPage(bloc, {.orderId = id, .companyId = QStringLiteral("C1"), .currency = QStringLiteral("UZS"),
                                     .canDelete = true, .print = print, .edit = edit,
                                     .close = [this](const QString& r) { closed << r; }},
-                             window.get());
-        layout::Column{page}.attachTo(window.get());
+                             inSheet ? nullptr : window.get());
         window->show();
+        if (inSheet) {
+            ModalSheetOptions options;
+            options.width = 1152;
+            options.fullHeight = true;
+            startDetached(sheetOf(window.get(), page, options), QStringLiteral("order page test: sheet"));
+        } else {
+            layout::Column{page}.attachTo(window.get());
+        }
         waitUntil([&] { return bloc->state().getOrderStatus == Progress::success; });
         settle();
     }
@@ -146,6 +166,13 @@ struct PageWindow {
         return nullptr;
     }
 };
+
+// No animation under `root` is still running (each one is looked up anew: a finished one may go).
+bool movesEnded(const QWidget& root) {
+    for (auto* move : root.findChildren<QAbstractAnimation*>())
+        if (move->state() == QAbstractAnimation::Running) return false;
+    return true;
+}
 
 void press(QWidget* w) {
     ASSERT_NE(w, nullptr);
@@ -252,6 +279,29 @@ TEST(OrderPage, theCommentAndThePaymentsAreEditedAndSaved) {
     EXPECT_DOUBLE_EQ(*(*after->orderDetail->orderPayments)[0].paidAmount, 100);
 }
 
+// The sheet takes the cards' tables at 1152 and the details at 768; a delivered order shows its pill
+// with the delivery's icon.
+TEST(OrderPage, theSheetWidensForTheCardsAndNarrowsForTheDetails) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w(smallWindow, true, true);
+    ModalSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = ModalSheet::of(w.page)) != nullptr; }));
+    auto widthBecomes = [&](int width) { return waitUntil([&] { return sheet->panel()->width() == width; }); };
+    EXPECT_TRUE(widthBecomes(1152)) << "the cards: " << sheet->panel()->width();
+    press(w.page->bodySwitch());
+    EXPECT_TRUE(widthBecomes(768)) << "the details: " << sheet->panel()->width();
+    press(w.page->bodySwitch());
+    EXPECT_TRUE(widthBecomes(1152)) << sheet->panel()->width();
+
+    PageWindow delivered(smallWindow, false);
+    auto* pill = delivered.window->findChild<QWidget*>(QStringLiteral("orderStatusPill"));
+    ASSERT_NE(pill, nullptr);
+    EXPECT_TRUE(pill->isVisible());
+    auto* icon = pill->findChild<OutboundStatusIcon*>();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->status(), OutboundEntityStatus::synced);
+}
+
 struct OrderPagePrinting : CupsQueueTest {};
 
 TEST_F(OrderPagePrinting, theReceiptIsPrintedAgainToTheReceiptQueue) {
@@ -276,6 +326,7 @@ TEST(OrderErrorCards, everyRefusalHasItsCard) {
         int rows;
         std::vector<std::string> sends;  // the action of each button, left to right
         std::vector<QString> skipped;    // the ids the skip sends
+        bool withoutDebt = false;         // the order was not sold on credit
     };
     const Json line = {{"product_id", "PR0"}, {"actual_price", 60}, {"active_measurement_value", 1}};
     const Json unknownLine = {{"product_id", "nowhere"}};
@@ -288,7 +339,8 @@ TEST(OrderErrorCards, everyRefusalHasItsCard) {
          {"skip", "retry", "delete"}, {}},
         {"archived, data of another shape", {{"message", "products archived"}, {"data", "PR0"}}, "ArchivedItem", 0,
          {"skip", "retry", "delete"}, {}},
-        {"customer deleted", {{"message", "customer deleted"}}, "CustomerDeletedItem", 1, {"skip", "retry", "delete"}, {}},
+        {"customer deleted, on credit", {{"message", "customer deleted"}}, "CustomerDeletedItem", 1, {"replace", "retry", "delete"}, {}},
+        {"customer deleted", {{"message", "customer deleted"}}, "CustomerDeletedItem", 1, {"skip", "retry", "delete"}, {}, true},
         {"payment type", {{"message", "company payment type not found"}, {"data", {"cash-type", "gone"}}}, "PaymentTypeDeletedItem",
          0, {"skip", "retry", "delete"}, {}},
         {"user not found", {{"message", "user not found"}, {"data", {{"id", "U9"}, {"name", "Bobur"}}}}, "SellerDeletedItem", 1,
@@ -313,13 +365,16 @@ TEST(OrderErrorCards, everyRefusalHasItsCard) {
         if (std::holds_alternative<SaveOrder>(a)) return "skip";
         if (std::holds_alternative<AcceptLocalOrder>(a)) return "local";
         if (std::holds_alternative<AcceptWebOrder>(a)) return "web";
+        if (std::holds_alternative<RequestReplaceCustomer>(a)) return "replace";
         return "other";
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Json errors = {{"errors", {c.error}}};
         ErrorsSlice slice;
-        slice.order = dbOrderToEntity(soldOrder(id, false), errors);
+        OrderSnapshot order = soldOrder(id, false);
+        if (c.withoutDebt) order.debt.reset();
+        slice.order = dbOrderToEntity(order, errors);
         std::vector<CardAction> sent;
         QWidget window;
         window.resize(smallWindow);
@@ -348,12 +403,6 @@ TEST(OrderErrorCards, everyRefusalHasItsCard) {
     }
 }
 
-// No animation under `root` is still running (each one is looked up anew: a finished one may go).
-bool movesEnded(const QWidget& root) {
-    for (auto* move : root.findChildren<QAbstractAnimation*>())
-        if (move->state() == QAbstractAnimation::Running) return false;
-    return true;
-}
 
 // The order page, its details and its cards, readable in Russian and English at both sizes.
 TEST(OrderPageScreens, readableInRussianAndEnglishAtBothSizes) {

@@ -4,6 +4,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,8 @@ struct OrderViewFixture {
                                   OutboundIntentFactory(clock, [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }),
                                   [] { return QStringLiteral("U1"); }};
     QSet<QString> forgotten;  // debt ids the legacy store was told to forget
+    // Legacy debts moved: old id, new id and the new debtor's id.
+    std::vector<std::tuple<QString, QString, QString>> movedLegacy;
     std::shared_ptr<order_view::OrderRepositoryImpl> repo;
 
     explicit OrderViewFixture(int receiveTimeoutMs = 5000) {
@@ -97,8 +100,13 @@ struct OrderViewFixture {
         http = std::make_unique<HttpClient>(options);
         debtsApi = std::make_unique<DebtsApiClient>(*http, api.urls.baseUrlFor());
         repo = std::make_shared<order_view::OrderRepositoryImpl>(order_view::OrderRepositoryImpl::Parts{
-            *t.db, intents, *debtsApi, clock, [this](QSet<QString> ids) -> QCoro::Task<bool> {
+            *t.db, intents, *debtsApi, clock,
+            [this](QSet<QString> ids) -> QCoro::Task<bool> {
                 forgotten.unite(ids);
+                co_return true;
+            },
+            [this](QString oldId, QString newId, CustomerEntity debtor) -> QCoro::Task<bool> {
+                movedLegacy.emplace_back(oldId, newId, debtor.id.value_or(QString()));
                 co_return true;
             }});
         t.exec("INSERT INTO products (id, product_type_id) VALUES ('PR0', '69e939aa-9b8f-46a9-b605-8b2675475b7b');"

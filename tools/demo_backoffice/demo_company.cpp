@@ -913,6 +913,16 @@ void DemoCompany::installRoutes() {
         }
         return FakeReply::json({{"data", {{"orders", verdicts}}}, {"status_code", 200}});
     });
+    // An edit of an accepted order: kept as it came, its verdict over the socket.
+    server.routeUnder("PUT", QStringLiteral("/v2/order/"), [this](const SeenRequest& r) {
+        Json edit = r.json();
+        if (!edit.is_object()) edit = Json::object();
+        edit["order_id"] = s(r.path.mid(QStringLiteral("/v2/order/").size()));
+        _orderEdits.push_back(edit);
+        const std::string id = nextCorrelation();
+        answerLater({{"order_id", edit["order_id"]}}, 200, id);
+        return FakeReply::json({{"message", id}});
+    });
     server.route("GET", QStringLiteral("/v2/order-by-date-with-items/cache"), [this](const SeenRequest&) {
         const std::string id = nextCorrelation();
         answerLater({{"order_cache", Json::array()}}, 200, id);

@@ -61,6 +61,8 @@ public:
     // The order as the back office first accepted it (null when it never arrived).
     [[nodiscard]] Json acceptedOrder(const QString& orderId) const;
     [[nodiscard]] const std::vector<Json>& createdCustomers() const { return _createdCustomers; }
+    // The edits of orders as they arrived, each with its "order_id".
+    [[nodiscard]] const std::vector<Json>& orderEdits() const { return _orderEdits; }
     // The debtor's debt as the back office holds it now, with every repayment taken.
     [[nodiscard]] const Json& debtorDebt() const { return _debt; }
     [[nodiscard]] QString debtorDebtId() const;
@@ -120,6 +122,7 @@ private:
     std::vector<Json> _orders;
     std::map<QString, int> _orderDeliveries;
     std::vector<Json> _createdCustomers;
+    std::vector<Json> _orderEdits;
     std::vector<Json> _createdProducts;
     std::vector<Json> _receipts;
     std::map<QString, Json> _receiptVerdicts;  // by idempotency key

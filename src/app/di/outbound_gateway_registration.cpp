@@ -11,7 +11,9 @@
 #include "database/app_db/app_db.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 #include "features/sync_engine/public/legacy_outbound_migration.h"
+#include "features/sync_engine/outbound_sync/data/datasources/customer_outbound_local_data_source.h"
 #include "features/sync_engine/outbound_sync/data/datasources/product_outbound_local_data_source.h"
+#include "features/sync_engine/outbound_sync/data/repositories/customer_outbound_repository_impl.h"
 #include "features/sync_engine/outbound_sync/data/repositories/product_outbound_repository_impl.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_status_reader.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
@@ -49,6 +51,10 @@ void registerOutboundGateway(ServiceLocator& locator) {
             auto products = l.get<ProductOutboundLocalDataSource>();
             parts.productConflictOffer = [products](OutboundOperation operation) {
                 return productConflictOffer(*products, std::move(operation));
+            };
+            auto customers = l.get<CustomerOutboundLocalDataSource>();
+            parts.customerConflictOffer = [customers](OutboundOperation operation) {
+                return customerConflictOffer(*customers, std::move(operation));
             };
             return std::make_shared<OutboundSyncGateway>(std::move(parts));
         },

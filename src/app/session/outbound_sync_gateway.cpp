@@ -318,4 +318,35 @@ QCoro::Task<int> OutboundSyncGateway::retryProductConflicts(QString orderId) {
     co_return static_cast<int>(offers.size());
 }
 
+QCoro::Task<std::optional<CustomerConflictOffer>> OutboundSyncGateway::customerConflictOf(QString customerId) {
+    if (customerId.isEmpty() || !_p.customerConflictOffer) co_return std::nullopt;
+    auto queue = _p.queue;
+    auto offerOf = _p.customerConflictOffer;
+    try {
+        auto lookup = queue->getByDeduplicationKey(OutboundDeduplicationKeys::customerCreate(customerId));
+        const auto create = co_await lookup;
+        if (!create || create->status != OutboundOperationStatus::failedPermanent) co_return std::nullopt;
+        const auto asOperation = StoredOutboundOperationMapper::toDomain(*create);
+        if (!asOperation) co_return std::nullopt;
+        auto asking = offerOf(*asOperation);
+        co_return co_await asking;
+    } catch (...) {
+        Log::e(QStringLiteral("OutboundSyncGateway: reading the customer conflict of ") + customerId + QStringLiteral(" failed"),
+               std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> OutboundSyncGateway::resolveCustomerConflict(QString localCustomerId, CustomerConflictResolution resolution) {
+    auto engine = _p.engine;
+    auto reading = customerConflictOf(localCustomerId);
+    const auto offer = co_await reading;
+    if (!offer) {
+        Log::i(QStringLiteral("OutboundSyncGateway: no customer conflict to resolve for ") + localCustomerId);
+        co_return;
+    }
+    auto resolving = engine->resolveCustomerConflict(offer->operationId, resolution);
+    co_await resolving;
+}
+
 }  // namespace marvo

@@ -13,6 +13,7 @@
 #include "core/async/stream.h"
 #include "core/database_sqlite/models/outbound_entity_kind.h"
 #include "core/database_sqlite/models/outbound_operation_kind.h"
+#include "features/sync_engine/outbound_sync/domain/entities/customer_conflict.h"
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_operation.h"
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_status.h"
 #include "features/sync_engine/outbound_sync/domain/entities/product_conflict.h"
@@ -113,6 +114,8 @@ public:
         std::shared_ptr<LocalStorage> settings;
         // The offer of a parked product creation; none when the operation is no product conflict.
         std::function<QCoro::Task<std::optional<ProductConflictOffer>>(OutboundOperation)> productConflictOffer;
+        // The offer of a customer creation refused over its phone; none for any other operation.
+        std::function<QCoro::Task<std::optional<CustomerConflictOffer>>(OutboundOperation)> customerConflictOffer;
     };
     explicit OutboundSyncGateway(Parts parts);
     ~OutboundSyncGateway();
@@ -152,6 +155,13 @@ public:
     // Sends every product of those conflicts again unchanged, one after another; how many.
     // Errors of the engine reach the caller.
     QCoro::Task<int> retryProductConflicts(QString orderId);
+
+    // The conflict offer of the customer's refused creation; none when its creation is not parked
+    // on a phone conflict. Never throws (logged, none).
+    QCoro::Task<std::optional<CustomerConflictOffer>> customerConflictOf(QString customerId);
+    // Settles the customer's phone conflict as the user decided; without a conflict of that
+    // customer it logs that there is nothing to resolve. Errors of the engine reach the caller.
+    QCoro::Task<> resolveCustomerConflict(QString localCustomerId, CustomerConflictResolution resolution);
 
     // Stops following the engine's notices (the session ends).
     void dispose();

@@ -19,6 +19,7 @@
 #include "core/database_sqlite/sql.h"
 #include "core/network/clients/debts/debts_api_client.h"
 #include "core/services/logging/log.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 #include "shared/data/cashbox_table_mapper.h"
 #include "shared/data/customer_search_mapper.h"
@@ -206,9 +207,15 @@ void applyEdit(Sql& sql, OrderSnapshot& o, const OrderEdit& edit) {
         if (edit.comment) o.orderDetail->comment = edit.comment;
         o.orderDetail->orderPayments = paymentRecords(edit);
     }
-    if (edit.soldAt) o.displaySoldAt = edit.soldAt->toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (edit.soldAt) o.displaySoldAt = edit.soldAt->toString(server_date_patterns::local);
     o.localRevision += 1;
 }
+
+// The order's debt as a customer replacement moved it.
+struct MovedDebt {
+    QString oldDebtId;
+    std::optional<bool> restored;  // whether the local database held the debt; none: no debt to move
+};
 
 }  // namespace
 
@@ -435,6 +442,101 @@ QCoro::Task<> OrderRepositoryImpl::changeCustomer(QString orderId, std::optional
         });
     });
     co_await writing;
+}
+
+QCoro::Task<> OrderRepositoryImpl::replaceCustomer(QString orderId, CustomerEntity customer, QString newDebtId) {
+    ClientDebtCustomerRecord debtor;
+    debtor.id = customer.id;
+    debtor.name = customer.firstName;
+    debtor.firstName = customer.firstName;
+    debtor.lastName = customer.lastName;
+    auto writing = _p.db.write(TableNames(actionTables()), [&intents = _p.intents, orderId, customer, newDebtId,
+                                                            debtor](Sql& sql) {
+        return sql.transaction([&] {
+            const auto order = stored(sql, orderId);
+            if (!order) throw OrderNotStoredError();
+            MovedDebt moved{debtIdOf(*order), std::nullopt};
+            OrderDao::rewrite(sql, orderId, [&](OrderSnapshot& o) {
+                if (o.orderDetail) {
+                    o.orderDetail->customerId = customer.id.value_or(QString());
+                    OrderCustomerRecord r;
+                    r.name = customer.firstName.value_or(QString()) + u' ' + customer.lastName.value_or(QString());
+                    r.phoneNumbers = customer.phoneNumbers.value_or(std::vector<QString>{});
+                    o.orderDetail->customer = r;
+                }
+                if (o.debt) o.debt->id = newDebtId;
+                o.localRevision += 1;
+            });
+            if (!moved.oldDebtId.isEmpty()) moved.restored = ClientDebtDao::changeId(sql, moved.oldDebtId, newDebtId, debtor);
+            intents.orderChanged(sql, orderId);
+            return moved;
+        });
+    });
+    MovedDebt moved;
+    try {
+        moved = co_await writing;
+    } catch (const OrderNotStoredError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw DbException(QStringLiteral("change order customer debt error: ") + QString::fromUtf8(e.what()));
+    }
+    if (!moved.restored || moved.oldDebtId == newDebtId) co_return;
+    // The legacy store follows: its copy of a re-keyed debt goes, a debt only it held moves.
+    if (*moved.restored) {
+        auto forgetting = forget(QSet<QString>{moved.oldDebtId});
+        co_await forgetting;
+    } else if (_p.moveLegacyDebt) {
+        auto moving = _p.moveLegacyDebt(moved.oldDebtId, newDebtId, customer);
+        co_await moving;
+    }
+}
+
+QCoro::Task<> OrderRepositoryImpl::acceptServerCustomer(QString orderId) {
+    auto reading = _p.db.read([orderId](Sql& sql) {
+        std::pair<QString, QStringList> own;  // the order's customer and its phones
+        const auto order = stored(sql, orderId);
+        if (!order || !order->orderDetail || !order->orderDetail->customerId) return own;
+        own.first = *order->orderDetail->customerId;
+        if (const auto customer = CustomerDao::find(sql, own.first); customer && customer->phoneNumbers)
+            own.second = *customer->phoneNumbers;
+        return own;
+    });
+    const auto [ownId, phones] = co_await reading;
+    if (phones.isEmpty()) {
+        Log::w(QStringLiteral("update order customer: the customer of order ") + orderId +
+               QStringLiteral(" has no phone number to find it by"));
+        co_return;
+    }
+    auto searching = _p.db.dao<CustomerDao>().searchByPhoneNumber(phones);
+    const auto found = co_await searching;
+    std::optional<CustomerSnapshot> chosen;
+    for (const auto& c : found)
+        if (c.id != ownId && c.serverConfirmedAtMs) chosen = c;
+    if (!chosen) co_return;
+    auto writing = _p.db.write(TableNames(actionTables()), [&intents = _p.intents, orderId, chosen](Sql& sql) {
+        sql.transaction([&] {
+            if (!stored(sql, orderId)) return;
+            OrderDao::rewrite(sql, orderId, [&](OrderSnapshot& o) {
+                if (!o.orderDetail) return;
+                o.orderDetail->customerId = chosen->id;
+                if (o.orderDetail->customer)
+                    o.orderDetail->customer->name = chosen->firstName.value_or(QString()) + u' ' + chosen->lastName.value_or(QString());
+                o.localRevision += 1;
+            });
+            intents.orderChanged(sql, orderId);
+        });
+    });
+    try {
+        co_await writing;
+    } catch (const std::exception& e) {
+        throw DbException(QStringLiteral("update order customer error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<CustomerSearchPage> OrderRepositoryImpl::searchCustomers(QString query, int page) {
+    auto searching = _p.db.dao<CustomerDao>().fullTextSearchOrThrow(std::move(query), page);
+    const auto found = co_await searching;
+    co_return customerSearchPage(found);
 }
 
 QCoro::Task<> OrderRepositoryImpl::editOrder(OrderEdit edit) {

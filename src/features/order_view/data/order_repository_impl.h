@@ -21,12 +21,15 @@ class OrderRepositoryImpl final : public OrderRepository {
 public:
     // Removes debts from the legacy store once a deletion committed; its failure is logged there.
     using ForgetLegacyDebts = std::function<QCoro::Task<bool>(QSet<QString>)>;
+    // Moves a debt of the legacy store to a new id and debtor; its failure is logged there.
+    using MoveLegacyDebt = std::function<QCoro::Task<bool>(QString oldId, QString newId, CustomerEntity debtor)>;
     struct Parts {
         MarvoSqliteDatabase& db;
         OutboundIntentService& intents;
         DebtsApiClient& debts;
         Clock& clock;
         ForgetLegacyDebts forgetLegacyDebts;  // may be empty
+        MoveLegacyDebt moveLegacyDebt = {};    // may be empty
     };
     explicit OrderRepositoryImpl(Parts parts) : _p(std::move(parts)) {}
 
@@ -43,6 +46,9 @@ public:
     QCoro::Task<> markChanged(QString orderId, std::optional<SkipFieldsEntity> skipFields) override;
     QCoro::Task<> deleteOrder(QString orderId) override;
     QCoro::Task<> changeCustomer(QString orderId, std::optional<CustomerEntity> customer) override;
+    QCoro::Task<> replaceCustomer(QString orderId, CustomerEntity customer, QString newDebtId) override;
+    QCoro::Task<> acceptServerCustomer(QString orderId) override;
+    QCoro::Task<CustomerSearchPage> searchCustomers(QString query, int page) override;
     QCoro::Task<> editOrder(OrderEdit edit) override;
     QCoro::Task<bool> checkCustomerLocked(QString orderId) override;
     QCoro::Task<std::vector<PaymentTypeEntity>> getPaymentTypes() override;

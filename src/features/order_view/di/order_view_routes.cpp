@@ -51,10 +51,14 @@ QCoro::Task<bool> editSheet(std::shared_ptr<OrderRepository> repository, std::sh
     const QSet<QString> granted = co_await granting;
     if (!over) co_return false;
     const EditPermissions permissions{granted.contains(QStringLiteral("order-date")),
-                                      granted.contains(QStringLiteral("order-seller"))};
+                                      granted.contains(QStringLiteral("order-seller")),
+                                      granted.contains(QStringLiteral("order-client"))};
     auto bloc = std::make_shared<EditOrderBloc>(repository, std::move(order), std::move(types), std::move(users), precision,
                                                 permissions);
-    auto showing = showEditOrderSheet(over, std::move(bloc), std::move(currency));
+    CustomerSearchSource search = [repository](QString query, int page) {
+        return repository->searchCustomers(std::move(query), page);
+    };
+    auto showing = showEditOrderSheet(over, std::move(bloc), std::move(currency), std::move(search));
     co_return co_await std::move(showing);
 }
 
@@ -64,9 +68,15 @@ std::shared_ptr<OrderRepository> repositoryOf(ServiceLocator& locator) {
     auto debts = locator.get<DebtsApiClient>();
     auto legacy = locator.tryGet<AppDB>();
     OrderRepositoryImpl::ForgetLegacyDebts forget;
-    if (legacy)
+    OrderRepositoryImpl::MoveLegacyDebt move;
+    if (legacy) {
         forget = [legacy](QSet<QString> ids) { return legacy->forgetLegacyClientDebts(std::move(ids)); };
-    auto* impl = new OrderRepositoryImpl({*db, *intents, *debts, Clock::instance(), std::move(forget)});
+        move = [legacy](QString oldId, QString newId, CustomerEntity debtor) {
+            legacy::CustomerIsar customer{debtor.id, debtor.firstName, debtor.firstName, debtor.lastName};
+            return legacy->changeLegacyClientDebtId(std::move(oldId), std::move(newId), std::move(customer));
+        };
+    }
+    auto* impl = new OrderRepositoryImpl({*db, *intents, *debts, Clock::instance(), std::move(forget), std::move(move)});
     // The repository keeps the session's parts alive as long as a controller holds it.
     return std::shared_ptr<OrderRepository>(impl, [db, intents, debts, legacy](OrderRepositoryImpl* r) { delete r; });
 }
@@ -77,15 +87,28 @@ OrderSyncSeams syncOf(ServiceLocator& locator) {
         sync.statusOf = [statuses](const QString& orderId) {
             return statuses->current().of(orderId, OutboundEntityStatus::notQueued, OutboundEntityKind::order);
         };
-    if (auto gateway = locator.tryGet<OutboundSyncGateway>())
+    if (auto gateway = locator.tryGet<OutboundSyncGateway>()) {
         sync.retry = [gateway](QString orderId) -> QCoro::Task<> {
-            auto retrying = gateway->retryProductConflicts(orderId);
-            const int retried = co_await retrying;
-            if (retried == 0) {
-                auto again = gateway->retryOrder(orderId);
-                co_await again;
-            }
+            auto retrying = gateway->retryOrder(orderId);
+            co_await retrying;
         };
+        sync.customerConflictOf = [gateway](QString customerId) { return gateway->customerConflictOf(std::move(customerId)); };
+        sync.resolveCustomerConflict = [gateway](QString customerId, CustomerConflictResolution resolution) {
+            return gateway->resolveCustomerConflict(std::move(customerId), resolution);
+        };
+        sync.productConflicts = [gateway](QString orderId) { return gateway->getProductConflicts(std::move(orderId)); };
+        sync.retryProductConflicts = [gateway](QString orderId) { return gateway->retryProductConflicts(std::move(orderId)); };
+        sync.watchStatuses = [gateway](std::vector<WatchedEntity> entities, std::function<void()> changed) {
+            std::vector<OutboundEntityReference> references;
+            for (const auto& e : entities) references.push_back({e.id, e.kind});
+            auto statuses = std::make_shared<Stream<std::vector<outbound::OutboundEntityStatus>>>(
+                gateway->watchStatuses(std::move(references)));
+            auto listening = std::make_shared<Subscription>(
+                statuses->listen([changed](const std::vector<outbound::OutboundEntityStatus>&) { changed(); }));
+            // The stream lives as long as its subscription.
+            return Subscription([statuses, listening] { listening->cancel(); });
+        };
+    }
     if (auto store = locator.tryGet<KeyValueStore>())
         sync.isOnline = [store] { return store->getBool(QStringLiteral("internetConnection")).value_or(true); };
     return sync;
@@ -121,6 +144,7 @@ QCoro::Task<> openSheet(ServiceLocator& locator, QPointer<QWidget> context, QStr
                       QWidget* over, OrderEntity order) {
         return editSheet(repository, db, precision, currency, QPointer<QWidget>(over), std::move(order));
     };
+    params.searchCustomers = [repository](QString query, int page) { return repository->searchCustomers(std::move(query), page); };
     auto* page = new OrderPage(std::make_shared<OrderBloc>(repository, syncOf(locator)), params);
     QPointer<OrderPage> alive(page);
     *closer = [alive, result](const QString& r) {

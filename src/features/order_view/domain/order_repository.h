@@ -13,6 +13,7 @@
 #include "core/async/stream.h"
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/customer_entity.h"
+#include "shared/domain/customer_search_page.h"
 #include "shared/domain/order_entity.h"
 #include "shared/domain/payment_type_entity.h"
 #include "shared/domain/user_entity.h"
@@ -86,6 +87,17 @@ public:
     // Replaces the order's customer (none removes it), raises its revision and records the change
     // for the outbound queue. Throws OrderNotStoredError.
     virtual QCoro::Task<> changeCustomer(QString orderId, std::optional<CustomerEntity> customer) = 0;
+    // Puts another customer on the order in one transaction with its outbound change: the order's
+    // customer becomes the new one's name and phones, its debt moves to `newDebtId` with the new
+    // customer as debtor (the stored debt is re-keyed), and its revision rises. The legacy copy of
+    // the debt follows after the commit. Throws OrderNotStoredError.
+    virtual QCoro::Task<> replaceCustomer(QString orderId, CustomerEntity customer, QString newDebtId) = 0;
+    // Points the order at the server-confirmed customer that shares a phone number with its own
+    // customer (the last one the phone search finds), raising its revision and recording the change;
+    // nothing when there is none.
+    virtual QCoro::Task<> acceptServerCustomer(QString orderId) = 0;
+    // A page (first 1) of the local customers matching a text.
+    virtual QCoro::Task<CustomerSearchPage> searchCustomers(QString query, int page) = 0;
     // Rewrites the order with the edit and records the change for the outbound queue, in one
     // transaction. Throws OrderNotStoredError, OrderCustomerLockedError.
     virtual QCoro::Task<> editOrder(OrderEdit edit) = 0;

@@ -7,6 +7,7 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 
 namespace marvo::order_view {
 
@@ -16,10 +17,8 @@ constexpr double cashCap = 999999999999.0;
 
 EditDetails detailsOf(const OrderEntity& order) {
     EditDetails d;
-    if (order.displaySoldAt) {
-        const auto parsed = QDateTime::fromString(*order.displaySoldAt, QStringLiteral("yyyy-MM-dd HH:mm"));
-        if (parsed.isValid()) d.soldAt = parsed;
-    }
+    // The sale's wall-clock time as the till stored it, with or without seconds.
+    d.soldAt = StringDateFormat::parseDateTime(order.displaySoldAt);
     if (order.orderDetail) {
         const auto& detail = *order.orderDetail;
         d.customerId = detail.customerId;
@@ -158,7 +157,7 @@ void EditOrderBloc::onDetailEvents() {
         co_return;
     });
     on<SetEditCustomer>([this](SetEditCustomer e) -> QCoro::Task<> {
-        if (state().customerLocked) co_return;
+        if (state().customerLocked || !_permissions.changeCustomer) co_return;
         changeDetails([&](EditDetails& d) {
             d.customerId = e.customerId;
             d.customerName = e.name;
@@ -226,7 +225,7 @@ QCoro::Task<> EditOrderBloc::onSave(Emit emit) {
     edit.isReturn = total < 0;
     // Only what changed and what the cashier may change is written.
     if (_permissions.changeDate && d.soldAt != _original.soldAt) edit.soldAt = d.soldAt;
-    if (!busy.customerLocked && d.customerId != _original.customerId) edit.customerId = d.customerId;
+    if (_permissions.changeCustomer && !busy.customerLocked && d.customerId != _original.customerId) edit.customerId = d.customerId;
     if (d.cashierId != _original.cashierId) edit.cashierId = d.cashierId;
     if (_permissions.changeSeller && d.sellerId != _original.sellerId) edit.sellerId = d.sellerId;
     if (d.comment != _original.comment) edit.comment = d.comment;
@@ -246,6 +245,8 @@ QCoro::Task<> EditOrderBloc::onSave(Emit emit) {
         } catch (const OrderCustomerLockedError&) {
             message = l10n("ORDER_CUSTOMER_LOCKED");
             next.customerLocked = true;
+            next.details.customerId = _original.customerId;  // the customer follows its sale
+            next.details.customerName = _original.customerName;
         } catch (const OrderNotStoredError&) {
             message = l10n("ORDER_NOT_FOUND");
         } catch (...) {

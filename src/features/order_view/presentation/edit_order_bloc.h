@@ -45,6 +45,7 @@ struct EditOrderState {
 struct EditPermissions {
     bool changeDate = false;    // "order-date"
     bool changeSeller = false;  // "order-seller"
+    bool changeCustomer = false;  // "order-client"
 };
 
 struct OrderEdited {};
@@ -78,6 +79,7 @@ public:
 
     [[nodiscard]] int precision() const { return _precision; }
     [[nodiscard]] const EditPermissions& permissions() const { return _permissions; }
+    [[nodiscard]] const OrderEntity& order() const { return _order; }
 
 private:
     void onDetailEvents();

@@ -1,5 +1,6 @@
 #include "features/order_view/presentation/edit_order_page.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -10,12 +11,14 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "shared/presentation/buttons/button.h"
+#include "shared/presentation/components/date/date_select_overlay.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/search_option.h"
 
 namespace marvo::order_view {
 
@@ -40,8 +43,8 @@ QWidget* summaryLine(const QString& label, QLabel* value) {
 }  // namespace
 
 EditOrderPage::EditOrderPage(std::shared_ptr<EditOrderBloc> bloc, QString currency, std::function<void(bool)> done,
-                             QWidget* parent)
-    : Page(std::move(bloc), parent), _currency(std::move(currency)), _done(std::move(done)) {
+                             CustomerSearchSource search, QWidget* parent)
+    : Page(std::move(bloc), parent), _currency(std::move(currency)), _done(std::move(done)), _search(std::move(search)) {
     setObjectName(QStringLiteral("EditOrderPage"));
     CircularButton::Params back;
     back.onTap = [this] {
@@ -64,21 +67,88 @@ EditOrderPage::EditOrderPage(std::shared_ptr<EditOrderBloc> bloc, QString curren
     start();
 }
 
+std::vector<Option> EditOrderPage::people() const {
+    std::vector<Option> out;
+    for (const auto& u : controller().state().users) out.push_back({u.id.value_or(QString()), u.name.value_or(QString()), std::nullopt});
+    return out;
+}
+
+// The user of the id as the pickers show it; the name stored with the order when the company no
+// longer lists the user.
+std::optional<Option> EditOrderPage::personOf(const std::optional<QString>& userId, const std::optional<QString>& storedName) const {
+    if (!userId) return std::nullopt;
+    for (const auto& u : controller().state().users)
+        if (u.id == userId) return Option{*userId, u.name.value_or(QString()), std::nullopt};
+    return Option{*userId, storedName.value_or(QString()), std::nullopt};
+}
+
 QWidget* EditOrderPage::detailsTab() {
-    _customer = styledText(QString(), TextStyle::body, Tone::strong);
+    const auto& state = controller().state();
+    const auto& allowed = controller().permissions();
+    const auto& detail = controller().order().orderDetail;
+    if (allowed.changeDate) {
+        _date = new DateSelectOverlay({.mode = DateSelectMode::single,
+                                       .label = l10n("ORDER_EDIT_DATE_LABEL"),
+                                       .hint = l10n("ORDER_EDIT_DATE_HINT"),
+                                       .date = state.details.soldAt,
+                                       .onChanged = [this](std::optional<QDateTime> at) {
+                                           if (at) controller().add(SetEditSoldAt{*at});  // a partly typed time changes nothing
+                                       },
+                                       .format = QStringLiteral("dd.MM.yyyy | HH:mm"),
+                                       .maxDate = QDateTime::currentDateTime()});
+        _date->setObjectName(QStringLiteral("editOrderDate"));
+    }
+    std::optional<CustomerEntity> customer;
+    if (state.details.customerId) {
+        CustomerEntity c;
+        c.id = state.details.customerId;
+        c.firstName = state.details.customerName;
+        customer = c;
+    }
+    _customerSearch = new CustomerSearch({.initial = customer,
+                                          .hint = l10n("ORDER_EDIT_CLIENT_HINT"),
+                                          .label = l10n("ORDER_CLIENT"),
+                                          .search = _search,
+                                          .onSelect = [this](const CustomerEntity& c) {
+                                              controller().add(SetEditCustomer{c.id.value_or(QString()), CustomerSearch::nameOf(c)});
+                                          },
+                                          .onCleared = {}});
+    _customerSearch->setObjectName(QStringLiteral("editOrderCustomer"));
+    _customerSearch->setEnabled(allowed.changeCustomer && static_cast<bool>(_search));
     _lockNote = styledText(l10n("ORDER_CUSTOMER_LOCKED"), TextStyle::bodySmall, Tone::hint);
     _lockNote->setWordWrap(true);
+    _cashier = new SearchOption({.hint = l10n("ORDER_EDIT_CLIENT_HINT"),
+                                 .initial = personOf(state.details.cashierId,
+                                                     detail && detail->user ? detail->user->name : std::nullopt),
+                                 .options = people(),
+                                 .onSelect = [this](const Option& o) { controller().add(SetEditCashier{o.key}); },
+                                 .label = l10n("ORDER_EDIT_CASHIER_LABEL")});
+    _cashier->setObjectName(QStringLiteral("editOrderCashier"));
+    if (allowed.changeSeller) {
+        std::optional<QString> sellerName;
+        if (detail && detail->orderItems && !detail->orderItems->empty() && (*detail->orderItems)[0].sellers &&
+            !(*detail->orderItems)[0].sellers->empty())
+            sellerName = (*(*detail->orderItems)[0].sellers)[0].seller.name;
+        _seller = new SearchOption({.hint = l10n("ORDER_EDIT_CLIENT_HINT"),
+                                    .initial = personOf(state.details.sellerId, sellerName),
+                                    .options = people(),
+                                    .onSelect = [this](const Option& o) { controller().add(SetEditSeller{o.key}); },
+                                    .label = l10n("ORDER_EDIT_SELLER_LABEL")});
+        _seller->setObjectName(QStringLiteral("editOrderSeller"));
+    }
     _comment = new CustomTextField({.label = l10n("ORDER_DESCRIPTION"),
                                     .onChanged = [this](const QString& text) { controller().add(SetEditComment{text}); },
-                                    .initialValue = controller().state().details.comment});
+                                    .initialValue = state.details.comment});
     _comment->setObjectName(QStringLiteral("editOrderComment"));
-    return layout::Column{
-        styledText(l10n("ORDER_CLIENT"), TextStyle::bodySmall),
-        _customer,
+    return layout::scroll(layout::Column{
+        _date,
+        _customerSearch,
         _lockNote,
+        _cashier,
+        _seller,
         _comment,
         layout::stretch,
-    }.spacing(Space::m).widget();
+    }.spacing(Space::m).widget());
 }
 
 QWidget* EditOrderPage::paymentsTab() {
@@ -108,6 +178,11 @@ QWidget* EditOrderPage::paymentsTab() {
     }.spacing(Space::m).widget();
 }
 
+void EditOrderPage::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    if (!isAncestorOf(QApplication::focusWidget())) _comment->lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
 void EditOrderPage::showTab(int index) {
     _views->showPage(index == 0 ? QStringLiteral("details") : QStringLiteral("payments"));
     for (auto [b, i] : {std::pair{_detailsTab, 0}, std::pair{_paymentsTab, 1}}) {
@@ -118,8 +193,13 @@ void EditOrderPage::showTab(int index) {
 }
 
 void EditOrderPage::render(const EditOrderState& state) {
-    _customer->setText(state.details.customerName.isEmpty() ? QStringLiteral("—") : state.details.customerName);
-    _lockNote->setVisible(state.customerLocked);
+    const bool mayChangeCustomer = controller().permissions().changeCustomer;
+    _customerSearch->setEnabled(mayChangeCustomer && !state.customerLocked && static_cast<bool>(_search));
+    _lockNote->setVisible(mayChangeCustomer && state.customerLocked);
+    if (state.customerLocked && _customerSearch->field()->text() != state.details.customerName) {
+        const QSignalBlocker quiet(_customerSearch->field()->lineEdit());  // the order's own customer again
+        _customerSearch->field()->lineEdit()->setText(state.details.customerName);
+    }
     double change = 0;
     for (const auto& [type, amount] : state.selected) {
         if (type.returnedAmount) change += type.returnedAmount->toDouble();
@@ -146,14 +226,15 @@ void EditOrderPage::onEffect(const EditOrderEffect& effect) {
     }
 }
 
-QCoro::Task<bool> showEditOrderSheet(QWidget* over, std::shared_ptr<EditOrderBloc> bloc, QString currency) {
+QCoro::Task<bool> showEditOrderSheet(QWidget* over, std::shared_ptr<EditOrderBloc> bloc, QString currency,
+                                     CustomerSearchSource search) {
     auto saved = std::make_shared<bool>(false);
     auto page = std::make_shared<QPointer<QWidget>>();
     auto* edit = new EditOrderPage(std::move(bloc), std::move(currency), [saved, page](bool done) {
         *saved = done;
         if (*page)
             if (ModalSheet* sheet = ModalSheet::of(*page)) sheet->close();
-    });
+    }, std::move(search));
     *page = edit;
     ModalSheetOptions options;
     options.width = std::min(768, over->window()->width());

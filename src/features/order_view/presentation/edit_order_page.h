@@ -7,12 +7,16 @@
 
 #include "core/presentation/page.h"
 #include "features/order_view/presentation/edit_order_bloc.h"
+#include "shared/domain/option.h"
+#include "shared/presentation/components/customer/customer_search.h"
 
 class QLabel;
 
 namespace marvo {
 class CustomButton;
 class CustomTextField;
+class DateSelectOverlay;
+class SearchOption;
 namespace layout {
 class NamedStack;
 }
@@ -20,15 +24,21 @@ class NamedStack;
 
 namespace marvo::order_view {
 
-// The edit screen of a finished order: its particulars (customer, comment) on one tab, its
-// payments over the company's payment types on the other. `done(true)` after a save.
+// The edit screen of a finished order: its particulars (sale time, customer, cashier, seller,
+// comment) on one tab, its payments over the company's payment types on the other. The sale time
+// and the seller are offered with their permissions only, the customer is picked from `search`
+// with its permission and while it does not follow a sale. `done(true)` after a save.
 class EditOrderPage : public Page<EditOrderBloc> {
 public:
     EditOrderPage(std::shared_ptr<EditOrderBloc> bloc, QString currency, std::function<void(bool saved)> done,
-                  QWidget* parent = nullptr);
+                  CustomerSearchSource search = {}, QWidget* parent = nullptr);
 
     void showTab(int index);
     [[nodiscard]] CustomTextField* commentField() const { return _comment; }
+    [[nodiscard]] DateSelectOverlay* dateField() const { return _date; }
+    [[nodiscard]] CustomerSearch* customerField() const { return _customerSearch; }
+    [[nodiscard]] SearchOption* cashierField() const { return _cashier; }
+    [[nodiscard]] SearchOption* sellerField() const { return _seller; }
     [[nodiscard]] CustomTextField* amountField(const QString& paymentTypeId) const { return _amounts.value(paymentTypeId); }
     [[nodiscard]] CustomButton* saveButton() const { return _save; }
     [[nodiscard]] CustomButton* tab(int index) const { return index == 0 ? _detailsTab : _paymentsTab; }
@@ -36,9 +46,13 @@ public:
 protected:
     void render(const EditOrderState& state) override;
     void onEffect(const EditOrderEffect& effect) override;
+    // The comment takes the first focus: a picker that opens on focus stays closed until asked.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* detailsTab();
+    [[nodiscard]] std::vector<Option> people() const;
+    [[nodiscard]] std::optional<Option> personOf(const std::optional<QString>& userId, const std::optional<QString>& storedName) const;
     QWidget* paymentsTab();
 
     QString _currency;
@@ -46,7 +60,11 @@ private:
     CustomButton* _detailsTab = nullptr;
     CustomButton* _paymentsTab = nullptr;
     layout::NamedStack* _views = nullptr;
-    QLabel* _customer = nullptr;
+    CustomerSearchSource _search;
+    DateSelectOverlay* _date = nullptr;
+    CustomerSearch* _customerSearch = nullptr;
+    SearchOption* _cashier = nullptr;
+    SearchOption* _seller = nullptr;
     QLabel* _lockNote = nullptr;
     CustomTextField* _comment = nullptr;
     QHash<QString, CustomTextField*> _amounts;
@@ -57,6 +75,7 @@ private:
 };
 
 // Shows the edit screen in a side sheet over `over`'s window; true when the edit was saved.
-QCoro::Task<bool> showEditOrderSheet(QWidget* over, std::shared_ptr<EditOrderBloc> bloc, QString currency);
+QCoro::Task<bool> showEditOrderSheet(QWidget* over, std::shared_ptr<EditOrderBloc> bloc, QString currency,
+                                     CustomerSearchSource search = {});
 
 }  // namespace marvo::order_view

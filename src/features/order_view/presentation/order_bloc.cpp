@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QUuid>
+
 #include <cmath>
 
 #include "core/async/attempt.h"
@@ -96,21 +98,35 @@ OrderBloc::OrderBloc(std::shared_ptr<OrderRepository> repository, OrderSyncSeams
         return runAction(std::move(emit), _repository->markChanged(orderId(), e.skipFields), std::nullopt,
                          QStringLiteral("save order"));
     });
-    on<RetrySync>([this](RetrySync, Emit emit) -> QCoro::Task<> {
-        if (!_sync.retry) co_return;
-        co_await runAction(std::move(emit), _sync.retry(orderId()), std::nullopt, QStringLiteral("retry sync"));
-    });
+    on<RetrySync>([this](RetrySync, Emit emit) { return onRetrySync(std::move(emit)); });
     on<ChangeCustomerOrderEvent>([this](ChangeCustomerOrderEvent e, Emit emit) {
-        return runAction(std::move(emit), _repository->changeCustomer(orderId(), e.customer), std::nullopt,
-                         QStringLiteral("change customer"));
+        return onReplaceCustomer(std::move(e), std::move(emit));
+    });
+    on<RequestReplaceCustomer>([this](RequestReplaceCustomer, Emit emit) -> QCoro::Task<> {
+        emit.effect(ChooseReplacementCustomer{emit.state().order});
+        co_return;
     });
     on<RemoveOrderCustomer>([this](RemoveOrderCustomer, Emit emit) {
-        return runAction(std::move(emit), _repository->changeCustomer(orderId(), std::nullopt), std::nullopt,
-                         QStringLiteral("remove customer"));
+        const QString id = orderId();
+        return onCustomerDecision(std::move(emit), CustomerConflictResolution::detachFromTransactions,
+                                  [this, id] { return _repository->changeCustomer(id, std::nullopt); },
+                                  QStringLiteral("remove customer"));
     });
+    on<AcceptWebCustomer>([this](AcceptWebCustomer, Emit emit) {
+        const QString id = orderId();
+        return onCustomerDecision(std::move(emit), CustomerConflictResolution::acceptServerCustomer,
+                                  [this, id] { return _repository->acceptServerCustomer(id); },
+                                  QStringLiteral("accept web customer"));
+    });
+    on<GetProductConflicts>([this](GetProductConflicts e, Emit emit) { return onGetProductConflicts(std::move(e), std::move(emit)); },
+                            EventMode::restartable);
 }
 
-OrderBloc::~OrderBloc() { _orderSubscription.cancel(); }
+OrderBloc::~OrderBloc() {
+    _orderSubscription.cancel();
+    _productStatuses.cancel();
+    _customerStatus.cancel();
+}
 
 void OrderBloc::watchOrder(const QString& orderId) {
     _order = _repository->watchOrder(orderId);
@@ -139,6 +155,7 @@ QCoro::Task<> OrderBloc::onSetOrder(SetOrder e, Emit emit) {
         _lastCustomerId.reset();
         auto next = emit.state();
         next.customer.reset();
+        next.customerConflict.reset();
         emit(std::move(next));
     } else if (_lastCustomerId != customerId || !emit.state().customer) {
         _lastCustomerId = customerId;
@@ -174,15 +191,131 @@ QCoro::Task<> OrderBloc::onSetOrder(SetOrder e, Emit emit) {
     next.canEdit = canEdit;
     next.errorSellers = std::move(sellers);
     emit(std::move(next));
+    followStatuses(order, emit.state().productConflicts);
+    add(GetProductConflicts{order.id.value_or(QString())});
+}
+
+void OrderBloc::followStatuses(const OrderEntity& order, const std::vector<ProductConflictOffer>& conflicts) {
+    if (!_sync.watchStatuses) return;
+    const QString id = order.id.value_or(QString());
+    const QString customerId =
+        order.orderDetail && order.orderDetail->customerId ? *order.orderDetail->customerId : QString();
+    if (customerId != _watchedCustomerId) {
+        _watchedCustomerId = customerId;
+        _customerStatus.cancel();
+        if (!customerId.isEmpty())
+            _customerStatus = _sync.watchStatuses({{customerId, OutboundEntityKind::customer}},
+                                                  [this, customerId] { add(GetCustomer{customerId}); });
+    }
+    std::vector<WatchedEntity> keys;
+    auto keep = [&keys](const QString& key, OutboundEntityKind kind) {
+        const WatchedEntity entity{key, kind};
+        if (!key.isEmpty() && std::find(keys.begin(), keys.end(), entity) == keys.end()) keys.push_back(entity);
+    };
+    keep(id, OutboundEntityKind::order);
+    if (order.orderDetail && order.orderDetail->orderItems)
+        for (const auto& line : *order.orderDetail->orderItems) keep(line.productId.value_or(QString()), OutboundEntityKind::product);
+    for (const auto& c : conflicts) keep(c.productId, OutboundEntityKind::product);
+    if (keys == _watchedEntities) return;
+    _watchedEntities = keys;
+    _productStatuses.cancel();
+    if (!keys.empty()) _productStatuses = _sync.watchStatuses(keys, [this, id] { add(GetProductConflicts{id}); });
+}
+
+QCoro::Task<> OrderBloc::onGetProductConflicts(GetProductConflicts e, Emit emit) {
+    auto checking = emit.state();
+    checking.productConflictsChecked = false;
+    emit(std::move(checking));
+    std::vector<ProductConflictOffer> conflicts;
+    if (_sync.productConflicts && !e.orderId.isEmpty()) {
+        auto reading = attempt(_sync.productConflicts(e.orderId));
+        const Attempt<std::vector<ProductConflictOffer>> read = co_await emit.guard(std::move(reading));
+        if (read.failure) {
+            Log::e(QStringLiteral("OrderBloc error: product conflicts"), read.failure);
+            auto next = emit.state();
+            next.productConflictsChecked = true;
+            emit(std::move(next));
+            co_return;
+        }
+        conflicts = *read.value;
+    }
+    auto next = emit.state();
+    next.productConflicts = conflicts;
+    next.productConflictsChecked = true;
+    emit(std::move(next));
+    followStatuses(emit.state().order, conflicts);
+}
+
+QCoro::Task<> OrderBloc::onRetrySync(Emit emit) {
+    const QString id = orderId();
+    const auto conflict = emit.state().customerConflict;
+    auto retrying = [](OrderSyncSeams sync, QString id, std::optional<CustomerConflictOffer> conflict) -> QCoro::Task<> {
+        if (conflict && sync.resolveCustomerConflict) {
+            auto resolving = sync.resolveCustomerConflict(conflict->localCustomerId, CustomerConflictResolution::retryUnchanged);
+            co_await resolving;
+        }
+        int retried = 0;
+        if (sync.retryProductConflicts) {
+            auto products = sync.retryProductConflicts(id);
+            retried = co_await products;
+        }
+        if (!conflict && retried == 0 && sync.retry) {
+            auto again = sync.retry(id);
+            co_await again;
+        }
+    };
+    co_await runAction(std::move(emit), retrying(_sync, id, conflict), std::nullopt, QStringLiteral("retry sync"));
+}
+
+QCoro::Task<> OrderBloc::onCustomerDecision(Emit emit, CustomerConflictResolution resolution,
+                                            std::function<QCoro::Task<>()> otherwise, QString what) {
+    const auto conflict = emit.state().customerConflict;
+    if (conflict && _sync.resolveCustomerConflict)
+        co_await runAction(std::move(emit), _sync.resolveCustomerConflict(conflict->localCustomerId, resolution), std::nullopt,
+                           std::move(what));
+    else
+        co_await runAction(std::move(emit), otherwise(), std::nullopt, std::move(what));
+}
+
+QCoro::Task<> OrderBloc::onReplaceCustomer(ChangeCustomerOrderEvent e, Emit emit) {
+    const QString newDebtId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    CustomerEntity replacement;
+    replacement.id = e.customer.id;
+    replacement.firstName = e.customer.firstName;
+    replacement.lastName = e.customer.lastName;
+    replacement.phoneNumbers = e.customer.phoneNumbers;
+    auto busy = emit.state();
+    busy.actionStatus = Progress::inProgress;
+    emit(std::move(busy));
+    auto replacing = attempt(_repository->replaceCustomer(orderId(), replacement, newDebtId));
+    const Attempt<void> done = co_await emit.guard(std::move(replacing));
+    auto next = emit.state();
+    next.actionStatus = Progress::initial;
+    emit(std::move(next));
+    if (done.failure) {
+        Log::e(QStringLiteral("OrderBloc error: change customer"), done.failure);
+        emit.effect(OrderActionFailed{messageOf(done.failure)});
+        co_return;
+    }
+    add(RetrySync{});  // the order goes to the back office again with its new customer
 }
 
 QCoro::Task<> OrderBloc::onGetCustomer(GetCustomer e, Emit emit) {
     auto busy = emit.state();
     busy.getCustomerStatus = Progress::inProgress;
     emit(std::move(busy));
-    auto reading = attempt(_repository->getCustomer(e.customerId));
+    std::optional<CustomerConflictOffer> offer;
+    if (_sync.customerConflictOf) {
+        auto asking = valueOrNothing(_sync.customerConflictOf(e.customerId), QStringLiteral("OrderBloc: customer conflict"));
+        if (auto found = co_await emit.guard(std::move(asking))) offer = *found;
+    }
+    // Once the server's customer of the conflict is stored here, the order is shown with it.
+    const QString readId = offer && offer->serverCustomerKnownLocally && offer->serverCustomerId ? *offer->serverCustomerId
+                                                                                              : e.customerId;
+    auto reading = attempt(_repository->getCustomer(readId));
     const Attempt<std::optional<CustomerEntity>> read = co_await emit.guard(std::move(reading));
     auto next = emit.state();
+    next.customerConflict = offer;
     if (read.failure) {
         Log::e(QStringLiteral("OrderBloc error"), read.failure);
         next.getCustomerStatus = Progress::failure;

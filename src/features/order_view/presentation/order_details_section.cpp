@@ -46,7 +46,8 @@ QWidget* cartOf(const DetailsSlice& slice) {
 }  // namespace
 
 OrderDetailsSection::OrderDetailsSection(QWidget* parent) : Section(parent) {
-    layout::Column{}.spacing(Space::xl).into(_body).attachTo(this);
+    // Clear of the page's scroll bar on the right.
+    layout::Column{}.spacing(Space::xl).margins(Space::none, Space::none, Space::l, Space::none).into(_body).attachTo(this);
 }
 
 void OrderDetailsSection::render(const DetailsSlice& slice) {

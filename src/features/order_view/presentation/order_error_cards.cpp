@@ -83,7 +83,7 @@ ErrorCard technical(const QString& message) {
     return c;
 }
 
-ErrorCard productCard(const OrderEntity& order, const Json& data, const QString& message) {
+ErrorCard productCard(const OrderEntity& order, const QString& currency, const Json& data, const QString& message) {
     const auto named = linesNamed(order, data);
     QStringList ids;
     for (const auto& [line, entry] : named) ids << line->productId.value_or(QString());
@@ -113,8 +113,9 @@ ErrorCard productCard(const OrderEntity& order, const Json& data, const QString&
         QStringList row;
         productCells(*line, row);
         if (price)
-            row << FormatNumber::formatNumber(line->price ? std::optional<double>(line->price->toDouble()) : std::nullopt)
-                << FormatNumber::formatNumber(numberOf(entry, "actual_price"));
+            row << FormatNumber::formatWithCurrency(line->price ? std::optional<double>(line->price->toDouble()) : std::nullopt,
+                                                    currency)
+                << FormatNumber::formatWithCurrency(numberOf(entry, "actual_price"), currency);
         c.rows.push_back(row);
     }
     return c;
@@ -144,19 +145,70 @@ ErrorCard sellerCard(std::vector<SellerEntity> sellers, QStringList ids) {
     return c;
 }
 
+QString money(const QString& currency, std::optional<double> amount) {
+    return FormatNumber::formatWithCurrency(amount, currency);
+}
+
+// The customer the back office already holds under another record: take the server's, take the
+// customer off the order, or send it again.
+ErrorCard customerCard(const OrderState& state, const QString& currency, bool applyWeb, bool unlink) {
+    std::vector<CardButton> buttons;
+    if (applyWeb) buttons.push_back({l10n("ORDER_ERROR_APPLY_WEB_CLIENT"), AcceptWebCustomer{}});
+    if (unlink) buttons.push_back({l10n("ORDER_ERROR_UNLINK_CLIENT"), RemoveOrderCustomer{}});
+    buttons.push_back(retry());
+    ErrorCard c{QStringLiteral("CustomerCreatedItem"), l10n("ORDER_ERROR_CLIENT_CREATED_IN_WEB"),
+                {l10n("ORDER_CLIENT_NAME"), l10n("ORDER_PHONE_NUMBER"), l10n("ORDER_PURCHASE_AMOUNT")}, {}, std::move(buttons)};
+    const CustomerEntity cu = state.customer.value_or(CustomerEntity{});
+    QStringList phones;
+    for (const auto& p : cu.phoneNumbers.value_or(std::vector<QString>{})) phones << p;
+    c.rows.push_back({(cu.firstName.value_or(QString()) + QStringLiteral(" ") + cu.lastName.value_or(QString())).trimmed(),
+                      phones.join(QStringLiteral(",")),
+                      money(currency, cu.purchaseAmount ? std::optional<double>(cu.purchaseAmount->toDouble()) : std::nullopt)});
+    return c;
+}
+
+// The product creations the back office refused, which hold the order back.
+ErrorCard productConflictCard(const OrderState& state, bool canDeleteSale) {
+    std::vector<CardButton> buttons{retry()};
+    if (canDeleteSale) buttons.push_back({l10n("ORDER_PRODUCT_CONFLICT_DELETE_SALE"), RequestDelete{}});
+    ErrorCard c{QStringLiteral("ProductConflictItem"), l10n("ORDER_PRODUCT_CONFLICT_TITLE"),
+                {l10n("NAME"), l10n("ARTICULE"), l10n("BARCODE")}, {}, std::move(buttons)};
+    for (const auto& conflict : state.productConflicts) {
+        const auto* line = lineOf(state.order, conflict.productId);
+        auto valueOf = [line](const std::optional<QString>& own, const std::optional<QString>& ofLine,
+                              const std::optional<QString>& ofProduct) {
+            if (own) return *own;
+            if (!line) return QString();
+            return ofLine.value_or(ofProduct.value_or(QString()));
+        };
+        c.rows.push_back({valueOf(conflict.name, line ? line->name : std::nullopt, line ? line->product.name : std::nullopt),
+                          valueOf(conflict.sku, line ? line->sku : std::nullopt, line ? line->product.sku : std::nullopt),
+                          valueOf(conflict.barcode, line ? line->barcode : std::nullopt,
+                                  line ? line->product.barcode : std::nullopt)});
+    }
+    return c;
+}
+
 // The cards that list the order's customer, payments or users.
-std::optional<ErrorCard> peopleCard(const OrderState& state, const QString& message, const Json& data) {
+std::optional<ErrorCard> peopleCard(const OrderState& state, const QString& currency, const QString& message,
+                                    const Json& data) {
     const OrderEntity& order = state.order;
     if (message == QStringLiteral("customer deleted")) {
         SkipFieldsEntity fields;
         fields.deletedCustomer = true;
         const auto& customer = order.orderDetail && order.orderDetail->customer ? *order.orderDetail->customer : OrderCustomerEntity{};
+        const double debt = order.debt && order.debt->amount ? order.debt->amount->toDouble() : 0;
         QStringList phones;
         for (const auto& p : customer.phoneNumbers.value_or(std::vector<QString>{})) phones << p;
-        ErrorCard c{QStringLiteral("CustomerDeletedItem"), l10n("ORDER_ERROR_CLIENTS_DELETED"),
-                    {l10n("ORDER_CLIENT_NAME"), l10n("ORDER_PHONE_NUMBER"), l10n("PAYMENT_BALANCE")}, {}, {skip(fields), retry(), deleteSale()}};
+        // With a debt the customer cannot simply be skipped: the debt needs a debtor.
+        ErrorCard c{QStringLiteral("CustomerDeletedItem"),
+                    debt > 0 ? l10n("ORDER_ERROR_DEBT_CLIENT_DELETED") : l10n("ORDER_ERROR_CLIENTS_DELETED"),
+                    {l10n("ORDER_CLIENT_NAME"), l10n("ORDER_PHONE_NUMBER"), debt > 0 ? l10n("DEBT_AMOUNT") : l10n("PAYMENT_BALANCE")},
+                    {},
+                    {debt > 0 ? CardButton{l10n("ORDER_REPLACE_CLIENT"), RequestReplaceCustomer{}} : skip(fields), retry(),
+                     deleteSale()}};
         c.rows.push_back({customer.name.value_or(QString()), phones.join(QStringLiteral(",")),
-                          FormatNumber::formatNumber(customer.balance.value_or(0))});
+                          money(currency, debt > 0 ? debt : customer.balance.value_or(0))});
         return c;
     }
     if (message == QStringLiteral("company payment type not found")) {
@@ -191,28 +243,19 @@ std::optional<ErrorCard> peopleCard(const OrderState& state, const QString& mess
             c.rows.push_back({u.name.value_or(QString()), u.phoneNumber.value_or(QString()), u.shopName.value_or(QString())});
         return c;
     }
-    if (message == QStringLiteral("customer not found") && state.customer) {
-        ErrorCard c{QStringLiteral("CustomerCreatedItem"), l10n("ORDER_ERROR_CLIENT_CREATED_IN_WEB"),
-                    {l10n("ORDER_CLIENT_NAME"), l10n("ORDER_PHONE_NUMBER"), l10n("ORDER_PURCHASE_AMOUNT")}, {},
-                    {{l10n("ORDER_ERROR_UNLINK_CLIENT"), RemoveOrderCustomer{}}, retry()}};
-        const auto& cu = *state.customer;
-        QStringList phones;
-        for (const auto& p : cu.phoneNumbers.value_or(std::vector<QString>{})) phones << p;
-        c.rows.push_back({(cu.firstName.value_or(QString()) + QStringLiteral(" ") + cu.lastName.value_or(QString())).trimmed(), phones.join(QStringLiteral(",")),
-                          FormatNumber::formatNumber(cu.purchaseAmount ? std::optional<double>(cu.purchaseAmount->toDouble()) : std::nullopt)});
-        return c;
-    }
+    if (message == QStringLiteral("customer not found") && state.customer && !state.customerConflict)
+        return customerCard(state, currency, true, true);
     return std::nullopt;
 }
 
-ErrorCard cardOf(const OrderState& state, const ErrorEntity& error) {
+ErrorCard cardOf(const OrderState& state, const QString& currency, const ErrorEntity& error) {
     const OrderEntity& order = state.order;
     const QString message = error.message.value_or(QString());
     const Json& data = error.data.json();
     if (message == QStringLiteral("not enough product") || message == QStringLiteral("product retail price does not match") ||
         message == QStringLiteral("products archived"))
-        return productCard(order, data, message);
-    if (auto card = peopleCard(state, message, data)) return std::move(*card);
+        return productCard(order, currency, data, message);
+    if (auto card = peopleCard(state, currency, message, data)) return std::move(*card);
     if (message == QStringLiteral("not enough products for return"))
         return plain("ReturnedItem", "ORDER_ERROR_RETURNED_IN_WEB", {retry(), deleteSale()});
     if (message == QStringLiteral("seller deleted")) {
@@ -244,13 +287,14 @@ ErrorCard cardOf(const OrderState& state, const ErrorEntity& error) {
 
 }  // namespace
 
-std::vector<ErrorCard> errorCardsOf(const OrderState& state, bool conflictsChecked) {
+std::vector<ErrorCard> errorCardsOf(const OrderState& state, const QString& currency, bool canDeleteSale) {
     std::vector<ErrorCard> out;
+    if (const auto& conflict = state.customerConflict)
+        out.push_back(customerCard(state, currency, conflict->serverCustomerId.has_value(), conflict->canDetach));
+    if (!state.productConflicts.empty()) out.push_back(productConflictCard(state, canDeleteSale));
     const auto errors = state.order.errors.value_or(std::vector<ErrorEntity>{});
-    for (const auto& e : errors) out.push_back(cardOf(state, e));
-    if (out.empty() && conflictsChecked) {
-        out.push_back(technical(QString()));
-    }
+    for (const auto& e : errors) out.push_back(cardOf(state, currency, e));
+    if (out.empty() && state.productConflictsChecked) out.push_back(technical(QString()));
     return out;
 }
 

@@ -12,7 +12,7 @@ namespace marvo::order_view {
 
 // What a card's button asks of the controller.
 using CardAction = std::variant<RetrySync, SafeDelete, CancelDelete, AcceptLocalOrder, AcceptWebOrder, SaveOrder,
-                                RemoveOrderCustomer>;
+                                RemoveOrderCustomer, AcceptWebCustomer, RequestReplaceCustomer, RequestDelete>;
 
 struct CardButton {
     QString label;  // translated
@@ -29,9 +29,12 @@ struct ErrorCard {
     std::vector<CardButton> buttons;
 };
 
-// The cards of the order's refusals, one per error, in order; without errors, one technical card
-// once the conflicts were looked up. Error data of another shape never throws: the card then
-// lists no rows and its skip sends an empty list.
-[[nodiscard]] std::vector<ErrorCard> errorCardsOf(const OrderState& state, bool conflictsChecked = true);
+// The cards of what holds the order back: the customer's phone conflict, the product conflicts,
+// then one card per refusal of the back office, in order. Without any of them, one technical card
+// once the product conflicts were looked up. Error data of another shape never throws: the card
+// then lists no rows and its skip sends an empty list. `canDeleteSale`: the product conflict card
+// offers the page's deletion.
+[[nodiscard]] std::vector<ErrorCard> errorCardsOf(const OrderState& state, const QString& currency = QStringLiteral("UZS"),
+                                                  bool canDeleteSale = true);
 
 }  // namespace marvo::order_view

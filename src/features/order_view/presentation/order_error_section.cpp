@@ -20,7 +20,10 @@ void ErrorsSection::render(const ErrorsSlice& slice) {
     state.order = slice.order;
     state.errorSellers = slice.errorSellers;
     state.customer = slice.customer;
-    for (const auto& card : errorCardsOf(state)) _cards->addWidget(cardView(card));
+    state.customerConflict = slice.customerConflict;
+    state.productConflicts = slice.productConflicts;
+    state.productConflictsChecked = slice.productConflictsChecked;
+    for (const auto& card : errorCardsOf(state, slice.currency, slice.canDeleteSale)) _cards->addWidget(cardView(card));
     _cards->addStretch(1);
 }
 

@@ -16,6 +16,11 @@ struct ErrorsSlice {
     OrderEntity order;
     std::vector<UserEntity> errorSellers;
     std::optional<CustomerEntity> customer;
+    std::optional<CustomerConflictOffer> customerConflict;
+    std::vector<ProductConflictOffer> productConflicts;
+    bool productConflictsChecked = true;
+    QString currency = QStringLiteral("UZS");
+    bool canDeleteSale = true;
     bool operator==(const ErrorsSlice&) const = default;
 };
 

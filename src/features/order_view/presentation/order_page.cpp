@@ -1,11 +1,14 @@
 #include "features/order_view/presentation/order_page.h"
 
 #include <QLabel>
+#include <QPointer>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
+#include "features/order_view/presentation/change_client_sheet.h"
 #include "features/order_view/presentation/order_details_section.h"
 #include "features/order_view/presentation/order_error_section.h"
 #include "shared/presentation/blocs/print_receipt/print_receipt_cubit.h"
@@ -16,6 +19,8 @@
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/common_alert_dialog.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/widgets/outbound_status_views.h"
 #include "shared/presentation/widgets/state_views.h"
 
 namespace marvo::order_view {
@@ -47,8 +52,11 @@ OrderPage::OrderPage(std::shared_ptr<OrderBloc> bloc, OrderPageParams params, QW
     _title = styledText(QString(), TextStyle::sectionTitle, Tone::strong);
     _total = styledText(QString(), TextStyle::body, Tone::primary);
     _pill = styledText(QString(), TextStyle::bodySmall, Tone::accent);
-    _pill->setObjectName(QStringLiteral("orderStatusPill"));
+    _pillBox = layout::Row{layout::Column{}.into(_pillIcon).widget(), _pill}.spacing(Space::s).margins(Space::m, Space::xs).widget();
+    _pillBox->setObjectName(QStringLiteral("orderStatusPill"));
+    setSurface(_pillBox, Surface::panel);
     CircularButton::Params closing;
+    closing.icon = AppIcons::close();
     closing.onTap = [this] { close(QString()); };
     _switch = new CustomSwitch(switchParams());
     _switch->setObjectName(QStringLiteral("orderBodySwitch"));
@@ -75,7 +83,7 @@ OrderPage::OrderPage(std::shared_ptr<OrderBloc> bloc, OrderPageParams params, QW
     _actions = layout::Row{_printButton, _editButton, _deleteButton, layout::stretch}.spacing(Space::m).widget();
     layout::Column{
         layout::Row{layout::Column{_title, _total}.spacing(Space::xs), layout::stretch, new CircularButton(closing)},
-        _pill,
+        layout::Row{_pillBox, layout::stretch},
         _switch,
         layout::Cell{_views, 1},
         _actions,
@@ -91,9 +99,10 @@ OrderPage::OrderPage(std::shared_ptr<OrderBloc> bloc, OrderPageParams params, QW
 
 OrderPage::~OrderPage() { _tasks.end(); }
 
-bool OrderPage::syncProblem(const OrderState&) const {
+bool OrderPage::syncProblem(const OrderState& state) const {
     const auto status = controller().statusOfOrder();
-    return status == OutboundEntityStatus::failed || status == OutboundEntityStatus::blockedByConflict;
+    return status == OutboundEntityStatus::failed || status == OutboundEntityStatus::blockedByConflict ||
+           state.customerConflict.has_value() || !state.productConflicts.empty();
 }
 
 void OrderPage::render(const OrderState& state) {
@@ -103,10 +112,16 @@ void OrderPage::render(const OrderState& state) {
     _total->setText(FormatNumber::formatMoneyWithCurrency(total, _p.currency));
     _details->present({order, state.cashbox ? state.cashbox->name : std::nullopt,
                        state.company && state.company->financesEnabled, _p.currency});
-    _errors->present({order, state.errorSellers, state.customer});
+    _errors->present({order, state.errorSellers, state.customer, state.customerConflict, state.productConflicts,
+                      state.productConflictsChecked, _p.currency, _p.canDelete && !isActionLocked(order)});
     auto params = _deleteButton->params();
     params.isDisabled = isActionLocked(order) || state.actionStatus == Progress::inProgress;
     _deleteButton->setParams(params);
+    if (_deleteDialog) {
+        auto confirm = _deleteDialog->confirmButton()->params();
+        confirm.isLoading = state.actionStatus == Progress::inProgress;
+        _deleteDialog->confirmButton()->setParams(confirm);
+    }
     auto editParams = _editButton->params();
     editParams.isDisabled = isActionLocked(order);
     _editButton->setParams(editParams);
@@ -117,14 +132,25 @@ void OrderPage::render(const OrderState& state) {
 void OrderPage::showBody(const OrderState& state) {
     const auto status = controller().statusOfOrder();
     const bool problem = syncProblem(state);
-    const bool details = _detailsToggle || !problem;
+    // Without a delivery state to switch from, the conflicts' cards are all there is to show.
+    const bool details = !problem || (_detailsToggle && status != OutboundEntityStatus::notQueued);
     const bool loading = state.getOrderStatus == Progress::inProgress || state.getCustomerStatus == Progress::inProgress;
     _views->showPage(loading ? QStringLiteral("loading") : details ? QStringLiteral("details") : QStringLiteral("errors"));
-    _pill->setVisible(status != OutboundEntityStatus::notQueued && !problem);
-    _pill->setText(status == OutboundEntityStatus::synced ? l10n("ORDER_SYNC_SUCCESS") : l10n("ORDER_SYNC_IN_PROGRESS"));
+    showPill(status, status != OutboundEntityStatus::notQueued && !problem);
+    // The details read at the narrow width, the cards with their tables at the wide one.
+    if (ModalSheet* sheet = ModalSheet::of(this)) sheet->setWidth(details ? 768 : 1152);
     _switch->setVisible(status != OutboundEntityStatus::notQueued && problem);
     _switch->setParams(switchParams());
     _actions->setVisible(details && !loading);
+}
+
+void OrderPage::showPill(OutboundEntityStatus status, bool shown) {
+    _pillBox->setVisible(shown);
+    _pill->setText(status == OutboundEntityStatus::synced ? l10n("ORDER_SYNC_SUCCESS") : l10n("ORDER_SYNC_IN_PROGRESS"));
+    if (_pillStatus == status) return;
+    _pillStatus = status;
+    layout::clear(_pillIcon);
+    _pillIcon->addWidget(new OutboundStatusIcon(status));
 }
 
 CustomSwitch::Params OrderPage::switchParams() {
@@ -156,7 +182,41 @@ void OrderPage::onEffect(const OrderEffect& effect) {
         AppFlashBar::show(this, l10n(refusalKey(refused->reason)), FlashBarType::error);
     } else if (const auto* confirm = std::get_if<ConfirmDeletion>(&effect)) {
         _tasks.start(confirmDeletion(confirm->deleteLocal), QStringLiteral("OrderPage: confirm deletion"));
+    } else if (const auto* replace = std::get_if<ChooseReplacementCustomer>(&effect)) {
+        _tasks.start(replaceCustomerFlow(replace->order), QStringLiteral("OrderPage: replace customer"));
     }
+}
+
+QCoro::Task<> OrderPage::replaceCustomerFlow(OrderEntity order) {
+    std::optional<CustomerEntity> chosen;
+    std::optional<CustomerEntity> deleted;
+    auto held = std::make_shared<QPointer<QWidget>>();  // the sheet, once built
+    auto closeSheet = [held] {
+        if (*held)
+            if (ModalSheet* modal = ModalSheet::of(*held)) modal->close();
+    };
+    auto* sheet = new ChangeClientSheet({.order = order,
+                                         .search = _p.searchCustomers,
+                                         .onApply = [&chosen, &deleted, closeSheet](const CustomerEntity& c,
+                                                                                    const CustomerEntity& d) {
+                                             chosen = c;
+                                             deleted = d;
+                                             closeSheet();
+                                         },
+                                         .onClose = closeSheet});
+    *held = sheet;
+    ModalSheetOptions options;
+    options.width = std::min(384, window()->width());
+    options.fullHeight = true;
+    options.isFirstLayer = false;
+    auto shown = showModalSheet(this, sheet, options);
+    co_await _tasks.guard(std::move(shown));
+    if (!chosen || !deleted) co_return;
+    const double debt = order.debt && order.debt->amount ? order.debt->amount->toDouble() : 0;
+    auto* question = new ChangingClientAlertDialog(*chosen, *deleted, debt, _p.currency);
+    auto answering = showDialogCustom(this, question, std::nullopt, /*barrierDismissible=*/false);
+    const int answer = co_await _tasks.guard(std::move(answering));
+    if (answer == 1) controller().add(ChangeCustomerOrderEvent{*chosen});
 }
 
 QCoro::Task<> OrderPage::confirmDeletion(bool deleteLocal) {
@@ -169,7 +229,9 @@ QCoro::Task<> OrderPage::confirmDeletion(bool deleteLocal) {
                                           .onConfirm = [&confirmed](QWidget* d) {
                                               confirmed = true;
                                               closeDialogOf(d, 1);
-                                          }});
+                                          },
+                                          .isLoading = controller().state().actionStatus == Progress::inProgress});
+    _deleteDialog = dialog;
     dialog->setObjectName(QStringLiteral("orderDeleteDialog"));
     auto shown = showDialogCustom(this, dialog);
     co_await _tasks.guard(std::move(shown));

@@ -8,11 +8,15 @@
 #include "features/order_view/presentation/order_bloc.h"
 #include "features/order_view/presentation/order_error_cards.h"
 #include "shared/presentation/buttons/custom_switch.h"
+#include "shared/presentation/components/customer/customer_search.h"
+
+#include <QPointer>
 
 class QBoxLayout;
 class QLabel;
 
 namespace marvo {
+class CommonAlertDialog;
 class CustomButton;
 class PrintReceiptCubit;
 namespace layout {
@@ -33,6 +37,8 @@ struct OrderPageParams {
     std::shared_ptr<PrintReceiptCubit> print;
     // Opens the edit screen of the order over the page; true when the edit was saved. Empty: no edit.
     std::function<QCoro::Task<bool>(QWidget* over, OrderEntity order)> edit;
+    // The local customers a deleted customer's replacement is picked from.
+    CustomerSearchSource searchCustomers;
     // Closes the page: "deleted", "edited", or empty text for the close button.
     std::function<void(const QString& result)> close;
 };
@@ -56,10 +62,13 @@ protected:
 private:
     [[nodiscard]] bool syncProblem(const OrderState& state) const;
     void showBody(const OrderState& state);
+    void showPill(OutboundEntityStatus status, bool shown);
     [[nodiscard]] CustomSwitch::Params switchParams();
     void onCardAction(const CardAction& action);
     QCoro::Task<> confirmDeletion(bool deleteLocal);
     QCoro::Task<> editFlow(OrderEntity order);
+    // The replacement customer picked in the side sheet, confirmed in the dialog, sent to the controller.
+    QCoro::Task<> replaceCustomerFlow(OrderEntity order);
     void close(const QString& result);
 
     OrderPageParams _p;
@@ -69,6 +78,10 @@ private:
     QLabel* _title = nullptr;
     QLabel* _total = nullptr;
     QLabel* _pill = nullptr;
+    QWidget* _pillBox = nullptr;
+    QBoxLayout* _pillIcon = nullptr;
+    std::optional<OutboundEntityStatus> _pillStatus;  // the status the pill's icon shows
+    QPointer<CommonAlertDialog> _deleteDialog;        // while the cashier is asked
     CustomSwitch* _switch = nullptr;
     layout::NamedStack* _views = nullptr;
     OrderDetailsSection* _details = nullptr;

@@ -147,6 +147,14 @@ ModalSheet* ModalSheet::of(const QWidget* content) {
     return nullptr;
 }
 
+void ModalSheet::setWidth(std::optional<int> width) {
+    if (_o.width == width) return;
+    _o.width = width;
+    for (auto* slide : findChildren<QPropertyAnimation*>())
+        if (slide->targetObject() == _panel && slide->state() == QAbstractAnimation::Running) slide->setEndValue(panelTarget());
+    _panel->setGeometry(panelTarget());
+}
+
 QRect ModalSheet::panelTarget() const {
     const QRect area = rect().marginsRemoved(_o.padding);
     const QSize hint = _panel->sizeHint().expandedTo(_panel->minimumSizeHint());

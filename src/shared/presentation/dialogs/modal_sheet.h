@@ -41,6 +41,8 @@ public:
     [[nodiscard]] QRect panelTarget() const;
     [[nodiscard]] QColor barrierColor() const;
     void close(std::optional<QVariant> result = std::nullopt);
+    // The most the panel takes across, from now on (a content that changes its layout asks anew).
+    void setWidth(std::optional<int> width);
 
 Q_SIGNALS:
     void finished(std::optional<QVariant> result);

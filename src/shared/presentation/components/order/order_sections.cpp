@@ -78,7 +78,10 @@ std::vector<DetailCard> detailCardsOf(const OrderEntity& order, const std::optio
     try {
         when = StringDateFormat::getFormattedDateTime(order.displaySoldAt, QStringLiteral("dd.MM.yyyy | HH:mm:ss"));
     } catch (const DateFormatException&) {
-        // An unreadable time is shown as it came rather than hiding the card.
+        // A time stored without seconds still reads as one; an unreadable one is shown as it came
+        // rather than hiding the card.
+        if (const auto moment = StringDateFormat::parseDateTime(order.displaySoldAt))
+            when = DatePattern::format(*moment, QStringLiteral("dd.MM.yyyy | HH:mm:ss"));
     }
     cards.push_back({.labelKey = QString::fromLatin1(msgKey("ORDER_DATE_TIME")), .value = when});
     cards.push_back({.labelKey = QString::fromLatin1(msgKey("ORDER_SHOP")),

@@ -43,6 +43,15 @@ QLabel* text(const QString& t, int px, QRgb colour, const char* name = nullptr) 
     return l;
 }
 
+// The line's article and barcode, those it has; none when it has neither.
+QLabel* codesLine(const ProductEntity& product) {
+    QStringList codes;
+    for (const auto& code : {product.sku, product.barcode})
+        if (code && !code->isEmpty()) codes << *code;
+    if (codes.isEmpty()) return nullptr;
+    return text(codes.join(QStringLiteral(" / ")), 14, AppColors::disabledGrey, "ProductItemCodesLine");
+}
+
 QWidget* closeButton(QWidget* owner) {
     return new CircularButton({.onTap =
                                    [owner] {
@@ -238,7 +247,7 @@ ProductItem::ProductItem(Params params, QWidget* parent) : QWidget(parent), _p(s
         layout::Column{
             layout::Row{
                 text(FormatNumber::formatMeasure(_p.quantity, unit.precision) + QLatin1Char(' ') +
-                         unit.shortName.value_or(QString()),
+                         (unit.shortName && !unit.shortName->isEmpty() ? *unit.shortName : l10n("SHARED_UNITS_SHORT")),
                      16, _p.isReturned ? AppColors::error : AppColors::textGrey, "ProductItemQuantity"),
                 text(QStringLiteral(" x "), 16, AppColors::disabledGrey),
                 name,
@@ -247,8 +256,7 @@ ProductItem::ProductItem(Params params, QWidget* parent) : QWidget(parent), _p(s
                 layout::stretch,
             }
                 .spacing(Space::none),
-            text(product.sku.value_or(QString()) + QStringLiteral(" / ") + product.barcode.value_or(QString()), 14,
-                 AppColors::disabledGrey, "ProductItemCodesLine"),
+            codesLine(product),
             _p.isReturned ? text(l10n("SHARED_RETURNED_PRODUCT"), 14, AppColors::error, "ProductItemReturned") : nullptr,
             discount,
         }

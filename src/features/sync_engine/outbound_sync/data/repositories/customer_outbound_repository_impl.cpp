@@ -100,24 +100,30 @@ QCoro::Task<OutboundSendOutcome> CustomerOutboundRepositoryImpl::send(OutboundOp
 }
 
 QCoro::Task<std::optional<CustomerConflictOffer>> CustomerOutboundRepositoryImpl::conflictOffer(OutboundOperation operation) {
+    auto offering = customerConflictOffer(*_local, std::move(operation));
+    co_return co_await offering;
+}
+
+QCoro::Task<std::optional<CustomerConflictOffer>> customerConflictOffer(CustomerOutboundLocalDataSource& local,
+                                                                        OutboundOperation operation) {
     if (operation.lastErrorCode != CustomerPhoneConflict::code) co_return std::nullopt;
     const QString localId = operation.entityId;
     std::optional<QString> serverId = CustomerPhoneConflict::serverCustomerIdOf(operation.lastErrorData);
     if (!serverId || *serverId == localId) {
-        auto reading = _local->get(localId);
-        const auto local = co_await reading;
-        auto searching = _local->serverCustomerByPhone(localId, local ? local->phoneNumbers : std::nullopt);
+        auto reading = local.get(localId);
+        const auto stored = co_await reading;
+        auto searching = local.serverCustomerByPhone(localId, stored ? stored->phoneNumbers : std::nullopt);
         const auto found = co_await searching;
         serverId = found ? found->id : std::nullopt;
     }
-    auto unsentReading = _local->unsentOrdersOf(localId);
+    auto unsentReading = local.unsentOrdersOf(localId);
     const auto unsent = co_await unsentReading;
     CustomerConflictOffer offer;
     offer.operationId = operation.operationId;
     offer.localCustomerId = localId;
     offer.serverCustomerId = serverId;
     if (serverId) {
-        auto known = _local->get(*serverId);
+        auto known = local.get(*serverId);
         offer.serverCustomerKnownLocally = (co_await known).has_value();
     }
     for (const auto& order : unsent)

@@ -38,4 +38,9 @@ private:
     Clock& _clock;
 };
 
+// The offer of a customer creation refused over a phone conflict, from the local data alone; none
+// for any other operation.
+QCoro::Task<std::optional<CustomerConflictOffer>> customerConflictOffer(CustomerOutboundLocalDataSource& local,
+                                                                        OutboundOperation operation);
+
 }  // namespace marvo
