@@ -3,8 +3,12 @@
 #include "core/database_sqlite/daos/order_line_reads.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 
+#include <algorithm>
 #include <array>
 
 #include "core/async/clock.h"
@@ -457,7 +461,78 @@ QString OrderDao::likeContains(const QString& text) {
 
 namespace {
 
-// The condition of the sales history search over "orders o", its values bound in b.
+// The delivery states of "orders o" as SQL truth values. Each id list is bound once, as one JSON
+// array, the first time a condition needs it.
+class DeliverySql {
+public:
+    DeliverySql(const OrderDeliveries& d, Bound& b) : _d(d), _b(b) {}
+    QString queued() { return u'(' + among(_d.queued, _queued) + QStringLiteral(" or ") + byOrigin() + u')'; }
+    QString delivered() { return u'(' + among(_d.delivered, _delivered) + QStringLiteral(" or ") + byOrigin() + u')'; }
+    QString underway() { return among(_d.underway, _underway); }
+    QString refused() { return among(_d.refused, _refused); }
+    [[nodiscard]] bool anyRefused() const { return !_d.refused.isEmpty(); }
+
+private:
+    QString among(const QStringList& ids, QString& mark) {
+        if (ids.isEmpty()) return QStringLiteral("0");
+        if (mark.isEmpty())
+            mark = _b.add(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)));
+        return QStringLiteral("o.id in (select value from json_each(") + mark + QStringLiteral("))");
+    }
+    // Not named by the queue, made offline and confirmed by the server.
+    QString byOrigin() {
+        const QString unnamed = _d.named.isEmpty() ? QStringLiteral("1") : QStringLiteral("not ") + among(_d.named, _named);
+        return u'(' + unnamed + QStringLiteral(" and o.created_offline <> 0 and o.server_confirmed_at_ms is not null)");
+    }
+
+    const OrderDeliveries& _d;
+    Bound& _b;
+    QString _queued, _delivered, _underway, _refused, _named;
+};
+
+// A readable sale day within the range: ten characters that SQLite reads back as that same date.
+// On such a text the column compares as its day does, so the bounds are those of the column (and
+// of its index).
+QString soldWithin(const OrderSearch& f, Bound& b) {
+    QString c = QStringLiteral("(length(o.display_sold_at) >= 10 and "
+                               "date(substr(o.display_sold_at, 1, 10)) = substr(o.display_sold_at, 1, 10)");
+    if (f.soldFrom) c += QStringLiteral(" and o.display_sold_at >= ") + b.add(*f.soldFrom);
+    if (f.soldTo) {
+        const QDate next = QDate::fromString(*f.soldTo, QStringLiteral("yyyy-MM-dd")).addDays(1);
+        if (next.isValid() && next.year() <= 9999)
+            c += QStringLiteral(" and o.display_sold_at < ") + b.add(next.toString(QStringLiteral("yyyy-MM-dd")));
+        else
+            c += QStringLiteral(" and substr(o.display_sold_at, 1, 10) <= ") + b.add(*f.soldTo);
+    }
+    return c + u')';
+}
+
+QString salesCondition(const OrderSearch& f, Bound& b);
+
+// The whole condition of the sales history search: the filters, the sale days and the delivery.
+QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery) {
+    QString c = salesCondition(f, b);
+    if (f.soldFrom || f.soldTo) {
+        const QString days = soldWithin(f, b);
+        c += delivery.anyRefused() ? QStringLiteral(" and (") + delivery.refused() + QStringLiteral(" or ") + days + u')'
+                                   : QStringLiteral(" and ") + days;
+    }
+    switch (f.delivery) {
+        case OrderDeliveryFilter::any: break;
+        case OrderDeliveryFilter::queued: c += QStringLiteral(" and ") + delivery.queued(); break;
+        case OrderDeliveryFilter::delivered: c += QStringLiteral(" and ") + delivery.delivered(); break;
+        case OrderDeliveryFilter::underway: c += QStringLiteral(" and ") + delivery.underway(); break;
+        case OrderDeliveryFilter::refused: c += QStringLiteral(" and ") + delivery.refused(); break;
+    }
+    return c;
+}
+
+QString salesWhere(const OrderSearch& f, Bound& b) {
+    DeliverySql delivery(f.deliveries, b);
+    return salesWhere(f, b, delivery);
+}
+
+// The filters of the sales history search over "orders o", its values bound in b.
 QString salesCondition(const OrderSearch& f, Bound& b) {
     QString c = QStringLiteral("o.company_id = ") + b.add(f.companyId);
     if (OrderDao::searchText(f.search).isEmpty() && OrderDao::searchText(f.scannedNumber).isEmpty()) {
@@ -512,13 +587,13 @@ const QLatin1String salesOrder(" order by o.display_sold_at desc, o.id");
 
 std::vector<OrderTableData> OrderDao::searchOrderRows(Sql& sql, const OrderSearch& f) {
     Bound b;
-    const QString c = salesCondition(f, b);
+    const QString c = salesWhere(f, b);
     return readOrderRows(sql, QStringLiteral("select o.* from orders o where ") + c + salesOrder, b.values);
 }
 
 std::vector<OrderListRow> OrderDao::searchOrderList(Sql& sql, const OrderSearch& f) {
     Bound b;
-    const QString c = salesCondition(f, b);
+    const QString c = salesWhere(f, b);
     Query q = sql.query(QStringLiteral("select o.id, o.company_id, o.display_sold_at, o.created_offline, "
                                        "o.server_confirmed_at_ms, o.order_type, o.total_price, "
                                        "o.total_products_measurement_value, o.total_services_measurement_value "
@@ -540,6 +615,161 @@ std::vector<OrderListRow> OrderDao::searchOrderList(Sql& sql, const OrderSearch&
         r.totalServicesMeasurementValue = readColumn<std::optional<double>>(q, 8, "total_services_measurement_value");
     }
     return rows;
+}
+
+OrderListPage OrderDao::searchOrderPage(Sql& sql, const OrderSearch& f, int limit, int page) {
+    return sql.readTransaction([&] {
+        Bound b;
+        const QString c = salesWhere(f, b);
+        OrderListPage out;
+        {
+            Query n = sql.query(QStringLiteral("select count(*) from orders o where ") + c, b.values);
+            if (n.next()) out.count = readColumn<qint64>(n, 0, "count");
+        }
+        QString text = QStringLiteral("select o.id from orders o where ") + c + salesOrder;
+        if (limit > 0 && limit < out.count) {
+            const qint64 from = qint64(limit) * (std::max(page, 1) - 1);
+            if (from >= out.count) return out;
+            text += QStringLiteral(" limit ") + b.add(qint64(limit)) + QStringLiteral(" offset ") + b.add(from);
+        }
+        Query q = sql.query(text, b.values);
+        while (q.next()) out.ids << readColumn<QString>(q, 0, "id");
+        return out;
+    });
+}
+
+namespace {
+
+qint64 countAt(const Query& q, int column) { return readColumn<std::optional<qint64>>(q, column, "count").value_or(0); }
+double sumAt(const Query& q, int column) { return readColumn<std::optional<double>>(q, column, "sum").value_or(0); }
+
+// Orders the shift report counts: not deleted.
+const QLatin1String reported(" and (o.deleted is null or o.deleted = 0)");
+// Of those, orders whose detail is stored: only theirs have a total, lines and payments.
+const QLatin1String withDetail(" and o.detail_order_id is not null");
+
+void readOrderTotals(Sql& sql, const OrderSearch& f, OrderListFigures& out) {
+    Bound b;
+    DeliverySql delivery(f.deliveries, b);
+    const QString c = salesWhere(f, b, delivery);
+    const QString kept = QStringLiteral("coalesce(o.deleted, 0) = 0");
+    const QString detailed = kept + QStringLiteral(" and o.detail_order_id is not null");
+    const QString text =
+        QStringLiteral("select count(*), sum(") + delivery.refused() + QStringLiteral("), sum(") + delivery.delivered() +
+        QStringLiteral("), sum(") + delivery.queued() +
+        QStringLiteral("), sum(o.order_type = 'RETURN'), total(case when o.order_type = 'RETURN' then abs(o.total_price) end), "
+                       "sum(o.order_type = 'EXCHANGE'), total(case when o.order_type = 'EXCHANGE' then o.total_price end), "
+                       "total(o.total_products_measurement_value), total(o.total_services_measurement_value), "
+                       "sum(o.order_type = 'SALE' and ") + kept +
+        QStringLiteral("), total(case when o.order_type = 'SALE' and ") + detailed +
+        QStringLiteral(" then abs(o.total_price) end), sum(o.order_type = 'RETURN' and ") + kept +
+        QStringLiteral("), total(case when o.order_type = 'RETURN' and ") + detailed +
+        QStringLiteral(" then abs(o.total_price) end), sum(o.order_type = 'EXCHANGE' and ") + kept +
+        QStringLiteral("), total(case when o.order_type = 'EXCHANGE' and ") + detailed +
+        QStringLiteral(" then abs(o.total_price) end) from orders o where ") + c;
+    Query q = sql.query(text, b.values);
+    if (!q.next()) return;
+    out.count = countAt(q, 0);
+    out.refused = countAt(q, 1);
+    out.delivered = countAt(q, 2);
+    out.queued = countAt(q, 3);
+    out.returns = countAt(q, 4);
+    out.returnsTotal = sumAt(q, 5);
+    out.exchanges = countAt(q, 6);
+    out.exchangesTotal = sumAt(q, 7);
+    out.productsMeasurement = sumAt(q, 8);
+    out.servicesMeasurement = sumAt(q, 9);
+    out.reportSales = countAt(q, 10);
+    out.reportSalesTotal = sumAt(q, 11);
+    out.reportReturns = countAt(q, 12);
+    out.reportReturnsTotal = sumAt(q, 13);
+    out.reportExchanges = countAt(q, 14);
+    out.reportExchangesTotal = sumAt(q, 15);
+}
+
+void readLineTotals(Sql& sql, const OrderSearch& f, OrderListFigures& out) {
+    Bound b;
+    const QString c = salesWhere(f, b) + reported + withDetail;
+    Query q = sql.query(QStringLiteral("select total(case when o.order_type = 'SALE' then i.measurement_value end), "
+                                       "total(i.returned_measurement_value) from orders o "
+                                       "join order_items i on i.order_id = o.id where ") +
+                            c,
+                        b.values);
+    if (!q.next()) return;
+    out.soldMeasurement = sumAt(q, 0);
+    out.returnedMeasurement = sumAt(q, 1);
+}
+
+// By payment type name, in order of first use: down the list, and within an order in the order
+// its payments are stored.
+void readPaymentTotals(Sql& sql, const OrderSearch& f, OrderListFigures& out) {
+    Bound b;
+    const QString c = salesWhere(f, b) + reported + withDetail;
+    // With one min() in the select, SQLite takes the bare o.id from the row that gave the minimum:
+    // the order where the name is first used.
+    Query q = sql.query(
+        QStringLiteral("with m as (select o.id, o.order_type, row_number() over (") + QString(salesOrder).mid(1) +
+            QStringLiteral(") as pos from orders o where ") + c +
+            QStringLiteral(") select coalesce(t.name, ''), count(*), "
+                           "total((case when m.order_type = 'RETURN' then -1 else 1 end) * "
+                           "(abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0)))), min(m.pos), m.id "
+                           "from m join order_payments p on p.order_id = m.id "
+                           "left join order_payment_company_payment_types t on t.order_id = p.order_id and "
+                           "t.payment_id = p.payment_id group by 1"),
+        b.values);
+    struct Found {
+        OrderPaymentFigures figures;
+        qint64 firstOrder = 0;
+        QString firstOrderId;
+        qint64 firstPayment = 0;
+    };
+    std::vector<Found> found;
+    while (q.next())
+        found.push_back({{readColumn<QString>(q, 0, "name"), countAt(q, 1), sumAt(q, 2)}, countAt(q, 3),
+                         readColumn<QString>(q, 4, "id"), 0});
+    // Names first used in the same order go in the order of their first payment there.
+    for (Found& x : found) {
+        const bool shared = std::any_of(found.begin(), found.end(),
+                                        [&](const Found& y) { return &y != &x && y.firstOrder == x.firstOrder; });
+        if (!shared) continue;
+        Query first = sql.query(QStringLiteral("select min(p.rowid) from order_payments p left join "
+                                               "order_payment_company_payment_types t on t.order_id = p.order_id and "
+                                               "t.payment_id = p.payment_id where p.order_id = ?1 and coalesce(t.name, '') = ?2"),
+                                {x.firstOrderId, x.figures.name});
+        if (first.next()) x.firstPayment = countAt(first, 0);
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return std::pair(a.firstOrder, a.firstPayment) < std::pair(b.firstOrder, b.firstPayment);
+    });
+    for (Found& x : found) out.payments.push_back(std::move(x.figures));
+}
+
+}  // namespace
+
+OrderListFigures OrderDao::searchOrderFigures(Sql& sql, const OrderSearch& f) {
+    return sql.readTransaction([&] {
+        OrderListFigures out;
+        readOrderTotals(sql, f, out);
+        readLineTotals(sql, f, out);
+        readPaymentTotals(sql, f, out);
+        return out;
+    });
+}
+
+OrderDeliveryCounts OrderDao::countDeliveries(Sql& sql, const QString& companyId, const std::optional<QString>& shopId,
+                                              const OrderDeliveries& deliveries) {
+    Bound b;
+    DeliverySql delivery(deliveries, b);
+    QString c = QStringLiteral("o.company_id = ") + b.add(companyId) +
+                QStringLiteral(" and (o.deleted is null or o.deleted = 0) and (o.is_paid = 1 or o.is_paid is null)");
+    if (shopId) c += QStringLiteral(" and o.shop_id = ") + b.add(*shopId);
+    const QString text = QStringLiteral("select sum(") + delivery.delivered() + QStringLiteral("), sum(") +
+                         delivery.underway() + QStringLiteral("), sum(") + delivery.refused() +
+                         QStringLiteral(") from orders o where ") + c;
+    Query q = sql.query(text, b.values);
+    OrderDeliveryCounts out;
+    if (q.next()) out = {countAt(q, 0), countAt(q, 1), countAt(q, 2)};
+    return out;
 }
 
 std::vector<OrderTableData> OrderDao::draftPostponeRows(Sql& sql, const QString& companyId, const QString& customerId,
@@ -854,6 +1084,17 @@ QCoro::Task<std::vector<OrderTableData>> OrderDao::searchOrderRows(OrderSearch q
 
 QCoro::Task<std::vector<OrderListRow>> OrderDao::searchOrderList(OrderSearch query) {
     return _db.read([query](Sql& sql) { return OrderDao::searchOrderList(sql, query); });
+}
+
+QCoro::Task<OrderListFigures> OrderDao::searchOrderFigures(OrderSearch query) {
+    return _db.read([query](Sql& sql) { return OrderDao::searchOrderFigures(sql, query); });
+}
+
+QCoro::Task<OrderDeliveryCounts> OrderDao::countDeliveries(QString companyId, std::optional<QString> shopId,
+                                                           OrderDeliveries deliveries) {
+    return _db.read([companyId, shopId, deliveries](Sql& sql) {
+        return OrderDao::countDeliveries(sql, companyId, shopId, deliveries);
+    });
 }
 
 QCoro::Task<std::vector<OrderTableData>> OrderDao::draftPostponeRows(QString companyId, QString customerId, bool drafts,
