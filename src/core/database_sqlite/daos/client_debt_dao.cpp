@@ -2,6 +2,8 @@
 #include "core/database_sqlite/daos/client_debt_dao.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <map>
@@ -13,6 +15,7 @@
 #include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/schema_registry.h"
+#include "core/database_sqlite/table.h"
 #include "core/database_sqlite/tables/client_debt_contact_phone_table.h"
 #include "core/database_sqlite/tables/client_debt_payment_id_table.h"
 #include "core/database_sqlite/tables/client_debt_table.h"
@@ -542,6 +545,96 @@ std::vector<ClientDebtSearchRow> ClientDebtDao::searchRows(Sql& sql, const Clien
         });
     }
     return rows;
+}
+
+namespace {
+
+// The debts as one bound JSON array; json_each's key is each one's place in it.
+QString debtListJson(const QStringList& ids) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+}
+
+// Each debt once, at its first place.
+const QLatin1String listedDebts("with k as (select value as id, min(key) as pos from json_each(?1) group by value) ");
+const QLatin1String listedPayments(
+    "from k join client_debt_transactions t on t.debt_id = k.id "
+    "join client_debt_transaction_payments p on p.debt_id = t.debt_id and p.transaction_id is t.transaction_id ");
+
+}  // namespace
+
+ClientDebtListFigures ClientDebtDao::listFigures(Sql& sql, const QStringList& ids) {
+    ClientDebtListFigures out;
+    if (ids.isEmpty()) return out;
+    const SqlValues list{debtListJson(ids)};
+    return sql.readTransaction([&] {
+        {
+            Query q = sql.query(QString(listedDebts) +
+                                    QStringLiteral("select count(distinct coalesce(d.customer_id, '')), "
+                                                   "count(distinct case when d.paid_amount = 0 then coalesce(d.order_id, '') end) "
+                                                   "from k join client_debts d on d.id = k.id"),
+                                list);
+            if (q.next()) {
+                out.customers = static_cast<int>(readColumn<qint64>(q, 0, "customers"));
+                out.unpaidOrders = static_cast<int>(readColumn<qint64>(q, 1, "unpaid_orders"));
+            }
+        }
+        {
+            Query q = sql.query(QString(listedDebts) +
+                                    QStringLiteral("select count(case when coalesce(p.company_payment_type_name, '') <> '' "
+                                                   "then p.amount end), total(case when "
+                                                   "coalesce(p.company_payment_type_name, '') <> '' then p.amount end), "
+                                                   "count(case when coalesce(p.company_payment_type_id, '') = '' then p.amount end), "
+                                                   "total(case when coalesce(p.company_payment_type_id, '') = '' then p.amount end) ") +
+                                    listedPayments,
+                                list);
+            if (q.next()) {
+                out.namedAmounts = readColumn<qint64>(q, 0, "named");
+                out.namedTotal = readColumn<double>(q, 1, "named_total");
+                out.systemAmounts = readColumn<qint64>(q, 2, "system");
+                out.systemTotal = readColumn<double>(q, 3, "system_total");
+            }
+        }
+        struct Found {
+            ClientDebtListFigures::ByType figures;
+            qint64 firstDebt = 0;
+            QString firstDebtId;
+            std::pair<qint64, qint64> firstPayment{0, 0};
+        };
+        std::vector<Found> found;
+        {
+            // With one min() in the select, SQLite takes the bare k.id from the row of the minimum:
+            // the debt where the name is first used.
+            Query q = sql.query(QString(listedDebts) +
+                                    QStringLiteral("select p.company_payment_type_name, count(p.amount), total(p.amount), "
+                                                   "min(k.pos), k.id ") +
+                                    listedPayments +
+                                    QStringLiteral("where coalesce(p.company_payment_type_name, '') <> '' group by 1"),
+                                list);
+            while (q.next())
+                found.push_back({{readColumn<QString>(q, 0, "name"), readColumn<qint64>(q, 1, "amounts"),
+                                  readColumn<double>(q, 2, "total")},
+                                 readColumn<qint64>(q, 3, "pos"),
+                                 readColumn<QString>(q, 4, "id"),
+                                 {0, 0}});
+        }
+        // Names first used on the same debt go in the order of their first payment there.
+        for (Found& x : found) {
+            const bool shared = std::any_of(found.begin(), found.end(),
+                                            [&](const Found& y) { return &y != &x && y.firstDebt == x.firstDebt; });
+            if (!shared) continue;
+            Query first = sql.query(QStringLiteral("select t.rowid, p.rowid from client_debt_transactions t "
+                                                   "join client_debt_transaction_payments p on p.debt_id = t.debt_id and "
+                                                   "p.transaction_id is t.transaction_id where t.debt_id = ?1 and "
+                                                   "p.company_payment_type_name = ?2 order by t.rowid, p.rowid limit 1"),
+                                    {x.firstDebtId, x.figures.name});
+            if (first.next()) x.firstPayment = {readColumn<qint64>(first, 0, "rowid"), readColumn<qint64>(first, 1, "rowid")};
+        }
+        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+            return std::pair(a.firstDebt, a.firstPayment) < std::pair(b.firstDebt, b.firstPayment);
+        });
+        for (Found& x : found) out.byType.push_back(std::move(x.figures));
+        return out;
+    });
 }
 
 QCoro::Task<ClientDebtSummary> ClientDebtDao::getCustomerSummary(QString customerId, QString companyId) {
