@@ -516,7 +516,8 @@ SearchQuery buildSearch(const ClientDebtSearchFilter& f) {
                      in.sql() + u')';
         values.insert(values.end(), in.values().begin(), in.values().end());
     }
-    return {QStringLiteral("SELECT id, created_at, repayment_date, amount, paid_amount FROM client_debts WHERE ") +
+    return {QStringLiteral("SELECT id, created_at, repayment_date, amount, paid_amount, customer_id, order_id FROM "
+                           "client_debts WHERE ") +
                 terms.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY created_at ASC, id ASC"),
             values};
 }
@@ -542,6 +543,8 @@ std::vector<ClientDebtSearchRow> ClientDebtDao::searchRows(Sql& sql, const Clien
             readMember<std::optional<QString>>(q.value(2), "repayment_date"),
             readMember<std::optional<double>>(q.value(3), "amount"),
             readMember<std::optional<double>>(q.value(4), "paid_amount"),
+            readColumn<std::optional<QString>>(q, 5, "customer_id"),
+            readColumn<std::optional<QString>>(q, 6, "order_id"),
         });
     }
     return rows;
@@ -549,90 +552,61 @@ std::vector<ClientDebtSearchRow> ClientDebtDao::searchRows(Sql& sql, const Clien
 
 namespace {
 
-// The debts as one bound JSON array; json_each's key is each one's place in it.
-QString debtListJson(const QStringList& ids) {
+QString jsonArrayOf(const QStringList& ids) {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
 }
-
-// Each debt once, at its first place.
-const QLatin1String listedDebts("with k as (select value as id, min(key) as pos from json_each(?1) group by value) ");
-const QLatin1String listedPayments(
-    "from k join client_debt_transactions t on t.debt_id = k.id "
-    "join client_debt_transaction_payments p on p.debt_id = t.debt_id and p.transaction_id is t.transaction_id ");
 
 }  // namespace
 
 ClientDebtListFigures ClientDebtDao::listFigures(Sql& sql, const QStringList& ids) {
     ClientDebtListFigures out;
     if (ids.isEmpty()) return out;
-    const SqlValues list{debtListJson(ids)};
     return sql.readTransaction([&] {
+        // One pass over the payments of the listed debts, summed by name and by whether they carry a
+        // payment type id. Every payment row is one a stored transaction of its debt holds.
+        std::vector<ClientDebtListFigures::ByType> named;
         {
-            Query q = sql.query(QString(listedDebts) +
-                                    QStringLiteral("select count(distinct coalesce(d.customer_id, '')), "
-                                                   "count(distinct case when d.paid_amount = 0 then coalesce(d.order_id, '') end) "
-                                                   "from k join client_debts d on d.id = k.id"),
-                                list);
-            if (q.next()) {
-                out.customers = static_cast<int>(readColumn<qint64>(q, 0, "customers"));
-                out.unpaidOrders = static_cast<int>(readColumn<qint64>(q, 1, "unpaid_orders"));
+            Query q = sql.query(QStringLiteral("select coalesce(p.company_payment_type_name, ''), "
+                                               "coalesce(p.company_payment_type_id, '') = '', count(p.amount), total(p.amount) "
+                                               "from client_debt_transaction_payments p "
+                                               "where p.debt_id in (select value from json_each(?1)) group by 1, 2"),
+                                {jsonArrayOf(ids)});
+            while (q.next()) {
+                const QString name = readColumn<QString>(q, 0, "name");
+                const bool system = readColumn<bool>(q, 1, "system");
+                const qint64 amounts = readColumn<qint64>(q, 2, "amounts");
+                const double total = readColumn<double>(q, 3, "total");
+                if (system) {
+                    out.systemAmounts += amounts;
+                    out.systemTotal += total;
+                }
+                if (name.isEmpty()) continue;
+                out.namedAmounts += amounts;
+                out.namedTotal += total;
+                auto same = std::find_if(named.begin(), named.end(), [&](const auto& t) { return t.name == name; });
+                if (same == named.end()) same = named.insert(named.end(), {name, 0, 0});
+                same->amounts += amounts;
+                same->total += total;
             }
         }
-        {
-            Query q = sql.query(QString(listedDebts) +
-                                    QStringLiteral("select count(case when coalesce(p.company_payment_type_name, '') <> '' "
-                                                   "then p.amount end), total(case when "
-                                                   "coalesce(p.company_payment_type_name, '') <> '' then p.amount end), "
-                                                   "count(case when coalesce(p.company_payment_type_id, '') = '' then p.amount end), "
-                                                   "total(case when coalesce(p.company_payment_type_id, '') = '' then p.amount end) ") +
-                                    listedPayments,
-                                list);
-            if (q.next()) {
-                out.namedAmounts = readColumn<qint64>(q, 0, "named");
-                out.namedTotal = readColumn<double>(q, 1, "named_total");
-                out.systemAmounts = readColumn<qint64>(q, 2, "system");
-                out.systemTotal = readColumn<double>(q, 3, "system_total");
+        // The order of first use, down the list a slice at a time (the newest debts usually show
+        // every name): a debt's payments in the order they are stored, transaction by transaction.
+        constexpr qsizetype slice = 500;
+        QSet<QString> seen;
+        for (qsizetype from = 0; from < ids.size() && out.byType.size() < named.size(); from += slice) {
+            const QStringList part = ids.mid(from, slice);
+            Query q = sql.query(QStringLiteral("select p.company_payment_type_name from json_each(?1) k "
+                                               "join client_debt_transaction_payments p on p.debt_id = k.value "
+                                               "where coalesce(p.company_payment_type_name, '') <> '' order by k.key, p.rowid"),
+                                {jsonArrayOf(part)});
+            while (q.next() && out.byType.size() < named.size()) {
+                const QString name = readColumn<QString>(q, 0, "name");
+                if (seen.contains(name)) continue;
+                seen.insert(name);
+                const auto found = std::find_if(named.begin(), named.end(), [&](const auto& t) { return t.name == name; });
+                if (found != named.end()) out.byType.push_back(*found);
             }
         }
-        struct Found {
-            ClientDebtListFigures::ByType figures;
-            qint64 firstDebt = 0;
-            QString firstDebtId;
-            std::pair<qint64, qint64> firstPayment{0, 0};
-        };
-        std::vector<Found> found;
-        {
-            // With one min() in the select, SQLite takes the bare k.id from the row of the minimum:
-            // the debt where the name is first used.
-            Query q = sql.query(QString(listedDebts) +
-                                    QStringLiteral("select p.company_payment_type_name, count(p.amount), total(p.amount), "
-                                                   "min(k.pos), k.id ") +
-                                    listedPayments +
-                                    QStringLiteral("where coalesce(p.company_payment_type_name, '') <> '' group by 1"),
-                                list);
-            while (q.next())
-                found.push_back({{readColumn<QString>(q, 0, "name"), readColumn<qint64>(q, 1, "amounts"),
-                                  readColumn<double>(q, 2, "total")},
-                                 readColumn<qint64>(q, 3, "pos"),
-                                 readColumn<QString>(q, 4, "id"),
-                                 {0, 0}});
-        }
-        // Names first used on the same debt go in the order of their first payment there.
-        for (Found& x : found) {
-            const bool shared = std::any_of(found.begin(), found.end(),
-                                            [&](const Found& y) { return &y != &x && y.firstDebt == x.firstDebt; });
-            if (!shared) continue;
-            Query first = sql.query(QStringLiteral("select t.rowid, p.rowid from client_debt_transactions t "
-                                                   "join client_debt_transaction_payments p on p.debt_id = t.debt_id and "
-                                                   "p.transaction_id is t.transaction_id where t.debt_id = ?1 and "
-                                                   "p.company_payment_type_name = ?2 order by t.rowid, p.rowid limit 1"),
-                                    {x.firstDebtId, x.figures.name});
-            if (first.next()) x.firstPayment = {readColumn<qint64>(first, 0, "rowid"), readColumn<qint64>(first, 1, "rowid")};
-        }
-        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-            return std::pair(a.firstDebt, a.firstPayment) < std::pair(b.firstDebt, b.firstPayment);
-        });
-        for (Found& x : found) out.byType.push_back(std::move(x.figures));
         return out;
     });
 }

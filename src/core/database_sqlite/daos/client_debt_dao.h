@@ -30,19 +30,17 @@ struct ClientDebtSearchFilter {
     QStringList companyPaymentTypeIds;
 };
 
-// What the debt statistics need of the repayments and the debts' links, summed in SQL over a
-// given list of debts (in the list's order) without reading one.
+// What the debt statistics need of the repayments of a given list of debts, summed in SQL without
+// reading one debt.
 struct ClientDebtListFigures {
-    int customers = 0;     // distinct customer ids, a debt without one counting as ""
-    int unpaidOrders = 0;  // distinct order ids ("" for none) of debts whose paid amount is 0
     struct ByType {
         QString name;
         qint64 amounts = 0;  // payments whose amount is known
         double total = 0;
         bool operator==(const ByType&) const = default;
     };
-    // Payments of the debts' stored transactions with a payment type name, by name in order of
-    // first use: down the list, a debt's transactions and a transaction's payments as stored.
+    // Payments with a payment type name, by name in order of first use: down the list, and within
+    // a debt in the order its transactions' payments are stored.
     std::vector<ByType> byType;
     qint64 namedAmounts = 0;  // of those with a name
     double namedTotal = 0;
@@ -97,7 +95,7 @@ public:
     // Reads on the worker, for work that goes on there with what it read.
     static std::vector<ClientDebtSearchRow> searchRows(Sql& sql, const ClientDebtSearchFilter& filter);
     static std::vector<ClientDebtSnapshot> getWithRepayments(Sql& sql, const QStringList& ids);
-    // The figures of the debts `ids` (repeats counted once, at their first place).
+    // The repayment figures of the debts `ids`, each listed once.
     static ClientDebtListFigures listFigures(Sql& sql, const QStringList& ids);
     // As changeId above.
     static bool changeId(Sql& sql, const QString& storedId, const QString& newId,

@@ -77,12 +77,15 @@ QString serverErrorText(const Json& error) {
 // four places.
 Num moneySum(qint64 amounts, double total) { return amounts == 0 ? Num(0) : addMoney(Num(0.0), Num(total)); }
 
-// The statistics of the kept debts: amounts and states from their search rows, customers, orders
-// and repayments from the figures summed over them.
+// The statistics of the kept debts: amounts, states, customers and sales from their search rows,
+// repayments from the figures summed over them.
 ClientDebtStatsEntity statisticsOf(const std::vector<ClientDebtSearchRow>& kept, const ClientDebtListFigures& figures,
                                    const QDateTime& nowUtc) {
     ClientDebtStatsEntity s;
+    QSet<QString> customers, unpaidOrders;
     for (const auto& r : kept) {
+        customers.insert(r.customerId.value_or(QString()));
+        if (r.paidAmount && *r.paidAmount == 0) unpaidOrders.insert(r.orderId.value_or(QString()));
         const Num amount = r.amount ? Num(*r.amount) : Num(0);
         const Num paid = r.paidAmount ? Num(*r.paidAmount) : Num(0);
         s.totalDebtAmount = addMoney(s.totalDebtAmount, amount);
@@ -90,8 +93,8 @@ ClientDebtStatsEntity statisticsOf(const std::vector<ClientDebtSearchRow>& kept,
         if (paid.toDouble() >= amount.toDouble()) ++s.totalPaidDebts;
         if (isOverdue(r.repaymentDate, amount.toDouble(), paid.toDouble(), nowUtc)) ++s.totalOverdueClientsCount;
     }
-    s.totalUniqueClientCount = figures.customers;
-    s.notPaidDebtsAmount = figures.unpaidOrders;
+    s.totalUniqueClientCount = static_cast<int>(customers.size());
+    s.notPaidDebtsAmount = static_cast<int>(unpaidOrders.size());
     s.totalSystemRepaymentAmount = moneySum(figures.systemAmounts, figures.systemTotal);
     s.totalRepaymentAmount = moneySum(figures.namedAmounts, figures.namedTotal);
     for (const auto& type : figures.byType) s.totalRepaymentAmountByType.insert({type.name, moneySum(type.amounts, type.total)});
@@ -162,9 +165,8 @@ QCoro::Task<ClientDebtPage> ClientDebtRepositoryImpl::getClientDebts(ClientDebts
 QCoro::Task<ClientDebtStatsEntity> ClientDebtRepositoryImpl::getClientDebtStats(ClientDebtsFilterEntity filter,
                                                                                std::optional<QDateTime> start,
                                                                                std::optional<QDateTime> end) {
-    // In one job on the database's worker: the matching debts' search rows give the amounts and
-    // states, and SQL sums their repayments and counts their customers and orders; no debt is
-    // loaded whole. The user-interface thread gets the figures only.
+    // In one job on the database's worker: the matching debts' search rows give the amounts, states,
+    // customers and sales, and SQL sums their repayments; no debt is loaded whole. The user-interface thread gets the figures only.
     auto counting = _p.db.read([query = searchOf(filter), filter, start, end, now = _p.clock.nowUtc()](Sql& sql) {
         return sql.readTransaction([&] {
             const auto kept = narrowSearchRows(ClientDebtDao::searchRows(sql, query), filter, start, end, now);
