@@ -617,141 +617,141 @@ std::vector<OrderListRow> OrderDao::searchOrderList(Sql& sql, const OrderSearch&
     return rows;
 }
 
-OrderListPage OrderDao::searchOrderPage(Sql& sql, const OrderSearch& f, int limit, int page) {
-    return sql.readTransaction([&] {
-        Bound b;
-        const QString c = salesWhere(f, b);
-        OrderListPage out;
-        {
-            Query n = sql.query(QStringLiteral("select count(*) from orders o where ") + c, b.values);
-            if (n.next()) out.count = readColumn<qint64>(n, 0, "count");
-        }
-        QString text = QStringLiteral("select o.id from orders o where ") + c + salesOrder;
-        if (limit > 0 && limit < out.count) {
-            const qint64 from = qint64(limit) * (std::max(page, 1) - 1);
-            if (from >= out.count) return out;
-            text += QStringLiteral(" limit ") + b.add(qint64(limit)) + QStringLiteral(" offset ") + b.add(from);
-        }
-        Query q = sql.query(text, b.values);
-        while (q.next()) out.ids << readColumn<QString>(q, 0, "id");
-        return out;
-    });
-}
-
 namespace {
 
 qint64 countAt(const Query& q, int column) { return readColumn<std::optional<qint64>>(q, column, "count").value_or(0); }
 double sumAt(const Query& q, int column) { return readColumn<std::optional<double>>(q, column, "sum").value_or(0); }
 
-// Orders the shift report counts: not deleted.
-const QLatin1String reported(" and (o.deleted is null or o.deleted = 0)");
-// Of those, orders whose detail is stored: only theirs have a total, lines and payments.
-const QLatin1String withDetail(" and o.detail_order_id is not null");
-
-void readOrderTotals(Sql& sql, const OrderSearch& f, OrderListFigures& out) {
+// The ids of the matching orders in list order from `offset` (at most `limit` when above 0) and
+// their number, in one pass over the orders: none when the offset is at or past the end.
+std::pair<qint64, QStringList> pageFrom(Sql& sql, const OrderSearch& f, qint64 limit, qint64 offset) {
     Bound b;
-    DeliverySql delivery(f.deliveries, b);
-    const QString c = salesWhere(f, b, delivery);
-    const QString kept = QStringLiteral("coalesce(o.deleted, 0) = 0");
-    const QString detailed = kept + QStringLiteral(" and o.detail_order_id is not null");
-    const QString text =
-        QStringLiteral("select count(*), sum(") + delivery.refused() + QStringLiteral("), sum(") + delivery.delivered() +
-        QStringLiteral("), sum(") + delivery.queued() +
-        QStringLiteral("), sum(o.order_type = 'RETURN'), total(case when o.order_type = 'RETURN' then abs(o.total_price) end), "
-                       "sum(o.order_type = 'EXCHANGE'), total(case when o.order_type = 'EXCHANGE' then o.total_price end), "
-                       "total(o.total_products_measurement_value), total(o.total_services_measurement_value), "
-                       "sum(o.order_type = 'SALE' and ") + kept +
-        QStringLiteral("), total(case when o.order_type = 'SALE' and ") + detailed +
-        QStringLiteral(" then abs(o.total_price) end), sum(o.order_type = 'RETURN' and ") + kept +
-        QStringLiteral("), total(case when o.order_type = 'RETURN' and ") + detailed +
-        QStringLiteral(" then abs(o.total_price) end), sum(o.order_type = 'EXCHANGE' and ") + kept +
-        QStringLiteral("), total(case when o.order_type = 'EXCHANGE' and ") + detailed +
-        QStringLiteral(" then abs(o.total_price) end) from orders o where ") + c;
+    QString text = QStringLiteral("select o.id, count(*) over () from orders o where ") + salesWhere(f, b) + salesOrder;
+    if (limit > 0) text += QStringLiteral(" limit ") + b.add(limit) + QStringLiteral(" offset ") + b.add(offset);
     Query q = sql.query(text, b.values);
-    if (!q.next()) return;
-    out.count = countAt(q, 0);
-    out.refused = countAt(q, 1);
-    out.delivered = countAt(q, 2);
-    out.queued = countAt(q, 3);
-    out.returns = countAt(q, 4);
-    out.returnsTotal = sumAt(q, 5);
-    out.exchanges = countAt(q, 6);
-    out.exchangesTotal = sumAt(q, 7);
-    out.productsMeasurement = sumAt(q, 8);
-    out.servicesMeasurement = sumAt(q, 9);
-    out.reportSales = countAt(q, 10);
-    out.reportSalesTotal = sumAt(q, 11);
-    out.reportReturns = countAt(q, 12);
-    out.reportReturnsTotal = sumAt(q, 13);
-    out.reportExchanges = countAt(q, 14);
-    out.reportExchangesTotal = sumAt(q, 15);
+    std::pair<qint64, QStringList> out{0, {}};
+    while (q.next()) {
+        out.second << readColumn<QString>(q, 0, "id");
+        out.first = countAt(q, 1);
+    }
+    return out;
 }
 
-void readLineTotals(Sql& sql, const OrderSearch& f, OrderListFigures& out) {
-    Bound b;
-    const QString c = salesWhere(f, b) + reported + withDetail;
-    Query q = sql.query(QStringLiteral("select total(case when o.order_type = 'SALE' then i.measurement_value end), "
-                                       "total(i.returned_measurement_value) from orders o "
-                                       "join order_items i on i.order_id = o.id where ") +
-                            c,
-                        b.values);
-    if (!q.next()) return;
-    out.soldMeasurement = sumAt(q, 0);
-    out.returnedMeasurement = sumAt(q, 1);
+}  // namespace
+
+OrderListPage OrderDao::searchOrderPage(Sql& sql, const OrderSearch& f, int limit, int page) {
+    return sql.readTransaction([&] {
+        const qint64 offset = limit > 0 ? qint64(limit) * (std::max(page, 1) - 1) : 0;
+        auto [count, ids] = pageFrom(sql, f, limit, offset);
+        if (ids.isEmpty() && limit > 0 && offset > 0) {
+            // Past the end of the list, or a limit that holds every order (then all are shown).
+            Bound b;
+            Query n = sql.query(QStringLiteral("select count(*) from orders o where ") + salesWhere(f, b), b.values);
+            count = n.next() ? countAt(n, 0) : 0;
+            if (count > 0 && limit >= count) ids = pageFrom(sql, f, 0, 0).second;
+        }
+        return OrderListPage{count, ids};
+    });
 }
+
+namespace {
 
 // By payment type name, in order of first use: down the list, and within an order in the order
-// its payments are stored.
-void readPaymentTotals(Sql& sql, const OrderSearch& f, OrderListFigures& out) {
-    Bound b;
-    const QString c = salesWhere(f, b) + reported + withDetail;
-    // With one min() in the select, SQLite takes the bare o.id from the row that gave the minimum:
-    // the order where the name is first used.
-    Query q = sql.query(
-        QStringLiteral("with m as (select o.id, o.order_type, row_number() over (") + QString(salesOrder).mid(1) +
-            QStringLiteral(") as pos from orders o where ") + c +
-            QStringLiteral(") select coalesce(t.name, ''), count(*), "
-                           "total((case when m.order_type = 'RETURN' then -1 else 1 end) * "
-                           "(abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0)))), min(m.pos), m.id "
-                           "from m join order_payments p on p.order_id = m.id "
-                           "left join order_payment_company_payment_types t on t.order_id = p.order_id and "
-                           "t.payment_id = p.payment_id group by 1"),
-        b.values);
-    struct Found {
-        OrderPaymentFigures figures;
-        qint64 firstOrder = 0;
-        QString firstOrderId;
+// its payments are stored. `firstOrders` holds, per name, the list position and id of the order
+// where it is first used; names first used on the same order go in the order of their first
+// payment there.
+void orderByFirstUse(Sql& sql, std::vector<std::pair<qint64, QString>> firstOrders, OrderListFigures& out) {
+    std::vector<std::pair<std::pair<qint64, qint64>, OrderPaymentFigures>> ranked;
+    for (std::size_t i = 0; i < out.payments.size(); ++i) {
+        const auto& [position, orderId] = firstOrders[i];
+        const bool shared = std::count_if(firstOrders.begin(), firstOrders.end(),
+                                          [&](const auto& other) { return other.first == position; }) > 1;
         qint64 firstPayment = 0;
-    };
-    std::vector<Found> found;
-    while (q.next())
-        found.push_back({{readColumn<QString>(q, 0, "name"), countAt(q, 1), sumAt(q, 2)}, countAt(q, 3),
-                         readColumn<QString>(q, 4, "id"), 0});
-    // Names first used in the same order go in the order of their first payment there.
-    for (Found& x : found) {
-        const bool shared = std::any_of(found.begin(), found.end(),
-                                        [&](const Found& y) { return &y != &x && y.firstOrder == x.firstOrder; });
-        if (!shared) continue;
-        Query first = sql.query(QStringLiteral("select min(p.rowid) from order_payments p left join "
-                                               "order_payment_company_payment_types t on t.order_id = p.order_id and "
-                                               "t.payment_id = p.payment_id where p.order_id = ?1 and coalesce(t.name, '') = ?2"),
-                                {x.firstOrderId, x.figures.name});
-        if (first.next()) x.firstPayment = countAt(first, 0);
+        if (shared) {
+            Query first = sql.query(QStringLiteral("select min(p.rowid) from order_payments p left join "
+                                                   "order_payment_company_payment_types t on t.order_id = p.order_id and "
+                                                   "t.payment_id = p.payment_id where p.order_id = ?1 and coalesce(t.name, '') = ?2"),
+                                    {orderId, out.payments[i].name});
+            if (first.next()) firstPayment = countAt(first, 0);
+        }
+        ranked.push_back({{position, firstPayment}, out.payments[i]});
     }
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        return std::pair(a.firstOrder, a.firstPayment) < std::pair(b.firstOrder, b.firstPayment);
-    });
-    for (Found& x : found) out.payments.push_back(std::move(x.figures));
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.payments.clear();
+    for (auto& r : ranked) out.payments.push_back(std::move(r.second));
 }
 
 }  // namespace
 
 OrderListFigures OrderDao::searchOrderFigures(Sql& sql, const OrderSearch& f) {
     return sql.readTransaction([&] {
+        Bound b;
+        DeliverySql delivery(f.deliveries, b);
+        const QString c = salesWhere(f, b, delivery);
+        // The matching orders are found once (one pass over the orders) and kept for the three
+        // sums: of the orders, of their lines and of their payments. The shift report counts orders
+        // not deleted, and only those with a stored detail have lines and payments.
+        const QString text =
+            QStringLiteral("with m as materialized (select o.id, o.order_type, o.total_price, "
+                           "o.total_products_measurement_value as products, o.total_services_measurement_value as services, "
+                           "coalesce(o.deleted, 0) = 0 as kept, coalesce(o.deleted, 0) = 0 and o.detail_order_id is not null "
+                           "as detailed, ") +
+            delivery.refused() + QStringLiteral(" as refused, ") + delivery.delivered() + QStringLiteral(" as delivered, ") +
+            delivery.queued() + QStringLiteral(" as queued, row_number() over (") + QString(salesOrder).mid(1) +
+            QStringLiteral(") as pos from orders o where ") + c +
+            QStringLiteral("), totals as (select count(*), sum(refused), sum(delivered), sum(queued), "
+                           "sum(order_type = 'RETURN'), total(case when order_type = 'RETURN' then abs(total_price) end), "
+                           "sum(order_type = 'EXCHANGE'), total(case when order_type = 'EXCHANGE' then total_price end), "
+                           "total(products), total(services), "
+                           "sum(order_type = 'SALE' and kept), "
+                           "total(case when order_type = 'SALE' and detailed then abs(total_price) end), "
+                           "sum(order_type = 'RETURN' and kept), "
+                           "total(case when order_type = 'RETURN' and detailed then abs(total_price) end), "
+                           "sum(order_type = 'EXCHANGE' and kept), "
+                           "total(case when order_type = 'EXCHANGE' and detailed then abs(total_price) end) from m), "
+                           "lines as (select total(case when m.order_type = 'SALE' then i.measurement_value end), "
+                           "total(i.returned_measurement_value) from m join order_items i on i.order_id = m.id where m.detailed), "
+                           // With one min() in the select, SQLite takes the bare m.id from the row
+                           // that gave the minimum: the order where the name is first used.
+                           "payments as (select coalesce(t.name, '') as name, count(*) as n, "
+                           "total((case when m.order_type = 'RETURN' then -1 else 1 end) * "
+                           "(abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0)))), min(m.pos), m.id "
+                           "from m join order_payments p on p.order_id = m.id "
+                           "left join order_payment_company_payment_types t on t.order_id = p.order_id and "
+                           "t.payment_id = p.payment_id where m.detailed group by 1) "
+                           "select * from totals cross join lines left join payments on 1");
         OrderListFigures out;
-        readOrderTotals(sql, f, out);
-        readLineTotals(sql, f, out);
-        readPaymentTotals(sql, f, out);
+        std::vector<std::pair<qint64, QString>> firstOrders;
+        Query q = sql.query(text, b.values);
+        bool first = true;
+        while (q.next()) {
+            if (first) {
+                out.count = countAt(q, 0);
+                out.refused = countAt(q, 1);
+                out.delivered = countAt(q, 2);
+                out.queued = countAt(q, 3);
+                out.returns = countAt(q, 4);
+                out.returnsTotal = sumAt(q, 5);
+                out.exchanges = countAt(q, 6);
+                out.exchangesTotal = sumAt(q, 7);
+                out.productsMeasurement = sumAt(q, 8);
+                out.servicesMeasurement = sumAt(q, 9);
+                out.reportSales = countAt(q, 10);
+                out.reportSalesTotal = sumAt(q, 11);
+                out.reportReturns = countAt(q, 12);
+                out.reportReturnsTotal = sumAt(q, 13);
+                out.reportExchanges = countAt(q, 14);
+                out.reportExchangesTotal = sumAt(q, 15);
+                out.soldMeasurement = sumAt(q, 16);
+                out.returnedMeasurement = sumAt(q, 17);
+                first = false;
+            }
+            if (readColumn<std::optional<qint64>>(q, 19, "n")) {
+                out.payments.push_back({readColumn<QString>(q, 18, "name"), countAt(q, 19), sumAt(q, 20)});
+                firstOrders.emplace_back(countAt(q, 21), readColumn<QString>(q, 22, "id"));
+            }
+        }
+        orderByFirstUse(sql, std::move(firstOrders), out);
         return out;
     });
 }
