@@ -696,10 +696,10 @@ OrderListFigures OrderDao::searchOrderFigures(Sql& sql, const OrderSearch& f) {
                            "o.total_products_measurement_value as products, o.total_services_measurement_value as services, "
                            "coalesce(o.deleted, 0) = 0 as kept, coalesce(o.deleted, 0) = 0 and o.detail_order_id is not null "
                            "as detailed, ") +
-            delivery.refused() + QStringLiteral(" as refused, ") + delivery.delivered() + QStringLiteral(" as delivered, ") +
-            delivery.queued() + QStringLiteral(" as queued, row_number() over (") + QString(salesOrder).mid(1) +
+            QStringLiteral("o.created_offline <> 0 and o.server_confirmed_at_ms is not null as recorded, "
+                           "row_number() over (") + QString(salesOrder).mid(1) +
             QStringLiteral(") as pos from orders o where ") + c +
-            QStringLiteral("), totals as (select count(*), sum(refused), sum(delivered), sum(queued), "
+            QStringLiteral("), totals as (select count(*), 0, 0, sum(recorded), "
                            "sum(order_type = 'RETURN'), total(case when order_type = 'RETURN' then abs(total_price) end), "
                            "sum(order_type = 'EXCHANGE'), total(case when order_type = 'EXCHANGE' then total_price end), "
                            "total(products), total(services), "
@@ -752,24 +752,73 @@ OrderListFigures OrderDao::searchOrderFigures(Sql& sql, const OrderSearch& f) {
             }
         }
         orderByFirstUse(sql, std::move(firstOrders), out);
+        // Counted by origin above; the few matching orders the queue names count by its word.
+        out.delivered = out.queued;
+        if (!f.deliveries.named.isEmpty()) {
+            const QSet<QString> delivered(f.deliveries.delivered.begin(), f.deliveries.delivered.end());
+            const QSet<QString> queued(f.deliveries.queued.begin(), f.deliveries.queued.end());
+            const QSet<QString> refused(f.deliveries.refused.begin(), f.deliveries.refused.end());
+            Bound n;
+            const QString named = n.add(QString::fromUtf8(
+                QJsonDocument(QJsonArray::fromStringList(f.deliveries.named)).toJson(QJsonDocument::Compact)));
+            // "+(...)" leaves SQLite only the id list to look the orders up by.
+            const QString where = salesWhere(f, n);
+            Query q = sql.query(QStringLiteral("select o.id, o.created_offline <> 0 and o.server_confirmed_at_ms is not null "
+                                               "from orders o where o.id in (select value from json_each(") +
+                                    named + QStringLiteral(")) and +(") + where + u')',
+                                n.values);
+            while (q.next()) {
+                const QString id = readColumn<QString>(q, 0, "id");
+                if (readColumn<bool>(q, 1, "recorded")) {
+                    --out.delivered;
+                    --out.queued;
+                }
+                if (delivered.contains(id)) ++out.delivered;
+                if (queued.contains(id)) ++out.queued;
+                if (refused.contains(id)) ++out.refused;
+            }
+        }
         return out;
     });
 }
 
 OrderDeliveryCounts OrderDao::countDeliveries(Sql& sql, const QString& companyId, const std::optional<QString>& shopId,
                                               const OrderDeliveries& deliveries) {
-    Bound b;
-    DeliverySql delivery(deliveries, b);
-    QString c = QStringLiteral("o.company_id = ") + b.add(companyId) +
-                QStringLiteral(" and (o.deleted is null or o.deleted = 0) and (o.is_paid = 1 or o.is_paid is null)");
-    if (shopId) c += QStringLiteral(" and o.shop_id = ") + b.add(*shopId);
-    const QString text = QStringLiteral("select sum(") + delivery.delivered() + QStringLiteral("), sum(") +
-                         delivery.underway() + QStringLiteral("), sum(") + delivery.refused() +
-                         QStringLiteral(") from orders o where ") + c;
-    Query q = sql.query(text, b.values);
-    OrderDeliveryCounts out;
-    if (q.next()) out = {countAt(q, 0), countAt(q, 1), countAt(q, 2)};
-    return out;
+    return sql.readTransaction([&] {
+        Bound b;
+        // Every order of the company is counted: reading the table in its own order costs far less
+        // than a lookup of each row through the company index ("+" keeps SQLite off that index).
+        QString c = QStringLiteral("+o.company_id = ") + b.add(companyId) +
+                    QStringLiteral(" and (o.deleted is null or o.deleted = 0) and (o.is_paid = 1 or o.is_paid is null)");
+        if (shopId) c += QStringLiteral(" and o.shop_id = ") + b.add(*shopId);
+        const QLatin1String recorded("o.created_offline <> 0 and o.server_confirmed_at_ms is not null");
+        // Counted by origin in one pass; then the few orders the queue names are counted by its word
+        // instead of by their origin.
+        OrderDeliveryCounts out;
+        {
+            Query q = sql.query(QStringLiteral("select sum(") + recorded + QStringLiteral(") from orders o where ") + c,
+                                b.values);
+            if (q.next()) out.delivered = countAt(q, 0);
+        }
+        if (deliveries.named.isEmpty()) return out;
+        const QSet<QString> delivered(deliveries.delivered.begin(), deliveries.delivered.end());
+        const QSet<QString> underway(deliveries.underway.begin(), deliveries.underway.end());
+        const QSet<QString> refused(deliveries.refused.begin(), deliveries.refused.end());
+        SqlValues values = b.values;
+        values.emplace_back(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(deliveries.named)).toJson(QJsonDocument::Compact)));
+        Query named = sql.query(QStringLiteral("select o.id, ") + recorded + QStringLiteral(" from orders o where ") + c +
+                                    QStringLiteral(" and o.id in (select value from json_each(?") +
+                                    QString::number(values.size()) + QStringLiteral("))"),
+                                values);
+        while (named.next()) {
+            const QString id = readColumn<QString>(named, 0, "id");
+            if (readColumn<bool>(named, 1, "recorded")) --out.delivered;
+            if (delivered.contains(id)) ++out.delivered;
+            if (underway.contains(id)) ++out.underway;
+            if (refused.contains(id)) ++out.refused;
+        }
+        return out;
+    });
 }
 
 std::vector<OrderTableData> OrderDao::draftPostponeRows(Sql& sql, const QString& companyId, const QString& customerId,
