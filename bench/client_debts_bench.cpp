@@ -11,7 +11,9 @@
 
 // The debts page over a store of 100,000 customer debts with 3 repayments each: one search page
 // with the statistics of every matching debt (the page's first answer), and a keystroke in the
-// search (the statistics also the way they were worked out before, on the user-interface thread).
+// search, alone and with the statistics of what it finds (the statistics also the way they were
+// worked out before, every matching debt read with its repayments and counted on the user-interface
+// thread).
 // Besides the time of each, the longest stretch the event loop went without running
 // ("ui_block_ms", timed by a 1 ms timer) shows what the work leaves the user-interface thread.
 
@@ -109,6 +111,20 @@ void BM_DebtsSearchKeystroke(benchmark::State& state) {
     state.counters["ui_block_ms"] = block;
 }
 BENCHMARK(BM_DebtsSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same keystroke with the statistics of what it finds, as the page asks both.
+void BM_DebtsSearchKeystrokeWithStatistics(benchmark::State& state) {
+    auto& f = store();
+    debts::ClientDebtsFilterEntity filter;
+    filter.search = QStringLiteral("client 12");
+    double block = 0;
+    for (auto _ : state) {
+        block = std::max(block, longestBlockMs(f.repo->getClientDebts(filter, {}, {}, 1, 10, false)));
+        block = std::max(block, longestBlockMs(f.repo->getClientDebtStats(filter, {}, {})));
+    }
+    state.counters["ui_block_ms"] = block;
+}
+BENCHMARK(BM_DebtsSearchKeystrokeWithStatistics)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -12,14 +13,17 @@
 #include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/sql.h"
 #include "features/printing/documents/orders_report_document.h"
+#include "features/sales_history/data/sales_workbook.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "shared/domain/outbound_status.h"
+#include "shared/presentation/dialogs/sheet_export.h"
 #include "support/run_sync.h"
 
 // The order store's hot paths over a store of 10,000 orders of 5 lines with payments: writing one
 // order (one transaction), assembling one order by id, and the sales-history query. Over larger
 // stores: one keystroke of the sales history on 100,000 orders, and the dashboard's local counts
-// on 1,000,000 order lines.
+// on 1,000,000 order lines, each the way it was worked out before (every matching order loaded) and
+// the way it is now (counted and summed in SQL); the export of the 100,000.
 
 namespace {
 
@@ -237,17 +241,106 @@ void BM_SalesKeystrokeFiltered(benchmark::State& state) {
 }
 BENCHMARK(BM_SalesKeystrokeFiltered)->Unit(benchmark::kMillisecond);
 
-// The dashboard's local order counts over 200,000 orders of 5 lines (1,000,000 lines), through the
-// store as the application opens it: the company's orders with their origin, counted by state.
-void BM_DashboardLocalCounts(benchmark::State& state) {
+// The same keystroke as the sales history asks it now: the number and the first page of 50 by SQL,
+// the page's orders assembled, and the statistics summed in SQL, over January (as the screen sends
+// a range) with a few orders the outbound queue holds.
+void salesKeystrokeInSql(benchmark::State& state, OrderSearch query) {
+    auto& s = historyStore();
+    query.soldFrom = QStringLiteral("2026-01-01");
+    query.soldTo = QStringLiteral("2026-01-31");
+    for (int n = 0; n < 100; ++n) {
+        const QString id = QStringLiteral("order-%1").arg(n * 997);
+        query.deliveries.named << id;
+        query.deliveries.queued << id;
+        (n % 2 ? query.deliveries.refused : query.deliveries.underway) << id;
+    }
+    qint64 matching = 0;
+    for (auto _ : state) {
+        const OrderListPage page = OrderDao::searchOrderPage(*s.sql, query, 50, 1);
+        auto shown = OrderDao::hydrateIds(*s.sql, page.ids);
+        benchmark::DoNotOptimize(shown);
+        auto figures = OrderDao::searchOrderFigures(*s.sql, query);
+        benchmark::DoNotOptimize(figures);
+        matching = figures.count;
+    }
+    state.counters["matching"] = double(matching);
+}
+
+void BM_SalesKeystrokeInSql(benchmark::State& state) {
+    OrderSearch query;
+    query.companyId = QStringLiteral("C1");
+    query.search = QStringLiteral("A-1");
+    salesKeystrokeInSql(state, query);
+}
+BENCHMARK(BM_SalesKeystrokeInSql)->Unit(benchmark::kMillisecond);
+
+void BM_SalesKeystrokeFilteredInSql(benchmark::State& state) {
+    OrderSearch query;
+    query.companyId = QStringLiteral("C1");
+    query.search = QStringLiteral("A-1");
+    query.paymentTypeIds = QStringLiteral("CASH");
+    query.sellerId = QStringLiteral("SEL1");
+    salesKeystrokeInSql(state, query);
+}
+BENCHMARK(BM_SalesKeystrokeFilteredInSql)->Unit(benchmark::kMillisecond);
+
+// No filter: all 100,000 orders match, and the statistics sum every one.
+void BM_SalesUnfilteredInSql(benchmark::State& state) {
+    OrderSearch query;
+    query.companyId = QStringLiteral("C1");
+    salesKeystrokeInSql(state, query);
+}
+BENCHMARK(BM_SalesUnfilteredInSql)->Unit(benchmark::kMillisecond);
+
+void ensureApplication() {
     static int argc = 1;
     static char name[] = "order_store_bench";
     static char* argv[] = {name, nullptr};
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)app;
+}
+
+// The sales history's export of every one of the 100,000 orders: the matching ids by SQL, every
+// order assembled and mapped, and the spreadsheet built in parts on the pool and written (500,000
+// rows, one per order line).
+void BM_SalesExport(benchmark::State& state) {
+    ensureApplication();
+    auto& s = historyStore();
+    QTemporaryDir out;
+    OrderSearch query;
+    query.companyId = QStringLiteral("C1");
+    double rows = 0;
+    for (auto _ : state) {
+        const OrderListPage all = OrderDao::searchOrderPage(*s.sql, query, 0, 1);
+        auto orders = std::make_shared<std::vector<OrderEntity>>();
+        orders->reserve(std::size_t(all.ids.size()));
+        for (const auto& order : OrderDao::hydrateIds(*s.sql, all.ids)) orders->push_back(dbOrderToEntity(order));
+        SheetExport job{out.path() + QStringLiteral("/sales.xlsx"), QString::fromLatin1(sales_history::salesSheetName),
+                        sales_history::salesSheetHeader(), orders->size(),
+                        [orders](std::size_t first, std::size_t count) {
+                            return sales_history::salesSheetRows(*orders, first, count);
+                        }};
+        const auto end = marvo::test::runSync(exportSheetInParts(std::move(job), [](double) {}, [] { return true; }));
+        benchmark::DoNotOptimize(end);
+        rows = double(orders->size() * linesPerOrder);
+    }
+    state.counters["rows"] = rows;
+    state.counters["file_mb"] = double(QFileInfo(out.path() + QStringLiteral("/sales.xlsx")).size()) / 1e6;
+}
+BENCHMARK(BM_SalesExport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+Store& dashboardStore() {
     static Store lines(200000);
+    return lines;
+}
+
+// The dashboard's local order counts over 200,000 orders of 5 lines (1,000,000 lines), through the
+// store as the application opens it, as they were worked out before: the company's orders with
+// their origin read out, counted by state.
+void BM_DashboardLocalCounts(benchmark::State& state) {
+    ensureApplication();
     DatabaseOpenOptions options;
-    options.path = lines.path();
+    options.path = dashboardStore().path();
     auto db = marvo::test::runSync(MarvoSqliteDatabase::open(true, options));
     for (auto _ : state) {
         const auto origins = marvo::test::runSync(db->dao<OrderDao>().getOrigins(QStringLiteral("C1"), std::nullopt));
@@ -258,6 +351,27 @@ void BM_DashboardLocalCounts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DashboardLocalCounts)->Unit(benchmark::kMillisecond);
+
+// The same counts as the dashboard asks them now: counted in SQL, with 100 orders the queue holds.
+void BM_DashboardCountsInSql(benchmark::State& state) {
+    ensureApplication();
+    DatabaseOpenOptions options;
+    options.path = dashboardStore().path();
+    auto db = marvo::test::runSync(MarvoSqliteDatabase::open(true, options));
+    OrderDeliveries queue;
+    for (int n = 0; n < 100; ++n) {
+        const QString id = QStringLiteral("order-%1").arg(n * 1999);
+        queue.named << id;
+        queue.queued << id;
+        (n % 2 ? queue.refused : queue.underway) << id;
+    }
+    for (auto _ : state) {
+        const auto counts =
+            marvo::test::runSync(db->dao<OrderDao>().countDeliveries(QStringLiteral("C1"), std::nullopt, queue));
+        benchmark::DoNotOptimize(counts);
+    }
+}
+BENCHMARK(BM_DashboardCountsInSql)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

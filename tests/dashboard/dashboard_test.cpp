@@ -143,8 +143,28 @@ TEST(Dashboard, ordersMadeHereByDeliveryState) {
     status("deleted", OutboundEntityStatus::failed);
     store("otherShop", [](OrderSnapshot& o) { o.orderDetail->shopId = QStringLiteral("S2"); });
     status("otherShop", OutboundEntityStatus::sending);
-    EXPECT_EQ(runSync(rig.repository.getOrderSyncCounts(std::nullopt)), (OrderSyncCounts{1, 3, 1}));
-    EXPECT_EQ(runSync(rig.repository.getOrderSyncCounts(QStringLiteral("S1"))), (OrderSyncCounts{1, 2, 1}));
+    // The queue's word goes before the origin's: a confirmed order sent again is on its way, and
+    // one the queue lists as never queued counts nowhere.
+    store("confirmedResent", [](OrderSnapshot& o) {
+        o.createdOffline = true;
+        o.serverConfirmedAtMs = 1'770'000'000'000;
+    });
+    status("confirmedResent", OutboundEntityStatus::sending);
+    store("confirmedNotQueued", [](OrderSnapshot& o) {
+        o.createdOffline = true;
+        o.serverConfirmedAtMs = 1'770'000'000'000;
+    });
+    status("confirmedNotQueued", OutboundEntityStatus::notQueued);
+    status("queuedByServerOnly", OutboundEntityStatus::synced);  // not stored here
+    store("otherCompany", [](OrderSnapshot& o) {
+        o.companyId = QStringLiteral("C2");
+        o.createdOffline = true;
+        o.serverConfirmedAtMs = 1'770'000'000'000;
+    });
+    status("otherCompany", OutboundEntityStatus::failed);
+    EXPECT_EQ(runSync(rig.repository.getOrderSyncCounts(std::nullopt)), (OrderSyncCounts{1, 4, 1}));
+    EXPECT_EQ(runSync(rig.repository.getOrderSyncCounts(QStringLiteral("S1"))), (OrderSyncCounts{1, 3, 1}));
+    EXPECT_EQ(runSync(rig.repository.getOrderSyncCounts(QStringLiteral("S9"))), OrderSyncCounts{});
 }
 
 namespace {

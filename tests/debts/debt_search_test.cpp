@@ -155,5 +155,98 @@ TEST(DebtSearch, debtsByIdsKeepTheAskedOrderAndCarryTheirSalesOrigin) {
     EXPECT_FALSE(runSync(f.repo->getDebtById(QStringLiteral("missing"))).has_value());
 }
 
+ClientDebtPaymentRecord payment(std::optional<QString> typeId, std::optional<QString> name, std::optional<double> amount) {
+    ClientDebtPaymentRecord p;
+    p.amount = amount;
+    if (typeId || name) p.paymentType = ClientDebtPaymentTypeRecord{typeId, name, std::nullopt};
+    return p;
+}
+
+ClientDebtTransactionRecord transaction(const QString& id, std::vector<ClientDebtPaymentRecord> payments) {
+    ClientDebtTransactionRecord t;
+    t.id = id;
+    t.createdAt = QStringLiteral("2026-12-16T08:00:00.000Z");
+    int n = 0;
+    for (auto& p : payments) p.id = id + QStringLiteral("-p") + QString::number(++n);
+    t.payments = std::move(payments);
+    return t;
+}
+
+// The five debts with repayments in every shape the statistics tell apart: two names first used on
+// one debt (the later name alphabetically first), a payment without a name, one without a type id,
+// one without an amount, debts without a customer and sharing an unpaid order.
+void storeFiveWithRepayments(DebtsFixture& f) {
+    storeFive(f);
+    auto d6 = aDebt(QStringLiteral("d6"), 900.5, 400.25, QStringLiteral("2026-12-17T12:00:00.000Z"));
+    d6.customer.reset();
+    d6.repaymentDate = QStringLiteral("2026-12-17T12:00:00Z");
+    d6.transactions = {transaction(QStringLiteral("t1"), {payment(QStringLiteral("uz"), QStringLiteral("Uzcard"), 100.25),
+                                                          payment(QStringLiteral("card"), QStringLiteral("Card"), 50)}),
+                       transaction(QStringLiteral("t2"), {payment(QStringLiteral("cash"), QStringLiteral("Cash"), 200),
+                                                          payment(QStringLiteral("x"), std::nullopt, 25),
+                                                          payment(std::nullopt, QStringLiteral("Bonus"), 25),
+                                                          payment(QStringLiteral("cash"), QStringLiteral("Cash"), std::nullopt)})};
+    auto d7 = aDebt(QStringLiteral("d7"), 250, 0.0, QStringLiteral("2026-12-16T09:00:00.000Z"));
+    d7.orderId = QStringLiteral("order-d1");  // the same sale as d1
+    d7.customer = ClientDebtCustomerRecord{std::nullopt, QStringLiteral("Walk-in"), std::nullopt, std::nullopt};
+    d7.transactions = {transaction(QStringLiteral("t3"), {payment(std::nullopt, std::nullopt, 0.5)})};
+    f.store({d6, d7});
+}
+
+// The statistics summed in SQL against the same ones worked out over the matching debts read whole
+// with their repayments, filter by filter.
+TEST(DebtSearch, statisticsEqualThoseOfTheDebtsReadWhole) {
+    DebtsFixture f;
+    storeFiveWithRepayments(f);
+    auto with = [](auto change) {
+        ClientDebtsFilterEntity filter;
+        change(filter);
+        return filter;
+    };
+    const QDateTime from(QDate(2026, 12, 15), QTime(0, 0));
+    const QDateTime to(QDate(2026, 12, 17), QTime(0, 0));
+    struct Case {
+        const char* name;
+        ClientDebtsFilterEntity filter;
+        std::optional<QDateTime> start, end;
+    };
+    const std::vector<Case> cases{
+        {"no filter", {}, {}, {}},
+        {"text", with([](auto& x) { x.search = QStringLiteral("YUNUS"); }), {}, {}},
+        {"shops", with([](auto& x) { x.selectedShops = {opt("shop-1"), opt("shop-2")}; }), {}, {}},
+        {"customer", with([](auto& x) { x.selectedClient = opt("cu-1"); }), {}, {}},
+        {"seller", with([](auto& x) { x.selectedSeller = opt("U2"); }), {}, {}},
+        {"amounts", with([](auto& x) { x.sumFrom = Num(250); x.sumTo = Num(900.5); }), {}, {}},
+        {"payment types", with([](auto& x) { x.selectedPayments = {opt("card"), opt("cash")}; }), {}, {}},
+        {"repayment day", with([](auto& x) { x.redumptionDate = QStringLiteral("18.12.2026"); }), {}, {}},
+        {"creation range", {}, from, to},
+        {"not paid", with([](auto& x) { x.status = ClientDebtStatus::notPaid; }), {}, {}},
+        {"partly paid", with([](auto& x) { x.status = ClientDebtStatus::partialPaid; }), {}, {}},
+        {"fully paid", with([](auto& x) { x.status = ClientDebtStatus::fullyPaid; }), {}, {}},
+        {"overdue", with([](auto& x) { x.status = ClientDebtStatus::overdue; }), {}, {}},
+        {"nothing matches", with([](auto& x) { x.search = QStringLiteral("no such debt"); }), {}, {}},
+    };
+    const auto wholeStats = [&](const Case& c) {
+        const auto all = runSync(f.repo->getClientDebts(c.filter, c.start, c.end, 1, 10, true));
+        return debts::debtStatistics(all.debts, f.clock.nowUtc());
+    };
+    const auto month = wholeStats(cases.front());
+    ASSERT_EQ(month.totalRepaymentAmountByType.size(), 4U);
+    ASSERT_EQ(month.totalRepaymentAmountByType.begin()->first, QStringLiteral("Uzcard")) << "d6 is the newest";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto summed = runSync(f.repo->getClientDebtStats(c.filter, c.start, c.end));
+        const auto whole = wholeStats(c);
+        EXPECT_EQ(summed, whole);
+        QStringList summedNames, wholeNames;
+        for (const auto& [name, amount] : summed.totalRepaymentAmountByType) summedNames << name + u'=' + amount.toString();
+        for (const auto& [name, amount] : whole.totalRepaymentAmountByType) wholeNames << name + u'=' + amount.toString();
+        EXPECT_EQ(summedNames, wholeNames);
+        EXPECT_EQ(summed.totalRepaymentAmount.toString(), whole.totalRepaymentAmount.toString());
+        EXPECT_EQ(summed.totalSystemRepaymentAmount.toString(), whole.totalSystemRepaymentAmount.toString());
+        EXPECT_EQ(summed.totalDebtAmount.toString(), whole.totalDebtAmount.toString());
+    }
+}
+
 }  // namespace
 }  // namespace marvo::test

@@ -2,6 +2,8 @@
 #include "core/database_sqlite/daos/client_debt_dao.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <map>
@@ -13,6 +15,7 @@
 #include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/schema_registry.h"
+#include "core/database_sqlite/table.h"
 #include "core/database_sqlite/tables/client_debt_contact_phone_table.h"
 #include "core/database_sqlite/tables/client_debt_payment_id_table.h"
 #include "core/database_sqlite/tables/client_debt_table.h"
@@ -513,7 +516,8 @@ SearchQuery buildSearch(const ClientDebtSearchFilter& f) {
                      in.sql() + u')';
         values.insert(values.end(), in.values().begin(), in.values().end());
     }
-    return {QStringLiteral("SELECT id, created_at, repayment_date, amount, paid_amount FROM client_debts WHERE ") +
+    return {QStringLiteral("SELECT id, created_at, repayment_date, amount, paid_amount, customer_id, order_id FROM "
+                           "client_debts WHERE ") +
                 terms.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY created_at ASC, id ASC"),
             values};
 }
@@ -539,9 +543,72 @@ std::vector<ClientDebtSearchRow> ClientDebtDao::searchRows(Sql& sql, const Clien
             readMember<std::optional<QString>>(q.value(2), "repayment_date"),
             readMember<std::optional<double>>(q.value(3), "amount"),
             readMember<std::optional<double>>(q.value(4), "paid_amount"),
+            readColumn<std::optional<QString>>(q, 5, "customer_id"),
+            readColumn<std::optional<QString>>(q, 6, "order_id"),
         });
     }
     return rows;
+}
+
+namespace {
+
+QString jsonArrayOf(const QStringList& ids) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace
+
+ClientDebtListFigures ClientDebtDao::listFigures(Sql& sql, const QStringList& ids) {
+    ClientDebtListFigures out;
+    if (ids.isEmpty()) return out;
+    return sql.readTransaction([&] {
+        // One pass over the payments of the listed debts, summed by name and by whether they carry a
+        // payment type id. Every payment row is one a stored transaction of its debt holds.
+        std::vector<ClientDebtListFigures::ByType> named;
+        {
+            Query q = sql.query(QStringLiteral("select coalesce(p.company_payment_type_name, ''), "
+                                               "coalesce(p.company_payment_type_id, '') = '', count(p.amount), total(p.amount) "
+                                               "from client_debt_transaction_payments p "
+                                               "where p.debt_id in (select value from json_each(?1)) group by 1, 2"),
+                                {jsonArrayOf(ids)});
+            while (q.next()) {
+                const QString name = readColumn<QString>(q, 0, "name");
+                const bool system = readColumn<bool>(q, 1, "system");
+                const qint64 amounts = readColumn<qint64>(q, 2, "amounts");
+                const double total = readColumn<double>(q, 3, "total");
+                if (system) {
+                    out.systemAmounts += amounts;
+                    out.systemTotal += total;
+                }
+                if (name.isEmpty()) continue;
+                out.namedAmounts += amounts;
+                out.namedTotal += total;
+                auto same = std::find_if(named.begin(), named.end(), [&](const auto& t) { return t.name == name; });
+                if (same == named.end()) same = named.insert(named.end(), {name, 0, 0});
+                same->amounts += amounts;
+                same->total += total;
+            }
+        }
+        // The order of first use, down the list a slice at a time (the newest debts usually show
+        // every name): a debt's payments in the order they are stored, transaction by transaction.
+        constexpr qsizetype slice = 500;
+        QSet<QString> seen;
+        for (qsizetype from = 0; from < ids.size() && out.byType.size() < named.size(); from += slice) {
+            const QStringList part = ids.mid(from, slice);
+            Query q = sql.query(QStringLiteral("select p.company_payment_type_name from json_each(?1) k "
+                                               "join client_debt_transaction_payments p on p.debt_id = k.value "
+                                               "where coalesce(p.company_payment_type_name, '') <> '' order by k.key, p.rowid"),
+                                {jsonArrayOf(part)});
+            while (q.next() && out.byType.size() < named.size()) {
+                const QString name = readColumn<QString>(q, 0, "name");
+                if (seen.contains(name)) continue;
+                seen.insert(name);
+                const auto found = std::find_if(named.begin(), named.end(), [&](const auto& t) { return t.name == name; });
+                if (found != named.end()) out.byType.push_back(*found);
+            }
+        }
+        return out;
+    });
 }
 
 QCoro::Task<ClientDebtSummary> ClientDebtDao::getCustomerSummary(QString customerId, QString companyId) {

@@ -30,6 +30,25 @@ struct ClientDebtSearchFilter {
     QStringList companyPaymentTypeIds;
 };
 
+// What the debt statistics need of the repayments of a given list of debts, summed in SQL without
+// reading one debt.
+struct ClientDebtListFigures {
+    struct ByType {
+        QString name;
+        qint64 amounts = 0;  // payments whose amount is known
+        double total = 0;
+        bool operator==(const ByType&) const = default;
+    };
+    // Payments with a payment type name, by name in order of first use: down the list, and within
+    // a debt in the order its transactions' payments are stored.
+    std::vector<ByType> byType;
+    qint64 namedAmounts = 0;  // of those with a name
+    double namedTotal = 0;
+    qint64 systemAmounts = 0;  // of those without a payment type id
+    double systemTotal = 0;
+    bool operator==(const ClientDebtListFigures&) const = default;
+};
+
 // The only writer of the six client debt tables: whole debts in, whole debts out.
 class ClientDebtDao {
 public:
@@ -76,6 +95,8 @@ public:
     // Reads on the worker, for work that goes on there with what it read.
     static std::vector<ClientDebtSearchRow> searchRows(Sql& sql, const ClientDebtSearchFilter& filter);
     static std::vector<ClientDebtSnapshot> getWithRepayments(Sql& sql, const QStringList& ids);
+    // The repayment figures of the debts `ids`, each listed once.
+    static ClientDebtListFigures listFigures(Sql& sql, const QStringList& ids);
     // As changeId above.
     static bool changeId(Sql& sql, const QString& storedId, const QString& newId,
                          const std::optional<ClientDebtCustomerRecord>& customer);

@@ -3,8 +3,12 @@
 #include "core/database_sqlite/daos/order_line_reads.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 
+#include <algorithm>
 #include <array>
 
 #include "core/async/clock.h"
@@ -457,7 +461,78 @@ QString OrderDao::likeContains(const QString& text) {
 
 namespace {
 
-// The condition of the sales history search over "orders o", its values bound in b.
+// The delivery states of "orders o" as SQL truth values. Each id list is bound once, as one JSON
+// array, the first time a condition needs it.
+class DeliverySql {
+public:
+    DeliverySql(const OrderDeliveries& d, Bound& b) : _d(d), _b(b) {}
+    QString queued() { return u'(' + among(_d.queued, _queued) + QStringLiteral(" or ") + byOrigin() + u')'; }
+    QString delivered() { return u'(' + among(_d.delivered, _delivered) + QStringLiteral(" or ") + byOrigin() + u')'; }
+    QString underway() { return among(_d.underway, _underway); }
+    QString refused() { return among(_d.refused, _refused); }
+    [[nodiscard]] bool anyRefused() const { return !_d.refused.isEmpty(); }
+
+private:
+    QString among(const QStringList& ids, QString& mark) {
+        if (ids.isEmpty()) return QStringLiteral("0");
+        if (mark.isEmpty())
+            mark = _b.add(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)));
+        return QStringLiteral("o.id in (select value from json_each(") + mark + QStringLiteral("))");
+    }
+    // Not named by the queue, made offline and confirmed by the server.
+    QString byOrigin() {
+        const QString unnamed = _d.named.isEmpty() ? QStringLiteral("1") : QStringLiteral("not ") + among(_d.named, _named);
+        return u'(' + unnamed + QStringLiteral(" and o.created_offline <> 0 and o.server_confirmed_at_ms is not null)");
+    }
+
+    const OrderDeliveries& _d;
+    Bound& _b;
+    QString _queued, _delivered, _underway, _refused, _named;
+};
+
+// A readable sale day within the range: ten characters that SQLite reads back as that same date.
+// On such a text the column compares as its day does, so the bounds are those of the column (and
+// of its index).
+QString soldWithin(const OrderSearch& f, Bound& b) {
+    QString c = QStringLiteral("(length(o.display_sold_at) >= 10 and "
+                               "date(substr(o.display_sold_at, 1, 10)) = substr(o.display_sold_at, 1, 10)");
+    if (f.soldFrom) c += QStringLiteral(" and o.display_sold_at >= ") + b.add(*f.soldFrom);
+    if (f.soldTo) {
+        const QDate next = QDate::fromString(*f.soldTo, QStringLiteral("yyyy-MM-dd")).addDays(1);
+        if (next.isValid() && next.year() <= 9999)
+            c += QStringLiteral(" and o.display_sold_at < ") + b.add(next.toString(QStringLiteral("yyyy-MM-dd")));
+        else
+            c += QStringLiteral(" and substr(o.display_sold_at, 1, 10) <= ") + b.add(*f.soldTo);
+    }
+    return c + u')';
+}
+
+QString salesCondition(const OrderSearch& f, Bound& b);
+
+// The whole condition of the sales history search: the filters, the sale days and the delivery.
+QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery) {
+    QString c = salesCondition(f, b);
+    if (f.soldFrom || f.soldTo) {
+        const QString days = soldWithin(f, b);
+        c += delivery.anyRefused() ? QStringLiteral(" and (") + delivery.refused() + QStringLiteral(" or ") + days + u')'
+                                   : QStringLiteral(" and ") + days;
+    }
+    switch (f.delivery) {
+        case OrderDeliveryFilter::any: break;
+        case OrderDeliveryFilter::queued: c += QStringLiteral(" and ") + delivery.queued(); break;
+        case OrderDeliveryFilter::delivered: c += QStringLiteral(" and ") + delivery.delivered(); break;
+        case OrderDeliveryFilter::underway: c += QStringLiteral(" and ") + delivery.underway(); break;
+        case OrderDeliveryFilter::refused: c += QStringLiteral(" and ") + delivery.refused(); break;
+    }
+    return c;
+}
+
+QString salesWhere(const OrderSearch& f, Bound& b) {
+    DeliverySql delivery(f.deliveries, b);
+    return salesWhere(f, b, delivery);
+}
+
+// The filters of the sales history search over "orders o", its values bound in b.
 QString salesCondition(const OrderSearch& f, Bound& b) {
     QString c = QStringLiteral("o.company_id = ") + b.add(f.companyId);
     if (OrderDao::searchText(f.search).isEmpty() && OrderDao::searchText(f.scannedNumber).isEmpty()) {
@@ -512,13 +587,13 @@ const QLatin1String salesOrder(" order by o.display_sold_at desc, o.id");
 
 std::vector<OrderTableData> OrderDao::searchOrderRows(Sql& sql, const OrderSearch& f) {
     Bound b;
-    const QString c = salesCondition(f, b);
+    const QString c = salesWhere(f, b);
     return readOrderRows(sql, QStringLiteral("select o.* from orders o where ") + c + salesOrder, b.values);
 }
 
 std::vector<OrderListRow> OrderDao::searchOrderList(Sql& sql, const OrderSearch& f) {
     Bound b;
-    const QString c = salesCondition(f, b);
+    const QString c = salesWhere(f, b);
     Query q = sql.query(QStringLiteral("select o.id, o.company_id, o.display_sold_at, o.created_offline, "
                                        "o.server_confirmed_at_ms, o.order_type, o.total_price, "
                                        "o.total_products_measurement_value, o.total_services_measurement_value "
@@ -540,6 +615,210 @@ std::vector<OrderListRow> OrderDao::searchOrderList(Sql& sql, const OrderSearch&
         r.totalServicesMeasurementValue = readColumn<std::optional<double>>(q, 8, "total_services_measurement_value");
     }
     return rows;
+}
+
+namespace {
+
+qint64 countAt(const Query& q, int column) { return readColumn<std::optional<qint64>>(q, column, "count").value_or(0); }
+double sumAt(const Query& q, int column) { return readColumn<std::optional<double>>(q, column, "sum").value_or(0); }
+
+// The ids of the matching orders in list order from `offset` (at most `limit` when above 0) and
+// their number, in one pass over the orders: none when the offset is at or past the end.
+std::pair<qint64, QStringList> pageFrom(Sql& sql, const OrderSearch& f, qint64 limit, qint64 offset) {
+    Bound b;
+    QString text = QStringLiteral("select o.id, count(*) over () from orders o where ") + salesWhere(f, b) + salesOrder;
+    if (limit > 0) text += QStringLiteral(" limit ") + b.add(limit) + QStringLiteral(" offset ") + b.add(offset);
+    Query q = sql.query(text, b.values);
+    std::pair<qint64, QStringList> out{0, {}};
+    while (q.next()) {
+        out.second << readColumn<QString>(q, 0, "id");
+        out.first = countAt(q, 1);
+    }
+    return out;
+}
+
+}  // namespace
+
+OrderListPage OrderDao::searchOrderPage(Sql& sql, const OrderSearch& f, int limit, int page) {
+    return sql.readTransaction([&] {
+        const qint64 offset = limit > 0 ? qint64(limit) * (std::max(page, 1) - 1) : 0;
+        auto [count, ids] = pageFrom(sql, f, limit, offset);
+        if (ids.isEmpty() && limit > 0 && offset > 0) {
+            // Past the end of the list, or a limit that holds every order (then all are shown).
+            Bound b;
+            Query n = sql.query(QStringLiteral("select count(*) from orders o where ") + salesWhere(f, b), b.values);
+            count = n.next() ? countAt(n, 0) : 0;
+            if (count > 0 && limit >= count) ids = pageFrom(sql, f, 0, 0).second;
+        }
+        return OrderListPage{count, ids};
+    });
+}
+
+namespace {
+
+// By payment type name, in order of first use: down the list, and within an order in the order
+// its payments are stored. `firstOrders` holds, per name, the list position and id of the order
+// where it is first used; names first used on the same order go in the order of their first
+// payment there.
+void orderByFirstUse(Sql& sql, std::vector<std::pair<qint64, QString>> firstOrders, OrderListFigures& out) {
+    std::vector<std::pair<std::pair<qint64, qint64>, OrderPaymentFigures>> ranked;
+    for (std::size_t i = 0; i < out.payments.size(); ++i) {
+        const auto& [position, orderId] = firstOrders[i];
+        const bool shared = std::count_if(firstOrders.begin(), firstOrders.end(),
+                                          [&](const auto& other) { return other.first == position; }) > 1;
+        qint64 firstPayment = 0;
+        if (shared) {
+            Query first = sql.query(QStringLiteral("select min(p.rowid) from order_payments p left join "
+                                                   "order_payment_company_payment_types t on t.order_id = p.order_id and "
+                                                   "t.payment_id = p.payment_id where p.order_id = ?1 and coalesce(t.name, '') = ?2"),
+                                    {orderId, out.payments[i].name});
+            if (first.next()) firstPayment = countAt(first, 0);
+        }
+        ranked.push_back({{position, firstPayment}, out.payments[i]});
+    }
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.payments.clear();
+    for (auto& r : ranked) out.payments.push_back(std::move(r.second));
+}
+
+}  // namespace
+
+OrderListFigures OrderDao::searchOrderFigures(Sql& sql, const OrderSearch& f) {
+    return sql.readTransaction([&] {
+        Bound b;
+        DeliverySql delivery(f.deliveries, b);
+        const QString c = salesWhere(f, b, delivery);
+        // The matching orders are found once (one pass over the orders) and kept for the three
+        // sums: of the orders, of their lines and of their payments. The shift report counts orders
+        // not deleted, and only those with a stored detail have lines and payments.
+        const QString text =
+            QStringLiteral("with m as materialized (select o.id, o.order_type, o.total_price, "
+                           "o.total_products_measurement_value as products, o.total_services_measurement_value as services, "
+                           "coalesce(o.deleted, 0) = 0 as kept, coalesce(o.deleted, 0) = 0 and o.detail_order_id is not null "
+                           "as detailed, ") +
+            QStringLiteral("o.created_offline <> 0 and o.server_confirmed_at_ms is not null as recorded, "
+                           "row_number() over (") + QString(salesOrder).mid(1) +
+            QStringLiteral(") as pos from orders o where ") + c +
+            QStringLiteral("), totals as (select count(*), 0, 0, sum(recorded), "
+                           "sum(order_type = 'RETURN'), total(case when order_type = 'RETURN' then abs(total_price) end), "
+                           "sum(order_type = 'EXCHANGE'), total(case when order_type = 'EXCHANGE' then total_price end), "
+                           "total(products), total(services), "
+                           "sum(order_type = 'SALE' and kept), "
+                           "total(case when order_type = 'SALE' and detailed then abs(total_price) end), "
+                           "sum(order_type = 'RETURN' and kept), "
+                           "total(case when order_type = 'RETURN' and detailed then abs(total_price) end), "
+                           "sum(order_type = 'EXCHANGE' and kept), "
+                           "total(case when order_type = 'EXCHANGE' and detailed then abs(total_price) end) from m), "
+                           "lines as (select total(case when m.order_type = 'SALE' then i.measurement_value end), "
+                           "total(i.returned_measurement_value) from m join order_items i on i.order_id = m.id where m.detailed), "
+                           // With one min() in the select, SQLite takes the bare m.id from the row
+                           // that gave the minimum: the order where the name is first used.
+                           "payments as (select coalesce(t.name, '') as name, count(*) as n, "
+                           "total((case when m.order_type = 'RETURN' then -1 else 1 end) * "
+                           "(abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0)))), min(m.pos), m.id "
+                           "from m join order_payments p on p.order_id = m.id "
+                           "left join order_payment_company_payment_types t on t.order_id = p.order_id and "
+                           "t.payment_id = p.payment_id where m.detailed group by 1) "
+                           "select * from totals cross join lines left join payments on 1");
+        OrderListFigures out;
+        std::vector<std::pair<qint64, QString>> firstOrders;
+        Query q = sql.query(text, b.values);
+        bool first = true;
+        while (q.next()) {
+            if (first) {
+                out.count = countAt(q, 0);
+                out.refused = countAt(q, 1);
+                out.delivered = countAt(q, 2);
+                out.queued = countAt(q, 3);
+                out.returns = countAt(q, 4);
+                out.returnsTotal = sumAt(q, 5);
+                out.exchanges = countAt(q, 6);
+                out.exchangesTotal = sumAt(q, 7);
+                out.productsMeasurement = sumAt(q, 8);
+                out.servicesMeasurement = sumAt(q, 9);
+                out.reportSales = countAt(q, 10);
+                out.reportSalesTotal = sumAt(q, 11);
+                out.reportReturns = countAt(q, 12);
+                out.reportReturnsTotal = sumAt(q, 13);
+                out.reportExchanges = countAt(q, 14);
+                out.reportExchangesTotal = sumAt(q, 15);
+                out.soldMeasurement = sumAt(q, 16);
+                out.returnedMeasurement = sumAt(q, 17);
+                first = false;
+            }
+            if (readColumn<std::optional<qint64>>(q, 19, "n")) {
+                out.payments.push_back({readColumn<QString>(q, 18, "name"), countAt(q, 19), sumAt(q, 20)});
+                firstOrders.emplace_back(countAt(q, 21), readColumn<QString>(q, 22, "id"));
+            }
+        }
+        orderByFirstUse(sql, std::move(firstOrders), out);
+        // Counted by origin above; the few matching orders the queue names count by its word.
+        out.delivered = out.queued;
+        if (!f.deliveries.named.isEmpty()) {
+            const QSet<QString> delivered(f.deliveries.delivered.begin(), f.deliveries.delivered.end());
+            const QSet<QString> queued(f.deliveries.queued.begin(), f.deliveries.queued.end());
+            const QSet<QString> refused(f.deliveries.refused.begin(), f.deliveries.refused.end());
+            Bound n;
+            const QString named = n.add(QString::fromUtf8(
+                QJsonDocument(QJsonArray::fromStringList(f.deliveries.named)).toJson(QJsonDocument::Compact)));
+            // "+(...)" leaves SQLite only the id list to look the orders up by.
+            const QString where = salesWhere(f, n);
+            Query q = sql.query(QStringLiteral("select o.id, o.created_offline <> 0 and o.server_confirmed_at_ms is not null "
+                                               "from orders o where o.id in (select value from json_each(") +
+                                    named + QStringLiteral(")) and +(") + where + u')',
+                                n.values);
+            while (q.next()) {
+                const QString id = readColumn<QString>(q, 0, "id");
+                if (readColumn<bool>(q, 1, "recorded")) {
+                    --out.delivered;
+                    --out.queued;
+                }
+                if (delivered.contains(id)) ++out.delivered;
+                if (queued.contains(id)) ++out.queued;
+                if (refused.contains(id)) ++out.refused;
+            }
+        }
+        return out;
+    });
+}
+
+OrderDeliveryCounts OrderDao::countDeliveries(Sql& sql, const QString& companyId, const std::optional<QString>& shopId,
+                                              const OrderDeliveries& deliveries) {
+    return sql.readTransaction([&] {
+        Bound b;
+        // Every order of the company is counted: reading the table in its own order costs far less
+        // than a lookup of each row through the company index ("+" keeps SQLite off that index).
+        QString c = QStringLiteral("+o.company_id = ") + b.add(companyId) +
+                    QStringLiteral(" and (o.deleted is null or o.deleted = 0) and (o.is_paid = 1 or o.is_paid is null)");
+        if (shopId) c += QStringLiteral(" and o.shop_id = ") + b.add(*shopId);
+        const QLatin1String recorded("o.created_offline <> 0 and o.server_confirmed_at_ms is not null");
+        // Counted by origin in one pass; then the few orders the queue names are counted by its word
+        // instead of by their origin.
+        OrderDeliveryCounts out;
+        {
+            Query q = sql.query(QStringLiteral("select sum(") + recorded + QStringLiteral(") from orders o where ") + c,
+                                b.values);
+            if (q.next()) out.delivered = countAt(q, 0);
+        }
+        if (deliveries.named.isEmpty()) return out;
+        const QSet<QString> delivered(deliveries.delivered.begin(), deliveries.delivered.end());
+        const QSet<QString> underway(deliveries.underway.begin(), deliveries.underway.end());
+        const QSet<QString> refused(deliveries.refused.begin(), deliveries.refused.end());
+        SqlValues values = b.values;
+        values.emplace_back(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(deliveries.named)).toJson(QJsonDocument::Compact)));
+        Query named = sql.query(QStringLiteral("select o.id, ") + recorded + QStringLiteral(" from orders o where ") + c +
+                                    QStringLiteral(" and o.id in (select value from json_each(?") +
+                                    QString::number(values.size()) + QStringLiteral("))"),
+                                values);
+        while (named.next()) {
+            const QString id = readColumn<QString>(named, 0, "id");
+            if (readColumn<bool>(named, 1, "recorded")) --out.delivered;
+            if (delivered.contains(id)) ++out.delivered;
+            if (underway.contains(id)) ++out.underway;
+            if (refused.contains(id)) ++out.refused;
+        }
+        return out;
+    });
 }
 
 std::vector<OrderTableData> OrderDao::draftPostponeRows(Sql& sql, const QString& companyId, const QString& customerId,
@@ -854,6 +1133,17 @@ QCoro::Task<std::vector<OrderTableData>> OrderDao::searchOrderRows(OrderSearch q
 
 QCoro::Task<std::vector<OrderListRow>> OrderDao::searchOrderList(OrderSearch query) {
     return _db.read([query](Sql& sql) { return OrderDao::searchOrderList(sql, query); });
+}
+
+QCoro::Task<OrderListFigures> OrderDao::searchOrderFigures(OrderSearch query) {
+    return _db.read([query](Sql& sql) { return OrderDao::searchOrderFigures(sql, query); });
+}
+
+QCoro::Task<OrderDeliveryCounts> OrderDao::countDeliveries(QString companyId, std::optional<QString> shopId,
+                                                           OrderDeliveries deliveries) {
+    return _db.read([companyId, shopId, deliveries](Sql& sql) {
+        return OrderDao::countDeliveries(sql, companyId, shopId, deliveries);
+    });
 }
 
 QCoro::Task<std::vector<OrderTableData>> OrderDao::draftPostponeRows(QString companyId, QString customerId, bool drafts,

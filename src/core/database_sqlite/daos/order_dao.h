@@ -86,6 +86,20 @@ struct SoldLine {
     bool operator==(const SoldLine&) const = default;
 };
 
+// Where the outbound queue says the orders it holds are. An order it does not name is as its
+// origin says: made offline and confirmed by the server is delivered, anything else was never
+// queued.
+struct OrderDeliveries {
+    QStringList named;      // every order the queue names, in whatever state
+    QStringList queued;     // those named in any state but "never queued"
+    QStringList delivered;  // confirmed by the back office
+    QStringList underway;   // being sent, or waiting behind another operation
+    QStringList refused;    // failed, or blocked by a conflict
+};
+
+// The delivery state a search keeps: any; any but never queued; delivered; underway; refused.
+enum class OrderDeliveryFilter { any, queued, delivered, underway, refused };
+
 // Filters of the sales history search. Every filter given applies.
 struct OrderSearch {
     QString companyId;
@@ -99,6 +113,62 @@ struct OrderSearch {
     std::optional<QString> shopIds;         // ids joined by ","
     std::optional<QString> paymentTypeIds;  // ids joined by ","
     std::optional<QString> sellerId;
+    // Sale days "yyyy-MM-dd", both included. With either given, an order the queue lists as
+    // refused is kept whatever its day (so that it is dealt with); any other needs a readable sale
+    // day within them.
+    std::optional<QString> soldFrom;
+    std::optional<QString> soldTo;
+    OrderDeliveries deliveries;
+    OrderDeliveryFilter delivery = OrderDeliveryFilter::any;
+};
+
+// One page of a sales history search: how many orders match, and the ids shown, in list order.
+struct OrderListPage {
+    qint64 count = 0;
+    QStringList ids;
+    bool operator==(const OrderListPage&) const = default;
+};
+
+// Payments through one payment type (by its name; none reads as ""), over the matching orders.
+struct OrderPaymentFigures {
+    QString name;
+    qint64 count = 0;   // payments
+    double amount = 0;  // paid net of change; a return's counts negative
+    bool operator==(const OrderPaymentFigures&) const = default;
+};
+
+// The sums of a sales history search, worked out in SQL.
+struct OrderListFigures {
+    qint64 count = 0;
+    qint64 refused = 0;
+    qint64 delivered = 0;
+    qint64 queued = 0;  // in any state but never queued
+    qint64 returns = 0;
+    double returnsTotal = 0;  // of |total|: a return may be stored with a negative total
+    qint64 exchanges = 0;
+    double exchangesTotal = 0;
+    double productsMeasurement = 0;  // of the orders' product totals
+    double servicesMeasurement = 0;
+    // The shift report's figures: of orders not deleted, each by its type, with the |total| and
+    // the lines and payments its detail holds (an order without one counts with none).
+    qint64 reportSales = 0;
+    double reportSalesTotal = 0;
+    qint64 reportReturns = 0;
+    double reportReturnsTotal = 0;
+    qint64 reportExchanges = 0;
+    double reportExchangesTotal = 0;
+    double soldMeasurement = 0;      // the lines of sales
+    double returnedMeasurement = 0;  // taken back, on the lines of every order
+    std::vector<OrderPaymentFigures> payments;  // in order of first use down the list
+    bool operator==(const OrderListFigures&) const = default;
+};
+
+// The dashboard's delivery counts of the company's paid orders that are not deleted.
+struct OrderDeliveryCounts {
+    qint64 delivered = 0;
+    qint64 underway = 0;
+    qint64 refused = 0;
+    bool operator==(const OrderDeliveryCounts&) const = default;
 };
 
 // The only reader and writer of the 24 order tables. Synchronous static methods take the
@@ -153,6 +223,16 @@ public:
     // The same orders in the same order as searchOrderRows, each as a list row. Full order rows are
     // wide: over thousands of orders, reading them is most of the list's cost.
     [[nodiscard]] static std::vector<OrderListRow> searchOrderList(Sql& sql, const OrderSearch& query);
+    // The number of matching orders and the ids of page `page` (from 1) of `limit`, in the order of
+    // searchOrderRows: every id when `limit` is not above 0 or not below the number; none past the
+    // end. One consistent read.
+    [[nodiscard]] static OrderListPage searchOrderPage(Sql& sql, const OrderSearch& query, int limit, int page);
+    // The sums over every matching order, without loading one.
+    [[nodiscard]] static OrderListFigures searchOrderFigures(Sql& sql, const OrderSearch& query);
+    // Counted in SQL: the company's (of one shop when given) paid, not deleted orders by delivery.
+    [[nodiscard]] static OrderDeliveryCounts countDeliveries(Sql& sql, const QString& companyId,
+                                                             const std::optional<QString>& shopId,
+                                                             const OrderDeliveries& deliveries);
     [[nodiscard]] static std::vector<OrderTableData> draftPostponeRows(Sql& sql, const QString& companyId,
                                                                       const QString& customerId, bool drafts,
                                                                       const QStringList& parkStatuses,
@@ -202,6 +282,9 @@ public:
 
     QCoro::Task<std::vector<OrderTableData>> searchOrderRows(OrderSearch query);
     QCoro::Task<std::vector<OrderListRow>> searchOrderList(OrderSearch query);
+    QCoro::Task<OrderListFigures> searchOrderFigures(OrderSearch query);
+    QCoro::Task<OrderDeliveryCounts> countDeliveries(QString companyId, std::optional<QString> shopId,
+                                                     OrderDeliveries deliveries);
     QCoro::Task<std::vector<OrderTableData>> draftPostponeRows(QString companyId, QString customerId, bool drafts,
                                                               QStringList parkStatuses, QString scannedNumber,
                                                               std::optional<QString> shopId);

@@ -104,6 +104,8 @@ struct ClientDebtSearchRow {
     std::optional<QString> repaymentDate;
     std::optional<double> amount;
     std::optional<double> paidAmount;
+    std::optional<QString> customerId;
+    std::optional<QString> orderId;
     bool operator==(const ClientDebtSearchRow&) const = default;
 };
 

@@ -19,6 +19,7 @@
 #include "core/network/clients/products/products_api_client.h"
 #include "core/network/clients/users/users_dtos.h"
 #include "core/services/logging/log.h"
+#include "shared/data/order_deliveries_of.h"
 #include "shared/data/shop_table_mapper.h"
 #include "shared/data/user_dto_snapshot_mapper.h"
 
@@ -72,13 +73,17 @@ void countInto(OrderSyncCounts& counts, OutboundEntityStatus status) {
 
 QCoro::Task<OrderSyncCounts> DashboardRepositoryImpl::getOrderSyncCounts(std::optional<QString> shopId) {
     const OutboundStatusSnapshot snapshot = _statuses ? _statuses->current() : OutboundStatusSnapshot{};
-    auto reading = _db.dao<OrderDao>().getOrigins(_storage.companyId(), std::move(shopId));
-    const std::vector<OrderOrigin> origins = co_await reading;
+    // Counted in SQL, the queue's states bound into the query: no order row is read out.
+    auto counting = _db.dao<OrderDao>().countDeliveries(_storage.companyId(), std::move(shopId),
+                                                       orderDeliveriesOf(snapshot));
     OrderSyncCounts counts;
-    for (const OrderOrigin& o : origins) {
-        const QString id = o.orderId.value_or(QString());
-        const OutboundEntityStatus recorded = recordedOutboundStatus(o.createdOffline, o.serverConfirmedAtMs);
-        countInto(counts, snapshot.of(id, recorded, OutboundEntityKind::order));
+    try {
+        const OrderDeliveryCounts found = co_await counting;
+        counts.synced = found.delivered;
+        counts.onItsWay = found.underway;
+        counts.needsAttention = found.refused;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("get order origins error"), e);
     }
     co_return counts;
 }

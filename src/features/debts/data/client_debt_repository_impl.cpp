@@ -73,6 +73,34 @@ QString serverErrorText(const Json& error) {
     }
 }
 
+// A sum as the debt figures add money: nothing added is the integer 0, else the real sum kept to
+// four places.
+Num moneySum(qint64 amounts, double total) { return amounts == 0 ? Num(0) : addMoney(Num(0.0), Num(total)); }
+
+// The statistics of the kept debts: amounts, states, customers and sales from their search rows,
+// repayments from the figures summed over them.
+ClientDebtStatsEntity statisticsOf(const std::vector<ClientDebtSearchRow>& kept, const ClientDebtListFigures& figures,
+                                   const QDateTime& nowUtc) {
+    ClientDebtStatsEntity s;
+    QSet<QString> customers, unpaidOrders;
+    for (const auto& r : kept) {
+        customers.insert(r.customerId.value_or(QString()));
+        if (r.paidAmount && *r.paidAmount == 0) unpaidOrders.insert(r.orderId.value_or(QString()));
+        const Num amount = r.amount ? Num(*r.amount) : Num(0);
+        const Num paid = r.paidAmount ? Num(*r.paidAmount) : Num(0);
+        s.totalDebtAmount = addMoney(s.totalDebtAmount, amount);
+        s.totalPaidAmount = addMoney(s.totalPaidAmount, paid);
+        if (paid.toDouble() >= amount.toDouble()) ++s.totalPaidDebts;
+        if (isOverdue(r.repaymentDate, amount.toDouble(), paid.toDouble(), nowUtc)) ++s.totalOverdueClientsCount;
+    }
+    s.totalUniqueClientCount = static_cast<int>(customers.size());
+    s.notPaidDebtsAmount = static_cast<int>(unpaidOrders.size());
+    s.totalSystemRepaymentAmount = moneySum(figures.systemAmounts, figures.systemTotal);
+    s.totalRepaymentAmount = moneySum(figures.namedAmounts, figures.namedTotal);
+    for (const auto& type : figures.byType) s.totalRepaymentAmountByType.insert({type.name, moneySum(type.amounts, type.total)});
+    return s;
+}
+
 }  // namespace
 
 Stream<QSet<QString>> ClientDebtRepositoryImpl::watchDebtChanges() { return _p.db.dao<ClientDebtDao>().watchChanges(); }
@@ -137,16 +165,16 @@ QCoro::Task<ClientDebtPage> ClientDebtRepositoryImpl::getClientDebts(ClientDebts
 QCoro::Task<ClientDebtStatsEntity> ClientDebtRepositoryImpl::getClientDebtStats(ClientDebtsFilterEntity filter,
                                                                                std::optional<QDateTime> start,
                                                                                std::optional<QDateTime> end) {
-    // The figures of every matching debt with its repayments, worked out on the database's worker
-    // where they are read: the user-interface thread gets the figures only.
+    // In one job on the database's worker: the matching debts' search rows give the amounts, states,
+    // customers and sales, and SQL sums their repayments; no debt is loaded whole. The user-interface thread gets the figures only.
     auto counting = _p.db.read([query = searchOf(filter), filter, start, end, now = _p.clock.nowUtc()](Sql& sql) {
-        const auto kept = narrowSearchRows(ClientDebtDao::searchRows(sql, query), filter, start, end, now);
-        QStringList ids;
-        ids.reserve(static_cast<qsizetype>(kept.size()));
-        for (const auto& r : kept) ids << r.id;
-        std::vector<ClientDebtEntity> debts;
-        for (const auto& d : ClientDebtDao::getWithRepayments(sql, ids)) debts.push_back(ClientDebtMappers::fromSnapshot(d));
-        return debtStatistics(debts, now);
+        return sql.readTransaction([&] {
+            const auto kept = narrowSearchRows(ClientDebtDao::searchRows(sql, query), filter, start, end, now);
+            QStringList ids;
+            ids.reserve(static_cast<qsizetype>(kept.size()));
+            for (const auto& r : kept) ids << r.id;
+            return statisticsOf(kept, ClientDebtDao::listFigures(sql, ids), now);
+        });
     });
     try {
         co_return co_await std::move(counting);

@@ -1,7 +1,6 @@
 #include "features/sales_history/data/all_sales_repository_impl.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 #include "core/async/detached.h"
@@ -11,12 +10,14 @@
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/models/company_payment_type_snapshot.h"
 #include "core/database_sqlite/models/user_permissions_snapshot.h"
 #include "core/database_sqlite/models/user_snapshot.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/logging/log.h"
 #include "core/utils/scanner/scanner_layout_formatter.h"
+#include "shared/data/order_deliveries_of.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "shared/data/shop_table_mapper.h"
 
@@ -25,19 +26,6 @@ namespace {
 
 bool given(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 std::optional<QString> ifGiven(const std::optional<QString>& text) { return given(text) ? text : std::nullopt; }
-
-bool refused(OutboundEntityStatus s) {
-    return s == OutboundEntityStatus::failed || s == OutboundEntityStatus::blockedByConflict;
-}
-
-bool belongsToTab(OutboundEntityStatus s, const std::optional<QString>& key) {
-    if (!key) return true;
-    if (*key == QLatin1String(tabOffline)) return s != OutboundEntityStatus::notQueued;
-    if (*key == QLatin1String(tabSuccess)) return s == OutboundEntityStatus::synced;
-    if (*key == QLatin1String(tabProcess)) return s == OutboundEntityStatus::sending || s == OutboundEntityStatus::blocked;
-    if (*key == QLatin1String(tabFail)) return refused(s);
-    return true;  // "all", "deleted" and any other key
-}
 
 QDate day(const QString& text) {
     return text.size() < 10 ? QDate() : QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
@@ -96,42 +84,9 @@ OutboundStatusSnapshot AllSalesRepositoryImpl::snapshot() const {
     return _statuses ? _statuses->current() : OutboundStatusSnapshot{};
 }
 
-OutboundEntityStatus AllSalesRepositoryImpl::deliveryOf(const OrderListRow& row, const OutboundStatusSnapshot& snapshot) {
-    return snapshot.of(row.id, recordedOutboundStatus(row.createdOffline, row.serverConfirmedAtMs),
-                       OutboundEntityKind::order);
-}
-
-std::vector<const OrderListRow*> AllSalesRepositoryImpl::matchingRows(const std::vector<OrderListRow>& rows,
-                                                                      const OutboundStatusSnapshot& snapshot,
-                                                                      const SalesQuery& query, bool withTab) {
-    const std::optional<QString> tab = withTab ? query.status : std::nullopt;
-    const QDate start = bound(query.startDate, "start");
-    const QDate end = bound(query.endDate, "end");
-    std::vector<const OrderListRow*> kept;
-    kept.reserve(rows.size());
-    for (const OrderListRow& row : rows) {
-        const OutboundEntityStatus state = deliveryOf(row, snapshot);
-        if (!belongsToTab(state, tab)) continue;
-        // A refused order stays in sight whatever its day, so that it is dealt with.
-        if (refused(state)) {
-            kept.push_back(&row);
-            continue;
-        }
-        const QDate sold = day(row.displaySoldAt.value_or(QString()));
-        if (!sold.isValid() || sold < start || sold > end) continue;
-        kept.push_back(&row);
-    }
-    return kept;
-}
-
-std::pair<qsizetype, qsizetype> AllSalesRepositoryImpl::pageSpan(qsizetype total, int limit, int page) {
-    if (limit <= 0 || limit >= total) return {0, total};
-    const qsizetype from = std::clamp<qsizetype>(qsizetype(limit) * (std::max(page, 1) - 1), 0, total);
-    const qsizetype to = std::clamp<qsizetype>(qsizetype(limit) * std::max(page, 1), from, total);
-    return {from, to};
-}
-
-QCoro::Task<std::vector<OrderListRow>> AllSalesRepositoryImpl::candidateRows(const SalesQuery& query, bool withTab) {
+OrderSearch AllSalesRepositoryImpl::searchOf(const SalesQuery& query, bool withTab) const {
+    bound(query.startDate, "start");
+    bound(query.endDate, "end");
     OrderSearch search;
     search.companyId = _storage.companyId();
     search.search = query.search.value_or(QString());
@@ -144,23 +99,33 @@ QCoro::Task<std::vector<OrderListRow>> AllSalesRepositoryImpl::candidateRows(con
     search.shopIds = ifGiven(query.shopIds);
     search.paymentTypeIds = ifGiven(query.paymentTypeIds);
     search.sellerId = ifGiven(query.sellerId);
-    auto read = _db.dao<OrderDao>().searchOrderList(std::move(search));
-    auto rows = co_await read;
-    co_return rows;
+    search.soldFrom = query.startDate;
+    search.soldTo = query.endDate;
+    search.deliveries = orderDeliveriesOf(snapshot());
+    if (withTab) search.delivery = deliveryFilterOf(query.status);
+    return search;
+}
+
+OrderDeliveryFilter AllSalesRepositoryImpl::deliveryFilterOf(const std::optional<QString>& tab) {
+    if (!tab) return OrderDeliveryFilter::any;
+    if (*tab == QLatin1String(tabOffline)) return OrderDeliveryFilter::queued;
+    if (*tab == QLatin1String(tabSuccess)) return OrderDeliveryFilter::delivered;
+    if (*tab == QLatin1String(tabProcess)) return OrderDeliveryFilter::underway;
+    if (*tab == QLatin1String(tabFail)) return OrderDeliveryFilter::refused;
+    return OrderDeliveryFilter::any;  // "all", "deleted" and any other key
 }
 
 QCoro::Task<OrderByDateEntity> AllSalesRepositoryImpl::getOrdersByDate(SalesQuery query) {
-    const OutboundStatusSnapshot statuses = snapshot();
-    auto reading = candidateRows(query, true);
-    const auto rows = co_await reading;
-    const auto kept = matchingRows(rows, statuses, query, true);
-    const auto [from, to] = pageSpan(qsizetype(kept.size()), query.limit, query.page);
-    QStringList ids;
-    for (qsizetype i = from; i < to; ++i) ids << kept[std::size_t(i)]->id;
-    auto hydrating = _db.dao<OrderDao>().hydrateIds(ids);
-    const auto snapshots = co_await hydrating;
+    // The count, the page's ids and the page's orders in one job and one read of the database.
+    auto reading = _db.read([search = searchOf(query, true), limit = query.limit, page = query.page](Sql& sql) {
+        return sql.readTransaction([&] {
+            const OrderListPage found = OrderDao::searchOrderPage(sql, search, limit, page);
+            return std::pair(found.count, OrderDao::hydrateIds(sql, found.ids));
+        });
+    });
+    const auto [count, snapshots] = co_await reading;
     OrderByDateEntity out;
-    out.count = qsizetype(kept.size());
+    out.count = count;
     for (const OrderSnapshot& s : snapshots) {
         const QDate sold = day(s.displaySoldAt.value_or(QString()));
         const QString key = sold.isValid() ? sold.toString(QStringLiteral("dd.MM.yyyy")) : QString();
@@ -171,49 +136,45 @@ QCoro::Task<OrderByDateEntity> AllSalesRepositoryImpl::getOrdersByDate(SalesQuer
     co_return out;
 }
 
-QCoro::Task<SalesStatsEntity> AllSalesRepositoryImpl::getOrdersStats(SalesQuery query) {
-    const OutboundStatusSnapshot statuses = snapshot();
-    auto reading = candidateRows(query, false);
-    const auto rows = co_await reading;
-    const auto kept = matchingRows(rows, statuses, query, false);
+SalesStatsEntity AllSalesRepositoryImpl::statsOf(const OrderListFigures& f) {
     SalesStatsEntity stats;
-    stats.count = qsizetype(kept.size());
-    QStringList ids;
-    ids.reserve(qsizetype(kept.size()));
-    for (const OrderListRow* row : kept) {
-        const OutboundEntityStatus state = deliveryOf(*row, statuses);
-        if (refused(state)) ++stats.fail;
-        if (state == OutboundEntityStatus::synced) ++stats.success;
-        if (state != OutboundEntityStatus::notQueued) ++stats.offline;
-        const QString type = row->orderType.value_or(QString());
-        if (type == QLatin1String("RETURN")) {
-            ++stats.returnOrderCount;
-            // A return may be stored with a negative total: the sum says how much went back.
-            stats.returnOrderSum += std::abs(row->totalPrice.value_or(0.0));
-        } else if (type == QLatin1String("EXCHANGE")) {
-            ++stats.exchangeOrderCount;
-            stats.exchangeOrderSum += row->totalPrice.value_or(0.0);
-        }
-        stats.productCount += row->totalProductsMeasurementValue.value_or(0.0);
-        stats.serviceCount += row->totalServicesMeasurementValue.value_or(0.0);
-        ids << row->id;
-    }
-    stats.online = stats.count - stats.offline;
-    // The report's sums need the payments and lines: the matching orders are loaded for them.
-    auto hydrating = _db.dao<OrderDao>().hydrateIds(ids);
-    const auto snapshots = co_await hydrating;
-    stats.report = ordersStatsOf(entitiesOf(snapshots));
-    co_return stats;
+    stats.count = f.count;
+    stats.fail = f.refused;
+    stats.success = f.delivered;
+    stats.offline = f.queued;
+    stats.online = f.count - f.queued;
+    stats.returnOrderCount = f.returns;
+    stats.returnOrderSum = f.returnsTotal;
+    stats.exchangeOrderCount = f.exchanges;
+    stats.exchangeOrderSum = f.exchangesTotal;
+    stats.productCount = f.productsMeasurement;
+    stats.serviceCount = f.servicesMeasurement;
+    OrdersStatsEntity& r = stats.report;
+    r.count = f.reportSales;
+    r.totalTransactionsSum = f.reportSalesTotal;
+    r.returnOrderCount = f.reportReturns;
+    r.returnOrderSum = f.reportReturnsTotal;
+    r.exchangeOrderCount = f.reportExchanges;
+    r.exchangeOrderSum = f.reportExchangesTotal;
+    r.totalProductsMeasurementValue = f.soldMeasurement;
+    r.totalReturnedMeasurementValue = f.returnedMeasurement;
+    for (const OrderPaymentFigures& p : f.payments) r.paymentTypesStats.push_back({p.name, p.count, p.amount});
+    return stats;
+}
+
+QCoro::Task<SalesStatsEntity> AllSalesRepositoryImpl::getOrdersStats(SalesQuery query) {
+    // Summed in SQL on the database's worker: no order is loaded for the figures.
+    auto summing = _db.dao<OrderDao>().searchOrderFigures(searchOf(query, false));
+    const OrderListFigures figures = co_await summing;
+    co_return statsOf(figures);
 }
 
 QCoro::Task<std::vector<OrderEntity>> AllSalesRepositoryImpl::getAllMatchingOrders(SalesQuery query) {
-    const OutboundStatusSnapshot statuses = snapshot();
-    auto reading = candidateRows(query, true);
-    const auto rows = co_await reading;
-    QStringList ids;
-    for (const OrderListRow* row : matchingRows(rows, statuses, query, true)) ids << row->id;
-    auto hydrating = _db.dao<OrderDao>().hydrateIds(ids);
-    const auto snapshots = co_await hydrating;
+    auto reading = _db.read([search = searchOf(query, true)](Sql& sql) {
+        return sql.readTransaction(
+            [&] { return OrderDao::hydrateIds(sql, OrderDao::searchOrderPage(sql, search, 0, 1).ids); });
+    });
+    const auto snapshots = co_await reading;
     co_return entitiesOf(snapshots);
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/database_sqlite/daos/order_dao.h"
 #include "features/sales_history/domain/all_sales_repository.h"
 #include "shared/domain/outbound_status.h"
 
@@ -11,13 +12,12 @@ namespace marvo {
 
 class LocalStorage;
 class MarvoSqliteDatabase;
-struct OrderListRow;
 
 namespace sales_history {
 
-// The sales history over the local database: the order store's query narrows the orders in SQL,
-// the tab and the date range are applied to its narrow rows, and only the shown page is loaded
-// whole. Keeps nothing between calls.
+// The sales history over the local database: the order store's search narrows, counts, pages and
+// sums the orders in SQL (the outbound queue's states bound into it), and only the shown page is
+// loaded whole. Keeps nothing between calls.
 class AllSalesRepositoryImpl final : public AllSalesRepository {
 public:
     // `statuses` may be null (no outbound queue in this session): every order is then as its origin says.
@@ -33,19 +33,14 @@ public:
     Stream<std::vector<PaymentTypeEntity>> getCompanyPaymentTypes() override;
     Stream<PermissionsBySlug> getUserPermissions() override;
 
-    // The rows of `rows` that the query keeps, in their order: the tab (when `withTab`), then the
-    // sale day within the range. A row refused by the back office is kept on any day; any other
-    // row needs a readable sale day. Raises std::invalid_argument for an unreadable range bound.
-    [[nodiscard]] static std::vector<const OrderListRow*> matchingRows(const std::vector<OrderListRow>& rows,
-                                                                      const OutboundStatusSnapshot& snapshot,
-                                                                      const SalesQuery& query, bool withTab);
-    // The delivery state of a row: the outbound queue's, else what its origin says.
-    [[nodiscard]] static OutboundEntityStatus deliveryOf(const OrderListRow& row, const OutboundStatusSnapshot& snapshot);
-    // The position of the page's rows among `total`: every row when the limit is not below the total.
-    [[nodiscard]] static std::pair<qsizetype, qsizetype> pageSpan(qsizetype total, int limit, int page);
+    // The delivery state a tab keeps ("all", "deleted" and unknown keys: any).
+    [[nodiscard]] static OrderDeliveryFilter deliveryFilterOf(const std::optional<QString>& tab);
+    [[nodiscard]] static SalesStatsEntity statsOf(const OrderListFigures& figures);
 
 private:
-    QCoro::Task<std::vector<OrderListRow>> candidateRows(const SalesQuery& query, bool withTab);
+    // The store's search of the query: its filters, the range, and with `withTab` the tab and the
+    // fiscal filter. Raises std::invalid_argument for an unreadable range bound.
+    [[nodiscard]] OrderSearch searchOf(const SalesQuery& query, bool withTab) const;
     [[nodiscard]] OutboundStatusSnapshot snapshot() const;
 
     MarvoSqliteDatabase& _db;

@@ -1,0 +1,277 @@
+// The sales history's page and statistics, counted and summed in SQL, against the same figures
+// worked out the long way on the same real database file: every candidate order read, kept by tab
+// and range in C++, and the kept orders loaded whole and counted one by one.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/utils/scanner/scanner_layout_formatter.h"
+#include "features/printing/documents/orders_report_document.h"
+#include "sales_support.h"
+#include "shared/data/order_snapshot_entity_mapper.h"
+
+namespace marvo::test::sales_figures_test {
+namespace {
+
+using namespace marvo::sales_history;
+
+struct TimeZone {
+    TimeZone() { qputenv("TZ", "Asia/Tashkent"); }
+    ~TimeZone() { qunsetenv("TZ"); }
+};
+
+bool refused(OutboundEntityStatus s) {
+    return s == OutboundEntityStatus::failed || s == OutboundEntityStatus::blockedByConflict;
+}
+
+bool inTab(OutboundEntityStatus s, const std::optional<QString>& tab) {
+    if (!tab) return true;
+    if (*tab == QLatin1String(tabOffline)) return s != OutboundEntityStatus::notQueued;
+    if (*tab == QLatin1String(tabSuccess)) return s == OutboundEntityStatus::synced;
+    if (*tab == QLatin1String(tabProcess)) return s == OutboundEntityStatus::sending || s == OutboundEntityStatus::blocked;
+    if (*tab == QLatin1String(tabFail)) return refused(s);
+    return true;
+}
+
+QDate dayOf(const std::optional<QString>& text) {
+    const QString t = text.value_or(QString());
+    return t.size() < 10 ? QDate() : QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+struct Kept {
+    QStringList ids;
+    std::vector<OrderListRow> rows;
+};
+
+// The orders the query keeps, worked out in C++ over every candidate row of the store's search.
+Kept keptTheLongWay(SalesRig& rig, const SalesQuery& query, bool withTab) {
+    OrderSearch search;
+    search.companyId = QStringLiteral("C1");
+    search.search = query.search.value_or(QString());
+    search.scannedNumber = latinFromCyrillicLayout(search.search).value_or(QString());
+    search.deleted = withTab && query.status == QLatin1String(tabDeleted);
+    search.minTotal = query.sumFrom;
+    search.maxTotal = query.sumTo;
+    if (withTab && query.transactionType) search.fiscalised = *query.transactionType == TransactionType::epos;
+    search.userId = query.userId;
+    search.shopIds = query.shopIds;
+    search.paymentTypeIds = query.paymentTypeIds;
+    search.sellerId = query.sellerId;
+    const QDate start = QDate::fromString(query.startDate, QStringLiteral("yyyy-MM-dd"));
+    const QDate end = QDate::fromString(query.endDate, QStringLiteral("yyyy-MM-dd"));
+    Kept kept;
+    for (const OrderListRow& row : runSync(rig.orders.searchOrderList(search))) {
+        const auto state = rig.statuses.snapshot.of(row.id, recordedOutboundStatus(row.createdOffline, row.serverConfirmedAtMs),
+                                                    OutboundEntityKind::order);
+        if (!inTab(state, withTab ? query.status : std::nullopt)) continue;
+        const QDate sold = dayOf(row.displaySoldAt);
+        if (!refused(state) && (!sold.isValid() || sold < start || sold > end)) continue;
+        kept.ids << row.id;
+        kept.rows.push_back(row);
+    }
+    return kept;
+}
+
+SalesStatsEntity statsTheLongWay(SalesRig& rig, const SalesQuery& query) {
+    const Kept kept = keptTheLongWay(rig, query, false);
+    SalesStatsEntity stats;
+    stats.count = kept.ids.size();
+    for (const OrderListRow& row : kept.rows) {
+        const auto state = rig.statuses.snapshot.of(row.id, recordedOutboundStatus(row.createdOffline, row.serverConfirmedAtMs),
+                                                    OutboundEntityKind::order);
+        if (refused(state)) ++stats.fail;
+        if (state == OutboundEntityStatus::synced) ++stats.success;
+        if (state != OutboundEntityStatus::notQueued) ++stats.offline;
+        const QString type = row.orderType.value_or(QString());
+        if (type == QLatin1String("RETURN")) {
+            ++stats.returnOrderCount;
+            stats.returnOrderSum += std::abs(row.totalPrice.value_or(0));
+        } else if (type == QLatin1String("EXCHANGE")) {
+            ++stats.exchangeOrderCount;
+            stats.exchangeOrderSum += row.totalPrice.value_or(0);
+        }
+        stats.productCount += row.totalProductsMeasurementValue.value_or(0);
+        stats.serviceCount += row.totalServicesMeasurementValue.value_or(0);
+    }
+    stats.online = stats.count - stats.offline;
+    std::vector<OrderEntity> orders;
+    for (const auto& s : runSync(rig.orders.hydrateIds(kept.ids))) orders.push_back(dbOrderToEntity(s));
+    stats.report = ordersStatsOf(orders);
+    return stats;
+}
+
+void expectSameStats(const SalesStatsEntity& sql, const SalesStatsEntity& loaded) {
+    EXPECT_EQ(sql.count, loaded.count);
+    EXPECT_EQ(sql.fail, loaded.fail);
+    EXPECT_EQ(sql.success, loaded.success);
+    EXPECT_EQ(sql.online, loaded.online);
+    EXPECT_EQ(sql.offline, loaded.offline);
+    EXPECT_EQ(sql.productCount, loaded.productCount);
+    EXPECT_EQ(sql.serviceCount, loaded.serviceCount);
+    EXPECT_EQ(sql.returnOrderCount, loaded.returnOrderCount);
+    EXPECT_EQ(sql.returnOrderSum, loaded.returnOrderSum);
+    EXPECT_EQ(sql.exchangeOrderCount, loaded.exchangeOrderCount);
+    EXPECT_EQ(sql.exchangeOrderSum, loaded.exchangeOrderSum);
+    const OrdersStatsEntity& a = sql.report;
+    const OrdersStatsEntity& b = loaded.report;
+    EXPECT_EQ(a.count, b.count);
+    EXPECT_EQ(a.totalTransactionsSum, b.totalTransactionsSum);
+    EXPECT_EQ(a.returnOrderCount, b.returnOrderCount);
+    EXPECT_EQ(a.returnOrderSum, b.returnOrderSum);
+    EXPECT_EQ(a.exchangeOrderCount, b.exchangeOrderCount);
+    EXPECT_EQ(a.exchangeOrderSum, b.exchangeOrderSum);
+    EXPECT_EQ(a.totalProductsMeasurementValue, b.totalProductsMeasurementValue);
+    EXPECT_EQ(a.totalReturnedMeasurementValue, b.totalReturnedMeasurementValue);
+    ASSERT_EQ(a.paymentTypesStats.size(), b.paymentTypesStats.size());
+    for (std::size_t i = 0; i < a.paymentTypesStats.size(); ++i) {
+        SCOPED_TRACE(b.paymentTypesStats[i].name.toStdString());
+        EXPECT_EQ(a.paymentTypesStats[i].name, b.paymentTypesStats[i].name);
+        EXPECT_EQ(a.paymentTypesStats[i].count, b.paymentTypesStats[i].count);
+        EXPECT_EQ(a.paymentTypesStats[i].amount, b.paymentTypesStats[i].amount);
+    }
+}
+
+OrderSnapshot lineSold(OrderSnapshot o, double quantity, double returned) {
+    auto& line = o.orderDetail->orderItems->front();
+    line.measurementValue = quantity;
+    line.returnedMeasurementValue = returned;
+    return o;
+}
+
+// February's sales and their neighbours in every shape the figures tell apart. Amounts are sums
+// of halves and quarters, so that any order of adding gives the same number.
+void storeTheMonth(SalesRig& rig) {
+    const auto status = [&](const char* id, OutboundEntityStatus s) {
+        rig.statuses.snapshot.set(OutboundEntityKind::order, q(id), s);
+    };
+    // The newest order pays in cash first, then by card (with change): cash is listed first.
+    auto split = soldOrder(q("S20"), q("AB-20"), q("2026-02-20 18:00:00"));
+    split.orderDetail->totalPrice = 30.5;
+    split = paidWith(paidWith(split, q("CASH"), q("Cash"), 12.5), q("CARD"), q("Card"), 20, 2);
+    rig.store(lineSold(split, 2.5, 0));
+    auto cash = paidWith(soldOrder(q("S10"), q("AB-10"), q("2026-02-10 10:00:00")), q("CASH"), q("Cash"), 30);
+    rig.store(cash);
+    status("S10", OutboundEntityStatus::sending);
+    auto twice = soldOrder(q("S11"), q("AB-11"), q("2026-02-11 09:30:00"));
+    twice = paidWith(paidWith(twice, q("CASH"), q("Cash"), 10.25), q("UZC"), q("Uzcard"), 19.75);
+    twice.createdOffline = true;
+    twice.serverConfirmedAtMs = 1'770'000'000'000;
+    twice.orderDetail->orderItems->front().sellers = std::vector<OrderSellersRecord>{{q("SL1"), q("U7"), std::nullopt}};
+    rig.store(twice);
+    auto back = soldOrder(q("R12"), q("AB-12"), q("2026-02-12 12:00:00"));
+    back.orderType = q("RETURN");
+    back.orderDetail->totalPrice = -10.5;
+    rig.store(lineSold(paidWith(back, q("CASH"), q("Cash"), 10.5), 1, 1));
+    status("R12", OutboundEntityStatus::blocked);
+    auto exchange = soldOrder(q("E13"), q("AB-13"), q("2026-02-13 13:00:00"));
+    exchange.orderType = q("EXCHANGE");
+    exchange.orderDetail->totalPrice = -4.5;
+    exchange.orderDetail->shopId = q("S2");
+    exchange.orderDetail->userId = q("U2");
+    rig.store(lineSold(paidWith(exchange, q("UZC"), q("Uzcard"), 5, 0.5), 2, 0.5));
+    status("E13", OutboundEntityStatus::synced);
+    auto nameless = soldOrder(q("N14"), q("AB-14"), q("2026-02-14 14:00:00"));
+    OrderPaymentRecord untyped;
+    untyped.id = q("N14-P");
+    untyped.paidAmount = 30;
+    nameless.orderDetail->orderPayments = std::vector<OrderPaymentRecord>{untyped};
+    nameless.orderDetail->totalServicesMeasurementValue = 1.5;
+    rig.store(nameless);
+    auto gone = paidWith(soldOrder(q("X15"), q("AB-15"), q("2026-02-15 15:00:00")), q("CASH"), q("Cash"), 30);
+    gone.deleted = true;
+    rig.store(gone);
+    auto bare = soldOrder(q("B16"), q("AB-16"), q("2026-02-16 16:00:00"));
+    bare.orderDetail.reset();  // no detail stored: a sale of nothing
+    rig.store(bare);
+    rig.store(paidWith(soldOrder(q("F01"), q("AB-01"), q("2026-01-05 10:00:00")), q("CARD"), q("Card"), 30));
+    status("F01", OutboundEntityStatus::failed);
+    rig.store(paidWith(soldOrder(q("C00"), q("AB-00"), q("")), q("CASH"), q("Cash"), 30));
+    status("C00", OutboundEntityStatus::blockedByConflict);
+    rig.store(paidWith(soldOrder(q("M03"), q("AB-03"), q("2026-03-01 00:00:00")), q("CASH"), q("Cash"), 30));
+    rig.store(paidWith(soldOrder(q("U17"), q("AB-17"), q("17/02/2026")), q("CASH"), q("Cash"), 30));
+    auto notQueued = soldOrder(q("Q18"), q("AB-18"), q("2026-02-18 08:00:00"));
+    notQueued.createdOffline = true;
+    notQueued.serverConfirmedAtMs = 1'770'000'000'000;
+    rig.store(paidWith(notQueued, q("CARD"), q("Card"), 30));
+    status("Q18", OutboundEntityStatus::notQueued);
+}
+
+struct Filter {
+    const char* name;
+    std::function<void(SalesQuery&)> change;
+};
+
+const Filter filters[] = {
+    {"the month", [](SalesQuery&) {}},
+    {"a text", [](SalesQuery& x) { x.search = q("ab-1"); }},
+    {"a text on the Cyrillic layout", [](SalesQuery& x) { x.search = q("ФИ-2"); }},
+    {"cash", [](SalesQuery& x) { x.paymentTypeIds = q("CASH"); }},
+    {"card or uzcard", [](SalesQuery& x) { x.paymentTypeIds = q("CARD,UZC"); }},
+    {"a seller", [](SalesQuery& x) { x.sellerId = q("U7"); }},
+    {"a shop", [](SalesQuery& x) { x.shopIds = q("S2"); }},
+    {"two shops", [](SalesQuery& x) { x.shopIds = q("S1,S2"); }},
+    {"a cashier", [](SalesQuery& x) { x.userId = q("U2"); }},
+    {"totals from 10 to 30", [](SalesQuery& x) {
+         x.sumFrom = 10;
+         x.sumTo = 30;
+     }},
+    {"one day", [](SalesQuery& x) { x.startDate = x.endDate = q("2026-02-11"); }},
+    {"the quarter", [](SalesQuery& x) {
+         x.startDate = q("2026-01-01");
+         x.endDate = q("2026-03-31");
+     }},
+    {"a year with no sales", [](SalesQuery& x) {
+         x.startDate = q("2027-01-01");
+         x.endDate = q("2027-12-31");
+     }},
+};
+
+}  // namespace
+
+TEST(SalesFigures, sqlSumsEqualTheSumsOfTheOrdersLoadedWhole) {
+    TimeZone zone;
+    SalesRig rig;
+    storeTheMonth(rig);
+    // The fixture holds what the sums tell apart: the month's statistics see four payment names,
+    // returns and exchanges, refused orders of other days.
+    const auto month = statsTheLongWay(rig, SalesRig::february());
+    ASSERT_EQ(month.report.paymentTypesStats.size(), 4u);
+    ASSERT_EQ(month.report.paymentTypesStats.front().name, q("Cash"));
+    ASSERT_EQ(month.fail, 2);
+    ASSERT_EQ(month.returnOrderCount, 1);
+    ASSERT_EQ(month.exchangeOrderCount, 1);
+    for (const Filter& f : filters) {
+        SCOPED_TRACE(f.name);
+        SalesQuery query = SalesRig::february();
+        f.change(query);
+        // The tab and the fiscal filter do not narrow the statistics.
+        query.status = q(tabProcess);
+        query.transactionType = TransactionType::epos;
+        expectSameStats(runSync(rig.repository.getOrdersStats(query)), statsTheLongWay(rig, query));
+    }
+}
+
+TEST(SalesFigures, everyTabListsAndCountsWhatTheRowsByHandKeep) {
+    TimeZone zone;
+    SalesRig rig;
+    storeTheMonth(rig);
+    const char* tabs[] = {tabAll, tabOffline, tabSuccess, tabProcess, tabFail, tabDeleted};
+    for (const Filter& f : filters) {
+        for (const char* tab : tabs) {
+            SCOPED_TRACE(testing::Message() << f.name << ", tab " << tab);
+            SalesQuery query = SalesRig::february();
+            f.change(query);
+            query.status = q(tab);
+            qint64 count = -1;
+            const QStringList listed = rig.listed(query, &count);
+            const Kept kept = keptTheLongWay(rig, query, true);
+            EXPECT_EQ(listed, kept.ids);
+            EXPECT_EQ(count, kept.ids.size());
+        }
+    }
+}
+
+}  // namespace marvo::test::sales_figures_test
