@@ -14,6 +14,7 @@
 #include "features/sale/public/sale_order_entity.h"
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/customer_entity.h"
+#include "shared/domain/payment_type_entity.h"
 #include "shared/domain/sale_product_entity.h"
 #include "shared/domain/shop_entity.h"
 
@@ -37,6 +38,9 @@ struct SaleHandOver {
     double subtotal = 0;
     double debtAmount = 0;
     bool quickCash = false;
+    // A payment type chosen before paying, with the amount it takes (the quick sale's switch).
+    std::optional<PaymentTypeEntity> preselectedType;
+    double preselectedAmount = 0;
     bool operator==(const SaleHandOver&) const = default;
 };
 

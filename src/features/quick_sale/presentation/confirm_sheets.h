@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+namespace marvo {
+
+// A small question before a destructive cart action: a red question mark, a title, a text and two
+// buttons. Enter confirms like the right button, Escape and a tap beside it cancel.
+class QuickSaleConfirmSheet : public QWidget {
+public:
+    QuickSaleConfirmSheet(const QString& title, const QString& text, const QString& cancel, const QString& confirm,
+                          QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+};
+
+// Both answer true when the cashier confirmed.
+QCoro::Task<bool> confirmLineDeletion(QWidget* over);
+QCoro::Task<bool> confirmChequeClearing(QWidget* over);
+
+}  // namespace marvo
