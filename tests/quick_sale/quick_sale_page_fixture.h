@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "core/shared_ui/layout/layout_builder.h"
 #include "features/quick_sale/domain/grocery_live_sources.h"
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
 #include "features/quick_sale/presentation/quick_sale_page.h"
@@ -59,16 +60,13 @@ struct QuickSalePageWorld {
         w.bloc->follow(live);
         window = std::make_unique<QWidget>();
         page = new QuickSalePage(std::shared_ptr<GroceryBloc>(w.bloc.get(), [](GroceryBloc*) {}), gate, host, window.get());
-        layout(size);
-        return *page;
-    }
-    void layout(QSize size) {
+        layout::Column{page.data()}.margins(Space::none).attachTo(window.get());
         window->resize(size);
-        page->setGeometry(QRect(QPoint(), size));
         window->show();
         QApplication::setActiveWindow(window.get());
         window->activateWindow();
         settle();
+        return *page;
     }
     void close() {
         if (window) {

@@ -206,9 +206,11 @@ QWidget* CartPanel::buildHeader() {
     };
     _clear = button(l10n("GROCERY_CLEAR_CART"), ButtonKind::quiet, [this] { _a.clearCheque(); });
     _clear->setObjectName(QStringLiteral("grocery_clear_cart"));
-    return layout::Row{layout::Cell{_title, 1}, section("GROCERY_SECTION_CLIENT", 1, "grocery_section_client"),
-                       section("GROCERY_SECTION_DISCOUNT", 2, "grocery_section_discount"),
-                       section("GROCERY_SECTION_MENU", 3, "grocery_section_menu"), _clear}
+    return layout::Column{layout::Row{layout::Cell{_title, 1}, _clear}.spacing(Space::s),
+                          layout::Row{layout::Cell{section("GROCERY_SECTION_CLIENT", 1, "grocery_section_client"), 1},
+                                      layout::Cell{section("GROCERY_SECTION_DISCOUNT", 2, "grocery_section_discount"), 1},
+                                      layout::Cell{section("GROCERY_SECTION_MENU", 3, "grocery_section_menu"), 1}}
+                              .spacing(Space::s)}
         .spacing(Space::s)
         .widget();
 }

@@ -1,5 +1,6 @@
 #include "features/quick_sale/presentation/favourites_panel.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -77,13 +78,15 @@ ProductsPanelSlice productsPanelOf(const GroceryState& state, const QString& sea
 void QuickSaleTileDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem& option, const QuickSaleTile& tile) const {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QRect card = option.rect.adjusted(6, 8, -6, -4);
+    const QRect card = option.rect.adjusted(4, 6, -4, -2);
     QPainterPath path;
     path.addRoundedRect(card, 16, 16);
     const bool hovered = option.state & QStyle::State_MouseOver;
     p->fillPath(path, tileColour(tile.kind == QuickSaleTile::Kind::edit ? AppColors::panelGrey
                            : hovered                             ? AppColors::rowHover
                                                                  : AppColors::white));
+    p->setPen(QPen(tileColour(AppColors::divider), 1));
+    p->drawPath(path);
     if (tile.kind == QuickSaleTile::Kind::edit) {
         const QPixmap pen = AppIcons::get(QStringLiteral("pen"), tileColour(AppColors::primary), 36);
         p->drawPixmap(card.center() - QPoint(pen.width() / 2, pen.height() / 2) / pen.devicePixelRatio(), pen);
@@ -112,6 +115,11 @@ void QuickSaleTileDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem&
     const QRect name(body.left(), avatar.bottom() + 6, body.width(), nameHeight);
     drawTileText(p, name, tile.title, nameFont, tileColour(AppColors::black), Qt::AlignLeft | Qt::AlignTop);
     const QRect bottom(body.left(), body.bottom() - 18, body.width() - 22, 20);
+    if (tile.kind == QuickSaleTile::Kind::product && !tile.subtitle.isEmpty()) {
+        const QRect barcode(body.left(), bottom.top() - 18, body.width(), 16);
+        drawTileText(p, barcode, tile.subtitle, AppStyle::baseFont(11, QFont::Medium), tileColour(AppColors::disabledGrey),
+                     Qt::AlignLeft | Qt::AlignVCenter);
+    }
     if (tile.kind == QuickSaleTile::Kind::product) {
         drawTileText(p, bottom, tile.price, AppStyle::baseFont(14, QFont::Bold), QColor::fromRgba(tile.priceRole), Qt::AlignLeft | Qt::AlignVCenter);
     } else {
@@ -160,9 +168,11 @@ ProductsPanel::ProductsPanel(Actions actions, QWidget* parent) : Section(parent)
     setUpRecordView(*_grid, RecordLayout::grid, QuickSaleTileDelegate::kCell);
     _grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _grid->setMouseTracking(true);
-    _grid->setItemDelegate(new QuickSaleTileDelegate(*_tiles, _grid));
+    _delegate = new QuickSaleTileDelegate(*_tiles, _grid);
+    _grid->setItemDelegate(_delegate);
     _grid->setModel(_tiles);
     _grid->setFocusPolicy(Qt::NoFocus);
+    _grid->viewport()->installEventFilter(this);
     setSurface(_grid->viewport(), Surface::panel);
     QObject::connect(_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (!index.isValid()) return;
@@ -199,6 +209,20 @@ QWidget* ProductsPanel::buildPlaceholders() {
     _content->addPage(kNoFavourites, empty);
     _content->addPage(kNothingFound, nothingFound);
     return empty;
+}
+
+bool ProductsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _grid->viewport() && event->type() == QEvent::Resize) {
+        const int width = _grid->viewport()->width();
+        const int columns = std::max(2, width / QuickSaleTileDelegate::kCell.width());
+        const QSize cell((width - 4) / columns, QuickSaleTileDelegate::kCell.height());
+        if (_grid->gridSize() != cell) {
+            _delegate->setCell(cell);
+            _grid->setGridSize(cell);
+            _grid->doItemsLayout();
+        }
+    }
+    return Section::eventFilter(watched, event);
 }
 
 QString ProductsPanel::shownContent() const { return _content->currentName(); }

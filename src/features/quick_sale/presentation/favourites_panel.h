@@ -38,10 +38,15 @@ class QuickSaleTileDelegate : public RecordDelegate<QuickSaleTile> {
 public:
     using RecordDelegate::RecordDelegate;
     static constexpr QSize kCell{200, 150};
+    // The cell the grid shares out now.
+    void setCell(QSize cell) { _cell = cell; }
 
 protected:
     void paintRecord(QPainter* painter, const QStyleOptionViewItem& option, const QuickSaleTile& tile) const override;
-    [[nodiscard]] QSize recordSize(const QStyleOptionViewItem&, const QuickSaleTile&) const override { return kCell; }
+    [[nodiscard]] QSize recordSize(const QStyleOptionViewItem&, const QuickSaleTile&) const override { return _cell; }
+
+private:
+    QSize _cell = kCell;
 };
 
 // The left panel the cashier sells from: the search bar, the wholesale banner and the favourites
@@ -67,6 +72,8 @@ public:
 
 protected:
     void render(const ProductsPanelSlice& slice) override;
+    // The tiles share the grid's width: as many columns of at least the tile's width as fit.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildPlaceholders();
@@ -79,6 +86,7 @@ private:
     QWidget* _categoryHeader;
     QLabel* _categoryName;
     QListView* _grid;
+    QuickSaleTileDelegate* _delegate;
     RecordListModel<QuickSaleTile>* _tiles;
     layout::NamedStack* _content;
 };
