@@ -3,6 +3,7 @@
 #include "core/async/detached.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "features/quick_sale/presentation/cart_line_sheet.h"
 #include "features/quick_sale/presentation/confirm_sheets.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
 #include "quick_sale_page_fixture.h"
@@ -83,6 +84,7 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         Localization::initialize(QString::fromLatin1(locale));
         const QString tail = QString::fromLatin1(locale);
         QuickSalePageWorld t;
+        t.host.settings = t.w.settings.get();
         arrange(t);
         QuickSalePage& page = t.open(largeWindow);
         expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_grid_") + tail);
@@ -119,6 +121,35 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
                       QStringLiteral("screens"));
         t.settle();
         expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_clear_cheque_") + tail);
+        for (auto* d : dialogsOver(*t.window)) d->reject();
+        t.settle();
+
+        // The line sheet of a cheese sold by weight at a free price, with each of its tabs.
+        PermissionEntity manual;
+        manual.isActive = true;
+        t.w.bloc->add(GrocerySetPermissionsEvent{{{QStringLiteral("manual-discount"), manual}}});
+        SaleProductEntity cheese = product("41", "Сыр моцарелла весовой", 8, 96000, "кг");
+        cheese.measurementUnit->precision = QStringLiteral("0.001");
+        cheese.freePrice = true;
+        t.w.addProduct(cheese);
+        t.w.bloc->add(GrocerySelectLineEvent{QStringLiteral("41")});
+        t.settle();
+        page.searchEdit()->setFocus();
+        t.press(Qt::Key_Return);
+        CartLineSheet* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* d : dialogsOver(*t.window))
+                if (auto* found = d->findChild<CartLineSheet*>()) sheet = found;
+            return sheet != nullptr;
+        }));
+        const std::pair<InputFieldTab, const char*> tabs[] = {{InputFieldTab::count, "count"},
+                                                              {InputFieldTab::discount, "discount"},
+                                                              {InputFieldTab::freePrice, "free_price"}};
+        for (const auto& [tab, name] : tabs) {
+            sheet->chooseTab(tab);
+            t.settle();
+            expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_line_sheet_%1_").arg(QString::fromLatin1(name)) + tail);
+        }
         for (auto* d : dialogsOver(*t.window)) d->reject();
         t.settle();
     }

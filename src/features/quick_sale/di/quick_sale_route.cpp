@@ -3,6 +3,10 @@
 #include "core/async/detached.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "features/main_window/public/app_settings_repository.h"
+#include "features/quick_sale/presentation/weight_scale_cubit.h"
+#include "features/scales/public/scale_weight_repository.h"
 #include "features/quick_sale/di/quick_sale_registration.h"
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
 #include "features/quick_sale/presentation/quick_sale_page.h"
@@ -60,6 +64,12 @@ SaleHandOver handOverOf(const QuickSalePayment& p) {
     return h;
 }
 
+QCoro::Task<bool> readsScaleWeight(std::shared_ptr<AppSettingsRepository> settings) {
+    auto reading = settings->getSettings();
+    const AppSettingsEntity read = co_await std::move(reading);
+    co_return read.readScaleWeight;
+}
+
 QCoro::Task<std::optional<QString>> payThrough(PaymentOpener pay, NewSalePage* page, QWidget* over, QuickSalePayment payment) {
     if (!pay) co_return std::nullopt;
     auto shown = pay(over, handOverOf(payment), page->controller().state());
@@ -110,11 +120,25 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
                 startDetached(storage->setKeyboardType(std::move(layout)), QStringLiteral("QuickSalePage: keyboard layout"));
             };
         }
+        auto settings = l->tryGet<KeyValueStore>();
+        host.settings = settings.get();
+        // One reader of the checkout scale for the page's life, when the session has a scale.
+        std::shared_ptr<WeightScaleCubit> scale;
+        if (auto repository = l->tryGet<ScaleWeightRepository>()) {
+            auto* reader = new WeightScaleCubit(*repository);
+            scale = std::shared_ptr<WeightScaleCubit>(reader, [repository](WeightScaleCubit* r) { delete r; });
+            host.scale = scale.get();
+        }
+        if (auto appSettings = l->tryGet<AppSettingsRepository>()) {
+            host.readScaleWeight = [appSettings]() -> QCoro::Task<bool> { return readsScaleWeight(appSettings); };
+        }
         bloc->add(GroceryInitialEvent{});
         bloc->add(GroceryGetPaymentTypesEvent{state.user.currentCashboxId});
         bloc->add(GroceryLoadFavouritesEvent{});
         auto* view = new QuickSalePage(bloc, std::move(gate), std::move(host));
         new ContextFollower(sale, std::move(bloc), view);
+        // The settings and the scale's reader stay for as long as the page.
+        QObject::connect(view, &QObject::destroyed, [settings, scale] {});
         return view;
     };
 }

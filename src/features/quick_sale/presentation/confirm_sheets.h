@@ -9,6 +9,7 @@ namespace marvo {
 // A small question before a destructive cart action: a red question mark, a title, a text and two
 // buttons. Enter confirms like the right button, Escape and a tap beside it cancel.
 class QuickSaleConfirmSheet : public QWidget {
+    Q_OBJECT
 public:
     QuickSaleConfirmSheet(const QString& title, const QString& text, const QString& cancel, const QString& confirm,
                           QWidget* parent = nullptr);

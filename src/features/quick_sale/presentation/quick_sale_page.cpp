@@ -61,8 +61,15 @@ QuickSalePage::QuickSalePage(std::shared_ptr<GroceryBloc> bloc, std::shared_ptr<
         showLeftPage(QuickSaleLeftPage::products);
     };
     cart.switchCheque = [this](int index) { controller().add(GrocerySwitchChequeEvent{index}); };
-    cart.lineTapped = [this](const QString& lineId) { controller().add(GrocerySelectLineEvent{lineId}); };
-    cart.returnLineTapped = [](const QString&) {};
+    cart.lineTapped = [this](const QString& lineId) {
+        controller().add(GrocerySelectLineEvent{lineId});
+        const auto* cheque = controller().state().activeCheque();
+        if (cheque) _tasks.start(openLineSheet(cheque->chequeId, lineId, false), QStringLiteral("QuickSalePage: line sheet"));
+    };
+    cart.returnLineTapped = [this](const QString& lineId) {
+        const auto* cheque = controller().state().activeCheque();
+        if (cheque) _tasks.start(openLineSheet(cheque->chequeId, lineId, true), QStringLiteral("QuickSalePage: line sheet"));
+    };
     cart.paymentTypeChosen = [this](int index) { controller().add(GrocerySelectPaymentTypeEvent{index}); };
     cart.pay = [this] { _tasks.start(payActiveCheque(), QStringLiteral("QuickSalePage: payment")); };
     cart.removeNote = [this] { controller().add(GrocerySaveNoteEvent{QString()}); };

@@ -30,6 +30,8 @@ class CartPanel;
 class GrocerySearchField;
 class ProductsPanel;
 class QuickSaleKeyGate;
+class KeyValueStore;
+class WeightScaleCubit;
 namespace layout {
 class NamedStack;
 }
@@ -63,6 +65,11 @@ struct QuickSaleHost {
     std::function<QCoro::Task<>(QWidget*, QString barcode, bool mayCreate,
                                 std::function<void(SaleProductEntity, std::optional<QStringList>)> onProduct)>
         unknownBarcode;
+    // The checkout scale's reader and whether the line sheet offers it; none: no scale button.
+    WeightScaleCubit* scale = nullptr;
+    std::function<QCoro::Task<bool>()> readScaleWeight;
+    // The settings the line sheet reads (discount unit, negative balances); required for the sheet.
+    KeyValueStore* settings = nullptr;
     QString currency = QStringLiteral("UZS");
     QString keyboardLayout = QStringLiteral("cyrillic");
     std::function<void(QString)> keyboardLayoutChanged;
@@ -117,6 +124,8 @@ private:
     QCoro::Task<> askTapCodes(GroceryTapCodesRequested request);
     QCoro::Task<> unknownBarcode(GroceryUnknownBarcode unknown);
     QCoro::Task<> payActiveCheque();
+    QCoro::Task<> openLineSheet(QString chequeId, QString lineId, bool returned);
+    QCoro::Task<> editMarkings(QString chequeId, SaleOrderItemEntity line, bool returned);
     void afterPostponed(const GroceryPostponed& postponed);
 
     std::shared_ptr<QuickSaleKeyGate> _gate;

@@ -59,6 +59,10 @@ void QuickSalePage::onEffect(const GroceryEffect& effect) {
     if (const auto* notice = std::get_if<GroceryDiscountLimitNotice>(&effect))
         return notify(discountLimitMessage(notice->violation, notice->productNames), true, kStockNoticeWidth);
     if (const auto* postponed = std::get_if<GroceryPostponed>(&effect)) return afterPostponed(*postponed);
+    if (const auto* open = std::get_if<GroceryOpenLineSheet>(&effect)) {
+        if (!searchEdit()->text().isEmpty()) return;
+        return _tasks.start(openLineSheet(open->chequeId, open->lineId, false), QStringLiteral("QuickSalePage: line sheet"));
+    }
     if (const auto* request = std::get_if<GroceryMarkingRequested>(&effect))
         return _tasks.start(askCodes(*request), QStringLiteral("QuickSalePage: marking codes"));
     if (const auto* request = std::get_if<GroceryTapCodesRequested>(&effect))
