@@ -69,6 +69,30 @@ void QuickSaleConfirmSheet::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+ScaleDisconnectedNotice::ScaleDisconnectedNotice(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("scaleDisconnectedNotice"));
+    setFixedWidth(768);
+    auto* icon = new QLabel;
+    icon->setPixmap(AppIcons::get(QStringLiteral("close"), AppColors::color(AppColors::error), 56));
+    icon->setAlignment(Qt::AlignCenter);
+    auto* heading = styledText(l10n("SCALES_DISCONNECTED_DIALOG_TITLE"), TextStyle::sectionTitle, Tone::strong);
+    auto* body = styledText(l10n("SCALES_DISCONNECTED_DIALOG_DESCRIPTION"), TextStyle::body, Tone::normal);
+    for (auto* l : {heading, body}) {
+        l->setAlignment(Qt::AlignCenter);
+        l->setWordWrap(true);
+    }
+    QPointer<QWidget> self(this);
+    auto* ok = button(l10n("SCALES_GOT_IT"), ButtonKind::primary, [self] {
+        if (self) closeDialogOf(self, 0);
+    });
+    layout::Column{icon, heading, body, ok}.spacing(Space::l).margins(Space::xxl).attachTo(this);
+}
+
+QCoro::Task<> showScaleDisconnected(QWidget* over) {
+    auto shown = showDialogCustom(over, new ScaleDisconnectedNotice);
+    co_await std::move(shown);
+}
+
 QCoro::Task<bool> confirmLineDeletion(QWidget* over) {
     return askConfirmation(over, "GROCERY_DELETE_ITEM_TITLE", "GROCERY_DELETE_ITEM_DESCRIPTION", "EXIT_CASHBOX_CANCEL",
                "APPLICATIONS_DELETE_CONFIRM");

@@ -19,6 +19,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
+// Tells that no checkout scale answers: a red cross, a title, a text and one button that closes it.
+class ScaleDisconnectedNotice : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScaleDisconnectedNotice(QWidget* parent = nullptr);
+};
+QCoro::Task<> showScaleDisconnected(QWidget* over);
+
 // Both answer true when the cashier confirmed.
 QCoro::Task<bool> confirmLineDeletion(QWidget* over);
 QCoro::Task<bool> confirmChequeClearing(QWidget* over);

@@ -81,12 +81,14 @@ QuickSalePage::QuickSalePage(std::shared_ptr<GroceryBloc> bloc, std::shared_ptr<
     QWidget* left = buildLeft();
     layout::Row{layout::Cell{left, 1}, layout::Cell{_cart, 1}}.spacing(Space::s).margins(Space::s).attachTo(this);
     _keys = _gate->keys().listen([this](int key) { handleKey(key); });
+    if (_host.scale) _weights = _host.scale->stream().listen([this](const WeightScaleState& s) { onWeight(s); });
     start();
 }
 
 QuickSalePage::~QuickSalePage() {
     _tasks.end();
     _keys.cancel();
+    _weights.cancel();
     _timers.clear();
 }
 

@@ -17,6 +17,7 @@
 #include "features/payment/public/parent_payment_entity.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
 #include "features/quick_sale/presentation/quick_sale_keys.h"
+#include "features/quick_sale/presentation/weight_scale_cubit.h"
 
 class QLineEdit;
 
@@ -31,7 +32,6 @@ class GrocerySearchField;
 class ProductsPanel;
 class QuickSaleKeyGate;
 class KeyValueStore;
-class WeightScaleCubit;
 namespace layout {
 class NamedStack;
 }
@@ -127,6 +127,7 @@ private:
     QCoro::Task<> openLineSheet(QString chequeId, QString lineId, bool returned);
     QCoro::Task<> editMarkings(QString chequeId, SaleOrderItemEntity line, bool returned);
     void afterPostponed(const GroceryPostponed& postponed);
+    void onWeight(const WeightScaleState& state);
 
     std::shared_ptr<QuickSaleKeyGate> _gate;
     QuickSaleHost _host;
@@ -139,6 +140,7 @@ private:
     GrocerySearchField* _note = nullptr;
     custom_keyboard::CustomKeyboard* _keyboard = nullptr;
     Subscription _keys;
+    Subscription _weights;
     std::vector<std::unique_ptr<Timer>> _timers;
     bool _markingOpen = false;
     bool _paying = false;

@@ -1,7 +1,9 @@
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/localization/localization.h"
 #include "features/quick_sale/domain/grocery_totals.h"
+#include "features/quick_sale/domain/sum_input_unit.h"
 #include "features/quick_sale/presentation/cart_line_sheet.h"
+#include "features/quick_sale/presentation/confirm_sheets.h"
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
 #include "features/quick_sale/presentation/quick_sale_page.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -70,6 +72,29 @@ QCoro::Task<> QuickSalePage::openLineSheet(QString chequeId, QString lineId, boo
         co_await editMarkings(chequeId, line, returned);
     }
     searchEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+// The scale's reader: a failure is told (a missing scale by its own dialog); a weight read for a
+// line outside the sheet replaces that line's quantity.
+void QuickSalePage::onWeight(const WeightScaleState& s) {
+    if (s.status == WeightScaleReadStatus::failure && s.error && !s.error->isEmpty()) {
+        if (s.failureType == ScaleWeightReadFailureType::disconnected)
+            return _tasks.start(showScaleDisconnected(this), QStringLiteral("QuickSalePage: scale disconnected"));
+        AppFlashBar::show(this, l10n(*s.error), FlashBarType::error, 500);
+        return;
+    }
+    if (s.status != WeightScaleReadStatus::success || !s.target || !s.weight || s.target->mode == WeightScaleReadMode::draft) return;
+    const GroceryState& state = controller().state();
+    double quantity = *s.weight;
+    if (const auto index = state.chequeIndexOf(s.target->chequeId)) {
+        const auto& cheque = state.cheques[*index];
+        const bool returned = s.target->saleType == ChequeSaleType::returnSale;
+        if (const auto* line = lineIn(cheque, s.target->lineId, returned); line && line->product && line->product->measurementUnit)
+            quantity = sum_input_unit::convertKgToUnit(line->product->measurementUnit->shortName.value_or(QString()), *s.weight);
+    }
+    if (s.target->saleType == ChequeSaleType::returnSale)
+        return controller().add(GroceryReturnQuantityEvent{s.target->chequeId, s.target->lineId, quantity});
+    controller().add(GroceryUpdateQuantityEvent{s.target->chequeId, s.target->lineId, quantity, false, 0.0, std::nullopt});
 }
 
 // The marking codes of a line, in edit mode, seeded with the codes it carries.
