@@ -107,6 +107,11 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_keyboard_") + tail);
         t.w.bloc->add(GroceryScreenKeyboardToggleEvent{});
 
+        page.showLeftPage(QuickSaleLeftPage::favouritesEdit);
+        t.settle();
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_favourites_editor_") + tail);
+        page.showLeftPage(QuickSaleLeftPage::products);
+
         page.showLeftPage(QuickSaleLeftPage::client);
         t.settle();
         expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_client_") + tail);

@@ -15,7 +15,7 @@ namespace marvo {
 // One tile of the quick sale's product grids (favourites, an opened category, search results),
 // everything it draws worked out beforehand.
 struct QuickSaleTile {
-    enum class Kind { product, category, edit };
+    enum class Kind { product, category, edit, emptySlot };
     Kind kind = Kind::product;
     QString title;
     QString subtitle;  // a product's barcode; a category's product count
@@ -29,6 +29,7 @@ struct QuickSaleTile {
     QString avatarLetter;
     std::optional<SaleProductEntity> product;
     std::optional<GroceryCategoryEntity> category;
+    bool removable = false;  // the editor's tiles carry a remove badge
     bool operator==(const QuickSaleTile&) const = default;
 };
 

@@ -81,6 +81,17 @@ void QuickSaleTileDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem&
     const QRect card = option.rect.adjusted(4, 6, -4, -2);
     QPainterPath path;
     path.addRoundedRect(card, 16, 16);
+    if (tile.kind == QuickSaleTile::Kind::emptySlot) {
+        // An empty slot of the editor: a dashed outline and the hot key a tile there gets.
+        QPen dashes(tileColour(AppColors::borderGrey), 1.5);
+        dashes.setDashPattern({10.0 / 1.5, 5.0 / 1.5});
+        p->setPen(dashes);
+        p->drawPath(path);
+        if (!tile.hotKey.isEmpty())
+            drawTileText(p, card, tile.hotKey, AppStyle::baseFont(28, QFont::Bold), tileColour(AppColors::disabledGrey), Qt::AlignCenter);
+        p->restore();
+        return;
+    }
     const bool hovered = option.state & QStyle::State_MouseOver;
     p->fillPath(path, tileColour(tile.kind == QuickSaleTile::Kind::edit ? AppColors::panelGrey
                            : hovered                             ? AppColors::rowHover
@@ -106,7 +117,8 @@ void QuickSaleTileDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem&
     }
     if (!tile.hotKey.isEmpty()) drawHotKey(p, avatar, tile.hotKey);
     if (!tile.stock.isEmpty()) {
-        const QRect stock(avatar.right() + 8, body.top(), body.right() - avatar.right() - 8, 20);
+        const int badgeRoom = tile.removable ? 24 : 0;
+        const QRect stock(avatar.right() + 8, body.top(), body.right() - avatar.right() - 8 - badgeRoom, 20);
         drawTileText(p, stock, tile.stock, AppStyle::baseFont(12, QFont::DemiBold),
                  tileColour(tile.stockNegative ? AppColors::error : AppColors::textGrey), Qt::AlignRight | Qt::AlignTop);
     }
@@ -126,6 +138,13 @@ void QuickSaleTileDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem&
         drawTileText(p, bottom, tile.subtitle, AppStyle::baseFont(12, QFont::Medium), tileColour(AppColors::textGrey), Qt::AlignLeft | Qt::AlignVCenter);
     }
     if (tile.star) drawTileStar(p, QRect(body.right() - 18, body.bottom() - 17, 18, 18));
+    if (tile.removable) {
+        const QRect badge(card.right() - 26, card.top() + 6, 20, 20);
+        QPainterPath round;
+        round.addEllipse(badge);
+        p->fillPath(round, tileColour(AppColors::error));
+        drawTileText(p, badge, QStringLiteral("−"), AppStyle::baseFont(14, QFont::Bold), tileColour(AppColors::white), Qt::AlignCenter);
+    }
     p->restore();
 }
 
@@ -170,9 +189,9 @@ ProductsPanel::ProductsPanel(Actions actions, QWidget* parent) : Section(parent)
     _grid->setMouseTracking(true);
     _delegate = new QuickSaleTileDelegate(*_tiles, _grid);
     _grid->setItemDelegate(_delegate);
+    new TileGridFitter(*_grid, *_delegate);
     _grid->setModel(_tiles);
     _grid->setFocusPolicy(Qt::NoFocus);
-    _grid->viewport()->installEventFilter(this);
     setSurface(_grid->viewport(), Surface::panel);
     QObject::connect(_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (!index.isValid()) return;
@@ -211,18 +230,25 @@ QWidget* ProductsPanel::buildPlaceholders() {
     return empty;
 }
 
-bool ProductsPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _grid->viewport() && event->type() == QEvent::Resize) {
-        const int width = _grid->viewport()->width();
+TileGridFitter::TileGridFitter(QListView& grid, QuickSaleTileDelegate& delegate)
+    : QObject(&grid), _grid(grid), _delegate(delegate) {
+    grid.viewport()->installEventFilter(this);
+}
+
+bool TileGridFitter::eventFilter(QObject* watched, QEvent* event) {
+    // While the grid is being taken down it is a grid no more: nothing to fit.
+    if (event->type() != QEvent::Resize || !qobject_cast<QListView*>(parent())) return QObject::eventFilter(watched, event);
+    if (watched == _grid.viewport()) {
+        const int width = _grid.viewport()->width();
         const int columns = std::max(2, width / QuickSaleTileDelegate::kCell.width());
         const QSize cell((width - 4) / columns, QuickSaleTileDelegate::kCell.height());
-        if (_grid->gridSize() != cell) {
-            _delegate->setCell(cell);
-            _grid->setGridSize(cell);
-            _grid->doItemsLayout();
+        if (_grid.gridSize() != cell) {
+            _delegate.setCell(cell);
+            _grid.setGridSize(cell);
+            _grid.doItemsLayout();
         }
     }
-    return Section::eventFilter(watched, event);
+    return QObject::eventFilter(watched, event);
 }
 
 QString ProductsPanel::shownContent() const { return _content->currentName(); }

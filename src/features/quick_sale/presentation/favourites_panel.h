@@ -49,6 +49,19 @@ private:
     QSize _cell = kCell;
 };
 
+// Shares a tile grid's width out among as many columns of at least the tile's width as fit.
+class TileGridFitter : public QObject {
+public:
+    TileGridFitter(QListView& grid, QuickSaleTileDelegate& delegate);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QListView& _grid;
+    QuickSaleTileDelegate& _delegate;
+};
+
 // The left panel the cashier sells from: the search bar, the wholesale banner and the favourites
 // grid, an opened category, the search results or a placeholder.
 class ProductsPanel : public Section<ProductsPanelSlice> {
@@ -72,8 +85,6 @@ public:
 
 protected:
     void render(const ProductsPanelSlice& slice) override;
-    // The tiles share the grid's width: as many columns of at least the tile's width as fit.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildPlaceholders();

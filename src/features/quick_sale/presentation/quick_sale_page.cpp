@@ -9,6 +9,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "features/quick_sale/presentation/cart_panel.h"
 #include "features/quick_sale/presentation/confirm_sheets.h"
+#include "features/quick_sale/presentation/favourites_editor.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
 #include "packages/custom_keyboard/custom_keyboard.h"
@@ -167,9 +168,9 @@ QWidget* QuickSalePage::buildNotesPage() {
 }
 
 QWidget* QuickSalePage::buildEditPage() {
-    auto* text = styledText(l10n("GROCERY_FAVORITES_EDIT_SUBTITLE"), TextStyle::body, Tone::normal);
-    text->setWordWrap(true);
-    return editorPage("GROCERY_FAVORITES_EDIT_TITLE", [this] { showLeftPage(QuickSaleLeftPage::products); }, {text});
+    _editor = new FavouritesEditor(std::make_shared<BookmarkEditBloc>(), controller(), _host.currency,
+                                   [this] { showLeftPage(QuickSaleLeftPage::products); });
+    return _editor;
 }
 
 QLineEdit* QuickSalePage::searchEdit() const { return _products->searchField()->lineEdit(); }
@@ -180,6 +181,7 @@ void QuickSalePage::showLeftPage(QuickSaleLeftPage page) {
     if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
     _page = page;
     _left->showPage(leftPageName(page));
+    if (page == QuickSaleLeftPage::favouritesEdit) _editor->begin();
     if (page == QuickSaleLeftPage::notes) {
         if (const auto* cheque = controller().state().activeCheque()) _note->lineEdit()->setText(cheque->note);
     }

@@ -28,6 +28,7 @@ class CustomKeyboard;
 namespace marvo {
 
 class CartPanel;
+class FavouritesEditor;
 class GrocerySearchField;
 class ProductsPanel;
 class QuickSaleKeyGate;
@@ -95,6 +96,7 @@ public:
     // Views, for tests and screenshots.
     [[nodiscard]] ProductsPanel* products() const { return _products; }
     [[nodiscard]] CartPanel* cart() const { return _cart; }
+    [[nodiscard]] FavouritesEditor* favouritesEditor() const { return _editor; }
     [[nodiscard]] QLineEdit* searchEdit() const;
     [[nodiscard]] QLineEdit* clientEdit() const;
     [[nodiscard]] QLineEdit* discountEdit() const;
@@ -135,6 +137,7 @@ private:
     layout::NamedStack* _left = nullptr;
     ProductsPanel* _products = nullptr;
     CartPanel* _cart = nullptr;
+    FavouritesEditor* _editor = nullptr;
     GrocerySearchField* _client = nullptr;
     GrocerySearchField* _discount = nullptr;
     GrocerySearchField* _note = nullptr;
