@@ -9,6 +9,8 @@
 #include "features/quick_sale/presentation/quick_sale_keys.h"
 #include "quick_sale_page_fixture.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "core/services/localization/localization.h"
 #include "support/virtual_time.h"
 #include "support/window_sizes.h"
 
@@ -270,6 +272,62 @@ TEST(QuickSalePageEffects, aPostponedChequeIsPrintedAndClosedByItsId) {
     EXPECT_EQ(t.printed, std::vector<QString>{parked});
     ASSERT_EQ(t.w.state().cheques.size(), 1U);
     EXPECT_NE(t.w.state().cheques[0].chequeId, parked);
+}
+
+// Closing the cash shift keeps the open cheques: each one with lines is written into its order
+// row (where it lists among the drafts) before the shift closes, and the cashier is told.
+TEST(QuickSalePageMenu, closingTheShiftKeepsEveryChequeWithLinesFirst) {
+    QuickSalePageWorld t;
+    std::map<QString, std::size_t> linesWhenClosing;
+    t.host.closeShift = [&t, &linesWhenClosing](QWidget*) -> QCoro::Task<> {
+        for (const auto& [id, row] : t.w.orders.rows) linesWhenClosing[id] = row.lines.size();
+        co_return;
+    };
+    t.w.open();
+    t.w.addProduct(scanned("a", 5), 2);
+    t.w.addProduct(scanned("b", 5));
+    const QString first = t.w.active().chequeId;
+    t.w.bloc->add(GroceryCreateChequeEvent{});
+    t.w.settle();
+    t.w.addProduct(scanned("c", 5));
+    const QString second = t.w.active().chequeId;
+    t.w.bloc->add(GroceryCreateChequeEvent{});
+    t.w.settle();
+    const QString empty = t.w.active().chequeId;
+    t.open();
+    t.page->showLeftPage(QuickSaleLeftPage::actions);
+    t.settle();
+    auto* close = t.page->findChild<CustomButton*>(QStringLiteral("grocery_action_close_shift"));
+    ASSERT_NE(close, nullptr);
+    press(close);
+    ASSERT_TRUE(waitUntil([&] { return !linesWhenClosing.empty(); }));
+    EXPECT_EQ(linesWhenClosing[first], 2U);
+    EXPECT_EQ(linesWhenClosing[second], 1U);
+    EXPECT_EQ(linesWhenClosing[empty], 0U) << "an empty cheque has nothing to keep";
+    QStringList told;
+    for (auto* bar : t.window->findChildren<AppFlashBar*>()) told << bar->message();
+    EXPECT_TRUE(told.contains(Localization::text(QStringLiteral("GROCERY_CHEQUES_KEPT_AS_DRAFTS"), {{QStringLiteral("count"), QStringLiteral("2")}})))
+        << told.join(u'|').toStdString();
+}
+
+// A second cheque opened on the page is there again, with its tab, when the page comes back.
+TEST(QuickSalePageRestart, aSecondChequeTabSurvivesARestartOfThePage) {
+    QuickSalePageWorld t;
+    t.w.open();
+    t.w.addProduct(scanned("a", 5));
+    t.open();
+    press(t.page->findChild<CustomButton*>(QStringLiteral("grocery_new_cheque")));
+    t.settle();
+    t.w.addProduct(scanned("b", 5));
+    t.settle();
+    ASSERT_EQ(t.page->cart()->tabButtons().size(), 2);
+    t.close();
+    t.w.restart();
+    t.w.open();
+    t.open();
+    EXPECT_EQ(t.page->cart()->tabButtons().size(), 2);
+    ASSERT_EQ(t.w.state().cheques.size(), 2U);
+    EXPECT_EQ(t.w.state().cheques[1].items.size(), 1U);
 }
 
 }  // namespace

@@ -107,6 +107,10 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_keyboard_") + tail);
         t.w.bloc->add(GroceryScreenKeyboardToggleEvent{});
 
+        page.showLeftPage(QuickSaleLeftPage::actions);
+        t.settle();
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_action_menu_") + tail);
+
         page.showLeftPage(QuickSaleLeftPage::favouritesEdit);
         t.settle();
         expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_favourites_editor_") + tail);

@@ -12,6 +12,8 @@
 #include "features/quick_sale/presentation/quick_sale_page.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
 #include "features/sale/presentation/widgets/marking_code_dialog.h"
+#include "features/sale/presentation/widgets/postpone_sheet.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
 #include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
 
 namespace marvo {
@@ -64,6 +66,18 @@ SaleHandOver handOverOf(const QuickSalePayment& p) {
     return h;
 }
 
+QCoro::Task<std::optional<QuickSaleHost::Postpone>> askPostpone(QWidget* over) {
+    ModalSheetOptions o;
+    o.width = 384;
+    o.fullHeight = true;
+    auto shown = showModalSheet(over, new PostponeSheet(), o);
+    const auto result = co_await std::move(shown);
+    if (!result || !result->canConvert<QVariantMap>()) co_return std::nullopt;
+    const QVariantMap r = result->toMap();
+    co_return QuickSaleHost::Postpone{r.value(QStringLiteral("comment")).toString(), r.value(QStringLiteral("time")).toString(),
+                                      r.value(QStringLiteral("print")).toBool()};
+}
+
 QCoro::Task<bool> readsScaleWeight(std::shared_ptr<AppSettingsRepository> settings) {
     auto reading = settings->getSettings();
     const AppSettingsEntity read = co_await std::move(reading);
@@ -89,6 +103,9 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
         NewSalePage* page = &sale;
         host.pay = [pay, page](QWidget* over, QuickSalePayment payment) { return payThrough(pay, page, over, std::move(payment)); };
         host.print = [page](QString orderId) { page->requestReceipt(orderId); };
+        host.postpone = [](QWidget* over) { return askPostpone(over); };
+        host.changeCashbox = [page](QWidget*) { return page->askChangeCashbox(); };
+        host.closeShift = [page](QWidget*) { return page->askExitCashbox(); };
         host.cashbox = [page]() -> std::pair<QString, QString> {
             const SaleState& s = page->controller().state();
             const QString id = s.user.currentCashboxId;

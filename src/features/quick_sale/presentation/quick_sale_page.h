@@ -71,6 +71,16 @@ struct QuickSaleHost {
     std::function<QCoro::Task<bool>()> readScaleWeight;
     // The settings the line sheet reads (discount unit, negative balances); required for the sheet.
     KeyValueStore* settings = nullptr;
+    // The postpone sheet: a note, until when, whether to print; none when dismissed.
+    struct Postpone {
+        QString comment;
+        QString time;
+        bool print = true;
+    };
+    std::function<QCoro::Task<std::optional<Postpone>>(QWidget*)> postpone;
+    // The sale screen's cashbox dialogs: change the cashbox, close the cash shift.
+    std::function<QCoro::Task<>(QWidget*)> changeCashbox;
+    std::function<QCoro::Task<>(QWidget*)> closeShift;
     QString currency = QStringLiteral("UZS");
     QString keyboardLayout = QStringLiteral("cyrillic");
     std::function<void(QString)> keyboardLayoutChanged;
@@ -128,6 +138,15 @@ private:
     QCoro::Task<> payActiveCheque();
     QCoro::Task<> openLineSheet(QString chequeId, QString lineId, bool returned);
     QCoro::Task<> editMarkings(QString chequeId, SaleOrderItemEntity line, bool returned);
+    QCoro::Task<> postponeActiveCheque();
+    QCoro::Task<> changeCashbox();
+
+public:
+    // Writes every open cheque that has lines into its order row (where it then lists among the
+    // drafts), says so, and only then closes the cash shift.
+    QCoro::Task<> closeShift();
+
+private:
     void afterPostponed(const GroceryPostponed& postponed);
     void onWeight(const WeightScaleState& state);
 

@@ -97,6 +97,45 @@ void QuickSalePage::onWeight(const WeightScaleState& s) {
     controller().add(GroceryUpdateQuantityEvent{s.target->chequeId, s.target->lineId, quantity, false, 0.0, std::nullopt});
 }
 
+QCoro::Task<> QuickSalePage::postponeActiveCheque() {
+    const auto* cheque = controller().state().activeCheque();
+    if (!_host.postpone || !cheque || cheque->items.empty()) co_return;
+    const auto covered = _gate->cover();
+    auto asking = _host.postpone(this);
+    const std::optional<QuickSaleHost::Postpone> chosen = co_await _tasks.guard(std::move(asking));
+    if (!chosen) co_return;
+    const auto [cashboxId, cashboxName] = _host.cashbox ? _host.cashbox() : std::pair<QString, QString>{};
+    controller().add(GroceryPostponeEvent{chosen->comment, chosen->time, cashboxId, cashboxName, chosen->print});
+    showLeftPage(QuickSaleLeftPage::products);
+}
+
+QCoro::Task<> QuickSalePage::changeCashbox() {
+    if (!_host.changeCashbox) co_return;
+    const auto covered = _gate->cover();
+    auto shown = _host.changeCashbox(this);
+    co_await _tasks.guard(std::move(shown));
+}
+
+QCoro::Task<> QuickSalePage::closeShift() {
+    if (!_host.closeShift) co_return;
+    const auto covered = _gate->cover();
+    const auto [cashboxId, cashboxName] = _host.cashbox ? _host.cashbox() : std::pair<QString, QString>{};
+    std::vector<QString> withLines;
+    for (const auto& c : controller().state().cheques)
+        if (!c.items.empty() || !c.returnItems.empty()) withLines.push_back(c.chequeId);
+    int stored = 0;
+    for (const QString& id : withLines) {
+        auto writing = controller().currentOrder(cashboxId, cashboxName, id);
+        const auto written = co_await _tasks.guard(std::move(writing));
+        if (written) ++stored;
+    }
+    if (stored > 0)
+        notify(Localization::text(QStringLiteral("GROCERY_CHEQUES_KEPT_AS_DRAFTS"), {{QStringLiteral("count"), QString::number(stored)}}),
+               false);
+    auto closing = _host.closeShift(this);
+    co_await _tasks.guard(std::move(closing));
+}
+
 // The marking codes of a line, in edit mode, seeded with the codes it carries.
 QCoro::Task<> QuickSalePage::editMarkings(QString chequeId, SaleOrderItemEntity line, bool returned) {
     if (!_host.markingCodes || !line.product) co_return;

@@ -118,6 +118,9 @@ public:
     [[nodiscard]] Stream<QString> receiptRequests() const { return _receipts; }
     // Asks for the receipt of a paid or parked order (the quick sale's cheques).
     void requestReceipt(const QString& orderId) { _receipts.add(orderId); }
+    // The cashbox dialogs of the sale screen, for the grocery sale's menu.
+    QCoro::Task<> askExitCashbox() { return openExitCashbox(); }
+    QCoro::Task<> askChangeCashbox() { return openChangeCashbox(); }
     // The grocery sale's view, once made.
     [[nodiscard]] QWidget* quickSaleView() const { return _quickSale; }
 
