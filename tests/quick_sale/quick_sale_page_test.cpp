@@ -7,6 +7,7 @@
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "features/quick_sale/presentation/confirm_sheets.h"
 #include "features/quick_sale/presentation/quick_sale_keys.h"
+#include "features/quick_sale/presentation/quick_sale_sections.h"
 #include "quick_sale_page_fixture.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -328,6 +329,53 @@ TEST(QuickSalePageRestart, aSecondChequeTabSurvivesARestartOfThePage) {
     EXPECT_EQ(t.page->cart()->tabButtons().size(), 2);
     ASSERT_EQ(t.w.state().cheques.size(), 2U);
     EXPECT_EQ(t.w.state().cheques[1].items.size(), 1U);
+}
+
+TEST(QuickSalePageSections, whatACheckTypeAllowsOfClientsAndChequeDiscounts) {
+    struct Case {
+        ChequeSaleType type;
+        bool lines;
+        QString client, discount;  // the refusal, "" when allowed
+    };
+    const std::vector<Case> cases{
+        {ChequeSaleType::sale, false, "", ""},
+        {ChequeSaleType::postponeSale, true, "GROCERY_POSTPONED_CLIENT_CHANGE_UNAVAILABLE", "GROCERY_POSTPONED_DISCOUNT_CHANGE_UNAVAILABLE"},
+        {ChequeSaleType::returnSale, false, "GROCERY_RETURN_CLIENT_CHANGE_UNAVAILABLE", "GROCERY_RETURN_DISCOUNT_CHANGE_UNAVAILABLE"},
+        {ChequeSaleType::returnSale, true, "GROCERY_RETURN_CLIENT_CHANGE_UNAVAILABLE", ""},
+        {ChequeSaleType::exchange, true, "GROCERY_RETURN_CLIENT_CHANGE_UNAVAILABLE", ""},
+    };
+    for (const auto& c : cases) {
+        GroceryChequeEntity cheque;
+        cheque.saleType = c.type;
+        if (c.lines) cheque.items.push_back(grocery_stock::toCartLine(goods("x", 1), 1, 1, false));
+        EXPECT_EQ(clientChoiceRefusal(c.type).value_or(QString()), c.client) << enumName(c.type);
+        EXPECT_EQ(chequeDiscountRefusal(cheque).value_or(QString()), c.discount) << enumName(c.type) << c.lines;
+    }
+}
+
+// Typing in the client section searches; a found customer tapped joins the cheque.
+TEST(QuickSalePageSections, aFoundClientJoinsTheCheque) {
+    QuickSalePageWorld t;
+    CustomerEntity aziza;
+    aziza.id = QStringLiteral("c1");
+    aziza.firstName = QStringLiteral("Aziza");
+    t.w.lookups.clients = {aziza};
+    t.w.open();
+    t.open();
+    press(t.page->findChild<CustomButton*>(QStringLiteral("grocery_section_client")));
+    ASSERT_EQ(t.page->leftPage(), QuickSaleLeftPage::client);
+    t.press(Qt::Key_A);  // the hardware key goes into the client field
+    t.press(Qt::Key_Z);
+    ASSERT_TRUE(waitUntil([&] { return !t.w.state().clientSearchResults.empty(); }, 3000));
+    t.settle();
+    auto* results = t.page->findChild<QWidget*>(QStringLiteral("grocery_client_results"));
+    ASSERT_NE(results, nullptr);
+    auto rows = results->findChildren<CustomButton*>();
+    ASSERT_EQ(rows.size(), 1);
+    press(rows.front());
+    t.settle();
+    EXPECT_EQ(t.w.active().customer.id, QStringLiteral("c1"));
+    EXPECT_EQ(t.page->leftPage(), QuickSaleLeftPage::products);
 }
 
 }  // namespace

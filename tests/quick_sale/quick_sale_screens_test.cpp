@@ -116,9 +116,23 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_favourites_editor_") + tail);
         page.showLeftPage(QuickSaleLeftPage::products);
 
+        CustomerEntity client;
+        client.id = QStringLiteral("c1");
+        client.firstName = QStringLiteral("Азиза");
+        client.lastName = QStringLiteral("Каримова");
+        client.phoneNumbers = std::vector<QString>{QStringLiteral("+998 90 123 45 67")};
+        t.w.lookups.clients = {client};
         page.showLeftPage(QuickSaleLeftPage::client);
+        page.clientEdit()->setText(QStringLiteral("Аз"));
+        ASSERT_TRUE(waitUntil([&] { return !t.w.state().clientSearchResults.empty(); }, 3000));
         t.settle();
         expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_client_") + tail);
+        page.showLeftPage(QuickSaleLeftPage::chequeDiscount);
+        t.settle();
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_cheque_discount_") + tail);
+        page.showLeftPage(QuickSaleLeftPage::notes);
+        t.settle();
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_notes_") + tail);
         page.showLeftPage(QuickSaleLeftPage::products);
 
         startDetached([](QWidget* over) -> QCoro::Task<> { co_await confirmLineDeletion(over); }(&page),

@@ -12,6 +12,8 @@
 #include "features/quick_sale/presentation/favourites_editor.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
+#include "features/quick_sale/presentation/quick_sale_sections.h"
+#include "shared/presentation/buttons/custom_switch.h"
 #include "packages/custom_keyboard/custom_keyboard.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/widget_button.h"
@@ -136,18 +138,41 @@ QWidget* QuickSalePage::buildClientPage() {
     _client = editorField("GROCERY_CLIENT_SEARCH_HINT", "grocery_client_field");
     QObject::connect(_client->lineEdit(), &QLineEdit::textChanged, this,
                      [this](const QString& text) { controller().add(GrocerySearchClientEvent{text}); });
-    return editorPage("GROCERY_SECTION_CLIENT", [this] { showLeftPage(QuickSaleLeftPage::products); }, {_client});
+    QObject::connect(_client->lineEdit(), &QLineEdit::returnPressed, this,
+                     [this] { controller().add(GrocerySubmitClientSearchEvent{_client->lineEdit()->text()}); });
+    _clientResults = new ClientResults([this](const CustomerEntity& c) { chooseClient(c); });
+    return editorPage("GROCERY_SECTION_CLIENT", [this] { showLeftPage(QuickSaleLeftPage::products); }, {_client, _clientResults});
+}
+
+void QuickSalePage::chooseClient(const CustomerEntity& client) {
+    const auto* cheque = controller().state().activeCheque();
+    if (!cheque) return;
+    if (const auto refused = clientChoiceRefusal(cheque->saleType)) return notify(l10n(*refused), true);
+    controller().add(GroceryAddClientEvent{client});
+    _client->lineEdit()->clear();
+    showLeftPage(QuickSaleLeftPage::products);
 }
 
 QWidget* QuickSalePage::buildDiscountPage() {
     _discount = editorField("GROCERY_DISCOUNT_HINT", "grocery_discount_field");
-    auto* apply = button(l10n("APPLY"), ButtonKind::primary, [this] {
-        const double value = FormatStringNumber::toNumber(_discount->lineEdit()->text());
-        controller().add(GroceryChequeDiscountEvent{value, DiscountType::percent});
-        _discount->lineEdit()->clear();
-        showLeftPage(QuickSaleLeftPage::products);
-    });
-    return editorPage("GROCERY_SECTION_DISCOUNT", [this] { showLeftPage(QuickSaleLeftPage::products); }, {_discount, apply});
+    MultiOptionSwitch::Params kind;
+    kind.labels = {QStringLiteral("%"), _host.currency};
+    kind.onChanged = [this](int index) { _discountAmount = index == 1; };
+    _discountKind = new MultiOptionSwitch(kind);
+    auto* apply = button(l10n("APPLY"), ButtonKind::primary, [this] { applyChequeDiscount(); });
+    apply->setObjectName(QStringLiteral("grocery_discount_apply"));
+    return editorPage("GROCERY_SECTION_DISCOUNT", [this] { showLeftPage(QuickSaleLeftPage::products); },
+                      {layout::Row{layout::Cell{_discount, 1}, _discountKind}.spacing(Space::s).widget(), apply});
+}
+
+void QuickSalePage::applyChequeDiscount() {
+    const auto* cheque = controller().state().activeCheque();
+    if (!cheque) return;
+    if (const auto refused = chequeDiscountRefusal(*cheque)) return notify(l10n(*refused), true);
+    const double value = FormatStringNumber::toNumber(_discount->lineEdit()->text());
+    controller().add(GroceryChequeDiscountEvent{value, _discountAmount ? DiscountType::amount : DiscountType::percent});
+    _discount->lineEdit()->clear();
+    showLeftPage(QuickSaleLeftPage::products);
 }
 
 QWidget* QuickSalePage::buildActionsPage() {
@@ -205,6 +230,7 @@ void QuickSalePage::showLeftPage(QuickSaleLeftPage page) {
 void QuickSalePage::render(const GroceryState& state) {
     _products->present(productsPanelOf(state, searchEdit()->text(), _host.currency));
     _cart->present(cartPanelOf(state, _host.currency));
+    _clientResults->present(state.clientSearchResults);
     using P = QuickSaleLeftPage;
     const bool keyboard = (state.showScreenKeyboard && _page == P::products) || _page == P::client ||
                           _page == P::chequeDiscount || _page == P::notes;

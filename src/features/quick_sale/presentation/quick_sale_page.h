@@ -28,6 +28,8 @@ class CustomKeyboard;
 namespace marvo {
 
 class CartPanel;
+class ClientResults;
+class MultiOptionSwitch;
 class FavouritesEditor;
 class GrocerySearchField;
 class ProductsPanel;
@@ -125,6 +127,8 @@ private:
     QWidget* buildNotesPage();
     QWidget* buildEditPage();
     void clearSearch();
+    void chooseClient(const CustomerEntity& client);
+    void applyChequeDiscount();
     void submitSearch();
     void applyKey(QuickSaleKeyAction action, int key);
     void notify(const QString& text, bool error, std::optional<int> width = std::nullopt);
@@ -159,6 +163,9 @@ private:
     FavouritesEditor* _editor = nullptr;
     GrocerySearchField* _client = nullptr;
     GrocerySearchField* _discount = nullptr;
+    ClientResults* _clientResults = nullptr;
+    MultiOptionSwitch* _discountKind = nullptr;
+    bool _discountAmount = false;
     GrocerySearchField* _note = nullptr;
     custom_keyboard::CustomKeyboard* _keyboard = nullptr;
     Subscription _keys;
