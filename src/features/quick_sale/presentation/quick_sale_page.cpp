@@ -127,6 +127,8 @@ QWidget* QuickSalePage::buildLeft() {
     keys.layout = _host.keyboardLayout;
     keys.onKeyPressed = [this](const QString& text) { screenKey(text); };
     keys.onLayoutChanged = [this](const QString& layout) {
+        // The pages that force the digits keep the cashier's own layout for the others.
+        if (_page != QuickSaleLeftPage::client && _page != QuickSaleLeftPage::chequeDiscount) _host.keyboardLayout = layout;
         if (_host.keyboardLayoutChanged) _host.keyboardLayoutChanged(layout);
     };
     _keyboard = new custom_keyboard::CustomKeyboard(keys);
