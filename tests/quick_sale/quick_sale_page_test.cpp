@@ -143,6 +143,42 @@ TEST(QuickSalePageKeys, eachKeyReachesOnlyItsHandlerAndNothingActsBehindASheet) 
     }
 }
 
+// A scanner types its digits and Enter as fast as it can, with the focus anywhere on the page: the
+// code reaches the cart whole, once, and the field is empty for the next one; F3 then adds the
+// third favourite and the arrows move the selection.
+TEST(QuickSalePageKeys, aScannedCodeReachesTheCartWholeAndOnce) {
+    QuickSalePageWorld t;
+    for (const char* id : {"f1", "f2", "f3"}) {
+        GroceryFavorite f;
+        f.entityId = QString::fromLatin1(id);
+        f.product = scanned(id, 9);
+        t.w.favourites.stored.push_back(f);
+    }
+    t.w.favourites.server = t.w.favourites.stored;
+    t.w.lookups.byBarcode[QStringLiteral("4780012345678")] = {scanned("milk", 5)};
+    t.w.open();
+    t.w.bloc->add(GroceryLoadFavouritesEvent{});
+    t.open();
+    if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
+    for (const QChar digit : QStringLiteral("4780012345678")) {
+        QWidget* focus = QApplication::focusWidget();
+        const int key = Qt::Key_0 + digit.digitValue();
+        QTest::keyClick(focus ? focus : t.window.get(), static_cast<Qt::Key>(key));
+        t.keyStream.add(key);  // no settling between keys: scanner speed
+    }
+    t.press(Qt::Key_Return);
+    EXPECT_EQ(t.w.lookups.barcodeLookups, 1);
+    EXPECT_EQ(t.search().text(), QString());
+    ASSERT_EQ(t.w.active().items.size(), 1U);
+    EXPECT_EQ(t.w.active().items[0].id, QStringLiteral("milk"));
+    t.press(Qt::Key_F3);
+    ASSERT_EQ(t.w.active().items.size(), 2U);
+    EXPECT_EQ(t.w.active().items[0].id, QStringLiteral("f3"));
+    const int before = t.w.state().selectedItemIndex;
+    t.press(Qt::Key_Down);
+    EXPECT_NE(t.w.state().selectedItemIndex, before);
+}
+
 TEST(QuickSalePageKeys, theOnScreenKeyboardScansOnlyWhatWasTyped) {
     using A = QuickSaleScreenKeyAction;
     using P = QuickSaleLeftPage;
