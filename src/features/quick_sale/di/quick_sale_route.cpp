@@ -59,6 +59,9 @@ SaleHandOver handOverOf(const QuickSalePayment& p) {
     h.customer = p.customer;
     h.subtotal = p.totalPriceItems;
     h.debtAmount = p.debtAmount;
+    // The cheque's own return, never a return the classic sale may still hold.
+    h.returnItems = p.returnItems;
+    h.parentPayments = p.parentPayments;
     if (p.preselected) {
         h.preselectedType = p.preselected->first;
         h.preselectedAmount = p.preselected->second;
