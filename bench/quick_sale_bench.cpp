@@ -6,13 +6,17 @@
 //     the catalogue's file for later runs);
 //   - the favourites grid of 1,000 tiles (900 products, 100 categories with their product counts)
 //     from the stored rows of a real database file;
-//   - how many times the saved state was written for a run of selections (none expected).
+//   - how many times the saved state was written for a run of selections (none expected);
+//   - the quick-sale page's grid of 1,000 tiles: its first paint, a switch to an opened category
+//     and back, and the longest gap between event-loop turns while the grid scrolls.
 // Reports medians; asserts nothing. Run from a Release build: build/rel/bench/quick_sale_bench
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,7 +37,9 @@
 #include "features/quick_sale/di/quick_sale_sale_adapters.h"
 #include "features/sale/data/sale_product_lookup.h"
 #include "features/sale/data/sale_search_repository_impl.h"
+#include "features/quick_sale/presentation/favourites_panel.h"
 #include "product_catalogue.h"
+#include "quick_sale/quick_sale_page_fixture.h"
 #include "quick_sale/quick_sale_fixture.h"
 #include "sale/sale_test_support.h"
 #include "support/back_office_api.h"
@@ -221,12 +227,85 @@ void favouritesGrid() {
     std::fflush(stdout);
 }
 
+// The page's grid of 1,000 tiles (900 products, 100 categories) drawn from the controller's state.
+void pageGrid() {
+    QuickSalePageWorld t;
+    for (int i = 0; i < 1000; ++i) {
+        GroceryFavorite f;
+        if (i < 900) {
+            f.entityId = QStringLiteral("p-%1").arg(i);
+            f.product = goods(f.entityId, 10 + i, 1000 + i);
+        } else {
+            f.type = GroceryFavorite::Type::category;
+            f.entityId = QStringLiteral("cat-%1").arg(i);
+            f.category = GroceryCategoryEntity{f.entityId, QStringLiteral("Category %1").arg(i), 12, std::nullopt};
+        }
+        t.w.favourites.stored.push_back(f);
+    }
+    t.w.favourites.server = t.w.favourites.stored;
+    for (int i = 0; i < 50; ++i) t.w.favourites.productsOf[QStringLiteral("cat-950")].push_back(goods(QStringLiteral("c-%1").arg(i), 5));
+    t.w.open();
+    t.w.bloc->add(GroceryLoadFavouritesEvent{});
+    t.w.addProduct(goods(QStringLiteral("p-1"), 11, 1001));
+    QuickSalePage& page = t.open(smallWindow);
+    ProductsPanel& panel = *page.products();
+    const GroceryState grid = t.w.state();
+    GroceryState category = grid;
+    category.selectedFavoriteCategory = *grid.favorites[950].category;
+    category.categoryProducts = t.w.favourites.productsOf[QStringLiteral("cat-950")];
+    GroceryState none = grid;
+    none.favorites.clear();
+    std::vector<double> first, toCategory, back;
+    auto paint = [&](const GroceryState& s) {
+        QElapsedTimer timer;
+        timer.start();
+        panel.present(productsPanelOf(s, QString(), QStringLiteral("UZS")));
+        t.window->repaint();
+        return timer.nsecsElapsed() / 1e6;
+    };
+    for (int i = 0; i < 20; ++i) {
+        paint(none);
+        first.push_back(paint(grid));
+        toCategory.push_back(paint(category));
+        back.push_back(paint(grid));
+    }
+    // Scrolling: a timer at every loop turn notes the longest gap between two turns.
+    qint64 longest = 0;
+    QElapsedTimer turns;
+    turns.start();
+    qint64 last = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = turns.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    QWidget* viewport = panel.grid()->viewport();
+    for (int i = 0; i < 60; ++i) {
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, i < 30 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        last = turns.nsecsElapsed();
+        for (int k = 0; k < 3; ++k) QApplication::processEvents();
+    }
+    tick.stop();
+    std::printf("page grid of 1000 tiles: first paint median %.3f ms, category switch median %.3f ms, back to the grid %.3f ms, "
+                "longest loop gap while scrolling %.3f ms\n",
+                median(first), median(toCategory), median(back), longest / 1e6);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Log::init();
+    pageGrid();
+    if (qEnvironmentVariableIsSet("MARVO_BENCH_PAGE_ONLY")) return 0;
     scans();
     favouritesGrid();
     scansOnCatalogue();

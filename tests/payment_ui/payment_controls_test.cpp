@@ -500,6 +500,22 @@ TEST(SaleHandOverToPayment, theScreenGetsTheSalesShopTemplateCashboxAndReturnPay
     EXPECT_TRUE(a.isQaEnvironment);
     sale.financesEnabled = true;
     EXPECT_EQ(paymentArgsForSale(h, sale, *storage, {}).cashboxId, QStringLiteral("cb-1"));
+
+    // A return worked out beside the sale controller brings its own lines and parent payments.
+    SaleOrderItemEntity back;
+    back.id = QStringLiteral("kefir");
+    back.returnedMeasurementValue = Num(2);
+    h.returnItems = std::vector<SaleOrderItemEntity>{back};
+    ParentPaymentEntity cash;
+    cash.paymentTypeId = QStringLiteral("cash");
+    cash.paidAmount = Num(7000);
+    h.parentPayments = std::vector<ParentPaymentEntity>{cash};
+    const MakePaymentPageArgs own = paymentArgsForSale(h, sale, *storage, {});
+    ASSERT_EQ(own.returnItems.size(), 1u);
+    EXPECT_EQ(own.returnItems[0].id, QStringLiteral("kefir"));
+    ASSERT_EQ(own.parentPayments.size(), 1u);
+    EXPECT_EQ(own.parentPayments[0].paymentTypeId, QStringLiteral("cash"));
+    EXPECT_EQ(own.marvoPayRefundableAmount, 0) << "the sale state's QR payment is not this return's";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/di/registrations.h"
 #include "app/di/sale_receipt_printing.h"
+#include "features/quick_sale/di/quick_sale_route.h"
 
 #include <QHash>
 #include <QPointer>
@@ -209,6 +210,8 @@ QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& 
     options.createCustomer = customerFormOpener(locator);
     // A barcode the catalogue lacks can be linked to a card or get a card of its own.
     options.productCards = productCardSheets(locator);
+    // "/grocerySale" sells on the quick sale's own page.
+    options.quickSale = quickSaleViewMaker(locator, options.openPayment, options.productCards);
     if (auto events = locator.tryGet<SessionEvents>()) {
         std::weak_ptr<SessionEvents> weak = events;
         options.watchShiftChanges = [weak](QObject* receiver, std::function<void()> onChanged) {

@@ -32,6 +32,8 @@ MakePaymentPageArgs paymentArgsForSale(const SaleHandOver& handOver, const SaleS
     a.financesEnabled = sale.financesEnabled;
     if (sale.financesEnabled && !sale.user.currentCashboxId.isEmpty()) a.cashboxId = sale.user.currentCashboxId;
     a.selectedPaymentTypes = quickCash;
+    if (handOver.returnItems) a.returnItems = *handOver.returnItems;
+    if (handOver.parentPayments) a.parentPayments = *handOver.parentPayments;
     for (const auto& p : a.parentPayments)
         if (p.paymentTypeId == QLatin1String(kMarvoPayPaymentTypeId)) a.marvoPayRefundableAmount += p.paidAmount.toDouble();
     a.retailPrecision = static_cast<int>(settings.retailPrecision());

@@ -62,6 +62,7 @@ QCoro::Task<std::optional<QString>> openForSale(ServiceLocator* locator, QWidget
     PaymentTypeMap<double> quickCash;
     if (handOver.quickCash && sale.cashPaymentType)
         quickCash[*sale.cashPaymentType] = handOver.order.totalPrice ? handOver.order.totalPrice->toDouble() : 0;
+    if (handOver.preselectedType) quickCash[*handOver.preselectedType] = handOver.preselectedAmount;
     MakePaymentPageServices services;
     services.payments = payments.get();
     services.paymentTypes = types.get();

@@ -9,6 +9,7 @@
 #include "core/utils/functions/app_streams.h"
 #include "features/sale/data/discount_limit_repository.h"
 #include "features/sale/data/sale_reference_data.h"
+#include "features/quick_sale/presentation/quick_sale_key_gate.h"
 #include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
 
 namespace marvo {
@@ -40,8 +41,9 @@ Stream<bool> GroceryLiveSourcesOverSession::eposEnabled() { return _references->
 Stream<std::optional<DiscountLimitSettings>> GroceryLiveSourcesOverSession::discountLimitSettings() {
     return _limits ? _limits->watchSettings() : Stream<std::optional<DiscountLimitSettings>>{};
 }
-Stream<int> GroceryLiveSourcesOverSession::keys() { return AppStreams::keyStream(); }
+Stream<int> GroceryLiveSourcesOverSession::keys() { return _gate ? _gate->keys() : AppStreams::keyStream(); }
 Stream<bool> GroceryLiveSourcesOverSession::layerOpen() {
+    if (_gate) return _gate->covered();
     return AppStreams::layerStateStream().map([](const QPointer<QWidget>& layer) { return !layer.isNull(); });
 }
 

@@ -13,6 +13,7 @@ class DiscountLimitRepository;
 class InboundSyncEngine;
 class LocalStorage;
 class SaleReferenceData;
+class QuickSaleKeyGate;
 
 // The quick sale's live sources in a session: the sale's reference data (permissions, GS1,
 // multiple barcodes, fiscal module), the discount-limit repository, the connectivity service, the
@@ -34,6 +35,8 @@ public:
     Stream<bool> layerOpen() override;
     QCoro::Task<GrocerySyncOutcome> runInboundSync(QString resource) override;
     void sendAnalytics(QString event, QString subEvent) override;
+    // Keys and the covered state from the page's gate instead of the application's streams.
+    void useGate(std::shared_ptr<QuickSaleKeyGate> gate) { _gate = std::move(gate); }
 
 private:
     std::shared_ptr<SaleReferenceData> _references;
@@ -42,6 +45,7 @@ private:
     std::shared_ptr<InboundSyncEngine> _inboundSync;
     std::shared_ptr<LocalStorage> _storage;
     Stream<bool> _connection;
+    std::shared_ptr<QuickSaleKeyGate> _gate;
     // Ends the connectivity subscription with this object.
     QObject _context;
 };

@@ -80,7 +80,8 @@ struct GroceryController {
 
 }  // namespace
 
-std::shared_ptr<GroceryBloc> makeGroceryBloc(ServiceLocator& l, GrocerySaleContext context) {
+std::shared_ptr<GroceryBloc> makeGroceryBloc(ServiceLocator& l, GrocerySaleContext context,
+                                             std::shared_ptr<QuickSaleKeyGate> gate) {
     auto db = l.get<MarvoSqliteDatabase>();
     auto settings = l.get<KeyValueStore>();
     auto parts = std::make_shared<GroceryController>(GroceryController{
@@ -93,6 +94,7 @@ std::shared_ptr<GroceryBloc> makeGroceryBloc(ServiceLocator& l, GrocerySaleConte
                                                         l.get<LocalStorage>()),
         settings, l.get<CompanyBookmarkRepository>(), nullptr});
     parts->lookups.payments = l.tryGet<CompanyPaymentTypesRepository>();
+    if (gate) parts->live->useGate(std::move(gate));
     parts->bloc = std::make_unique<GroceryBloc>(parts->orders, parts->priceBases, parts->lookups, *parts->favourites,
                                                 *parts->settings,
                                                 HydratedStorage::instance(), std::move(context));

@@ -7,12 +7,15 @@
 namespace marvo {
 
 class ServiceLocator;
+class QuickSaleKeyGate;
 
 // The quick sale's session objects: the favourites store (one per session).
 void registerQuickSale(ServiceLocator& scope);
 
 // One quick-sale controller for a sale page, over the session's sale cart and the saved-screen-state
-// storage, with the page's sale context.
-[[nodiscard]] std::shared_ptr<GroceryBloc> makeGroceryBloc(ServiceLocator& scope, GrocerySaleContext context);
+// storage, with the page's sale context. With a gate, hardware keys reach the controller only
+// through it.
+[[nodiscard]] std::shared_ptr<GroceryBloc> makeGroceryBloc(ServiceLocator& scope, GrocerySaleContext context,
+                                                           std::shared_ptr<QuickSaleKeyGate> gate = nullptr);
 
 }  // namespace marvo

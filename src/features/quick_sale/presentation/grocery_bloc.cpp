@@ -524,10 +524,13 @@ void GroceryBloc::_deleteLine(const GroceryDeleteLineEvent& event, const Emit& e
     emit(std::move(next));
 }
 
-QCoro::Task<std::optional<SaleOrderEntity>> GroceryBloc::currentOrder(QString cashboxId, QString cashboxName) {
+QCoro::Task<std::optional<SaleOrderEntity>> GroceryBloc::currentOrder(QString cashboxId, QString cashboxName,
+                                                                      std::optional<QString> chequeId) {
     auto emit = emitter();
     try {
-        const auto* active = emit.state().activeCheque();
+        const auto named = chequeId ? emit.state().chequeIndexOf(*chequeId) : std::nullopt;
+        if (chequeId && !named) co_return std::nullopt;
+        const auto* active = named ? &emit.state().cheques[*named] : emit.state().activeCheque();
         if (!active) co_return std::nullopt;
         GroceryChequeEntity cheque = *active;
         auto checking = _orders.orderExists(cheque.chequeId);

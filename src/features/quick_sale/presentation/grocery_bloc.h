@@ -189,9 +189,11 @@ public:
                 TimerSource& timers = TimerSource::instance());
     ~GroceryBloc() override;
 
-    // The active cheque written into its order for payment or postponing (its order made again
-    // when a plain sale's order vanished). Nothing on failure, told as orderCannotUpdate.
-    QCoro::Task<std::optional<SaleOrderEntity>> currentOrder(QString cashboxId, QString cashboxName);
+    // The active cheque (or cheque `chequeId`) written into its order for payment or postponing
+    // (its order made again when a plain sale's order vanished). Nothing on failure, told as
+    // orderCannotUpdate.
+    QCoro::Task<std::optional<SaleOrderEntity>> currentOrder(QString cashboxId, QString cashboxName,
+                                                             std::optional<QString> chequeId = std::nullopt);
 
     // Follows `live` until the controller closes: permissions, flags, discount limits, keys, the
     // layer state and the connection become events; the product settings and categories are

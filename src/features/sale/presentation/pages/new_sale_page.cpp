@@ -310,6 +310,16 @@ void NewSalePage::render(const SaleState& s) {
         _shownView = 1;
         return;
     }
+    if (_argument.isGrocerySale && _options.quickSale) {
+        // The grocery sale draws its own view over this controller; the classic one stays hidden.
+        if (!_quickSale) {
+            _quickSale = _options.quickSale(*this);
+            _stack->addWidget(_quickSale);
+        }
+        _stack->setCurrentWidget(_quickSale);
+        _shownView = 4;
+        return;
+    }
     _stack->setCurrentIndex(2);
     if (std::exchange(_shownView, 2) != 2) {
         // The sale appears (first load, a shift just opened): the scanner's field takes the focus.

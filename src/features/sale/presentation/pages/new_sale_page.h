@@ -36,6 +36,7 @@ class QTimer;
 namespace marvo {
 
 class CartLineWidget;
+class NewSalePage;
 class CustomButton;
 class DiscountControls;
 class ProductSearchOverlay;
@@ -95,6 +96,9 @@ struct NewSalePageOptions {
     // The customer form (shop id, first name to start with): the created customer, or nothing when
     // it was closed. None: no "create customer" entries.
     std::function<QCoro::Task<std::optional<CustomerEntity>>(QWidget*, QString, QString)> createCustomer;
+    // The view a grocery sale ("/grocerySale") shows in place of the classic sale, made once the
+    // shift lets the sale through; none: the classic sale in both modes.
+    std::function<QWidget*(NewSalePage&)> quickSale;
 };
 
 // The page a cashier sells on: the cart with the product search and scanner input on the left,
@@ -112,6 +116,13 @@ public:
     // Payment hand-overs and receipt requests the page made (the payment screen's route).
     [[nodiscard]] Stream<SaleHandOver> handOvers() const { return _handOvers; }
     [[nodiscard]] Stream<QString> receiptRequests() const { return _receipts; }
+    // Asks for the receipt of a paid or parked order (the quick sale's cheques).
+    void requestReceipt(const QString& orderId) { _receipts.add(orderId); }
+    // The cashbox dialogs of the sale screen, for the grocery sale's menu.
+    QCoro::Task<> askExitCashbox() { return openExitCashbox(); }
+    QCoro::Task<> askChangeCashbox() { return openChangeCashbox(); }
+    // The grocery sale's view, once made.
+    [[nodiscard]] QWidget* quickSaleView() const { return _quickSale; }
 
     // Sale-screen shortcuts; false when the key does nothing here.
     bool handleKey(int key);
@@ -230,6 +241,7 @@ private:
     QLabel* _gateText = nullptr;
     QWidget* _gateNotice = nullptr;
     QPointer<QWidget> _shiftPage;
+    QWidget* _quickSale = nullptr;
     SaleCartSection* _cart = nullptr;
     SaleCustomerSection* _customer = nullptr;
     SaleReceiptSection* _receipt = nullptr;

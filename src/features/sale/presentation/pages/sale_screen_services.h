@@ -11,9 +11,11 @@
 
 #include "core/async/stream.h"
 #include "core/network/json_record.h"
+#include "features/payment/public/parent_payment_entity.h"
 #include "features/sale/public/sale_order_entity.h"
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/customer_entity.h"
+#include "shared/domain/payment_type_entity.h"
 #include "shared/domain/sale_product_entity.h"
 #include "shared/domain/shop_entity.h"
 
@@ -37,6 +39,13 @@ struct SaleHandOver {
     double subtotal = 0;
     double debtAmount = 0;
     bool quickCash = false;
+    // A payment type chosen before paying, with the amount it takes (the quick sale's switch).
+    std::optional<PaymentTypeEntity> preselectedType;
+    double preselectedAmount = 0;
+    // A return worked out beside the sale controller (a quick-sale cheque): its lines and the
+    // payments of the returned order; none: the sale state's.
+    std::optional<std::vector<SaleOrderItemEntity>> returnItems;
+    std::optional<std::vector<ParentPaymentEntity>> parentPayments;
     bool operator==(const SaleHandOver&) const = default;
 };
 

@@ -1,0 +1,166 @@
+#include "features/quick_sale/di/quick_sale_route.h"
+
+#include "core/async/detached.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "features/main_window/public/app_settings_repository.h"
+#include "features/quick_sale/presentation/weight_scale_cubit.h"
+#include "features/scales/public/scale_weight_repository.h"
+#include "features/quick_sale/di/quick_sale_registration.h"
+#include "features/quick_sale/presentation/quick_sale_key_gate.h"
+#include "features/quick_sale/presentation/quick_sale_page.h"
+#include "features/sale/presentation/pages/sale_screen_services.h"
+#include "features/sale/presentation/widgets/marking_code_dialog.h"
+#include "features/sale/presentation/widgets/postpone_sheet.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
+
+namespace marvo {
+
+namespace {
+
+GrocerySaleContext contextOf(const SaleState& s) {
+    GrocerySaleContext c;
+    c.user = s.user;
+    c.shop = s.shop;
+    c.loyaltyProgram = s.loyaltyProgram;
+    c.cashBoxes = s.cashBoxes;
+    c.users = s.users;
+    c.userId = s.userId;
+    c.financesEnabled = s.financesEnabled;
+    return c;
+}
+
+// Passes the sale page's later changes of its context on to the quick sale, for the page's life.
+class ContextFollower : public QObject {
+public:
+    ContextFollower(NewSalePage& sale, std::shared_ptr<GroceryBloc> bloc, QObject* parent)
+        : QObject(parent), _last(contextOf(sale.controller().state())) {
+        std::weak_ptr<GroceryBloc> weak = bloc;
+        _watch = sale.controller().stream().listen([this, weak](const SaleState& s) {
+            auto live = weak.lock();
+            GrocerySaleContext next = contextOf(s);
+            if (!live || next == _last) return;
+            _last = next;
+            live->add(GrocerySetSaleContextEvent{std::move(next)});
+        });
+    }
+
+private:
+    GrocerySaleContext _last;
+    Subscription _watch;
+};
+
+SaleHandOver handOverOf(const QuickSalePayment& p) {
+    SaleHandOver h;
+    h.route = QStringLiteral("/payment");
+    h.order = p.order;
+    h.customer = p.customer;
+    h.subtotal = p.totalPriceItems;
+    h.debtAmount = p.debtAmount;
+    // The cheque's own return, never a return the classic sale may still hold.
+    h.returnItems = p.returnItems;
+    h.parentPayments = p.parentPayments;
+    if (p.preselected) {
+        h.preselectedType = p.preselected->first;
+        h.preselectedAmount = p.preselected->second;
+    }
+    return h;
+}
+
+QCoro::Task<std::optional<QuickSaleHost::Postpone>> askPostpone(QWidget* over) {
+    ModalSheetOptions o;
+    o.width = 384;
+    o.fullHeight = true;
+    auto shown = showModalSheet(over, new PostponeSheet(), o);
+    const auto result = co_await std::move(shown);
+    if (!result || !result->canConvert<QVariantMap>()) co_return std::nullopt;
+    const QVariantMap r = result->toMap();
+    co_return QuickSaleHost::Postpone{r.value(QStringLiteral("comment")).toString(), r.value(QStringLiteral("time")).toString(),
+                                      r.value(QStringLiteral("print")).toBool()};
+}
+
+QCoro::Task<bool> readsScaleWeight(std::shared_ptr<AppSettingsRepository> settings) {
+    auto reading = settings->getSettings();
+    const AppSettingsEntity read = co_await std::move(reading);
+    co_return read.readScaleWeight;
+}
+
+QCoro::Task<std::optional<QString>> payThrough(PaymentOpener pay, NewSalePage* page, QWidget* over, QuickSalePayment payment) {
+    if (!pay) co_return std::nullopt;
+    auto shown = pay(over, handOverOf(payment), page->controller().state());
+    co_return co_await std::move(shown);
+}
+
+}  // namespace
+
+std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator, PaymentOpener pay, ProductCardSheets sheets) {
+    ServiceLocator* l = &locator;
+    return [l, pay = std::move(pay), sheets = std::move(sheets)](NewSalePage& sale) -> QWidget* {
+        const SaleState& state = sale.controller().state();
+        auto gate = std::make_shared<QuickSaleKeyGate>();
+        auto bloc = makeGroceryBloc(*l, contextOf(state), gate);
+        auto storage = l->tryGet<LocalStorage>();
+        QuickSaleHost host;
+        NewSalePage* page = &sale;
+        host.pay = [pay, page](QWidget* over, QuickSalePayment payment) { return payThrough(pay, page, over, std::move(payment)); };
+        host.print = [page](QString orderId) { page->requestReceipt(orderId); };
+        host.postpone = [](QWidget* over) { return askPostpone(over); };
+        host.changeCashbox = [page](QWidget*) { return page->askChangeCashbox(); };
+        host.closeShift = [page](QWidget*) { return page->askExitCashbox(); };
+        host.cashbox = [page]() -> std::pair<QString, QString> {
+            const SaleState& s = page->controller().state();
+            const QString id = s.user.currentCashboxId;
+            for (const auto& c : s.cashBoxes)
+                if (c.id.value_or(QString()) == id) return {id, c.name.value_or(QString())};
+            return {id, QString()};
+        };
+        host.markingCodes = [](QWidget* over, SaleProductEntity product, QStringList codes, bool edit) {
+            MarkingCodeDialog::Params params;
+            params.isEdit = edit;
+            params.seedCodes = std::move(codes);
+            params.product = std::move(product);
+            return askMarkingCodes(over, std::move(params));
+        };
+        host.unknownBarcode = [sheets, storage](QWidget* over, QString barcode, bool mayCreate,
+                                                std::function<void(SaleProductEntity, std::optional<QStringList>)> onProduct) {
+            UnknownBarcodeFlowArgs args;
+            args.barcode = std::move(barcode);
+            args.canCreate = mayCreate && static_cast<bool>(sheets.create);
+            args.canLink = static_cast<bool>(sheets.link);
+            args.shopId = storage ? storage->currentShopId().value_or(QString()) : QString();
+            args.onProduct = std::move(onProduct);
+            return showUnknownBarcodeFlow(over, std::move(args), sheets);
+        };
+        if (storage) {
+            host.currency = storage->retailCurrency();
+            if (!storage->keyboardType().isEmpty()) host.keyboardLayout = storage->keyboardType();
+            host.keyboardLayoutChanged = [storage](QString layout) {
+                startDetached(storage->setKeyboardType(std::move(layout)), QStringLiteral("QuickSalePage: keyboard layout"));
+            };
+        }
+        auto settings = l->tryGet<KeyValueStore>();
+        host.settings = settings.get();
+        // One reader of the checkout scale for the page's life, when the session has a scale.
+        std::shared_ptr<WeightScaleCubit> scale;
+        if (auto repository = l->tryGet<ScaleWeightRepository>()) {
+            auto* reader = new WeightScaleCubit(*repository);
+            scale = std::shared_ptr<WeightScaleCubit>(reader, [repository](WeightScaleCubit* r) { delete r; });
+            host.scale = scale.get();
+        }
+        if (auto appSettings = l->tryGet<AppSettingsRepository>()) {
+            host.readScaleWeight = [appSettings]() -> QCoro::Task<bool> { return readsScaleWeight(appSettings); };
+        }
+        bloc->add(GroceryInitialEvent{});
+        bloc->add(GroceryGetPaymentTypesEvent{state.user.currentCashboxId});
+        bloc->add(GroceryLoadFavouritesEvent{});
+        auto* view = new QuickSalePage(bloc, std::move(gate), std::move(host));
+        new ContextFollower(sale, std::move(bloc), view);
+        // The settings and the scale's reader stay for as long as the page.
+        QObject::connect(view, &QObject::destroyed, [settings, scale] {});
+        return view;
+    };
+}
+
+}  // namespace marvo

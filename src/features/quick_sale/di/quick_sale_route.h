@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+#include "features/payment/di/payment_ui_registration.h"
+#include "features/sale/presentation/pages/new_sale_page.h"
+
+namespace marvo {
+
+class ServiceLocator;
+
+// Makes the grocery sale's page for a sale page ("/grocerySale"): its controller over the session,
+// the sale page's user, shop and cashboxes (and their later changes), its payment screen, receipts
+// and dialogs.
+[[nodiscard]] std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator, PaymentOpener pay,
+                                                                      ProductCardSheets sheets);
+
+}  // namespace marvo

@@ -1,0 +1,284 @@
+#include "features/quick_sale/presentation/cart_panel.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/quick_sale/domain/grocery_totals.h"
+#include "shared/presentation/buttons/button.h"
+#include "shared/presentation/buttons/custom_button.h"
+
+namespace marvo {
+
+namespace {
+
+constexpr int kCartLineHeight = 84;
+
+QColor cartColour(QRgb rgb) { return AppColors::color(rgb); }
+
+QString cartMoney(double value, const QString& currency) { return FormatNumber::formatNumber(value) + u' ' + currency; }
+
+QString lineUnit(const SaleOrderItemEntity& line) {
+    if (line.product && line.product->measurementUnit) return line.product->measurementUnit->shortName.value_or(QString());
+    return {};
+}
+
+CartLineView cartLineView(const SaleOrderItemEntity& line, const QString& currency, bool returned) {
+    CartLineView v;
+    v.lineId = line.id.value_or(QString());
+    v.name = line.product ? line.product->name.value_or(QString()) : QString();
+    const double quantity = returned ? valueOf(line.returnedMeasurementValue) : valueOf(line.measurementValue);
+    v.quantity = (FormatNumber::formatNumber(quantity) + u' ' + lineUnit(line)).trimmed();
+    v.price = cartMoney(valueOf(line.price), currency);
+    const double total = returned ? std::abs(valueOf(line.price) * quantity) : grocery_totals::lineTotal(line);
+    v.total = cartMoney(total, currency);
+    v.returned = returned;
+    const DiscountType kind = discountTypeOf(line.discountUnit);
+    if (!returned && kind == DiscountType::percent && valueOf(line.discountPercent) > 0)
+        v.discount = QStringLiteral("-%1%").arg(FormatNumber::formatNumber(valueOf(line.discountPercent)));
+    else if (!returned && kind == DiscountType::amount)
+        v.discount = cartMoney(valueOf(line.discountPercent), currency);
+    v.totalRole = line.freePrice.value_or(false)          ? AppColors::freePrice
+                  : line.usedWholesalePrice.value_or(false) ? AppColors::wholesale
+                                                            : AppColors::black;
+    return v;
+}
+
+QString cartCustomerName(const CustomerEntity& c) {
+    return QStringList{c.firstName.value_or(QString()), c.lastName.value_or(QString())}.join(u' ').trimmed();
+}
+
+}  // namespace
+
+double chequeAmountToPay(const GroceryChequeEntity& cheque) {
+    return grocery_totals::chequeTotal(cheque) - grocery_totals::returnItemsTotal(cheque);
+}
+
+CartPanelSlice cartPanelOf(const GroceryState& state, const QString& currency) {
+    CartPanelSlice s;
+    const GroceryChequeEntity* cheque = state.activeCheque();
+    if (state.cheques.empty() || !cheque) return s;
+    s.loading = false;
+    s.title = Localization::text(QStringLiteral("GROCERY_CHEQUE_TITLE"), {{QStringLiteral("number"), cheque->chequeNumber}});
+    const bool empty = cheque->isEmptyCart();
+    s.empty = cheque->items.empty() && cheque->returnItems.empty();
+    s.showClear = !empty || state.cheques.size() >= 2;
+    s.showTabs = state.cheques.size() > 1 || !empty;
+    for (std::size_t i = 0; i < state.cheques.size(); ++i)
+        s.tabs << Localization::text(QStringLiteral("GROCERY_CHEQUE_TAB"), {{QStringLiteral("number"), QString::number(i + 1)}});
+    s.activeTab = state.activeChequeIndex;
+    const bool returning = cheque->saleType == ChequeSaleType::returnSale;
+    if (returning) {
+        s.returnTitle = Localization::text(QStringLiteral("GROCERY_RETURN_EXCHANGE_ITEMS_TITLE"), {{QStringLiteral("count"), FormatNumber::formatNumber(grocery_totals::returnedQuantity(*cheque))}});
+        s.issueTitle = Localization::text(QStringLiteral("GROCERY_ISSUE_ITEMS_TITLE"), {{QStringLiteral("count"), QString::number(cheque->items.size())}});
+    }
+    for (const auto& line : cheque->returnItems) s.returnLines.push_back(cartLineView(line, currency, true));
+    for (std::size_t i = 0; i < cheque->items.size(); ++i) {
+        CartLineView v = cartLineView(cheque->items[i], currency, false);
+        v.selected = static_cast<int>(i) == state.selectedItemIndex;
+        const QString productId = cheque->items[i].product ? cheque->items[i].product->id.value_or(QString()) : QString();
+        v.quantityError = state.quantityErrorProducts.contains(productId) && state.quantityErrorProducts.at(productId);
+        s.lines.push_back(std::move(v));
+    }
+    s.note = cheque->note;
+    if (cheque->discountType == DiscountType::percent)
+        s.chequeDiscount = QStringLiteral("-%1%").arg(FormatNumber::formatNumber(valueOf(cheque->discountValue)));
+    else if (cheque->discountType == DiscountType::amount)
+        s.chequeDiscount = cartMoney(valueOf(cheque->discountValue), currency);
+    s.customer = cartCustomerName(cheque->customer);
+    const double total = chequeAmountToPay(*cheque);
+    s.total = cartMoney(total, currency);
+    const double before = grocery_totals::totalWithoutDiscount(*cheque) - grocery_totals::returnItemsTotal(*cheque);
+    if (grocery_totals::hasDiscount(*cheque) && before != total) s.subtotal = cartMoney(before, currency);
+    for (const auto& type : state.optionalPaymentTypes) s.paymentTypes << type.name.value_or(QString());
+    s.selectedPayment = state.selectedPaymentIndex;
+    s.canPay = !s.empty;
+    return s;
+}
+
+QSize CartLineDelegate::recordSize(const QStyleOptionViewItem& option, const CartLineView&) const {
+    return {option.rect.width(), kCartLineHeight};
+}
+
+void CartLineDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem& option, const CartLineView& line) const {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect card = option.rect.adjusted(0, 4, 0, -4);
+    QPainterPath path;
+    path.addRoundedRect(card, 14, 14);
+    p->fillPath(path, cartColour(line.selected ? AppColors::primarySoft : line.returned ? AppColors::panelGrey : AppColors::white));
+    if (line.selected) {
+        p->setPen(QPen(cartColour(AppColors::primary), 2));
+        p->drawPath(path);
+    }
+    const QRect body = card.adjusted(16, 8, -16, -8);
+    const int half = body.height() / 2;
+    const QFont nameFont = AppStyle::baseFont(15, QFont::DemiBold);
+    const QFont smallFont = AppStyle::baseFont(13, QFont::Medium);
+    const int right = std::min(220, body.width() / 3);
+    p->setFont(nameFont);
+    p->setPen(cartColour(AppColors::black));
+    const QRect name(body.left(), body.top(), body.width() - right - 8, half);
+    p->drawText(name, Qt::AlignLeft | Qt::AlignVCenter, line.name);
+    p->setFont(smallFont);
+    p->setPen(cartColour(line.quantityError ? AppColors::error : AppColors::textGrey));
+    const QString detail = line.quantity + QStringLiteral(" × ") + line.price;
+    p->drawText(QRect(body.left(), body.top() + half, body.width() - right - 8, half), Qt::AlignLeft | Qt::AlignVCenter, detail);
+    p->setFont(AppStyle::baseFont(16, QFont::Bold));
+    p->setPen(QColor::fromRgba(line.totalRole));
+    p->drawText(QRect(body.right() - right, body.top(), right, half), Qt::AlignRight | Qt::AlignVCenter, line.total);
+    if (!line.discount.isEmpty()) {
+        p->setFont(smallFont);
+        p->setPen(cartColour(AppColors::error));
+        p->drawText(QRect(body.right() - right, body.top() + half, right, half), Qt::AlignRight | Qt::AlignVCenter, line.discount);
+    }
+    p->restore();
+}
+
+CartPanel::CartPanel(Actions actions, QWidget* parent) : Section(parent), _a(std::move(actions)) {
+    setObjectName(QStringLiteral("quickSaleCart"));
+    setSurface(this, Surface::panel);
+    _tabsRow = new QWidget;
+    layout::Row{}.spacing(Space::s).into(_tabs).attachTo(_tabsRow);
+    _returnTitle = styledText(QString(), TextStyle::body, Tone::strong);
+    _issueTitle = styledText(QString(), TextStyle::body, Tone::strong);
+    auto makeList = [this](RecordListModel<CartLineView>*& model, QListView*& view, bool returned) {
+        model = new RecordListModel<CartLineView>([](const CartLineView& l) { return l.name; }, this);
+        view = new QListView;
+        setUpRecordView(*view, RecordLayout::list);
+        view->setItemDelegate(new CartLineDelegate(*model, view));
+        view->setModel(model);
+        view->setFocusPolicy(Qt::NoFocus);
+        setSurface(view->viewport(), Surface::panel);
+        QObject::connect(view, &QListView::clicked, this, [this, model, returned](const QModelIndex& index) {
+            if (!index.isValid()) return;
+            const QString id = model->at(index.row()).lineId;
+            returned ? _a.returnLineTapped(id) : _a.lineTapped(id);
+        });
+    };
+    makeList(_returnLines, _returnList, true);
+    _returnList->setObjectName(QStringLiteral("grocery_return_lines"));
+    makeList(_lines, _lineList, false);
+    _lineList->setObjectName(QStringLiteral("grocery_cart_lines"));
+    _emptyText = styledText(l10n("GROCERY_CART_EMPTY"), TextStyle::body, Tone::hint);
+    _emptyText->setAlignment(Qt::AlignCenter);
+    _emptyText->setWordWrap(true);
+    auto* summary = new QWidget;
+    layout::Column{}.spacing(Space::xs).into(_summary).attachTo(summary);
+    _total = styledText(QString(), TextStyle::sectionTitle, Tone::strong);
+    _total->setObjectName(QStringLiteral("grocery_total"));
+    _subtotal = styledText(QString(), TextStyle::bodySmall, Tone::hint);
+    auto* payments = new QWidget;
+    layout::Row{}.spacing(Space::s).into(_payments).attachTo(payments);
+    _pay = button(l10n("GROCERY_PAY"), ButtonKind::primary, [this] { _a.pay(); });
+    _pay->setObjectName(QStringLiteral("grocery_pay"));
+    auto* cheque = layout::Column{buildHeader(), _tabsRow, _returnTitle, _returnList, _issueTitle, layout::Cell{_lineList, 1},
+                                  layout::Cell{_emptyText, 1}, summary,
+                                  layout::Row{layout::Column{styledText(l10n("GROCERY_TOTAL"), TextStyle::bodySmall, Tone::normal),
+                                                             _total, _subtotal}
+                                                  .spacing(Space::xxs),
+                                              layout::stretch, payments}
+                                      .spacing(Space::m),
+                                  _pay}
+                       .spacing(Space::s)
+                       .margins(Space::l)
+                       .widget();
+    auto* loading = styledText(l10n("GROCERY_CART_LOADING"), TextStyle::body, Tone::hint);
+    loading->setAlignment(Qt::AlignCenter);
+    _views = layout::stack({{QStringLiteral("cheque"), cheque}, {QStringLiteral("loading"), loading}});
+    layout::Column{_views}.margins(Space::none).attachTo(this);
+}
+
+QWidget* CartPanel::buildHeader() {
+    _title = styledText(QString(), TextStyle::sectionTitle, Tone::strong);
+    _title->setObjectName(QStringLiteral("grocery_cheque_title"));
+    auto section = [this](const char* key, int page, const char* name) {
+        auto* b = button(l10n(key), ButtonKind::secondary, [this, page] { _a.showSection(page); });
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    _clear = button(l10n("GROCERY_CLEAR_CART"), ButtonKind::quiet, [this] { _a.clearCheque(); });
+    _clear->setObjectName(QStringLiteral("grocery_clear_cart"));
+    return layout::Column{layout::Row{layout::Cell{_title, 1}, _clear}.spacing(Space::s),
+                          layout::Row{layout::Cell{section("GROCERY_SECTION_CLIENT", 1, "grocery_section_client"), 1},
+                                      layout::Cell{section("GROCERY_SECTION_DISCOUNT", 2, "grocery_section_discount"), 1},
+                                      layout::Cell{section("GROCERY_SECTION_MENU", 3, "grocery_section_menu"), 1}}
+                              .spacing(Space::s)}
+        .spacing(Space::s)
+        .widget();
+}
+
+void CartPanel::render(const CartPanelSlice& s) {
+    _views->showPage(s.loading ? QStringLiteral("loading") : QStringLiteral("cheque"));
+    if (s.loading) return;
+    _title->setText(s.title);
+    _clear->setVisible(s.showClear);
+    renderTabs(s);
+    _returnTitle->setText(s.returnTitle);
+    _returnTitle->setVisible(!s.returnTitle.isEmpty());
+    _issueTitle->setText(s.issueTitle);
+    _issueTitle->setVisible(!s.issueTitle.isEmpty());
+    _returnLines->setRecords(s.returnLines);
+    _returnList->setVisible(!s.returnLines.empty());
+    _returnList->setFixedHeight(static_cast<int>(std::min<std::size_t>(s.returnLines.size(), 3)) * kCartLineHeight + 4);
+    if (_lines->records() != s.lines) _lines->setRecords(s.lines);
+    _lineList->setVisible(!s.lines.empty() || !s.returnLines.empty());
+    _emptyText->setVisible(s.lines.empty() && s.returnLines.empty());
+    for (std::size_t i = 0; i < s.lines.size(); ++i)
+        if (s.lines[i].selected) _lineList->scrollTo(_lines->index(static_cast<int>(i)));
+    renderSummary(s);
+    _total->setText(s.total);
+    _subtotal->setText(s.subtotal);
+    _subtotal->setVisible(!s.subtotal.isEmpty());
+    renderPayments(s);
+    auto p = _pay->params();
+    p.isDisabled = !s.canPay;
+    _pay->setParams(p);
+}
+
+void CartPanel::renderTabs(const CartPanelSlice& s) {
+    _tabsRow->setVisible(s.showTabs);
+    layout::clear(_tabs);
+    _tabButtons.clear();
+    for (int i = 0; i < s.tabs.size(); ++i) {
+        auto* tab = button(s.tabs[i], i == s.activeTab ? ButtonKind::primary : ButtonKind::secondary, [this, i] { _a.switchCheque(i); });
+        _tabButtons << tab;
+        _tabs->addWidget(tab);
+    }
+    auto* add = button(QStringLiteral("+"), ButtonKind::secondary, [this] { _a.newCheque(); });
+    add->setObjectName(QStringLiteral("grocery_new_cheque"));
+    _tabs->addWidget(add);
+    _tabs->addStretch();
+}
+
+void CartPanel::renderSummary(const CartPanelSlice& s) {
+    layout::clear(_summary);
+    auto card = [this](const QString& label, const QString& value, int page, std::function<void()> remove) {
+        auto* open = button(label + QStringLiteral(": ") + value, ButtonKind::secondary, [this, page] { _a.showSection(page); });
+        auto* drop = button(QStringLiteral("✕"), ButtonKind::quiet, std::move(remove));
+        _summary->addWidget(layout::Row{layout::Cell{open, 1}, drop}.spacing(Space::s).widget());
+    };
+    if (!s.note.isEmpty()) card(l10n("GROCERY_NOTE"), s.note, 5, [this] { _a.removeNote(); });
+    if (!s.chequeDiscount.isEmpty()) card(l10n("GROCERY_CHEQUE_DISCOUNT"), s.chequeDiscount, 2, [this] { _a.removeDiscount(); });
+    if (!s.customer.isEmpty()) card(l10n("GROCERY_CLIENT"), s.customer, 1, [this] { _a.removeCustomer(); });
+}
+
+void CartPanel::renderPayments(const CartPanelSlice& s) {
+    layout::clear(_payments);
+    _paymentButtons.clear();
+    for (int i = 0; i < s.paymentTypes.size(); ++i) {
+        auto* b = button(s.paymentTypes[i], i == s.selectedPayment ? ButtonKind::primary : ButtonKind::secondary,
+                         [this, i] { _a.paymentTypeChosen(i); });
+        _paymentButtons << b;
+        _payments->addWidget(b);
+    }
+}
+
+}  // namespace marvo

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QListView>
+
+#include <functional>
+#include <vector>
+
+#include "core/presentation/page.h"
+#include "core/presentation/record_list_model.h"
+#include "features/quick_sale/presentation/grocery_state.h"
+
+class QBoxLayout;
+class QLabel;
+
+namespace marvo {
+
+class CustomButton;
+namespace layout {
+class NamedStack;
+}
+
+// One card of the cart: an ordinary line or a line being returned.
+struct CartLineView {
+    QString lineId;
+    QString name;
+    QString quantity;  // with the unit
+    QString price;     // unit price with the currency
+    QString total;
+    QString discount;  // "-10%" or the target price; empty without a discount
+    QRgb totalRole = 0;
+    bool selected = false;
+    bool returned = false;
+    bool quantityError = false;
+    bool operator==(const CartLineView&) const = default;
+};
+
+// What the cart shows of the quick sale's state.
+struct CartPanelSlice {
+    bool loading = true;  // no cheque yet
+    QString title;
+    bool showClear = false;
+    bool showTabs = false;
+    QStringList tabs;
+    int activeTab = 0;
+    QString returnTitle;  // a return cheque's titles; empty otherwise
+    QString issueTitle;
+    std::vector<CartLineView> returnLines;
+    std::vector<CartLineView> lines;
+    QString note;
+    QString chequeDiscount;
+    QString customer;
+    bool empty = true;
+    QString total;
+    QString subtotal;  // before discounts; empty when there is none
+    QStringList paymentTypes;
+    int selectedPayment = 0;
+    bool canPay = false;
+    bool operator==(const CartPanelSlice&) const = default;
+};
+[[nodiscard]] CartPanelSlice cartPanelOf(const GroceryState& state, const QString& currency);
+// What the cheque charges (line totals less the returned sum).
+[[nodiscard]] double chequeAmountToPay(const GroceryChequeEntity& cheque);
+
+class CartLineDelegate : public RecordDelegate<CartLineView> {
+public:
+    using RecordDelegate::RecordDelegate;
+
+protected:
+    void paintRecord(QPainter* painter, const QStyleOptionViewItem& option, const CartLineView& line) const override;
+    [[nodiscard]] QSize recordSize(const QStyleOptionViewItem& option, const CartLineView&) const override;
+};
+
+// The right half of the quick sale: the active cheque with its tabs, lines, summary and payment.
+class CartPanel : public Section<CartPanelSlice> {
+public:
+    struct Actions {
+        std::function<void(int)> showSection;  // left-panel page
+        std::function<void()> clearCheque;
+        std::function<void()> newCheque;
+        std::function<void(int)> switchCheque;
+        std::function<void(const QString& lineId)> lineTapped;
+        std::function<void(const QString& lineId)> returnLineTapped;
+        std::function<void(int)> paymentTypeChosen;
+        std::function<void()> pay;
+        std::function<void()> removeNote;
+        std::function<void()> removeDiscount;
+        std::function<void()> removeCustomer;
+    };
+    explicit CartPanel(Actions actions, QWidget* parent = nullptr);
+
+    [[nodiscard]] const RecordListModel<CartLineView>& lines() const { return *_lines; }
+    [[nodiscard]] QListView* lineList() const { return _lineList; }
+    [[nodiscard]] CustomButton* payButton() const { return _pay; }
+    [[nodiscard]] CustomButton* clearButton() const { return _clear; }
+    [[nodiscard]] QList<CustomButton*> tabButtons() const { return _tabButtons; }
+    [[nodiscard]] QList<CustomButton*> paymentButtons() const { return _paymentButtons; }
+    [[nodiscard]] QLabel* totalLabel() const { return _total; }
+
+protected:
+    void render(const CartPanelSlice& slice) override;
+
+private:
+    void renderTabs(const CartPanelSlice& slice);
+    void renderSummary(const CartPanelSlice& slice);
+    void renderPayments(const CartPanelSlice& slice);
+    QWidget* buildHeader();
+    Actions _a;
+    layout::NamedStack* _views;
+    QLabel* _title;
+    CustomButton* _clear;
+    QWidget* _tabsRow;
+    QBoxLayout* _tabs = nullptr;
+    QList<CustomButton*> _tabButtons;
+    QLabel* _returnTitle;
+    QLabel* _issueTitle;
+    RecordListModel<CartLineView>* _returnLines;
+    QListView* _returnList;
+    RecordListModel<CartLineView>* _lines;
+    QListView* _lineList;
+    QLabel* _emptyText;
+    QBoxLayout* _summary = nullptr;
+    QLabel* _total;
+    QLabel* _subtotal;
+    QBoxLayout* _payments = nullptr;
+    QList<CustomButton*> _paymentButtons;
+    CustomButton* _pay;
+};
+
+}  // namespace marvo

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QListView>
+
+#include <functional>
+#include <vector>
+
+#include "core/presentation/page.h"
+#include "core/presentation/record_list_model.h"
+#include "features/quick_sale/presentation/favourite_tiles.h"
+
+class QLabel;
+
+namespace marvo {
+
+class CustomButton;
+class GrocerySearchField;
+namespace layout {
+class NamedStack;
+}
+
+// What the products panel shows.
+struct ProductsPanelSlice {
+    enum class Content { nothing, favourites, noFavourites, category, results, nothingFound };
+    Content content = Content::nothing;
+    std::vector<QuickSaleTile> tiles;
+    QString categoryName;
+    bool wholesale = false;
+    bool keyboardOn = false;
+    bool searchShown = true;
+    bool operator==(const ProductsPanelSlice&) const = default;
+};
+// The slice of a state, `searchText` being what the search field holds.
+[[nodiscard]] ProductsPanelSlice productsPanelOf(const GroceryState& state, const QString& searchText, const QString& currency);
+
+// Paints one tile: product, category or the pen tile.
+class QuickSaleTileDelegate : public RecordDelegate<QuickSaleTile> {
+public:
+    using RecordDelegate::RecordDelegate;
+    static constexpr QSize kCell{200, 150};
+    // The cell the grid shares out now.
+    void setCell(QSize cell) { _cell = cell; }
+
+protected:
+    void paintRecord(QPainter* painter, const QStyleOptionViewItem& option, const QuickSaleTile& tile) const override;
+    [[nodiscard]] QSize recordSize(const QStyleOptionViewItem&, const QuickSaleTile&) const override { return _cell; }
+
+private:
+    QSize _cell = kCell;
+};
+
+// Shares a tile grid's width out among as many columns of at least the tile's width as fit.
+class TileGridFitter : public QObject {
+public:
+    TileGridFitter(QListView& grid, QuickSaleTileDelegate& delegate);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QListView& _grid;
+    QuickSaleTileDelegate& _delegate;
+};
+
+// The left panel the cashier sells from: the search bar, the wholesale banner and the favourites
+// grid, an opened category, the search results or a placeholder.
+class ProductsPanel : public Section<ProductsPanelSlice> {
+public:
+    struct Actions {
+        std::function<void(const QString&)> searchEdited;
+        std::function<void()> clearSearch;
+        std::function<void()> toggleKeyboard;
+        std::function<void()> wholesaleOff;
+        std::function<void()> closeCategory;
+        std::function<void()> editFavourites;
+        std::function<void(const QuickSaleTile&)> tileTapped;
+    };
+    explicit ProductsPanel(Actions actions, QWidget* parent = nullptr);
+
+    [[nodiscard]] GrocerySearchField* searchField() const { return _search; }
+    [[nodiscard]] QListView* grid() const { return _grid; }
+    [[nodiscard]] const RecordListModel<QuickSaleTile>& tiles() const { return *_tiles; }
+    [[nodiscard]] QString shownContent() const;
+    [[nodiscard]] CustomButton* keyboardButton() const { return _keyboard; }
+
+protected:
+    void render(const ProductsPanelSlice& slice) override;
+
+private:
+    QWidget* buildPlaceholders();
+    Actions _a;
+    GrocerySearchField* _search;
+    QWidget* _searchBar;
+    CustomButton* _clear;
+    CustomButton* _keyboard;
+    CustomButton* _wholesale;
+    QWidget* _categoryHeader;
+    QLabel* _categoryName;
+    QListView* _grid;
+    QuickSaleTileDelegate* _delegate;
+    RecordListModel<QuickSaleTile>* _tiles;
+    layout::NamedStack* _content;
+};
+
+}  // namespace marvo

@@ -1,0 +1,51 @@
+#include "features/quick_sale/presentation/quick_sale_key_gate.h"
+
+#include <QApplication>
+
+#include "core/utils/functions/app_streams.h"
+
+namespace marvo {
+
+QuickSaleKeyGate::QuickSaleKeyGate() : QuickSaleKeyGate(AppStreams::keyStream(), AppStreams::layerStateStream()) {}
+
+QuickSaleKeyGate::QuickSaleKeyGate(Stream<int> keys, Stream<QPointer<QWidget>> layers) {
+    _keys = keys.listen([this](int key) {
+        if (passes()) _passed.add(key);
+    });
+    _layers = layers.listen([this](const QPointer<QWidget>& layer) {
+        const bool before = isCovered();
+        _layerOpen = !layer.isNull();
+        changed(before);
+    });
+}
+
+QuickSaleKeyGate::~QuickSaleKeyGate() {
+    _keys.cancel();
+    _layers.cancel();
+}
+
+bool QuickSaleKeyGate::passes() const {
+    if (isCovered() || !_area || !_area->isVisible()) return false;
+    const QWidget* focus = QApplication::focusWidget();
+    // No focus at all (a line that held it was rebuilt): the keys are the page's.
+    if (!focus || focus == _area->window()) return true;
+    return focus == _area || _area->isAncestorOf(focus);
+}
+
+void QuickSaleKeyGate::changed(bool before) {
+    if (before != isCovered()) _covered.add(isCovered());
+}
+
+QuickSaleKeyGate::Cover::Cover(QuickSaleKeyGate& gate) : _gate(gate) {
+    const bool before = _gate.isCovered();
+    ++_gate._covers;
+    _gate.changed(before);
+}
+
+QuickSaleKeyGate::Cover::~Cover() {
+    const bool before = _gate.isCovered();
+    --_gate._covers;
+    _gate.changed(before);
+}
+
+}  // namespace marvo

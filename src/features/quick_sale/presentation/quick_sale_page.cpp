@@ -1,0 +1,319 @@
+#include "features/quick_sale/presentation/quick_sale_page.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/quick_sale/presentation/cart_panel.h"
+#include "features/quick_sale/presentation/confirm_sheets.h"
+#include "features/quick_sale/presentation/favourites_editor.h"
+#include "features/quick_sale/presentation/favourites_panel.h"
+#include "features/quick_sale/presentation/quick_sale_key_gate.h"
+#include "features/quick_sale/presentation/quick_sale_sections.h"
+#include "shared/presentation/buttons/custom_switch.h"
+#include "packages/custom_keyboard/custom_keyboard.h"
+#include "shared/presentation/buttons/button.h"
+#include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
+
+namespace marvo {
+
+namespace {
+
+QString leftPageName(QuickSaleLeftPage page) { return QString::number(static_cast<int>(page)); }
+
+GrocerySearchField* editorField(const char* hint, const char* name) {
+    GrocerySearchField::Params p;
+    p.hintText = l10n(hint);
+    auto* f = new GrocerySearchField(p);
+    f->setObjectName(QString::fromLatin1(name));
+    return f;
+}
+
+QWidget* editorPage(const char* title, std::function<void()> back, std::initializer_list<QWidget*> body) {
+    auto* content = new QWidget;
+    QBoxLayout* column = nullptr;
+    layout::Column{layout::Row{new CircularButton({std::move(back)}), layout::Cell{styledText(l10n(title), TextStyle::sectionTitle, Tone::strong), 1}}
+                       .spacing(Space::m)}
+        .spacing(Space::m)
+        .into(column)
+        .attachTo(content);
+    for (QWidget* w : body) column->addWidget(w);
+    column->addStretch();
+    return content;
+}
+
+}  // namespace
+
+QuickSalePage::QuickSalePage(std::shared_ptr<GroceryBloc> bloc, std::shared_ptr<QuickSaleKeyGate> gate, QuickSaleHost host,
+                             QWidget* parent)
+    : Page(std::move(bloc), parent), _gate(std::move(gate)), _host(std::move(host)) {
+    setObjectName(QStringLiteral("QuickSalePage"));
+    _gate->setArea(this);
+    CartPanel::Actions cart;
+    cart.showSection = [this](int page) {
+        if (page != static_cast<int>(_page)) showLeftPage(static_cast<QuickSaleLeftPage>(page));
+    };
+    cart.clearCheque = [this] { _tasks.start(clearCheque(), QStringLiteral("QuickSalePage: clear cheque")); };
+    cart.newCheque = [this] {
+        controller().add(GroceryCreateChequeEvent{});
+        showLeftPage(QuickSaleLeftPage::products);
+    };
+    cart.switchCheque = [this](int index) { controller().add(GrocerySwitchChequeEvent{index}); };
+    cart.lineTapped = [this](const QString& lineId) {
+        controller().add(GrocerySelectLineEvent{lineId});
+        const auto* cheque = controller().state().activeCheque();
+        if (cheque) _tasks.start(openLineSheet(cheque->chequeId, lineId, false), QStringLiteral("QuickSalePage: line sheet"));
+    };
+    cart.returnLineTapped = [this](const QString& lineId) {
+        const auto* cheque = controller().state().activeCheque();
+        if (cheque) _tasks.start(openLineSheet(cheque->chequeId, lineId, true), QStringLiteral("QuickSalePage: line sheet"));
+    };
+    cart.paymentTypeChosen = [this](int index) { controller().add(GrocerySelectPaymentTypeEvent{index}); };
+    cart.pay = [this] { _tasks.start(payActiveCheque(), QStringLiteral("QuickSalePage: payment")); };
+    cart.removeNote = [this] { controller().add(GrocerySaveNoteEvent{QString()}); };
+    cart.removeDiscount = [this] { controller().add(GroceryRemoveChequeDiscountEvent{}); };
+    cart.removeCustomer = [this] {
+        if (const auto* cheque = controller().state().activeCheque()) controller().add(GroceryRemoveClientEvent{cheque->chequeId});
+    };
+    _cart = new CartPanel(std::move(cart));
+    QWidget* left = buildLeft();
+    layout::Row{layout::Cell{left, 1}, layout::Cell{_cart, 1}}.spacing(Space::s).margins(Space::s).attachTo(this);
+    _keys = _gate->keys().listen([this](int key) { handleKey(key); });
+    if (_host.scale) _weights = _host.scale->stream().listen([this](const WeightScaleState& s) { onWeight(s); });
+    start();
+}
+
+QuickSalePage::~QuickSalePage() {
+    _tasks.end();
+    _keys.cancel();
+    _weights.cancel();
+    _timers.clear();
+}
+
+QWidget* QuickSalePage::buildLeft() {
+    ProductsPanel::Actions a;
+    a.searchEdited = [this](const QString& text) {
+        controller().add(GrocerySearchProductEvent{text});
+        scheduleRender();
+    };
+    a.clearSearch = [this] { clearSearch(); };
+    a.toggleKeyboard = [this] { controller().add(GroceryScreenKeyboardToggleEvent{}); };
+    a.wholesaleOff = [this] { controller().add(GroceryWholeSaleToggleEvent{}); };
+    a.closeCategory = [this] { controller().add(GroceryCloseFavoriteCategoryEvent{}); };
+    a.editFavourites = [this] {
+        showLeftPage(QuickSaleLeftPage::favouritesEdit);
+        controller().add(GroceryRefreshCategoriesEvent{});
+    };
+    a.tileTapped = [this](const QuickSaleTile& tile) {
+        if (tile.category) return controller().add(GroceryOpenFavoriteCategoryEvent{*tile.category});
+        if (!tile.product) return;
+        const bool inCategory = controller().state().selectedFavoriteCategory.has_value();
+        controller().add(GroceryTapProductEvent{*tile.product, std::nullopt});
+        if (inCategory) controller().add(GroceryCloseFavoriteCategoryEvent{});
+    };
+    _products = new ProductsPanel(std::move(a));
+    _left = layout::stack({{leftPageName(QuickSaleLeftPage::products), _products},
+                           {leftPageName(QuickSaleLeftPage::client), buildClientPage()},
+                           {leftPageName(QuickSaleLeftPage::chequeDiscount), buildDiscountPage()},
+                           {leftPageName(QuickSaleLeftPage::actions), buildActionsPage()},
+                           {leftPageName(QuickSaleLeftPage::favouritesEdit), buildEditPage()},
+                           {leftPageName(QuickSaleLeftPage::notes), buildNotesPage()}});
+    custom_keyboard::CustomKeyboard::Params keys;
+    keys.layout = _host.keyboardLayout;
+    keys.onKeyPressed = [this](const QString& text) { screenKey(text); };
+    keys.onLayoutChanged = [this](const QString& layout) {
+        // The pages that force the digits keep the cashier's own layout for the others.
+        if (_page != QuickSaleLeftPage::client && _page != QuickSaleLeftPage::chequeDiscount) _host.keyboardLayout = layout;
+        if (_host.keyboardLayoutChanged) _host.keyboardLayoutChanged(layout);
+    };
+    _keyboard = new custom_keyboard::CustomKeyboard(keys);
+    _keyboard->setFixedHeight(256);
+    return layout::Column{layout::Cell{_left, 1}, _keyboard}.spacing(Space::s).widget();
+}
+
+QWidget* QuickSalePage::buildClientPage() {
+    _client = editorField("GROCERY_CLIENT_SEARCH_HINT", "grocery_client_field");
+    QObject::connect(_client->lineEdit(), &QLineEdit::textChanged, this,
+                     [this](const QString& text) { controller().add(GrocerySearchClientEvent{text}); });
+    QObject::connect(_client->lineEdit(), &QLineEdit::returnPressed, this,
+                     [this] { controller().add(GrocerySubmitClientSearchEvent{_client->lineEdit()->text()}); });
+    _clientResults = new ClientResults([this](const CustomerEntity& c) { chooseClient(c); });
+    return editorPage("GROCERY_SECTION_CLIENT", [this] { showLeftPage(QuickSaleLeftPage::products); }, {_client, _clientResults});
+}
+
+void QuickSalePage::chooseClient(const CustomerEntity& client) {
+    const auto* cheque = controller().state().activeCheque();
+    if (!cheque) return;
+    if (const auto refused = clientChoiceRefusal(cheque->saleType)) return notify(l10n(*refused), true);
+    controller().add(GroceryAddClientEvent{client});
+    _client->lineEdit()->clear();
+    showLeftPage(QuickSaleLeftPage::products);
+}
+
+QWidget* QuickSalePage::buildDiscountPage() {
+    _discount = editorField("GROCERY_DISCOUNT_HINT", "grocery_discount_field");
+    MultiOptionSwitch::Params kind;
+    kind.labels = {QStringLiteral("%"), _host.currency};
+    kind.onChanged = [this](int index) { _discountAmount = index == 1; };
+    _discountKind = new MultiOptionSwitch(kind);
+    auto* apply = button(l10n("APPLY"), ButtonKind::primary, [this] { applyChequeDiscount(); });
+    apply->setObjectName(QStringLiteral("grocery_discount_apply"));
+    return editorPage("GROCERY_SECTION_DISCOUNT", [this] { showLeftPage(QuickSaleLeftPage::products); },
+                      {layout::Row{layout::Cell{_discount, 1}, _discountKind}.spacing(Space::s).widget(), apply});
+}
+
+void QuickSalePage::applyChequeDiscount() {
+    const auto* cheque = controller().state().activeCheque();
+    if (!cheque) return;
+    if (const auto refused = chequeDiscountRefusal(*cheque)) return notify(l10n(*refused), true);
+    const double value = FormatStringNumber::toNumber(_discount->lineEdit()->text());
+    controller().add(GroceryChequeDiscountEvent{value, _discountAmount ? DiscountType::amount : DiscountType::percent});
+    _discount->lineEdit()->clear();
+    showLeftPage(QuickSaleLeftPage::products);
+}
+
+QWidget* QuickSalePage::buildActionsPage() {
+    auto item = [](const char* key, const char* name, std::function<void()> act) {
+        auto* b = button(l10n(key), ButtonKind::secondary, std::move(act));
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    auto* wholesale = item("GROCERY_ACTION_WHOLESALE", "grocery_action_wholesale", [this] {
+        controller().add(GroceryWholeSaleToggleEvent{});
+        showLeftPage(QuickSaleLeftPage::products);
+    });
+    auto* postpone = item("GROCERY_ACTION_POSTPONE", "grocery_action_postpone",
+                          [this] { _tasks.start(postponeActiveCheque(), QStringLiteral("QuickSalePage: postpone")); });
+    auto* notes = item("GROCERY_ACTION_NOTE", "grocery_action_note", [this] { showLeftPage(QuickSaleLeftPage::notes); });
+    auto* cashbox = item("GROCERY_ACTION_CHANGE_CASHBOX", "grocery_action_change_cashbox",
+                         [this] { _tasks.start(changeCashbox(), QStringLiteral("QuickSalePage: change cashbox")); });
+    auto* close = item("GROCERY_ACTION_CLOSE_SHIFT", "grocery_action_close_shift",
+                       [this] { _tasks.start(closeShift(), QStringLiteral("QuickSalePage: close shift")); });
+    return editorPage("GROCERY_SECTION_MENU", [this] { showLeftPage(QuickSaleLeftPage::products); },
+                      {wholesale, postpone, notes, cashbox, close});
+}
+
+QWidget* QuickSalePage::buildNotesPage() {
+    _note = editorField("GROCERY_NOTE_HINT", "grocery_note_field");
+    auto* save = button(l10n("SAVE"), ButtonKind::primary, [this] {
+        controller().add(GrocerySaveNoteEvent{_note->lineEdit()->text()});
+        notify(l10n("GROCERY_NOTE_SAVED"), false);
+        showLeftPage(QuickSaleLeftPage::actions);
+    });
+    return editorPage("GROCERY_NOTE", [this] { showLeftPage(QuickSaleLeftPage::actions); }, {_note, save});
+}
+
+QWidget* QuickSalePage::buildEditPage() {
+    _editor = new FavouritesEditor(std::make_shared<BookmarkEditBloc>(), controller(), _host.currency,
+                                   [this] { showLeftPage(QuickSaleLeftPage::products); });
+    return _editor;
+}
+
+QLineEdit* QuickSalePage::searchEdit() const { return _products->searchField()->lineEdit(); }
+QLineEdit* QuickSalePage::clientEdit() const { return _client->lineEdit(); }
+QLineEdit* QuickSalePage::discountEdit() const { return _discount->lineEdit(); }
+
+void QuickSalePage::showLeftPage(QuickSaleLeftPage page) {
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
+    _page = page;
+    _left->showPage(leftPageName(page));
+    if (page == QuickSaleLeftPage::favouritesEdit) _editor->begin();
+    if (page == QuickSaleLeftPage::notes) {
+        if (const auto* cheque = controller().state().activeCheque()) _note->lineEdit()->setText(cheque->note);
+    }
+    scheduleRender();
+}
+
+void QuickSalePage::render(const GroceryState& state) {
+    _products->present(productsPanelOf(state, searchEdit()->text(), _host.currency));
+    _cart->present(cartPanelOf(state, _host.currency));
+    _clientResults->present(state.clientSearchResults);
+    using P = QuickSaleLeftPage;
+    const bool keyboard = (state.showScreenKeyboard && _page == P::products) || _page == P::client ||
+                          _page == P::chequeDiscount || _page == P::notes;
+    _keyboard->setVisible(keyboard);
+    const bool numeric = _page == P::client || _page == P::chequeDiscount;
+    const QString layout = numeric ? QStringLiteral("numeric") : _host.keyboardLayout;
+    if (_keyboard->currentLayout() != layout && (numeric || _keyboard->currentLayout() == QStringLiteral("numeric")))
+        _keyboard->setLayout(layout);
+}
+
+void QuickSalePage::clearSearch() {
+    searchEdit()->clear();
+    searchEdit()->setFocus(Qt::OtherFocusReason);
+    controller().add(GrocerySearchProductEvent{QString()});
+    scheduleRender();
+}
+
+void QuickSalePage::submitSearch() {
+    const QString text = searchEdit()->text();
+    searchEdit()->clear();
+    controller().add(GroceryAddByBarcodeEvent{text});
+    scheduleRender();
+}
+
+QuickSaleKeyAction QuickSalePage::handleKey(int key) {
+    QuickSaleKeyContext c;
+    c.key = key;
+    c.page = _page;
+    c.searchFocused = searchEdit()->hasFocus();
+    c.clientFocused = clientEdit()->hasFocus();
+    c.discountFocused = discountEdit()->hasFocus();
+    c.searchText = searchEdit()->text();
+    c.clientText = clientEdit()->text();
+    c.discountText = discountEdit()->text();
+    const QuickSaleKeyAction action = routeQuickSaleKey(c);
+    applyKey(action, key);
+    return action;
+}
+
+void QuickSalePage::applyKey(QuickSaleKeyAction action, int key) {
+    using A = QuickSaleKeyAction;
+    auto typeInto = [&](QLineEdit* edit) {
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->setText(edit->text() + quickSaleKeyLabel(key));
+        edit->setCursorPosition(static_cast<int>(edit->text().size()));
+    };
+    switch (action) {
+    case A::none: return;
+    case A::blurSearch: searchEdit()->clearFocus(); return;
+    case A::trimClient: clientEdit()->setText(clientEdit()->text().chopped(1)); return;
+    case A::trimDiscount: discountEdit()->setText(discountEdit()->text().chopped(1)); return;
+    case A::submitBarcode: submitSearch(); return;
+    case A::openLineSheet: controller().add(GroceryOpenLineSheetEvent{}); return;
+    case A::typeIntoSearch: typeInto(searchEdit()); return;
+    case A::typeIntoClient: typeInto(clientEdit()); return;
+    case A::typeIntoDiscount: typeInto(discountEdit()); return;
+    }
+}
+
+void QuickSalePage::screenKey(const QString& text) {
+    using A = QuickSaleScreenKeyAction;
+    const QuickSaleScreenKey routed = routeQuickSaleScreenKey(text, _page, searchEdit()->text());
+    QLineEdit* target = routed.target == QuickSaleField::client     ? clientEdit()
+                        : routed.target == QuickSaleField::discount ? discountEdit()
+                                                                    : searchEdit();
+    switch (routed.action) {
+    case A::toNotes: _note->lineEdit()->insert(text == QStringLiteral("\b") ? QString() : text);
+        if (text == QStringLiteral("\b")) _note->lineEdit()->backspace();
+        return;
+    case A::ignore: return;
+    case A::submitBarcode: submitSearch(); return;
+    case A::backspace: target->setText(target->text().chopped(target->text().isEmpty() ? 0 : 1)); break;
+    case A::append:
+        target->setText(target->text() + text);
+        if (target == discountEdit()) target->setText(FormatStringNumber::formatNumber(target->text()));
+        break;
+    }
+    if (_page == QuickSaleLeftPage::products) controller().add(GrocerySearchProductEvent{searchEdit()->text()});
+    searchEdit()->setFocus(Qt::OtherFocusReason);
+    target->setCursorPosition(static_cast<int>(target->text().size()));
+    scheduleRender();
+}
+
+}  // namespace marvo

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/async/timer_source.h"
+#include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
+#include "features/payment/public/parent_payment_entity.h"
+#include "features/quick_sale/presentation/grocery_bloc.h"
+#include "features/quick_sale/presentation/quick_sale_keys.h"
+#include "features/quick_sale/presentation/weight_scale_cubit.h"
+
+class QLineEdit;
+
+namespace custom_keyboard {
+class CustomKeyboard;
+}
+
+namespace marvo {
+
+class CartPanel;
+class ClientResults;
+class MultiOptionSwitch;
+class FavouritesEditor;
+class GrocerySearchField;
+class ProductsPanel;
+class QuickSaleKeyGate;
+class KeyValueStore;
+namespace layout {
+class NamedStack;
+}
+
+// What the payment screen gets for the cheque being paid.
+struct QuickSalePayment {
+    QString chequeId;
+    SaleOrderEntity order;
+    CustomerEntity customer;
+    double totalPriceItems = 0;
+    // The payment type chosen on the cart's switch and the amount it takes.
+    std::optional<std::pair<PaymentTypeEntity, double>> preselected;
+    std::vector<SaleOrderItemEntity> returnItems;
+    double debtAmount = 0;
+    double marvoPayRefundableAmount = 0;
+    std::vector<ParentPaymentEntity> parentPayments;
+};
+
+// What the page's host (the sale page) lends it.
+struct QuickSaleHost {
+    // Opens the payment screen; "success" after a completed payment.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*, QuickSalePayment)> pay;
+    // Prints the receipt of an order.
+    std::function<void(QString orderId)> print;
+    // The cashier's current cashbox: id and name.
+    std::function<std::pair<QString, QString>()> cashbox;
+    // The marking-code sheet for `product` seeded with `codes`; the codes, or none when closed.
+    std::function<QCoro::Task<std::optional<QStringList>>(QWidget*, SaleProductEntity, QStringList codes, bool edit)>
+        markingCodes;
+    // The unknown-barcode dialog; `onProduct` gets the product linked or created for it.
+    std::function<QCoro::Task<>(QWidget*, QString barcode, bool mayCreate,
+                                std::function<void(SaleProductEntity, std::optional<QStringList>)> onProduct)>
+        unknownBarcode;
+    // The checkout scale's reader and whether the line sheet offers it; none: no scale button.
+    WeightScaleCubit* scale = nullptr;
+    std::function<QCoro::Task<bool>()> readScaleWeight;
+    // The settings the line sheet reads (discount unit, negative balances); required for the sheet.
+    KeyValueStore* settings = nullptr;
+    // The postpone sheet: a note, until when, whether to print; none when dismissed.
+    struct Postpone {
+        QString comment;
+        QString time;
+        bool print = true;
+    };
+    std::function<QCoro::Task<std::optional<Postpone>>(QWidget*)> postpone;
+    // The sale screen's cashbox dialogs: change the cashbox, close the cash shift.
+    std::function<QCoro::Task<>(QWidget*)> changeCashbox;
+    std::function<QCoro::Task<>(QWidget*)> closeShift;
+    QString currency = QStringLiteral("UZS");
+    QString keyboardLayout = QStringLiteral("cyrillic");
+    std::function<void(QString)> keyboardLayoutChanged;
+};
+
+// The grocery sale: the products panel (or one of its editors) on the left, the cheques on the
+// right. It draws the quick-sale controller's state and turns its effects into notices, sheets and
+// the next events; hardware keys reach it through the key gate, so that nothing acts behind an
+// open sheet or dialog.
+class QuickSalePage : public Page<GroceryBloc> {
+public:
+    QuickSalePage(std::shared_ptr<GroceryBloc> bloc, std::shared_ptr<QuickSaleKeyGate> gate, QuickSaleHost host,
+                  QWidget* parent = nullptr);
+    ~QuickSalePage() override;
+
+    [[nodiscard]] QuickSaleLeftPage leftPage() const { return _page; }
+    void showLeftPage(QuickSaleLeftPage page);
+    // Handles a hardware key as the gate passed it; answers what the page did.
+    QuickSaleKeyAction handleKey(int key);
+    // A key of the on-screen keyboard.
+    void screenKey(const QString& text);
+
+    // Views, for tests and screenshots.
+    [[nodiscard]] ProductsPanel* products() const { return _products; }
+    [[nodiscard]] CartPanel* cart() const { return _cart; }
+    [[nodiscard]] FavouritesEditor* favouritesEditor() const { return _editor; }
+    [[nodiscard]] QLineEdit* searchEdit() const;
+    [[nodiscard]] QLineEdit* clientEdit() const;
+    [[nodiscard]] QLineEdit* discountEdit() const;
+    [[nodiscard]] custom_keyboard::CustomKeyboard* keyboard() const { return _keyboard; }
+    [[nodiscard]] QuickSaleKeyGate& gate() const { return *_gate; }
+
+protected:
+    void render(const GroceryState& state) override;
+    void onEffect(const GroceryEffect& effect) override;
+
+private:
+    QWidget* buildLeft();
+    QWidget* buildClientPage();
+    QWidget* buildDiscountPage();
+    QWidget* buildActionsPage();
+    QWidget* buildNotesPage();
+    QWidget* buildEditPage();
+    void clearSearch();
+    void chooseClient(const CustomerEntity& client);
+    void applyChequeDiscount();
+    void submitSearch();
+    void applyKey(QuickSaleKeyAction action, int key);
+    void notify(const QString& text, bool error, std::optional<int> width = std::nullopt);
+    void onError(const GroceryErrorRaised& raised);
+    void clearQuantityErrorLater(const QString& productId);
+    QCoro::Task<> confirmLineDelete(GroceryConfirmLineDelete ask);
+    QCoro::Task<> clearCheque();
+    QCoro::Task<> askCodes(GroceryMarkingRequested request);
+    QCoro::Task<> askTapCodes(GroceryTapCodesRequested request);
+    QCoro::Task<> unknownBarcode(GroceryUnknownBarcode unknown);
+    QCoro::Task<> payActiveCheque();
+    QCoro::Task<> openLineSheet(QString chequeId, QString lineId, bool returned);
+    QCoro::Task<> editMarkings(QString chequeId, SaleOrderItemEntity line, bool returned);
+    QCoro::Task<> postponeActiveCheque();
+    QCoro::Task<> changeCashbox();
+
+public:
+    // Writes every open cheque that has lines into its order row (where it then lists among the
+    // drafts), says so, and only then closes the cash shift.
+    QCoro::Task<> closeShift();
+
+private:
+    void afterPostponed(const GroceryPostponed& postponed);
+    void onWeight(const WeightScaleState& state);
+
+    std::shared_ptr<QuickSaleKeyGate> _gate;
+    QuickSaleHost _host;
+    QuickSaleLeftPage _page = QuickSaleLeftPage::products;
+    layout::NamedStack* _left = nullptr;
+    ProductsPanel* _products = nullptr;
+    CartPanel* _cart = nullptr;
+    FavouritesEditor* _editor = nullptr;
+    GrocerySearchField* _client = nullptr;
+    GrocerySearchField* _discount = nullptr;
+    ClientResults* _clientResults = nullptr;
+    MultiOptionSwitch* _discountKind = nullptr;
+    bool _discountAmount = false;
+    GrocerySearchField* _note = nullptr;
+    custom_keyboard::CustomKeyboard* _keyboard = nullptr;
+    Subscription _keys;
+    Subscription _weights;
+    std::vector<std::unique_ptr<Timer>> _timers;
+    bool _markingOpen = false;
+    bool _paying = false;
+    TaskScope _tasks;
+};
+
+}  // namespace marvo

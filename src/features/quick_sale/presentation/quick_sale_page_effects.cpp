@@ -1,0 +1,253 @@
+#include <QLineEdit>
+
+#include "core/services/localization/localization.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/quick_sale/domain/grocery_totals.h"
+#include "features/quick_sale/presentation/cart_panel.h"
+#include "features/quick_sale/presentation/confirm_sheets.h"
+#include "features/quick_sale/presentation/quick_sale_key_gate.h"
+#include "features/quick_sale/presentation/quick_sale_page.h"
+#include "features/sale/public/discount_limit_errors.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+
+// The quick-sale page's reactions to the controller's effects, and the payment of a cheque.
+
+namespace marvo {
+
+namespace {
+
+constexpr int kStockNoticeWidth = 650;
+
+// The fixed texts of the errors the page tells; none: no notice here.
+const char* quickSaleErrorText(GroceryError error) {
+    switch (error) {
+    case GroceryError::postponeCannotCreate: return "GROCERY_POSTPONE_FAILED";
+    case GroceryError::chequeCannotCreate: return "GROCERY_EMPTY_CHEQUE_ALREADY_CREATED";
+    case GroceryError::orderCannotUpdate: return "GROCERY_ORDER_UPDATE_FAILED";
+    case GroceryError::cannotExchange: return "GROCERY_CANNOT_EXCHANGE_PRODUCT";
+    case GroceryError::marvoPayExchangeNotAllowed: return "MARVO_PAY_EXCHANGE_NOT_ALLOWED";
+    case GroceryError::orderAlreadyInCheque: return "GROCERY_ORDER_ALREADY_IN_CHEQUE";
+    case GroceryError::postponeCannotEdit: return "GROCERY_POSTPONED_EDIT_UNAVAILABLE";
+    case GroceryError::markingNotSupportedForScalable: return "GROCERY_MARKING_NOT_SUPPORTED_FOR_SCALABLE";
+    case GroceryError::marvoPayFullReturnOnly: return "MARVO_PAY_REFUND_FULL_ONLY";
+    case GroceryError::orderCannotRestore: return "GROCERY_ORDER_RESTORE_FAILED";
+    default: return nullptr;
+    }
+}
+
+QString productUnit(const SaleProductEntity& product) {
+    return product.measurementUnit ? product.measurementUnit->shortName.value_or(QString()) : QString();
+}
+
+}  // namespace
+
+void QuickSalePage::notify(const QString& text, bool error, std::optional<int> width) {
+    AppFlashBar::show(this, text, error ? FlashBarType::error : FlashBarType::success, width);
+}
+
+void QuickSalePage::onEffect(const GroceryEffect& effect) {
+    if (const auto* raised = std::get_if<GroceryErrorRaised>(&effect)) return onError(*raised);
+    if (std::holds_alternative<GroceryProductAdded>(effect)) {
+        if (_page == QuickSaleLeftPage::products && !searchEdit()->hasFocus()) searchEdit()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (const auto* ask = std::get_if<GroceryConfirmLineDelete>(&effect)) {
+        // Only over the products, with nothing typed: a Backspace while typing edits the search.
+        if (searchEdit()->hasFocus() || _page != QuickSaleLeftPage::products || !searchEdit()->text().isEmpty()) return;
+        return _tasks.start(confirmLineDelete(*ask), QStringLiteral("QuickSalePage: delete line"));
+    }
+    if (const auto* notice = std::get_if<GroceryDiscountLimitNotice>(&effect))
+        return notify(discountLimitMessage(notice->violation, notice->productNames), true, kStockNoticeWidth);
+    if (const auto* postponed = std::get_if<GroceryPostponed>(&effect)) return afterPostponed(*postponed);
+    if (const auto* open = std::get_if<GroceryOpenLineSheet>(&effect)) {
+        if (!searchEdit()->text().isEmpty()) return;
+        return _tasks.start(openLineSheet(open->chequeId, open->lineId, false), QStringLiteral("QuickSalePage: line sheet"));
+    }
+    if (const auto* request = std::get_if<GroceryMarkingRequested>(&effect))
+        return _tasks.start(askCodes(*request), QStringLiteral("QuickSalePage: marking codes"));
+    if (const auto* request = std::get_if<GroceryTapCodesRequested>(&effect))
+        return _tasks.start(askTapCodes(*request), QStringLiteral("QuickSalePage: marking codes"));
+    if (const auto* unknown = std::get_if<GroceryUnknownBarcode>(&effect))
+        return _tasks.start(unknownBarcode(*unknown), QStringLiteral("QuickSalePage: unknown barcode"));
+    if (const auto* found = std::get_if<GroceryClientFound>(&effect)) {
+        controller().add(GroceryAddClientEvent{found->client});
+        clientEdit()->clear();
+        return showLeftPage(QuickSaleLeftPage::products);
+    }
+}
+
+void QuickSalePage::onError(const GroceryErrorRaised& raised) {
+    if (raised.error == GroceryError::quantityExceeded) {
+        const GroceryState& s = controller().state();
+        if (raised.product) {
+            const double left = grocery_stock::availableAfterCart(s.cheques, *raised.product);
+            notify(Localization::text(QStringLiteral("GROCERY_CART_QUANTITY_EXCEEDS_STOCK"), {{QStringLiteral("value"), FormatNumber::formatNumber(left)}, {QStringLiteral("unit"), productUnit(*raised.product)}}),
+                   true, kStockNoticeWidth);
+            clearQuantityErrorLater(raised.product->id.value_or(QString()));
+            return;
+        }
+        const auto* cheque = s.activeCheque();
+        if (!cheque || s.selectedItemIndex < 0 || s.selectedItemIndex >= static_cast<int>(cheque->items.size())) return;
+        const auto& line = cheque->items[static_cast<std::size_t>(s.selectedItemIndex)];
+        const SaleProductEntity product = line.product.value_or(SaleProductEntity{});
+        const QString unit = productUnit(product).isEmpty() ? l10n("GROCERY_UNIT_PCS") : productUnit(product);
+        notify(Localization::text(QStringLiteral("GROCERY_CART_QUANTITY_EXCEEDS_STOCK"), {{QStringLiteral("value"), FormatNumber::formatNumber(valueOf(line.availableMeasurementValue))},
+                     {QStringLiteral("unit"), unit}}),
+               true, kStockNoticeWidth);
+        clearQuantityErrorLater(product.id.value_or(QString()));
+        return;
+    }
+    if (raised.error == GroceryError::notExistingProduct) return notify(l10n("PRODUCT_NOT_FOUND_IN_CATALOG"), true);
+    if (const char* text = quickSaleErrorText(raised.error)) notify(l10n(text), true);
+}
+
+void QuickSalePage::clearQuantityErrorLater(const QString& productId) {
+    if (productId.isEmpty()) return;
+    // The timer belongs to the page: once the page is gone it fires no more.
+    _timers.push_back(TimerSource::instance().singleShot(std::chrono::seconds(1), [this, productId] {
+        controller().add(GroceryClearQuantityErrorEvent{productId});
+    }));
+}
+
+QCoro::Task<> QuickSalePage::confirmLineDelete(GroceryConfirmLineDelete ask) {
+    const auto covered = _gate->cover();
+    auto asking = confirmLineDeletion(this);
+    const bool confirmed = co_await _tasks.guard(std::move(asking));
+    if (confirmed) controller().add(GroceryDeleteLineEvent{ask.chequeId, ask.lineId});
+}
+
+QCoro::Task<> QuickSalePage::clearCheque() {
+    const auto* cheque = controller().state().activeCheque();
+    if (!cheque) co_return;
+    const QString chequeId = cheque->chequeId;
+    const auto covered = _gate->cover();
+    auto asking = confirmChequeClearing(this);
+    const bool confirmed = co_await _tasks.guard(std::move(asking));
+    if (confirmed) controller().add(GroceryDeleteChequeEvent{chequeId, false});
+}
+
+QCoro::Task<> QuickSalePage::askCodes(GroceryMarkingRequested request) {
+    if (!_host.markingCodes || !request.item.product || _markingOpen) co_return;
+    _markingOpen = true;
+    struct Open {
+        bool& flag;
+        ~Open() { flag = false; }
+    } open{_markingOpen};
+    const auto covered = _gate->cover();
+    QStringList seed(request.seedCodes.begin(), request.seedCodes.end());
+    auto asking = _host.markingCodes(this, *request.item.product, seed, false);
+    const std::optional<QStringList> codes = co_await _tasks.guard(std::move(asking));
+    if (!codes || codes->isEmpty()) co_return;
+    const auto* cheque = controller().state().activeCheque();
+    // The cashier moved to another cheque meanwhile: the codes are dropped.
+    if (!cheque || cheque->chequeId != request.chequeId) co_return;
+    const std::vector<QString> list(codes->begin(), codes->end());
+    const QString productId = request.item.product->id.value_or(QString());
+    for (std::size_t i = 0; i < cheque->items.size(); ++i) {
+        const auto& line = cheque->items[i];
+        if (line.product && line.product->id.value_or(QString()) == productId) {
+            controller().add(GroceryUpdateQuantityEvent{cheque->chequeId, line.id.value_or(QString()), static_cast<double>(list.size()),
+                                                        false, 0.0, list});
+            searchEdit()->setFocus(Qt::OtherFocusReason);
+            co_return;
+        }
+    }
+    SaleOrderItemEntity line = request.item;
+    line.measurementValue = Num(static_cast<double>(list.size()));
+    line.markingCodes = list;
+    controller().add(GroceryAddProductEvent{line, false, static_cast<double>(list.size()), list});
+    searchEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<> QuickSalePage::askTapCodes(GroceryTapCodesRequested request) {
+    if (!_host.markingCodes || _markingOpen) co_return;
+    _markingOpen = true;
+    struct Open {
+        bool& flag;
+        ~Open() { flag = false; }
+    } open{_markingOpen};
+    const auto covered = _gate->cover();
+    QStringList seed(request.seedCodes.begin(), request.seedCodes.end());
+    auto asking = _host.markingCodes(this, request.product, seed, false);
+    const std::optional<QStringList> codes = co_await _tasks.guard(std::move(asking));
+    if (!codes || codes->isEmpty()) co_return;
+    controller().add(GroceryTapProductEvent{request.product, std::vector<QString>(codes->begin(), codes->end())});
+}
+
+QCoro::Task<> QuickSalePage::unknownBarcode(GroceryUnknownBarcode unknown) {
+    if (!unknown.createBarcode || unknown.createBarcode->isEmpty() || !_host.unknownBarcode) {
+        notify(l10n("PRODUCT_NOT_FOUND_IN_CATALOG"), true);
+        co_return;
+    }
+    const auto covered = _gate->cover();
+    auto onProduct = [this](SaleProductEntity product, std::optional<QStringList> codes) {
+        const GroceryState& s = controller().state();
+        const double left = grocery_stock::availableAfterCart(s.cheques, product);
+        if (grocery_stock::isStockExceeded(s.cheques, product, false)) {
+            notify(Localization::text(QStringLiteral("PRODUCT_QUANTITY_EXCEEDS_STOCK"), {{QStringLiteral("value"), FormatNumber::formatNumber(left)}}), true,
+                   kStockNoticeWidth);
+        } else {
+            const double quantity = codes && !codes->isEmpty() ? static_cast<double>(codes->size()) : 1.0;
+            std::optional<std::vector<QString>> list;
+            if (codes && !codes->isEmpty()) list = std::vector<QString>(codes->begin(), codes->end());
+            const auto line = grocery_stock::toCartLine(product, valueOf(product.totalActiveMeasurementValue), quantity,
+                                                        s.wholeSaleEnabled, list);
+            controller().add(GroceryAddProductEvent{line, false, quantity, list});
+        }
+        searchEdit()->setFocus(Qt::OtherFocusReason);
+    };
+    auto flow = _host.unknownBarcode(this, *unknown.createBarcode, true, std::move(onProduct));
+    co_await _tasks.guard(std::move(flow));
+}
+
+void QuickSalePage::afterPostponed(const GroceryPostponed& postponed) {
+    notify(l10n("GROCERY_SALE_POSTPONED"), false);
+    // The parked cheque, by its id: the active one may be another by now.
+    if (postponed.showCheque && _host.print) _host.print(postponed.chequeId);
+    controller().add(GroceryDeleteChequeEvent{postponed.chequeId, true});
+}
+
+QCoro::Task<> QuickSalePage::payActiveCheque() {
+    if (_paying || !_host.pay) co_return;
+    _paying = true;
+    struct Paying {
+        bool& flag;
+        ~Paying() { flag = false; }
+    } paying{_paying};
+    const GroceryState& before = controller().state();
+    const auto* active = before.activeCheque();
+    if (!active || (active->items.empty() && active->returnItems.empty())) co_return;
+    const QString chequeId = active->chequeId;
+    std::optional<PaymentTypeEntity> chosen;
+    if (before.selectedPaymentIndex >= 0 && before.selectedPaymentIndex < static_cast<int>(before.optionalPaymentTypes.size()))
+        chosen = before.optionalPaymentTypes[static_cast<std::size_t>(before.selectedPaymentIndex)];
+    const auto [cashboxId, cashboxName] = _host.cashbox ? _host.cashbox() : std::pair<QString, QString>{};
+    auto writing = controller().currentOrder(cashboxId, cashboxName);
+    const std::optional<SaleOrderEntity> order = co_await _tasks.guard(std::move(writing));
+    if (!order) co_return;
+    // The amounts come from the cheque that was written, found again by its id.
+    const GroceryState& now = controller().state();
+    const auto index = now.chequeIndexOf(chequeId);
+    if (!index) co_return;
+    const GroceryChequeEntity cheque = now.cheques[*index];
+    QuickSalePayment payment;
+    payment.chequeId = chequeId;
+    payment.order = *order;
+    payment.customer = cheque.customer;
+    payment.totalPriceItems = grocery_totals::totalWithoutDiscount(cheque) - grocery_totals::returnItemsTotal(cheque);
+    payment.debtAmount = grocery_totals::debtAmountForCheque(cheque, payment.totalPriceItems);
+    payment.returnItems = cheque.returnItems;
+    payment.marvoPayRefundableAmount = valueOf(cheque.marvoPayRefundableAmount);
+    payment.parentPayments = cheque.parentPayments;
+    if (chosen) payment.preselected = std::pair{*chosen, chequeAmountToPay(cheque)};
+    const auto covered = _gate->cover();
+    auto paid = _host.pay(this, std::move(payment));
+    const std::optional<QString> result = co_await _tasks.guard(std::move(paid));
+    if (result != QStringLiteral("success")) co_return;
+    if (_host.print) _host.print(chequeId);
+    controller().add(GroceryDeleteChequeEvent{chequeId, true});
+    searchEdit()->clear();
+    showLeftPage(QuickSaleLeftPage::products);
+}
+
+}  // namespace marvo

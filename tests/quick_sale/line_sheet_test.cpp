@@ -1,0 +1,210 @@
+#include <QDialog>
+#include <QTest>
+
+#include "core/async/detached.h"
+#include "features/quick_sale/presentation/cart_line_sheet.h"
+#include "features/quick_sale/presentation/cart_panel.h"
+#include "features/quick_sale/presentation/confirm_sheets.h"
+#include "features/quick_sale/presentation/quick_sale_number_input.h"
+#include "packages/custom_keyboard/custom_keyboard.h"
+#include "packages/custom_keyboard/keyboard_key.h"
+#include "quick_sale_page_fixture.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "support/window_sizes.h"
+
+namespace marvo::test::line_sheet_test {
+namespace {
+
+TEST(QuickSaleNumberInput, editsKeepOneGroupedNumber) {
+    struct Case {
+        const char* what;
+        QString before, after;
+        int caret;
+        bool decimals, negative;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {"a comma types the point", "12", "12,", 3, true, true, "12."},
+        {"a second point is refused", "12.5", "12.5,", 5, true, true, "12.5"},
+        {"the whole part is grouped", "", "1234.5", 6, true, true, "1 234.5"},
+        {"a pasted 1.2.3 keeps one point", "", "1.2.3", 5, true, true, "1.2"},
+        {"no decimals: the point is dropped", "12", "12.", 3, false, true, "12"},
+        {"the discount drops the sign", "", "-15", 3, true, false, "15"},
+        {"a sign counts in the grouping", "", "-1234", 5, false, true, "-1 234"},
+        {"even before three digits", "", "-123", 4, false, true, "- 123"},
+        {"a lone sign stays as typed", "", "-", 1, false, true, "-"},
+        {"letters go", "1 000", "1 000a0", 7, false, true, "10 000"},
+        {"emptied", "5", "", 0, true, true, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(thousandsEdit(c.before, c.after, c.caret, c.decimals, c.negative).text, c.text) << c.what;
+    EXPECT_EQ(thousandsEdit("", "1234.5", 6, true).caret, 7) << "no point before: the caret goes to the end";
+}
+
+TEST(QuickSaleNumberInput, theCaretAndTheSelectionStayBeforeTheUnit) {
+    QWidget window;
+    auto* field = new QuickSaleUnitField(false, &window);
+    window.resize(400, 100);
+    field->resize(300, 60);
+    window.show();
+    field->setFocus();
+    field->setUnit(QStringLiteral("кг"));
+    field->setNumber(QStringLiteral("1 500"));
+    EXPECT_EQ(field->text(), QStringLiteral("1 500 кг"));
+    field->setCursorPosition(static_cast<int>(field->text().size()));
+    EXPECT_EQ(field->cursorPosition(), 5);
+    QTest::keyClick(field, Qt::Key_End);
+    EXPECT_EQ(field->cursorPosition(), 5);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("1 500"));
+    field->setCursorPosition(5);
+    QTest::keyClick(field, Qt::Key_0);
+    EXPECT_EQ(field->text(), QStringLiteral("15 000 кг"));
+    EXPECT_EQ(field->number(), QStringLiteral("15 000"));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), QStringLiteral("150 кг")) << "Backspace takes digits, never the unit";
+}
+
+SaleProductEntity weighed(const char* id, double stock, double price) {
+    SaleProductEntity p = goods(QString::fromLatin1(id), stock, price);
+    SaleMeasurementUnitEntity kg;
+    kg.shortName = QStringLiteral("кг");
+    kg.precision = QStringLiteral("0.001");
+    p.measurementUnit = kg;
+    return p;
+}
+
+SaleProductEntity pieces(const char* id, double stock, double price) {
+    SaleProductEntity p = goods(QString::fromLatin1(id), stock, price);
+    SaleMeasurementUnitEntity pcs;
+    pcs.shortName = QStringLiteral("шт");
+    pcs.precision = QStringLiteral("1");
+    p.measurementUnit = pcs;
+    return p;
+}
+
+void tap(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    QApplication::processEvents();
+}
+
+CartLineSheet* openSheet(const QWidget& window) {
+    CartLineSheet* sheet = nullptr;
+    waitUntil([&] {
+        for (auto* d : dialogsOver(window))
+            if (auto* s = d->findChild<CartLineSheet*>()) sheet = s;
+        return sheet != nullptr;
+    });
+    return sheet;
+}
+
+struct Session {
+    QuickSalePageWorld t;
+    Session() {
+        t.host.settings = t.w.settings.get();
+        PermissionEntity manual;
+        manual.isActive = true;
+        t.w.open();
+        t.w.bloc->add(GrocerySetPermissionsEvent{{{QStringLiteral("manual-discount"), manual}}});
+    }
+    CartLineSheet* openFor(const QString& lineId) {
+        t.w.bloc->add(GrocerySelectLineEvent{lineId});
+        t.settle();
+        t.search().setFocus();
+        t.press(Qt::Key_Return);  // Enter on an empty search opens the selected line
+        return openSheet(*t.window);
+    }
+};
+
+// The keypad, the sum mode and a discount chip reach the line through APPLY.
+TEST(QuickSaleLineSheet, keypadSumAndDiscountChipReachTheLine) {
+    Session s;
+    s.t.w.addProduct(pieces("bread", 10, 4000), 2);
+    s.t.w.addProduct(weighed("cheese", 5, 1000));
+    s.t.open();
+
+    CartLineSheet* sheet = s.openFor(QStringLiteral("bread"));
+    ASSERT_NE(sheet, nullptr);
+    tap(sheet->keypad()->key(QStringLiteral("delete")));
+    tap(sheet->keypad()->key(QStringLiteral("4")));
+    EXPECT_EQ(sheet->countField()->text(), QStringLiteral("4 шт"));
+    sheet->chooseTab(InputFieldTab::discount);
+    s.t.settle();
+    ASSERT_FALSE(sheet->discountChips().isEmpty());
+    tap(sheet->discountChips().front());  // 15 %
+    tap(sheet->applyButton());
+    s.t.settle();
+    const auto* bread = &s.t.w.active().items[*s.t.w.active().lineIndexOf(QStringLiteral("bread"))];
+    EXPECT_DOUBLE_EQ(valueOf(bread->measurementValue), 4);
+    EXPECT_DOUBLE_EQ(valueOf(bread->discountPercent), 15);
+
+    sheet = s.openFor(QStringLiteral("cheese"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->sumSwitch()->isVisible());
+    QTest::mouseClick(sheet->sumSwitch(), Qt::LeftButton, {}, QPoint(sheet->sumSwitch()->width() * 3 / 4, sheet->sumSwitch()->height() / 2));
+    s.t.settle();
+    ASSERT_EQ(sheet->editor().state().inputMode, GroceryCountInputMode::sum);
+    while (!sheet->editor().state().sumText.isEmpty()) tap(sheet->keypad()->key(QStringLiteral("delete")));
+    for (const char* key : {"3", "0", "0", "0"}) tap(sheet->keypad()->key(QString::fromLatin1(key)));
+    EXPECT_EQ(sheet->countField()->number(), QStringLiteral("3 000"));
+    tap(sheet->applyButton());
+    s.t.settle();
+    EXPECT_NEAR(quantityOf(s.t.w.active(), "cheese"), 3, 1e-9);
+}
+
+// Backspace and arrows inside the open sheet are the sheet's: no delete question, no line gone.
+TEST(QuickSaleLineSheet, keysInsideTheOpenSheetLeaveTheCartAlone) {
+    Session s;
+    s.t.w.addProduct(pieces("bread", 10, 4000), 3);
+    s.t.w.addProduct(pieces("milk", 10, 9000));
+    s.t.open();
+    CartLineSheet* sheet = s.openFor(QStringLiteral("bread"));
+    ASSERT_NE(sheet, nullptr);
+    const int selected = s.t.w.state().selectedItemIndex;
+    sheet->countField()->setFocus();
+    for (int key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Down, Qt::Key_Up}) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+        s.t.keyStream.add(key);  // as if the main window had heard it too
+        s.t.settle();
+    }
+    EXPECT_EQ(s.t.w.active().items.size(), 2U);
+    EXPECT_EQ(s.t.w.state().selectedItemIndex, selected);
+    for (auto* d : dialogsOver(*s.t.window)) EXPECT_TRUE(d->findChildren<QuickSaleConfirmSheet*>().isEmpty());
+    tap(sheet->applyButton());
+    s.t.settle();
+    EXPECT_TRUE(dialogsOver(*s.t.window).isEmpty());
+}
+
+// A return line's sheet offers the quantity only, and never asks more back than was sold.
+TEST(QuickSaleLineSheet, aReturnLineTakesAtMostWhatWasSold) {
+    Session s;
+    CartLineSheet::Params p;
+    p.line = grocery_stock::toCartLine(pieces("kefir", 0, 11000), 0, 0, false);
+    p.line.returnedMeasurementValue = Num(2);
+    p.line.availableMeasurementValue = Num(2);
+    p.line.price = Num(11000);
+    p.availableCount = 2;
+    p.manualDiscount = true;
+    p.settings = s.t.w.settings.get();
+    QWidget window;
+    window.resize(smallWindow);
+    window.show();
+    auto answer = std::make_shared<std::optional<CartLineSheetAnswer>>();
+    startDetached([](QWidget* over, CartLineSheet::Params params, std::shared_ptr<std::optional<CartLineSheetAnswer>> out) -> QCoro::Task<> {
+        auto shown = openCartLineSheet(over, std::move(params));
+        *out = co_await std::move(shown);
+    }(&window, p, answer), QStringLiteral("return sheet"));
+    CartLineSheet* sheet = openSheet(window);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->tabSwitch(), nullptr) << "a return line edits its quantity only";
+    tap(sheet->plusButton());
+    tap(sheet->applyButton());
+    ASSERT_TRUE(waitUntil([&] { return answer->has_value(); }));
+    const auto* r = std::get_if<ProductSheetResponse>(&**answer);
+    ASSERT_NE(r, nullptr);
+    EXPECT_DOUBLE_EQ(r->quantity, 2);
+}
+
+}  // namespace
+}  // namespace marvo::test::line_sheet_test

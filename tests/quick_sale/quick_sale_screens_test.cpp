@@ -1,0 +1,182 @@
+#include <QDialog>
+
+#include "core/async/detached.h"
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "features/quick_sale/presentation/cart_line_sheet.h"
+#include "features/quick_sale/presentation/confirm_sheets.h"
+#include "features/quick_sale/presentation/favourites_panel.h"
+#include "quick_sale_page_fixture.h"
+#include "support/window_sizes.h"
+
+namespace marvo::test::quick_sale_screens_test {
+namespace {
+
+SaleProductEntity product(const char* id, const char* name, double stock, double price, const char* unit = "шт") {
+    SaleProductEntity p = goods(QString::fromLatin1(id), stock, price);
+    p.name = QString::fromUtf8(name);
+    p.barcode = QStringLiteral("4780%1").arg(QString::fromLatin1(id));
+    SaleMeasurementUnitEntity u;
+    u.shortName = QString::fromUtf8(unit);
+    u.precision = QStringLiteral("1");
+    p.measurementUnit = u;
+    return p;
+}
+
+// A shop's morning: twelve favourites and a category, two open cheques, one with a discount.
+void arrange(QuickSalePageWorld& t) {
+    const std::vector<SaleProductEntity> goodsList{
+        product("01", "Молоко 3,2% 1 л", 40, 14500),  product("02", "Хлеб пшеничный", 25, 4000),
+        product("03", "Яйца С1, 10 шт", 12, 21000),   product("04", "Сахар 1 кг", 60, 13900, "кг"),
+        product("05", "Чай чёрный 100 г", 8, 18000),  product("06", "Кефир 1%", -2, 11000),
+        product("07", "Масло сливочное", 15, 32000),  product("08", "Рис девзира", 30, 24000, "кг"),
+        product("09", "Вода 1,5 л", 100, 3500),       product("10", "Сыр российский", 6, 89000, "кг"),
+        product("11", "Печенье овсяное", 20, 9500),   product("12", "Макароны", 45, 7800)};
+    for (const auto& p : goodsList) {
+        GroceryFavorite f;
+        f.entityId = *p.id;
+        f.product = p;
+        t.w.favourites.stored.push_back(f);
+    }
+    GroceryFavorite fruit;
+    fruit.type = GroceryFavorite::Type::category;
+    fruit.entityId = QStringLiteral("fruit");
+    fruit.category = GroceryCategoryEntity{QStringLiteral("fruit"), QStringLiteral("Фрукты"), 3, std::nullopt};
+    t.w.favourites.stored.push_back(fruit);
+    t.w.favourites.server = t.w.favourites.stored;
+    t.w.favourites.productsOf[QStringLiteral("fruit")] = {product("21", "Яблоки голден", 30, 18000, "кг"),
+                                                           product("22", "Бананы", 22, 21000, "кг"),
+                                                           product("23", "Апельсины", 14, 19500, "кг")};
+    PaymentTypeEntity cash;
+    cash.id = QStringLiteral("cash");
+    cash.name = QStringLiteral("Наличные");
+    cash.isCashPaymentType = true;
+    cash.isActive = true;
+    PaymentTypeEntity uzcard;
+    uzcard.id = QStringLiteral("uzcard");
+    uzcard.name = QStringLiteral("Uzcard");
+    uzcard.paymentTypeId = QStringLiteral("a0ed9cff-9576-432f-849b-7bbcc2fed641");
+    uzcard.isActive = true;
+    t.w.lookups.types = {cash, uzcard};
+    t.w.open();
+    t.w.bloc->add(GroceryLoadFavouritesEvent{});
+    t.w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cashbox-A")});
+    t.w.addProduct(goodsList[0], 2);
+    t.w.addProduct(goodsList[3], 3);
+    t.w.addProduct(goodsList[9]);
+    t.w.bloc->add(GroceryChequeDiscountEvent{5, DiscountType::percent});
+    t.w.bloc->add(GroceryCreateChequeEvent{});
+    t.w.settle();
+    t.w.addProduct(goodsList[1]);
+    t.w.bloc->add(GrocerySwitchChequeEvent{0});
+    t.w.settle();
+}
+
+TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Reset {
+        ~Reset() {
+            qApp->setStyleSheet(QString());
+            Localization::initialize(QStringLiteral("ru"));
+        }
+    } reset;
+    for (const char* locale : {"ru", "en"}) {
+        Localization::initialize(QString::fromLatin1(locale));
+        const QString tail = QString::fromLatin1(locale);
+        QuickSalePageWorld t;
+        t.host.settings = t.w.settings.get();
+        arrange(t);
+        QuickSalePage& page = t.open(largeWindow);
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_grid_") + tail);
+
+        t.w.bloc->add(GroceryOpenFavoriteCategoryEvent{*t.w.state().favorites.back().category});
+        t.settle();
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_category_") + tail);
+        t.w.bloc->add(GroceryCloseFavoriteCategoryEvent{});
+
+        t.w.lookups.searchAnswer = {product("31", "Молоко топлёное", 5, 16000), product("32", "Молоко 2,5%", 9, 13000)};
+        page.searchEdit()->setFocus();
+        QTest::keyClicks(page.searchEdit(), QStringLiteral("moloko"));
+        ASSERT_TRUE(waitUntil([&] { return t.w.state().searchItems.size() == 2; }, 3000));
+        t.settle();
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_search_") + tail);
+        page.searchEdit()->clear();
+
+        t.w.bloc->add(GroceryScreenKeyboardToggleEvent{});
+        t.settle();
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_keyboard_") + tail);
+        t.w.bloc->add(GroceryScreenKeyboardToggleEvent{});
+
+        page.showLeftPage(QuickSaleLeftPage::actions);
+        t.settle();
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_action_menu_") + tail);
+
+        page.showLeftPage(QuickSaleLeftPage::favouritesEdit);
+        t.settle();
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_favourites_editor_") + tail);
+        page.showLeftPage(QuickSaleLeftPage::products);
+
+        CustomerEntity client;
+        client.id = QStringLiteral("c1");
+        client.firstName = QStringLiteral("Азиза");
+        client.lastName = QStringLiteral("Каримова");
+        client.phoneNumbers = std::vector<QString>{QStringLiteral("+998 90 123 45 67")};
+        t.w.lookups.clients = {client};
+        page.showLeftPage(QuickSaleLeftPage::client);
+        page.clientEdit()->setText(QStringLiteral("Аз"));
+        ASSERT_TRUE(waitUntil([&] { return !t.w.state().clientSearchResults.empty(); }, 3000));
+        t.settle();
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_client_") + tail);
+        page.showLeftPage(QuickSaleLeftPage::chequeDiscount);
+        t.settle();
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_cheque_discount_") + tail);
+        page.showLeftPage(QuickSaleLeftPage::notes);
+        t.settle();
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_notes_") + tail);
+        page.showLeftPage(QuickSaleLeftPage::products);
+
+        startDetached([](QWidget* over) -> QCoro::Task<> { co_await confirmLineDeletion(over); }(&page),
+                      QStringLiteral("screens"));
+        t.settle();
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_delete_line_") + tail);
+        for (auto* d : dialogsOver(*t.window)) d->reject();
+        startDetached([](QWidget* over) -> QCoro::Task<> { co_await confirmChequeClearing(over); }(&page),
+                      QStringLiteral("screens"));
+        t.settle();
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_clear_cheque_") + tail);
+        for (auto* d : dialogsOver(*t.window)) d->reject();
+        t.settle();
+
+        // The line sheet of a cheese sold by weight at a free price, with each of its tabs.
+        PermissionEntity manual;
+        manual.isActive = true;
+        t.w.bloc->add(GrocerySetPermissionsEvent{{{QStringLiteral("manual-discount"), manual}}});
+        SaleProductEntity cheese = product("41", "Сыр моцарелла весовой", 8, 96000, "кг");
+        cheese.measurementUnit->precision = QStringLiteral("0.001");
+        cheese.freePrice = true;
+        t.w.addProduct(cheese);
+        t.w.bloc->add(GrocerySelectLineEvent{QStringLiteral("41")});
+        t.settle();
+        page.searchEdit()->setFocus();
+        t.press(Qt::Key_Return);
+        CartLineSheet* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* d : dialogsOver(*t.window))
+                if (auto* found = d->findChild<CartLineSheet*>()) sheet = found;
+            return sheet != nullptr;
+        }));
+        const std::pair<InputFieldTab, const char*> tabs[] = {{InputFieldTab::count, "count"},
+                                                              {InputFieldTab::discount, "discount"},
+                                                              {InputFieldTab::freePrice, "free_price"}};
+        for (const auto& [tab, name] : tabs) {
+            sheet->chooseTab(tab);
+            t.settle();
+            expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_line_sheet_%1_").arg(QString::fromLatin1(name)) + tail);
+        }
+        for (auto* d : dialogsOver(*t.window)) d->reject();
+        t.settle();
+    }
+}
+
+}  // namespace
+}  // namespace marvo::test::quick_sale_screens_test
