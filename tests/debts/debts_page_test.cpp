@@ -1,4 +1,5 @@
 #include "debts_page_window.h"
+#include "support/window_sizes.h"
 
 namespace marvo::test {
 namespace {
@@ -271,152 +272,143 @@ TEST(DebtsDateRange, aRangeChosenInTheTitleBarNarrowsTheListAndNamesItsPreset) {
 
 // Every screen of the debts, readable in Russian and English at both till sizes.
 TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSizes) {
-    qApp->setStyleSheet(AppStyle::styleSheet());
-    struct Reset {
-        ~Reset() { qApp->setStyleSheet(QString()); }
-    } reset;
-    for (const char* locale : {"ru", "en"}) {
-        Localization::initialize(QString::fromLatin1(locale));
-        for (const QSize size : {smallWindow, largeWindow}) {
-            const QString tail = QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(locale)).arg(size.width()).arg(size.height());
-            SCOPED_TRACE(tail.toStdString());
-            PageWindow w(size);
-            const Json repayment = {{"id", "tr-1"}, {"external_id", "501"}, {"created_at", "2026-12-14T07:30:00.000Z"}, {"amount", 30000},
-                                    {"shop", {{"id", "shop-1"}, {"name", "Chilanzar"}}},
-                                    {"created_by", {{"id", "U1"}, {"name", "Aziz"}, {"first_name", "Aziz"}, {"last_name", nullptr}}},
-                                    {"payments", Json::array({{{"id", "p1"}, {"amount", 20000},
-                                                               {"payment_type", {{"id", "cpt-cash"}, {"name", "Cash"}, {"payment_type_id", "pt-cash"}}}},
-                                                              {{"id", "p2"}, {"amount", 10000},
-                                                               {"payment_type", {{"id", "cpt-card"}, {"name", "Card"}, {"payment_type_id", "pt-card"}}}}})}};
-            auto bobur = apiDebt("debt-2", 80000, 30000, Json::array({repayment}));
-            bobur["customer"] = {{"id", "cu-2"}, {"name", "Bobur Aliyev"}, {"first_name", "Bobur"}, {"last_name", "Aliyev"}};
-            bobur["external_id"] = "1002";
-            w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-2"), bobur);
-            w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-1"), apiDebt("debt-1", 150000, 0));
-            w.f.api.server.json("GET", QStringLiteral("/v1/customers-list"),
-                                {{"count", 2},
-                                 {"customers", Json::array({{{"id", "cu-1"}, {"first_name", "Dilnoza"}, {"last_name", "Karimova"},
-                                                             {"phone_numbers", Json::array({"+998901234567"})}, {"debt_amount", 150000}},
-                                                            {{"id", "cu-2"}, {"first_name", "Bobur"}, {"last_name", "Aliyev"},
-                                                             {"phone_numbers", Json::array()}, {"debt_amount", 50000}}})}});
-            w.f.api.server.json("GET", QStringLiteral("/v1/customer-debt/cu-1"),
-                                {{"total_unpaid_debts_count", 1}, {"total_active_debt_amount", 150000}, {"last_debt_amount", 150000},
-                                 {"last_repayment_date", "2026-12-25"}});
-            auto shot = [&](const QString& name) {
-                w.settle();
-                for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
-                ReadableOptions options;  // a sheet lies over the page on purpose
-                for (auto* sheet : w.window->findChildren<ModalSheet*>()) options.mayCover << sheet;
-                for (auto* body : w.window->findChildren<QWidget*>(QStringLiteral("DialogBody"))) options.mayCover << body;
-                // An open suggestion list lies over what is under its field.
-                for (auto* box : w.window->findChildren<QWidget*>(QStringLiteral("SuggestionsBox"))) options.mayCover << box;
-                expectReadableAt(*w.window, size, options);
-                saveScreen(*w.window, name + u'_' + tail);
-            };
-            shot(QStringLiteral("debts_list"));
-            auto* panel = openFilter(w);
-            ASSERT_NE(panel, nullptr);
-            shot(QStringLiteral("debts_filter_panel"));
-            press(w.page->searchBar()->filterButton());
-            ASSERT_TRUE(waitUntil([&] { return w.page->filterPanel() == nullptr; }));
-            press(w.page->datesButton());
-            ASSERT_TRUE(waitUntil([&] { return dateRangePicker() != nullptr; }));
-            {
-                // The picker is a dialog window of its own.
-                auto* dialog = dateRangePicker()->window();
-                w.settle();
-                expectReadableAt(*dialog, dialog->size());
-                saveScreen(*dialog, QStringLiteral("debts_date_range_") + tail);
-            }
-            QPointer<QWidget> picker(dateRangePicker());
-            closeDialogOf(picker, 0);
-            ASSERT_TRUE(waitUntil([&] { return !picker || !picker->isVisible(); }));
-            press(w.page->viewSwitch());
-            ASSERT_TRUE(waitUntil([&] { return !w.window->findChildren<QWidget*>(QStringLiteral("repaymentCard")).isEmpty(); }));
-            shot(QStringLiteral("debts_repayments"));
-            press(w.page->viewSwitch());
-            ASSERT_TRUE(waitUntil([&] { return visibleCards(w) == 3; }));
-            press(w.cardOf(QStringLiteral("Bobur Aliyev")));
-            auto* details = w.sheet<DebtDetailsSheet>();
-            shot(QStringLiteral("debt_details_repayments"));
-            press(details->particularsTab());
-            shot(QStringLiteral("debt_details_particulars"));
-            press(details->findChild<QWidget*>(QStringLiteral("debtDetailsRepay")));
-            auto* pay = w.sheet<PaymentForDebtSheet>();
-            ASSERT_TRUE(waitUntil([&] { return pay->typeTile(QStringLiteral("Cash")) && pay->controller().state().debt; }));
-            press(pay->typeTile(QStringLiteral("Cash")));
-            ASSERT_TRUE(waitUntil([&] { return pay->amountField(QStringLiteral("Cash")) != nullptr; }));
-            shot(QStringLiteral("debt_repayment"));
-            QPointer<PaymentForDebtSheet> paySheet(pay);
-            ModalSheet::of(pay)->close();
-            ASSERT_TRUE(waitUntil([&] { return !paySheet || !paySheet->isVisible(); }));
-            // Bobur's debt: one repayment in cash and by card.
-            for (const auto& debt : w.bloc->state().debtsGroups)
-                if (debt.id == QStringLiteral("debt-2")) w.page->edit(debt);
-            auto* editing = w.sheet<DebtEditingSheet>();
-            ASSERT_TRUE(waitUntil([&] { return editing->controller().state().getDebtStatus != Progress::inProgress; }));
-            ASSERT_TRUE(waitUntil([&] { return editing->payments()->amountField(QStringLiteral("tr-1"), QStringLiteral("Card")) != nullptr; }));
-            shot(QStringLiteral("debt_editing_online"));
-            {
-                auto* sections = editing->sectionSwitch();
-                QTest::mouseClick(sections, Qt::LeftButton, {}, QPoint(sections->width() * 3 / 4, sections->height() / 2));
-                ASSERT_TRUE(waitUntil([&] { return editing->commentField()->isVisible(); }));
-                ASSERT_TRUE(waitUntil([&] { return sections->indicatorRect().right() >= sections->width() - 8; })) << "the switch moved over";
-                shot(QStringLiteral("debt_editing_online_details"));
-            }
-            QPointer<DebtEditingSheet> editSheet(editing);
-            ModalSheet::of(editing)->close();
-            ASSERT_TRUE(waitUntil([&] { return !editSheet || !editSheet->isVisible(); }));
-            ASSERT_TRUE(waitUntil([&] { return w.page->bulkButton()->isEnabled(); }));
-            press(w.page->bulkButton());
-            auto* debtors = w.sheet<MassRedemptionSheet>();
-            ASSERT_TRUE(waitUntil([&] {
-                auto* box = debtors->search()->search()->box();
-                return box && box->isVisible() && box->findChildren<QWidget*>(QStringLiteral("CustomerSearchRow")).size() == 2;
-            }));
-            shot(QStringLiteral("debt_bulk_picker_list"));
-            press(debtors->search()->search()->box()->findChild<QWidget*>(QStringLiteral("CustomerSearchRow")));
-            ASSERT_TRUE(waitUntil([&] { return debtors->repayButton()->isEnabled(); }));
-            shot(QStringLiteral("debt_bulk_picker_picked"));
-            press(debtors->repayButton());
-            auto* bulkPay = w.sheet<PaymentForDebtSheet>();
-            ASSERT_TRUE(waitUntil([&] { return bulkPay->typeTile(QStringLiteral("Cash")) && bulkPay->controller().state().customerDebtStatistics; }));
-            press(bulkPay->typeTile(QStringLiteral("Cash")));
-            ASSERT_TRUE(waitUntil([&] { return bulkPay->amountField(QStringLiteral("Cash")) != nullptr; }));
-            shot(QStringLiteral("debt_repayment_bulk"));
-            QPointer<MassRedemptionSheet> pickerSheet(debtors);
-            ModalSheet::of(bulkPay)->close();
-            ModalSheet::of(debtors)->close();
-            ASSERT_TRUE(waitUntil([&] { return !pickerSheet || !pickerSheet->isVisible(); }));
-            w.online = false;
-            press(w.cardOf(QStringLiteral("Dilnoza Karimova"))->findChild<QWidget*>(QStringLiteral("debtRepay")));
-            ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")) != nullptr; }));
-            {
-                // The dialog is a window of its own.
-                auto* dialog = anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog"))->window();
-                w.settle();
-                expectReadableAt(*dialog, dialog->size());
-                saveScreen(*dialog, QStringLiteral("debt_offline_dialog_") + tail);
-                QPointer<QWidget> notice(dialog);
-                closeDialogOf(anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")), 0);
-                ASSERT_TRUE(waitUntil([&] { return !notice || !notice->isVisible(); }));
-            }
-            // Offline, a sale still waiting for upload: its debt's day, seller and comment.
-            OfflineSale sale(w.f);
-            w.page->edit(offlineDebt(w.f));
-            auto* offlineEdit = w.sheet<DebtEditingSheet>();
-            ASSERT_TRUE(waitUntil([&] { return offlineEdit->controller().state().getDebtStatus == Progress::success; }));
-            shot(QStringLiteral("debt_editing_offline"));
-            press(offlineEdit->cancelButton());
-            ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("debtEditExitDialog")) != nullptr; }));
-            {
-                auto* dialog = anywhere<CommonAlertDialog>(QStringLiteral("debtEditExitDialog"))->window();
-                w.settle();
-                expectReadableAt(*dialog, dialog->size());
-                saveScreen(*dialog, QStringLiteral("debt_edit_exit_dialog_") + tail);
-            }
+    forEachLanguageAndSize([&](QSize size, const QString& tail) {
+        PageWindow w(size);
+        const Json repayment = {{"id", "tr-1"}, {"external_id", "501"}, {"created_at", "2026-12-14T07:30:00.000Z"}, {"amount", 30000},
+                                {"shop", {{"id", "shop-1"}, {"name", "Chilanzar"}}},
+                                {"created_by", {{"id", "U1"}, {"name", "Aziz"}, {"first_name", "Aziz"}, {"last_name", nullptr}}},
+                                {"payments", Json::array({{{"id", "p1"}, {"amount", 20000},
+                                                           {"payment_type", {{"id", "cpt-cash"}, {"name", "Cash"}, {"payment_type_id", "pt-cash"}}}},
+                                                          {{"id", "p2"}, {"amount", 10000},
+                                                           {"payment_type", {{"id", "cpt-card"}, {"name", "Card"}, {"payment_type_id", "pt-card"}}}}})}};
+        auto bobur = apiDebt("debt-2", 80000, 30000, Json::array({repayment}));
+        bobur["customer"] = {{"id", "cu-2"}, {"name", "Bobur Aliyev"}, {"first_name", "Bobur"}, {"last_name", "Aliyev"}};
+        bobur["external_id"] = "1002";
+        w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-2"), bobur);
+        w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-1"), apiDebt("debt-1", 150000, 0));
+        w.f.api.server.json("GET", QStringLiteral("/v1/customers-list"),
+                            {{"count", 2},
+                             {"customers", Json::array({{{"id", "cu-1"}, {"first_name", "Dilnoza"}, {"last_name", "Karimova"},
+                                                         {"phone_numbers", Json::array({"+998901234567"})}, {"debt_amount", 150000}},
+                                                        {{"id", "cu-2"}, {"first_name", "Bobur"}, {"last_name", "Aliyev"},
+                                                         {"phone_numbers", Json::array()}, {"debt_amount", 50000}}})}});
+        w.f.api.server.json("GET", QStringLiteral("/v1/customer-debt/cu-1"),
+                            {{"total_unpaid_debts_count", 1}, {"total_active_debt_amount", 150000}, {"last_debt_amount", 150000},
+                             {"last_repayment_date", "2026-12-25"}});
+        auto shot = [&](const QString& name) {
+            w.settle();
+            for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
+            ReadableOptions options;  // a sheet lies over the page on purpose
+            for (auto* sheet : w.window->findChildren<ModalSheet*>()) options.mayCover << sheet;
+            for (auto* body : w.window->findChildren<QWidget*>(QStringLiteral("DialogBody"))) options.mayCover << body;
+            // An open suggestion list lies over what is under its field.
+            for (auto* box : w.window->findChildren<QWidget*>(QStringLiteral("SuggestionsBox"))) options.mayCover << box;
+            expectReadableAt(*w.window, size, options);
+            saveScreen(*w.window, name + u'_' + tail);
+        };
+        shot(QStringLiteral("debts_list"));
+        auto* panel = openFilter(w);
+        ASSERT_NE(panel, nullptr);
+        shot(QStringLiteral("debts_filter_panel"));
+        press(w.page->searchBar()->filterButton());
+        ASSERT_TRUE(waitUntil([&] { return w.page->filterPanel() == nullptr; }));
+        press(w.page->datesButton());
+        ASSERT_TRUE(waitUntil([&] { return dateRangePicker() != nullptr; }));
+        {
+            // The picker is a dialog window of its own.
+            auto* dialog = dateRangePicker()->window();
+            w.settle();
+            expectReadableAt(*dialog, dialog->size());
+            saveScreen(*dialog, QStringLiteral("debts_date_range_") + tail);
         }
-    }
+        QPointer<QWidget> picker(dateRangePicker());
+        closeDialogOf(picker, 0);
+        ASSERT_TRUE(waitUntil([&] { return !picker || !picker->isVisible(); }));
+        press(w.page->viewSwitch());
+        ASSERT_TRUE(waitUntil([&] { return !w.window->findChildren<QWidget*>(QStringLiteral("repaymentCard")).isEmpty(); }));
+        shot(QStringLiteral("debts_repayments"));
+        press(w.page->viewSwitch());
+        ASSERT_TRUE(waitUntil([&] { return visibleCards(w) == 3; }));
+        press(w.cardOf(QStringLiteral("Bobur Aliyev")));
+        auto* details = w.sheet<DebtDetailsSheet>();
+        shot(QStringLiteral("debt_details_repayments"));
+        press(details->particularsTab());
+        shot(QStringLiteral("debt_details_particulars"));
+        press(details->findChild<QWidget*>(QStringLiteral("debtDetailsRepay")));
+        auto* pay = w.sheet<PaymentForDebtSheet>();
+        ASSERT_TRUE(waitUntil([&] { return pay->typeTile(QStringLiteral("Cash")) && pay->controller().state().debt; }));
+        press(pay->typeTile(QStringLiteral("Cash")));
+        ASSERT_TRUE(waitUntil([&] { return pay->amountField(QStringLiteral("Cash")) != nullptr; }));
+        shot(QStringLiteral("debt_repayment"));
+        QPointer<PaymentForDebtSheet> paySheet(pay);
+        ModalSheet::of(pay)->close();
+        ASSERT_TRUE(waitUntil([&] { return !paySheet || !paySheet->isVisible(); }));
+        // Bobur's debt: one repayment in cash and by card.
+        for (const auto& debt : w.bloc->state().debtsGroups)
+            if (debt.id == QStringLiteral("debt-2")) w.page->edit(debt);
+        auto* editing = w.sheet<DebtEditingSheet>();
+        ASSERT_TRUE(waitUntil([&] { return editing->controller().state().getDebtStatus != Progress::inProgress; }));
+        ASSERT_TRUE(waitUntil([&] { return editing->payments()->amountField(QStringLiteral("tr-1"), QStringLiteral("Card")) != nullptr; }));
+        shot(QStringLiteral("debt_editing_online"));
+        {
+            auto* sections = editing->sectionSwitch();
+            QTest::mouseClick(sections, Qt::LeftButton, {}, QPoint(sections->width() * 3 / 4, sections->height() / 2));
+            ASSERT_TRUE(waitUntil([&] { return editing->commentField()->isVisible(); }));
+            ASSERT_TRUE(waitUntil([&] { return sections->indicatorRect().right() >= sections->width() - 8; })) << "the switch moved over";
+            shot(QStringLiteral("debt_editing_online_details"));
+        }
+        QPointer<DebtEditingSheet> editSheet(editing);
+        ModalSheet::of(editing)->close();
+        ASSERT_TRUE(waitUntil([&] { return !editSheet || !editSheet->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return w.page->bulkButton()->isEnabled(); }));
+        press(w.page->bulkButton());
+        auto* debtors = w.sheet<MassRedemptionSheet>();
+        ASSERT_TRUE(waitUntil([&] {
+            auto* box = debtors->search()->search()->box();
+            return box && box->isVisible() && box->findChildren<QWidget*>(QStringLiteral("CustomerSearchRow")).size() == 2;
+        }));
+        shot(QStringLiteral("debt_bulk_picker_list"));
+        press(debtors->search()->search()->box()->findChild<QWidget*>(QStringLiteral("CustomerSearchRow")));
+        ASSERT_TRUE(waitUntil([&] { return debtors->repayButton()->isEnabled(); }));
+        shot(QStringLiteral("debt_bulk_picker_picked"));
+        press(debtors->repayButton());
+        auto* bulkPay = w.sheet<PaymentForDebtSheet>();
+        ASSERT_TRUE(waitUntil([&] { return bulkPay->typeTile(QStringLiteral("Cash")) && bulkPay->controller().state().customerDebtStatistics; }));
+        press(bulkPay->typeTile(QStringLiteral("Cash")));
+        ASSERT_TRUE(waitUntil([&] { return bulkPay->amountField(QStringLiteral("Cash")) != nullptr; }));
+        shot(QStringLiteral("debt_repayment_bulk"));
+        QPointer<MassRedemptionSheet> pickerSheet(debtors);
+        ModalSheet::of(bulkPay)->close();
+        ModalSheet::of(debtors)->close();
+        ASSERT_TRUE(waitUntil([&] { return !pickerSheet || !pickerSheet->isVisible(); }));
+        w.online = false;
+        press(w.cardOf(QStringLiteral("Dilnoza Karimova"))->findChild<QWidget*>(QStringLiteral("debtRepay")));
+        ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")) != nullptr; }));
+        {
+            // The dialog is a window of its own.
+            auto* dialog = anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog"))->window();
+            w.settle();
+            expectReadableAt(*dialog, dialog->size());
+            saveScreen(*dialog, QStringLiteral("debt_offline_dialog_") + tail);
+            QPointer<QWidget> notice(dialog);
+            closeDialogOf(anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")), 0);
+            ASSERT_TRUE(waitUntil([&] { return !notice || !notice->isVisible(); }));
+        }
+        // Offline, a sale still waiting for upload: its debt's day, seller and comment.
+        OfflineSale sale(w.f);
+        w.page->edit(offlineDebt(w.f));
+        auto* offlineEdit = w.sheet<DebtEditingSheet>();
+        ASSERT_TRUE(waitUntil([&] { return offlineEdit->controller().state().getDebtStatus == Progress::success; }));
+        shot(QStringLiteral("debt_editing_offline"));
+        press(offlineEdit->cancelButton());
+        ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("debtEditExitDialog")) != nullptr; }));
+        {
+            auto* dialog = anywhere<CommonAlertDialog>(QStringLiteral("debtEditExitDialog"))->window();
+            w.settle();
+            expectReadableAt(*dialog, dialog->size());
+            saveScreen(*dialog, QStringLiteral("debt_edit_exit_dialog_") + tail);
+        }
+    });
 }
 
 }  // namespace

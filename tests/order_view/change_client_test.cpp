@@ -24,6 +24,7 @@
 #include "shared/presentation/text_fields/search_field_with_overlay.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
+#include "support/window_sizes.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -314,35 +315,26 @@ TEST(ChangeCustomerScreens, cancellingTheQuestionKeepsTheOrder) {
 
 // The sheet and its question, readable in Russian and English at both sizes.
 TEST(ChangeCustomerScreens, readableInRussianAndEnglishAtBothSizes) {
-    qApp->setStyleSheet(AppStyle::styleSheet());
-    struct Reset {
-        ~Reset() { qApp->setStyleSheet(QString()); }
-    } reset;
-    for (const char* locale : {"ru", "en"}) {
-        Localization::initialize(QString::fromLatin1(locale));
-        for (const QSize size : {smallWindow, largeWindow}) {
-            const QString tail = QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(locale)).arg(size.width()).arg(size.height());
-            SCOPED_TRACE(tail.toStdString());
-            ReplaceWindow w(size);
-            ChangeClientSheet* sheet = openSheet(w);
-            ASSERT_NE(sheet, nullptr);
-            pick(*sheet, QStringLiteral("Aziza"), QStringLiteral("CU9"));
-            w.settle();
-            for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
-            ReadableOptions options;  // the sheet lies over the page on purpose
-            for (auto* modal : w.window->findChildren<ModalSheet*>()) options.mayCover << modal;
-            waitUntil([&] { return movesEnded(*w.window); });  // the sheet has slid in
-            expectReadableAt(*w.window, size, options);
-            saveScreen(*w.window, QStringLiteral("order_change_client_") + tail);
-            press(sheet->applyButton());
-            ChangingClientAlertDialog* question = nullptr;
-            ASSERT_TRUE(waitUntil([&] { return (question = w.question()) != nullptr; }));
-            w.settle();
-            QWidget* dialogWindow = question->window();
-            expectReadableAt(*dialogWindow, dialogWindow->size());
-            saveScreen(*dialogWindow, QStringLiteral("order_change_client_question_") + tail);
-        }
-    }
+    forEachLanguageAndSize([&](QSize size, const QString& tail) {
+        ReplaceWindow w(size);
+        ChangeClientSheet* sheet = openSheet(w);
+        ASSERT_NE(sheet, nullptr);
+        pick(*sheet, QStringLiteral("Aziza"), QStringLiteral("CU9"));
+        w.settle();
+        for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
+        ReadableOptions options;  // the sheet lies over the page on purpose
+        for (auto* modal : w.window->findChildren<ModalSheet*>()) options.mayCover << modal;
+        waitUntil([&] { return movesEnded(*w.window); });  // the sheet has slid in
+        expectReadableAt(*w.window, size, options);
+        saveScreen(*w.window, QStringLiteral("order_change_client_") + tail);
+        press(sheet->applyButton());
+        ChangingClientAlertDialog* question = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (question = w.question()) != nullptr; }));
+        w.settle();
+        QWidget* dialogWindow = question->window();
+        expectReadableAt(*dialogWindow, dialogWindow->size());
+        saveScreen(*dialogWindow, QStringLiteral("order_change_client_question_") + tail);
+    });
 }
 
 }  // namespace

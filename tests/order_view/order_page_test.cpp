@@ -34,6 +34,7 @@
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
+#include "support/window_sizes.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -406,43 +407,34 @@ TEST(OrderErrorCards, everyRefusalHasItsCard) {
 
 // The order page, its details and its cards, readable in Russian and English at both sizes.
 TEST(OrderPageScreens, readableInRussianAndEnglishAtBothSizes) {
-    qApp->setStyleSheet(AppStyle::styleSheet());
-    struct Reset {
-        ~Reset() { qApp->setStyleSheet(QString()); }
-    } reset;
-    for (const char* locale : {"ru", "en"}) {
-        Localization::initialize(QString::fromLatin1(locale));
-        for (const QSize size : {smallWindow, largeWindow}) {
-            const QString tail = QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(locale)).arg(size.width()).arg(size.height());
-            SCOPED_TRACE(tail.toStdString());
-            PageWindow w(size);
-            auto shot = [&](const QString& name) {
-                w.settle();
-                // The switch's knob has slid to its side.
-                waitUntil([&] { return movesEnded(*w.window); });
-                for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
-                expectReadableAt(*w.window, size);
-                saveScreen(*w.window, name + u'_' + tail);
-            };
-            shot(QStringLiteral("order_error_cards"));
-            press(w.page->bodySwitch());
-            shot(QStringLiteral("order_details"));
-            PageWindow confirmed(size, false);
-            EditOrderPage* edit = openEdit(confirmed);
-            ASSERT_NE(edit, nullptr);
-            auto editShot = [&](const QString& name) {
-                confirmed.settle();
-                waitUntil([&] { return movesEnded(*confirmed.window); });  // the sheet has slid in
-                ReadableOptions options;  // the sheet lies over the page on purpose
-                for (auto* sheet : confirmed.window->findChildren<ModalSheet*>()) options.mayCover << sheet;
-                expectReadableAt(*confirmed.window, size, options);
-                saveScreen(*confirmed.window, name + u'_' + tail);
-            };
-            editShot(QStringLiteral("order_edit_details"));
-            press(edit->tab(1));
-            editShot(QStringLiteral("order_edit_payments"));
-        }
-    }
+    forEachLanguageAndSize([&](QSize size, const QString& tail) {
+        PageWindow w(size);
+        auto shot = [&](const QString& name) {
+            w.settle();
+            // The switch's knob has slid to its side.
+            waitUntil([&] { return movesEnded(*w.window); });
+            for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
+            expectReadableAt(*w.window, size);
+            saveScreen(*w.window, name + u'_' + tail);
+        };
+        shot(QStringLiteral("order_error_cards"));
+        press(w.page->bodySwitch());
+        shot(QStringLiteral("order_details"));
+        PageWindow confirmed(size, false);
+        EditOrderPage* edit = openEdit(confirmed);
+        ASSERT_NE(edit, nullptr);
+        auto editShot = [&](const QString& name) {
+            confirmed.settle();
+            waitUntil([&] { return movesEnded(*confirmed.window); });  // the sheet has slid in
+            ReadableOptions options;  // the sheet lies over the page on purpose
+            for (auto* sheet : confirmed.window->findChildren<ModalSheet*>()) options.mayCover << sheet;
+            expectReadableAt(*confirmed.window, size, options);
+            saveScreen(*confirmed.window, name + u'_' + tail);
+        };
+        editShot(QStringLiteral("order_edit_details"));
+        press(edit->tab(1));
+        editShot(QStringLiteral("order_edit_payments"));
+    });
 }
 
 }  // namespace

@@ -472,45 +472,36 @@ TEST(ProductImportDraftPage, TheColumnWidthsShareWhatIsLeftBetweenTheGrowingColu
 // The document page, the accepted page and their dialogs, readable in Russian and English at
 // both till sizes.
 TEST(ProductImportDraftScreens, everyDocumentScreenIsReadableInRussianAndEnglishAtBothTillSizes) {
-    qApp->setStyleSheet(AppStyle::styleSheet());
-    struct Reset {
-        ~Reset() { qApp->setStyleSheet(QString()); }
-    } reset;
-    for (const char* locale : {"ru", "en"}) {
-        Localization::initialize(QString::fromLatin1(locale));
-        for (const QSize size : {smallWindow, largeWindow}) {
-            const QString tail = QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(locale)).arg(size.width()).arg(size.height());
-            SCOPED_TRACE(tail.toStdString());
-            PageWindow w(size);
-            w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
-            w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p2")});
-            ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 2; }));
-            auto shot = [&](QWidget& what, const QString& name) {
-                w.settle();
-                for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
-                w.page->searchField()->reportBar()->hide();  // the last add's report, shown for 2 seconds
-                expectReadableAt(what, what.size());
-                saveScreen(what, name + u'_' + tail);
-            };
-            shot(*w.window, QStringLiteral("product_import_document"));
-            press(w.page->acceptButton());
-            ProductImportAcceptDialog* accept = nullptr;
-            ASSERT_TRUE(waitUntil([&] { return (accept = anywhere<ProductImportAcceptDialog>(QStringLiteral("productImportAcceptDialog"))); }));
-            shot(*accept->window(), QStringLiteral("product_import_accept_dialog"));
-            press(accept->cancelButton());
-            press(w.page->table()->columnsButton());
-            ProductImportColumnsDialog* columns = nullptr;
-            ASSERT_TRUE(waitUntil([&] { return (columns = anywhere<ProductImportColumnsDialog>(QStringLiteral("productImportColumnsDialog"))); }));
-            shot(*columns->window(), QStringLiteral("product_import_columns_dialog"));
-            QPointer<QWidget> shownColumns(columns);
-            closeDialogOf(columns, 0);
-            ASSERT_TRUE(waitUntil([&] { return !shownColumns || !shownColumns->isVisible(); }));
-            ASSERT_TRUE(runSync(w.f.repo->acceptDraft(w.f.state().document.id)));
-            ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDraft() && !s.isLoading; }));
-            w.f.bloc->add(ProductImportDraftFiltersToggled{});
-            shot(*w.window, QStringLiteral("product_import_accepted"));
-        }
-    }
+    forEachLanguageAndSize([&](QSize size, const QString& tail) {
+        PageWindow w(size);
+        w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+        w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p2")});
+        ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 2; }));
+        auto shot = [&](QWidget& what, const QString& name) {
+            w.settle();
+            for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
+            w.page->searchField()->reportBar()->hide();  // the last add's report, shown for 2 seconds
+            expectReadableAt(what, what.size());
+            saveScreen(what, name + u'_' + tail);
+        };
+        shot(*w.window, QStringLiteral("product_import_document"));
+        press(w.page->acceptButton());
+        ProductImportAcceptDialog* accept = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (accept = anywhere<ProductImportAcceptDialog>(QStringLiteral("productImportAcceptDialog"))); }));
+        shot(*accept->window(), QStringLiteral("product_import_accept_dialog"));
+        press(accept->cancelButton());
+        press(w.page->table()->columnsButton());
+        ProductImportColumnsDialog* columns = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (columns = anywhere<ProductImportColumnsDialog>(QStringLiteral("productImportColumnsDialog"))); }));
+        shot(*columns->window(), QStringLiteral("product_import_columns_dialog"));
+        QPointer<QWidget> shownColumns(columns);
+        closeDialogOf(columns, 0);
+        ASSERT_TRUE(waitUntil([&] { return !shownColumns || !shownColumns->isVisible(); }));
+        ASSERT_TRUE(runSync(w.f.repo->acceptDraft(w.f.state().document.id)));
+        ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDraft() && !s.isLoading; }));
+        w.f.bloc->add(ProductImportDraftFiltersToggled{});
+        shot(*w.window, QStringLiteral("product_import_accepted"));
+    });
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "support/readable_text.h"
@@ -22,6 +24,23 @@ namespace marvo::test {
 
 // "1366x768", the tail of a picture's name.
 inline QString sizeTag(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
+
+// Runs `draw` in Russian and then English at each of the two till window sizes, with the
+// application's stylesheet on (put back afterwards). `tail` names the round: "<locale>_<W>x<H>".
+inline void forEachLanguageAndSize(const std::function<void(QSize size, const QString& tail)>& draw) {
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    for (const char* locale : {"ru", "en"}) {
+        Localization::initialize(QString::fromLatin1(locale));
+        for (const QSize size : {smallWindow, largeWindow}) {
+            const QString tail = QString::fromLatin1(locale) + u'_' + sizeTag(size);
+            SCOPED_TRACE(tail.toStdString());
+            draw(size, tail);
+        }
+    }
+}
 
 // Waits (at most two seconds) until no sheet of `window` and no notice is still sliding.
 inline void waitForSlides(QWidget& window) {
