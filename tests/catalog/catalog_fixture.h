@@ -119,8 +119,10 @@ inline void storeScalesIntegration(MarvoSqliteDatabase& db, qint64 status) {
 struct CatalogFixture {
     TempDatabase t;
     std::optional<QString> currentShop;
+    // The retail and supply currency codes the settings hold.
+    std::pair<QString, QString> currencyCodes{QStringLiteral("UZS"), QStringLiteral("USD")};
     CatalogRepositoryImpl repo{*t.db, t.db->dao<ProductSearchDao>(), t.db->dao<ShopDao>(),
-                               [this] { return currentShop; }};
+                               [this] { return currentShop; }, nullptr, [this] { return currencyCodes; }};
 
     CatalogFixture() {
         storeShops(*t.db, {shopNamed("s1"), shopNamed("s2")});

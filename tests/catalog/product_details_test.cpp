@@ -184,8 +184,8 @@ TEST(CatalogPage, theDetailsShowPromotionsTheRefusedDeliveryEveryBarcodeAndOffer
 
     auto* promo = sheet->findChild<QLabel*>(QStringLiteral("productDetailsPromoPrice"));
     EXPECT_TRUE(promo->isVisible());
-    EXPECT_EQ(promo->text(), QStringLiteral("90"));
-    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("productDetailsPrice"))->text(), QStringLiteral("<s>100</s>"))
+    EXPECT_EQ(promo->text(), QStringLiteral("90 UZS"));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("productDetailsPrice"))->text(), QStringLiteral("<s>100 UZS</s>"))
         << "the retail price struck through beside the promotional one";
 
     QStringList promotions;
@@ -219,6 +219,45 @@ TEST(CatalogPage, theDetailsShowPromotionsTheRefusedDeliveryEveryBarcodeAndOffer
     QPointer<ProductBarcodesSheet> closing(barcodes);
     CatalogUi::click(barcodes->findChild<QWidget*>(QStringLiteral("productBarcodesClose")));
     ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+}
+
+// The header's price carries the retail currency's code the settings hold, as the grid's amounts do:
+// a plain price alone, a promotional one in red before the struck retail price.
+TEST(CatalogPage, theDetailsHeaderShowsThePriceInTheRetailCurrency) {
+    Localization::initialize(QStringLiteral("en"));
+    struct Case {
+        const char* what;
+        const char* product;
+        const char* shop;
+        const char* code;
+        QString promo;  // empty: none shown
+        QString price;
+    };
+    const std::vector<Case> cases{
+        {"a plain price", "Banana", "s1", "UZS", {}, QStringLiteral("50 UZS")},
+        {"a promotional price", "Apple", "s1", "UZS", QStringLiteral("90 UZS"), QStringLiteral("<s>100 UZS</s>")},
+        {"another retail currency", "Apple", "s2", "KZT", {}, QStringLiteral("120 KZT")},
+        {"another currency with a promotion", "Apple", "s1", "KZT", QStringLiteral("90 KZT"),
+         QStringLiteral("<s>100 KZT</s>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CatalogUi ui;
+        storePromotion(*ui.data.t.db);
+        ui.data.currencyCodes = {QString::fromLatin1(c.code), QStringLiteral("USD")};
+        ui.bloc->add(LoadTableSettings{});
+        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().currency.retailCode == QLatin1String(c.code); }));
+        ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+        ui.data.currentShop = QString::fromLatin1(c.shop);  // the header's price is this shop's
+        ProductDetailsSheet* sheet = ui.openDetails(QString::fromLatin1(c.product));
+        ASSERT_TRUE(sheet);
+        auto* promo = sheet->findChild<QLabel*>(QStringLiteral("productDetailsPromoPrice"));
+        EXPECT_EQ(promo->isVisible(), !c.promo.isEmpty());
+        if (!c.promo.isEmpty()) {
+            EXPECT_EQ(promo->text(), c.promo);
+        }
+        EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("productDetailsPrice"))->text(), c.price);
+    }
 }
 
 // A product of the server (the queue does not know it) shows no delivery state and no promotions.

@@ -288,7 +288,7 @@ QCoro::Task<> CatalogBloc::_onDetails(OpenProductDetails e, Emit emit) {
         emit.effect(CatalogLoadFailed{});
         co_return;
     }
-    if (*read.value) emit.effect(ShowProductDetails{**read.value, emit.state().access.supplyPrice});
+    if (*read.value) emit.effect(ShowProductDetails{**read.value, emit.state().access.supplyPrice, emit.state().currency});
 }
 
 QCoro::Task<> CatalogBloc::_onOpenFilter(Emit emit) {

@@ -74,6 +74,7 @@ struct CatalogExportFailed {};
 struct ShowProductDetails {
     CatalogProductDetails details;
     bool supplyPrices = false;  // the supply prices and the markup over them may be shown
+    CatalogCurrency currency;   // the codes the grid shows its amounts with
 };
 struct ShowTableSettings {
     std::vector<TableSettingOption> options;

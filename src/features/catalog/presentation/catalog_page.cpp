@@ -370,7 +370,7 @@ void CatalogPage::onEffect(const CatalogEffect& effect) {
     if (const auto* upload = std::get_if<ShowScalesUpload>(&effect))
         _tasks.start(uploadToScales(upload->products), QStringLiteral("CatalogPage: label scales"));
     if (const auto* details = std::get_if<ShowProductDetails>(&effect))
-        _tasks.start(showDetails(details->details, details->supplyPrices), QStringLiteral("CatalogPage: details"));
+        _tasks.start(showDetails(*details), QStringLiteral("CatalogPage: details"));
 }
 
 QCoro::Task<> CatalogPage::chooseColumns(ShowTableSettings settings) {
@@ -381,11 +381,13 @@ QCoro::Task<> CatalogPage::chooseColumns(ShowTableSettings settings) {
     if (result == QDialog::Accepted && choice) controller().add(UpdateTableOptions{choice->options(), choice->showByShops()});
 }
 
-QCoro::Task<> CatalogPage::showDetails(CatalogProductDetails details, bool supplyPrices) {
+QCoro::Task<> CatalogPage::showDetails(ShowProductDetails shown) {
+    const CatalogProductDetails details = std::move(shown.details);
     ModalSheetOptions options;
     options.width = std::min(768, window()->width());
     options.height = window()->height();
-    auto* sheet = new ProductDetailsSheet(details, {supplyPrices, bool(_correct), bool(_printTags), _statuses});
+    auto* sheet =
+        new ProductDetailsSheet(details, {shown.supplyPrices, bool(_correct), bool(_printTags), _statuses, shown.currency});
     auto correcting = std::make_shared<bool>(false);
     connect(sheet, &ProductDetailsSheet::correctionRequested, sheet, [correcting] { *correcting = true; });
     connect(sheet, &ProductDetailsSheet::priceTagsRequested, sheet, [this, sheet, details] {

@@ -77,7 +77,7 @@ private:
     void renderFilter(const CatalogState& state);
     void renderFooter(const CatalogState& state);
     QCoro::Task<> startExport();
-    QCoro::Task<> showDetails(CatalogProductDetails details, bool supplyPrices);
+    QCoro::Task<> showDetails(ShowProductDetails shown);
     QCoro::Task<> chooseColumns(ShowTableSettings settings);
     QCoro::Task<> uploadToScales(ScalableProductLoader products);
 

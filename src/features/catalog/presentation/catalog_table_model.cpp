@@ -64,13 +64,17 @@ void CatalogTableModel::setCurrency(const CatalogCurrency& currency) {
     endResetModel();
 }
 
+QString CatalogTableModel::amountIn(double value, const QString& code) {
+    return FormatNumber::formatNumber(value) + QLatin1Char(' ') + code;
+}
+
 QString CatalogTableModel::textOf(const CatalogProductEntity& p, const CatalogColumn& shown, const CatalogCurrency& currency,
                                   bool supplyPrices) {
     using T = CatalogColumnType;
     if (perShop(shown.type)) {
         const CatalogShopFigures f = shopFigures(p, shown, currency);
         const QString code = shown.type == T::shopsInSupply ? currency.supplyCode : currency.retailCode;
-        const auto amount = [&code](double v) { return FormatNumber::formatNumber(v) + QLatin1Char(' ') + code; };
+        const auto amount = [&code](double v) { return amountIn(v, code); };
         const QString unit = p.unitShortName.value_or(QString());
         const QString stock = f.stock ? FormatNumber::formatNumber(*f.stock) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit)
                                       : QStringLiteral("-");
@@ -106,7 +110,7 @@ QString CatalogTableModel::textOf(const CatalogProductEntity& p, const CatalogCo
         }
         case T::retailPriceUSD: {
             const auto retail = p.lowestRetailPriceIn(currency.rate);
-            return retail ? FormatNumber::formatNumber(*retail) + QLatin1Char(' ') + currency.supplyCode : QStringLiteral(" - ");
+            return retail ? amountIn(*retail, currency.supplyCode) : QStringLiteral(" - ");
         }
         case T::shopsInRetail:
         case T::shopsInSupply: break;

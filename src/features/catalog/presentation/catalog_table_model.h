@@ -31,6 +31,8 @@ public:
     // currency's code in the supply currency).
     [[nodiscard]] static QString titleOf(const CatalogColumn& column, const std::vector<CatalogShop>& shops,
                                          const CatalogCurrency& currency);
+    // An amount as the catalogue shows it: the number, a blank and the currency's code.
+    [[nodiscard]] static QString amountIn(double value, const QString& code);
     void setSupplyPrices(bool shown);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;

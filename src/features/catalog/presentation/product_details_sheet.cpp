@@ -10,6 +10,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "features/catalog/presentation/catalog_table_model.h"
 #include "features/catalog/presentation/product_barcodes_sheet.h"
 #include "features/catalog/presentation/product_description_view.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
@@ -113,15 +114,16 @@ QWidget* ProductDetailsSheet::buildHeader(const CatalogProductDetails& details, 
     auto* identifiers = styledText(ids.join(QStringLiteral(" / ")), TextStyle::bodySmall, Tone::hint);
     // A promotional price shows in red before the retail price, which is struck through.
     const std::vector<double> amounts = priceWithPromo(p, details.currentShopId);
-    auto* retail = styledText(FormatNumber::formatNumber(amounts.back()), TextStyle::body, Tone::strong);
+    const QString& code = options.currency.retailCode;
+    auto* retail = styledText(CatalogTableModel::amountIn(amounts.back(), code), TextStyle::body, Tone::strong);
     retail->setObjectName(QStringLiteral("productDetailsPrice"));
-    auto* promo = styledText(FormatNumber::formatNumber(amounts.front()), TextStyle::body, Tone::danger);
+    auto* promo = styledText(CatalogTableModel::amountIn(amounts.front(), code), TextStyle::body, Tone::danger);
     promo->setObjectName(QStringLiteral("productDetailsPromoPrice"));
     promo->setVisible(amounts.size() == 2);
     if (amounts.size() == 2) {
         setTone(retail, Tone::hint);
         retail->setTextFormat(Qt::RichText);
-        retail->setText(QStringLiteral("<s>%1</s>").arg(FormatNumber::formatNumber(amounts.back()).toHtmlEscaped()));
+        retail->setText(QStringLiteral("<s>%1</s>").arg(CatalogTableModel::amountIn(amounts.back(), code).toHtmlEscaped()));
     }
     auto* close = button(l10n("CLOSE"), ButtonKind::quiet, [this] {
         if (auto* sheet = ModalSheet::of(this)) sheet->close();

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/presentation/task_scope.h"
+#include "features/catalog/domain/catalog_columns.h"
 #include "features/catalog/domain/catalog_entities.h"
 #include "shared/domain/outbound_status.h"
 
@@ -28,6 +29,8 @@ struct ProductDetailsOptions {
     bool offerPriceTags = false;   // the price-tag button
     // The outbound queue's statuses; none: the product's own record only.
     std::shared_ptr<OutboundStatusSnapshots> statuses;
+    // The codes the catalogue shows its amounts with (the header's price in the retail one).
+    CatalogCurrency currency;
 };
 
 // The localisation key of the message under a refused product's delivery state, by the server's
