@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,8 @@
 #include "product_card_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
+#include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -211,11 +215,85 @@ TEST(EditProductPage, deleteAndSaveStandInTheHeaderAboveTheForm) {
     }
 }
 
+// The confirmation the delete button opens (a window of its own), when it is shown.
+CommonAlertDialog* deleteDialog() {
+    for (auto* top : QApplication::topLevelWidgets())
+        for (auto* d : top->findChildren<CommonAlertDialog*>(QStringLiteral("editProductDeleteDialog")))
+            if (d->isVisible()) return d;
+    return nullptr;
+}
+
+bool shows(const QWidget* w, const QString& text) {
+    for (const auto* label : w->findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == text) return true;
+    return false;
+}
+
+void addSales(CardFixture& f, const QString& productId, int count) {
+    for (int i = 0; i < count; ++i) {
+        OrderSnapshot sale = aSale(QStringLiteral("late-%1").arg(i), {saleLine(productId)});
+        sale.companyId = s("C1");
+        runSync(f.intents.completeOrder(s("C1"), sale));
+    }
+}
+
+CommonAlertDialog* askToDelete(EditWindow& w) {
+    press(w.page->deleteButton());
+    waitUntil([] { return deleteDialog() != nullptr; }, 5000);
+    return deleteDialog();
+}
+
+TEST(EditProductPage, theDeleteConfirmationNamesTheUnsentSalesCountedWhenItIsAsked) {
+    struct Row {
+        bool saleBeforeOpening;
+        int salesAfterOpening;
+        int shown;
+    };
+    for (const Row row : {Row{false, 0, 0}, Row{true, 0, 1}, Row{true, 2, 3}, Row{false, 1, 1}}) {
+        SCOPED_TRACE(row.shown);
+        EditWindow w(true, row.saleBeforeOpening);
+        addSales(w.f, w.id, row.salesAfterOpening);
+        CommonAlertDialog* dialog = askToDelete(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(shows(dialog, l10n("PRODUCT_DELETE_TITLE")));
+        const QString text = row.shown == 0 ? l10n("PRODUCT_DELETE_DESCRIPTION")
+                                            : Localization::text(QStringLiteral("PRODUCT_DELETE_WITH_ORDERS"),
+                                                                 {{QStringLiteral("count"), QString::number(row.shown)}});
+        EXPECT_TRUE(shows(dialog, text)) << text.toStdString();
+        ASSERT_NE(dialog->cancelButton(), nullptr);
+        EXPECT_EQ(dialog->cancelButton()->params().text, l10n("CANCEL"));
+        EXPECT_EQ(dialog->confirmButton()->params().text, l10n("DELETE"));
+        // Cancelled: the card, its parked creation and the sales stay, and the page stays open.
+        QPointer<QWidget> asked(dialog->window());
+        press(dialog->cancelButton());
+        ASSERT_TRUE(waitUntil([&] { return !asked || !asked->isVisible(); }));
+        // A deletion sent on cancel would show within this wait.
+        EXPECT_FALSE(waitUntil([&] { return !w.f.stored(w.id) || w.outcome->has_value() || w.bloc->state().running != EditProductAction::none; }, 300));
+        EXPECT_TRUE(w.f.stored(w.id));
+        EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM outbound_operations WHERE status = 'failedPermanent'")), 1);
+        EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM orders")), row.shown);
+        EXPECT_FALSE(w.outcome->has_value());
+    }
+}
+
+TEST(EditProductPage, aConfirmedDeletionRemovesTheCardAndItsCreationAndClosesThePage) {
+    EditWindow w;
+    CommonAlertDialog* dialog = askToDelete(w);
+    ASSERT_NE(dialog, nullptr);
+    press(dialog->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
+    EXPECT_EQ(**w.outcome, EditProductOutcome::deleted);
+    EXPECT_FALSE(w.f.stored(w.id));
+    EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM outbound_operations")), 0);
+}
+
 TEST(EditProductPage, aCardAnUnsentSaleUsesIsNotDeletedAndTheCountIsShown) {
     EditWindow w(true, true);
     EXPECT_TRUE(w.page->ordersLabel()->isVisible());
     EXPECT_TRUE(w.page->ordersLabel()->text().contains(s("1")));
-    press(w.page->deleteButton());
+    CommonAlertDialog* dialog = askToDelete(w);
+    ASSERT_NE(dialog, nullptr);
+    press(dialog->confirmButton());
     ASSERT_TRUE(waitUntil([&] { return !w.window->findChildren<AppFlashBar*>().isEmpty(); }, 10000));
     EXPECT_TRUE(w.f.stored(w.id));
     EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM orders WHERE id = 'o-1'")), 1);
@@ -243,6 +321,12 @@ TEST(EditProductScreens, theEditPageIsReadableInRussianAndEnglishAtBothTillSizes
             EditWindow w(true, true, size);
             expectReadableAt(*w.window, size);
             saveScreen(*w.window, QStringLiteral("edit_product_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
+            CommonAlertDialog* dialog = askToDelete(w);
+            ASSERT_NE(dialog, nullptr);
+            QWidget* asked = dialog->window();
+            expectReadableAt(*asked, asked->size());
+            saveScreen(*asked, QStringLiteral("edit_product_delete_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
+            closeDialogOf(dialog, 0);
         }
     }
 }

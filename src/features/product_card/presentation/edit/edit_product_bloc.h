@@ -56,7 +56,11 @@ struct EditProductDoneEffect {
 struct EditProductRefusedEffect {
     QString message;
 };
-using EditProductEffect = std::variant<EditProductDoneEffect, EditProductRefusedEffect>;
+// Asks the cashier before a deletion, naming the unsent sales that use the card.
+struct EditProductConfirmDeleteEffect {
+    int unsentOrders = 0;
+};
+using EditProductEffect = std::variant<EditProductDoneEffect, EditProductRefusedEffect, EditProductConfirmDeleteEffect>;
 
 struct EditProductStarted {};
 // The form's values over the loaded card; amounts already read.
@@ -72,7 +76,10 @@ struct EditProductSaveRequested {
 struct EditProductCustomFieldValuesRequested {
     QString fieldId;
 };
+// The delete button: the controller counts the unsent sales again and asks for a confirmation.
 struct EditProductDeleteRequested {};
+// The cashier confirmed the deletion.
+struct EditProductDeleteConfirmed {};
 
 // Corrects or deletes a card made offline whose creation the server refused. Both need the
 // "product-edit" permission, checked here and not only by the page that offers them.
@@ -83,6 +90,7 @@ public:
 private:
     QCoro::Task<> onStarted(Emit emit);
     QCoro::Task<> onSave(EditProductSaveRequested event, Emit emit);
+    QCoro::Task<> onDeleteRequested(Emit emit);
     QCoro::Task<> onDelete(Emit emit);
     QCoro::Task<> onCustomFieldValuesRequested(EditProductCustomFieldValuesRequested event, Emit emit);
 

@@ -20,6 +20,8 @@
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
+#include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -174,7 +176,25 @@ void EditProductPage::onEffect(const EditProductEffect& effect) {
         closeSheet();
     } else if (const auto* refused = std::get_if<EditProductRefusedEffect>(&effect)) {
         AppFlashBar::show(this, refused->message, FlashBarType::error);
+    } else if (const auto* ask = std::get_if<EditProductConfirmDeleteEffect>(&effect)) {
+        _tasks.start(confirmDelete(ask->unsentOrders), QStringLiteral("EditProductPage: confirm delete"));
     }
+}
+
+QCoro::Task<> EditProductPage::confirmDelete(int unsentOrders) {
+    const QString text = unsentOrders > 0 ? Localization::text(QStringLiteral("PRODUCT_DELETE_WITH_ORDERS"),
+                                                               {{QStringLiteral("count"), QString::number(unsentOrders)}})
+                                          : l10n("PRODUCT_DELETE_DESCRIPTION");
+    auto* dialog = new CommonAlertDialog({.icon = QStringLiteral("warning_circular"),
+                                          .title = l10n("PRODUCT_DELETE_TITLE"),
+                                          .text = text,
+                                          .cancelText = l10n("CANCEL"),
+                                          .confirmText = l10n("DELETE"),
+                                          .onConfirm = [](QWidget* d) { closeDialogOf(d, 1); }});
+    dialog->setObjectName(QStringLiteral("editProductDeleteDialog"));
+    auto shown = showDialogCustom(this, dialog);
+    const int answer = co_await _tasks.guard(std::move(shown));
+    if (answer == 1) controller().add(EditProductDeleteConfirmed{});
 }
 
 void EditProductPage::closeSheet() {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
 #include "features/product_card/presentation/edit/edit_product_bloc.h"
 
 class QComboBox;
@@ -51,6 +52,7 @@ protected:
 private:
     void closeSheet();
     void save();
+    QCoro::Task<> confirmDelete(int unsentOrders);
     void fill(const EditProductState& state);
 
     std::shared_ptr<std::optional<EditProductOutcome>> _result;
@@ -70,6 +72,7 @@ private:
     ProductFormFrame* _frame = nullptr;
     ProductFreePriceCard* _freePriceCard = nullptr;
     bool _freePrice = false;
+    TaskScope _tasks;
 };
 
 // Opens the page from the right over `context`'s window: saved, deleted, or nothing.
