@@ -61,7 +61,8 @@ struct EditWindow {
         std::make_shared<std::optional<std::optional<EditProductOutcome>>>();
 
     explicit EditWindow(bool mayEdit = true, bool withUnsentSale = false, QSize size = smallWindow,
-                        const std::function<void(CardFixture&)>& seed = {}, bool freePrice = false) {
+                        const std::function<void(CardFixture&)>& seed = {}, bool freePrice = false,
+                        const std::function<void(CardFixture&, const QString&)>& beforeOpening = {}) {
         if (seed) seed(f);
         CreateProductEntity card = aCard();
         card.freePrice = freePrice;
@@ -79,6 +80,7 @@ struct EditWindow {
             sale.companyId = s("C1");
             runSync(f.intents.completeOrder(s("C1"), sale));
         }
+        if (beforeOpening) beforeOpening(f, id);
         bloc = std::make_shared<EditProductBloc>(std::shared_ptr<ProductCardRepository>(f.repo.get(), [](auto*) {}), id, mayEdit);
         window->resize(size);
         window->show();
@@ -123,6 +125,52 @@ TEST(EditProductPage, aCorrectedCardIsStoredAndItsCreationGoesBackInLine) {
     EXPECT_EQ(stored.product().description, s("<p>Loose leaf</p>")) << "saved untouched, the description keeps its HTML";
     EXPECT_EQ(stored.shopStocks().at(0).totalMeasurementValue, 15);
     EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM outbound_operations WHERE status = 'pending'")), 1);
+}
+
+// The markup and the wholesale price are shown as stored and saved as typed; a card stored
+// without its markup shows the one its prices give (12 000 to 15 000: 25 %).
+TEST(EditProductPage, theMarkupAndWholesalePriceAreShownAndSaved) {
+    struct Row {
+        std::optional<double> storedMargin;
+        const char* shownMarkup;
+        const char* typedMarkup;
+        const char* typedWholesale;
+        double savedMargin;
+        std::optional<double> savedWholesale;
+    };
+    for (const Row row : {Row{30, "30", "40", "14000", 40, 14000}, Row{std::nullopt, "25", "", "", 0, std::nullopt}}) {
+        SCOPED_TRACE(row.shownMarkup);
+        EditWindow w(true, false, smallWindow, {}, false, [&](CardFixture& f, const QString& id) {
+            runSync(f.t.db->write(TableNames(QStringList{QStringLiteral("products")}), [&](Sql& sql) {
+                sql.exec(QStringLiteral("UPDATE products SET outbound_profit_margin = ? WHERE id = ?"),
+                         SqlValues{row.storedMargin ? SqlValue(*row.storedMargin) : SqlValue(std::monostate{}), SqlValue(id)});
+            }));
+        });
+        EXPECT_EQ(w.page->markupField()->lineEdit()->text(), s(row.shownMarkup));
+        EXPECT_EQ(w.page->wholesaleField()->lineEdit()->text(), QString()) << "the card has no wholesale price yet";
+        w.page->markupField()->lineEdit()->selectAll();
+        QTest::keyClick(w.page->markupField()->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(w.page->markupField()->lineEdit(), s(row.typedMarkup));
+        QTest::keyClicks(w.page->wholesaleField()->lineEdit(), s(row.typedWholesale));
+        press(w.page->saveButton());
+        ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
+        const auto saved = runSync(w.f.repo->loadOfflineProduct(w.id));
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->profitMargin, std::optional<double>(row.savedMargin));
+        EXPECT_EQ(saved->wholesalePrice, row.savedWholesale);
+    }
+}
+
+// A drawn SKU replaces the typed one and is stored with the card.
+TEST(EditProductPage, aGeneratedSkuFillsTheFieldAndIsSaved) {
+    EditWindow w;
+    press(w.page->generateSkuButton());
+    ASSERT_TRUE(waitUntil([&] { return w.page->skuField()->lineEdit()->text() != s("TEA-10001"); }));
+    const QString drawn = w.page->skuField()->lineEdit()->text();
+    EXPECT_FALSE(drawn.trimmed().isEmpty());
+    press(w.page->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
+    EXPECT_EQ(w.f.stored(w.id)->product().sku, drawn);
 }
 
 // The stock takes an amount only, a comma for the point: what was sold is added back to it.

@@ -20,6 +20,13 @@ EditProductBloc::EditProductBloc(std::shared_ptr<ProductCardRepository> reposito
                                    EventMode::droppable);
     on<EditProductDeleteConfirmed>([this](EditProductDeleteConfirmed, Emit emit) { return onDelete(std::move(emit)); },
                                    EventMode::droppable);
+    on<EditProductSkuRequested>([this](EditProductSkuRequested, Emit emit) -> QCoro::Task<> {
+        auto drawing = _repository->generateSku();
+        const QString sku = co_await emit.guard(std::move(drawing));
+        auto next = emit.state();
+        next.generatedSku = sku;
+        emit(next);
+    });
     on<EditProductCustomFieldValuesRequested>([this](EditProductCustomFieldValuesRequested e, Emit emit) {
         return onCustomFieldValuesRequested(std::move(e), std::move(emit));
     });
@@ -78,6 +85,8 @@ QCoro::Task<> EditProductBloc::onSave(EditProductSaveRequested event, Emit emit)
     edited.retailPrice = event.retailPrice.value_or(0);
     edited.quantity = event.quantity.value_or(0);
     edited.freePrice = event.freePrice;
+    edited.profitMargin = event.markup.value_or(0);
+    edited.wholesalePrice = event.wholesalePrice;
     if (event.unitId) edited.measurementUnitId = event.unitId->isEmpty() ? std::nullopt : event.unitId;
     edited.brandId = event.brandId && !event.brandId->isEmpty() ? event.brandId : std::nullopt;
     edited.supplierId = event.supplierId && !event.supplierId->isEmpty() ? event.supplierId : std::nullopt;

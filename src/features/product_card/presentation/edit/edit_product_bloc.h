@@ -27,6 +27,7 @@ struct EditProductState {
     EditProductAction running = EditProductAction::none;
     std::optional<OfflineProductEntity> product;
     int unsentOrders = 0;  // unsent sales that use the card and keep it from being deleted
+    std::optional<QString> generatedSku;  // the last SKU drawn on request
     double exchangeRate = 1;
     // What the card's pickers offer.
     std::vector<MeasurementUnitItemEntity> units;
@@ -43,7 +44,7 @@ struct EditProductState {
                 if (!o.customFieldValues.contains(id) || o.customFieldValues.at(id).size() != values.size()) return false;
             return true;
         };
-        return status == o.status && running == o.running && product == o.product && unsentOrders == o.unsentOrders && exchangeRate == o.exchangeRate &&
+        return status == o.status && running == o.running && product == o.product && unsentOrders == o.unsentOrders && generatedSku == o.generatedSku && exchangeRate == o.exchangeRate &&
                units == o.units && brands.size() == o.brands.size() && suppliers.size() == o.suppliers.size() &&
                categoryTree == o.categoryTree && customFields == o.customFields && sameValues() &&
                loadingCustomFieldIds == o.loadingCustomFieldIds;
@@ -68,11 +69,13 @@ struct EditProductSaveRequested {
     QString name, sku, barcode;
     std::optional<double> supplyPrice, retailPrice, quantity;
     bool freePrice = false;  // sold at the price the cashier types
+    std::optional<double> markup, wholesalePrice;  // an empty markup is 0, an empty wholesale price none
     std::optional<QString> unitId, brandId, supplierId;
     std::vector<QString> categoryIds;
     std::map<QString, QString> customFieldValues;  // by custom-field id; "" clears
     QString description;
 };
+struct EditProductSkuRequested {};
 struct EditProductCustomFieldValuesRequested {
     QString fieldId;
 };

@@ -36,6 +36,10 @@ public:
 
     [[nodiscard]] CustomTextField* nameField() const { return _name; }
     [[nodiscard]] CustomTextField* quantityField() const { return _quantity; }
+    [[nodiscard]] CustomTextField* skuField() const { return _sku; }
+    [[nodiscard]] CustomTextField* markupField() const { return _markup; }
+    [[nodiscard]] CustomTextField* wholesaleField() const { return _wholesale; }
+    [[nodiscard]] CustomButton* generateSkuButton() const { return _generate; }
     [[nodiscard]] CustomButton* saveButton() const { return _save; }
     [[nodiscard]] CustomButton* deleteButton() const { return _delete; }
     [[nodiscard]] QLabel* ordersLabel() const { return _orders; }
@@ -63,6 +67,10 @@ private:
     CustomTextField* _supply = nullptr;
     CustomTextField* _retail = nullptr;
     CustomTextField* _quantity = nullptr;
+    CustomTextField* _markup = nullptr;
+    CustomTextField* _wholesale = nullptr;
+    CustomButton* _generate = nullptr;
+    std::optional<QString> _shownSku;
     QLabel* _sold = nullptr;
     QLabel* _orders = nullptr;
     CustomButton* _save = nullptr;
