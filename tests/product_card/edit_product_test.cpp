@@ -375,6 +375,14 @@ TEST(EditProductScreens, theEditPageIsReadableInRussianAndEnglishAtBothTillSizes
             expectReadableAt(*asked, asked->size());
             saveScreen(*asked, QStringLiteral("edit_product_delete_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
             closeDialogOf(dialog, 0);
+            // Without unsent sales the confirmation explains what goes.
+            EditWindow plain(true, false, size);
+            CommonAlertDialog* plainDialog = askToDelete(plain);
+            ASSERT_NE(plainDialog, nullptr);
+            expectReadableAt(*plainDialog->window(), plainDialog->window()->size());
+            saveScreen(*plainDialog->window(),
+                       QStringLiteral("edit_product_delete_plain_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
+            closeDialogOf(plainDialog, 0);
         }
     }
 }
