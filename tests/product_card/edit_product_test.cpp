@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,8 @@
 #include "product_card_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
+#include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -57,7 +61,8 @@ struct EditWindow {
         std::make_shared<std::optional<std::optional<EditProductOutcome>>>();
 
     explicit EditWindow(bool mayEdit = true, bool withUnsentSale = false, QSize size = smallWindow,
-                        const std::function<void(CardFixture&)>& seed = {}, bool freePrice = false) {
+                        const std::function<void(CardFixture&)>& seed = {}, bool freePrice = false,
+                        const std::function<void(CardFixture&, const QString&)>& beforeOpening = {}) {
         if (seed) seed(f);
         CreateProductEntity card = aCard();
         card.freePrice = freePrice;
@@ -75,6 +80,7 @@ struct EditWindow {
             sale.companyId = s("C1");
             runSync(f.intents.completeOrder(s("C1"), sale));
         }
+        if (beforeOpening) beforeOpening(f, id);
         bloc = std::make_shared<EditProductBloc>(std::shared_ptr<ProductCardRepository>(f.repo.get(), [](auto*) {}), id, mayEdit);
         window->resize(size);
         window->show();
@@ -119,6 +125,52 @@ TEST(EditProductPage, aCorrectedCardIsStoredAndItsCreationGoesBackInLine) {
     EXPECT_EQ(stored.product().description, s("<p>Loose leaf</p>")) << "saved untouched, the description keeps its HTML";
     EXPECT_EQ(stored.shopStocks().at(0).totalMeasurementValue, 15);
     EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM outbound_operations WHERE status = 'pending'")), 1);
+}
+
+// The markup and the wholesale price are shown as stored and saved as typed; a card stored
+// without its markup shows the one its prices give (12 000 to 15 000: 25 %).
+TEST(EditProductPage, theMarkupAndWholesalePriceAreShownAndSaved) {
+    struct Row {
+        std::optional<double> storedMargin;
+        const char* shownMarkup;
+        const char* typedMarkup;
+        const char* typedWholesale;
+        double savedMargin;
+        std::optional<double> savedWholesale;
+    };
+    for (const Row row : {Row{30, "30", "40", "14000", 40, 14000}, Row{std::nullopt, "25", "", "", 0, std::nullopt}}) {
+        SCOPED_TRACE(row.shownMarkup);
+        EditWindow w(true, false, smallWindow, {}, false, [&](CardFixture& f, const QString& id) {
+            runSync(f.t.db->write(TableNames(QStringList{QStringLiteral("products")}), [&](Sql& sql) {
+                sql.exec(QStringLiteral("UPDATE products SET outbound_profit_margin = ? WHERE id = ?"),
+                         SqlValues{row.storedMargin ? SqlValue(*row.storedMargin) : SqlValue(std::monostate{}), SqlValue(id)});
+            }));
+        });
+        EXPECT_EQ(w.page->markupField()->lineEdit()->text(), s(row.shownMarkup));
+        EXPECT_EQ(w.page->wholesaleField()->lineEdit()->text(), QString()) << "the card has no wholesale price yet";
+        w.page->markupField()->lineEdit()->selectAll();
+        QTest::keyClick(w.page->markupField()->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(w.page->markupField()->lineEdit(), s(row.typedMarkup));
+        QTest::keyClicks(w.page->wholesaleField()->lineEdit(), s(row.typedWholesale));
+        press(w.page->saveButton());
+        ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
+        const auto saved = runSync(w.f.repo->loadOfflineProduct(w.id));
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->profitMargin, std::optional<double>(row.savedMargin));
+        EXPECT_EQ(saved->wholesalePrice, row.savedWholesale);
+    }
+}
+
+// A drawn SKU replaces the typed one and is stored with the card.
+TEST(EditProductPage, aGeneratedSkuFillsTheFieldAndIsSaved) {
+    EditWindow w;
+    press(w.page->generateSkuButton());
+    ASSERT_TRUE(waitUntil([&] { return w.page->skuField()->lineEdit()->text() != s("TEA-10001"); }));
+    const QString drawn = w.page->skuField()->lineEdit()->text();
+    EXPECT_FALSE(drawn.trimmed().isEmpty());
+    press(w.page->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
+    EXPECT_EQ(w.f.stored(w.id)->product().sku, drawn);
 }
 
 // The stock takes an amount only, a comma for the point: what was sold is added back to it.
@@ -211,11 +263,85 @@ TEST(EditProductPage, deleteAndSaveStandInTheHeaderAboveTheForm) {
     }
 }
 
+// The confirmation the delete button opens (a window of its own), when it is shown.
+CommonAlertDialog* deleteDialog() {
+    for (auto* top : QApplication::topLevelWidgets())
+        for (auto* d : top->findChildren<CommonAlertDialog*>(QStringLiteral("editProductDeleteDialog")))
+            if (d->isVisible()) return d;
+    return nullptr;
+}
+
+bool shows(const QWidget* w, const QString& text) {
+    for (const auto* label : w->findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == text) return true;
+    return false;
+}
+
+void addSales(CardFixture& f, const QString& productId, int count) {
+    for (int i = 0; i < count; ++i) {
+        OrderSnapshot sale = aSale(QStringLiteral("late-%1").arg(i), {saleLine(productId)});
+        sale.companyId = s("C1");
+        runSync(f.intents.completeOrder(s("C1"), sale));
+    }
+}
+
+CommonAlertDialog* askToDelete(EditWindow& w) {
+    press(w.page->deleteButton());
+    waitUntil([] { return deleteDialog() != nullptr; }, 5000);
+    return deleteDialog();
+}
+
+TEST(EditProductPage, theDeleteConfirmationNamesTheUnsentSalesCountedWhenItIsAsked) {
+    struct Row {
+        bool saleBeforeOpening;
+        int salesAfterOpening;
+        int shown;
+    };
+    for (const Row row : {Row{false, 0, 0}, Row{true, 0, 1}, Row{true, 2, 3}, Row{false, 1, 1}}) {
+        SCOPED_TRACE(row.shown);
+        EditWindow w(true, row.saleBeforeOpening);
+        addSales(w.f, w.id, row.salesAfterOpening);
+        CommonAlertDialog* dialog = askToDelete(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(shows(dialog, l10n("PRODUCT_DELETE_TITLE")));
+        const QString text = row.shown == 0 ? l10n("PRODUCT_DELETE_DESCRIPTION")
+                                            : Localization::text(QStringLiteral("PRODUCT_DELETE_WITH_ORDERS"),
+                                                                 {{QStringLiteral("count"), QString::number(row.shown)}});
+        EXPECT_TRUE(shows(dialog, text)) << text.toStdString();
+        ASSERT_NE(dialog->cancelButton(), nullptr);
+        EXPECT_EQ(dialog->cancelButton()->params().text, l10n("CANCEL"));
+        EXPECT_EQ(dialog->confirmButton()->params().text, l10n("DELETE"));
+        // Cancelled: the card, its parked creation and the sales stay, and the page stays open.
+        QPointer<QWidget> asked(dialog->window());
+        press(dialog->cancelButton());
+        ASSERT_TRUE(waitUntil([&] { return !asked || !asked->isVisible(); }));
+        // A deletion sent on cancel would show within this wait.
+        EXPECT_FALSE(waitUntil([&] { return !w.f.stored(w.id) || w.outcome->has_value() || w.bloc->state().running != EditProductAction::none; }, 300));
+        EXPECT_TRUE(w.f.stored(w.id));
+        EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM outbound_operations WHERE status = 'failedPermanent'")), 1);
+        EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM orders")), row.shown);
+        EXPECT_FALSE(w.outcome->has_value());
+    }
+}
+
+TEST(EditProductPage, aConfirmedDeletionRemovesTheCardAndItsCreationAndClosesThePage) {
+    EditWindow w;
+    CommonAlertDialog* dialog = askToDelete(w);
+    ASSERT_NE(dialog, nullptr);
+    press(dialog->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
+    EXPECT_EQ(**w.outcome, EditProductOutcome::deleted);
+    EXPECT_FALSE(w.f.stored(w.id));
+    EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM outbound_operations")), 0);
+}
+
 TEST(EditProductPage, aCardAnUnsentSaleUsesIsNotDeletedAndTheCountIsShown) {
     EditWindow w(true, true);
     EXPECT_TRUE(w.page->ordersLabel()->isVisible());
     EXPECT_TRUE(w.page->ordersLabel()->text().contains(s("1")));
-    press(w.page->deleteButton());
+    CommonAlertDialog* dialog = askToDelete(w);
+    ASSERT_NE(dialog, nullptr);
+    press(dialog->confirmButton());
     ASSERT_TRUE(waitUntil([&] { return !w.window->findChildren<AppFlashBar*>().isEmpty(); }, 10000));
     EXPECT_TRUE(w.f.stored(w.id));
     EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM orders WHERE id = 'o-1'")), 1);
@@ -243,6 +369,20 @@ TEST(EditProductScreens, theEditPageIsReadableInRussianAndEnglishAtBothTillSizes
             EditWindow w(true, true, size);
             expectReadableAt(*w.window, size);
             saveScreen(*w.window, QStringLiteral("edit_product_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
+            CommonAlertDialog* dialog = askToDelete(w);
+            ASSERT_NE(dialog, nullptr);
+            QWidget* asked = dialog->window();
+            expectReadableAt(*asked, asked->size());
+            saveScreen(*asked, QStringLiteral("edit_product_delete_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
+            closeDialogOf(dialog, 0);
+            // Without unsent sales the confirmation explains what goes.
+            EditWindow plain(true, false, size);
+            CommonAlertDialog* plainDialog = askToDelete(plain);
+            ASSERT_NE(plainDialog, nullptr);
+            expectReadableAt(*plainDialog->window(), plainDialog->window()->size());
+            saveScreen(*plainDialog->window(),
+                       QStringLiteral("edit_product_delete_plain_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
+            closeDialogOf(plainDialog, 0);
         }
     }
 }

@@ -16,8 +16,17 @@ EditProductBloc::EditProductBloc(std::shared_ptr<ProductCardRepository> reposito
     on<EditProductStarted>([this](EditProductStarted, Emit emit) { return onStarted(std::move(emit)); });
     on<EditProductSaveRequested>([this](EditProductSaveRequested e, Emit emit) { return onSave(std::move(e), std::move(emit)); },
                                  EventMode::droppable);
-    on<EditProductDeleteRequested>([this](EditProductDeleteRequested, Emit emit) { return onDelete(std::move(emit)); },
+    on<EditProductDeleteRequested>([this](EditProductDeleteRequested, Emit emit) { return onDeleteRequested(std::move(emit)); },
                                    EventMode::droppable);
+    on<EditProductDeleteConfirmed>([this](EditProductDeleteConfirmed, Emit emit) { return onDelete(std::move(emit)); },
+                                   EventMode::droppable);
+    on<EditProductSkuRequested>([this](EditProductSkuRequested, Emit emit) -> QCoro::Task<> {
+        auto drawing = _repository->generateSku();
+        const QString sku = co_await emit.guard(std::move(drawing));
+        auto next = emit.state();
+        next.generatedSku = sku;
+        emit(next);
+    });
     on<EditProductCustomFieldValuesRequested>([this](EditProductCustomFieldValuesRequested e, Emit emit) {
         return onCustomFieldValuesRequested(std::move(e), std::move(emit));
     });
@@ -76,6 +85,8 @@ QCoro::Task<> EditProductBloc::onSave(EditProductSaveRequested event, Emit emit)
     edited.retailPrice = event.retailPrice.value_or(0);
     edited.quantity = event.quantity.value_or(0);
     edited.freePrice = event.freePrice;
+    edited.profitMargin = event.markup.value_or(0);
+    edited.wholesalePrice = event.wholesalePrice;
     if (event.unitId) edited.measurementUnitId = event.unitId->isEmpty() ? std::nullopt : event.unitId;
     edited.brandId = event.brandId && !event.brandId->isEmpty() ? event.brandId : std::nullopt;
     edited.supplierId = event.supplierId && !event.supplierId->isEmpty() ? event.supplierId : std::nullopt;
@@ -116,6 +127,21 @@ QCoro::Task<> EditProductBloc::onSave(EditProductSaveRequested event, Emit emit)
         co_return;
     }
     emit.effect(EditProductDoneEffect{EditProductOutcome::saved});
+}
+
+QCoro::Task<> EditProductBloc::onDeleteRequested(Emit emit) {
+    if (emit.state().status != EditProductStatus::ready) co_return;
+    if (!_mayEdit) {
+        emit.effect(EditProductRefusedEffect{l10n("PRODUCT_EDIT_NOT_PERMITTED")});
+        co_return;
+    }
+    // Sales made since the page opened count too; an unreadable count keeps the one shown.
+    auto counting = valueOrNothing(_repository->loadOfflineProductOrderCount(_productId), QStringLiteral("EditProductBloc: orders"));
+    const std::optional<int> orders = co_await emit.guard(std::move(counting));
+    auto next = emit.state();
+    if (orders) next.unsentOrders = *orders;
+    emit(next);
+    emit.effect(EditProductConfirmDeleteEffect{next.unsentOrders});
 }
 
 QCoro::Task<> EditProductBloc::onDelete(Emit emit) {

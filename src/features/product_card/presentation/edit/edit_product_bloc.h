@@ -27,6 +27,7 @@ struct EditProductState {
     EditProductAction running = EditProductAction::none;
     std::optional<OfflineProductEntity> product;
     int unsentOrders = 0;  // unsent sales that use the card and keep it from being deleted
+    std::optional<QString> generatedSku;  // the last SKU drawn on request
     double exchangeRate = 1;
     // What the card's pickers offer.
     std::vector<MeasurementUnitItemEntity> units;
@@ -43,7 +44,7 @@ struct EditProductState {
                 if (!o.customFieldValues.contains(id) || o.customFieldValues.at(id).size() != values.size()) return false;
             return true;
         };
-        return status == o.status && running == o.running && product == o.product && unsentOrders == o.unsentOrders && exchangeRate == o.exchangeRate &&
+        return status == o.status && running == o.running && product == o.product && unsentOrders == o.unsentOrders && generatedSku == o.generatedSku && exchangeRate == o.exchangeRate &&
                units == o.units && brands.size() == o.brands.size() && suppliers.size() == o.suppliers.size() &&
                categoryTree == o.categoryTree && customFields == o.customFields && sameValues() &&
                loadingCustomFieldIds == o.loadingCustomFieldIds;
@@ -56,7 +57,11 @@ struct EditProductDoneEffect {
 struct EditProductRefusedEffect {
     QString message;
 };
-using EditProductEffect = std::variant<EditProductDoneEffect, EditProductRefusedEffect>;
+// Asks the cashier before a deletion, naming the unsent sales that use the card.
+struct EditProductConfirmDeleteEffect {
+    int unsentOrders = 0;
+};
+using EditProductEffect = std::variant<EditProductDoneEffect, EditProductRefusedEffect, EditProductConfirmDeleteEffect>;
 
 struct EditProductStarted {};
 // The form's values over the loaded card; amounts already read.
@@ -64,15 +69,20 @@ struct EditProductSaveRequested {
     QString name, sku, barcode;
     std::optional<double> supplyPrice, retailPrice, quantity;
     bool freePrice = false;  // sold at the price the cashier types
+    std::optional<double> markup, wholesalePrice;  // an empty markup is 0, an empty wholesale price none
     std::optional<QString> unitId, brandId, supplierId;
     std::vector<QString> categoryIds;
     std::map<QString, QString> customFieldValues;  // by custom-field id; "" clears
     QString description;
 };
+struct EditProductSkuRequested {};
 struct EditProductCustomFieldValuesRequested {
     QString fieldId;
 };
+// The delete button: the controller counts the unsent sales again and asks for a confirmation.
 struct EditProductDeleteRequested {};
+// The cashier confirmed the deletion.
+struct EditProductDeleteConfirmed {};
 
 // Corrects or deletes a card made offline whose creation the server refused. Both need the
 // "product-edit" permission, checked here and not only by the page that offers them.
@@ -83,6 +93,7 @@ public:
 private:
     QCoro::Task<> onStarted(Emit emit);
     QCoro::Task<> onSave(EditProductSaveRequested event, Emit emit);
+    QCoro::Task<> onDeleteRequested(Emit emit);
     QCoro::Task<> onDelete(Emit emit);
     QCoro::Task<> onCustomFieldValuesRequested(EditProductCustomFieldValuesRequested event, Emit emit);
 

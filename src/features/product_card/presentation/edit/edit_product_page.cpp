@@ -20,6 +20,8 @@
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
+#include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -49,6 +51,11 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
     _supply = field("PRODUCT_SUPPLY_PRICE");
     _retail = field("PRODUCT_RETAIL_PRICE");
     _quantity = field("PRODUCT_QUANTITY");
+    _markup = field("PRODUCT_MARKUP");
+    _wholesale = field("PRODUCT_WHOLESALE_PRICE");
+    _generate = button(l10n("PRODUCT_SKU_GENERATE"), ButtonKind::secondary, [this] { controller().add(EditProductSkuRequested{}); },
+                       {.height = 56});
+    _generate->setObjectName(QStringLiteral("editProductGenerateSku"));
     _quantity->lineEdit()->setInputFormatters({stockAmountFormatter()});
     _sold = styledText(QString(), TextStyle::bodySmall, Tone::normal);
     _orders = styledText(QString(), TextStyle::bodySmall, Tone::danger);
@@ -73,9 +80,12 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
     auto* main = layout::Column{
         _name,
         layout::Column{styledText(l10n("PRODUCT_UNIT"), TextStyle::bodySmall, Tone::normal), _unit}.spacing(Space::s),
-        layout::Row{layout::Cell{_sku, 1}, layout::Cell{_barcode, 1}}.spacing(Space::l),
+        // The barcode keeps a row of its own: thirteen digits stay whole beside nothing.
+        layout::Row{layout::Cell{_sku, 1}, layout::Column{layout::stretch, _generate}}.spacing(Space::l),
+        _barcode,
     }.spacing(Space::l).widget();
-    auto* prices = layout::Column{layout::Row{layout::Cell{_supply, 1}, layout::Cell{_retail, 1}}.spacing(Space::l), _freePriceCard}
+    auto* prices = layout::Column{layout::Row{layout::Cell{_supply, 1}, layout::Cell{_retail, 1}}.spacing(Space::l),
+                                  layout::Row{layout::Cell{_markup, 1}, layout::Cell{_wholesale, 1}}.spacing(Space::l), _freePriceCard}
                        .spacing(Space::l)
                        .widget();
     auto* stocks = layout::Column{
@@ -99,6 +109,10 @@ EditProductPage::~EditProductPage() { controller().close(); }
 
 void EditProductPage::render(const EditProductState& state) {
     if (state.product && !_filled) fill(state);
+    if (state.generatedSku && state.generatedSku != _shownSku) {
+        _shownSku = state.generatedSku;
+        _sku->setText(*state.generatedSku);
+    }
     if (state.product) {
         _characteristics->present({state.brands, state.suppliers, false, std::nullopt, state.customFields, state.customFieldValues,
                                    state.loadingCustomFieldIds, state.categoryTree},
@@ -129,6 +143,9 @@ void EditProductPage::fill(const EditProductState& state) {
     _barcode->setText(product.barcode);
     _supply->setText(amount(product.supplyPrice));
     _retail->setText(amount(product.retailPrice));
+    // A card stored without its markup shows the one its prices give.
+    _markup->setText(amount(product.profitMargin.value_or(markupFromRetail(product.supplyPrice, product.retailPrice, state.exchangeRate))));
+    _wholesale->setText(product.wholesalePrice ? amount(*product.wholesalePrice) : QString());
     _quantity->setText(amount(product.quantity));
     _freePrice = product.freePrice;
     _freePriceCard->setValue(product.freePrice);
@@ -157,7 +174,8 @@ void EditProductPage::fill(const EditProductState& state) {
 void EditProductPage::save() {
     EditProductSaveRequested e{_name->lineEdit()->text(), _sku->lineEdit()->text(), _barcode->lineEdit()->text(),
                                parseAmount(_supply->lineEdit()->text()), parseAmount(_retail->lineEdit()->text()),
-                               parseAmount(_quantity->lineEdit()->text()), _freePrice};
+                               parseAmount(_quantity->lineEdit()->text()), _freePrice,
+                               parseAmount(_markup->lineEdit()->text()), parseAmount(_wholesale->lineEdit()->text())};
     if (_unit->currentIndex() > 0) e.unitId = _unit->currentData().toString();  // none picked: the stored unit stays
     const ProductCharacteristicsPart::Chosen chosen = _characteristics->chosen();
     if (chosen.brand) e.brandId = chosen.brand->key;
@@ -174,7 +192,25 @@ void EditProductPage::onEffect(const EditProductEffect& effect) {
         closeSheet();
     } else if (const auto* refused = std::get_if<EditProductRefusedEffect>(&effect)) {
         AppFlashBar::show(this, refused->message, FlashBarType::error);
+    } else if (const auto* ask = std::get_if<EditProductConfirmDeleteEffect>(&effect)) {
+        _tasks.start(confirmDelete(ask->unsentOrders), QStringLiteral("EditProductPage: confirm delete"));
     }
+}
+
+QCoro::Task<> EditProductPage::confirmDelete(int unsentOrders) {
+    const QString text = unsentOrders > 0 ? Localization::text(QStringLiteral("PRODUCT_DELETE_WITH_ORDERS"),
+                                                               {{QStringLiteral("count"), QString::number(unsentOrders)}})
+                                          : l10n("PRODUCT_DELETE_DESCRIPTION");
+    auto* dialog = new CommonAlertDialog({.icon = QStringLiteral("warning_circular"),
+                                          .title = l10n("PRODUCT_DELETE_TITLE"),
+                                          .text = text,
+                                          .cancelText = l10n("CANCEL"),
+                                          .confirmText = l10n("DELETE"),
+                                          .onConfirm = [](QWidget* d) { closeDialogOf(d, 1); }});
+    dialog->setObjectName(QStringLiteral("editProductDeleteDialog"));
+    auto shown = showDialogCustom(this, dialog);
+    const int answer = co_await _tasks.guard(std::move(shown));
+    if (answer == 1) controller().add(EditProductDeleteConfirmed{});
 }
 
 void EditProductPage::closeSheet() {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
 #include "features/product_card/presentation/edit/edit_product_bloc.h"
 
 class QComboBox;
@@ -35,6 +36,10 @@ public:
 
     [[nodiscard]] CustomTextField* nameField() const { return _name; }
     [[nodiscard]] CustomTextField* quantityField() const { return _quantity; }
+    [[nodiscard]] CustomTextField* skuField() const { return _sku; }
+    [[nodiscard]] CustomTextField* markupField() const { return _markup; }
+    [[nodiscard]] CustomTextField* wholesaleField() const { return _wholesale; }
+    [[nodiscard]] CustomButton* generateSkuButton() const { return _generate; }
     [[nodiscard]] CustomButton* saveButton() const { return _save; }
     [[nodiscard]] CustomButton* deleteButton() const { return _delete; }
     [[nodiscard]] QLabel* ordersLabel() const { return _orders; }
@@ -51,6 +56,7 @@ protected:
 private:
     void closeSheet();
     void save();
+    QCoro::Task<> confirmDelete(int unsentOrders);
     void fill(const EditProductState& state);
 
     std::shared_ptr<std::optional<EditProductOutcome>> _result;
@@ -61,6 +67,10 @@ private:
     CustomTextField* _supply = nullptr;
     CustomTextField* _retail = nullptr;
     CustomTextField* _quantity = nullptr;
+    CustomTextField* _markup = nullptr;
+    CustomTextField* _wholesale = nullptr;
+    CustomButton* _generate = nullptr;
+    std::optional<QString> _shownSku;
     QLabel* _sold = nullptr;
     QLabel* _orders = nullptr;
     CustomButton* _save = nullptr;
@@ -70,6 +80,7 @@ private:
     ProductFormFrame* _frame = nullptr;
     ProductFreePriceCard* _freePriceCard = nullptr;
     bool _freePrice = false;
+    TaskScope _tasks;
 };
 
 // Opens the page from the right over `context`'s window: saved, deleted, or nothing.
