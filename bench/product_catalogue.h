@@ -3,13 +3,22 @@
 // The benchmarks' catalogue: product i with a name of a kind and a maker, its barcode
 // "478<1000000000 + i>", 0-2 additional barcodes, and stock and prices in three shops.
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/models/product_snapshot.h"
+#include "support/run_sync.h"
 
 namespace marvo::bench {
 
@@ -49,6 +58,27 @@ inline ProductSnapshot makeProduct(int i, std::mt19937& rng, const QString& suff
         prices.push_back(price);
     }
     return ProductSnapshot(p, barcodes, stocks, prices);
+}
+
+// A database of `size` products made as above (seed 7) in `dir`, or the file MARVO_BENCH_FILE names:
+// filled on its first run and used as it is by later ones.
+inline std::shared_ptr<MarvoSqliteDatabase> openCatalogue(const QTemporaryDir& dir, int size) {
+    DatabaseOpenOptions options;
+    const QString kept = qEnvironmentVariable("MARVO_BENCH_FILE");
+    options.path = kept.isEmpty() ? dir.filePath(QStringLiteral("catalogue.sqlite")) : kept;
+    const bool filled = !kept.isEmpty() && QFileInfo::exists(kept);
+    std::shared_ptr<MarvoSqliteDatabase> db = test::runSync(MarvoSqliteDatabase::open(true, options));
+    if (filled) return db;
+    QElapsedTimer filling;
+    filling.start();
+    std::mt19937 rng(7);
+    for (int start = 0; start < size; start += 5000) {
+        std::vector<ProductSnapshot> page;
+        for (int i = start; i < std::min(size, start + 5000); ++i) page.push_back(makeProduct(i, rng));
+        test::runSync(db->write(ProductDao::tables(), [page](Sql& sql) { ProductDao::putAll(sql, page); }));
+    }
+    std::printf("catalogue of %d products made in %lld s\n", size, static_cast<long long>(filling.elapsed() / 1000));
+    return db;
 }
 
 }  // namespace marvo::bench
