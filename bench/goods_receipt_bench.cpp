@@ -45,24 +45,6 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-std::shared_ptr<MarvoSqliteDatabase> catalogue(QTemporaryDir& dir, int size) {
-    DatabaseOpenOptions options;
-    const QString kept = qEnvironmentVariable("MARVO_BENCH_FILE");
-    options.path = kept.isEmpty() ? dir.filePath(QStringLiteral("catalogue.sqlite")) : kept;
-    const bool filled = !kept.isEmpty() && QFileInfo::exists(kept);
-    std::shared_ptr<MarvoSqliteDatabase> db = runSync(MarvoSqliteDatabase::open(true, options));
-    if (filled) return db;
-    QElapsedTimer filling;
-    filling.start();
-    std::mt19937 rng(7);
-    for (int start = 0; start < size; start += 5000) {
-        std::vector<ProductSnapshot> page;
-        for (int i = start; i < std::min(size, start + 5000); ++i) page.push_back(bench::makeProduct(i, rng));
-        runSync(db->write(ProductDao::tables(), [page](Sql& sql) { ProductDao::putAll(sql, page); }));
-    }
-    std::printf("catalogue of %d products made in %lld s\n", size, static_cast<long long>(filling.elapsed() / 1000));
-    return db;
-}
 
 // Milliseconds from subscribing to the first page, over `runs` fresh subscriptions.
 template <typename Watch>
@@ -93,7 +75,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int size = qEnvironmentVariableIsSet("MARVO_BENCH_PRODUCTS") ? qEnvironmentVariableIntValue("MARVO_BENCH_PRODUCTS") : 1000000;
     QTemporaryDir dir;
-    auto db = catalogue(dir, size);
+    auto db = bench::openCatalogue(dir, size);
     BenchSession session;
     OutboundIntentService intents(*db, session,
                                   OutboundIntentFactory(Clock::instance(), [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }),

@@ -82,25 +82,6 @@ void scans() {
     w.flush();  // the scans' saved-state writes reach the file before the world closes it
 }
 
-// The catalogue's file: made on the first run, kept when MARVO_BENCH_FILE names it.
-std::shared_ptr<MarvoSqliteDatabase> catalogue(QTemporaryDir& dir, int size) {
-    DatabaseOpenOptions options;
-    const QString kept = qEnvironmentVariable("MARVO_BENCH_FILE");
-    options.path = kept.isEmpty() ? dir.filePath(QStringLiteral("catalogue.sqlite")) : kept;
-    const bool filled = !kept.isEmpty() && QFileInfo::exists(kept);
-    std::shared_ptr<MarvoSqliteDatabase> db = runSync(MarvoSqliteDatabase::open(true, options));
-    if (filled) return db;
-    QElapsedTimer filling;
-    filling.start();
-    std::mt19937 rng(7);
-    for (int start = 0; start < size; start += 5000) {
-        std::vector<ProductSnapshot> page;
-        for (int i = start; i < std::min(size, start + 5000); ++i) page.push_back(bench::makeProduct(i, rng));
-        runSync(db->write(ProductDao::tables(), [page](Sql& sql) { ProductDao::putAll(sql, page); }));
-    }
-    std::printf("catalogue of %d products made in %lld s\n", size, static_cast<long long>(filling.elapsed() / 1000));
-    return db;
-}
 
 QString barcodeOf(int i) { return QStringLiteral("478%1").arg(1000000000LL + i); }
 
@@ -109,7 +90,7 @@ QString barcodeOf(int i) { return QStringLiteral("478%1").arg(1000000000LL + i);
 void scansOnCatalogue() {
     const int size = qEnvironmentVariableIsSet("MARVO_BENCH_PRODUCTS") ? qEnvironmentVariableIntValue("MARVO_BENCH_PRODUCTS") : 1000000;
     QTemporaryDir dir;
-    auto db = catalogue(dir, size);
+    auto db = bench::openCatalogue(dir, size);
     runSync(db->dao<LocalStorageDao>().initialize());
     auto kv = std::make_shared<KeyValueStore>(db->dao<LocalStorageDao>());
     runSync(kv->put(QStringLiteral("currentShopId"), QStringLiteral("shop-1")));
