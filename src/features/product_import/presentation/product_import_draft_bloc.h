@@ -76,6 +76,15 @@ private:
                             std::optional<double> retailPrice, std::optional<QString> supplierId, Emit emit);
     // One stored change: a refusal or failure resets the table's typed values and says so.
     QCoro::Task<> write(QCoro::Task<bool> change, Emit emit);
+    // One value of the event written to every line of the document through `apply`.
+    template <typename Event, typename Value>
+    void onApplyToAll(Value Event::*value, QCoro::Task<bool> (ProductImportRepository::*apply)(QString, Value)) {
+        on<Event>([this, value, apply](Event e, Emit emit) -> QCoro::Task<> {
+            if (!allowed(emit)) co_return;
+            auto change = ((*_repository).*apply)(emit.state().document.id, e.*value);
+            co_await write(std::move(change), emit);
+        });
+    }
 
     QCoro::Task<> onPriceTagsRequested(Emit emit);
     QCoro::Task<> onDownloadRequested(Emit emit);

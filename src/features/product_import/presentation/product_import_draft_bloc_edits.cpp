@@ -38,26 +38,10 @@ void ProductImportDraftBloc::registerEditHandlers() {
     on<ProductImportDraftSupplierChanged>([this](ProductImportDraftSupplierChanged e, Emit emit) {
         return onSupplierChanged(std::move(e), std::move(emit));
     });
-    on<ProductImportDraftSupplyPriceAppliedToAll>([this](ProductImportDraftSupplyPriceAppliedToAll e, Emit emit) -> QCoro::Task<> {
-        if (!allowed(emit)) co_return;
-        auto change = _repository->applySupplyPriceToLines(emit.state().document.id, e.supplyPrice);
-        co_await write(std::move(change), emit);
-    });
-    on<ProductImportDraftRetailPriceAppliedToAll>([this](ProductImportDraftRetailPriceAppliedToAll e, Emit emit) -> QCoro::Task<> {
-        if (!allowed(emit)) co_return;
-        auto change = _repository->applyRetailPriceToLines(emit.state().document.id, e.retailPrice);
-        co_await write(std::move(change), emit);
-    });
-    on<ProductImportDraftMarkupAppliedToAll>([this](ProductImportDraftMarkupAppliedToAll e, Emit emit) -> QCoro::Task<> {
-        if (!allowed(emit)) co_return;
-        auto change = _repository->applyMarkupToLines(emit.state().document.id, e.percent);
-        co_await write(std::move(change), emit);
-    });
-    on<ProductImportDraftSupplierAppliedToAll>([this](ProductImportDraftSupplierAppliedToAll e, Emit emit) -> QCoro::Task<> {
-        if (!allowed(emit)) co_return;
-        auto change = _repository->applySupplierToLines(emit.state().document.id, e.supplierId);
-        co_await write(std::move(change), emit);
-    });
+    onApplyToAll(&ProductImportDraftSupplyPriceAppliedToAll::supplyPrice, &ProductImportRepository::applySupplyPriceToLines);
+    onApplyToAll(&ProductImportDraftRetailPriceAppliedToAll::retailPrice, &ProductImportRepository::applyRetailPriceToLines);
+    onApplyToAll(&ProductImportDraftMarkupAppliedToAll::percent, &ProductImportRepository::applyMarkupToLines);
+    onApplyToAll(&ProductImportDraftSupplierAppliedToAll::supplierId, &ProductImportRepository::applySupplierToLines);
 }
 
 void ProductImportDraftBloc::registerActionHandlers() {
