@@ -51,6 +51,7 @@ TEST(AllSalesBloc, queryFollowsTheStatePermissionsAndTab) {
         std::optional<QString> listShops;
         std::optional<QString> listStatus;
         QString listStart;
+        QString listEnd = QStringLiteral("2026-02-16");
     };
     const Case cases[] = {
         {"own shop only", QStringLiteral("S1"), {}, 0, QStringLiteral("S1"), QStringLiteral("all"), QStringLiteral("2026-02-10")},
@@ -58,7 +59,7 @@ TEST(AllSalesBloc, queryFollowsTheStatePermissionsAndTab) {
         {"every shop, some chosen", QStringLiteral("S1"), permissionsWith({otherShopsPermission}), 2,
          QStringLiteral("S2,S3"), QStringLiteral("deleted"), QStringLiteral("2026-02-10")},
         {"sync errors of every day", QStringLiteral("S1"), {}, 5, QStringLiteral("S1"), QStringLiteral("FAIL"),
-         QStringLiteral("2000-01-01")},
+         QStringLiteral("2000-01-01"), QStringLiteral("9999-12-31")},
         {"unknown tab", QStringLiteral("S1"), {}, 9, QStringLiteral("S1"), std::nullopt, QStringLiteral("2026-02-10")},
     };
     for (const auto& c : cases) {
@@ -77,7 +78,7 @@ TEST(AllSalesBloc, queryFollowsTheStatePermissionsAndTab) {
         EXPECT_EQ(list.shopIds, c.listShops);
         EXPECT_EQ(list.status, c.listStatus);
         EXPECT_EQ(list.startDate, c.listStart);
-        EXPECT_EQ(list.endDate, QStringLiteral("2026-02-16"));
+        EXPECT_EQ(list.endDate, c.listEnd);
         EXPECT_EQ(list.transactionType, TransactionType::nonEpos);
         EXPECT_EQ(list.userId, QStringLiteral("U2"));
         // The statistics keep the chosen range and count every tab and both fiscal kinds.

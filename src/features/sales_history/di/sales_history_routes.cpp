@@ -14,6 +14,7 @@
 #include "core/services/crash_reports/crash_reporter.h"
 #include "core/presentation/route_arguments.h"
 #include "core/services/logging/log.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "features/order_view/di/order_view_routes.h"
 #include "features/sales_history/data/all_sales_repository_impl.h"
@@ -30,7 +31,14 @@ QWidget* makeAllSalesRoute(ServiceLocator& locator, const QVariant& argument) {
     auto statuses = locator.tryGet<OutboundStatusSnapshots>();
     auto repository = makeHolding<AllSalesRepository, AllSalesRepositoryImpl>(together(db, storage, statuses), *db,
                                                                              *storage, statuses.get());
-    const QDateTime now = Clock::instance().nowLocal();
+    // Sales are stamped with the shop's time, so "today" is the shop's day, which the till's own
+    // clock can be a day behind or ahead of.
+    std::weak_ptr<LocalStorage> zoneSource = storage;
+    auto shopToday = [zoneSource] {
+        const auto live = zoneSource.lock();
+        return AppFunctions::shopNow(Clock::instance().nowUtc(), live ? live->timeZone() : QString());
+    };
+    const QDateTime now = shopToday();
     std::weak_ptr<LocalStorage> settings = storage;
     auto analytics = [settings](QString event) {
         const auto live = settings.lock();
@@ -42,6 +50,7 @@ QWidget* makeAllSalesRoute(ServiceLocator& locator, const QVariant& argument) {
     AllSalesPageSeams seams;
     seams.openOrder = [&locator](QWidget* page, const QString& orderId) { showOrderSheet(locator, page, orderId); };
     seams.printReport = salesReportSeam(locator);
+    seams.today = shopToday;
     QString currency = storage->retailCurrency();
     if (currency.isEmpty()) currency = QStringLiteral("UZS");
     auto* holder = new HoldingPage(together(repository, storage));

@@ -179,10 +179,10 @@ SalesQuery AllSalesBloc::queryOf(const AllSalesState& s, bool forList) const {
         q.status = tabKeyOf(s.tab);
         q.transactionType = s.filter.transactionType;
         if (s.tab == syncErrorsTab) {
-            // The sync errors of every day are listed; the statistics keep the chosen range.
-            const Clock& clock = _clock ? *_clock : Clock::instance();
+            // The sync errors of every day are listed, also those stamped with a shop's day that is
+            // ahead of the till's own clock; the statistics keep the chosen range.
             q.startDate = QStringLiteral("2000-01-01");
-            q.endDate = dayText(clock.nowUtc());
+            q.endDate = QStringLiteral("9999-12-31");
         }
     }
     return q;

@@ -108,7 +108,7 @@ QCoro::Task<> AllSalesPage::pickDates(DatePickerRequested request) {
     auto* picker = new SelectDateRange({.startDate = request.startDate,
                                         .endDate = request.endDate,
                                         .onChanged = std::move(onChanged),
-                                        .today = Clock::instance().nowLocal()});
+                                        .today = _seams.today ? _seams.today() : Clock::instance().nowLocal()});
     *holder = picker;
     auto shown = showDialogCustom(this, picker);
     co_await _tasks.guard(std::move(shown));
