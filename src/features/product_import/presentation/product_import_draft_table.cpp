@@ -60,6 +60,7 @@ QWidget* productCell(const ProductImportDraftRowEntity& row) {
     if (!row.barcode.isEmpty()) parts << row.barcode;
     parts << (FormatNumber::formatNumber(row.stock) + QLatin1Char(' ') + unit).trimmed();
     auto* subtitle = styledText(parts.join(QStringLiteral(" • ")), TextStyle::caption, Tone::hint);
+    subtitle->setWordWrap(true);  // a long code and the stock go on a second line in a narrow column
     return layout::Row{photo, layout::Column{name, subtitle}.spacing(Space::xxxs).grow(1)}.spacing(Space::m).widget();
 }
 }  // namespace
