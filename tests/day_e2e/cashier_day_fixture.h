@@ -241,6 +241,9 @@ protected:
     std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
     QElapsedTimer clock;
     int screenNumber = 0;
+    // Put before each picture's number: a day of its own names its pictures apart from the
+    // cashier's day, whose numbers grow as its steps do.
+    QString screenPrefix;
 
     // Who signs in: the cashier, or the administrator (who may also receive goods).
     bool asAdministrator = false;
@@ -334,8 +337,8 @@ protected:
             for (auto* dialog : openDialogs()) expectReadable(*dialog);
             if (dir.isEmpty()) continue;
             QDir().mkpath(dir + QStringLiteral("/day"));
-            const QString path = QStringLiteral("%1/day/%2_%3_%4_%5x%6.png")
-                                     .arg(dir)
+            const QString path = QStringLiteral("%1/day/%2%3_%4_%5_%6x%7.png")
+                                     .arg(dir, screenPrefix)
                                      .arg(screenNumber, 2, 10, QLatin1Char('0'))
                                      .arg(QString::fromLatin1(name), QString::fromLatin1(GetParam()))
                                      .arg(size.width())

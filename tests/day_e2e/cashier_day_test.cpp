@@ -28,7 +28,7 @@ protected:
 };
 
 // The administrator's day: goods received at the till before the shift. Its pictures are the
-// receipt's alone, numbered after the cashier's day.
+// receipt's alone, "receipt_01_…" on.
 class CashierDayGoodsReceipt : public CashierDay {
 protected:
     bool pictures = false;
@@ -43,7 +43,7 @@ TEST_P(CashierDayGoodsReceipt, tenScannedUnitsRaiseTheStockTheSaleFindsAndReachT
     // The product the README's demo day receives.
     const Json& product = company.productByBarcode(QStringLiteral("4782000000049"));
     pictures = true;
-    screenNumber = 29;
+    screenPrefix = QStringLiteral("receipt_");
     ASSERT_NO_FATAL_FAILURE(receiveGoods(product, 10));
     ASSERT_NO_FATAL_FAILURE(checkReceiptOnTheBackOffice(product, 10));
     pictures = false;

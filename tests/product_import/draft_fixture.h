@@ -3,7 +3,10 @@
 // A goods-receipt document editor over a real database file: a small catalogue of one shop with
 // products that share barcodes, a service, an additional barcode and a supplier, the signed-in
 // user's permissions, and the repository the session builds.
+#include <QTimer>
 #include <QUuid>
+
+#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
@@ -57,16 +60,23 @@ inline ProductSnapshot good(const QString& id, const QString& name, std::optiona
 }
 
 // Records what the editor exported; answers the path it is given (none: the user cancelled).
+// With `holdAt` it reports that share done and goes on, as a long export does, until cancelled.
 class RecordingExporter final : public ProductImportExporter {
 public:
     std::optional<QString> answer = QStringLiteral("/tmp/receipt.xlsx");
+    std::optional<double> holdAt;
     std::vector<std::vector<ProductImportLineEntity>> exported;
     QCoro::Task<std::optional<QString>> exportDocument(ProductImportEntity, ProductImportColumns,
                                                        std::vector<ProductImportLineEntity> lines,
-                                                       std::vector<SupplierEntity>, std::function<void(double)>,
-                                                       std::function<bool()>) override {
+                                                       std::vector<SupplierEntity>, std::function<void(double)> progress,
+                                                       std::function<bool()> wanted) override {
         exported.push_back(std::move(lines));
-        co_return answer;
+        if (!holdAt) co_return answer;
+        progress(*holdAt);
+        QTimer nextRows;
+        nextRows.start(5);
+        while (wanted()) co_await qCoro(&nextRows, &QTimer::timeout);
+        co_return std::nullopt;
     }
 };
 

@@ -2,13 +2,28 @@
 // pointer presses as a cashier and a scanner drive it.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QProgressBar>
 #include <QDialog>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/clients/files/files_api_client.h"
+#include "core/network/clients/products/products_api_client.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "core/services/secure_store/in_memory_secure_store.h"
+#include "features/product_card/di/product_card_composition.h"
+#include "features/product_card/presentation/create/create_product_sheet.h"
+#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
+#include "shared/presentation/dialogs/export_progress.h"
+#include "support/back_office_api.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_style.h"
@@ -413,6 +428,108 @@ TEST(ProductImportDraftPage, PriceTagsOfAReceiptReachTheLabelQueue) {
     server.removeQueue(QStringLiteral("labels"));
 }
 
+// What the product card's sheets reach of a session: the settings, the queue, and the fake back
+// office on loopback that answers the registry and the card's creation.
+struct CardSessionParts {
+    BackOfficeApi api;
+    std::unique_ptr<HttpClient> http;
+    std::unique_ptr<KeyValueStore> kv;
+    InMemorySecureStore secure;
+    ServiceLocator locator;
+
+    void serve(DraftFixture& f) {
+        api.server.json("GET", QStringLiteral("/v2/gs1-product"), {{"products", Json::array()}});
+        api.server.json("POST", QStringLiteral("/v2/product"), {{"id", "srv-new"}});
+        HttpClientOptions options;
+        options.defaultHeaders = {{"Authorization", "Bearer access-1"}};
+        http = std::make_unique<HttpClient>(options);
+        runSync(f.t.db->dao<LocalStorageDao>().initialize());
+        kv = std::make_unique<KeyValueStore>(f.t.db->dao<LocalStorageDao>());
+        std::shared_ptr<LocalStorage> storage = runSync(LocalStorage::create(*kv, secure));
+        runSync(storage->setCompanyId(QStringLiteral("c1")));
+        runSync(storage->setUserId(QStringLiteral("U1")));
+        MeasurementUnitSnapshot pcs;
+        pcs.id = QStringLiteral("unit-pcs");
+        pcs.name = QStringLiteral("Piece");
+        pcs.shortName = QStringLiteral("pcs");
+        pcs.isDefault = true;
+        runSync(f.t.db->dao<MeasurementUnitDao>().putAll({pcs}));
+        locator.registerSingleton(std::shared_ptr<MarvoSqliteDatabase>(f.t.db.get(), [](MarvoSqliteDatabase*) {}));
+        locator.registerSingleton(storage);
+        locator.registerSingleton(std::shared_ptr<OutboundIntentService>(&f.intents, [](OutboundIntentService*) {}));
+        locator.registerSingleton(std::make_shared<ProductsApiClient>(*http, api.urls.baseUrlFor()));
+        locator.registerSingleton(std::make_shared<FilesApiClient>(*http, api.urls.baseUrlFor()));
+    }
+};
+
+template <typename T>
+T* shownAnywhere() {
+    for (auto* top : QApplication::topLevelWidgets()) {
+        if (auto* self = dynamic_cast<T*>(top); self && self->isVisible()) return self;
+        for (auto* child : top->findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<T*>(child); found && found->isVisible()) return found;
+    }
+    return nullptr;
+}
+
+// A code the store lacks, scanned on the document page: the unknown-barcode dialog, the product
+// card's create sheet filled in and confirmed, the card made on the back office, and its line in
+// the document, all through the session's own sheets.
+TEST(ProductImportDraftPage, ACardCreatedForAnUnknownScannedCodeIsReceivedInTheDocument) {
+    Localization::initialize(QStringLiteral("en"));
+    const QString code = QStringLiteral("4780000000999");
+    auto parts = std::make_shared<CardSessionParts>();
+    PageWindow w(
+        smallWindow, std::nullopt,
+        [parts](ProductImportDraftPageSeams& seams) {
+            seams.cardAccess = [] { return productImportCardAccess({.productCreate = true, .quickCreate = true, .gs1 = true}); };
+            seams.offerCard = [parts](QWidget* context, QString barcode, ProductImportCardAccess access, QString shopId,
+                                      std::function<void(QString)> onProduct) {
+                return productImportCardOffer(productCardSheets(parts->locator))(context, std::move(barcode), access,
+                                                                                  std::move(shopId), std::move(onProduct));
+            };
+        },
+        {{"catalog-operations", true}, {"product-create", true}});
+    parts->serve(w.f);
+
+    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-scan-toggle")));
+    auto* scan = w.page->searchField()->scanEdit();
+    ASSERT_TRUE(waitUntil([&] { return scan->hasFocus(); }));
+    QTest::keyClicks(scan, code);
+    QTest::keyClick(scan, Qt::Key_Return);
+    UnknownBarcodeDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = shownAnywhere<UnknownBarcodeDialog>()) && !dialog->lookingUp(); }));
+    EXPECT_TRUE(!dialog->linkButton() || !dialog->linkButton()->isVisibleTo(dialog)) << "the user may not link a code to a card";
+    press(dialog->createButton());
+    product_card::CreateProductSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = shownAnywhere<product_card::CreateProductSheet>();
+        auto* modal = sheet ? w.window->findChild<ModalSheet*>() : nullptr;
+        return modal && modal->panel()->geometry() == modal->panelTarget() && sheet->unitBox()->count() > 0;
+    }, 10000));
+    EXPECT_EQ(sheet->barcodeField()->lineEdit()->text(), code);
+    QApplication::setActiveWindow(w.window.get());
+    QTest::keyClicks(sheet->nameField()->lineEdit(), QStringLiteral("Lemon tea"));
+    QTest::keyClicks(sheet->supplyField()->lineEdit(), QStringLiteral("12000"));
+    QTest::keyClicks(sheet->retailField()->lineEdit(), QStringLiteral("15000"));
+    press(sheet->createButton());
+
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 1 && s.totalQuantity == 1; }))
+        << w.page->lastNotice().toStdString() << " posts " << parts->api.server.hits(QStringLiteral("/v2/product"));
+    EXPECT_EQ(w.quantityOf("srv-new"), 1.0);
+    ASSERT_EQ(parts->api.server.hits(QStringLiteral("/v2/product")), 1);
+    const Json body = parts->api.server.requests(QStringLiteral("/v2/product")).front().json();
+    EXPECT_EQ(body["barcode"], code.toStdString());
+    EXPECT_EQ(body["name"], "Lemon tea");
+    ASSERT_TRUE(waitUntil([&] { return !shownAnywhere<UnknownBarcodeDialog>() && !w.window->findChild<ModalSheet*>(); }))
+        << "the flow ends with the card";
+    ASSERT_TRUE(waitUntil([&] {
+        auto* cell = w.cell("quantity_", "srv-new");
+        return cell && cell->isVisible();
+    })) << "the new card's line is in the table";
+    EXPECT_TRUE(waitUntil([&] { return scan->hasFocus(); })) << "the scanner goes on into the scan field";
+}
+
 TEST(ProductImportDraftPage, AnUnknownCodeLeadsToACardOnlyForAUserWhoMayMakeOrLinkOne) {
     using Facts = ProductImportCardFacts;
     struct Case {
@@ -461,8 +578,21 @@ TEST(ProductImportDraftPage, ANewerScanReportReplacesTheShownOneForAFullTwoSecon
 TEST(ProductImportDraftPage, TheColumnWidthsShareWhatIsLeftBetweenTheGrowingColumns) {
     const auto all = productImportShownColumns({});
     EXPECT_EQ(productImportTableWidth({320, 150, 180, 110, 180, 240}), 1396.0);
-    EXPECT_EQ(productImportColumnWidths(all, 1600), (std::vector<double>{422, 150, 180, 110, 180, 342}));
-    EXPECT_EQ(productImportColumnWidths(all, 1000), (std::vector<double>{320, 150, 180, 110, 180, 240}));
+    struct Case {
+        double available;
+        std::vector<double> widths;
+    };
+    const std::vector<Case> cases{
+        {1600, {422, 150, 180, 110, 180, 342}},  // the spare 204 shared
+        {1396, {320, 150, 180, 110, 180, 240}},  // the base widths exactly
+        {1318, {242, 150, 180, 110, 180, 240}},  // the page at 1366: the product column gives up 78
+        {1000, {240, 150, 180, 110, 180, 180}},  // never below three quarters; the rest scrolls
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.available);
+        EXPECT_EQ(productImportColumnWidths(all, c.available), c.widths);
+    }
+    EXPECT_EQ(productImportTableWidth(productImportColumnWidths(all, 1318)), 1318.0);
     EXPECT_EQ(productImportShownColumns({ProductImportColumn::markup, ProductImportColumn::supplier}).size(), 4u);
     EXPECT_EQ(productImportPriceAt(80, 50, 0), 120.0);
     EXPECT_EQ(productImportMarkup(80, 100), 25.0);
@@ -485,6 +615,8 @@ TEST(ProductImportDraftScreens, everyDocumentScreenIsReadableInRussianAndEnglish
             saveScreen(what, name + u'_' + tail);
         };
         shot(*w.window, QStringLiteral("product_import_document"));
+        EXPECT_EQ(w.page->table()->scrollArea()->horizontalScrollBar()->maximum(), 0)
+            << "every column of the document in view, none sideways";
         press(w.page->acceptButton());
         ProductImportAcceptDialog* accept = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (accept = anywhere<ProductImportAcceptDialog>(QStringLiteral("productImportAcceptDialog"))); }));
@@ -501,6 +633,25 @@ TEST(ProductImportDraftScreens, everyDocumentScreenIsReadableInRussianAndEnglish
         ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDraft() && !s.isLoading; }));
         w.f.bloc->add(ProductImportDraftFiltersToggled{});
         shot(*w.window, QStringLiteral("product_import_accepted"));
+        // The download under way, its share shown over the page until it is cancelled.
+        w.f.exporter->holdAt = 0.4;
+        press(w.page->findChild<QWidget*>(QStringLiteral("product-import-download")));
+        ExportProgress* progress = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            progress = w.page->exportProgress();
+            return progress && progress->isVisible() && progress->bar()->value() == 400;
+        }));
+        // (The page is busy with the download: no settling for an idle editor here.)
+        for (int i = 0; i < 5; ++i) QTest::qWait(0);
+        expectReadableAt(*progress->window(), progress->window()->size());
+        saveScreen(*progress->window(), QStringLiteral("product_import_download_progress_") + tail);
+        QPointer<ExportProgress> closing(progress);
+        press(progress->findChild<QWidget*>(QStringLiteral("exportCancel")));
+        ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+        ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDownloading; }));
+        EXPECT_TRUE(w.f.effectsOf<ProductImportDraftNotice>().empty() ||
+                    w.f.effectsOf<ProductImportDraftNotice>().back().key != QStringLiteral("PRODUCT_IMPORT_DOWNLOAD_SUCCESS"))
+            << "a cancelled download saves nothing";
     });
 }
 

@@ -125,6 +125,12 @@ TEST(GoodsReceiptListPage, showsTheListWithItsFilterPanelAndTheCreationSheetRead
         EXPECT_NE(w.find<QWidget>(QStringLiteral("product-import-row-a1")), nullptr);
         EXPECT_NE(w.find<QWidget>(QStringLiteral("product-import-delete-d1")), nullptr);
         EXPECT_EQ(w.find<QWidget>(QStringLiteral("product-import-delete-a1")), nullptr);  // accepted: no delete
+        // The status pill hugs its text and is rounded: its corner is not its fill.
+        auto* pill = w.find<QLabel>(QStringLiteral("productImportStatusPill"));
+        ASSERT_NE(pill, nullptr);
+        EXPECT_LT(pill->width(), ProductImportTable::widthsFor(smallWindow.width())[5]);
+        const QImage drawn = w.window->grab(QRect(pill->mapTo(w.window.get(), QPoint(0, 0)), pill->size())).toImage();
+        EXPECT_NE(drawn.pixelColor(0, 0), drawn.pixelColor(drawn.width() / 2, 1)) << "a square pill";
         w.page->toggleFilter();
         w.settle();
         ASSERT_NE(w.page->filterPanel(), nullptr);

@@ -112,6 +112,7 @@ QListView#productSearchList { background: @white; border-radius: 16px; padding: 
 #CartLine { background: @panelGrey; border-radius: 24px; border: 2px solid transparent; }
 #CartLine[selected="true"] { border-color: @primary; }
 #discountBadge { background: @error; color: @white; border-radius: 12px; padding: 0 8px; }
+#productImportStatusPill { border-radius: 10px; padding: 0 12px; min-height: 22px; }
 
 #DateSelectPopup, #RegionChooser { background: @white; border-radius: 16px; }
 

@@ -42,6 +42,22 @@ struct PermissionsNow {
 
 }  // namespace
 
+decltype(ProductImportDraftPageSeams::offerCard) productImportCardOffer(ProductCardSheets sheets) {
+    return [sheets = std::move(sheets)](QWidget* context, QString barcode, ProductImportCardAccess access, QString shopId,
+                                        std::function<void(QString)> onProduct) -> QCoro::Task<> {
+        UnknownBarcodeFlowArgs flow;
+        flow.barcode = std::move(barcode);
+        flow.canCreate = access.canCreate;
+        flow.canLink = access.canLink;
+        flow.shopId = std::move(shopId);
+        flow.onProduct = [onProduct](SaleProductEntity product, std::optional<QStringList>) {
+            onProduct(product.id.value_or(QString()));
+        };
+        auto showing = showUnknownBarcodeFlow(context, std::move(flow), sheets);
+        co_await std::move(showing);
+    };
+}
+
 ProductImportPriceTags productImportPriceTagPrinting(ServiceLocator& locator) {
     auto repository = locator.tryGet<PriceTagRepository>();
     auto printer = locator.tryGet<PriceTagPrinter>();
@@ -93,19 +109,7 @@ QWidget* makeProductImportDraftRoute(AppRouter& router, ServiceLocator& locator,
                                                         .quickCreate = flags && flags->isSalesQuickCreateProductEnabled(),
                                                         .gs1 = storage->gs1Enabled()});
     };
-    seams.offerCard = [sheets = productCardSheets(locator)](QWidget* context, QString barcode, ProductImportCardAccess access,
-                                                            QString shopId, std::function<void(QString)> onProduct) -> QCoro::Task<> {
-        UnknownBarcodeFlowArgs flow;
-        flow.barcode = std::move(barcode);
-        flow.canCreate = access.canCreate;
-        flow.canLink = access.canLink;
-        flow.shopId = std::move(shopId);
-        flow.onProduct = [onProduct](SaleProductEntity product, std::optional<QStringList>) {
-            onProduct(product.id.value_or(QString()));
-        };
-        auto showing = showUnknownBarcodeFlow(context, std::move(flow), sheets);
-        co_await std::move(showing);
-    };
+    seams.offerCard = productImportCardOffer(productCardSheets(locator));
     seams.printPriceTags = productImportPriceTagPrinting(locator);
     // The router keeps no history: the page goes to the document list.
     seams.toList = [&router] { router.go(QString::fromLatin1(productImportListRoute)); };

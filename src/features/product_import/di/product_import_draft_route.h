@@ -10,7 +10,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/database_sqlite/models/product_snapshot.h"
+#include "features/product_import/presentation/product_import_draft_page.h"
 #include "features/product_import/public/product_import_entities.h"
+#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
 
 class QWidget;
 
@@ -28,6 +30,10 @@ inline constexpr const char* productImportListRoute = "/productImport";
 // an empty page when there is none or the session lacks the database. The page's editor lives
 // and closes with the page.
 [[nodiscard]] QWidget* makeProductImportDraftRoute(AppRouter& router, ServiceLocator& locator, const QVariant& argument);
+
+// The unknown-barcode flow the document page offers for a code nothing has: the dialog, then the
+// product card's create or link sheet; the card that results is handed to the page by its id.
+[[nodiscard]] decltype(ProductImportDraftPageSeams::offerCard) productImportCardOffer(ProductCardSheets sheets);
 
 // The session's price-tag dialog for a document's products in its shop; empty when the session
 // prints no price tags.

@@ -92,6 +92,8 @@ ProductImportDraftPage::~ProductImportDraftPage() {
     controller().close();
 }
 
+ExportProgress* ProductImportDraftPage::exportProgress() const { return _exportProgress->shown(); }
+
 QWidget* ProductImportDraftPage::buildHeader() {
     auto* back = new CircularButton({.onTap = [this] { leave(false); }});
     back->setObjectName(QStringLiteral("product-import-back"));

@@ -20,6 +20,7 @@ namespace marvo {
 
 class CircularButton;
 class CustomButton;
+class ExportProgress;
 class ExportProgressDialog;
 class PageTabSelection;
 class PaginationSortWidget;
@@ -88,6 +89,8 @@ public:
     [[nodiscard]] QWidget* statistics() const { return _stats; }
     [[nodiscard]] int shownNotices() const { return _shownNotices; }
     [[nodiscard]] const QString& lastNotice() const { return _lastNotice; }
+    // The download's progress while it runs, else none.
+    [[nodiscard]] ExportProgress* exportProgress() const;
 
 protected:
     void render(const ProductImportDraftState& state) override;

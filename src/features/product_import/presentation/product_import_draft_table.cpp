@@ -26,6 +26,7 @@ constexpr double kGap = 24;
 constexpr double kTrailing = 64;  // a gap of 24 and 40 for the columns button
 constexpr double kInset = 32;     // 16 on either side
 constexpr int kRowHeight = 72;
+constexpr double kNarrowestShare = 0.75;  // of a growing column's base width
 
 QString titleOf(const std::optional<ProductImportColumn>& id) {
     if (!id) return l10n("PRODUCT_IMPORT_COLUMN_PRODUCT");
@@ -59,6 +60,7 @@ QWidget* productCell(const ProductImportDraftRowEntity& row) {
     if (!row.barcode.isEmpty()) parts << row.barcode;
     parts << (FormatNumber::formatNumber(row.stock) + QLatin1Char(' ') + unit).trimmed();
     auto* subtitle = styledText(parts.join(QStringLiteral(" • ")), TextStyle::caption, Tone::hint);
+    subtitle->setWordWrap(true);  // a long code and the stock go on a second line in a narrow column
     return layout::Row{photo, layout::Column{name, subtitle}.spacing(Space::xxxs).grow(1)}.spacing(Space::m).widget();
 }
 }  // namespace
@@ -99,9 +101,22 @@ std::vector<double> productImportColumnWidths(const std::vector<ProductImportCol
         if (c.grows) ++growing;
     }
     if (growing == 0) return widths;
-    const double extra = std::max(0.0, available - productImportTableWidth(widths)) / growing;
-    for (std::size_t i = 0; i < shown.size(); ++i)
-        if (shown[i].grows) widths[i] += extra;
+    const double spare = available - productImportTableWidth(widths);
+    if (spare >= 0) {
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (shown[i].grows) widths[i] += spare / growing;
+        return widths;
+    }
+    // Narrower than the base widths (a till's 1366 pixels): the growing columns give up what is
+    // missing, the product's first (the supplier picker needs its width for a name, its clear
+    // button and its arrow), each down to three quarters of its width; the rest scrolls.
+    double missing = -spare;
+    for (std::size_t i = 0; i < shown.size() && missing > 0; ++i) {
+        if (!shown[i].grows) continue;
+        const double given = std::min(missing, shown[i].width * (1 - kNarrowestShare));
+        widths[i] -= given;
+        missing -= given;
+    }
     return widths;
 }
 

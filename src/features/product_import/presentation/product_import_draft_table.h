@@ -34,7 +34,9 @@ struct ProductImportColumnSpec {
 // The width of a row laid out at these cell widths: cells 24 apart, a 24 gap and 40 for the
 // columns button after the last one, 16 inset on either side.
 [[nodiscard]] double productImportTableWidth(const std::vector<double>& widths);
-// The cell widths at `available`: what is left over goes equally to the growing columns.
+// The cell widths at `available`: what is left over goes equally to the growing columns; what is
+// missing is taken from them in order (the product column first), none below three quarters of
+// its base width.
 [[nodiscard]] std::vector<double> productImportColumnWidths(const std::vector<ProductImportColumnSpec>& shown,
                                                             double available);
 // (retail - supply) / supply x 100 when both are known and supply is above 0.

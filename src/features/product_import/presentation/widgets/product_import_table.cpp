@@ -70,6 +70,7 @@ QWidget* twoLines(QWidget* upper, QWidget* lower) {
     return layout::Column{upper, lower}.spacing(Space::xxs).widget();
 }
 
+// The status as a rounded pill as wide as its text (the stylesheet rounds it), at the cell's start.
 QWidget* statusPill(ProductImportStatus status) {
     const char* key = status == ProductImportStatus::draft      ? "PRODUCT_IMPORT_STATUS_DRAFT"
                       : status == ProductImportStatus::accepted ? "PRODUCT_IMPORT_STATUS_ACCEPTED"
@@ -80,7 +81,7 @@ QWidget* statusPill(ProductImportStatus status) {
     setFillColour(pill, status == ProductImportStatus::draft      ? AppColors::disabledGrey
                         : status == ProductImportStatus::accepted ? AppColors::success
                                                                   : AppColors::borderGrey);
-    return pill;
+    return layout::Row{pill, layout::stretch}.spacing(Space::none).widget();
 }
 
 // The date in the cell style and the time below it, its colons in the pending style.
