@@ -519,9 +519,15 @@ protected:
         QApplication::setActiveWindow(window.get());
         opening->lineEdit()->setFocus();
         typeIntoFocus(QStringLiteral("100000"));
-        screen("shift_open");
         auto* open = shift->findChild<QWidget*>(QStringLiteral("open_cashbox_button"));
         ASSERT_NE(open, nullptr);
+        // The picture is of the cashbox's known state, not of its status still loading.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto* status = shift->findChild<QLabel*>(QStringLiteral("open_cashbox_status"));
+            return status && status->text() != l10n("OPEN_CASHBOX_STATUS_UNKNOWN") &&
+                   open->findChild<QLabel*>()->text() != QStringLiteral("…");
+        }, 20000));
+        screen("shift_open");
         QTest::mouseClick(open, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return cashboxGateDecision(sale->controller().state()).reason == QStringLiteral("ready"); }, 40000))
             << cashboxGateDecision(sale->controller().state()).reason.toStdString() << " " << flashes(window.get()).toStdString();

@@ -115,6 +115,7 @@ QWidget* OpenCashboxPage::buildLeft() {
     _openDot = new Circle(AppColors::color(AppColors::success), dotSize);
     _statusText = styledText({}, TextStyle::pageTitle, Tone::strong);
     _statusText->setObjectName(QStringLiteral("open_cashbox_status"));
+    _statusText->setWordWrap(true);  // "shift state unknown" is wider than the pane in Russian
 
     const QColor iconTint = AppColors::color(AppColors::disabledGrey);
     auto* balances = layout::Column{
