@@ -47,6 +47,15 @@ void drawHotKey(QPainter* p, const QRect& at, const QString& text) {
     drawTileText(p, box, text, font, tileColour(AppColors::textGrey), Qt::AlignCenter);
 }
 
+// A round badge at the card's top right corner.
+void drawBadge(QPainter* p, const QRect& card, const QString& sign, QRgb fill) {
+    const QRect badge(card.right() - 26, card.top() + 6, 20, 20);
+    QPainterPath round;
+    round.addEllipse(badge);
+    p->fillPath(round, tileColour(fill));
+    drawTileText(p, badge, sign, AppStyle::baseFont(14, QFont::Bold), tileColour(AppColors::white), Qt::AlignCenter);
+}
+
 void drawTileStar(QPainter* p, const QRect& at) { p->drawPixmap(at.topLeft(), AppIcons::get(QStringLiteral("star"), tileColour(AppColors::warning), at.width())); }
 
 }  // namespace
@@ -117,7 +126,7 @@ void QuickSaleTileDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem&
     }
     if (!tile.hotKey.isEmpty()) drawHotKey(p, avatar, tile.hotKey);
     if (!tile.stock.isEmpty()) {
-        const int badgeRoom = tile.removable ? 24 : 0;
+        const int badgeRoom = tile.removable || tile.searchBadge != QuickSaleTile::SearchBadge::none ? 24 : 0;
         const QRect stock(avatar.right() + 8, body.top(), body.right() - avatar.right() - 8 - badgeRoom, 20);
         drawTileText(p, stock, tile.stock, AppStyle::baseFont(12, QFont::DemiBold),
                  tileColour(tile.stockNegative ? AppColors::error : AppColors::textGrey), Qt::AlignRight | Qt::AlignTop);
@@ -138,13 +147,9 @@ void QuickSaleTileDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem&
         drawTileText(p, bottom, tile.subtitle, AppStyle::baseFont(12, QFont::Medium), tileColour(AppColors::textGrey), Qt::AlignLeft | Qt::AlignVCenter);
     }
     if (tile.star) drawTileStar(p, QRect(body.right() - 18, body.bottom() - 17, 18, 18));
-    if (tile.removable) {
-        const QRect badge(card.right() - 26, card.top() + 6, 20, 20);
-        QPainterPath round;
-        round.addEllipse(badge);
-        p->fillPath(round, tileColour(AppColors::error));
-        drawTileText(p, badge, QStringLiteral("−"), AppStyle::baseFont(14, QFont::Bold), tileColour(AppColors::white), Qt::AlignCenter);
-    }
+    if (tile.removable) drawBadge(p, card, QStringLiteral("−"), AppColors::error);
+    if (tile.searchBadge == QuickSaleTile::SearchBadge::add) drawBadge(p, card, QStringLiteral("+"), AppColors::primary);
+    if (tile.searchBadge == QuickSaleTile::SearchBadge::added) drawBadge(p, card, QStringLiteral("−"), AppColors::disabledGrey);
     p->restore();
 }
 
