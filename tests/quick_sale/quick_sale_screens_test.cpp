@@ -5,7 +5,11 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "features/quick_sale/presentation/cart_line_sheet.h"
 #include "features/quick_sale/presentation/confirm_sheets.h"
+#include "features/quick_sale/presentation/favourite_search_page.h"
+#include "features/quick_sale/presentation/favourites_editor.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
 #include "quick_sale_page_fixture.h"
 #include "support/window_sizes.h"
 
@@ -85,6 +89,7 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         const QString tail = QString::fromLatin1(locale);
         QuickSalePageWorld t;
         t.host.settings = t.w.settings.get();
+        t.host.createCustomer = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<CustomerEntity>> { co_return std::nullopt; };
         arrange(t);
         QuickSalePage& page = t.open(largeWindow);
         expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_grid_") + tail);
@@ -114,7 +119,28 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         page.showLeftPage(QuickSaleLeftPage::favouritesEdit);
         t.settle();
         expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_favourites_editor_") + tail);
-        page.showLeftPage(QuickSaleLeftPage::products);
+        // The favourite search beside the editor: products found, then categories.
+        FavouriteSearchPage& search = *page.favouriteSearch();
+        search.searchField()->lineEdit()->setFocus();
+        QTest::keyClicks(search.searchField()->lineEdit(), QStringLiteral("moloko"));
+        ASSERT_TRUE(waitUntil([&] {
+            t.settle();
+            return search.shownContent() == QStringLiteral("results");
+        }, 3000));
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_favourite_search_") + tail);
+        t.w.favourites.categories[QStringLiteral("milk")] =
+            GroceryCategoryEntity{QStringLiteral("milk"), QString::fromUtf8("Молочные продукты"), 24, std::nullopt};
+        t.w.favourites.categories[QStringLiteral("fruit")] = *t.w.state().favorites.back().category;
+        search.searchField()->lineEdit()->clear();
+        search.selectTab(FavouriteSearchTab::categories);
+        search.screenKey(QString::fromUtf8("р"));
+        ASSERT_TRUE(waitUntil([&] {
+            t.settle();
+            return search.shownContent() == QStringLiteral("results") && search.tiles().rowCount() == 2;
+        }, 3000));
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_favourite_search_categories_") + tail);
+        page.favouritesEditor()->dismiss();
+        t.settle();
 
         CustomerEntity client;
         client.id = QStringLiteral("c1");
@@ -123,6 +149,8 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         client.phoneNumbers = std::vector<QString>{QStringLiteral("+998 90 123 45 67")};
         t.w.lookups.clients = {client};
         page.showLeftPage(QuickSaleLeftPage::client);
+        t.settle();
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_client_create_") + tail);
         page.clientEdit()->setText(QStringLiteral("Аз"));
         ASSERT_TRUE(waitUntil([&] { return !t.w.state().clientSearchResults.empty(); }, 3000));
         t.settle();
