@@ -22,6 +22,7 @@
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
+#include "shared/presentation/widgets/image_preview.h"
 
 namespace marvo {
 
@@ -48,6 +49,13 @@ QWidget* editorPage(const char* title, std::function<void()> back, std::initiali
     for (QWidget* w : body) column->addWidget(w);
     column->addStretch();
     return content;
+}
+
+// A product's picture over the page; the cart's keys wait while it is open.
+QCoro::Task<> previewPicture(QWidget* page, std::shared_ptr<QuickSaleKeyGate> gate, QString address) {
+    const auto covered = gate->cover();
+    auto shown = showProductImagePreview(page, QStringList{address});
+    co_await std::move(shown);
 }
 
 }  // namespace
@@ -120,6 +128,9 @@ QWidget* QuickSalePage::buildLeft() {
         const bool inCategory = controller().state().selectedFavoriteCategory.has_value();
         controller().add(GroceryTapProductEvent{*tile.product, std::nullopt});
         if (inCategory) controller().add(GroceryCloseFavoriteCategoryEvent{});
+    };
+    a.imageTapped = [this](const QString& address) {
+        _tasks.start(previewPicture(this, _gate, address), QStringLiteral("QuickSalePage: picture"));
     };
     _products = new ProductsPanel(std::move(a));
     _left = layout::stack({{leftPageName(QuickSaleLeftPage::products), _products},
