@@ -45,7 +45,11 @@ ImagePreviewOverlay::ImagePreviewOverlay(QWidget* window, QStringList images) : 
     _next->setObjectName(QStringLiteral("image_preview_next"));
     _slot = layout::Column{}.margins(Space::none).into(_imageSlot).widget();
     auto* thumbs = layout::Row{}.spacing(Space::s).margins(Space::none).into(_thumbRow).widget();
-    _content = layout::Column{_pager,
+    // The pager on a dark pill: the backdrop only dims the screen under it.
+    auto* pill = layout::Row{_pager}.margins(Space::m, Space::xs).widget();
+    pill->setAttribute(Qt::WA_StyledBackground);
+    setFillColour(pill, AppColors::black);
+    _content = layout::Column{layout::Cell{pill, 0, Qt::AlignHCenter},
                               layout::Row{_back, _slot, _next}.spacing(Space::l),
                               layout::Cell{thumbs, 0, Qt::AlignHCenter}}
                    .spacing(Space::l)
