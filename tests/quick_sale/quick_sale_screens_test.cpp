@@ -1,12 +1,24 @@
+#include <QBuffer>
 #include <QDialog>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QPainter>
+#include <QVariantAnimation>
 
 #include "core/async/detached.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "features/quick_sale/presentation/cart_line_sheet.h"
 #include "features/quick_sale/presentation/confirm_sheets.h"
+#include "features/quick_sale/presentation/favourite_search_page.h"
+#include "features/quick_sale/presentation/favourites_editor.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
 #include "quick_sale_page_fixture.h"
+#include "shared/presentation/widgets/custom_cached_network_image.h"
+#include "shared/presentation/widgets/image_preview.h"
+#include "support/temp_folders.h"
 #include "support/window_sizes.h"
 
 namespace marvo::test::quick_sale_screens_test {
@@ -23,8 +35,27 @@ SaleProductEntity product(const char* id, const char* name, double stock, double
     return p;
 }
 
+// A picture of a bottle of milk, as the back office serves it.
+QByteArray milkPicture() {
+    QImage image(240, 240, QImage::Format_ARGB32);
+    image.fill(QColor(0xFF, 0xF3, 0xE0));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x1F, 0x78, 0xFF));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRect(80, 40, 80, 170), 24, 24);
+    p.setBrush(Qt::white);
+    p.drawRect(QRect(92, 100, 56, 50));
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 // A shop's morning: twelve favourites and a category, two open cheques, one with a discount.
-void arrange(QuickSalePageWorld& t) {
+void arrange(QuickSalePageWorld& t, const QString& milkAddress) {
     const std::vector<SaleProductEntity> goodsList{
         product("01", "Молоко 3,2% 1 л", 40, 14500),  product("02", "Хлеб пшеничный", 25, 4000),
         product("03", "Яйца С1, 10 шт", 12, 21000),   product("04", "Сахар 1 кг", 60, 13900, "кг"),
@@ -36,6 +67,7 @@ void arrange(QuickSalePageWorld& t) {
         GroceryFavorite f;
         f.entityId = *p.id;
         f.product = p;
+        if (f.entityId == QStringLiteral("01")) f.product->image = milkAddress;
         t.w.favourites.stored.push_back(f);
     }
     GroceryFavorite fruit;
@@ -80,14 +112,39 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
             Localization::initialize(QStringLiteral("ru"));
         }
     } reset;
+    TempFolders folders;
+    QHttpServer pictures;
+    pictures.route("/milk.png", [] { return QHttpServerResponse("image/png", milkPicture()); });
+    const quint16 port = pictures.listen(QHostAddress::LocalHost, 0);
+    ASSERT_NE(port, 0);
+    const QString milkAddress = QStringLiteral("http://127.0.0.1:%1/milk.png").arg(port);
     for (const char* locale : {"ru", "en"}) {
         Localization::initialize(QString::fromLatin1(locale));
         const QString tail = QString::fromLatin1(locale);
         QuickSalePageWorld t;
         t.host.settings = t.w.settings.get();
-        arrange(t);
+        t.host.createCustomer = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<CustomerEntity>> { co_return std::nullopt; };
+        arrange(t, milkAddress);
         QuickSalePage& page = t.open(largeWindow);
+        ASSERT_TRUE(waitUntil([&] {
+            page.products()->grid()->viewport()->repaint();
+            return page.products()->tileDelegate()->picture(milkAddress).has_value();
+        }, 5000));
         expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_grid_") + tail);
+
+        // The milk's picture, tapped on its tile.
+        {
+            QListView& grid = *page.products()->grid();
+            const QRect cell = grid.visualRect(grid.model()->index(0, 0));
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QuickSaleTileDelegate::imageRect(cell).center());
+            t.settle();
+            auto* preview = t.window->findChild<ImagePreviewOverlay*>();
+            ASSERT_NE(preview, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return preview->image()->shown() != CustomCachedNetworkImage::Shown::loading; }, 5000));
+            expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_picture_preview_") + tail);
+            preview->dismiss();
+            t.settle();
+        }
 
         t.w.bloc->add(GroceryOpenFavoriteCategoryEvent{*t.w.state().favorites.back().category});
         t.settle();
@@ -114,7 +171,28 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         page.showLeftPage(QuickSaleLeftPage::favouritesEdit);
         t.settle();
         expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_favourites_editor_") + tail);
-        page.showLeftPage(QuickSaleLeftPage::products);
+        // The favourite search beside the editor: products found, then categories.
+        FavouriteSearchPage& search = *page.favouriteSearch();
+        search.searchField()->lineEdit()->setFocus();
+        QTest::keyClicks(search.searchField()->lineEdit(), QStringLiteral("moloko"));
+        ASSERT_TRUE(waitUntil([&] {
+            t.settle();
+            return search.shownContent() == QStringLiteral("results");
+        }, 3000));
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_favourite_search_") + tail);
+        t.w.favourites.categories[QStringLiteral("milk")] =
+            GroceryCategoryEntity{QStringLiteral("milk"), QString::fromUtf8("Молочные продукты"), 24, std::nullopt};
+        t.w.favourites.categories[QStringLiteral("fruit")] = *t.w.state().favorites.back().category;
+        search.searchField()->lineEdit()->clear();
+        search.selectTab(FavouriteSearchTab::categories);
+        search.screenKey(QString::fromUtf8("р"));
+        ASSERT_TRUE(waitUntil([&] {
+            t.settle();
+            return search.shownContent() == QStringLiteral("results") && search.tiles().rowCount() == 2;
+        }, 3000));
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_favourite_search_categories_") + tail);
+        page.favouritesEditor()->dismiss();
+        t.settle();
 
         CustomerEntity client;
         client.id = QStringLiteral("c1");
@@ -123,6 +201,8 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         client.phoneNumbers = std::vector<QString>{QStringLiteral("+998 90 123 45 67")};
         t.w.lookups.clients = {client};
         page.showLeftPage(QuickSaleLeftPage::client);
+        t.settle();
+        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_client_create_") + tail);
         page.clientEdit()->setText(QStringLiteral("Аз"));
         ASSERT_TRUE(waitUntil([&] { return !t.w.state().clientSearchResults.empty(); }, 3000));
         t.settle();
@@ -170,6 +250,11 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
                                                               {InputFieldTab::freePrice, "free_price"}};
         for (const auto& [tab, name] : tabs) {
             sheet->chooseTab(tab);
+            // The tab's knob has come to rest on the tab chosen.
+            ASSERT_TRUE(waitUntil([&] {
+                const auto* move = sheet->tabSwitch()->findChild<QVariantAnimation*>();
+                return !move || move->state() == QAbstractAnimation::Stopped;
+            }));
             t.settle();
             expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_line_sheet_%1_").arg(QString::fromLatin1(name)) + tail);
         }

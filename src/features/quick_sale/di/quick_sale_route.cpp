@@ -5,6 +5,8 @@
 #include "core/local_source/local_storage.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "features/main_window/public/app_settings_repository.h"
+#include "features/product_card/di/product_card_composition.h"
+#include "features/sale/presentation/sale_controller_services.h"
 #include "features/quick_sale/presentation/weight_scale_cubit.h"
 #include "features/scales/public/scale_weight_repository.h"
 #include "features/quick_sale/di/quick_sale_registration.h"
@@ -133,6 +135,9 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
             args.onProduct = std::move(onProduct);
             return showUnknownBarcodeFlow(over, std::move(args), sheets);
         };
+        // The client section creates customers through the customer form of the product cards.
+        host.createCustomer = customerFormOpener(*l);
+        host.analytics = [page](QString event) { page->controller().services().sendAnalytics(std::move(event)); };
         if (storage) {
             host.currency = storage->retailCurrency();
             if (!storage->keyboardType().isEmpty()) host.keyboardLayout = storage->keyboardType();

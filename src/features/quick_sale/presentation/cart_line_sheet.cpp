@@ -21,6 +21,8 @@
 #include "shared/presentation/buttons/custom_switch.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
+#include "shared/presentation/widgets/custom_cached_network_image.h"
+#include "shared/presentation/widgets/image_preview.h"
 
 namespace marvo {
 
@@ -147,7 +149,18 @@ QWidget* CartLineSheet::buildHeader() {
         close(std::monostate{});
     });
     remove->setObjectName(QStringLiteral("grocery_line_delete"));
-    return layout::Row{layout::Column{name, detail}.spacing(Space::xxs).grow(1), layout::Cell{remove, 0, Qt::AlignTop}}
+    // The product's picture; a tap shows it large.
+    CustomCachedNetworkImage::Params picture;
+    picture.path = product.image.value_or(QString());
+    picture.width = 56;
+    picture.height = 56;
+    picture.onTap = [this, address = picture.path] {
+        startDetached(showProductImagePreview(this, QStringList{address}), QStringLiteral("CartLineSheet: picture"));
+    };
+    _picture = new CustomCachedNetworkImage(picture);
+    _picture->setObjectName(QStringLiteral("grocery_line_picture"));
+    return layout::Row{layout::Cell{_picture, 0, Qt::AlignTop}, layout::Column{name, detail}.spacing(Space::xxs).grow(1),
+                       layout::Cell{remove, 0, Qt::AlignTop}}
         .spacing(Space::m)
         .widget();
 }

@@ -28,6 +28,7 @@ class CompactNumericKeypad;
 namespace marvo {
 
 class CustomButton;
+class CustomCachedNetworkImage;
 class KeyValueStore;
 class QuickSaleUnitField;
 namespace layout {
@@ -77,6 +78,7 @@ public:
     [[nodiscard]] QLineEdit* freePriceField() const { return _freePrice; }
     [[nodiscard]] custom_keyboard::CompactNumericKeypad* keypad() const { return _keypad; }
     [[nodiscard]] CustomButton* applyButton() const { return _apply; }
+    [[nodiscard]] CustomCachedNetworkImage* picture() const { return _picture; }
     [[nodiscard]] CustomButton* plusButton() const { return _plus; }
     [[nodiscard]] CustomButton* minusButton() const { return _minus; }
     [[nodiscard]] CustomButton* scaleButton() const { return _scaleButton; }
@@ -131,6 +133,7 @@ private:
     CustomButton* _plus = nullptr;
     CustomButton* _scaleButton = nullptr;
     CustomButton* _apply = nullptr;
+    CustomCachedNetworkImage* _picture = nullptr;
     QLabel* _formula = nullptr;
     custom_keyboard::CompactNumericKeypad* _keypad = nullptr;
 };

@@ -30,6 +30,10 @@ struct QuickSaleTile {
     std::optional<SaleProductEntity> product;
     std::optional<GroceryCategoryEntity> category;
     bool removable = false;  // the editor's tiles carry a remove badge
+    // The favourite search's badge: a plus while the result is no favourite, a minus on a
+    // category that is one.
+    enum class SearchBadge { none, add, added };
+    SearchBadge searchBadge = SearchBadge::none;
     bool operator==(const QuickSaleTile&) const = default;
 };
 

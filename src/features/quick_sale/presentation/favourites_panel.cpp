@@ -1,10 +1,13 @@
 #include "features/quick_sale/presentation/favourites_panel.h"
 
 #include <QEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "core/async/detached.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
@@ -16,6 +19,7 @@
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
+#include "shared/presentation/widgets/custom_cached_network_image.h"
 
 namespace marvo {
 
@@ -45,6 +49,15 @@ void drawHotKey(QPainter* p, const QRect& at, const QString& text) {
     p->setPen(tileColour(AppColors::borderGrey));
     p->drawPath(path);
     drawTileText(p, box, text, font, tileColour(AppColors::textGrey), Qt::AlignCenter);
+}
+
+// A round badge at the card's top right corner.
+void drawBadge(QPainter* p, const QRect& card, const QString& sign, QRgb fill) {
+    const QRect badge(card.right() - 26, card.top() + 6, 20, 20);
+    QPainterPath round;
+    round.addEllipse(badge);
+    p->fillPath(round, tileColour(fill));
+    drawTileText(p, badge, sign, AppStyle::baseFont(14, QFont::Bold), tileColour(AppColors::white), Qt::AlignCenter);
 }
 
 void drawTileStar(QPainter* p, const QRect& at) { p->drawPixmap(at.topLeft(), AppIcons::get(QStringLiteral("star"), tileColour(AppColors::warning), at.width())); }
@@ -105,19 +118,22 @@ void QuickSaleTileDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem&
         return;
     }
     const QRect body = card.adjusted(12, 12, -12, -10);
-    const QRect avatar(body.topLeft(), QSize(40, 40));
+    const QRect avatar = imageRect(option.rect);
     QPainterPath square;
     square.addRoundedRect(avatar, 10, 10);
+    const QString address = tile.product ? tile.product->image.value_or(QString()) : QString();
     if (tile.kind == QuickSaleTile::Kind::category) {
         p->fillPath(square, QColor::fromRgba(tile.avatarColour));
         drawTileText(p, avatar, tile.avatarLetter, AppStyle::baseFont(20, QFont::Bold), tileColour(AppColors::white), Qt::AlignCenter);
+    } else if (!address.isEmpty() && picture(address)) {
+        drawPicture(p, avatar, address);
     } else {
         p->fillPath(square, tileColour(AppColors::keyGrey));
         p->drawPixmap(avatar.adjusted(8, 8, -8, -8).topLeft(), AppIcons::get(QStringLiteral("cube"), tileColour(AppColors::disabledGrey), 24));
     }
     if (!tile.hotKey.isEmpty()) drawHotKey(p, avatar, tile.hotKey);
     if (!tile.stock.isEmpty()) {
-        const int badgeRoom = tile.removable ? 24 : 0;
+        const int badgeRoom = tile.removable || tile.searchBadge != QuickSaleTile::SearchBadge::none ? 24 : 0;
         const QRect stock(avatar.right() + 8, body.top(), body.right() - avatar.right() - 8 - badgeRoom, 20);
         drawTileText(p, stock, tile.stock, AppStyle::baseFont(12, QFont::DemiBold),
                  tileColour(tile.stockNegative ? AppColors::error : AppColors::textGrey), Qt::AlignRight | Qt::AlignTop);
@@ -138,14 +154,75 @@ void QuickSaleTileDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem&
         drawTileText(p, bottom, tile.subtitle, AppStyle::baseFont(12, QFont::Medium), tileColour(AppColors::textGrey), Qt::AlignLeft | Qt::AlignVCenter);
     }
     if (tile.star) drawTileStar(p, QRect(body.right() - 18, body.bottom() - 17, 18, 18));
-    if (tile.removable) {
-        const QRect badge(card.right() - 26, card.top() + 6, 20, 20);
-        QPainterPath round;
-        round.addEllipse(badge);
-        p->fillPath(round, tileColour(AppColors::error));
-        drawTileText(p, badge, QStringLiteral("−"), AppStyle::baseFont(14, QFont::Bold), tileColour(AppColors::white), Qt::AlignCenter);
-    }
+    if (tile.removable) drawBadge(p, card, QStringLiteral("−"), AppColors::error);
+    if (tile.searchBadge == QuickSaleTile::SearchBadge::add) drawBadge(p, card, QStringLiteral("+"), AppColors::primary);
+    if (tile.searchBadge == QuickSaleTile::SearchBadge::added) drawBadge(p, card, QStringLiteral("−"), AppColors::disabledGrey);
     p->restore();
+}
+
+QRect QuickSaleTileDelegate::imageRect(const QRect& cell) {
+    const QRect body = cell.adjusted(4, 6, -4, -2).adjusted(12, 12, -12, -10);
+    return {body.topLeft(), QSize(40, 40)};
+}
+
+std::optional<QImage> QuickSaleTileDelegate::picture(const QString& address) const {
+    const auto found = _pictures.find(address);
+    if (found != _pictures.end()) {
+        if (found->second.isNull()) return std::nullopt;
+        return found->second;
+    }
+    if (_reading.insert(address).second) {
+        // Read once; the delegate may be gone by the time the picture arrives.
+        QPointer<QuickSaleTileDelegate> self(const_cast<QuickSaleTileDelegate*>(this));
+        startDetached(
+            [](QPointer<QuickSaleTileDelegate> self, QString address) -> QCoro::Task<> {
+                auto reading = ImageCache::load(address);
+                std::optional<QImage> image = co_await std::move(reading);
+                if (self) self->pictureRead(address, std::move(image));
+            }(self, address),
+            QStringLiteral("QuickSaleTileDelegate: picture"));
+    }
+    return std::nullopt;
+}
+
+void QuickSaleTileDelegate::pictureRead(const QString& address, std::optional<QImage> image) {
+    _reading.erase(address);
+    // Kept at the tile's size: the grid draws it often.
+    _pictures[address] = image ? image->scaled(QSize(40, 40) * 2, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation) : QImage();
+    if (auto* view = qobject_cast<QAbstractItemView*>(parent())) view->viewport()->update();
+}
+
+void QuickSaleTileDelegate::drawPicture(QPainter* p, const QRect& box, const QString& address) const {
+    const QImage& image = _pictures.at(address);
+    QPainterPath clip;
+    clip.addRoundedRect(box, 10, 10);
+    p->save();
+    p->setClipPath(clip);
+    // The middle of the picture, in the box's proportions: the box is covered, nothing stretched.
+    const QSize taken = box.size().scaled(image.size(), Qt::KeepAspectRatio);
+    p->drawImage(box, image, QRect(QPoint((image.width() - taken.width()) / 2, (image.height() - taken.height()) / 2), taken));
+    p->restore();
+}
+
+bool QuickSaleTileDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) {
+    // A tap on a product's picture opens the picture instead of acting on the tile.
+    if (event->type() != QEvent::MouseButtonRelease || !imageTapped || !index.isValid()) return false;
+    const auto* records = dynamic_cast<const RecordListModel<QuickSaleTile>*>(model);
+    if (!records || index.row() >= records->rowCount()) return false;
+    const QuickSaleTile& tile = records->at(index.row());
+    const QString address = tile.product ? tile.product->image.value_or(QString()) : QString();
+    if (tile.kind != QuickSaleTile::Kind::product || address.isEmpty()) return false;
+    if (!imageRect(option.rect).contains(static_cast<QMouseEvent*>(event)->position().toPoint())) return false;
+    _pictureTap = index;
+    imageTapped(address);
+    return true;
+}
+
+bool QuickSaleTileDelegate::tookTap(const QModelIndex& index) {
+    const bool took = _pictureTap.isValid() && _pictureTap == index;
+    _pictureTap = QPersistentModelIndex();
+    return took;
 }
 
 ProductsPanel::ProductsPanel(Actions actions, QWidget* parent) : Section(parent), _a(std::move(actions)) {
@@ -188,13 +265,16 @@ ProductsPanel::ProductsPanel(Actions actions, QWidget* parent) : Section(parent)
     _grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _grid->setMouseTracking(true);
     _delegate = new QuickSaleTileDelegate(*_tiles, _grid);
+    _delegate->imageTapped = [this](const QString& address) {
+        if (_a.imageTapped) _a.imageTapped(address);
+    };
     _grid->setItemDelegate(_delegate);
     new TileGridFitter(*_grid, *_delegate);
     _grid->setModel(_tiles);
     _grid->setFocusPolicy(Qt::NoFocus);
     setSurface(_grid->viewport(), Surface::panel);
     QObject::connect(_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (!index.isValid()) return;
+        if (!index.isValid() || _delegate->tookTap(index)) return;
         const QuickSaleTile tile = _tiles->at(index.row());
         if (tile.kind == QuickSaleTile::Kind::edit) return _a.editFavourites();
         _a.tileTapped(tile);

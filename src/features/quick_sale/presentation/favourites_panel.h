@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QImage>
 #include <QListView>
+#include <QPersistentModelIndex>
 
 #include <functional>
+#include <map>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "core/presentation/page.h"
@@ -33,20 +38,38 @@ struct ProductsPanelSlice {
 // The slice of a state, `searchText` being what the search field holds.
 [[nodiscard]] ProductsPanelSlice productsPanelOf(const GroceryState& state, const QString& searchText, const QString& currency);
 
-// Paints one tile: product, category or the pen tile.
+// Paints one tile: product, category or the pen tile. A product's picture is read through the
+// image cache once its tile is first painted, and the grid is drawn again when it arrives.
 class QuickSaleTileDelegate : public RecordDelegate<QuickSaleTile> {
 public:
     using RecordDelegate::RecordDelegate;
     static constexpr QSize kCell{200, 150};
     // The cell the grid shares out now.
     void setCell(QSize cell) { _cell = cell; }
+    // The product picture's box in a cell.
+    [[nodiscard]] static QRect imageRect(const QRect& cell);
+    // A tap on a product's picture, in place of the tile's own action; none: the tile's action.
+    std::function<void(const QString& image)> imageTapped;
+    // Whether the tap at `index` just went to its picture (the view still reports it as a click
+    // of the tile); answered once.
+    [[nodiscard]] bool tookTap(const QModelIndex& index);
+    // The picture of `address` as the tiles draw it; none until it was read.
+    [[nodiscard]] std::optional<QImage> picture(const QString& address) const;
 
 protected:
     void paintRecord(QPainter* painter, const QStyleOptionViewItem& option, const QuickSaleTile& tile) const override;
     [[nodiscard]] QSize recordSize(const QStyleOptionViewItem&, const QuickSaleTile&) const override { return _cell; }
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
 
 private:
+    void drawPicture(QPainter* painter, const QRect& box, const QString& address) const;
+    void pictureRead(const QString& address, std::optional<QImage> image);
     QSize _cell = kCell;
+    // Pictures by address: a null image for one that could not be read (not asked again).
+    mutable std::map<QString, QImage> _pictures;
+    mutable std::set<QString> _reading;
+    QPersistentModelIndex _pictureTap;
 };
 
 // Shares a tile grid's width out among as many columns of at least the tile's width as fit.
@@ -74,6 +97,8 @@ public:
         std::function<void()> closeCategory;
         std::function<void()> editFavourites;
         std::function<void(const QuickSaleTile&)> tileTapped;
+        // A product's picture tapped: its address.
+        std::function<void(const QString&)> imageTapped;
     };
     explicit ProductsPanel(Actions actions, QWidget* parent = nullptr);
 
@@ -82,6 +107,7 @@ public:
     [[nodiscard]] const RecordListModel<QuickSaleTile>& tiles() const { return *_tiles; }
     [[nodiscard]] QString shownContent() const;
     [[nodiscard]] CustomButton* keyboardButton() const { return _keyboard; }
+    [[nodiscard]] QuickSaleTileDelegate* tileDelegate() const { return _delegate; }
 
 protected:
     void render(const ProductsPanelSlice& slice) override;

@@ -5,10 +5,13 @@
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/quick_sale/presentation/cart_panel.h"
+#include "features/quick_sale/domain/grocery_totals.h"
 #include "features/quick_sale/presentation/confirm_sheets.h"
+#include "features/quick_sale/presentation/favourite_search_page.h"
 #include "features/quick_sale/presentation/favourites_editor.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
@@ -19,6 +22,7 @@
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
+#include "shared/presentation/widgets/image_preview.h"
 
 namespace marvo {
 
@@ -45,6 +49,13 @@ QWidget* editorPage(const char* title, std::function<void()> back, std::initiali
     for (QWidget* w : body) column->addWidget(w);
     column->addStretch();
     return content;
+}
+
+// A product's picture over the page; the cart's keys wait while it is open.
+QCoro::Task<> previewPicture(QWidget* page, std::shared_ptr<QuickSaleKeyGate> gate, QString address) {
+    const auto covered = gate->cover();
+    auto shown = showProductImagePreview(page, QStringList{address});
+    co_await std::move(shown);
 }
 
 }  // namespace
@@ -82,7 +93,8 @@ QuickSalePage::QuickSalePage(std::shared_ptr<GroceryBloc> bloc, std::shared_ptr<
     };
     _cart = new CartPanel(std::move(cart));
     QWidget* left = buildLeft();
-    layout::Row{layout::Cell{left, 1}, layout::Cell{_cart, 1}}.spacing(Space::s).margins(Space::s).attachTo(this);
+    _right = layout::stack({{QStringLiteral("cart"), _cart}, {QStringLiteral("favouriteSearch"), _favouriteSearch}});
+    layout::Row{layout::Cell{left, 1}, layout::Cell{_right, 1}}.spacing(Space::s).margins(Space::s).attachTo(this);
     _keys = _gate->keys().listen([this](int key) { handleKey(key); });
     if (_host.scale) _weights = _host.scale->stream().listen([this](const WeightScaleState& s) { onWeight(s); });
     start();
@@ -90,6 +102,7 @@ QuickSalePage::QuickSalePage(std::shared_ptr<GroceryBloc> bloc, std::shared_ptr<
 
 QuickSalePage::~QuickSalePage() {
     _tasks.end();
+    _editCover.reset();
     _keys.cancel();
     _weights.cancel();
     _timers.clear();
@@ -116,6 +129,9 @@ QWidget* QuickSalePage::buildLeft() {
         controller().add(GroceryTapProductEvent{*tile.product, std::nullopt});
         if (inCategory) controller().add(GroceryCloseFavoriteCategoryEvent{});
     };
+    a.imageTapped = [this](const QString& address) {
+        _tasks.start(previewPicture(this, _gate, address), QStringLiteral("QuickSalePage: picture"));
+    };
     _products = new ProductsPanel(std::move(a));
     _left = layout::stack({{leftPageName(QuickSaleLeftPage::products), _products},
                            {leftPageName(QuickSaleLeftPage::client), buildClientPage()},
@@ -138,12 +154,26 @@ QWidget* QuickSalePage::buildLeft() {
 
 QWidget* QuickSalePage::buildClientPage() {
     _client = editorField("GROCERY_CLIENT_SEARCH_HINT", "grocery_client_field");
-    QObject::connect(_client->lineEdit(), &QLineEdit::textChanged, this,
-                     [this](const QString& text) { controller().add(GrocerySearchClientEvent{text}); });
+    QObject::connect(_client->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        controller().add(GrocerySearchClientEvent{text});
+        scheduleRender();
+    });
     QObject::connect(_client->lineEdit(), &QLineEdit::returnPressed, this,
                      [this] { controller().add(GrocerySubmitClientSearchEvent{_client->lineEdit()->text()}); });
-    _clientResults = new ClientResults([this](const CustomerEntity& c) { chooseClient(c); });
-    return editorPage("GROCERY_SECTION_CLIENT", [this] { showLeftPage(QuickSaleLeftPage::products); }, {_client, _clientResults});
+    auto create = [this] { _tasks.start(createClient(), QStringLiteral("QuickSalePage: create client")); };
+    _clientResults = new ClientResults([this](const CustomerEntity& c) { chooseClient(c); }, create);
+    _clientClear = button(QStringLiteral("✕"), ButtonKind::secondary, [this] { _client->lineEdit()->clear(); }, {.width = 56});
+    _clientClear->setObjectName(QStringLiteral("grocery_client_clear"));
+    {
+        auto p = _clientClear->params();
+        p.textColor = AppColors::color(AppColors::error);
+        _clientClear->setParams(p);
+    }
+    _clientCreate = button(QStringLiteral("+"), ButtonKind::secondary, create, {.width = 56});
+    _clientCreate->setObjectName(QStringLiteral("grocery_client_create"));
+    return editorPage("GROCERY_SECTION_CLIENT", [this] { showLeftPage(QuickSaleLeftPage::products); },
+                      {layout::Row{layout::Cell{_client, 1}, _clientClear, _clientCreate}.spacing(Space::s).widget(),
+                       _clientResults});
 }
 
 void QuickSalePage::chooseClient(const CustomerEntity& client) {
@@ -155,16 +185,45 @@ void QuickSalePage::chooseClient(const CustomerEntity& client) {
     showLeftPage(QuickSaleLeftPage::products);
 }
 
+// The customer form, started with what the search field holds; the customer made joins the cheque.
+QCoro::Task<> QuickSalePage::createClient() {
+    if (!_host.createCustomer) co_return;
+    const auto covered = _gate->cover();
+    const QString shopId = controller().state().shop.id.value_or(QString());
+    auto opening = _host.createCustomer(this, shopId, _client->lineEdit()->text());
+    const std::optional<CustomerEntity> created = co_await _tasks.guard(std::move(opening));
+    if (!created) co_return;
+    if (_host.analytics) _host.analytics(QStringLiteral("new_sale_create_assign_client"));
+    chooseClient(*created);
+}
+
 QWidget* QuickSalePage::buildDiscountPage() {
     _discount = editorField("GROCERY_DISCOUNT_HINT", "grocery_discount_field");
     MultiOptionSwitch::Params kind;
     kind.labels = {QStringLiteral("%"), _host.currency};
-    kind.onChanged = [this](int index) { _discountAmount = index == 1; };
     _discountKind = new MultiOptionSwitch(kind);
+    _discountKind->setObjectName(QStringLiteral("grocery_discount_kind"));
+    chooseDiscountKind(0);
+    _quickDiscounts = new QuickDiscountRow([this](const QString& text) {
+        _discount->lineEdit()->setText(text);
+        _discount->lineEdit()->setCursorPosition(static_cast<int>(text.size()));
+    });
     auto* apply = button(l10n("APPLY"), ButtonKind::primary, [this] { applyChequeDiscount(); });
     apply->setObjectName(QStringLiteral("grocery_discount_apply"));
     return editorPage("GROCERY_SECTION_DISCOUNT", [this] { showLeftPage(QuickSaleLeftPage::products); },
-                      {layout::Row{layout::Cell{_discount, 1}, _discountKind}.spacing(Space::s).widget(), apply});
+                      {layout::Row{layout::Cell{_discount, 1}, _discountKind}.spacing(Space::s).widget(), _quickDiscounts, apply});
+}
+
+// The switch between a percentage and an amount: it moves to the kind chosen, and the quick
+// discounts are labelled in that kind.
+void QuickSalePage::chooseDiscountKind(int index) {
+    _discountAmount = index == 1;
+    MultiOptionSwitch::Params kind;
+    kind.labels = {QStringLiteral("%"), _host.currency};
+    kind.selectedIndex = index;
+    kind.onChanged = [this](int chosen) { chooseDiscountKind(chosen); };
+    _discountKind->setParams(kind);
+    scheduleRender();
 }
 
 void QuickSalePage::applyChequeDiscount() {
@@ -209,8 +268,9 @@ QWidget* QuickSalePage::buildNotesPage() {
 }
 
 QWidget* QuickSalePage::buildEditPage() {
-    _editor = new FavouritesEditor(std::make_shared<BookmarkEditBloc>(), controller(), _host.currency,
-                                   [this] { showLeftPage(QuickSaleLeftPage::products); });
+    auto edit = std::make_shared<BookmarkEditBloc>();
+    _editor = new FavouritesEditor(edit, controller(), _host.currency, [this] { showLeftPage(QuickSaleLeftPage::products); });
+    _favouriteSearch = new FavouriteSearchPage(edit, controller(), _host.currency);
     return _editor;
 }
 
@@ -222,7 +282,11 @@ void QuickSalePage::showLeftPage(QuickSaleLeftPage page) {
     if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
     _page = page;
     _left->showPage(leftPageName(page));
-    if (page == QuickSaleLeftPage::favouritesEdit) _editor->begin();
+    const bool editing = page == QuickSaleLeftPage::favouritesEdit;
+    _right->showPage(editing ? QStringLiteral("favouriteSearch") : QStringLiteral("cart"));
+    if (editing && !_editCover) _editCover = std::make_shared<QuickSaleKeyGate::Cover>(*_gate);
+    if (!editing) _editCover.reset();
+    if (editing) _editor->begin();
     if (page == QuickSaleLeftPage::notes) {
         if (const auto* cheque = controller().state().activeCheque()) _note->lineEdit()->setText(cheque->note);
     }
@@ -232,7 +296,13 @@ void QuickSalePage::showLeftPage(QuickSaleLeftPage page) {
 void QuickSalePage::render(const GroceryState& state) {
     _products->present(productsPanelOf(state, searchEdit()->text(), _host.currency));
     _cart->present(cartPanelOf(state, _host.currency));
-    _clientResults->present(state.clientSearchResults);
+    const QString clientText = _client->lineEdit()->text();
+    _clientResults->present(clientSectionOf(state, clientText, static_cast<bool>(_host.createCustomer)));
+    _clientClear->setVisible(!clientText.isEmpty());
+    _clientCreate->setVisible(!clientText.isEmpty() && _host.createCustomer);
+    const auto* cheque = state.activeCheque();
+    _quickDiscounts->present(quickDiscountButtons(quickDiscountsOf(state), _discountAmount,
+                                                  cheque ? grocery_totals::totalWithoutDiscount(*cheque) : 0.0, _host.currency));
     using P = QuickSaleLeftPage;
     const bool keyboard = (state.showScreenKeyboard && _page == P::products) || _page == P::client ||
                           _page == P::chequeDiscount || _page == P::notes;

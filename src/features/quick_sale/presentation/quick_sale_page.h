@@ -29,6 +29,9 @@ namespace marvo {
 
 class CartPanel;
 class ClientResults;
+class CustomButton;
+class FavouriteSearchPage;
+class QuickDiscountRow;
 class MultiOptionSwitch;
 class FavouritesEditor;
 class GrocerySearchField;
@@ -86,6 +89,11 @@ struct QuickSaleHost {
     QString currency = QStringLiteral("UZS");
     QString keyboardLayout = QStringLiteral("cyrillic");
     std::function<void(QString)> keyboardLayoutChanged;
+    // The customer form (shop id, first name to start with): the created customer, or nothing
+    // when it was closed. None: the client section offers no creation.
+    std::function<QCoro::Task<std::optional<CustomerEntity>>(QWidget*, QString, QString)> createCustomer;
+    // Tells analytics of an event by its name.
+    std::function<void(QString)> analytics;
 };
 
 // The grocery sale: the products panel (or one of its editors) on the left, the cheques on the
@@ -109,6 +117,7 @@ public:
     [[nodiscard]] ProductsPanel* products() const { return _products; }
     [[nodiscard]] CartPanel* cart() const { return _cart; }
     [[nodiscard]] FavouritesEditor* favouritesEditor() const { return _editor; }
+    [[nodiscard]] FavouriteSearchPage* favouriteSearch() const { return _favouriteSearch; }
     [[nodiscard]] QLineEdit* searchEdit() const;
     [[nodiscard]] QLineEdit* clientEdit() const;
     [[nodiscard]] QLineEdit* discountEdit() const;
@@ -128,7 +137,9 @@ private:
     QWidget* buildEditPage();
     void clearSearch();
     void chooseClient(const CustomerEntity& client);
+    QCoro::Task<> createClient();
     void applyChequeDiscount();
+    void chooseDiscountKind(int index);
     void submitSearch();
     void applyKey(QuickSaleKeyAction action, int key);
     void notify(const QString& text, bool error, std::optional<int> width = std::nullopt);
@@ -161,9 +172,17 @@ private:
     ProductsPanel* _products = nullptr;
     CartPanel* _cart = nullptr;
     FavouritesEditor* _editor = nullptr;
+    FavouriteSearchPage* _favouriteSearch = nullptr;
+    // The cart on the right, or the favourite search while the favourites are edited.
+    layout::NamedStack* _right = nullptr;
+    // Held while the favourites are edited: the cart's keys wait behind the editor.
+    std::shared_ptr<const void> _editCover;
     GrocerySearchField* _client = nullptr;
     GrocerySearchField* _discount = nullptr;
     ClientResults* _clientResults = nullptr;
+    CustomButton* _clientClear = nullptr;
+    CustomButton* _clientCreate = nullptr;
+    QuickDiscountRow* _quickDiscounts = nullptr;
     MultiOptionSwitch* _discountKind = nullptr;
     bool _discountAmount = false;
     GrocerySearchField* _note = nullptr;

@@ -6,6 +6,7 @@
 #include "features/quick_sale/presentation/confirm_sheets.h"
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
 #include "features/quick_sale/presentation/quick_sale_page.h"
+#include "features/quick_sale/presentation/quick_sale_sections.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
 // The quick-sale page's line sheet: opened for a line of a cheque, its answer applied to that line
@@ -20,11 +21,6 @@ const SaleOrderItemEntity* lineIn(const GroceryChequeEntity& cheque, const QStri
     for (const auto& l : lines)
         if (l.id.value_or(QString()) == lineId) return &l;
     return nullptr;
-}
-
-std::vector<double> quickDiscountsOf(const GroceryState& s) {
-    if (s.discountLimitSettings && !s.discountLimitSettings->quickDiscounts.empty()) return s.discountLimitSettings->quickDiscounts;
-    return {15, 30, 50, 75};
 }
 
 }  // namespace

@@ -8,28 +8,74 @@
 
 #include "core/presentation/page.h"
 #include "features/quick_sale/domain/grocery_cheque.h"
+#include "features/quick_sale/presentation/grocery_state.h"
 
 class QBoxLayout;
 
 namespace marvo {
 
+namespace layout {
+class NamedStack;
+}
+
 // Why the active cheque may not take a client / a cheque discount now: a message key, or none.
 [[nodiscard]] std::optional<QString> clientChoiceRefusal(ChequeSaleType type);
 [[nodiscard]] std::optional<QString> chequeDiscountRefusal(const GroceryChequeEntity& cheque);
 
-// The customers the client search found, one button each.
-class ClientResults : public Section<std::vector<CustomerEntity>> {
+// What the client section shows under its search field.
+struct ClientSectionSlice {
+    enum class Content { nothing, loading, create, nothingFound, results };
+    Content content = Content::nothing;
+    std::vector<CustomerEntity> found;
+    // The customer form is there: the section offers to create a customer.
+    bool canCreate = false;
+    bool operator==(const ClientSectionSlice&) const = default;
+};
+[[nodiscard]] ClientSectionSlice clientSectionOf(const GroceryState& state, const QString& searchText, bool canCreate);
+
+// Under the client search: the customers found, one button each; a spinner while it searches;
+// with nothing typed, the offer to create a customer; with nothing found, a line that says so.
+class ClientResults : public Section<ClientSectionSlice> {
 public:
-    explicit ClientResults(std::function<void(const CustomerEntity&)> chosen, QWidget* parent = nullptr);
+    ClientResults(std::function<void(const CustomerEntity&)> chosen, std::function<void()> create, QWidget* parent = nullptr);
     [[nodiscard]] int shown() const { return _shown; }
+    [[nodiscard]] QString shownContent() const;
 
 protected:
-    void render(const std::vector<CustomerEntity>& found) override;
+    void render(const ClientSectionSlice& slice) override;
 
 private:
     std::function<void(const CustomerEntity&)> _chosen;
     QBoxLayout* _rows = nullptr;
+    QWidget* _createBlock = nullptr;
+    layout::NamedStack* _content = nullptr;
     int _shown = 0;
+};
+
+// The quick discounts of the cheque-discount section: the limits' list, or 15, 30, 50 and 75.
+[[nodiscard]] std::vector<double> quickDiscountsOf(const GroceryState& state);
+
+// One quick-discount button: its label and the text it puts into the discount field. As a
+// percentage it is the percentage; as an amount, the sum to pay after that percentage off.
+struct QuickDiscountButton {
+    QString label;
+    QString text;
+    bool operator==(const QuickDiscountButton&) const = default;
+};
+[[nodiscard]] std::vector<QuickDiscountButton> quickDiscountButtons(const std::vector<double>& discounts, bool amount,
+                                                                    double totalBeforeDiscount, const QString& currency);
+
+// The row of quick-discount buttons; a press hands its text on.
+class QuickDiscountRow : public Section<std::vector<QuickDiscountButton>> {
+public:
+    explicit QuickDiscountRow(std::function<void(const QString&)> picked, QWidget* parent = nullptr);
+
+protected:
+    void render(const std::vector<QuickDiscountButton>& buttons) override;
+
+private:
+    std::function<void(const QString&)> _picked;
+    QBoxLayout* _row = nullptr;
 };
 
 }  // namespace marvo

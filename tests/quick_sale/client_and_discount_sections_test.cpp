@@ -1,0 +1,170 @@
+#include <QTest>
+
+#include "features/quick_sale/presentation/quick_sale_sections.h"
+#include "quick_sale_page_fixture.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/custom_switch.h"
+
+namespace marvo::test::client_and_discount_sections_test {
+namespace {
+
+void press(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible());
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    QApplication::processEvents();
+}
+
+QStringList labelsOf(const std::vector<QuickDiscountButton>& buttons, bool texts = false) {
+    QStringList out;
+    for (const auto& b : buttons) out << (texts ? b.text : b.label);
+    return out;
+}
+
+TEST(QuickDiscountButtons, aPercentageOrTheSumToPayAfterIt) {
+    const QString uzs = QStringLiteral("UZS");
+    GroceryState plain;
+    ASSERT_EQ(quickDiscountsOf(plain), (std::vector<double>{15, 30, 50, 75})) << "without the limits' list";
+    const auto percents = quickDiscountButtons(quickDiscountsOf(plain), false, 200000, uzs);
+    EXPECT_EQ(labelsOf(percents), (QStringList{"15%", "30%", "50%", "75%"}));
+    EXPECT_EQ(labelsOf(percents, true), (QStringList{"15", "30", "50", "75"}));
+    const auto amounts = quickDiscountButtons(quickDiscountsOf(plain), true, 200000, uzs);
+    EXPECT_EQ(labelsOf(amounts, true), (QStringList{"170 000", "140 000", "100 000", "50 000"}));
+    EXPECT_EQ(labelsOf(amounts), (QStringList{"170 000 UZS", "140 000 UZS", "100 000 UZS", "50 000 UZS"}));
+    EXPECT_EQ(labelsOf(quickDiscountButtons({12.5}, false, 0, uzs)), (QStringList{"12.5%"}));
+    EXPECT_EQ(labelsOf(quickDiscountButtons({10}, true, 0, uzs), true), (QStringList{"0"})) << "an empty cheque";
+    GroceryState limited;
+    DiscountLimitSettings settings;
+    settings.quickDiscounts = {5, 10};
+    limited.discountLimitSettings = settings;
+    EXPECT_EQ(quickDiscountsOf(limited), (std::vector<double>{5, 10}));
+}
+
+QList<CustomButton*> quickButtons(QuickSalePage& page) {
+    return page.findChild<QWidget*>(QStringLiteral("grocery_quick_discounts"))->findChildren<CustomButton*>();
+}
+
+// On a cheque of 200 000 the quick buttons fill the field in the kind the switch shows, and
+// APPLY takes what they put there.
+TEST(QuickSaleChequeDiscount, quickButtonsFillTheFieldInTheKindChosen) {
+    QuickSalePageWorld t;
+    t.w.open();
+    t.w.addProduct(goods("cheese", 10, 100000), 2);
+    t.open();
+    t.page->showLeftPage(QuickSaleLeftPage::chequeDiscount);
+    t.settle();
+    auto buttons = quickButtons(*t.page);
+    ASSERT_EQ(buttons.size(), 4);
+    EXPECT_EQ(buttons[1]->params().text, QStringLiteral("30%"));
+    press(buttons[1]);
+    EXPECT_EQ(t.page->discountEdit()->text(), QStringLiteral("30"));
+
+    // The currency side of the switch: the buttons offer the sums to pay.
+    auto* kind = t.page->findChild<MultiOptionSwitch*>(QStringLiteral("grocery_discount_kind"));
+    ASSERT_NE(kind, nullptr);
+    QTest::mouseClick(kind, Qt::LeftButton, {}, QPoint(kind->width() * 3 / 4, kind->height() / 2));
+    t.settle();
+    buttons = quickButtons(*t.page);
+    ASSERT_EQ(buttons.size(), 4);
+    EXPECT_EQ(buttons[0]->params().text, QStringLiteral("170 000 UZS"));
+    EXPECT_TRUE(waitUntil([&] { return kind->indicatorRect().left() > kind->width() / 2.0 - 8; }))
+        << "the switch shows the kind chosen";
+    press(buttons[2]);
+    EXPECT_EQ(t.page->discountEdit()->text(), QStringLiteral("100 000"));
+    press(t.page->findChild<CustomButton*>(QStringLiteral("grocery_discount_apply")));
+    t.w.settle();
+    t.settle();
+    EXPECT_EQ(t.w.active().discountType, DiscountType::amount);
+    EXPECT_DOUBLE_EQ(valueOf(t.w.active().discountValue), 100000);
+    EXPECT_EQ(t.page->leftPage(), QuickSaleLeftPage::products);
+}
+
+CustomerEntity zarina() {
+    CustomerEntity c;
+    c.id = QStringLiteral("new-1");
+    c.firstName = QStringLiteral("Zarina");
+    return c;
+}
+
+// The customer form as the page's host lends it: what it was opened with, and its answer.
+struct FormWorld {
+    QuickSalePageWorld t;
+    std::vector<std::pair<QString, QString>> opened;  // shop id, first name
+    std::optional<CustomerEntity> answer = zarina();
+    std::vector<QString> analytics;
+    explicit FormWorld(bool withForm = true) {
+        if (withForm) {
+            t.host.createCustomer = [this](QWidget*, QString shopId, QString name) -> QCoro::Task<std::optional<CustomerEntity>> {
+                opened.emplace_back(shopId, name);
+                std::optional<CustomerEntity> given = answer;
+                co_return given;
+            };
+        }
+        t.host.analytics = [this](QString event) { analytics.push_back(event); };
+        t.w.open();
+        t.open();
+        t.page->showLeftPage(QuickSaleLeftPage::client);
+        t.settle();
+    }
+    [[nodiscard]] QString shown() const {
+        return dynamic_cast<ClientResults*>(t.page->findChild<QWidget*>(QStringLiteral("grocery_client_results")))->shownContent();
+    }
+    CustomButton* button(const char* name) const { return t.page->findChild<CustomButton*>(QString::fromLatin1(name)); }
+};
+
+// With nothing typed the section offers a new client; a search without matches says so and
+// keeps the offer beside the field; the form opens with the shop and the text typed, and the
+// customer it made joins the cheque.
+TEST(QuickSaleClientSection, aCustomerCreatedFromTheSearchJoinsTheCheque) {
+    FormWorld f;
+    EXPECT_EQ(f.shown(), QStringLiteral("create"));
+    EXPECT_FALSE(f.button("grocery_client_create")->isVisible()) << "beside the field only once something is typed";
+    f.t.press(Qt::Key_Z);
+    f.t.press(Qt::Key_A);
+    ASSERT_TRUE(waitUntil([&] {
+        f.t.settle();
+        return f.shown() == QStringLiteral("nothingFound");
+    }, 3000));
+    const QString typed = f.t.page->clientEdit()->text();
+    ASSERT_EQ(typed.toUpper(), QStringLiteral("ZA"));
+    press(f.button("grocery_client_create"));
+    f.t.settle();
+    ASSERT_EQ(f.opened.size(), 1U);
+    EXPECT_EQ(f.opened[0], (std::pair{QStringLiteral("shop-1"), typed}));
+    EXPECT_EQ(f.t.w.active().customer.id, QStringLiteral("new-1"));
+    EXPECT_EQ(f.analytics, (std::vector<QString>{QStringLiteral("new_sale_create_assign_client")}));
+    EXPECT_EQ(f.t.page->leftPage(), QuickSaleLeftPage::products);
+    EXPECT_TRUE(f.t.page->clientEdit()->text().isEmpty());
+}
+
+TEST(QuickSaleClientSection, aFormClosedWithoutACustomerChangesNothing) {
+    FormWorld f;
+    f.answer.reset();
+    press(f.t.page->findChild<CustomButton*>(QStringLiteral("grocery_client_create_block")));
+    f.t.settle();
+    ASSERT_EQ(f.opened.size(), 1U);
+    EXPECT_EQ(f.opened[0].second, QString()) << "opened from the empty search: no name to start with";
+    EXPECT_FALSE(f.t.w.active().customer.id.has_value());
+    EXPECT_TRUE(f.analytics.empty());
+    EXPECT_EQ(f.t.page->leftPage(), QuickSaleLeftPage::client);
+}
+
+// A session without the customer form offers no creation.
+TEST(QuickSaleClientSection, withoutTheFormNothingOffersACustomer) {
+    FormWorld f(false);
+    EXPECT_EQ(f.shown(), QStringLiteral("nothing"));
+    f.t.press(Qt::Key_Z);
+    ASSERT_TRUE(waitUntil([&] {
+        f.t.settle();
+        return f.shown() == QStringLiteral("nothingFound");
+    }, 3000));
+    EXPECT_FALSE(f.button("grocery_client_create")->isVisible());
+    EXPECT_TRUE(f.button("grocery_client_clear")->isVisible());
+    press(f.button("grocery_client_clear"));
+    f.t.settle();
+    EXPECT_TRUE(f.t.page->clientEdit()->text().isEmpty());
+    EXPECT_EQ(f.shown(), QStringLiteral("nothing"));
+}
+
+}  // namespace
+}  // namespace marvo::test::client_and_discount_sections_test
