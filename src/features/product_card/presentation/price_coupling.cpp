@@ -9,13 +9,9 @@ namespace marvo::product_card {
 
 namespace {
 
+double amountIn(const QLineEdit* field) { return field ? parseAmount(field->text()).value_or(0) : 0; }
 // A written markup goes below zero when the retail price is under the cost: it reads back so.
-double amountIn(const QLineEdit* field) {
-    if (!field) return 0;
-    const QString text = field->text().trimmed();
-    if (text.startsWith(QLatin1Char('-'))) return -parseAmount(text.mid(1)).value_or(0);
-    return parseAmount(text).value_or(0);
-}
+double markupIn(const QLineEdit* field) { return field ? parseMarkup(field->text()).value_or(0) : 0; }
 
 }  // namespace
 
@@ -29,7 +25,7 @@ PriceCoupling::PriceCoupling(QLineEdit* supply, QLineEdit* markup, QLineEdit* re
 void PriceCoupling::fromSupplyAndMarkup() {
     if (_writing || !_retail) return;
     _writing = true;
-    _retail->setText(FormatNumber::formatNumber(retailFromMarkup(amountIn(_supply), amountIn(_markup), _rate)));
+    _retail->setText(FormatNumber::formatNumber(retailFromMarkup(amountIn(_supply), markupIn(_markup), _rate)));
     _writing = false;
 }
 

@@ -238,7 +238,7 @@ void CreateProductSheet::submit() {
             if (stock.shopId == controller().shopId() && cell && cell->text().trimmed().isEmpty()) stock.quantity = e.quantity.value_or(0);
         }
     }
-    e.markup = amountOf(_markup);
+    e.markup = parseMarkup(_markup->lineEdit()->text());
     e.wholesalePrice = amountOf(_wholesale);
     const ProductCharacteristicsPart::Chosen chosen = _characteristics->chosen();
     if (chosen.brand) {

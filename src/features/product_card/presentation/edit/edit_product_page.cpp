@@ -204,7 +204,7 @@ void EditProductPage::save() {
     EditProductSaveRequested e{_name->lineEdit()->text(), _sku->lineEdit()->text(), _barcode->lineEdit()->text(),
                                parseAmount(_supply->lineEdit()->text()), parseAmount(_retail->lineEdit()->text()),
                                parseAmount(_quantity->lineEdit()->text()), _freePrice,
-                               parseAmount(_markup->lineEdit()->text()), parseAmount(_wholesale->lineEdit()->text())};
+                               parseMarkup(_markup->lineEdit()->text()), parseAmount(_wholesale->lineEdit()->text())};
     if (_unit->currentIndex() > 0) e.unitId = _unit->currentData().toString();  // none picked: the stored unit stays
     const ProductCharacteristicsPart::Chosen chosen = _characteristics->chosen();
     if (chosen.brand) e.brandId = chosen.brand->key;
