@@ -32,7 +32,7 @@ struct DetailsParts {
     ProductCorrectionFlow correct;
 };
 
-QCoro::Task<ProductDetailsEnd> openDetails(DetailsParts parts, QPointer<QWidget> context, QString productId) {
+QCoro::Task<ProductDetailsEnd> showProductDetailsFlow(DetailsParts parts, QPointer<QWidget> context, QString productId) {
     std::weak_ptr<LocalStorage> settings = parts.settings;
     CatalogRepositoryImpl repository(
         *parts.db, parts.db->dao<ProductSearchDao>(), parts.db->dao<ShopDao>(),
@@ -81,7 +81,9 @@ ProductDetailsFlow productDetailsFlow(ServiceLocator& locator) {
     DetailsParts parts{locator.tryGet<MarvoSqliteDatabase>(), locator.tryGet<LocalStorage>(),
                        locator.tryGet<OutboundStatusSnapshots>(), productCorrectionFlow(locator)};
     if (!parts.db) return {};
-    return [parts](QWidget* context, QString productId) { return openDetails(parts, QPointer<QWidget>(context), std::move(productId)); };
+    return [parts](QWidget* context, QString productId) {
+        return showProductDetailsFlow(parts, QPointer<QWidget>(context), std::move(productId));
+    };
 }
 
 }  // namespace marvo
