@@ -57,9 +57,11 @@ struct ConflictPage {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     OrderPage* page = nullptr;
 
-    // `conflicts`: what holds the sale back instead of the queue's own product conflicts.
+    // `conflicts`: what holds the sale back instead of the queue's own product conflicts;
+    // `opened`: what opening a product comes to instead of the catalogue's details.
+    using Opener = std::function<QCoro::Task<OpenedProduct>(QWidget*, QString)>;
     ConflictPage(EngineFixture& fixture, std::shared_ptr<ProductOutboundLocalDataSource> local, QSet<QString> granted,
-                 std::optional<std::vector<ProductConflictOffer>> conflicts = std::nullopt)
+                 std::optional<std::vector<ProductConflictOffer>> conflicts = std::nullopt, Opener opened = {})
         : f(fixture) {
         OutboundSyncGateway::Parts parts;
         parts.queue = std::shared_ptr<OutboundOperationDao>(std::shared_ptr<void>(), &f.d.queue());
@@ -80,6 +82,7 @@ struct ConflictPage {
         OrderPageParams params{.orderId = saleId, .companyId = QStringLiteral("C1")};
         params.close = [this](const QString& result) { closed << result; };
         addCatalogLinks(locator, granted, params);
+        if (opened) params.openProduct = std::move(opened);
         page = new OrderPage(bloc, std::move(params));
         layout::Column{page}.attachTo(window.get());
         window->resize(smallWindow);
@@ -155,6 +158,41 @@ TEST_F(OrderConflictLinks, aProductNotStoredHereIsToldAndNothingOpens) {
     ASSERT_TRUE(waitUntil([&] { return v.flashed(l10n("PRODUCT_NOT_FOUND_IN_CATALOG")); }));
     EXPECT_EQ(v.window->findChild<ProductDetailsSheet*>(), nullptr);
     EXPECT_TRUE(v.closed.isEmpty());
+}
+
+// What became of the opened product is told: a corrected card, and a deleted one, which closes the
+// order view it held back; a sheet closed as it was says nothing.
+TEST_F(OrderConflictLinks, whatBecameOfTheOpenedProductIsTold) {
+    Localization::initialize(QStringLiteral("en"));
+    struct Case {
+        OpenedProduct opened;
+        const char* notice;  // none: no notice
+        QStringList closed;
+    };
+    const Case cases[] = {{OpenedProduct::saved, "PRODUCT_EDIT_SAVED", {}},
+                          {OpenedProduct::deleted, "PRODUCT_DELETED", {QStringLiteral("deleted")}},
+                          {OpenedProduct::closed, nullptr, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice ? c.notice : "closed");
+        QStringList asked;
+        ConflictPage v(f, local, {QStringLiteral("catalog-operations")}, std::nullopt,
+                       [&asked, opened = c.opened](QWidget*, QString productId) -> QCoro::Task<OpenedProduct> {
+                           asked << productId;
+                           co_return opened;
+                       });
+        ASSERT_EQ(v.links().size(), 1);
+        press(v.links().front());
+        ASSERT_TRUE(waitUntil([&] { return !asked.isEmpty(); }));
+        EXPECT_EQ(asked, QStringList{QStringLiteral("p-1")});
+        if (c.notice) {
+            EXPECT_TRUE(waitUntil([&] { return v.flashed(l10n(c.notice)); })) << c.notice;
+        }
+        for (int i = 0; i < 5; ++i) QTest::qWait(0);
+        EXPECT_EQ(v.closed, c.closed);
+        if (!c.notice) {
+            EXPECT_TRUE(v.window->findChildren<AppFlashBar*>().isEmpty());
+        }
+    }
 }
 
 // The card's first button leaves the order view for the catalogue of the products whose delivery
