@@ -11,6 +11,8 @@
 #include "app/di/root_composition.h"
 #include "app/marvo_app.h"
 #include "core/presentation/app_router.h"
+#include "core/presentation/route_arguments.h"
+#include "features/catalog/di/product_details_flow.h"
 #include "core/services/localization/localization.h"
 #include "core/utils/printer/print_job_guard.h"
 #include "core/utils/printer/printer_capabilities_service.h"
@@ -238,6 +240,23 @@ TEST_F(ComposedSession, everyPrintingServiceIsRegisteredAsTheOneThePagesNeed) {
     EXPECT_NE(locator.get<PriceTagChoices>(), nullptr);
     EXPECT_NE(locator.get<TemplateImageFetcher>(), nullptr);
     EXPECT_NE(locator.get<PriceTagPrinter>(), nullptr);
+}
+
+// A screen opened over a page (the single order view) reaches the catalogue through the window's
+// router: the root scope's way there leads to "/catalog" with the argument it is given.
+TEST_F(ComposedSession, screensWithoutTheRouterOpenTheCatalogueThroughTheWindowsRoutes) {
+    Localization::initialize("en");
+    MarvoApp app(controller, [this](AppRouter& router) { installWindowRoutes(router, locator); });
+    app.resize(1366, 768);
+    app.show();
+    auto navigation = locator.get<CatalogNavigation>();
+    ASSERT_TRUE(navigation->canGo());
+    const CatalogPageArgument refused({CatalogSyncStatus::syncError});
+    navigation->go(refused);
+    ASSERT_TRUE(waitUntil([&] { return app.router().currentRoute() == QStringLiteral("/catalog"); }, 10000))
+        << app.router().currentRoute().toStdString();
+    ASSERT_TRUE(app.router().currentArgument().canConvert<CatalogPageArgument>());
+    EXPECT_EQ(app.router().currentArgument().value<CatalogPageArgument>(), refused);
 }
 
 // "/equipmentSettings" shows the printer settings page over the registered services: the

@@ -685,6 +685,7 @@ protected:
         for (auto [field, text] : {std::pair{sheet->supplyField(), "1"}, std::pair{sheet->retailField(), "15000"},
                                    std::pair{sheet->quantityField(), "5"}}) {
             field->lineEdit()->setFocus();
+            field->lineEdit()->selectAll();  // the retail price holds the cost the supply price wrote
             typeIntoFocus(QString::fromLatin1(text));
         }
         screen("new_card");

@@ -43,6 +43,16 @@ TEST(ProductCardPrices, amountsAreReadWithACommaAsThePoint) {
     for (const auto& [text, value] : cases) EXPECT_EQ(parseAmount(text), value) << text.toStdString();
 }
 
+// A markup goes below zero when the retail price is under the cost (a company that permits it
+// saves it so); it is read as the amounts are, with a sign.
+TEST(ProductCardPrices, aMarkupIsReadWithItsSign) {
+    const std::vector<std::pair<QString, std::optional<double>>> cases{
+        {QStringLiteral("-10"), -10},  {QStringLiteral(" -2,5 "), -2.5}, {QStringLiteral("25"), 25},
+        {QStringLiteral("1 200"), 1200}, {QStringLiteral("-"), std::nullopt}, {QStringLiteral("--1"), std::nullopt},
+        {QStringLiteral(""), std::nullopt}};
+    for (const auto& [text, value] : cases) EXPECT_EQ(parseMarkup(text), value) << text.toStdString();
+}
+
 TEST(ProductCardCodes, everyDrawnSkuHasThreeLettersAndANumberFrom10000To99999) {
     const QRegularExpression shape(QStringLiteral("^[A-Z]{3}-\\d{5}$"));
     EXPECT_EQ(drawSku([](int) { return 0; }), QStringLiteral("AAA-10000"));

@@ -136,6 +136,7 @@ struct CreatingSale {
     void fill(CreateProductSheet* sheet) {
         sheet->unitBox()->setCurrentIndex(1);
         QTest::keyClicks(sheet->supplyField()->lineEdit(), s("12000"));
+        sheet->retailField()->lineEdit()->selectAll();  // the cost the supply price wrote there
         QTest::keyClicks(sheet->retailField()->lineEdit(), s("15000"));
         QTest::keyClicks(sheet->quantityField()->lineEdit(), s("2,5"));
     }
@@ -180,6 +181,29 @@ TEST(CreateProductFlow, aCardCreatedFromTheRegistrysRecordGoesIntoTheCart) {
     ASSERT_EQ(stored->customFields().size(), 1u);
     EXPECT_EQ(stored->customFields()[0].customFieldSystemName, s("CLASS_CODE"))
         << "the fiscal module finds the class code although no characteristic is stored here";
+}
+
+// The sheet keeps its prices in step as the edit page does: the supply price and the markup
+// write the retail price, and the card goes out with the price the field then shows.
+TEST(CreateProductFlow, theRetailPriceFollowsTheSupplyPriceAndTheMarkupAsTheyAreTyped) {
+    CreatingSale w;
+    auto* sheet = w.openSheet();
+    ASSERT_NE(sheet, nullptr);
+    press(sheet->layoutButton());
+    ASSERT_TRUE(waitUntil([&] { return sheet->fullPart()->isVisible(); }));
+    sheet->unitBox()->setCurrentIndex(1);
+    QTest::keyClicks(sheet->supplyField()->lineEdit(), s("12000"));
+    EXPECT_EQ(sheet->retailField()->lineEdit()->text(), s("12 000")) << "no markup yet: the cost";
+    QTest::keyClicks(sheet->markupField()->lineEdit(), s("25"));
+    EXPECT_EQ(sheet->retailField()->lineEdit()->text(), s("15 000"));
+    QTest::keyClicks(sheet->quantityField()->lineEdit(), s("1"));
+    press(sheet->createButton());
+    ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) == 1; }, 10000));
+    w.sale->settle();
+    const Json body = w.api.server.requests(QStringLiteral("/v2/product")).front().json();
+    EXPECT_EQ(body["retail_price"], 15000);
+    EXPECT_EQ(body["supply_price"], 12000);
+    EXPECT_EQ(body["profit_margin"], 25);
 }
 
 // The full layout's pickers over the fake back office: a supplier made from the form, a custom
@@ -763,6 +787,7 @@ TEST(CreateProductHeader, aPressWhileTheListsLoadIsAnsweredOnceTheyAreIn) {
     QTest::keyClicks(sheet->nameField()->lineEdit(), s("Lemon tea"));
     QTest::keyClicks(sheet->skuField()->lineEdit(), s("LT-1"));
     QTest::keyClicks(sheet->supplyField()->lineEdit(), s("12000"));
+    sheet->retailField()->lineEdit()->selectAll();  // the supply price has written the cost there
     QTest::keyClicks(sheet->retailField()->lineEdit(), s("15000"));
     QTest::keyClicks(sheet->quantityField()->lineEdit(), s("3"));
     EXPECT_FALSE(sheet->createButton()->params().isDisabled);

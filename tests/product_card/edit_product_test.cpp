@@ -4,11 +4,15 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QTest>
 
 #include "../outbound_deliveries/delivery_fixture.h"
 #include "core/async/detached.h"
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
@@ -357,6 +361,142 @@ TEST(EditProductPage, withoutTheEditPermissionTheControllerChangesNothing) {
     EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM outbound_operations WHERE status = 'failedPermanent'")), 1);
 }
 
+bool showsText(const QWidget* root, const QString& text) {
+    for (const auto* label : root->findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == text) return true;
+    return false;
+}
+
+// The page for `productId` straight in `window`, its loading seen from the first frame, or (in a
+// sheet) opened over the window as the catalogue opens it.
+struct BarePage {
+    CardFixture f;
+    std::shared_ptr<EditProductBloc> bloc;
+    QWidget window;
+    EditProductPage* page = nullptr;
+    std::shared_ptr<std::optional<std::optional<EditProductOutcome>>> outcome =
+        std::make_shared<std::optional<std::optional<EditProductOutcome>>>();
+    bool inSheet;
+    explicit BarePage(const QString& productId, QSize size = smallWindow, bool sheet = false) : inSheet(sheet) {
+        bloc = std::make_shared<EditProductBloc>(std::shared_ptr<ProductCardRepository>(f.repo.get(), [](auto*) {}), productId, true);
+        window.resize(size);
+        window.show();
+        if (!inSheet) {
+            page = new EditProductPage(bloc, nullptr);
+            layout::Column{page}.attachTo(&window);
+            return;
+        }
+        startDetached(openEdit(&window, bloc, outcome), s("test: edit"));
+        waitUntil([&] {
+            for (auto* widget : window.findChildren<QWidget*>())
+                if ((page = dynamic_cast<EditProductPage*>(widget))) return true;
+            return false;
+        });
+        waitUntil([&] {
+            auto* modal = window.findChild<ModalSheet*>();
+            return modal && modal->panel()->geometry() == modal->panelTarget();
+        });
+    }
+    ~BarePage() {
+        if (!inSheet) return;
+        for (auto* modal : window.findChildren<ModalSheet*>()) modal->close();
+        waitUntil([&] { return outcome->has_value(); });
+    }
+};
+
+// Until the card is read the form is a loader; a card that is not one made here says why it
+// cannot be corrected, and neither action can be pressed. A loaded card shows its form under the
+// page's own title and actions.
+TEST(EditProductPage, aLoaderStandsForTheFormUntilTheCardIsReadAndTheReasonWhenItIsNotThere) {
+    BarePage bare(s("no-such-card"));
+    EXPECT_TRUE(bare.page->frame()->placeholderShown());
+    EXPECT_EQ(bare.page->placeholder()->currentName(), s("loading"));
+    EXPECT_TRUE(bare.page->saveButton()->params().isDisabled);
+    EXPECT_TRUE(bare.page->deleteButton()->params().isDisabled);
+    ASSERT_TRUE(waitUntil([&] { return bare.page->placeholder()->currentName() == s("failed"); }));
+    EXPECT_EQ(bare.bloc->state().status, EditProductStatus::missing);
+    EXPECT_TRUE(bare.page->frame()->placeholderShown());
+    EXPECT_EQ(bare.page->placeholder()->currentName(), s("failed"));
+    EXPECT_TRUE(bare.page->loadFailureLabel()->isVisible());
+    EXPECT_EQ(bare.page->loadFailureLabel()->text(), l10n("PRODUCT_EDIT_LOCKED"));
+    EXPECT_FALSE(bare.page->frame()->scroller()->isVisible()) << "no form to type into";
+    EXPECT_TRUE(bare.page->saveButton()->params().isDisabled);
+    EXPECT_TRUE(bare.page->deleteButton()->params().isDisabled);
+
+    EditWindow w;
+    EXPECT_FALSE(w.page->frame()->placeholderShown());
+    EXPECT_TRUE(w.page->frame()->scroller()->isVisible());
+    EXPECT_TRUE(showsText(w.page, l10n("PRODUCT_EDIT_TITLE")));
+    EXPECT_EQ(w.page->saveButton()->params().text, l10n("APPLY"));
+    EXPECT_EQ(w.page->deleteButton()->params().text, l10n("DELETE"));
+    EXPECT_FALSE(w.page->saveButton()->params().isDisabled);
+}
+
+// Typing the markup writes the retail price, typing the retail price writes the markup; what is
+// saved is what the fields then hold.
+TEST(EditProductPage, theRetailPriceAndTheMarkupFollowEachOtherAsTheyAreTyped) {
+    EditWindow w;
+    QLineEdit* markup = w.page->markupField()->lineEdit();
+    QLineEdit* retail = w.page->retailField()->lineEdit();
+    markup->selectAll();
+    QTest::keyClicks(markup, s("50"));
+    EXPECT_EQ(retail->text(), s("18 000")) << "12 000 and half of it";
+    retail->selectAll();
+    QTest::keyClicks(retail, s("24000"));
+    EXPECT_EQ(markup->text(), s("100"));
+    EXPECT_EQ(w.page->wholesaleField()->lineEdit()->text(), QString());
+    press(w.page->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
+    const auto saved = runSync(w.f.repo->loadOfflineProduct(w.id));
+    ASSERT_TRUE(saved);
+    EXPECT_DOUBLE_EQ(saved->retailPrice, 24000);
+    EXPECT_EQ(saved->profitMargin, std::optional<double>(100));
+}
+
+// A save with an input missing stores nothing, marks the input and brings its section up from
+// wherever the form was scrolled; put right, the same card saves.
+TEST(EditProductPage, aRefusedSaveMarksTheInputAndBringsUpItsSection) {
+    struct Case {
+        const char* name;
+        int section;
+        bool nothingInStock;  // the card has neither stock nor sales
+    };
+    for (const Case c : {Case{"name", 0, false}, Case{"supply", 1, false}, Case{"stock", 2, true}}) {
+        SCOPED_TRACE(c.name);
+        EditWindow w(true, false, smallWindow, {}, false, [&](CardFixture& f, const QString& id) {
+            if (!c.nothingInStock) return;
+            ProductShopStockTableData empty;
+            empty.productId = id;
+            empty.shopId = s("S1");
+            empty.totalMeasurementValue = 0;
+            empty.totalActiveMeasurementValue = 0;
+            runSync(f.t.db->dao<ProductDao>().addUpdate(f.stored(id)->withShopStocks({empty})));
+        });
+        CustomTextField* input = std::string(c.name) == "name" ? w.page->nameField()
+                                 : std::string(c.name) == "supply" ? w.page->supplyField()
+                                                                    : w.page->quantityField();
+        const QString kept = input->lineEdit()->text();
+        if (!c.nothingInStock) input->lineEdit()->clear();
+        QScrollBar* bar = w.page->frame()->scroller()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        ASSERT_TRUE(waitUntil([&] { return w.page->frame()->activeSection() == 3; }));
+        press(w.page->saveButton());
+        ASSERT_TRUE(waitUntil([&] { return w.flashed(l10n("FILL_ALL_FIELDS")); }));
+        EXPECT_EQ(input->body()->frameColor(), QColor::fromRgba(AppColors::error));
+        const int top = std::clamp(w.page->frame()->section(c.section)->y(), bar->minimum(), bar->maximum());
+        EXPECT_TRUE(waitUntil([&] { return bar->value() == top && w.page->frame()->activeSection() == c.section; }))
+            << "at " << bar->value() << ", the section at " << top;
+        EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM outbound_operations WHERE status = 'failedPermanent'")), 1) << "nothing was saved";
+        EXPECT_FALSE(w.outcome->has_value());
+        input->lineEdit()->selectAll();
+        QTest::keyClicks(input->lineEdit(), c.nothingInStock ? s("4") : kept);
+        press(w.page->saveButton());
+        ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
+        EXPECT_EQ(**w.outcome, EditProductOutcome::saved);
+        EXPECT_FALSE(w.bloc->state().inputErrors.any()) << "a valid save clears the marks";
+    }
+}
+
 TEST(EditProductScreens, theEditPageIsReadableInRussianAndEnglishAtBothTillSizes) {
     qApp->setStyleSheet(AppStyle::styleSheet());
     struct Reset {
@@ -383,6 +523,11 @@ TEST(EditProductScreens, theEditPageIsReadableInRussianAndEnglishAtBothTillSizes
             saveScreen(*plainDialog->window(),
                        QStringLiteral("edit_product_delete_plain_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
             closeDialogOf(plainDialog, 0);
+            // A card that cannot be corrected here: the reason stands for the form.
+            BarePage missing(s("no-such-card"), size, true);
+            ASSERT_TRUE(waitUntil([&] { return missing.page->placeholder()->currentName() == s("failed"); }));
+            expectReadableAt(missing.window, size);
+            saveScreen(missing.window, QStringLiteral("edit_product_unavailable_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
         }
     }
 }

@@ -117,6 +117,9 @@ void registerPriceTagPrinting(ServiceLocator& locator);
 void registerApiClients(ServiceLocator& locator);
 // The login and the main window's pages on their routes (window_routes.cpp).
 void installWindowRoutes(AppRouter& router, ServiceLocator& locator);
+// The way to the catalogue page for screens without the router (window_routes.cpp): registered
+// with the root scope, given the router's way there by `installWindowRoutes`.
+void registerCatalogNavigation(ServiceLocator& locator);
 // The seams of the session controller over the session scope above.
 SessionHooks sessionHooks();
 // The unsent work a discarding logout (or a sign-in to another company) would lose, as the

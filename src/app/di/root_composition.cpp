@@ -21,6 +21,7 @@ QCoro::Task<> configureDependencies(RootCompositionOptions options, ServiceLocat
     registerTransport(locator);
     registerWorkers(locator);
     registerSessionControl(locator);
+    registerCatalogNavigation(locator);
     registerScales(locator);
     registerRemoteConfig(locator);
     registerAppUpdate(locator);

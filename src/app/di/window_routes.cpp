@@ -14,6 +14,7 @@
 #include "core/services/logging/log.h"
 #include "features/auth/di/auth_routes.h"
 #include "features/catalog/di/catalog_routes.h"
+#include "features/catalog/di/product_details_flow.h"
 #include "features/dashboard/di/dashboard_routes.h"
 #include "features/dashboard/presentation/dashboard_bloc.h"
 #include "features/debts/di/debts_routes.h"
@@ -186,7 +187,16 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
 
 }  // namespace
 
+void registerCatalogNavigation(ServiceLocator& locator) {
+    locator.registerSingleton<CatalogNavigation>(std::make_shared<CatalogNavigation>());
+}
+
 void installWindowRoutes(AppRouter& router, ServiceLocator& locator) {
+    // Screens opened over a page (the single order view) leave for the catalogue through it.
+    if (auto navigation = locator.tryGet<CatalogNavigation>())
+        navigation->setGo([window = QPointer<AppRouter>(&router)](const CatalogPageArgument& argument) {
+            if (window) window->go(routeOf(AppPagesEnum::catalog), QVariant::fromValue(argument));
+        });
     router.addRoute(QString::fromLatin1(AppRouter::authDomain),
                     [&router, &locator](const QVariant&) { return makeAuthDomainRoute(router, locator); });
     router.addRoute(QString::fromLatin1(AppRouter::authPassword), [&router, &locator](const QVariant& argument) {

@@ -14,6 +14,7 @@
 #include "core/utils/printer/print_job_guard.h"
 #include "core/utils/printer/printer_service_resolver.h"
 #include "database/app_db/app_db.h"
+#include "features/catalog/di/product_details_flow.h"
 #include "features/order_view/data/order_repository_impl.h"
 #include "features/order_view/presentation/edit_order_page.h"
 #include "features/order_view/presentation/order_page.h"
@@ -114,6 +115,29 @@ OrderSyncSeams syncOf(ServiceLocator& locator) {
     return sync;
 }
 
+QCoro::Task<OpenedProduct> openProduct(ProductDetailsFlow details, QWidget* over, QString productId) {
+    auto opening = details(over, std::move(productId));
+    switch (co_await std::move(opening)) {
+    case ProductDetailsEnd::saved: co_return OpenedProduct::saved;
+    case ProductDetailsEnd::deleted: co_return OpenedProduct::deleted;
+    case ProductDetailsEnd::missing: co_return OpenedProduct::missing;
+    case ProductDetailsEnd::closed: break;
+    }
+    co_return OpenedProduct::closed;
+}
+
+}  // namespace
+
+void addCatalogLinks(ServiceLocator& locator, const QSet<QString>& granted, order_view::OrderPageParams& params) {
+    if (!granted.contains(QStringLiteral("catalog-operations"))) return;
+    if (ProductDetailsFlow details = productDetailsFlow(locator))
+        params.openProduct = [details](QWidget* over, QString productId) { return openProduct(details, over, std::move(productId)); };
+    if (auto navigation = locator.tryGet<CatalogNavigation>(); navigation && navigation->canGo())
+        params.goToProducts = [navigation] { navigation->go(CatalogPageArgument({CatalogSyncStatus::syncError})); };
+}
+
+namespace {
+
 QCoro::Task<> openSheet(ServiceLocator& locator, QPointer<QWidget> context, QString orderId,
                         std::function<void(const QString&)> closed) {
     auto db = locator.get<MarvoSqliteDatabase>();
@@ -127,6 +151,7 @@ QCoro::Task<> openSheet(ServiceLocator& locator, QPointer<QWidget> context, QStr
     params.companyId = storage->companyId();
     params.currency = storage->retailCurrency().isEmpty() ? QStringLiteral("UZS") : storage->retailCurrency();
     params.canDelete = canDelete;
+    addCatalogLinks(locator, granted, params);
     auto guard = locator.tryGet<PrintJobGuard>();
     auto resolver = locator.tryGet<PrinterServiceResolver>();
     auto settings = locator.tryGet<PrinterSettingsRepository>();

@@ -168,9 +168,9 @@ ErrorCard customerCard(const OrderState& state, const QString& currency, bool ap
 }
 
 // The product creations the back office refused, which hold the order back.
-ErrorCard productConflictCard(const OrderState& state, bool canDeleteSale) {
+ErrorCard productConflictCard(const OrderState& state, const ConflictCardOffers& offers) {
     std::vector<CardButton> buttons{retry()};
-    if (canDeleteSale) buttons.push_back({l10n("ORDER_PRODUCT_CONFLICT_DELETE_SALE"), RequestDelete{}});
+    if (offers.deleteSale) buttons.push_back({l10n("ORDER_PRODUCT_CONFLICT_DELETE_SALE"), RequestDelete{}});
     ErrorCard c{QStringLiteral("ProductConflictItem"), l10n("ORDER_PRODUCT_CONFLICT_TITLE"),
                 {l10n("NAME"), l10n("ARTICULE"), l10n("BARCODE")}, {}, std::move(buttons)};
     for (const auto& conflict : state.productConflicts) {
@@ -185,7 +185,9 @@ ErrorCard productConflictCard(const OrderState& state, bool canDeleteSale) {
                           valueOf(conflict.sku, line ? line->sku : std::nullopt, line ? line->product.sku : std::nullopt),
                           valueOf(conflict.barcode, line ? line->barcode : std::nullopt,
                                   line ? line->product.barcode : std::nullopt)});
+        if (offers.openProduct) c.rowProducts.push_back(conflict.productId);
     }
+    c.goToProducts = offers.goToProducts;
     return c;
 }
 
@@ -287,11 +289,11 @@ ErrorCard cardOf(const OrderState& state, const QString& currency, const ErrorEn
 
 }  // namespace
 
-std::vector<ErrorCard> errorCardsOf(const OrderState& state, const QString& currency, bool canDeleteSale) {
+std::vector<ErrorCard> errorCardsOf(const OrderState& state, const QString& currency, ConflictCardOffers offers) {
     std::vector<ErrorCard> out;
     if (const auto& conflict = state.customerConflict)
         out.push_back(customerCard(state, currency, conflict->serverCustomerId.has_value(), conflict->canDetach));
-    if (!state.productConflicts.empty()) out.push_back(productConflictCard(state, canDeleteSale));
+    if (!state.productConflicts.empty()) out.push_back(productConflictCard(state, offers));
     const auto errors = state.order.errors.value_or(std::vector<ErrorEntity>{});
     for (const auto& e : errors) out.push_back(cardOf(state, currency, e));
     if (out.empty() && state.productConflictsChecked) out.push_back(technical(QString()));

@@ -27,14 +27,24 @@ struct ErrorCard {
     QStringList columns;
     std::vector<QStringList> rows;
     std::vector<CardButton> buttons;
+    // Per row, the product a tap on the row's name opens; none: the names are plain text.
+    std::vector<QString> rowProducts;
+    // A first button that leaves for the catalogue of the products whose delivery failed.
+    bool goToProducts = false;
+};
+
+// What the product conflict card offers besides sending again.
+struct ConflictCardOffers {
+    bool deleteSale = true;     // the page's own deletion of the sale
+    bool openProduct = false;   // a product's card from its name
+    bool goToProducts = false;  // the catalogue of refused products
 };
 
 // The cards of what holds the order back: the customer's phone conflict, the product conflicts,
 // then one card per refusal of the back office, in order. Without any of them, one technical card
 // once the product conflicts were looked up. Error data of another shape never throws: the card
-// then lists no rows and its skip sends an empty list. `canDeleteSale`: the product conflict card
-// offers the page's deletion.
+// then lists no rows and its skip sends an empty list.
 [[nodiscard]] std::vector<ErrorCard> errorCardsOf(const OrderState& state, const QString& currency = QStringLiteral("UZS"),
-                                                  bool canDeleteSale = true);
+                                                  ConflictCardOffers offers = {});
 
 }  // namespace marvo::order_view

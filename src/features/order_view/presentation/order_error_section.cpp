@@ -1,16 +1,45 @@
 #include "features/order_view/presentation/order_error_section.h"
 
 #include <QBoxLayout>
+#include <QImage>
 #include <QLabel>
+
+#include <algorithm>
 
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "shared/presentation/buttons/button.h"
+#include "shared/presentation/buttons/widget_button.h"
 
 namespace marvo::order_view {
 
-ErrorsSection::ErrorsSection(std::function<void(const CardAction&)> onAction, QWidget* parent)
-    : Section(parent), _onAction(std::move(onAction)) {
+namespace {
+
+// The circle-right-arrow in the link colour with its arrow left white: a tint would fill the
+// arrow too. The disc's grey takes the colour, the arrow's white stays, their edges blend.
+QPixmap linkArrow() {
+    QImage image = AppIcons::get(QStringLiteral("circleRightArrow")).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor link = QColor::fromRgba(AppColors::primary);
+    constexpr double discLightness = 0xBD / 255.0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() == 0) continue;
+            const double white = std::clamp((c.lightnessF() - discLightness) / (1 - discLightness), 0.0, 1.0);
+            image.setPixelColor(x, y, QColor::fromRgbF(float(link.redF() + (1 - link.redF()) * white),
+                                                       float(link.greenF() + (1 - link.greenF()) * white),
+                                                       float(link.blueF() + (1 - link.blueF()) * white), c.alphaF()));
+        }
+    return QPixmap::fromImage(image);
+}
+
+}  // namespace
+
+ErrorsSection::ErrorsSection(std::function<void(const CardAction&)> onAction, ConflictCardLinks links, QWidget* parent)
+    : Section(parent), _onAction(std::move(onAction)), _links(std::move(links)) {
     layout::Column{}.spacing(Space::l).into(_cards).attachTo(this);
 }
 
@@ -23,7 +52,9 @@ void ErrorsSection::render(const ErrorsSlice& slice) {
     state.customerConflict = slice.customerConflict;
     state.productConflicts = slice.productConflicts;
     state.productConflictsChecked = slice.productConflictsChecked;
-    for (const auto& card : errorCardsOf(state, slice.currency, slice.canDeleteSale)) _cards->addWidget(cardView(card));
+    const ConflictCardOffers offers{slice.canDeleteSale, slice.canOpenProduct && bool(_links.openProduct),
+                                    slice.canGoToProducts && bool(_links.goToProducts)};
+    for (const auto& card : errorCardsOf(state, slice.currency, offers)) _cards->addWidget(cardView(card));
     _cards->addStretch(1);
 }
 
@@ -36,12 +67,17 @@ QWidget* ErrorsSection::cardView(const ErrorCard& card) {
     view->setObjectName(QStringLiteral("errorCard"));
     view->setProperty("cardKind", card.kind);
     setSurface(view, Surface::card);
-    auto addRow = [&](const QStringList& cells, Tone tone) {
+    // `product`: the row's name opens that product's card.
+    auto addRow = [&](const QStringList& cells, Tone tone, const QString& product = {}) {
         QBoxLayout* row = nullptr;
         auto* line = layout::Row{}.spacing(Space::s).into(row).widget();
         line->setObjectName(QStringLiteral("errorCardRow"));
-        for (const auto& text : cells) {
-            auto* cell = styledText(text, TextStyle::bodySmall, tone);
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            if (i == 0 && !product.isEmpty()) {
+                row->addWidget(productLink(cells[i], product), 1);
+                continue;
+            }
+            auto* cell = styledText(cells[i], TextStyle::bodySmall, tone);
             cell->setWordWrap(true);
             row->addWidget(cell, 1);
         }
@@ -49,9 +85,16 @@ QWidget* ErrorsSection::cardView(const ErrorCard& card) {
         return line;
     };
     if (!card.columns.isEmpty()) addRow(card.columns, Tone::hint)->setObjectName(QStringLiteral("errorCardColumns"));
-    for (const auto& r : card.rows) addRow(r, Tone::strong);
+    for (std::size_t i = 0; i < card.rows.size(); ++i)
+        addRow(card.rows[i], Tone::strong, i < card.rowProducts.size() ? card.rowProducts[i] : QString());
     QBoxLayout* buttons = nullptr;
     auto* bar = layout::Row{}.spacing(Space::s).into(buttons).widget();
+    if (card.goToProducts && _links.goToProducts) {
+        auto* leave = button(l10n("ORDER_PRODUCT_CONFLICT_GO_TO_PRODUCTS"), ButtonKind::primary, [this] { _links.goToProducts(); },
+                             {.height = 48});
+        leave->setObjectName(QStringLiteral("errorCardButton"));
+        buttons->addWidget(leave, 1);
+    }
     for (const auto& b : card.buttons) {
         const CardAction action = b.action;
         auto* pressed = button(b.label, buttons->count() == 0 ? ButtonKind::primary : ButtonKind::secondary,
@@ -61,6 +104,26 @@ QWidget* ErrorsSection::cardView(const ErrorCard& card) {
     }
     body->addWidget(bar);
     return view;
+}
+
+QWidget* ErrorsSection::productLink(const QString& name, const QString& productId) {
+    auto* text = styledText(name, TextStyle::bodySmall, Tone::primary);
+    text->setWordWrap(true);
+    auto* arrow = new QLabel;
+    arrow->setPixmap(linkArrow());
+    auto* content = layout::Row{text, arrow, layout::stretch}.spacing(Space::xs).widget();
+    WidgetButton::Params p;
+    p.onTap = [this, productId] {
+        if (_links.openProduct) _links.openProduct(productId);
+    };
+    p.color = QColor::fromRgba(AppColors::transparent);
+    p.padding = QMargins(0, 0, 0, 0);
+    p.borderRadius = 0;
+    auto* link = new WidgetButton(content, p);
+    link->setObjectName(QStringLiteral("errorCardProductLink"));
+    link->setProperty("productId", productId);
+    link->setCursor(Qt::PointingHandCursor);
+    return link;
 }
 
 }  // namespace marvo::order_view

@@ -21,21 +21,32 @@ struct ErrorsSlice {
     bool productConflictsChecked = true;
     QString currency = QStringLiteral("UZS");
     bool canDeleteSale = true;
+    bool canOpenProduct = false;   // the product conflict card's names open the product
+    bool canGoToProducts = false;  // and it leads to the catalogue of refused products
     bool operator==(const ErrorsSlice&) const = default;
+};
+
+// Where the product conflict card leads out of the order view.
+struct ConflictCardLinks {
+    std::function<void(const QString& productId)> openProduct;
+    std::function<void()> goToProducts;
 };
 
 // The resolution cards of a refused order, one under the other. A button's action goes to
 // `onAction`; the section keeps nothing between renders.
 class ErrorsSection : public Section<ErrorsSlice> {
 public:
-    explicit ErrorsSection(std::function<void(const CardAction&)> onAction, QWidget* parent = nullptr);
+    explicit ErrorsSection(std::function<void(const CardAction&)> onAction, ConflictCardLinks links = {},
+                           QWidget* parent = nullptr);
 
 protected:
     void render(const ErrorsSlice& slice) override;
 
 private:
     QWidget* cardView(const ErrorCard& card);
+    QWidget* productLink(const QString& name, const QString& productId);
     std::function<void(const CardAction&)> _onAction;
+    ConflictCardLinks _links;
     QBoxLayout* _cards = nullptr;
 };
 

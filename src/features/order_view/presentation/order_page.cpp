@@ -61,7 +61,13 @@ OrderPage::OrderPage(std::shared_ptr<OrderBloc> bloc, OrderPageParams params, QW
     _switch = new CustomSwitch(switchParams());
     _switch->setObjectName(QStringLiteral("orderBodySwitch"));
     _details = new OrderDetailsSection;
-    _errors = new ErrorsSection([this](const CardAction& action) { onCardAction(action); });
+    ConflictCardLinks links;
+    if (_p.openProduct)
+        links.openProduct = [this](const QString& productId) {
+            _tasks.start(openProductFlow(productId), QStringLiteral("OrderPage: open product"));
+        };
+    if (_p.goToProducts) links.goToProducts = [this] { goToProducts(); };
+    _errors = new ErrorsSection([this](const CardAction& action) { onCardAction(action); }, std::move(links));
     _views = layout::stack({{QStringLiteral("loading"), new MainLoader},
                             {QStringLiteral("details"), layout::scroll(_details)},
                             {QStringLiteral("errors"), layout::scroll(_errors)}});
@@ -113,7 +119,8 @@ void OrderPage::render(const OrderState& state) {
     _details->present({order, state.cashbox ? state.cashbox->name : std::nullopt,
                        state.company && state.company->financesEnabled, _p.currency});
     _errors->present({order, state.errorSellers, state.customer, state.customerConflict, state.productConflicts,
-                      state.productConflictsChecked, _p.currency, _p.canDelete && !isActionLocked(order)});
+                      state.productConflictsChecked, _p.currency, _p.canDelete && !isActionLocked(order),
+                      static_cast<bool>(_p.openProduct), static_cast<bool>(_p.goToProducts)});
     auto params = _deleteButton->params();
     params.isDisabled = isActionLocked(order) || state.actionStatus == Progress::inProgress;
     _deleteButton->setParams(params);
@@ -244,6 +251,28 @@ QCoro::Task<> OrderPage::editFlow(OrderEntity order) {
     auto editing = _p.edit(this, std::move(order));
     const bool saved = co_await _tasks.guard(std::move(editing));
     if (saved) close(QStringLiteral("edited"));
+}
+
+QCoro::Task<> OrderPage::openProductFlow(QString productId) {
+    auto opening = _p.openProduct(this, std::move(productId));
+    const OpenedProduct opened = co_await _tasks.guard(std::move(opening));
+    switch (opened) {
+    case OpenedProduct::missing: AppFlashBar::show(this, l10n("PRODUCT_NOT_FOUND_IN_CATALOG"), FlashBarType::error); break;
+    case OpenedProduct::saved: AppFlashBar::show(this, l10n("PRODUCT_EDIT_SAVED"), FlashBarType::success); break;
+    case OpenedProduct::deleted:
+        // The card this sale waited on is gone: the sale's view goes with it.
+        AppFlashBar::show(window(), l10n("PRODUCT_DELETED"), FlashBarType::success);
+        close(QStringLiteral("deleted"));
+        break;
+    case OpenedProduct::closed: break;
+    }
+}
+
+void OrderPage::goToProducts() {
+    // The page may go with the route it was opened over: the way out is held here.
+    const auto leave = _p.goToProducts;
+    close(QString());
+    leave();
 }
 
 void OrderPage::close(const QString& result) {

@@ -29,6 +29,10 @@ namespace marvo::order_view {
 class ErrorsSection;
 class OrderDetailsSection;
 
+// What became of a product opened from the product conflict card: closed as it was, its card
+// corrected or deleted, or not stored here at all.
+enum class OpenedProduct { closed, saved, deleted, missing };
+
 struct OrderPageParams {
     QString orderId;
     QString companyId;
@@ -41,6 +45,11 @@ struct OrderPageParams {
     CustomerSearchSource searchCustomers;
     // Closes the page: "deleted", "edited", or empty text for the close button.
     std::function<void(const QString& result)> close;
+    // The product conflict card's ways out, for who may use the catalogue; empty: not offered.
+    // Opens a product's details over the page.
+    std::function<QCoro::Task<OpenedProduct>(QWidget* over, QString productId)> openProduct;
+    // Leaves for the catalogue of the products whose delivery failed (the page is closed first).
+    std::function<void()> goToProducts;
 };
 
 // One finished order: header and delivery state, the details (payments, cart, particulars) or
@@ -67,6 +76,8 @@ private:
     void onCardAction(const CardAction& action);
     QCoro::Task<> confirmDeletion(bool deleteLocal);
     QCoro::Task<> editFlow(OrderEntity order);
+    QCoro::Task<> openProductFlow(QString productId);
+    void goToProducts();
     // The replacement customer picked in the side sheet, confirmed in the dialog, sent to the controller.
     QCoro::Task<> replaceCustomerFlow(OrderEntity order);
     void close(const QString& result);

@@ -74,7 +74,8 @@ QCoro::Task<std::optional<QString>> registryName(CardSession session, QString ba
     co_return found ? found->name : std::nullopt;
 }
 
-QCoro::Task<> openCorrection(CardSession session, QWidget* context, QString productId) {
+QCoro::Task<std::optional<product_card::EditProductOutcome>> openCorrection(CardSession session, QWidget* context,
+                                                                            QString productId) {
     auto reading = session.db->dao<UserPermissionsDao>().get();
     const std::optional<UserPermissionsSnapshot> permissions = co_await std::move(reading);
     bool mayEdit = false;
@@ -85,14 +86,29 @@ QCoro::Task<> openCorrection(CardSession session, QWidget* context, QString prod
     }
     auto bloc = std::make_shared<product_card::EditProductBloc>(session.repository(), std::move(productId), mayEdit);
     auto shown = product_card::showEditProductFlow(context, bloc);
-    (void)co_await std::move(shown);
+    co_return co_await std::move(shown);
+}
+
+QCoro::Task<> correctionOnly(CardSession session, QWidget* context, QString productId) {
+    auto correcting = openCorrection(std::move(session), context, std::move(productId));
+    (void)co_await std::move(correcting);
+}
+
+CardSession cardSessionOf(ServiceLocator& locator) {
+    return {locator.tryGet<ProductsApiClient>(), locator.tryGet<FilesApiClient>(), locator.tryGet<MarvoSqliteDatabase>(),
+            locator.tryGet<OutboundIntentService>(), locator.tryGet<LocalStorage>()};
 }
 
 }  // namespace
 
 ProductCorrection productCorrection(ServiceLocator& locator) {
-    CardSession session{locator.tryGet<ProductsApiClient>(), locator.tryGet<FilesApiClient>(), locator.tryGet<MarvoSqliteDatabase>(),
-                        locator.tryGet<OutboundIntentService>(), locator.tryGet<LocalStorage>()};
+    CardSession session = cardSessionOf(locator);
+    if (!session.products || !session.db || !session.intents || !session.settings) return {};
+    return [session](QWidget* context, QString productId) { return correctionOnly(session, context, std::move(productId)); };
+}
+
+ProductCorrectionFlow productCorrectionFlow(ServiceLocator& locator) {
+    CardSession session = cardSessionOf(locator);
     if (!session.products || !session.db || !session.intents || !session.settings) return {};
     return [session](QWidget* context, QString productId) { return openCorrection(session, context, std::move(productId)); };
 }

@@ -14,6 +14,10 @@ class QWidget;
 
 namespace marvo {
 
+namespace product_card {
+enum class EditProductOutcome;
+}
+
 class ServiceLocator;
 
 // The customer form over `context` (shop id, first name to start with): the registered customer,
@@ -30,5 +34,9 @@ using CustomerFormOpener = std::function<QCoro::Task<std::optional<CustomerEntit
 // database, the queue or the back office. Correcting needs the signed-in user's "product-edit".
 using ProductCorrection = std::function<QCoro::Task<>(QWidget*, QString)>;
 [[nodiscard]] ProductCorrection productCorrection(ServiceLocator& locator);
+// The same page for a screen that acts on what became of the card: saved, deleted, or nothing
+// when the cashier left.
+using ProductCorrectionFlow = std::function<QCoro::Task<std::optional<product_card::EditProductOutcome>>(QWidget*, QString)>;
+[[nodiscard]] ProductCorrectionFlow productCorrectionFlow(ServiceLocator& locator);
 
 }  // namespace marvo

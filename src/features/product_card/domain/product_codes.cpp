@@ -32,6 +32,14 @@ std::optional<double> parseAmount(const QString& text) {
     return value;
 }
 
+std::optional<double> parseMarkup(const QString& text) {
+    const QString t = text.trimmed();
+    if (!t.startsWith(QLatin1Char('-'))) return parseAmount(t);
+    const std::optional<double> below = parseAmount(t.mid(1));
+    if (!below) return std::nullopt;
+    return -*below;
+}
+
 QString drawSku(const std::function<int(int)>& draw) {
     static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     QString sku;

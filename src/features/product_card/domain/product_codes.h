@@ -20,6 +20,8 @@ namespace marvo::product_card {
 // An amount as a cashier types it: digits with one decimal separator, a comma read as the point,
 // blanks ignored. Anything else is no amount.
 [[nodiscard]] std::optional<double> parseAmount(const QString& text);
+// A markup is read the same way with a leading minus allowed: under the cost it is below zero.
+[[nodiscard]] std::optional<double> parseMarkup(const QString& text);
 
 // Draws an article code of three capital letters, "-" and a number from 10000 to 99999;
 // `draw(n)` answers an integer from 0 to n - 1.

@@ -98,12 +98,25 @@ ProductFormFrame::ProductFormFrame(Params params, QWidget* parent) : QWidget(par
     for (QWidget* action : params.actions) headerRow->addWidget(action);
     auto* divider = new DashedRule;
     const Space side = params.pageMode ? Space::xxxl : Space::none;
+    _body = layout::stack(
+        {{QStringLiteral("form"),
+          layout::Row{_nav, layout::Cell{_scroller, 1}}.spacing(Space::xl).margins(side, Space::none, side, Space::none).widget()}});
+    if (params.placeholder)
+        _body->addPage(QStringLiteral("placeholder"),
+                       layout::Row{params.placeholder}.margins(side, Space::none, side, Space::none).widget());
     layout::Column{
         layout::Row{header}.margins(side, Space::none, side, Space::none),
         layout::Row{divider}.margins(side, Space::none, side, Space::none),
-        layout::Cell{layout::Row{_nav, layout::Cell{_scroller, 1}}.spacing(Space::xl).margins(side, Space::none, side, Space::none).widget(), 1},
+        layout::Cell{_body, 1},
     }.spacing(params.pageMode ? Space::l : Space::m).attachTo(this);
 }
+
+void ProductFormFrame::setPlaceholderShown(bool shown) {
+    if (!_body->page(QStringLiteral("placeholder"))) return;
+    _body->showPage(shown ? QStringLiteral("placeholder") : QStringLiteral("form"));
+}
+
+bool ProductFormFrame::placeholderShown() const { return _body->currentName() == QStringLiteral("placeholder"); }
 
 QWidget* ProductFormFrame::section(int index) const {
     return index >= 0 && index < static_cast<int>(_sections.size()) ? _sections[static_cast<std::size_t>(index)] : nullptr;

@@ -12,7 +12,10 @@ class QScrollArea;
 
 namespace marvo {
 class CustomButton;
+namespace layout {
+class NamedStack;
 }
+}  // namespace marvo
 
 namespace marvo::product_card {
 
@@ -54,6 +57,9 @@ public:
         std::vector<QWidget*> actions;
         std::vector<Section> sections;
         bool pageMode = false;  // the edit page: wider margins
+        // Shown in place of the navigation and the form while there is no form to show yet
+        // (the edit page while the card loads, or when it cannot be loaded); none: always the form.
+        QWidget* placeholder = nullptr;
     };
     explicit ProductFormFrame(Params params, QWidget* parent = nullptr);
 
@@ -64,6 +70,9 @@ public:
     // there was none (not again while one stays).
     void setErrorSection(std::optional<int> section);
     void scrollToSection(int index);
+    // The placeholder instead of the form (the header stays); without a placeholder, nothing.
+    void setPlaceholderShown(bool shown);
+    [[nodiscard]] bool placeholderShown() const;
 
     [[nodiscard]] int activeSection() const { return _nav->active(); }
     [[nodiscard]] ProductNav* navigation() const { return _nav; }
@@ -80,6 +89,7 @@ private:
     QScrollArea* _scroller = nullptr;
     CustomButton* _back = nullptr;
     QPropertyAnimation* _scrolling = nullptr;
+    layout::NamedStack* _body = nullptr;  // the form, and the placeholder when there is one
     std::optional<int> _errorSection;
 };
 

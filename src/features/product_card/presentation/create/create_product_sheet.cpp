@@ -13,6 +13,7 @@
 #include "features/product_card/presentation/create/product_characteristics_part.h"
 #include "features/product_card/presentation/create/product_free_price_card.h"
 #include "features/product_card/presentation/create/product_photo_section.h"
+#include "features/product_card/presentation/price_coupling.h"
 #include "features/product_card/presentation/product_form_frame.h"
 #include "features/product_card/presentation/create/shop_stock_table.h"
 #include "shared/presentation/buttons/custom_switch.h"
@@ -98,6 +99,7 @@ CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, 
     _quantity = field("PRODUCT_QUANTITY", "PRODUCT_AMOUNT_HINT");
     _markup = field("PRODUCT_MARKUP", "PRODUCT_AMOUNT_HINT");
     _wholesale = field("PRODUCT_WHOLESALE_PRICE", "PRODUCT_AMOUNT_HINT");
+    _coupling = new PriceCoupling(_supply->lineEdit(), _markup->lineEdit(), _retail->lineEdit(), this);
     _unit = new QComboBox;
     _unit->setObjectName(QStringLiteral("createProductUnit"));
     _characteristics = new ProductCharacteristicsPart(
@@ -147,6 +149,7 @@ CreateProductSheet::~CreateProductSheet() { controller().close(); }
 void CreateProductSheet::render(const CreateProductState& state) {
     const bool ready = state.status != CreateProductStatus::loading;
     if (ready && !_prefilled) prefill(state);
+    _coupling->setExchangeRate(state.exchangeRate);
     if (state.generatedSku && state.generatedSku != _shownSku) {
         _shownSku = state.generatedSku;
         _sku->setText(*state.generatedSku);
@@ -235,7 +238,7 @@ void CreateProductSheet::submit() {
             if (stock.shopId == controller().shopId() && cell && cell->text().trimmed().isEmpty()) stock.quantity = e.quantity.value_or(0);
         }
     }
-    e.markup = amountOf(_markup);
+    e.markup = parseMarkup(_markup->lineEdit()->text());
     e.wholesalePrice = amountOf(_wholesale);
     const ProductCharacteristicsPart::Chosen chosen = _characteristics->chosen();
     if (chosen.brand) {

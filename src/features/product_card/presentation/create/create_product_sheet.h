@@ -27,6 +27,7 @@ class ProductCharacteristicsPart;
 class ProductFreePriceCard;
 class ProductPhotoSection;
 class ProductFormFrame;
+class PriceCoupling;
 class ShopStockTable;
 
 // "Kilogram (kg)", or the bare name without a short one.
@@ -47,6 +48,7 @@ public:
     [[nodiscard]] CustomTextField* skuField() const { return _sku; }
     [[nodiscard]] CustomTextField* supplyField() const { return _supply; }
     [[nodiscard]] CustomTextField* retailField() const { return _retail; }
+    [[nodiscard]] CustomTextField* markupField() const { return _markup; }
     [[nodiscard]] CustomTextField* quantityField() const { return _quantity; }
     [[nodiscard]] QComboBox* unitBox() const { return _unit; }
     [[nodiscard]] ProductCharacteristicsPart* characteristics() const { return _characteristics; }
@@ -95,6 +97,7 @@ private:
     CustomTextField* _retail = nullptr;
     CustomTextField* _quantity = nullptr;
     CustomTextField* _markup = nullptr;
+    PriceCoupling* _coupling = nullptr;  // retail price and markup in step
     CustomTextField* _wholesale = nullptr;
     QComboBox* _unit = nullptr;
     ProductCharacteristicsPart* _characteristics = nullptr;

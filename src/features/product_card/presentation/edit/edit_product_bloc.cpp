@@ -46,12 +46,34 @@ QCoro::Task<> EditProductBloc::onCustomFieldValuesRequested(EditProductCustomFie
 }
 
 QCoro::Task<> EditProductBloc::onStarted(Emit emit) {
-    auto loading = _repository->loadOfflineProduct(_productId);
-    const std::optional<OfflineProductEntity> product = co_await emit.guard(std::move(loading));
-    auto counting = _repository->loadOfflineProductOrderCount(_productId);
-    const int orders = co_await emit.guard(std::move(counting));
-    auto rate = _repository->loadExchangeRate();
-    const double exchangeRate = co_await emit.guard(std::move(rate));
+    // The card, the sales that use it and the rate its prices are coupled at; without them there
+    // is nothing to correct.
+    auto loading = attempt(_repository->loadOfflineProduct(_productId));
+    const Attempt<std::optional<OfflineProductEntity>> loaded = co_await emit.guard(std::move(loading));
+    std::exception_ptr failure = loaded.failure;
+    const std::optional<OfflineProductEntity> product = loaded.value.value_or(std::nullopt);
+    int orders = 0;
+    double exchangeRate = 1;
+    if (!failure && product) {
+        auto counting = attempt(_repository->loadOfflineProductOrderCount(_productId));
+        const Attempt<int> counted = co_await emit.guard(std::move(counting));
+        failure = counted.failure;
+        orders = counted.value.value_or(0);
+    }
+    if (!failure && product) {
+        auto rate = attempt(_repository->loadExchangeRate());
+        const Attempt<double> rated = co_await emit.guard(std::move(rate));
+        failure = rated.failure;
+        exchangeRate = rated.value.value_or(1);
+    }
+    if (failure || !product) {
+        auto next = emit.state();
+        if (failure) Log::e(QStringLiteral("EditProductBloc: the card could not be loaded"), failure);
+        next.status = failure ? EditProductStatus::failed : EditProductStatus::missing;
+        next.loadFailure = failure ? l10n("PRODUCT_EDIT_LOAD_FAILED") : l10n("PRODUCT_EDIT_LOCKED");
+        emit(next);
+        co_return;
+    }
     auto next = emit.state();
     // The pickers' lists; one that cannot be read is offered empty.
     auto units = valueOrNothing(_repository->loadMeasurementUnits(), QStringLiteral("EditProductBloc: units"));
@@ -67,7 +89,7 @@ QCoro::Task<> EditProductBloc::onStarted(Emit emit) {
     next.product = product;
     next.unsentOrders = orders;
     next.exchangeRate = exchangeRate;
-    next.status = product ? EditProductStatus::ready : EditProductStatus::missing;
+    next.status = EditProductStatus::ready;
     emit(next);
 }
 
@@ -75,6 +97,18 @@ QCoro::Task<> EditProductBloc::onSave(EditProductSaveRequested event, Emit emit)
     if (emit.state().status != EditProductStatus::ready || !emit.state().product) co_return;
     if (!_mayEdit) {
         emit.effect(EditProductRefusedEffect{l10n("PRODUCT_EDIT_NOT_PERMITTED")});
+        co_return;
+    }
+    // Every attempt tells which inputs are missing; a valid one clears what an earlier one marked.
+    const double sold = emit.state().product->soldQuantity;
+    const EditProductInputErrors errors{event.name.trimmed().isEmpty(),        event.sku.trimmed().isEmpty(),
+                                        event.barcode.trimmed().isEmpty(),     event.supplyPrice.value_or(0) <= 0,
+                                        event.retailPrice.value_or(0) <= 0,    event.quantity.value_or(0) + sold <= 0};
+    auto marked = emit.state();
+    marked.inputErrors = errors;
+    emit(marked);
+    if (errors.any()) {
+        emit.effect(EditProductRefusedEffect{l10n("FILL_ALL_FIELDS")});
         co_return;
     }
     OfflineProductEntity edited = *emit.state().product;

@@ -18,12 +18,24 @@ class ProductCardRepository;
 // What became of a refused offline card opened for correction.
 enum class EditProductOutcome { saved, deleted };
 
-enum class EditProductStatus { loading, ready, missing, inProgress };
+// `missing`: no card made offline under the id; `failed`: the card could not be read.
+enum class EditProductStatus { loading, ready, missing, failed, inProgress };
 // What an `inProgress` status is doing: the header shows it on that action's button.
 enum class EditProductAction { none, saving, deleting };
 
+// The inputs the last save found empty or not positive; a valid save clears them all.
+struct EditProductInputErrors {
+    bool name = false, sku = false, barcode = false;
+    bool supply = false, retail = false;  // not above 0
+    bool quantity = false;                // the stock with what was sold of it not above 0
+    [[nodiscard]] bool any() const { return name || sku || barcode || supply || retail || quantity; }
+    bool operator==(const EditProductInputErrors&) const = default;
+};
+
 struct EditProductState {
     EditProductStatus status = EditProductStatus::loading;
+    QString loadFailure;  // why the card is `missing` or `failed`, translated
+    EditProductInputErrors inputErrors;
     EditProductAction running = EditProductAction::none;
     std::optional<OfflineProductEntity> product;
     int unsentOrders = 0;  // unsent sales that use the card and keep it from being deleted
@@ -44,7 +56,7 @@ struct EditProductState {
                 if (!o.customFieldValues.contains(id) || o.customFieldValues.at(id).size() != values.size()) return false;
             return true;
         };
-        return status == o.status && running == o.running && product == o.product && unsentOrders == o.unsentOrders && generatedSku == o.generatedSku && exchangeRate == o.exchangeRate &&
+        return status == o.status && loadFailure == o.loadFailure && inputErrors == o.inputErrors && running == o.running && product == o.product && unsentOrders == o.unsentOrders && generatedSku == o.generatedSku && exchangeRate == o.exchangeRate &&
                units == o.units && brands.size() == o.brands.size() && suppliers.size() == o.suppliers.size() &&
                categoryTree == o.categoryTree && customFields == o.customFields && sameValues() &&
                loadingCustomFieldIds == o.loadingCustomFieldIds;

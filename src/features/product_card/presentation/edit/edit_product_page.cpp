@@ -16,6 +16,7 @@
 #include "features/product_card/presentation/create/product_characteristics_part.h"
 #include "features/product_card/presentation/create/product_free_price_card.h"
 #include "features/product_card/presentation/create/shop_stock_table.h"
+#include "features/product_card/presentation/price_coupling.h"
 #include "features/product_card/presentation/product_form_frame.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -25,6 +26,7 @@
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/widgets/state_views.h"
 
 namespace marvo::product_card {
 
@@ -61,9 +63,9 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
     _orders = styledText(QString(), TextStyle::bodySmall, Tone::danger);
     _orders->setWordWrap(true);
     // The header's actions, as on the create sheet: deleting, then saving.
-    _save = button(l10n("PRODUCT_SAVE"), ButtonKind::primary, [this] { save(); }, {.width = 160, .height = 48});
+    _save = button(l10n("APPLY"), ButtonKind::primary, [this] { save(); }, {.width = 160, .height = 48});
     _save->setObjectName(QStringLiteral("editProductSave"));
-    _delete = button(l10n("PRODUCT_DELETE"), ButtonKind::danger, [this] { controller().add(EditProductDeleteRequested{}); },
+    _delete = button(l10n("DELETE"), ButtonKind::danger, [this] { controller().add(EditProductDeleteRequested{}); },
                      {.width = 160, .height = 48});
     _delete->setObjectName(QStringLiteral("editProductDelete"));
     _freePriceCard = new ProductFreePriceCard(false, [this](bool on) {
@@ -92,14 +94,24 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
         layout::Row{layout::Cell{_quantity, 1}, layout::Cell{layout::Column{layout::stretch, _sold}.widget(), 1}}.spacing(Space::l),
         _orders,
     }.spacing(Space::l).widget();
-    _frame = new ProductFormFrame({.title = l10n("EDIT_PRODUCT_TITLE"),
+    // Until the card is there: a loader, or why it cannot be corrected.
+    _loadFailure = styledText(QString(), TextStyle::body, Tone::normal);
+    _loadFailure->setObjectName(QStringLiteral("editProductLoadFailure"));
+    _loadFailure->setAlignment(Qt::AlignCenter);
+    _loadFailure->setWordWrap(true);
+    _placeholder = layout::stack({{QStringLiteral("loading"), new MainLoader},
+                                  {QStringLiteral("failed"), layout::Column{layout::stretch, _loadFailure, layout::stretch}.widget()}});
+    _placeholder->setObjectName(QStringLiteral("editProductPlaceholder"));
+    _coupling = new PriceCoupling(_supply->lineEdit(), _markup->lineEdit(), _retail->lineEdit(), this);
+    _frame = new ProductFormFrame({.title = l10n("PRODUCT_EDIT_TITLE"),
                                    .onBack = [this] { closeSheet(); },
                                    .actions = {_delete, _save},
                                    .sections = {{l10n("TAB_MAIN"), main},
                                                 {l10n("TAB_PRICES"), prices},
                                                 {l10n("TAB_STOCKS"), stocks},
                                                 {l10n("TAB_CHARACTERISTICS"), _characteristics}},
-                                   .pageMode = true});
+                                   .pageMode = true,
+                                   .placeholder = _placeholder});
     layout::Column{layout::Cell{_frame, 1}}.margins(Space::xxl).attachTo(this);
     controller().add(EditProductStarted{});
     start();
@@ -109,6 +121,22 @@ EditProductPage::~EditProductPage() { controller().close(); }
 
 void EditProductPage::render(const EditProductState& state) {
     if (state.product && !_filled) fill(state);
+    const bool failed = state.status == EditProductStatus::missing || state.status == EditProductStatus::failed;
+    _frame->setPlaceholderShown(!_filled);
+    _placeholder->showPage(failed ? QStringLiteral("failed") : QStringLiteral("loading"));
+    _loadFailure->setText(state.loadFailure.isEmpty() ? l10n("PRODUCT_EDIT_LOAD_FAILED") : state.loadFailure);
+    // The inputs the last save refused, and the first section that holds one.
+    const EditProductInputErrors& errors = state.inputErrors;
+    _name->setHasError(errors.name);
+    _sku->setHasError(errors.sku);
+    _barcode->setHasError(errors.barcode);
+    _supply->setHasError(errors.supply);
+    _retail->setHasError(errors.retail);
+    _quantity->setHasError(errors.quantity);
+    _frame->setErrorSection(errors.name || errors.sku || errors.barcode ? std::optional(0)
+                            : errors.supply || errors.retail        ? std::optional(1)
+                            : errors.quantity                       ? std::optional(2)
+                                                                    : std::nullopt);
     if (state.generatedSku && state.generatedSku != _shownSku) {
         _shownSku = state.generatedSku;
         _sku->setText(*state.generatedSku);
@@ -125,7 +153,7 @@ void EditProductPage::render(const EditProductState& state) {
                                             : QString());
     _orders->setVisible(state.unsentOrders > 0);
     // The running action shows its progress and the other one waits.
-    const bool noCard = state.status == EditProductStatus::loading || state.status == EditProductStatus::missing;
+    const bool noCard = state.status == EditProductStatus::loading || failed;
     for (auto [b, action, other] : {std::tuple{_save, EditProductAction::saving, EditProductAction::deleting},
                                     std::tuple{_delete, EditProductAction::deleting, EditProductAction::saving}}) {
         auto p = b->params();
@@ -138,6 +166,7 @@ void EditProductPage::render(const EditProductState& state) {
 void EditProductPage::fill(const EditProductState& state) {
     _filled = true;
     const OfflineProductEntity& product = *state.product;
+    _coupling->setExchangeRate(state.exchangeRate);
     _name->setText(product.name);
     _sku->setText(product.sku);
     _barcode->setText(product.barcode);
@@ -175,7 +204,7 @@ void EditProductPage::save() {
     EditProductSaveRequested e{_name->lineEdit()->text(), _sku->lineEdit()->text(), _barcode->lineEdit()->text(),
                                parseAmount(_supply->lineEdit()->text()), parseAmount(_retail->lineEdit()->text()),
                                parseAmount(_quantity->lineEdit()->text()), _freePrice,
-                               parseAmount(_markup->lineEdit()->text()), parseAmount(_wholesale->lineEdit()->text())};
+                               parseMarkup(_markup->lineEdit()->text()), parseAmount(_wholesale->lineEdit()->text())};
     if (_unit->currentIndex() > 0) e.unitId = _unit->currentData().toString();  // none picked: the stored unit stays
     const ProductCharacteristicsPart::Chosen chosen = _characteristics->chosen();
     if (chosen.brand) e.brandId = chosen.brand->key;

@@ -17,6 +17,9 @@ class QLabel;
 namespace marvo {
 class CustomButton;
 class CustomTextField;
+namespace layout {
+class NamedStack;
+}
 }  // namespace marvo
 
 namespace marvo::product_card {
@@ -24,6 +27,7 @@ namespace marvo::product_card {
 class ProductCharacteristicsPart;
 class ProductFormFrame;
 class ProductFreePriceCard;
+class PriceCoupling;
 
 // The page that corrects or deletes a refused offline card: its codes, prices (with the free
 // price) and the stock of its shop (with what was sold of it), and how many unsent sales still
@@ -38,6 +42,11 @@ public:
     [[nodiscard]] CustomTextField* quantityField() const { return _quantity; }
     [[nodiscard]] CustomTextField* skuField() const { return _sku; }
     [[nodiscard]] CustomTextField* markupField() const { return _markup; }
+    [[nodiscard]] CustomTextField* supplyField() const { return _supply; }
+    [[nodiscard]] CustomTextField* retailField() const { return _retail; }
+    [[nodiscard]] CustomTextField* barcodeField() const { return _barcode; }
+    [[nodiscard]] layout::NamedStack* placeholder() const { return _placeholder; }
+    [[nodiscard]] QLabel* loadFailureLabel() const { return _loadFailure; }
     [[nodiscard]] CustomTextField* wholesaleField() const { return _wholesale; }
     [[nodiscard]] CustomButton* generateSkuButton() const { return _generate; }
     [[nodiscard]] CustomButton* saveButton() const { return _save; }
@@ -79,6 +88,9 @@ private:
     ProductCharacteristicsPart* _characteristics = nullptr;
     ProductFormFrame* _frame = nullptr;
     ProductFreePriceCard* _freePriceCard = nullptr;
+    layout::NamedStack* _placeholder = nullptr;
+    QLabel* _loadFailure = nullptr;
+    PriceCoupling* _coupling = nullptr;
     bool _freePrice = false;
     TaskScope _tasks;
 };

@@ -1,0 +1,39 @@
+#include "features/product_card/presentation/price_coupling.h"
+
+#include <QLineEdit>
+
+#include "core/utils/extensions/format_number.h"
+#include "features/product_card/domain/product_codes.h"
+
+namespace marvo::product_card {
+
+namespace {
+
+double amountIn(const QLineEdit* field) { return field ? parseAmount(field->text()).value_or(0) : 0; }
+// A written markup goes below zero when the retail price is under the cost: it reads back so.
+double markupIn(const QLineEdit* field) { return field ? parseMarkup(field->text()).value_or(0) : 0; }
+
+}  // namespace
+
+PriceCoupling::PriceCoupling(QLineEdit* supply, QLineEdit* markup, QLineEdit* retail, QObject* parent)
+    : QObject(parent), _supply(supply), _markup(markup), _retail(retail) {
+    connect(supply, &QLineEdit::textEdited, this, [this] { fromSupplyAndMarkup(); });
+    connect(markup, &QLineEdit::textEdited, this, [this] { fromSupplyAndMarkup(); });
+    connect(retail, &QLineEdit::textEdited, this, [this] { fromRetail(); });
+}
+
+void PriceCoupling::fromSupplyAndMarkup() {
+    if (_writing || !_retail) return;
+    _writing = true;
+    _retail->setText(FormatNumber::formatNumber(retailFromMarkup(amountIn(_supply), markupIn(_markup), _rate)));
+    _writing = false;
+}
+
+void PriceCoupling::fromRetail() {
+    if (_writing || !_markup) return;
+    _writing = true;
+    _markup->setText(FormatNumber::formatNumber(markupFromRetail(amountIn(_supply), amountIn(_retail), _rate)));
+    _writing = false;
+}
+
+}  // namespace marvo::product_card

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QLineEdit;
+
+namespace marvo::product_card {
+
+// Keeps a card form's retail price and markup in step as the cashier types, through the supply
+// price converted at the exchange rate: an edit of the supply price or of the markup rewrites the
+// retail price, an edit of the retail price rewrites the markup. What a field does not read as a
+// number counts as 0; a rewritten price has its thousands spaced and at most three decimals. The
+// wholesale price is not coupled, and a text the form puts in itself (not typed) rewrites nothing.
+class PriceCoupling : public QObject {
+public:
+    PriceCoupling(QLineEdit* supply, QLineEdit* markup, QLineEdit* retail, QObject* parent);
+    void setExchangeRate(double rate) { _rate = rate; }
+
+private:
+    void fromSupplyAndMarkup();
+    void fromRetail();
+
+    QPointer<QLineEdit> _supply;
+    QPointer<QLineEdit> _markup;
+    QPointer<QLineEdit> _retail;
+    double _rate = 1;
+    bool _writing = false;  // a field is being rewritten: its own change rewrites nothing back
+};
+
+}  // namespace marvo::product_card

@@ -1,0 +1,83 @@
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "features/product_card/presentation/price_coupling.h"
+
+namespace marvo::test::price_coupling_test {
+namespace {
+
+using namespace product_card;
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+// The three coupled fields of a card form, typed into as a cashier does.
+struct Prices {
+    QWidget form;
+    QLineEdit* supply = new QLineEdit(&form);
+    QLineEdit* markup = new QLineEdit(&form);
+    QLineEdit* retail = new QLineEdit(&form);
+    QLineEdit* wholesale = new QLineEdit(&form);
+    PriceCoupling coupling{supply, markup, retail, &form};
+
+    explicit Prices(double rate) { coupling.setExchangeRate(rate); }
+    void type(QLineEdit* field, const char* text) {
+        field->selectAll();
+        QTest::keyClicks(field, s(text));
+    }
+};
+
+// Each typed field rewrites the other through the supply price at the rate; what reads as no
+// number counts as 0, and a written price has its thousands spaced and at most three decimals.
+TEST(PriceCoupling, theRetailPriceAndTheMarkupFollowWhatIsTyped) {
+    struct Step {
+        const char* field;  // "supply", "markup" or "retail"
+        const char* typed;
+    };
+    struct Case {
+        const char* name;
+        double rate;
+        std::vector<Step> steps;
+        const char* markup;
+        const char* retail;
+    };
+    const std::vector<Case> cases{
+        {"supply then markup", 12000, {{"supply", "10"}, {"markup", "25"}}, "25", "150 000"},
+        {"the retail price gives the markup", 12000, {{"supply", "10"}, {"retail", "150000"}}, "25", "150000"},
+        {"the supply price alone gives the cost", 1, {{"supply", "1234.5678"}}, "", "1 234.568"},
+        {"without a supply price the markup is 0", 1, {{"retail", "500"}}, "0", "500"},
+        {"a zero rate gives no retail price", 0, {{"supply", "10"}, {"markup", "40"}}, "40", "0"},
+        {"a comma is the point", 1, {{"supply", "2,5"}, {"markup", "100"}}, "100", "5"},
+        {"below the cost the markup goes negative and reads back so", 1,
+         {{"supply", "10"}, {"retail", "9"}, {"supply", "20"}}, "-10", "18"},
+        {"a markup that is no number counts as 0", 1, {{"supply", "40"}, {"markup", "abc"}}, "abc", "40"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prices p(c.rate);
+        for (const auto& step : c.steps) {
+            const std::string field = step.field;
+            p.type(field == "supply" ? p.supply : field == "markup" ? p.markup : p.retail, step.typed);
+        }
+        EXPECT_EQ(p.markup->text(), s(c.markup));
+        EXPECT_EQ(p.retail->text(), s(c.retail));
+        EXPECT_EQ(p.wholesale->text(), QString()) << "the wholesale price is not coupled";
+    }
+}
+
+// What the form fills in itself (a stored card's prices) rewrites nothing; only typing does.
+TEST(PriceCoupling, pricesTheFormPutsInRewriteNothing) {
+    Prices p(1);
+    p.retail->setText(s("15000"));
+    p.markup->setText(s("30"));
+    p.supply->setText(s("12000"));
+    EXPECT_EQ(p.retail->text(), s("15000"));
+    EXPECT_EQ(p.markup->text(), s("30"));
+    p.type(p.markup, "50");
+    EXPECT_EQ(p.retail->text(), s("18 000"));
+}
+
+}  // namespace
+}  // namespace marvo::test::price_coupling_test
