@@ -336,7 +336,8 @@ TEST(CatalogPage, permissionsDecideTheScreenItsSupplyPricesStatisticsAndExport) 
             priceTexts << label->text();
         EXPECT_EQ(priceTexts.contains(l10n("SUPPLY_PRICE")), c.supply);
         EXPECT_EQ(priceTexts.contains(l10n("MARKUP")), c.supply);
-        EXPECT_EQ(priceTexts.contains(FormatNumber::formatNumber(60.0)), c.supply) << "Apple's supply price in shop s1";
+        EXPECT_EQ(priceTexts.contains(FormatNumber::formatNumber(60.0) + QStringLiteral(" UZS")), c.supply)
+            << "Apple's supply price in shop s1";
     }
 }
 
