@@ -5,8 +5,9 @@
 //   - a one-word search, the next page, a header sort by name and by retail price, another tab;
 //   - the store's page and count alone, and the tab labels' figures with the statistics (read
 //     apart from the pages, once per search or filter), so that each share shows.
-// Each figure is the median (and the slowest) of fresh reads (MARVO_BENCH_RUNS of them, 30 unless set) after one read that warms the caches
-// and the sale index. Reports; asserts nothing. Run from a Release build: build/rel/bench/catalog_bench
+// Each figure is the median (and the slowest) of fresh reads (MARVO_BENCH_RUNS of them, 30 unless set) after one read that warms the caches,
+// with the sale index read first (as a running till has it). Reports; asserts nothing. Run from a Release build:
+// build/rel/bench/catalog_bench
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/product_sale_index.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "features/catalog/data/catalog_repository_impl.h"
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     auto db = bench::openCatalogue(dir, size);
     storeShops(*db);
+    runSync(db->dao<ProductSearchDao>().prepareSaleSearch());
+    std::printf("sale index ready: %s\n", db->dao<ProductSearchDao>().saleIndex()->ready() ? "yes" : "no");
     CatalogRepositoryImpl repo{*db, db->dao<ProductSearchDao>(), db->dao<ShopDao>(),
                                [] { return std::optional<QString>(QStringLiteral("shop-1")); }};
     const auto page = [&](CatalogSearchFilter filter) {

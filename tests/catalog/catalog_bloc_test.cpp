@@ -306,6 +306,10 @@ TEST(CatalogBloc, pagesNeverWaitForTheFigures) {
     ASSERT_EQ(f.repo->pendingFigures.size(), 4U);
     EXPECT_EQ(f.bloc->state().statisticsStatus, RequestStatus::success);
     EXPECT_EQ(f.bloc->state().statistics.totalCount, 103);
+    CatalogStatistics changed = ScriptedCatalog::figuresFor(f.withQuery("egg"));
+    changed.totalCount = 99;
+    f.repo->pendingFigures[3].complete(changed);
+    EXPECT_EQ(f.bloc->state().statistics.totalCount, 99);
 }
 
 TEST(CatalogBloc, nothingIsReadAfterClose) {
