@@ -94,6 +94,11 @@ TEST(CatalogStockCoverage, theCountsFollowEveryKindOfWrite) {
         EXPECT_TRUE(sameCounts(kept, rows)) << c.what << ": kept " << describe(kept).toStdString() << ", rows "
                                             << describe(rows).toStdString();
     }
+    // A trigger gone (its table made again, say) while rows were written: the next read counts afresh.
+    change(*f.t.db, "products", QStringLiteral("drop trigger catalog_row_counts_product_after_insert"));
+    putProducts(*f.t.db, {catalogProduct("n2", "Newer", "2024-02-02", {{"s1", 1, 1, 0, 0}})});
+    runSync(f.repo.getProducts({}));
+    EXPECT_TRUE(sameCounts(storedCounts(*f.t.db), countedRows(*f.t.db))) << describe(storedCounts(*f.t.db)).toStdString();
 }
 
 // While the till's shop stocks every product the page comes from the sale index; once a product

@@ -68,13 +68,15 @@ WHEN OLD.shop_id IS NOT NULL BEGIN
 END;
 )sql";
 
-// The last trigger of the script stands for the whole set.
-constexpr const char* lastTrigger = "catalog_row_counts_stock_after_delete";
+// Every trigger of the script and both tables: a table made again (its triggers go with it)
+// makes the counts again from the rows.
+constexpr int objects = 11;
 
 bool present(Sql& sql) {
-    const auto found = sql.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
-                                  {QString::fromLatin1(lastTrigger)});
-    return found && std::get<qint64>(*found) == 1;
+    const auto found = sql.scalar(QStringLiteral(
+        "SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name LIKE 'catalog\\_row\\_counts\\_%' ESCAPE '\\')"
+        " OR (type = 'table' AND name IN ('catalog_row_counts', 'catalog_row_replacing'))"));
+    return found && std::get<qint64>(*found) == objects;
 }
 
 }  // namespace
