@@ -3,10 +3,11 @@
 // page's controller asks, with the till in "shop-1" of three shops:
 //   - opening: the all tab, its first page of 10 by creation time and the count;
 //   - a one-word search, the next page, a header sort by name and by retail price, another tab;
-//   - the store's page and count alone, and the count with the tab labels and statistics alone (a
-//     page past the end), so that each share of a read shows.
-// Each figure is the median (and the slowest) of fresh reads (MARVO_BENCH_RUNS of them, 30 unless set) after one read that warms the caches
-// and the sale index. Reports; asserts nothing. Run from a Release build: build/rel/bench/catalog_bench
+//   - the store's page and count alone, and the tab labels' figures with the statistics (read
+//     apart from the pages, once per search or filter), so that each share shows.
+// Each figure is the median (and the slowest) of fresh reads (MARVO_BENCH_RUNS of them, 30 unless set) after one read that warms the caches,
+// with the sale index read first (as a running till has it). Reports; asserts nothing. Run from a Release build:
+// build/rel/bench/catalog_bench
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/product_sale_index.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "features/catalog/data/catalog_repository_impl.h"
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     auto db = bench::openCatalogue(dir, size);
     storeShops(*db);
+    runSync(db->dao<ProductSearchDao>().prepareSaleSearch());
+    std::printf("sale index ready: %s\n", db->dao<ProductSearchDao>().saleIndex()->ready() ? "yes" : "no");
     CatalogRepositoryImpl repo{*db, db->dao<ProductSearchDao>(), db->dao<ShopDao>(),
                                [] { return std::optional<QString>(QStringLiteral("shop-1")); }};
     const auto page = [&](CatalogSearchFilter filter) {
@@ -87,7 +91,7 @@ int main(int argc, char** argv) {
             const CatalogPageResult result = runSync(repo.getProducts(filter));
             return QStringLiteral("%1 rows, %2 listed, first %3")
                 .arg(result.products.size())
-                .arg(result.stats.count)
+                .arg(result.count)
                 .arg(result.products.empty() ? QString() : result.products.front().id);
         };
     };
@@ -128,11 +132,14 @@ int main(int argc, char** argv) {
     timed("store alone: page 1 and count, all tab", 30, storePage({}));
     timed("store alone: page 1 and count, \"milk\"", 30, storePage(QStringLiteral("milk")));
 
-    // The tab labels and statistics (with the count): a page past the end reads no products.
-    CatalogSearchFilter figures = opening();
-    figures.page = 1000000000;
-    timed("count, tab counts and statistics: all tab", 100, page(figures));
-    figures.query = QStringLiteral("milk");
-    timed("count, tab counts and statistics: \"milk\"", 100, page(figures));
+    // The tab labels' figures and the statistics, as the page reads them beside its pages.
+    const auto figures = [&](CatalogSearchFilter filter) {
+        return [&repo, filter] {
+            const CatalogStatistics stats = runSync(repo.getStatistics(filter));
+            return QStringLiteral("%1 listed, %2 units").arg(stats.totalCount).arg(stats.allQuantity, 0, 'f', 0);
+        };
+    };
+    timed("tab counts and statistics: all tab", 100, figures(opening()));
+    timed("tab counts and statistics: \"milk\"", 100, figures(search));
     return 0;
 }

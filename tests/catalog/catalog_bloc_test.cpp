@@ -50,6 +50,26 @@ public:
         CatalogPageResult given = co_await later.future();
         co_return given;
     }
+    // The figures asked for, and answers held back while `holdFigures`.
+    std::vector<CatalogSearchFilter> figuresAsked;
+    std::deque<Completer<CatalogStatistics>> pendingFigures;
+    bool holdFigures = false;
+    QCoro::Task<CatalogStatistics> getStatistics(CatalogSearchFilter filter) override {
+        figuresAsked.push_back(filter);
+        CatalogStatistics answer = figuresFor(filter);
+        if (!holdFigures) co_return answer;
+        Completer<CatalogStatistics> later;
+        pendingFigures.push_back(later);
+        CatalogStatistics given = co_await later.future();
+        co_return given;
+    }
+    // Figures that tell the searches apart.
+    static CatalogStatistics figuresFor(const CatalogSearchFilter& filter) {
+        CatalogStatistics stats;
+        stats.totalCount = 100 + filter.query.size() + qint64(filter.brandIds.size()) * 10;
+        stats.allQuantity = 7;
+        return stats;
+    }
     Stream<bool> watchProducts() override { return changes; }
     Stream<PermissionsBySlug> watchPermissions() override { return permissions; }
     QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString) override { co_return std::nullopt; }
@@ -70,7 +90,7 @@ public:
         CatalogProductEntity p;
         p.id = filter.query.isEmpty() ? QStringLiteral("all") : filter.query;
         page.products.push_back(p);
-        page.stats.count = 1;
+        page.count = 1;
         return page;
     }
 
@@ -205,6 +225,91 @@ TEST(CatalogBloc, changesInTheDatabaseReadThePageAgainOnceTheyAreQuiet) {
     ASSERT_EQ(f.repo->asked.size(), 2U);
     EXPECT_EQ(f.repo->asked[1].filter.query, QStringLiteral("milk"));
     EXPECT_EQ(f.repo->asked[1].atMs, 300 + 900 + 800 + 300);
+}
+
+// The figures depend on the search and the filter's narrowing alone: another page, page size,
+// tab or sort reads none; a search, a filter or a change of the store does.
+TEST(CatalogBloc, figuresAreReadOnlyWhenTheSearchTheFilterOrTheStoreChanges) {
+    BlocFixture f;
+    f.bloc->add(GetCatalogProducts{f.withQuery("milk")});
+    f.time.advance(300ms);
+    ASSERT_EQ(f.repo->figuresAsked.size(), 1U);
+    EXPECT_EQ(f.bloc->state().statisticsStatus, RequestStatus::success);
+    EXPECT_EQ(f.bloc->state().statistics.totalCount, 104);
+    EXPECT_EQ(f.bloc->state().statistics.count, 1);  // the page's count stays beside them
+    f.bloc->add(ChangeCatalogPage{2});
+    f.time.advance(300ms);
+    f.bloc->add(SortCatalog{CatalogSortColumn::retailPrice});
+    f.time.advance(300ms);
+    f.bloc->add(ChangeCatalogTab{1});
+    f.time.advance(300ms);
+    f.bloc->add(ChangeCatalogLimit{50});
+    f.time.advance(300ms);
+    EXPECT_EQ(f.repo->asked.size(), 5U);
+    EXPECT_EQ(f.repo->figuresAsked.size(), 1U);
+    EXPECT_EQ(f.bloc->state().statistics.totalCount, 104);
+
+    f.bloc->add(SearchCatalog{QStringLiteral("bread")});
+    f.time.advance(300ms);
+    ASSERT_EQ(f.repo->figuresAsked.size(), 2U);
+    EXPECT_EQ(f.repo->figuresAsked[1].query, QStringLiteral("bread"));
+    EXPECT_EQ(f.bloc->state().statistics.totalCount, 105);
+    EXPECT_EQ(f.bloc->state().statistics.count, 1);
+
+    CatalogSearchFilter narrowed;
+    narrowed.brandIds = {QStringLiteral("b1")};
+    f.bloc->add(ApplyCatalogFilter{narrowed});
+    f.time.advance(300ms);
+    ASSERT_EQ(f.repo->figuresAsked.size(), 3U);
+    EXPECT_EQ(f.bloc->state().statistics.totalCount, 115);
+
+    f.repo->changes.add(true);
+    f.time.advance(800ms + 300ms);
+    EXPECT_EQ(f.repo->asked.size(), 8U);
+    ASSERT_EQ(f.repo->figuresAsked.size(), 4U);
+    EXPECT_EQ(f.repo->figuresAsked[3].brandIds, narrowed.brandIds);
+}
+
+// A slow figures read holds neither the page nor the next one; the tabs show them as loading after
+// a new search, and keep the old ones while the store's change is read again.
+TEST(CatalogBloc, pagesNeverWaitForTheFigures) {
+    BlocFixture f;
+    f.repo->holdFigures = true;
+    f.bloc->add(GetCatalogProducts{f.withQuery("milk")});
+    f.time.advance(300ms);
+    EXPECT_EQ(f.bloc->state().productsStatus, RequestStatus::success);
+    EXPECT_EQ(f.bloc->state().statisticsStatus, RequestStatus::inProgress);
+    f.bloc->add(ChangeCatalogPage{2});
+    f.time.advance(300ms);
+    EXPECT_EQ(f.repo->asked.size(), 2U);
+    EXPECT_EQ(f.bloc->state().filter.page, 2);
+    EXPECT_EQ(f.bloc->state().productsStatus, RequestStatus::success);
+    ASSERT_EQ(f.repo->pendingFigures.size(), 1U);
+    f.repo->pendingFigures.front().complete(ScriptedCatalog::figuresFor(f.withQuery("milk")));
+    EXPECT_EQ(f.bloc->state().statisticsStatus, RequestStatus::success);
+    EXPECT_EQ(f.bloc->state().statistics.totalCount, 104);
+
+    // A newer search's figures replace an unanswered read: its answer is never shown.
+    f.bloc->add(SearchCatalog{QStringLiteral("bread")});
+    f.time.advance(300ms);
+    EXPECT_EQ(f.bloc->state().statisticsStatus, RequestStatus::inProgress);
+    f.bloc->add(SearchCatalog{QStringLiteral("egg")});
+    f.time.advance(300ms);
+    ASSERT_EQ(f.repo->pendingFigures.size(), 3U);
+    f.repo->pendingFigures[1].complete(ScriptedCatalog::figuresFor(f.withQuery("bread")));
+    EXPECT_EQ(f.bloc->state().statisticsStatus, RequestStatus::inProgress);
+    f.repo->pendingFigures[2].complete(ScriptedCatalog::figuresFor(f.withQuery("egg")));
+    EXPECT_EQ(f.bloc->state().statistics.totalCount, 103);
+
+    f.repo->changes.add(true);
+    f.time.advance(800ms + 300ms);
+    ASSERT_EQ(f.repo->pendingFigures.size(), 4U);
+    EXPECT_EQ(f.bloc->state().statisticsStatus, RequestStatus::success);
+    EXPECT_EQ(f.bloc->state().statistics.totalCount, 103);
+    CatalogStatistics changed = ScriptedCatalog::figuresFor(f.withQuery("egg"));
+    changed.totalCount = 99;
+    f.repo->pendingFigures[3].complete(changed);
+    EXPECT_EQ(f.bloc->state().statistics.totalCount, 99);
 }
 
 TEST(CatalogBloc, nothingIsReadAfterClose) {

@@ -53,7 +53,7 @@ TEST(CatalogFilter, skusUnitsAndTheFreePriceNarrowTheCatalogue) {
         EXPECT_TRUE(narrowsByFilter(filter));
         const CatalogPageResult page = runSync(f.repo.getProducts(filter));
         EXPECT_EQ(idsOf(page), c.ids);
-        EXPECT_EQ(page.stats.count, qint64(c.ids.size()));
+        EXPECT_EQ(page.count, qint64(c.ids.size()));
     }
     const CatalogFilterChoices choices = runSync(f.repo.getFilterChoices());
     const std::vector<CatalogChoice> skus{{"A-1", "A-1"}, {"B-2", "B-2"}};

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "catalog_fixture.h"
+#include "core/async/completer.h"
 #include "catalog_ui.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
@@ -57,8 +58,8 @@ TEST(CatalogPage, searchTabsSortPagesAndStatisticsDriveTheGrid) {
     ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
 
     ASSERT_TRUE(waitUntil([&] { return ui.tabs().size() == 5; })) << "no label-scales tab without the integration";
-    EXPECT_TRUE(ui.tabs()[0]->findChild<QLabel*>() == nullptr ||
-                ui.tabs()[0]->findChild<QLabel*>()->text().contains(QStringLiteral("17")));
+    // The figures come apart from the rows.
+    EXPECT_TRUE(waitUntil([&] { return ui.tabs()[0]->findChild<QLabel*>()->text().contains(QStringLiteral("17")); }));
     CatalogUi::click(ui.tabs()[3]);  // running low
     ASSERT_TRUE(ui.shows({"Banana", "Delivery"}));
     CatalogUi::click(ui.tabs()[0]);
@@ -80,6 +81,7 @@ TEST(CatalogPage, searchTabsSortPagesAndStatisticsDriveTheGrid) {
     EXPECT_FALSE(statistics->isVisible());
     CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogStatsButton")));
     ASSERT_TRUE(waitUntil([&] { return statistics->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().statisticsStatus == RequestStatus::success; }));
     EXPECT_EQ(ui.find<QLabel>(QStringLiteral("catalogFigure_CATALOG_STATS_RETAIL_SUM"))->text(), QStringLiteral("1 630"));
     EXPECT_EQ(ui.find<QLabel>(QStringLiteral("catalogFigure_CATALOG_STATS_PRODUCTS"))->text(), QStringLiteral("5"));
 }
@@ -336,7 +338,8 @@ TEST(CatalogPage, permissionsDecideTheScreenItsSupplyPricesStatisticsAndExport) 
             priceTexts << label->text();
         EXPECT_EQ(priceTexts.contains(l10n("SUPPLY_PRICE")), c.supply);
         EXPECT_EQ(priceTexts.contains(l10n("MARKUP")), c.supply);
-        EXPECT_EQ(priceTexts.contains(FormatNumber::formatNumber(60.0)), c.supply) << "Apple's supply price in shop s1";
+        EXPECT_EQ(priceTexts.contains(FormatNumber::formatNumber(60.0) + QStringLiteral(" UZS")), c.supply)
+            << "Apple's supply price in shop s1";
     }
 }
 
@@ -355,12 +358,93 @@ TEST(CatalogPage, permissionsTakenAwayWhileOpenHideWhatTheyAllowed) {
     EXPECT_TRUE(waitUntil([&] { return ui.find<QWidget>(QStringLiteral("catalogNoAccess"))->isVisible(); }));
 }
 
+// The real repository, but its figures wait until the test lets them go.
+class HeldFiguresCatalog final : public CatalogRepository {
+public:
+    explicit HeldFiguresCatalog(CatalogRepository& real) : _real(real) {}
+    Completer<> release;
+    QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override { return _real.getProducts(std::move(filter)); }
+    QCoro::Task<CatalogStatistics> getStatistics(CatalogSearchFilter filter) override {
+        co_await release.future();
+        auto reading = _real.getStatistics(std::move(filter));
+        CatalogStatistics stats = co_await std::move(reading);
+        co_return stats;
+    }
+    QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString id) override { return _real.getDetails(std::move(id)); }
+    QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString company, QString shop) override {
+        return _real.getTableSettings(std::move(company), std::move(shop));
+    }
+    QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity settings, QString company, QString shop) override {
+        return _real.saveTableSettings(std::move(settings), std::move(company), std::move(shop));
+    }
+    QCoro::Task<CatalogCurrency> getCurrency() override { return _real.getCurrency(); }
+    QCoro::Task<CatalogFilterChoices> getFilterChoices() override { return _real.getFilterChoices(); }
+    Stream<bool> watchProducts() override { return _real.watchProducts(); }
+    Stream<PermissionsBySlug> watchPermissions() override { return _real.watchPermissions(); }
+    QCoro::Task<std::vector<ScalableProductEntity>> getScalableProducts() override { return _real.getScalableProducts(); }
+    QCoro::Task<bool> isScalesInstalled() override { return _real.isScalesInstalled(); }
+    Stream<bool> watchScalesIntegration() override { return _real.watchScalesIntegration(); }
+
+private:
+    CatalogRepository& _real;
+};
+
+// Until the figures are read the tabs show their names alone and the statistics a dash each; the
+// page's rows do not wait for them.
+TEST(CatalogPage, theTabsAndStatisticsShowLoadingUntilTheFiguresCome) {
+    for (const char* locale : {"ru", "en"}) {
+        SCOPED_TRACE(locale);
+        Localization::initialize(QString::fromLatin1(locale));
+        qApp->setStyleSheet(AppStyle::styleSheet());
+        CatalogFixture data;
+        storePermissions(*data.t.db, everyCatalogPermission);
+        auto held = std::make_shared<HeldFiguresCatalog>(data.repo);
+        auto bloc = std::make_shared<CatalogBloc>(held, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"});
+        bloc->add(LoadTableSettings{});
+        bloc->add(GetCatalogProducts{CatalogSearchFilter{}});
+        QWidget window;
+        auto* page = new CatalogPage(bloc, [](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+        auto* box = new QVBoxLayout(&window);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(page);
+        window.resize(smallWindow);
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return bloc->state().productsStatus == RequestStatus::success && page->model()->rowCount() == 5; }));
+        bloc->add(OpenCatalogStats{});
+        auto* products = window.findChild<QLabel*>(QStringLiteral("catalogFigure_CATALOG_STATS_PRODUCTS"));
+        ASSERT_TRUE(waitUntil([&] { return products->isVisible(); }));
+        const auto tabTexts = [&] {
+            QStringList texts;
+            for (auto* tab : window.findChild<PageTabSelection*>(QStringLiteral("catalogTabs"))->tabWidgets())
+                for (auto* label : tab->findChildren<QLabel*>()) texts << label->text();
+            return texts;
+        };
+        EXPECT_EQ(bloc->state().statisticsStatus, RequestStatus::inProgress);
+        EXPECT_TRUE(tabTexts().contains(l10n("CATALOG_TAB_ALL"))) << tabTexts().join('|').toStdString();
+        EXPECT_EQ(products->text(), QStringLiteral("-"));
+        const QString tag = QStringLiteral("_") + QString::fromLatin1(locale);
+        for (const QSize size : {smallWindow, largeWindow}) {
+            const QStringList problems = expectReadableAt(window, size);
+            EXPECT_TRUE(problems.isEmpty()) << "figures loading at " << size.width();
+            saveScreen(window, QStringLiteral("catalog_page_figures_loading") + tag +
+                                   (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
+        }
+        held->release.complete();
+        ASSERT_TRUE(waitUntil([&] { return bloc->state().statisticsStatus == RequestStatus::success; }));
+        EXPECT_TRUE(tabTexts().contains(l10n("CATALOG_TAB_ALL") + QStringLiteral(" (17)"))) << tabTexts().join('|').toStdString();
+        EXPECT_EQ(products->text(), FormatNumber::formatNumber(5.0));
+        bloc->close();
+    }
+    Localization::initialize(QStringLiteral("en"));
+}
+
 TEST(CatalogPage, rendersReadableInRussianAndEnglish) {
     for (const char* locale : {"ru", "en"}) {
         SCOPED_TRACE(locale);
         Localization::initialize(QString::fromLatin1(locale));
         CatalogUi ui;
         ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().statisticsStatus == RequestStatus::success; }));
         const QString tag = QStringLiteral("_") + QString::fromLatin1(locale);
         const auto shoot = [&](const QString& name) {
             for (const QSize size : {smallWindow, largeWindow}) {
@@ -380,6 +464,7 @@ TEST(CatalogPage, rendersReadableInRussianAndEnglish) {
         CatalogUi::pick(filter, QStringLiteral("catalogFilterShops"), QStringLiteral("Shop s1"));
         CatalogUi::type(filter, QStringLiteral("catalogFilterRetailFrom"), QStringLiteral("1 000"));
         ASSERT_TRUE(waitUntil([&] { return !ui.find<QWidget>(QStringLiteral("catalogStatistics"))->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().statisticsStatus == RequestStatus::success; }));
         shoot(QStringLiteral("catalog_filter"));
         ASSERT_EQ(ui.toggleFilter(), nullptr);
         for (const QSize size : {smallWindow, largeWindow}) {

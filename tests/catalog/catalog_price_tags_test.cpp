@@ -60,6 +60,7 @@ TEST_F(CatalogPriceTags, theDetailsPrintALabelPerUnitInStockOfTheTillsShop) {
         const auto& s = dialog->controller().state();
         return !s.isLoadingTemplates() && !s.isLoadingTemplate && s.selected.has_value();
     }));
+    QPointer<PriceTagPrintDialog> printing(dialog);
     QTest::mouseClick(dialog->printAllButton(), Qt::LeftButton);
 
     const QByteArray pdf = server->waitForOutput(QStringLiteral("labels"));
@@ -69,6 +70,8 @@ TEST_F(CatalogPriceTags, theDetailsPrintALabelPerUnitInStockOfTheTillsShop) {
     EXPECT_TRUE(text.contains(QStringLiteral("Apple"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("120"))) << "the second shop's retail price: " << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("100"))) << "not the first shop's: " << text.toStdString();
+    // Printed, the dialog goes with its frame: nothing is left over the details.
+    EXPECT_TRUE(waitUntil([&] { return !printing; }));
     server->removeQueue(QStringLiteral("labels"));
 }
 

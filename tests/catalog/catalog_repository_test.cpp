@@ -52,8 +52,10 @@ TEST(CatalogRepository, tabsSearchScalesAndPagesListTheirProducts) {
     for (const auto& c : cases) {
         const CatalogPageResult page = runSync(f.repo.getProducts(c.filter));
         EXPECT_EQ(idsOf(page), c.ids) << c.what;
-        EXPECT_EQ(page.stats.count, c.count) << c.what;
-        EXPECT_EQ(page.stats.totalCount, c.filter.query.isEmpty() ? 5 : page.stats.totalCount) << c.what;
+        EXPECT_EQ(page.count, c.count) << c.what;
+        if (c.filter.query.isEmpty()) {
+            EXPECT_EQ(runSync(f.repo.getStatistics(c.filter)).totalCount, 5) << c.what;
+        }
     }
 }
 
@@ -88,14 +90,14 @@ TEST(CatalogRepository, theFilterNarrowsByPricesOfTheChosenShopsAndByBrand) {
     for (const auto& c : cases) {
         const CatalogPageResult page = runSync(f.repo.getProducts(c.filter));
         EXPECT_EQ(idsOf(page), c.ids) << c.what;
-        EXPECT_EQ(page.stats.count, qint64(c.ids.size())) << c.what;
-        EXPECT_EQ(page.stats.totalCount, qint64(c.ids.size())) << c.what;
+        EXPECT_EQ(page.count, qint64(c.ids.size())) << c.what;
+        EXPECT_EQ(runSync(f.repo.getStatistics(c.filter)).totalCount, qint64(c.ids.size())) << c.what;
     }
 }
 
 TEST(CatalogRepository, figuresCountGoodsStockAndValueEveryListedProduct) {
     CatalogFixture f;
-    const CatalogStatistics stats = runSync(f.repo.getProducts(filterOf(ProductQuantityTab::negative))).stats;
+    const CatalogStatistics stats = runSync(f.repo.getStatistics(filterOf(ProductQuantityTab::negative)));
     CatalogStatistics expected;
     expected.totalCount = 5;
     expected.allQuantity = 17;       // g1 10 + 5, egg 2; the service's 5 and negative stock left out
@@ -108,7 +110,6 @@ TEST(CatalogRepository, figuresCountGoodsStockAndValueEveryListedProduct) {
     expected.totalQuantity = 14;  // goods over all shops, negative stock lowering it
     expected.totalRetailPrice = 1630;  // 10x100 + 5x120 - 3x10 + 2x30 (the service has no price)
     expected.totalSupplyPrice = 975;   // 10x60 + 5x70 - 3x5 + 2x20
-    expected.count = 1;
     EXPECT_EQ(stats, expected);
 }
 
@@ -132,7 +133,6 @@ TEST(CatalogRepository, theChosenShopsCountTheTabsAndTheValue) {
     first.totalQuantity = 14;
     first.totalRetailPrice = 1060;  // 10x100 + 2x30
     first.totalSupplyPrice = 640;   // 10x60 + 2x20
-    first.count = 5;
     CatalogStatistics second;
     second.totalCount = 5;
     second.allQuantity = 5;
@@ -141,13 +141,13 @@ TEST(CatalogRepository, theChosenShopsCountTheTabsAndTheValue) {
     second.totalQuantity = 14;
     second.totalRetailPrice = 570;  // 5x120 - 3x10
     second.totalSupplyPrice = 335;  // 5x70 - 3x5
-    second.count = 5;
     const std::vector<Case> cases{{"the first shop", {"s1"}, first}, {"the second shop", {"s2"}, second}};
     for (const auto& c : cases) {
         CatalogSearchFilter filter;
         filter.shopIds = c.shops;
         const CatalogPageResult page = runSync(f.repo.getProducts(filter));
-        EXPECT_EQ(page.stats, c.expected) << c.what;
+        EXPECT_EQ(runSync(f.repo.getStatistics(filter)), c.expected) << c.what;
+        EXPECT_EQ(page.count, 5) << c.what;
         EXPECT_EQ(idsOf(page), (std::vector<QString>{"g1", "g2", "g3", "sv", "sc"})) << c.what;
     }
 }
@@ -157,11 +157,12 @@ TEST(CatalogRepository, theTillsShopListsItsProductsButTheTabLabelsKeepEveryShop
     f.currentShop = QStringLiteral("s2");
     const CatalogPageResult page = runSync(f.repo.getProducts(filterOf(ProductQuantityTab::all)));
     EXPECT_EQ(idsOf(page), (std::vector<QString>{"g1", "g3"}));
-    EXPECT_EQ(page.stats.totalCount, 2);
-    EXPECT_EQ(page.stats.count, 2);
-    EXPECT_EQ(page.stats.allQuantity, 17);
-    EXPECT_EQ(page.stats.smallLeftProductsCount, 2);
-    EXPECT_EQ(page.stats.totalQuantity, 12);  // apple 15, cherry -3
+    EXPECT_EQ(page.count, 2);
+    const CatalogStatistics stats = runSync(f.repo.getStatistics(filterOf(ProductQuantityTab::all)));
+    EXPECT_EQ(stats.totalCount, 2);
+    EXPECT_EQ(stats.allQuantity, 17);
+    EXPECT_EQ(stats.smallLeftProductsCount, 2);
+    EXPECT_EQ(stats.totalQuantity, 12);  // apple 15, cherry -3
 }
 
 TEST(CatalogRepository, sortsByColumnsTheStoreHasAndByStockAndPrices) {
@@ -282,7 +283,7 @@ TEST(CatalogRepository, deliveryStatesSelectByTheQueueAndConfirmedOfflineProduct
         filter.syncStatuses = c.asked;
         const CatalogPageResult page = runSync(repo.getProducts(filter));
         EXPECT_EQ(idsOf(page), c.ids) << c.asked.size();
-        EXPECT_EQ(page.stats.totalCount, qint64(c.ids.size()));
+        EXPECT_EQ(runSync(repo.getStatistics(filter)).totalCount, qint64(c.ids.size()));
     }
     CatalogSearchFilter errors;
     errors.syncStatuses = {C::syncError};

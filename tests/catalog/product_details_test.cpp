@@ -223,7 +223,7 @@ TEST(CatalogPage, theDetailsShowPromotionsTheRefusedDeliveryEveryBarcodeAndOffer
 
 // The header's price carries the retail currency's code the settings hold, as the grid's amounts do:
 // a plain price alone, a promotional one in red before the struck retail price.
-TEST(CatalogPage, theDetailsHeaderShowsThePriceInTheRetailCurrency) {
+TEST(CatalogPage, theDetailsShowThePricesInTheRetailCurrency) {
     Localization::initialize(QStringLiteral("en"));
     struct Case {
         const char* what;
@@ -257,6 +257,17 @@ TEST(CatalogPage, theDetailsHeaderShowsThePriceInTheRetailCurrency) {
             EXPECT_EQ(promo->text(), c.promo);
         }
         EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("productDetailsPrice"))->text(), c.price);
+        // The price table's amounts carry the same code (Apple: 100 retail, 60 supply in s1; 120 and
+        // 70 in s2; no wholesale price).
+        QStringList cells;
+        for (auto* label : sheet->findChild<QWidget*>(QStringLiteral("productDetailsPrices"))->findChildren<QLabel*>())
+            cells << label->text();
+        const QString code = QString::fromLatin1(c.code);
+        if (QLatin1String(c.product) == QLatin1String("Apple")) {
+            for (const char* amount : {"100", "60", "120", "70", "0"})
+                EXPECT_TRUE(cells.contains(QString::fromLatin1(amount) + u' ' + code)) << amount << " in " << cells.join('|').toStdString();
+        }
+        EXPECT_FALSE(cells.contains(QStringLiteral("100"))) << "no amount without its code";
     }
 }
 

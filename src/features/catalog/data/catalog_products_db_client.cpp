@@ -11,6 +11,7 @@
 #include "core/database_sqlite/daos/product_search_index.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
+#include "features/catalog/data/catalog_stock_coverage.h"
 
 namespace marvo {
 
@@ -147,10 +148,27 @@ SearchSql listedConditions(const CatalogDbRequest& request, bool anyShop = false
     return sql;
 }
 
-bool narrowsBeyondTheStore(const CatalogDbRequest& request) {
+// The tab, the label-scales tab and the delivery states are conditions the store's own query has
+// not; neither has it the sorts by stock and prices.
+bool narrowsBeyondTheStoreQuery(const CatalogDbRequest& request) {
     const CatalogSearchFilter& filter = request.filter;
-    return filter.productQuantityTab != ProductQuantityTab::all || filter.isScalable || !storeOrderOf(filter.sort) ||
-           request.sync;
+    return filter.productQuantityTab != ProductQuantityTab::all || filter.isScalable || request.sync;
+}
+
+bool narrowsBeyondTheStore(const CatalogDbRequest& request) {
+    return narrowsBeyondTheStoreQuery(request) || !storeOrderOf(request.filter.sort);
+}
+
+// The request less the shop conditions that narrow nothing: the till's shop, or one of the
+// company's shops, that stocks every product.
+CatalogDbRequest withoutCoveredShops(Sql& sql, CatalogDbRequest request) {
+    const auto counts = catalog_stock_coverage::read(sql);
+    if (!counts) return request;
+    if (request.currentShopId && counts->stocksEveryProduct(*request.currentShopId)) request.currentShopId.reset();
+    if (std::any_of(request.stockShopIds.begin(), request.stockShopIds.end(),
+                    [&](const QString& shop) { return counts->stocksEveryProduct(shop); }))
+        request.stockShopIds.clear();
+    return request;
 }
 
 SearchSql keptConditions(const CatalogDbRequest& request) {
@@ -263,27 +281,60 @@ std::vector<ProductSnapshot> readPage(Sql& sql, const CatalogDbRequest& request,
 CatalogProductsDbClient::CatalogProductsDbClient(MarvoSqliteDatabase& db, ProductSearchDao& search)
     : _db(db), _search(search) {}
 
-CatalogDbPage CatalogProductsDbClient::read(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index) {
+CatalogDbPage CatalogProductsDbClient::read(Sql& sql, const CatalogDbRequest& asked, ProductSaleIndex* index) {
     product_search_index::ensure(sql);
+    if (!sql.inTransaction()) catalog_stock_coverage::ensure(sql);
     if (index && !sql.inTransaction()) ProductSaleIndex::ensureLog(sql);
-    CatalogDbPage page;
-    if (narrowsBeyondTheStore(request)) {
-        const SearchSql kept = keptConditions(request);
-        page.stats.count = whole(sql.scalar(QStringLiteral("select count(*) ") + kept.text, kept.variables).value_or(SqlValue{}));
-    } else {
-        page.stats.count = ProductSearchDao::countCatalog(sql, storeQueryOf(request), index);
-    }
-    page.products = readPage(sql, request, page.stats.count, index);
-    sql.readTransaction([&] {
-        readTabFigures(sql, request, page.stats);
-        readTotals(sql, request, page.stats);
+    // The counts of stock rows, the count and the page in one view of the store.
+    return sql.readTransaction([&] {
+        const CatalogDbRequest request = withoutCoveredShops(sql, asked);
+        CatalogDbPage page;
+        if (narrowsBeyondTheStoreQuery(request)) {
+            const SearchSql kept = keptConditions(request);
+            page.count = whole(sql.scalar(QStringLiteral("select count(*) ") + kept.text, kept.variables).value_or(SqlValue{}));
+        } else {
+            page.count = ProductSearchDao::countCatalog(sql, storeQueryOf(request), index);
+        }
+        page.products = readPage(sql, request, page.count, index);
+        return page;
     });
-    return page;
+}
+
+CatalogStatistics CatalogProductsDbClient::readStatistics(Sql& sql, const CatalogDbRequest& asked) {
+    return sql.readTransaction([&] {
+        const CatalogDbRequest request = withoutCoveredShops(sql, asked);
+        CatalogStatistics stats;
+        readTabFigures(sql, request, stats);
+        readTotals(sql, request, stats);
+        return stats;
+    });
 }
 
 QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest request) {
     auto index = _search.saleIndex();
     return _db.read([request, index](Sql& sql) { return read(sql, request, index.get()); });
+}
+
+QCoro::Task<CatalogStatistics> CatalogProductsDbClient::getStatistics(CatalogDbRequest request) {
+    // The text index the statements narrow by and the stock-row counts are made on the first
+    // connection (the second one only reads).
+    auto preparing = _db.read([](Sql& sql) {
+        product_search_index::ensure(sql);
+        catalog_stock_coverage::ensure(sql);
+    });
+    co_await std::move(preparing);
+    // A database in memory has no second connection onto the same rows.
+    const QString& path = _db.path();
+    const bool aside = !path.isEmpty() && !path.startsWith(u':') && !path.startsWith(QLatin1String("file:"));
+    auto body = [request](Sql& sql) { return readStatistics(sql, request); };
+    if (!aside) {
+        auto reading = _db.read(body);
+        CatalogStatistics stats = co_await std::move(reading);
+        co_return stats;
+    }
+    auto reading = _db.readAside(body);
+    CatalogStatistics stats = co_await std::move(reading);
+    co_return stats;
 }
 
 }  // namespace marvo

@@ -40,19 +40,26 @@ struct CatalogDbRequest {
 
 struct CatalogDbPage {
     std::vector<ProductSnapshot> products;
-    CatalogStatistics stats;
+    qint64 count = 0;  // of the tab, on all pages
 };
 
 // The catalogue's reads. Counting, figures, sorting and paging are done by the database (or the
 // products' in-memory index), never by loading every match: only the page's products are read.
+// A shop condition that narrows nothing (the shop stocks every product) is left out, so that the
+// in-memory index answers what it holds.
 class CatalogProductsDbClient {
 public:
     CatalogProductsDbClient(MarvoSqliteDatabase& db, ProductSearchDao& search);
 
+    // One page and its count.
     QCoro::Task<CatalogDbPage> getProducts(CatalogDbRequest request);
+    // The tab labels' figures and the statistics (`count` left 0), read on the database's second
+    // connection when it has one, so that pages asked meanwhile never queue behind them.
+    QCoro::Task<CatalogStatistics> getStatistics(CatalogDbRequest request);
 
-    // The same read on a connection the caller holds.
+    // The same reads on a connection the caller holds.
     static CatalogDbPage read(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index);
+    static CatalogStatistics readStatistics(Sql& sql, const CatalogDbRequest& request);
 
 private:
     MarvoSqliteDatabase& _db;

@@ -123,7 +123,7 @@ CatalogRepositoryImpl::CatalogRepositoryImpl(MarvoSqliteDatabase& db, ProductSea
       _statuses(statuses),
       _currencyCodes(std::move(currencyCodes)) {}
 
-QCoro::Task<CatalogPageResult> CatalogRepositoryImpl::getProducts(CatalogSearchFilter filter) {
+QCoro::Task<CatalogDbRequest> CatalogRepositoryImpl::requestOf(CatalogSearchFilter filter) {
     auto reading = _shops.getAll();
     const std::vector<ShopSnapshot> shops = co_await std::move(reading);
     CatalogDbRequest request;
@@ -131,13 +131,27 @@ QCoro::Task<CatalogPageResult> CatalogRepositoryImpl::getProducts(CatalogSearchF
     request.filter = std::move(filter);
     for (const auto& shop : shops) request.stockShopIds.push_back(shop.shop.id);
     request.currentShopId = currentShop();
+    co_return request;
+}
+
+QCoro::Task<CatalogPageResult> CatalogRepositoryImpl::getProducts(CatalogSearchFilter filter) {
+    auto asking = requestOf(std::move(filter));
+    CatalogDbRequest request = co_await std::move(asking);
     auto loading = _client.getProducts(std::move(request));
     CatalogDbPage page = co_await std::move(loading);
     CatalogPageResult result;
-    result.stats = page.stats;
+    result.count = page.count;
     result.products.reserve(page.products.size());
     for (const auto& snapshot : page.products) result.products.push_back(toCatalogProduct(snapshot));
     co_return result;
+}
+
+QCoro::Task<CatalogStatistics> CatalogRepositoryImpl::getStatistics(CatalogSearchFilter filter) {
+    auto asking = requestOf(std::move(filter));
+    CatalogDbRequest request = co_await std::move(asking);
+    auto reading = _client.getStatistics(std::move(request));
+    CatalogStatistics stats = co_await std::move(reading);
+    co_return stats;
 }
 
 std::optional<QString> CatalogRepositoryImpl::currentShop() const {

@@ -40,6 +40,7 @@ public:
                           std::function<std::pair<QString, QString>()> currencyCodes = {});
 
     QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override;
+    QCoro::Task<CatalogStatistics> getStatistics(CatalogSearchFilter filter) override;
     QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) override;
     QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString companyId, QString shopId) override;
     QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) override;
@@ -53,6 +54,7 @@ public:
 
 private:
     [[nodiscard]] std::optional<QString> currentShop() const;
+    QCoro::Task<CatalogDbRequest> requestOf(CatalogSearchFilter filter);
     MarvoSqliteDatabase& _db;
     CatalogProductsDbClient _client;
     ProductSearchDao& _search;

@@ -39,6 +39,9 @@ public:
     QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override {
         return _impl.getProducts(std::move(filter));
     }
+    QCoro::Task<CatalogStatistics> getStatistics(CatalogSearchFilter filter) override {
+        return _impl.getStatistics(std::move(filter));
+    }
     QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) override {
         return _impl.getDetails(std::move(productId));
     }

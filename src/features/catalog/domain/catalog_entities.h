@@ -84,7 +84,8 @@ struct CatalogFilterChoices {
 };
 
 // The figures shown with a page. Tab figures look at the stock of goods (services and kits hold
-// none); totals at every matching product.
+// none); totals at every matching product. They depend on the search and the filter's narrowing
+// alone (not on the tab, the page or the sort) and are read apart from the page.
 struct CatalogStatistics {
     qint64 totalCount = 0;  // matches of the search in the current shop, before the tab
     double allQuantity = 0;
@@ -97,7 +98,7 @@ struct CatalogStatistics {
     double totalQuantity = 0;
     double totalSupplyPrice = 0;
     double totalRetailPrice = 0;
-    qint64 count = 0;  // products of the current tab on all pages
+    qint64 count = 0;  // products of the current tab on all pages (the page's read gives it)
     bool operator==(const CatalogStatistics&) const = default;
 };
 
@@ -204,9 +205,10 @@ struct CatalogProductPromotion {
 [[nodiscard]] std::vector<CatalogProductPromotion> productPromotions(const CatalogProductEntity& product,
                                                                      const std::vector<CatalogShop>& shops);
 
+// One page and the number of products of its tab on all pages.
 struct CatalogPageResult {
     std::vector<CatalogProductEntity> products;
-    CatalogStatistics stats;
+    qint64 count = 0;
     bool operator==(const CatalogPageResult&) const = default;
 };
 

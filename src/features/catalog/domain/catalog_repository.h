@@ -14,9 +14,13 @@ namespace marvo {
 class CatalogRepository {
 public:
     virtual ~CatalogRepository() = default;
-    // One page with its figures. A failed read throws (the screen shows the failure, never an
+    // One page with its tab's count. A failed read throws (the screen shows the failure, never an
     // empty catalogue in its place).
     virtual QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) = 0;
+    // The tab labels' figures and the statistics of what the search and the filter's narrowing
+    // find (`count` is left 0: the page's read gives it). Read beside the pages, never in their
+    // way; a failed read throws.
+    virtual QCoro::Task<CatalogStatistics> getStatistics(CatalogSearchFilter filter) = 0;
     // One product with the shops; none when it is gone.
     virtual QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) = 0;
     // The column choice stored for a company and shop; none when nothing is stored. A stored

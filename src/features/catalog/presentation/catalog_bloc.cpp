@@ -21,7 +21,7 @@ std::vector<CatalogTabChoice> catalogTabs(bool allowNegativeBalance, bool scales
 
 CatalogBloc::CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter initial,
                          CatalogTableScope scope, TimerSource& timers, std::shared_ptr<ShtrihScalesRepository> scales)
-    : Bloc(CatalogState{{}, {}, RequestStatus::inProgress, RequestStatus::initial, 0, initial}, timers),
+    : Bloc(CatalogState{.filter = initial}, timers),
       _repository(std::move(repository)),
       _changeTimers(timers),
       _scales(std::move(scales)),
@@ -42,6 +42,7 @@ CatalogBloc::CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogS
         if (!relevant || isClosed()) return;
         _changesTimer = _changeTimers.singleShot(changesQuiet, [this] {
             if (isClosed()) return;
+            _figuresStale = true;
             _ask(state().filter);
             if (_scales && state().isScalesIntegrationInstalled) add(CheckScalesDataChanged{});
         });
@@ -70,6 +71,9 @@ void CatalogBloc::_registerQueries() {
     });
     on<QueryCatalogProducts>([this](QueryCatalogProducts e, Emit emit) { return _onQuery(std::move(e), std::move(emit)); },
                              EventMode::restartableAfterDebounce(queryQuiet));
+    on<QueryCatalogStatistics>(
+        [this](QueryCatalogStatistics e, Emit emit) { return _onStatistics(std::move(e), std::move(emit)); },
+        EventMode::restartable);
 }
 
 void CatalogBloc::_registerFilterChanges() {
@@ -192,7 +196,33 @@ void CatalogBloc::close() {
 
 void CatalogBloc::_ask(CatalogSearchFilter filter) { add(GetCatalogProducts{std::move(filter)}); }
 
+namespace {
+
+// What the figures depend on: the search and the filter's narrowing, not the tab, page or sort.
+CatalogSearchFilter figuresFilterOf(CatalogSearchFilter filter) {
+    const CatalogSearchFilter plain;
+    filter.page = plain.page;
+    filter.limit = plain.limit;
+    filter.productQuantityTab = plain.productQuantityTab;
+    filter.isScalable = plain.isScalable;
+    filter.sort = plain.sort;
+    return filter;
+}
+
+}  // namespace
+
+void CatalogBloc::_askFiguresFor(const CatalogSearchFilter& filter) {
+    CatalogSearchFilter figures = figuresFilterOf(filter);
+    const bool same = _figuresOf == figures;
+    if (same && !_figuresStale) return;
+    _figuresStale = false;
+    _figuresOf = figures;
+    add(QueryCatalogStatistics{std::move(figures), same});
+}
+
 QCoro::Task<> CatalogBloc::_onQuery(QueryCatalogProducts e, Emit emit) {
+    // The figures are read beside the page, which never waits for them.
+    _askFiguresFor(e.filter);
     CatalogState loading = emit.state();
     loading.productsStatus = RequestStatus::inProgress;
     emit(loading);
@@ -208,9 +238,32 @@ QCoro::Task<> CatalogBloc::_onQuery(QueryCatalogProducts e, Emit emit) {
         co_return;
     }
     next.products = read.value->products;
-    next.statistics = read.value->stats;
+    next.statistics.count = read.value->count;
     next.productsStatus = RequestStatus::success;
     next.filter = e.filter;
+    emit(next);
+}
+
+QCoro::Task<> CatalogBloc::_onStatistics(QueryCatalogStatistics e, Emit emit) {
+    if (!e.refresh) {
+        CatalogState loading = emit.state();
+        loading.statisticsStatus = RequestStatus::inProgress;
+        emit(loading);
+    }
+    auto reading = attempt(_repository->getStatistics(e.filter));
+    const Attempt<CatalogStatistics> read = co_await emit.guard(std::move(reading));
+    CatalogState next = emit.state();
+    if (read.failure) {
+        Log::e(QStringLiteral("CatalogBloc: the catalogue's figures could not be read"), read.failure);
+        _figuresOf.reset();  // the next page asks again
+        next.statisticsStatus = RequestStatus::failure;
+        emit(next);
+        co_return;
+    }
+    const qint64 count = next.statistics.count;
+    next.statistics = *read.value;
+    next.statistics.count = count;
+    next.statisticsStatus = RequestStatus::success;
     emit(next);
 }
 

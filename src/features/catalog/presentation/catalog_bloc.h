@@ -28,8 +28,11 @@ struct CatalogTabChoice {
 
 struct CatalogState {
     std::vector<CatalogProductEntity> products;
+    // The tab labels' figures and the statistics, read apart from the page (its `count` comes
+    // with the page); shown while `statisticsStatus` is success, as loading before.
     CatalogStatistics statistics;
     RequestStatus productsStatus = RequestStatus::inProgress;
+    RequestStatus statisticsStatus = RequestStatus::initial;
     RequestStatus exportStatus = RequestStatus::initial;
     double exportProgress = 0;  // the share of the sheet's rows built, 0 to 1
     CatalogSearchFilter filter;  // what is asked (the page shown follows once it is read)
@@ -107,6 +110,13 @@ struct QueryCatalogProducts {
     CatalogSearchFilter filter;
     int request = 0;
 };
+// The figures of what the search and the filter's narrowing find (the tab, page and sort do not
+// change them). `refresh`: the store changed under figures already shown, which stay until the new
+// ones come.
+struct QueryCatalogStatistics {
+    CatalogSearchFilter filter;
+    bool refresh = false;
+};
 struct ChangeCatalogTab {
     int tab = 0;
 };
@@ -168,11 +178,12 @@ struct CheckScalesDataChanged {};
 struct DismissScalesBanner {};
 struct OpenScalesUpload {};
 
-// The catalogue screen's controller: one page of products with its figures, asked for through
-// a 300 ms quiet time (a burst of keystrokes or clicks costs one read, and only the newest read
-// is shown); changes of products in the database read the page again once they have been quiet
-// for 800 ms, and (with the scales integration on) check the weighed products against the label
-// scale's last upload then too.
+// The catalogue screen's controller: one page of products, asked for through a 300 ms quiet time
+// (a burst of keystrokes or clicks costs one read, and only the newest read is shown), with its
+// figures read beside it only when the search or the filter's narrowing changed (another page, tab
+// or sort reads none); changes of products in the database read the page and the figures again
+// once they have been quiet for 800 ms, and (with the scales integration on) check the weighed
+// products against the label scale's last upload then too.
 class CatalogBloc : public Bloc<CatalogState, CatalogEffect> {
 public:
     static constexpr std::chrono::milliseconds queryQuiet{300};
@@ -198,6 +209,9 @@ private:
     QCoro::Task<> _onLoadSettings(Emit emit);
     QCoro::Task<> _onUpdateOptions(std::vector<TableSettingOption> options, std::optional<bool> showByShops, Emit emit);
     QCoro::Task<> _onQuery(QueryCatalogProducts e, Emit emit);
+    QCoro::Task<> _onStatistics(QueryCatalogStatistics e, Emit emit);
+    // Asks for the figures of `filter` unless those shown (or being read) are its own and current.
+    void _askFiguresFor(const CatalogSearchFilter& filter);
     QCoro::Task<> _onDownload(QString path, Emit emit);
     // Whether the export numbered `run` is still the one asked for (not cancelled).
     [[nodiscard]] bool _exporting(int run) const { return run == _exports; }
@@ -218,6 +232,10 @@ private:
     std::unique_ptr<Timer> _integrationsTimer;
     std::optional<int> _lastScalableCount;  // the weighed products at the previous check
     int _requests = 0;  // a read started before the newest request is not shown
+    // The search and narrowing the figures shown or being read are of; whether the store changed
+    // since they were asked.
+    std::optional<CatalogSearchFilter> _figuresOf;
+    bool _figuresStale = false;
     int _exports = 0;   // bumped by each export and each cancel
     int _optionEdits = 0;  // the user's column choices so far
     CatalogTableScope _scope;

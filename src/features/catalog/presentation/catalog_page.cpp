@@ -36,14 +36,18 @@ using layout::stretch;
 
 namespace {
 
-// A tab's figure in short form ("198.9 K"), so that the row of tabs keeps to the page's width.
-QString tabLabel(const char* key, double figure) {
-    return QStringLiteral("%1 (%2)").arg(l10n(key), FormatNumber::formatShortNumber(figure));
-}
+// The figures are shown once they are read for the search shown.
+bool figuresShown(const CatalogState& state) { return state.statisticsStatus == RequestStatus::success; }
 
-// The labels of the tabs `catalogTabs` lists, each with its figure.
+// The labels of the tabs `catalogTabs` lists, each with its figure in short form ("198.9 K", so
+// that the row of tabs keeps to the page's width), or its name alone while the figures load.
 QStringList tabLabelsOf(const CatalogState& state) {
     const CatalogStatistics& s = state.statistics;
+    const bool figures = figuresShown(state);
+    const auto tabLabel = [figures](const char* key, double figure) {
+        if (!figures) return l10n(key);
+        return QStringLiteral("%1 (%2)").arg(l10n(key), FormatNumber::formatShortNumber(figure));
+    };
     QStringList labels;
     for (const auto& tab : catalogTabs(state.allowNegativeBalance, state.isScalesIntegrationInstalled)) {
         if (tab.scalable) {
@@ -308,10 +312,13 @@ void CatalogPage::renderStatistics(const CatalogState& state) {
     _statistics->setVisible(state.statisticsShown());
     _statSupplyBox->setVisible(state.access.supplyPrice);
     const CatalogStatistics& s = state.statistics;
-    _statProducts->setText(FormatNumber::formatNumber(double(s.totalCount)));
-    _statUnits->setText(FormatNumber::formatNumber(s.totalQuantity));
-    _statSupply->setText(FormatNumber::formatNumber(s.totalSupplyPrice));
-    _statRetail->setText(FormatNumber::formatNumber(s.totalRetailPrice));
+    // A dash for each figure while they load (or could not be read).
+    const bool figures = figuresShown(state);
+    const auto shown = [figures](double value) { return figures ? FormatNumber::formatNumber(value) : QStringLiteral("-"); };
+    _statProducts->setText(shown(double(s.totalCount)));
+    _statUnits->setText(shown(s.totalQuantity));
+    _statSupply->setText(shown(s.totalSupplyPrice));
+    _statRetail->setText(shown(s.totalRetailPrice));
 }
 
 // The panel is made as it opens, over the filter shown then, and goes with every edit not applied

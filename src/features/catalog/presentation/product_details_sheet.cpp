@@ -88,7 +88,7 @@ ProductDetailsSheet::ProductDetailsSheet(const CatalogProductDetails& details, P
     QWidget* body = layout::Column{
         buildDelivery(details, options),
         title("TAB_PRICES"),
-        buildPrices(details, options.supplyPrices),
+        buildPrices(details, options.supplyPrices, options.currency.retailCode),
         buildPromotions(details),
         title("TAB_STOCKS"),
         buildStocks(details),
@@ -178,15 +178,17 @@ QWidget* ProductDetailsSheet::buildDelivery(const CatalogProductDetails& details
     return delivery;
 }
 
-QWidget* ProductDetailsSheet::buildPrices(const CatalogProductDetails& details, bool supplyPrices) {
+// The shops' prices are kept in the retail currency: each amount shows with its code.
+QWidget* ProductDetailsSheet::buildPrices(const CatalogProductDetails& details, bool supplyPrices, const QString& code) {
+    const auto amount = [&code](double value) { return CatalogTableModel::amountIn(value, code); };
     std::vector<QStringList> rows;
     for (const auto& shop : details.shops) {
         const auto* price = rowOf(details.product.shopPrices, shop.id);
         const auto supply = price ? price->supplyPrice : std::nullopt;
         const auto retail = price ? price->retailPrice : std::nullopt;
         QStringList row{shop.name};
-        if (supplyPrices) row << (supply ? number(supply) : QStringLiteral(" - ")) << markupText(retail, supply);
-        row << number(retail.value_or(0)) << number(price ? price->wholesalePrice.value_or(0) : 0.0);
+        if (supplyPrices) row << (supply ? amount(*supply) : QStringLiteral(" - ")) << markupText(retail, supply);
+        row << amount(retail.value_or(0)) << amount(price ? price->wholesalePrice.value_or(0) : 0.0);
         rows.push_back(row);
     }
     QStringList headers{l10n("SHOP")};

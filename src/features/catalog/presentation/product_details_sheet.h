@@ -57,7 +57,7 @@ Q_SIGNALS:
 private:
     QWidget* buildHeader(const CatalogProductDetails& details, const ProductDetailsOptions& options);
     QWidget* buildDelivery(const CatalogProductDetails& details, const ProductDetailsOptions& options);
-    QWidget* buildPrices(const CatalogProductDetails& details, bool supplyPrices);
+    QWidget* buildPrices(const CatalogProductDetails& details, bool supplyPrices, const QString& code);
     QWidget* buildPromotions(const CatalogProductDetails& details);
     QWidget* buildStocks(const CatalogProductDetails& details);
     QWidget* buildCharacteristics(const CatalogProductEntity& product);
