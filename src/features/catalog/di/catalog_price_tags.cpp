@@ -10,7 +10,6 @@
 #include "features/price_tags/domain/repositories/price_tag_repository.h"
 #include "features/price_tags/presentation/price_tag_print_dialog.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
-#include "shared/presentation/dialogs/awaited_dialog.h"
 
 namespace marvo {
 
@@ -57,11 +56,7 @@ PriceTagOpener catalogPriceTagPrinting(ServiceLocator& locator) {
         const QString currency = storage ? storage->retailCurrency() : QString();
         auto* dialog = new PriceTagPrintDialog(*repository, choices.get(), {toPriceTagProduct(product)}, shopId, currency,
                                                *printer, images.get());
-        // The print dialog ends itself once printed or left; the frame around it ends with it
-        // (else an empty frame stays on screen and the wait for it never ends).
-        QObject::connect(dialog, &QDialog::finished, dialog,
-                         [dialog](int result) { closeDialogOf(dialog->parentWidget(), result); });
-        auto showing = showDialogCustom(context, dialog);
+        auto showing = showPriceTagPrintDialog(context, dialog);
         co_await std::move(showing);
     };
 }

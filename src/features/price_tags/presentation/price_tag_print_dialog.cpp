@@ -14,6 +14,7 @@
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 
 namespace marvo {
@@ -165,6 +166,13 @@ PriceTagPrintDialog::PriceTagPrintDialog(PriceTagRepository& repository, PriceTa
                                                     std::move(shopId), std::move(currency));
     _page = new PriceTagPrintPage(std::move(bloc), images, {.back = [this] { reject(); }, .printed = [this] { accept(); }});
     layout::Column{_page}.margins(Space::xxl, Space::xl, Space::xxl, Space::xxl).attachTo(this);
+}
+
+QCoro::Task<> showPriceTagPrintDialog(QWidget* context, PriceTagPrintDialog* dialog) {
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [dialog](int result) { closeDialogOf(dialog->parentWidget(), result); });
+    auto showing = showDialogCustom(context, dialog);
+    co_await std::move(showing);
 }
 
 }  // namespace marvo

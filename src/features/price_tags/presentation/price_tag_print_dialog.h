@@ -96,4 +96,8 @@ private:
     PriceTagPrintPage* _page;
 };
 
+// Shows `dialog` over `context` in the app's dialog frame until it is printed or left; the frame
+// ends with the dialog (else an empty frame would stay on screen and the wait would never end).
+QCoro::Task<> showPriceTagPrintDialog(QWidget* context, PriceTagPrintDialog* dialog);
+
 }  // namespace marvo

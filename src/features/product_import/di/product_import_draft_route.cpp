@@ -72,7 +72,7 @@ ProductImportPriceTags productImportPriceTagPrinting(ServiceLocator& locator) {
         const QString currency = storage ? storage->retailCurrency() : QString();
         auto* dialog = new PriceTagPrintDialog(*repository, choices.get(), std::move(tags), std::move(shopId), currency,
                                                *printer, images.get());
-        auto showing = showDialogCustom(context, dialog);
+        auto showing = showPriceTagPrintDialog(context, dialog);
         co_await std::move(showing);
     };
 }
