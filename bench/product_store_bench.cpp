@@ -352,10 +352,12 @@ void serverPageOverExistingRows(benchmark::State& state) {
 }
 
 // 15,000 products changed (a sync of thirty server pages), then the sale index brought up to date
-// as the sale page asks for it. Each run changes other products.
+// as the sale page asks for it. Each run changes other products. (The index first takes in what
+// the cases before changed, the server pages' 10,000: each run times 15,000 changes alone.)
 void catchUpAfterChanges(benchmark::State& state) {
     readOwnIndex();
     auto& db = *catalogue().db;
+    runSync(db.dao<ProductSearchDao>().prepareSaleSearch());
     static std::mt19937 rng(13);
     static int round = 0;
     for (auto _ : state) {
