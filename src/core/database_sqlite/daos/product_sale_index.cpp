@@ -1514,7 +1514,8 @@ struct CopiedRow {
 // `logHigh` (every change the index follows moves the log on, so two views with the same end hold
 // the same products, barcodes and stock). Nothing when a write came between the two views or the
 // file could not be read this way: the caller reads on its own connection then.
-std::optional<std::vector<CopiedRow>> readBeside(const QByteArray& path, qint64 logHigh, const QString& statement, const QString& json) {
+std::optional<std::vector<CopiedRow>> readBeside(const QByteArray& path, qint64 logHigh, const QString& statement, const QString& json,
+                                                 std::vector<CopiedRow> rows) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db);
@@ -1523,11 +1524,11 @@ std::optional<std::vector<CopiedRow>> readBeside(const QByteArray& path, qint64 
     std::optional<std::vector<CopiedRow>> out;
     try {
         Sql sql(db);
-        // (A small cache: the rows are read in the order of their index, each page once.)
-        sql.execScript(QStringLiteral("pragma busy_timeout = 5000; pragma query_only = 1; pragma cache_size = -2048;"));
+        // (A small cache: the rows are read in the order of their index, each page once, and what
+        // this thread allocates stays in a heap of its own.)
+        sql.execScript(QStringLiteral("pragma busy_timeout = 5000; pragma query_only = 1; pragma cache_size = -1024;"));
         sql.readTransaction([&] {
             if (logEndOf(sql) != logHigh) return;
-            std::vector<CopiedRow> rows;
             Query q = sql.query(statement, {json});
             while (q.next()) {
                 const auto owner = q.cell(0);
@@ -1872,7 +1873,9 @@ void ProductSaleIndex::State::mergeInto(int order, std::vector<OrderKey> keys) {
             std::vector<std::pair<std::uint32_t, std::uint32_t>> byPlace(fences);
             for (std::size_t f = 0; f < fences; ++f) byPlace[f] = {places[f * fenceStep], static_cast<std::uint32_t>(f)};
             std::sort(byPlace.begin(), byPlace.end());
+            // (Each run's copy is allocated here, with room for texts of a usual length.)
             std::vector<std::string> copies(threads);
+            for (auto& copy : copies) copy.reserve((byPlace.size() / threads + 1) * 64);
             overRuns(byPlace.size(), [&](std::size_t r, std::size_t first, std::size_t last) {
                 std::string& copy = copies[r];
                 for (std::size_t n = first; n < last; ++n) {
@@ -2544,8 +2547,18 @@ bool ProductSaleIndex::catchUpApart(Sql& sql) {
         const qint64 end = State::logHigh(sql);
         std::vector<std::string_view> owners(logged->ids.begin(), logged->ids.end());
         const QString json = jsonTexts(owners);
-        beside.barcodeReader = std::thread([&beside, path, end, json] { beside.barcodes = readBeside(path, end, barcodesOfProducts, json); });
-        beside.stockReader = std::thread([&beside, path, end, json] { beside.stocks = readBeside(path, end, stocksOfProducts, json); });
+        // (The lists are allocated here, on the index's own thread: a helper thread's heap keeps
+        // what is freed in it.)
+        std::vector<CopiedRow> barcodes;
+        barcodes.reserve(logged->ids.size() * 2);
+        std::vector<CopiedRow> stocks;
+        stocks.reserve(logged->ids.size() * 3);
+        beside.barcodeReader = std::thread([&beside, path, end, json, rows = std::move(barcodes)]() mutable {
+            beside.barcodes = readBeside(path, end, barcodesOfProducts, json, std::move(rows));
+        });
+        beside.stockReader = std::thread([&beside, path, end, json, rows = std::move(stocks)]() mutable {
+            beside.stocks = readBeside(path, end, stocksOfProducts, json, std::move(rows));
+        });
     }
     std::vector<Item> fresh = reader.readProducts(sql, logged->ids, knownRows);
     knownRows = std::vector<qint64>();
