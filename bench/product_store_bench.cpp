@@ -23,6 +23,7 @@
 #include <random>
 
 #include "core/async/detached.h"
+#include "core/database_sqlite/daos/product_barcode_reads.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_sale_index.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
@@ -114,6 +115,26 @@ void barcodeLookup(benchmark::State& state) {
     for (auto _ : state) {
         auto found = runSync(dao.barcodeSearch(QStringLiteral("478%1").arg(1000000000LL + (i++ * 7919) % catalogueSize)));
         benchmark::DoNotOptimize(found);
+    }
+    notePeak(state);
+}
+
+// The same lookup timed on the database thread alone (its statements and the products made from
+// them): the rest of the wall time above is the hop there and back.
+void barcodeLookupOnTheDatabaseThread(benchmark::State& state) {
+    readOwnIndex();
+    auto& db = *catalogue().db;
+    int i = 0;
+    for (auto _ : state) {
+        const QString code = QStringLiteral("478%1").arg(1000000000LL + (i++ * 7919) % catalogueSize);
+        const qint64 ns = runSync(db.read([code](Sql& sql) {
+            QElapsedTimer timer;
+            timer.start();
+            auto found = visibleProductsByBarcode(sql, ProductBarcodeMatch::mainBarcode, code);
+            benchmark::DoNotOptimize(found);
+            return timer.nsecsElapsed();
+        }));
+        state.SetIterationTime(static_cast<double>(ns) / 1e9);
     }
     notePeak(state);
 }
@@ -352,10 +373,12 @@ void serverPageOverExistingRows(benchmark::State& state) {
 }
 
 // 15,000 products changed (a sync of thirty server pages), then the sale index brought up to date
-// as the sale page asks for it. Each run changes other products.
+// as the sale page asks for it. Each run changes other products. (The index first takes in what
+// the cases before changed, the server pages' 10,000: each run times 15,000 changes alone.)
 void catchUpAfterChanges(benchmark::State& state) {
     readOwnIndex();
     auto& db = *catalogue().db;
+    runSync(db.dao<ProductSearchDao>().prepareSaleSearch());
     static std::mt19937 rng(13);
     static int round = 0;
     for (auto _ : state) {
@@ -405,6 +428,9 @@ int main(int argc, char** argv) {
     const bool plain = qEnvironmentVariableIntValue("MARVO_BENCH_PLAIN") != 0;
     const bool peers = qEnvironmentVariableIntValue("MARVO_BENCH_PEERS") != 0;
     benchmark::RegisterBenchmark("barcode lookup", barcodeLookup)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("  the same on the database thread alone", barcodeLookupOnTheDatabaseThread)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
     for (const auto& t : typedTexts) {
         benchmark::RegisterBenchmark((std::string("sale search, ") + t.what + ": " + t.text).c_str(),
                                      [text = t.text](benchmark::State& s) { saleSearchOf(s, text); })

@@ -38,20 +38,23 @@ QCoro::Task<> noteWhenDone(QCoro::Task<> task, std::shared_ptr<bool> done) {
     *done = true;
 }
 
-// Holds the sale index's full reads in their middle until released (also when the test stops early).
-class HeldFullRead {
+// Holds the sale index's full reads (or its catch-ups, while they read) in their middle until
+// released (also when the test stops early).
+class HeldRead {
 public:
-    explicit HeldFullRead(ProductSaleIndex& index) : _index(index) {
-        _index.setDuringFullRead([this] {
+    using Hold = void (ProductSaleIndex::*)(std::function<void()>);
+    explicit HeldRead(ProductSaleIndex& index, Hold hold = &ProductSaleIndex::setDuringFullRead) : _index(index), _hold(hold) {
+        (_index.*_hold)([this] {
             std::unique_lock lock(_mutex);
             _holding = true;
             _changed.notify_all();
             _changed.wait(lock, [this] { return _released; });
         });
     }
-    ~HeldFullRead() {
+    // (The hook goes first: a later read, started once this one is released, must not call it.)
+    ~HeldRead() {
+        (_index.*_hold)(nullptr);
         release();
-        _index.setDuringFullRead(nullptr);
     }
     [[nodiscard]] bool holding() {
         std::lock_guard lock(_mutex);
@@ -65,6 +68,7 @@ public:
 
 private:
     ProductSaleIndex& _index;
+    Hold _hold;
     std::mutex _mutex;
     std::condition_variable _changed;
     bool _holding = false;
@@ -243,7 +247,7 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
     auto& dao = t.db->dao<ProductSearchDao>();
     auto saleIndex = dao.saleIndex();
     {
-        HeldFullRead held(*saleIndex);
+        HeldRead held(*saleIndex);
         auto read = std::make_shared<bool>(false);
         startDetached(noteWhenDone(dao.prepareSaleSearch(), read), QStringLiteral("test: full read"));
         ASSERT_TRUE(waitUntil([&] { return held.holding(); }, 30000));
@@ -431,7 +435,7 @@ TEST(SaleIndexFullRead, aScanAndACartWriteFinishBeforeIt) {
     putProducts(*t.db, all);
     auto& search = t.db->dao<ProductSearchDao>();
     auto index = search.saleIndex();
-    HeldFullRead held(*index);
+    HeldRead held(*index);
     auto readEnded = std::make_shared<bool>(false);
     startDetached(noteWhenDone(search.prepareSaleSearch(), readEnded), QStringLiteral("test: full read"));
     ASSERT_TRUE(waitUntil([&] { return held.holding(); }, 30000));
@@ -667,7 +671,7 @@ TEST(SaleIndexOnDisk, aWipeOfTheProductsRemovesTheCopy) {
         auto& dao = t.db->dao<ProductSearchDao>();
         auto& products = t.db->dao<ProductDao>();
         if (wipe == Wipe::duringAFullRead) {
-            HeldFullRead held(*dao.saleIndex());
+            HeldRead held(*dao.saleIndex());
             auto read = std::make_shared<bool>(false);
             startDetached(noteWhenDone(dao.prepareSaleSearch(), read), QStringLiteral("test: full read"));
             ASSERT_TRUE(waitUntil([&] { return held.holding(); }, 30000));
@@ -772,6 +776,53 @@ TEST(SaleIndexCatchUp, aChangeOfAnOrderedColumnAloneMovesTheProduct) {
             EXPECT_EQ(inMemory, plain) << descending;
         }
         EXPECT_GE(index->stats().catalogueAnswers, 2);
+        EXPECT_EQ(index->stats().rebuilds, 1);
+    }
+}
+
+// A refresh's catch-up reads the changed products before it takes the index in hand: searches
+// made while it reads (held there) are not left to the statements because of it (a few changes
+// they take in themselves), and every answer meanwhile and after is the statements' own, never one
+// of a change half put in. Many changes are read over connections of their own, also when a write
+// comes between their views.
+TEST(SaleIndexCatchUp, searchesWhileACatchUpReadsAnswerAndNeverSeeItHalfDone) {
+    struct Case {
+        const char* what;
+        int renamed;
+        bool writeMeanwhile;
+        qint64 takenInBySearches;
+    };
+    const Case cases[] = {{"a few changes", 100, false, 100},
+                          {"many changes", 1500, false, 0},
+                          {"many changes and a write while they are read", 1500, true, 0}};
+    const std::vector<QString> texts{QStringLiteral("кефир"), QStringLiteral("кефир 14"), QStringLiteral("ряженка"),
+                                     QStringLiteral("молоко 29"), QStringLiteral("29"), QStringLiteral("")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDatabase t;
+        putProducts(*t.db, numberedProducts(3000, QStringLiteral("Молоко %1")));
+        auto& dao = t.db->dao<ProductSearchDao>();
+        runSync(dao.prepareSaleSearch());
+        const auto index = dao.saleIndex();
+        ASSERT_EQ(index->stats().rebuilds, 1);
+        auto renamed = numberedProducts(3000, QStringLiteral("Кефир %1"), 1);
+        renamed.resize(static_cast<std::size_t>(c.renamed));
+        putProducts(*t.db, renamed);
+
+        auto caughtUp = std::make_shared<bool>(false);
+        {
+            HeldRead held(*index, &ProductSaleIndex::setDuringCatchUp);
+            startDetached(noteWhenDone(dao.prepareSaleSearch(), caughtUp), QStringLiteral("test: catch-up"));
+            ASSERT_TRUE(waitUntil([&] { return held.holding(); }, 30000));
+            if (c.writeMeanwhile) putProducts(*t.db, {numberedProducts(3000, QStringLiteral("Ряженка %1"), 2)[2500]});
+            expectIndexAgreesWithStatements(*t.db, texts, "while the catch-up reads");
+            EXPECT_EQ(index->stats().changesApplied, c.takenInBySearches);
+            EXPECT_FALSE(*caughtUp);
+            held.release();
+            ASSERT_TRUE(waitUntil([&] { return *caughtUp; }, 30000));
+        }
+        expectIndexAgreesWithStatements(*t.db, texts, "after the catch-up");
+        EXPECT_EQ(index->stats().changesApplied, c.renamed + (c.writeMeanwhile ? 1 : 0));
         EXPECT_EQ(index->stats().rebuilds, 1);
     }
 }

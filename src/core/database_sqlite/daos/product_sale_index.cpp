@@ -35,6 +35,8 @@
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/sql.h"
 
+#include <sqlite3.h>
+
 namespace marvo {
 
 namespace {
@@ -72,6 +74,8 @@ constexpr std::size_t parallelFrom = 150000;
 // A catch-up reads the barcodes and stock of changed products on a thread of its own only for
 // this many.
 constexpr std::size_t parallelReads = 1024;
+// Keys are placed in a catalogue order over threads only for this many.
+constexpr std::size_t parallelPlacing = 4096;
 // Rows taken in are rewritten over threads only for this many.
 constexpr std::size_t parallelRewrites = 4096;
 // The texts of the rows a search's summaries pass are tested over threads only for this many rows.
@@ -1001,10 +1005,32 @@ struct ProductSaleIndex::State {
     std::vector<Item> readProducts(Sql& sql, const std::vector<std::string>& ids, const std::vector<qint64>& rowids);
     // The additional barcodes and stocked shops of the products read.
     void readChildren(Sql& sql, std::vector<Item>& items);
+    // One additional barcode or stocked shop (NULL: stock without a shop) of a product read; false
+    // for a value the index cannot hold.
+    bool addBarcode(Item& item, const Query::Cell& barcode);
+    bool addStock(Item& item, const Query::Cell& shop);
     void rebuild(Sql& sql);
     void take(Sql& sql, const std::vector<std::string>& ids);
+    // The changed products' places in the index now (none for those it does not hold), and the
+    // rows of those it holds.
+    [[nodiscard]] std::vector<std::uint32_t> placesOf(const std::vector<std::string>& ids, std::vector<qint64>& knownRows) const;
+    // Puts the changed products read (without their additional barcodes and shops, which
+    // `readChildrenOf` adds, maybe on another thread, and false when they cannot be held) in place
+    // of what the index holds of `ids` (at `placeOfId`).
+    using ChildrenReader = std::function<bool(std::vector<Item>&)>;
+    void apply(const std::vector<std::string>& ids, std::vector<std::uint32_t> placeOfId, std::vector<Item> fresh,
+               const ChildrenReader& readChildrenOf);
     // The log's last number (0 when nothing was ever logged).
     static qint64 logHigh(Sql& sql);
+    // The products logged as changed after `from` (each once, in the order first logged) and the
+    // last number read; nothing when the log has a gap after `from`.
+    struct Logged {
+        std::vector<std::string> ids;
+        qint64 last = 0;
+    };
+    static std::optional<Logged> loggedSince(Sql& sql, qint64 from);
+    // Whether reading every product again costs less than taking in this many changes.
+    static bool fullReadCheaper(std::size_t changes, std::size_t size);
     // Takes in the changes logged since the last ones taken in; false, with nothing changed, when
     // a full read is due instead (a gap in the log, or more changes than a fresh read costs).
     bool takeLogged(Sql& sql);
@@ -1394,55 +1420,136 @@ std::vector<Item> ProductSaleIndex::State::readProducts(Sql& sql, const std::vec
     return items;
 }
 
+namespace {
+
+// The change log's last number (0 when nothing was ever logged).
+qint64 logEndOf(Sql& sql) {
+    const auto seq = sql.scalar(QStringLiteral("select coalesce((select seq from sqlite_sequence where name = "
+                                               "'product_sale_index_log'), (select max(seq) from product_sale_index_log), 0)"));
+    return seq && std::holds_alternative<qint64>(*seq) ? std::get<qint64>(*seq) : 0;
+}
+
+// The additional barcodes and the stocked shops of the products whose ids ?1 holds as a JSON array:
+// each row the product's id and the barcode or shop.
+const QString barcodesOfProducts = QStringLiteral(
+    "select b.product_id, b.barcode_lower from product_barcodes b where b.barcode_lower is not null and b.product_id in "
+    "(select value from json_each(?1))");
+const QString stocksOfProducts = QStringLiteral(
+    "select s.product_id, s.shop_id from product_shop_stocks s where s.total_active_measurement_value > 0 and s.product_id in "
+    "(select value from json_each(?1))");
+
+// The items by their ids.
+class ItemsById {
+public:
+    explicit ItemsById(std::vector<Item>& items) : _items(items) {
+        _places.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) _places.emplace(items[i].id(), i);
+    }
+    [[nodiscard]] Item* find(const Query::Cell& owner) const {
+        if (owner.type != SqlType::text) return nullptr;
+        const auto it = _places.find(std::string_view(owner.text, static_cast<std::size_t>(owner.size)));
+        return it == _places.end() ? nullptr : &_items[it->second];
+    }
+
+private:
+    std::vector<Item>& _items;
+    std::unordered_map<std::string_view, std::size_t> _places;
+};
+
+}  // namespace
+
+bool ProductSaleIndex::State::addBarcode(Item& item, const Query::Cell& barcode) {
+    if (!item.extra.empty()) item.extra.push_back(fieldSeparator);
+    if (!appendText(item.extra, barcode)) return false;
+    item.layout.flags |= textedFlag;
+    return true;
+}
+
+bool ProductSaleIndex::State::addStock(Item& item, const Query::Cell& shop) {
+    if (shop.type == SqlType::null) {
+        item.layout.flags |= shoplessStockFlag;
+    } else if (shop.type == SqlType::text) {
+        item.shops.push_back(shopNumber(std::string_view(shop.text, static_cast<std::size_t>(shop.size))));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void ProductSaleIndex::State::readChildren(Sql& sql, std::vector<Item>& items) {
     if (items.empty()) return;
-    std::unordered_map<std::string_view, std::size_t> places;
-    places.reserve(items.size());
     std::vector<std::string_view> owners;
     owners.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        places.emplace(items[i].id(), i);
-        owners.push_back(items[i].id());
-    }
+    for (const auto& item : items) owners.push_back(item.id());
     const QString json = jsonTexts(owners);
-    const auto find = [&](std::string_view id) -> Item* {
-        const auto it = places.find(id);
-        return it == places.end() ? nullptr : &items[it->second];
-    };
-    Query barcodes = sql.query(QStringLiteral("select b.product_id, b.barcode_lower from product_barcodes b where b.barcode_lower "
-                                              "is not null and b.product_id in (select value from json_each(?1))"),
-                               {json});
-    while (barcodes.next()) {
-        const auto owner = barcodes.cell(0);
-        if (owner.type != SqlType::text) continue;
-        Item* item = find(std::string_view(owner.text, static_cast<std::size_t>(owner.size)));
-        if (!item) continue;
-        if (!item->extra.empty()) item->extra.push_back(fieldSeparator);
-        if (!appendText(item->extra, barcodes.cell(1))) {
+    const ItemsById byId(items);
+    Query barcodes = sql.query(barcodesOfProducts, {json});
+    while (barcodes.next())
+        if (Item* item = byId.find(barcodes.cell(0)); item && !addBarcode(*item, barcodes.cell(1))) {
             usable = false;
             return;
         }
-        item->layout.flags |= textedFlag;
-    }
-    Query stocks = sql.query(QStringLiteral("select s.product_id, s.shop_id from product_shop_stocks s where "
-                                            "s.total_active_measurement_value > 0 and s.product_id in (select value from json_each(?1))"),
-                             {json});
-    while (stocks.next()) {
-        const auto owner = stocks.cell(0);
-        if (owner.type != SqlType::text) continue;
-        Item* item = find(std::string_view(owner.text, static_cast<std::size_t>(owner.size)));
-        if (!item) continue;
-        const auto shop = stocks.cell(1);
-        if (shop.type == SqlType::null) {
-            item->layout.flags |= shoplessStockFlag;
-        } else if (shop.type == SqlType::text) {
-            item->shops.push_back(shopNumber(std::string_view(shop.text, static_cast<std::size_t>(shop.size))));
-        } else {
+    Query stocks = sql.query(stocksOfProducts, {json});
+    while (stocks.next())
+        if (Item* item = byId.find(stocks.cell(0)); item && !addStock(*item, stocks.cell(1))) {
             usable = false;
             return;
         }
-    }
 }
+
+namespace {
+
+// A row read on a connection of its own: its two cells, their texts kept here.
+struct CopiedRow {
+    std::string owner;
+    SqlType type = SqlType::null;
+    qint64 integer = 0;
+    std::string text;
+    [[nodiscard]] Query::Cell ownerCell() const { return {SqlType::text, 0, 0, owner.data(), static_cast<int>(owner.size())}; }
+    [[nodiscard]] Query::Cell cell() const { return {type, integer, 0, text.data(), static_cast<int>(text.size())}; }
+};
+
+// The rows of `statement` (the ids `json` as ?1) read on a read-only connection of its own to the
+// file at `path`, opened on this thread, whose view must be the one whose change log ends at
+// `logHigh` (every change the index follows moves the log on, so two views with the same end hold
+// the same products, barcodes and stock). Nothing when a write came between the two views or the
+// file could not be read this way: the caller reads on its own connection then.
+std::optional<std::vector<CopiedRow>> readBeside(const QByteArray& path, qint64 logHigh, const QString& statement, const QString& json,
+                                                 std::vector<CopiedRow> rows) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return std::nullopt;
+    }
+    std::optional<std::vector<CopiedRow>> out;
+    try {
+        Sql sql(db);
+        // (A small cache: the rows are read in the order of their index, each page once, and what
+        // this thread allocates stays in a heap of its own.)
+        sql.execScript(QStringLiteral("pragma busy_timeout = 5000; pragma query_only = 1; pragma cache_size = -1024;"));
+        sql.readTransaction([&] {
+            if (logEndOf(sql) != logHigh) return;
+            Query q = sql.query(statement, {json});
+            while (q.next()) {
+                const auto owner = q.cell(0);
+                if (owner.type != SqlType::text) continue;
+                const auto value = q.cell(1);
+                CopiedRow& row = rows.emplace_back();
+                row.owner.assign(owner.text, static_cast<std::size_t>(owner.size));
+                row.type = value.type;
+                row.integer = value.integer;
+                if (value.type == SqlType::text) row.text.assign(value.text, static_cast<std::size_t>(value.size));
+            }
+            out = std::move(rows);
+        });
+    } catch (...) {
+        out.reset();
+    }
+    sqlite3_close_v2(db);
+    return out;
+}
+
+}  // namespace
 
 void ProductSaleIndex::State::sortAll() {
     for (int order = 0; order < sortOrders; ++order) sortBy(order);
@@ -1704,7 +1811,35 @@ void ProductSaleIndex::State::mergeInto(int order, std::vector<OrderKey> keys) {
         }
         return ia < ib;
     };
-    std::sort(keys.begin(), keys.end(), [&](const Fresh& a, const Fresh& b) { return before(a.text, a.id, b.text, b.id); });
+    {
+        // Sorted by their first eight bytes laid side by side (NULL first), the texts themselves
+        // read only where those are equal: the keys' texts lie all over memory.
+        struct Head {
+            std::uint64_t bytes = 0;
+            std::uint32_t key = 0;
+            bool text = false;
+        };
+        std::vector<Head> heads(keys.size());
+        for (std::size_t j = 0; j < keys.size(); ++j) {
+            Head& h = heads[j];
+            h.key = static_cast<std::uint32_t>(j);
+            if (const auto& text = keys[j].text) {
+                h.text = true;
+                for (std::size_t i = 0; i < 8; ++i) h.bytes = h.bytes << 8 | (i < text->size() ? static_cast<unsigned char>((*text)[i]) : 0u);
+            }
+        }
+        std::sort(heads.begin(), heads.end(), [&](const Head& a, const Head& b) {
+            if (a.text != b.text) return !a.text;
+            if (a.bytes != b.bytes) return a.bytes < b.bytes;
+            const Fresh& ka = keys[a.key];
+            const Fresh& kb = keys[b.key];
+            return before(ka.text, ka.id, kb.text, kb.id);
+        });
+        std::vector<Fresh> inOrder;
+        inOrder.reserve(keys.size());
+        for (const Head& h : heads) inOrder.push_back(keys[h.key]);
+        keys = std::move(inOrder);
+    }
     // Where each fresh key goes: the number of kept places before it.
     std::vector<std::size_t> cuts(keys.size());
     const std::size_t fenceStep = std::min<std::size_t>(256, places.size() / (4 * keys.size()));
@@ -1721,22 +1856,48 @@ void ProductSaleIndex::State::mergeInto(int order, std::vector<OrderKey> keys) {
         };
         std::vector<Fence> fence(fences);
         std::string bytes;
+        // Many keys are placed over threads, each taking a run of them (and of the fences to copy).
+        const unsigned threads = keys.size() >= parallelPlacing ? std::max(2u, std::min(8u, std::thread::hardware_concurrency())) : 1;
+        const auto overRuns = [threads](std::size_t count, const std::function<void(std::size_t, std::size_t, std::size_t)>& run) {
+            const std::size_t per = (count + threads - 1) / threads;
+            std::vector<std::thread> helpers;
+            for (std::size_t r = 1; r < threads; ++r) {
+                const std::size_t first = std::min(count, r * per);
+                helpers.emplace_back(run, r, first, std::min(count, first + per));
+            }
+            run(0, 0, std::min(count, per));
+            for (auto& t : helpers) t.join();
+        };
         {
             // Copied in the rows' own order, chunk after chunk.
             std::vector<std::pair<std::uint32_t, std::uint32_t>> byPlace(fences);
             for (std::size_t f = 0; f < fences; ++f) byPlace[f] = {places[f * fenceStep], static_cast<std::uint32_t>(f)};
             std::sort(byPlace.begin(), byPlace.end());
-            for (std::size_t n = 0; n < byPlace.size(); ++n) {
-                if (n + 16 < byPlace.size()) prefetch(byPlace[n + 16].first, order, false);
-                if (n + 8 < byPlace.size()) prefetch(byPlace[n + 8].first, order, true);
-                const auto [place, f] = byPlace[n];
-                const auto [chunk, entry] = at(place);
-                const auto text = chunk->sortText(*entry, order);
-                const auto id = chunk->id(*entry);
-                fence[f] = {static_cast<std::uint32_t>(bytes.size()), text ? static_cast<std::uint32_t>(text->size()) : none,
-                            static_cast<std::uint32_t>(id.size())};
-                if (text) bytes.append(*text);
-                bytes.append(id);
+            // (Each run's copy is allocated here, with room for texts of a usual length.)
+            std::vector<std::string> copies(threads);
+            for (auto& copy : copies) copy.reserve((byPlace.size() / threads + 1) * 64);
+            overRuns(byPlace.size(), [&](std::size_t r, std::size_t first, std::size_t last) {
+                std::string& copy = copies[r];
+                for (std::size_t n = first; n < last; ++n) {
+                    if (n + 16 < last) prefetch(byPlace[n + 16].first, order, false);
+                    if (n + 8 < last) prefetch(byPlace[n + 8].first, order, true);
+                    const auto [place, f] = byPlace[n];
+                    const auto [chunk, entry] = at(place);
+                    const auto text = chunk->sortText(*entry, order);
+                    const auto id = chunk->id(*entry);
+                    fence[f] = {static_cast<std::uint32_t>(copy.size()), text ? static_cast<std::uint32_t>(text->size()) : none,
+                                static_cast<std::uint32_t>(id.size())};
+                    if (text) copy.append(*text);
+                    copy.append(id);
+                }
+            });
+            // One run of bytes, each run's offsets moved by the runs before it.
+            const std::size_t per = (byPlace.size() + threads - 1) / threads;
+            for (std::size_t r = 0; r < threads; ++r) {
+                const auto shift = static_cast<std::uint32_t>(bytes.size());
+                for (std::size_t n = std::min(byPlace.size(), r * per); n < std::min(byPlace.size(), (r + 1) * per); ++n)
+                    fence[byPlace[n].second].offset += shift;
+                bytes.append(copies[r]);
             }
         }
         const std::string_view all(bytes);
@@ -1748,8 +1909,14 @@ void ProductSaleIndex::State::mergeInto(int order, std::vector<OrderKey> keys) {
         };
         // Each key's window: the places between the last fence before it and the first one not.
         std::vector<std::pair<std::size_t, std::size_t>> window(keys.size());
+        // The windows are searched a group of keys at a time, a step of each key's binary search
+        // per round: the rows of a round are asked for together.
+        constexpr std::size_t group = 16;
+        overRuns((keys.size() + group - 1) / group, [&](std::size_t, std::size_t firstGroup, std::size_t lastGroup) {
+        const std::size_t firstKey = std::min(keys.size(), firstGroup * group);
+        const std::size_t lastKey = std::min(keys.size(), lastGroup * group);
         std::size_t low = 0;
-        for (std::size_t j = 0; j < keys.size(); ++j) {
+        for (std::size_t j = firstKey; j < lastKey; ++j) {
             const Fresh& key = keys[j];
             // The first fence that does not go before the key, galloping on from the last key's.
             std::size_t step = 1;
@@ -1769,11 +1936,8 @@ void ProductSaleIndex::State::mergeInto(int order, std::vector<OrderKey> keys) {
             window[j] = f == 0 ? std::pair<std::size_t, std::size_t>{0, 0}
                                : std::pair{(f - 1) * fenceStep + 1, f < fences ? f * fenceStep : places.size()};
         }
-        // The windows are searched a group of keys at a time, a step of each key's binary search
-        // per round: the rows of a round are asked for together.
-        constexpr std::size_t group = 16;
-        for (std::size_t first = 0; first < keys.size(); first += group) {
-            const std::size_t last = std::min(keys.size(), first + group);
+        for (std::size_t first = firstKey; first < lastKey; first += group) {
+            const std::size_t last = std::min(lastKey, first + group);
             for (bool searching = true; searching;) {
                 searching = false;
                 for (std::size_t j = first; j < last; ++j)
@@ -1794,6 +1958,7 @@ void ProductSaleIndex::State::mergeInto(int order, std::vector<OrderKey> keys) {
             }
             for (std::size_t j = first; j < last; ++j) cuts[j] = window[j].first;
         }
+        });
     } else {
         // The keys go up, so each one's is found by galloping on from the last one's; runs of keys
         // are placed on threads of their own (each comparison reads a row elsewhere in memory),
@@ -1847,9 +2012,24 @@ void ProductSaleIndex::State::mergeInto(int order, std::vector<OrderKey> keys) {
 
 void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids) {
     ++generation;
+    std::vector<qint64> knownRows;
+    std::vector<std::uint32_t> placeOfId = placesOf(ids, knownRows);
+    std::vector<Item> fresh = readProducts(sql, ids, knownRows);
+    knownRows = std::vector<qint64>();
+    if (!usable) {
+        built = false;
+        return;
+    }
+    apply(ids, std::move(placeOfId), std::move(fresh), [this, &sql](std::vector<Item>& items) {
+        readChildren(sql, items);
+        return usable;
+    });
+}
+
+std::vector<std::uint32_t> ProductSaleIndex::State::placesOf(const std::vector<std::string>& ids, std::vector<qint64>& knownRows) const {
     // Where the index holds each changed product now, and the rows it read them from.
     std::vector<std::uint32_t> placeOfId(ids.size(), none);
-    std::vector<qint64> knownRows;
+    knownRows.clear();
     knownRows.reserve(ids.size());
     // (The rows asked for a few ids ahead: each look-up reads a slot, an entry and a text, each
     // elsewhere in memory.)
@@ -1866,17 +2046,16 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
         placeOfId[n] = placeOf(ids[n]);
         if (placeOfId[n] != none) knownRows.push_back(at(placeOfId[n]).second->rowid);
     }
-    std::vector<Item> fresh = readProducts(sql, ids, knownRows);
-    knownRows = std::vector<qint64>();
-    if (!usable) {
-        built = false;
-        return;
-    }
+    return placeOfId;
+}
+
+void ProductSaleIndex::State::apply(const std::vector<std::string>& ids, std::vector<std::uint32_t> placeOfId, std::vector<Item> fresh,
+                                    const ChildrenReader& readChildrenOf) {
     stats.changesApplied += static_cast<qint64>(ids.size());
     const auto inOrder = [](const Item& a, const Item& b) { return before(a.key(), b.key()); };
     if (chunks.empty()) {
-        readChildren(sql, fresh);
-        if (!usable) {
+        if (!readChildrenOf(fresh)) {
+            usable = false;
             built = false;
             return;
         }
@@ -1946,9 +2125,10 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
     // orders meanwhile. The index's own lists are all allocated on this thread.
     // (A few changes, as a search takes them in, are not worth a thread.)
     std::exception_ptr reading;
+    bool childrenUsable = true;
     const auto readTheRest = [&] {
         try {
-            readChildren(sql, fresh);
+            childrenUsable = readChildrenOf(fresh);
         } catch (...) {
             reading = std::current_exception();
         }
@@ -1976,7 +2156,8 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
         if (beside) built = false;
         std::rethrow_exception(reading);
     }
-    if (!usable) {
+    if (!childrenUsable) {
+        usable = false;
         built = false;
         return;
     }
@@ -2118,38 +2299,43 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
     }
 }
 
-qint64 ProductSaleIndex::State::logHigh(Sql& sql) {
-    const auto seq = sql.scalar(QStringLiteral("select coalesce((select seq from sqlite_sequence where name = "
-                                               "'product_sale_index_log'), (select max(seq) from product_sale_index_log), 0)"));
-    return seq && std::holds_alternative<qint64>(*seq) ? std::get<qint64>(*seq) : 0;
-}
+qint64 ProductSaleIndex::State::logHigh(Sql& sql) { return logEndOf(sql); }
 
-bool ProductSaleIndex::State::takeLogged(Sql& sql) {
+std::optional<ProductSaleIndex::State::Logged> ProductSaleIndex::State::loggedSince(Sql& sql, qint64 from) {
     // Changes cut from the log before this index saw them (pruned, or the log emptied) leave a
     // gap between the last change it took and the first one still logged.
     Query bounds = sql.query(QStringLiteral(
         "select (select seq from sqlite_sequence where name = 'product_sale_index_log'), min(seq) from product_sale_index_log"));
+    Logged out;
+    out.last = from;
     if (bounds.next()) {
         const auto high = bounds.cell(0);
         const auto low = bounds.cell(1);
-        const bool logged = high.type == SqlType::integer && high.integer > lastSeq;
-        if (!logged) return true;
-        if (low.type != SqlType::integer || low.integer > lastSeq + 1) return false;
+        const bool logged = high.type == SqlType::integer && high.integer > from;
+        if (!logged) return out;
+        if (low.type != SqlType::integer || low.integer > from + 1) return std::nullopt;
     }
-    Query log = sql.query(QStringLiteral("select seq, product_id from product_sale_index_log where seq > ? order by seq"), {lastSeq});
+    Query log = sql.query(QStringLiteral("select seq, product_id from product_sale_index_log where seq > ? order by seq"), {from});
     std::unordered_set<std::string> seen;
-    std::vector<std::string> ids;
-    qint64 last = lastSeq;
     while (log.next()) {
-        last = log.cell(0).integer;
+        out.last = log.cell(0).integer;
         const auto id = log.cell(1);
         if (id.type != SqlType::text) continue;
         std::string text(id.text, static_cast<std::size_t>(id.size));
-        if (seen.insert(text).second) ids.push_back(std::move(text));
+        if (seen.insert(text).second) out.ids.push_back(std::move(text));
     }
-    if (ids.size() * 4 > size * changesForRebuildOf4 && ids.size() > chunkTarget) return false;
-    if (!ids.empty()) take(sql, ids);
-    lastSeq = last;
+    return out;
+}
+
+bool ProductSaleIndex::State::fullReadCheaper(std::size_t changes, std::size_t size) {
+    return changes * 4 > size * changesForRebuildOf4 && changes > chunkTarget;
+}
+
+bool ProductSaleIndex::State::takeLogged(Sql& sql) {
+    const auto logged = loggedSince(sql, lastSeq);
+    if (!logged || fullReadCheaper(logged->ids.size(), size)) return false;
+    if (!logged->ids.empty()) take(sql, logged->ids);
+    lastSeq = logged->last;
     return true;
 }
 
@@ -2243,16 +2429,25 @@ void ProductSaleIndex::refresh(Sql& sql) {
         QString disk;
         std::uint64_t drops = 0;
         bool nothingYet = false;
+        bool built = false;
         {
             std::lock_guard lock(_mutex);
             State& s = *_state;
             disk = _diskPath;
             drops = _diskDrops;
-            // (The copy on disk is not written here: searches would wait for it.)
-            if (s.built && s.takeLogged(sql)) return;
-            if (!s.built && !s.usable && State::logHigh(sql) == s.lastSeq) return;
+            built = s.built;
+            if (!built) {
+                if (!s.usable && State::logHigh(sql) == s.lastSeq) return;
+                hook = _duringFullRead;
+                nothingYet = true;
+            }
+        }
+        // (The copy on disk is not written after a catch-up: searches would wait for it.)
+        if (built) {
+            if (catchUpApart(sql)) return;
+            std::lock_guard lock(_mutex);
             hook = _duringFullRead;
-            nothingYet = !s.built;
+            nothingYet = !_state->built;
         }
         const QString token = disk.isEmpty() ? QString() : tokenOf(sql);
         // At the first refresh, the copy an earlier run left on disk, if it is this database's and
@@ -2290,6 +2485,118 @@ void ProductSaleIndex::refresh(Sql& sql) {
     // after a catch-up: it frees little, and the sale page waits for it.)
     if (replaced) malloc_trim(0);
 #endif
+}
+
+bool ProductSaleIndex::catchUpApart(Sql& sql) {
+    // Only refresh() puts another state in place, and refreshes run one at a time.
+    State& s = *_state;
+    qint64 from = 0;
+    std::size_t size = 0;
+    std::uint64_t generation = 0;
+    std::function<void()> hook;
+    // The changed products are read into this one: their shops and types numbered as the index
+    // numbers them, and new ones after those, without touching the index searches read meanwhile.
+    State reader;
+    {
+        std::lock_guard lock(_mutex);
+        from = s.lastSeq;
+        size = s.size;
+        generation = s.generation;
+        hook = _duringCatchUp;
+        reader.shopNumbers = s.shopNumbers;
+        reader.shopNames = s.shopNames;
+        reader.typeNumbers = s.typeNumbers;
+        reader.typeNames = s.typeNames;
+    }
+    // A search took in changes itself meanwhile (a few, from a view at least as new as this one):
+    // what is left is taken in the way a search takes it, under the lock.
+    const auto changedMeanwhile = [&] { return s.generation != generation || s.lastSeq != from; };
+    const auto asASearchDoes = [&] { return s.built && s.takeLogged(sql); };
+    const auto logged = State::loggedSince(sql, from);
+    if (!logged || State::fullReadCheaper(logged->ids.size(), size)) {
+        std::lock_guard lock(_mutex);
+        return changedMeanwhile() && asASearchDoes();
+    }
+    std::vector<qint64> knownRows;
+    std::vector<std::uint32_t> places;
+    {
+        std::lock_guard lock(_mutex);
+        if (changedMeanwhile()) return asASearchDoes();
+        if (logged->ids.empty()) {
+            s.lastSeq = logged->last;
+            return true;
+        }
+        places = s.placesOf(logged->ids, knownRows);
+    }
+    // Many changes: their barcodes and stock are read on connections of their own while this one
+    // reads the products (when those connections' views turn out to be this one's).
+    struct Beside {
+        std::optional<std::vector<CopiedRow>> barcodes;
+        std::optional<std::vector<CopiedRow>> stocks;
+        std::thread barcodeReader;
+        std::thread stockReader;
+        void join() {
+            if (barcodeReader.joinable()) barcodeReader.join();
+            if (stockReader.joinable()) stockReader.join();
+        }
+        ~Beside() { join(); }
+    } beside;
+    const char* file = sqlite3_db_filename(sql.handle(), "main");
+    if (logged->ids.size() >= parallelReads && file && *file) {
+        const QByteArray path(file);
+        const qint64 end = State::logHigh(sql);
+        std::vector<std::string_view> owners(logged->ids.begin(), logged->ids.end());
+        const QString json = jsonTexts(owners);
+        // (The lists are allocated here, on the index's own thread: a helper thread's heap keeps
+        // what is freed in it.)
+        std::vector<CopiedRow> barcodes;
+        barcodes.reserve(logged->ids.size() * 2);
+        std::vector<CopiedRow> stocks;
+        stocks.reserve(logged->ids.size() * 3);
+        beside.barcodeReader = std::thread([&beside, path, end, json, rows = std::move(barcodes)]() mutable {
+            beside.barcodes = readBeside(path, end, barcodesOfProducts, json, std::move(rows));
+        });
+        beside.stockReader = std::thread([&beside, path, end, json, rows = std::move(stocks)]() mutable {
+            beside.stocks = readBeside(path, end, stocksOfProducts, json, std::move(rows));
+        });
+    }
+    std::vector<Item> fresh = reader.readProducts(sql, logged->ids, knownRows);
+    knownRows = std::vector<qint64>();
+    if (hook) hook();
+    std::lock_guard lock(_mutex);
+    if (changedMeanwhile()) return asASearchDoes();
+    ++s.generation;
+    if (!reader.usable) {
+        s.usable = false;
+        s.built = false;
+        return true;
+    }
+    // Their barcodes and stock are read (or taken from the other connections) while they are
+    // placed in the index.
+    s.apply(logged->ids, std::move(places), std::move(fresh), [&reader, &sql, &beside](std::vector<Item>& items) {
+        beside.join();
+        if (!beside.barcodes || !beside.stocks) {
+            reader.readChildren(sql, items);
+            return reader.usable;
+        }
+        const ItemsById byId(items);
+        for (const auto& row : *beside.barcodes)
+            if (Item* item = byId.find(row.ownerCell()); item && !reader.addBarcode(*item, row.cell())) return false;
+        for (const auto& row : *beside.stocks)
+            if (Item* item = byId.find(row.ownerCell()); item && !reader.addStock(*item, row.cell())) return false;
+        return true;
+    });
+    s.shopNumbers = std::move(reader.shopNumbers);
+    s.shopNames = std::move(reader.shopNames);
+    s.typeNumbers = std::move(reader.typeNumbers);
+    s.typeNames = std::move(reader.typeNames);
+    s.lastSeq = logged->last;
+    return true;
+}
+
+void ProductSaleIndex::setDuringCatchUp(std::function<void()> hook) {
+    std::lock_guard lock(_mutex);
+    _duringCatchUp = std::move(hook);
 }
 
 ProductSaleIndex::Stats ProductSaleIndex::stats() const {

@@ -90,10 +90,11 @@ public:
     void readInBackground(std::function<void()> requestRefresh);
     // Brings the index up to date in a read transaction of its own on `sql`: a full read when it
     // has none or its log has a gap, else the changes logged since. A full read is made apart and
-    // put in place at the end, so searches meanwhile are not held up. Nothing when the change log
-    // does not exist yet. (The connection's view must never be newer than that of the searches'
-    // connection: true for a second connection of this process, whose writes all go through the
-    // first one, one job at a time.)
+    // put in place at the end, so searches meanwhile are not held up; a catch-up reads the changed
+    // products before it takes the index, which it holds only to put them in place. Nothing when
+    // the change log does not exist yet. (The connection's view must never be newer than that of
+    // the searches' connection: true for a second connection of this process, whose writes all go
+    // through the first one, one job at a time.)
     void refresh(Sql& sql);
     // Keeps a copy of the index in this file (written whole or not at all after a full read, and
     // again once many changes were taken in since): the first refresh of a later opening reads it
@@ -108,6 +109,9 @@ public:
     // Called in the middle of each full read, on the reading thread, inside its transaction (tests
     // hold a full read there).
     void setDuringFullRead(std::function<void()> hook);
+    // Called in each catch-up of a refresh, on the reading thread, once the changed products are
+    // read and before they are put in place (tests hold a catch-up there).
+    void setDuringCatchUp(std::function<void()> hook);
 
     // Counters for tests: full reads of the products, and changes taken in one by one.
     struct Stats {
@@ -124,12 +128,16 @@ private:
     struct State;
     // Takes in the logged changes before a search; false when the search is left to the statements.
     bool catchUpForSearch(Sql& sql);
+    // A refresh's catch-up: the logged changes are read without the lock, which is taken only to
+    // find where they go and to put them there; false when a full read is due instead.
+    bool catchUpApart(Sql& sql);
     void askForRefresh();
     std::unique_ptr<State> _state;
     mutable std::mutex _mutex;
     std::function<void()> _requestRefresh;  // set once, before any search
     std::atomic<bool> _refreshAsked{false};
     std::function<void()> _duringFullRead;  // under _mutex
+    std::function<void()> _duringCatchUp;   // under _mutex
     QString _diskPath;                      // under _mutex
     std::uint64_t _diskDrops = 0;           // under _mutex: dropDiskCopy() calls so far
 };
