@@ -5,7 +5,7 @@
 
 #include "features/product_card/domain/product_codes.h"
 
-namespace marvo::test {
+namespace marvo::test::card_rules_test {
 namespace {
 
 using namespace product_card;
@@ -98,4 +98,4 @@ TEST(ProductCardGs1Prefill, registryNamesResolveToTheCompanysOptionsAndNeverSend
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::card_rules_test

@@ -24,7 +24,7 @@
 #include "support/readable_text.h"
 #include "support/screen_files.h"
 
-namespace marvo::test {
+namespace marvo::test::catalog_correction_test {
 namespace {
 
 using namespace product_card;
@@ -189,4 +189,4 @@ TEST(CatalogCorrectionScreens, theDetailsOfARefusedCardAreReadableInRussianAndEn
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::catalog_correction_test

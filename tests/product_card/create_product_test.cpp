@@ -36,7 +36,7 @@
 #include "support/readable_text.h"
 #include "support/screen_files.h"
 
-namespace marvo::test {
+namespace marvo::test::create_product_test {
 namespace {
 
 using namespace product_card;
@@ -895,4 +895,4 @@ TEST(CreateProductScreens, theCompactAndFullSheetAreReadableInRussianAndEnglishA
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::create_product_test

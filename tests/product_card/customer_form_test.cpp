@@ -19,7 +19,7 @@
 #include "support/readable_text.h"
 #include "support/screen_files.h"
 
-namespace marvo::test {
+namespace marvo::test::customer_form_test {
 namespace {
 
 using namespace product_card;
@@ -246,4 +246,4 @@ TEST(CustomerFormScreens, theFormIsReadableInRussianAndEnglishAtBothTillSizes) {
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::customer_form_test

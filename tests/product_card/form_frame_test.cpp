@@ -10,7 +10,7 @@
 #include "shared/presentation/buttons/custom_button.h"
 #include "support/run_sync.h"
 
-namespace marvo::test {
+namespace marvo::test::form_frame_test {
 namespace {
 
 using namespace product_card;
@@ -91,4 +91,4 @@ TEST(ProductFormFrame, anErrorScrollsToItsSectionOnlyWhenItAppears) {
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::form_frame_test

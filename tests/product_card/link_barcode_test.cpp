@@ -16,7 +16,7 @@
 #include "support/screen_files.h"
 #include "support/virtual_time.h"
 
-namespace marvo::test {
+namespace marvo::test::link_barcode_test {
 namespace {
 
 using namespace product_card;
@@ -260,4 +260,4 @@ TEST(LinkBarcodeScreens, theDialogAndTheSheetAreReadableInRussianAndEnglishAtBot
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::link_barcode_test

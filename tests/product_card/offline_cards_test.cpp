@@ -2,7 +2,7 @@
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
 #include "product_card_fixture.h"
 
-namespace marvo::test {
+namespace marvo::test::offline_cards_test {
 namespace {
 
 using namespace product_card;
@@ -206,4 +206,4 @@ TEST(ProductCardOffline, aSkuAlreadyStoredIsDrawnAgainAndPluComesFromTheHighestS
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::offline_cards_test

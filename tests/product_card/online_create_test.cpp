@@ -2,7 +2,7 @@
 
 #include "product_card_fixture.h"
 
-namespace marvo::test {
+namespace marvo::test::online_create_test {
 namespace {
 
 using product_card::ProductCardRefusedException;
@@ -186,4 +186,4 @@ TEST(ProductCardOnlineCreate, aPluDrawnOfflineSendsAScaleCardThroughTheQueue) {
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::online_create_test

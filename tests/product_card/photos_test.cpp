@@ -7,7 +7,7 @@
 #include "features/product_card/presentation/create/create_product_bloc.h"
 #include "product_card_fixture.h"
 
-namespace marvo::test {
+namespace marvo::test::photos_test {
 namespace {
 
 using namespace product_card;
@@ -291,4 +291,4 @@ TEST(CreateProductPhotos, offlineThePhotosWaitAsideAndComeBackSettled) {
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::photos_test

@@ -4,7 +4,7 @@
 #include "core/network/http/http_types.h"
 #include "product_card_fixture.h"
 
-namespace marvo::test {
+namespace marvo::test::registry_and_links_test {
 namespace {
 
 using namespace product_card;
@@ -324,4 +324,4 @@ TEST(ProductCardScales, theScalesApplicationByIdOrElseByItsNameDecidesWhetherWei
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::registry_and_links_test
