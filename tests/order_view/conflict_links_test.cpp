@@ -9,7 +9,6 @@
 #include "core/network/clients/debts/debts_api_client.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
-#include "core/shared_ui/styles/app_style.h"
 #include "features/catalog/di/product_details_flow.h"
 #include "features/catalog/presentation/product_details_sheet.h"
 #include "features/order_view/data/order_repository_impl.h"
@@ -22,6 +21,7 @@
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
+#include "support/window_sizes.h"
 
 namespace marvo::test::conflict_links_test {
 namespace {
@@ -218,22 +218,13 @@ TEST_F(OrderConflictLinks, withoutTheCatalogueTheNamesArePlainAndOnlyTheRetryIsO
 }
 
 TEST_F(OrderConflictLinks, theCardWithItsLinksReadsInRussianAndEnglishAtBothSizes) {
-    qApp->setStyleSheet(AppStyle::styleSheet());
-    struct Reset {
-        ~Reset() { qApp->setStyleSheet(QString()); }
-    } reset;
-    for (const char* locale : {"ru", "en"}) {
-        Localization::initialize(QString::fromLatin1(locale));
+    forEachLanguageAndSize([&](QSize size, const QString& tail) {
         ConflictPage v(f, local, {QStringLiteral("catalog-operations")});
-        for (const QSize size : {smallWindow, largeWindow}) {
-            const QString tail = QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(locale)).arg(size.width()).arg(size.height());
-            SCOPED_TRACE(tail.toStdString());
-            v.window->resize(size);
-            for (int i = 0; i < 5; ++i) QTest::qWait(0);
-            expectReadableAt(*v.window, size);
-            saveScreen(*v.window, QStringLiteral("order_product_conflict_links_") + tail);
-        }
-    }
+        v.window->resize(size);
+        for (int i = 0; i < 5; ++i) QTest::qWait(0);
+        expectReadableAt(*v.window, size);
+        saveScreen(*v.window, QStringLiteral("order_product_conflict_links_") + tail);
+    });
 }
 
 }  // namespace

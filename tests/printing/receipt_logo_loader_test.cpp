@@ -7,21 +7,12 @@
 
 #include "features/printing/data/receipt_logo_loader.h"
 #include "support/run_sync.h"
+#include "support/png_bytes.h"
 
 using namespace marvo;
 using marvo::test::runSync;
 
 namespace {
-
-QByteArray png(int width, int height, QColor colour) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -41,7 +32,7 @@ TEST(ReceiptLogo, longSideIsHeldAt1200) {
         {3000, 1, {1200, 1}, false},
     };
     for (const Case& c : cases) {
-        const QByteArray file = png(c.width, c.height, Qt::red);
+        const QByteArray file = marvo::test::pngBytes(c.width, c.height, Qt::red);
         const std::optional<QByteArray> prepared = prepareReceiptLogo(file, 1200);
         ASSERT_TRUE(prepared.has_value());
         EXPECT_EQ(QImage::fromData(*prepared).size(), c.expected) << c.width << "x" << c.height;
@@ -88,7 +79,7 @@ TEST(ReceiptLogo, missingOrBrokenFilesGiveNoLogo) {
 TEST(ReceiptLogo, concurrentLoadsShareOnePreparation) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("logo.png"));
-    writeFile(path, png(2000, 500, Qt::green));
+    writeFile(path, marvo::test::pngBytes(2000, 500, Qt::green));
     ReceiptLogoLoader loader;
     std::optional<QByteArray> a, b;
     auto both = [&]() -> QCoro::Task<> {

@@ -11,19 +11,10 @@
 #include "shared/presentation/widgets/image_preview.h"
 #include "support/temp_folders.h"
 #include "support/window_sizes.h"
+#include "support/png_bytes.h"
 
 namespace marvo::test::product_pictures_test {
 namespace {
-
-QByteArray png() {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // The quick sale with two favourites, the first with a picture the back office serves.
 struct PictureWorld {
@@ -33,7 +24,7 @@ struct PictureWorld {
     QuickSalePageWorld t;
     QString address;
     PictureWorld() {
-        server.route("/milk.png", [] { return QHttpServerResponse("image/png", png()); });
+        server.route("/milk.png", [] { return QHttpServerResponse("image/png", pngBytes(16, 16, Qt::red)); });
         port = server.listen(QHostAddress::LocalHost, 0);
         address = QStringLiteral("http://127.0.0.1:%1/milk.png").arg(port);
         GroceryFavorite milk;

@@ -11,21 +11,12 @@
 #include "shared/presentation/widgets/image_preview.h"
 #include "support/temp_folders.h"
 #include "widget_test_helpers.h"
+#include "support/png_bytes.h"
 
 namespace marvo::test::image_preview_test {
 namespace {
 
 using Shown = CustomCachedNetworkImage::Shown;
-
-QByteArray pngOf(QColor colour) {
-    QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // Waits for the preview as a caller does, then marks it closed.
 QCoro::Task<> previewThenMark(QWidget* over, QStringList images, std::shared_ptr<bool> done) {
@@ -38,8 +29,8 @@ class ImagePreview : public ::testing::Test {
 protected:
     void SetUp() override {
         Localization::initialize(QStringLiteral("en"));
-        server.route("/red.png", [] { return QHttpServerResponse("image/png", pngOf(Qt::red)); });
-        server.route("/green.png", [] { return QHttpServerResponse("image/png", pngOf(Qt::green)); });
+        server.route("/red.png", [] { return QHttpServerResponse("image/png", pngBytes(8, 8, Qt::red)); });
+        server.route("/green.png", [] { return QHttpServerResponse("image/png", pngBytes(8, 8, Qt::green)); });
         port = server.listen(QHostAddress::LocalHost, 0);
         ASSERT_NE(port, 0);
         window.resize(1366, 768);

@@ -13,21 +13,12 @@
 #include "widget_test_helpers.h"
 
 #include "shared/presentation/widgets/custom_cached_network_image.h"
+#include "support/png_bytes.h"
 
 using namespace marvo;
 using Shown = CustomCachedNetworkImage::Shown;
 
 namespace {
-QByteArray pngOf(QColor colour) {
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 bool settles(CustomCachedNetworkImage& view) {
     return view.shown() != Shown::loading || QTest::qWaitFor([&] { return view.shown() != Shown::loading; }, 5000);
 }
@@ -37,7 +28,7 @@ protected:
     void SetUp() override {
         server.route("/p.png", [this] {
             ++hits;
-            return QHttpServerResponse("image/png", pngOf(Qt::red));
+            return QHttpServerResponse("image/png", marvo::test::pngBytes(4, 4, Qt::red));
         });
         server.route("/broken.png", [] { return QHttpServerResponse("image/png", QByteArray("not a picture")); });
         port = server.listen(QHostAddress::LocalHost, 0);
