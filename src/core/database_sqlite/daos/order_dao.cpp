@@ -518,6 +518,7 @@ enum class SalesPart { every, withinRange, refusedOutside };
 // days and the delivery.
 QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery, SalesPart part = SalesPart::every) {
     QString c = salesCondition(f, b);
+    QString byId;
     if (f.soldFrom || f.soldTo) {
         const QString days = soldWithin(f, b);
         switch (part) {
@@ -528,8 +529,8 @@ QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery, SalesP
             case SalesPart::withinRange: c += QStringLiteral(" and ") + days; break;
             // A day that is null (unreadable) is outside every range.
             case SalesPart::refusedOutside:
-                c += QStringLiteral(" and ") + delivery.refused() + QStringLiteral(" and not coalesce(") + days +
-                     QStringLiteral(", 0)");
+                byId = delivery.refused();
+                c += QStringLiteral(" and not coalesce(") + days + QStringLiteral(", 0)");
                 break;
         }
     }
@@ -540,6 +541,9 @@ QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery, SalesP
         case OrderDeliveryFilter::underway: c += QStringLiteral(" and ") + delivery.underway(); break;
         case OrderDeliveryFilter::refused: c += QStringLiteral(" and ") + delivery.refused(); break;
     }
+    // The refused orders are looked up by id: "+(...)" keeps SQLite off the company's index, which
+    // would read every order of the company to find the few.
+    if (!byId.isEmpty()) return byId + QStringLiteral(" and +(") + c + u')';
     return c;
 }
 
@@ -875,8 +879,10 @@ OrderDeliveryCounts OrderDao::countDeliveries(Sql& sql, const QString& companyId
         // Then the few orders the queue names are counted by its word instead of by their origin.
         OrderDeliveryCounts out;
         {
-            Query q = sql.query(QStringLiteral("select count(*) from orders o where ") + c + QStringLiteral(" and ") +
-                                    recorded,
+            // Named: the sales list's index holds these columns too, and SQLite would rather read
+            // all of its wide entries than the few narrow ones of this one.
+            Query q = sql.query(QStringLiteral("select count(*) from orders o indexed by order_company_recorded where ") +
+                                    c + QStringLiteral(" and ") + recorded,
                                 b.values);
             if (q.next()) out.delivered = countAt(q, 0);
         }
@@ -886,9 +892,10 @@ OrderDeliveryCounts OrderDao::countDeliveries(Sql& sql, const QString& companyId
         const QSet<QString> refused(deliveries.refused.begin(), deliveries.refused.end());
         SqlValues values = b.values;
         values.emplace_back(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(deliveries.named)).toJson(QJsonDocument::Compact)));
-        Query named = sql.query(QStringLiteral("select o.id, ") + recorded + QStringLiteral(" from orders o where ") + c +
-                                    QStringLiteral(" and o.id in (select value from json_each(?") +
-                                    QString::number(values.size()) + QStringLiteral("))"),
+        // Looked up by id: "+(...)" keeps SQLite off the company's indexes.
+        Query named = sql.query(QStringLiteral("select o.id, ") + recorded +
+                                    QStringLiteral(" from orders o where o.id in (select value from json_each(?") +
+                                    QString::number(values.size()) + QStringLiteral(")) and +(") + c + u')',
                                 values);
         while (named.next()) {
             const QString id = readColumn<QString>(named, 0, "id");
