@@ -42,6 +42,10 @@ OrderSnapshot orderOf(int n) {
     s.isPaid = true;
     s.createdAt = QStringLiteral("2026-01-01 10:00:00");
     s.displaySoldAt = QStringLiteral("2026-01-01 10:%1").arg(n % 60, 2, 10, QLatin1Char('0'));
+    // Most sales are made here and sent: three in four were made offline, two in three of those
+    // confirmed by the server.
+    s.createdOffline = n % 4 != 0;
+    if (s.createdOffline && n % 3 != 0) s.serverConfirmedAtMs = 1'767'000'000'000 + n;
     OrderDetailRecord d;
     d.id = id;
     d.shopId = QStringLiteral("S%1").arg(n % 3);

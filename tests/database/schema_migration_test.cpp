@@ -8,6 +8,7 @@
 #include "core/database_sqlite/daos/marvo_pay_pending_payment_dao.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/schema_registry.h"
+#include "../orders/order_test_support.h"
 #include "database_test_support.h"
 
 using namespace marvo;
@@ -72,7 +73,7 @@ TEST(SchemaMigration, upgradeFromVersion4RebuildsAndClearsAsTheLadderSays) {
     t.reopen();
 
     EXPECT_FALSE(t.db->createdByThisOpen());
-    EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{20}));
+    EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{21}));
     // Added columns take their defaults on the existing row.
     EXPECT_EQ(t.scalar("SELECT locale_code || '/' || printer_type || '/' || price_tag_quantity_mode || '/' || "
                        "read_scale_weight FROM app_settings"),
@@ -122,7 +123,7 @@ TEST(SchemaMigration, legacyFlagsAndDropsDependOnTheStartingVersion) {
                   SqlValue(QString(c.flags)))
             << "from " << c.from;
         EXPECT_EQ(t.scalar("SELECT count(*) FROM price_tag_templates"), SqlValue(c.templatesKept)) << "from " << c.from;
-        EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{20}));
+        EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{21}));
     }
 }
 
@@ -160,8 +161,10 @@ TEST(SchemaMigration, aNewFileHasEveryRegisteredTableAndIndex) {
                   SqlValue(table->createSql.chopped(1).replace("CREATE TABLE IF NOT EXISTS", "CREATE TABLE")));
     }
     for (const auto* index : schemaRegistry().indexesInOrder()) {
-        EXPECT_EQ(t.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql = '" + index->createSql + "'"),
-                  SqlValue(qint64{1}));
+        EXPECT_EQ(t.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql = '" +
+                           QString(index->createSql).replace("'", "''") + "'"),
+                  SqlValue(qint64{1}))
+            << index->createSql.toStdString();
     }
 }
 
@@ -179,10 +182,10 @@ TEST(SchemaMigration, aFileOfTheCurrentVersionGetsTheNewerOrderIndexesOnOpen) {
     EXPECT_EQ(indexed("order_payment_company_payment_type_id"), SqlValue(qint64{0}));
 }
 
-// A version-20 file whose pending QR payments table has the shape without the company column:
-// the open adds the column, and the rows stored without a company are reconciled by the first
-// company that reads them.
-TEST(SchemaMigration, aVersion20FileWithoutThePendingPaymentCompanyGetsItOnOpen) {
+// A file of the current version whose pending QR payments table has the shape without the company
+// column: the open adds the column, and the rows stored without a company are reconciled by the
+// first company that reads them.
+TEST(SchemaMigration, aCurrentFileWithoutThePendingPaymentCompanyGetsItOnOpen) {
     TempDatabase t;
     t.db.reset();
     {
@@ -198,7 +201,7 @@ TEST(SchemaMigration, aVersion20FileWithoutThePendingPaymentCompanyGetsItOnOpen)
         sqlite3_close(raw);
     }
     for (int open = 0; open < 2; ++open) t.reopen();  // the repair runs again without harm
-    EXPECT_EQ(t.scalar("SELECT user_version FROM pragma_user_version"), SqlValue(qint64{20}));
+    EXPECT_EQ(t.scalar("SELECT user_version FROM pragma_user_version"), SqlValue(qint64{21}));
 
     auto& dao = t.db->dao<MarvoPayPendingPaymentDao>();
     runSync(dao.insertIfAbsent("new", "C1"));
@@ -213,4 +216,55 @@ TEST(SchemaMigration, aVersion20FileWithoutThePendingPaymentCompanyGetsItOnOpen)
     EXPECT_EQ(mine[1], (MarvoPayPendingPaymentTableData{"old", QStringLiteral("INV-old"), QStringLiteral("C1")}));
     ASSERT_EQ(runSync(dao.readAll("C2")).size(), 1u);  // stamped: no longer another company's
     EXPECT_EQ(runSync(dao.readAll("C2"))[0].orderId, "other");
+}
+
+namespace {
+
+// Every row of the order tables, as text, table by table in stored order.
+QStringList orderRowsOf(TempDatabase& t) {
+    return runSync(t.db->read([](Sql& s) {
+        QStringList out;
+        for (const QString& table : OrderDao::allTables()) {
+            Query q = s.query("SELECT * FROM \"" + table + "\" ORDER BY rowid");
+            while (q.next()) {
+                QStringList row{table};
+                for (int i = 0; i < q.columnCount(); ++i) row << sqlValueText(q.value(i));
+                out << row.join(u'|');
+            }
+        }
+        return out;
+    }));
+}
+
+}  // namespace
+
+// A version-20 file with orders, from before the sales history's and home page's order indexes:
+// the open builds them over the stored orders and leaves every order row as it was.
+TEST(SchemaMigration, aVersion20FileGetsTheOrderListIndexesAndKeepsItsOrders) {
+    const QStringList added{"order_sales_list", "order_item_order_measurement", "order_payment_order_amount",
+                            "order_company_recorded"};
+    TempDatabase t;
+    OrderSnapshot undated = test::fullOrder("B", 1);
+    undated.displaySoldAt = QStringLiteral("17/02/2026");
+    runSync(t.db->dao<OrderDao>().putAll({test::fullOrder("A", 3), undated}));
+    const QStringList stored = orderRowsOf(t);
+    for (const QString& index : added) t.exec("DROP INDEX " + index);
+    t.exec("PRAGMA user_version = 20");
+
+    t.reopen();
+    EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{21}));
+    for (const auto* index : schemaRegistry().indexesInOrder()) {
+        for (const QString& name : added) {
+            if (!index->createSql.contains(" " + name + " ON ")) continue;
+            EXPECT_EQ(t.scalar("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = '" + name + "'"),
+                      SqlValue(index->createSql))
+                << name.toStdString();
+        }
+    }
+    EXPECT_EQ(t.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN ('" +
+                       added.join("', '") + "')"),
+              SqlValue(qint64{4}));
+    EXPECT_EQ(orderRowsOf(t), stored);
+    // The new indexes agree with the rows they were built over (an index on an expression too).
+    EXPECT_EQ(t.scalar("PRAGMA integrity_check"), SqlValue(QString("ok")));
 }

@@ -39,7 +39,7 @@ TEST_F(OrderStore, schemaHasTheTwentyFourTablesAndTheirIndexes) {
     for (const auto& table : OrderDao::allTables())
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(table)), 1)
             << table.toStdString();
-    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'order%'"), 15);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'order%'"), 19);
     // Only id is required: the defaults fill the NOT NULL markers.
     t.exec("INSERT INTO orders (id) VALUES ('bare')");
     EXPECT_EQ(count("SELECT created_offline + local_revision + has_epos_info FROM orders WHERE id = 'bare'"), 0);

@@ -274,4 +274,55 @@ TEST(SalesFigures, everyTabListsAndCountsWhatTheRowsByHandKeep) {
     }
 }
 
+// The list read in two parts (the range's orders off the index, the refused ones outside the
+// range by id) and merged a page at a time: page after page gives the orders the rows by hand
+// keep, in their order, with refused orders after the range, before it, within it and without a
+// sale time, and an order whose day text within the range is no date left out.
+TEST(SalesFigures, pagesMergeTheRangeAndTheRefusedOrdersOutsideItInListOrder) {
+    TimeZone zone;
+    SalesRig rig;
+    storeTheMonth(rig);
+    const auto refusedOrder = [&](const char* id, const char* soldAt) {
+        rig.store(paidWith(soldOrder(q(id), q(id), q(soldAt)), q("CASH"), q("Cash"), 30));
+        rig.statuses.snapshot.set(OutboundEntityKind::order, q(id), OutboundEntityStatus::failed);
+    };
+    refusedOrder("L04", "2026-04-01 09:00:00");
+    refusedOrder("Z01", "2026-02-01");
+    rig.store(paidWith(soldOrder(q("X1x"), q("AB-1x"), q("2026-02-1x 10:00:00")), q("CASH"), q("Cash"), 30));
+    const char* tabs[] = {tabAll, tabFail, tabProcess};
+    for (const Filter& f : filters) {
+        for (const char* tab : tabs) {
+            SCOPED_TRACE(testing::Message() << f.name << ", tab " << tab);
+            SalesQuery query = SalesRig::february();
+            f.change(query);
+            query.status = q(tab);
+            const Kept kept = keptTheLongWay(rig, query, true);
+            query.limit = 2;
+            QStringList paged;
+            // Two a page up to the end (a page that holds them all shows them whatever its number),
+            // and nothing past it.
+            const qsizetype pages = std::max<qsizetype>(1, (kept.ids.size() + 1) / 2);
+            for (query.page = 1; query.page <= pages + 1; ++query.page) {
+                qint64 count = -1;
+                const QStringList page = rig.listed(query, &count);
+                EXPECT_EQ(count, kept.ids.size());
+                if (query.page <= pages) {
+                    paged << page;
+                } else if (kept.ids.size() > 2) {
+                    EXPECT_TRUE(page.isEmpty());
+                }
+            }
+            EXPECT_EQ(paged, kept.ids);
+        }
+    }
+    SalesQuery all = SalesRig::february();
+    all.status = q(tabAll);
+    const QStringList listed = rig.listed(all);
+    ASSERT_FALSE(listed.isEmpty());
+    EXPECT_EQ(listed.front(), q("L04"));
+    EXPECT_EQ(listed.back(), q("C00"));
+    EXPECT_TRUE(listed.contains(q("Z01")));
+    EXPECT_FALSE(listed.contains(q("X1x")));
+}
+
 }  // namespace marvo::test::sales_figures_test

@@ -222,6 +222,9 @@ void SchemaMigration::upgrade(Sql& sql, int from) {
     step(28);
     if (from < 17) SyncMetadataDao::writeLegacyRowAdoptionPending(sql, true);
     step(29);
+    // The sales history's and the home page's order indexes.
+    if (from < 21) createIndexes(sql, 60, 63);
+    step(30);
 }
 
 void SchemaMigration::beforeOpen(Sql& sql) {

@@ -490,32 +490,49 @@ private:
     QString _queued, _delivered, _underway, _refused, _named;
 };
 
-// A readable sale day within the range: ten characters that SQLite reads back as that same date.
-// On such a text the column compares as its day does, so the bounds are those of the column (and
-// of its index).
+// The sale day of "orders o" (null unless readable), in the text of the sales list's index.
+const QString saleDay = QLatin1String(orderSaleDaySql);
+
+// A readable sale day within the range: ten characters that SQLite reads back as that same date,
+// not before the first day and not after the last. Said of the index's sale day, so that SQLite
+// reads the range off that index.
 QString soldWithin(const OrderSearch& f, Bound& b) {
-    QString c = QStringLiteral("(length(o.display_sold_at) >= 10 and "
-                               "date(substr(o.display_sold_at, 1, 10)) = substr(o.display_sold_at, 1, 10)");
-    if (f.soldFrom) c += QStringLiteral(" and o.display_sold_at >= ") + b.add(*f.soldFrom);
-    if (f.soldTo) {
-        const QDate next = QDate::fromString(*f.soldTo, QStringLiteral("yyyy-MM-dd")).addDays(1);
-        if (next.isValid() && next.year() <= 9999)
-            c += QStringLiteral(" and o.display_sold_at < ") + b.add(next.toString(QStringLiteral("yyyy-MM-dd")));
-        else
-            c += QStringLiteral(" and substr(o.display_sold_at, 1, 10) <= ") + b.add(*f.soldTo);
-    }
-    return c + u')';
+    QStringList bounds;
+    if (f.soldFrom) bounds << saleDay + QStringLiteral(" >= ") + b.add(*f.soldFrom);
+    if (f.soldTo) bounds << saleDay + QStringLiteral(" <= ") + b.add(*f.soldTo);
+    return u'(' + bounds.join(QStringLiteral(" and ")) + u')';
 }
 
 QString salesCondition(const OrderSearch& f, Bound& b);
 
-// The whole condition of the sales history search: the filters, the sale days and the delivery.
-QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery) {
+// Which orders of the search a condition keeps. With a range of days the search is read in two
+// parts: the orders sold within it (a range of the sales list's index) and the refused orders
+// outside it, which the search keeps whatever their day (found by id; there are few).
+enum class SalesPart { every, withinRange, refusedOutside };
+
+[[nodiscard]] bool readInTwoParts(const OrderSearch& f) {
+    return (f.soldFrom || f.soldTo) && !f.deliveries.refused.isEmpty();
+}
+
+// The whole condition of the sales history search (or of one part of it): the filters, the sale
+// days and the delivery.
+QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery, SalesPart part = SalesPart::every) {
     QString c = salesCondition(f, b);
+    QString byId;
     if (f.soldFrom || f.soldTo) {
         const QString days = soldWithin(f, b);
-        c += delivery.anyRefused() ? QStringLiteral(" and (") + delivery.refused() + QStringLiteral(" or ") + days + u')'
-                                   : QStringLiteral(" and ") + days;
+        switch (part) {
+            case SalesPart::every:
+                c += delivery.anyRefused() ? QStringLiteral(" and (") + days + QStringLiteral(" or ") + delivery.refused() + u')'
+                                           : QStringLiteral(" and ") + days;
+                break;
+            case SalesPart::withinRange: c += QStringLiteral(" and ") + days; break;
+            // A day that is null (unreadable) is outside every range.
+            case SalesPart::refusedOutside:
+                byId = delivery.refused();
+                c += QStringLiteral(" and not coalesce(") + days + QStringLiteral(", 0)");
+                break;
+        }
     }
     switch (f.delivery) {
         case OrderDeliveryFilter::any: break;
@@ -524,12 +541,15 @@ QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery) {
         case OrderDeliveryFilter::underway: c += QStringLiteral(" and ") + delivery.underway(); break;
         case OrderDeliveryFilter::refused: c += QStringLiteral(" and ") + delivery.refused(); break;
     }
+    // The refused orders are looked up by id: "+(...)" keeps SQLite off the company's index, which
+    // would read every order of the company to find the few.
+    if (!byId.isEmpty()) return byId + QStringLiteral(" and +(") + c + u')';
     return c;
 }
 
-QString salesWhere(const OrderSearch& f, Bound& b) {
+QString salesWhere(const OrderSearch& f, Bound& b, SalesPart part = SalesPart::every) {
     DeliverySql delivery(f.deliveries, b);
-    return salesWhere(f, b, delivery);
+    return salesWhere(f, b, delivery, part);
 }
 
 // The filters of the sales history search over "orders o", its values bound in b.
@@ -622,56 +642,103 @@ namespace {
 qint64 countAt(const Query& q, int column) { return readColumn<std::optional<qint64>>(q, column, "count").value_or(0); }
 double sumAt(const Query& q, int column) { return readColumn<std::optional<double>>(q, column, "sum").value_or(0); }
 
-// The ids of the matching orders in list order from `offset` (at most `limit` when above 0) and
-// their number, in one pass over the orders: none when the offset is at or past the end.
-std::pair<qint64, QStringList> pageFrom(Sql& sql, const OrderSearch& f, qint64 limit, qint64 offset) {
+// The parts a search is read in, each alone or the whole.
+std::vector<SalesPart> partsOf(const OrderSearch& f) {
+    if (readInTwoParts(f)) return {SalesPart::withinRange, SalesPart::refusedOutside};
+    return {SalesPart::every};
+}
+
+// The list order of a part's orders. Within a range the orders are read in the order of the sales
+// list's index (by sale day, then sale time, then id): as the day is the start of the sale time,
+// that is the list order itself.
+QString orderOfPart(const OrderSearch& f, SalesPart part) {
+    if (part == SalesPart::withinRange || (part == SalesPart::every && (f.soldFrom || f.soldTo) && f.deliveries.refused.isEmpty()))
+        return saleDay + QStringLiteral(" desc, o.display_sold_at desc, o.id");
+    return QString(salesOrder).mid(10);  // without " order by "
+}
+
+qint64 countMatching(Sql& sql, const OrderSearch& f) {
+    qint64 count = 0;
+    for (const SalesPart part : partsOf(f)) {
+        Bound b;
+        Query n = sql.query(QStringLiteral("select count(*) from orders o where ") + salesWhere(f, b, part), b.values);
+        if (n.next()) count += countAt(n, 0);
+    }
+    return count;
+}
+
+// The ids of the matching orders in list order from `offset`, at most `limit` of them when above
+// 0. Read in two parts, the first `offset + limit` of the range's orders (read off the index in
+// list order, so no more are read) are merged with the refused orders outside it.
+QStringList idsFrom(Sql& sql, const OrderSearch& f, qint64 limit, qint64 offset) {
     Bound b;
-    QString text = QStringLiteral("select o.id, count(*) over () from orders o where ") + salesWhere(f, b) + salesOrder;
+    QString text;
+    if (readInTwoParts(f)) {
+        QString within = QStringLiteral("select o.id, o.display_sold_at as sold from orders o where ") +
+                         salesWhere(f, b, SalesPart::withinRange) + QStringLiteral(" order by ") +
+                         orderOfPart(f, SalesPart::withinRange);
+        if (limit > 0) within += QStringLiteral(" limit ") + b.add(offset + limit);
+        text = QStringLiteral("select id from (select * from (") + within +
+               QStringLiteral(") union all select o.id, o.display_sold_at from orders o where ") +
+               salesWhere(f, b, SalesPart::refusedOutside) + QStringLiteral(") order by sold desc, id");
+    } else {
+        text = QStringLiteral("select o.id from orders o where ") + salesWhere(f, b) + QStringLiteral(" order by ") +
+               orderOfPart(f, SalesPart::every);
+    }
     if (limit > 0) text += QStringLiteral(" limit ") + b.add(limit) + QStringLiteral(" offset ") + b.add(offset);
     Query q = sql.query(text, b.values);
-    std::pair<qint64, QStringList> out{0, {}};
-    while (q.next()) {
-        out.second << readColumn<QString>(q, 0, "id");
-        out.first = countAt(q, 1);
-    }
-    return out;
+    QStringList ids;
+    while (q.next()) ids << readColumn<QString>(q, 0, "id");
+    return ids;
 }
 
 }  // namespace
 
 OrderListPage OrderDao::searchOrderPage(Sql& sql, const OrderSearch& f, int limit, int page) {
     return sql.readTransaction([&] {
-        const qint64 offset = limit > 0 ? qint64(limit) * (std::max(page, 1) - 1) : 0;
-        auto [count, ids] = pageFrom(sql, f, limit, offset);
-        if (ids.isEmpty() && limit > 0 && offset > 0) {
-            // Past the end of the list, or a limit that holds every order (then all are shown).
-            Bound b;
-            Query n = sql.query(QStringLiteral("select count(*) from orders o where ") + salesWhere(f, b), b.values);
-            count = n.next() ? countAt(n, 0) : 0;
-            if (count > 0 && limit >= count) ids = pageFrom(sql, f, 0, 0).second;
-        }
-        return OrderListPage{count, ids};
+        // Counted first (the count reads the index alone), then only the page's ids are read.
+        const qint64 count = countMatching(sql, f);
+        if (count == 0) return OrderListPage{};
+        // A limit that holds every order shows them all, whatever the page.
+        if (limit <= 0 || limit >= count) return OrderListPage{count, idsFrom(sql, f, 0, 0)};
+        const qint64 offset = qint64(limit) * (std::max(page, 1) - 1);
+        if (offset >= count) return OrderListPage{count, {}};
+        return OrderListPage{count, idsFrom(sql, f, limit, offset)};
     });
 }
 
 namespace {
 
+// Where a payment type is first used down the list: the sale time and id of that order (ordered
+// as the list is: newest sale time first, an order without one last, then by id, as SQLite
+// compares texts), and its number within the part of the search it was read in.
+struct FirstUse {
+    std::optional<QByteArray> sold;
+    QByteArray id;
+    [[nodiscard]] bool before(const FirstUse& other) const {
+        if (sold != other.sold) return sold && (!other.sold || *sold > *other.sold);
+        return id < other.id;
+    }
+};
+
 // By payment type name, in order of first use: down the list, and within an order in the order
-// its payments are stored. `firstOrders` holds, per name, the list position and id of the order
-// where it is first used; names first used on the same order go in the order of their first
-// payment there.
-void orderByFirstUse(Sql& sql, std::vector<std::pair<qint64, QString>> firstOrders, OrderListFigures& out) {
-    std::vector<std::pair<std::pair<qint64, qint64>, OrderPaymentFigures>> ranked;
+// its payments are stored. `firstUses` holds, per name, the order where it is first used; names
+// first used on the same order go in the order of their first payment there.
+void orderByFirstUse(Sql& sql, const std::vector<FirstUse>& firstUses, OrderListFigures& out) {
+    std::vector<std::pair<std::pair<std::size_t, qint64>, OrderPaymentFigures>> ranked;
     for (std::size_t i = 0; i < out.payments.size(); ++i) {
-        const auto& [position, orderId] = firstOrders[i];
-        const bool shared = std::count_if(firstOrders.begin(), firstOrders.end(),
-                                          [&](const auto& other) { return other.first == position; }) > 1;
+        const FirstUse& use = firstUses[i];
+        std::size_t position = 0;
+        for (const FirstUse& other : firstUses)
+            if (other.before(use)) ++position;
+        const bool shared = std::count_if(firstUses.begin(), firstUses.end(),
+                                          [&](const FirstUse& other) { return other.id == use.id; }) > 1;
         qint64 firstPayment = 0;
         if (shared) {
             Query first = sql.query(QStringLiteral("select min(p.rowid) from order_payments p left join "
                                                    "order_payment_company_payment_types t on t.order_id = p.order_id and "
                                                    "t.payment_id = p.payment_id where p.order_id = ?1 and coalesce(t.name, '') = ?2"),
-                                    {orderId, out.payments[i].name});
+                                    {QString::fromUtf8(use.id), out.payments[i].name});
             if (first.next()) firstPayment = countAt(first, 0);
         }
         ranked.push_back({{position, firstPayment}, out.payments[i]});
@@ -681,77 +748,94 @@ void orderByFirstUse(Sql& sql, std::vector<std::pair<qint64, QString>> firstOrde
     for (auto& r : ranked) out.payments.push_back(std::move(r.second));
 }
 
+// The sums of one part of a search, added to `out`; the first use of each payment name (in the
+// order of out.payments) in `firstUses`.
+void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFigures& out,
+                      std::vector<FirstUse>& firstUses) {
+    Bound b;
+    const QString c = salesWhere(f, b, part);
+    // The matching orders are found once (one pass over the sales list's index) and kept for the
+    // three sums: of the orders, of their lines and of their payments. The shift report counts
+    // orders not deleted, and only those with a stored detail have lines and payments. Numbered
+    // in the part's list order: within a range that is the index's order, so nothing is sorted.
+    const QString text =
+        QStringLiteral("with m as materialized (select o.id, o.display_sold_at as sold, o.order_type, o.total_price, "
+                       "o.total_products_measurement_value as products, o.total_services_measurement_value as services, "
+                       "coalesce(o.deleted, 0) = 0 as kept, coalesce(o.deleted, 0) = 0 and o.detail_order_id is not null "
+                       "as detailed, ") +
+        QStringLiteral("o.created_offline <> 0 and o.server_confirmed_at_ms is not null as recorded, "
+                       "row_number() over (order by ") + orderOfPart(f, part) +
+        QStringLiteral(") as pos from orders o where ") + c +
+        QStringLiteral("), totals as (select count(*), sum(recorded), "
+                       "sum(order_type = 'RETURN'), total(case when order_type = 'RETURN' then abs(total_price) end), "
+                       "sum(order_type = 'EXCHANGE'), total(case when order_type = 'EXCHANGE' then total_price end), "
+                       "total(products), total(services), "
+                       "sum(order_type = 'SALE' and kept), "
+                       "total(case when order_type = 'SALE' and detailed then abs(total_price) end), "
+                       "sum(order_type = 'RETURN' and kept), "
+                       "total(case when order_type = 'RETURN' and detailed then abs(total_price) end), "
+                       "sum(order_type = 'EXCHANGE' and kept), "
+                       "total(case when order_type = 'EXCHANGE' and detailed then abs(total_price) end) from m), "
+                       "lines as (select total(case when m.order_type = 'SALE' then i.measurement_value end), "
+                       "total(i.returned_measurement_value) from m join order_items i on i.order_id = m.id where m.detailed), "
+                       // With one min() in the select, SQLite takes the bare m.id and m.sold from
+                       // the row that gave the minimum: the order where the name is first used.
+                       "payments as (select coalesce(t.name, '') as name, count(*) as n, "
+                       "total((case when m.order_type = 'RETURN' then -1 else 1 end) * "
+                       "(abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0)))), min(m.pos), m.id, m.sold "
+                       "from m join order_payments p on p.order_id = m.id "
+                       "left join order_payment_company_payment_types t on t.order_id = p.order_id and "
+                       "t.payment_id = p.payment_id where m.detailed group by 1) "
+                       "select * from totals cross join lines left join payments on 1");
+    Query q = sql.query(text, b.values);
+    bool first = true;
+    while (q.next()) {
+        if (first) {
+            out.count += countAt(q, 0);
+            out.queued += countAt(q, 1);
+            out.returns += countAt(q, 2);
+            out.returnsTotal += sumAt(q, 3);
+            out.exchanges += countAt(q, 4);
+            out.exchangesTotal += sumAt(q, 5);
+            out.productsMeasurement += sumAt(q, 6);
+            out.servicesMeasurement += sumAt(q, 7);
+            out.reportSales += countAt(q, 8);
+            out.reportSalesTotal += sumAt(q, 9);
+            out.reportReturns += countAt(q, 10);
+            out.reportReturnsTotal += sumAt(q, 11);
+            out.reportExchanges += countAt(q, 12);
+            out.reportExchangesTotal += sumAt(q, 13);
+            out.soldMeasurement += sumAt(q, 14);
+            out.returnedMeasurement += sumAt(q, 15);
+            first = false;
+        }
+        if (!readColumn<std::optional<qint64>>(q, 17, "n")) continue;
+        const QString name = readColumn<QString>(q, 16, "name");
+        const auto sold = readColumn<std::optional<QString>>(q, 21, "sold");
+        const FirstUse use{sold ? std::optional<QByteArray>(sold->toUtf8()) : std::nullopt,
+                           readColumn<QString>(q, 20, "id").toUtf8()};
+        const auto known = std::find_if(out.payments.begin(), out.payments.end(),
+                                        [&](const OrderPaymentFigures& p) { return p.name == name; });
+        if (known == out.payments.end()) {
+            out.payments.push_back({name, countAt(q, 17), sumAt(q, 18)});
+            firstUses.push_back(use);
+            continue;
+        }
+        known->count += countAt(q, 17);
+        known->amount += sumAt(q, 18);
+        FirstUse& earlier = firstUses[std::size_t(known - out.payments.begin())];
+        if (use.before(earlier)) earlier = use;
+    }
+}
+
 }  // namespace
 
 OrderListFigures OrderDao::searchOrderFigures(Sql& sql, const OrderSearch& f) {
     return sql.readTransaction([&] {
-        Bound b;
-        DeliverySql delivery(f.deliveries, b);
-        const QString c = salesWhere(f, b, delivery);
-        // The matching orders are found once (one pass over the orders) and kept for the three
-        // sums: of the orders, of their lines and of their payments. The shift report counts orders
-        // not deleted, and only those with a stored detail have lines and payments.
-        const QString text =
-            QStringLiteral("with m as materialized (select o.id, o.order_type, o.total_price, "
-                           "o.total_products_measurement_value as products, o.total_services_measurement_value as services, "
-                           "coalesce(o.deleted, 0) = 0 as kept, coalesce(o.deleted, 0) = 0 and o.detail_order_id is not null "
-                           "as detailed, ") +
-            QStringLiteral("o.created_offline <> 0 and o.server_confirmed_at_ms is not null as recorded, "
-                           "row_number() over (") + QString(salesOrder).mid(1) +
-            QStringLiteral(") as pos from orders o where ") + c +
-            QStringLiteral("), totals as (select count(*), 0, 0, sum(recorded), "
-                           "sum(order_type = 'RETURN'), total(case when order_type = 'RETURN' then abs(total_price) end), "
-                           "sum(order_type = 'EXCHANGE'), total(case when order_type = 'EXCHANGE' then total_price end), "
-                           "total(products), total(services), "
-                           "sum(order_type = 'SALE' and kept), "
-                           "total(case when order_type = 'SALE' and detailed then abs(total_price) end), "
-                           "sum(order_type = 'RETURN' and kept), "
-                           "total(case when order_type = 'RETURN' and detailed then abs(total_price) end), "
-                           "sum(order_type = 'EXCHANGE' and kept), "
-                           "total(case when order_type = 'EXCHANGE' and detailed then abs(total_price) end) from m), "
-                           "lines as (select total(case when m.order_type = 'SALE' then i.measurement_value end), "
-                           "total(i.returned_measurement_value) from m join order_items i on i.order_id = m.id where m.detailed), "
-                           // With one min() in the select, SQLite takes the bare m.id from the row
-                           // that gave the minimum: the order where the name is first used.
-                           "payments as (select coalesce(t.name, '') as name, count(*) as n, "
-                           "total((case when m.order_type = 'RETURN' then -1 else 1 end) * "
-                           "(abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0)))), min(m.pos), m.id "
-                           "from m join order_payments p on p.order_id = m.id "
-                           "left join order_payment_company_payment_types t on t.order_id = p.order_id and "
-                           "t.payment_id = p.payment_id where m.detailed group by 1) "
-                           "select * from totals cross join lines left join payments on 1");
         OrderListFigures out;
-        std::vector<std::pair<qint64, QString>> firstOrders;
-        Query q = sql.query(text, b.values);
-        bool first = true;
-        while (q.next()) {
-            if (first) {
-                out.count = countAt(q, 0);
-                out.refused = countAt(q, 1);
-                out.delivered = countAt(q, 2);
-                out.queued = countAt(q, 3);
-                out.returns = countAt(q, 4);
-                out.returnsTotal = sumAt(q, 5);
-                out.exchanges = countAt(q, 6);
-                out.exchangesTotal = sumAt(q, 7);
-                out.productsMeasurement = sumAt(q, 8);
-                out.servicesMeasurement = sumAt(q, 9);
-                out.reportSales = countAt(q, 10);
-                out.reportSalesTotal = sumAt(q, 11);
-                out.reportReturns = countAt(q, 12);
-                out.reportReturnsTotal = sumAt(q, 13);
-                out.reportExchanges = countAt(q, 14);
-                out.reportExchangesTotal = sumAt(q, 15);
-                out.soldMeasurement = sumAt(q, 16);
-                out.returnedMeasurement = sumAt(q, 17);
-                first = false;
-            }
-            if (readColumn<std::optional<qint64>>(q, 19, "n")) {
-                out.payments.push_back({readColumn<QString>(q, 18, "name"), countAt(q, 19), sumAt(q, 20)});
-                firstOrders.emplace_back(countAt(q, 21), readColumn<QString>(q, 22, "id"));
-            }
-        }
-        orderByFirstUse(sql, std::move(firstOrders), out);
+        std::vector<FirstUse> firstUses;
+        for (const SalesPart part : partsOf(f)) addFiguresOfPart(sql, f, part, out, firstUses);
+        orderByFirstUse(sql, firstUses, out);
         // Counted by origin above; the few matching orders the queue names count by its word.
         out.delivered = out.queued;
         if (!f.deliveries.named.isEmpty()) {
@@ -786,17 +870,19 @@ OrderDeliveryCounts OrderDao::countDeliveries(Sql& sql, const QString& companyId
                                               const OrderDeliveries& deliveries) {
     return sql.readTransaction([&] {
         Bound b;
-        // Every order of the company is counted: reading the table in its own order costs far less
-        // than a lookup of each row through the company index ("+" keeps SQLite off that index).
-        QString c = QStringLiteral("+o.company_id = ") + b.add(companyId) +
+        QString c = QStringLiteral("o.company_id = ") + b.add(companyId) +
                     QStringLiteral(" and (o.deleted is null or o.deleted = 0) and (o.is_paid = 1 or o.is_paid is null)");
         if (shopId) c += QStringLiteral(" and o.shop_id = ") + b.add(*shopId);
         const QLatin1String recorded("o.created_offline <> 0 and o.server_confirmed_at_ms is not null");
-        // Counted by origin in one pass; then the few orders the queue names are counted by its word
-        // instead of by their origin.
+        // Counted by origin: the orders made here and confirmed are the entries of the index that
+        // holds only them (its condition spelt as in the index, so SQLite sees that it applies).
+        // Then the few orders the queue names are counted by its word instead of by their origin.
         OrderDeliveryCounts out;
         {
-            Query q = sql.query(QStringLiteral("select sum(") + recorded + QStringLiteral(") from orders o where ") + c,
+            // Named: the sales list's index holds these columns too, and SQLite would rather read
+            // all of its wide entries than the few narrow ones of this one.
+            Query q = sql.query(QStringLiteral("select count(*) from orders o indexed by order_company_recorded where ") +
+                                    c + QStringLiteral(" and ") + recorded,
                                 b.values);
             if (q.next()) out.delivered = countAt(q, 0);
         }
@@ -806,9 +892,10 @@ OrderDeliveryCounts OrderDao::countDeliveries(Sql& sql, const QString& companyId
         const QSet<QString> refused(deliveries.refused.begin(), deliveries.refused.end());
         SqlValues values = b.values;
         values.emplace_back(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(deliveries.named)).toJson(QJsonDocument::Compact)));
-        Query named = sql.query(QStringLiteral("select o.id, ") + recorded + QStringLiteral(" from orders o where ") + c +
-                                    QStringLiteral(" and o.id in (select value from json_each(?") +
-                                    QString::number(values.size()) + QStringLiteral("))"),
+        // Looked up by id: "+(...)" keeps SQLite off the company's indexes.
+        Query named = sql.query(QStringLiteral("select o.id, ") + recorded +
+                                    QStringLiteral(" from orders o where o.id in (select value from json_each(?") +
+                                    QString::number(values.size()) + QStringLiteral(")) and +(") + c + u')',
                                 values);
         while (named.next()) {
             const QString id = readColumn<QString>(named, 0, "id");

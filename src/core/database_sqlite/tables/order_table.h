@@ -8,6 +8,15 @@
 
 namespace marvo {
 
+// An order's sale day as the sales history filters by it: the first ten characters of
+// display_sold_at when they are a date that SQLite reads back unchanged ("yyyy-MM-dd"), else
+// null. The sales list's index holds it, so a range of days is found there without working the
+// day out again for each order: a query must use this very text to reach that index. (The digit
+// first keeps date() from ever seeing "now", which an index may not use.)
+inline constexpr const char* orderSaleDaySql =
+    "(CASE WHEN length(display_sold_at) >= 10 AND substr(display_sold_at, 1, 1) BETWEEN '0' AND '9' AND "
+    "date(substr(display_sold_at, 1, 10)) = substr(display_sold_at, 1, 10) THEN substr(display_sold_at, 1, 10) END)";
+
 // One row per order: header, flattened detail part, fiscal receipt data, lower-case search copies and the local synchronisation state.
 struct OrderTableData {
     QString id;

@@ -70,6 +70,29 @@ void registerOrderTables(SchemaRegistry& r) {
     r.addIndex(49, QStringLiteral("orderCompanyDisplaySoldAt"), QStringLiteral("CREATE INDEX order_company_display_sold_at ON orders (company_id, display_sold_at DESC, id)"));
     // Orders by payment type, answered from the index alone (no lookup of each payment row).
     r.addIndex(50, QStringLiteral("orderPaymentCompanyPaymentTypeOrder"), QStringLiteral("CREATE INDEX order_payment_company_payment_type_order ON order_payments (company_payment_type_id, order_id)"));
+    // The sales history's list, count and statistics over a range of days, read from this index
+    // alone: a company's orders by sale day, newest first in list order, with every column the
+    // filters and the sums read. Without it each matching order costs a read of its wide row.
+    r.addIndex(60, QStringLiteral("orderSalesList"),
+               QStringLiteral("CREATE INDEX order_sales_list ON orders (company_id, ") + QLatin1String(orderSaleDaySql) +
+                   QStringLiteral(" DESC, display_sold_at DESC, id, deleted, is_paid, future_time, park_status, "
+                                  "order_type, order_number_lower, customer_name_lower, user_name_lower, total_price, "
+                                  "detail_order_id, user_id, shop_id, has_epos_info, epos_qr_code_url, created_offline, "
+                                  "server_confirmed_at_ms, total_products_measurement_value, "
+                                  "total_services_measurement_value)"));
+    // The statistics' sums over the matching orders' lines and payments, from these indexes alone.
+    r.addIndex(61, QStringLiteral("orderItemOrderMeasurement"),
+               QStringLiteral("CREATE INDEX order_item_order_measurement ON order_items (order_id, measurement_value, "
+                              "returned_measurement_value)"));
+    r.addIndex(62, QStringLiteral("orderPaymentOrderAmount"),
+               QStringLiteral("CREATE INDEX order_payment_order_amount ON order_payments (order_id, payment_id, "
+                              "paid_amount, returned_amount)"));
+    // The home page's delivered orders: only the paid orders, not deleted, that were made here and
+    // confirmed by the server are in it, so counting them reads nothing else.
+    r.addIndex(63, QStringLiteral("orderCompanyRecorded"),
+               QStringLiteral("CREATE INDEX order_company_recorded ON orders (company_id, shop_id) WHERE "
+                              "created_offline <> 0 AND server_confirmed_at_ms IS NOT NULL AND "
+                              "(deleted IS NULL OR deleted = 0) AND (is_paid = 1 OR is_paid IS NULL)"));
 }
 
 }  // namespace marvo
