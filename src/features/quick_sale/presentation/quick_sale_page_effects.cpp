@@ -1,6 +1,8 @@
 #include <QLineEdit>
+#include <QPointer>
 
 #include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/quick_sale/domain/grocery_totals.h"
 #include "features/quick_sale/presentation/cart_panel.h"
@@ -239,6 +241,17 @@ QCoro::Task<> QuickSalePage::payActiveCheque() {
     payment.returnItems = cheque.returnItems;
     payment.marvoPayRefundableAmount = valueOf(cheque.marvoPayRefundableAmount);
     payment.parentPayments = cheque.parentPayments;
+    // The customer picked on the payment screen joins the cheque being paid (the one on screen
+    // while the payment screen covers the page).
+    payment.onClientSelected = [page = QPointer<QuickSalePage>(this), chequeId](const CustomerEntity& customer) {
+        if (!page) return;
+        const auto* shown = page->controller().state().activeCheque();
+        if (!shown || shown->chequeId != chequeId) {
+            Log::w(QStringLiteral("QuickSalePage: the customer the payment screen picked came after cheque %1 was left").arg(chequeId));
+            return;
+        }
+        page->controller().add(GroceryAddClientEvent{customer});
+    };
     if (chosen) payment.preselected = std::pair{*chosen, chequeAmountToPay(cheque)};
     const auto covered = _gate->cover();
     auto paid = _host.pay(this, std::move(payment));
