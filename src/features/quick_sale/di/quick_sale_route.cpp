@@ -1,9 +1,14 @@
 #include "features/quick_sale/di/quick_sale_route.h"
 
+#include <QTimer>
+
+#include "app/di/registrations.h"
 #include "core/async/detached.h"
+#include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/key_value_store/key_value_store.h"
+#include "features/main_window/data/app_settings_repository_impl.h"
 #include "features/main_window/public/app_settings_cubit.h"
 #include "features/main_window/public/app_settings_repository.h"
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
@@ -211,15 +216,24 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
             scale = std::shared_ptr<WeightScaleCubit>(reader, [repository](WeightScaleCubit* r) { delete r; });
             host.scale = scale.get();
         }
-        if (auto appSettings = l->tryGet<AppSettingsRepository>()) {
+        // The device settings (the scale switch), over the settings table as the equipment page reads them.
+        auto appSettings = l->tryGet<AppSettingsRepository>();
+        if (!appSettings)
+            if (auto dao = l->tryGet<AppSettingsDao>()) appSettings = makeHolding<AppSettingsRepository, AppSettingsRepositoryImpl>(dao, *dao);
+        if (appSettings) {
             host.readScaleWeight = [appSettings]() -> QCoro::Task<bool> { return readsScaleWeight(appSettings); };
             host.appSettings = std::make_shared<AppSettingsCubit>(appSettings);
             startDetached(loadAppSettings(host.appSettings), QStringLiteral("QuickSalePage: application settings"));
         }
-        bloc->add(GroceryInitialEvent{});
-        bloc->add(GroceryGetPaymentTypesEvent{state.user.currentCashboxId});
-        bloc->add(GroceryLoadFavouritesEvent{});
         auto* view = new QuickSalePage(bloc, std::move(gate), std::move(host));
+        // The sale page makes this view while it renders: the controller starts once that is over.
+        QTimer::singleShot(0, view, [weak = std::weak_ptr<GroceryBloc>(bloc), cashboxId = state.user.currentCashboxId] {
+            auto live = weak.lock();
+            if (!live) return;
+            live->add(GroceryInitialEvent{});
+            live->add(GroceryGetPaymentTypesEvent{cashboxId});
+            live->add(GroceryLoadFavouritesEvent{});
+        });
         new ContextFollower(sale, std::move(bloc), view);
         // The settings and the scale's reader stay for as long as the page.
         QObject::connect(view, &QObject::destroyed, [settings, scale] {});
