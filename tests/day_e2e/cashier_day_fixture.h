@@ -763,6 +763,13 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return countOf(QuickSaleTile::Kind::product) == 10 && countOf(QuickSaleTile::Kind::category) == 2; },
                               20000))
             << countOf(QuickSaleTile::Kind::product) << " product tiles, " << countOf(QuickSaleTile::Kind::category) << " category tiles";
+        // Each category tile counts the goods filed under it, though this cashier's till keeps no
+        // categories of its own (it holds no catalogue right).
+        for (int row = 0; row < tiles.rowCount(); ++row) {
+            if (tiles.at(row).kind == QuickSaleTile::Kind::category && tiles.at(row).category) {
+                EXPECT_GT(tiles.at(row).category->productCount, 0) << tiles.at(row).title.toStdString();
+            }
+        }
         screen("quick_sale_grid");
         // Two of them sold by the piece, without marking codes.
         std::vector<std::pair<int, const Json*>> plain;
