@@ -172,6 +172,25 @@ TEST(QuickSaleMenuPayment, theCustomerThePaymentScreenPicksJoinsThePaidChequeOnl
     for (const auto& cheque : t.w.state().cheques) EXPECT_FALSE(cheque.customer.id.has_value()) << cheque.chequeId.toStdString();
 }
 
+// The cashbox row (change the cashbox, close the shift) is there only where the company keeps its
+// finances; it follows the sale page's context.
+TEST(QuickSaleMenuCashbox, theCashboxRowFollowsTheCompanysFinances) {
+    QuickSalePageWorld t;
+    t.w.context.financesEnabled = false;
+    t.w.open();
+    t.open();
+    CustomButton* close = menuEntry(t, "grocery_action_close_shift");
+    ASSERT_NE(close, nullptr);
+    EXPECT_FALSE(close->isVisible());
+    EXPECT_TRUE(t.page->findChild<CustomButton*>(QStringLiteral("grocery_action_drafts"))->isVisible());
+    GrocerySaleContext withFinances = t.w.context;
+    withFinances.financesEnabled = true;
+    t.w.bloc->add(GrocerySetSaleContextEvent{withFinances});
+    t.settle();
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_TRUE(t.page->findChild<CustomButton*>(QStringLiteral("grocery_action_change_cashbox"))->isVisible());
+}
+
 // The menu's scale switch over the device settings in the database file.
 struct ScaleSettingWorld {
     TempDatabase t;

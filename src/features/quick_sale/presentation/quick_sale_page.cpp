@@ -212,6 +212,7 @@ void QuickSalePage::render(const GroceryState& state) {
     _products->present(productsPanelOf(state, searchEdit()->text(), _host.currency));
     _cart->present(cartPanelOf(state, _host.currency));
     _clientResults->present(state.clientSearchResults);
+    _cashboxActions->setVisible(state.financesEnabled);
     using P = QuickSaleLeftPage;
     const bool keyboard = (state.showScreenKeyboard && _page == P::products) || _page == P::client ||
                           _page == P::chequeDiscount || _page == P::notes;

@@ -182,6 +182,7 @@ private:
     MultiOptionSwitch* _discountKind = nullptr;
     bool _discountAmount = false;
     GrocerySearchField* _note = nullptr;
+    QWidget* _cashboxActions = nullptr;  // the menu's cashbox row: only where the company keeps finances
     custom_keyboard::CustomKeyboard* _keyboard = nullptr;
     Subscription _keys;
     Subscription _weights;

@@ -38,7 +38,7 @@ QWidget* QuickSalePage::buildActionsPage() {
     std::vector<QWidget*> body{
         layout::Row{Cell{wholesale, 1}, Cell{postpone, 1}, Cell{notes, 1}}.spacing(Space::s).widget(),
         layout::Row{Cell{returns, 1}, Cell{drafts, 1}}.spacing(Space::s).widget(),
-        layout::Row{Cell{cashbox, 1}, Cell{close, 1}}.spacing(Space::s).widget(),
+        _cashboxActions = layout::Row{Cell{cashbox, 1}, Cell{close, 1}}.spacing(Space::s).widget(),
         new DottedLine,
     };
     if (_host.appSettings) body.push_back(new ScaleSettingRow(_host.appSettings));
