@@ -871,6 +871,73 @@ protected:
         ASSERT_EQ(two["order_items"].size(), 1u) << two.dump(1);
         EXPECT_EQ(two["order_items"][0].value("product_id", std::string()), secondId.toStdString());
         phase("quick sales delivered");
+        ASSERT_NO_FATAL_FAILURE(returnOnTheQuickSale(quick, secondOrder, secondId));
+    }
+
+    // The customer brings back the second cheque's product: the quick sale's menu opens the sale
+    // page's return list, the cashier ticks the line, and the return cheque is paid back in cash.
+    void returnOnTheQuickSale(QuickSalePage* quick, const QString& soldOrder, const QString& productId) {
+        const GroceryBloc& bloc = quick->controller();
+        QApplication::setActiveWindow(window.get());
+        for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();
+        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_section_menu")));
+        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_action_returns")));
+        return_exchange::ReturnExchangePage* list = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            list = findIn<return_exchange::ReturnExchangePage>(window.get());
+            return list && list->controller().state().getOrdersStatus == Progress::success;
+        }, 10000));
+        OrderItemWidget* row = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (row = list->findChild<OrderItemWidget*>(QStringLiteral("return_row_") + soldOrder)) != nullptr; },
+                              5000))
+            << "the return list does not hold the quick sale's order";
+        auto* tap = row->findChild<WidgetButton*>();
+        ASSERT_NE(tap, nullptr);
+        QTest::mouseClick(tap, Qt::LeftButton);
+        return_exchange::ReturnOrderPage* order = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            order = window->findChild<return_exchange::ReturnOrderPage*>(QStringLiteral("return_order_page"));
+            return order && order->controller().state().getOrderStatus == Progress::success;
+        }, 10000));
+        settle(300);
+        const auto& sold = order->controller().state().order;
+        ASSERT_TRUE(sold.orderDetail && sold.orderDetail->orderItems && sold.orderDetail->orderItems->size() == 1u);
+        const QString lineId = sold.orderDetail->orderItems->front().id.value_or(QString());
+        auto* line = order->findChild<QWidget*>(QStringLiteral("return_line_") + lineId);
+        ASSERT_NE(line, nullptr);
+        auto* box = line->findChild<QCheckBox*>();
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return order->controller().state().itemSelection.size() == 1u; }, 5000));
+        click(order->confirmButton());
+        // A return cheque on the quick sale; the sale page's controller holds the returned order too.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto* cheque = bloc.state().activeCheque();
+            return cheque && cheque->saleType == ChequeSaleType::returnSale && cheque->returnItems.size() == 1u;
+        }, 10000)) << flashes(window.get()).toStdString();
+        EXPECT_EQ(bloc.state().activeCheque()->returnItems.front().productId.value_or(QString()), productId);
+        EXPECT_EQ(sale->controller().state().returnOrder.id.value_or(QString()), soldOrder);
+        EXPECT_EQ(quick->leftPage(), QuickSaleLeftPage::products);
+        const QString returnCheque = bloc.state().activeCheque()->chequeId;
+        screen("quick_sale_return");
+
+        // The money goes back in cash, counted out on the payment screen.
+        click(quick->cart()->payButton());
+        MakePaymentPage* refund = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (refund = findIn<MakePaymentPage>(window.get())) != nullptr && !refund->grid()->tiles().isEmpty(); },
+                              10000));
+        click(paymentTile(refund, QStringLiteral("Наличные")));
+        ASSERT_TRUE(waitUntil([&] { return !refund->buttons()->payButton()->params().isDisabled; }, 5000))
+            << refund->controller().state().payAmount;
+        screen("quick_sale_return_payment");
+        click(refund->buttons()->payButton());
+        answerPrintQuestion();
+        ASSERT_TRUE(waitUntil([&] { return !bloc.state().chequeIndexOf(returnCheque); }, 20000)) << flashes(window.get()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(returnCheque) >= 1; }, 30000)) << seen(server).toStdString();
+        const Json back = company.acceptedOrder(returnCheque);
+        EXPECT_EQ(back.value("order_type", Json()), Json("RETURN")) << back.dump(1);
+        EXPECT_EQ(back.value("parent_id", Json()), Json(soldOrder.toStdString())) << back.dump(1);
+        phase("quick sale line returned");
     }
 
     // The evening at the grocery till: the quick sale's menu closes the cash shift; the last

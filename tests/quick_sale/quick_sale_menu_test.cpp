@@ -172,6 +172,53 @@ TEST(QuickSaleMenuPayment, theCustomerThePaymentScreenPicksJoinsThePaidChequeOnl
     for (const auto& cheque : t.w.state().cheques) EXPECT_FALSE(cheque.customer.id.has_value()) << cheque.chequeId.toStdString();
 }
 
+// The cart's payment switch preselects its type for a sale, at the amount to pay; money that goes
+// back (a return, an exchange) is counted out on the payment screen, with nothing preselected.
+TEST(QuickSaleMenuPayment, thePaymentSwitchPreselectsOnlyForASale) {
+    enum class Kind { sale, returned, exchange };
+    struct Case {
+        const char* what;
+        Kind kind;
+        std::optional<double> preselected;
+    };
+    const std::vector<Case> cases{
+        {"a sale of two at 1,000", Kind::sale, 2000},
+        {"a return of two at 10,000", Kind::returned, std::nullopt},
+        {"an exchange: two back at 10,000, one sold at 1,000", Kind::exchange, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        QuickSalePageWorld t;
+        PaymentTypeEntity cash;
+        cash.id = QStringLiteral("cash");
+        cash.name = QStringLiteral("Cash");
+        cash.isCashPaymentType = true;
+        cash.isActive = true;
+        t.w.lookups.types = {cash};
+        std::vector<QuickSalePayment> paid;
+        t.host.pay = [&paid](QWidget*, QuickSalePayment payment) -> QCoro::Task<std::optional<QString>> {
+            paid.push_back(payment);
+            co_return std::nullopt;
+        };
+        t.w.open();
+        t.w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cashbox-A")});
+        if (c.kind == Kind::sale) t.w.addProduct(goods("milk", 5), 2);
+        if (c.kind != Kind::sale) {
+            t.w.bloc->add(GroceryCreateReturnEvent{{sold(QStringLiteral("tea"), 2, 10000)}, soldOrder(), {}, false});
+            t.w.settle();
+            ASSERT_EQ(t.w.active().saleType, ChequeSaleType::returnSale) << c.what;
+        }
+        if (c.kind == Kind::exchange) t.w.addProduct(goods("milk", 5));
+        t.open();
+        press(t.page->cart()->payButton());
+        ASSERT_TRUE(waitUntil([&] { return !paid.empty(); })) << c.what;
+        ASSERT_EQ(paid[0].preselected.has_value(), c.preselected.has_value()) << c.what;
+        if (c.preselected) {
+            EXPECT_EQ(paid[0].preselected->first.id, QStringLiteral("cash")) << c.what;
+            EXPECT_DOUBLE_EQ(paid[0].preselected->second, *c.preselected) << c.what;
+        }
+    }
+}
+
 // The cashbox row (change the cashbox, close the shift) is there only where the company keeps its
 // finances; it follows the sale page's context.
 TEST(QuickSaleMenuCashbox, theCashboxRowFollowsTheCompanysFinances) {

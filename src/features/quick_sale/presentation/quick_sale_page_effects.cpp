@@ -1,6 +1,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <cmath>
+
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
@@ -220,9 +222,14 @@ QCoro::Task<> QuickSalePage::payActiveCheque() {
     const auto* active = before.activeCheque();
     if (!active || (active->items.empty() && active->returnItems.empty())) co_return;
     const QString chequeId = active->chequeId;
+    // The cart's payment switch: its chosen type, the first when the choice points past the list.
     std::optional<PaymentTypeEntity> chosen;
-    if (before.selectedPaymentIndex >= 0 && before.selectedPaymentIndex < static_cast<int>(before.optionalPaymentTypes.size()))
-        chosen = before.optionalPaymentTypes[static_cast<std::size_t>(before.selectedPaymentIndex)];
+    if (!before.optionalPaymentTypes.empty()) {
+        const int at = before.selectedPaymentIndex >= 0 && before.selectedPaymentIndex < static_cast<int>(before.optionalPaymentTypes.size())
+                           ? before.selectedPaymentIndex
+                           : 0;
+        chosen = before.optionalPaymentTypes[static_cast<std::size_t>(at)];
+    }
     const auto [cashboxId, cashboxName] = _host.cashbox ? _host.cashbox() : std::pair<QString, QString>{};
     auto writing = controller().currentOrder(cashboxId, cashboxName);
     const std::optional<SaleOrderEntity> order = co_await _tasks.guard(std::move(writing));
@@ -252,7 +259,10 @@ QCoro::Task<> QuickSalePage::payActiveCheque() {
         }
         page->controller().add(GroceryAddClientEvent{customer});
     };
-    if (chosen) payment.preselected = std::pair{*chosen, chequeAmountToPay(cheque)};
+    // A sale is taken at once in the chosen type; money going back (a return or an exchange) is
+    // counted out on the payment screen.
+    if (chosen && (cheque.saleType == ChequeSaleType::sale || cheque.saleType == ChequeSaleType::postponeSale))
+        payment.preselected = std::pair{*chosen, std::abs(chequeAmountToPay(cheque))};
     const auto covered = _gate->cover();
     auto paid = _host.pay(this, std::move(payment));
     const std::optional<QString> result = co_await _tasks.guard(std::move(paid));
