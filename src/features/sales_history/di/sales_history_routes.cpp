@@ -8,6 +8,7 @@
 #include "app/di/holding_page.h"
 #include "app/di/registrations.h"
 #include "core/async/clock.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
@@ -30,7 +31,13 @@ QWidget* makeAllSalesRoute(ServiceLocator& locator, const QVariant& argument) {
     auto statuses = locator.tryGet<OutboundStatusSnapshots>();
     auto repository = makeHolding<AllSalesRepository, AllSalesRepositoryImpl>(together(db, storage, statuses), *db,
                                                                              *storage, statuses.get());
-    const QDateTime now = Clock::instance().nowLocal();
+    // Today is the shop's day: a sale's time is written on the shop's wall clock, which need not be
+    // the device's (a till set to UTC in a shop at +05:00 would lose the evening's sales).
+    QDateTime now = Clock::instance().nowLocal();
+    if (const QString zone = storage->timeZone(); zone.size() >= 4) {
+        const QDateTime wall = Clock::instance().nowUtc().addSecs(qint64{AppFunctions::calculateTimezoneOffsetInMinutes(zone)} * 60);
+        now = QDateTime(wall.date(), wall.time());
+    }
     std::weak_ptr<LocalStorage> settings = storage;
     auto analytics = [settings](QString event) {
         const auto live = settings.lock();
