@@ -3,6 +3,7 @@
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "features/main_window/data/app_settings_repository_impl.h"
+#include "features/quick_sale/presentation/cart_panel.h"
 #include "features/quick_sale/presentation/quick_sale_action_menu.h"
 #include "quick_sale_page_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
