@@ -4,6 +4,8 @@
 //     cheque model, the saved-state projection), once through the sale cart's real lookups on a
 //     catalogue of 1,000,000 products (MARVO_BENCH_PRODUCTS sets the size; MARVO_BENCH_FILE keeps
 //     the catalogue's file for later runs);
+//   - the scanner at the page: from Enter in the page's search field to the line drawn in the
+//     cart, 5 open cheques of 50 lines, through the sale cart's lookups on the same catalogue;
 //   - the favourites grid of 1,000 tiles (900 products, 100 categories with their product counts)
 //     from the stored rows of a real database file;
 //   - how many times the saved state was written for a run of selections (none expected);
@@ -19,6 +21,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -37,6 +40,7 @@
 #include "features/quick_sale/di/quick_sale_sale_adapters.h"
 #include "features/sale/data/sale_product_lookup.h"
 #include "features/sale/data/sale_search_repository_impl.h"
+#include "features/quick_sale/presentation/cart_panel.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
 #include "product_catalogue.h"
 #include "quick_sale/quick_sale_page_fixture.h"
@@ -154,6 +158,90 @@ void scansOnCatalogue() {
                 "raised line median %.3f ms (%.3f ms on the UI thread)\n",
                 size, lines, median(added), median(addedOnUi), median(raised), median(raisedOnUi));
     w.flush();  // the scans' saved-state writes reach the file before the world closes it
+}
+
+// The scanner at the till: the code typed into the page's search field at scanner speed, then
+// Enter; timed from the Enter to the line drawn in the cart (the cart's model holds it and the
+// window has painted it), with 5 open cheques of 50 lines over the sale cart's real lookups.
+void pageScansOnCatalogue() {
+    const int size = qEnvironmentVariableIsSet("MARVO_BENCH_PRODUCTS") ? qEnvironmentVariableIntValue("MARVO_BENCH_PRODUCTS") : 1000000;
+    QTemporaryDir dir;
+    auto db = bench::openCatalogue(dir, size);
+    runSync(db->dao<LocalStorageDao>().initialize());
+    auto kv = std::make_shared<KeyValueStore>(db->dao<LocalStorageDao>());
+    runSync(kv->put(QStringLiteral("currentShopId"), QStringLiteral("shop-1")));
+    InMemorySecureStore secure;
+    LocalStorage local(*kv, secure);
+    auto lookup = std::make_shared<SaleProductLookup>(*db, local);
+    auto search = std::make_shared<SaleSearchRepositoryImpl>(lookup, local);
+    GroceryLookupsOverSale lookups(lookup, search, db, kv, nullptr);
+
+    QuickSalePageWorld t;
+    t.w.set(QStringLiteral("allowNegativeBalance"), QStringLiteral("true"));  // a shop's stock may be 0
+    t.w.bloc = std::make_unique<GroceryBloc>(t.w.orders, t.w.priceBases, lookups, t.w.favourites, *t.w.settings, t.w.storage.get(),
+                                             t.w.context);
+    t.w.bloc->add(GroceryInitialEvent{});
+    t.w.settle();
+    std::mt19937 rng(13);
+    auto idle = [&] {
+        while (t.w.bloc->runningHandlers() != 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    for (int c = 0; c < 5; ++c) {
+        if (c > 0) {
+            t.w.bloc->add(GroceryCreateChequeEvent{});
+            t.w.settle();
+        }
+        for (int i = 0; i < 50; ++i) {
+            t.w.bloc->add(GroceryAddByBarcodeEvent{barcodeOf(static_cast<int>(rng() % size))});
+            idle();
+        }
+    }
+    QuickSalePage& page = t.open(smallWindow);
+    const CartPanel& cart = *page.cart();
+    // The page quiet: no handler running and the search's 300 ms pause over.
+    auto quiet = [&] {
+        QElapsedTimer still;
+        still.start();
+        while (still.elapsed() < 400) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (t.w.bloc->runningHandlers() != 0) still.restart();
+        }
+    };
+    auto scan = [&](int i, const std::function<bool()>& drawn) {
+        page.searchEdit()->setFocus(Qt::OtherFocusReason);
+        for (const QChar digit : barcodeOf(i)) {
+            const int key = Qt::Key_0 + digit.digitValue();
+            QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+            t.keyStream.add(key);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        t.keyStream.add(Qt::Key_Return);
+        while (!drawn()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        t.window->repaint();
+        return timer.nsecsElapsed() / 1e6;
+    };
+    quiet();
+    std::vector<double> added;
+    std::vector<double> raised;
+    for (int n = 0; n < 60; ++n) {
+        const int i = static_cast<int>(rng() % size);
+        const QString top = cart.lines().rowCount() > 0 ? cart.lines().at(0).lineId : QString();
+        added.push_back(scan(i, [&] { return cart.lines().rowCount() > 0 && cart.lines().at(0).lineId != top; }));
+        quiet();
+        const QString quantity = cart.lines().at(0).quantity;
+        raised.push_back(scan(i, [&] { return cart.lines().rowCount() > 0 && cart.lines().at(0).quantity != quantity; }));
+        quiet();
+        t.w.bloc->add(GroceryDeleteLineEvent{t.w.active().chequeId, t.w.active().items.front().id.value_or(QString())});
+        quiet();
+    }
+    std::printf("scanner Enter to the line drawn in the cart on %d products (5 cheques): new line median %.3f ms, "
+                "raised line median %.3f ms\n",
+                size, median(added), median(raised));
+    std::fflush(stdout);
+    t.close();
+    t.w.flush();
 }
 
 void favouritesGrid() {
@@ -287,6 +375,8 @@ int main(int argc, char** argv) {
     Log::init();
     pageGrid();
     if (qEnvironmentVariableIsSet("MARVO_BENCH_PAGE_ONLY")) return 0;
+    pageScansOnCatalogue();
+    if (qEnvironmentVariableIsSet("MARVO_BENCH_PAGE_SCANS_ONLY")) return 0;
     scans();
     favouritesGrid();
     scansOnCatalogue();

@@ -67,6 +67,9 @@
 #include "shared/presentation/components/order/order_item_widget.h"
 #include "features/main_window/presentation/side_navigation_bar.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
+#include "features/quick_sale/presentation/cart_panel.h"
+#include "features/quick_sale/presentation/favourites_panel.h"
+#include "features/quick_sale/presentation/quick_sale_page.h"
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/sale_event.h"
 #include "features/sale/presentation/widgets/product_search_overlay.h"
@@ -743,6 +746,238 @@ protected:
         MainPage* shell = nullptr;
         for (QWidget* at = page; at && !shell; at = at->parentWidget()) shell = dynamic_cast<MainPage*>(at);
         return shell;
+    }
+
+    // The grocery till: the quick sale from the side menu shows the company's favourites as the
+    // back office keeps them. Two favourites and a scale label are sold in two cheques, each paid
+    // in cash as the cart's switch chose it, each receipt read from the receipt printer; the back
+    // office accepts both sales.
+    void sellOnTheQuickSale() {
+        MainPage* shell = shellOf(sale);
+        ASSERT_NE(shell, nullptr);
+        shell->sideBar()->openEntry(0);
+        shell->sideBar()->choose(AppPagesEnum::grocerySale);
+        QuickSalePage* quick = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (quick = findIn<QuickSalePage>(window.get())) != nullptr; }, 20000)) << route().toStdString();
+        sale = findIn<NewSalePage>(window.get());
+        ASSERT_NE(sale, nullptr);
+        EXPECT_EQ(route(), QStringLiteral("/grocerySale"));
+
+        // The demo company's favourites: ten products and two categories.
+        const auto& tiles = quick->products()->tiles();
+        auto countOf = [&](QuickSaleTile::Kind kind) {
+            int n = 0;
+            for (int row = 0; row < tiles.rowCount(); ++row) n += tiles.at(row).kind == kind ? 1 : 0;
+            return n;
+        };
+        ASSERT_TRUE(waitUntil([&] { return countOf(QuickSaleTile::Kind::product) == 10 && countOf(QuickSaleTile::Kind::category) == 2; },
+                              20000))
+            << countOf(QuickSaleTile::Kind::product) << " product tiles, " << countOf(QuickSaleTile::Kind::category) << " category tiles";
+        // Each category tile counts the goods filed under it, though this cashier's till keeps no
+        // categories of its own (it holds no catalogue right).
+        for (int row = 0; row < tiles.rowCount(); ++row) {
+            if (tiles.at(row).kind == QuickSaleTile::Kind::category && tiles.at(row).category) {
+                EXPECT_GT(tiles.at(row).category->productCount, 0) << tiles.at(row).title.toStdString();
+            }
+        }
+        screen("quick_sale_grid");
+        // Two of them sold by the piece, without marking codes.
+        std::vector<std::pair<int, const Json*>> plain;
+        for (int row = 0; row < tiles.rowCount() && plain.size() < 2; ++row) {
+            const QuickSaleTile& tile = tiles.at(row);
+            if (tile.kind != QuickSaleTile::Kind::product || !tile.product) continue;
+            for (const Json& p : company.products())
+                if (idOf(p) == tile.product->id.value_or(QString()) && !p["is_scalable"].get<bool>() && !p["is_marked"].get<bool>())
+                    plain.emplace_back(row, &p);
+        }
+        ASSERT_EQ(plain.size(), 2u) << "the demo's favourites hold two plain products: " << [&] {
+            QStringList out;
+            for (int row = 0; row < tiles.rowCount(); ++row)
+                out << tiles.at(row).title + QLatin1Char('=') + (tiles.at(row).product ? tiles.at(row).product->id.value_or(QString()) : QStringLiteral("-"));
+            return out.join(u',').toStdString();
+        }();
+        const GroceryBloc& bloc = quick->controller();
+        auto quantityOf = [&](const QString& productId) {
+            const auto* cheque = bloc.state().activeCheque();
+            if (cheque)
+                for (const auto& line : cheque->items)
+                    if (line.productId.value_or(line.id.value_or(QString())) == productId) return valueOf(line.measurementValue);
+            return 0.0;
+        };
+        auto tap = [&](int row) {
+            QListView* grid = quick->products()->grid();
+            const QRect at = grid->visualRect(grid->model()->index(row, 0));
+            ASSERT_FALSE(at.isEmpty()) << "tile " << row << " is not on the screen";
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at.center());
+        };
+        // Pays the active cheque in cash: the cart's cash switch, then Pay; the payment screen
+        // takes the cheque's amount in cash at once. Answers the cheque's id and its receipt.
+        auto payInCash = [&](QString& paidId, QString& receiptText) {
+            const auto* cheque = bloc.state().activeCheque();
+            ASSERT_NE(cheque, nullptr);
+            paidId = cheque->chequeId;
+            CustomButton* cash = nullptr;
+            for (auto* b : quick->cart()->paymentButtons())
+                if (b->params().text == QStringLiteral("Наличные")) cash = b;
+            click(cash);
+            QFile::remove(cups->outputOf(QStringLiteral("receipts")));
+            click(quick->cart()->payButton());
+            answerPrintQuestion();
+            ASSERT_TRUE(waitUntil([&] { return !bloc.state().chequeIndexOf(paidId); }, 30000))
+                << "the paid cheque is still open; " << flashes(window.get()).toStdString();
+            const QByteArray receipt = cups->waitForOutput(QStringLiteral("receipts"));
+            ASSERT_FALSE(receipt.isEmpty()) << "no receipt was printed; " << flashes(window.get()).toStdString();
+            receiptText = pdfFlatText(receipt);
+        };
+
+        // The first cheque: a favourite tapped and a scale label scanned.
+        const QString firstId = idOf(*plain[0].second);
+        ASSERT_NO_FATAL_FAILURE(tap(plain[0].first));
+        ASSERT_TRUE(waitUntil([&] { return quantityOf(firstId) == 1.0; }, 10000)) << flashes(window.get()).toStdString();
+        const Json& weighedProduct = company.firstProduct(true, false);
+        const QString label = ean13(QStringLiteral("20%1%2").arg(weighedProduct["scale_code"].get<int>(), 5, 10, QLatin1Char('0')).arg(1234, 5, 10, QLatin1Char('0')));
+        QApplication::setActiveWindow(window.get());
+        quick->searchEdit()->setFocus();
+        typeIntoFocus(label);
+        pressEnterAtFocus();
+        const QString weighedId = idOf(weighedProduct);
+        ASSERT_TRUE(waitUntil([&] { return std::abs(quantityOf(weighedId) - 1.234) < 1e-9; }, 10000))
+            << label.toStdString() << " " << quantityOf(weighedId) << " " << flashes(window.get()).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return quick->cart()->lines().rowCount() == 2; }));
+        screen("quick_sale_first_cheque");
+
+        // The second cheque, opened beside it: the other favourite.
+        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_new_cheque")));
+        ASSERT_TRUE(waitUntil([&] { return bloc.state().cheques.size() == 2u && bloc.state().activeChequeIndex == 1; }, 10000));
+        const QString secondId = idOf(*plain[1].second);
+        ASSERT_NO_FATAL_FAILURE(tap(plain[1].first));
+        ASSERT_TRUE(waitUntil([&] { return quantityOf(secondId) == 1.0; }, 10000)) << flashes(window.get()).toStdString();
+        screen("quick_sale_second_cheque");
+
+        // The second cheque is paid first, then the first.
+        QString secondOrder, secondReceipt;
+        ASSERT_NO_FATAL_FAILURE(payInCash(secondOrder, secondReceipt));
+        EXPECT_TRUE(secondReceipt.contains(QString::fromStdString((*plain[1].second)["name"].get<std::string>()).simplified()))
+            << secondReceipt.toStdString();
+        EXPECT_FALSE(secondReceipt.contains(QString::fromStdString((*plain[0].second)["name"].get<std::string>()).simplified()))
+            << "the other cheque's favourite on this receipt:\n" << secondReceipt.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return bloc.state().activeCheque() && quantityOf(firstId) == 1.0; }, 10000))
+            << "the first cheque is on the screen again";
+        QString firstOrder, firstReceipt;
+        ASSERT_NO_FATAL_FAILURE(payInCash(firstOrder, firstReceipt));
+        for (const Json* product : {plain[0].second, &weighedProduct})
+            EXPECT_TRUE(firstReceipt.contains(QString::fromStdString((*product)["name"].get<std::string>()).simplified()))
+                << (*product)["name"] << " is not on the receipt:\n" << firstReceipt.toStdString();
+        EXPECT_EQ(fiscalCalls(fiscal, "sale"), 2);
+        screen("quick_sale_paid");
+        phase("quick sale");
+
+        // Both sales on the back office, paid in cash.
+        for (const QString& id : {firstOrder, secondOrder})
+            ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(id) >= 1; }, 30000)) << id.toStdString() << " " << seen(server).toStdString();
+        const Json one = company.acceptedOrder(firstOrder);
+        ASSERT_EQ(one["order_items"].size(), 2u) << one.dump(1);
+        const Json two = company.acceptedOrder(secondOrder);
+        ASSERT_EQ(two["order_items"].size(), 1u) << two.dump(1);
+        EXPECT_EQ(two["order_items"][0].value("product_id", std::string()), secondId.toStdString());
+        phase("quick sales delivered");
+        ASSERT_NO_FATAL_FAILURE(returnOnTheQuickSale(quick, secondOrder, secondId));
+    }
+
+    // The customer brings back the second cheque's product: the quick sale's menu opens the sale
+    // page's return list, the cashier ticks the line, and the return cheque is paid back in cash.
+    void returnOnTheQuickSale(QuickSalePage* quick, const QString& soldOrder, const QString& productId) {
+        const GroceryBloc& bloc = quick->controller();
+        QApplication::setActiveWindow(window.get());
+        for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();
+        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_section_menu")));
+        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_action_returns")));
+        return_exchange::ReturnExchangePage* list = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            list = findIn<return_exchange::ReturnExchangePage>(window.get());
+            return list && list->controller().state().getOrdersStatus == Progress::success;
+        }, 10000));
+        OrderItemWidget* row = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (row = list->findChild<OrderItemWidget*>(QStringLiteral("return_row_") + soldOrder)) != nullptr; },
+                              5000))
+            << "the return list does not hold the quick sale's order";
+        auto* tap = row->findChild<WidgetButton*>();
+        ASSERT_NE(tap, nullptr);
+        QTest::mouseClick(tap, Qt::LeftButton);
+        return_exchange::ReturnOrderPage* order = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            order = window->findChild<return_exchange::ReturnOrderPage*>(QStringLiteral("return_order_page"));
+            return order && order->controller().state().getOrderStatus == Progress::success;
+        }, 10000));
+        settle(300);
+        const auto& sold = order->controller().state().order;
+        ASSERT_TRUE(sold.orderDetail && sold.orderDetail->orderItems && sold.orderDetail->orderItems->size() == 1u);
+        const QString lineId = sold.orderDetail->orderItems->front().id.value_or(QString());
+        auto* line = order->findChild<QWidget*>(QStringLiteral("return_line_") + lineId);
+        ASSERT_NE(line, nullptr);
+        auto* box = line->findChild<QCheckBox*>();
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return order->controller().state().itemSelection.size() == 1u; }, 5000));
+        click(order->confirmButton());
+        // A return cheque on the quick sale; the sale page's controller holds the returned order too.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto* cheque = bloc.state().activeCheque();
+            return cheque && cheque->saleType == ChequeSaleType::returnSale && cheque->returnItems.size() == 1u;
+        }, 10000)) << flashes(window.get()).toStdString();
+        EXPECT_EQ(bloc.state().activeCheque()->returnItems.front().productId.value_or(QString()), productId);
+        EXPECT_EQ(sale->controller().state().returnOrder.id.value_or(QString()), soldOrder);
+        EXPECT_EQ(quick->leftPage(), QuickSaleLeftPage::products);
+        const QString returnCheque = bloc.state().activeCheque()->chequeId;
+        screen("quick_sale_return");
+
+        // The money goes back in cash, counted out on the payment screen.
+        click(quick->cart()->payButton());
+        MakePaymentPage* refund = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (refund = findIn<MakePaymentPage>(window.get())) != nullptr && !refund->grid()->tiles().isEmpty(); },
+                              10000));
+        click(paymentTile(refund, QStringLiteral("Наличные")));
+        ASSERT_TRUE(waitUntil([&] { return !refund->buttons()->payButton()->params().isDisabled; }, 5000))
+            << refund->controller().state().payAmount;
+        screen("quick_sale_return_payment");
+        click(refund->buttons()->payButton());
+        answerPrintQuestion();
+        ASSERT_TRUE(waitUntil([&] { return !bloc.state().chequeIndexOf(returnCheque); }, 20000)) << flashes(window.get()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(returnCheque) >= 1; }, 30000)) << seen(server).toStdString();
+        const Json back = company.acceptedOrder(returnCheque);
+        EXPECT_EQ(back.value("order_type", Json()), Json("RETURN")) << back.dump(1);
+        EXPECT_EQ(back.value("parent_id", Json()), Json(soldOrder.toStdString())) << back.dump(1);
+        phase("quick sale line returned");
+    }
+
+    // The evening at the grocery till: the quick sale's menu closes the cash shift; the last
+    // workstation leaving closes it on the back office.
+    void closeShiftFromTheQuickSale() {
+        QuickSalePage* quick = findIn<QuickSalePage>(window.get());
+        ASSERT_NE(quick, nullptr);
+        QApplication::setActiveWindow(window.get());
+        // The cashier closes the payments' notices first.
+        for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* bar : window->findChildren<AppFlashBar*>())
+                if (bar->isVisible()) return false;
+            return true;
+        }, 5000));
+        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_section_menu")));
+        ASSERT_TRUE(waitUntil([&] { return quick->leftPage() == QuickSaleLeftPage::actions; }, 5000));
+        // The till's checkout-scale switch, read from the device settings.
+        auto* scale = quick->findChild<QWidget*>(QStringLiteral("grocery_scale_setting"));
+        ASSERT_NE(scale, nullptr) << "the menu offers no scale switch";
+        EXPECT_TRUE(scale->isVisible());
+        screen("quick_sale_menu");
+        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_action_close_shift")));
+        ExitCashboxDialog* exit = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (exit = findIn<ExitCashboxDialog>(window.get())) != nullptr; }, 5000));
+        click(exit->confirmButton());
+        ASSERT_TRUE(waitUntil([&] { return !company.shiftOpen(company.cashboxId(0)); }, 30000)) << flashes(window.get()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return sale->shiftPage() != nullptr && sale->shiftPage()->isVisible(); }, 15000))
+            << cashboxGateDecision(sale->controller().state()).reason.toStdString();
+        phase("shift closed");
     }
 
     // The catalogue, from the side menu (the day's cashier holds the catalogue right): every demo

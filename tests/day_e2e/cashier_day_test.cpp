@@ -35,6 +35,14 @@ protected:
     bool screensWanted() const override { return pictures; }
 };
 
+// The grocery till's day: favourites, a scale label and two cheques on the quick sale. Its
+// pictures are the quick sale's alone, numbered after the other days'.
+class CashierDayQuickSale : public CashierDay {
+protected:
+    bool pictures = false;
+    bool screensWanted() const override { return pictures; }
+};
+
 }  // namespace
 
 TEST_P(CashierDayGoodsReceipt, tenScannedUnitsRaiseTheStockTheSaleFindsAndReachTheBackOfficeOnce) {
@@ -143,6 +151,18 @@ TEST_P(CashierDay, sellsReturnsClosesTheShiftAndLogsOut) {
     checkDatabase();
 }
 
+TEST_P(CashierDayQuickSale, sellsFavouritesAndAScaleLabelInTwoChequesAndPrintsBothReceipts) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openShift());
+    pictures = true;
+    screenNumber = 39;
+    ASSERT_NO_FATAL_FAILURE(sellOnTheQuickSale());
+    ASSERT_NO_FATAL_FAILURE(closeShiftFromTheQuickSale());
+    pictures = false;
+    ASSERT_NO_FATAL_FAILURE(logOut());
+    checkDatabase();
+}
+
 TEST_P(CashierDayOffline, everyOrderArrivesOnceInOrderWhenTheBackOfficeIsBack) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(openShift());
@@ -173,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, CashierDayGoodsReceipt, ::testing::Values("r
 INSTANTIATE_TEST_SUITE_P(Russian, CashierDayNewCard, ::testing::Values("ru"),
                          [](const auto& info) { return std::string(info.param); });
 INSTANTIATE_TEST_SUITE_P(Russian, CashierDayNotices, ::testing::Values("ru"),
+                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Russian, CashierDayQuickSale, ::testing::Values("ru"),
                          [](const auto& info) { return std::string(info.param); });
 INSTANTIATE_TEST_SUITE_P(Russian, CashierDayOffline, ::testing::Values("ru"),
                          [](const auto& info) { return std::string(info.param); });

@@ -325,12 +325,14 @@ TEST(DemoBackOffice, twelveFavouritesAreSeededAndKeptAsTheProgramChangesThem) {
     }
     EXPECT_EQ(productTiles, 10);
 
+    // A product that is no favourite yet (the first ten are).
+    const Json& other = d.company.products()[10];
     const auto created = d.call("POST", QStringLiteral("/v2/company-bookmark"), {{"entity_type", "product"},
-                                                                                {"entity_id", d.company.products()[1]["id"]}});
+                                                                                {"entity_id", other["id"]}});
     ASSERT_EQ(created.status, 200);
     const QString id = fromJson<bookmarks::BookmarkDto>(created.body).id.value_or(QString());
     EXPECT_EQ(d.call("POST", QStringLiteral("/v2/company-bookmark"),
-                     {{"entity_type", "product"}, {"entity_id", d.company.products()[1]["id"]}}).status, 409);
+                     {{"entity_type", "product"}, {"entity_id", other["id"]}}).status, 409);
     EXPECT_EQ(d.call("PATCH", QStringLiteral("/v2/company-bookmark/positions"),
                      {{"bookmarks", {{{"id", id.toStdString()}, {"position", 0}}}}}).status, 200);
     EXPECT_EQ(d.call("DELETE", QStringLiteral("/v2/company-bookmark/") + id).status, 200);

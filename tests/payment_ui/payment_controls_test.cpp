@@ -516,6 +516,17 @@ TEST(SaleHandOverToPayment, theScreenGetsTheSalesShopTemplateCashboxAndReturnPay
     ASSERT_EQ(own.parentPayments.size(), 1u);
     EXPECT_EQ(own.parentPayments[0].paymentTypeId, QStringLiteral("cash"));
     EXPECT_EQ(own.marvoPayRefundableAmount, 0) << "the sale state's QR payment is not this return's";
+
+    // The customer the payment screen picks is told to whoever handed the sale over.
+    EXPECT_FALSE(own.onClientSelected) << "nobody listens unless the hand-over says so";
+    QString picked;
+    h.onClientSelected.call = [&picked](const CustomerEntity& c) { picked = c.id.value_or(QString()); };
+    const MakePaymentPageArgs told = paymentArgsForSale(h, sale, *storage, {});
+    ASSERT_TRUE(told.onClientSelected);
+    CustomerEntity debtor;
+    debtor.id = QStringLiteral("c-7");
+    told.onClientSelected(debtor);
+    EXPECT_EQ(picked, QStringLiteral("c-7"));
 }
 
 }  // namespace

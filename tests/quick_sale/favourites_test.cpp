@@ -333,7 +333,8 @@ TEST(Favourites, localEditsOfTheRows) {
     ASSERT_EQ(w.stored().size(), 1U);
     EXPECT_EQ(w.row("b")->position, 0);
 
-    // A category the catalogue lacks shows with its cached name; a deleted one is hidden.
+    // A category the till has not synchronised shows with its cached name and the count of the
+    // stored products filed under it; a deleted one is hidden.
     GroceryFavorite fruit;
     fruit.type = GroceryFavorite::Type::category;
     fruit.entityId = QStringLiteral("fruit");
@@ -342,10 +343,11 @@ TEST(Favourites, localEditsOfTheRows) {
     gone.entityId = QStringLiteral("gone");
     w.entities.categories[QStringLiteral("gone")] = FavouriteEntities::Category{QStringLiteral("gone"), QStringLiteral("Old"), true};
     runSync(w.repo->replaceFavorites({tiles[1], fruit, gone}, {}));
+    w.entities.counts[QStringLiteral("fruit")] = 7;
     tiles = runSync(w.repo->getFavorites(FavoritesSource::cache));
     ASSERT_EQ(tiles.size(), 2U);
     EXPECT_EQ(tiles[1].category->name, QStringLiteral("Fruit"));
-    EXPECT_EQ(tiles[1].category->productCount, 0);
+    EXPECT_EQ(tiles[1].category->productCount, 7);
 
     // Live categories show their product counts, read together.
     w.entities.categories[QStringLiteral("fruit")] = FavouriteEntities::Category{QStringLiteral("fruit"), QStringLiteral("Fruit & veg"), false};

@@ -49,6 +49,7 @@ struct QuickSalePageWorld {
     std::vector<QString> printed;
 
     QuickSalePageWorld() {
+        w.context.financesEnabled = true;  // the company keeps its cash: the menu has its cashbox row
         host.print = [this](QString id) { printed.push_back(id); };
         host.cashbox = [] { return std::pair{QStringLiteral("cashbox-A"), QStringLiteral("Till 1")}; };
     }

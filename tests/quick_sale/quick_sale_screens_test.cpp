@@ -8,6 +8,10 @@
 #include "core/async/detached.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/database_sqlite/daos/device_settings_daos.h"
+#include "features/main_window/data/app_settings_repository_impl.h"
+#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printer_settings/presentation/printer_settings_page.h"
 #include "features/quick_sale/presentation/cart_line_sheet.h"
 #include "features/quick_sale/presentation/confirm_sheets.h"
 #include "features/quick_sale/presentation/favourite_search_page.h"
@@ -53,6 +57,15 @@ QByteArray milkPicture() {
     image.save(&buffer, "PNG");
     return bytes;
 }
+// The till's printer settings: receipts are printed after every sale.
+class StoredPrintMode final : public PrinterSettingsRepository {
+public:
+    QCoro::Task<PrintingPreferencesEntity> getPreferences() override { co_return PrintingPreferencesEntity{}; }
+    QCoro::Task<> saveReceiptPrinter(QString) override { co_return; }
+    QCoro::Task<> savePriceTagPrinter(QString) override { co_return; }
+    QCoro::Task<> savePaperSize(int) override { co_return; }
+    QCoro::Task<> saveReceiptPrintMode(ReceiptPrintMode) override { co_return; }
+};
 
 // A shop's morning: twelve favourites and a category, two open cheques, one with a discount.
 void arrange(QuickSalePageWorld& t, const QString& milkAddress) {
@@ -121,9 +134,13 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
     for (const char* locale : {"ru", "en"}) {
         Localization::initialize(QString::fromLatin1(locale));
         const QString tail = QString::fromLatin1(locale);
+        StoredPrintMode printing;  // outlives the page's chooser
         QuickSalePageWorld t;
         t.host.settings = t.w.settings.get();
         t.host.createCustomer = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<CustomerEntity>> { co_return std::nullopt; };
+        t.host.printModeSetting = [&printing]() -> QWidget* { return new ReceiptPrintModePreferences(printing); };
+        t.host.appSettings = std::make_shared<AppSettingsCubit>(std::make_shared<AppSettingsRepositoryImpl>(t.w.t.db->dao<AppSettingsDao>()));
+        runSync(t.host.appSettings->loadSettings());
         arrange(t, milkAddress);
         QuickSalePage& page = t.open(largeWindow);
         ASSERT_TRUE(waitUntil([&] {

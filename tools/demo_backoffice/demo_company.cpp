@@ -678,9 +678,10 @@ void DemoCompany::installRoutes() {
                 {{"company_id", cid}, {"allow_negative_balance", true}, {"permit_negative_marginality", true}, {"gs1", true},
                  {"multiple_barcodes", false}, {"discount_limit_enabled", false}, {"product_discount_limit", 100},
                  {"free_price_limit", false}, {"no_discount_below_cost", false}, {"discounts", Json::array()}});
-    // Favourites: ten products (every hundredth of the catalogue) and the first two categories.
-    for (int i = 0; i < 10 && std::size_t(i) * 100 < _products.size(); ++i) {
-        const Json& p = _products[std::size_t(i) * 100];
+    // Favourites: the first ten products (the catalogue's kinds of goods in turn: pieces, weighed
+    // and marked goods) and the first two categories.
+    for (int i = 0; i < 10 && std::size_t(i) < _products.size(); ++i) {
+        const Json& p = _products[std::size_t(i)];
         _bookmarks.push_back({{"id", s(QStringLiteral("bookmark-%1").arg(_nextBookmark++))}, {"company_id", cid},
                               {"entity_type", "product"}, {"entity_id", p["id"]},
                               {"entity_info", {{"name", p["name"]}, {"image", nullptr}}}, {"position", i},

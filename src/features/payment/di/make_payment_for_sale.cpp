@@ -20,6 +20,7 @@ MakePaymentPageArgs paymentArgsForSale(const SaleHandOver& handOver, const SaleS
     a.loyaltyProgram = sale.loyaltyProgram;
     a.returnItems = sale.returnItems;
     a.customer = handOver.customer;
+    a.onClientSelected = handOver.onClientSelected.call;
     a.customerDebt = sale.customerDebt;
     if (sale.returnOrder.orderDetail) {
         a.returnLoyaltyPayment = sale.returnOrder.orderDetail->loyaltyPayment ? sale.returnOrder.orderDetail->loyaltyPayment->toDouble() : 0;

@@ -491,7 +491,10 @@ QCoro::Task<std::vector<GroceryFavorite>> CompanyBookmarkRepositoryImpl::resolve
         for (const auto& id : categoryIds) {
             const auto stored = found.find(id);
             if (stored == found.end()) {
+                // A category the till has not synchronised (the cashier holds no catalogue right):
+                // its products are stored all the same, and count.
                 categories[id] = std::nullopt;
+                live.insert(id);
                 continue;
             }
             if (!stored->second.deleted) live.insert(stored->second.id);
@@ -528,7 +531,9 @@ QCoro::Task<std::vector<GroceryFavorite>> CompanyBookmarkRepositoryImpl::resolve
             const auto& category = categories[row.entityId];
             if (!category) {
                 if (!row.entityName) continue;  // nothing to show it by
-                tile.category = GroceryCategoryEntity{row.entityId, *row.entityName, 0, row.entityImage};
+                const auto count = counts.find(row.entityId);
+                tile.category = GroceryCategoryEntity{row.entityId, *row.entityName, count == counts.end() ? 0 : count->second,
+                                                      row.entityImage};
             } else {
                 if (category->deleted) continue;
                 const auto count = counts.find(category->id);

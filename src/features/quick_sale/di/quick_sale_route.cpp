@@ -1,18 +1,27 @@
 #include "features/quick_sale/di/quick_sale_route.h"
 
+#include <QTimer>
+
+#include "app/di/registrations.h"
 #include "core/async/detached.h"
+#include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/key_value_store/key_value_store.h"
+#include "features/main_window/data/app_settings_repository_impl.h"
+#include "features/main_window/public/app_settings_cubit.h"
 #include "features/main_window/public/app_settings_repository.h"
 #include "features/product_card/di/product_card_composition.h"
 #include "features/sale/presentation/sale_controller_services.h"
+#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printer_settings/presentation/printer_settings_page.h"
 #include "features/quick_sale/presentation/weight_scale_cubit.h"
 #include "features/scales/public/scale_weight_repository.h"
 #include "features/quick_sale/di/quick_sale_registration.h"
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
 #include "features/quick_sale/presentation/quick_sale_page.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
+#include "features/sale/presentation/sale_controller_services.h"
 #include "features/sale/presentation/widgets/marking_code_dialog.h"
 #include "features/sale/presentation/widgets/postpone_sheet.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
@@ -64,6 +73,7 @@ SaleHandOver handOverOf(const QuickSalePayment& p) {
     // The cheque's own return, never a return the classic sale may still hold.
     h.returnItems = p.returnItems;
     h.parentPayments = p.parentPayments;
+    h.onClientSelected.call = p.onClientSelected;
     if (p.preselected) {
         h.preselectedType = p.preselected->first;
         h.preselectedAmount = p.preselected->second;
@@ -83,10 +93,55 @@ QCoro::Task<std::optional<QuickSaleHost::Postpone>> askPostpone(QWidget* over) {
                                       r.value(QStringLiteral("print")).toBool()};
 }
 
+QHash<QString, bool> activeFlags(const SaleState& s) {
+    QHash<QString, bool> out;
+    for (const auto& [key, permission] : s.permissions) out.insert(key, s.isActive(key));
+    return out;
+}
+
+// The sale screen's return list and its codes; the sale screen's controller then holds the return
+// (the payment screen reads its debt, fiscal data and parent order from there).
+QCoro::Task<std::optional<QuickSaleReturn>> pickReturnThrough(NewSalePage* page, QWidget* over, std::optional<QString> shopId) {
+    const auto& pick = page->options().pickReturn;
+    if (!pick) co_return std::nullopt;
+    SaleBloc& sale = page->controller();
+    sale.services().sendAnalytics(QStringLiteral("new_sale_transaction_restored_to_return"));
+    auto picking = pick(over, SalePickRequest{std::move(shopId), activeFlags(sale.state())});
+    const std::optional<SaleReturnPick> picked = co_await std::move(picking);
+    if (!picked) co_return std::nullopt;
+    auto collecting = collectReturnMarkingCodes(over, sale.state().eposEnabled, picked->lines);
+    const auto codes = co_await std::move(collecting);
+    if (!codes) co_return std::nullopt;  // a line's codes were not given: the return is cancelled
+    const auto& detail = picked->order.orderDetail;
+    const QString customerId = detail ? detail->customerId.value_or(QString()) : QString();
+    sale.add(ClearStateEvent{});
+    sale.add(ReturnOrderEvent{detail ? detail->cashboxId.value_or(QString()) : QString(),
+                              sale.state().user.currentShopId.value_or(QString()), picked->lines, picked->order, *codes});
+    sale.add(GetCustomerEvent{customerId});
+    sale.add(GetCustomerDebtEvent{customerId});
+    co_return QuickSaleReturn{picked->order, picked->lines, *codes, sale.state().cashboxHasEpos};
+}
+
+QCoro::Task<std::optional<QuickSaleDraft>> pickDraftThrough(NewSalePage* page, QWidget* over) {
+    const auto& pick = page->options().pickPostponedOrder;
+    if (!pick) co_return std::nullopt;
+    const SaleState& s = page->controller().state();
+    auto picking = pick(over, SalePickRequest{s.user.currentShopId.value_or(QString()), activeFlags(s)});
+    const std::optional<SetPostponeOrder> picked = co_await std::move(picking);
+    if (!picked) co_return std::nullopt;
+    co_return QuickSaleDraft{picked->order, picked->isPostpone};
+}
+
 QCoro::Task<bool> readsScaleWeight(std::shared_ptr<AppSettingsRepository> settings) {
     auto reading = settings->getSettings();
     const AppSettingsEntity read = co_await std::move(reading);
     co_return read.readScaleWeight;
+}
+
+// The load holds the controller: the page may be gone before the settings are read.
+QCoro::Task<> loadAppSettings(std::shared_ptr<AppSettingsCubit> settings) {
+    auto loading = settings->loadSettings();
+    co_await std::move(loading);
 }
 
 QCoro::Task<std::optional<QString>> payThrough(PaymentOpener pay, NewSalePage* page, QWidget* over, QuickSalePayment payment) {
@@ -111,6 +166,18 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
         host.postpone = [](QWidget* over) { return askPostpone(over); };
         host.changeCashbox = [page](QWidget*) { return page->askChangeCashbox(); };
         host.closeShift = [page](QWidget*) { return page->askExitCashbox(); };
+        host.pickReturn = [page](QWidget* over, std::optional<QString> shopId) {
+            return pickReturnThrough(page, over, std::move(shopId));
+        };
+        host.pickDraft = [page](QWidget* over) { return pickDraftThrough(page, over); };
+        if (auto printing = l->tryGet<PrinterSettingsRepository>()) {
+            host.printModeSetting = [printing]() -> QWidget* {
+                auto* chooser = new ReceiptPrintModePreferences(*printing);
+                // The chooser's controller reads and writes through the repository for its life.
+                QObject::connect(chooser, &QObject::destroyed, [printing] {});
+                return chooser;
+            };
+        }
         host.cashbox = [page]() -> std::pair<QString, QString> {
             const SaleState& s = page->controller().state();
             const QString id = s.user.currentCashboxId;
@@ -154,13 +221,24 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
             scale = std::shared_ptr<WeightScaleCubit>(reader, [repository](WeightScaleCubit* r) { delete r; });
             host.scale = scale.get();
         }
-        if (auto appSettings = l->tryGet<AppSettingsRepository>()) {
+        // The device settings (the scale switch), over the settings table as the equipment page reads them.
+        auto appSettings = l->tryGet<AppSettingsRepository>();
+        if (!appSettings)
+            if (auto dao = l->tryGet<AppSettingsDao>()) appSettings = makeHolding<AppSettingsRepository, AppSettingsRepositoryImpl>(dao, *dao);
+        if (appSettings) {
             host.readScaleWeight = [appSettings]() -> QCoro::Task<bool> { return readsScaleWeight(appSettings); };
+            host.appSettings = std::make_shared<AppSettingsCubit>(appSettings);
+            startDetached(loadAppSettings(host.appSettings), QStringLiteral("QuickSalePage: application settings"));
         }
-        bloc->add(GroceryInitialEvent{});
-        bloc->add(GroceryGetPaymentTypesEvent{state.user.currentCashboxId});
-        bloc->add(GroceryLoadFavouritesEvent{});
         auto* view = new QuickSalePage(bloc, std::move(gate), std::move(host));
+        // The sale page makes this view while it renders: the controller starts once that is over.
+        QTimer::singleShot(0, view, [weak = std::weak_ptr<GroceryBloc>(bloc), cashboxId = state.user.currentCashboxId] {
+            auto live = weak.lock();
+            if (!live) return;
+            live->add(GroceryInitialEvent{});
+            live->add(GroceryGetPaymentTypesEvent{cashboxId});
+            live->add(GroceryLoadFavouritesEvent{});
+        });
         new ContextFollower(sale, std::move(bloc), view);
         // The settings and the scale's reader stay for as long as the page.
         QObject::connect(view, &QObject::destroyed, [settings, scale] {});

@@ -20,6 +20,7 @@
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
 #include "shared/presentation/widgets/custom_cached_network_image.h"
+#include "shared/presentation/text_fields/placeholder_fit.h"
 
 namespace marvo {
 
@@ -244,6 +245,8 @@ ProductsPanel::ProductsPanel(Actions actions, QWidget* parent) : Section(parent)
     static_cast<QLabel*>(search.prefixIcon)->setPixmap(AppIcons::search(tileColour(AppColors::disabledGrey), 24));
     _search = new GrocerySearchField(search);
     _search->setObjectName(QStringLiteral("grocery_search_field"));
+    // Beside the side menu at 1366 wide the whole hint does not fit: the short one stands in.
+    keepPlaceholderWhole(_search->lineEdit(), l10n("SEARCH_PRODUCT_HINT"), l10n("SEARCH_PRODUCT_HINT_SHORT"));
     _keyboard = button(l10n("GROCERY_KEYBOARD"), ButtonKind::secondary, [this] { _a.toggleKeyboard(); });
     _keyboard->setObjectName(QStringLiteral("grocery_keyboard_toggle"));
     _searchBar = layout::Row{layout::Cell{_search, 1}, _clear, _keyboard}.spacing(Space::s).widget();

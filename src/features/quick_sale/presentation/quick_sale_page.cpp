@@ -236,27 +236,6 @@ void QuickSalePage::applyChequeDiscount() {
     showLeftPage(QuickSaleLeftPage::products);
 }
 
-QWidget* QuickSalePage::buildActionsPage() {
-    auto item = [](const char* key, const char* name, std::function<void()> act) {
-        auto* b = button(l10n(key), ButtonKind::secondary, std::move(act));
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
-    auto* wholesale = item("GROCERY_ACTION_WHOLESALE", "grocery_action_wholesale", [this] {
-        controller().add(GroceryWholeSaleToggleEvent{});
-        showLeftPage(QuickSaleLeftPage::products);
-    });
-    auto* postpone = item("GROCERY_ACTION_POSTPONE", "grocery_action_postpone",
-                          [this] { _tasks.start(postponeActiveCheque(), QStringLiteral("QuickSalePage: postpone")); });
-    auto* notes = item("GROCERY_ACTION_NOTE", "grocery_action_note", [this] { showLeftPage(QuickSaleLeftPage::notes); });
-    auto* cashbox = item("GROCERY_ACTION_CHANGE_CASHBOX", "grocery_action_change_cashbox",
-                         [this] { _tasks.start(changeCashbox(), QStringLiteral("QuickSalePage: change cashbox")); });
-    auto* close = item("GROCERY_ACTION_CLOSE_SHIFT", "grocery_action_close_shift",
-                       [this] { _tasks.start(closeShift(), QStringLiteral("QuickSalePage: close shift")); });
-    return editorPage("GROCERY_SECTION_MENU", [this] { showLeftPage(QuickSaleLeftPage::products); },
-                      {wholesale, postpone, notes, cashbox, close});
-}
-
 QWidget* QuickSalePage::buildNotesPage() {
     _note = editorField("GROCERY_NOTE_HINT", "grocery_note_field");
     auto* save = button(l10n("SAVE"), ButtonKind::primary, [this] {
@@ -303,6 +282,7 @@ void QuickSalePage::render(const GroceryState& state) {
     const auto* cheque = state.activeCheque();
     _quickDiscounts->present(quickDiscountButtons(quickDiscountsOf(state), _discountAmount,
                                                   cheque ? grocery_totals::totalWithoutDiscount(*cheque) : 0.0, _host.currency));
+    _cashboxActions->setVisible(state.financesEnabled);
     using P = QuickSaleLeftPage;
     const bool keyboard = (state.showScreenKeyboard && _page == P::products) || _page == P::client ||
                           _page == P::chequeDiscount || _page == P::notes;

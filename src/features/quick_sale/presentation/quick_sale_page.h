@@ -16,6 +16,7 @@
 #include "core/presentation/task_scope.h"
 #include "features/payment/public/parent_payment_entity.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
+#include "features/quick_sale/presentation/quick_sale_action_menu.h"
 #include "features/quick_sale/presentation/quick_sale_keys.h"
 #include "features/quick_sale/presentation/weight_scale_cubit.h"
 
@@ -54,6 +55,8 @@ struct QuickSalePayment {
     double debtAmount = 0;
     double marvoPayRefundableAmount = 0;
     std::vector<ParentPaymentEntity> parentPayments;
+    // The customer the payment screen picks (a debt's debtor): the paid cheque's client from then on.
+    std::function<void(const CustomerEntity&)> onClientSelected;
 };
 
 // What the page's host (the sale page) lends it.
@@ -86,6 +89,16 @@ struct QuickSaleHost {
     // The sale screen's cashbox dialogs: change the cashbox, close the cash shift.
     std::function<QCoro::Task<>(QWidget*)> changeCashbox;
     std::function<QCoro::Task<>(QWidget*)> closeShift;
+    // The sale screen's return list (limited to `shopId` when one is given) with the returned
+    // lines' marking codes; the sale screen's controller knows of the return once it answers.
+    // None: cancelled.
+    std::function<QCoro::Task<std::optional<QuickSaleReturn>>(QWidget*, std::optional<QString> shopId)> pickReturn;
+    // The sale screen's drafts and postponed orders; none when it was closed.
+    std::function<QCoro::Task<std::optional<QuickSaleDraft>>(QWidget*)> pickDraft;
+    // The device settings behind the menu's scale switch; none: no switch.
+    std::shared_ptr<AppSettingsCubit> appSettings;
+    // Makes the receipt print mode chooser of the menu; none: not offered.
+    std::function<QWidget*()> printModeSetting;
     QString currency = QStringLiteral("UZS");
     QString keyboardLayout = QStringLiteral("cyrillic");
     std::function<void(QString)> keyboardLayoutChanged;
@@ -155,6 +168,8 @@ private:
     QCoro::Task<> editMarkings(QString chequeId, SaleOrderItemEntity line, bool returned);
     QCoro::Task<> postponeActiveCheque();
     QCoro::Task<> changeCashbox();
+    QCoro::Task<> startReturn();
+    QCoro::Task<> restoreDraft();
 
 public:
     // Writes every open cheque that has lines into its order row (where it then lists among the
@@ -186,6 +201,7 @@ private:
     MultiOptionSwitch* _discountKind = nullptr;
     bool _discountAmount = false;
     GrocerySearchField* _note = nullptr;
+    QWidget* _cashboxActions = nullptr;  // the menu's cashbox row: only where the company keeps finances
     custom_keyboard::CustomKeyboard* _keyboard = nullptr;
     Subscription _keys;
     Subscription _weights;

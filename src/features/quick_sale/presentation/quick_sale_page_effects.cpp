@@ -1,6 +1,10 @@
 #include <QLineEdit>
+#include <QPointer>
+
+#include <cmath>
 
 #include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/quick_sale/domain/grocery_totals.h"
 #include "features/quick_sale/presentation/cart_panel.h"
@@ -218,9 +222,14 @@ QCoro::Task<> QuickSalePage::payActiveCheque() {
     const auto* active = before.activeCheque();
     if (!active || (active->items.empty() && active->returnItems.empty())) co_return;
     const QString chequeId = active->chequeId;
+    // The cart's payment switch: its chosen type, the first when the choice points past the list.
     std::optional<PaymentTypeEntity> chosen;
-    if (before.selectedPaymentIndex >= 0 && before.selectedPaymentIndex < static_cast<int>(before.optionalPaymentTypes.size()))
-        chosen = before.optionalPaymentTypes[static_cast<std::size_t>(before.selectedPaymentIndex)];
+    if (!before.optionalPaymentTypes.empty()) {
+        const int at = before.selectedPaymentIndex >= 0 && before.selectedPaymentIndex < static_cast<int>(before.optionalPaymentTypes.size())
+                           ? before.selectedPaymentIndex
+                           : 0;
+        chosen = before.optionalPaymentTypes[static_cast<std::size_t>(at)];
+    }
     const auto [cashboxId, cashboxName] = _host.cashbox ? _host.cashbox() : std::pair<QString, QString>{};
     auto writing = controller().currentOrder(cashboxId, cashboxName);
     const std::optional<SaleOrderEntity> order = co_await _tasks.guard(std::move(writing));
@@ -239,7 +248,21 @@ QCoro::Task<> QuickSalePage::payActiveCheque() {
     payment.returnItems = cheque.returnItems;
     payment.marvoPayRefundableAmount = valueOf(cheque.marvoPayRefundableAmount);
     payment.parentPayments = cheque.parentPayments;
-    if (chosen) payment.preselected = std::pair{*chosen, chequeAmountToPay(cheque)};
+    // The customer picked on the payment screen joins the cheque being paid (the one on screen
+    // while the payment screen covers the page).
+    payment.onClientSelected = [page = QPointer<QuickSalePage>(this), chequeId](const CustomerEntity& customer) {
+        if (!page) return;
+        const auto* shown = page->controller().state().activeCheque();
+        if (!shown || shown->chequeId != chequeId) {
+            Log::w(QStringLiteral("QuickSalePage: the customer the payment screen picked came after cheque %1 was left").arg(chequeId));
+            return;
+        }
+        page->controller().add(GroceryAddClientEvent{customer});
+    };
+    // A sale is taken at once in the chosen type; money going back (a return or an exchange) is
+    // counted out on the payment screen.
+    if (chosen && (cheque.saleType == ChequeSaleType::sale || cheque.saleType == ChequeSaleType::postponeSale))
+        payment.preselected = std::pair{*chosen, std::abs(chequeAmountToPay(cheque))};
     const auto covered = _gate->cover();
     auto paid = _host.pay(this, std::move(payment));
     const std::optional<QString> result = co_await _tasks.guard(std::move(paid));

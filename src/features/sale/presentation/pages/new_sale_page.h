@@ -121,6 +121,8 @@ public:
     // The cashbox dialogs of the sale screen, for the grocery sale's menu.
     QCoro::Task<> askExitCashbox() { return openExitCashbox(); }
     QCoro::Task<> askChangeCashbox() { return openChangeCashbox(); }
+    // What the page's host gave it (the grocery sale's menu uses its return and drafts pickers).
+    [[nodiscard]] const Options& options() const { return _options; }
     // The grocery sale's view, once made.
     [[nodiscard]] QWidget* quickSaleView() const { return _quickSale; }
 

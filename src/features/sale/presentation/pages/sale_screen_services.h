@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +47,13 @@ struct SaleHandOver {
     // payments of the returned order; none: the sale state's.
     std::optional<std::vector<SaleOrderItemEntity>> returnItems;
     std::optional<std::vector<ParentPaymentEntity>> parentPayments;
+    // Told of the customer the payment screen picks (a debt's debtor); none: nobody is told. The
+    // listener takes no part when two hand-overs are compared.
+    struct CustomerPicked {
+        std::function<void(const CustomerEntity&)> call;
+        bool operator==(const CustomerPicked&) const { return true; }
+    };
+    CustomerPicked onClientSelected;
     bool operator==(const SaleHandOver&) const = default;
 };
 

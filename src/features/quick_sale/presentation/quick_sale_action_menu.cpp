@@ -1,0 +1,59 @@
+#include "features/quick_sale/presentation/quick_sale_action_menu.h"
+
+#include <QLabel>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "shared/presentation/widgets/decorations.h"
+
+namespace marvo {
+
+std::optional<QString> returnShopFilter(const std::map<QString, PermissionEntity>& permissions,
+                                        const std::optional<QString>& currentShopId) {
+    const auto other = permissions.find(QStringLiteral("return-from-another-store"));
+    if (other != permissions.end() && other->second.isActive) return std::nullopt;
+    return currentShopId.value_or(QString());
+}
+
+ScaleSettingRow::ScaleSettingRow(std::shared_ptr<AppSettingsCubit> settings, QWidget* parent)
+    : QWidget(parent), _settings(std::move(settings)) {
+    setObjectName(QStringLiteral("grocery_scale_setting"));
+    setSurface(this, Surface::panel);
+    auto* icon = new QLabel;
+    icon->setPixmap(AppIcons::get(QStringLiteral("scales"), AppColors::color(AppColors::textGrey), 24));
+    auto* title = styledText(l10n("CHECKOUT_SCALES"), TextStyle::body, Tone::strong);
+    title->setToolTip(l10n("CHECKOUT_SCALES_DESCRIPTION"));
+    _toggle = new OnOffSwitch(_settings->state().settings.readScaleWeight, [this](bool value) { turned(value); });
+    layout::Row{icon, layout::Cell{title, 1}, _toggle}.spacing(Space::m).margins(Space::l, Space::m).attachTo(this);
+    _shownValue = _settings->state().settings.readScaleWeight;
+    _shownLoading = _settings->state().isLoading;
+    _toggle->setEnabled(!_shownLoading);
+    _watch = _settings->stream().listen([this](const AppSettingsState& s) {
+        if (s.settings.readScaleWeight == _shownValue && s.isLoading == _shownLoading) return;
+        draw(s);
+    });
+}
+
+ScaleSettingRow::~ScaleSettingRow() {
+    _tasks.end();
+    _watch.cancel();
+}
+
+void ScaleSettingRow::draw(const AppSettingsState& state) {
+    _shownValue = state.settings.readScaleWeight;
+    _shownLoading = state.isLoading;
+    _toggle->setValue(_shownValue);
+    _toggle->setEnabled(!_shownLoading);
+    ++_draws;
+}
+
+void ScaleSettingRow::turned(bool value) {
+    // While the settings are read, what is stored is not known yet: the switch stays as it is.
+    if (_settings->state().isLoading) return;
+    _tasks.start(_settings->setReadScaleWeight(value), QStringLiteral("ScaleSettingRow: read the scale's weight"));
+}
+
+}  // namespace marvo

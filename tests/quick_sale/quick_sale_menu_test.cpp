@@ -1,0 +1,284 @@
+#include <QMouseEvent>
+
+#include "core/async/detached.h"
+#include "core/database_sqlite/daos/device_settings_daos.h"
+#include "features/main_window/data/app_settings_repository_impl.h"
+#include "features/quick_sale/presentation/cart_panel.h"
+#include "features/quick_sale/presentation/quick_sale_action_menu.h"
+#include "quick_sale_page_fixture.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/widgets/decorations.h"
+
+namespace marvo::test::quick_sale_menu_test {
+namespace {
+
+void press(QWidget* button) {
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QApplication::processEvents();
+}
+
+CustomButton* menuEntry(QuickSalePageWorld& t, const char* name) {
+    t.page->showLeftPage(QuickSaleLeftPage::actions);
+    t.settle();
+    return t.page->findChild<CustomButton*>(QString::fromLatin1(name));
+}
+
+OrderItemEntity sold(const QString& product, double quantity, double price) {
+    OrderItemEntity item;
+    item.id = QStringLiteral("line-") + product;
+    item.productId = product;
+    item.name = product;
+    item.measurementValue = Num(quantity);
+    item.price = Num(price);
+    item.totalPrice = Num(price * quantity);
+    return item;
+}
+
+OrderEntity soldOrder() {
+    OrderEntity order;
+    order.id = QStringLiteral("parent-1");
+    order.orderNumber = QStringLiteral("P-77");
+    OrderDetailEntity detail;
+    detail.cashboxId = QStringLiteral("cashbox-of-parent");
+    detail.orderItems = std::vector{sold(QStringLiteral("tea"), 3, 10000)};
+    order.orderDetail = detail;
+    return order;
+}
+
+PermissionEntity permission(bool active) {
+    PermissionEntity p;
+    p.isActive = active;
+    return p;
+}
+
+TEST(QuickSaleMenuReturns, theReturnListLooksInTheTillsShopUnlessOtherShopsMayBeReturned) {
+    const QString other = QStringLiteral("return-from-another-store");
+    struct Case {
+        const char* what;
+        std::map<QString, PermissionEntity> permissions;
+        std::optional<QString> shop;
+        std::optional<QString> looksIn;  // none: every shop
+    };
+    const std::vector<Case> cases{
+        {"no such permission", {}, QStringLiteral("S1"), QStringLiteral("S1")},
+        {"permission held but off", {{other, permission(false)}}, QStringLiteral("S1"), QStringLiteral("S1")},
+        {"permission on", {{other, permission(true)}}, QStringLiteral("S1"), std::nullopt},
+        {"another permission on", {{QStringLiteral("order-debt"), permission(true)}}, QStringLiteral("S1"), QStringLiteral("S1")},
+        {"no shop known", {}, std::nullopt, QString()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(returnShopFilter(c.permissions, c.shop), c.looksIn) << c.what;
+}
+
+// The cashier picks a sold order's line in the return list: a return cheque for it opens and the
+// products come back; a return list closed without a pick leaves the menu and the cheques alone.
+TEST(QuickSaleMenuReturns, aPickedReturnOpensItsChequeAndACancelledOneChangesNothing) {
+    QuickSalePageWorld t;
+    std::vector<std::optional<QString>> asked;
+    bool cancel = false;
+    t.host.pickReturn = [&](QWidget*, std::optional<QString> shop) -> QCoro::Task<std::optional<QuickSaleReturn>> {
+        asked.push_back(shop);
+        if (cancel) co_return std::nullopt;
+        co_return QuickSaleReturn{soldOrder(), {sold(QStringLiteral("tea"), 2, 10000)}, {}, false};
+    };
+    t.w.open();
+    t.w.addProduct(goods("milk", 5));
+    t.open();
+
+    cancel = true;
+    press(menuEntry(t, "grocery_action_returns"));
+    t.settle();
+    EXPECT_EQ(t.page->leftPage(), QuickSaleLeftPage::actions) << "a cancelled return keeps the menu open";
+    EXPECT_EQ(t.w.state().cheques.size(), 1U);
+    EXPECT_TRUE(t.w.orders.returns.empty());
+
+    cancel = false;
+    press(menuEntry(t, "grocery_action_returns"));
+    ASSERT_TRUE(waitUntil([&] { return t.w.state().cheques.size() == 2U; }));
+    t.settle();
+    EXPECT_EQ(asked, (std::vector<std::optional<QString>>{QStringLiteral("shop-1"), QStringLiteral("shop-1")}));
+    const auto& cheque = t.w.active();
+    EXPECT_EQ(cheque.saleType, ChequeSaleType::returnSale);
+    ASSERT_EQ(cheque.returnItems.size(), 1U);
+    EXPECT_DOUBLE_EQ(valueOf(cheque.returnItems[0].availableMeasurementValue), 2);
+    ASSERT_EQ(t.w.orders.returns.size(), 1U);
+    EXPECT_EQ(t.w.orders.returns[0].parentId, QStringLiteral("parent-1"));
+    EXPECT_EQ(t.page->leftPage(), QuickSaleLeftPage::products);
+    EXPECT_EQ(t.w.state().cheques[0].items.size(), 1U) << "the sale on the other cheque stays";
+}
+
+// A postponed order picked from the drafts continues in a cheque of its own; a closed drafts list
+// changes nothing.
+TEST(QuickSaleMenuDrafts, aPickedPostponedOrderOpensInItsOwnCheque) {
+    QuickSalePageWorld t;
+    std::optional<QuickSaleDraft> answer;
+    int asked = 0;
+    t.host.pickDraft = [&](QWidget*) -> QCoro::Task<std::optional<QuickSaleDraft>> {
+        ++asked;
+        co_return answer;
+    };
+    t.w.open();
+    t.open();
+    press(menuEntry(t, "grocery_action_drafts"));
+    t.settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(t.page->leftPage(), QuickSaleLeftPage::actions);
+    ASSERT_EQ(t.w.state().cheques.size(), 1U);
+    EXPECT_EQ(t.w.active().saleType, ChequeSaleType::sale);
+
+    OrderEntity parked = soldOrder();
+    parked.id = QStringLiteral("parked-1");
+    parked.orderNumber = QStringLiteral("N-5");
+    answer = QuickSaleDraft{parked, true};
+    press(menuEntry(t, "grocery_action_drafts"));
+    ASSERT_TRUE(waitUntil([&] { return t.w.active().chequeId == QStringLiteral("parked-1"); }));
+    t.settle();
+    EXPECT_EQ(t.w.active().saleType, ChequeSaleType::postponeSale);
+    ASSERT_EQ(t.w.active().items.size(), 1U);
+    EXPECT_EQ(t.page->leftPage(), QuickSaleLeftPage::products);
+}
+
+// The customer the payment screen picks (a debt's debtor) becomes the paid cheque's client; one
+// picked after the cashier left that cheque goes to no cheque.
+TEST(QuickSaleMenuPayment, theCustomerThePaymentScreenPicksJoinsThePaidChequeOnly) {
+    QuickSalePageWorld t;
+    std::vector<QuickSalePayment> paid;
+    t.host.pay = [&paid](QWidget*, QuickSalePayment payment) -> QCoro::Task<std::optional<QString>> {
+        paid.push_back(payment);
+        co_return std::nullopt;  // the cashier closes the payment screen
+    };
+    CustomerEntity debtor;
+    debtor.id = QStringLiteral("c-7");
+    debtor.firstName = QStringLiteral("Dilshod");
+    t.w.open();
+    t.w.addProduct(goods("milk", 5));
+    t.w.bloc->add(GroceryCreateChequeEvent{});
+    t.w.settle();
+    t.w.addProduct(goods("tea", 5));
+    t.open();
+    const QString second = t.w.active().chequeId;
+    press(t.page->cart()->payButton());
+    ASSERT_TRUE(waitUntil([&] { return !paid.empty(); }));
+    ASSERT_TRUE(paid[0].onClientSelected);
+    paid[0].onClientSelected(debtor);
+    t.settle();
+    EXPECT_EQ(t.w.active().chequeId, second);
+    EXPECT_EQ(t.w.active().customer.id, QStringLiteral("c-7"));
+
+    t.w.bloc->add(GroceryRemoveClientEvent{second});
+    t.w.bloc->add(GrocerySwitchChequeEvent{0});
+    t.settle();
+    paid[0].onClientSelected(debtor);  // late: the cashier is on the first cheque now
+    t.settle();
+    for (const auto& cheque : t.w.state().cheques) EXPECT_FALSE(cheque.customer.id.has_value()) << cheque.chequeId.toStdString();
+}
+
+// The cart's payment switch preselects its type for a sale, at the amount to pay; money that goes
+// back (a return, an exchange) is counted out on the payment screen, with nothing preselected.
+TEST(QuickSaleMenuPayment, thePaymentSwitchPreselectsOnlyForASale) {
+    enum class Kind { sale, returned, exchange };
+    struct Case {
+        const char* what;
+        Kind kind;
+        std::optional<double> preselected;
+    };
+    const std::vector<Case> cases{
+        {"a sale of two at 1,000", Kind::sale, 2000},
+        {"a return of two at 10,000", Kind::returned, std::nullopt},
+        {"an exchange: two back at 10,000, one sold at 1,000", Kind::exchange, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        QuickSalePageWorld t;
+        PaymentTypeEntity cash;
+        cash.id = QStringLiteral("cash");
+        cash.name = QStringLiteral("Cash");
+        cash.isCashPaymentType = true;
+        cash.isActive = true;
+        t.w.lookups.types = {cash};
+        std::vector<QuickSalePayment> paid;
+        t.host.pay = [&paid](QWidget*, QuickSalePayment payment) -> QCoro::Task<std::optional<QString>> {
+            paid.push_back(payment);
+            co_return std::nullopt;
+        };
+        t.w.open();
+        t.w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cashbox-A")});
+        if (c.kind == Kind::sale) t.w.addProduct(goods("milk", 5), 2);
+        if (c.kind != Kind::sale) {
+            t.w.bloc->add(GroceryCreateReturnEvent{{sold(QStringLiteral("tea"), 2, 10000)}, soldOrder(), {}, false});
+            t.w.settle();
+            ASSERT_EQ(t.w.active().saleType, ChequeSaleType::returnSale) << c.what;
+        }
+        if (c.kind == Kind::exchange) t.w.addProduct(goods("milk", 5));
+        t.open();
+        press(t.page->cart()->payButton());
+        ASSERT_TRUE(waitUntil([&] { return !paid.empty(); })) << c.what;
+        ASSERT_EQ(paid[0].preselected.has_value(), c.preselected.has_value()) << c.what;
+        if (c.preselected) {
+            EXPECT_EQ(paid[0].preselected->first.id, QStringLiteral("cash")) << c.what;
+            EXPECT_DOUBLE_EQ(paid[0].preselected->second, *c.preselected) << c.what;
+        }
+    }
+}
+
+// The cashbox row (change the cashbox, close the shift) is there only where the company keeps its
+// finances; it follows the sale page's context.
+TEST(QuickSaleMenuCashbox, theCashboxRowFollowsTheCompanysFinances) {
+    QuickSalePageWorld t;
+    t.w.context.financesEnabled = false;
+    t.w.open();
+    t.open();
+    CustomButton* close = menuEntry(t, "grocery_action_close_shift");
+    ASSERT_NE(close, nullptr);
+    EXPECT_FALSE(close->isVisible());
+    EXPECT_TRUE(t.page->findChild<CustomButton*>(QStringLiteral("grocery_action_drafts"))->isVisible());
+    GrocerySaleContext withFinances = t.w.context;
+    withFinances.financesEnabled = true;
+    t.w.bloc->add(GrocerySetSaleContextEvent{withFinances});
+    t.settle();
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_TRUE(t.page->findChild<CustomButton*>(QStringLiteral("grocery_action_change_cashbox"))->isVisible());
+}
+
+// The menu's scale switch over the device settings in the database file.
+struct ScaleSettingWorld {
+    TempDatabase t;
+    AppSettingsDao& dao = t.db->dao<AppSettingsDao>();
+    std::shared_ptr<AppSettingsCubit> settings = std::make_shared<AppSettingsCubit>(std::make_shared<AppSettingsRepositoryImpl>(dao));
+
+    // A click on the switch, delivered at once (no turn of the event loop in between).
+    static void click(OnOffSwitch* toggle) {
+        const QPointF at = QRectF(toggle->rect()).center();
+        QMouseEvent release(QEvent::MouseButtonRelease, at, toggle->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(toggle, &release);
+    }
+};
+
+TEST(QuickSaleMenuScale, theSwitchStoresTheSettingAndATurnWhileLoadingChangesNothing) {
+    ScaleSettingWorld w;
+    runSync(w.settings->loadSettings());
+    ScaleSettingRow row(w.settings);
+    row.show();
+    EXPECT_FALSE(row.toggle()->value());
+
+    ScaleSettingWorld::click(row.toggle());
+    ASSERT_TRUE(waitUntil([&] { return runSync(w.dao.readScaleWeight()); }));
+    EXPECT_TRUE(row.toggle()->value());
+    EXPECT_EQ(row.draws(), 1);
+
+    // A change of another setting draws nothing.
+    w.settings->setPendingLocaleCode(QStringLiteral("en"));
+    EXPECT_EQ(row.draws(), 1);
+
+    // While the settings are read again, a turn is not taken.
+    startDetached(w.settings->loadSettings(), QStringLiteral("test: load"));
+    ASSERT_TRUE(w.settings->state().isLoading);
+    ScaleSettingWorld::click(row.toggle());
+    ASSERT_TRUE(waitUntil([&] { return !w.settings->state().isLoading; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(runSync(w.dao.readScaleWeight()));
+    EXPECT_TRUE(w.settings->state().settings.readScaleWeight);
+    EXPECT_TRUE(row.toggle()->value());
+}
+
+}  // namespace
+}  // namespace marvo::test::quick_sale_menu_test
