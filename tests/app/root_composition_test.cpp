@@ -95,7 +95,7 @@ TEST_F(ComposedStartup, opensTheDatabaseInTheDocumentsFolderAtTheCurrentSchemaIn
     auto& locator = ServiceLocator::instance();
     EXPECT_EQ(locator.get<MarvoSqliteDatabase>()->path(), databaseFile());
     test::SqliteFile check(databaseFile(), test::SqliteFile::Mode::readOnly);
-    EXPECT_EQ(check.scalar("PRAGMA user_version"), SqlValue(qint64{20}));
+    EXPECT_EQ(check.scalar("PRAGMA user_version"), SqlValue(qint64{MarvoSqliteDatabase::schemaVersion}));
     EXPECT_EQ(check.scalar("PRAGMA journal_mode"), SqlValue(QStringLiteral("wal")));
 
     // The settings store and the saved screen state are in place; the process-wide storage is the
@@ -193,7 +193,7 @@ TEST_F(ComposedStartup, aDatabaseFromANewerBuildEndsInTheErrorViewAndIsLeftByteI
         test::SqliteFile newer(databaseFile());
         newer.exec("CREATE TABLE future_things (id TEXT PRIMARY KEY)");
         newer.exec("INSERT INTO future_things VALUES ('a')");
-        newer.exec("PRAGMA user_version = 21");
+        newer.exec("PRAGMA user_version = 22");
     }
     const QByteArray before = digestOf(databaseFile());
     ASSERT_FALSE(before.isEmpty());

@@ -72,7 +72,7 @@ TEST(SchemaMigration, upgradeFromVersion4RebuildsAndClearsAsTheLadderSays) {
     t.reopen();
 
     EXPECT_FALSE(t.db->createdByThisOpen());
-    EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{20}));
+    EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{MarvoSqliteDatabase::schemaVersion}));
     // Added columns take their defaults on the existing row.
     EXPECT_EQ(t.scalar("SELECT locale_code || '/' || printer_type || '/' || price_tag_quantity_mode || '/' || "
                        "read_scale_weight FROM app_settings"),
@@ -122,7 +122,7 @@ TEST(SchemaMigration, legacyFlagsAndDropsDependOnTheStartingVersion) {
                   SqlValue(QString(c.flags)))
             << "from " << c.from;
         EXPECT_EQ(t.scalar("SELECT count(*) FROM price_tag_templates"), SqlValue(c.templatesKept)) << "from " << c.from;
-        EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{20}));
+        EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{MarvoSqliteDatabase::schemaVersion}));
     }
 }
 
@@ -198,7 +198,7 @@ TEST(SchemaMigration, aVersion20FileWithoutThePendingPaymentCompanyGetsItOnOpen)
         sqlite3_close(raw);
     }
     for (int open = 0; open < 2; ++open) t.reopen();  // the repair runs again without harm
-    EXPECT_EQ(t.scalar("SELECT user_version FROM pragma_user_version"), SqlValue(qint64{20}));
+    EXPECT_EQ(t.scalar("SELECT user_version FROM pragma_user_version"), SqlValue(qint64{MarvoSqliteDatabase::schemaVersion}));
 
     auto& dao = t.db->dao<MarvoPayPendingPaymentDao>();
     runSync(dao.insertIfAbsent("new", "C1"));
