@@ -502,11 +502,22 @@ struct SearchQuery {
 // Newest first; debts whose creation time does not read (no milliseconds) sort last.
 constexpr auto listOrder = " ORDER BY created_at_ms DESC, created_at ASC, id ASC";
 
+// Whether a query may go through the company's index. Walking it costs a lookup of the debt row
+// per entry, in creation order rather than in the table's: that pays for a page of a list whose
+// matches are frequent (it stops after the page) and for a count it covers, and is several times a
+// plain pass over the table for anything that reads the rows of every match.
+enum class CompanyIndex { use, skip };
+
+bool onlyCompanyAndIds(const ClientDebtSearchFilter& f) {
+    return !f.searchText && !f.fromAmount && !f.toAmount && f.companyPaymentTypeIds.isEmpty() && !f.repaymentDay &&
+           !f.createdWithinMs && !f.state;
+}
+
 // The unary plus keeps SQLite from using that column's index, so that at most one of the three
-// single-column indexes is used: customer before creator before shop. Without any of them the
-// list walks the company's index in its own order.
-SearchQuery buildSearch(const ClientDebtSearchFilter& f) {
-    QStringList terms{QStringLiteral("company_id = ?"), QStringLiteral("amount IS NOT NULL")};
+// single-column indexes is used: customer before creator before shop.
+SearchQuery buildSearch(const ClientDebtSearchFilter& f, CompanyIndex company = CompanyIndex::use) {
+    QStringList terms{company == CompanyIndex::use ? QStringLiteral("company_id = ?") : QStringLiteral("+company_id = ?"),
+                      QStringLiteral("amount IS NOT NULL")};
     SqlValues values{f.companyId};
     if (f.searchText) {
         terms << QStringLiteral("(instr(order_number_lower, ?) > 0 OR instr(shop_name_lower, ?) > 0 OR "
@@ -575,6 +586,15 @@ QString jsonArrayOf(const QStringList& ids) {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
 }
 
+// A count reads the company's index alone when nothing else but the identifier indexes narrows.
+SearchQuery countSearch(const ClientDebtSearchFilter& f) {
+    return buildSearch(f, onlyCompanyAndIds(f) ? CompanyIndex::use : CompanyIndex::skip);
+}
+
+// A page walks the company's index in the list's order unless a typed text, which may match few
+// debts, would make that a lookup of every debt.
+SearchQuery pageSearch(const ClientDebtSearchFilter& f) { return buildSearch(f, f.searchText ? CompanyIndex::skip : CompanyIndex::use); }
+
 int countOf(Sql& sql, const SearchQuery& search) {
     const auto n = sql.scalar(QStringLiteral("SELECT count(*)") + search.where, search.values);
     return (!n || isNull(*n)) ? 0 : static_cast<int>(std::get<qint64>(*n));
@@ -585,16 +605,27 @@ void logUnreadableCreationTimes(Sql& sql, const ClientDebtSearchFilter& filter) 
     if (!filter.createdWithinMs) return;
     auto undated = filter;
     undated.createdWithinMs.reset();
-    auto search = buildSearch(undated);
+    auto search = buildSearch(undated, CompanyIndex::skip);
     search.where += QStringLiteral(" AND created_at_ms IS NULL");
     if (const int n = countOf(sql, search); n > 0)
         Log::w(QStringLiteral("debt search: %1 debt(s) without a readable creation time left out of the date range").arg(n));
 }
 
+// The ids of `limit` matches from `offset` in the list's order (every one from there when negative).
+QStringList idsInOrder(Sql& sql, const SearchQuery& search, int offset, int limit) {
+    SqlValues values = search.values;
+    values.emplace_back(qint64{limit});
+    values.emplace_back(qint64{std::max(0, offset)});
+    Query q = sql.query(QStringLiteral("SELECT id") + search.where + QLatin1String(listOrder) + QStringLiteral(" LIMIT ? OFFSET ?"), values);
+    QStringList ids;
+    while (q.next()) ids << readColumn<QString>(q, 0, "id");
+    return ids;
+}
+
 }  // namespace
 
 QString ClientDebtDao::searchSql(const ClientDebtSearchFilter& filter) {
-    return QStringLiteral("SELECT id") + buildSearch(filter).where + QLatin1String(listOrder);
+    return QStringLiteral("SELECT id") + buildSearch(filter, CompanyIndex::skip).where + QLatin1String(listOrder);
 }
 
 QCoro::Task<std::vector<ClientDebtSearchRow>> ClientDebtDao::searchRows(ClientDebtSearchFilter filter) {
@@ -602,7 +633,7 @@ QCoro::Task<std::vector<ClientDebtSearchRow>> ClientDebtDao::searchRows(ClientDe
 }
 
 std::vector<ClientDebtSearchRow> ClientDebtDao::searchRows(Sql& sql, const ClientDebtSearchFilter& filter) {
-    const auto search = buildSearch(filter);
+    const auto search = buildSearch(filter, CompanyIndex::skip);
     Query q = sql.query(QStringLiteral("SELECT id, created_at, repayment_date, amount, paid_amount, customer_id, order_id") +
                             search.where + QLatin1String(listOrder),
                         search.values);
@@ -623,17 +654,27 @@ std::vector<ClientDebtSearchRow> ClientDebtDao::searchRows(Sql& sql, const Clien
 
 ClientDebtSearchPage ClientDebtDao::searchPage(Sql& sql, const ClientDebtSearchFilter& filter, int offset, int limit) {
     return sql.readTransaction([&] {
-        const auto search = buildSearch(filter);
         ClientDebtSearchPage out;
-        out.count = countOf(sql, search);
         logUnreadableCreationTimes(sql, filter);
-        if (limit == 0 || offset >= out.count) return out;
-        SqlValues values = search.values;
-        values.emplace_back(qint64{limit});
-        values.emplace_back(qint64{std::max(0, offset)});
-        Query q = sql.query(QStringLiteral("SELECT id") + search.where + QLatin1String(listOrder) + QStringLiteral(" LIMIT ? OFFSET ?"),
-                            values);
-        while (q.next()) out.ids << readColumn<QString>(q, 0, "id");
+        if (filter.searchText && limit != 0) {
+            // A typed text reads every row anyway: the page and the count come from the same pass
+            // (a page past the end has no row to carry the count, so it is counted apart).
+            const auto search = pageSearch(filter);
+            SqlValues values = search.values;
+            values.emplace_back(qint64{limit});
+            values.emplace_back(qint64{std::max(0, offset)});
+            Query q = sql.query(QStringLiteral("SELECT id, count(*) OVER ()") + search.where + QLatin1String(listOrder) +
+                                    QStringLiteral(" LIMIT ? OFFSET ?"),
+                                values);
+            while (q.next()) {
+                out.ids << readColumn<QString>(q, 0, "id");
+                out.count = static_cast<int>(readColumn<qint64>(q, 1, "count"));
+            }
+            if (out.ids.isEmpty()) out.count = countOf(sql, countSearch(filter));
+            return out;
+        }
+        out.count = countOf(sql, countSearch(filter));
+        if (limit != 0 && offset < out.count) out.ids = idsInOrder(sql, pageSearch(filter), offset, limit);
         return out;
     });
 }
@@ -641,7 +682,7 @@ ClientDebtSearchPage ClientDebtDao::searchPage(Sql& sql, const ClientDebtSearchF
 ClientDebtListFigures ClientDebtDao::listFigures(Sql& sql, const ClientDebtSearchFilter& filter) {
     return sql.readTransaction([&] {
         ClientDebtListFigures out;
-        const auto search = buildSearch(filter);
+        const auto search = buildSearch(filter, CompanyIndex::skip);
         {
             SqlValues values{filter.nowMs, filter.today};
             values.insert(values.end(), search.values.begin(), search.values.end());
@@ -693,10 +734,14 @@ ClientDebtListFigures ClientDebtDao::listFigures(Sql& sql, const ClientDebtSearc
         }
         // The order of first use, down the list a slice at a time (the newest debts usually show
         // every name): a debt's payments in the order they are stored, transaction by transaction.
+        if (named.size() <= 1) {
+            out.byType = named;  // a single name has no order to find
+            return out;
+        }
         constexpr int slice = 500;
         QSet<QString> seen;
         for (int from = 0; from < out.debts && out.byType.size() < named.size(); from += slice) {
-            const QStringList part = searchPage(sql, filter, from, slice).ids;
+            const QStringList part = idsInOrder(sql, pageSearch(filter), from, slice);
             if (part.isEmpty()) break;
             Query q = sql.query(QStringLiteral("select p.company_payment_type_name from json_each(?1) k "
                                                "join client_debt_transaction_payments p on p.debt_id = k.value "
