@@ -197,6 +197,7 @@ Reference referenceSearch(DebtsFixture& f, const ClientDebtsFilterEntity& filter
     struct Dated {
         QString id;
         std::optional<QDateTime> created;
+        std::optional<QString> createdText;
     };
     std::vector<Dated> kept;
     for (const auto& r : rows) {
@@ -207,12 +208,15 @@ Reference referenceSearch(DebtsFixture& f, const ClientDebtsFilterEntity& filter
             if (created->date() < start->toLocalTime().date() || created->date() > end->toLocalTime().date()) continue;
         }
         if (!keeps(r)) continue;
-        kept.push_back({r.id, created});
+        kept.push_back({r.id, created, r.createdAt});
     }
-    // Rows of the same moment stay in the order the store gave (creation text, then id).
-    std::stable_sort(kept.begin(), kept.end(), [](const Dated& a, const Dated& b) {
-        if (a.created && b.created) return *a.created > *b.created;
-        return a.created.has_value() && !b.created.has_value();
+    // Rows of the same moment (or all without one) in the order the store used to give them:
+    // by the creation text (none first), then by id.
+    std::sort(kept.begin(), kept.end(), [](const Dated& a, const Dated& b) {
+        if (a.created.has_value() != b.created.has_value()) return a.created.has_value();
+        if (a.created && *a.created != *b.created) return *a.created > *b.created;
+        if (a.createdText != b.createdText) return !a.createdText || (b.createdText && *a.createdText < *b.createdText);
+        return a.id < b.id;
     });
     Reference out;
     out.count = static_cast<int>(kept.size());
