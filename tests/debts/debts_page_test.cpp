@@ -51,7 +51,8 @@ TEST(DebtsPage, aDebtIsRepaidWithTwoPaymentTypesAndTheListFollows) {
     ASSERT_NE(card, nullptr);
     auto* repayButton = card->findChild<QWidget*>(QStringLiteral("debtRepay"));
     ASSERT_NE(repayButton, nullptr);
-    EXPECT_TRUE(repayButton->isEnabled());
+    // The button waits for the user's permissions, which are read apart from the list.
+    ASSERT_TRUE(waitUntil([&] { return repayButton->isEnabled(); }));
     press(repayButton);
     auto* sheet = w.sheet<PaymentForDebtSheet>();
     ASSERT_NE(sheet, nullptr);
