@@ -100,6 +100,21 @@ TEST(BulkRepayment, thePickerListsTheCustomersWhoOwePageByPageAsTheListIsScrolle
     EXPECT_EQ(asked[3].query.queryItemValue(QStringLiteral("page")), QStringLiteral("1"));
 }
 
+// In a window tall enough for a page with room to spare there is nothing to scroll: the next pages
+// come until the list fills it or every customer is there.
+TEST(BulkRepayment, aListShorterThanTheWindowAsksForTheNextPageItself) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w(QSize(1366, 2000));
+    serveDebtors(w, 15);
+    auto* sheet = openPicker(w);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return cardIds(sheet).size() == 15; }));
+    EXPECT_TRUE(sheet->controller().state().hasReachedMax);
+    for (int i = 0; i < 5; ++i) QTest::qWait(20);
+    ASSERT_EQ(listRequests(w).size(), 2U);
+    EXPECT_EQ(listRequests(w).back().query.queryItemValue(QStringLiteral("page")), QStringLiteral("2"));
+}
+
 TEST(BulkRepayment, aCardShowsTheNameTheFirstPhoneAndTheDebt) {
     Localization::initialize(QStringLiteral("en"));
     PageWindow w;

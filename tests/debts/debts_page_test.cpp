@@ -47,12 +47,14 @@ TEST(DebtsPage, aDebtIsRepaidWithTwoPaymentTypesAndTheListFollows) {
         paid = r.json().at("amount");
         return FakeReply::json({{"message", "ok"}});
     });
-    auto* card = w.cardOf(QStringLiteral("Dilnoza Karimova"));
-    ASSERT_NE(card, nullptr);
-    auto* repayButton = card->findChild<QWidget*>(QStringLiteral("debtRepay"));
-    ASSERT_NE(repayButton, nullptr);
-    // The button waits for the user's permissions, which are read apart from the list.
-    ASSERT_TRUE(waitUntil([&] { return repayButton->isEnabled(); }));
+    // The button waits for the user's permissions, which are read apart from the list (the cards
+    // are drawn again when they come).
+    QWidget* repayButton = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto* card = w.cardOf(QStringLiteral("Dilnoza Karimova"));
+        repayButton = card ? card->findChild<QWidget*>(QStringLiteral("debtRepay")) : nullptr;
+        return repayButton && repayButton->isEnabled();
+    }));
     press(repayButton);
     auto* sheet = w.sheet<PaymentForDebtSheet>();
     ASSERT_NE(sheet, nullptr);

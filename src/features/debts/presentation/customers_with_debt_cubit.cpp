@@ -36,7 +36,9 @@ QCoro::Task<> CustomersWithDebtCubit::fetchCustomersList(QString search, bool is
     if (!isPagination) next.customers.clear();
     for (const auto& c : answer.value->customers) next.customers.push_back(c);
     next.page = page;
-    next.hasReachedMax = static_cast<int>(next.customers.size()) == answer.value->count;
+    // A further page that brings nobody ends the list too, whatever the count said.
+    next.hasReachedMax = static_cast<int>(next.customers.size()) == answer.value->count ||
+                         (isPagination && answer.value->customers.empty());
     emit(next);
 }
 

@@ -1,10 +1,12 @@
 #include "features/debts/presentation/mass_redemption_sheet.h"
 
 #include <QLabel>
+#include <QEvent>
 #include <QLayout>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTransform>
 
 #include <algorithm>
@@ -72,14 +74,15 @@ MassRedemptionSheet::MassRedemptionSheet(std::shared_ptr<CustomersWithDebtCubit>
         layout::Row{layout::stretch, _paginating, layout::stretch},
         layout::stretch,
     }.spacing(Space::s).widget();
+    _content = content;
     _list = layout::scroll(content);
     _list->setObjectName(QStringLiteral("debtBulkList"));
     _overlay = new LoadingOverlayWidget(_list, false);
     // Paging follows the list: near its end the next page is asked for (the controller drops the
-    // ask while a page is being read or once every customer is there).
-    QObject::connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value >= _list->verticalScrollBar()->maximum() - nearTheEnd) fetch(true);
-    });
+    // ask while a page is being read or once every customer is there). A list that grew without
+    // filling the window has no scrolling to wait for.
+    QObject::connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { askMoreNearTheEnd(); });
+    _content->installEventFilter(this);
     layout::Column{
         layout::Row{new CircularButton(back), styledText(l10n("DEBT_BULK_REPAYMENT"), TextStyle::sectionTitle, Tone::strong), layout::stretch}
             .spacing(Space::m),
@@ -95,6 +98,20 @@ MassRedemptionSheet::MassRedemptionSheet(std::shared_ptr<CustomersWithDebtCubit>
 MassRedemptionSheet::~MassRedemptionSheet() {
     _tasks.end();
     controller().close();
+}
+
+bool MassRedemptionSheet::eventFilter(QObject* watched, QEvent* event) {
+    // Once the cards are laid out, a list they do not fill has nothing to scroll.
+    if (watched == _content && event->type() == QEvent::LayoutRequest && !_shown.empty())
+        QTimer::singleShot(0, this, [this] {
+            if (_list->isVisible() && _list->verticalScrollBar()->maximum() == 0) fetch(true);
+        });
+    return Page::eventFilter(watched, event);
+}
+
+void MassRedemptionSheet::askMoreNearTheEnd() {
+    const auto* bar = _list->verticalScrollBar();
+    if (bar->value() >= bar->maximum() - nearTheEnd) fetch(true);
 }
 
 void MassRedemptionSheet::fetch(bool isPagination) {

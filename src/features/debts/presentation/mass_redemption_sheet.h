@@ -42,9 +42,13 @@ public:
 protected:
     void render(const CustomersWithDebtState& state) override;
     void onEffect(const CustomersWithDebtEffect& effect) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fetch(bool isPagination);
+    // Near the end of the list the next page is asked for; so it is while the cards are too few to
+    // fill the list (nothing to scroll).
+    void askMoreNearTheEnd();
     [[nodiscard]] WidgetButton* card(const CustomerWithDebtEntity& customer);
     QCoro::Task<> repayFlow(CustomerWithDebtEntity customer);
 
@@ -52,6 +56,7 @@ private:
     QString _currency;
     CustomTextField* _search = nullptr;
     QScrollArea* _list = nullptr;
+    QWidget* _content = nullptr;
     LoadingOverlayWidget* _overlay = nullptr;
     QBoxLayout* _cards = nullptr;
     QWidget* _empty = nullptr;
