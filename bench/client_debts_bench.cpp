@@ -126,6 +126,23 @@ void BM_DebtsSearchKeystrokeWithStatistics(benchmark::State& state) {
 }
 BENCHMARK(BM_DebtsSearchKeystrokeWithStatistics)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The overdue tab over a month of creation dates, with its statistics: the repayment dates and the
+// creation range are conditions of the same SQL.
+void BM_DebtsOverdueTabOverAMonthWithStatistics(benchmark::State& state) {
+    auto& f = store();
+    debts::ClientDebtsFilterEntity filter;
+    filter.status = debts::ClientDebtStatus::overdue;
+    const std::optional<QDateTime> from = QDateTime(QDate(2026, 6, 1), QTime(0, 0));
+    const std::optional<QDateTime> to = QDateTime(QDate(2026, 6, 30), QTime(0, 0));
+    double block = 0;
+    for (auto _ : state) {
+        block = std::max(block, longestBlockMs(f.repo->getClientDebts(filter, from, to, 1, 10, false)));
+        block = std::max(block, longestBlockMs(f.repo->getClientDebtStats(filter, from, to)));
+    }
+    state.counters["ui_block_ms"] = block;
+}
+BENCHMARK(BM_DebtsOverdueTabOverAMonthWithStatistics)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 int main(int argc, char** argv) {

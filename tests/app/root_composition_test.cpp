@@ -95,7 +95,7 @@ TEST_F(ComposedStartup, opensTheDatabaseInTheDocumentsFolderAtTheCurrentSchemaIn
     auto& locator = ServiceLocator::instance();
     EXPECT_EQ(locator.get<MarvoSqliteDatabase>()->path(), databaseFile());
     test::SqliteFile check(databaseFile(), test::SqliteFile::Mode::readOnly);
-    EXPECT_EQ(check.scalar("PRAGMA user_version"), SqlValue(qint64{21}));
+    EXPECT_EQ(check.scalar("PRAGMA user_version"), SqlValue(qint64{MarvoSqliteDatabase::schemaVersion}));
     EXPECT_EQ(check.scalar("PRAGMA journal_mode"), SqlValue(QStringLiteral("wal")));
 
     // The settings store and the saved screen state are in place; the process-wide storage is the

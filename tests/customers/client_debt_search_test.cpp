@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "customer_test_support.h"
@@ -79,16 +80,16 @@ TEST_F(DebtSearch, filtersCombineAndDebtsWithoutAmountNeverShow) {
         std::vector<QString> ids;
     };
     const std::vector<Case> cases{
-        {"all, oldest first", {}, {"b", "a", "c"}},
+        {"all, newest first", {}, {"c", "a", "b"}},
         {"order number", {.searchText = "n-a"}, {"a"}},
         {"Cyrillic debtor name", {.searchText = "клиент cu2"}, {"b"}},
         {"upper case finds nothing", {.searchText = "КЛИЕНТ"}, {}},
-        {"underscore is literal", {.searchText = "shop_s2"}, {"b", "c"}},
+        {"underscore is literal", {.searchText = "shop_s2"}, {"c", "b"}},
         {"percent is literal", {.searchText = "%"}, {}},
-        {"shop", {.shopId = "s2"}, {"b", "c"}},
+        {"shop", {.shopId = "s2"}, {"c", "b"}},
         {"customer and shop", {.shopId = "s2", .customerId = "cu"}, {"c"}},
-        {"creator", {.createdById = "u1"}, {"b", "a"}},
-        {"exact amount", {.fromAmount = 100, .toAmount = 100}, {"a", "c"}},
+        {"creator", {.createdById = "u1"}, {"a", "b"}},
+        {"exact amount", {.fromAmount = 100, .toAmount = 100}, {"c", "a"}},
         {"payment type", {.companyPaymentTypeIds = {"card", "nope"}}, {"b"}},
         {"unused payment type", {.companyPaymentTypeIds = {"nope"}}, {}},
     };
@@ -147,6 +148,41 @@ TEST(DebtSummary, rowsWithoutATimeNeverOutrankDatedOnes) {
     runSync(dao.addBulk(debts));
     // Newest dated: i with the largest day (i % 28 + 1): i = 27 -> day 28.
     EXPECT_EQ(runSync(dao.getCustomerSummary("cu", "co")).lastDebtAmount, 27);
+}
+
+// A file of the version before the store kept the debts' times read: the open reads them from the
+// texts, and the list sorts and filters by them.
+TEST(DebtReadTimes, aFileOfTheVersionBeforeGetsTheTimesOfItsDebtsReadOnOpen) {
+    TempDatabase t;
+    auto older = debtOf({"older", 100, 0, "2024-01-02T10:00:00+05:00"});
+    older.repaymentDate = "2024-02-01";
+    auto newer = debtOf({"newer", 100, 0, "2024-01-05T01:00:00Z"});
+    newer.repaymentDate = "2024-02-01T12:30:00Z";
+    auto undated = debtOf({"undated", 100, 0, "not a date"});
+    ASSERT_TRUE(runSync(t.db->dao<ClientDebtDao>().addBulk({older, undated, newer})));
+    t.db.reset();
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(t.path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "DROP INDEX client_debt_company_created_at;"
+                               "ALTER TABLE client_debts DROP COLUMN created_at_ms;"
+                               "ALTER TABLE client_debts DROP COLUMN repayment_at_ms;"
+                               "ALTER TABLE client_debts DROP COLUMN repayment_day;"
+                               "PRAGMA user_version = 20;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    t.reopen();
+    EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{MarvoSqliteDatabase::schemaVersion}));
+    EXPECT_EQ(t.scalar("SELECT group_concat(id || '=' || ifnull(created_at_ms, '-') || '/' || ifnull(repayment_at_ms, '-') || '/' || "
+                       "ifnull(repayment_day, '-'), ' ') FROM (SELECT * FROM client_debts ORDER BY id)"),
+              SqlValue(QString("newer=1704416400000/1706790600000/- older=1704171600000/-/2024-02-01 undated=-/-/-")));
+    EXPECT_EQ(t.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'client_debt_company_created_at'"), SqlValue(qint64{1}));
+    ClientDebtSearchFilter all;
+    all.companyId = "co";
+    EXPECT_EQ(idsOf(runSync(t.db->dao<ClientDebtDao>().searchRows(all))), (std::vector<QString>{"newer", "older", "undated"}));
 }
 
 TEST(DebtChanges, notifiesAfterDebtWritesAndOrderWritesOnly) {

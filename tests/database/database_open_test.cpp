@@ -68,10 +68,10 @@ QStringList corruptFiles(const QString& dir) {
 
 }  // namespace
 
-TEST(MarvoSqliteDatabase, freshFileIsCreatedAtVersion21WithWalForeignKeysBusyTimeoutAndFullSync) {
+TEST(MarvoSqliteDatabase, freshFileIsCreatedAtTheCurrentVersionWithWalForeignKeysBusyTimeoutAndFullSync) {
     TempDatabase t;
     EXPECT_TRUE(t.db->createdByThisOpen());
-    EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{21}));
+    EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{MarvoSqliteDatabase::schemaVersion}));
     EXPECT_EQ(t.scalar("PRAGMA journal_mode"), SqlValue(QString("wal")));
     EXPECT_EQ(t.scalar("PRAGMA foreign_keys"), SqlValue(qint64{1}));
     EXPECT_EQ(t.scalar("PRAGMA busy_timeout"), SqlValue(qint64{5000}));
@@ -121,7 +121,7 @@ protected:
             case Unusable::notADatabase:
                 writeFile(path, QByteArray("this is a text file, not a database").repeated(200));
                 break;
-            case Unusable::anotherProgramsAtOurVersion: writeForeignDatabase(path, 20); break;
+            case Unusable::anotherProgramsAtOurVersion: writeForeignDatabase(path, MarvoSqliteDatabase::schemaVersion); break;
             case Unusable::anotherProgramsAtAnOlderVersion: writeForeignDatabase(path, 5); break;
         }
     }
@@ -182,7 +182,7 @@ TEST_P(UnusableFile, isMovedAsideWithItsCompanionsAndReplacedWhenNotKept) {
     EXPECT_NE(readFile(path + "-wal"), QByteArray("stale wal"));
     EXPECT_TRUE(logged("MarvoSqliteDatabase.open found an unusable database file, moving it aside: " + path));
     const auto version = runSync(db->read([](Sql& s) { return *s.scalar("PRAGMA user_version"); }));
-    EXPECT_EQ(version, SqlValue(qint64{21}));
+    EXPECT_EQ(version, SqlValue(qint64{MarvoSqliteDatabase::schemaVersion}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnusableFile,

@@ -73,7 +73,7 @@ TEST(SchemaMigration, upgradeFromVersion4RebuildsAndClearsAsTheLadderSays) {
     t.reopen();
 
     EXPECT_FALSE(t.db->createdByThisOpen());
-    EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{21}));
+    EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{MarvoSqliteDatabase::schemaVersion}));
     // Added columns take their defaults on the existing row.
     EXPECT_EQ(t.scalar("SELECT locale_code || '/' || printer_type || '/' || price_tag_quantity_mode || '/' || "
                        "read_scale_weight FROM app_settings"),
@@ -123,7 +123,7 @@ TEST(SchemaMigration, legacyFlagsAndDropsDependOnTheStartingVersion) {
                   SqlValue(QString(c.flags)))
             << "from " << c.from;
         EXPECT_EQ(t.scalar("SELECT count(*) FROM price_tag_templates"), SqlValue(c.templatesKept)) << "from " << c.from;
-        EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{21}));
+        EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{MarvoSqliteDatabase::schemaVersion}));
     }
 }
 
@@ -201,7 +201,7 @@ TEST(SchemaMigration, aCurrentFileWithoutThePendingPaymentCompanyGetsItOnOpen) {
         sqlite3_close(raw);
     }
     for (int open = 0; open < 2; ++open) t.reopen();  // the repair runs again without harm
-    EXPECT_EQ(t.scalar("SELECT user_version FROM pragma_user_version"), SqlValue(qint64{21}));
+    EXPECT_EQ(t.scalar("SELECT user_version FROM pragma_user_version"), SqlValue(qint64{MarvoSqliteDatabase::schemaVersion}));
 
     auto& dao = t.db->dao<MarvoPayPendingPaymentDao>();
     runSync(dao.insertIfAbsent("new", "C1"));

@@ -1,12 +1,14 @@
 // The bulk repayment from the debts page: the picker of customers who owe, read page by page from
-// the fake back office over loopback, and the repayment of every debt of the picked customer.
+// the fake back office over loopback as its list is scrolled, and the repayment of every debt of
+// the customer whose card is tapped.
 
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <deque>
+
+#include "core/async/completer.h"
 #include "debts_page_window.h"
-#include "shared/presentation/components/customer/customer_search.h"
-#include "shared/presentation/text_fields/search_field_with_overlay.h"
 #include "shared/presentation/widgets/state_views.h"
 
 namespace marvo::test {
@@ -42,98 +44,190 @@ MassRedemptionSheet* openPicker(PageWindow& w) {
     return w.sheet<MassRedemptionSheet>();
 }
 
-QStringList suggestedIds(MassRedemptionSheet* sheet) {
+QStringList cardIds(MassRedemptionSheet* sheet) {
     QStringList ids;
-    if (!sheet->search()->search()->box() || !sheet->search()->search()->isOpen()) return ids;
-    for (auto* row : sheet->search()->search()->box()->findChildren<QWidget*>(QStringLiteral("CustomerSearchRow")))
-        ids << row->property("customerId").toString();
+    for (auto* card : sheet->cards()) ids << card->property("customerId").toString();
     return ids;
 }
 
+WidgetButton* cardOf(MassRedemptionSheet* sheet, const QString& id) {
+    for (auto* card : sheet->cards())
+        if (card->property("customerId").toString() == id) return card;
+    return nullptr;
+}
+
 void scrollToEnd(MassRedemptionSheet* sheet) {
-    auto* bar = sheet->search()->search()->scrollArea()->verticalScrollBar();
+    auto* bar = sheet->list()->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
 
-TEST(BulkRepayment, thePickerListsTheCustomersWhoOwePageByPageUntilAllAreThere) {
+TEST(BulkRepayment, thePickerListsTheCustomersWhoOwePageByPageAsTheListIsScrolled) {
     Localization::initialize(QStringLiteral("en"));
     PageWindow w;
     serveDebtors(w, 15);
     auto* sheet = openPicker(w);
     ASSERT_NE(sheet, nullptr);
     // Opening asks for the first page of everyone who owes.
-    ASSERT_TRUE(waitUntil([&] { return suggestedIds(sheet).size() == 10; }));
+    ASSERT_TRUE(waitUntil([&] { return cardIds(sheet).size() == 10; }));
     ASSERT_EQ(listRequests(w).size(), 1U);
     const auto first = listRequests(w).front().query;
     EXPECT_EQ(first.queryItemValue(QStringLiteral("has_debt")), QStringLiteral("true"));
     EXPECT_EQ(first.queryItemValue(QStringLiteral("page")), QStringLiteral("1"));
     EXPECT_EQ(first.queryItemValue(QStringLiteral("limit")), QStringLiteral("10"));
     EXPECT_TRUE(first.hasQueryItem(QStringLiteral("search")));
-    EXPECT_FALSE(sheet->repayButton()->isEnabled());
+    EXPECT_FALSE(sheet->controller().state().hasReachedMax);
+    w.settle();
+    ASSERT_GT(sheet->list()->verticalScrollBar()->maximum(), 0) << "ten cards fill more than the list";
     scrollToEnd(sheet);
-    ASSERT_TRUE(waitUntil([&] { return suggestedIds(sheet).size() == 15; }));
+    ASSERT_TRUE(waitUntil([&] { return cardIds(sheet).size() == 15; }));
     EXPECT_EQ(listRequests(w).back().query.queryItemValue(QStringLiteral("page")), QStringLiteral("2"));
+    EXPECT_EQ(cardIds(sheet).front(), QStringLiteral("cu-1"));
+    EXPECT_EQ(cardIds(sheet).back(), QStringLiteral("cu-15"));
+    EXPECT_TRUE(sheet->controller().state().hasReachedMax);
     // All 15 are there: the end of the list asks for nothing more.
+    w.settle();
     scrollToEnd(sheet);
     for (int i = 0; i < 5; ++i) QTest::qWait(20);
     EXPECT_EQ(listRequests(w).size(), 2U);
-    // The typed text goes out as the search, from the first page again.
-    QTest::keyClicks(sheet->search()->field()->lineEdit(), QStringLiteral("No 1"));
-    ASSERT_TRUE(waitUntil([&] { return listRequests(w).back().query.queryItemValue(QStringLiteral("search")) == QStringLiteral("No 1"); }));
-    EXPECT_EQ(listRequests(w).back().query.queryItemValue(QStringLiteral("page")), QStringLiteral("1"));
+    // Each typed letter asks for the first page of the text as typed.
+    QTest::keyClicks(sheet->searchField()->lineEdit(), QStringLiteral("ab"));
+    ASSERT_TRUE(waitUntil([&] { return listRequests(w).size() == 4U; }));
+    for (int i = 0; i < 5; ++i) QTest::qWait(20);
+    const auto asked = listRequests(w);
+    ASSERT_EQ(asked.size(), 4U);
+    EXPECT_EQ(asked[2].query.queryItemValue(QStringLiteral("search")), QStringLiteral("a"));
+    EXPECT_EQ(asked[3].query.queryItemValue(QStringLiteral("search")), QStringLiteral("ab"));
+    EXPECT_EQ(asked[3].query.queryItemValue(QStringLiteral("page")), QStringLiteral("1"));
 }
 
-TEST(BulkRepayment, aPickedCustomerShowsTheDebtAndEnablesTheRepayment) {
+// In a window tall enough for a page with room to spare there is nothing to scroll: the next pages
+// come until the list fills it or every customer is there.
+TEST(BulkRepayment, aListShorterThanTheWindowAsksForTheNextPageItself) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w(QSize(1366, 2000));
+    serveDebtors(w, 15);
+    auto* sheet = openPicker(w);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return cardIds(sheet).size() == 15; }));
+    EXPECT_TRUE(sheet->controller().state().hasReachedMax);
+    for (int i = 0; i < 5; ++i) QTest::qWait(20);
+    ASSERT_EQ(listRequests(w).size(), 2U);
+    EXPECT_EQ(listRequests(w).back().query.queryItemValue(QStringLiteral("page")), QStringLiteral("2"));
+}
+
+TEST(BulkRepayment, aCardShowsTheNameTheFirstPhoneAndTheDebt) {
     Localization::initialize(QStringLiteral("en"));
     PageWindow w;
     serveDebtors(w, 3);
     auto* sheet = openPicker(w);
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return suggestedIds(sheet).size() == 3; }));
-    // A customer without phone numbers has an empty second line.
-    sheet->search()->select(CustomerEntity{.id = QStringLiteral("cu-2")});
-    ASSERT_TRUE(waitUntil([&] { return sheet->findChild<QWidget*>(QStringLiteral("clientTotalDebtCard")) != nullptr; }));
-    ASSERT_TRUE(sheet->controller().state().picked);
-    EXPECT_EQ(sheet->controller().state().picked->debtAmount, Num(2000));
-    EXPECT_TRUE(sheet->controller().state().picked->phoneNumbers.isEmpty());
-    QStringList texts;
-    for (auto* l : sheet->findChild<QWidget*>(QStringLiteral("clientTotalDebtCard"))->findChildren<QLabel*>()) texts << l->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Client No 2")));
-    EXPECT_TRUE(texts.contains(l10n("DEBT_AMOUNT") + QStringLiteral(": 2 000 UZS")));
-    EXPECT_TRUE(sheet->repayButton()->isEnabled());
-    // Clearing the field takes the pick back.
-    sheet->search()->clear();
-    ASSERT_TRUE(waitUntil([&] { return !sheet->repayButton()->isEnabled(); }));
-    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("clientTotalDebtCard")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return cardIds(sheet) == QStringList{"cu-1", "cu-2", "cu-3"}; }));
+    EXPECT_TRUE(sheet->controller().state().hasReachedMax);
+    const auto textsOf = [&](const QString& id) {
+        QStringList texts;
+        for (auto* l : cardOf(sheet, id)->findChildren<QLabel*>())
+            if (l->pixmap().isNull()) texts << l->text();
+        return texts;
+    };
+    EXPECT_EQ(textsOf(QStringLiteral("cu-1")), (QStringList{"Client No 1", "+998900000001", l10n("DEBT_AMOUNT") + ": 1 000 UZS"}));
+    // Without phone numbers the second line is empty.
+    EXPECT_EQ(textsOf(QStringLiteral("cu-2")), (QStringList{"Client No 2", "", l10n("DEBT_AMOUNT") + ": 2 000 UZS"}));
 }
 
-TEST(BulkRepayment, nobodyOwingShowsTheEmptyBoxAndAFailedPageSaysSoOnce) {
+TEST(BulkRepayment, nobodyOwingShowsTheEmptyBoxAndAFailedPageSaysSoOnceAndKeepsTheList) {
     Localization::initialize(QStringLiteral("en"));
     PageWindow w;
     w.f.api.server.json("GET", QStringLiteral("/v1/customers-list"), {{"count", 0}, {"customers", Json::array()}});
     auto* sheet = openPicker(w);
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return sheet->controller().state().noneFound; }));
-    ASSERT_TRUE(waitUntil([&] { return sheet->findChild<EmptyCart*>() != nullptr; }));
-    EXPECT_FALSE(sheet->repayButton()->isEnabled());
-    // The back office fails: the cashier is told, nothing is picked.
+    ASSERT_TRUE(waitUntil([&] { return sheet->controller().state().hasReachedMax; }));
+    auto* nobody = sheet->findChild<EmptyCart*>(QStringLiteral("debtBulkNobody"));
+    ASSERT_TRUE(waitUntil([&] { return nobody->isVisible(); }));
+    EXPECT_TRUE(cardIds(sheet).isEmpty());
+    // The back office fails: the cashier is told once, and the list stays as it was.
+    serveDebtors(w, 3);
+    QTest::keyClicks(sheet->searchField()->lineEdit(), QStringLiteral("C"));
+    ASSERT_TRUE(waitUntil([&] { return cardIds(sheet).size() == 3; }));
     w.f.api.server.json("GET", QStringLiteral("/v1/customers-list"), {{"message", "internal"}}, 500);
-    QTest::keyClicks(sheet->search()->field()->lineEdit(), QStringLiteral("a"));
-    ASSERT_TRUE(waitUntil([&] { return sheet->search()->lastSearchFailed(); }));
-    ASSERT_TRUE(waitUntil([&] {
-        for (auto* bar : w.window->findChildren<AppFlashBar*>())
-            if (bar->findChildren<QLabel*>().size() && bar->isVisible()) return true;
-        return false;
-    }));
+    QTest::keyClicks(sheet->searchField()->lineEdit(), QStringLiteral("l"));
     QStringList shown;
-    for (auto* bar : w.window->findChildren<AppFlashBar*>())
-        for (auto* l : bar->findChildren<QLabel*>()) shown << l->text();
+    ASSERT_TRUE(waitUntil([&] {
+        shown.clear();
+        for (auto* bar : w.window->findChildren<AppFlashBar*>())
+            if (bar->isVisible())
+                for (auto* l : bar->findChildren<QLabel*>()) shown << l->text();
+        return !shown.isEmpty();
+    }));
     EXPECT_TRUE(shown.join(u'|').contains(l10n("DEBT_CLIENTS_LOAD_FAILED").section(QStringLiteral("{error}"), 0, 0))) << shown.join(u'|').toStdString();
-    EXPECT_FALSE(sheet->controller().state().picked);
-    EXPECT_FALSE(sheet->repayButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !sheet->controller().state().isLoading; }));
+    EXPECT_EQ(cardIds(sheet).size(), 3);
+    EXPECT_FALSE(sheet->loadingOverlay()->layer()->isVisible());
 }
 
-TEST(BulkRepayment, everyDebtOfThePickedCustomerIsRepaidInCashAndBothSheetsClose) {
+// Answers the customer pages when the test says so.
+struct HeldDebtors final : ForwardingDebtRepository {
+    using ForwardingDebtRepository::ForwardingDebtRepository;
+    struct Call {
+        int page;
+        QString search;
+        Completer<CustomersWithDebtPage> answer;
+    };
+    std::deque<Call> calls;
+    QCoro::Task<CustomersWithDebtPage> getCustomersWithDebtList(int page, QString search) override {
+        calls.push_back({page, search, {}});
+        return calls.back().answer.future();
+    }
+};
+
+CustomersWithDebtPage pageOf(std::initializer_list<const char*> ids, int count) {
+    CustomersWithDebtPage out;
+    out.count = count;
+    for (const char* id : ids) out.customers.push_back(CustomerWithDebtEntity{.id = QString::fromLatin1(id)});
+    return out;
+}
+
+QStringList idsIn(const CustomersWithDebtState& state) {
+    QStringList ids;
+    for (const auto& c : state.customers) ids << c.id.value_or(QString());
+    return ids;
+}
+
+TEST(BulkRepayment, onlyTheNewestRequestsAnswerIsShown) {
+    DebtsFixture f;
+    auto repository = std::make_shared<HeldDebtors>(f.repo);
+    CustomersWithDebtCubit cubit(repository);
+    auto older = cubit.fetchCustomersList(QStringLiteral("a"));
+    auto newer = cubit.fetchCustomersList(QStringLiteral("ab"));
+    ASSERT_EQ(repository->calls.size(), 2U);
+    EXPECT_TRUE(cubit.state().isLoading);
+    // No further page while a first one is being read.
+    auto dropped = cubit.fetchCustomersList(QStringLiteral("ab"), true);
+    EXPECT_EQ(repository->calls.size(), 2U);
+    repository->calls[1].answer.complete(pageOf({"cu-ab"}, 11));
+    runSync(std::move(newer));
+    repository->calls[0].answer.complete(pageOf({"cu-a1", "cu-a2"}, 2));
+    runSync(std::move(older));
+    runSync(std::move(dropped));
+    EXPECT_EQ(idsIn(cubit.state()), QStringList{"cu-ab"}) << "the older search's late answer is dropped";
+    EXPECT_FALSE(cubit.state().isLoading);
+    // A further page adds to the list; a first page asked for meanwhile makes its answer stale.
+    auto further = cubit.fetchCustomersList(QStringLiteral("ab"), true);
+    ASSERT_EQ(repository->calls.size(), 3U);
+    EXPECT_EQ(repository->calls[2].page, 2);
+    EXPECT_TRUE(cubit.state().isPaginating);
+    auto again = cubit.fetchCustomersList(QStringLiteral("abc"));
+    repository->calls[2].answer.complete(pageOf({"cu-ab2"}, 11));
+    runSync(std::move(further));
+    EXPECT_EQ(idsIn(cubit.state()), QStringList{"cu-ab"});
+    repository->calls[3].answer.complete(pageOf({"cu-abc"}, 1));
+    runSync(std::move(again));
+    EXPECT_EQ(idsIn(cubit.state()), QStringList{"cu-abc"});
+    EXPECT_TRUE(cubit.state().hasReachedMax);
+    EXPECT_FALSE(cubit.state().isPaginating);
+    EXPECT_EQ(cubit.state().page, 1);
+}
+
+TEST(BulkRepayment, tappingACustomerRepaysEveryDebtInCashAndBothSheetsClose) {
     Localization::initialize(QStringLiteral("en"));
     PageWindow w;
     w.f.api.server.json("GET", QStringLiteral("/v1/customers-list"),
@@ -150,10 +244,17 @@ TEST(BulkRepayment, everyDebtOfThePickedCustomerIsRepaidInCashAndBothSheetsClose
     w.f.api.server.json("GET", QStringLiteral("/v1/debt"), {{"data", Json::array({apiDebt("debt-1", 150000, 150000)})}, {"count", 1}});
     auto* picker = openPicker(w);
     ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return suggestedIds(picker) == QStringList{QStringLiteral("cu-1")}; }));
-    press(picker->search()->search()->box()->findChild<QWidget*>(QStringLiteral("CustomerSearchRow")));
-    ASSERT_TRUE(waitUntil([&] { return picker->repayButton()->isEnabled(); }));
-    press(picker->repayButton());
+    ASSERT_TRUE(waitUntil([&] { return cardIds(picker) == QStringList{QStringLiteral("cu-1")}; }));
+    // Closing the repayment without paying leaves the picker open.
+    press(cardOf(picker, QStringLiteral("cu-1")));
+    auto* unpaid = w.sheet<PaymentForDebtSheet>();
+    ASSERT_NE(unpaid, nullptr);
+    QPointer<PaymentForDebtSheet> gone(unpaid);
+    ModalSheet::of(unpaid)->close();
+    ASSERT_TRUE(waitUntil([&] { return !gone || !gone->isVisible(); }));
+    for (int i = 0; i < 3; ++i) QTest::qWait(0);
+    ASSERT_NE(w.window->findChild<MassRedemptionSheet*>(), nullptr);
+    press(cardOf(picker, QStringLiteral("cu-1")));
     auto* pay = w.sheet<PaymentForDebtSheet>();
     ASSERT_TRUE(waitUntil([&] { return pay->typeTile(QStringLiteral("Cash")) && pay->controller().state().customerDebtStatistics; }));
     press(pay->typeTile(QStringLiteral("Cash")));

@@ -157,7 +157,14 @@ TEST(DebtEditingSheet, onlineTheAmountsInsideARepaymentAreEditedAndAnotherTypeTa
     ASSERT_NE(editing, nullptr);
     ASSERT_NE(editing->sectionSwitch(), nullptr) << "online the sheet offers the repayments";
     auto* payments = editing->payments();
+    // The repayment's card opens folded: its head only, and a tap on it opens it.
+    ASSERT_TRUE(waitUntil([&] { return payments->cardHead(QStringLiteral("tr-1")) != nullptr; }));
+    EXPECT_FALSE(payments->isOpen(QStringLiteral("tr-1")));
+    EXPECT_EQ(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card")), nullptr);
+    EXPECT_EQ(payments->addTile(QStringLiteral("tr-1"), QStringLiteral("QR")), nullptr);
+    press(payments->cardHead(QStringLiteral("tr-1")));
     ASSERT_TRUE(waitUntil([&] { return payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card")) && payments->addTile(QStringLiteral("tr-1"), QStringLiteral("QR")); }));
+    EXPECT_TRUE(payments->isOpen(QStringLiteral("tr-1")));
     EXPECT_TRUE(payments->isVisible());
     EXPECT_TRUE(payments->addTile(QStringLiteral("tr-1"), QStringLiteral("QR"))->params().isDisabled) << "the repayment is covered";
     EXPECT_EQ(payments->addTile(QStringLiteral("tr-1"), QStringLiteral("Cash")), nullptr) << "a type it holds is not offered";
@@ -171,6 +178,13 @@ TEST(DebtEditingSheet, onlineTheAmountsInsideARepaymentAreEditedAndAnotherTypeTa
     typeAmount(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Cash")), QStringLiteral("50000"));
     ASSERT_TRUE(waitUntil([&] { return payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Cash"))->text() == QStringLiteral("20 000"); }))
         << "cut to what the other payments leave";
+    // Folded and opened again, the card shows the amounts as they now stand.
+    press(payments->cardHead(QStringLiteral("tr-1")));
+    ASSERT_TRUE(waitUntil([&] { return payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Cash")) == nullptr; }));
+    press(payments->cardHead(QStringLiteral("tr-1")));
+    ASSERT_TRUE(waitUntil([&] { return payments->amountField(QStringLiteral("tr-1"), QStringLiteral("QR")) != nullptr; }));
+    EXPECT_EQ(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("QR"))->text(), QStringLiteral("6 000"));
+    EXPECT_EQ(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Cash"))->text(), QStringLiteral("20 000"));
 
     press(editing->saveButton());
     ASSERT_TRUE(waitUntil([&] { return w.window->findChild<DebtEditingSheet*>() == nullptr; }, 10000));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "debts_fixture.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/debts/domain/debt_figures.h"
 
 namespace marvo::test {
@@ -153,6 +154,193 @@ TEST(DebtSearch, debtsByIdsKeepTheAskedOrderAndCarryTheirSalesOrigin) {
     EXPECT_EQ(debts[1].recordedOutboundStatus(), OutboundEntityStatus::synced);
     EXPECT_TRUE(runSync(f.repo->getDebtsByIds({})).empty());
     EXPECT_FALSE(runSync(f.repo->getDebtById(QStringLiteral("missing"))).has_value());
+}
+
+// The list as it was worked out before the store filtered and sorted by read times: the store's
+// matches of the text, shop, customer, seller, amount and payment-type conditions, then the dates
+// read and compared, the status tested and the rows sorted in C++.
+struct Reference {
+    int count = 0;
+    QStringList all;  // every match, in the order shown
+};
+
+Reference referenceSearch(DebtsFixture& f, const ClientDebtsFilterEntity& filter, const std::optional<QDateTime>& start,
+                          const std::optional<QDateTime>& end) {
+    ClientDebtSearchFilter q;
+    q.companyId = QStringLiteral("C1");
+    if (filter.search && !filter.search->isEmpty()) q.searchText = filter.search->toLower();
+    for (const auto& shop : filter.selectedShops) q.shopIds << shop.key;
+    if (filter.selectedClient) q.customerId = filter.selectedClient->key;
+    if (filter.selectedSeller) q.createdById = filter.selectedSeller->key;
+    if (filter.sumFrom) q.fromAmount = filter.sumFrom->toDouble();
+    if (filter.sumTo) q.toAmount = filter.sumTo->toDouble();
+    for (const auto& p : filter.selectedPayments) q.companyPaymentTypeIds << p.key;
+    const auto rows = runSync(f.t.db->dao<ClientDebtDao>().searchRows(q));
+    const QDateTime now = f.clock.nowUtc();
+    const auto localOf = [](const std::optional<QString>& text) -> std::optional<QDateTime> {
+        auto moment = StringDateFormat::parseDateTime(text);
+        if (!moment) return std::nullopt;
+        return moment->toLocalTime();
+    };
+    const auto keeps = [&](const ClientDebtSearchRow& r) {
+        const double paid = r.paidAmount.value_or(0);
+        const double amount = r.amount.value_or(0);
+        switch (filter.status.value_or(ClientDebtStatus::all)) {
+        case ClientDebtStatus::notPaid: return r.paidAmount && *r.paidAmount == 0;
+        case ClientDebtStatus::partialPaid: return (!r.paidAmount || *r.paidAmount != 0) && paid < amount;
+        case ClientDebtStatus::fullyPaid: return paid >= amount;
+        case ClientDebtStatus::overdue: return debts::isOverdue(r.repaymentDate, amount, paid, now);
+        case ClientDebtStatus::all: return true;
+        }
+        return true;
+    };
+    struct Dated {
+        QString id;
+        std::optional<QDateTime> created;
+        std::optional<QString> createdText;
+    };
+    std::vector<Dated> kept;
+    for (const auto& r : rows) {
+        const auto created = localOf(r.createdAt);
+        if (filter.redumptionDate && debts::dayTextOf(r.repaymentDate) != *filter.redumptionDate) continue;
+        if (start && end) {
+            if (!created) continue;
+            if (created->date() < start->toLocalTime().date() || created->date() > end->toLocalTime().date()) continue;
+        }
+        if (!keeps(r)) continue;
+        kept.push_back({r.id, created, r.createdAt});
+    }
+    // Rows of the same moment (or all without one) in the order the store used to give them:
+    // by the creation text (none first), then by id.
+    std::sort(kept.begin(), kept.end(), [](const Dated& a, const Dated& b) {
+        if (a.created.has_value() != b.created.has_value()) return a.created.has_value();
+        if (a.created && *a.created != *b.created) return *a.created > *b.created;
+        if (a.createdText != b.createdText) return !a.createdText || (b.createdText && *a.createdText < *b.createdText);
+        return a.id < b.id;
+    });
+    Reference out;
+    out.count = static_cast<int>(kept.size());
+    for (const auto& k : kept) out.all << k.id;
+    return out;
+}
+
+// 240 debts in every shape the list tells apart: creation times with and without a zone, without a
+// time, unreadable or absent, equal ones, either side of local midnight; due dates with and without
+// a time around the present moment and around midnight, empty or unreadable; amounts and paid
+// amounts absent, 0, part, whole and over; shops, customers, sellers and shared sales in turn.
+void storeMixed(DebtsFixture& f) {
+    const std::vector<std::optional<QString>> created{
+        QStringLiteral("2026-12-17T18:59:59.999Z"), QStringLiteral("2026-12-17T19:00:00Z"), QStringLiteral("2026-12-16T10:00:00+03:00"),
+        QStringLiteral("2026-12-15 23:30:00"),      QStringLiteral("2026-12-14"),           QStringLiteral("not a date"),
+        std::nullopt,                               QStringLiteral("2026-12-17T10:00:00.000Z"), QStringLiteral("2026-12-17T10:00:00.000Z"),
+        QStringLiteral("2026-12-01T00:00:00Z"),     QStringLiteral("2026-12-17T15:00:00.000+05:00")};
+    const std::vector<std::optional<QString>> due{std::nullopt,
+                                                  QString(),
+                                                  QStringLiteral("2026-12-17"),
+                                                  QStringLiteral("2026-12-18"),
+                                                  QStringLiteral("2026-12-19"),
+                                                  QStringLiteral("2026-12-18T04:59:59.999Z"),
+                                                  QStringLiteral("2026-12-18T05:00:00Z"),
+                                                  QStringLiteral("2026-12-18T05:00:00.001Z"),
+                                                  QStringLiteral("2026-12-17T19:00:00Z"),
+                                                  QStringLiteral("2026-12-17T18:59:59Z"),
+                                                  QStringLiteral("tomorrow"),
+                                                  QStringLiteral("2026-12-18T09:00:00+05:00"),
+                                                  QStringLiteral("2026-12-18 09:30")};
+    const std::vector<double> amounts{100, 0, 250.5};
+    const std::vector<std::optional<double>> paid{std::nullopt, 0.0, 50.0, 100.0, 300.0};
+    std::vector<ClientDebtSnapshot> debts;
+    for (int i = 0; i < 240; ++i) {
+        auto d = aDebt(QStringLiteral("m%1").arg(i, 3, 10, QLatin1Char('0')), amounts[i % 3], paid[i % 5], QString());
+        d.createdAt = created[i % created.size()];
+        d.repaymentDate = due[i % due.size()];
+        if (i % 17 == 0) d.amount.reset();
+        d.orderId = QStringLiteral("order-%1").arg(i % 7 == 0 ? 0 : i);
+        const int shop = i % 3;
+        d.shop = ClientDebtShopRecord{QStringLiteral("shop-%1").arg(shop), QStringList{"Chilanzar", "Yunusabad", "Sergeli"}[shop]};
+        if (i % 4 == 3) d.customer.reset();
+        else
+            d.customer = ClientDebtCustomerRecord{QStringLiteral("cu-%1").arg(i % 4), QStringList{"Dilnoza", "Bobur", "Lola"}[i % 4],
+                                                  std::nullopt, std::nullopt};
+        if (i % 2 == 1) d.createdBy = ClientDebtCreatedByRecord{QStringLiteral("U2"), QStringLiteral("Lola"), std::nullopt, std::nullopt};
+        if (i % 4 == 0) {
+            const bool card = i % 8 == 0;
+            auto t = repayment(card ? QStringLiteral("card") : QStringLiteral("cash"), card ? QStringLiteral("Card") : QStringLiteral("Cash"),
+                               10 + i % 5);
+            t.id = QStringLiteral("tr-%1").arg(i);
+            d.transactions.push_back(t);
+        }
+        debts.push_back(std::move(d));
+    }
+    f.store(std::move(debts));
+}
+
+// The list and its statistics from SQL against the list worked out as before, filter by filter
+// and page by page.
+TEST(DebtSearch, sqlGivesTheListAndStatisticsOfTheDatesReadInCpp) {
+    DebtsFixture f;
+    storeMixed(f);
+    auto with = [](auto change) {
+        ClientDebtsFilterEntity filter;
+        change(filter);
+        return filter;
+    };
+    const auto at = [](int day, int hour, int minute) { return QDateTime(QDate(2026, 12, day), QTime(hour, minute)); };
+    struct Case {
+        const char* name;
+        ClientDebtsFilterEntity filter;
+        std::optional<QDateTime> start, end;
+    };
+    const std::vector<Case> cases{
+        {"no filter", {}, {}, {}},
+        {"all", with([](auto& x) { x.status = ClientDebtStatus::all; }), {}, {}},
+        {"not paid", with([](auto& x) { x.status = ClientDebtStatus::notPaid; }), {}, {}},
+        {"partly paid", with([](auto& x) { x.status = ClientDebtStatus::partialPaid; }), {}, {}},
+        {"fully paid", with([](auto& x) { x.status = ClientDebtStatus::fullyPaid; }), {}, {}},
+        {"overdue", with([](auto& x) { x.status = ClientDebtStatus::overdue; }), {}, {}},
+        {"due 17.12", with([](auto& x) { x.redumptionDate = QStringLiteral("17.12.2026"); }), {}, {}},
+        {"due 18.12", with([](auto& x) { x.redumptionDate = QStringLiteral("18.12.2026"); }), {}, {}},
+        {"due 19.12", with([](auto& x) { x.redumptionDate = QStringLiteral("19.12.2026"); }), {}, {}},
+        {"due day not written in full", with([](auto& x) { x.redumptionDate = QStringLiteral("1.12.2026"); }), {}, {}},
+        {"created 15-17.12", {}, at(15, 0, 0), at(17, 0, 0)},
+        {"created on 18.12, ends at odd times", {}, at(18, 23, 0), at(18, 0, 30)},
+        {"created on 17.12", {}, at(17, 12, 0), at(17, 12, 0)},
+        {"shop and overdue", with([](auto& x) { x.selectedShops = {opt("shop-1")}; x.status = ClientDebtStatus::overdue; }), {}, {}},
+        {"text and partly paid", with([](auto& x) { x.search = QStringLiteral("DIL"); x.status = ClientDebtStatus::partialPaid; }), {}, {}},
+        {"card and created 16-18.12", with([](auto& x) { x.selectedPayments = {opt("card")}; }), at(16, 0, 0), at(18, 0, 0)},
+        {"seller, due 18.12 and not paid",
+         with([](auto& x) {
+             x.selectedSeller = opt("U2");
+             x.redumptionDate = QStringLiteral("18.12.2026");
+             x.status = ClientDebtStatus::notPaid;
+         }),
+         {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reference expected = referenceSearch(f, c.filter, c.start, c.end);
+        for (const auto& [page, limit] : std::vector<std::pair<int, int>>{{1, 10}, {3, 7}, {40, 10}}) {
+            SCOPED_TRACE(page);
+            const auto got = runSync(f.repo->getClientDebts(c.filter, c.start, c.end, page, limit, false));
+            QStringList ids;
+            for (const auto& d : got.debts) ids << d.id.value_or(QString());
+            EXPECT_EQ(ids, expected.all.mid((page - 1) * limit, limit));
+            EXPECT_EQ(got.maxCount, expected.count);
+        }
+        const auto whole = runSync(f.repo->getClientDebts(c.filter, c.start, c.end, 1, 10, true));
+        QStringList ids;
+        for (const auto& d : whole.debts) ids << d.id.value_or(QString());
+        EXPECT_EQ(ids, expected.all);
+        const auto summed = runSync(f.repo->getClientDebtStats(c.filter, c.start, c.end));
+        const auto counted = debts::debtStatistics(runSync(f.repo->getDebtsByIds(expected.all)), f.clock.nowUtc());
+        EXPECT_EQ(summed, counted);
+        EXPECT_EQ(summed.totalDebtAmount.toString(), counted.totalDebtAmount.toString());
+        EXPECT_EQ(summed.totalPaidAmount.toString(), counted.totalPaidAmount.toString());
+    }
+    // The fixture reaches every kind of case.
+    EXPECT_GT(referenceSearch(f, with([](auto& x) { x.status = ClientDebtStatus::overdue; }), {}, {}).count, 10);
+    EXPECT_GT(referenceSearch(f, with([](auto& x) { x.redumptionDate = QStringLiteral("18.12.2026"); }), {}, {}).count, 10);
+    EXPECT_GT(referenceSearch(f, {}, at(18, 0, 0), at(18, 0, 0)).count, 10);
 }
 
 ClientDebtPaymentRecord payment(std::optional<QString> typeId, std::optional<QString> name, std::optional<double> amount) {

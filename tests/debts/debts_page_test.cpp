@@ -47,11 +47,14 @@ TEST(DebtsPage, aDebtIsRepaidWithTwoPaymentTypesAndTheListFollows) {
         paid = r.json().at("amount");
         return FakeReply::json({{"message", "ok"}});
     });
-    auto* card = w.cardOf(QStringLiteral("Dilnoza Karimova"));
-    ASSERT_NE(card, nullptr);
-    auto* repayButton = card->findChild<QWidget*>(QStringLiteral("debtRepay"));
-    ASSERT_NE(repayButton, nullptr);
-    EXPECT_TRUE(repayButton->isEnabled());
+    // The button waits for the user's permissions, which are read apart from the list (the cards
+    // are drawn again when they come).
+    QWidget* repayButton = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto* card = w.cardOf(QStringLiteral("Dilnoza Karimova"));
+        repayButton = card ? card->findChild<QWidget*>(QStringLiteral("debtRepay")) : nullptr;
+        return repayButton && repayButton->isEnabled();
+    }));
     press(repayButton);
     auto* sheet = w.sheet<PaymentForDebtSheet>();
     ASSERT_NE(sheet, nullptr);
@@ -348,6 +351,9 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
             if (debt.id == QStringLiteral("debt-2")) w.page->edit(debt);
         auto* editing = w.sheet<DebtEditingSheet>();
         ASSERT_TRUE(waitUntil([&] { return editing->controller().state().getDebtStatus != Progress::inProgress; }));
+        ASSERT_TRUE(waitUntil([&] { return editing->payments()->cardHead(QStringLiteral("tr-1")) != nullptr; }));
+        shot(QStringLiteral("debt_editing_online_folded"));
+        press(editing->payments()->cardHead(QStringLiteral("tr-1")));
         ASSERT_TRUE(waitUntil([&] { return editing->payments()->amountField(QStringLiteral("tr-1"), QStringLiteral("Card")) != nullptr; }));
         shot(QStringLiteral("debt_editing_online"));
         {
@@ -363,15 +369,9 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
         ASSERT_TRUE(waitUntil([&] { return w.page->bulkButton()->isEnabled(); }));
         press(w.page->bulkButton());
         auto* debtors = w.sheet<MassRedemptionSheet>();
-        ASSERT_TRUE(waitUntil([&] {
-            auto* box = debtors->search()->search()->box();
-            return box && box->isVisible() && box->findChildren<QWidget*>(QStringLiteral("CustomerSearchRow")).size() == 2;
-        }));
+        ASSERT_TRUE(waitUntil([&] { return debtors->cards().size() == 2 && !debtors->controller().state().isLoading; }));
         shot(QStringLiteral("debt_bulk_picker_list"));
-        press(debtors->search()->search()->box()->findChild<QWidget*>(QStringLiteral("CustomerSearchRow")));
-        ASSERT_TRUE(waitUntil([&] { return debtors->repayButton()->isEnabled(); }));
-        shot(QStringLiteral("debt_bulk_picker_picked"));
-        press(debtors->repayButton());
+        press(debtors->cards().front());
         auto* bulkPay = w.sheet<PaymentForDebtSheet>();
         ASSERT_TRUE(waitUntil([&] { return bulkPay->typeTile(QStringLiteral("Cash")) && bulkPay->controller().state().customerDebtStatistics; }));
         press(bulkPay->typeTile(QStringLiteral("Cash")));

@@ -1,5 +1,6 @@
 #include "core/database_sqlite/schema_migration.h"
 
+#include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/sync_metadata_dao.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -222,9 +223,17 @@ void SchemaMigration::upgrade(Sql& sql, int from) {
     step(28);
     if (from < 17) SyncMetadataDao::writeLegacyRowAdoptionPending(sql, true);
     step(29);
-    // The sales history's and the home page's order indexes.
-    if (from < 21) createIndexes(sql, 60, 63);
+    // Debts keep their creation time and due date read, so that the list sorts and filters in SQL.
+    if (from < 21) {
+        for (const char* c : {"created_at_ms", "repayment_at_ms", "repayment_day"})
+            addColumnIfNotExists(sql, QStringLiteral("client_debts"), QLatin1String(c));
+        if (_registry.table(QStringLiteral("client_debts"))) ClientDebtDao::fillReadTimes(sql);
+    }
     step(30);
+    // The debts' indexes, then the sales history's and the home page's order indexes.
+    createIndexes(sql, 51, 52);
+    if (from < 21) createIndexes(sql, 60, 63);
+    step(31);
 }
 
 void SchemaMigration::beforeOpen(Sql& sql) {

@@ -46,6 +46,29 @@ std::optional<QString> lowerOf(const std::optional<QString>& text) {
 
 std::vector<QString> distinctIds(const QStringList& ids) { return distinctTexts(ids, EmptyTexts::drop); }
 
+// A due date without a time counts by its day; one with a time by its moment.
+bool isDateOnly(const QString& text) {
+    const QString t = text.trimmed();
+    return !t.contains(QLatin1Char('T')) && !t.contains(QLatin1Char(':'));
+}
+
+struct ReadTimes {
+    std::optional<qint64> createdAtMs;
+    std::optional<qint64> repaymentAtMs;
+    std::optional<QString> repaymentDay;
+};
+
+// A text without a zone is read in local time.
+ReadTimes readTimesOf(const std::optional<QString>& createdAt, const std::optional<QString>& repaymentDate) {
+    ReadTimes out;
+    if (const auto created = StringDateFormat::parseDateTime(createdAt)) out.createdAtMs = created->toMSecsSinceEpoch();
+    if (const auto due = StringDateFormat::parseDateTime(repaymentDate)) {
+        if (isDateOnly(*repaymentDate)) out.repaymentDay = due->date().toString(Qt::ISODate);
+        else out.repaymentAtMs = due->toMSecsSinceEpoch();
+    }
+    return out;
+}
+
 ClientDebtTableData rowOf(const ClientDebtSnapshot& d) {
     ClientDebtTableData r;
     r.id = *d.id;
@@ -63,6 +86,10 @@ ClientDebtTableData rowOf(const ClientDebtSnapshot& d) {
     r.repaymentAtTz = d.repaymentAtTz;
     r.updatedAt = d.updatedAt;
     r.status = d.status;
+    const ReadTimes times = readTimesOf(d.createdAt, d.repaymentDate);
+    r.createdAtMs = times.createdAtMs;
+    r.repaymentAtMs = times.repaymentAtMs;
+    r.repaymentDay = times.repaymentDay;
     if (d.customer) {
         r.customerId = d.customer->id;
         r.customerName = d.customer->name;
@@ -468,14 +495,29 @@ QCoro::Task<int> ClientDebtDao::count(QString companyId) {
 namespace {
 
 struct SearchQuery {
-    QString sql;
+    QString where;
     SqlValues values;
 };
 
+// Newest first; debts whose creation time does not read (no milliseconds) sort last.
+constexpr auto listOrder = " ORDER BY created_at_ms DESC, created_at ASC, id ASC";
+
+// Whether a query may go through the company's index. Walking it costs a lookup of the debt row
+// per entry, in creation order rather than in the table's: that pays for a page of a list whose
+// matches are frequent (it stops after the page) and for a count it covers, and is several times a
+// plain pass over the table for anything that reads the rows of every match.
+enum class CompanyIndex { use, skip };
+
+bool onlyCompanyAndIds(const ClientDebtSearchFilter& f) {
+    return !f.searchText && !f.fromAmount && !f.toAmount && f.companyPaymentTypeIds.isEmpty() && !f.repaymentDay &&
+           !f.createdWithinMs && !f.state;
+}
+
 // The unary plus keeps SQLite from using that column's index, so that at most one of the three
 // single-column indexes is used: customer before creator before shop.
-SearchQuery buildSearch(const ClientDebtSearchFilter& f) {
-    QStringList terms{QStringLiteral("company_id = ?"), QStringLiteral("amount IS NOT NULL")};
+SearchQuery buildSearch(const ClientDebtSearchFilter& f, CompanyIndex company = CompanyIndex::use) {
+    QStringList terms{company == CompanyIndex::use ? QStringLiteral("company_id = ?") : QStringLiteral("+company_id = ?"),
+                      QStringLiteral("amount IS NOT NULL")};
     SqlValues values{f.companyId};
     if (f.searchText) {
         terms << QStringLiteral("(instr(order_number_lower, ?) > 0 OR instr(shop_name_lower, ?) > 0 OR "
@@ -516,16 +558,74 @@ SearchQuery buildSearch(const ClientDebtSearchFilter& f) {
                      in.sql() + u')';
         values.insert(values.end(), in.values().begin(), in.values().end());
     }
-    return {QStringLiteral("SELECT id, created_at, repayment_date, amount, paid_amount, customer_id, order_id FROM "
-                           "client_debts WHERE ") +
-                terms.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY created_at ASC, id ASC"),
-            values};
+    if (f.repaymentDay) {
+        terms << QStringLiteral("(repayment_day = ? OR (repayment_at_ms >= ? AND repayment_at_ms < ?))");
+        values.insert(values.end(), {f.repaymentDay->day, f.repaymentDay->fromMs, f.repaymentDay->untilMs});
+    }
+    if (f.createdWithinMs) {
+        terms << QStringLiteral("created_at_ms >= ? AND created_at_ms < ?");
+        values.insert(values.end(), {f.createdWithinMs->first, f.createdWithinMs->second});
+    }
+    if (f.state) {
+        switch (*f.state) {
+        case ClientDebtRepaidState::notPaid: terms << QStringLiteral("paid_amount = 0"); break;
+        case ClientDebtRepaidState::partlyPaid:
+            terms << QStringLiteral("(paid_amount IS NULL OR paid_amount <> 0) AND coalesce(paid_amount, 0) < amount");
+            break;
+        case ClientDebtRepaidState::fullyPaid: terms << QStringLiteral("coalesce(paid_amount, 0) >= amount"); break;
+        case ClientDebtRepaidState::overdue:
+            terms << QStringLiteral("coalesce(paid_amount, 0) < amount AND (repayment_at_ms < ? OR repayment_day < ?)");
+            values.insert(values.end(), {f.nowMs, f.today});
+            break;
+        }
+    }
+    return {QStringLiteral(" FROM client_debts WHERE ") + terms.join(QStringLiteral(" AND ")), values};
+}
+
+QString jsonArrayOf(const QStringList& ids) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+}
+
+// A count reads the company's index alone when nothing else but the identifier indexes narrows.
+SearchQuery countSearch(const ClientDebtSearchFilter& f) {
+    return buildSearch(f, onlyCompanyAndIds(f) ? CompanyIndex::use : CompanyIndex::skip);
+}
+
+// A page walks the company's index in the list's order unless a typed text, which may match few
+// debts, would make that a lookup of every debt.
+SearchQuery pageSearch(const ClientDebtSearchFilter& f) { return buildSearch(f, f.searchText ? CompanyIndex::skip : CompanyIndex::use); }
+
+int countOf(Sql& sql, const SearchQuery& search) {
+    const auto n = sql.scalar(QStringLiteral("SELECT count(*)") + search.where, search.values);
+    return (!n || isNull(*n)) ? 0 : static_cast<int>(std::get<qint64>(*n));
+}
+
+// Debts a creation range leaves out because their creation time does not read are told once a search.
+void logUnreadableCreationTimes(Sql& sql, const ClientDebtSearchFilter& filter) {
+    if (!filter.createdWithinMs) return;
+    auto undated = filter;
+    undated.createdWithinMs.reset();
+    auto search = buildSearch(undated, CompanyIndex::skip);
+    search.where += QStringLiteral(" AND created_at_ms IS NULL");
+    if (const int n = countOf(sql, search); n > 0)
+        Log::w(QStringLiteral("debt search: %1 debt(s) without a readable creation time left out of the date range").arg(n));
+}
+
+// The ids of `limit` matches from `offset` in the list's order (every one from there when negative).
+QStringList idsInOrder(Sql& sql, const SearchQuery& search, int offset, int limit) {
+    SqlValues values = search.values;
+    values.emplace_back(qint64{limit});
+    values.emplace_back(qint64{std::max(0, offset)});
+    Query q = sql.query(QStringLiteral("SELECT id") + search.where + QLatin1String(listOrder) + QStringLiteral(" LIMIT ? OFFSET ?"), values);
+    QStringList ids;
+    while (q.next()) ids << readColumn<QString>(q, 0, "id");
+    return ids;
 }
 
 }  // namespace
 
 QString ClientDebtDao::searchSql(const ClientDebtSearchFilter& filter) {
-    return buildSearch(filter).sql;
+    return QStringLiteral("SELECT id") + buildSearch(filter, CompanyIndex::skip).where + QLatin1String(listOrder);
 }
 
 QCoro::Task<std::vector<ClientDebtSearchRow>> ClientDebtDao::searchRows(ClientDebtSearchFilter filter) {
@@ -533,8 +633,10 @@ QCoro::Task<std::vector<ClientDebtSearchRow>> ClientDebtDao::searchRows(ClientDe
 }
 
 std::vector<ClientDebtSearchRow> ClientDebtDao::searchRows(Sql& sql, const ClientDebtSearchFilter& filter) {
-    const auto search = buildSearch(filter);
-    Query q = sql.query(search.sql, search.values);
+    const auto search = buildSearch(filter, CompanyIndex::skip);
+    Query q = sql.query(QStringLiteral("SELECT id, created_at, repayment_date, amount, paid_amount, customer_id, order_id") +
+                            search.where + QLatin1String(listOrder),
+                        search.values);
     std::vector<ClientDebtSearchRow> rows;
     while (q.next()) {
         rows.push_back(ClientDebtSearchRow{
@@ -550,30 +652,71 @@ std::vector<ClientDebtSearchRow> ClientDebtDao::searchRows(Sql& sql, const Clien
     return rows;
 }
 
-namespace {
-
-QString jsonArrayOf(const QStringList& ids) {
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+ClientDebtSearchPage ClientDebtDao::searchPage(Sql& sql, const ClientDebtSearchFilter& filter, int offset, int limit) {
+    return sql.readTransaction([&] {
+        ClientDebtSearchPage out;
+        logUnreadableCreationTimes(sql, filter);
+        if (filter.searchText && limit != 0) {
+            // A typed text reads every row anyway: the page and the count come from the same pass
+            // (a page past the end has no row to carry the count, so it is counted apart).
+            const auto search = pageSearch(filter);
+            SqlValues values = search.values;
+            values.emplace_back(qint64{limit});
+            values.emplace_back(qint64{std::max(0, offset)});
+            Query q = sql.query(QStringLiteral("SELECT id, count(*) OVER ()") + search.where + QLatin1String(listOrder) +
+                                    QStringLiteral(" LIMIT ? OFFSET ?"),
+                                values);
+            while (q.next()) {
+                out.ids << readColumn<QString>(q, 0, "id");
+                out.count = static_cast<int>(readColumn<qint64>(q, 1, "count"));
+            }
+            if (out.ids.isEmpty()) out.count = countOf(sql, countSearch(filter));
+            return out;
+        }
+        out.count = countOf(sql, countSearch(filter));
+        if (limit != 0 && offset < out.count) out.ids = idsInOrder(sql, pageSearch(filter), offset, limit);
+        return out;
+    });
 }
 
-}  // namespace
-
-ClientDebtListFigures ClientDebtDao::listFigures(Sql& sql, const QStringList& ids) {
-    ClientDebtListFigures out;
-    if (ids.isEmpty()) return out;
+ClientDebtListFigures ClientDebtDao::listFigures(Sql& sql, const ClientDebtSearchFilter& filter) {
     return sql.readTransaction([&] {
-        // One pass over the payments of the listed debts, summed by name and by whether they carry a
-        // payment type id. Every payment row is one a stored transaction of its debt holds.
+        ClientDebtListFigures out;
+        const auto search = buildSearch(filter, CompanyIndex::skip);
+        {
+            SqlValues values{filter.nowMs, filter.today};
+            values.insert(values.end(), search.values.begin(), search.values.end());
+            Query q = sql.query(QStringLiteral("SELECT count(*), count(amount), total(amount), count(paid_amount), total(paid_amount), "
+                                               "count(DISTINCT coalesce(customer_id, '')), "
+                                               "total(coalesce(paid_amount, 0) >= amount), "
+                                               "count(DISTINCT CASE WHEN paid_amount = 0 THEN coalesce(order_id, '') END), "
+                                               "total(coalesce(paid_amount, 0) < amount AND (repayment_at_ms < ? OR repayment_day < ?))") +
+                                    search.where,
+                                values);
+            if (q.next()) {
+                out.debts = readColumn<qint64>(q, 0, "debts");
+                out.debtAmounts = readColumn<qint64>(q, 1, "amounts");
+                out.debtTotal = readColumn<double>(q, 2, "amount");
+                out.paidAmounts = readColumn<qint64>(q, 3, "paid amounts");
+                out.paidTotal = readColumn<double>(q, 4, "paid amount");
+                out.customers = readColumn<qint64>(q, 5, "customers");
+                out.fullyPaid = static_cast<qint64>(readColumn<double>(q, 6, "fully paid"));
+                out.unpaidSales = readColumn<qint64>(q, 7, "unpaid sales");
+                out.overdue = static_cast<qint64>(readColumn<double>(q, 8, "overdue"));
+            }
+        }
+        if (out.debts == 0) return out;
+        // One pass over the payments of the matching debts, summed by name and by whether they
+        // carry a payment type id. Every payment row is one a stored transaction of its debt holds.
         std::vector<ClientDebtListFigures::ByType> named;
         {
-            Query q = sql.query(QStringLiteral("select coalesce(p.company_payment_type_name, ''), "
-                                               "coalesce(p.company_payment_type_id, '') = '', count(p.amount), total(p.amount) "
-                                               "from client_debt_transaction_payments p "
-                                               "where p.debt_id in (select value from json_each(?1)) group by 1, 2"),
-                                {jsonArrayOf(ids)});
+            Query q = sql.query(QStringLiteral("SELECT p.company_payment_type_name, p.company_payment_type_id, count(p.amount), total(p.amount) "
+                                               "FROM client_debt_transaction_payments p WHERE p.debt_id IN (SELECT id") +
+                                    search.where + QStringLiteral(") GROUP BY 1, 2"),
+                                search.values);
             while (q.next()) {
-                const QString name = readColumn<QString>(q, 0, "name");
-                const bool system = readColumn<bool>(q, 1, "system");
+                const QString name = readColumn<std::optional<QString>>(q, 0, "name").value_or(QString());
+                const bool system = readColumn<std::optional<QString>>(q, 1, "type id").value_or(QString()).isEmpty();
                 const qint64 amounts = readColumn<qint64>(q, 2, "amounts");
                 const double total = readColumn<double>(q, 3, "total");
                 if (system) {
@@ -591,10 +734,15 @@ ClientDebtListFigures ClientDebtDao::listFigures(Sql& sql, const QStringList& id
         }
         // The order of first use, down the list a slice at a time (the newest debts usually show
         // every name): a debt's payments in the order they are stored, transaction by transaction.
-        constexpr qsizetype slice = 500;
+        if (named.size() <= 1) {
+            out.byType = named;  // a single name has no order to find
+            return out;
+        }
+        constexpr int slice = 500;
         QSet<QString> seen;
-        for (qsizetype from = 0; from < ids.size() && out.byType.size() < named.size(); from += slice) {
-            const QStringList part = ids.mid(from, slice);
+        for (int from = 0; from < out.debts && out.byType.size() < named.size(); from += slice) {
+            const QStringList part = idsInOrder(sql, pageSearch(filter), from, slice);
+            if (part.isEmpty()) break;
             Query q = sql.query(QStringLiteral("select p.company_payment_type_name from json_each(?1) k "
                                                "join client_debt_transaction_payments p on p.debt_id = k.value "
                                                "where coalesce(p.company_payment_type_name, '') <> '' order by k.key, p.rowid"),
@@ -609,6 +757,25 @@ ClientDebtListFigures ClientDebtDao::listFigures(Sql& sql, const QStringList& id
         }
         return out;
     });
+}
+
+void ClientDebtDao::fillReadTimes(Sql& sql) {
+    struct Row {
+        QString id;
+        ReadTimes times;
+    };
+    std::vector<Row> rows;
+    {
+        Query q = sql.query(QStringLiteral("SELECT id, created_at, repayment_date FROM client_debts "
+                                           "WHERE created_at IS NOT NULL OR repayment_date IS NOT NULL"));
+        while (q.next())
+            rows.push_back({readColumn<QString>(q, 0, "id"), readTimesOf(readColumn<std::optional<QString>>(q, 1, "created_at"),
+                                                                         readColumn<std::optional<QString>>(q, 2, "repayment_date"))});
+    }
+    const auto value = [](const auto& v) { return v ? SqlValue(*v) : SqlValue(); };
+    for (const auto& r : rows)
+        sql.exec(QStringLiteral("UPDATE client_debts SET created_at_ms = ?, repayment_at_ms = ?, repayment_day = ? WHERE id = ?"),
+                 {value(r.times.createdAtMs), value(r.times.repaymentAtMs), value(r.times.repaymentDay), r.id});
 }
 
 QCoro::Task<ClientDebtSummary> ClientDebtDao::getCustomerSummary(QString customerId, QString companyId) {

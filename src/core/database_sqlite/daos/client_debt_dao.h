@@ -17,7 +17,12 @@ namespace marvo {
 class MarvoSqliteDatabase;
 class Sql;
 
-// The filters of the debt list; every one but the company is optional.
+// How far a debt is repaid, as the debt list filters it. A debt is overdue while it is not fully
+// repaid and its due moment has passed, or the day of a due date without a time has ended.
+enum class ClientDebtRepaidState { notPaid, partlyPaid, fullyPaid, overdue };
+
+// The filters of the debt list; every one but the company is optional. Times come read already:
+// the caller knows the local time zone, SQL compares milliseconds and days.
 struct ClientDebtSearchFilter {
     QString companyId;
     std::optional<QString> searchText;  // already lower-cased by the caller
@@ -28,10 +33,23 @@ struct ClientDebtSearchFilter {
     std::optional<double> fromAmount;
     std::optional<double> toAmount;
     QStringList companyPaymentTypeIds;
+    // Due on one local day: a due date without a time of that day ("yyyy-MM-dd"), or a due moment
+    // in [fromMs, untilMs). An empty day matches nothing.
+    struct Day {
+        QString day;
+        qint64 fromMs = 0;
+        qint64 untilMs = 0;
+    };
+    std::optional<Day> repaymentDay;
+    // Created in [first, second) (milliseconds); a debt whose creation time does not read is left out.
+    std::optional<std::pair<qint64, qint64>> createdWithinMs;
+    std::optional<ClientDebtRepaidState> state;
+    // The present, for the overdue state and count: the moment and the local day ("yyyy-MM-dd").
+    qint64 nowMs = 0;
+    QString today;
 };
 
-// What the debt statistics need of the repayments of a given list of debts, summed in SQL without
-// reading one debt.
+// What the debt statistics need of a given list of debts, summed in SQL without reading one debt.
 struct ClientDebtListFigures {
     struct ByType {
         QString name;
@@ -46,7 +64,23 @@ struct ClientDebtListFigures {
     double namedTotal = 0;
     qint64 systemAmounts = 0;  // of those without a payment type id
     double systemTotal = 0;
+    // Of the debts themselves.
+    qint64 debts = 0;
+    qint64 debtAmounts = 0;  // debts whose amount is known
+    double debtTotal = 0;
+    qint64 paidAmounts = 0;  // debts whose paid amount is known
+    double paidTotal = 0;
+    qint64 customers = 0;   // distinct customer ids, all debts without one counting as one
+    qint64 fullyPaid = 0;   // paid at least the amount (an absent one counting 0)
+    qint64 unpaidSales = 0;  // distinct sales of the debts whose paid amount is 0
+    qint64 overdue = 0;
     bool operator==(const ClientDebtListFigures&) const = default;
+};
+
+// One page of the debt list, newest first, and the number of all matches.
+struct ClientDebtSearchPage {
+    int count = 0;
+    QStringList ids;
 };
 
 // The only writer of the six client debt tables: whole debts in, whole debts out.
@@ -77,6 +111,8 @@ public:
     static QSet<QString> getIds(Sql& sql);
     QCoro::Task<int> count(QString companyId);
 
+    // Every match, newest first (creation moment, then the creation text and the id); debts whose
+    // creation time does not read come last.
     QCoro::Task<std::vector<ClientDebtSearchRow>> searchRows(ClientDebtSearchFilter filter);
     QCoro::Task<ClientDebtSummary> getCustomerSummary(QString customerId, QString companyId);
     // One notification (the changed tables) per write of the debt tables or of orders.
@@ -94,9 +130,15 @@ public:
     static QStringList deleteByOrderId(Sql& sql, const QString& orderId);
     // Reads on the worker, for work that goes on there with what it read.
     static std::vector<ClientDebtSearchRow> searchRows(Sql& sql, const ClientDebtSearchFilter& filter);
+    // The ids of `limit` matches from `offset` in the order of searchRows (every one from `offset`
+    // when `limit` is negative) and the number of all matches, over the list's indexes.
+    static ClientDebtSearchPage searchPage(Sql& sql, const ClientDebtSearchFilter& filter, int offset, int limit);
     static std::vector<ClientDebtSnapshot> getWithRepayments(Sql& sql, const QStringList& ids);
-    // The repayment figures of the debts `ids`, each listed once.
-    static ClientDebtListFigures listFigures(Sql& sql, const QStringList& ids);
+    // The figures of all matches of `filter`.
+    static ClientDebtListFigures listFigures(Sql& sql, const ClientDebtSearchFilter& filter);
+    // The read forms of a debt's creation time and due date (the columns beside the texts), for
+    // rows stored before the store kept them.
+    static void fillReadTimes(Sql& sql);
     // As changeId above.
     static bool changeId(Sql& sql, const QString& storedId, const QString& newId,
                          const std::optional<ClientDebtCustomerRecord>& customer);

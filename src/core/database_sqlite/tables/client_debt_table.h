@@ -9,7 +9,10 @@
 namespace marvo {
 
 // One customer debt. Names of the debtor, shop and recorder are copied in, with lower-case copies
-// of the searchable ones so that the debt search never lower-cases inside SQL.
+// of the searchable ones so that the debt search never lower-cases inside SQL. The creation time
+// and the due date are also kept read (written with the texts, never set on their own), so that
+// the list sorts and filters by them in SQL: the creation moment and a due moment in milliseconds
+// since the epoch, a due date without a time as its day ("yyyy-MM-dd").
 struct ClientDebtTableData {
     QString id;
     QString companyId;
@@ -38,6 +41,9 @@ struct ClientDebtTableData {
     std::optional<QString> createdByName;
     std::optional<QString> createdByFirstName;
     std::optional<QString> createdByLastName;
+    std::optional<qint64> createdAtMs;
+    std::optional<qint64> repaymentAtMs;
+    std::optional<QString> repaymentDay;
 };
 
 template <>
@@ -71,7 +77,10 @@ struct Fields<ClientDebtTableData> {
         field("createdById", &T::createdById),
         field("createdByName", &T::createdByName),
         field("createdByFirstName", &T::createdByFirstName),
-        field("createdByLastName", &T::createdByLastName)
+        field("createdByLastName", &T::createdByLastName),
+        field("createdAtMs", &T::createdAtMs),
+        field("repaymentAtMs", &T::repaymentAtMs),
+        field("repaymentDay", &T::repaymentDay)
     );
 };
 template <>
@@ -105,7 +114,10 @@ struct TableOf<ClientDebtTableData> {
         col("created_by_id", &R::createdById),
         col("created_by_name", &R::createdByName),
         col("created_by_first_name", &R::createdByFirstName),
-        col("created_by_last_name", &R::createdByLastName)
+        col("created_by_last_name", &R::createdByLastName),
+        col("created_at_ms", &R::createdAtMs),
+        col("repayment_at_ms", &R::repaymentAtMs),
+        col("repayment_day", &R::repaymentDay)
     );
 };
 using ClientDebtTableCompanion = Companion<ClientDebtTableData>;

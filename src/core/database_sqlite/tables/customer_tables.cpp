@@ -39,6 +39,14 @@ void registerCustomerTables(SchemaRegistry& r) {
     r.addIndex(48, QStringLiteral("clientDebtTransactionPaymentCompanyPaymentTypeId"),
                QStringLiteral("CREATE INDEX client_debt_transaction_payment_company_payment_type_id ON "
                               "client_debt_transaction_payments (company_payment_type_id)"));
+    // The debt list in its order, and its count, from the index alone.
+    r.addIndex(51, QStringLiteral("clientDebtCompanyCreatedAt"),
+               QStringLiteral("CREATE INDEX client_debt_company_created_at ON client_debts "
+                              "(company_id, created_at_ms DESC, created_at, id, amount)"));
+    // The statistics' sums of the repayments of the listed debts, from the index alone.
+    r.addIndex(52, QStringLiteral("clientDebtTransactionPaymentSums"),
+               QStringLiteral("CREATE INDEX client_debt_transaction_payment_sums ON client_debt_transaction_payments "
+                              "(debt_id, company_payment_type_name, company_payment_type_id, amount)"));
 }
 
 }  // namespace marvo

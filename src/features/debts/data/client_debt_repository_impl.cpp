@@ -77,35 +77,46 @@ QString serverErrorText(const Json& error) {
 // four places.
 Num moneySum(qint64 amounts, double total) { return amounts == 0 ? Num(0) : addMoney(Num(0.0), Num(total)); }
 
-// The statistics of the kept debts: amounts, states, customers and sales from their search rows,
-// repayments from the figures summed over them.
-ClientDebtStatsEntity statisticsOf(const std::vector<ClientDebtSearchRow>& kept, const ClientDebtListFigures& figures,
-                                   const QDateTime& nowUtc) {
+ClientDebtStatsEntity statisticsOf(const ClientDebtListFigures& figures) {
     ClientDebtStatsEntity s;
-    QSet<QString> customers, unpaidOrders;
-    for (const auto& r : kept) {
-        customers.insert(r.customerId.value_or(QString()));
-        if (r.paidAmount && *r.paidAmount == 0) unpaidOrders.insert(r.orderId.value_or(QString()));
-        const Num amount = r.amount ? Num(*r.amount) : Num(0);
-        const Num paid = r.paidAmount ? Num(*r.paidAmount) : Num(0);
-        s.totalDebtAmount = addMoney(s.totalDebtAmount, amount);
-        s.totalPaidAmount = addMoney(s.totalPaidAmount, paid);
-        if (paid.toDouble() >= amount.toDouble()) ++s.totalPaidDebts;
-        if (isOverdue(r.repaymentDate, amount.toDouble(), paid.toDouble(), nowUtc)) ++s.totalOverdueClientsCount;
-    }
-    s.totalUniqueClientCount = static_cast<int>(customers.size());
-    s.notPaidDebtsAmount = static_cast<int>(unpaidOrders.size());
+    s.totalDebtAmount = moneySum(figures.debtAmounts, figures.debtTotal);
+    s.totalPaidAmount = moneySum(figures.paidAmounts, figures.paidTotal);
+    s.totalUniqueClientCount = static_cast<int>(figures.customers);
+    s.totalPaidDebts = static_cast<int>(figures.fullyPaid);
+    s.notPaidDebtsAmount = static_cast<int>(figures.unpaidSales);
+    s.totalOverdueClientsCount = static_cast<int>(figures.overdue);
     s.totalSystemRepaymentAmount = moneySum(figures.systemAmounts, figures.systemTotal);
     s.totalRepaymentAmount = moneySum(figures.namedAmounts, figures.namedTotal);
     for (const auto& type : figures.byType) s.totalRepaymentAmountByType.insert({type.name, moneySum(type.amounts, type.total)});
     return s;
 }
 
+std::optional<ClientDebtRepaidState> repaidStateOf(const std::optional<ClientDebtStatus>& status) {
+    if (!status) return std::nullopt;
+    switch (*status) {
+    case ClientDebtStatus::notPaid: return ClientDebtRepaidState::notPaid;
+    case ClientDebtStatus::partialPaid: return ClientDebtRepaidState::partlyPaid;
+    case ClientDebtStatus::fullyPaid: return ClientDebtRepaidState::fullyPaid;
+    case ClientDebtStatus::overdue: return ClientDebtRepaidState::overdue;
+    case ClientDebtStatus::all: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The local day "dd.MM.yyyy" as milliseconds from its start to the next day's; a text that is not
+// such a day matches no debt.
+ClientDebtSearchFilter::Day repaymentDayOf(const QString& text) {
+    const QDate day = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    if (!day.isValid() || day.toString(QStringLiteral("dd.MM.yyyy")) != text) return {};
+    return {day.toString(Qt::ISODate), day.startOfDay().toMSecsSinceEpoch(), day.addDays(1).startOfDay().toMSecsSinceEpoch()};
+}
+
 }  // namespace
 
 Stream<QSet<QString>> ClientDebtRepositoryImpl::watchDebtChanges() { return _p.db.dao<ClientDebtDao>().watchChanges(); }
 
-ClientDebtSearchFilter ClientDebtRepositoryImpl::searchOf(const ClientDebtsFilterEntity& filter) const {
+ClientDebtSearchFilter ClientDebtRepositoryImpl::searchOf(const ClientDebtsFilterEntity& filter, const std::optional<QDateTime>& start,
+                                                           const std::optional<QDateTime>& end) const {
     ClientDebtSearchFilter query;
     query.companyId = _p.storage.companyId();
     if (filter.search && !filter.search->isEmpty()) query.searchText = filter.search->toLower();
@@ -115,23 +126,16 @@ ClientDebtSearchFilter ClientDebtRepositoryImpl::searchOf(const ClientDebtsFilte
     if (filter.sumFrom) query.fromAmount = filter.sumFrom->toDouble();
     if (filter.sumTo) query.toAmount = filter.sumTo->toDouble();
     for (const auto& p : filter.selectedPayments) query.companyPaymentTypeIds << p.key;
+    if (filter.redumptionDate) query.repaymentDay = repaymentDayOf(*filter.redumptionDate);
+    // Both ends or no range; each end counts by its local calendar day, both days included.
+    if (start && end)
+        query.createdWithinMs = {start->toLocalTime().date().startOfDay().toMSecsSinceEpoch(),
+                                 end->toLocalTime().date().addDays(1).startOfDay().toMSecsSinceEpoch()};
+    query.state = repaidStateOf(filter.status);
+    const QDateTime now = _p.clock.nowUtc();
+    query.nowMs = now.toMSecsSinceEpoch();
+    query.today = now.toLocalTime().date().toString(Qt::ISODate);
     return query;
-}
-
-QCoro::Task<ClientDebtRepositoryImpl::Matches> ClientDebtRepositoryImpl::matching(ClientDebtsFilterEntity filter,
-                                                                                  std::optional<QDateTime> start,
-                                                                                  std::optional<QDateTime> end, int page, int limit) {
-    // Reading the dates of every row of a large store takes a while: it is done on the database's
-    // worker with the rows it read, which hands back only the count and the ids asked for.
-    return _p.db.read([query = searchOf(filter), filter, start, end, page, limit, now = _p.clock.nowUtc()](Sql& sql) {
-        const auto kept = narrowSearchRows(ClientDebtDao::searchRows(sql, query), filter, start, end, now);
-        Matches out{static_cast<int>(kept.size()), {}};
-        if (limit > 0)
-            for (const auto& r : pageOf(kept, page, limit)) out.ids << r.id;
-        else
-            for (const auto& r : kept) out.ids << r.id;
-        return out;
-    });
 }
 
 QCoro::Task<ClientDebtPage> ClientDebtRepositoryImpl::getClientDebts(ClientDebtsFilterEntity filter,
@@ -139,8 +143,14 @@ QCoro::Task<ClientDebtPage> ClientDebtRepositoryImpl::getClientDebts(ClientDebts
                                                                      std::optional<QDateTime> end, int page, int limit,
                                                                      bool withRepayments) {
     try {
-        auto finding = matching(filter, start, end, page, withRepayments ? 0 : limit);
-        const Matches found = co_await finding;
+        // The worker filters, sorts, counts and pages; the user-interface thread maps the page.
+        const int offset = (page < 1 || limit < 1) ? -1 : (page - 1) * limit;
+        auto finding = _p.db.read([query = searchOf(filter, start, end), withRepayments, offset, limit](Sql& sql) {
+            if (withRepayments) return ClientDebtDao::searchPage(sql, query, 0, -1);
+            if (offset < 0) return ClientDebtDao::searchPage(sql, query, 0, 0);
+            return ClientDebtDao::searchPage(sql, query, offset, limit);
+        });
+        const ClientDebtSearchPage found = co_await std::move(finding);
         ClientDebtPage out;
         out.maxCount = found.count;
         const QStringList& ids = found.ids;
@@ -165,19 +175,12 @@ QCoro::Task<ClientDebtPage> ClientDebtRepositoryImpl::getClientDebts(ClientDebts
 QCoro::Task<ClientDebtStatsEntity> ClientDebtRepositoryImpl::getClientDebtStats(ClientDebtsFilterEntity filter,
                                                                                std::optional<QDateTime> start,
                                                                                std::optional<QDateTime> end) {
-    // In one job on the database's worker: the matching debts' search rows give the amounts, states,
-    // customers and sales, and SQL sums their repayments; no debt is loaded whole. The user-interface thread gets the figures only.
-    auto counting = _p.db.read([query = searchOf(filter), filter, start, end, now = _p.clock.nowUtc()](Sql& sql) {
-        return sql.readTransaction([&] {
-            const auto kept = narrowSearchRows(ClientDebtDao::searchRows(sql, query), filter, start, end, now);
-            QStringList ids;
-            ids.reserve(static_cast<qsizetype>(kept.size()));
-            for (const auto& r : kept) ids << r.id;
-            return statisticsOf(kept, ClientDebtDao::listFigures(sql, ids), now);
-        });
-    });
+    // Summed in SQL on the database's worker; no debt is loaded. The user-interface thread gets the
+    // figures only.
+    auto counting = _p.db.read([query = searchOf(filter, start, end)](Sql& sql) { return ClientDebtDao::listFigures(sql, query); });
     try {
-        co_return co_await std::move(counting);
+        const ClientDebtListFigures figures = co_await std::move(counting);
+        co_return statisticsOf(figures);
     } catch (...) {
         Log::e(QStringLiteral("debt statistics error"), std::current_exception());
         throw;

@@ -17,8 +17,8 @@ class WsRpcClient;
 
 namespace marvo::debts {
 
-// The debt data side over the local database and the debts API. Searches filter light rows in
-// memory and read whole debts only for the page asked for.
+// The debt data side over the local database and the debts API. Searches filter, sort, count and
+// sum in SQL on the database's worker and read whole debts only for the page asked for.
 class ClientDebtRepositoryImpl final : public ClientDebtRepository {
 public:
     struct Parts {
@@ -58,15 +58,9 @@ public:
     QCoro::Task<CustomersWithDebtPage> getCustomersWithDebtList(int page, QString search) override;
 
 private:
-    [[nodiscard]] ClientDebtSearchFilter searchOf(const ClientDebtsFilterEntity& filter) const;
-    // The debts of the filter kept by date and status: how many, and the ids of page `page` of
-    // `limit` (every id, newest first, when `limit` is 0).
-    struct Matches {
-        int count = 0;
-        QStringList ids;
-    };
-    QCoro::Task<Matches> matching(ClientDebtsFilterEntity filter, std::optional<QDateTime> start, std::optional<QDateTime> end,
-                                  int page, int limit);
+    // The store's filter of the debt list; dates are read here, in the local time zone.
+    [[nodiscard]] ClientDebtSearchFilter searchOf(const ClientDebtsFilterEntity& filter, const std::optional<QDateTime>& start,
+                                                  const std::optional<QDateTime>& end) const;
     QCoro::Task<std::vector<ClientDebtEntity>> withSales(std::vector<ClientDebtSnapshot> snapshots);
     Parts _p;
 };

@@ -23,19 +23,6 @@ std::optional<QDateTime> momentOf(const std::optional<QString>& text) {
     return moment->toLocalTime();
 }
 
-bool keepsStatus(const ClientDebtSearchRow& row, ClientDebtStatus status, const QDateTime& nowUtc) {
-    const double paid = row.paidAmount.value_or(0);
-    const double amount = row.amount.value_or(0);
-    switch (status) {
-    case ClientDebtStatus::notPaid: return row.paidAmount && *row.paidAmount == 0;
-    case ClientDebtStatus::partialPaid: return (!row.paidAmount || *row.paidAmount != 0) && paid < amount;
-    case ClientDebtStatus::fullyPaid: return paid >= amount;
-    case ClientDebtStatus::overdue: return isOverdue(row.repaymentDate, amount, paid, nowUtc);
-    case ClientDebtStatus::all: return true;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool isOverdue(const std::optional<QString>& repaymentDate, double amount, double paid, const QDateTime& nowUtc) {
@@ -47,53 +34,6 @@ bool isOverdue(const std::optional<QString>& repaymentDate, double amount, doubl
         return nowUtc >= dayEnds.toUTC();
     }
     return *due < nowUtc;
-}
-
-std::vector<ClientDebtSearchRow> narrowSearchRows(std::vector<ClientDebtSearchRow> rows, const ClientDebtsFilterEntity& filter,
-                                                  const std::optional<QDateTime>& start, const std::optional<QDateTime>& end,
-                                                  const QDateTime& nowUtc) {
-    struct Dated {
-        ClientDebtSearchRow row;
-        std::optional<QDateTime> created;
-    };
-    std::vector<Dated> dated;
-    dated.reserve(rows.size());
-    const bool ranged = start && end;
-    const QDate from = ranged ? start->toLocalTime().date() : QDate();
-    const QDate to = ranged ? end->toLocalTime().date() : QDate();
-    int unreadable = 0;
-    for (auto& row : rows) {
-        auto created = momentOf(row.createdAt);
-        if (filter.redumptionDate && dayTextOf(row.repaymentDate) != *filter.redumptionDate) continue;
-        if (ranged) {
-            if (!created) {
-                ++unreadable;
-                continue;
-            }
-            if (created->date() < from || created->date() > to) continue;
-        }
-        if (filter.status && !keepsStatus(row, *filter.status, nowUtc)) continue;
-        dated.push_back({std::move(row), created});
-    }
-    if (unreadable > 0)
-        Log::w(QStringLiteral("debt search: %1 debt(s) without a readable creation time left out of the date range")
-                   .arg(unreadable));
-    std::stable_sort(dated.begin(), dated.end(), [](const Dated& a, const Dated& b) {
-        if (a.created && b.created) return *a.created > *b.created;
-        return a.created.has_value() && !b.created.has_value();
-    });
-    std::vector<ClientDebtSearchRow> out;
-    out.reserve(dated.size());
-    for (auto& d : dated) out.push_back(std::move(d.row));
-    return out;
-}
-
-std::vector<ClientDebtSearchRow> pageOf(const std::vector<ClientDebtSearchRow>& rows, int page, int limit) {
-    if (page < 1 || limit < 1) return {};
-    const auto start = static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(limit);
-    if (start >= rows.size()) return {};
-    const auto stop = std::min(rows.size(), start + static_cast<std::size_t>(limit));
-    return {rows.begin() + static_cast<std::ptrdiff_t>(start), rows.begin() + static_cast<std::ptrdiff_t>(stop)};
 }
 
 ClientDebtStatsEntity debtStatistics(const std::vector<ClientDebtEntity>& debts, const QDateTime& nowUtc) {

@@ -34,17 +34,6 @@ using RepaymentsByDay = tsl::ordered_map<QString, std::vector<ClientDebtTransact
 [[nodiscard]] bool isOverdue(const std::optional<QString>& repaymentDate, double amount, double paid,
                              const QDateTime& nowUtc);
 
-// The search rows kept by the repayment date, creation range and status of the filter, newest
-// first. Rows whose dates do not read under a date condition are left out and logged.
-[[nodiscard]] std::vector<ClientDebtSearchRow> narrowSearchRows(std::vector<ClientDebtSearchRow> rows,
-                                                                const ClientDebtsFilterEntity& filter,
-                                                                const std::optional<QDateTime>& start,
-                                                                const std::optional<QDateTime>& end,
-                                                                const QDateTime& nowUtc);
-
-// The rows of page `page` (from 1) of `limit` rows; a page past the end is empty.
-[[nodiscard]] std::vector<ClientDebtSearchRow> pageOf(const std::vector<ClientDebtSearchRow>& rows, int page, int limit);
-
 [[nodiscard]] ClientDebtStatsEntity debtStatistics(const std::vector<ClientDebtEntity>& debts, const QDateTime& nowUtc);
 [[nodiscard]] RepaymentsByDay repaymentsByDay(const std::vector<ClientDebtEntity>& debts);
 

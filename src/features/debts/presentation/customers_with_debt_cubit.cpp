@@ -9,47 +9,36 @@ namespace marvo::debts {
 CustomersWithDebtCubit::CustomersWithDebtCubit(std::shared_ptr<ClientDebtRepository> repository)
     : Cubit(CustomersWithDebtState{}), _repository(std::move(repository)) {}
 
-QCoro::Task<CustomerSearchPage> CustomersWithDebtCubit::fetchCustomersList(QString search, int page) {
+QCoro::Task<> CustomersWithDebtCubit::fetchCustomersList(QString search, bool isPagination) {
     const Emit emit = emitter();
-    const quint64 asked = page == 1 ? ++_firstPages : _firstPages;
+    {
+        const auto& now = emit.state();
+        if (isPagination && (now.hasReachedMax || now.isPaginating || now.isLoading)) co_return;
+    }
+    const quint64 asked = ++_requests;
+    auto loading = emit.state();
+    loading.isLoading = !isPagination;
+    loading.isPaginating = isPagination;
+    emit(loading);
+    const int page = isPagination ? loading.page + 1 : 1;
     auto asking = attempt(_repository->getCustomersWithDebtList(page, search));
     const Attempt<CustomersWithDebtPage> answer = co_await emit.guard(std::move(asking));
+    if (asked != _requests) co_return;  // a newer request has started: its answer is the one shown
+    auto next = emit.state();
+    next.isLoading = false;
+    next.isPaginating = false;
     if (answer.failure) {
         Log::e(QStringLiteral("CustomersWithDebtCubit: customers with debts"), answer.failure);
-        emit.effect(CustomersLoadFailed{ParseToErrorObject::errorMessage(answer.failure)});
-        std::rethrow_exception(answer.failure);
-    }
-    CustomerSearchPage out;
-    out.total = answer.value->count;
-    for (const auto& c : answer.value->customers) {
-        CustomerEntity e;
-        e.id = c.id;
-        e.firstName = c.firstName;
-        e.lastName = c.lastName;
-        if (!c.phoneNumbers.isEmpty()) e.phoneNumbers = std::vector<QString>(c.phoneNumbers.begin(), c.phoneNumbers.end());
-        e.balance = c.debtAmount;
-        _listed.insert(c.id.value_or(QString()), c);
-        out.customers.push_back(std::move(e));
-    }
-    if (page == 1 && asked == _firstPages) {
-        auto next = emit.state();
-        next.noneFound = search.isEmpty() && out.total == 0 && out.customers.empty();
         emit(next);
+        emit.effect(CustomersLoadFailed{ParseToErrorObject::errorMessage(answer.failure)});
+        co_return;
     }
-    co_return out;
-}
-
-void CustomersWithDebtCubit::pick(const CustomerEntity& customer) {
-    const auto found = _listed.constFind(customer.id.value_or(QString()));
-    if (found == _listed.constEnd()) return;
-    auto next = state();
-    next.picked = *found;
-    emit(next);
-}
-
-void CustomersWithDebtCubit::clearPick() {
-    auto next = state();
-    next.picked.reset();
+    if (!isPagination) next.customers.clear();
+    for (const auto& c : answer.value->customers) next.customers.push_back(c);
+    next.page = page;
+    // A further page that brings nobody ends the list too, whatever the count said.
+    next.hasReachedMax = static_cast<int>(next.customers.size()) == answer.value->count ||
+                         (isPagination && answer.value->customers.empty());
     emit(next);
 }
 

@@ -1,21 +1,22 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 
 #include <memory>
-#include <optional>
 #include <variant>
+#include <vector>
 
 #include "core/presentation/cubit.h"
 #include "features/debts/domain/client_debt_repository.h"
-#include "shared/domain/customer_search_page.h"
 
 namespace marvo::debts {
 
 struct CustomersWithDebtState {
-    std::optional<CustomerWithDebtEntity> picked;  // the customer whose debts are to be repaid
-    bool noneFound = false;  // the newest first page of an empty search found nobody who owes
+    bool isLoading = false;     // a first page is being read
+    bool isPaginating = false;  // a further page is being read
+    int page = 1;               // the last page read
+    std::vector<CustomerWithDebtEntity> customers;  // every page read so far, in the server's order
+    bool hasReachedMax = false;  // every customer of the search is read
     bool operator==(const CustomersWithDebtState&) const = default;
 };
 
@@ -25,22 +26,20 @@ struct CustomersLoadFailed {
 };
 using CustomersWithDebtEffect = std::variant<CustomersLoadFailed>;
 
-// The bulk-repayment picker's controller: pages of the back office's customers who owe (10 a page)
-// for the picker's search field, and the customer picked from them.
+// The bulk-repayment picker's controller: the back office's customers who owe, 10 a page, for a
+// search. A first page starts the list again; a further page adds to it. Only the answer to the
+// newest request is taken, so a slow answer to an older search never replaces a newer one.
 class CustomersWithDebtCubit final : public Cubit<CustomersWithDebtState, CustomersWithDebtEffect> {
 public:
     explicit CustomersWithDebtCubit(std::shared_ptr<ClientDebtRepository> repository);
 
-    // One page (the first is 1) of the customers with debts matching `search`, as the search field
-    // lists them; the debt of each is kept for the pick. A failure is told once and raised.
-    QCoro::Task<CustomerSearchPage> fetchCustomersList(QString search, int page);
-    void pick(const CustomerEntity& customer);
-    void clearPick();
+    // Ends once the answer is shown; a failure ends in the effect, not in the caller. A further page
+    // is not asked for while one is being read, while a first page is, or once all are there.
+    QCoro::Task<> fetchCustomersList(QString search, bool isPagination = false);
 
 private:
     std::shared_ptr<ClientDebtRepository> _repository;
-    QHash<QString, CustomerWithDebtEntity> _listed;  // by id, every customer a page brought
-    quint64 _firstPages = 0;                         // counts first pages: only the newest tells noneFound
+    quint64 _requests = 0;  // the newest request's number
 };
 
 // The picker's line of a customer: first and last name (a missing part empty) joined by a blank.

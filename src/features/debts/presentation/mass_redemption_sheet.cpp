@@ -1,43 +1,48 @@
 #include "features/debts/presentation/mass_redemption_sheet.h"
 
 #include <QLabel>
+#include <QEvent>
 #include <QLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <QTransform>
+
+#include <algorithm>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/debts/presentation/payment_for_debt_sheet.h"
 #include "features/debts/presentation/widgets/debt_cards.h"
-#include "shared/presentation/buttons/button.h"
-#include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
-#include "shared/presentation/components/customer/customer_search.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
-#include "shared/presentation/text_fields/search_field_with_overlay.h"
+#include "shared/presentation/widgets/decorations.h"
 #include "shared/presentation/widgets/state_views.h"
 
 namespace marvo::debts {
 
 namespace {
 
-// The picked customer: name and first phone on the left, the open debt on the right.
-QWidget* totalDebtCard(const CustomerWithDebtEntity& customer, const QString& currency) {
-    auto* card = new QWidget;
-    card->setObjectName(QStringLiteral("clientTotalDebtCard"));
-    setSurface(card, Surface::panel);
-    auto* name = styledText(debtorName(customer), TextStyle::body, Tone::strong);
-    auto* phone = styledText(customer.phoneNumbers.isEmpty() ? QString() : customer.phoneNumbers.front(), TextStyle::bodySmall, Tone::normal);
-    auto* amount = styledText(l10n("DEBT_AMOUNT") + QStringLiteral(": ") + moneyText(customer.debtAmount, currency), TextStyle::body,
-                              Tone::danger);
-    layout::Row{layout::Column{name, phone}.spacing(Space::xxs), layout::stretch, amount}
-        .margins(Space::l)
-        .spacing(Space::m)
-        .attachTo(card);
-    return card;
+// Within this many pixels of the list's end the next page is asked for.
+constexpr int nearTheEnd = 5;
+constexpr int emptyBoxHeight = 355;
+
+QPixmap iconOf(const QString& name, QRgb colour) { return AppIcons::get(name, AppColors::color(colour)); }
+
+// The card's arrow: a chevron turned to point right.
+QPixmap arrowOf(QRgb colour) { return iconOf(QStringLiteral("arrowDownIcon"), colour).transformed(QTransform().rotate(-90)); }
+
+QLabel* iconLabel(const QPixmap& pixmap) {
+    auto* icon = new QLabel;
+    icon->setPixmap(pixmap);
+    return icon;
 }
 
 }  // namespace
@@ -50,31 +55,44 @@ MassRedemptionSheet::MassRedemptionSheet(std::shared_ptr<CustomersWithDebtCubit>
     back.onTap = [this] {
         if (ModalSheet* sheet = ModalSheet::of(this)) sheet->close();
     };
-    _search = new CustomerSearch({.hint = l10n("DEBT_BULK_SEARCH_HINT"),
-                                  .label = l10n("DEBT_BULK_SELECT_CLIENT"),
-                                  .search =
-                                      [this](QString query, int page) {
-                                          _asked = true;
-                                          return controller().fetchCustomersList(std::move(query), page);
-                                      },
-                                  .onSelect = [this](const CustomerEntity& c) { controller().pick(c); },
-                                  .onCleared = [this] { controller().clearPick(); }});
-    _search->setObjectName(QStringLiteral("debtBulkCustomer"));
-    _repay = button(l10n("DEBT_BULK_REPAY_CUSTOMER"), ButtonKind::primary, [this] {
-        if (const auto& picked = controller().state().picked)
-            _tasks.start(repayFlow(*picked), QStringLiteral("MassRedemptionSheet: repay"));
-    }, {.height = 56});
-    _repay->setObjectName(QStringLiteral("debtBulkRepayCustomer"));
-    auto* body = layout::Column{}.spacing(Space::l).into(_body).widget();
+    CustomTextField::Params search;
+    search.hintText = l10n("DEBT_BULK_SEARCH_HINT");
+    search.prefixIcon = layout::Row{iconLabel(iconOf(QStringLiteral("search"), AppColors::disabledGrey))}.margins(Space::l).widget();
+    search.onChanged = [this](const QString&) { fetch(false); };
+    _search = new CustomTextField(search);
+    _search->setObjectName(QStringLiteral("debtBulkSearch"));
+
+    _empty = new EmptyCart(l10n("DEBT_CLIENTS_NOT_FOUND"), l10n("DEBT_CLIENTS_NOT_FOUND_SUBTITLE"), true);
+    _empty->setObjectName(QStringLiteral("debtBulkNobody"));
+    _empty->setFixedHeight(emptyBoxHeight);
+    _empty->hide();
+    _paginating = new AppLoadingIndicator(32, AppColors::color(AppColors::primary));
+    _paginating->hide();
+    auto* content = layout::Column{
+        layout::Column{}.spacing(Space::s).into(_cards),
+        _empty,
+        layout::Row{layout::stretch, _paginating, layout::stretch},
+        layout::stretch,
+    }.spacing(Space::s).widget();
+    _content = content;
+    _list = layout::scroll(content);
+    _list->setObjectName(QStringLiteral("debtBulkList"));
+    _overlay = new LoadingOverlayWidget(_list, false);
+    // Paging follows the list: near its end the next page is asked for (the controller drops the
+    // ask while a page is being read or once every customer is there). A list that grew without
+    // filling the window has no scrolling to wait for.
+    QObject::connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { askMoreNearTheEnd(); });
+    _content->installEventFilter(this);
     layout::Column{
         layout::Row{new CircularButton(back), styledText(l10n("DEBT_BULK_REPAYMENT"), TextStyle::sectionTitle, Tone::strong), layout::stretch}
             .spacing(Space::m),
+        new DottedLine,
+        styledText(l10n("DEBT_BULK_SELECT_CLIENT"), TextStyle::body, Tone::strong),
         _search,
-        body,
-        layout::stretch,
-        _repay,
-    }.margins(Space::xxl).spacing(Space::xl).attachTo(this);
+        layout::Cell{_overlay, 1},
+    }.margins(Space::xxl).spacing(Space::l).attachTo(this);
     start();
+    fetch(false);
 }
 
 MassRedemptionSheet::~MassRedemptionSheet() {
@@ -82,40 +100,72 @@ MassRedemptionSheet::~MassRedemptionSheet() {
     controller().close();
 }
 
-void MassRedemptionSheet::showEvent(QShowEvent* event) {
-    Page::showEvent(event);
-    ModalSheet* sheet = ModalSheet::of(this);
-    if (_watching || !sheet) return;
-    _watching = true;
-    sheet->panel()->installEventFilter(this);
-    QTimer::singleShot(0, this, [this] { placeList(); });
-}
-
 bool MassRedemptionSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) placeList();
+    // Once the cards are laid out, a list they do not fill has nothing to scroll.
+    if (watched == _content && event->type() == QEvent::LayoutRequest && !_shown.empty())
+        QTimer::singleShot(0, this, [this] {
+            if (_list->isVisible() && _list->verticalScrollBar()->maximum() == 0) fetch(true);
+        });
     return Page::eventFilter(watched, event);
 }
 
-void MassRedemptionSheet::placeList() {
-    ModalSheet* sheet = ModalSheet::of(this);
-    auto* list = _search->search();
-    if (!sheet || sheet->panel()->geometry() != sheet->panelTarget()) {
-        list->close();  // it would be left where the sliding field was
-        return;
-    }
-    list->close();
-    list->open();
-    if (!_asked) list->refresh();
+void MassRedemptionSheet::askMoreNearTheEnd() {
+    const auto* bar = _list->verticalScrollBar();
+    if (bar->value() >= bar->maximum() - nearTheEnd) fetch(true);
+}
+
+void MassRedemptionSheet::fetch(bool isPagination) {
+    _tasks.start(controller().fetchCustomersList(_search->lineEdit()->text(), isPagination), QStringLiteral("MassRedemptionSheet: customers"));
+}
+
+std::vector<WidgetButton*> MassRedemptionSheet::cards() const {
+    std::vector<WidgetButton*> out;
+    for (int i = 0; i < _cards->count(); ++i)
+        if (auto* card = qobject_cast<WidgetButton*>(_cards->itemAt(i)->widget())) out.push_back(card);
+    return out;
+}
+
+// A customer who owes: name and first phone on the left, the open debt and an arrow on the right;
+// the texts light up under the pointer.
+WidgetButton* MassRedemptionSheet::card(const CustomerWithDebtEntity& customer) {
+    auto* name = styledText(debtorName(customer), TextStyle::body, Tone::hint);
+    auto* phone = styledText(customer.phoneNumbers.isEmpty() ? QString() : customer.phoneNumbers.front(), TextStyle::bodySmall, Tone::hint);
+    auto* amount = styledText(l10n("DEBT_AMOUNT") + QStringLiteral(": ") + moneyText(customer.debtAmount, _currency), TextStyle::body, Tone::hint);
+    auto* arrow = iconLabel(arrowOf(AppColors::disabledGrey));
+    auto* content = layout::Row{layout::Column{name, phone}.spacing(Space::xxs), layout::stretch, amount, arrow}.spacing(Space::m).widget();
+    WidgetButton::Params p;
+    p.color = AppColors::color(AppColors::panelLightGrey);
+    p.hoverColor = AppColors::color(AppColors::panelGrey);
+    p.borderRadius = 24;
+    p.padding = QMargins(px(Space::xl), px(Space::l), px(Space::xl), px(Space::l));
+    QPointer<QLabel> n(name), ph(phone), a(amount), ar(arrow);
+    p.onHover = [n, ph, a, ar](bool over) {
+        if (!n || !ph || !a || !ar) return;
+        setTone(n, over ? Tone::accent : Tone::hint);
+        setTone(ph, over ? Tone::normal : Tone::hint);
+        setTone(a, over ? Tone::normal : Tone::hint);
+        ar->setPixmap(arrowOf(over ? AppColors::link : AppColors::disabledGrey));
+    };
+    p.onTap = [this, customer] { _tasks.start(repayFlow(customer), QStringLiteral("MassRedemptionSheet: repay")); };
+    auto* out = new WidgetButton(content, p);
+    out->setObjectName(QStringLiteral("clientTotalDebtCard"));
+    out->setProperty("customerId", customer.id.value_or(QString()));
+    return out;
 }
 
 void MassRedemptionSheet::render(const CustomersWithDebtState& state) {
-    layout::clear(_body);
-    if (state.picked) _body->addWidget(totalDebtCard(*state.picked, _currency));
-    else if (state.noneFound)
-        _body->addWidget(new EmptyCart(l10n("DEBT_CLIENTS_NOT_FOUND"), l10n("DEBT_CLIENTS_NOT_FOUND_SUBTITLE"), true));
-    auto params = _repay->params();
-    params.isDisabled = !state.picked;
-    _repay->setParams(params);
+    // A further page adds its cards under the shown ones; anything else draws the list again.
+    const bool adds = state.customers.size() >= _shown.size() && std::equal(_shown.begin(), _shown.end(), state.customers.begin());
+    if (!adds) {
+        _list->verticalScrollBar()->setValue(0);  // a new search starts at the top, not at a page's end
+        layout::clear(_cards);
+        _shown.clear();
+    }
+    for (std::size_t i = _shown.size(); i < state.customers.size(); ++i) _cards->addWidget(card(state.customers[i]));
+    _shown = state.customers;
+    _empty->setVisible(state.customers.empty() && !state.isLoading);
+    _paginating->setVisible(state.isPaginating);
+    _overlay->setLoading(state.isLoading);
 }
 
 void MassRedemptionSheet::onEffect(const CustomersWithDebtEffect& effect) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
@@ -9,17 +10,20 @@
 #include "features/debts/presentation/payment_for_debt_bloc.h"
 
 class QBoxLayout;
+class QScrollArea;
 
 namespace marvo {
-class CustomButton;
-class CustomerSearch;
+class AppLoadingIndicator;
+class CustomTextField;
+class LoadingOverlayWidget;
+class WidgetButton;
 }  // namespace marvo
 
 namespace marvo::debts {
 
-// The first step of a bulk repayment: the cashier finds a customer who owes among the back
-// office's customers with debts; once one is picked the repayment of all of that customer's debts
-// opens. The sheet closes with true after that repayment.
+// The first step of a bulk repayment: the back office's customers who owe, searched and read 10 at
+// a time as the list is scrolled to its end, one card each. A tap on a card opens the repayment of
+// all of that customer's debts; the sheet closes with true after that repayment.
 class MassRedemptionSheet : public Page<CustomersWithDebtCubit> {
     Q_OBJECT
 
@@ -29,28 +33,35 @@ public:
                         QWidget* parent = nullptr);
     ~MassRedemptionSheet() override;
 
-    [[nodiscard]] CustomerSearch* search() const { return _search; }
-    [[nodiscard]] CustomButton* repayButton() const { return _repay; }
+    [[nodiscard]] CustomTextField* searchField() const { return _search; }
+    [[nodiscard]] QScrollArea* list() const { return _list; }
+    // The shown customer cards, in list order (objectName "clientTotalDebtCard", property "customerId").
+    [[nodiscard]] std::vector<WidgetButton*> cards() const;
+    [[nodiscard]] LoadingOverlayWidget* loadingOverlay() const { return _overlay; }
 
 protected:
     void render(const CustomersWithDebtState& state) override;
     void onEffect(const CustomersWithDebtEffect& effect) override;
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The list of customers opens under the field once the sheet has slid in (it is placed in the
-    // window where the field is when it opens).
-    void placeList();
+    void fetch(bool isPagination);
+    // Near the end of the list the next page is asked for; so it is while the cards are too few to
+    // fill the list (nothing to scroll).
+    void askMoreNearTheEnd();
+    [[nodiscard]] WidgetButton* card(const CustomerWithDebtEntity& customer);
     QCoro::Task<> repayFlow(CustomerWithDebtEntity customer);
 
     RepaymentFactory _repayment;
     QString _currency;
-    CustomerSearch* _search = nullptr;
-    CustomButton* _repay = nullptr;
-    QBoxLayout* _body = nullptr;
-    bool _watching = false;
-    bool _asked = false;  // a page was asked for
+    CustomTextField* _search = nullptr;
+    QScrollArea* _list = nullptr;
+    QWidget* _content = nullptr;
+    LoadingOverlayWidget* _overlay = nullptr;
+    QBoxLayout* _cards = nullptr;
+    QWidget* _empty = nullptr;
+    AppLoadingIndicator* _paginating = nullptr;
+    std::vector<CustomerWithDebtEntity> _shown;
     TaskScope _tasks;
 };
 

@@ -3,11 +3,14 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QTransform>
 
 #include <algorithm>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
@@ -17,8 +20,10 @@
 #include "features/debts/presentation/widgets/debt_cards.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/widgets/decorations.h"
 
 namespace marvo::debts {
 
@@ -62,7 +67,19 @@ CustomButton* DebtRepaymentPayments::addTile(const QString& repaymentId, const Q
     return nullptr;
 }
 
+WidgetButton* DebtRepaymentPayments::cardHead(const QString& repaymentId) const {
+    for (auto* h : findChildren<WidgetButton*>(QStringLiteral("debtEditRepaymentHead")))
+        if (h->property("repaymentId").toString() == repaymentId) return h;
+    return nullptr;
+}
+
+void DebtRepaymentPayments::toggle(const QString& repaymentId) {
+    if (!_open.remove(repaymentId)) _open.insert(repaymentId);
+    if (_slice) render(*_slice);
+}
+
 void DebtRepaymentPayments::render(const DebtRepaymentPaymentsSlice& slice) {
+    _slice = slice;
     layout::clear(_cards);
     if (!slice.loaded) return;
     if (slice.repayments.empty()) {
@@ -74,20 +91,47 @@ void DebtRepaymentPayments::render(const DebtRepaymentPaymentsSlice& slice) {
     for (const auto& repayment : slice.repayments) _cards->addWidget(card(repayment, slice.paymentTypes));
 }
 
-QWidget* DebtRepaymentPayments::card(const ClientDebtTransactionEntity& t, const std::vector<PaymentTypeEntity>& types) {
+WidgetButton* DebtRepaymentPayments::head(const ClientDebtTransactionEntity& t) {
     const QString id = t.id.value_or(QString());
     auto* sum = styledText(moneyText(t.amount, _currency), TextStyle::body, Tone::strong);
     sum->setAlignment(Qt::AlignRight);
     auto* by = styledText(t.createdBy ? t.createdBy->name.value_or(QString()) : QString(), TextStyle::caption, Tone::hint);
     by->setAlignment(Qt::AlignRight);
+    // The chevron points down on a folded card and up on an open one.
+    auto* chevron = new QLabel;
+    QPixmap arrow = AppIcons::get(QStringLiteral("arrowDownIcon"), AppColors::color(AppColors::textGrey));
+    if (_open.contains(id)) arrow = arrow.transformed(QTransform().rotate(180));
+    chevron->setPixmap(arrow);
+    auto* content = layout::Row{layout::Column{styledText(momentTextOf(t.createdAt), TextStyle::bodySmall, Tone::strong),
+                                               styledText(t.shop ? t.shop->name.value_or(QString()) : QString(), TextStyle::caption, Tone::hint)}
+                                    .spacing(Space::xxxs),
+                                layout::stretch, layout::Column{sum, by}.spacing(Space::xxxs), chevron}
+                        .spacing(Space::m)
+                        .widget();
+    WidgetButton::Params p;
+    p.color = AppColors::color(AppColors::panelLightGrey);
+    p.padding = QMargins();
+    p.onTap = [this, id] { toggle(id); };
+    auto* out = new WidgetButton(content, p);
+    out->setObjectName(QStringLiteral("debtEditRepaymentHead"));
+    out->setProperty("repaymentId", id);
+    return out;
+}
+
+QWidget* DebtRepaymentPayments::card(const ClientDebtTransactionEntity& t, const std::vector<PaymentTypeEntity>& types) {
     QBoxLayout* lines = nullptr;
-    auto* out = layout::Column{
-        layout::Row{layout::Column{styledText(momentTextOf(t.createdAt), TextStyle::bodySmall, Tone::strong),
-                                   styledText(t.shop ? t.shop->name.value_or(QString()) : QString(), TextStyle::caption, Tone::hint)}
-                        .spacing(Space::xxxs),
-                    layout::stretch, layout::Column{sum, by}.spacing(Space::xxxs)}
-            .spacing(Space::m),
-    }.margins(Space::l).spacing(Space::m).into(lines).widget();
+    auto* out = layout::Column{head(t)}.margins(Space::l).spacing(Space::m).into(lines).widget();
+    if (_open.contains(t.id.value_or(QString()))) {
+        lines->addWidget(new DottedLine);
+        addPayments(lines, t, types);
+    }
+    setSurface(out, Surface::panel);
+    out->setObjectName(QStringLiteral("debtEditRepaymentCard"));
+    return out;
+}
+
+void DebtRepaymentPayments::addPayments(QBoxLayout* lines, const ClientDebtTransactionEntity& t, const std::vector<PaymentTypeEntity>& types) {
+    const QString id = t.id.value_or(QString());
     for (std::size_t i = 0; i < t.payments.size(); ++i) lines->addWidget(paymentLine(id, int(i), t.payments[i]));
     // The types the repayment does not hold yet; they take what is left, so none while it is covered.
     const bool mayAdd = mayAddPaymentType(t);
@@ -113,9 +157,6 @@ QWidget* DebtRepaymentPayments::card(const ClientDebtTransactionEntity& t, const
     } else {
         delete addRow;
     }
-    setSurface(out, Surface::panel);
-    out->setObjectName(QStringLiteral("debtEditRepaymentCard"));
-    return out;
 }
 
 QWidget* DebtRepaymentPayments::paymentLine(const QString& repaymentId, int index, const ClientDebtPaymentEntity& payment) {
