@@ -90,15 +90,16 @@ struct EditWindow {
         window->show();
         startDetached(openEdit(window.get(), bloc, outcome), s("test: edit"));
         // The page has no meta-object of its own: found by its dynamic type.
-        waitUntil([&] {
+        EXPECT_TRUE(waitUntil([&] {
             for (auto* widget : window->findChildren<QWidget*>())
                 if ((page = dynamic_cast<EditProductPage*>(widget))) return true;
             return false;
-        });
-        waitUntil([&] {
+        }, 20000));
+        // A busy machine can take seconds to read the card and slide the sheet in.
+        EXPECT_TRUE(waitUntil([&] {
             auto* sheet = window->findChild<ModalSheet*>();
             return sheet && sheet->panel()->geometry() == sheet->panelTarget() && bloc->state().status == EditProductStatus::ready;
-        });
+        }, 20000));
     }
     ~EditWindow() {
         for (auto* sheet : window->findChildren<ModalSheet*>()) sheet->close();
