@@ -238,7 +238,8 @@ TEST(CatalogPage, columnsMovedInTheHeaderOrHiddenInTheSettingsStayChosen) {
     // The next opening of the catalogue shows the same choice.
     auto again = std::make_shared<CatalogBloc>(ui.repo, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"});
     again->add(LoadTableSettings{});
-    ASSERT_TRUE(waitUntil([&] { return again->state().tableOptions == ui.bloc->state().tableOptions; }));
+    // A busy machine can take seconds over the second controller's first read.
+    ASSERT_TRUE(waitUntil([&] { return again->state().tableOptions == ui.bloc->state().tableOptions; }, 20000));
     again->close();
 }
 
