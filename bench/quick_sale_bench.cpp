@@ -89,20 +89,31 @@ void scans() {
 
 QString barcodeOf(int i) { return QStringLiteral("478%1").arg(1000000000LL + i); }
 
+// The catalogue's file (MARVO_BENCH_PRODUCTS products, a million by default) in the shop "shop-1",
+// with the sale cart's real lookups over it.
+struct CatalogueLookups {
+    int size = qEnvironmentVariableIsSet("MARVO_BENCH_PRODUCTS") ? qEnvironmentVariableIntValue("MARVO_BENCH_PRODUCTS") : 1000000;
+    QTemporaryDir dir;
+    std::shared_ptr<MarvoSqliteDatabase> db = bench::openCatalogue(dir, size);
+    std::shared_ptr<KeyValueStore> kv = [this] {
+        runSync(db->dao<LocalStorageDao>().initialize());
+        auto store = std::make_shared<KeyValueStore>(db->dao<LocalStorageDao>());
+        runSync(store->put(QStringLiteral("currentShopId"), QStringLiteral("shop-1")));
+        return store;
+    }();
+    InMemorySecureStore secure;
+    LocalStorage local{*kv, secure};
+    std::shared_ptr<SaleProductLookup> lookup = std::make_shared<SaleProductLookup>(*db, local);
+    std::shared_ptr<SaleSearchRepositoryImpl> search = std::make_shared<SaleSearchRepositoryImpl>(lookup, local);
+    GroceryLookupsOverSale lookups{lookup, search, db, kv, nullptr};
+};
+
 // Scans through the sale cart's lookups: the products' own barcodes, looked up in the catalogue's
 // file in the shop "shop-1".
 void scansOnCatalogue() {
-    const int size = qEnvironmentVariableIsSet("MARVO_BENCH_PRODUCTS") ? qEnvironmentVariableIntValue("MARVO_BENCH_PRODUCTS") : 1000000;
-    QTemporaryDir dir;
-    auto db = bench::openCatalogue(dir, size);
-    runSync(db->dao<LocalStorageDao>().initialize());
-    auto kv = std::make_shared<KeyValueStore>(db->dao<LocalStorageDao>());
-    runSync(kv->put(QStringLiteral("currentShopId"), QStringLiteral("shop-1")));
-    InMemorySecureStore secure;
-    LocalStorage local(*kv, secure);
-    auto lookup = std::make_shared<SaleProductLookup>(*db, local);
-    auto search = std::make_shared<SaleSearchRepositoryImpl>(lookup, local);
-    GroceryLookupsOverSale lookups(lookup, search, db, kv, nullptr);
+    CatalogueLookups catalogue;
+    const int size = catalogue.size;
+    auto& lookups = catalogue.lookups;
 
     QuickSaleWorld w;
     w.set(QStringLiteral("allowNegativeBalance"), QStringLiteral("true"));  // a shop's stock may be 0
@@ -164,17 +175,9 @@ void scansOnCatalogue() {
 // Enter; timed from the Enter to the line drawn in the cart (the cart's model holds it and the
 // window has painted it), with 5 open cheques of 50 lines over the sale cart's real lookups.
 void pageScansOnCatalogue() {
-    const int size = qEnvironmentVariableIsSet("MARVO_BENCH_PRODUCTS") ? qEnvironmentVariableIntValue("MARVO_BENCH_PRODUCTS") : 1000000;
-    QTemporaryDir dir;
-    auto db = bench::openCatalogue(dir, size);
-    runSync(db->dao<LocalStorageDao>().initialize());
-    auto kv = std::make_shared<KeyValueStore>(db->dao<LocalStorageDao>());
-    runSync(kv->put(QStringLiteral("currentShopId"), QStringLiteral("shop-1")));
-    InMemorySecureStore secure;
-    LocalStorage local(*kv, secure);
-    auto lookup = std::make_shared<SaleProductLookup>(*db, local);
-    auto search = std::make_shared<SaleSearchRepositoryImpl>(lookup, local);
-    GroceryLookupsOverSale lookups(lookup, search, db, kv, nullptr);
+    CatalogueLookups catalogue;
+    const int size = catalogue.size;
+    auto& lookups = catalogue.lookups;
 
     QuickSalePageWorld t;
     t.w.set(QStringLiteral("allowNegativeBalance"), QStringLiteral("true"));  // a shop's stock may be 0

@@ -338,6 +338,18 @@ struct QuickSaleWorld {
 };
 
 // How many entries of the log carry exactly this message.
+// A sold line of `quantity` of `product` at `price`, as a return takes it from its parent order.
+inline OrderItemEntity soldLine(const QString& product, double quantity, double price) {
+    OrderItemEntity item;
+    item.id = QStringLiteral("line-") + product;
+    item.productId = product;
+    item.name = product;
+    item.measurementValue = Num(quantity);
+    item.price = Num(price);
+    item.totalPrice = Num(price * quantity);
+    return item;
+}
+
 inline int logged(const QString& message) {
     int n = 0;
     for (const auto& e : Log::viewer().history())

@@ -24,24 +24,13 @@ CustomButton* menuEntry(QuickSalePageWorld& t, const char* name) {
     return t.page->findChild<CustomButton*>(QString::fromLatin1(name));
 }
 
-OrderItemEntity sold(const QString& product, double quantity, double price) {
-    OrderItemEntity item;
-    item.id = QStringLiteral("line-") + product;
-    item.productId = product;
-    item.name = product;
-    item.measurementValue = Num(quantity);
-    item.price = Num(price);
-    item.totalPrice = Num(price * quantity);
-    return item;
-}
-
 OrderEntity soldOrder() {
     OrderEntity order;
     order.id = QStringLiteral("parent-1");
     order.orderNumber = QStringLiteral("P-77");
     OrderDetailEntity detail;
     detail.cashboxId = QStringLiteral("cashbox-of-parent");
-    detail.orderItems = std::vector{sold(QStringLiteral("tea"), 3, 10000)};
+    detail.orderItems = std::vector{soldLine(QStringLiteral("tea"), 3, 10000)};
     order.orderDetail = detail;
     return order;
 }
@@ -79,7 +68,7 @@ TEST(QuickSaleMenuReturns, aPickedReturnOpensItsChequeAndACancelledOneChangesNot
     t.host.pickReturn = [&](QWidget*, std::optional<QString> shop) -> QCoro::Task<std::optional<QuickSaleReturn>> {
         asked.push_back(shop);
         if (cancel) co_return std::nullopt;
-        co_return QuickSaleReturn{soldOrder(), {sold(QStringLiteral("tea"), 2, 10000)}, {}, false};
+        co_return QuickSaleReturn{soldOrder(), {soldLine(QStringLiteral("tea"), 2, 10000)}, {}, false};
     };
     t.w.open();
     t.w.addProduct(goods("milk", 5));
@@ -204,7 +193,7 @@ TEST(QuickSaleMenuPayment, thePaymentSwitchPreselectsOnlyForASale) {
         t.w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cashbox-A")});
         if (c.kind == Kind::sale) t.w.addProduct(goods("milk", 5), 2);
         if (c.kind != Kind::sale) {
-            t.w.bloc->add(GroceryCreateReturnEvent{{sold(QStringLiteral("tea"), 2, 10000)}, soldOrder(), {}, false});
+            t.w.bloc->add(GroceryCreateReturnEvent{{soldLine(QStringLiteral("tea"), 2, 10000)}, soldOrder(), {}, false});
             t.w.settle();
             ASSERT_EQ(t.w.active().saleType, ChequeSaleType::returnSale) << c.what;
         }

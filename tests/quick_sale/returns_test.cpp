@@ -5,17 +5,6 @@
 namespace marvo::test {
 namespace {
 
-OrderItemEntity sold(const QString& product, double quantity, double price) {
-    OrderItemEntity item;
-    item.id = QStringLiteral("line-") + product;
-    item.productId = product;
-    item.name = product;
-    item.measurementValue = Num(quantity);
-    item.price = Num(price);
-    item.totalPrice = Num(price * quantity);
-    return item;
-}
-
 OrderPaymentEntity paid(const char* paymentTypeId, double amount) {
     OrderPaymentEntity payment;
     CompanyPaymentTypeEntity type;
@@ -37,7 +26,7 @@ OrderEntity parent(std::vector<OrderPaymentEntity> payments, double debt = 0) {
     detail.cashboxId = QStringLiteral("cashbox-of-parent");
     detail.customerId = QStringLiteral("c-9");
     detail.orderPayments = std::move(payments);
-    detail.orderItems = std::vector{sold("tea", 3, 10000)};
+    detail.orderItems = std::vector{soldLine("tea", 3, 10000)};
     order.orderDetail = detail;
     if (debt > 0) {
         DebtEntity d;
@@ -73,7 +62,7 @@ TEST(QuickSaleReturns, aReturnChequeCarriesTheParentsDebtPaymentsAndCashbox) {
         w.orders.customers[QStringLiteral("c-9")] = customer;
         w.open();
         const QString replaced = w.active().chequeId;
-        w.bloc->add(GroceryCreateReturnEvent{{sold("tea", 2, 10000)}, parent(c.payments, c.debt), {}, false});
+        w.bloc->add(GroceryCreateReturnEvent{{soldLine("tea", 2, 10000)}, parent(c.payments, c.debt), {}, false});
         w.settle();
         ASSERT_EQ(w.state().cheques.size(), 1U) << c.what << ": the empty cheque makes room";
         const auto& cheque = w.active();
@@ -96,13 +85,13 @@ TEST(QuickSaleReturns, aReturnChequeCarriesTheParentsDebtPaymentsAndCashbox) {
 TEST(QuickSaleReturns, aParentAlreadyOpenIsNotReturnedTwiceAndNegativeQuantitiesAreRefused) {
     QuickSaleWorld w;
     w.open();
-    w.bloc->add(GroceryCreateReturnEvent{{sold("tea", 1, 10000)}, parent({paid(kCash, 30000)}), {}, false});
+    w.bloc->add(GroceryCreateReturnEvent{{soldLine("tea", 1, 10000)}, parent({paid(kCash, 30000)}), {}, false});
     w.settle();
-    w.bloc->add(GroceryCreateReturnEvent{{sold("tea", 1, 10000)}, parent({paid(kCash, 30000)}), {}, false});
+    w.bloc->add(GroceryCreateReturnEvent{{soldLine("tea", 1, 10000)}, parent({paid(kCash, 30000)}), {}, false});
     w.settle();
     auto other = parent({paid(kCash, 30000)});
     other.orderNumber = QStringLiteral("P-78");
-    w.bloc->add(GroceryCreateReturnEvent{{sold("tea", -1, 10000)}, other, {}, false});
+    w.bloc->add(GroceryCreateReturnEvent{{soldLine("tea", -1, 10000)}, other, {}, false});
     w.settle();
     EXPECT_EQ(w.errors(), (std::vector{GroceryError::orderAlreadyInCheque, GroceryError::chequeCannotCreate}));
     EXPECT_EQ(w.orders.returns.size(), 1U);
@@ -114,8 +103,8 @@ TEST(QuickSaleReturns, theReturnedQuantityChangesTheRefundAndEmptyingItClosesThe
     w.open();
     w.addProduct(goods("milk", 10));  // the last cheque is not empty: the return comes after it
     auto order = parent({paid(kCash, 30000)});
-    order.orderDetail->orderItems = std::vector{sold("tea", 3, 10000), sold("jam", 1, 5000)};
-    w.bloc->add(GroceryCreateReturnEvent{{sold("tea", 3, 10000), sold("jam", 1, 5000)}, order, {}, false});
+    order.orderDetail->orderItems = std::vector{soldLine("tea", 3, 10000), soldLine("jam", 1, 5000)};
+    w.bloc->add(GroceryCreateReturnEvent{{soldLine("tea", 3, 10000), soldLine("jam", 1, 5000)}, order, {}, false});
     w.settle();
     ASSERT_EQ(w.state().cheques.size(), 2U);
     ASSERT_EQ(w.state().activeChequeIndex, 1);
@@ -144,7 +133,7 @@ TEST(QuickSaleReturns, theReturnedQuantityChangesTheRefundAndEmptyingItClosesThe
 TEST(QuickSaleReturns, aParentPaidWhollyByQrIsReturnedWhole) {
     QuickSaleWorld w;
     w.open();
-    w.bloc->add(GroceryCreateReturnEvent{{sold("tea", 3, 10000)}, parent({paid(kQr, 30000)}), {}, false});
+    w.bloc->add(GroceryCreateReturnEvent{{soldLine("tea", 3, 10000)}, parent({paid(kQr, 30000)}), {}, false});
     w.settle();
     const auto before = w.active();
     w.bloc->add(GroceryReturnQuantityEvent{before.chequeId, QStringLiteral("line-tea"), 1});
@@ -175,7 +164,7 @@ TEST(QuickSaleReturns, fiscalCodesOnAFiscalCashboxForbidTheExchange) {
         field.customFieldValue = QString::fromLatin1(c.value);
         w.orders.productFields[QStringLiteral("tea")] = {field};
         w.open();
-        w.bloc->add(GroceryCreateReturnEvent{{sold("tea", 1, 10000)}, parent({paid(kCash, 30000)}), {}, c.epos});
+        w.bloc->add(GroceryCreateReturnEvent{{soldLine("tea", 1, 10000)}, parent({paid(kCash, 30000)}), {}, c.epos});
         w.settle();
         EXPECT_EQ(w.active().canExchange, c.canExchange) << c.field << " " << c.value << " epos " << c.epos;
     }
@@ -188,10 +177,10 @@ TEST(QuickSaleRestore, postponedAndDraftOrdersComeBackAsCheques) {
     order.id = QStringLiteral("parked-1");
     order.orderNumber = QStringLiteral("N-5");
     OrderDetailEntity detail;
-    auto line = sold("tea", 2, 10000);
+    auto line = soldLine("tea", 2, 10000);
     line.discountUnit = QStringLiteral("CURRENCY");
     line.discountValue = Num(9000);
-    detail.orderItems = std::vector{line, sold("jam", 1, 5000)};
+    detail.orderItems = std::vector{line, soldLine("jam", 1, 5000)};
     detail.comment = QStringLiteral("for Monday");
     detail.discountValue = Num(10);
     detail.discountUnit = QStringLiteral("PERCENTAGE");
