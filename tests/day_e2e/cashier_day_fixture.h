@@ -901,15 +901,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return (row = list->findChild<OrderItemWidget*>(QStringLiteral("return_row_") + soldOrder)) != nullptr; },
                               5000))
             << "the return list does not hold the quick sale's order";
-        auto* tap = row->findChild<WidgetButton*>();
-        ASSERT_NE(tap, nullptr);
-        QTest::mouseClick(tap, Qt::LeftButton);
         return_exchange::ReturnOrderPage* order = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            order = window->findChild<return_exchange::ReturnOrderPage*>(QStringLiteral("return_order_page"));
-            return order && order->controller().state().getOrderStatus == Progress::success;
-        }, 10000));
-        settle(300);
+        ASSERT_NO_FATAL_FAILURE(openReturnOrder(row, order));
         const auto& sold = order->controller().state().order;
         ASSERT_TRUE(sold.orderDetail && sold.orderDetail->orderItems && sold.orderDetail->orderItems->size() == 1u);
         const QString lineId = sold.orderDetail->orderItems->front().id.value_or(QString());
@@ -1124,15 +1117,8 @@ protected:
             return (row = list->findChild<OrderItemWidget*>(QStringLiteral("return_row_") + firstOrderId)) != nullptr;
         }, 5000)) << "the return list holds " << list->controller().state().maxOrdersCount << " orders, not the first sale";
         screen("return_list");
-        auto* tap = row->findChild<WidgetButton*>();
-        ASSERT_NE(tap, nullptr);
-        QTest::mouseClick(tap, Qt::LeftButton);
         return_exchange::ReturnOrderPage* order = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            order = window->findChild<return_exchange::ReturnOrderPage*>(QStringLiteral("return_order_page"));
-            return order && order->controller().state().getOrderStatus == Progress::success;
-        }, 10000));
-        settle(300);
+        ASSERT_NO_FATAL_FAILURE(openReturnOrder(row, order));
         QString lineId;
         const auto& sold = order->controller().state().order;
         ASSERT_TRUE(sold.orderDetail && sold.orderDetail->orderItems);
@@ -1264,6 +1250,18 @@ protected:
             << cashboxGateDecision(sale->controller().state()).reason.toStdString();
         screen("shift_closed");
         phase("shift closed");
+    }
+
+    // Taps a row of the return list and waits for its order's return page to have read the order.
+    void openReturnOrder(OrderItemWidget* row, return_exchange::ReturnOrderPage*& order) {
+        auto* tap = row->findChild<WidgetButton*>();
+        ASSERT_NE(tap, nullptr);
+        QTest::mouseClick(tap, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            order = window->findChild<return_exchange::ReturnOrderPage*>(QStringLiteral("return_order_page"));
+            return order && order->controller().state().getOrderStatus == Progress::success;
+        }, 10000));
+        settle(300);
     }
 
     // The shift report: the sales history of today shows the two sales and the return, and the
