@@ -382,6 +382,31 @@ TEST(SalePagePay, payButtonAndLHandTheOrderOverAndAnEmptyCartHandsNothing) {
     EXPECT_FALSE(sale.handOvers[0].quickCash);
 }
 
+// A debt's debtor picked on the payment screen becomes the sale's customer; removing the
+// customer there removes it here.
+TEST(SalePagePay, theCustomerThePaymentScreenPicksJoinsTheSaleAndItsRemovalLeavesIt) {
+    SaleScreen sale;
+    CustomerSnapshot c;
+    c.id = s("C7");
+    c.firstName = s("Malika");
+    runSync(sale.f.t.db->dao<CustomerDao>().put(c));
+    sale.addProduct("P1", 100, 10);
+    sale.scanKeys(s("BC-P1"));
+    click(sale.page->payButton());
+    ASSERT_EQ(sale.handOvers.size(), 1u);
+    ASSERT_TRUE(sale.handOvers[0].onClientSelected.call);
+    CustomerEntity debtor;
+    debtor.id = s("C7");
+    debtor.firstName = s("Malika");
+    sale.handOvers[0].onClientSelected.call(debtor);
+    sale.settle();
+    EXPECT_EQ(sale.state().customer.id, s("C7"));
+    EXPECT_TRUE(sale.page->customerTile()->isVisible());
+    sale.handOvers[0].onClientSelected.call(CustomerEntity{});
+    sale.settle();
+    EXPECT_FALSE(sale.state().customer.id.has_value() && !sale.state().customer.id->isEmpty());
+}
+
 TEST(SalePageMarking, markedProductAsksForCodesAndItsQuantityIsTheirCount) {
     SaleScreen sale;
     sale.f.addProduct(markedProduct(s("MK"), 5));

@@ -40,6 +40,25 @@ TEST(AppIcons, sizesAndTintsFollowTheTable) {
     EXPECT_FALSE(anyOther) << "the tint covers the picture's shapes in one colour";
 }
 
+// A white mark in a disc (an arrow, a tick): a tint colours the disc and keeps the mark white, so
+// the icon does not turn into a solid dot.
+TEST(AppIcons, aTintedDiscKeepsItsWhiteMark) {
+    for (const char* name : {"circleRightArrow", "checkCircle"}) {
+        const QImage tinted = AppIcons::get(name, QColor(Qt::red), 24).toImage();
+        ASSERT_FALSE(tinted.isNull()) << name;
+        const QColor edge = tinted.pixelColor(tinted.width() / 2, tinted.height() / 8);
+        EXPECT_EQ(edge.red(), 255) << name;
+        EXPECT_LT(edge.green(), 40) << name << ": the disc takes the tint";
+        int white = 0;
+        for (int y = 0; y < tinted.height(); ++y)
+            for (int x = 0; x < tinted.width(); ++x) {
+                const QColor px = tinted.pixelColor(x, y);
+                if (px.alpha() == 255 && px.red() > 240 && px.green() > 240 && px.blue() > 240) ++white;
+            }
+        EXPECT_GT(white, 4) << name << ": the mark stays white";
+    }
+}
+
 TEST(AppColors, sellerColoursAndPromoGradientsWrapAround) {
     EXPECT_EQ(AppColors::sellerColor(4), AppColors::sellerColor(0));
     EXPECT_EQ(AppColors::sellerColor(2), QColor::fromRgba(0xFFEB5757));

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/services/logging/log.h"
@@ -15,10 +16,14 @@ namespace {
 struct Tint {
     enum Kind { None, Fixed, Argument, ArgumentOr } kind = None;
     QRgb color = 0;
+    // A white mark drawn over a grey shape (an arrow in a disc): the tint colours the shape and
+    // leaves the mark white, instead of filling both.
+    bool keepsWhiteMark = false;
     static Tint none() { return {}; }
     static Tint fixed(QRgb c) { return {Fixed, c}; }
     static Tint argument() { return {Argument}; }
     static Tint argumentOr(QRgb c) { return {ArgumentOr, c}; }
+    static Tint argumentOverWhiteMark() { return {Argument, 0, true}; }
 };
 
 struct Dimension {
@@ -85,6 +90,30 @@ QSize resolvedSize(const QString& fileName, std::optional<int> width, std::optio
     return natural.toSize();
 }
 
+// The shape (its darkest shade) takes `color`; lighter pixels blend towards white, so the mark
+// and its anti-aliased edge stay as drawn.
+QPixmap tintedKeepingWhite(const QPixmap& drawn, const QColor& color) {
+    QImage image = drawn.toImage().convertToFormat(QImage::Format_ARGB32);
+    double shape = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() == 255) shape = std::min(shape, double(c.lightnessF()));
+        }
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() == 0) continue;
+            const double white = shape >= 1 ? 0 : std::clamp((double(c.lightnessF()) - shape) / (1 - shape), 0.0, 1.0);
+            image.setPixelColor(x, y, QColor::fromRgbF(float(color.redF() + (1 - color.redF()) * white),
+                                                       float(color.greenF() + (1 - color.greenF()) * white),
+                                                       float(color.blueF() + (1 - color.blueF()) * white), c.alphaF()));
+        }
+    QPixmap out = QPixmap::fromImage(image);
+    out.setDevicePixelRatio(drawn.devicePixelRatio());
+    return out;
+}
+
 }  // namespace
 
 QPixmap AppIcons::asset(const QString& fileName, QSize size, std::optional<QColor> color) {
@@ -133,7 +162,10 @@ QPixmap AppIcons::get(const QString& name, std::optional<QColor> color, std::opt
         Log::w(QStringLiteral("AppIcons: unknown icon ") + name);
         return {};
     }
-    return asset(QString::fromLatin1(e->asset), sizeOf(name, size), tintOf(name, color));
+    const std::optional<QColor> tint = tintOf(name, color);
+    if (tint && e->tint.keepsWhiteMark)
+        return tintedKeepingWhite(asset(QString::fromLatin1(e->asset), sizeOf(name, size)), *tint);
+    return asset(QString::fromLatin1(e->asset), sizeOf(name, size), tint);
 }
 
 }  // namespace marvo

@@ -1,10 +1,7 @@
 #include "features/order_view/presentation/order_error_section.h"
 
 #include <QBoxLayout>
-#include <QImage>
 #include <QLabel>
-
-#include <algorithm>
 
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
@@ -15,28 +12,6 @@
 #include "shared/presentation/buttons/widget_button.h"
 
 namespace marvo::order_view {
-
-namespace {
-
-// The circle-right-arrow in the link colour with its arrow left white: a tint would fill the
-// arrow too. The disc's grey takes the colour, the arrow's white stays, their edges blend.
-QPixmap linkArrow() {
-    QImage image = AppIcons::get(QStringLiteral("circleRightArrow")).toImage().convertToFormat(QImage::Format_ARGB32);
-    const QColor link = QColor::fromRgba(AppColors::primary);
-    constexpr double discLightness = 0xBD / 255.0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.alpha() == 0) continue;
-            const double white = std::clamp((c.lightnessF() - discLightness) / (1 - discLightness), 0.0, 1.0);
-            image.setPixelColor(x, y, QColor::fromRgbF(float(link.redF() + (1 - link.redF()) * white),
-                                                       float(link.greenF() + (1 - link.greenF()) * white),
-                                                       float(link.blueF() + (1 - link.blueF()) * white), c.alphaF()));
-        }
-    return QPixmap::fromImage(image);
-}
-
-}  // namespace
 
 ErrorsSection::ErrorsSection(std::function<void(const CardAction&)> onAction, ConflictCardLinks links, QWidget* parent)
     : Section(parent), _onAction(std::move(onAction)), _links(std::move(links)) {
@@ -110,7 +85,7 @@ QWidget* ErrorsSection::productLink(const QString& name, const QString& productI
     auto* text = styledText(name, TextStyle::bodySmall, Tone::primary);
     text->setWordWrap(true);
     auto* arrow = new QLabel;
-    arrow->setPixmap(linkArrow());
+    arrow->setPixmap(AppIcons::get(QStringLiteral("circleRightArrow"), QColor::fromRgba(AppColors::primary)));
     auto* content = layout::Row{text, arrow, layout::stretch}.spacing(Space::xs).widget();
     WidgetButton::Params p;
     p.onTap = [this, productId] {

@@ -186,6 +186,8 @@ public:
     void handOverForPayment(bool quickCash);
     QCoro::Task<> payOnceWritten(bool quickCash);
     void selectCustomer(const CustomerEntity& customer);
+    // The payment screen chose a customer (a debt's debtor) or removed the one it was given.
+    void takeCustomerFromPayment(const CustomerEntity& customer);
     QCoro::Task<> createCustomer(QString firstName);
 
 protected:

@@ -403,6 +403,17 @@ void NewSalePage::selectCustomer(const CustomerEntity& customer) {
     focusSearch();
 }
 
+void NewSalePage::takeCustomerFromPayment(const CustomerEntity& customer) {
+    const QString id = customer.id.value_or(QString());
+    if (id.isEmpty()) {
+        controller().add(RemoveCustomerEvent{});
+        return;
+    }
+    controller().add(SetCustomerEvent{customer, false, std::nullopt, std::nullopt, std::nullopt});
+    controller().add(GetCustomerEvent{id});
+    controller().add(GetCustomerDebtEvent{id});
+}
+
 QCoro::Task<> NewSalePage::createCustomer(QString firstName) {
     if (!_options.createCustomer) co_return;
     const QString shopId = controller().state().user.currentShopId.value_or(QString());
@@ -462,6 +473,9 @@ void NewSalePage::handOverForPayment(bool quickCash) {
     h.subtotal = controller().calculatePriceItems() + controller().calculatePriceReturnItems();
     h.debtAmount = controller().returnableDebtAmount();
     h.quickCash = quickCash;
+    h.onClientSelected.call = [page = QPointer<NewSalePage>(this)](const CustomerEntity& customer) {
+        if (page) page->takeCustomerFromPayment(customer);
+    };
     if (quickCash) controller().add(QuickCashPayStartedEvent{});
     _handOvers.add(h);
     if (_options.openPayment) _tasks.start(openPayment(h), QStringLiteral("NewSalePage: payment"));
