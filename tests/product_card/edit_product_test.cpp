@@ -16,6 +16,7 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
 #include "features/product_card/presentation/create/category_box.h"
 #include "features/product_card/presentation/create/description_editor.h"
 #include <QTextEdit>
@@ -456,6 +457,29 @@ TEST(EditProductPage, theRetailPriceAndTheMarkupFollowEachOtherAsTheyAreTyped) {
 
 // A save with an input missing stores nothing, marks the input and brings its section up from
 // wherever the form was scrolled; put right, the same card saves.
+// Selling below cost is refused at the rate the company has when the cashier saves, not at the one
+// read when the page opened: 12 000 in the supply currency at 1.5 costs 18 000, above the 15 000
+// retail price.
+TEST(EditProductPage, aSaveIsRefusedBelowCostAtTheRateOfTheMomentOfSaving) {
+    EditWindow w;
+    const auto setRate = [&](double rate) {
+        CompanyCurrencySnapshot currency;
+        currency.companyId = s("C1");
+        currency.currencyRates.push_back({s("USD"), s("UZS"), rate});
+        ASSERT_TRUE(runSync(w.f.t.db->dao<CompanyCurrencyDao>().replace(currency)));
+    };
+    setRate(1.5);
+    press(w.page->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return w.flashed(l10n("NEGATIVE_MARGINALITY_ERROR")); }));
+    EXPECT_EQ(w.bloc->state().status, EditProductStatus::ready) << "the page can be saved again";
+    EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM outbound_operations WHERE status = 'failedPermanent'")), 1) << "nothing was saved";
+    EXPECT_FALSE(w.outcome->has_value());
+    setRate(1.2);
+    press(w.page->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
+    EXPECT_EQ(**w.outcome, EditProductOutcome::saved);
+}
+
 TEST(EditProductPage, aRefusedSaveMarksTheInputAndBringsUpItsSection) {
     struct Case {
         const char* name;

@@ -195,14 +195,19 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
         co_return;
     }
     CreateProductEntity card = cardOf(event);
-    if (shouldBlockNegativeMargin(_repository->checkPermitNegativeMargin(), emit.state().exchangeRate, card.retailPrice,
-                                  card.supplyPrice)) {
-        emit.effect(ProductRefusedEffect{l10n("NEGATIVE_MARGINALITY_ERROR")});
-        co_return;
-    }
     auto busy = emit.state();
     busy.status = CreateProductStatus::inProgress;
     emit(busy);
+    // The rate as it is now: sync may have changed it since the sheet opened.
+    auto rating = valueOrNothing(_repository->loadExchangeRate(), QStringLiteral("CreateProductBloc: exchange rate"));
+    const double rate = (co_await emit.guard(std::move(rating))).value_or(emit.state().exchangeRate);
+    if (shouldBlockNegativeMargin(_repository->checkPermitNegativeMargin(), rate, card.retailPrice, card.supplyPrice)) {
+        auto ready = emit.state();
+        ready.status = CreateProductStatus::ready;
+        emit(ready);
+        emit.effect(ProductRefusedEffect{l10n("NEGATIVE_MARGINALITY_ERROR")});
+        co_return;
+    }
     const bool online = _repository->checkInternetConnection();
     // A PLU drawn without the connection is a local guess: the card then waits in the queue.
     const bool pluOffline = card.isScalable && emit.state().generatedPlu && emit.state().generatedPlu->generatedOffline &&

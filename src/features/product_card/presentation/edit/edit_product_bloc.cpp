@@ -140,15 +140,30 @@ QCoro::Task<> EditProductBloc::onSave(EditProductSaveRequested event, Emit emit)
         fields.push_back(field);
     }
     edited.customFields = std::move(fields);
-    if (shouldBlockNegativeMargin(_repository->checkPermitNegativeMargin(), emit.state().exchangeRate, edited.retailPrice,
-                                  edited.supplyPrice)) {
-        emit.effect(EditProductRefusedEffect{l10n("NEGATIVE_MARGINALITY_ERROR")});
-        co_return;
-    }
     auto busy = emit.state();
     busy.status = EditProductStatus::inProgress;
     busy.running = EditProductAction::saving;
     emit(busy);
+    const auto refuse = [&emit](const QString& text) {
+        auto next = emit.state();
+        next.status = EditProductStatus::ready;
+        next.running = EditProductAction::none;
+        emit(next);
+        emit.effect(EditProductRefusedEffect{text});
+    };
+    // The rate as it is now: sync may have changed it since the page opened.
+    auto rating = attempt(_repository->loadExchangeRate());
+    const Attempt<double> rate = co_await emit.guard(std::move(rating));
+    if (rate.failure) {
+        Log::w(QStringLiteral("EditProductBloc: exchange rate"), rate.failure);
+        refuse(cardRefusalText(rate.failure));
+        co_return;
+    }
+    if (shouldBlockNegativeMargin(_repository->checkPermitNegativeMargin(), rate.value.value_or(1), edited.retailPrice,
+                                  edited.supplyPrice)) {
+        refuse(l10n("NEGATIVE_MARGINALITY_ERROR"));
+        co_return;
+    }
     auto saving = attempt(_repository->updateOfflineProduct(edited));
     const Attempt<void> saved = co_await emit.guard(std::move(saving));
     auto next = emit.state();
