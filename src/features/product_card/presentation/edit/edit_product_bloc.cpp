@@ -10,6 +10,30 @@
 
 namespace marvo::product_card {
 
+namespace {
+
+// The stored values with the typed ones over them; an emptied value is dropped. Names come from the
+// company's fields, else from the stored value.
+std::vector<ProductCustomFieldValueEntity> correctedCustomFields(const std::vector<ProductCustomFieldValueEntity>& stored,
+                                                                 const std::map<QString, QString>& typed,
+                                                                 const std::vector<ProductCustomFieldEntity>& known) {
+    std::map<QString, QString> values;
+    for (const auto& f : stored) values[f.characteristicId] = f.value;
+    for (const auto& [id, value] : typed) values[id] = value.trimmed();
+    std::vector<ProductCustomFieldValueEntity> fields;
+    for (const auto& [id, value] : values) {
+        if (value.isEmpty()) continue;
+        ProductCustomFieldValueEntity field{id, value, {}, {}};
+        for (const auto& f : known)
+            if (f.id == id) field = {id, value, f.name, f.systemName};
+        for (const auto& f : stored)
+            if (f.characteristicId == id && field.systemName.isEmpty()) field = {id, value, f.name, f.systemName};
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+}  // namespace
 
 EditProductBloc::EditProductBloc(std::shared_ptr<ProductCardRepository> repository, QString productId, bool mayEdit)
     : Bloc(EditProductState{}), _repository(std::move(repository)), _productId(std::move(productId)), _mayEdit(mayEdit) {
@@ -126,20 +150,7 @@ QCoro::Task<> EditProductBloc::onSave(EditProductSaveRequested event, Emit emit)
     edited.supplierId = event.supplierId && !event.supplierId->isEmpty() ? event.supplierId : std::nullopt;
     edited.categoryIds = event.categoryIds;
     edited.description = event.description.isEmpty() ? std::nullopt : std::optional<QString>(event.description);
-    std::map<QString, QString> values;
-    for (const auto& f : edited.customFields) values[f.characteristicId] = f.value;
-    for (const auto& [id, value] : event.customFieldValues) values[id] = value.trimmed();
-    std::vector<ProductCustomFieldValueEntity> fields;
-    for (const auto& [id, value] : values) {
-        if (value.isEmpty()) continue;
-        ProductCustomFieldValueEntity field{id, value, {}, {}};
-        for (const auto& f : emit.state().customFields)
-            if (f.id == id) field = {id, value, f.name, f.systemName};
-        for (const auto& f : edited.customFields)
-            if (f.characteristicId == id && field.systemName.isEmpty()) field = {id, value, f.name, f.systemName};
-        fields.push_back(field);
-    }
-    edited.customFields = std::move(fields);
+    edited.customFields = correctedCustomFields(edited.customFields, event.customFieldValues, emit.state().customFields);
     auto busy = emit.state();
     busy.status = EditProductStatus::inProgress;
     busy.running = EditProductAction::saving;
