@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/order_dao_kept_days.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/sql.h"
@@ -145,6 +146,20 @@ void BM_RewriteOneOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_RewriteOneOrder)->Unit(benchmark::kMillisecond);
 
+// The same two writes with the triggers that note the changed sale days (made here: the two
+// above ran without them).
+void BM_WriteOneOrderNotingDays(benchmark::State& state) {
+    order_kept_days::ensure(*store().sql);
+    const QStringList written = writeEach(state, [](int i) { return storedOrders + i; });
+    store().sql->transaction([&] { OrderDao::deleteByIds(*store().sql, written); });
+}
+BENCHMARK(BM_WriteOneOrderNotingDays)->Unit(benchmark::kMillisecond);
+
+void BM_RewriteOneOrderNotingDays(benchmark::State& state) {
+    writeEach(state, [](int i) { return i % storedOrders; });
+}
+BENCHMARK(BM_RewriteOneOrderNotingDays)->Unit(benchmark::kMillisecond);
+
 void BM_AssembleOneOrder(benchmark::State& state) {
     auto& s = store();
     int n = 0;
@@ -248,7 +263,7 @@ BENCHMARK(BM_SalesKeystrokeFiltered)->Unit(benchmark::kMillisecond);
 // The same keystroke as the sales history asks it now: the number and the first page of 50 by SQL,
 // the page's orders assembled, and the statistics summed in SQL, over January (as the screen sends
 // a range) with a few orders the outbound queue holds.
-void salesKeystrokeInSql(benchmark::State& state, OrderSearch query) {
+void salesKeystrokeInSql(benchmark::State& state, OrderSearch query, bool keepDays = false) {
     auto& s = historyStore();
     query.soldFrom = QStringLiteral("2026-01-01");
     query.soldTo = QStringLiteral("2026-01-31");
@@ -260,6 +275,7 @@ void salesKeystrokeInSql(benchmark::State& state, OrderSearch query) {
     }
     qint64 matching = 0;
     for (auto _ : state) {
+        if (keepDays) OrderDao::keepDayFigures(*s.sql, query);
         const OrderListPage page = OrderDao::searchOrderPage(*s.sql, query, 50, 1);
         auto shown = OrderDao::hydrateIds(*s.sql, page.ids);
         benchmark::DoNotOptimize(shown);
@@ -295,6 +311,21 @@ void BM_SalesUnfilteredInSql(benchmark::State& state) {
     salesKeystrokeInSql(state, query);
 }
 BENCHMARK(BM_SalesUnfilteredInSql)->Unit(benchmark::kMillisecond);
+
+// The same with the figures kept per sale day, as the sales history's statistics read keeps them
+// (the store above has none until here, so the figures above are those of every order summed).
+// Each iteration keeps the changed days first, as the statistics read does: the first one sums
+// the day of the 100,000 and keeps it, the others find nothing changed.
+void BM_SalesUnfilteredKeptDays(benchmark::State& state) {
+    OrderSearch query;
+    query.companyId = QStringLiteral("C1");
+    query.soldFrom = QStringLiteral("2026-01-01");
+    query.soldTo = QStringLiteral("2026-01-31");
+    order_kept_days::ensure(*historyStore().sql);
+    OrderDao::keepDayFigures(*historyStore().sql, query);
+    salesKeystrokeInSql(state, query, true);
+}
+BENCHMARK(BM_SalesUnfilteredKeptDays)->Unit(benchmark::kMillisecond);
 
 void ensureApplication() {
     static int argc = 1;
