@@ -1,7 +1,9 @@
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -10,10 +12,15 @@
 
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/order_dao_kept_days.h"
+#include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/sql.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "core/services/secure_store/in_memory_secure_store.h"
 #include "features/printing/documents/orders_report_document.h"
+#include "features/sales_history/data/all_sales_repository_impl.h"
 #include "features/sales_history/data/sales_workbook.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "shared/domain/outbound_status.h"
@@ -363,6 +370,59 @@ void BM_SalesExport(benchmark::State& state) {
     state.counters["file_mb"] = double(QFileInfo(out.path() + QStringLiteral("/sales.xlsx")).size()) / 1e6;
 }
 BENCHMARK(BM_SalesExport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The sales history's live list through a burst of writes: 200 sales written one after another,
+// each in a transaction of its own, while the list of the first page's 50 orders (the repository
+// of the screen, through the store as the application opens it) is read again after the changes.
+// The counter is the event loop's longest gap between two turns, in milliseconds; the time is the
+// burst's.
+void BM_SalesListRefreshDuringWrites(benchmark::State& state) {
+    ensureApplication();
+    DatabaseOpenOptions options;
+    options.path = historyStore().path();
+    auto db = marvo::test::runSync(MarvoSqliteDatabase::open(true, options));
+    marvo::test::runSync(db->dao<LocalStorageDao>().initialize());
+    KeyValueStore kv(db->dao<LocalStorageDao>());
+    InMemorySecureStore secure;
+    auto storage = marvo::test::runSync(LocalStorage::create(kv, secure));
+    marvo::test::runSync(storage->setCompanyId(QStringLiteral("C1")));
+    sales_history::AllSalesRepositoryImpl repository(*db, *storage, nullptr);
+    QStringList shown;
+    for (int n = 0; n < 50; ++n) shown << QStringLiteral("order-%1").arg(n);
+    qint64 refreshes = 0;
+    auto list = repository.watchOrders([shown] { return shown; });
+    auto listening = list.listen([&](const std::vector<OrderEntity>&) { ++refreshes; });
+    qint64 longest = 0;
+    QElapsedTimer turns;
+    turns.start();
+    qint64 last = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = turns.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    QStringList written;
+    for (auto _ : state) {
+        last = turns.nsecsElapsed();
+        tick.start();
+        for (int i = 0; i < 200; ++i) {
+            const OrderSnapshot order = orderOf(200000 + int(written.size()));
+            written << *order.id;
+            marvo::test::runSync(db->dao<OrderDao>().put(order));
+        }
+        // The refresh the last write started has been queued behind it.
+        marvo::test::runSync(db->read([](Sql&) {}));
+        marvo::test::runSync(db->read([](Sql&) {}));
+        tick.stop();
+    }
+    listening.cancel();
+    marvo::test::runSync(db->write(TableNames(OrderDao::allTables()), [written](Sql& sql) { OrderDao::deleteByIds(sql, written); }));
+    state.counters["longest_gap_ms"] = double(longest) / 1e6;
+    state.counters["refreshes"] = double(refreshes);
+}
+BENCHMARK(BM_SalesListRefreshDuringWrites)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 Store& dashboardStore() {
     static Store lines(200000);

@@ -561,15 +561,16 @@ QString salesCondition(const OrderSearch& f, Bound& b) {
         c += QStringLiteral(" and (o.order_number_lower is not null or o.customer_name_lower is not null or "
                             "o.user_name_lower is not null)");
     } else {
-        const QString pattern = OrderDao::likeContains(f.search.toLower());
-        const QString numberMark = b.add(pattern);
-        const QString customerMark = b.add(pattern);
-        const QString userMark = b.add(pattern);
-        const QString scanned = scannedNumberLike(f.scannedNumber, b);
-        const QString esc = QLatin1String(likeEscapeClause);
-        c += QStringLiteral(" and (o.order_number_lower like ") + numberMark + esc + scanned +
-             QStringLiteral(" or o.customer_name_lower like ") + customerMark + esc +
-             QStringLiteral(" or o.user_name_lower like ") + userMark + esc + u')';
+        // The columns and the text are lower case alike, so a plain search for the text within
+        // them finds what a contains-pattern would ("%" and "_" as themselves), at half the cost
+        // per order: every order of the range is looked at.
+        const QString text = b.add(OrderDao::searchText(f.search.toLower()));
+        c += QStringLiteral(" and (instr(o.order_number_lower, ") + text + QStringLiteral(") > 0");
+        if (!OrderDao::searchText(f.scannedNumber).isEmpty())
+            c += QStringLiteral(" or instr(o.order_number_lower, ") + b.add(OrderDao::searchText(f.scannedNumber.toLower())) +
+                 QStringLiteral(") > 0");
+        c += QStringLiteral(" or instr(o.customer_name_lower, ") + text + QStringLiteral(") > 0 or instr(o.user_name_lower, ") +
+             text + QStringLiteral(") > 0)");
     }
     c += QStringLiteral(
         " and (o.future_time is null or o.future_time = '' or o.is_paid = 1 or o.park_status = 'completed' or "
