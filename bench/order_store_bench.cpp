@@ -334,6 +334,26 @@ void BM_SalesUnfilteredKeptDays(benchmark::State& state) {
 }
 BENCHMARK(BM_SalesUnfilteredKeptDays)->Unit(benchmark::kMillisecond);
 
+// The two keystrokes above with the sums kept per order (made with the day figures just above):
+// the statistics read one row of line sums per matching order and one per order and payment name.
+void BM_SalesKeystrokeKeptSums(benchmark::State& state) {
+    OrderSearch query;
+    query.companyId = QStringLiteral("C1");
+    query.search = QStringLiteral("A-1");
+    salesKeystrokeInSql(state, query);
+}
+BENCHMARK(BM_SalesKeystrokeKeptSums)->Unit(benchmark::kMillisecond);
+
+void BM_SalesKeystrokeFilteredKeptSums(benchmark::State& state) {
+    OrderSearch query;
+    query.companyId = QStringLiteral("C1");
+    query.search = QStringLiteral("A-1");
+    query.paymentTypeIds = QStringLiteral("CASH");
+    query.sellerId = QStringLiteral("SEL1");
+    salesKeystrokeInSql(state, query);
+}
+BENCHMARK(BM_SalesKeystrokeFilteredKeptSums)->Unit(benchmark::kMillisecond);
+
 void ensureApplication() {
     static int argc = 1;
     static char name[] = "order_store_bench";

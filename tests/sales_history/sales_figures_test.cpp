@@ -324,11 +324,11 @@ struct RandomSales {
 
 }  // namespace
 
-// The figures kept per sale day answer a range of days with no other filter. After every kind of
-// write (new, written again, edited, deleted softly and for good, a page from the back office, a
-// row changed by hand) the statistics equal the orders loaded whole: read before the changed days
-// are kept again (those days summed from their orders, the rest kept) and after (all kept), and
-// the list counts the same orders.
+// The figures kept per sale day answer a range of days with no other filter, and the sums kept
+// per order any other search. After every kind of write (new, written again, edited, deleted
+// softly and for good, a page from the back office, a row changed by hand) the statistics equal
+// the orders loaded whole: read before the changed days are kept again (those days summed from
+// their orders, the rest kept) and after (all kept), and the list counts the same orders.
 TEST(SalesFigures, daysKeptThroughEveryKindOfWriteSumAsTheOrdersLoadedWhole) {
     TimeZone zone;
     SalesRig rig;
@@ -338,9 +338,15 @@ TEST(SalesFigures, daysKeptThroughEveryKindOfWriteSumAsTheOrdersLoadedWhole) {
     SalesQuery oneWeek = month;
     oneWeek.startDate = q("2026-02-08");
     oneWeek.endDate = q("2026-02-14");
+    // Not a bare range: summed order by order, from each order's kept sums.
+    SalesQuery searched = month;
+    searched.search = q("ab-");
+    searched.paymentTypeIds = q("CASH,UZC");
     const auto searchOf = [&](const SalesQuery& query) {
         OrderSearch search;
         search.companyId = q("C1");
+        search.search = query.search.value_or(QString());
+        search.paymentTypeIds = query.paymentTypeIds;
         search.soldFrom = query.startDate;
         search.soldTo = query.endDate;
         search.deliveries = orderDeliveriesOf(rig.statuses.snapshot);
@@ -352,7 +358,7 @@ TEST(SalesFigures, daysKeptThroughEveryKindOfWriteSumAsTheOrdersLoadedWhole) {
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         for (int n = 0; n < 6; ++n) sales.write();
-        for (const SalesQuery& query : {month, oneWeek}) {
+        for (const SalesQuery& query : {month, oneWeek, searched}) {
             SCOPED_TRACE(query.startDate.toStdString());
             const SalesStatsEntity expected = statsTheLongWay(rig, query);
             const OrderSearch search = searchOf(query);

@@ -839,8 +839,10 @@ void addPaymentFigures(OrderListFigures& out, std::vector<FirstUse>& firstUses, 
 
 // The sums of one part of a search, added to `out`; the first use of each payment name (in the
 // order of out.payments) in `firstUses`.
+// With `keptSums` (order_dao_kept_days.h) the lines and payments are read from each order's kept
+// sums: one row per order and per order and name.
 void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFigures& out,
-                      std::vector<FirstUse>& firstUses) {
+                      std::vector<FirstUse>& firstUses, bool keptSums) {
     Bound b;
     const QString c = salesWhere(f, b, part);
     // The matching orders are found once (one pass over the sales list's index) and kept for the
@@ -865,17 +867,25 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
                        "total(case when order_type = 'RETURN' and detailed then abs(total_price) end), "
                        "sum(order_type = 'EXCHANGE' and kept), "
                        "total(case when order_type = 'EXCHANGE' and detailed then abs(total_price) end) from m), "
-                       "lines as (select total(case when m.order_type = 'SALE' then i.measurement_value end), "
-                       "total(i.returned_measurement_value) from m join order_items i on i.order_id = m.id where m.detailed), "
-                       // With one min() in the select, SQLite takes the bare m.id and m.sold from
-                       // the row that gave the minimum: the order where the name is first used.
-                       "payments as (select coalesce(t.name, '') as name, count(*) as n, "
-                       "total((case when m.order_type = 'RETURN' then -1 else 1 end) * "
-                       "(abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0)))), min(m.pos), m.id, m.sold "
-                       "from m join order_payments p on p.order_id = m.id "
-                       "left join order_payment_company_payment_types t on t.order_id = p.order_id and "
-                       "t.payment_id = p.payment_id where m.detailed group by 1) "
-                       "select * from totals cross join lines left join payments on 1");
+                       "lines as (") +
+        (keptSums ? QStringLiteral("select total(case when m.order_type = 'SALE' then s.sold end), total(s.returned) "
+                                   "from m cross join order_line_sums s where s.order_id = m.id and m.detailed), ")
+                  : QStringLiteral("select total(case when m.order_type = 'SALE' then i.measurement_value end), "
+                                   "total(i.returned_measurement_value) from m join order_items i on i.order_id = m.id "
+                                   "where m.detailed), ")) +
+        // With one min() in the select, SQLite takes the bare m.id and m.sold from the row that
+        // gave the minimum: the order where the name is first used.
+        (keptSums ? QStringLiteral("payments as (select s.name as name, sum(s.payments) as n, "
+                                   "total((case when m.order_type = 'RETURN' then -1 else 1 end) * s.amount), min(m.pos), "
+                                   "m.id, m.sold from m cross join order_payment_sums s where s.order_id = m.id and m.detailed "
+                                   "group by 1) ")
+                  : QStringLiteral("payments as (select coalesce(t.name, '') as name, count(*) as n, "
+                                   "total((case when m.order_type = 'RETURN' then -1 else 1 end) * "
+                                   "(abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0)))), min(m.pos), "
+                                   "m.id, m.sold from m join order_payments p on p.order_id = m.id "
+                                   "left join order_payment_company_payment_types t on t.order_id = p.order_id and "
+                                   "t.payment_id = p.payment_id where m.detailed group by 1) ")) +
+        QStringLiteral("select * from totals cross join lines left join payments on 1");
     Query q = sql.query(text, b.values);
     bool first = true;
     while (q.next()) {
@@ -949,7 +959,8 @@ void addKeptFigures(Sql& sql, const OrderSearch& f, OrderListFigures& out, std::
             addPaymentFigures(out, firstUses, {readColumn<QString>(q, 0, "name"), countAt(q, 1), sumAt(q, 2)},
                               firstUseAt(q, 4, 5));
     }
-    for (const QString& day : changedDays(sql, f)) addFiguresOfPart(sql, oneDayOf(f, day), SalesPart::every, out, firstUses);
+    for (const QString& day : changedDays(sql, f))
+        addFiguresOfPart(sql, oneDayOf(f, day), SalesPart::every, out, firstUses, true);
 }
 
 }  // namespace
@@ -961,7 +972,7 @@ void OrderDao::keepDayFigures(Sql& sql, const OrderSearch& f) {
         for (const QString& day : changedDays(sql, f)) {
             OrderListFigures d;
             std::vector<FirstUse> firstUses;
-            addFiguresOfPart(sql, oneDayOf(f, day), SalesPart::every, d, firstUses);
+            addFiguresOfPart(sql, oneDayOf(f, day), SalesPart::every, d, firstUses, true);
             const SqlValues key{f.companyId, day};
             sql.exec(QStringLiteral("delete from order_day_figures where company_id = ?1 and sale_day = ?2"), key);
             sql.exec(QStringLiteral("delete from order_day_payment_figures where company_id = ?1 and sale_day = ?2"), key);
@@ -987,9 +998,10 @@ OrderListFigures OrderDao::searchOrderFigures(Sql& sql, const OrderSearch& f) {
     return sql.readTransaction([&] {
         OrderListFigures out;
         std::vector<FirstUse> firstUses;
+        const bool kept = order_kept_days::present(sql);
         for (const SalesPart part : partsOf(f)) {
-            if (keptDaysAnswer(sql, f, part)) addKeptFigures(sql, f, out, firstUses);
-            else addFiguresOfPart(sql, f, part, out, firstUses);
+            if (kept && keptDaysAnswer(sql, f, part)) addKeptFigures(sql, f, out, firstUses);
+            else addFiguresOfPart(sql, f, part, out, firstUses, kept);
         }
         orderByFirstUse(sql, firstUses, out);
         // Counted by origin above; the few matching orders the queue names count by its word.
@@ -1383,6 +1395,7 @@ QCoro::Task<OrderListFigures> OrderDao::searchOrderFigures(OrderSearch query) {
         // The changed days of the range are summed here anyway: kept, they need not be next time.
         // Only the figures' speed depends on it.
         try {
+            order_kept_days::ensure(sql);
             OrderDao::keepDayFigures(sql, query);
         } catch (const std::exception& e) {
             const QString message = QStringLiteral("OrderDao: the sales days' figures were not kept: ") + QString::fromUtf8(e.what());

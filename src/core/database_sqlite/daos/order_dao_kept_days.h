@@ -15,9 +15,15 @@ class Sql;
 // writes), and a noted day's kept row is never read: its orders are summed again, and the kept
 // row made anew, by the next statistics read that spans it. So the kept sums can be behind,
 // never wrong.
+//
+// order_line_sums and order_payment_sums hold each order's sums of its lines and of its payments
+// by payment type name, made anew by the same triggers whenever one of those rows changes, so
+// that the statistics of any search read one row per order (and name) instead of every line and
+// every payment with its type.
 namespace order_kept_days {
 
-// Makes the tables and triggers when any is missing, with every stored day noted as changed.
+// Makes the tables and triggers when any is missing, with every stored day noted as changed and
+// every stored order's sums made.
 void ensure(Sql& sql);
 // True when the tables and every trigger are there.
 [[nodiscard]] bool present(Sql& sql);
