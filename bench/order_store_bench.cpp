@@ -153,8 +153,28 @@ void BM_RewriteOneOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_RewriteOneOrder)->Unit(benchmark::kMillisecond);
 
-// The same two writes with the triggers that note the changed sale days (made here: the two
-// above ran without them).
+// 500 new orders written (untimed), then deleted for good in one transaction.
+void deleteFiveHundred(benchmark::State& state) {
+    auto& s = store();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<OrderSnapshot> batch;
+        QStringList ids;
+        for (int n = 0; n < 500; ++n) {
+            batch.push_back(orderOf(storedOrders + n));
+            ids << *batch.back().id;
+        }
+        s.sql->transaction([&] { OrderDao::putAll(*s.sql, batch); });
+        state.ResumeTiming();
+        s.sql->transaction([&] { OrderDao::deleteByIds(*s.sql, ids); });
+    }
+}
+
+void BM_DeleteFiveHundredOrders(benchmark::State& state) { deleteFiveHundred(state); }
+BENCHMARK(BM_DeleteFiveHundredOrders)->Unit(benchmark::kMillisecond);
+
+// The same writes with the triggers that note the changed sale days and keep each order's sums
+// (made here: the writes above ran without them).
 void BM_WriteOneOrderNotingDays(benchmark::State& state) {
     order_kept_days::ensure(*store().sql);
     const QStringList written = writeEach(state, [](int i) { return storedOrders + i; });
@@ -166,6 +186,9 @@ void BM_RewriteOneOrderNotingDays(benchmark::State& state) {
     writeEach(state, [](int i) { return i % storedOrders; });
 }
 BENCHMARK(BM_RewriteOneOrderNotingDays)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteFiveHundredOrdersNotingDays(benchmark::State& state) { deleteFiveHundred(state); }
+BENCHMARK(BM_DeleteFiveHundredOrdersNotingDays)->Unit(benchmark::kMillisecond);
 
 void BM_AssembleOneOrder(benchmark::State& state) {
     auto& s = store();
