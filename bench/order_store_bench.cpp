@@ -1,7 +1,9 @@
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -9,10 +11,16 @@
 #include <memory>
 
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/order_dao_kept_days.h"
+#include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/sql.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "core/services/secure_store/in_memory_secure_store.h"
 #include "features/printing/documents/orders_report_document.h"
+#include "features/sales_history/data/all_sales_repository_impl.h"
 #include "features/sales_history/data/sales_workbook.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "shared/domain/outbound_status.h"
@@ -145,6 +153,43 @@ void BM_RewriteOneOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_RewriteOneOrder)->Unit(benchmark::kMillisecond);
 
+// 500 new orders written (untimed), then deleted for good in one transaction.
+void deleteFiveHundred(benchmark::State& state) {
+    auto& s = store();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<OrderSnapshot> batch;
+        QStringList ids;
+        for (int n = 0; n < 500; ++n) {
+            batch.push_back(orderOf(storedOrders + n));
+            ids << *batch.back().id;
+        }
+        s.sql->transaction([&] { OrderDao::putAll(*s.sql, batch); });
+        state.ResumeTiming();
+        s.sql->transaction([&] { OrderDao::deleteByIds(*s.sql, ids); });
+    }
+}
+
+void BM_DeleteFiveHundredOrders(benchmark::State& state) { deleteFiveHundred(state); }
+BENCHMARK(BM_DeleteFiveHundredOrders)->Unit(benchmark::kMillisecond);
+
+// The same writes with the triggers that note the changed sale days and keep each order's sums
+// (made here: the writes above ran without them).
+void BM_WriteOneOrderNotingDays(benchmark::State& state) {
+    order_kept_days::ensure(*store().sql);
+    const QStringList written = writeEach(state, [](int i) { return storedOrders + i; });
+    store().sql->transaction([&] { OrderDao::deleteByIds(*store().sql, written); });
+}
+BENCHMARK(BM_WriteOneOrderNotingDays)->Unit(benchmark::kMillisecond);
+
+void BM_RewriteOneOrderNotingDays(benchmark::State& state) {
+    writeEach(state, [](int i) { return i % storedOrders; });
+}
+BENCHMARK(BM_RewriteOneOrderNotingDays)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteFiveHundredOrdersNotingDays(benchmark::State& state) { deleteFiveHundred(state); }
+BENCHMARK(BM_DeleteFiveHundredOrdersNotingDays)->Unit(benchmark::kMillisecond);
+
 void BM_AssembleOneOrder(benchmark::State& state) {
     auto& s = store();
     int n = 0;
@@ -248,7 +293,7 @@ BENCHMARK(BM_SalesKeystrokeFiltered)->Unit(benchmark::kMillisecond);
 // The same keystroke as the sales history asks it now: the number and the first page of 50 by SQL,
 // the page's orders assembled, and the statistics summed in SQL, over January (as the screen sends
 // a range) with a few orders the outbound queue holds.
-void salesKeystrokeInSql(benchmark::State& state, OrderSearch query) {
+void salesKeystrokeInSql(benchmark::State& state, OrderSearch query, bool keepDays = false) {
     auto& s = historyStore();
     query.soldFrom = QStringLiteral("2026-01-01");
     query.soldTo = QStringLiteral("2026-01-31");
@@ -260,6 +305,7 @@ void salesKeystrokeInSql(benchmark::State& state, OrderSearch query) {
     }
     qint64 matching = 0;
     for (auto _ : state) {
+        if (keepDays) OrderDao::keepDayFigures(*s.sql, query);
         const OrderListPage page = OrderDao::searchOrderPage(*s.sql, query, 50, 1);
         auto shown = OrderDao::hydrateIds(*s.sql, page.ids);
         benchmark::DoNotOptimize(shown);
@@ -295,6 +341,41 @@ void BM_SalesUnfilteredInSql(benchmark::State& state) {
     salesKeystrokeInSql(state, query);
 }
 BENCHMARK(BM_SalesUnfilteredInSql)->Unit(benchmark::kMillisecond);
+
+// The same with the figures kept per sale day, as the sales history's statistics read keeps them
+// (the store above has none until here, so the figures above are those of every order summed).
+// Each iteration keeps the changed days first, as the statistics read does: the first one sums
+// the day of the 100,000 and keeps it, the others find nothing changed.
+void BM_SalesUnfilteredKeptDays(benchmark::State& state) {
+    OrderSearch query;
+    query.companyId = QStringLiteral("C1");
+    query.soldFrom = QStringLiteral("2026-01-01");
+    query.soldTo = QStringLiteral("2026-01-31");
+    order_kept_days::ensure(*historyStore().sql);
+    OrderDao::keepDayFigures(*historyStore().sql, query);
+    salesKeystrokeInSql(state, query, true);
+}
+BENCHMARK(BM_SalesUnfilteredKeptDays)->Unit(benchmark::kMillisecond);
+
+// The two keystrokes above with the sums kept per order (made with the day figures just above):
+// the statistics read one row of line sums per matching order and one per order and payment name.
+void BM_SalesKeystrokeKeptSums(benchmark::State& state) {
+    OrderSearch query;
+    query.companyId = QStringLiteral("C1");
+    query.search = QStringLiteral("A-1");
+    salesKeystrokeInSql(state, query);
+}
+BENCHMARK(BM_SalesKeystrokeKeptSums)->Unit(benchmark::kMillisecond);
+
+void BM_SalesKeystrokeFilteredKeptSums(benchmark::State& state) {
+    OrderSearch query;
+    query.companyId = QStringLiteral("C1");
+    query.search = QStringLiteral("A-1");
+    query.paymentTypeIds = QStringLiteral("CASH");
+    query.sellerId = QStringLiteral("SEL1");
+    salesKeystrokeInSql(state, query);
+}
+BENCHMARK(BM_SalesKeystrokeFilteredKeptSums)->Unit(benchmark::kMillisecond);
 
 void ensureApplication() {
     static int argc = 1;
@@ -332,6 +413,59 @@ void BM_SalesExport(benchmark::State& state) {
     state.counters["file_mb"] = double(QFileInfo(out.path() + QStringLiteral("/sales.xlsx")).size()) / 1e6;
 }
 BENCHMARK(BM_SalesExport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The sales history's live list through a burst of writes: 200 sales written one after another,
+// each in a transaction of its own, while the list of the first page's 50 orders (the repository
+// of the screen, through the store as the application opens it) is read again after the changes.
+// The counter is the event loop's longest gap between two turns, in milliseconds; the time is the
+// burst's.
+void BM_SalesListRefreshDuringWrites(benchmark::State& state) {
+    ensureApplication();
+    DatabaseOpenOptions options;
+    options.path = historyStore().path();
+    auto db = marvo::test::runSync(MarvoSqliteDatabase::open(true, options));
+    marvo::test::runSync(db->dao<LocalStorageDao>().initialize());
+    KeyValueStore kv(db->dao<LocalStorageDao>());
+    InMemorySecureStore secure;
+    auto storage = marvo::test::runSync(LocalStorage::create(kv, secure));
+    marvo::test::runSync(storage->setCompanyId(QStringLiteral("C1")));
+    sales_history::AllSalesRepositoryImpl repository(*db, *storage, nullptr);
+    QStringList shown;
+    for (int n = 0; n < 50; ++n) shown << QStringLiteral("order-%1").arg(n);
+    qint64 refreshes = 0;
+    auto list = repository.watchOrders([shown] { return shown; });
+    auto listening = list.listen([&](const std::vector<OrderEntity>&) { ++refreshes; });
+    qint64 longest = 0;
+    QElapsedTimer turns;
+    turns.start();
+    qint64 last = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = turns.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    QStringList written;
+    for (auto _ : state) {
+        last = turns.nsecsElapsed();
+        tick.start();
+        for (int i = 0; i < 200; ++i) {
+            const OrderSnapshot order = orderOf(200000 + int(written.size()));
+            written << *order.id;
+            marvo::test::runSync(db->dao<OrderDao>().put(order));
+        }
+        // The refresh the last write started has been queued behind it.
+        marvo::test::runSync(db->read([](Sql&) {}));
+        marvo::test::runSync(db->read([](Sql&) {}));
+        tick.stop();
+    }
+    listening.cancel();
+    marvo::test::runSync(db->write(TableNames(OrderDao::allTables()), [written](Sql& sql) { OrderDao::deleteByIds(sql, written); }));
+    state.counters["longest_gap_ms"] = double(longest) / 1e6;
+    state.counters["refreshes"] = double(refreshes);
+}
+BENCHMARK(BM_SalesListRefreshDuringWrites)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 Store& dashboardStore() {
     static Store lines(200000);

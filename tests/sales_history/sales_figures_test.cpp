@@ -6,11 +6,14 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/utils/scanner/scanner_layout_formatter.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
 #include "features/printing/documents/orders_report_document.h"
 #include "sales_support.h"
+#include "shared/data/order_deliveries_of.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 
 namespace marvo::test::sales_figures_test {
@@ -229,7 +232,168 @@ const Filter filters[] = {
      }},
 };
 
+// Random orders around February and random writes of every kind the store takes, drawn from one
+// seed so that a failure repeats. Amounts are quarters and quantities halves: sums come out the
+// same in any order of adding.
+struct RandomSales {
+    SalesRig& rig;
+    std::mt19937 random{20260228};
+    int made = 0;
+
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+    double quarters(int most) { return below(most * 4 + 1) / 4.0; }
+    QString anyId() { return QStringLiteral("O%1").arg(below(made)); }
+
+    QString soldAt() {
+        switch (below(12)) {
+            case 0: return q("2026-01-31 23:00:00");
+            case 1: return q("2026-03-01 08:00:00");
+            case 2: return {};
+            default: return QStringLiteral("2026-02-%1 %2:15:00").arg(1 + below(28), 2, 10, QLatin1Char('0')).arg(10 + below(9));
+        }
+    }
+
+    OrderSnapshot order(const QString& id) {
+        OrderSnapshot o = soldOrder(id, QStringLiteral("AB-") + id, soldAt());
+        const int type = below(6);
+        o.orderType = type == 0 ? q("RETURN") : type == 1 ? q("EXCHANGE") : q("SALE");
+        o.orderDetail->totalPrice = (type == 0 ? -1 : 1) * quarters(40);
+        o.orderDetail->totalProductsMeasurementValue = below(8) / 2.0;
+        o.orderDetail->totalServicesMeasurementValue = below(3) / 2.0;
+        o.deleted = below(10) == 0;
+        o.createdOffline = below(2) == 0;
+        if (o.createdOffline && below(3) > 0) o.serverConfirmedAtMs = 1'770'000'000'000 + made;
+        if (type == 0 && made > 0) o.parentId = anyId();
+        o = lineSold(o, 0.5 + below(6) / 2.0, type == 0 ? 0.5 : below(2) / 2.0);
+        static const char* const names[][2] = {{"CASH", "Cash"}, {"CARD", "Card"}, {"UZC", "Uzcard"}, {"HUMO", "Humo"}};
+        for (int n = below(3); n > 0; --n) {
+            const auto* type = names[below(4)];
+            o = paidWith(o, q(type[0]), q(type[1]), quarters(30), below(3) == 0 ? quarters(2) : 0);
+        }
+        if (below(8) == 0) o.orderDetail.reset();
+        return o;
+    }
+
+    void newOrder() {
+        const QString id = QStringLiteral("O%1").arg(made++);
+        rig.store(order(id));
+        if (below(6) == 0)
+            rig.statuses.snapshot.set(OutboundEntityKind::order, id,
+                                      below(2) ? OutboundEntityStatus::failed : OutboundEntityStatus::sending);
+    }
+
+    // One write of a random kind.
+    void write() {
+        if (made < 5) return newOrder();
+        const QString id = anyId();
+        switch (below(8)) {
+            case 0: return newOrder();
+            case 1: return rig.store(order(id));  // written again whole, perhaps on another day
+            case 2: {  // edited in place: a returned quantity, perhaps the day and total too
+                const bool lineOnly = below(2) == 0;
+                runSync(rig.f.t.db->write(TableNames(OrderDao::allTables()), [&](Sql& sql) {
+                    (void)OrderDao::rewrite(sql, id, [&](OrderSnapshot& o) {
+                        if (!lineOnly) o.displaySoldAt = soldAt();
+                        if (o.orderDetail && !lineOnly) o.orderDetail->totalPrice = quarters(40);
+                        if (o.orderDetail && o.orderDetail->orderItems && !o.orderDetail->orderItems->empty())
+                            o.orderDetail->orderItems->front().returnedMeasurementValue = below(3) / 2.0;
+                    });
+                }));
+                return;
+            }
+            case 3: return runSync(rig.orders.deleteOrder(id));
+            case 4: return runSync(rig.orders.deleteById(id));
+            case 5: return runSync(rig.orders.markChanged(id, std::nullopt));
+            case 6: {  // a page of the back office's copies
+                std::vector<OrderSnapshot> page;
+                for (int n = 0; n < 3; ++n) page.push_back(order(anyId()));
+                runSync(rig.orders.addBulk(std::move(page)));
+                return;
+            }
+            default:  // a row written by hand, past the store
+                runSync(rig.f.t.db->write(TableNames("orders", "order_payments"), [&](Sql& sql) {
+                    if (below(2))
+                        sql.exec(q("update orders set total_price = total_price + 1, order_type = 'SALE' where id = ?1"), {id});
+                    else
+                        sql.exec(q("update order_payments set paid_amount = paid_amount + 2.5 where order_id = ?1"), {id});
+                }));
+                return;
+        }
+    }
+};
+
 }  // namespace
+
+// The figures kept per sale day answer a range of days with no other filter, and the sums kept
+// per order any other search. After every kind of write (new, written again, edited, deleted
+// softly and for good, a page from the back office, a row changed by hand) the statistics equal
+// the orders loaded whole: read before the changed days are kept again (those days summed from
+// their orders, the rest kept) and after (all kept), and the list counts the same orders.
+TEST(SalesFigures, daysKeptThroughEveryKindOfWriteSumAsTheOrdersLoadedWhole) {
+    TimeZone zone;
+    SalesRig rig;
+    RandomSales sales{rig};
+    for (int n = 0; n < 40; ++n) sales.newOrder();
+    const SalesQuery month = SalesRig::february();
+    SalesQuery oneWeek = month;
+    oneWeek.startDate = q("2026-02-08");
+    oneWeek.endDate = q("2026-02-14");
+    // Not a bare range: summed order by order, from each order's kept sums.
+    SalesQuery searched = month;
+    searched.search = q("ab-");
+    searched.paymentTypeIds = q("CASH,UZC");
+    const auto searchOf = [&](const SalesQuery& query) {
+        OrderSearch search;
+        search.companyId = q("C1");
+        search.search = query.search.value_or(QString());
+        search.paymentTypeIds = query.paymentTypeIds;
+        search.soldFrom = query.startDate;
+        search.soldTo = query.endDate;
+        search.deliveries = orderDeliveriesOf(rig.statuses.snapshot);
+        return search;
+    };
+    const auto rowsOf = [&](const char* select) {
+        return runSync(rig.f.t.db->read([text = q(select)](Sql& sql) { return std::get<qint64>(*sql.scalar(text)); }));
+    };
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        for (int n = 0; n < 6; ++n) sales.write();
+        for (const SalesQuery& query : {month, oneWeek, searched}) {
+            SCOPED_TRACE(query.startDate.toStdString());
+            const SalesStatsEntity expected = statsTheLongWay(rig, query);
+            const OrderSearch search = searchOf(query);
+            const auto beforeKeeping = runSync(
+                rig.f.t.db->read([search](Sql& sql) { return OrderDao::searchOrderFigures(sql, search); }));
+            expectSameStats(AllSalesRepositoryImpl::statsOf(beforeKeeping), expected);
+            expectSameStats(runSync(rig.repository.getOrdersStats(query)), expected);
+            // That read kept the range's days anew: the next read of them is of kept rows alone.
+            EXPECT_EQ(rowsOf("select count(*) from order_days_changed where sale_day like '2026-02-%'"), 0);
+            SalesQuery all = query;
+            all.status = q(tabAll);
+            qint64 count = -1;
+            (void)rig.listed(all, &count);
+            EXPECT_EQ(count, keptTheLongWay(rig, all, true).ids.size());
+        }
+        EXPECT_GT(rowsOf("select count(*) from order_day_figures"), 0);
+    }
+}
+
+// An order stored again whole replaces its row: the day it leaves is no longer counted, also when
+// no line or payment of it was there to tell (a row replaced fires no delete trigger).
+TEST(SalesFigures, anOrderWithoutDetailStoredAgainOnAnotherDayLeavesItsKeptDay) {
+    TimeZone zone;
+    SalesRig rig;
+    auto bare = soldOrder(q("B1"), q("AB-1"), q("2026-02-10 10:00:00"));
+    bare.orderDetail.reset();
+    rig.store(bare);
+    SalesQuery tenth = SalesRig::february();
+    tenth.startDate = tenth.endDate = q("2026-02-10");
+    ASSERT_EQ(runSync(rig.repository.getOrdersStats(tenth)).count, 1);
+    bare.displaySoldAt = q("2026-02-12 10:00:00");
+    rig.store(bare);
+    EXPECT_EQ(runSync(rig.repository.getOrdersStats(tenth)).count, 0);
+    EXPECT_EQ(runSync(rig.repository.getOrdersStats(SalesRig::february())).count, 1);
+}
 
 TEST(SalesFigures, sqlSumsEqualTheSumsOfTheOrdersLoadedWhole) {
     TimeZone zone;

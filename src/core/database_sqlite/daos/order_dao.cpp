@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/distinct_texts.h"
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/order_dao_kept_days.h"
 #include "core/database_sqlite/daos/order_line_reads.h"
 
 #include <QCoreApplication>
@@ -560,15 +561,16 @@ QString salesCondition(const OrderSearch& f, Bound& b) {
         c += QStringLiteral(" and (o.order_number_lower is not null or o.customer_name_lower is not null or "
                             "o.user_name_lower is not null)");
     } else {
-        const QString pattern = OrderDao::likeContains(f.search.toLower());
-        const QString numberMark = b.add(pattern);
-        const QString customerMark = b.add(pattern);
-        const QString userMark = b.add(pattern);
-        const QString scanned = scannedNumberLike(f.scannedNumber, b);
-        const QString esc = QLatin1String(likeEscapeClause);
-        c += QStringLiteral(" and (o.order_number_lower like ") + numberMark + esc + scanned +
-             QStringLiteral(" or o.customer_name_lower like ") + customerMark + esc +
-             QStringLiteral(" or o.user_name_lower like ") + userMark + esc + u')';
+        // The columns and the text are lower case alike, so a plain search for the text within
+        // them finds what a contains-pattern would ("%" and "_" as themselves), at half the cost
+        // per order: every order of the range is looked at.
+        const QString text = b.add(OrderDao::searchText(f.search.toLower()));
+        c += QStringLiteral(" and (instr(o.order_number_lower, ") + text + QStringLiteral(") > 0");
+        if (!OrderDao::searchText(f.scannedNumber).isEmpty())
+            c += QStringLiteral(" or instr(o.order_number_lower, ") + b.add(OrderDao::searchText(f.scannedNumber.toLower())) +
+                 QStringLiteral(") > 0");
+        c += QStringLiteral(" or instr(o.customer_name_lower, ") + text + QStringLiteral(") > 0 or instr(o.user_name_lower, ") +
+             text + QStringLiteral(") > 0)");
     }
     c += QStringLiteral(
         " and (o.future_time is null or o.future_time = '' or o.is_paid = 1 or o.park_status = 'completed' or "
@@ -657,9 +659,74 @@ QString orderOfPart(const OrderSearch& f, SalesPart part) {
     return QString(salesOrder).mid(10);  // without " order by "
 }
 
+// A range of days with no other filter and every delivery state: its orders' count and sums are
+// read from the rows kept per day (order_dao_kept_days.h), but for the days noted as changed.
+bool readsKeptDays(const OrderSearch& f) {
+    const auto given = [](const std::optional<QString>& text) { return text && !text->isEmpty(); };
+    return (f.soldFrom || f.soldTo) && OrderDao::searchText(f.search).isEmpty() &&
+           OrderDao::searchText(f.scannedNumber).isEmpty() && !f.deleted && !f.minTotal && !f.maxTotal && !f.fiscalised &&
+           !given(f.userId) && !given(f.shopIds) && !given(f.paymentTypeIds) && !given(f.sellerId) &&
+           f.delivery == OrderDeliveryFilter::any;
+}
+
+// True when the part holds just the orders sold within the range.
+bool withinRangeOnly(const OrderSearch& f, SalesPart part) {
+    return part == SalesPart::withinRange || (part == SalesPart::every && (f.soldFrom || f.soldTo) && f.deliveries.refused.isEmpty());
+}
+
+bool keptDaysAnswer(Sql& sql, const OrderSearch& f, SalesPart part) {
+    return withinRangeOnly(f, part) && readsKeptDays(f) && order_kept_days::present(sql);
+}
+
+// The search of one day of the company with no other filter: what a kept day row sums.
+OrderSearch oneDayOf(const OrderSearch& f, const QString& day) {
+    OrderSearch d;
+    d.companyId = f.companyId;
+    d.soldFrom = day;
+    d.soldTo = day;
+    return d;
+}
+
+// The kept tables' condition for the company's days of the range.
+QString keptDaysWhere(const OrderSearch& f, Bound& b) {
+    QString c = QStringLiteral("company_id = ") + b.add(f.companyId);
+    if (f.soldFrom) c += QStringLiteral(" and sale_day >= ") + b.add(*f.soldFrom);
+    if (f.soldTo) c += QStringLiteral(" and sale_day <= ") + b.add(*f.soldTo);
+    return c;
+}
+
+// The days of the range noted as changed since their rows were kept, oldest first.
+QStringList changedDays(Sql& sql, const OrderSearch& f) {
+    Bound b;
+    Query q = sql.query(QStringLiteral("select sale_day from order_days_changed where ") + keptDaysWhere(f, b) +
+                            QStringLiteral(" order by sale_day"),
+                        b.values);
+    QStringList days;
+    while (q.next()) days << readColumn<QString>(q, 0, "sale_day");
+    return days;
+}
+
+// The kept rows "k" of the range's days that are not noted as changed.
+QString keptCleanDaysWhere(const OrderSearch& f, Bound& b) {
+    return keptDaysWhere(f, b) + QStringLiteral(" and not exists (select 1 from order_days_changed n where "
+                                                "n.company_id = k.company_id and n.sale_day = k.sale_day)");
+}
+
 qint64 countMatching(Sql& sql, const OrderSearch& f) {
     qint64 count = 0;
     for (const SalesPart part : partsOf(f)) {
+        if (keptDaysAnswer(sql, f, part)) {
+            Bound b;
+            Query kept = sql.query(QStringLiteral("select sum(k.orders) from order_day_figures k where ") + keptCleanDaysWhere(f, b),
+                                   b.values);
+            if (kept.next()) count += countAt(kept, 0);
+            for (const QString& day : changedDays(sql, f)) {
+                Bound d;
+                Query n = sql.query(QStringLiteral("select count(*) from orders o where ") + salesWhere(oneDayOf(f, day), d), d.values);
+                if (n.next()) count += countAt(n, 0);
+            }
+            continue;
+        }
         Bound b;
         Query n = sql.query(QStringLiteral("select count(*) from orders o where ") + salesWhere(f, b, part), b.values);
         if (n.next()) count += countAt(n, 0);
@@ -748,10 +815,34 @@ void orderByFirstUse(Sql& sql, const std::vector<FirstUse>& firstUses, OrderList
     for (auto& r : ranked) out.payments.push_back(std::move(r.second));
 }
 
+// The order at columns `sold` and `id` of q as the first use of a payment name.
+FirstUse firstUseAt(const Query& q, int sold, int id) {
+    const auto text = readColumn<std::optional<QString>>(q, sold, "sold");
+    return FirstUse{text ? std::optional<QByteArray>(text->toUtf8()) : std::nullopt, readColumn<QString>(q, id, "id").toUtf8()};
+}
+
+// Adds one payment name's figures, first used on `use`, to those of the same name in `out`.
+void addPaymentFigures(OrderListFigures& out, std::vector<FirstUse>& firstUses, OrderPaymentFigures figures,
+                       const FirstUse& use) {
+    const auto known = std::find_if(out.payments.begin(), out.payments.end(),
+                                    [&](const OrderPaymentFigures& p) { return p.name == figures.name; });
+    if (known == out.payments.end()) {
+        out.payments.push_back(std::move(figures));
+        firstUses.push_back(use);
+        return;
+    }
+    known->count += figures.count;
+    known->amount += figures.amount;
+    FirstUse& earlier = firstUses[std::size_t(known - out.payments.begin())];
+    if (use.before(earlier)) earlier = use;
+}
+
 // The sums of one part of a search, added to `out`; the first use of each payment name (in the
 // order of out.payments) in `firstUses`.
+// With `keptSums` (order_dao_kept_days.h) the lines and payments are read from each order's kept
+// sums: one row per order and per order and name.
 void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFigures& out,
-                      std::vector<FirstUse>& firstUses) {
+                      std::vector<FirstUse>& firstUses, bool keptSums) {
     Bound b;
     const QString c = salesWhere(f, b, part);
     // The matching orders are found once (one pass over the sales list's index) and kept for the
@@ -776,17 +867,25 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
                        "total(case when order_type = 'RETURN' and detailed then abs(total_price) end), "
                        "sum(order_type = 'EXCHANGE' and kept), "
                        "total(case when order_type = 'EXCHANGE' and detailed then abs(total_price) end) from m), "
-                       "lines as (select total(case when m.order_type = 'SALE' then i.measurement_value end), "
-                       "total(i.returned_measurement_value) from m join order_items i on i.order_id = m.id where m.detailed), "
-                       // With one min() in the select, SQLite takes the bare m.id and m.sold from
-                       // the row that gave the minimum: the order where the name is first used.
-                       "payments as (select coalesce(t.name, '') as name, count(*) as n, "
-                       "total((case when m.order_type = 'RETURN' then -1 else 1 end) * "
-                       "(abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0)))), min(m.pos), m.id, m.sold "
-                       "from m join order_payments p on p.order_id = m.id "
-                       "left join order_payment_company_payment_types t on t.order_id = p.order_id and "
-                       "t.payment_id = p.payment_id where m.detailed group by 1) "
-                       "select * from totals cross join lines left join payments on 1");
+                       "lines as (") +
+        (keptSums ? QStringLiteral("select total(case when m.order_type = 'SALE' then s.sold end), total(s.returned) "
+                                   "from m cross join order_line_sums s where s.order_id = m.id and m.detailed), ")
+                  : QStringLiteral("select total(case when m.order_type = 'SALE' then i.measurement_value end), "
+                                   "total(i.returned_measurement_value) from m join order_items i on i.order_id = m.id "
+                                   "where m.detailed), ")) +
+        // With one min() in the select, SQLite takes the bare m.id and m.sold from the row that
+        // gave the minimum: the order where the name is first used.
+        (keptSums ? QStringLiteral("payments as (select s.name as name, sum(s.payments) as n, "
+                                   "total((case when m.order_type = 'RETURN' then -1 else 1 end) * s.amount), min(m.pos), "
+                                   "m.id, m.sold from m cross join order_payment_sums s where s.order_id = m.id and m.detailed "
+                                   "group by 1) ")
+                  : QStringLiteral("payments as (select coalesce(t.name, '') as name, count(*) as n, "
+                                   "total((case when m.order_type = 'RETURN' then -1 else 1 end) * "
+                                   "(abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0)))), min(m.pos), "
+                                   "m.id, m.sold from m join order_payments p on p.order_id = m.id "
+                                   "left join order_payment_company_payment_types t on t.order_id = p.order_id and "
+                                   "t.payment_id = p.payment_id where m.detailed group by 1) ")) +
+        QStringLiteral("select * from totals cross join lines left join payments on 1");
     Query q = sql.query(text, b.values);
     bool first = true;
     while (q.next()) {
@@ -810,31 +909,100 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
             first = false;
         }
         if (!readColumn<std::optional<qint64>>(q, 17, "n")) continue;
-        const QString name = readColumn<QString>(q, 16, "name");
-        const auto sold = readColumn<std::optional<QString>>(q, 21, "sold");
-        const FirstUse use{sold ? std::optional<QByteArray>(sold->toUtf8()) : std::nullopt,
-                           readColumn<QString>(q, 20, "id").toUtf8()};
-        const auto known = std::find_if(out.payments.begin(), out.payments.end(),
-                                        [&](const OrderPaymentFigures& p) { return p.name == name; });
-        if (known == out.payments.end()) {
-            out.payments.push_back({name, countAt(q, 17), sumAt(q, 18)});
-            firstUses.push_back(use);
-            continue;
-        }
-        known->count += countAt(q, 17);
-        known->amount += sumAt(q, 18);
-        FirstUse& earlier = firstUses[std::size_t(known - out.payments.begin())];
-        if (use.before(earlier)) earlier = use;
+        addPaymentFigures(out, firstUses, {readColumn<QString>(q, 16, "name"), countAt(q, 17), sumAt(q, 18)},
+                          firstUseAt(q, 21, 20));
     }
 }
 
+// The sums of the orders sold within the range of a search readsKeptDays() allows, added to
+// `out`: the kept rows of the days not noted as changed, and the orders of the noted days summed
+// as a kept row would sum them.
+void addKeptFigures(Sql& sql, const OrderSearch& f, OrderListFigures& out, std::vector<FirstUse>& firstUses) {
+    {
+        Bound b;
+        Query q = sql.query(QStringLiteral("select sum(orders), sum(recorded), sum(returns), total(returns_total), "
+                                           "sum(exchanges), total(exchanges_total), total(products), total(services), "
+                                           "sum(report_sales), total(report_sales_total), sum(report_returns), "
+                                           "total(report_returns_total), sum(report_exchanges), "
+                                           "total(report_exchanges_total), total(sold_measurement), "
+                                           "total(returned_measurement) from order_day_figures k where ") +
+                                keptCleanDaysWhere(f, b),
+                            b.values);
+        if (q.next()) {
+            out.count += countAt(q, 0);
+            out.queued += countAt(q, 1);
+            out.returns += countAt(q, 2);
+            out.returnsTotal += sumAt(q, 3);
+            out.exchanges += countAt(q, 4);
+            out.exchangesTotal += sumAt(q, 5);
+            out.productsMeasurement += sumAt(q, 6);
+            out.servicesMeasurement += sumAt(q, 7);
+            out.reportSales += countAt(q, 8);
+            out.reportSalesTotal += sumAt(q, 9);
+            out.reportReturns += countAt(q, 10);
+            out.reportReturnsTotal += sumAt(q, 11);
+            out.reportExchanges += countAt(q, 12);
+            out.reportExchangesTotal += sumAt(q, 13);
+            out.soldMeasurement += sumAt(q, 14);
+            out.returnedMeasurement += sumAt(q, 15);
+        }
+    }
+    {
+        // With one max() in the select, SQLite takes the bare first use from the newest day's row:
+        // the newest day a name is used on holds its first use down the list.
+        Bound b;
+        Query q = sql.query(QStringLiteral("select name, sum(payments), total(amount), max(sale_day), first_sold, first_id "
+                                           "from order_day_payment_figures k where ") +
+                                keptCleanDaysWhere(f, b) + QStringLiteral(" group by name"),
+                            b.values);
+        while (q.next())
+            addPaymentFigures(out, firstUses, {readColumn<QString>(q, 0, "name"), countAt(q, 1), sumAt(q, 2)},
+                              firstUseAt(q, 4, 5));
+    }
+    for (const QString& day : changedDays(sql, f))
+        addFiguresOfPart(sql, oneDayOf(f, day), SalesPart::every, out, firstUses, true);
+}
+
 }  // namespace
+
+void OrderDao::keepDayFigures(Sql& sql, const OrderSearch& f) {
+    if (!readsKeptDays(f)) return;
+    order_kept_days::ensure(sql);
+    sql.transaction([&] {
+        for (const QString& day : changedDays(sql, f)) {
+            OrderListFigures d;
+            std::vector<FirstUse> firstUses;
+            addFiguresOfPart(sql, oneDayOf(f, day), SalesPart::every, d, firstUses, true);
+            const SqlValues key{f.companyId, day};
+            sql.exec(QStringLiteral("delete from order_day_figures where company_id = ?1 and sale_day = ?2"), key);
+            sql.exec(QStringLiteral("delete from order_day_payment_figures where company_id = ?1 and sale_day = ?2"), key);
+            sql.exec(QStringLiteral("delete from order_days_changed where company_id = ?1 and sale_day = ?2"), key);
+            if (d.count == 0) continue;
+            sql.exec(QStringLiteral("insert into order_day_figures values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+                                    "?13, ?14, ?15, ?16, ?17, ?18)"),
+                     {f.companyId, day, d.count, d.queued, d.returns, d.returnsTotal, d.exchanges, d.exchangesTotal,
+                      d.productsMeasurement, d.servicesMeasurement, d.reportSales, d.reportSalesTotal, d.reportReturns,
+                      d.reportReturnsTotal, d.reportExchanges, d.reportExchangesTotal, d.soldMeasurement,
+                      d.returnedMeasurement});
+            for (std::size_t i = 0; i < d.payments.size(); ++i) {
+                const FirstUse& use = firstUses[i];
+                sql.exec(QStringLiteral("insert into order_day_payment_figures values (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+                         {f.companyId, day, d.payments[i].name, d.payments[i].count, d.payments[i].amount,
+                          use.sold ? SqlValue(QString::fromUtf8(*use.sold)) : SqlValue{}, QString::fromUtf8(use.id)});
+            }
+        }
+    });
+}
 
 OrderListFigures OrderDao::searchOrderFigures(Sql& sql, const OrderSearch& f) {
     return sql.readTransaction([&] {
         OrderListFigures out;
         std::vector<FirstUse> firstUses;
-        for (const SalesPart part : partsOf(f)) addFiguresOfPart(sql, f, part, out, firstUses);
+        const bool kept = order_kept_days::present(sql);
+        for (const SalesPart part : partsOf(f)) {
+            if (kept && keptDaysAnswer(sql, f, part)) addKeptFigures(sql, f, out, firstUses);
+            else addFiguresOfPart(sql, f, part, out, firstUses, kept);
+        }
         orderByFirstUse(sql, firstUses, out);
         // Counted by origin above; the few matching orders the queue names count by its word.
         out.delivered = out.queued;
@@ -1223,7 +1391,19 @@ QCoro::Task<std::vector<OrderListRow>> OrderDao::searchOrderList(OrderSearch que
 }
 
 QCoro::Task<OrderListFigures> OrderDao::searchOrderFigures(OrderSearch query) {
-    return _db.read([query](Sql& sql) { return OrderDao::searchOrderFigures(sql, query); });
+    return _db.read([query](Sql& sql) {
+        // The changed days of the range are summed here anyway: kept, they need not be next time.
+        // Only the figures' speed depends on it.
+        try {
+            order_kept_days::ensure(sql);
+            OrderDao::keepDayFigures(sql, query);
+        } catch (const std::exception& e) {
+            const QString message = QStringLiteral("OrderDao: the sales days' figures were not kept: ") + QString::fromUtf8(e.what());
+            if (auto* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [message] { Log::w(message); }, Qt::QueuedConnection);
+        }
+        return OrderDao::searchOrderFigures(sql, query);
+    });
 }
 
 QCoro::Task<OrderDeliveryCounts> OrderDao::countDeliveries(QString companyId, std::optional<QString> shopId,

@@ -227,8 +227,14 @@ public:
     // searchOrderRows: every id when `limit` is not above 0 or not below the number; none past the
     // end. One consistent read.
     [[nodiscard]] static OrderListPage searchOrderPage(Sql& sql, const OrderSearch& query, int limit, int page);
-    // The sums over every matching order, without loading one.
+    // The sums over every matching order, without loading one. A range of days with no other
+    // filter is summed from the figures kept per day, but for the days changed since they were
+    // kept (order_dao_kept_days.h).
     [[nodiscard]] static OrderListFigures searchOrderFigures(Sql& sql, const OrderSearch& query);
+    // For such a search, keeps anew the figures of the range's changed days (the kept tables made
+    // first when missing); nothing for any other search. The asynchronous searchOrderFigures does
+    // this before it reads.
+    static void keepDayFigures(Sql& sql, const OrderSearch& query);
     // Counted in SQL: the company's (of one shop when given) paid, not deleted orders by delivery.
     [[nodiscard]] static OrderDeliveryCounts countDeliveries(Sql& sql, const QString& companyId,
                                                              const std::optional<QString>& shopId,
