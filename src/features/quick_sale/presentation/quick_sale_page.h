@@ -152,6 +152,8 @@ private:
     void chooseClient(const CustomerEntity& client);
     QCoro::Task<> createClient();
     void applyChequeDiscount();
+    void showChequeDiscount();
+    void writeDiscountText(const QString& text);
     void chooseDiscountKind(int index);
     void submitSearch();
     void applyKey(QuickSaleKeyAction action, int key);
@@ -200,6 +202,8 @@ private:
     QuickDiscountRow* _quickDiscounts = nullptr;
     MultiOptionSwitch* _discountKind = nullptr;
     bool _discountAmount = false;
+    bool _discountUpdating = false;  // the page itself writes the discount field
+    CustomButton* _discountApply = nullptr;
     GrocerySearchField* _note = nullptr;
     QWidget* _cashboxActions = nullptr;  // the menu's cashbox row: only where the company keeps finances
     custom_keyboard::CustomKeyboard* _keyboard = nullptr;
