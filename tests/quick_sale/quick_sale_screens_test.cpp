@@ -13,6 +13,7 @@
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
 #include "features/printer_settings/presentation/printer_settings_page.h"
 #include "features/quick_sale/presentation/cart_line_sheet.h"
+#include "features/quick_sale/presentation/cart_panel.h"
 #include "features/quick_sale/presentation/confirm_sheets.h"
 #include "features/quick_sale/presentation/favourite_search_page.h"
 #include "features/quick_sale/presentation/favourites_editor.h"
@@ -106,7 +107,9 @@ void arrange(QuickSalePageWorld& t, const QString& milkAddress) {
     t.w.open();
     t.w.bloc->add(GroceryLoadFavouritesEvent{});
     t.w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cashbox-A")});
-    t.w.addProduct(goodsList[0], 2);
+    SaleProductEntity milk = goodsList[0];
+    milk.image = milkAddress;  // its picture on the cart's line too
+    t.w.addProduct(milk, 2);
     t.w.addProduct(goodsList[3], 3);
     t.w.addProduct(goodsList[9]);
     t.w.bloc->add(GroceryChequeDiscountEvent{5, DiscountType::percent});
@@ -145,7 +148,9 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         QuickSalePage& page = t.open(largeWindow);
         ASSERT_TRUE(waitUntil([&] {
             page.products()->grid()->viewport()->repaint();
-            return page.products()->tileDelegate()->picture(milkAddress).has_value();
+            page.cart()->lineList()->viewport()->repaint();
+            return page.products()->tileDelegate()->picture(milkAddress).has_value() &&
+                   page.cart()->lineDelegate()->pictures().picture(milkAddress).has_value();
         }, 5000));
         expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_grid_") + tail);
 

@@ -91,6 +91,9 @@ QuickSalePage::QuickSalePage(std::shared_ptr<GroceryBloc> bloc, std::shared_ptr<
     cart.removeCustomer = [this] {
         if (const auto* cheque = controller().state().activeCheque()) controller().add(GroceryRemoveClientEvent{cheque->chequeId});
     };
+    cart.imageTapped = [this](const QString& address) {
+        _tasks.start(previewPicture(this, _gate, address), QStringLiteral("QuickSalePage: picture"));
+    };
     _cart = new CartPanel(std::move(cart));
     QWidget* left = buildLeft();
     _right = layout::stack({{QStringLiteral("cart"), _cart}, {QStringLiteral("favouriteSearch"), _favouriteSearch}});
