@@ -891,7 +891,7 @@ protected:
         QApplication::setActiveWindow(window.get());
         for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();
         click(quick->findChild<CustomButton*>(QStringLiteral("grocery_section_menu")));
-        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_action_returns")));
+        click(quick->findChild<MenuTile*>(QStringLiteral("grocery_action_returns")));
         return_exchange::ReturnExchangePage* list = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             list = findIn<return_exchange::ReturnExchangePage>(window.get());
@@ -963,7 +963,7 @@ protected:
         ASSERT_NE(scale, nullptr) << "the menu offers no scale switch";
         EXPECT_TRUE(scale->isVisible());
         screen("quick_sale_menu");
-        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_action_close_shift")));
+        click(quick->findChild<MenuTile*>(QStringLiteral("grocery_action_close_shift")));
         ExitCashboxDialog* exit = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (exit = findIn<ExitCashboxDialog>(window.get())) != nullptr; }, 5000));
         click(exit->confirmButton());

@@ -68,6 +68,14 @@ public:
     QCoro::Task<> saveReceiptPrintMode(ReceiptPrintMode) override { co_return; }
 };
 
+// The window at both till sizes, as expectReadableAtBothSizes draws it; it must take each size:
+// a page that asks for more height than the screen has makes the window taller instead.
+void shoot(QWidget& window, const QString& name) {
+    expectReadableAtBothSizes(window, name, {}, [&window](QSize size) {
+        EXPECT_EQ(window.size(), size) << "the window is not the size of the till's screen";
+    });
+}
+
 // A shop's morning: twelve favourites and a category, two open cheques, one with a discount.
 void arrange(QuickSalePageWorld& t, const QString& milkAddress) {
     const std::vector<SaleProductEntity> goodsList{
@@ -152,7 +160,7 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
             return page.products()->tileDelegate()->picture(milkAddress).has_value() &&
                    page.cart()->lineDelegate()->pictures().picture(milkAddress).has_value();
         }, 5000));
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_grid_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_grid_") + tail);
 
         // The milk's picture, tapped on its tile.
         {
@@ -163,14 +171,14 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
             auto* preview = t.window->findChild<ImagePreviewOverlay*>();
             ASSERT_NE(preview, nullptr);
             ASSERT_TRUE(waitUntil([&] { return preview->image()->shown() != CustomCachedNetworkImage::Shown::loading; }, 5000));
-            expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_picture_preview_") + tail);
+            shoot(*t.window, QStringLiteral("quick_sale_picture_preview_") + tail);
             preview->dismiss();
             t.settle();
         }
 
         t.w.bloc->add(GroceryOpenFavoriteCategoryEvent{*t.w.state().favorites.back().category});
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_category_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_category_") + tail);
         t.w.bloc->add(GroceryCloseFavoriteCategoryEvent{});
 
         t.w.lookups.searchAnswer = {product("31", "Молоко топлёное", 5, 16000), product("32", "Молоко 2,5%", 9, 13000)};
@@ -178,21 +186,21 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         QTest::keyClicks(page.searchEdit(), QStringLiteral("moloko"));
         ASSERT_TRUE(waitUntil([&] { return t.w.state().searchItems.size() == 2; }, 3000));
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_search_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_search_") + tail);
         page.searchEdit()->clear();
 
         t.w.bloc->add(GroceryScreenKeyboardToggleEvent{});
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_keyboard_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_keyboard_") + tail);
         t.w.bloc->add(GroceryScreenKeyboardToggleEvent{});
 
         page.showLeftPage(QuickSaleLeftPage::actions);
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_action_menu_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_action_menu_") + tail);
 
         page.showLeftPage(QuickSaleLeftPage::favouritesEdit);
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_favourites_editor_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_favourites_editor_") + tail);
         // The favourite search beside the editor: products found, then categories.
         FavouriteSearchPage& search = *page.favouriteSearch();
         search.searchField()->lineEdit()->setFocus();
@@ -201,7 +209,7 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
             t.settle();
             return search.shownContent() == QStringLiteral("results");
         }, 3000));
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_favourite_search_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_favourite_search_") + tail);
         t.w.favourites.categories[QStringLiteral("milk")] =
             GroceryCategoryEntity{QStringLiteral("milk"), QString::fromUtf8("Молочные продукты"), 24, std::nullopt};
         t.w.favourites.categories[QStringLiteral("fruit")] = *t.w.state().favorites.back().category;
@@ -212,7 +220,7 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
             t.settle();
             return search.shownContent() == QStringLiteral("results") && search.tiles().rowCount() == 2;
         }, 3000));
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_favourite_search_categories_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_favourite_search_categories_") + tail);
         page.favouritesEditor()->dismiss();
         t.settle();
 
@@ -224,28 +232,28 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         t.w.lookups.clients = {client};
         page.showLeftPage(QuickSaleLeftPage::client);
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_client_create_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_client_create_") + tail);
         page.clientEdit()->setText(QStringLiteral("Аз"));
         ASSERT_TRUE(waitUntil([&] { return !t.w.state().clientSearchResults.empty(); }, 3000));
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_client_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_client_") + tail);
         page.showLeftPage(QuickSaleLeftPage::chequeDiscount);
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_cheque_discount_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_cheque_discount_") + tail);
         page.showLeftPage(QuickSaleLeftPage::notes);
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_notes_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_notes_") + tail);
         page.showLeftPage(QuickSaleLeftPage::products);
 
         startDetached([](QWidget* over) -> QCoro::Task<> { co_await confirmLineDeletion(over); }(&page),
                       QStringLiteral("screens"));
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_delete_line_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_delete_line_") + tail);
         for (auto* d : dialogsOver(*t.window)) d->reject();
         startDetached([](QWidget* over) -> QCoro::Task<> { co_await confirmChequeClearing(over); }(&page),
                       QStringLiteral("screens"));
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_clear_cheque_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_clear_cheque_") + tail);
         for (auto* d : dialogsOver(*t.window)) d->reject();
         t.settle();
 
@@ -278,7 +286,7 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
                 return !move || move->state() == QAbstractAnimation::Stopped;
             }));
             t.settle();
-            expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_line_sheet_%1_").arg(QString::fromLatin1(name)) + tail);
+            shoot(*t.window, QStringLiteral("quick_sale_line_sheet_%1_").arg(QString::fromLatin1(name)) + tail);
         }
         for (auto* d : dialogsOver(*t.window)) d->reject();
         t.settle();

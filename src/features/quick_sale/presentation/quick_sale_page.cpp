@@ -317,6 +317,7 @@ void QuickSalePage::render(const GroceryState& state) {
                                                   cheque ? grocery_totals::totalWithoutDiscount(*cheque) : 0.0, _host.currency));
     _discountApply->setVisible(!_discount->lineEdit()->text().isEmpty());
     _cashboxActions->setVisible(state.financesEnabled);
+    _wholesaleTile->setOn(state.wholeSaleEnabled);
     using P = QuickSaleLeftPage;
     const bool keyboard = (state.showScreenKeyboard && _page == P::products) || _page == P::client ||
                           _page == P::chequeDiscount || _page == P::notes;

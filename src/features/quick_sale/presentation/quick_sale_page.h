@@ -29,6 +29,7 @@ class CustomKeyboard;
 namespace marvo {
 
 class CartPanel;
+class MenuTile;
 class ClientResults;
 class CustomButton;
 class FavouriteSearchPage;
@@ -206,6 +207,7 @@ private:
     CustomButton* _discountApply = nullptr;
     GrocerySearchField* _note = nullptr;
     QWidget* _cashboxActions = nullptr;  // the menu's cashbox row: only where the company keeps finances
+    MenuTile* _wholesaleTile = nullptr;
     custom_keyboard::CustomKeyboard* _keyboard = nullptr;
     Subscription _keys;
     Subscription _weights;
