@@ -118,7 +118,9 @@ CartLineDelegate::CartLineDelegate(const RecordListModel<CartLineView>& model, Q
           [this] {
               if (auto* view = qobject_cast<QAbstractItemView*>(this->parent())) view->viewport()->update();
           },
-          this)) {}
+          this)),
+      // Drawn once: the cart paints its lines on every change, and an icon is drawn from its SVG.
+      _placeholder(AppIcons::get(QStringLiteral("cube"), cartColour(AppColors::disabledGrey), 24)) {}
 
 QRect CartLineDelegate::imageRect(const QRect& row) {
     const QRect card = row.adjusted(0, 4, 0, -4);
@@ -160,8 +162,7 @@ void CartLineDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem& opti
         QPainterPath square;
         square.addRoundedRect(picture, 8, 8);
         p->fillPath(square, cartColour(AppColors::keyGrey));
-        const QPixmap cube = AppIcons::get(QStringLiteral("cube"), cartColour(AppColors::disabledGrey), 24);
-        p->drawPixmap(picture.topLeft() + QPoint(8, 8), cube);
+        p->drawPixmap(picture.topLeft() + QPoint(8, 8), _placeholder);
     }
     const QRect body = card.adjusted(16 + kCartPictureSide + 12, 8, -16, -8);
     const int half = body.height() / 2;

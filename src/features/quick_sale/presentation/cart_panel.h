@@ -2,6 +2,7 @@
 
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <QPixmap>
 
 #include <functional>
 #include <vector>
@@ -86,6 +87,7 @@ protected:
 
 private:
     DrawnPictures* _pictures;
+    QPixmap _placeholder;  // a line without a picture
     QPersistentModelIndex _pictureTap;
 };
 
