@@ -101,7 +101,10 @@ CartPanelSlice cartPanelOf(const GroceryState& state, const QString& currency) {
     s.total = cartMoney(total, currency);
     const double before = grocery_totals::totalWithoutDiscount(*cheque) - grocery_totals::returnItemsTotal(*cheque);
     if (grocery_totals::hasDiscount(*cheque) && before != total) s.subtotal = cartMoney(before, currency);
-    for (const auto& type : state.optionalPaymentTypes) s.paymentTypes << type.name.value_or(QString());
+    // Money that goes back is counted out on the payment screen: a return or an exchange offers no
+    // payment type to preselect.
+    if (cheque->saleType == ChequeSaleType::sale || cheque->saleType == ChequeSaleType::postponeSale)
+        for (const auto& type : state.optionalPaymentTypes) s.paymentTypes << type.name.value_or(QString());
     s.selectedPayment = state.selectedPaymentIndex;
     s.canPay = !s.empty;
     return s;
