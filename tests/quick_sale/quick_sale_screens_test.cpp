@@ -256,6 +256,12 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         shoot(*t.window, QStringLiteral("quick_sale_clear_cheque_") + tail);
         for (auto* d : dialogsOver(*t.window)) d->reject();
         t.settle();
+        startDetached([](QWidget* over) -> QCoro::Task<> { co_await showScaleDisconnected(over); }(&page), QStringLiteral("screens"));
+        t.settle();
+        ASSERT_FALSE(dialogsOver(*t.window).isEmpty());
+        shoot(*t.window, QStringLiteral("quick_sale_scale_disconnected_") + tail);
+        for (auto* d : dialogsOver(*t.window)) d->reject();
+        t.settle();
 
         // The line sheet of a cheese sold by weight at a free price, with each of its tabs.
         PermissionEntity manual;
@@ -290,6 +296,25 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         }
         for (auto* d : dialogsOver(*t.window)) d->reject();
         t.settle();
+
+        // A customer brings back two packs of tea from yesterday's sale.
+        OrderEntity sold;
+        sold.id = QStringLiteral("parent-1");  // the fake orders number its return "P-77"
+        sold.orderNumber = QStringLiteral("P-77");
+        OrderDetailEntity detail;
+        detail.cashboxId = QStringLiteral("cashbox-A");
+        OrderItemEntity tea = soldLine(QStringLiteral("05"), 3, 18000);
+        tea.name = QString::fromUtf8("Чай чёрный 100 г");
+        detail.orderItems = std::vector{tea};
+        sold.orderDetail = detail;
+        OrderItemEntity back = tea;
+        back.measurementValue = Num(2);
+        t.w.bloc->add(GroceryCreateReturnEvent{{back}, sold, {}, false});
+        ASSERT_TRUE(waitUntil([&] {
+            t.settle();
+            return t.w.active().saleType == ChequeSaleType::returnSale;
+        }, 3000));
+        shoot(*t.window, QStringLiteral("quick_sale_return_cheque_") + tail);
     }
 }
 
