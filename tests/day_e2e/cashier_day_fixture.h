@@ -882,6 +882,79 @@ protected:
         EXPECT_EQ(two["order_items"][0].value("product_id", std::string()), secondId.toStdString());
         phase("quick sales delivered");
         ASSERT_NO_FATAL_FAILURE(returnOnTheQuickSale(quick, secondOrder, secondId));
+        ASSERT_NO_FATAL_FAILURE(postponeAndRestoreOnTheQuickSale(quick, plain[0].first, firstId));
+    }
+
+    // A customer who forgot their purse: the cheque is parked from the menu for a week, found again
+    // among the menu's drafts and postponed sales, continued as a cheque and paid in cash.
+    void postponeAndRestoreOnTheQuickSale(QuickSalePage* quick, int tileRow, const QString& productId) {
+        const GroceryBloc& bloc = quick->controller();
+        QApplication::setActiveWindow(window.get());
+        for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return bloc.state().activeCheque() && bloc.state().activeCheque()->items.empty(); }, 10000));
+        QListView* grid = quick->products()->grid();
+        const QRect at = grid->visualRect(grid->model()->index(tileRow, 0));
+        ASSERT_FALSE(at.isEmpty());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at.center());
+        ASSERT_TRUE(waitUntil([&] { return bloc.state().activeCheque() && bloc.state().activeCheque()->items.size() == 1u; }, 10000));
+        const QString parkedId = bloc.state().activeCheque()->chequeId;
+
+        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_section_menu")));
+        click(quick->findChild<MenuTile*>(QStringLiteral("grocery_action_postpone")));
+        PostponeSheet* postpone = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (postpone = findIn<PostponeSheet>(window.get())) != nullptr; }, 10000));
+        click(postpone->findChild<CustomButton*>(QStringLiteral("NEW_SALE_POSTPONE_FOR_WEEK")));
+        click(postpone->applyButton());
+        answerPrintQuestion();
+        ASSERT_TRUE(waitUntil([&] { return !bloc.state().chequeIndexOf(parkedId); }, 20000))
+            << "the parked cheque is still open; " << flashes(window.get()).toStdString();
+        EXPECT_EQ(quick->leftPage(), QuickSaleLeftPage::products);
+
+        for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();
+        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_section_menu")));
+        click(quick->findChild<MenuTile*>(QStringLiteral("grocery_action_drafts")));
+        draft_postpone::DraftPostponePage* drafts = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            drafts = findIn<draft_postpone::DraftPostponePage>(window.get());
+            return drafts && drafts->controller().state().getPostponesStatus == Progress::success;
+        }, 10000));
+        drafts->selectTab(1);  // the postponed sales
+        settle(200);
+        drafts->openOrder(parkedId);
+        draft_postpone::SingleDraftPostponePage* detail = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            detail = findIn<draft_postpone::SingleDraftPostponePage>(window.get());
+            return detail && drafts->controller().state().getOrderStatus == Progress::success;
+        }, 10000)) << "the parked cheque is not among the postponed sales";
+        CustomButton* complete = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (complete = detail->findChild<CustomButton*>(QStringLiteral("draft_complete"))) != nullptr; }, 5000))
+            << "the postponed sale cannot be continued";
+        click(complete);
+        // The parked cheque is a cheque of the quick sale again, with its line.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto* cheque = bloc.state().activeCheque();
+            return cheque && cheque->chequeId == parkedId;
+        }, 10000)) << flashes(window.get()).toStdString();
+        const auto& restored = *bloc.state().activeCheque();
+        EXPECT_EQ(restored.saleType, ChequeSaleType::postponeSale);
+        ASSERT_EQ(restored.items.size(), 1u);
+        EXPECT_EQ(restored.items[0].productId.value_or(restored.items[0].id.value_or(QString())), productId);
+        EXPECT_EQ(quick->leftPage(), QuickSaleLeftPage::products);
+
+        CustomButton* cash = nullptr;
+        for (auto* b : quick->cart()->paymentButtons())
+            if (b->params().text == QStringLiteral("Наличные")) cash = b;
+        click(cash);
+        click(quick->cart()->payButton());
+        answerPrintQuestion();
+        ASSERT_TRUE(waitUntil([&] { return !bloc.state().chequeIndexOf(parkedId); }, 30000))
+            << "the restored cheque is still open; " << flashes(window.get()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(parkedId) >= 1; }, 30000)) << seen(server).toStdString();
+        const Json paid = company.acceptedOrder(parkedId);
+        ASSERT_EQ(paid["order_items"].size(), 1u) << paid.dump(1);
+        EXPECT_EQ(paid["order_items"][0].value("product_id", std::string()), productId.toStdString());
+        EXPECT_FALSE(paid.value("order_payments", Json::array()).empty()) << paid.dump(1);
+        phase("quick sale postponed, restored and paid");
     }
 
     // The customer brings back the second cheque's product: the quick sale's menu opens the sale
@@ -891,7 +964,7 @@ protected:
         QApplication::setActiveWindow(window.get());
         for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();
         click(quick->findChild<CustomButton*>(QStringLiteral("grocery_section_menu")));
-        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_action_returns")));
+        click(quick->findChild<MenuTile*>(QStringLiteral("grocery_action_returns")));
         return_exchange::ReturnExchangePage* list = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             list = findIn<return_exchange::ReturnExchangePage>(window.get());
@@ -963,7 +1036,7 @@ protected:
         ASSERT_NE(scale, nullptr) << "the menu offers no scale switch";
         EXPECT_TRUE(scale->isVisible());
         screen("quick_sale_menu");
-        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_action_close_shift")));
+        click(quick->findChild<MenuTile*>(QStringLiteral("grocery_action_close_shift")));
         ExitCashboxDialog* exit = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (exit = findIn<ExitCashboxDialog>(window.get())) != nullptr; }, 5000));
         click(exit->confirmButton());

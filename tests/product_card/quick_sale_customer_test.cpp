@@ -5,6 +5,8 @@
 #include "core/di/service_locator.h"
 #include "features/product_card/di/product_card_composition.h"
 #include "features/product_card/presentation/customer/create_customer_page.h"
+#include "features/quick_sale/di/quick_sale_route.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
 #include "product_card_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/components/phone/custom_multi_phone_field.h"
@@ -26,8 +28,9 @@ void press(QWidget* w) {
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
-// The quick sale's client section opens the session's customer form with the name searched for;
-// the customer registered there is stored and joins the active cheque.
+// The quick sale's client section opens the session's customer form, in a side sheet 768 wide
+// beside the cart, with the name searched for; the customer registered there is stored and joins
+// the active cheque.
 TEST(QuickSaleCustomerForm, aClientRegisteredFromTheClientSectionJoinsTheCheque) {
     CardFixture f;
     ServiceLocator locator;
@@ -35,7 +38,7 @@ TEST(QuickSaleCustomerForm, aClientRegisteredFromTheClientSectionJoinsTheCheque)
     locator.registerSingleton<OutboundIntentService>(lent(f.intents));
     locator.registerSingleton<LocalStorage>(lent(*f.storage));
     QuickSalePageWorld t;
-    t.host.createCustomer = customerFormOpener(locator);
+    t.host.createCustomer = quickSaleCustomerForm(locator);
     ASSERT_TRUE(t.host.createCustomer);
     t.w.open();
     t.open();
@@ -52,6 +55,10 @@ TEST(QuickSaleCustomerForm, aClientRegisteredFromTheClientSectionJoinsTheCheque)
     CreateCustomerPage* form = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (form = t.window->findChild<CreateCustomerPage*>()) != nullptr; }, 5000));
     EXPECT_EQ(form->firstNameField()->lineEdit()->text(), QStringLiteral("Zarina"));
+    ModalSheet* sheet = ModalSheet::of(form);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_GT(t.window->width(), 768);
+    EXPECT_EQ(sheet->panelTarget().width(), 768);
     form->phoneField()->field()->lineEdit()->setFocus();
     QTest::keyClicks(form->phoneField()->field()->lineEdit(), QStringLiteral("901234567"));
     press(form->addButton());

@@ -1,6 +1,9 @@
 #include <QTest>
 
+#include "core/services/localization/localization.h"
+#include "core/utils/extensions/format_number.h"
 #include "features/quick_sale/presentation/quick_sale_sections.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 #include "quick_sale_page_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/custom_switch.h"
@@ -77,6 +80,93 @@ TEST(QuickSaleChequeDiscount, quickButtonsFillTheFieldInTheKindChosen) {
     EXPECT_EQ(t.w.active().discountType, DiscountType::amount);
     EXPECT_DOUBLE_EQ(valueOf(t.w.active().discountValue), 100000);
     EXPECT_EQ(t.page->leftPage(), QuickSaleLeftPage::products);
+}
+
+TEST(QuickSaleChequeDiscount, theFieldStopsAtItsKindsLimitAndApplyRefusesWhatLiesOver) {
+    const auto percent = DiscountType::percent;
+    const auto amount = DiscountType::amount;
+    struct Case {
+        const char* what;
+        DiscountType kind;
+        double total;  // the cheque before discount
+        const char* typed;
+        const char* kept;
+        std::optional<QString> refused;  // APPLY on the typed number
+    };
+    const QString over100 = QStringLiteral("GROCERY_DISCOUNT_OVER_100_PERCENT");
+    const QString overTotal = QStringLiteral("GROCERY_DISCOUNT_OVER_CHEQUE_TOTAL");
+    const std::vector<Case> cases{
+        {"a percentage inside the limit", percent, 200000, "15", "15", std::nullopt},
+        {"a whole cheque off", percent, 200000, "100", "100", std::nullopt},
+        {"a percentage over 100", percent, 200000, "150", "100", over100},
+        {"a fraction over 100", percent, 200000, "100.5", "100", over100},
+        {"a percentage above the cheque's sum is no amount", percent, 50, "80", "80", std::nullopt},
+        {"an amount inside the total", amount, 200000, "150 000", "150 000", std::nullopt},
+        {"an amount equal to the total", amount, 200000, "200 000", "200 000", std::nullopt},
+        {"an amount over the total", amount, 200000, "250000", "200 000", overTotal},
+        {"an amount above 100 is no percentage", amount, 200000, "500", "500", std::nullopt},
+        {"an amount on an empty cheque", amount, 0, "5", "0", overTotal},
+        {"nothing typed", percent, 200000, "", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        EXPECT_EQ(clampedDiscountText(typed, c.kind, c.total), QString::fromUtf8(c.kept)) << c.what;
+        EXPECT_EQ(discountValueRefusal(FormatStringNumber::toNumber(typed), c.kind, c.total), c.refused) << c.what;
+    }
+}
+
+QStringList noticesOver(QWidget& window) {
+    QStringList told;
+    for (auto* bar : window.findChildren<AppFlashBar*>())
+        if (bar->isVisible()) told << bar->message();
+    return told;
+}
+
+// Typed on the page: a percentage over 100 stays at 100 and an amount over the cheque at its
+// total. An amount typed first and then taken as a percentage is refused on APPLY, and the
+// cheque keeps no discount. The section opens again on the discount the cheque holds.
+TEST(QuickSaleChequeDiscount, typedValuesStopAtTheLimitAndAnOverLimitApplyChangesNothing) {
+    QuickSalePageWorld t;
+    t.w.open();
+    t.w.addProduct(goods("cheese", 10, 100000), 2);
+    t.open();
+    t.page->showLeftPage(QuickSaleLeftPage::chequeDiscount);
+    t.settle();
+    auto* apply = t.page->findChild<CustomButton*>(QStringLiteral("grocery_discount_apply"));
+    ASSERT_NE(apply, nullptr);
+    EXPECT_FALSE(apply->isVisible()) << "nothing to apply in an empty field";
+    for (int key : {Qt::Key_1, Qt::Key_5, Qt::Key_0}) t.press(key);
+    EXPECT_EQ(t.page->discountEdit()->text(), QStringLiteral("100"));
+    t.page->discountEdit()->clear();
+    auto* kind = t.page->findChild<MultiOptionSwitch*>(QStringLiteral("grocery_discount_kind"));
+    QTest::mouseClick(kind, Qt::LeftButton, {}, QPoint(kind->width() * 3 / 4, kind->height() / 2));
+    t.settle();
+    for (const QString& key : {QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("0"),
+                               QStringLiteral("0"), QStringLiteral("0")})
+        t.page->screenKey(key);
+    EXPECT_EQ(t.page->discountEdit()->text(), QStringLiteral("200 000")) << "the on-screen keypad stops at the total too";
+
+    t.page->discountEdit()->clear();
+    for (const QString& key : {QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("0")}) t.page->screenKey(key);
+    EXPECT_EQ(t.page->discountEdit()->text(), QStringLiteral("500"));
+    QTest::mouseClick(kind, Qt::LeftButton, {}, QPoint(kind->width() / 4, kind->height() / 2));
+    t.settle();
+    EXPECT_EQ(t.page->discountEdit()->text(), QStringLiteral("500")) << "the switch leaves the field as it is";
+    press(apply);
+    t.settle();
+    EXPECT_TRUE(noticesOver(*t.window).contains(l10n("GROCERY_DISCOUNT_OVER_100_PERCENT"))) << noticesOver(*t.window).join(u'|').toStdString();
+    EXPECT_EQ(t.w.active().discountType, DiscountType::none);
+    EXPECT_EQ(t.page->leftPage(), QuickSaleLeftPage::chequeDiscount);
+
+    t.page->discountEdit()->setText(QStringLiteral("25"));
+    press(apply);
+    t.settle();
+    ASSERT_EQ(t.w.active().discountType, DiscountType::percent);
+    EXPECT_EQ(t.page->leftPage(), QuickSaleLeftPage::products);
+    t.page->discountEdit()->clear();
+    t.page->showLeftPage(QuickSaleLeftPage::chequeDiscount);
+    t.settle();
+    EXPECT_EQ(t.page->discountEdit()->text(), QStringLiteral("25"));
 }
 
 CustomerEntity zarina() {

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "features/quick_sale/presentation/cart_line_sheet.h"
+#include "features/quick_sale/presentation/cart_panel.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
 #include "quick_sale_page_fixture.h"
 #include "shared/presentation/widgets/custom_cached_network_image.h"
@@ -86,6 +87,59 @@ TEST(QuickSalePictures, aTilesPictureOpensLargeAndTheRestOfTheTileSells) {
     p.tap(QuickSaleTileDelegate::imageRect(p.cell(1)).center());
     EXPECT_EQ(p.t.w.active().items.size(), 2U);
     EXPECT_EQ(p.preview(), nullptr);
+}
+
+// A cart line draws its product's picture once read; a tap on it shows it large and opens no line
+// sheet, while a tap on the rest of the line, or on a line without a picture, opens the sheet.
+TEST(QuickSalePictures, aCartLinesPictureOpensLargeAndTheRestOfTheLineOpensItsSheet) {
+    PictureWorld p;
+    p.tap(p.cell(0).center() + QPoint(0, 30));
+    p.tap(p.cell(1).center() + QPoint(0, 30));
+    ASSERT_EQ(p.t.w.active().items.size(), 2U);
+    CartPanel& cart = *p.t.page->cart();
+    QListView& lines = *cart.lineList();
+    const auto rowOf = [&](const char* id) {
+        for (int row = 0; row < cart.lines().rowCount(); ++row)
+            if (cart.lines().at(row).lineId == QString::fromLatin1(id)) return lines.visualRect(lines.model()->index(row, 0));
+        return QRect();
+    };
+    ASSERT_FALSE(rowOf("milk").isEmpty());
+    ASSERT_TRUE(waitUntil([&] {
+        lines.viewport()->repaint();
+        return cart.lineDelegate()->pictures().picture(p.address).has_value();
+    }, 5000));
+    const auto sheetOpen = [&] {
+        for (auto* d : dialogsOver(*p.t.window))
+            if (d->isVisible() && d->findChild<CartLineSheet*>()) return true;
+        return false;
+    };
+    const auto tapLine = [&](QPoint at) {
+        QTest::mouseClick(lines.viewport(), Qt::LeftButton, {}, at);
+        p.t.settle();
+    };
+
+    tapLine(CartLineDelegate::imageRect(rowOf("milk")).center());
+    ASSERT_NE(p.preview(), nullptr);
+    EXPECT_EQ(p.preview()->count(), 1);
+    EXPECT_FALSE(sheetOpen()) << "the picture's tap opens no line sheet";
+    EXPECT_TRUE(p.t.gate->isCovered()) << "the cart's keys wait behind the picture";
+    p.preview()->dismiss();
+    ASSERT_TRUE(waitUntil([&] {
+        p.t.settle();
+        return p.preview() == nullptr;
+    }));
+
+    tapLine(CartLineDelegate::imageRect(rowOf("bread")).center());
+    EXPECT_EQ(p.preview(), nullptr);
+    ASSERT_TRUE(waitUntil(sheetOpen)) << "a line without a picture opens wherever it is tapped";
+    for (auto* d : dialogsOver(*p.t.window)) d->reject();
+    p.t.settle();
+    tapLine(rowOf("milk").center() + QPoint(rowOf("milk").width() / 4, 0));
+    ASSERT_TRUE(waitUntil(sheetOpen));
+    EXPECT_EQ(p.preview(), nullptr);
+    for (auto* d : dialogsOver(*p.t.window)) d->reject();
+    p.t.settle();
+    EXPECT_EQ(p.t.w.active().items.size(), 2U);
 }
 
 // The line sheet shows the product's picture beside its name; a tap shows it large over the sheet.

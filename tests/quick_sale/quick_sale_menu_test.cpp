@@ -1,9 +1,12 @@
+#include <QLabel>
 #include <QMouseEvent>
 
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "features/main_window/data/app_settings_repository_impl.h"
+#include "core/services/localization/localization.h"
 #include "features/quick_sale/presentation/cart_panel.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 #include "features/quick_sale/presentation/quick_sale_action_menu.h"
 #include "quick_sale_page_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -18,10 +21,10 @@ void press(QWidget* button) {
     QApplication::processEvents();
 }
 
-CustomButton* menuEntry(QuickSalePageWorld& t, const char* name) {
+MenuTile* menuEntry(QuickSalePageWorld& t, const char* name) {
     t.page->showLeftPage(QuickSaleLeftPage::actions);
     t.settle();
-    return t.page->findChild<CustomButton*>(QString::fromLatin1(name));
+    return t.page->findChild<MenuTile*>(QString::fromLatin1(name));
 }
 
 OrderEntity soldOrder() {
@@ -127,6 +130,46 @@ TEST(QuickSaleMenuDrafts, aPickedPostponedOrderOpensInItsOwnCheque) {
     EXPECT_EQ(t.page->leftPage(), QuickSaleLeftPage::products);
 }
 
+// Only a sale with lines is parked: an empty cheque, a return and a cheque already postponed are
+// refused with a notice, the postpone sheet is not asked and the cheque stays.
+TEST(QuickSaleMenuPostpone, aChequeThatIsNoSaleWithLinesIsNotPostponed) {
+    enum class Kind { empty, returned, postponed, sale };
+    const std::vector<std::pair<const char*, Kind>> cases{
+        {"an empty cheque", Kind::empty}, {"a return", Kind::returned}, {"a postponed cheque", Kind::postponed}, {"a sale", Kind::sale}};
+    for (const auto& [what, kind] : cases) {
+        QuickSalePageWorld t;
+        int asked = 0;
+        t.host.postpone = [&asked](QWidget*) -> QCoro::Task<std::optional<QuickSaleHost::Postpone>> {
+            ++asked;
+            co_return std::nullopt;
+        };
+        t.w.open();
+        if (kind == Kind::sale) t.w.addProduct(goods("milk", 5));
+        if (kind == Kind::returned) {
+            t.w.bloc->add(GroceryCreateReturnEvent{{soldLine(QStringLiteral("tea"), 2, 10000)}, soldOrder(), {}, false});
+            t.w.settle();
+        }
+        if (kind == Kind::postponed) {
+            OrderEntity parked = soldOrder();
+            parked.id = QStringLiteral("parked-1");
+            t.w.bloc->add(GroceryRestoreOrderEvent{parked, true});
+            t.w.settle();
+            ASSERT_EQ(t.w.active().saleType, ChequeSaleType::postponeSale) << what;
+        }
+        t.open();
+        const QString chequeId = t.w.active().chequeId;
+        press(menuEntry(t, "grocery_action_postpone"));
+        t.settle();
+        QStringList told;
+        for (auto* bar : t.window->findChildren<AppFlashBar*>())
+            if (bar->isVisible()) told << bar->message();
+        EXPECT_EQ(asked, kind == Kind::sale ? 1 : 0) << what;
+        EXPECT_EQ(told.contains(l10n("ACTION_CANNOT_POSTPONE")), kind != Kind::sale) << what << ": " << told.join(u'|').toStdString();
+        EXPECT_EQ(t.w.active().chequeId, chequeId) << what;
+        EXPECT_EQ(t.page->leftPage(), QuickSaleLeftPage::actions) << what;
+    }
+}
+
 // The customer the payment screen picks (a debt's debtor) becomes the paid cheque's client; one
 // picked after the cashier left that cheque goes to no cheque.
 TEST(QuickSaleMenuPayment, theCustomerThePaymentScreenPicksJoinsThePaidChequeOnly) {
@@ -216,16 +259,54 @@ TEST(QuickSaleMenuCashbox, theCashboxRowFollowsTheCompanysFinances) {
     t.w.context.financesEnabled = false;
     t.w.open();
     t.open();
-    CustomButton* close = menuEntry(t, "grocery_action_close_shift");
+    MenuTile* close = menuEntry(t, "grocery_action_close_shift");
     ASSERT_NE(close, nullptr);
     EXPECT_FALSE(close->isVisible());
-    EXPECT_TRUE(t.page->findChild<CustomButton*>(QStringLiteral("grocery_action_drafts"))->isVisible());
+    EXPECT_TRUE(t.page->findChild<MenuTile*>(QStringLiteral("grocery_action_drafts"))->isVisible());
     GrocerySaleContext withFinances = t.w.context;
     withFinances.financesEnabled = true;
     t.w.bloc->add(GrocerySetSaleContextEvent{withFinances});
     t.settle();
     EXPECT_TRUE(close->isVisible());
-    EXPECT_TRUE(t.page->findChild<CustomButton*>(QStringLiteral("grocery_action_change_cashbox"))->isVisible());
+    EXPECT_TRUE(t.page->findChild<MenuTile*>(QStringLiteral("grocery_action_change_cashbox"))->isVisible());
+}
+
+// The wholesale tile shows the quick sale's wholesale mode on its switch: a tap turns the mode,
+// the switch follows it (also when the products panel's banner turns it off), and the menu stays.
+// Every other tile carries its icon.
+TEST(QuickSaleMenuTiles, theWholesaleSwitchFollowsTheModeAndTheOtherTilesCarryIcons) {
+    QuickSalePageWorld t;
+    t.w.open();
+    t.open();
+    MenuTile* wholesale = menuEntry(t, "grocery_action_wholesale");
+    ASSERT_NE(wholesale, nullptr);
+    ASSERT_NE(wholesale->toggle(), nullptr);
+    EXPECT_EQ(wholesale->icon(), nullptr);
+    EXPECT_FALSE(wholesale->toggle()->value());
+    QTest::mouseClick(wholesale, Qt::LeftButton, {}, wholesale->rect().center());
+    t.settle();
+    EXPECT_TRUE(t.w.state().wholeSaleEnabled);
+    EXPECT_TRUE(wholesale->toggle()->value());
+    EXPECT_EQ(t.page->leftPage(), QuickSaleLeftPage::actions);
+    // A press on the switch itself turns the mode once.
+    const QPoint onSwitch = wholesale->toggle()->mapTo(wholesale, wholesale->toggle()->rect().center());
+    QTest::mouseClick(wholesale, Qt::LeftButton, {}, onSwitch);
+    t.settle();
+    EXPECT_FALSE(t.w.state().wholeSaleEnabled);
+    EXPECT_FALSE(wholesale->toggle()->value());
+    t.w.bloc->add(GroceryWholeSaleToggleEvent{});
+    t.settle();
+    EXPECT_TRUE(wholesale->toggle()->value()) << "turned elsewhere";
+
+    for (const char* name : {"grocery_action_postpone", "grocery_action_note", "grocery_action_returns", "grocery_action_drafts",
+                             "grocery_action_change_cashbox", "grocery_action_close_shift"}) {
+        MenuTile* tile = t.page->findChild<MenuTile*>(QString::fromLatin1(name));
+        ASSERT_NE(tile, nullptr) << name;
+        ASSERT_NE(tile->icon(), nullptr) << name;
+        EXPECT_FALSE(tile->icon()->pixmap().isNull()) << name;
+        EXPECT_EQ(tile->toggle(), nullptr) << name;
+        EXPECT_FALSE(tile->label().isEmpty()) << name;
+    }
 }
 
 // The menu's scale switch over the device settings in the database file.

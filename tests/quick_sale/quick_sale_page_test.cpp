@@ -334,7 +334,7 @@ TEST(QuickSalePageMenu, closingTheShiftKeepsEveryChequeWithLinesFirst) {
     t.open();
     t.page->showLeftPage(QuickSaleLeftPage::actions);
     t.settle();
-    auto* close = t.page->findChild<CustomButton*>(QStringLiteral("grocery_action_close_shift"));
+    auto* close = t.page->findChild<MenuTile*>(QStringLiteral("grocery_action_close_shift"));
     ASSERT_NE(close, nullptr);
     press(close);
     ASSERT_TRUE(waitUntil([&] { return !linesWhenClosing.empty(); }));

@@ -13,6 +13,7 @@
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
 #include "features/printer_settings/presentation/printer_settings_page.h"
 #include "features/quick_sale/presentation/cart_line_sheet.h"
+#include "features/quick_sale/presentation/cart_panel.h"
 #include "features/quick_sale/presentation/confirm_sheets.h"
 #include "features/quick_sale/presentation/favourite_search_page.h"
 #include "features/quick_sale/presentation/favourites_editor.h"
@@ -67,6 +68,14 @@ public:
     QCoro::Task<> saveReceiptPrintMode(ReceiptPrintMode) override { co_return; }
 };
 
+// The window at both till sizes, as expectReadableAtBothSizes draws it; it must take each size:
+// a page that asks for more height than the screen has makes the window taller instead.
+void shoot(QWidget& window, const QString& name) {
+    expectReadableAtBothSizes(window, name, {}, [&window](QSize size) {
+        EXPECT_EQ(window.size(), size) << "the window is not the size of the till's screen";
+    });
+}
+
 // A shop's morning: twelve favourites and a category, two open cheques, one with a discount.
 void arrange(QuickSalePageWorld& t, const QString& milkAddress) {
     const std::vector<SaleProductEntity> goodsList{
@@ -106,7 +115,9 @@ void arrange(QuickSalePageWorld& t, const QString& milkAddress) {
     t.w.open();
     t.w.bloc->add(GroceryLoadFavouritesEvent{});
     t.w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cashbox-A")});
-    t.w.addProduct(goodsList[0], 2);
+    SaleProductEntity milk = goodsList[0];
+    milk.image = milkAddress;  // its picture on the cart's line too
+    t.w.addProduct(milk, 2);
     t.w.addProduct(goodsList[3], 3);
     t.w.addProduct(goodsList[9]);
     t.w.bloc->add(GroceryChequeDiscountEvent{5, DiscountType::percent});
@@ -145,9 +156,11 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         QuickSalePage& page = t.open(largeWindow);
         ASSERT_TRUE(waitUntil([&] {
             page.products()->grid()->viewport()->repaint();
-            return page.products()->tileDelegate()->picture(milkAddress).has_value();
+            page.cart()->lineList()->viewport()->repaint();
+            return page.products()->tileDelegate()->picture(milkAddress).has_value() &&
+                   page.cart()->lineDelegate()->pictures().picture(milkAddress).has_value();
         }, 5000));
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_grid_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_grid_") + tail);
 
         // The milk's picture, tapped on its tile.
         {
@@ -158,14 +171,14 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
             auto* preview = t.window->findChild<ImagePreviewOverlay*>();
             ASSERT_NE(preview, nullptr);
             ASSERT_TRUE(waitUntil([&] { return preview->image()->shown() != CustomCachedNetworkImage::Shown::loading; }, 5000));
-            expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_picture_preview_") + tail);
+            shoot(*t.window, QStringLiteral("quick_sale_picture_preview_") + tail);
             preview->dismiss();
             t.settle();
         }
 
         t.w.bloc->add(GroceryOpenFavoriteCategoryEvent{*t.w.state().favorites.back().category});
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_category_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_category_") + tail);
         t.w.bloc->add(GroceryCloseFavoriteCategoryEvent{});
 
         t.w.lookups.searchAnswer = {product("31", "Молоко топлёное", 5, 16000), product("32", "Молоко 2,5%", 9, 13000)};
@@ -173,21 +186,21 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         QTest::keyClicks(page.searchEdit(), QStringLiteral("moloko"));
         ASSERT_TRUE(waitUntil([&] { return t.w.state().searchItems.size() == 2; }, 3000));
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_search_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_search_") + tail);
         page.searchEdit()->clear();
 
         t.w.bloc->add(GroceryScreenKeyboardToggleEvent{});
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_keyboard_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_keyboard_") + tail);
         t.w.bloc->add(GroceryScreenKeyboardToggleEvent{});
 
         page.showLeftPage(QuickSaleLeftPage::actions);
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_action_menu_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_action_menu_") + tail);
 
         page.showLeftPage(QuickSaleLeftPage::favouritesEdit);
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_favourites_editor_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_favourites_editor_") + tail);
         // The favourite search beside the editor: products found, then categories.
         FavouriteSearchPage& search = *page.favouriteSearch();
         search.searchField()->lineEdit()->setFocus();
@@ -196,7 +209,7 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
             t.settle();
             return search.shownContent() == QStringLiteral("results");
         }, 3000));
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_favourite_search_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_favourite_search_") + tail);
         t.w.favourites.categories[QStringLiteral("milk")] =
             GroceryCategoryEntity{QStringLiteral("milk"), QString::fromUtf8("Молочные продукты"), 24, std::nullopt};
         t.w.favourites.categories[QStringLiteral("fruit")] = *t.w.state().favorites.back().category;
@@ -207,7 +220,7 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
             t.settle();
             return search.shownContent() == QStringLiteral("results") && search.tiles().rowCount() == 2;
         }, 3000));
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_favourite_search_categories_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_favourite_search_categories_") + tail);
         page.favouritesEditor()->dismiss();
         t.settle();
 
@@ -219,28 +232,34 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         t.w.lookups.clients = {client};
         page.showLeftPage(QuickSaleLeftPage::client);
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_client_create_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_client_create_") + tail);
         page.clientEdit()->setText(QStringLiteral("Аз"));
         ASSERT_TRUE(waitUntil([&] { return !t.w.state().clientSearchResults.empty(); }, 3000));
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_client_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_client_") + tail);
         page.showLeftPage(QuickSaleLeftPage::chequeDiscount);
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_cheque_discount_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_cheque_discount_") + tail);
         page.showLeftPage(QuickSaleLeftPage::notes);
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_notes_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_notes_") + tail);
         page.showLeftPage(QuickSaleLeftPage::products);
 
         startDetached([](QWidget* over) -> QCoro::Task<> { co_await confirmLineDeletion(over); }(&page),
                       QStringLiteral("screens"));
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_delete_line_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_delete_line_") + tail);
         for (auto* d : dialogsOver(*t.window)) d->reject();
         startDetached([](QWidget* over) -> QCoro::Task<> { co_await confirmChequeClearing(over); }(&page),
                       QStringLiteral("screens"));
         t.settle();
-        expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_clear_cheque_") + tail);
+        shoot(*t.window, QStringLiteral("quick_sale_clear_cheque_") + tail);
+        for (auto* d : dialogsOver(*t.window)) d->reject();
+        t.settle();
+        startDetached([](QWidget* over) -> QCoro::Task<> { co_await showScaleDisconnected(over); }(&page), QStringLiteral("screens"));
+        t.settle();
+        ASSERT_FALSE(dialogsOver(*t.window).isEmpty());
+        shoot(*t.window, QStringLiteral("quick_sale_scale_disconnected_") + tail);
         for (auto* d : dialogsOver(*t.window)) d->reject();
         t.settle();
 
@@ -273,10 +292,29 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
                 return !move || move->state() == QAbstractAnimation::Stopped;
             }));
             t.settle();
-            expectReadableAtBothSizes(*t.window, QStringLiteral("quick_sale_line_sheet_%1_").arg(QString::fromLatin1(name)) + tail);
+            shoot(*t.window, QStringLiteral("quick_sale_line_sheet_%1_").arg(QString::fromLatin1(name)) + tail);
         }
         for (auto* d : dialogsOver(*t.window)) d->reject();
         t.settle();
+
+        // A customer brings back two packs of tea from yesterday's sale.
+        OrderEntity sold;
+        sold.id = QStringLiteral("parent-1");  // the fake orders number its return "P-77"
+        sold.orderNumber = QStringLiteral("P-77");
+        OrderDetailEntity detail;
+        detail.cashboxId = QStringLiteral("cashbox-A");
+        OrderItemEntity tea = soldLine(QStringLiteral("05"), 3, 18000);
+        tea.name = QString::fromUtf8("Чай чёрный 100 г");
+        detail.orderItems = std::vector{tea};
+        sold.orderDetail = detail;
+        OrderItemEntity back = tea;
+        back.measurementValue = Num(2);
+        t.w.bloc->add(GroceryCreateReturnEvent{{back}, sold, {}, false});
+        ASSERT_TRUE(waitUntil([&] {
+            t.settle();
+            return t.w.active().saleType == ChequeSaleType::returnSale;
+        }, 3000));
+        shoot(*t.window, QStringLiteral("quick_sale_return_cheque_") + tail);
     }
 }
 

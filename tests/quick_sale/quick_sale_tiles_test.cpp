@@ -134,6 +134,7 @@ TEST(QuickSaleCart, whatTheCartShowsInEachState) {
         std::size_t returnLines, lines;
         QString total;
         QString customer;
+        bool paymentSwitch;  // the cart offers the payment types to preselect
     };
     GroceryChequeEntity withClient = cheque("1");
     withClient.customer.id = QStringLiteral("c1");
@@ -146,17 +147,21 @@ TEST(QuickSaleCart, whatTheCartShowsInEachState) {
     GroceryChequeEntity exchange = returning;
     exchange.items = {line("n", 3, 1000)};
     const std::vector<Case> cases{
-        {"none", {}, true, false, false, false, 0, false, 0, 0, {}, {}},
-        {"empty", {cheque("1")}, false, false, false, false, 1, false, 0, 0, "0 UZS", {}},
-        {"customer only", {withClient}, false, true, true, false, 1, false, 0, 0, "0 UZS", "Aziza"},
-        {"two cheques", {cheque("1"), cheque("2", {line("a", 2, 1000)})}, false, true, true, false, 2, false, 0, 0, "0 UZS", {}},
-        {"return", {returning}, false, true, true, true, 1, true, 1, 0, "-1 000 UZS", {}},
-        {"exchange", {exchange}, false, true, true, true, 1, true, 1, 1, "2 000 UZS", {}},
+        {"none", {}, true, false, false, false, 0, false, 0, 0, {}, {}, false},
+        {"empty", {cheque("1")}, false, false, false, false, 1, false, 0, 0, "0 UZS", {}, true},
+        {"customer only", {withClient}, false, true, true, false, 1, false, 0, 0, "0 UZS", "Aziza", true},
+        {"two cheques", {cheque("1"), cheque("2", {line("a", 2, 1000)})}, false, true, true, false, 2, false, 0, 0, "0 UZS", {}, true},
+        {"return", {returning}, false, true, true, true, 1, true, 1, 0, "-1 000 UZS", {}, false},
+        {"exchange", {exchange}, false, true, true, true, 1, true, 1, 1, "2 000 UZS", {}, false},
     };
+    PaymentTypeEntity cash;
+    cash.id = QStringLiteral("cash");
+    cash.name = QStringLiteral("Cash");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         GroceryState s;
         s.cheques = c.cheques;
+        s.optionalPaymentTypes = {cash};
         const CartPanelSlice v = cartPanelOf(s, QStringLiteral("UZS"));
         EXPECT_EQ(v.loading, c.loading);
         if (c.loading) continue;
@@ -169,6 +174,7 @@ TEST(QuickSaleCart, whatTheCartShowsInEachState) {
         EXPECT_EQ(v.lines.size(), c.lines);
         EXPECT_EQ(v.total, c.total);
         EXPECT_EQ(v.customer, c.customer);
+        EXPECT_EQ(!v.paymentTypes.isEmpty(), c.paymentSwitch);
     }
 }
 

@@ -24,10 +24,10 @@ namespace {
 QCoro::Task<std::optional<CustomerEntity>> openCustomerForm(std::shared_ptr<MarvoSqliteDatabase> db,
                                                             std::shared_ptr<OutboundIntentService> intents,
                                                             std::shared_ptr<LocalStorage> settings, QWidget* context,
-                                                            QString shopId, QString firstName) {
+                                                            QString shopId, QString firstName, int width) {
     auto repository = std::make_shared<product_card::CreateCustomerRepositoryImpl>(*db, *intents, *settings);
     auto bloc = std::make_shared<product_card::CreateCustomerBloc>(repository, shopId);
-    product_card::CreateCustomerPage::Params params{shopId, firstName, settings->country(), nullptr};
+    product_card::CreateCustomerPage::Params params{shopId, firstName, settings->country(), nullptr, width};
     auto shown = product_card::showCreateCustomerPage(context, bloc, std::move(params));
     co_return co_await std::move(shown);
 }
@@ -128,13 +128,13 @@ ProductCardSheets productCardSheets(ServiceLocator& locator) {
     return sheets;
 }
 
-CustomerFormOpener customerFormOpener(ServiceLocator& locator) {
+CustomerFormOpener customerFormOpener(ServiceLocator& locator, int sheetWidth) {
     auto db = locator.tryGet<MarvoSqliteDatabase>();
     auto intents = locator.tryGet<OutboundIntentService>();
     auto settings = locator.tryGet<LocalStorage>();
     if (!db || !intents || !settings) return {};
-    return [db, intents, settings](QWidget* context, QString shopId, QString firstName) {
-        return openCustomerForm(db, intents, settings, context, std::move(shopId), std::move(firstName));
+    return [db, intents, settings, sheetWidth](QWidget* context, QString shopId, QString firstName) {
+        return openCustomerForm(db, intents, settings, context, std::move(shopId), std::move(firstName), sheetWidth);
     };
 }
 

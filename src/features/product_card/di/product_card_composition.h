@@ -21,9 +21,10 @@ enum class EditProductOutcome;
 class ServiceLocator;
 
 // The customer form over `context` (shop id, first name to start with): the registered customer,
-// or nothing when the cashier left. Empty when the session lacks the database or the queue.
+// or nothing when the cashier left. Empty when the session lacks the database or the queue. The
+// form's side sheet is `sheetWidth` wide (at most the window's width).
 using CustomerFormOpener = std::function<QCoro::Task<std::optional<CustomerEntity>>(QWidget*, QString, QString)>;
-[[nodiscard]] CustomerFormOpener customerFormOpener(ServiceLocator& locator);
+[[nodiscard]] CustomerFormOpener customerFormOpener(ServiceLocator& locator, int sheetWidth = 1040);
 
 // The sheets the unknown-barcode flow hands a barcode to: linking it to a card (while the device
 // is online) and creating a card. A sheet the session cannot serve is left empty.

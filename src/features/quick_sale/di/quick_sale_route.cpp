@@ -152,6 +152,8 @@ QCoro::Task<std::optional<QString>> payThrough(PaymentOpener pay, NewSalePage* p
 
 }  // namespace
 
+CustomerFormOpener quickSaleCustomerForm(ServiceLocator& locator) { return customerFormOpener(locator, 768); }
+
 std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator, PaymentOpener pay, ProductCardSheets sheets) {
     ServiceLocator* l = &locator;
     return [l, pay = std::move(pay), sheets = std::move(sheets)](NewSalePage& sale) -> QWidget* {
@@ -203,7 +205,7 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
             return showUnknownBarcodeFlow(over, std::move(args), sheets);
         };
         // The client section creates customers through the customer form of the product cards.
-        host.createCustomer = customerFormOpener(*l);
+        host.createCustomer = quickSaleCustomerForm(*l);
         host.analytics = [page](QString event) { page->controller().services().sendAnalytics(std::move(event)); };
         if (storage) {
             host.currency = storage->retailCurrency();

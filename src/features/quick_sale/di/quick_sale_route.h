@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "features/payment/di/payment_ui_registration.h"
+#include "features/product_card/di/product_card_composition.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
 
 namespace marvo {
@@ -14,5 +15,9 @@ class ServiceLocator;
 // and dialogs.
 [[nodiscard]] std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator, PaymentOpener pay,
                                                                       ProductCardSheets sheets);
+
+// The customer form the client section opens: the product cards' form in a side sheet 768 wide,
+// half the till's screen beside the cart, rather than the sale screen's wide one.
+[[nodiscard]] CustomerFormOpener quickSaleCustomerForm(ServiceLocator& locator);
 
 }  // namespace marvo

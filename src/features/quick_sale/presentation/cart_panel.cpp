@@ -2,12 +2,14 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
@@ -20,6 +22,7 @@ namespace marvo {
 namespace {
 
 constexpr int kCartLineHeight = 84;
+constexpr int kCartPictureSide = 40;
 
 QColor cartColour(QRgb rgb) { return AppColors::color(rgb); }
 
@@ -40,6 +43,7 @@ CartLineView cartLineView(const SaleOrderItemEntity& line, const QString& curren
     const double total = returned ? std::abs(valueOf(line.price) * quantity) : grocery_totals::lineTotal(line);
     v.total = cartMoney(total, currency);
     v.returned = returned;
+    if (line.product) v.image = line.product->image.value_or(QString());
     const DiscountType kind = discountTypeOf(line.discountUnit);
     if (!returned && kind == DiscountType::percent && valueOf(line.discountPercent) > 0)
         v.discount = QStringLiteral("-%1%").arg(FormatNumber::formatNumber(valueOf(line.discountPercent)));
@@ -97,7 +101,10 @@ CartPanelSlice cartPanelOf(const GroceryState& state, const QString& currency) {
     s.total = cartMoney(total, currency);
     const double before = grocery_totals::totalWithoutDiscount(*cheque) - grocery_totals::returnItemsTotal(*cheque);
     if (grocery_totals::hasDiscount(*cheque) && before != total) s.subtotal = cartMoney(before, currency);
-    for (const auto& type : state.optionalPaymentTypes) s.paymentTypes << type.name.value_or(QString());
+    // Money that goes back is counted out on the payment screen: a return or an exchange offers no
+    // payment type to preselect.
+    if (cheque->saleType == ChequeSaleType::sale || cheque->saleType == ChequeSaleType::postponeSale)
+        for (const auto& type : state.optionalPaymentTypes) s.paymentTypes << type.name.value_or(QString());
     s.selectedPayment = state.selectedPaymentIndex;
     s.canPay = !s.empty;
     return s;
@@ -105,6 +112,41 @@ CartPanelSlice cartPanelOf(const GroceryState& state, const QString& currency) {
 
 QSize CartLineDelegate::recordSize(const QStyleOptionViewItem& option, const CartLineView&) const {
     return {option.rect.width(), kCartLineHeight};
+}
+
+CartLineDelegate::CartLineDelegate(const RecordListModel<CartLineView>& model, QObject* parent)
+    : RecordDelegate(model, parent),
+      _pictures(new DrawnPictures(
+          QSize(kCartPictureSide, kCartPictureSide),
+          [this] {
+              if (auto* view = qobject_cast<QAbstractItemView*>(this->parent())) view->viewport()->update();
+          },
+          this)),
+      // Drawn once: the cart paints its lines on every change, and an icon is drawn from its SVG.
+      _placeholder(AppIcons::get(QStringLiteral("cube"), cartColour(AppColors::disabledGrey), 24)) {}
+
+QRect CartLineDelegate::imageRect(const QRect& row) {
+    const QRect card = row.adjusted(0, 4, 0, -4);
+    return {card.left() + 16, card.top() + (card.height() - kCartPictureSide) / 2, kCartPictureSide, kCartPictureSide};
+}
+
+bool CartLineDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) {
+    // A tap on a line's picture opens the picture instead of the line.
+    if (event->type() != QEvent::MouseButtonRelease || !imageTapped || !index.isValid()) return false;
+    const auto* records = dynamic_cast<const RecordListModel<CartLineView>*>(model);
+    if (!records || index.row() >= records->rowCount()) return false;
+    const QString address = records->at(index.row()).image;
+    if (address.isEmpty() || !imageRect(option.rect).contains(static_cast<QMouseEvent*>(event)->position().toPoint())) return false;
+    _pictureTap = index;
+    imageTapped(address);
+    return true;
+}
+
+bool CartLineDelegate::tookTap(const QModelIndex& index) {
+    const bool took = _pictureTap.isValid() && _pictureTap == index;
+    _pictureTap = QPersistentModelIndex();
+    return took;
 }
 
 void CartLineDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem& option, const CartLineView& line) const {
@@ -118,7 +160,14 @@ void CartLineDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem& opti
         p->setPen(QPen(cartColour(AppColors::primary), 2));
         p->drawPath(path);
     }
-    const QRect body = card.adjusted(16, 8, -16, -8);
+    const QRect picture = imageRect(option.rect);
+    if (line.image.isEmpty() || !_pictures->draw(p, picture, line.image, 8)) {
+        QPainterPath square;
+        square.addRoundedRect(picture, 8, 8);
+        p->fillPath(square, cartColour(AppColors::keyGrey));
+        p->drawPixmap(picture.topLeft() + QPoint(8, 8), _placeholder);
+    }
+    const QRect body = card.adjusted(16 + kCartPictureSide + 12, 8, -16, -8);
     const int half = body.height() / 2;
     const QFont nameFont = AppStyle::baseFont(15, QFont::DemiBold);
     const QFont smallFont = AppStyle::baseFont(13, QFont::Medium);
@@ -153,12 +202,17 @@ CartPanel::CartPanel(Actions actions, QWidget* parent) : Section(parent), _a(std
         model = new RecordListModel<CartLineView>([](const CartLineView& l) { return l.name; }, this);
         view = new QListView;
         setUpRecordView(*view, RecordLayout::list);
-        view->setItemDelegate(new CartLineDelegate(*model, view));
+        auto* delegate = new CartLineDelegate(*model, view);
+        delegate->imageTapped = [this](const QString& address) {
+            if (_a.imageTapped) _a.imageTapped(address);
+        };
+        view->setItemDelegate(delegate);
         view->setModel(model);
         view->setFocusPolicy(Qt::NoFocus);
         setSurface(view->viewport(), Surface::panel);
-        QObject::connect(view, &QListView::clicked, this, [this, model, returned](const QModelIndex& index) {
-            if (!index.isValid()) return;
+        if (!returned) _lineDelegate = delegate;
+        QObject::connect(view, &QListView::clicked, this, [this, model, delegate, returned](const QModelIndex& index) {
+            if (!index.isValid() || delegate->tookTap(index)) return;
             const QString id = model->at(index.row()).lineId;
             returned ? _a.returnLineTapped(id) : _a.lineTapped(id);
         });

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QListView>
+#include <QPersistentModelIndex>
+#include <QPixmap>
 
 #include <functional>
 #include <vector>
 
 #include "core/presentation/page.h"
 #include "core/presentation/record_list_model.h"
+#include "features/quick_sale/presentation/drawn_pictures.h"
 #include "features/quick_sale/presentation/grocery_state.h"
 
 class QBoxLayout;
@@ -27,6 +30,7 @@ struct CartLineView {
     QString price;     // unit price with the currency
     QString total;
     QString discount;  // "-10%" or the target price; empty without a discount
+    QString image;     // the product's picture; empty: the placeholder
     QRgb totalRole = 0;
     bool selected = false;
     bool returned = false;
@@ -61,13 +65,30 @@ struct CartPanelSlice {
 // What the cheque charges (line totals less the returned sum).
 [[nodiscard]] double chequeAmountToPay(const GroceryChequeEntity& cheque);
 
+// Paints one card of the cart: the product's picture (read once it is first painted), the name,
+// the quantity and price, the total and its discount.
 class CartLineDelegate : public RecordDelegate<CartLineView> {
 public:
-    using RecordDelegate::RecordDelegate;
+    explicit CartLineDelegate(const RecordListModel<CartLineView>& model, QObject* parent = nullptr);
+    // The picture's box in a card's row.
+    [[nodiscard]] static QRect imageRect(const QRect& row);
+    // A tap on a line's picture, in place of opening the line; none: the line opens.
+    std::function<void(const QString& image)> imageTapped;
+    // Whether the tap at `index` just went to its picture (the view still reports a click of the
+    // line); answered once.
+    [[nodiscard]] bool tookTap(const QModelIndex& index);
+    [[nodiscard]] const DrawnPictures& pictures() const { return *_pictures; }
 
 protected:
     void paintRecord(QPainter* painter, const QStyleOptionViewItem& option, const CartLineView& line) const override;
     [[nodiscard]] QSize recordSize(const QStyleOptionViewItem& option, const CartLineView&) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+private:
+    DrawnPictures* _pictures;
+    QPixmap _placeholder;  // a line without a picture
+    QPersistentModelIndex _pictureTap;
 };
 
 // The right half of the quick sale: the active cheque with its tabs, lines, summary and payment.
@@ -85,11 +106,15 @@ public:
         std::function<void()> removeNote;
         std::function<void()> removeDiscount;
         std::function<void()> removeCustomer;
+        // A line's picture tapped: its address.
+        std::function<void(const QString&)> imageTapped;
     };
     explicit CartPanel(Actions actions, QWidget* parent = nullptr);
 
     [[nodiscard]] const RecordListModel<CartLineView>& lines() const { return *_lines; }
     [[nodiscard]] QListView* lineList() const { return _lineList; }
+    [[nodiscard]] QListView* returnList() const { return _returnList; }
+    [[nodiscard]] CartLineDelegate* lineDelegate() const { return _lineDelegate; }
     [[nodiscard]] CustomButton* payButton() const { return _pay; }
     [[nodiscard]] CustomButton* clearButton() const { return _clear; }
     [[nodiscard]] QList<CustomButton*> tabButtons() const { return _tabButtons; }
@@ -117,6 +142,7 @@ private:
     QListView* _returnList;
     RecordListModel<CartLineView>* _lines;
     QListView* _lineList;
+    CartLineDelegate* _lineDelegate = nullptr;
     QLabel* _emptyText;
     QBoxLayout* _summary = nullptr;
     QLabel* _total;

@@ -2,12 +2,10 @@
 
 #include <QEvent>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "core/async/detached.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
@@ -19,7 +17,6 @@
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
-#include "shared/presentation/widgets/custom_cached_network_image.h"
 #include "shared/presentation/text_fields/placeholder_fit.h"
 
 namespace marvo {
@@ -126,9 +123,7 @@ void QuickSaleTileDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem&
     if (tile.kind == QuickSaleTile::Kind::category) {
         p->fillPath(square, QColor::fromRgba(tile.avatarColour));
         drawTileText(p, avatar, tile.avatarLetter, AppStyle::baseFont(20, QFont::Bold), tileColour(AppColors::white), Qt::AlignCenter);
-    } else if (!address.isEmpty() && picture(address)) {
-        drawPicture(p, avatar, address);
-    } else {
+    } else if (address.isEmpty() || !_pictures->draw(p, avatar, address, 10)) {
         p->fillPath(square, tileColour(AppColors::keyGrey));
         p->drawPixmap(avatar.adjusted(8, 8, -8, -8).topLeft(), AppIcons::get(QStringLiteral("cube"), tileColour(AppColors::disabledGrey), 24));
     }
@@ -161,49 +156,21 @@ void QuickSaleTileDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem&
     p->restore();
 }
 
+QuickSaleTileDelegate::QuickSaleTileDelegate(const RecordListModel<QuickSaleTile>& model, QObject* parent)
+    : RecordDelegate(model, parent),
+      _pictures(new DrawnPictures(
+          QSize(40, 40),
+          [this] {
+              if (auto* view = qobject_cast<QAbstractItemView*>(this->parent())) view->viewport()->update();
+          },
+          this)) {}
+
 QRect QuickSaleTileDelegate::imageRect(const QRect& cell) {
     const QRect body = cell.adjusted(4, 6, -4, -2).adjusted(12, 12, -12, -10);
     return {body.topLeft(), QSize(40, 40)};
 }
 
-std::optional<QImage> QuickSaleTileDelegate::picture(const QString& address) const {
-    const auto found = _pictures.find(address);
-    if (found != _pictures.end()) {
-        if (found->second.isNull()) return std::nullopt;
-        return found->second;
-    }
-    if (_reading.insert(address).second) {
-        // Read once; the delegate may be gone by the time the picture arrives.
-        QPointer<QuickSaleTileDelegate> self(const_cast<QuickSaleTileDelegate*>(this));
-        startDetached(
-            [](QPointer<QuickSaleTileDelegate> self, QString address) -> QCoro::Task<> {
-                auto reading = ImageCache::load(address);
-                std::optional<QImage> image = co_await std::move(reading);
-                if (self) self->pictureRead(address, std::move(image));
-            }(self, address),
-            QStringLiteral("QuickSaleTileDelegate: picture"));
-    }
-    return std::nullopt;
-}
-
-void QuickSaleTileDelegate::pictureRead(const QString& address, std::optional<QImage> image) {
-    _reading.erase(address);
-    // Kept at the tile's size: the grid draws it often.
-    _pictures[address] = image ? image->scaled(QSize(40, 40) * 2, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation) : QImage();
-    if (auto* view = qobject_cast<QAbstractItemView*>(parent())) view->viewport()->update();
-}
-
-void QuickSaleTileDelegate::drawPicture(QPainter* p, const QRect& box, const QString& address) const {
-    const QImage& image = _pictures.at(address);
-    QPainterPath clip;
-    clip.addRoundedRect(box, 10, 10);
-    p->save();
-    p->setClipPath(clip);
-    // The middle of the picture, in the box's proportions: the box is covered, nothing stretched.
-    const QSize taken = box.size().scaled(image.size(), Qt::KeepAspectRatio);
-    p->drawImage(box, image, QRect(QPoint((image.width() - taken.width()) / 2, (image.height() - taken.height()) / 2), taken));
-    p->restore();
-}
+std::optional<QImage> QuickSaleTileDelegate::picture(const QString& address) const { return _pictures->picture(address); }
 
 bool QuickSaleTileDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) {

@@ -12,6 +12,7 @@
 
 #include "core/presentation/page.h"
 #include "core/presentation/record_list_model.h"
+#include "features/quick_sale/presentation/drawn_pictures.h"
 #include "features/quick_sale/presentation/favourite_tiles.h"
 
 class QLabel;
@@ -42,7 +43,7 @@ struct ProductsPanelSlice {
 // image cache once its tile is first painted, and the grid is drawn again when it arrives.
 class QuickSaleTileDelegate : public RecordDelegate<QuickSaleTile> {
 public:
-    using RecordDelegate::RecordDelegate;
+    explicit QuickSaleTileDelegate(const RecordListModel<QuickSaleTile>& model, QObject* parent = nullptr);
     static constexpr QSize kCell{200, 150};
     // The cell the grid shares out now.
     void setCell(QSize cell) { _cell = cell; }
@@ -63,12 +64,8 @@ protected:
                      const QModelIndex& index) override;
 
 private:
-    void drawPicture(QPainter* painter, const QRect& box, const QString& address) const;
-    void pictureRead(const QString& address, std::optional<QImage> image);
     QSize _cell = kCell;
-    // Pictures by address: a null image for one that could not be read (not asked again).
-    mutable std::map<QString, QImage> _pictures;
-    mutable std::set<QString> _reading;
+    DrawnPictures* _pictures;
     QPersistentModelIndex _pictureTap;
 };
 

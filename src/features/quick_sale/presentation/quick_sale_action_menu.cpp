@@ -11,6 +11,51 @@
 
 namespace marvo {
 
+namespace {
+
+QLabel* menuTileIcon(const QString& name) {
+    auto* icon = new QLabel;
+    icon->setPixmap(AppIcons::get(name, AppColors::color(AppColors::primary), 32));
+    return icon;
+}
+
+}  // namespace
+
+MenuTile::MenuTile(const QString& label, QWidget* top, std::function<void()> act, QWidget* parent)
+    : WidgetButton(new QWidget, {.onTap = std::move(act), .color = AppColors::color(AppColors::white), .padding = QMargins(16, 16, 16, 16)},
+                   parent),
+      _top(top) {
+    // Every press lands on the tile itself: the switch and the icon only show.
+    _top->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _label = styledText(label, TextStyle::body, Tone::strong);
+    _label->setWordWrap(true);
+    _label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout::Column{layout::Cell{_top, 0, Qt::AlignLeft | Qt::AlignTop}, layout::stretch, _label}
+        .spacing(Space::s)
+        .margins(Space::none)
+        .attachTo(child());
+    setMinimumHeight(kMinHeight);
+    setMaximumHeight(kMaxHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+MenuTile::MenuTile(const QString& label, const QString& icon, std::function<void()> act, QWidget* parent)
+    : MenuTile(label, menuTileIcon(icon), std::move(act), parent) {
+    _icon = static_cast<QLabel*>(_top);
+}
+
+MenuTile::MenuTile(const QString& label, bool on, std::function<void()> act, QWidget* parent)
+    : MenuTile(label, new OnOffSwitch(on, [act](bool) { if (act) act(); }), act, parent) {
+    _toggle = static_cast<OnOffSwitch*>(_top);
+    _toggle->setOnColour(AppColors::color(AppColors::success));
+}
+
+void MenuTile::setLabel(const QString& label) { _label->setText(label); }
+QString MenuTile::label() const { return _label->text(); }
+void MenuTile::setOn(bool on) {
+    if (_toggle) _toggle->setValue(on);
+}
+
 std::optional<QString> returnShopFilter(const std::map<QString, PermissionEntity>& permissions,
                                         const std::optional<QString>& currentShopId) {
     const auto other = permissions.find(QStringLiteral("return-from-another-store"));

@@ -14,9 +14,41 @@
 #include "shared/domain/order_entity.h"
 #include "shared/domain/permission_entity.h"
 
+#include "shared/presentation/buttons/widget_button.h"
+
+class QLabel;
+
 namespace marvo {
 
 class OnOffSwitch;
+
+// One tile of the menu, tappable as a whole: its icon at the top and its label at the bottom. A
+// tile that holds a setting shows the setting's switch at its top left in place of the icon; a
+// turn of the switch acts as a tap of the tile, and the switch shows what it is told (setOn).
+class MenuTile : public WidgetButton {
+    Q_OBJECT
+public:
+    MenuTile(const QString& label, const QString& icon, std::function<void()> act, QWidget* parent = nullptr);
+    MenuTile(const QString& label, bool on, std::function<void()> act, QWidget* parent = nullptr);
+
+    void setLabel(const QString& label);
+    [[nodiscard]] QString label() const;
+    void setOn(bool on);
+    // The setting's switch; none on an icon tile.
+    [[nodiscard]] OnOffSwitch* toggle() const { return _toggle; }
+    // The icon's picture; none on a switch tile.
+    [[nodiscard]] QLabel* icon() const { return _icon; }
+
+    static constexpr int kMinHeight = 112;
+    static constexpr int kMaxHeight = 200;
+
+private:
+    MenuTile(const QString& label, QWidget* top, std::function<void()> act, QWidget* parent);
+    QWidget* _top;
+    QLabel* _label = nullptr;
+    QLabel* _icon = nullptr;
+    OnOffSwitch* _toggle = nullptr;
+};
 
 // A return the cashier picked from the menu: the sold order, the lines going back (each with the
 // quantity to return as measurementValue), their marking codes by product, and whether the till's

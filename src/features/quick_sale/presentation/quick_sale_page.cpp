@@ -91,6 +91,9 @@ QuickSalePage::QuickSalePage(std::shared_ptr<GroceryBloc> bloc, std::shared_ptr<
     cart.removeCustomer = [this] {
         if (const auto* cheque = controller().state().activeCheque()) controller().add(GroceryRemoveClientEvent{cheque->chequeId});
     };
+    cart.imageTapped = [this](const QString& address) {
+        _tasks.start(previewPicture(this, _gate, address), QStringLiteral("QuickSalePage: picture"));
+    };
     _cart = new CartPanel(std::move(cart));
     QWidget* left = buildLeft();
     _right = layout::stack({{QStringLiteral("cart"), _cart}, {QStringLiteral("favouriteSearch"), _favouriteSearch}});
@@ -208,10 +211,37 @@ QWidget* QuickSalePage::buildDiscountPage() {
         _discount->lineEdit()->setText(text);
         _discount->lineEdit()->setCursorPosition(static_cast<int>(text.size()));
     });
-    auto* apply = button(l10n("APPLY"), ButtonKind::primary, [this] { applyChequeDiscount(); });
-    apply->setObjectName(QStringLiteral("grocery_discount_apply"));
+    // Whatever puts text into the field (keys, the on-screen keypad, a quick button), a
+    // percentage stops at 100 and an amount at the cheque's total before discount.
+    QObject::connect(_discount->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (_discountUpdating) return;
+        const auto* cheque = controller().state().activeCheque();
+        const double total = cheque ? grocery_totals::totalWithoutDiscount(*cheque) : 0.0;
+        const QString kept = clampedDiscountText(text, _discountAmount ? DiscountType::amount : DiscountType::percent, total);
+        if (kept != text) writeDiscountText(kept);
+        scheduleRender();
+    });
+    _discountApply = button(l10n("APPLY"), ButtonKind::primary, [this] { applyChequeDiscount(); });
+    _discountApply->setObjectName(QStringLiteral("grocery_discount_apply"));
     return editorPage("GROCERY_SECTION_DISCOUNT", [this] { showLeftPage(QuickSaleLeftPage::products); },
-                      {layout::Row{layout::Cell{_discount, 1}, _discountKind}.spacing(Space::s).widget(), _quickDiscounts, apply});
+                      {layout::Row{layout::Cell{_discount, 1}, _discountKind}.spacing(Space::s).widget(), _quickDiscounts,
+                       _discountApply});
+}
+
+// Writes the discount field without taking the write for the cashier's typing.
+void QuickSalePage::writeDiscountText(const QString& text) {
+    _discountUpdating = true;
+    _discount->lineEdit()->setText(text);
+    _discount->lineEdit()->setCursorPosition(static_cast<int>(text.size()));
+    _discountUpdating = false;
+}
+
+// The section opens on the discount the cheque holds: its kind on the switch, its value in the field.
+void QuickSalePage::showChequeDiscount() {
+    const auto* cheque = controller().state().activeCheque();
+    if (!cheque) return;
+    if (cheque->discountType != DiscountType::none) chooseDiscountKind(cheque->discountType == DiscountType::amount ? 1 : 0);
+    writeDiscountText(cheque->discountType == DiscountType::none ? QString() : FormatNumber::formatNumber(valueOf(cheque->discountValue)));
 }
 
 // The switch between a percentage and an amount: it moves to the kind chosen, and the quick
@@ -231,8 +261,10 @@ void QuickSalePage::applyChequeDiscount() {
     if (!cheque) return;
     if (const auto refused = chequeDiscountRefusal(*cheque)) return notify(l10n(*refused), true);
     const double value = FormatStringNumber::toNumber(_discount->lineEdit()->text());
-    controller().add(GroceryChequeDiscountEvent{value, _discountAmount ? DiscountType::amount : DiscountType::percent});
-    _discount->lineEdit()->clear();
+    const DiscountType kind = _discountAmount ? DiscountType::amount : DiscountType::percent;
+    if (const auto refused = discountValueRefusal(value, kind, grocery_totals::totalWithoutDiscount(*cheque)))
+        return notify(l10n(*refused), true);
+    controller().add(GroceryChequeDiscountEvent{value, kind});
     showLeftPage(QuickSaleLeftPage::products);
 }
 
@@ -266,6 +298,7 @@ void QuickSalePage::showLeftPage(QuickSaleLeftPage page) {
     if (editing && !_editCover) _editCover = std::make_shared<QuickSaleKeyGate::Cover>(*_gate);
     if (!editing) _editCover.reset();
     if (editing) _editor->begin();
+    if (page == QuickSaleLeftPage::chequeDiscount) showChequeDiscount();
     if (page == QuickSaleLeftPage::notes) {
         if (const auto* cheque = controller().state().activeCheque()) _note->lineEdit()->setText(cheque->note);
     }
@@ -282,7 +315,9 @@ void QuickSalePage::render(const GroceryState& state) {
     const auto* cheque = state.activeCheque();
     _quickDiscounts->present(quickDiscountButtons(quickDiscountsOf(state), _discountAmount,
                                                   cheque ? grocery_totals::totalWithoutDiscount(*cheque) : 0.0, _host.currency));
+    _discountApply->setVisible(!_discount->lineEdit()->text().isEmpty());
     _cashboxActions->setVisible(state.financesEnabled);
+    _wholesaleTile->setOn(state.wholeSaleEnabled);
     using P = QuickSaleLeftPage;
     const bool keyboard = (state.showScreenKeyboard && _page == P::products) || _page == P::client ||
                           _page == P::chequeDiscount || _page == P::notes;

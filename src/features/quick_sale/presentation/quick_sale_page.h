@@ -29,6 +29,7 @@ class CustomKeyboard;
 namespace marvo {
 
 class CartPanel;
+class MenuTile;
 class ClientResults;
 class CustomButton;
 class FavouriteSearchPage;
@@ -152,6 +153,8 @@ private:
     void chooseClient(const CustomerEntity& client);
     QCoro::Task<> createClient();
     void applyChequeDiscount();
+    void showChequeDiscount();
+    void writeDiscountText(const QString& text);
     void chooseDiscountKind(int index);
     void submitSearch();
     void applyKey(QuickSaleKeyAction action, int key);
@@ -200,8 +203,11 @@ private:
     QuickDiscountRow* _quickDiscounts = nullptr;
     MultiOptionSwitch* _discountKind = nullptr;
     bool _discountAmount = false;
+    bool _discountUpdating = false;  // the page itself writes the discount field
+    CustomButton* _discountApply = nullptr;
     GrocerySearchField* _note = nullptr;
     QWidget* _cashboxActions = nullptr;  // the menu's cashbox row: only where the company keeps finances
+    MenuTile* _wholesaleTile = nullptr;
     custom_keyboard::CustomKeyboard* _keyboard = nullptr;
     Subscription _keys;
     Subscription _weights;

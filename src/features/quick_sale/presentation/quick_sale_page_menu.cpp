@@ -14,35 +14,31 @@
 namespace marvo {
 
 QWidget* QuickSalePage::buildActionsPage() {
-    auto item = [](const char* key, const char* name, std::function<void()> act) {
-        auto* b = button(l10n(key), ButtonKind::secondary, std::move(act));
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
+    auto tile = [](const char* key, const char* icon, const char* name, std::function<void()> act) {
+        auto* t = new MenuTile(l10n(key), QString::fromLatin1(icon), std::move(act));
+        t->setObjectName(QString::fromLatin1(name));
+        return t;
     };
-    auto* wholesale = item("GROCERY_ACTION_WHOLESALE", "grocery_action_wholesale", [this] {
-        controller().add(GroceryWholeSaleToggleEvent{});
-        showLeftPage(QuickSaleLeftPage::products);
-    });
-    auto* postpone = item("GROCERY_ACTION_POSTPONE", "grocery_action_postpone",
+    // The wholesale prices hold a setting: the tile shows it as a switch, and the menu stays to show
+    // it turned.
+    _wholesaleTile = new MenuTile(l10n("GROCERY_ACTION_WHOLESALE"), controller().state().wholeSaleEnabled,
+                                  [this] { controller().add(GroceryWholeSaleToggleEvent{}); });
+    _wholesaleTile->setObjectName(QStringLiteral("grocery_action_wholesale"));
+    auto* postpone = tile("GROCERY_ACTION_POSTPONE", "sandWatch", "grocery_action_postpone",
                           [this] { _tasks.start(postponeActiveCheque(), QStringLiteral("QuickSalePage: postpone")); });
-    auto* notes = item("GROCERY_ACTION_NOTE", "grocery_action_note", [this] { showLeftPage(QuickSaleLeftPage::notes); });
-    auto* returns = item("GROCERY_ACTION_RETURNS", "grocery_action_returns",
+    auto* notes = tile("GROCERY_ACTION_NOTE", "noteFilled", "grocery_action_note", [this] { showLeftPage(QuickSaleLeftPage::notes); });
+    auto* returns = tile("GROCERY_ACTION_RETURNS", "exchange", "grocery_action_returns",
                          [this] { _tasks.start(startReturn(), QStringLiteral("QuickSalePage: return")); });
-    auto* drafts = item("GROCERY_ACTION_DRAFTS", "grocery_action_drafts",
+    auto* drafts = tile("GROCERY_ACTION_DRAFTS", "time", "grocery_action_drafts",
                         [this] { _tasks.start(restoreDraft(), QStringLiteral("QuickSalePage: drafts")); });
-    auto* cashbox = item("GROCERY_ACTION_CHANGE_CASHBOX", "grocery_action_change_cashbox",
+    auto* cashbox = tile("GROCERY_ACTION_CHANGE_CASHBOX", "cashBox", "grocery_action_change_cashbox",
                          [this] { _tasks.start(changeCashbox(), QStringLiteral("QuickSalePage: change cashbox")); });
-    auto* close = item("GROCERY_ACTION_CLOSE_SHIFT", "grocery_action_close_shift",
+    auto* close = tile("GROCERY_ACTION_CLOSE_SHIFT", "openLock", "grocery_action_close_shift",
                        [this] { _tasks.start(closeShift(), QStringLiteral("QuickSalePage: close shift")); });
     using layout::Cell;
-    std::vector<QWidget*> body{
-        layout::Row{Cell{wholesale, 1}, Cell{postpone, 1}, Cell{notes, 1}}.spacing(Space::s).widget(),
-        layout::Row{Cell{returns, 1}, Cell{drafts, 1}}.spacing(Space::s).widget(),
-        _cashboxActions = layout::Row{Cell{cashbox, 1}, Cell{close, 1}}.spacing(Space::s).widget(),
-        new DottedLine,
-    };
-    if (_host.appSettings) body.push_back(new ScaleSettingRow(_host.appSettings));
-    if (_host.printModeSetting) body.push_back(_host.printModeSetting());
+    auto* first = layout::Row{Cell{_wholesaleTile, 1}, Cell{postpone, 1}, Cell{notes, 1}}.spacing(Space::s).margins(Space::none).widget();
+    auto* second = layout::Row{Cell{returns, 1}, Cell{drafts, 1}}.spacing(Space::s).margins(Space::none).widget();
+    _cashboxActions = layout::Row{Cell{cashbox, 1}, Cell{close, 1}}.spacing(Space::s).margins(Space::none).widget();
     auto* content = new QWidget;
     QBoxLayout* column = nullptr;
     layout::Column{layout::Row{new CircularButton({[this] { showLeftPage(QuickSaleLeftPage::products); }}),
@@ -51,9 +47,18 @@ QWidget* QuickSalePage::buildActionsPage() {
         .spacing(Space::m)
         .into(column)
         .attachTo(content);
-    for (QWidget* w : body) column->addWidget(w);
-    column->addStretch();
-    return content;
+    // The rows take the height there is, up to the tiles' own; what is left stays below.
+    for (QWidget* row : {first, second, _cashboxActions}) {
+        row->setMaximumHeight(MenuTile::kMaxHeight);
+        column->addWidget(row, 10);
+    }
+    column->addWidget(new DottedLine);
+    if (_host.appSettings) column->addWidget(new ScaleSettingRow(_host.appSettings));
+    if (_host.printModeSetting) column->addWidget(_host.printModeSetting());
+    column->addStretch(1);
+    // In a scroll area, so that the tiles' own height never makes the left panel (and with it the
+    // window) taller than the till's screen while another page shows the keyboard.
+    return layout::scroll(content);
 }
 
 // A return from the menu: the sale screen's return list (this shop's sales unless the cashier may

@@ -95,7 +95,12 @@ void QuickSalePage::onWeight(const WeightScaleState& s) {
 
 QCoro::Task<> QuickSalePage::postponeActiveCheque() {
     const auto* cheque = controller().state().activeCheque();
-    if (!_host.postpone || !cheque || cheque->items.empty()) co_return;
+    if (!_host.postpone || !cheque) co_return;
+    // Only a sale with lines is parked: a return, an exchange or a cheque already postponed is not.
+    if (cheque->items.empty() || cheque->saleType != ChequeSaleType::sale) {
+        notify(l10n("ACTION_CANNOT_POSTPONE"), true);
+        co_return;
+    }
     const auto covered = _gate->cover();
     auto asking = _host.postpone(this);
     const std::optional<QuickSaleHost::Postpone> chosen = co_await _tasks.guard(std::move(asking));

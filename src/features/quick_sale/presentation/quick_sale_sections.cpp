@@ -115,6 +115,19 @@ std::vector<QuickDiscountButton> quickDiscountButtons(const std::vector<double>&
     return out;
 }
 
+QString clampedDiscountText(const QString& text, DiscountType kind, double totalBeforeDiscount) {
+    const double typed = FormatStringNumber::toNumber(text);
+    if (kind == DiscountType::percent && typed > 100) return QStringLiteral("100");
+    if (kind == DiscountType::amount && typed > totalBeforeDiscount) return FormatNumber::formatNumber(totalBeforeDiscount);
+    return text;
+}
+
+std::optional<QString> discountValueRefusal(double value, DiscountType kind, double totalBeforeDiscount) {
+    if (kind == DiscountType::percent && value > 100) return QStringLiteral("GROCERY_DISCOUNT_OVER_100_PERCENT");
+    if (kind == DiscountType::amount && value > totalBeforeDiscount) return QStringLiteral("GROCERY_DISCOUNT_OVER_CHEQUE_TOTAL");
+    return std::nullopt;
+}
+
 QuickDiscountRow::QuickDiscountRow(std::function<void(const QString&)> picked, QWidget* parent)
     : Section(parent), _picked(std::move(picked)) {
     setObjectName(QStringLiteral("grocery_quick_discounts"));

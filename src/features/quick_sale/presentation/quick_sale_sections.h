@@ -65,6 +65,14 @@ struct QuickDiscountButton {
 [[nodiscard]] std::vector<QuickDiscountButton> quickDiscountButtons(const std::vector<double>& discounts, bool amount,
                                                                     double totalBeforeDiscount, const QString& currency);
 
+// The discount field's text as the section keeps it while the cashier types: a percentage above
+// 100 becomes "100", an amount above the cheque's total before discount becomes that total; any
+// other text stays as typed.
+[[nodiscard]] QString clampedDiscountText(const QString& text, DiscountType kind, double totalBeforeDiscount);
+// Why APPLY refuses `value` of `kind` (a message key), or none. The switch does not rewrite the
+// field, so an amount typed first may stand as a percentage above 100.
+[[nodiscard]] std::optional<QString> discountValueRefusal(double value, DiscountType kind, double totalBeforeDiscount);
+
 // The row of quick-discount buttons; a press hands its text on.
 class QuickDiscountRow : public Section<std::vector<QuickDiscountButton>> {
 public:

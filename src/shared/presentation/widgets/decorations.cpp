@@ -140,11 +140,16 @@ void OnOffSwitch::setValue(bool value) {
     _move->start();
 }
 
+void OnOffSwitch::setOnColour(QColor colour) {
+    _onColour = colour;
+    update();
+}
+
 void OnOffSwitch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(AppColors::color(_value ? AppColors::primary : AppColors::borderGrey));
+    p.setBrush(_value ? _onColour.value_or(AppColors::color(AppColors::primary)) : AppColors::color(AppColors::borderGrey));
     p.drawRoundedRect(QRectF(rect()), 16, 16);
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(4 + _pos * 16, 4, 24, 24));

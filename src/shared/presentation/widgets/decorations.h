@@ -83,6 +83,8 @@ class OnOffSwitch : public QWidget {
 public:
     OnOffSwitch(bool value, std::function<void(bool)> onToggle, QWidget* parent = nullptr);
     void setValue(bool value);
+    // The track's colour while on (the accent colour unless told).
+    void setOnColour(QColor colour);
     [[nodiscard]] bool value() const { return _value; }
 
 protected:
@@ -94,6 +96,7 @@ private:
     double _pos = 0;
     std::function<void(bool)> _onToggle;
     QVariantAnimation* _move;
+    std::optional<QColor> _onColour;
 };
 
 // A settings card: name and explanation at the left, an on/off switch at the right.

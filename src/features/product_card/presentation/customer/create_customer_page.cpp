@@ -160,7 +160,7 @@ QCoro::Task<std::optional<CustomerEntity>> showCreateCustomerPage(QWidget* conte
     auto result = params.result;
     ModalSheetOptions options;
     options.side = Side::right;
-    options.width = std::min(1040, context->window()->width());
+    options.width = std::min(params.sheetWidth, context->window()->width());
     options.height = context->window()->height();
     options.radius = 0;
     auto* page = new CreateCustomerPage(std::move(bloc), std::move(params));

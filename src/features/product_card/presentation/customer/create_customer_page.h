@@ -32,6 +32,7 @@ public:
         QString firstName;       // typed in the sale's customer search, if any
         QString country;         // the phone field's first country
         std::shared_ptr<std::optional<CustomerEntity>> result;  // set when the customer was created
+        int sheetWidth = 1040;   // the side sheet's width; never wider than the window
     };
     CreateCustomerPage(std::shared_ptr<CreateCustomerBloc> bloc, Params params, QWidget* parent = nullptr);
     ~CreateCustomerPage() override;
