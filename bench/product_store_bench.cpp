@@ -381,8 +381,12 @@ void catchUpAfterChanges(benchmark::State& state) {
     runSync(db.dao<ProductSearchDao>().prepareSaleSearch());
     static std::mt19937 rng(13);
     static int round = 0;
+    // The writes themselves are untimed, but printed: what the triggers kept on the product tables
+    // cost them.
     for (auto _ : state) {
         state.PauseTiming();
+        QElapsedTimer writing;
+        writing.start();
         const int start = (round++ * 15000 + catalogueSize / 2) % std::max(1, catalogueSize - 15000);
         for (int from = start; from < start + 15000; from += 500) {
             std::vector<ProductSnapshot> page;
@@ -391,6 +395,8 @@ void catchUpAfterChanges(benchmark::State& state) {
                 page.push_back(makeProduct(i, rng, QStringLiteral(" c%1-%2").arg(round).arg(QDateTime::currentMSecsSinceEpoch())));
             runSync(db.write(ProductDao::tables(), [page](Sql& sql) { ProductDao::putAll(sql, page); }));
         }
+        std::printf("writes of 15,000 changed products %.0f ms\n", static_cast<double>(writing.nsecsElapsed()) / 1e6);
+        std::fflush(stdout);
         state.ResumeTiming();
         runSync(db.dao<ProductSearchDao>().prepareSaleSearch());
         const auto stats = db.dao<ProductSearchDao>().saleIndex()->stats();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/sql.h"
 
@@ -71,6 +73,37 @@ TEST_F(StatementCacheTest, keptStatementsHoldNoLockAndFollowSchemaChanges) {
     Query q = sql->query(all);
     ASSERT_TRUE(q.next());
     EXPECT_EQ(std::get<QString>(q.value(QStringLiteral("extra"))), QStringLiteral("x"));
+}
+
+// Column names and the positions a reader found are kept with the statement: a table made anew
+// with its columns in another order must not leave them pointing at the old places.
+TEST_F(StatementCacheTest, columnsFoundByNameFollowTheStatementWhenItsTableIsMadeAnew) {
+    sql->exec(QStringLiteral("insert into t (id, name) values (1, 'a')"));
+    const QString all = QStringLiteral("select * from t");
+    static const char reader = 0;
+    int resolved = 0;
+    const auto positionsOf = [&](const Query& q) {
+        return q.columnPositions(&reader, QString(), [&] {
+            ++resolved;
+            return std::vector<int>{q.columnIndex(QStringLiteral("id")), q.columnIndex(QStringLiteral("name"))};
+        });
+    };
+    for (int run = 0; run < 2; ++run) {
+        Query q = sql->query(all);
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(std::get<QString>(q.value(QStringLiteral("name"))), QStringLiteral("a"));
+        EXPECT_EQ(positionsOf(q), (std::vector<int>{0, 1}));
+    }
+    EXPECT_EQ(resolved, 1) << "the second run found the positions kept with the statement";
+
+    sql->execScript(QStringLiteral("drop table t; create table t (name text not null, id integer primary key);"
+                                   "insert into t (name, id) values ('b', 2);"));
+    Query q = sql->query(all);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(std::get<QString>(q.value(QStringLiteral("name"))), QStringLiteral("b"));
+    EXPECT_EQ(std::get<qint64>(q.value(QStringLiteral("id"))), 2);
+    EXPECT_EQ(positionsOf(q), (std::vector<int>{1, 0}));
+    EXPECT_EQ(resolved, 2);
 }
 
 TEST_F(StatementCacheTest, theCacheStaysBounded) {

@@ -9,12 +9,17 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTcpServer>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/marvo_app.h"
 #include "app/startup.h"
@@ -78,10 +83,12 @@ void typeIntoFocus(const QString& text) {
     }
 }
 
-void click(QWidget* widget) {
+void click(QPointer<QWidget> widget) {
     ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return widget->isVisible() && widget->isEnabled(); }, 15000))
-        << widget->objectName().toStdString() << " never became clickable";
+    const QString name = widget->objectName();
+    ASSERT_TRUE(waitUntil([&] { return !widget || (widget->isVisible() && widget->isEnabled()); }, 15000))
+        << name.toStdString() << " never became clickable";
+    ASSERT_TRUE(widget) << name.toStdString() << " was deleted before it could be clicked";
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
@@ -91,14 +98,39 @@ QString flashes(QWidget* root) {
     return out.join(QStringLiteral(" | "));
 }
 
-// A loopback port nothing listens on: the back office's address while it is down.
-quint16 closedPort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) return 9;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
+// A loopback port of the test's own that refuses every connection: the back office's address
+// while it is down. The socket is bound but never listens, so a connection to it is refused, and
+// while it is held no other server (another test's, in a parallel run) can take the port.
+class RefusingPort {
+public:
+    RefusingPort() {
+        _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (_fd < 0) return;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        socklen_t length = sizeof address;
+        if (::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ::close(_fd);
+            _fd = -1;
+            return;
+        }
+        _port = ntohs(address.sin_port);
+    }
+    ~RefusingPort() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    // 0 when no socket could be bound.
+    [[nodiscard]] quint16 port() const { return _port; }
+
+private:
+    int _fd = -1;
+    quint16 _port = 0;
+};
 
 legacy::Permission permission(const QString& slug) {
     legacy::Permission p;
@@ -248,6 +280,8 @@ void writeEarlierRelease(LegacyStore& old) {
 class UpgradedTillOffline : public ::testing::Test {
 protected:
     TempFolders folders;
+    // Held for the whole test: the back office's port stays refused.
+    RefusingPort down;
     HostChannels channels;
     std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
 
@@ -259,8 +293,8 @@ protected:
             auto old = AppDB::getInstance(folders.documents());
             writeEarlierRelease(*old);
         }
-        // The back office's addresses lead to a port nothing answers on.
-        const quint16 down = closedPort();
+        // The back office's addresses lead to a port that refuses every connection.
+        ASSERT_NE(down.port(), 0) << "no loopback port could be held";
         const QString env = folders.root() + QStringLiteral("/.env");
         QFile file(env);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -269,7 +303,7 @@ protected:
                                   "MARVO_WS_URL_DEVELOPMENT=ws://127.0.0.1:%1/ws\n"
                                   "MARVO_WEB_SUFFIX_DEVELOPMENT=.dev.example.com\n"
                                   "MARVO_REACHABILITY_PROBE_MS=300\n")
-                       .arg(down)
+                       .arg(down.port())
                        .toUtf8());
         file.close();
         qputenv("MARVO_ENV_FILE", env.toUtf8());
@@ -312,16 +346,22 @@ TEST_F(UpgradedTillOffline, theMigratedBooksLetTheResumedSessionSellInCash) {
     // The tokens the earlier release held resume the session: no login while the back office is down.
     auto session = ServiceLocator::instance().get<SessionScopeController>();
     ASSERT_TRUE(waitUntil([&] { return session->state() == SessionState::active; }, 15000)) << route().toStdString();
-    MainPage* main = nullptr;
+    // The pages are held weakly: a session that ended meanwhile takes them with it, and the test
+    // then fails on the condition instead of reading a deleted page.
+    QPointer<MainPage> main;
     ASSERT_TRUE(waitUntil([&] { return (main = findIn<MainPage>(window.get())) != nullptr; }, 15000)) << route().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !main->sideBar()->visibleTitles().isEmpty(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return main && !main->sideBar()->visibleTitles().isEmpty(); }, 15000)) << route().toStdString();
 
     main->sideBar()->openEntry(0);
     main->sideBar()->choose(AppPagesEnum::newSale);
-    NewSalePage* sale = nullptr;
+    QPointer<NewSalePage> sale;
     ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr; }, 10000)) << route().toStdString();
+    const auto gone = [&] { return "the sale page was closed (session " + std::to_string(static_cast<int>(session->state())) + ", route " +
+                                   route().toStdString() + ") " + flashes(window.get()).toStdString(); };
     // The page leaves its loading state once it holds the cashier's permissions and an order.
-    ASSERT_TRUE(waitUntil([&] { return !saleIsLoading(sale->controller().state()) && sale->controller().state().order.orderId; }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return !sale || (!saleIsLoading(sale->controller().state()) && sale->controller().state().order.orderId); }, 20000));
+    ASSERT_TRUE(sale) << gone();
+    ASSERT_TRUE(!saleIsLoading(sale->controller().state()) && sale->controller().state().order.orderId)
         << "permissions held: " << sale->controller().state().permissions.size() << ", gate: "
         << cashboxGateDecision(sale->controller().state()).reason.toStdString() << " " << flashes(window.get()).toStdString();
     const QString orderId = *sale->controller().state().order.orderId;
@@ -331,17 +371,20 @@ TEST_F(UpgradedTillOffline, theMigratedBooksLetTheResumedSessionSellInCash) {
     sale->searchField()->setFocus();
     ASSERT_NO_FATAL_FAILURE(typeIntoFocus(barcode));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(productId) == 1.0; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return !sale || sale->controller().state().order.quantityOf(productId) == 1.0; }, 10000))
         << flashes(window.get()).toStdString();
+    ASSERT_TRUE(sale) << gone();
 
     // Paid in cash, a payment type the earlier release held.
-    click(sale->payButton());
-    MakePaymentPage* payment = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (payment = findIn<MakePaymentPage>(window.get())) != nullptr && !payment->grid()->tiles().isEmpty(); }, 10000))
+    ASSERT_NO_FATAL_FAILURE(click(sale->payButton()));
+    QPointer<MakePaymentPage> payment;
+    ASSERT_TRUE(waitUntil([&] { return !sale || ((payment = findIn<MakePaymentPage>(window.get())) != nullptr && !payment->grid()->tiles().isEmpty()); }, 10000))
         << flashes(window.get()).toStdString();
+    ASSERT_TRUE(sale && payment) << gone();
     ASSERT_NO_FATAL_FAILURE(click(paymentTile(payment, cashName)));
-    ASSERT_TRUE(waitUntil([&] { return !payment->buttons()->payButton()->params().isDisabled; }, 5000)) << payment->controller().state().payAmount;
-    click(payment->buttons()->payButton());
+    ASSERT_TRUE(waitUntil([&] { return !payment || !payment->buttons()->payButton()->params().isDisabled; }, 5000));
+    ASSERT_TRUE(payment) << gone();
+    ASSERT_NO_FATAL_FAILURE(click(payment->buttons()->payButton()));
     waitUntil([] {
         for (auto* top : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
@@ -350,7 +393,8 @@ TEST_F(UpgradedTillOffline, theMigratedBooksLetTheResumedSessionSellInCash) {
             }
         return false;
     }, 1500);
-    ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != orderId; }, 20000)) << flashes(window.get()).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !sale || sale->controller().state().order.orderId != orderId; }, 20000)) << flashes(window.get()).toStdString();
+    ASSERT_TRUE(sale) << gone();
 
     // The order is in SQLite, queued for the back office.
     auto db = ServiceLocator::instance().get<MarvoSqliteDatabase>();

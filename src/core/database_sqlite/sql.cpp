@@ -61,7 +61,7 @@ Query::Query(Query&& other) noexcept
 Query::~Query() {
     if (!_stmt) return;
     if (_owner) {
-        _owner->giveBack(_sql, _stmt, _rows);
+        _owner->giveBack(_sql, _stmt, _rows, std::move(_names));
     } else {
         sqlite3_finalize(_stmt);
     }
@@ -79,14 +79,23 @@ bool Query::next() {
 
 int Query::columnCount() const { return sqlite3_column_count(_stmt); }
 
-int Query::columnIndex(const QString& name) const {
-    if (!_names) {
-        _names.emplace();
+Query::ColumnNames& Query::columnNames() const {
+    const int reprepares = sqlite3_stmt_status(_stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (!_names || _names->reprepares != reprepares) {
+        auto names = std::make_shared<ColumnNames>();
+        names->reprepares = reprepares;
         const int n = sqlite3_column_count(_stmt);
-        for (int i = 0; i < n; ++i) _names->insert(QString::fromUtf8(sqlite3_column_name(_stmt, i)), i);
+        names->byName.reserve(n);
+        for (int i = 0; i < n; ++i) names->byName.insert(QString::fromUtf8(sqlite3_column_name(_stmt, i)), i);
+        _names = std::move(names);
     }
-    const auto it = _names->find(name);
-    return it == _names->end() ? -1 : it.value();
+    return *_names;
+}
+
+int Query::columnIndex(const QString& name) const {
+    const ColumnNames& names = columnNames();
+    const auto it = names.byName.constFind(name);
+    return it == names.byName.constEnd() ? -1 : it.value();
 }
 
 SqlValue Query::value(int index) const {
@@ -160,9 +169,11 @@ void Sql::clearStatementCache() noexcept {
 Query Sql::prepare(const QString& sql, const SqlValues& values) {
     sqlite3_stmt* stmt = nullptr;
     int rows = 0;
+    std::shared_ptr<Query::ColumnNames> names;
     if (const auto it = _cache.find(sql); it != _cache.end()) {
         stmt = it->stmt;
         rows = it->rows;
+        names = std::move(it->names);
         _cache.erase(it);
     } else {
         const QByteArray utf8 = sql.toUtf8();
@@ -177,10 +188,11 @@ Query Sql::prepare(const QString& sql, const SqlValues& values) {
     }
     Query q(_db, stmt, sql, this);
     q._expectedRows = rows;
+    q._names = std::move(names);
     return q;
 }
 
-void Sql::giveBack(const QString& sql, sqlite3_stmt* stmt, int rows) noexcept {
+void Sql::giveBack(const QString& sql, sqlite3_stmt* stmt, int rows, std::shared_ptr<Query::ColumnNames> names) noexcept {
     // A reset statement holds no read lock and keeps no bound text alive.
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
@@ -196,7 +208,7 @@ void Sql::giveBack(const QString& sql, sqlite3_stmt* stmt, int rows) noexcept {
         sqlite3_finalize(oldest->stmt);
         _cache.erase(oldest);
     }
-    _cache.insert(sql, Cached{stmt, ++_useCounter, rows});
+    _cache.insert(sql, Cached{stmt, ++_useCounter, rows, std::move(names)});
 }
 
 int Sql::exec(const QString& sql, const SqlValues& values) {
@@ -222,10 +234,12 @@ std::optional<SqlValue> Sql::scalar(const QString& sql, const SqlValues& values)
 }
 
 void Sql::begin(Begin kind) {
+    // (Prepared once and kept, as other statements are: most reads are a few small statements,
+    // and parsing their BEGIN and COMMIT anew cost about as much as one of them.)
     if (_depth == 0) {
-        execScript(kind == Begin::immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN DEFERRED"));
+        exec(kind == Begin::immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN DEFERRED"));
     } else {
-        execScript(QStringLiteral("SAVEPOINT nested_%1").arg(_depth));
+        exec(QStringLiteral("SAVEPOINT nested_%1").arg(_depth));
     }
     ++_depth;
 }
@@ -233,9 +247,9 @@ void Sql::begin(Begin kind) {
 void Sql::commit() {
     const int level = _depth - 1;
     if (level == 0) {
-        execScript(QStringLiteral("COMMIT"));
+        exec(QStringLiteral("COMMIT"));
     } else {
-        execScript(QStringLiteral("RELEASE nested_%1").arg(level));
+        exec(QStringLiteral("RELEASE nested_%1").arg(level));
     }
     _depth = level;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -43,6 +44,16 @@ public:
     [[nodiscard]] int columnCount() const;
     // -1 when the result has no such column.
     [[nodiscard]] int columnIndex(const QString& name) const;
+    // The positions a reader of this statement found for its columns, kept with the statement
+    // under the reader's `tag` and `prefix`: `resolve()` makes them the first time only.
+    template <typename Resolve>
+    [[nodiscard]] const std::vector<int>& columnPositions(const void* tag, const QString& prefix, Resolve&& resolve) const {
+        ColumnNames& names = columnNames();
+        for (const auto& r : names.resolved)
+            if (r.tag == tag && r.prefix == prefix) return r.positions;
+        std::vector<int> positions = resolve();
+        return names.resolved.emplace_back(ColumnNames::Resolved{tag, prefix, std::move(positions)}).positions;
+    }
     [[nodiscard]] SqlValue value(int index) const;
     [[nodiscard]] SqlValue value(const QString& name) const;  // monostate when missing
     [[nodiscard]] const QString& sql() const { return _sql; }
@@ -72,7 +83,21 @@ private:
     sqlite3_stmt* _stmt;
     QString _sql;
     Sql* _owner;
-    mutable std::optional<QHash<QString, int>> _names;
+    // The result's column names, kept with the statement in the connection's cache: made once per
+    // statement rather than once per run, and made again when SQLite prepared it anew (a schema
+    // change may change the columns of a statement like SELECT *).
+    struct ColumnNames {
+        QHash<QString, int> byName;
+        int reprepares = 0;
+        struct Resolved {
+            const void* tag;
+            QString prefix;
+            std::vector<int> positions;
+        };
+        std::vector<Resolved> resolved;
+    };
+    [[nodiscard]] ColumnNames& columnNames() const;
+    mutable std::shared_ptr<ColumnNames> _names;
     mutable std::vector<QString> _lastText;
     int _expectedRows = 0;
     int _rows = 0;
@@ -132,6 +157,7 @@ private:
         sqlite3_stmt* stmt = nullptr;
         quint64 lastUse = 0;
         int rows = 0;  // rows of its last run
+        std::shared_ptr<Query::ColumnNames> names;  // none until a run asked for a column by name
     };
     enum class Begin { immediate, deferred };
 
@@ -156,7 +182,7 @@ private:
     void commit();
     void rollback() noexcept;
     Query prepare(const QString& sql, const SqlValues& values);
-    void giveBack(const QString& sql, sqlite3_stmt* stmt, int rows) noexcept;
+    void giveBack(const QString& sql, sqlite3_stmt* stmt, int rows, std::shared_ptr<Query::ColumnNames> names) noexcept;
 
     sqlite3* _db;
     int _depth = 0;

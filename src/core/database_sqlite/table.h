@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstddef>
@@ -470,8 +471,14 @@ template <DeclaredTable Row>
 class RowReader {
 public:
     explicit RowReader(const Query& q, const QString& prefix = {}) {
-        const QString p = prefix.isEmpty() ? QString() : prefix + u'.';
-        forEachColumn<Row>([&](const auto& c, std::size_t i) { _index[i] = q.columnIndex(p + QLatin1String(c.sqlName)); });
+        static const char tag = 0;
+        const auto& positions = q.columnPositions(&tag, prefix, [&] {
+            const QString p = prefix.isEmpty() ? QString() : prefix + u'.';
+            std::vector<int> found(columnCount<Row>);
+            forEachColumn<Row>([&](const auto& c, std::size_t i) { found[i] = q.columnIndex(p + QLatin1String(c.sqlName)); });
+            return found;
+        });
+        std::copy(positions.begin(), positions.end(), _index.begin());
     }
     [[nodiscard]] Row read(const Query& q) const {
         Row row{};
