@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "core/database_sqlite/daos/product_dao.h"
@@ -274,6 +275,114 @@ std::optional<qint64> offsetOf(const CatalogSearchFilter& filter, qint64 count) 
     return offset;
 }
 
+// A JSON array of the rows, written directly (tens of thousands of them at a time).
+QString rowList(const std::vector<qint64>& rows) {
+    QByteArray text;
+    text.reserve(qsizetype(rows.size()) * 8 + 2);
+    text.append('[');
+    char digits[24];
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i) text.append(',');
+        const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(rows[i]));
+        text.append(digits, n);
+    }
+    text.append(']');
+    return QString::fromLatin1(text);
+}
+
+// The rows in their table's order: looked up so, the kept rows are read page after page rather
+// than at random (several times faster for tens of thousands of them).
+std::vector<qint64> inRowOrder(std::vector<qint64> rows) {
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The kept rows `k` of the products the index found (`j.key` their place in `matches`), less those
+// the tab and the label-scales tab leave out.
+SearchSql matchedKept(const CatalogDbRequest& request, const std::vector<qint64>& matches) {
+    SearchSql sql{QStringLiteral("from json_each(?) j cross join catalog_product_sums k on k.rowid = j.value where 1"),
+                  {rowList(matches)}};
+    sql.add(catalog_kept_sums::tabCondition(request.filter.productQuantityTab));
+    if (request.filter.isScalable) sql.add(QStringLiteral(" and k.scalable"));
+    return sql;
+}
+
+// The products' ids of `rows`, in that order, and their snapshots.
+std::vector<ProductSnapshot> productsOfRows(Sql& sql, const std::vector<qint64>& rows) {
+    if (rows.empty()) return {};
+    std::vector<QString> ids;
+    Query named = sql.query(QStringLiteral("select p.id from json_each(?) j join products p on p.rowid = j.value order by j.key"),
+                            {rowList(rows)});
+    while (named.next()) ids.push_back(sqlValueText(named.value(0)));
+    return ProductDao::hydrateIds(sql, ids);
+}
+
+// The count and the page of the products the index found. Sorted by a kept key, every match is
+// visited once, in the table's order, and the page picked from them here; in the index's own
+// order the page's read stops once it is full.
+CatalogDbPage readMatched(Sql& sql, const CatalogDbRequest& request, const std::vector<qint64>& matches) {
+    const CatalogSearchFilter& f = request.filter;
+    CatalogDbPage page;
+    if (const auto key = catalog_kept_sums::sortKeyOf(f.sort)) {
+        const SearchSql kept = matchedKept(request, inRowOrder(matches));
+        std::vector<std::pair<double, qint64>> keyed;
+        Query q = sql.query(QStringLiteral("select ") + key->column + QStringLiteral(", k.rowid ") + kept.text, kept.variables);
+        while (q.next()) keyed.emplace_back(real(q.value(0)), whole(q.value(1)));
+        page.count = qint64(keyed.size());
+        const auto offset = offsetOf(f, page.count);
+        if (!offset) return page;
+        const auto end = f.limit > 0 ? std::min<qint64>(page.count, *offset + f.limit) : page.count;
+        // Ties by the row, the other way round going down, as the key's index holds them.
+        const auto before = [down = f.sort.direction != SortDirection::asc](const auto& a, const auto& b) {
+            return down ? b < a : a < b;
+        };
+        std::partial_sort(keyed.begin(), keyed.begin() + end, keyed.end(), before);
+        std::vector<qint64> rows;
+        for (qint64 i = *offset; i < end; ++i) rows.push_back(keyed[std::size_t(i)].second);
+        page.products = productsOfRows(sql, rows);
+        return page;
+    }
+    const SearchSql counted = matchedKept(request, inRowOrder(matches));
+    page.count = whole(sql.scalar(QStringLiteral("select count(*) ") + counted.text, counted.variables).value_or(SqlValue{}));
+    const auto offset = offsetOf(f, page.count);
+    if (!offset) return page;
+    SearchSql statement = matchedKept(request, matches);
+    statement.text = QStringLiteral("select k.rowid ") + statement.text + QStringLiteral(" order by j.key");
+    if (f.limit > 0) {
+        statement.add(QStringLiteral(" limit ? offset ?"));
+        statement.bind(qint64(f.limit));
+        statement.bind(*offset);
+    }
+    std::vector<qint64> rows;
+    Query q = sql.query(statement.text, statement.variables);
+    while (q.next()) rows.push_back(whole(q.value(0)));
+    page.products = productsOfRows(sql, rows);
+    return page;
+}
+
+void readMatchedStatistics(Sql& sql, const std::vector<qint64>& matches, CatalogStatistics& stats) {
+    Query q = sql.query(
+        QStringLiteral("select count(*), coalesce(sum(k.goods * k.positive), 0), coalesce(sum(k.goods * k.active), 0),"
+                       " coalesce(sum(k.goods * k.inactive), 0), coalesce(sum(k.goods * k.below_zero), 0),"
+                       " count(case when k.small_rows > 0 then 1 end), count(case when k.goods and k.zero_rows > 0 then 1 end),"
+                       " count(case when k.scalable and k.stock_rows > 0 then 1 end), coalesce(sum(k.goods * k.quantity), 0),"
+                       " coalesce(sum(k.retail_value), 0), coalesce(sum(k.supply_value), 0)"
+                       " from json_each(?) j cross join catalog_product_sums k on k.rowid = j.value"),
+        {rowList(inRowOrder(matches))});
+    if (!q.next()) return;
+    stats.totalCount = whole(q.value(0));
+    stats.allQuantity = real(q.value(1));
+    stats.activeQuantity = real(q.value(2));
+    stats.inactiveQuantity = real(q.value(3));
+    stats.negativeQuantity = real(q.value(4));
+    stats.smallLeftProductsCount = whole(q.value(5));
+    stats.zeroLeftProductsCount = whole(q.value(6));
+    stats.scalableProductsCount = whole(q.value(7));
+    stats.totalQuantity = real(q.value(8));
+    stats.totalRetailPrice = real(q.value(9));
+    stats.totalSupplyPrice = real(q.value(10));
+}
+
 // Whether reading in sort order (stopping once the page is full) visits fewer rows than reading
 // every match and sorting it: about (offset + limit) * products / matches against matches.
 bool pageInOrder(Sql& sql, qint64 count, qint64 offset, qint64 limit) {
@@ -345,6 +454,10 @@ CatalogDbPage CatalogProductsDbClient::read(Sql& sql, const CatalogDbRequest& as
         if (listsEveryProduct(request))
             if (const auto totals = catalog_kept_sums::readTotals(sql))
                 kept = totals->countOf(request.filter.productQuantityTab, request.filter.isScalable);
+        // A text alone beyond the tab or a kept sort: the index's matches, over their kept rows.
+        if (!kept && narrowsBeyondTheStore(request)) {
+            if (const auto matches = textMatchesOf(sql, request, index)) return readMatched(sql, request, *matches);
+        }
         if (kept) {
             page.count = *kept;
         } else if (narrowsBeyondTheStoreQuery(request)) {
@@ -358,11 +471,41 @@ CatalogDbPage CatalogProductsDbClient::read(Sql& sql, const CatalogDbRequest& as
     });
 }
 
-CatalogStatistics CatalogProductsDbClient::readStatistics(Sql& sql, const CatalogDbRequest& asked) {
+std::optional<std::vector<qint64>> CatalogProductsDbClient::textMatchesOf(Sql& sql, const CatalogDbRequest& asked,
+                                                                          ProductSaleIndex* index) {
+    if (!index || asked.filter.query.isEmpty() || asked.sync || !ProductSaleIndex::hasLog(sql)) return std::nullopt;
+    const CatalogDbRequest request = withoutCoveredShops(sql, asked);
+    ProductCatalogQuery q = storeQueryOf(request);
+    const QString text = q.search;
+    q.search.clear();
+    if (!listsEveryProduct(q)) return std::nullopt;
+    using Order = ProductSaleIndex::CatalogueRequest::Order;
+    ProductSaleIndex::CatalogueRequest ask;
+    ask.loweredText = ProductDao::lowered(text);
+    ask.descending = q.descending;
+    switch (catalog_kept_sums::sortKeyOf(request.filter.sort) ? ProductCatalogOrder::createdAt : q.order) {
+        case ProductCatalogOrder::createdAt: ask.order = Order::createdAt; break;
+        case ProductCatalogOrder::name: ask.order = Order::name; break;
+        case ProductCatalogOrder::sku: ask.order = Order::sku; break;
+        case ProductCatalogOrder::barcode: ask.order = Order::barcode; break;
+        case ProductCatalogOrder::brandName: ask.order = Order::brandName; break;
+        case ProductCatalogOrder::description: ask.order = Order::description; break;
+    }
+    auto answer = index->catalogue(sql, ask);
+    if (!answer) return std::nullopt;
+    return std::move(answer->rowids);
+}
+
+CatalogStatistics CatalogProductsDbClient::readStatistics(Sql& sql, const CatalogDbRequest& asked,
+                                                          const std::optional<std::vector<qint64>>& textMatches) {
     return sql.readTransaction([&] {
         requireKeptSums(sql);
         const CatalogDbRequest request = withoutCoveredShops(sql, asked);
         CatalogStatistics stats;
+        if (textMatches && request.filter.shopIds.empty()) {
+            readMatchedStatistics(sql, *textMatches, stats);
+            return stats;
+        }
         // Chosen shops count their own stock rows: only the rows themselves tell.
         if (!request.filter.shopIds.empty()) {
             readTabFigures(sql, request, stats);
@@ -390,16 +533,21 @@ QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest
 QCoro::Task<CatalogStatistics> CatalogProductsDbClient::getStatistics(CatalogDbRequest request) {
     // The text index the statements narrow by and the stock-row counts are made on the first
     // connection (the second one only reads).
-    auto preparing = _db.read([](Sql& sql) {
+    // The products a text finds are taken from the in-memory index there too (a few milliseconds);
+    // a write landing between that and the figures' read is followed by another read of them.
+    auto index = _search.saleIndex();
+    auto preparing = _db.read([request, index](Sql& sql) {
         product_search_index::ensure(sql);
         catalog_stock_coverage::ensure(sql);
         catalog_kept_sums::ensure(sql);
+        if (index) ProductSaleIndex::ensureLog(sql);
+        return sql.readTransaction([&] { return textMatchesOf(sql, request, index.get()); });
     });
-    co_await std::move(preparing);
+    const std::optional<std::vector<qint64>> matches = co_await std::move(preparing);
     // A database in memory has no second connection onto the same rows.
     const QString& path = _db.path();
     const bool aside = !path.isEmpty() && !path.startsWith(u':') && !path.startsWith(QLatin1String("file:"));
-    auto body = [request](Sql& sql) { return readStatistics(sql, request); };
+    auto body = [request, matches](Sql& sql) { return readStatistics(sql, request, matches); };
     if (!aside) {
         auto reading = _db.read(body);
         CatalogStatistics stats = co_await std::move(reading);
