@@ -1,5 +1,5 @@
-// The catalogue's kept sums: each product's kept row and the totals follow every kind of write the
-// store sees, and the pages, counts and figures read through them are those of the plain
+// The catalogue's kept sums: each product's kept row and the totals, caught up, follow every kind
+// of write the store sees, and the pages, counts and figures read through them are those of the plain
 // statements over the stock and price rows.
 #include <gtest/gtest.h>
 
@@ -71,6 +71,7 @@ bool near(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, s
 // What differs between the kept rows and the plain statements, product by product, then between
 // the kept totals and the totals of the plain figures (empty when nothing does).
 QStringList differences(MarvoSqliteDatabase& db) {
+    runSync(db.read([](Sql& sql) { catalog_kept_sums::catchUp(sql); }));  // as a catalogue read does first
     return runSync(db.read([](Sql& sql) {
         QStringList out;
         if (const auto check = sql.scalar(QStringLiteral("pragma integrity_check")); sqlValueText(*check) != QLatin1String("ok"))

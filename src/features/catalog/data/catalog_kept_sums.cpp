@@ -3,58 +3,11 @@
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/sql.h"
 
+#include <tuple>
+
 namespace marvo::catalog_kept_sums {
 
 namespace {
-
-// The stock columns of a product's kept row, worked out from its stock rows (and, for the stock
-// value, the price row of each stock row's shop), for the product whose id `%1` gives.
-QString stockColumnsOf(const QString& id) {
-    return QStringLiteral(
-               "(stock_rows, quantity, positive, active, inactive, below_zero, small_rows, zero_rows, retail_value,"
-               " supply_value) = (SELECT count(*), coalesce(sum(coalesce(s.total_measurement_value, 0)), 0),"
-               " coalesce(sum(CASE WHEN s.total_measurement_value > 0 THEN s.total_measurement_value END), 0),"
-               " coalesce(sum(CASE WHEN s.total_active_measurement_value > 0 THEN s.total_active_measurement_value END), 0),"
-               " coalesce(sum(CASE WHEN s.total_inactive_measurement_value > 0 THEN s.total_inactive_measurement_value END), 0),"
-               " coalesce(sum(CASE WHEN s.total_active_measurement_value < 0 THEN -s.total_active_measurement_value END), 0),"
-               " count(CASE WHEN coalesce(s.small_left_measurement_value, 0) > 0 AND"
-               "   s.small_left_measurement_value >= coalesce(s.total_measurement_value, 0) THEN 1 END),"
-               " count(CASE WHEN coalesce(s.total_active_measurement_value, 0) = 0 THEN 1 END),"
-               " coalesce(sum(coalesce(s.total_measurement_value, 0) * coalesce(r.retail_price, 0)), 0),"
-               " coalesce(sum(coalesce(s.total_measurement_value, 0) * coalesce(r.supply_price, 0)), 0)"
-               " FROM product_shop_stocks s LEFT JOIN product_shop_prices r ON r.product_id = s.product_id AND"
-               " r.shop_id = s.shop_id WHERE s.product_id = %1)")
-        .arg(id);
-}
-
-// The price columns, from the product's price rows (and the stock value, which needs both).
-QString priceColumnsOf(const QString& id) {
-    return QStringLiteral(
-               "(supply_min, supply_max, retail_min, retail_max, wholesale_min, wholesale_max, promo_min, promo_max) ="
-               " (SELECT coalesce(min(coalesce(supply_price, 0)), 0), coalesce(max(coalesce(supply_price, 0)), 0),"
-               " coalesce(min(coalesce(retail_price, 0)), 0), coalesce(max(coalesce(retail_price, 0)), 0),"
-               " coalesce(min(coalesce(wholesale_price, 0)), 0), coalesce(max(coalesce(wholesale_price, 0)), 0),"
-               " coalesce(min(coalesce(promo_price, 0)), 0), coalesce(max(coalesce(promo_price, 0)), 0)"
-               " FROM product_shop_prices WHERE product_id = %1),"
-               " (retail_value, supply_value) = (SELECT"
-               " coalesce(sum(coalesce(s.total_measurement_value, 0) * coalesce(r.retail_price, 0)), 0),"
-               " coalesce(sum(coalesce(s.total_measurement_value, 0) * coalesce(r.supply_price, 0)), 0)"
-               " FROM product_shop_stocks s JOIN product_shop_prices r ON r.product_id = s.product_id AND"
-               " r.shop_id = s.shop_id WHERE s.product_id = %1)")
-        .arg(id);
-}
-
-QString rowOf(const QString& id) { return QStringLiteral("rowid = (SELECT rowid FROM products WHERE id = %1)").arg(id); }
-
-QString stockUpdateOf(const QString& id, const QString& when = {}) {
-    return QStringLiteral("UPDATE catalog_product_sums SET ") + stockColumnsOf(id) + QStringLiteral(" WHERE ") + rowOf(id) +
-           when + QStringLiteral(";\n");
-}
-
-QString priceUpdateOf(const QString& id, const QString& when = {}) {
-    return QStringLiteral("UPDATE catalog_product_sums SET ") + priceColumnsOf(id) + QStringLiteral(" WHERE ") + rowOf(id) +
-           when + QStringLiteral(";\n");
-}
 
 // What one kept row adds to the totals, column by column of `catalog_kept_totals`.
 struct Share {
@@ -79,32 +32,36 @@ constexpr Share shares[] = {
     {"supply_value", "%1.visible * %1.supply_value"},
 };
 
-QString totalsChange(bool adding, bool removing) {
+// The totals less (`sign` "-") or plus ("+") the shares of the noted products' kept rows, in one
+// statement.
+QString totalsChange(const char* sign) {
     QString set;
+    QString sums;
     for (const auto& s : shares) {
         if (!set.isEmpty()) set += QStringLiteral(", ");
+        if (!sums.isEmpty()) sums += QStringLiteral(", ");
         const QString column = QLatin1String(s.column);
-        set += column + QStringLiteral(" = ") + column;
-        if (adding) set += QStringLiteral(" + ") + QString::fromLatin1(s.of).arg(QStringLiteral("NEW"));
-        if (removing) set += QStringLiteral(" - ") + QString::fromLatin1(s.of).arg(QStringLiteral("OLD"));
+        set += column;
+        sums += QStringLiteral("catalog_kept_totals.") + column + QLatin1Char(' ') + QLatin1String(sign) + QStringLiteral(" coalesce(sum(") +
+                QString::fromLatin1(s.of).arg(QStringLiteral("k")) + QStringLiteral("), 0)");
     }
-    return QStringLiteral("UPDATE catalog_kept_totals SET ") + set + QStringLiteral(";\n");
+    return QStringLiteral("UPDATE catalog_kept_totals SET (") + set + QStringLiteral(") = (SELECT ") + sums +
+           QStringLiteral(" FROM catalog_product_sums k WHERE k.rowid IN (SELECT product_row FROM catalog_sums_dirty));\n");
 }
 
 QString goodsOf(const QString& row) {
     return QStringLiteral("coalesce(%1.product_type_id, '') = '%2'").arg(row, QLatin1String(product_types::product));
 }
 
-// The store's rows taken into the tables: every product's kept row from its grouped stock and price
-// rows, then the totals summed from them (before any trigger is made).
-QString fill() {
-    QString totals;
-    for (const auto& s : shares) {
-        if (!totals.isEmpty()) totals += QStringLiteral(", ");
-        totals += QStringLiteral("coalesce(sum(") + QString::fromLatin1(s.of).arg(QStringLiteral("k")) + QStringLiteral("), 0)");
-    }
-    QString columns;
-    for (const auto& s : shares) columns += QStringLiteral(", ") + QLatin1String(s.column);
+// The kept rows of the products, each from its grouped stock and price rows: of every product, or
+// (`dirtyOnly`) of the products noted in catalog_sums_dirty.
+QString keptRowsInsert(bool dirtyOnly) {
+    const QString dirtyIds = QStringLiteral(
+        "(SELECT d2.id FROM catalog_sums_dirty d1 JOIN products d2 ON d2.rowid = d1.product_row)");
+    const QString ofStocks = dirtyOnly ? QStringLiteral(" WHERE s.product_id IN ") + dirtyIds : QString();
+    const QString ofPrices = dirtyOnly ? QStringLiteral(" WHERE product_id IN ") + dirtyIds : QString();
+    const QString ofProducts =
+        dirtyOnly ? QStringLiteral(" WHERE p.rowid IN (SELECT product_row FROM catalog_sums_dirty)") : QString();
     return QStringLiteral(
                "INSERT INTO catalog_product_sums (rowid, visible, goods, scalable, stock_rows, quantity, positive, active,"
                " inactive, below_zero, small_rows, zero_rows, retail_value, supply_value, supply_min, supply_max, retail_min,"
@@ -130,16 +87,27 @@ QString fill() {
                " sum(coalesce(s.total_measurement_value, 0) * coalesce(r.retail_price, 0)) AS retail_value,"
                " sum(coalesce(s.total_measurement_value, 0) * coalesce(r.supply_price, 0)) AS supply_value"
                " FROM product_shop_stocks s LEFT JOIN product_shop_prices r ON r.product_id = s.product_id AND"
-               " r.shop_id = s.shop_id GROUP BY s.product_id) st ON st.product_id = p.id"
+               " r.shop_id = s.shop_id%2 GROUP BY s.product_id) st ON st.product_id = p.id"
                " LEFT JOIN (SELECT product_id, min(coalesce(supply_price, 0)) AS supply_min,"
                " max(coalesce(supply_price, 0)) AS supply_max, min(coalesce(retail_price, 0)) AS retail_min,"
                " max(coalesce(retail_price, 0)) AS retail_max, min(coalesce(wholesale_price, 0)) AS wholesale_min,"
                " max(coalesce(wholesale_price, 0)) AS wholesale_max, min(coalesce(promo_price, 0)) AS promo_min,"
-               " max(coalesce(promo_price, 0)) AS promo_max FROM product_shop_prices GROUP BY product_id) pr"
-               " ON pr.product_id = p.id;\n")
-               .arg(goodsOf(QStringLiteral("p"))) +
-           QStringLiteral("INSERT INTO catalog_kept_totals (id") + columns + QStringLiteral(") SELECT 1, ") + totals +
-           QStringLiteral(" FROM catalog_product_sums k;\n");
+               " max(coalesce(promo_price, 0)) AS promo_max FROM product_shop_prices%3 GROUP BY product_id) pr"
+               " ON pr.product_id = p.id%4;\n")
+        .arg(goodsOf(QStringLiteral("p")), ofStocks, ofPrices, ofProducts);
+}
+
+// Every product's kept row and the totals summed from them (before any trigger is made).
+QString fill() {
+    QString totals;
+    for (const auto& s : shares) {
+        if (!totals.isEmpty()) totals += QStringLiteral(", ");
+        totals += QStringLiteral("coalesce(sum(") + QString::fromLatin1(s.of).arg(QStringLiteral("k")) + QStringLiteral("), 0)");
+    }
+    QString columns;
+    for (const auto& s : shares) columns += QStringLiteral(", ") + QLatin1String(s.column);
+    return keptRowsInsert(false) + QStringLiteral("INSERT INTO catalog_kept_totals (id") + columns +
+           QStringLiteral(") SELECT 1, ") + totals + QStringLiteral(" FROM catalog_product_sums k;\n");
 }
 
 // The sort keys and their indexes (each holds the rowid after the key: ties go by the product's
@@ -163,8 +131,8 @@ QString schema() {
     QString s = QStringLiteral(
         "DROP TABLE IF EXISTS catalog_product_sums;\n"
         "DROP TABLE IF EXISTS catalog_kept_totals;\n"
-        "DROP TABLE IF EXISTS catalog_sums_replacing;\n"
-        "CREATE TABLE catalog_sums_replacing (old_row INTEGER PRIMARY KEY);\n"
+        "DROP TABLE IF EXISTS catalog_sums_dirty;\n"
+        "CREATE TABLE catalog_sums_dirty (product_row INTEGER PRIMARY KEY);\n"
         "CREATE TABLE catalog_product_sums (product_row INTEGER PRIMARY KEY, visible INTEGER NOT NULL, goods INTEGER NOT NULL,"
         " scalable INTEGER NOT NULL, stock_rows INTEGER NOT NULL DEFAULT 0, quantity REAL NOT NULL DEFAULT 0,"
         " positive REAL NOT NULL DEFAULT 0, active REAL NOT NULL DEFAULT 0, inactive REAL NOT NULL DEFAULT 0,"
@@ -183,87 +151,84 @@ QString schema() {
     for (const char* column : indexed)
         s += QStringLiteral("CREATE INDEX catalog_product_sums_%1 ON catalog_product_sums (%1);\n").arg(QLatin1String(column));
 
-    // A product replaced whole (INSERT OR REPLACE removes the old row without delete triggers)
-    // leaves no kept row behind: its old row is noted before the insert and its kept row removed
-    // after it once that row is gone (an insert ignored on conflict leaves the product, and its
-    // kept row, in place). A new product starts with its flags, and with its rows' sums when it
-    // already has rows.
-    s += QStringLiteral(
-        "CREATE TRIGGER catalog_sums_product_before_insert BEFORE INSERT ON products"
-        " WHEN EXISTS (SELECT 1 FROM products WHERE id = NEW.id) BEGIN\n"
-        "INSERT OR IGNORE INTO catalog_sums_replacing (old_row) SELECT rowid FROM products WHERE id = NEW.id;\nEND;\n");
-    s += QStringLiteral(
-             "CREATE TRIGGER catalog_sums_product_after_insert AFTER INSERT ON products BEGIN\n"
-             "DELETE FROM catalog_product_sums WHERE rowid IN (SELECT old_row FROM catalog_sums_replacing c"
-             " WHERE NOT EXISTS (SELECT 1 FROM products WHERE rowid = c.old_row));\n"
-             "DELETE FROM catalog_sums_replacing;\n"
-             "DELETE FROM catalog_product_sums WHERE rowid = NEW.rowid;\n"
-             "INSERT INTO catalog_product_sums (rowid, visible, goods, scalable) VALUES (NEW.rowid,"
-             " coalesce(NEW.is_visible, 0) = 1, %1, coalesce(NEW.is_scalable, 0) = 1);\n")
-             .arg(goodsOf(QStringLiteral("NEW"))) +
-         stockUpdateOf(QStringLiteral("NEW.id"),
-                       QStringLiteral(" AND EXISTS (SELECT 1 FROM product_shop_stocks WHERE product_id = NEW.id)")) +
-         priceUpdateOf(QStringLiteral("NEW.id"),
-                       QStringLiteral(" AND EXISTS (SELECT 1 FROM product_shop_prices WHERE product_id = NEW.id)")) +
-         QStringLiteral("END;\n");
-    s += QStringLiteral(
-             "CREATE TRIGGER catalog_sums_product_after_update AFTER UPDATE OF is_visible, product_type_id, is_scalable"
-             " ON products BEGIN\n"
-             "UPDATE catalog_product_sums SET visible = coalesce(NEW.is_visible, 0) = 1, goods = %1,"
-             " scalable = coalesce(NEW.is_scalable, 0) = 1 WHERE rowid = NEW.rowid AND"
-             " (visible, goods, scalable) IS NOT (coalesce(NEW.is_visible, 0) = 1, %1, coalesce(NEW.is_scalable, 0) = 1);\n"
-             "END;\n")
-             .arg(goodsOf(QStringLiteral("NEW")));
-    s += QStringLiteral(
-        "CREATE TRIGGER catalog_sums_product_after_delete AFTER DELETE ON products BEGIN\n"
-        "DELETE FROM catalog_product_sums WHERE rowid = OLD.rowid;\nEND;\n");
+    // The writes only note the products they touch (one small insert per row written, into
+    // catalog_sums_dirty); catchUp() works out the noted products' kept rows again before a read.
+    // A product replaced whole (INSERT OR REPLACE removes the old row without delete triggers) has
+    // its old row noted before the insert; one whose insert is ignored or turned into an update is
+    // noted too and worked out as it stands.
+    // (Not INSERT OR IGNORE: a statement's own conflict handling, an upsert's say, overrides that
+    // of the statements of the triggers it fires.)
+    const auto noteRow = [](const char* row) {
+        return QStringLiteral("INSERT INTO catalog_sums_dirty (product_row) SELECT %1 WHERE NOT EXISTS"
+                              " (SELECT 1 FROM catalog_sums_dirty WHERE product_row = %1);\n")
+            .arg(QLatin1String(row));
+    };
+    const auto noteOf = [](const char* id) {
+        return QStringLiteral("INSERT INTO catalog_sums_dirty (product_row) SELECT p.rowid FROM products p WHERE p.id = %1"
+                              " AND NOT EXISTS (SELECT 1 FROM catalog_sums_dirty WHERE product_row = p.rowid);\n")
+            .arg(QLatin1String(id));
+    };
+    s += QStringLiteral("CREATE TRIGGER catalog_sums_product_before_insert BEFORE INSERT ON products"
+                        " WHEN EXISTS (SELECT 1 FROM products WHERE id = NEW.id) BEGIN\n") +
+         noteOf("NEW.id") + QStringLiteral("END;\n");
+    s += QStringLiteral("CREATE TRIGGER catalog_sums_product_after_insert AFTER INSERT ON products BEGIN\n") +
+         noteRow("NEW.rowid") + QStringLiteral("END;\n");
+    s += QStringLiteral("CREATE TRIGGER catalog_sums_product_after_update AFTER UPDATE OF id, is_visible, product_type_id,"
+                        " is_scalable ON products WHEN OLD.rowid IS NOT NEW.rowid OR OLD.id IS NOT NEW.id OR"
+                        " OLD.is_visible IS NOT NEW.is_visible OR OLD.product_type_id IS NOT NEW.product_type_id OR"
+                        " OLD.is_scalable IS NOT NEW.is_scalable BEGIN\n") +
+         noteRow("OLD.rowid") + noteRow("NEW.rowid") + QStringLiteral("END;\n");
+    s += QStringLiteral("CREATE TRIGGER catalog_sums_product_after_delete AFTER DELETE ON products BEGIN\n") +
+         noteRow("OLD.rowid") + QStringLiteral("END;\n");
 
-    const QString stockColumns = QStringLiteral(
+    const auto changedOf = [](const char* columns) {
+        QString when;
+        for (const auto& c : QString::fromLatin1(columns).split(u',')) {
+            if (!when.isEmpty()) when += QStringLiteral(" OR ");
+            when += QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(c.trimmed());
+        }
+        return when;
+    };
+    const char* stockColumns =
         "product_id, shop_id, total_measurement_value, total_active_measurement_value, total_inactive_measurement_value,"
-        " small_left_measurement_value");
-    s += QStringLiteral("CREATE TRIGGER catalog_sums_stock_after_insert AFTER INSERT ON product_shop_stocks BEGIN\n") +
-         stockUpdateOf(QStringLiteral("NEW.product_id")) + QStringLiteral("END;\n");
-    s += QStringLiteral("CREATE TRIGGER catalog_sums_stock_after_update AFTER UPDATE OF ") + stockColumns +
-         QStringLiteral(" ON product_shop_stocks BEGIN\n") + stockUpdateOf(QStringLiteral("NEW.product_id")) +
-         stockUpdateOf(QStringLiteral("OLD.product_id"), QStringLiteral(" AND OLD.product_id IS NOT NEW.product_id")) +
-         QStringLiteral("END;\n");
-    s += QStringLiteral("CREATE TRIGGER catalog_sums_stock_after_delete AFTER DELETE ON product_shop_stocks BEGIN\n") +
-         stockUpdateOf(QStringLiteral("OLD.product_id")) + QStringLiteral("END;\n");
-
-    const QString priceColumns = QStringLiteral("product_id, shop_id, supply_price, retail_price, wholesale_price, promo_price");
-    s += QStringLiteral("CREATE TRIGGER catalog_sums_price_after_insert AFTER INSERT ON product_shop_prices BEGIN\n") +
-         priceUpdateOf(QStringLiteral("NEW.product_id")) + QStringLiteral("END;\n");
-    s += QStringLiteral("CREATE TRIGGER catalog_sums_price_after_update AFTER UPDATE OF ") + priceColumns +
-         QStringLiteral(" ON product_shop_prices BEGIN\n") + priceUpdateOf(QStringLiteral("NEW.product_id")) +
-         priceUpdateOf(QStringLiteral("OLD.product_id"), QStringLiteral(" AND OLD.product_id IS NOT NEW.product_id")) +
-         QStringLiteral("END;\n");
-    s += QStringLiteral("CREATE TRIGGER catalog_sums_price_after_delete AFTER DELETE ON product_shop_prices BEGIN\n") +
-         priceUpdateOf(QStringLiteral("OLD.product_id")) + QStringLiteral("END;\n");
-
-    // The totals follow the kept rows (the price keys alone change no total).
-    s += QStringLiteral("CREATE TRIGGER catalog_sums_totals_after_insert AFTER INSERT ON catalog_product_sums BEGIN\n") +
-         totalsChange(true, false) + QStringLiteral("END;\n");
-    s += QStringLiteral("CREATE TRIGGER catalog_sums_totals_after_delete AFTER DELETE ON catalog_product_sums BEGIN\n") +
-         totalsChange(false, true) + QStringLiteral("END;\n");
-    s += QStringLiteral(
-             "CREATE TRIGGER catalog_sums_totals_after_update AFTER UPDATE OF visible, goods, scalable, stock_rows,"
-             " quantity, positive, active, inactive, below_zero, small_rows, zero_rows, retail_value, supply_value"
-             " ON catalog_product_sums BEGIN\n") +
-         totalsChange(true, true) + QStringLiteral("END;\n");
+        " small_left_measurement_value";
+    const char* priceColumns = "product_id, shop_id, supply_price, retail_price, wholesale_price, promo_price";
+    for (const auto& [table, name, columns] : {std::tuple{"product_shop_stocks", "stock", stockColumns},
+                                               std::tuple{"product_shop_prices", "price", priceColumns}}) {
+        s += QStringLiteral("CREATE TRIGGER catalog_sums_%1_after_insert AFTER INSERT ON %2 BEGIN\n")
+                 .arg(QLatin1String(name), QLatin1String(table)) +
+             noteOf("NEW.product_id") + QStringLiteral("END;\n");
+        s += QStringLiteral("CREATE TRIGGER catalog_sums_%1_after_update AFTER UPDATE OF %3 ON %2 WHEN %4 BEGIN\n")
+                 .arg(QLatin1String(name), QLatin1String(table), QLatin1String(columns), changedOf(columns)) +
+             noteOf("OLD.product_id") + noteOf("NEW.product_id") + QStringLiteral("END;\n");
+        s += QStringLiteral("CREATE TRIGGER catalog_sums_%1_after_delete AFTER DELETE ON %2 BEGIN\n")
+                 .arg(QLatin1String(name), QLatin1String(table)) +
+             noteOf("OLD.product_id") + QStringLiteral("END;\n");
+    }
     return s;
 }
 
-// 3 tables, 9 indexes, 13 triggers.
-constexpr int objects = 25;
+// Every table, index and trigger of the script by name (an earlier set of other names is made
+// again).
+QStringList objectNames() {
+    QStringList names{QStringLiteral("catalog_product_sums"), QStringLiteral("catalog_kept_totals"),
+                      QStringLiteral("catalog_sums_dirty")};
+    for (const char* column : indexed) names << QStringLiteral("catalog_product_sums_") + QLatin1String(column);
+    for (const char* table : {"product", "stock", "price"})
+        for (const char* when : {"after_insert", "after_update", "after_delete"})
+            names << QStringLiteral("catalog_sums_%1_%2").arg(QLatin1String(table), QLatin1String(when));
+    names << QStringLiteral("catalog_sums_product_before_insert");
+    return names;
+}
 
 }  // namespace
 
 bool present(Sql& sql) {
-    const auto found = sql.scalar(QStringLiteral(
-        "SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name LIKE 'catalog\\_sums\\_%' ESCAPE '\\')"
-        " OR (type = 'index' AND name LIKE 'catalog\\_product\\_sums\\_%' ESCAPE '\\')"
-        " OR (type = 'table' AND name IN ('catalog_product_sums', 'catalog_kept_totals', 'catalog_sums_replacing'))"));
-    return found && std::get<qint64>(*found) == objects;
+    static const QStringList names = objectNames();
+    QString list;
+    for (const auto& name : names) list += (list.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) + name + u'\'';
+    const auto found = sql.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (") + list + u')');
+    return found && std::get<qint64>(*found) == names.size();
 }
 
 void ensure(Sql& sql) {
@@ -276,6 +241,18 @@ void ensure(Sql& sql) {
         while (q.next()) stale.push_back(sqlValueText(q.value(0)));
         for (const auto& name : stale) sql.execScript(QStringLiteral("DROP TRIGGER IF EXISTS \"%1\"").arg(name));
         sql.execScript(schema());
+    });
+}
+
+void catchUp(Sql& sql) {
+    const auto noted = sql.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM catalog_sums_dirty)"));
+    if (!noted || std::get<qint64>(*noted) == 0) return;
+    sql.transaction([&] {
+        // The totals lose the noted products' old shares and gain their new ones.
+        sql.execScript(totalsChange("-") +
+                       QStringLiteral(
+                           "DELETE FROM catalog_product_sums WHERE rowid IN (SELECT product_row FROM catalog_sums_dirty);\n") +
+                       keptRowsInsert(true) + totalsChange("+") + QStringLiteral("DELETE FROM catalog_sums_dirty;\n"));
     });
 }
 

@@ -443,6 +443,7 @@ CatalogDbPage CatalogProductsDbClient::read(Sql& sql, const CatalogDbRequest& as
     if (!sql.inTransaction()) {
         catalog_stock_coverage::ensure(sql);
         catalog_kept_sums::ensure(sql);
+        catalog_kept_sums::catchUp(sql);
     }
     if (index && !sql.inTransaction()) ProductSaleIndex::ensureLog(sql);
     // The counts of stock rows, the count and the page in one view of the store.
@@ -533,13 +534,15 @@ QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest
 QCoro::Task<CatalogStatistics> CatalogProductsDbClient::getStatistics(CatalogDbRequest request) {
     // The text index the statements narrow by and the stock-row counts are made on the first
     // connection (the second one only reads).
-    // The products a text finds are taken from the in-memory index there too (a few milliseconds);
-    // a write landing between that and the figures' read is followed by another read of them.
+    // The kept sums are brought up to date there too, and the products a text finds are taken from
+    // the in-memory index (a few milliseconds); a write landing between that and the figures' read
+    // is followed by another read of them.
     auto index = _search.saleIndex();
     auto preparing = _db.read([request, index](Sql& sql) {
         product_search_index::ensure(sql);
         catalog_stock_coverage::ensure(sql);
         catalog_kept_sums::ensure(sql);
+        catalog_kept_sums::catchUp(sql);
         if (index) ProductSaleIndex::ensureLog(sql);
         return sql.readTransaction([&] { return textMatchesOf(sql, request, index.get()); });
     });
