@@ -9,7 +9,8 @@
 //   - the first catalogue read of the store (which makes the kept counts and sums) and what the
 //     catalogue's triggers add to a bulk write of products as the inbound sync makes it: 20,000
 //     new products and 20,000 changed ones (stock and prices), in pages of 5,000, without the
-//     triggers and with them.
+//     triggers, with the stock-row counts' alone and with the kept sums' too, and the next catalogue read after them (which works out the written
+//     products' sums).
 // Each figure is the median (and the slowest) of fresh reads (MARVO_BENCH_RUNS of them, 30 unless set) after one read that warms the caches,
 // with the sale index read first (as a running till has it). Reports; asserts nothing. Run from a Release build:
 // build/rel/bench/catalog_bench
@@ -217,12 +218,31 @@ int main(int argc, char** argv) {
     dropCatalogueTriggers(*db);
     const double newWithout = bulkWrite(*db, size, batch, 11);
     const double changedWithout = bulkWrite(*db, size, batch, 12);
+    // The stock-row counts' triggers alone, then with the kept sums' as well.
+    runSync(db->write({}, [](Sql& sql) { catalog_stock_coverage::ensure(sql); }));
+    const double newCounts = bulkWrite(*db, size + batch, batch, 13);
+    const double changedCounts = bulkWrite(*db, size + batch, batch, 14);
     std::printf("made again after the writes: %.0f ms\n", firstCatalogueRead(*db));
-    const double newWith = bulkWrite(*db, size + batch, batch, 13);
-    const double changedWith = bulkWrite(*db, size + batch, batch, 14);
-    std::printf("bulk write of %d new products: %.0f ms without the catalogue's triggers, %.0f ms with them (+%.0f%%)\n", batch,
-                newWithout, newWith, 100.0 * (newWith - newWithout) / newWithout);
-    std::printf("bulk write of %d changed products: %.0f ms without the catalogue's triggers, %.0f ms with them (+%.0f%%)\n",
-                batch, changedWithout, changedWith, 100.0 * (changedWith - changedWithout) / changedWithout);
+    const double newWith = bulkWrite(*db, size + 2 * batch, batch, 15);
+    const auto catchUp = [&] {
+        QElapsedTimer t;
+        t.start();
+        runSync(repo.getProducts(opening()));
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    const double newCaughtUp = catchUp();
+    const double changedWith = bulkWrite(*db, size + 2 * batch, batch, 16);
+    const double changedCaughtUp = catchUp();
+    std::printf("the next catalogue read after them (working out the written products' sums): %.0f ms after the new ones,"
+                " %.0f ms after the changed ones\n",
+                newCaughtUp, changedCaughtUp);
+    const auto line = [](const char* what, double without, double counts, double with) {
+        std::printf("bulk write of %d %s products: %.0f ms without the catalogue's triggers, %.0f ms with the stock-row"
+                    " counts' (+%.0f%%), %.0f ms with the kept sums' too (+%.0f%%)\n",
+                    batch, what, without, counts, 100.0 * (counts - without) / without, with,
+                    100.0 * (with - without) / without);
+    };
+    line("new", newWithout, newCounts, newWith);
+    line("changed", changedWithout, changedCounts, changedWith);
     return 0;
 }
