@@ -1,5 +1,6 @@
 // The catalogue page's reads on a catalogue of 1,000,000 products (MARVO_BENCH_PRODUCTS sets the
-// size; MARVO_BENCH_FILE keeps the catalogue's file for later runs), through the repository the
+// size; MARVO_BENCH_FILE keeps the catalogue's file for later runs, MARVO_BENCH_NO_WRITES leaves out
+// the bulk writes at the end, which add products to it), through the repository the
 // page's controller asks, with the till in "shop-1" of three shops:
 //   - opening: the all tab, its first page of 10 by creation time and the count;
 //   - a one-word search, the next page, header sorts by name, retail price and stock, the active
