@@ -1,10 +1,17 @@
 // The catalogue page's reads on a catalogue of 1,000,000 products (MARVO_BENCH_PRODUCTS sets the
-// size; MARVO_BENCH_FILE keeps the catalogue's file for later runs), through the repository the
+// size; MARVO_BENCH_FILE keeps the catalogue's file for later runs, MARVO_BENCH_NO_WRITES leaves out
+// the bulk writes at the end, which add products to it), through the repository the
 // page's controller asks, with the till in "shop-1" of three shops:
 //   - opening: the all tab, its first page of 10 by creation time and the count;
-//   - a one-word search, the next page, a header sort by name and by retail price, another tab;
+//   - a one-word search, the next page, header sorts by name, retail price and stock, the active
+//     and out-of-stock tabs, a search in a tab sorted by a price;
 //   - the store's page and count alone, and the tab labels' figures with the statistics (read
-//     apart from the pages, once per search or filter), so that each share shows.
+//     apart from the pages, once per search or filter), so that each share shows;
+//   - the first catalogue read of the store (which makes the kept counts and sums) and what the
+//     catalogue's triggers add to a bulk write of products as the inbound sync makes it: 20,000
+//     new products and 20,000 changed ones (stock and prices), in pages of 5,000, without the
+//     triggers, with the stock-row counts' alone and with the kept sums' too, and the next catalogue read after them (which works out the written
+//     products' sums).
 // Each figure is the median (and the slowest) of fresh reads (MARVO_BENCH_RUNS of them, 30 unless set) after one read that warms the caches,
 // with the sale index read first (as a running till has it). Reports; asserts nothing. Run from a Release build:
 // build/rel/bench/catalog_bench
@@ -15,13 +22,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/product_sale_index.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
+#include "features/catalog/data/catalog_kept_sums.h"
 #include "features/catalog/data/catalog_repository_impl.h"
+#include "features/catalog/data/catalog_stock_coverage.h"
 #include "product_catalogue.h"
 #include "support/run_sync.h"
 
@@ -72,6 +82,41 @@ void timed(const char* what, double target, const std::function<QString()>& read
 
 CatalogSearchFilter opening() { return {}; }
 
+// Milliseconds to write products first..first+count (changed: `seed` picks other stock and
+// prices) in pages of 5,000 through the store's own write.
+double bulkWrite(MarvoSqliteDatabase& db, int first, int count, unsigned seed) {
+    std::mt19937 rng(seed);
+    QElapsedTimer t;
+    t.start();
+    for (int start = first; start < first + count; start += 5000) {
+        std::vector<ProductSnapshot> page;
+        for (int i = start; i < std::min(first + count, start + 5000); ++i) page.push_back(bench::makeProduct(i, rng));
+        runSync(db.write(ProductDao::tables(), [page](Sql& sql) { ProductDao::putAll(sql, page); }));
+    }
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Drops the catalogue's triggers (the next catalogue read makes them again with the counts and sums).
+void dropCatalogueTriggers(MarvoSqliteDatabase& db) {
+    runSync(db.write({}, [](Sql& sql) {
+        std::vector<QString> names;
+        Query q = sql.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND"
+                                           " (name LIKE 'catalog\\_sums\\_%' ESCAPE '\\' OR name LIKE 'catalog\\_row\\_counts\\_%' ESCAPE '\\')"));
+        while (q.next()) names.push_back(sqlValueText(q.value(0)));
+        for (const auto& name : names) sql.execScript(QStringLiteral("DROP TRIGGER \"%1\"").arg(name));
+    }));
+}
+
+double firstCatalogueRead(MarvoSqliteDatabase& db) {
+    QElapsedTimer t;
+    t.start();
+    runSync(db.write({}, [](Sql& sql) {
+        catalog_stock_coverage::ensure(sql);
+        catalog_kept_sums::ensure(sql);
+    }));
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
 }  // namespace
 }  // namespace marvo::bench::catalog_bench
 
@@ -84,6 +129,8 @@ int main(int argc, char** argv) {
     storeShops(*db);
     runSync(db->dao<ProductSearchDao>().prepareSaleSearch());
     std::printf("sale index ready: %s\n", db->dao<ProductSearchDao>().saleIndex()->ready() ? "yes" : "no");
+    std::printf("first catalogue read's making of the kept counts and sums: %.0f ms\n", firstCatalogueRead(*db));
+    std::fflush(stdout);
     CatalogRepositoryImpl repo{*db, db->dao<ProductSearchDao>(), db->dao<ShopDao>(),
                                [] { return std::optional<QString>(QStringLiteral("shop-1")); }};
     const auto page = [&](CatalogSearchFilter filter) {
@@ -112,6 +159,17 @@ int main(int argc, char** argv) {
     CatalogSearchFilter active = opening();
     active.productQuantityTab = ProductQuantityTab::active;
     timed("active tab, page 1", 30, page(active));
+    CatalogSearchFilter byStock = opening();
+    byStock.sort = {CatalogSortColumn::quantity, SortDirection::asc};
+    timed("header sort: stock ascending", 30, page(byStock));
+    CatalogSearchFilter zero = opening();
+    zero.productQuantityTab = ProductQuantityTab::zero;
+    zero.sort = {CatalogSortColumn::retailPrice, SortDirection::asc};
+    timed("out-of-stock tab by retail price ascending", 30, page(zero));
+    CatalogSearchFilter searchedTab = search;
+    searchedTab.productQuantityTab = ProductQuantityTab::active;
+    searchedTab.sort = {CatalogSortColumn::supplyPrice, SortDirection::desc};
+    timed("\"milk\" in the active tab by supply price descending", 30, page(searchedTab));
 
     // The page and the count as the store answers them, without the figures each page carries.
     auto index = db->dao<ProductSearchDao>().saleIndex();
@@ -129,6 +187,18 @@ int main(int argc, char** argv) {
             }));
         };
     };
+    // The products the in-memory index finds for a text, as the reads above take them in.
+    timed("index alone: every product \"milk\" finds", 30, [&db, index] {
+        return runSync(db->read([index](Sql& sql) {
+            CatalogDbRequest request;
+            request.filter.query = QStringLiteral("milk");
+            request.stockShopIds = std::vector<QString>(bench::shops.begin(), bench::shops.end());
+            request.currentShopId = QStringLiteral("shop-1");
+            const auto found =
+                sql.readTransaction([&] { return CatalogProductsDbClient::textMatchesOf(sql, request, index.get()); });
+            return QStringLiteral("%1 found").arg(found ? qint64(found->size()) : -1);
+        }));
+    });
     timed("store alone: page 1 and count, all tab", 30, storePage({}));
     timed("store alone: page 1 and count, \"milk\"", 30, storePage(QStringLiteral("milk")));
 
@@ -141,5 +211,39 @@ int main(int argc, char** argv) {
     };
     timed("tab counts and statistics: all tab", 100, figures(opening()));
     timed("tab counts and statistics: \"milk\"", 100, figures(search));
+
+    // What the catalogue's triggers cost a bulk write: new products past the catalogue's end, then
+    // the same products changed; without the triggers first, then with them.
+    if (qEnvironmentVariableIsSet("MARVO_BENCH_NO_WRITES")) return 0;
+    constexpr int batch = 20000;
+    dropCatalogueTriggers(*db);
+    const double newWithout = bulkWrite(*db, size, batch, 11);
+    const double changedWithout = bulkWrite(*db, size, batch, 12);
+    // The stock-row counts' triggers alone, then with the kept sums' as well.
+    runSync(db->write({}, [](Sql& sql) { catalog_stock_coverage::ensure(sql); }));
+    const double newCounts = bulkWrite(*db, size + batch, batch, 13);
+    const double changedCounts = bulkWrite(*db, size + batch, batch, 14);
+    std::printf("made again after the writes: %.0f ms\n", firstCatalogueRead(*db));
+    const double newWith = bulkWrite(*db, size + 2 * batch, batch, 15);
+    const auto catchUp = [&] {
+        QElapsedTimer t;
+        t.start();
+        runSync(repo.getProducts(opening()));
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    const double newCaughtUp = catchUp();
+    const double changedWith = bulkWrite(*db, size + 2 * batch, batch, 16);
+    const double changedCaughtUp = catchUp();
+    std::printf("the next catalogue read after them (working out the written products' sums): %.0f ms after the new ones,"
+                " %.0f ms after the changed ones\n",
+                newCaughtUp, changedCaughtUp);
+    const auto line = [](const char* what, double without, double counts, double with) {
+        std::printf("bulk write of %d %s products: %.0f ms without the catalogue's triggers, %.0f ms with the stock-row"
+                    " counts' (+%.0f%%), %.0f ms with the kept sums' too (+%.0f%%)\n",
+                    batch, what, without, counts, 100.0 * (counts - without) / without, with,
+                    100.0 * (with - without) / without);
+    };
+    line("new", newWithout, newCounts, newWith);
+    line("changed", changedWithout, changedCounts, changedWith);
     return 0;
 }

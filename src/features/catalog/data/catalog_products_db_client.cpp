@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
 
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_sale_index.h"
@@ -11,6 +13,7 @@
 #include "core/database_sqlite/daos/product_search_index.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
+#include "features/catalog/data/catalog_kept_sums.h"
 #include "features/catalog/data/catalog_stock_coverage.h"
 
 namespace marvo {
@@ -42,31 +45,6 @@ std::optional<ProductCatalogOrder> storeOrderOf(const CatalogTableSorting& sort)
     }
 }
 
-// A product's sort key for the sorts the store has no column for: the whole stock, or the
-// smallest price going up and the largest going down (a product without prices has 0).
-QString orderExpressionOf(const CatalogTableSorting& sort) {
-    const bool up = sort.direction == SortDirection::asc;
-    const QString pick = up ? QStringLiteral("min") : QStringLiteral("max");
-    switch (sort.column) {
-        case CatalogSortColumn::quantity:
-            return QStringLiteral("(select coalesce(sum(coalesce(q.total_measurement_value, 0)), 0) "
-                                  "from product_shop_stocks q where q.product_id = p.id)");
-        case CatalogSortColumn::supplyPrice:
-            return QStringLiteral("(select coalesce(%1(coalesce(r.supply_price, 0)), 0) from product_shop_prices r "
-                                  "where r.product_id = p.id)").arg(pick);
-        case CatalogSortColumn::retailPrice:
-            return QStringLiteral("(select coalesce(%1(coalesce(r.retail_price, 0)), 0) from product_shop_prices r "
-                                  "where r.product_id = p.id)").arg(pick);
-        case CatalogSortColumn::wholesalePrice:
-            return QStringLiteral("(select coalesce(%1(coalesce(r.wholesale_price, 0)), 0) from product_shop_prices r "
-                                  "where r.product_id = p.id)").arg(pick);
-        case CatalogSortColumn::discountPrice:
-            return QStringLiteral("(select coalesce(%1(coalesce(r.promo_price, 0)), 0) from product_shop_prices r "
-                                  "where r.product_id = p.id)").arg(pick);
-        default: return sortColumnOf(ProductCatalogOrder::createdAt);
-    }
-}
-
 ProductCatalogQuery storeQueryOf(const CatalogDbRequest& request) {
     ProductCatalogQuery q;
     q.search = request.filter.query;
@@ -91,33 +69,6 @@ ProductCatalogQuery storeQueryOf(const CatalogDbRequest& request) {
     q.order = order.value_or(ProductCatalogOrder::createdAt);
     q.descending = request.filter.sort.direction != SortDirection::asc;
     return q;
-}
-
-const QString stockExists = QStringLiteral(" and exists (select 1 from product_shop_stocks t where t.product_id = p.id and ");
-
-// The tab's condition: the tab looks at every stock row of the product.
-void appendTab(SearchSql& sql, ProductQuantityTab tab) {
-    switch (tab) {
-        case ProductQuantityTab::all: return;
-        case ProductQuantityTab::active:
-            sql.add(stockExists + QStringLiteral("coalesce(t.total_active_measurement_value, 0) > 0)"));
-            return;
-        case ProductQuantityTab::noneActive:
-            sql.add(stockExists + QStringLiteral("coalesce(t.total_inactive_measurement_value, 0) > 0)"));
-            return;
-        case ProductQuantityTab::smallReminded:
-            sql.add(stockExists + QStringLiteral("coalesce(t.small_left_measurement_value, 0) > 0 and "
-                                                 "t.small_left_measurement_value >= coalesce(t.total_measurement_value, 0))"));
-            return;
-        case ProductQuantityTab::zero:
-        case ProductQuantityTab::negative:
-            sql.add(QStringLiteral(" and coalesce(p.product_type_id, '') = ?"));
-            sql.bind(QString::fromLatin1(product_types::product));
-            sql.add(stockExists + (tab == ProductQuantityTab::zero
-                                       ? QStringLiteral("coalesce(t.total_active_measurement_value, 0) = 0)")
-                                       : QStringLiteral("t.total_active_measurement_value < 0)")));
-            return;
-    }
 }
 
 QString jsonList(const std::vector<QString>& ids) {
@@ -171,11 +122,53 @@ CatalogDbRequest withoutCoveredShops(Sql& sql, CatalogDbRequest request) {
     return request;
 }
 
-SearchSql keptConditions(const CatalogDbRequest& request) {
-    SearchSql sql = listedConditions(request);
-    appendTab(sql, request.filter.productQuantityTab);
+// "from products p" as the store's conditions begin.
+constexpr int productsFrom = 15;
+
+// The listed products joined to their kept rows `k`: in no set order (the planner's choice), in
+// the order of a kept sort key's index, or in creation order, so that a page read in order stops
+// once it is full.
+enum class Walk { any, keyIndex, createdAt };
+SearchSql withKept(SearchSql conditions, Walk walk, const QString& index = {}) {
+    QString from;
+    switch (walk) {
+        case Walk::any: from = QStringLiteral("from products p join catalog_product_sums k on k.rowid = p.rowid"); break;
+        case Walk::keyIndex:
+            from = QStringLiteral("from catalog_product_sums k indexed by ") + index +
+                   QStringLiteral(" cross join products p on p.rowid = k.rowid");
+            break;
+        case Walk::createdAt:
+            from = QStringLiteral("from products p indexed by product_created_at cross join catalog_product_sums k"
+                                  " on k.rowid = p.rowid");
+            break;
+    }
+    conditions.text.replace(0, productsFrom, from);
+    return conditions;
+}
+
+// The listed products of the tab and of the label-scales tab, over `p` and their kept rows `k`.
+SearchSql keptConditions(const CatalogDbRequest& request, Walk walk, const QString& index = {}) {
+    SearchSql sql = withKept(listedConditions(request), walk, index);
+    sql.add(catalog_kept_sums::tabCondition(request.filter.productQuantityTab));
     if (request.filter.isScalable) sql.add(QStringLiteral(" and p.is_scalable = 1"));
     return sql;
+}
+
+bool rangeApplies(const std::optional<ProductPriceRange>& range) { return range && (range->minPrice || range->maxPrice); }
+
+// Whether the store's query lists every visible product (so that the kept totals answer for it).
+bool listsEveryProduct(const ProductCatalogQuery& q) {
+    return q.search.isEmpty() && q.stockShopIds.empty() && (!q.currentShopId || q.currentShopId->isEmpty()) &&
+           !rangeApplies(q.supplyPrice) && !rangeApplies(q.retailPrice) && !rangeApplies(q.wholesalePrice) &&
+           q.brandIds.empty() && q.categoryIds.empty() && q.supplierIds.empty() && q.skuIds.empty() &&
+           q.measurementUnitIds.empty() && !q.showFreePrice && !q.scalableOnly &&
+           (!q.lineInImportId || q.lineInImportId->isEmpty()) && q.excludedProductTypeIds.empty();
+}
+
+bool listsEveryProduct(const CatalogDbRequest& request, bool anyShop = false) {
+    ProductCatalogQuery q = storeQueryOf(request);
+    if (anyShop) q.currentShopId.reset();
+    return !request.sync && listsEveryProduct(q);
 }
 
 // The tab labels: stock of the products the search finds in any of the company's shops (the
@@ -210,6 +203,40 @@ void readTabFigures(Sql& sql, const CatalogDbRequest& request, CatalogStatistics
     stats.smallLeftProductsCount = whole(q.value(4));
     stats.zeroLeftProductsCount = whole(q.value(5));
     stats.scalableProductsCount = whole(q.value(6));
+}
+
+// The same figures from the products' kept rows, when no shop is chosen (each kept row sums all
+// of its product's stock rows).
+void readKeptTabFigures(Sql& sql, const CatalogDbRequest& request, CatalogStatistics& stats) {
+    const SearchSql products = withKept(listedConditions(request, true), Walk::any);
+    Query q = sql.query(
+        QStringLiteral("select coalesce(sum(k.goods * k.positive), 0), coalesce(sum(k.goods * k.active), 0),"
+                       " coalesce(sum(k.goods * k.inactive), 0), coalesce(sum(k.goods * k.below_zero), 0),"
+                       " count(case when k.small_rows > 0 then 1 end), count(case when k.goods and k.zero_rows > 0 then 1 end),"
+                       " count(case when k.scalable and k.stock_rows > 0 then 1 end) ") +
+            products.text,
+        products.variables);
+    if (!q.next()) return;
+    stats.allQuantity = real(q.value(0));
+    stats.activeQuantity = real(q.value(1));
+    stats.inactiveQuantity = real(q.value(2));
+    stats.negativeQuantity = real(q.value(3));
+    stats.smallLeftProductsCount = whole(q.value(4));
+    stats.zeroLeftProductsCount = whole(q.value(5));
+    stats.scalableProductsCount = whole(q.value(6));
+}
+
+void readKeptTotals(Sql& sql, const CatalogDbRequest& request, CatalogStatistics& stats) {
+    const SearchSql listed = withKept(listedConditions(request), Walk::any);
+    Query q = sql.query(QStringLiteral("select count(*), coalesce(sum(k.goods * k.quantity), 0), coalesce(sum(k.retail_value), 0),"
+                                       " coalesce(sum(k.supply_value), 0) ") +
+                            listed.text,
+                        listed.variables);
+    if (!q.next()) return;
+    stats.totalCount = whole(q.value(0));
+    stats.totalQuantity = real(q.value(1));
+    stats.totalRetailPrice = real(q.value(2));
+    stats.totalSupplyPrice = real(q.value(3));
 }
 
 // The listed products' count and stock value (the value over the chosen shops, every shop when none
@@ -248,6 +275,123 @@ std::optional<qint64> offsetOf(const CatalogSearchFilter& filter, qint64 count) 
     return offset;
 }
 
+// A JSON array of the rows, written directly (tens of thousands of them at a time).
+QString rowList(const std::vector<qint64>& rows) {
+    QByteArray text;
+    text.reserve(qsizetype(rows.size()) * 8 + 2);
+    text.append('[');
+    char digits[24];
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i) text.append(',');
+        const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(rows[i]));
+        text.append(digits, n);
+    }
+    text.append(']');
+    return QString::fromLatin1(text);
+}
+
+// The rows in their table's order: looked up so, the kept rows are read page after page rather
+// than at random (several times faster for tens of thousands of them).
+std::vector<qint64> inRowOrder(std::vector<qint64> rows) {
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The kept rows `k` of the products the index found (`j.key` their place in `matches`), less those
+// the tab and the label-scales tab leave out.
+SearchSql matchedKept(const CatalogDbRequest& request, const std::vector<qint64>& matches) {
+    SearchSql sql{QStringLiteral("from json_each(?) j cross join catalog_product_sums k on k.rowid = j.value where 1"),
+                  {rowList(matches)}};
+    sql.add(catalog_kept_sums::tabCondition(request.filter.productQuantityTab));
+    if (request.filter.isScalable) sql.add(QStringLiteral(" and k.scalable"));
+    return sql;
+}
+
+// The products' ids of `rows`, in that order, and their snapshots.
+std::vector<ProductSnapshot> productsOfRows(Sql& sql, const std::vector<qint64>& rows) {
+    if (rows.empty()) return {};
+    std::vector<QString> ids;
+    Query named = sql.query(QStringLiteral("select p.id from json_each(?) j join products p on p.rowid = j.value order by j.key"),
+                            {rowList(rows)});
+    while (named.next()) ids.push_back(sqlValueText(named.value(0)));
+    return ProductDao::hydrateIds(sql, ids);
+}
+
+// The count and the page of the products the index found. Sorted by a kept key, every match is
+// visited once, in the table's order, and the page picked from them here; in the index's own
+// order the page's read stops once it is full.
+CatalogDbPage readMatched(Sql& sql, const CatalogDbRequest& request, const std::vector<qint64>& matches) {
+    const CatalogSearchFilter& f = request.filter;
+    CatalogDbPage page;
+    if (const auto key = catalog_kept_sums::sortKeyOf(f.sort)) {
+        const SearchSql kept = matchedKept(request, inRowOrder(matches));
+        std::vector<std::pair<double, qint64>> keyed;
+        Query q = sql.query(QStringLiteral("select ") + key->column + QStringLiteral(", k.rowid ") + kept.text, kept.variables);
+        while (q.next()) keyed.emplace_back(real(q.value(0)), whole(q.value(1)));
+        page.count = qint64(keyed.size());
+        const auto offset = offsetOf(f, page.count);
+        if (!offset) return page;
+        const auto end = f.limit > 0 ? std::min<qint64>(page.count, *offset + f.limit) : page.count;
+        // Ties by the row, the other way round going down, as the key's index holds them.
+        const auto before = [down = f.sort.direction != SortDirection::asc](const auto& a, const auto& b) {
+            return down ? b < a : a < b;
+        };
+        std::partial_sort(keyed.begin(), keyed.begin() + end, keyed.end(), before);
+        std::vector<qint64> rows;
+        for (qint64 i = *offset; i < end; ++i) rows.push_back(keyed[std::size_t(i)].second);
+        page.products = productsOfRows(sql, rows);
+        return page;
+    }
+    const SearchSql counted = matchedKept(request, inRowOrder(matches));
+    page.count = whole(sql.scalar(QStringLiteral("select count(*) ") + counted.text, counted.variables).value_or(SqlValue{}));
+    const auto offset = offsetOf(f, page.count);
+    if (!offset) return page;
+    SearchSql statement = matchedKept(request, matches);
+    statement.text = QStringLiteral("select k.rowid ") + statement.text + QStringLiteral(" order by j.key");
+    if (f.limit > 0) {
+        statement.add(QStringLiteral(" limit ? offset ?"));
+        statement.bind(qint64(f.limit));
+        statement.bind(*offset);
+    }
+    std::vector<qint64> rows;
+    Query q = sql.query(statement.text, statement.variables);
+    while (q.next()) rows.push_back(whole(q.value(0)));
+    page.products = productsOfRows(sql, rows);
+    return page;
+}
+
+void readMatchedStatistics(Sql& sql, const std::vector<qint64>& matches, CatalogStatistics& stats) {
+    Query q = sql.query(
+        QStringLiteral("select count(*), coalesce(sum(k.goods * k.positive), 0), coalesce(sum(k.goods * k.active), 0),"
+                       " coalesce(sum(k.goods * k.inactive), 0), coalesce(sum(k.goods * k.below_zero), 0),"
+                       " count(case when k.small_rows > 0 then 1 end), count(case when k.goods and k.zero_rows > 0 then 1 end),"
+                       " count(case when k.scalable and k.stock_rows > 0 then 1 end), coalesce(sum(k.goods * k.quantity), 0),"
+                       " coalesce(sum(k.retail_value), 0), coalesce(sum(k.supply_value), 0)"
+                       " from json_each(?) j cross join catalog_product_sums k on k.rowid = j.value"),
+        {rowList(inRowOrder(matches))});
+    if (!q.next()) return;
+    stats.totalCount = whole(q.value(0));
+    stats.allQuantity = real(q.value(1));
+    stats.activeQuantity = real(q.value(2));
+    stats.inactiveQuantity = real(q.value(3));
+    stats.negativeQuantity = real(q.value(4));
+    stats.smallLeftProductsCount = whole(q.value(5));
+    stats.zeroLeftProductsCount = whole(q.value(6));
+    stats.scalableProductsCount = whole(q.value(7));
+    stats.totalQuantity = real(q.value(8));
+    stats.totalRetailPrice = real(q.value(9));
+    stats.totalSupplyPrice = real(q.value(10));
+}
+
+// Whether reading in sort order (stopping once the page is full) visits fewer rows than reading
+// every match and sorting it: about (offset + limit) * products / matches against matches.
+bool pageInOrder(Sql& sql, qint64 count, qint64 offset, qint64 limit) {
+    if (limit <= 0) return false;
+    const auto highest = sql.scalar(QStringLiteral("select max(rowid) from products"));
+    const qint64 rows = highest && !isNull(*highest) ? std::get<qint64>(*highest) : 0;
+    return double(count) * double(count) > double(offset + limit) * double(rows);
+}
+
 std::vector<ProductSnapshot> readPage(Sql& sql, const CatalogDbRequest& request, qint64 count, ProductSaleIndex* index) {
     const auto offset = offsetOf(request.filter, count);
     if (!offset) return {};
@@ -258,13 +402,21 @@ std::vector<ProductSnapshot> readPage(Sql& sql, const CatalogDbRequest& request,
         if (f.limit > 0) q.limit = f.limit;
         return ProductSearchDao::searchCatalog(sql, q, index);
     }
-    const SearchSql kept = keptConditions(request);
-    const auto store = storeOrderOf(f.sort);
-    const QString key = store ? sortColumnOf(*store) : orderExpressionOf(f.sort);
     const bool down = f.sort.direction != SortDirection::asc;
-    SearchSql statement{QStringLiteral("select p.id ") + kept.text + QStringLiteral(" order by ") + key +
-                            (down ? QStringLiteral(" desc, p.id") : QStringLiteral(" asc, p.id")),
-                        kept.variables};
+    const bool inOrder = pageInOrder(sql, count, *offset, f.limit);
+    SearchSql statement;
+    if (const auto key = catalog_kept_sums::sortKeyOf(f.sort)) {
+        // Ties go by the product's row, the other way round going down, as the key's index holds them.
+        statement = keptConditions(request, inOrder ? Walk::keyIndex : Walk::any, key->index);
+        statement.text = QStringLiteral("select p.id ") + statement.text + QStringLiteral(" order by ") + key->column +
+                         (down ? QStringLiteral(" desc, k.rowid desc") : QStringLiteral(" asc, k.rowid asc"));
+    } else {
+        const ProductCatalogOrder order = storeOrderOf(f.sort).value_or(ProductCatalogOrder::createdAt);
+        const bool byCreation = order == ProductCatalogOrder::createdAt && inOrder;
+        statement = keptConditions(request, byCreation ? Walk::createdAt : Walk::any);
+        statement.text = QStringLiteral("select p.id ") + statement.text + QStringLiteral(" order by ") + sortColumnOf(order) +
+                         (down ? QStringLiteral(" desc, p.id") : QStringLiteral(" asc, p.id"));
+    }
     if (f.limit > 0) {
         statement.add(QStringLiteral(" limit ? offset ?"));
         statement.bind(qint64(f.limit));
@@ -276,6 +428,11 @@ std::vector<ProductSnapshot> readPage(Sql& sql, const CatalogDbRequest& request,
     return ProductDao::hydrateIds(sql, ids);
 }
 
+void requireKeptSums(Sql& sql) {
+    if (!catalog_kept_sums::present(sql))
+        throw std::logic_error("the catalogue's kept sums are missing: a read outside a transaction makes them");
+}
+
 }  // namespace
 
 CatalogProductsDbClient::CatalogProductsDbClient(MarvoSqliteDatabase& db, ProductSearchDao& search)
@@ -283,15 +440,30 @@ CatalogProductsDbClient::CatalogProductsDbClient(MarvoSqliteDatabase& db, Produc
 
 CatalogDbPage CatalogProductsDbClient::read(Sql& sql, const CatalogDbRequest& asked, ProductSaleIndex* index) {
     product_search_index::ensure(sql);
-    if (!sql.inTransaction()) catalog_stock_coverage::ensure(sql);
+    if (!sql.inTransaction()) {
+        catalog_stock_coverage::ensure(sql);
+        catalog_kept_sums::ensure(sql);
+        catalog_kept_sums::catchUp(sql);
+    }
     if (index && !sql.inTransaction()) ProductSaleIndex::ensureLog(sql);
     // The counts of stock rows, the count and the page in one view of the store.
     return sql.readTransaction([&] {
+        requireKeptSums(sql);
         const CatalogDbRequest request = withoutCoveredShops(sql, asked);
         CatalogDbPage page;
-        if (narrowsBeyondTheStoreQuery(request)) {
-            const SearchSql kept = keptConditions(request);
-            page.count = whole(sql.scalar(QStringLiteral("select count(*) ") + kept.text, kept.variables).value_or(SqlValue{}));
+        std::optional<qint64> kept;
+        if (listsEveryProduct(request))
+            if (const auto totals = catalog_kept_sums::readTotals(sql))
+                kept = totals->countOf(request.filter.productQuantityTab, request.filter.isScalable);
+        // A text alone beyond the tab or a kept sort: the index's matches, over their kept rows.
+        if (!kept && narrowsBeyondTheStore(request)) {
+            if (const auto matches = textMatchesOf(sql, request, index)) return readMatched(sql, request, *matches);
+        }
+        if (kept) {
+            page.count = *kept;
+        } else if (narrowsBeyondTheStoreQuery(request)) {
+            const SearchSql counted = keptConditions(request, Walk::any);
+            page.count = whole(sql.scalar(QStringLiteral("select count(*) ") + counted.text, counted.variables).value_or(SqlValue{}));
         } else {
             page.count = ProductSearchDao::countCatalog(sql, storeQueryOf(request), index);
         }
@@ -300,12 +472,56 @@ CatalogDbPage CatalogProductsDbClient::read(Sql& sql, const CatalogDbRequest& as
     });
 }
 
-CatalogStatistics CatalogProductsDbClient::readStatistics(Sql& sql, const CatalogDbRequest& asked) {
+std::optional<std::vector<qint64>> CatalogProductsDbClient::textMatchesOf(Sql& sql, const CatalogDbRequest& asked,
+                                                                          ProductSaleIndex* index) {
+    if (!index || asked.filter.query.isEmpty() || asked.sync || !ProductSaleIndex::hasLog(sql)) return std::nullopt;
+    const CatalogDbRequest request = withoutCoveredShops(sql, asked);
+    ProductCatalogQuery q = storeQueryOf(request);
+    const QString text = q.search;
+    q.search.clear();
+    if (!listsEveryProduct(q)) return std::nullopt;
+    using Order = ProductSaleIndex::CatalogueRequest::Order;
+    ProductSaleIndex::CatalogueRequest ask;
+    ask.loweredText = ProductDao::lowered(text);
+    ask.descending = q.descending;
+    switch (catalog_kept_sums::sortKeyOf(request.filter.sort) ? ProductCatalogOrder::createdAt : q.order) {
+        case ProductCatalogOrder::createdAt: ask.order = Order::createdAt; break;
+        case ProductCatalogOrder::name: ask.order = Order::name; break;
+        case ProductCatalogOrder::sku: ask.order = Order::sku; break;
+        case ProductCatalogOrder::barcode: ask.order = Order::barcode; break;
+        case ProductCatalogOrder::brandName: ask.order = Order::brandName; break;
+        case ProductCatalogOrder::description: ask.order = Order::description; break;
+    }
+    auto answer = index->catalogue(sql, ask);
+    if (!answer) return std::nullopt;
+    return std::move(answer->rowids);
+}
+
+CatalogStatistics CatalogProductsDbClient::readStatistics(Sql& sql, const CatalogDbRequest& asked,
+                                                          const std::optional<std::vector<qint64>>& textMatches) {
     return sql.readTransaction([&] {
+        requireKeptSums(sql);
         const CatalogDbRequest request = withoutCoveredShops(sql, asked);
         CatalogStatistics stats;
-        readTabFigures(sql, request, stats);
-        readTotals(sql, request, stats);
+        if (textMatches && request.filter.shopIds.empty()) {
+            readMatchedStatistics(sql, *textMatches, stats);
+            return stats;
+        }
+        // Chosen shops count their own stock rows: only the rows themselves tell.
+        if (!request.filter.shopIds.empty()) {
+            readTabFigures(sql, request, stats);
+            readTotals(sql, request, stats);
+            return stats;
+        }
+        if (listsEveryProduct(request)) {
+            if (const auto totals = catalog_kept_sums::readTotals(sql)) return totals->statistics;
+        }
+        if (listsEveryProduct(request, true)) {
+            if (const auto totals = catalog_kept_sums::readTotals(sql)) stats = totals->statistics;
+        } else {
+            readKeptTabFigures(sql, request, stats);
+        }
+        readKeptTotals(sql, request, stats);
         return stats;
     });
 }
@@ -318,15 +534,23 @@ QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest
 QCoro::Task<CatalogStatistics> CatalogProductsDbClient::getStatistics(CatalogDbRequest request) {
     // The text index the statements narrow by and the stock-row counts are made on the first
     // connection (the second one only reads).
-    auto preparing = _db.read([](Sql& sql) {
+    // The kept sums are brought up to date there too, and the products a text finds are taken from
+    // the in-memory index (a few milliseconds); a write landing between that and the figures' read
+    // is followed by another read of them.
+    auto index = _search.saleIndex();
+    auto preparing = _db.read([request, index](Sql& sql) {
         product_search_index::ensure(sql);
         catalog_stock_coverage::ensure(sql);
+        catalog_kept_sums::ensure(sql);
+        catalog_kept_sums::catchUp(sql);
+        if (index) ProductSaleIndex::ensureLog(sql);
+        return sql.readTransaction([&] { return textMatchesOf(sql, request, index.get()); });
     });
-    co_await std::move(preparing);
+    const std::optional<std::vector<qint64>> matches = co_await std::move(preparing);
     // A database in memory has no second connection onto the same rows.
     const QString& path = _db.path();
     const bool aside = !path.isEmpty() && !path.startsWith(u':') && !path.startsWith(QLatin1String("file:"));
-    auto body = [request](Sql& sql) { return readStatistics(sql, request); };
+    auto body = [request, matches](Sql& sql) { return readStatistics(sql, request, matches); };
     if (!aside) {
         auto reading = _db.read(body);
         CatalogStatistics stats = co_await std::move(reading);

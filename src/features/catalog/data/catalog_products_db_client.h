@@ -46,7 +46,9 @@ struct CatalogDbPage {
 // The catalogue's reads. Counting, figures, sorting and paging are done by the database (or the
 // products' in-memory index), never by loading every match: only the page's products are read.
 // A shop condition that narrows nothing (the shop stocks every product) is left out, so that the
-// in-memory index answers what it holds.
+// in-memory index answers what it holds. The stock tabs, the sorts by stock and prices and the
+// figures read each product's kept sums (catalog_kept_sums) rather than its stock and price rows;
+// a catalogue that lists every product takes its tab count and figures from the kept totals.
 class CatalogProductsDbClient {
 public:
     CatalogProductsDbClient(MarvoSqliteDatabase& db, ProductSearchDao& search);
@@ -59,7 +61,15 @@ public:
 
     // The same reads on a connection the caller holds.
     static CatalogDbPage read(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index);
-    static CatalogStatistics readStatistics(Sql& sql, const CatalogDbRequest& request);
+    // `textMatches`: the products the in-memory index found for the request's text, when nothing
+    // else narrows it (see textMatchesOf).
+    static CatalogStatistics readStatistics(Sql& sql, const CatalogDbRequest& request,
+                                            const std::optional<std::vector<qint64>>& textMatches = std::nullopt);
+    // The rows of the products the in-memory index finds for the request's text, in the order
+    // asked (creation time unless one of the store's own), when the text is all that narrows the
+    // request once the shops that stock every product are left out; none otherwise or when the
+    // index cannot answer. Inside a transaction of `sql`.
+    static std::optional<std::vector<qint64>> textMatchesOf(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index);
 
 private:
     MarvoSqliteDatabase& _db;

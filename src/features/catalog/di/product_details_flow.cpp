@@ -18,7 +18,6 @@
 #include "features/product_card/presentation/edit/edit_product_bloc.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
 #include "shared/domain/outbound_status.h"
-#include "shared/presentation/dialogs/modal_sheet.h"
 
 namespace marvo {
 
@@ -59,16 +58,11 @@ QCoro::Task<ProductDetailsEnd> showProductDetailsFlow(DetailsParts parts, QPoint
         permissions ? CatalogAccess::of(UserPermissionsSnapshotEntityMapper::toPermissionsBySlug(*permissions, true)) : CatalogAccess{};
     if (!context) co_return ProductDetailsEnd::closed;
 
-    ModalSheetOptions options;
-    options.width = std::min(768, context->window()->width());
-    options.height = context->window()->height();
-    options.isFirstLayer = false;  // over the screen that opened it, which has dimmed the window already
-    auto* sheet = new ProductDetailsSheet(details, {access.supplyPrice, bool(parts.correct), false, parts.statuses, currency});
-    auto correcting = std::make_shared<bool>(false);
-    QObject::connect(sheet, &ProductDetailsSheet::correctionRequested, sheet, [correcting] { *correcting = true; });
-    auto showing = showModalSheet(context, sheet, options);
-    co_await std::move(showing);
-    if (!*correcting || !parts.correct || !context) co_return ProductDetailsEnd::closed;
+    // Over the screen that opened it, which has dimmed the window already.
+    auto showing = showProductDetailsSheet(context, details, {access.supplyPrice, bool(parts.correct), false, parts.statuses, currency},
+                                           false);
+    const bool correcting = co_await std::move(showing);
+    if (!correcting || !parts.correct || !context) co_return ProductDetailsEnd::closed;
     auto opening = parts.correct(context, details.product.id);
     const std::optional<product_card::EditProductOutcome> outcome = co_await std::move(opening);
     if (!outcome) co_return ProductDetailsEnd::closed;

@@ -390,21 +390,17 @@ QCoro::Task<> CatalogPage::chooseColumns(ShowTableSettings settings) {
 
 QCoro::Task<> CatalogPage::showDetails(ShowProductDetails shown) {
     const CatalogProductDetails details = std::move(shown.details);
-    ModalSheetOptions options;
-    options.width = std::min(768, window()->width());
-    options.height = window()->height();
-    auto* sheet =
-        new ProductDetailsSheet(details, {shown.supplyPrices, bool(_correct), bool(_printTags), _statuses, shown.currency});
-    auto correcting = std::make_shared<bool>(false);
-    connect(sheet, &ProductDetailsSheet::correctionRequested, sheet, [correcting] { *correcting = true; });
-    connect(sheet, &ProductDetailsSheet::priceTagsRequested, sheet, [this, sheet, details] {
-        if (_printTags)
-            _tasks.start(_printTags(sheet, details.product, details.currentShopId.value_or(QString())),
-                         QStringLiteral("CatalogPage: price tags"));
-    });
-    auto showing = showModalSheet(this, sheet, options);
-    co_await _tasks.guard(std::move(showing));
-    if (!*correcting || !_correct) co_return;
+    std::function<void(QWidget*)> printTags;
+    if (_printTags)
+        printTags = [this, details](QWidget* sheet) {
+            if (_printTags)
+                _tasks.start(_printTags(sheet, details.product, details.currentShopId.value_or(QString())),
+                             QStringLiteral("CatalogPage: price tags"));
+        };
+    auto showing = showProductDetailsSheet(
+        this, details, {shown.supplyPrices, bool(_correct), bool(_printTags), _statuses, shown.currency}, true, std::move(printTags));
+    const bool correcting = co_await _tasks.guard(std::move(showing));
+    if (!correcting || !_correct) co_return;
     auto opening = _correct(this, details.product.id);
     co_await _tasks.guard(std::move(opening));
 }

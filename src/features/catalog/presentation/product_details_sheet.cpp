@@ -295,3 +295,24 @@ QString ProductDetailsSheet::characteristic(const char* labelKey) const {
 }
 
 }  // namespace marvo
+
+namespace marvo {
+
+QCoro::Task<bool> showProductDetailsSheet(QWidget* context, CatalogProductDetails details, ProductDetailsOptions options,
+                                          bool firstLayer, std::function<void(QWidget* sheet)> printTags) {
+    ModalSheetOptions sheetOptions;
+    sheetOptions.width = std::min(768, context->window()->width());
+    sheetOptions.height = context->window()->height();
+    sheetOptions.isFirstLayer = firstLayer;
+    options.offerPriceTags = options.offerPriceTags && bool(printTags);
+    auto* sheet = new ProductDetailsSheet(details, std::move(options));
+    auto correcting = std::make_shared<bool>(false);
+    QObject::connect(sheet, &ProductDetailsSheet::correctionRequested, sheet, [correcting] { *correcting = true; });
+    if (printTags)
+        QObject::connect(sheet, &ProductDetailsSheet::priceTagsRequested, sheet, [sheet, printTags] { printTags(sheet); });
+    auto showing = showModalSheet(context, sheet, sheetOptions);
+    co_await std::move(showing);
+    co_return *correcting;
+}
+
+}  // namespace marvo

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +39,14 @@ struct ProductDetailsOptions {
 // The localisation key of the message under a refused product's delivery state, by the server's
 // refusal code.
 [[nodiscard]] const char* refusalMessageKey(const std::optional<QString>& code);
+
+// Opens the details sheet of `details` over `context` at the window's height (768 px wide at most)
+// and returns when it closes: true when the cashier asked for the refused card's correction.
+// `firstLayer` false: the screen that opens it has dimmed the window already. `printTags`, when
+// set, is called with the sheet for each press of its price-tag button.
+[[nodiscard]] QCoro::Task<bool> showProductDetailsSheet(QWidget* context, CatalogProductDetails details,
+                                                        ProductDetailsOptions options, bool firstLayer = true,
+                                                        std::function<void(QWidget* sheet)> printTags = {});
 
 // One product's details in a side sheet: header with the till shop's price, the delivery state of a
 // card made here, prices and markup per shop, the promotions running, stock per shop and the

@@ -1,0 +1,336 @@
+#include "features/catalog/data/catalog_kept_sums.h"
+
+#include "core/database_sqlite/daos/product_search_dao.h"
+#include "core/database_sqlite/sql.h"
+
+#include <tuple>
+
+namespace marvo::catalog_kept_sums {
+
+namespace {
+
+// What one kept row adds to the totals, column by column of `catalog_kept_totals`.
+struct Share {
+    const char* column;
+    const char* of;  // over the row "%1"
+};
+constexpr Share shares[] = {
+    {"products", "%1.visible"},
+    {"weighed", "(%1.visible AND %1.scalable)"},
+    {"active", "(%1.visible AND %1.active > 0)"},
+    {"inactive", "(%1.visible AND %1.inactive > 0)"},
+    {"small_left", "(%1.visible AND %1.small_rows > 0)"},
+    {"zero", "(%1.visible AND %1.goods AND %1.zero_rows > 0)"},
+    {"negative", "(%1.visible AND %1.goods AND %1.below_zero > 0)"},
+    {"weighed_stocked", "(%1.visible AND %1.scalable AND %1.stock_rows > 0)"},
+    {"all_quantity", "(%1.visible AND %1.goods) * %1.positive"},
+    {"active_quantity", "(%1.visible AND %1.goods) * %1.active"},
+    {"inactive_quantity", "(%1.visible AND %1.goods) * %1.inactive"},
+    {"negative_quantity", "(%1.visible AND %1.goods) * %1.below_zero"},
+    {"total_quantity", "(%1.visible AND %1.goods) * %1.quantity"},
+    {"retail_value", "%1.visible * %1.retail_value"},
+    {"supply_value", "%1.visible * %1.supply_value"},
+};
+
+// The totals less (`sign` "-") or plus ("+") the shares of the noted products' kept rows, in one
+// statement.
+QString totalsChange(const char* sign) {
+    QString set;
+    QString sums;
+    for (const auto& s : shares) {
+        if (!set.isEmpty()) set += QStringLiteral(", ");
+        if (!sums.isEmpty()) sums += QStringLiteral(", ");
+        const QString column = QLatin1String(s.column);
+        set += column;
+        sums += QStringLiteral("catalog_kept_totals.") + column + QLatin1Char(' ') + QLatin1String(sign) + QStringLiteral(" coalesce(sum(") +
+                QString::fromLatin1(s.of).arg(QStringLiteral("k")) + QStringLiteral("), 0)");
+    }
+    return QStringLiteral("UPDATE catalog_kept_totals SET (") + set + QStringLiteral(") = (SELECT ") + sums +
+           QStringLiteral(" FROM catalog_product_sums k WHERE k.rowid IN (SELECT product_row FROM catalog_sums_dirty));\n");
+}
+
+QString goodsOf(const QString& row) {
+    return QStringLiteral("coalesce(%1.product_type_id, '') = '%2'").arg(row, QLatin1String(product_types::product));
+}
+
+// The kept rows of the products, each from its grouped stock and price rows: of every product, or
+// (`dirtyOnly`) of the products noted in catalog_sums_dirty.
+QString keptRowsInsert(bool dirtyOnly) {
+    const QString dirtyIds = QStringLiteral(
+        "(SELECT d2.id FROM catalog_sums_dirty d1 JOIN products d2 ON d2.rowid = d1.product_row)");
+    const QString ofStocks = dirtyOnly ? QStringLiteral(" WHERE s.product_id IN ") + dirtyIds : QString();
+    const QString ofPrices = dirtyOnly ? QStringLiteral(" WHERE product_id IN ") + dirtyIds : QString();
+    const QString ofProducts =
+        dirtyOnly ? QStringLiteral(" WHERE p.rowid IN (SELECT product_row FROM catalog_sums_dirty)") : QString();
+    return QStringLiteral(
+               "INSERT INTO catalog_product_sums (rowid, visible, goods, scalable, stock_rows, quantity, positive, active,"
+               " inactive, below_zero, small_rows, zero_rows, retail_value, supply_value, supply_min, supply_max, retail_min,"
+               " retail_max, wholesale_min, wholesale_max, promo_min, promo_max)"
+               " SELECT p.rowid, coalesce(p.is_visible, 0) = 1, %1, coalesce(p.is_scalable, 0) = 1,"
+               " coalesce(st.stock_rows, 0), coalesce(st.quantity, 0), coalesce(st.positive, 0), coalesce(st.active, 0),"
+               " coalesce(st.inactive, 0), coalesce(st.below_zero, 0), coalesce(st.small_rows, 0), coalesce(st.zero_rows, 0),"
+               " coalesce(st.retail_value, 0), coalesce(st.supply_value, 0), coalesce(pr.supply_min, 0),"
+               " coalesce(pr.supply_max, 0), coalesce(pr.retail_min, 0), coalesce(pr.retail_max, 0),"
+               " coalesce(pr.wholesale_min, 0), coalesce(pr.wholesale_max, 0), coalesce(pr.promo_min, 0),"
+               " coalesce(pr.promo_max, 0) FROM products p"
+               " LEFT JOIN (SELECT s.product_id AS product_id, count(*) AS stock_rows,"
+               " sum(coalesce(s.total_measurement_value, 0)) AS quantity,"
+               " coalesce(sum(CASE WHEN s.total_measurement_value > 0 THEN s.total_measurement_value END), 0) AS positive,"
+               " coalesce(sum(CASE WHEN s.total_active_measurement_value > 0 THEN s.total_active_measurement_value END), 0) AS active,"
+               " coalesce(sum(CASE WHEN s.total_inactive_measurement_value > 0 THEN s.total_inactive_measurement_value END), 0)"
+               " AS inactive,"
+               " coalesce(sum(CASE WHEN s.total_active_measurement_value < 0 THEN -s.total_active_measurement_value END), 0)"
+               " AS below_zero,"
+               " count(CASE WHEN coalesce(s.small_left_measurement_value, 0) > 0 AND"
+               "   s.small_left_measurement_value >= coalesce(s.total_measurement_value, 0) THEN 1 END) AS small_rows,"
+               " count(CASE WHEN coalesce(s.total_active_measurement_value, 0) = 0 THEN 1 END) AS zero_rows,"
+               " sum(coalesce(s.total_measurement_value, 0) * coalesce(r.retail_price, 0)) AS retail_value,"
+               " sum(coalesce(s.total_measurement_value, 0) * coalesce(r.supply_price, 0)) AS supply_value"
+               " FROM product_shop_stocks s LEFT JOIN product_shop_prices r ON r.product_id = s.product_id AND"
+               " r.shop_id = s.shop_id%2 GROUP BY s.product_id) st ON st.product_id = p.id"
+               " LEFT JOIN (SELECT product_id, min(coalesce(supply_price, 0)) AS supply_min,"
+               " max(coalesce(supply_price, 0)) AS supply_max, min(coalesce(retail_price, 0)) AS retail_min,"
+               " max(coalesce(retail_price, 0)) AS retail_max, min(coalesce(wholesale_price, 0)) AS wholesale_min,"
+               " max(coalesce(wholesale_price, 0)) AS wholesale_max, min(coalesce(promo_price, 0)) AS promo_min,"
+               " max(coalesce(promo_price, 0)) AS promo_max FROM product_shop_prices%3 GROUP BY product_id) pr"
+               " ON pr.product_id = p.id%4;\n")
+        .arg(goodsOf(QStringLiteral("p")), ofStocks, ofPrices, ofProducts);
+}
+
+// Every product's kept row and the totals summed from them (before any trigger is made).
+QString fill() {
+    QString totals;
+    for (const auto& s : shares) {
+        if (!totals.isEmpty()) totals += QStringLiteral(", ");
+        totals += QStringLiteral("coalesce(sum(") + QString::fromLatin1(s.of).arg(QStringLiteral("k")) + QStringLiteral("), 0)");
+    }
+    QString columns;
+    for (const auto& s : shares) columns += QStringLiteral(", ") + QLatin1String(s.column);
+    return keptRowsInsert(false) + QStringLiteral("INSERT INTO catalog_kept_totals (id") + columns +
+           QStringLiteral(") SELECT 1, ") + totals + QStringLiteral(" FROM catalog_product_sums k;\n");
+}
+
+// The sort keys and their indexes (each holds the rowid after the key: ties go by the product's
+// row, the other way round when the sort goes down).
+struct Key {
+    CatalogSortColumn column;
+    const char* up;
+    const char* down;
+};
+constexpr Key keys[] = {
+    {CatalogSortColumn::quantity, "quantity", "quantity"},
+    {CatalogSortColumn::supplyPrice, "supply_min", "supply_max"},
+    {CatalogSortColumn::retailPrice, "retail_min", "retail_max"},
+    {CatalogSortColumn::wholesalePrice, "wholesale_min", "wholesale_max"},
+    {CatalogSortColumn::discountPrice, "promo_min", "promo_max"},
+};
+constexpr const char* indexed[] = {"quantity",      "supply_min",    "supply_max", "retail_min", "retail_max",
+                                   "wholesale_min", "wholesale_max", "promo_min",  "promo_max"};
+
+QString schema() {
+    QString s = QStringLiteral(
+        "DROP TABLE IF EXISTS catalog_product_sums;\n"
+        "DROP TABLE IF EXISTS catalog_kept_totals;\n"
+        "DROP TABLE IF EXISTS catalog_sums_dirty;\n"
+        "CREATE TABLE catalog_sums_dirty (product_row INTEGER PRIMARY KEY);\n"
+        "CREATE TABLE catalog_product_sums (product_row INTEGER PRIMARY KEY, visible INTEGER NOT NULL, goods INTEGER NOT NULL,"
+        " scalable INTEGER NOT NULL, stock_rows INTEGER NOT NULL DEFAULT 0, quantity REAL NOT NULL DEFAULT 0,"
+        " positive REAL NOT NULL DEFAULT 0, active REAL NOT NULL DEFAULT 0, inactive REAL NOT NULL DEFAULT 0,"
+        " below_zero REAL NOT NULL DEFAULT 0, small_rows INTEGER NOT NULL DEFAULT 0, zero_rows INTEGER NOT NULL DEFAULT 0,"
+        " retail_value REAL NOT NULL DEFAULT 0, supply_value REAL NOT NULL DEFAULT 0,"
+        " supply_min REAL NOT NULL DEFAULT 0, supply_max REAL NOT NULL DEFAULT 0,"
+        " retail_min REAL NOT NULL DEFAULT 0, retail_max REAL NOT NULL DEFAULT 0,"
+        " wholesale_min REAL NOT NULL DEFAULT 0, wholesale_max REAL NOT NULL DEFAULT 0,"
+        " promo_min REAL NOT NULL DEFAULT 0, promo_max REAL NOT NULL DEFAULT 0);\n"
+        "CREATE TABLE catalog_kept_totals (id INTEGER PRIMARY KEY CHECK (id = 1), products INTEGER NOT NULL,"
+        " weighed INTEGER NOT NULL, active INTEGER NOT NULL, inactive INTEGER NOT NULL, small_left INTEGER NOT NULL,"
+        " zero INTEGER NOT NULL, negative INTEGER NOT NULL, weighed_stocked INTEGER NOT NULL, all_quantity REAL NOT NULL,"
+        " active_quantity REAL NOT NULL, inactive_quantity REAL NOT NULL, negative_quantity REAL NOT NULL,"
+        " total_quantity REAL NOT NULL, retail_value REAL NOT NULL, supply_value REAL NOT NULL);\n");
+    s += fill();
+    for (const char* column : indexed)
+        s += QStringLiteral("CREATE INDEX catalog_product_sums_%1 ON catalog_product_sums (%1);\n").arg(QLatin1String(column));
+
+    // The writes only note the products they touch (one small insert per row written, into
+    // catalog_sums_dirty); catchUp() works out the noted products' kept rows again before a read.
+    // A product replaced whole (INSERT OR REPLACE removes the old row without delete triggers) has
+    // its old row noted before the insert; one whose insert is ignored or turned into an update is
+    // noted too and worked out as it stands.
+    // (Not INSERT OR IGNORE: a statement's own conflict handling, an upsert's say, overrides that
+    // of the statements of the triggers it fires.)
+    const auto noteRow = [](const char* row) {
+        return QStringLiteral("INSERT INTO catalog_sums_dirty (product_row) SELECT %1 WHERE NOT EXISTS"
+                              " (SELECT 1 FROM catalog_sums_dirty WHERE product_row = %1);\n")
+            .arg(QLatin1String(row));
+    };
+    const auto noteOf = [](const char* id) {
+        return QStringLiteral("INSERT INTO catalog_sums_dirty (product_row) SELECT p.rowid FROM products p WHERE p.id = %1"
+                              " AND NOT EXISTS (SELECT 1 FROM catalog_sums_dirty WHERE product_row = p.rowid);\n")
+            .arg(QLatin1String(id));
+    };
+    s += QStringLiteral("CREATE TRIGGER catalog_sums_product_before_insert BEFORE INSERT ON products"
+                        " WHEN EXISTS (SELECT 1 FROM products WHERE id = NEW.id) BEGIN\n") +
+         noteOf("NEW.id") + QStringLiteral("END;\n");
+    s += QStringLiteral("CREATE TRIGGER catalog_sums_product_after_insert AFTER INSERT ON products BEGIN\n") +
+         noteRow("NEW.rowid") + QStringLiteral("END;\n");
+    s += QStringLiteral("CREATE TRIGGER catalog_sums_product_after_update AFTER UPDATE OF id, is_visible, product_type_id,"
+                        " is_scalable ON products WHEN OLD.rowid IS NOT NEW.rowid OR OLD.id IS NOT NEW.id OR"
+                        " OLD.is_visible IS NOT NEW.is_visible OR OLD.product_type_id IS NOT NEW.product_type_id OR"
+                        " OLD.is_scalable IS NOT NEW.is_scalable BEGIN\n") +
+         noteRow("OLD.rowid") + noteRow("NEW.rowid") + QStringLiteral("END;\n");
+    s += QStringLiteral("CREATE TRIGGER catalog_sums_product_after_delete AFTER DELETE ON products BEGIN\n") +
+         noteRow("OLD.rowid") + QStringLiteral("END;\n");
+
+    const auto changedOf = [](const char* columns) {
+        QString when;
+        for (const auto& c : QString::fromLatin1(columns).split(u',')) {
+            if (!when.isEmpty()) when += QStringLiteral(" OR ");
+            when += QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(c.trimmed());
+        }
+        return when;
+    };
+    const char* stockColumns =
+        "product_id, shop_id, total_measurement_value, total_active_measurement_value, total_inactive_measurement_value,"
+        " small_left_measurement_value";
+    const char* priceColumns = "product_id, shop_id, supply_price, retail_price, wholesale_price, promo_price";
+    for (const auto& [table, name, columns] : {std::tuple{"product_shop_stocks", "stock", stockColumns},
+                                               std::tuple{"product_shop_prices", "price", priceColumns}}) {
+        s += QStringLiteral("CREATE TRIGGER catalog_sums_%1_after_insert AFTER INSERT ON %2 BEGIN\n")
+                 .arg(QLatin1String(name), QLatin1String(table)) +
+             noteOf("NEW.product_id") + QStringLiteral("END;\n");
+        s += QStringLiteral("CREATE TRIGGER catalog_sums_%1_after_update AFTER UPDATE OF %3 ON %2 WHEN %4 BEGIN\n")
+                 .arg(QLatin1String(name), QLatin1String(table), QLatin1String(columns), changedOf(columns)) +
+             noteOf("OLD.product_id") + noteOf("NEW.product_id") + QStringLiteral("END;\n");
+        s += QStringLiteral("CREATE TRIGGER catalog_sums_%1_after_delete AFTER DELETE ON %2 BEGIN\n")
+                 .arg(QLatin1String(name), QLatin1String(table)) +
+             noteOf("OLD.product_id") + QStringLiteral("END;\n");
+    }
+    return s;
+}
+
+// Every table, index and trigger of the script by name (an earlier set of other names is made
+// again).
+QStringList objectNames() {
+    QStringList names{QStringLiteral("catalog_product_sums"), QStringLiteral("catalog_kept_totals"),
+                      QStringLiteral("catalog_sums_dirty")};
+    for (const char* column : indexed) names << QStringLiteral("catalog_product_sums_") + QLatin1String(column);
+    for (const char* table : {"product", "stock", "price"})
+        for (const char* when : {"after_insert", "after_update", "after_delete"})
+            names << QStringLiteral("catalog_sums_%1_%2").arg(QLatin1String(table), QLatin1String(when));
+    names << QStringLiteral("catalog_sums_product_before_insert");
+    return names;
+}
+
+}  // namespace
+
+bool present(Sql& sql) {
+    static const QStringList names = objectNames();
+    QString list;
+    for (const auto& name : names) list += (list.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) + name + u'\'';
+    const auto found = sql.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (") + list + u')');
+    return found && std::get<qint64>(*found) == names.size();
+}
+
+void ensure(Sql& sql) {
+    if (present(sql)) return;
+    // Triggers left of an earlier set would count twice: every one goes before the tables are made again.
+    sql.transaction([&] {
+        std::vector<QString> stale;
+        Query q = sql.query(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'catalog\\_sums\\_%' ESCAPE '\\'"));
+        while (q.next()) stale.push_back(sqlValueText(q.value(0)));
+        for (const auto& name : stale) sql.execScript(QStringLiteral("DROP TRIGGER IF EXISTS \"%1\"").arg(name));
+        sql.execScript(schema());
+    });
+}
+
+void catchUp(Sql& sql) {
+    const auto noted = sql.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM catalog_sums_dirty)"));
+    if (!noted || std::get<qint64>(*noted) == 0) return;
+    sql.transaction([&] {
+        // The totals lose the noted products' old shares and gain their new ones.
+        sql.execScript(totalsChange("-") +
+                       QStringLiteral(
+                           "DELETE FROM catalog_product_sums WHERE rowid IN (SELECT product_row FROM catalog_sums_dirty);\n") +
+                       keptRowsInsert(true) + totalsChange("+") + QStringLiteral("DELETE FROM catalog_sums_dirty;\n"));
+    });
+}
+
+std::optional<SortKey> sortKeyOf(const CatalogTableSorting& sort) {
+    if (sort.direction == SortDirection::none) return std::nullopt;
+    for (const auto& k : keys) {
+        if (k.column != sort.column) continue;
+        const QString column = QLatin1String(sort.direction == SortDirection::asc ? k.up : k.down);
+        return SortKey{QStringLiteral("k.") + column, QStringLiteral("catalog_product_sums_") + column};
+    }
+    return std::nullopt;
+}
+
+QString tabCondition(ProductQuantityTab tab) {
+    switch (tab) {
+        case ProductQuantityTab::all: return {};
+        case ProductQuantityTab::active: return QStringLiteral(" and k.active > 0");
+        case ProductQuantityTab::noneActive: return QStringLiteral(" and k.inactive > 0");
+        case ProductQuantityTab::smallReminded: return QStringLiteral(" and k.small_rows > 0");
+        case ProductQuantityTab::zero: return QStringLiteral(" and k.goods and k.zero_rows > 0");
+        case ProductQuantityTab::negative: return QStringLiteral(" and k.goods and k.below_zero > 0");
+    }
+    return {};
+}
+
+std::optional<qint64> Totals::countOf(ProductQuantityTab tab, bool weighedOnly) const {
+    if (weighedOnly) return tab == ProductQuantityTab::all ? std::optional<qint64>(weighed) : std::nullopt;
+    switch (tab) {
+        case ProductQuantityTab::all: return products;
+        case ProductQuantityTab::active: return active;
+        case ProductQuantityTab::noneActive: return inactive;
+        case ProductQuantityTab::smallReminded: return smallLeft;
+        case ProductQuantityTab::zero: return zero;
+        case ProductQuantityTab::negative: return negative;
+    }
+    return std::nullopt;
+}
+
+std::optional<Totals> readTotals(Sql& sql) {
+    if (!present(sql)) return std::nullopt;
+    Query q = sql.query(QStringLiteral(
+        "SELECT products, weighed, active, inactive, small_left, zero, negative, weighed_stocked, all_quantity,"
+        " active_quantity, inactive_quantity, negative_quantity, total_quantity, retail_value, supply_value"
+        " FROM catalog_kept_totals WHERE id = 1"));
+    if (!q.next()) return std::nullopt;
+    const auto whole = [&](int i) {
+        const SqlValue v = q.value(i);
+        if (const auto* n = std::get_if<qint64>(&v)) return *n;
+        if (const auto* d = std::get_if<double>(&v)) return qint64(*d);
+        return qint64(0);
+    };
+    const auto real = [&](int i) {
+        const SqlValue v = q.value(i);
+        if (const auto* n = std::get_if<qint64>(&v)) return double(*n);
+        if (const auto* d = std::get_if<double>(&v)) return *d;
+        return 0.0;
+    };
+    Totals t;
+    t.products = whole(0);
+    t.weighed = whole(1);
+    t.active = whole(2);
+    t.inactive = whole(3);
+    t.smallLeft = whole(4);
+    t.zero = whole(5);
+    t.negative = whole(6);
+    CatalogStatistics& s = t.statistics;
+    s.totalCount = t.products;
+    s.scalableProductsCount = whole(7);
+    s.smallLeftProductsCount = t.smallLeft;
+    s.zeroLeftProductsCount = t.zero;
+    s.allQuantity = real(8);
+    s.activeQuantity = real(9);
+    s.inactiveQuantity = real(10);
+    s.negativeQuantity = real(11);
+    s.totalQuantity = real(12);
+    s.totalRetailPrice = real(13);
+    s.totalSupplyPrice = real(14);
+    return t;
+}
+
+}  // namespace marvo::catalog_kept_sums

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "features/catalog/domain/catalog_entities.h"
+
+namespace marvo {
+
+class Sql;
+
+// What the catalogue sorts, tabs and figures need of each product's stock and price rows, kept
+// with the help of triggers on every write of products, stock rows and price rows, so that a read
+// never walks the rows of every product:
+//   - table `catalog_product_sums`, one row per product (its rowid is the product's): the product's
+//     visibility, goods and weighed flags, its whole stock, the stock tabs' sums and row counts, its
+//     stock value, and the smallest and largest of each price, with an index per sort key;
+//   - table `catalog_kept_totals`, one row: the tab counts and the statistics of every visible
+//     product, which lose and gain the shares of the products' kept rows as those are worked out.
+// Both are made and filled from the store's rows by the first catalogue read (like the stock-row
+// counts); a missing trigger or index makes them again. A write only notes the products it touches
+// (table `catalog_sums_dirty`, one small insert per row written, so that a bulk write of products
+// pays little); catchUp() works the noted products' rows out again, all in one statement, before a
+// catalogue read.
+//
+// A product without stock or price rows has 0 for every sum and price, as the catalogue's
+// statements have it. Sums of stock values are kept by adding differences, so that they may differ
+// from a fresh sum in the last bits.
+namespace catalog_kept_sums {
+
+// The tables, triggers and indexes, made and filled when any is missing. Runs in a transaction of
+// its own (not inside a caller's).
+void ensure(Sql& sql);
+// Works out again the kept rows of the products written since the last time (and the totals with
+// them), in a transaction of its own (not inside a caller's). Cheap when none was.
+void catchUp(Sql& sql);
+// Whether every table, trigger and index is in place (reads may then use them, once caught up).
+[[nodiscard]] bool present(Sql& sql);
+
+// The kept sort key for a sort the store has no column for (`k` naming the product's row of
+// `catalog_product_sums`), and the index that holds it in order; none for the store's own sorts.
+struct SortKey {
+    QString column;  // e.g. "k.retail_min"
+    QString index;
+};
+[[nodiscard]] std::optional<SortKey> sortKeyOf(const CatalogTableSorting& sort);
+
+// The tab's condition over the product's kept row `k` (empty for the all tab).
+[[nodiscard]] QString tabCondition(ProductQuantityTab tab);
+
+struct Totals {
+    qint64 products = 0;  // visible ones
+    qint64 weighed = 0;   // visible weighed products
+    qint64 active = 0;
+    qint64 inactive = 0;
+    qint64 smallLeft = 0;
+    qint64 zero = 0;
+    qint64 negative = 0;
+    CatalogStatistics statistics;  // the figures of every visible product (in every shop)
+    // The tab's product count (weighed ones only when asked; none when the kept row has no count
+    // for that pair).
+    [[nodiscard]] std::optional<qint64> countOf(ProductQuantityTab tab, bool weighedOnly) const;
+};
+// The kept totals; none when the tables are not in place.
+[[nodiscard]] std::optional<Totals> readTotals(Sql& sql);
+
+}  // namespace catalog_kept_sums
+
+}  // namespace marvo

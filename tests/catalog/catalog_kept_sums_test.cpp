@@ -1,0 +1,551 @@
+// The catalogue's kept sums: each product's kept row and the totals, caught up, follow every kind
+// of write the store sees, and the pages, counts and figures read through them are those of the plain
+// statements over the stock and price rows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "catalog_fixture.h"
+#include "core/database_sqlite/in_list.h"
+#include "features/catalog/data/catalog_kept_sums.h"
+
+namespace marvo::test::catalog_kept_sums_test {
+namespace {
+
+const QString goods = QString::fromLatin1(product_types::product);
+
+// Each kept column beside the plain statement of the same figure over the product's rows.
+struct Column {
+    const char* kept;
+    QString plain;
+};
+std::vector<Column> columns() {
+    const QString s = QStringLiteral("from product_shop_stocks s where s.product_id = p.id");
+    const QString priced = QStringLiteral(
+        "from product_shop_stocks s join product_shop_prices r on r.product_id = s.product_id and r.shop_id = s.shop_id"
+        " where s.product_id = p.id");
+    const auto lowest = [](const char* c, const char* way) {
+        return QStringLiteral("coalesce((select coalesce(r.%1, 0) from product_shop_prices r where r.product_id = p.id"
+                              " order by 1 %2 limit 1), 0)")
+            .arg(QLatin1String(c), QLatin1String(way));
+    };
+    return {
+        {"visible", QStringLiteral("coalesce(p.is_visible, 0) = 1")},
+        {"goods", QStringLiteral("coalesce(p.product_type_id, '') = '%1'").arg(goods)},
+        {"scalable", QStringLiteral("coalesce(p.is_scalable, 0) = 1")},
+        {"stock_rows", QStringLiteral("(select count(*) ") + s + u')'},
+        {"quantity", QStringLiteral("(select total(s.total_measurement_value) ") + s + u')'},
+        {"positive", QStringLiteral("(select total(s.total_measurement_value) ") + s + QStringLiteral(" and s.total_measurement_value > 0)")},
+        {"active", QStringLiteral("(select total(s.total_active_measurement_value) ") + s +
+                       QStringLiteral(" and s.total_active_measurement_value > 0)")},
+        {"inactive", QStringLiteral("(select total(s.total_inactive_measurement_value) ") + s +
+                         QStringLiteral(" and s.total_inactive_measurement_value > 0)")},
+        {"below_zero", QStringLiteral("(select -total(s.total_active_measurement_value) ") + s +
+                           QStringLiteral(" and s.total_active_measurement_value < 0)")},
+        {"small_rows", QStringLiteral("(select count(*) ") + s +
+                           QStringLiteral(" and s.small_left_measurement_value > 0 and s.small_left_measurement_value >="
+                                          " coalesce(s.total_measurement_value, 0))")},
+        {"zero_rows", QStringLiteral("(select count(*) ") + s + QStringLiteral(" and coalesce(s.total_active_measurement_value, 0) = 0)")},
+        {"retail_value", QStringLiteral("(select total(s.total_measurement_value * r.retail_price) ") + priced + u')'},
+        {"supply_value", QStringLiteral("(select total(s.total_measurement_value * r.supply_price) ") + priced + u')'},
+        {"supply_min", lowest("supply_price", "asc")},
+        {"supply_max", lowest("supply_price", "desc")},
+        {"retail_min", lowest("retail_price", "asc")},
+        {"retail_max", lowest("retail_price", "desc")},
+        {"wholesale_min", lowest("wholesale_price", "asc")},
+        {"wholesale_max", lowest("wholesale_price", "desc")},
+        {"promo_min", lowest("promo_price", "asc")},
+        {"promo_max", lowest("promo_price", "desc")},
+    };
+}
+
+double number(const SqlValue& v) {
+    if (const auto* i = std::get_if<qint64>(&v)) return double(*i);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    return std::nan("");  // a missing kept row or value
+}
+
+bool near(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::max(std::abs(a), std::abs(b))); }
+
+// What differs between the kept rows and the plain statements, product by product, then between
+// the kept totals and the totals of the plain figures (empty when nothing does).
+QStringList differences(MarvoSqliteDatabase& db) {
+    runSync(db.read([](Sql& sql) { catalog_kept_sums::catchUp(sql); }));  // as a catalogue read does first
+    return runSync(db.read([](Sql& sql) {
+        QStringList out;
+        if (const auto check = sql.scalar(QStringLiteral("pragma integrity_check")); sqlValueText(*check) != QLatin1String("ok"))
+            out << QStringLiteral("integrity: ") + sqlValueText(*check);
+        const auto cs = columns();
+        QString select = QStringLiteral("select p.id");
+        for (const auto& c : cs) select += QStringLiteral(", ") + c.plain + QStringLiteral(", k.") + QLatin1String(c.kept);
+        Query q = sql.query(select + QStringLiteral(" from products p left join catalog_product_sums k on k.rowid = p.rowid"));
+        std::map<QString, double> totals;
+        while (q.next()) {
+            const QString id = sqlValueText(q.value(0));
+            std::map<QString, double> row;
+            for (int i = 0; i < int(cs.size()); ++i) {
+                const double plain = number(q.value(1 + 2 * i));
+                const double kept = number(q.value(2 + 2 * i));
+                row[QLatin1String(cs[std::size_t(i)].kept)] = plain;
+                if (!near(plain, kept))
+                    out << QStringLiteral("%1.%2: kept %3, rows %4").arg(id, QLatin1String(cs[std::size_t(i)].kept)).arg(kept).arg(plain);
+            }
+            if (!row["visible"]) continue;
+            const double g = row["goods"];
+            totals["products"] += 1;
+            totals["weighed"] += row["scalable"];
+            totals["active"] += row["active"] > 0;
+            totals["inactive"] += row["inactive"] > 0;
+            totals["smallLeft"] += row["small_rows"] > 0;
+            totals["zero"] += g && row["zero_rows"] > 0;
+            totals["negative"] += g && row["below_zero"] > 0;
+            totals["scalableProducts"] += row["scalable"] && row["stock_rows"] > 0;
+            totals["allQuantity"] += g * row["positive"];
+            totals["activeQuantity"] += g * row["active"];
+            totals["inactiveQuantity"] += g * row["inactive"];
+            totals["negativeQuantity"] += g * row["below_zero"];
+            totals["totalQuantity"] += g * row["quantity"];
+            totals["totalRetailPrice"] += row["retail_value"];
+            totals["totalSupplyPrice"] += row["supply_value"];
+        }
+        const auto orphans = sql.scalar(QStringLiteral(
+            "select count(*) from catalog_product_sums k where not exists (select 1 from products p where p.rowid = k.rowid)"));
+        if (std::get<qint64>(*orphans) != 0) out << QStringLiteral("%1 kept rows of no product").arg(std::get<qint64>(*orphans));
+        const auto kept = catalog_kept_sums::readTotals(sql);
+        if (!kept) return out << QStringLiteral("no kept totals");
+        const CatalogStatistics& s = kept->statistics;
+        const std::vector<std::pair<const char*, double>> read{
+            {"products", double(kept->products)},
+            {"weighed", double(kept->weighed)},
+            {"active", double(kept->active)},
+            {"inactive", double(kept->inactive)},
+            {"smallLeft", double(kept->smallLeft)},
+            {"zero", double(kept->zero)},
+            {"negative", double(kept->negative)},
+            {"scalableProducts", double(s.scalableProductsCount)},
+            {"allQuantity", s.allQuantity},
+            {"activeQuantity", s.activeQuantity},
+            {"inactiveQuantity", s.inactiveQuantity},
+            {"negativeQuantity", s.negativeQuantity},
+            {"totalQuantity", s.totalQuantity},
+            {"totalRetailPrice", s.totalRetailPrice},
+            {"totalSupplyPrice", s.totalSupplyPrice},
+        };
+        for (const auto& [name, value] : read)
+            if (!near(value, totals[QLatin1String(name)]))
+                out << QStringLiteral("total %1: kept %2, rows %3").arg(QLatin1String(name)).arg(value).arg(totals[QLatin1String(name)]);
+        return out;
+    }));
+}
+
+std::string lines(const QStringList& differences) { return differences.join(u'\n').toStdString(); }
+
+ProductShopPriceTableData priceRow(const QString& product, const QString& shop, std::optional<double> retail,
+                                   std::optional<double> supply, std::optional<double> wholesale, std::optional<double> promo) {
+    ProductShopPriceTableData r;
+    r.productId = product;
+    r.shopId = shop;
+    r.retailPrice = retail;
+    r.supplyPrice = supply;
+    r.wholesalePrice = wholesale;
+    r.promoPrice = promo;
+    return r;
+}
+
+TEST(CatalogKeptSums, theKeptRowsAndTotalsFollowEveryKindOfWrite) {
+    CatalogFixture f;
+    runSync(f.repo.getProducts({}));  // the first read makes the kept rows from the stored ones
+    ASSERT_EQ(lines(differences(*f.t.db)), "") << "as made";
+    std::mt19937 random(11);
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+    };
+    const std::vector<Case> cases{
+        {"a new product with stock and prices in two shops",
+         [&] {
+             putProducts(*f.t.db, {catalogProduct("n1", "New", "2024-02-01", {{"s1", 4, 3, 1, 0}, {"s2", -1, -1, 0, 0}},
+                                                  {{"s1", 9, 4}, {"s2", 11, 5}})});
+         }},
+        {"the store's write of a changed product: stock and a price changed in place",
+         [&] {
+             putProducts(*f.t.db, {catalogProduct("n1", "New", "2024-02-01", {{"s1", 6, 0, 6, 7}, {"s2", -1, -1, 0, 0}},
+                                                  {{"s1", 3, 4}, {"s2", 11, 5}})});
+         }},
+        {"the store's write with a shop less and a new one",
+         [&] {
+             putProducts(*f.t.db, {catalogProduct("g1", "Apple", "2024-01-05", {{"s2", 1, 1, 0, 0}, {"s3", 2, 2, 0, 0}},
+                                                  {{"s3", 7, 2}})});
+         }},
+        {"a product replaced whole (its rows go with it)",
+         [&] { change(*f.t.db, "products", QStringLiteral("insert or replace into products select * from products where id = 'n1'")); }},
+        {"an insert of a stored product ignored",
+         [&] { change(*f.t.db, "products", QStringLiteral("insert or ignore into products select * from products where id = 'g1'")); }},
+        {"a product hidden by an upsert",
+         [&] {
+             change(*f.t.db, "products",
+                    QStringLiteral("insert into products select * from products where id = 'g2' and 1"
+                                   " on conflict (id) do update set is_visible = 0"));
+         }},
+        {"a stock row replaced",
+         [&] {
+             // The text index's own triggers take a product's entry out before any insert of its
+             // id, also one ignored or turned into an update as the two above: made again here,
+             // or the deletes below would find it damaged.
+             change(*f.t.db, "products", QStringLiteral("insert into product_search_text (product_search_text) values ('rebuild')"));
+             change(*f.t.db, "product_shop_stocks",
+                    QStringLiteral("insert or replace into product_shop_stocks (product_id, shop_id, total_measurement_value,"
+                                   " total_active_measurement_value) values ('g3', 's2', 4, 4)"));
+         }},
+        {"stock rows written over by an upsert, and a new one the same way",
+         [&] {
+             change(*f.t.db, "product_shop_stocks",
+                    QStringLiteral("insert into product_shop_stocks (product_id, shop_id, total_measurement_value,"
+                                   " small_left_measurement_value) values ('g3', 's2', 0, 2), ('g3', 's1', 5, 1)"
+                                   " on conflict (product_id, shop_id) do update set total_measurement_value ="
+                                   " excluded.total_measurement_value, small_left_measurement_value = excluded.small_left_measurement_value"));
+         }},
+        {"a stock row moved to another shop",
+         [&] {
+             change(*f.t.db, "product_shop_stocks",
+                    QStringLiteral("update product_shop_stocks set shop_id = 's3' where product_id = 'g3' and shop_id = 's1'"));
+         }},
+        {"a stock row moved to another product",
+         [&] {
+             change(*f.t.db, "product_shop_stocks",
+                    QStringLiteral("update product_shop_stocks set product_id = 'sc' where product_id = 'g3' and shop_id = 's2'"));
+         }},
+        {"a stock row of no shop",
+         [&] {
+             change(*f.t.db, "product_shop_stocks",
+                    QStringLiteral("insert into product_shop_stocks (product_id, shop_id, total_measurement_value) values ('sv', null, 3)"));
+         }},
+        {"one price of a row changed, and a row moved to another shop",
+         [&] {
+             change(*f.t.db, "product_shop_prices",
+                    QStringLiteral("update product_shop_prices set promo_price = 5, wholesale_price = 8 where product_id = 'sc';"
+                                   " update product_shop_prices set shop_id = 's2' where product_id = 'g1' and shop_id = 's3'"));
+         }},
+        {"a price row deleted",
+         [&] { change(*f.t.db, "product_shop_prices", QStringLiteral("delete from product_shop_prices where product_id = 'sc'")); }},
+        {"a product's type and weighing changed, another shown again",
+         [&] {
+             change(*f.t.db, "products",
+                    QStringLiteral("update products set product_type_id = '%1', is_scalable = 1 where id = 'sv';"
+                                   " update products set is_visible = 1 where id = 'g2'")
+                        .arg(goods));
+         }},
+        {"a product's stock rows deleted",
+         [&] { change(*f.t.db, "product_shop_stocks", QStringLiteral("delete from product_shop_stocks where product_id = 'g1'")); }},
+        {"a bulk write of many products, new ones and changed ones",
+         [&] {
+             std::vector<ProductSnapshot> many;
+             for (int i = 0; i < 120; ++i) {
+                 std::vector<StockRow> stocks;
+                 std::vector<PriceRow> prices;
+                 for (const char* shop : {"s1", "s2"}) {
+                     if (random() % 3 == 0) continue;
+                     stocks.push_back({QLatin1String(shop), double(int(random() % 7) - 2), double(int(random() % 5) - 1),
+                                       double(random() % 3), double(random() % 3)});
+                     if (random() % 2) prices.push_back({QLatin1String(shop), double(random() % 90), double(random() % 60)});
+                 }
+                 many.push_back(catalogProduct(QStringLiteral("b%1").arg(i % 80), QStringLiteral("Bulk %1").arg(i),
+                                               QStringLiteral("2024-03-01"), stocks, prices,
+                                               random() % 4 ? product_types::product : product_types::service, random() % 5 == 0));
+             }
+             putProducts(*f.t.db, many);
+         }},
+        {"a product deleted with its rows", [&] { change(*f.t.db, "products", QStringLiteral("delete from products where id = 'g3'")); }},
+        {"every product deleted", [&] { change(*f.t.db, "products", QStringLiteral("delete from products")); }},
+    };
+    for (const auto& c : cases) {
+        c.write();
+        EXPECT_EQ(lines(differences(*f.t.db)), "") << c.what;
+    }
+    // A trigger gone while rows were written: the next read makes the kept rows again.
+    change(*f.t.db, "products", QStringLiteral("drop trigger catalog_sums_stock_after_insert"));
+    putProducts(*f.t.db, {catalogProduct("n2", "Newer", "2024-02-02", {{"s1", 1, 1, 0, 0}}, {{"s1", 2, 1}})});
+    runSync(f.repo.getProducts({}));
+    EXPECT_EQ(lines(differences(*f.t.db)), "") << "made again";
+}
+
+// ---------------------------------------------------------------- the plain statements
+
+struct Asked {
+    CatalogSearchFilter filter;
+    std::optional<QString> tillShop;
+};
+
+QString describe(const Asked& a) {
+    return QStringLiteral("tab %1, text \"%2\", weighed %3, sort %4/%5, page %6 of %7, till %8")
+        .arg(int(a.filter.productQuantityTab))
+        .arg(a.filter.query)
+        .arg(a.filter.isScalable)
+        .arg(int(a.filter.sort.column))
+        .arg(int(a.filter.sort.direction))
+        .arg(a.filter.page)
+        .arg(a.filter.limit)
+        .arg(a.tillShop.value_or(QStringLiteral("-")));
+}
+
+// The products the page lists, before the tab: visible, found by the text, stocked in one of the
+// company's shops (and in the till's, unless `anyShop`).
+SearchSql plainListed(const Asked& a, const std::vector<QString>& companyShops, bool anyShop) {
+    SearchSql sql{QStringLiteral("from products p where p.is_visible = 1"), {}};
+    ProductSearchDao::appendSearch(sql, a.filter.query, true);
+    const InList in = InList::of(companyShops);
+    sql.add(QStringLiteral(" and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id in ") +
+            in.sql() + u')');
+    for (const auto& v : in.values()) sql.bind(v);
+    if (a.tillShop && !anyShop) {
+        sql.add(QStringLiteral(" and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id = ?)"));
+        sql.bind(*a.tillShop);
+    }
+    return sql;
+}
+
+QString plainTab(ProductQuantityTab tab) {
+    const QString any = QStringLiteral(" and exists (select 1 from product_shop_stocks t where t.product_id = p.id and ");
+    const QString isGoods = QStringLiteral(" and coalesce(p.product_type_id, '') = '%1'").arg(goods);
+    switch (tab) {
+        case ProductQuantityTab::all: return {};
+        case ProductQuantityTab::active: return any + QStringLiteral("t.total_active_measurement_value > 0)");
+        case ProductQuantityTab::noneActive: return any + QStringLiteral("t.total_inactive_measurement_value > 0)");
+        case ProductQuantityTab::smallReminded:
+            return any + QStringLiteral("t.small_left_measurement_value > 0 and t.small_left_measurement_value >= "
+                                        "coalesce(t.total_measurement_value, 0))");
+        case ProductQuantityTab::zero: return isGoods + any + QStringLiteral("coalesce(t.total_active_measurement_value, 0) = 0)");
+        case ProductQuantityTab::negative: return isGoods + any + QStringLiteral("t.total_active_measurement_value < 0)");
+    }
+    return {};
+}
+
+// The sort: the store's columns with ties by id; the whole stock, or the smallest price going up
+// and the largest going down, with ties by the product's row (reversed going down).
+QString plainOrder(const CatalogTableSorting& sort) {
+    const bool up = sort.direction == SortDirection::asc;
+    const QString way = up ? QStringLiteral(" asc") : QStringLiteral(" desc");
+    const QString tie = QStringLiteral(", p.rowid") + way;
+    const auto price = [&](const char* column) {
+        return QStringLiteral("(select %1(coalesce(r.%2, 0)) from product_shop_prices r where r.product_id = p.id)")
+            .arg(up ? QStringLiteral("min") : QStringLiteral("max"), QLatin1String(column));
+    };
+    const auto byPrice = [&](const char* column) { return QStringLiteral("coalesce(") + price(column) + QStringLiteral(", 0)") + way + tie; };
+    if (sort.direction == SortDirection::none) return QStringLiteral("p.created_at desc, p.id");
+    switch (sort.column) {
+        case CatalogSortColumn::name: return sortColumnOf(ProductCatalogOrder::name) + way + QStringLiteral(", p.id");
+        case CatalogSortColumn::quantity:
+            return QStringLiteral("(select total(q.total_measurement_value) from product_shop_stocks q where q.product_id = p.id)") +
+                   way + tie;
+        case CatalogSortColumn::supplyPrice: return byPrice("supply_price");
+        case CatalogSortColumn::retailPrice: return byPrice("retail_price");
+        case CatalogSortColumn::wholesalePrice: return byPrice("wholesale_price");
+        case CatalogSortColumn::discountPrice: return byPrice("promo_price");
+        default: return sortColumnOf(ProductCatalogOrder::createdAt) + way + QStringLiteral(", p.id");
+    }
+}
+
+struct PlainPage {
+    std::vector<QString> ids;
+    qint64 count = 0;
+};
+
+PlainPage plainPage(MarvoSqliteDatabase& db, const Asked& a, const std::vector<QString>& companyShops) {
+    return runSync(db.read([&](Sql& sql) {
+        SearchSql kept = plainListed(a, companyShops, false);
+        kept.add(plainTab(a.filter.productQuantityTab));
+        if (a.filter.isScalable) kept.add(QStringLiteral(" and p.is_scalable = 1"));
+        PlainPage out;
+        out.count = std::get<qint64>(*sql.scalar(QStringLiteral("select count(*) ") + kept.text, kept.variables));
+        SearchSql page{QStringLiteral("select p.id ") + kept.text + QStringLiteral(" order by ") + plainOrder(a.filter.sort),
+                       kept.variables};
+        if (a.filter.limit > 0) {
+            page.add(QStringLiteral(" limit ? offset ?"));
+            page.bind(qint64(a.filter.limit));
+            page.bind(qint64(a.filter.limit) * (a.filter.page - 1));
+        }
+        Query q = sql.query(page.text, page.variables);
+        while (q.next()) out.ids.push_back(sqlValueText(q.value(0)));
+        return out;
+    }));
+}
+
+// The figures as the statements over every stock row have them (no shop chosen).
+CatalogStatistics plainFigures(MarvoSqliteDatabase& db, const Asked& a, const std::vector<QString>& companyShops) {
+    return runSync(db.read([&](Sql& sql) {
+        CatalogStatistics stats;
+        const SearchSql any = plainListed(a, companyShops, true);
+        SearchSql tabs{QStringLiteral(
+            "select total(case when m.g and s.total_measurement_value > 0 then s.total_measurement_value end),"
+            " total(case when m.g and s.total_active_measurement_value > 0 then s.total_active_measurement_value end),"
+            " total(case when m.g and s.total_inactive_measurement_value > 0 then s.total_inactive_measurement_value end),"
+            " total(case when m.g and s.total_active_measurement_value < 0 then -s.total_active_measurement_value end),"
+            " count(distinct case when s.small_left_measurement_value > 0 and"
+            "   s.small_left_measurement_value >= coalesce(s.total_measurement_value, 0) then s.product_id end),"
+            " count(distinct case when m.g and coalesce(s.total_active_measurement_value, 0) = 0 then s.product_id end),"
+            " count(distinct case when m.sc then s.product_id end)"
+            " from product_shop_stocks s join (select p.id as id, coalesce(p.product_type_id, '') = ? as g,"
+            " coalesce(p.is_scalable, 0) = 1 as sc ")};
+        tabs.bind(goods);
+        tabs.add(any.text + QStringLiteral(") m on m.id = s.product_id"));
+        for (const auto& v : any.variables) tabs.bind(v);
+        Query q = sql.query(tabs.text, tabs.variables);
+        q.next();
+        stats.allQuantity = number(q.value(0));
+        stats.activeQuantity = number(q.value(1));
+        stats.inactiveQuantity = number(q.value(2));
+        stats.negativeQuantity = number(q.value(3));
+        stats.smallLeftProductsCount = std::get<qint64>(q.value(4));
+        stats.zeroLeftProductsCount = std::get<qint64>(q.value(5));
+        stats.scalableProductsCount = std::get<qint64>(q.value(6));
+        const SearchSql listed = plainListed(a, companyShops, false);
+        SearchSql totals{QStringLiteral("with m as (select p.id as id, coalesce(p.product_type_id, '') = ? as g ")};
+        totals.bind(goods);
+        totals.add(listed.text + QStringLiteral(") select (select count(*) from m),"
+                                                " total(case when m.g then s.total_measurement_value end),"
+                                                " total(s.total_measurement_value * pr.retail_price),"
+                                                " total(s.total_measurement_value * pr.supply_price)"
+                                                " from m left join product_shop_stocks s on s.product_id = m.id"
+                                                " left join product_shop_prices pr on pr.product_id = s.product_id and"
+                                                " pr.shop_id = s.shop_id"));
+        for (const auto& v : listed.variables) totals.bind(v);
+        Query t = sql.query(totals.text, totals.variables);
+        t.next();
+        stats.totalCount = std::get<qint64>(t.value(0));
+        stats.totalQuantity = number(t.value(1));
+        stats.totalRetailPrice = number(t.value(2));
+        stats.totalSupplyPrice = number(t.value(3));
+        return stats;
+    }));
+}
+
+QStringList figureDifferences(const CatalogStatistics& read, const CatalogStatistics& plain) {
+    QStringList out;
+    const auto check = [&](const char* what, double a, double b) {
+        if (!near(a, b)) out << QStringLiteral("%1: read %2, plain %3").arg(QLatin1String(what)).arg(a).arg(b);
+    };
+    check("totalCount", double(read.totalCount), double(plain.totalCount));
+    check("allQuantity", read.allQuantity, plain.allQuantity);
+    check("activeQuantity", read.activeQuantity, plain.activeQuantity);
+    check("inactiveQuantity", read.inactiveQuantity, plain.inactiveQuantity);
+    check("negativeQuantity", read.negativeQuantity, plain.negativeQuantity);
+    check("smallLeft", double(read.smallLeftProductsCount), double(plain.smallLeftProductsCount));
+    check("zeroLeft", double(read.zeroLeftProductsCount), double(plain.zeroLeftProductsCount));
+    check("scalable", double(read.scalableProductsCount), double(plain.scalableProductsCount));
+    check("totalQuantity", read.totalQuantity, plain.totalQuantity);
+    check("totalRetailPrice", read.totalRetailPrice, plain.totalRetailPrice);
+    check("totalSupplyPrice", read.totalSupplyPrice, plain.totalSupplyPrice);
+    return out;
+}
+
+// A random product: visible most often, goods most often, some weighed, stock and price rows of
+// some of the shops with values that may be missing, zero or negative.
+ProductSnapshot randomProduct(std::mt19937& random, int n, bool inTheFirstShop) {
+    static const QStringList names{"Milk", "Tea", "Bread", "Milk chocolate", "Water"};
+    const QString id = QStringLiteral("r%1").arg(n, 3, 10, QLatin1Char('0'));
+    ProductTableData p = productRow(id, names[int(random() % names.size())] + QStringLiteral(" %1").arg(n));
+    p.createdAt = QStringLiteral("2024-01-%1").arg(1 + random() % 9, 2, 10, QLatin1Char('0'));
+    p.productTypeId = QString::fromLatin1(random() % 5 ? product_types::product : random() % 2 ? product_types::service
+                                                                                                 : product_types::kit);
+    p.isScalable = random() % 4 == 0;
+    p.isArchived = random() % 10 == 0;
+    const auto value = [&]() -> std::optional<double> {
+        if (random() % 6 == 0) return std::nullopt;
+        return double(int(random() % 7) - 2) + (random() % 2 ? 0.5 : 0.0);
+    };
+    std::vector<ProductShopStockTableData> stocks;
+    std::vector<ProductShopPriceTableData> prices;
+    for (const char* shop : {"s1", "s2", "s9"}) {
+        const bool first = QLatin1String(shop) == QLatin1String("s1");
+        if (first ? !inTheFirstShop : random() % 2 == 0) continue;
+        ProductShopStockTableData s;
+        s.productId = id;
+        s.shopId = QString::fromLatin1(shop);
+        s.totalMeasurementValue = value();
+        s.totalActiveMeasurementValue = value();
+        s.totalInactiveMeasurementValue = value();
+        s.smallLeftMeasurementValue = value();
+        stocks.push_back(s);
+        if (random() % 3)
+            prices.push_back(priceRow(id, s.shopId.value_or(QString()), value(), value(), value(), value()));
+    }
+    return ProductSnapshot(p, {}, std::move(stocks), std::move(prices));
+}
+
+// Every tab, sort, text and till's shop, two pages and one of everything, against the plain
+// statements, on a catalogue written over round after round: first with a shop that stocks every
+// product (its condition is left out and the kept totals answer), then with shops missing rows.
+TEST(CatalogKeptSums, pagesCountsAndFiguresAgreeWithThePlainStatements) {
+    TempDatabase t;
+    storeShops(*t.db, {shopNamed("s1"), shopNamed("s2")});
+    const std::vector<QString> companyShops{QStringLiteral("s1"), QStringLiteral("s2")};
+    auto& search = t.db->dao<ProductSearchDao>();
+    std::optional<QString> till;
+    CatalogRepositoryImpl repo{*t.db, search, t.db->dao<ShopDao>(), [&till] { return till; }};
+    std::mt19937 random(5);
+    std::vector<ProductSnapshot> products;
+    for (int n = 0; n < 60; ++n) products.push_back(randomProduct(random, n, true));
+    putProducts(*t.db, products);
+    runSync(search.prepareSaleSearch());
+
+    using C = CatalogSortColumn;
+    using D = SortDirection;
+    const std::vector<CatalogTableSorting> sorts{
+        {C::none, D::none},       {C::name, D::asc},           {C::quantity, D::asc},     {C::quantity, D::desc},
+        {C::supplyPrice, D::asc}, {C::supplyPrice, D::desc},   {C::retailPrice, D::asc},  {C::retailPrice, D::desc},
+        {C::wholesalePrice, D::asc}, {C::wholesalePrice, D::desc}, {C::discountPrice, D::asc}, {C::discountPrice, D::desc},
+    };
+    using T = ProductQuantityTab;
+    const std::vector<T> tabs{T::all, T::active, T::noneActive, T::smallReminded, T::zero, T::negative};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0) {
+            // Products written again with other rows (the first shop no longer stocking all of
+            // them), new ones, and some deleted.
+            std::vector<ProductSnapshot> written;
+            for (int n = 0; n < 25; ++n) written.push_back(randomProduct(random, int(random() % 80), random() % 4 != 0));
+            putProducts(*t.db, written);
+            change(*t.db, "products", QStringLiteral("delete from products where id in ('r%1', 'r%2')")
+                                          .arg(random() % 60, 3, 10, QLatin1Char('0'))
+                                          .arg(random() % 60, 3, 10, QLatin1Char('0')));
+        }
+        runSync(repo.getProducts({}));  // the first read makes the kept rows
+        ASSERT_EQ(lines(differences(*t.db)), "");
+        for (const std::optional<QString>& shop : {std::optional<QString>(), std::optional<QString>(QStringLiteral("s1"))}) {
+            till = shop;
+            for (const QString& text : {QString(), QStringLiteral("milk")}) {
+                Asked figures{{}, shop};
+                figures.filter.query = text;
+                const CatalogStatistics read = runSync(repo.getStatistics(figures.filter));
+                EXPECT_EQ(lines(figureDifferences(read, plainFigures(*t.db, figures, companyShops))), "") << describe(figures).toStdString();
+                for (const T tab : tabs) {
+                    for (const bool weighed : {false, true}) {
+                        if (weighed && tab != T::all && tab != T::active) continue;
+                        for (const auto& sort : sorts) {
+                            for (const auto& [page, limit] : std::vector<std::pair<int, int>>{{1, 7}, {2, 7}, {1, 0}}) {
+                                Asked a{{}, shop};
+                                a.filter.query = text;
+                                a.filter.productQuantityTab = tab;
+                                a.filter.isScalable = weighed;
+                                a.filter.sort = sort;
+                                a.filter.page = page;
+                                a.filter.limit = limit;
+                                const CatalogPageResult got = runSync(repo.getProducts(a.filter));
+                                const PlainPage plain = plainPage(*t.db, a, companyShops);
+                                EXPECT_EQ(got.count, plain.count) << describe(a).toStdString();
+                                const std::vector<QString> ids = idsOf(got);
+                                EXPECT_EQ(QStringList(ids.begin(), ids.end()).join(u' ').toStdString(),
+                                          QStringList(plain.ids.begin(), plain.ids.end()).join(u' ').toStdString())
+                                    << describe(a).toStdString();
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace marvo::test::catalog_kept_sums_test
