@@ -108,7 +108,9 @@ QString triggers() {
         "p.debt_id = NEW.debt_id AND p.transaction_id = NEW.transaction_id AND p.payment_id = NEW.payment_id");
     QString out;
     // An INSERT OR REPLACE removes the old row without delete triggers: the insert takes it out.
-    out += trigger("client_debt_kept_before_insert", QStringLiteral("BEFORE INSERT ON client_debts"),
+    // A new row (the common case of a sync) costs one lookup.
+    out += trigger("client_debt_kept_before_insert",
+                   QStringLiteral("BEFORE INSERT ON client_debts WHEN EXISTS (SELECT 1 FROM client_debts WHERE id = NEW.id)"),
                    debtDeltas(QStringLiteral("id = NEW.id"), -1) + paymentDeltas(QStringLiteral("d.id = NEW.id"), -1));
     out += trigger("client_debt_kept_after_insert", QStringLiteral("AFTER INSERT ON client_debts"),
                    debtDeltas(QStringLiteral("id = NEW.id"), 1) + paymentDeltas(QStringLiteral("d.id = NEW.id"), 1));
@@ -118,7 +120,10 @@ QString triggers() {
                    debtDeltas(QStringLiteral("id = OLD.id"), -1) + paymentDeltas(QStringLiteral("d.id = OLD.id"), -1));
     out += trigger("client_debt_kept_after_update", QStringLiteral("AFTER ") + ofFigures,
                    debtDeltas(QStringLiteral("id = NEW.id"), 1) + paymentDeltas(QStringLiteral("d.id = NEW.id"), 1));
-    out += trigger("client_debt_kept_payment_before_insert", QStringLiteral("BEFORE INSERT ON client_debt_transaction_payments"),
+    out += trigger("client_debt_kept_payment_before_insert",
+                   QStringLiteral("BEFORE INSERT ON client_debt_transaction_payments WHEN EXISTS "
+                                  "(SELECT 1 FROM client_debt_transaction_payments p WHERE ") +
+                       samePayment + u')',
                    paymentDeltas(samePayment, -1));
     out += trigger("client_debt_kept_payment_after_insert", QStringLiteral("AFTER INSERT ON client_debt_transaction_payments"),
                    paymentDeltas(QStringLiteral("p.rowid = NEW.rowid"), 1));
