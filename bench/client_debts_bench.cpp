@@ -86,6 +86,23 @@ void BM_DebtsPageWithStatistics(benchmark::State& state) {
 }
 BENCHMARK(BM_DebtsPageWithStatistics)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The two halves of the page's first answer on their own.
+void BM_DebtsPageAlone(benchmark::State& state) {
+    auto& f = store();
+    double block = 0;
+    for (auto _ : state) block = std::max(block, longestBlockMs(f.repo->getClientDebts({}, {}, {}, 1, 10, false)));
+    state.counters["ui_block_ms"] = block;
+}
+BENCHMARK(BM_DebtsPageAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DebtsStatisticsAlone(benchmark::State& state) {
+    auto& f = store();
+    double block = 0;
+    for (auto _ : state) block = std::max(block, longestBlockMs(f.repo->getClientDebtStats({}, {}, {})));
+    state.counters["ui_block_ms"] = block;
+}
+BENCHMARK(BM_DebtsStatisticsAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The statistics as they were worked out before: every matching debt mapped and counted on the
 // user-interface thread once the store had answered.
 QCoro::Task<debts::ClientDebtStatsEntity> statisticsOnTheUiThread(DebtsFixture& f) {
@@ -111,6 +128,20 @@ void BM_DebtsSearchKeystroke(benchmark::State& state) {
     state.counters["ui_block_ms"] = block;
 }
 BENCHMARK(BM_DebtsSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The second letter of a text, shorter than the text index reads: one pass over every debt.
+void BM_DebtsSearchSecondLetterWithStatistics(benchmark::State& state) {
+    auto& f = store();
+    debts::ClientDebtsFilterEntity filter;
+    filter.search = QStringLiteral("cl");
+    double block = 0;
+    for (auto _ : state) {
+        block = std::max(block, longestBlockMs(f.repo->getClientDebts(filter, {}, {}, 1, 10, false)));
+        block = std::max(block, longestBlockMs(f.repo->getClientDebtStats(filter, {}, {})));
+    }
+    state.counters["ui_block_ms"] = block;
+}
+BENCHMARK(BM_DebtsSearchSecondLetterWithStatistics)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same keystroke with the statistics of what it finds, as the page asks both.
 void BM_DebtsSearchKeystrokeWithStatistics(benchmark::State& state) {

@@ -193,7 +193,7 @@ TEST_F(ComposedStartup, aDatabaseFromANewerBuildEndsInTheErrorViewAndIsLeftByteI
         test::SqliteFile newer(databaseFile());
         newer.exec("CREATE TABLE future_things (id TEXT PRIMARY KEY)");
         newer.exec("INSERT INTO future_things VALUES ('a')");
-        newer.exec("PRAGMA user_version = 22");
+        newer.exec(QStringLiteral("PRAGMA user_version = %1").arg(MarvoSqliteDatabase::schemaVersion + 1));
     }
     const QByteArray before = digestOf(databaseFile());
     ASSERT_FALSE(before.isEmpty());

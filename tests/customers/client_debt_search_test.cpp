@@ -166,6 +166,9 @@ TEST(DebtReadTimes, aFileOfTheVersionBeforeGetsTheTimesOfItsDebtsReadOnOpen) {
         ASSERT_EQ(sqlite3_open_v2(t.path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(raw,
                                "DROP INDEX client_debt_company_created_at;"
+                               "DROP INDEX client_debt_owed_due_at;"
+                               "DROP INDEX client_debt_owed_due_day;"
+                               "DROP INDEX client_debt_company_created_figures;"
                                "ALTER TABLE client_debts DROP COLUMN created_at_ms;"
                                "ALTER TABLE client_debts DROP COLUMN repayment_at_ms;"
                                "ALTER TABLE client_debts DROP COLUMN repayment_day;"

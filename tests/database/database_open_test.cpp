@@ -200,7 +200,9 @@ TEST(MarvoSqliteDatabase, aFileFromANewerBuildIsRefusedAndLeftUnchanged) {
     {
         sqlite3* db = nullptr;
         sqlite3_open(path.toUtf8().constData(), &db);
-        sqlite3_exec(db, "CREATE TABLE future_table(x); PRAGMA user_version = 22;", nullptr, nullptr, nullptr);
+        const std::string newer = "CREATE TABLE future_table(x); PRAGMA user_version = " +
+                                  std::to_string(MarvoSqliteDatabase::schemaVersion + 1) + ";";
+        sqlite3_exec(db, newer.c_str(), nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
     const QByteArray before = readFile(path);

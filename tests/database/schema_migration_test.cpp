@@ -252,7 +252,7 @@ TEST(SchemaMigration, aVersion20FileGetsTheOrderListIndexesAndKeepsItsOrders) {
     t.exec("PRAGMA user_version = 20");
 
     t.reopen();
-    EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{21}));
+    EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{MarvoSqliteDatabase::schemaVersion}));
     for (const auto* index : schemaRegistry().indexesInOrder()) {
         for (const QString& name : added) {
             if (!index->createSql.contains(" " + name + " ON ")) continue;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "debts_fixture.h"
+#include "core/database_sqlite/sql.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/debts/domain/debt_figures.h"
 
@@ -23,7 +27,8 @@ ClientDebtTransactionRecord repayment(const QString& typeId, const QString& type
 }
 
 // Five debts of C1 and one of another company; the clock stands at 18.12.2026 10:00 in Tashkent.
-void storeFive(DebtsFixture& f) {
+template <typename Store>
+void storeFive(Store& f) {
     auto d1 = aDebt(QStringLiteral("d1"), 1000, 0.0, QStringLiteral("2026-12-10T09:00:00.000Z"));
     d1.repaymentDate = QStringLiteral("2026-12-17");  // its day has ended: overdue
     auto d2 = aDebt(QStringLiteral("d2"), 500, 200.0, QStringLiteral("2026-12-15T20:00:00.000Z"));  // 16.12 01:00 local
@@ -307,6 +312,9 @@ TEST(DebtSearch, sqlGivesTheListAndStatisticsOfTheDatesReadInCpp) {
         {"created on 17.12", {}, at(17, 12, 0), at(17, 12, 0)},
         {"shop and overdue", with([](auto& x) { x.selectedShops = {opt("shop-1")}; x.status = ClientDebtStatus::overdue; }), {}, {}},
         {"text and partly paid", with([](auto& x) { x.search = QStringLiteral("DIL"); x.status = ClientDebtStatus::partialPaid; }), {}, {}},
+        {"text of two letters, shorter than the index reads", with([](auto& x) { x.search = QStringLiteral("Ar"); }), {}, {}},
+        {"text across two names, which none holds", with([](auto& x) { x.search = QStringLiteral("zar yun"); }), {}, {}},
+        {"text with a quote", with([](auto& x) { x.search = QStringLiteral("bo\"b"); }), {}, {}},
         {"card and created 16-18.12", with([](auto& x) { x.selectedPayments = {opt("card")}; }), at(16, 0, 0), at(18, 0, 0)},
         {"seller, due 18.12 and not paid",
          with([](auto& x) {
@@ -363,7 +371,8 @@ ClientDebtTransactionRecord transaction(const QString& id, std::vector<ClientDeb
 // The five debts with repayments in every shape the statistics tell apart: two names first used on
 // one debt (the later name alphabetically first), a payment without a name, one without a type id,
 // one without an amount, debts without a customer and sharing an unpaid order.
-void storeFiveWithRepayments(DebtsFixture& f) {
+template <typename Store>
+void storeFiveWithRepayments(Store& f) {
     storeFive(f);
     auto d6 = aDebt(QStringLiteral("d6"), 900.5, 400.25, QStringLiteral("2026-12-17T12:00:00.000Z"));
     d6.customer.reset();
@@ -433,6 +442,183 @@ TEST(DebtSearch, statisticsEqualThoseOfTheDebtsReadWhole) {
         EXPECT_EQ(summed.totalRepaymentAmount.toString(), whole.totalRepaymentAmount.toString());
         EXPECT_EQ(summed.totalSystemRepaymentAmount.toString(), whole.totalSystemRepaymentAmount.toString());
         EXPECT_EQ(summed.totalDebtAmount.toString(), whole.totalDebtAmount.toString());
+    }
+}
+
+// The statistics of the unfiltered list (read from the figures the database keeps) against those
+// of every debt read whole, as the numbers, the names in their order and the sums as written.
+void expectKeptFiguresRight(DebtsFixture& f) {
+    const auto kept = runSync(f.repo->getClientDebtStats({}, {}, {}));
+    const auto whole = debts::debtStatistics(runSync(f.repo->getClientDebts({}, {}, {}, 1, 10, true)).debts, f.clock.nowUtc());
+    EXPECT_EQ(kept, whole);
+    QStringList keptNames, wholeNames;
+    for (const auto& [name, amount] : kept.totalRepaymentAmountByType) keptNames << name + u'=' + amount.toString();
+    for (const auto& [name, amount] : whole.totalRepaymentAmountByType) wholeNames << name + u'=' + amount.toString();
+    EXPECT_EQ(keptNames, wholeNames);
+    for (const auto& [k, w] : {std::pair{kept.totalDebtAmount, whole.totalDebtAmount}, {kept.totalPaidAmount, whole.totalPaidAmount},
+                               {kept.totalRepaymentAmount, whole.totalRepaymentAmount},
+                               {kept.totalSystemRepaymentAmount, whole.totalSystemRepaymentAmount}})
+        EXPECT_EQ(k.toString(), w.toString());
+}
+
+// Every way the debt tables are written keeps the figures of the whole list right: a sync page
+// with deletions, a local repayment, a bulk write, a new id, a customer merged into another, a
+// debt losing its amount, deletions by id and by sale, rows changed in SQL directly (a debt row
+// deleted or replaced while it still has repayments, a payment's amount updated), and a clear.
+TEST(DebtSearch, theKeptFiguresOfTheWholeListFollowEveryWrite) {
+    DebtsFixture f;
+    storeFiveWithRepayments(f);
+    auto& dao = f.t.db->dao<ClientDebtDao>();
+    const auto sqlWrite = [&](const char* text) { f.t.exec(QString::fromLatin1(text)); };
+    struct Step {
+        const char* name;
+        std::function<void()> write;
+    };
+    const std::vector<Step> steps{
+        {"stored", [] {}},
+        {"sync page: d2 replaced with a second repayment, d3 deleted, a new debt",
+         [&] {
+             auto d2 = *f.stored(QStringLiteral("d2"));
+             d2.paidAmount = 450;
+             d2.transactions.push_back(repayment(QStringLiteral("uz"), QStringLiteral("Uzcard"), 250));
+             d2.transactions.back().id = QStringLiteral("tr-d2-2");
+             auto d8 = aDebt(QStringLiteral("d8"), 120, 0.0, QStringLiteral("2026-12-18T01:00:00.000Z"));
+             d8.customer = ClientDebtCustomerRecord{QStringLiteral("cu-8"), QStringLiteral("Sardor"), std::nullopt, std::nullopt};
+             d8.repaymentDate = QStringLiteral("2026-12-01");
+             ASSERT_TRUE(runSync(dao.applyDeltaPage({d2, d8}, {QStringLiteral("d3")})));
+         }},
+        {"a local repayment fully repays d8",
+         [&] {
+             auto d8 = *runSync(f.repo->getDebtById(QStringLiteral("d8")));
+             d8.paidAmount = Num(120);
+             debts::ClientDebtTransactionEntity t;
+             t.id = QStringLiteral("local-1");
+             t.amount = Num(120);
+             debts::ClientDebtPaymentEntity p;
+             p.amount = Num(120);
+             p.paymentType = debts::ClientDebtPaymentEntityType{QStringLiteral("cash"), QStringLiteral("Cash"), std::nullopt};
+             t.payments = {p};
+             d8.transactions = std::vector<debts::ClientDebtTransactionEntity>{t};
+             ASSERT_TRUE(runSync(f.repo->updateCurrentDebt(d8)));
+         }},
+        {"bulk write of the same debts again", [&] { f.store({*f.stored(QStringLiteral("d6")), *f.stored(QStringLiteral("d7"))}); }},
+        {"d6 gets its server id", [&] { ASSERT_TRUE(runSync(dao.changeId(QStringLiteral("d6"), QStringLiteral("srv-6"), std::nullopt))); }},
+        {"customer cu-1 merged into cu-2",
+         [&] {
+             runSync(dao.reassignCustomer(QStringLiteral("cu-1"), ClientDebtCustomerRecord{QStringLiteral("cu-2"), QStringLiteral("Bobur"),
+                                                                                           std::nullopt, std::nullopt}));
+         }},
+        {"d7 loses its amount",
+         [&] {
+             auto d7 = *f.stored(QStringLiteral("d7"));
+             d7.amount.reset();
+             f.store({d7});
+         }},
+        {"d1 deleted", [&] { runSync(dao.deleteByIds({QStringLiteral("d1")})); }},
+        {"the sale of d5 deleted", [&] { runSync(dao.deleteByOrderId(QStringLiteral("order-d5"))); }},
+        {"a debt row deleted in SQL, its repayments by the cascade", [&] { sqlWrite("DELETE FROM client_debts WHERE id = 'srv-6'"); }},
+        {"a debt row replaced in SQL while it has repayments",
+         [&] {
+             sqlWrite("INSERT OR REPLACE INTO client_debts (id, company_id, amount, paid_amount, created_at, created_at_ms) "
+                      "SELECT id, company_id, 999, 0, created_at, created_at_ms FROM client_debts WHERE id = 'd2'");
+         }},
+        {"a payment's amount and type changed in SQL",
+         [&] {
+             f.store({*f.stored(QStringLiteral("d8"))});
+             sqlWrite("UPDATE client_debt_transaction_payments SET amount = 70, company_payment_type_id = NULL WHERE debt_id = 'd8'");
+         }},
+        {"a debt moved to another company in SQL", [&] { sqlWrite("UPDATE client_debts SET company_id = 'C2' WHERE id = 'd8'"); }},
+        {"cleared", [&] { runSync(dao.clear()); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.write();
+        expectKeptFiguresRight(f);
+    }
+    EXPECT_EQ(f.count("SELECT count(*) FROM client_debt_kept_figures") + f.count("SELECT count(*) FROM client_debt_kept_customers") +
+                  f.count("SELECT count(*) FROM client_debt_kept_unpaid_sales") + f.count("SELECT count(*) FROM client_debt_kept_repayments"),
+              0)
+        << "nothing is left over once every debt has gone";
+}
+
+// The store on a file of its own, without the rest of the repository (which the file's reopening
+// would leave behind).
+struct DebtFile {
+    TashkentTime zone;
+    TempDatabase t;
+    void store(std::vector<ClientDebtSnapshot> debts) { ASSERT_TRUE(runSync(t.db->dao<ClientDebtDao>().addBulk(std::move(debts)))); }
+    QStringList rows(const QStringList& tables) {
+        return runSync(t.db->read([tables](Sql& s) {
+            QStringList out;
+            for (const QString& table : tables) {
+                Query q = s.query("SELECT * FROM \"" + table + "\" ORDER BY rowid");
+                while (q.next()) {
+                    QStringList row{table};
+                    for (int i = 0; i < q.columnCount(); ++i) row << sqlValueText(q.value(i));
+                    out << row.join(u'|');
+                }
+            }
+            return out;
+        }));
+    }
+    // The figures of the whole list of C1 and those of every debt with an amount summed as a
+    // filtered list is (a bound no amount is below).
+    std::pair<ClientDebtListFigures, ClientDebtListFigures> keptAndSummed() {
+        ClientDebtSearchFilter all;
+        all.companyId = QStringLiteral("C1");
+        all.nowMs = QDateTime(QDate(2026, 12, 18), QTime(10, 0)).toMSecsSinceEpoch();
+        all.today = QStringLiteral("2026-12-18");
+        ClientDebtSearchFilter listed = all;
+        listed.fromAmount = -std::numeric_limits<double>::max();
+        return runSync(t.db->read([all, listed](Sql& s) {
+            return std::pair{ClientDebtDao::listFigures(s, all), ClientDebtDao::listFigures(s, listed)};
+        }));
+    }
+};
+
+// A file of the version before the figures were kept: the open works them out from its debts,
+// leaves every debt row as it was, and the figures follow the writes from then on.
+TEST(DebtSearch, aVersion21FileGetsTheFiguresOfItsDebtsKept) {
+    DebtFile f;
+    storeFiveWithRepayments(f);
+    const QStringList debtTables = ClientDebtDao::tables();
+    const QStringList stored = f.rows(debtTables);
+    f.t.exec(QStringLiteral("DROP TABLE client_debt_kept_figures; DROP TABLE client_debt_kept_customers; "
+                            "DROP TABLE client_debt_kept_unpaid_sales; DROP TABLE client_debt_kept_repayments; "
+                            "DROP INDEX client_debt_owed_due_at; DROP INDEX client_debt_owed_due_day; DROP INDEX client_debt_company_created_figures; "
+                            "DROP TABLE client_debt_search_text;"));
+    for (const auto& name : f.rows({QStringLiteral("sqlite_master")}))
+        if (name.contains(QLatin1String("|trigger|client_debt_kept_")) || name.contains(QLatin1String("|trigger|client_debt_search_text_")))
+            f.t.exec(QStringLiteral("DROP TRIGGER ") + name.section(u'|', 2, 2));
+    f.t.exec(QStringLiteral("PRAGMA user_version = 21"));
+    ASSERT_EQ(f.t.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'client_debt_kept%' OR "
+                                        "name LIKE 'client_debt_search_text%' OR name LIKE 'client_debt_owed%' OR name = 'client_debt_company_created_figures'")),
+              SqlValue(qint64{0}));
+
+    f.t.reopen();
+    EXPECT_EQ(f.t.scalar(QStringLiteral("PRAGMA user_version")), SqlValue(qint64{MarvoSqliteDatabase::schemaVersion}));
+    EXPECT_EQ(f.rows(debtTables), stored);
+    EXPECT_EQ(f.t.scalar(QStringLiteral("PRAGMA integrity_check")), SqlValue(QStringLiteral("ok")));
+    auto [kept, summed] = f.keptAndSummed();
+    EXPECT_EQ(kept, summed);
+    EXPECT_EQ(kept.debts, 7);
+    EXPECT_EQ(kept.byType.size(), 4U);
+    // The triggers came with the figures, and the text index holds the stored debts.
+    auto d9 = aDebt(QStringLiteral("d9"), 40, 0.0);
+    d9.customer = ClientDebtCustomerRecord{QStringLiteral("cu-9"), QStringLiteral("Nodira"), std::nullopt, std::nullopt};
+    f.store({d9});
+    std::tie(kept, summed) = f.keptAndSummed();
+    EXPECT_EQ(kept, summed);
+    EXPECT_EQ(kept.debts, 8);
+    for (const auto& [text, expected] : std::vector<std::pair<const char*, QStringList>>{
+             {"yunus", {"d2"}}, {"nodira", {"d9"}}, {"n-d7", {"d7"}}, {"walk-in", {"d7"}}}) {
+        SCOPED_TRACE(text);
+        ClientDebtSearchFilter search;
+        search.companyId = QStringLiteral("C1");
+        search.searchText = QString::fromLatin1(text);
+        QStringList ids;
+        for (const auto& row : runSync(f.t.db->dao<ClientDebtDao>().searchRows(search))) ids << row.id;
+        EXPECT_EQ(ids, expected);
     }
 }
 

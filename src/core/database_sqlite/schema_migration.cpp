@@ -82,9 +82,14 @@ void SchemaMigration::create(Sql& sql) {
     sql.transaction([&] {
         for (const auto* table : _registry.tablesInOrder()) sql.execScript(table->createSql);
         for (const auto* index : _registry.indexesInOrder()) sql.execScript(indexIfNotExists(index->createSql));
+        if (keepsDebts()) ClientDebtDao::keepListTables(sql);
         if (_registry.table(QStringLiteral("sync_global_state"))) SyncMetadataDao::writeLegacyRowAdoptionPending(sql, true);
         sql.execScript(QStringLiteral("PRAGMA user_version = %1").arg(MarvoSqliteDatabase::schemaVersion));
     });
+}
+
+bool SchemaMigration::keepsDebts() const {
+    return _registry.table(QStringLiteral("client_debts")) && _registry.table(QStringLiteral("client_debt_transaction_payments"));
 }
 
 void SchemaMigration::createTableIfNotExists(Sql& sql, const QString& table) {
@@ -234,6 +239,10 @@ void SchemaMigration::upgrade(Sql& sql, int from) {
     createIndexes(sql, 51, 52);
     if (from < 21) createIndexes(sql, 60, 63);
     step(31);
+    // The debt list's figures and text index are kept as debts are written, worked out once from
+    // the stored ones.
+    if (from < 23 && keepsDebts()) ClientDebtDao::keepListTables(sql);
+    step(32);
 }
 
 void SchemaMigration::beforeOpen(Sql& sql) {

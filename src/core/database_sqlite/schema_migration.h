@@ -42,6 +42,8 @@ private:
     void dropTable(Sql& sql, const QString& table);
     void rekeyBookmarksByCompany(Sql& sql);
     void step(int number);
+    // Whether this build has the debt tables whose figures the database keeps.
+    [[nodiscard]] bool keepsDebts() const;
 
     const SchemaRegistry& _registry;
     std::function<void(int)> _afterUpgradeStep;

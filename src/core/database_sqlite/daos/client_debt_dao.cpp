@@ -520,6 +520,11 @@ SearchQuery buildSearch(const ClientDebtSearchFilter& f, CompanyIndex company = 
                       QStringLiteral("amount IS NOT NULL")};
     SqlValues values{f.companyId};
     if (f.searchText) {
+        // The text index gives the debts that may match; the texts themselves decide.
+        if (const QString match = ClientDebtDao::textMatchOf(*f.searchText); !match.isEmpty()) {
+            terms << QStringLiteral("rowid IN (SELECT rowid FROM client_debt_search_text WHERE client_debt_search_text MATCH ?)");
+            values.emplace_back(match);
+        }
         terms << QStringLiteral("(instr(order_number_lower, ?) > 0 OR instr(shop_name_lower, ?) > 0 OR "
                                 "instr(customer_name_lower, ?) > 0)");
         values.insert(values.end(), {*f.searchText, *f.searchText, *f.searchText});
@@ -586,10 +591,13 @@ QString jsonArrayOf(const QStringList& ids) {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
 }
 
-// A count reads the company's index alone when nothing else but the identifier indexes narrows.
-SearchQuery countSearch(const ClientDebtSearchFilter& f) {
-    return buildSearch(f, onlyCompanyAndIds(f) ? CompanyIndex::use : CompanyIndex::skip);
+// A count reads the company's index alone when nothing else but the identifier indexes narrows,
+// and a range of it for a creation range (unless a typed text, through its own index, narrows).
+CompanyIndex countIndex(const ClientDebtSearchFilter& f) {
+    return (onlyCompanyAndIds(f) || (f.createdWithinMs && !f.searchText)) ? CompanyIndex::use : CompanyIndex::skip;
 }
+
+SearchQuery countSearch(const ClientDebtSearchFilter& f) { return buildSearch(f, countIndex(f)); }
 
 // A page walks the company's index in the list's order unless a typed text, which may match few
 // debts, would make that a lookup of every debt.
@@ -605,7 +613,8 @@ void logUnreadableCreationTimes(Sql& sql, const ClientDebtSearchFilter& filter) 
     if (!filter.createdWithinMs) return;
     auto undated = filter;
     undated.createdWithinMs.reset();
-    auto search = buildSearch(undated, CompanyIndex::skip);
+    // The company's index holds the debts without a creation time together.
+    auto search = buildSearch(undated, undated.searchText ? CompanyIndex::skip : CompanyIndex::use);
     search.where += QStringLiteral(" AND created_at_ms IS NULL");
     if (const int n = countOf(sql, search); n > 0)
         Log::w(QStringLiteral("debt search: %1 debt(s) without a readable creation time left out of the date range").arg(n));
@@ -679,59 +688,76 @@ ClientDebtSearchPage ClientDebtDao::searchPage(Sql& sql, const ClientDebtSearchF
     });
 }
 
+namespace {
+
+// The figures of every match in one pass over the matching debts and one over their payments;
+// the names of `byType` come in no particular order.
+ClientDebtListFigures matchedFigures(Sql& sql, const ClientDebtSearchFilter& filter) {
+    ClientDebtListFigures out;
+    const auto search = buildSearch(filter, countIndex(filter));
+    {
+        SqlValues values{filter.nowMs, filter.today};
+        values.insert(values.end(), search.values.begin(), search.values.end());
+        Query q = sql.query(QStringLiteral("SELECT count(*), count(amount), total(amount), count(paid_amount), total(paid_amount), "
+                                           "count(DISTINCT coalesce(customer_id, '')), "
+                                           "total(coalesce(paid_amount, 0) >= amount), "
+                                           "count(DISTINCT CASE WHEN paid_amount = 0 THEN coalesce(order_id, '') END), "
+                                           "total(coalesce(paid_amount, 0) < amount AND (repayment_at_ms < ? OR repayment_day < ?))") +
+                                search.where,
+                            values);
+        if (q.next()) {
+            out.debts = readColumn<qint64>(q, 0, "debts");
+            out.debtAmounts = readColumn<qint64>(q, 1, "amounts");
+            out.debtTotal = readColumn<double>(q, 2, "amount");
+            out.paidAmounts = readColumn<qint64>(q, 3, "paid amounts");
+            out.paidTotal = readColumn<double>(q, 4, "paid amount");
+            out.customers = readColumn<qint64>(q, 5, "customers");
+            out.fullyPaid = static_cast<qint64>(readColumn<double>(q, 6, "fully paid"));
+            out.unpaidSales = readColumn<qint64>(q, 7, "unpaid sales");
+            out.overdue = static_cast<qint64>(readColumn<double>(q, 8, "overdue"));
+        }
+    }
+    if (out.debts == 0) return out;
+    // Summed by name and by whether they carry a payment type id. Every payment row is one a
+    // stored transaction of its debt holds.
+    Query q = sql.query(QStringLiteral("SELECT p.company_payment_type_name, p.company_payment_type_id, count(p.amount), total(p.amount) "
+                                       "FROM client_debt_transaction_payments p WHERE p.debt_id IN (SELECT id") +
+                            search.where + QStringLiteral(") GROUP BY 1, 2"),
+                        search.values);
+    while (q.next()) {
+        const QString name = readColumn<std::optional<QString>>(q, 0, "name").value_or(QString());
+        const bool system = readColumn<std::optional<QString>>(q, 1, "type id").value_or(QString()).isEmpty();
+        const qint64 amounts = readColumn<qint64>(q, 2, "amounts");
+        const double total = readColumn<double>(q, 3, "total");
+        if (system) {
+            out.systemAmounts += amounts;
+            out.systemTotal += total;
+        }
+        if (name.isEmpty()) continue;
+        out.namedAmounts += amounts;
+        out.namedTotal += total;
+        auto same = std::find_if(out.byType.begin(), out.byType.end(), [&](const auto& t) { return t.name == name; });
+        if (same == out.byType.end()) same = out.byType.insert(out.byType.end(), {name, 0, 0});
+        same->amounts += amounts;
+        same->total += total;
+    }
+    return out;
+}
+
+// Nothing narrows the list but the company: its figures are kept.
+bool onlyTheCompany(const ClientDebtSearchFilter& f) {
+    return onlyCompanyAndIds(f) && !f.shopId && f.shopIds.isEmpty() && !f.customerId && !f.createdById;
+}
+
+}  // namespace
+
 ClientDebtListFigures ClientDebtDao::listFigures(Sql& sql, const ClientDebtSearchFilter& filter) {
     return sql.readTransaction([&] {
-        ClientDebtListFigures out;
-        const auto search = buildSearch(filter, CompanyIndex::skip);
-        {
-            SqlValues values{filter.nowMs, filter.today};
-            values.insert(values.end(), search.values.begin(), search.values.end());
-            Query q = sql.query(QStringLiteral("SELECT count(*), count(amount), total(amount), count(paid_amount), total(paid_amount), "
-                                               "count(DISTINCT coalesce(customer_id, '')), "
-                                               "total(coalesce(paid_amount, 0) >= amount), "
-                                               "count(DISTINCT CASE WHEN paid_amount = 0 THEN coalesce(order_id, '') END), "
-                                               "total(coalesce(paid_amount, 0) < amount AND (repayment_at_ms < ? OR repayment_day < ?))") +
-                                    search.where,
-                                values);
-            if (q.next()) {
-                out.debts = readColumn<qint64>(q, 0, "debts");
-                out.debtAmounts = readColumn<qint64>(q, 1, "amounts");
-                out.debtTotal = readColumn<double>(q, 2, "amount");
-                out.paidAmounts = readColumn<qint64>(q, 3, "paid amounts");
-                out.paidTotal = readColumn<double>(q, 4, "paid amount");
-                out.customers = readColumn<qint64>(q, 5, "customers");
-                out.fullyPaid = static_cast<qint64>(readColumn<double>(q, 6, "fully paid"));
-                out.unpaidSales = readColumn<qint64>(q, 7, "unpaid sales");
-                out.overdue = static_cast<qint64>(readColumn<double>(q, 8, "overdue"));
-            }
-        }
-        if (out.debts == 0) return out;
-        // One pass over the payments of the matching debts, summed by name and by whether they
-        // carry a payment type id. Every payment row is one a stored transaction of its debt holds.
+        ClientDebtListFigures out =
+            onlyTheCompany(filter) ? keptFigures(sql, filter.companyId, filter.nowMs, filter.today) : matchedFigures(sql, filter);
+        if (out.debts == 0) return ClientDebtListFigures{};
         std::vector<ClientDebtListFigures::ByType> named;
-        {
-            Query q = sql.query(QStringLiteral("SELECT p.company_payment_type_name, p.company_payment_type_id, count(p.amount), total(p.amount) "
-                                               "FROM client_debt_transaction_payments p WHERE p.debt_id IN (SELECT id") +
-                                    search.where + QStringLiteral(") GROUP BY 1, 2"),
-                                search.values);
-            while (q.next()) {
-                const QString name = readColumn<std::optional<QString>>(q, 0, "name").value_or(QString());
-                const bool system = readColumn<std::optional<QString>>(q, 1, "type id").value_or(QString()).isEmpty();
-                const qint64 amounts = readColumn<qint64>(q, 2, "amounts");
-                const double total = readColumn<double>(q, 3, "total");
-                if (system) {
-                    out.systemAmounts += amounts;
-                    out.systemTotal += total;
-                }
-                if (name.isEmpty()) continue;
-                out.namedAmounts += amounts;
-                out.namedTotal += total;
-                auto same = std::find_if(named.begin(), named.end(), [&](const auto& t) { return t.name == name; });
-                if (same == named.end()) same = named.insert(named.end(), {name, 0, 0});
-                same->amounts += amounts;
-                same->total += total;
-            }
-        }
+        named.swap(out.byType);
         // The order of first use, down the list a slice at a time (the newest debts usually show
         // every name): a debt's payments in the order they are stored, transaction by transaction.
         if (named.size() <= 1) {

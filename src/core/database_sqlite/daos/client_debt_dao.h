@@ -118,6 +118,9 @@ public:
     // One notification (the changed tables) per write of the debt tables or of orders.
     [[nodiscard]] Stream<QSet<QString>> watchChanges() const;
 
+    // The text index's query for a lower-cased text (the text as one phrase), or the empty text
+    // when the text is too short for the index to narrow.
+    [[nodiscard]] static QString textMatchOf(const QString& loweredText);
     // The SQL text of searchRows: which single-column index it leaves usable depends on the filters.
     [[nodiscard]] static QString searchSql(const ClientDebtSearchFilter& filter);
 
@@ -139,6 +142,10 @@ public:
     // The read forms of a debt's creation time and due date (the columns beside the texts), for
     // rows stored before the store kept them.
     static void fillReadTimes(Sql& sql);
+    // What the database keeps beside the debts for their list, written by its triggers as the
+    // debts are: the figures of each company's whole list and the text index of the search. Makes
+    // the tables and the triggers (once) and works them out from the stored debts.
+    static void keepListTables(Sql& sql);
     // As changeId above.
     static bool changeId(Sql& sql, const QString& storedId, const QString& newId,
                          const std::optional<ClientDebtCustomerRecord>& customer);
@@ -148,6 +155,10 @@ public:
     [[nodiscard]] static std::optional<ClientDebtSnapshot> find(Sql& sql, const QString& id);
 
 private:
+    // The figures of the unfiltered list of a company from the kept figures; the names of `byType`
+    // come in no particular order.
+    static ClientDebtListFigures keptFigures(Sql& sql, const QString& companyId, qint64 nowMs, const QString& today);
+
     MarvoSqliteDatabase& _db;
 };
 
