@@ -11,13 +11,21 @@
 //     catalogue's triggers add to a bulk write of products as the inbound sync makes it: 20,000
 //     new products and 20,000 changed ones (stock and prices), in pages of 5,000, without the
 //     triggers, with the stock-row counts' alone and with the kept sums' too, and the next catalogue read after them (which works out the written
-//     products' sums).
+//     products' sums);
+//   - the real page over the repository in a window of 1366x768, the grid scrolled by the wheel
+//     through 50 rows a page and the next page asked at its end, 20 pages on: the longest gap between
+//     two turns of the event loop during each page (median and slowest over the pages).
 // Each figure is the median (and the slowest) of fresh reads (MARVO_BENCH_RUNS of them, 30 unless set) after one read that warms the caches,
 // with the sale index read first (as a running till has it). Reports; asserts nothing. Run from a Release build:
 // build/rel/bench/catalog_bench
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,9 +37,14 @@
 #include "core/database_sqlite/daos/product_sale_index.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "features/catalog/data/catalog_kept_sums.h"
 #include "features/catalog/data/catalog_repository_impl.h"
 #include "features/catalog/data/catalog_stock_coverage.h"
+#include "features/catalog/presentation/catalog_bloc.h"
+#include "features/catalog/presentation/catalog_page.h"
+#include "features/catalog/presentation/catalog_table_model.h"
 #include "product_catalogue.h"
 #include "support/run_sync.h"
 
@@ -107,6 +120,106 @@ void dropCatalogueTriggers(MarvoSqliteDatabase& db) {
     }));
 }
 
+QtMessageHandler plainMessages = nullptr;  // Qt's own, for every other message
+
+// The user's grants for every part of the catalogue page.
+void storeGrants(MarvoSqliteDatabase& db) {
+    PermissionNodeSnapshot products;
+    products.id = QStringLiteral("products");
+    products.slug = QStringLiteral("products");
+    products.isActive = true;
+    for (const char* slug : {"catalog-operations", "product-supply-price", "catalog-statistics", "product-excel-export"}) {
+        PermissionNodeSnapshot p;
+        p.id = QString::fromLatin1(slug);
+        p.slug = QString::fromLatin1(slug);
+        p.isActive = true;
+        products.children.push_back(p);
+    }
+    PermissionSectionSnapshot section;
+    section.id = QStringLiteral("sec-1");
+    section.key = QStringLiteral("main");
+    section.permissions.push_back(products);
+    UserPermissionsSnapshot tree;
+    tree.sections.push_back(section);
+    tree.userId = QStringLiteral("U1");
+    runSync(db.dao<UserPermissionsDao>().replace(tree));
+}
+
+// Turns the event loop until `done` (false after `ms` milliseconds).
+bool turnUntil(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QApplication::processEvents();
+    }
+    return true;
+}
+
+// The real page scrolled through `pages` pages of 50: the longest loop gap of each page, in ms.
+std::vector<double> scrollGaps(const std::shared_ptr<CatalogRepository>& repo, int pages) {
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    CatalogSearchFilter filter;
+    filter.limit = 50;
+    auto bloc = std::make_shared<CatalogBloc>(repo, filter, CatalogTableScope{QStringLiteral("c1"), QStringLiteral("shop-1")});
+    bloc->add(LoadTableSettings{});
+    bloc->add(GetCatalogProducts{filter});
+    QWidget window;
+    auto* page = new CatalogPage(bloc, [](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+    auto* box = new QVBoxLayout(&window);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(page);
+    window.resize(1366, 768);
+    window.show();
+    const auto shownPage = [&](int n) {
+        return [&, n] {
+            return bloc->state().productsStatus == RequestStatus::success && bloc->state().filter.page == n &&
+                   page->model()->rowCount() == 50;
+        };
+    };
+    std::vector<double> gaps;
+    int bottoms = 0;  // pages scrolled to their last row
+    if (!turnUntil(shownPage(1))) {
+        std::printf("the page never showed its first page\n");
+        bloc->close();
+        return gaps;
+    }
+    QElapsedTimer turns;
+    turns.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = turns.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    QWidget* viewport = page->table()->viewport();
+    for (int n = 1; n <= pages; ++n) {
+        last = turns.nsecsElapsed();
+        longest = 0;
+        tick.start();
+        // Down the page a wheel notch at a time (each handled by the loop, as the system's would be).
+        for (int notch = 0; notch < 20; ++notch) {
+            const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+            QApplication::postEvent(viewport, new QWheelEvent(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                                                             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+            for (int k = 0; k < 3; ++k) QApplication::processEvents();
+        }
+        const QScrollBar* bar = page->table()->verticalScrollBar();
+        if (bar->maximum() > 0 && bar->value() == bar->maximum()) ++bottoms;
+        // At its end the next page is asked for and comes in.
+        bloc->add(ChangeCatalogPage{n + 1});
+        if (!turnUntil(shownPage(n + 1))) std::printf("page %d never came\n", n + 1);
+        tick.stop();
+        gaps.push_back(double(longest) / 1e6);
+    }
+    std::printf("pages scrolled to their last row: %d of %d\n", bottoms, pages);
+    bloc->close();
+    return gaps;
+}
+
 double firstCatalogueRead(MarvoSqliteDatabase& db) {
     QElapsedTimer t;
     t.start();
@@ -122,11 +235,17 @@ double firstCatalogueRead(MarvoSqliteDatabase& db) {
 
 int main(int argc, char** argv) {
     using namespace marvo::bench::catalog_bench;
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's note at every shown window would bury the figures.
+    plainMessages = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.contains(QLatin1String("propagateSizeHints"))) plainMessages(type, context, text);
+    });
+    QApplication app(argc, argv);
     const int size = qEnvironmentVariableIsSet("MARVO_BENCH_PRODUCTS") ? qEnvironmentVariableIntValue("MARVO_BENCH_PRODUCTS") : 1000000;
     QTemporaryDir dir;
     auto db = bench::openCatalogue(dir, size);
     storeShops(*db);
+    storeGrants(*db);
     runSync(db->dao<ProductSearchDao>().prepareSaleSearch());
     std::printf("sale index ready: %s\n", db->dao<ProductSearchDao>().saleIndex()->ready() ? "yes" : "no");
     std::printf("first catalogue read's making of the kept counts and sums: %.0f ms\n", firstCatalogueRead(*db));
@@ -211,6 +330,18 @@ int main(int argc, char** argv) {
     };
     timed("tab counts and statistics: all tab", 100, figures(opening()));
     timed("tab counts and statistics: \"milk\"", 100, figures(search));
+
+    // Scrolling the real page through its pages.
+    {
+        std::vector<double> gaps =
+            scrollGaps(std::shared_ptr<CatalogRepository>(std::shared_ptr<CatalogRepository>(), &repo), 20);
+        std::sort(gaps.begin(), gaps.end());
+        if (!gaps.empty())
+            std::printf("%-52s median %8.2f ms, slowest %8.2f ms (target  16 ms: %s)  %zu pages of 50\n",
+                        "scrolling the grid: longest loop gap of a page", gaps[gaps.size() / 2], gaps.back(),
+                        gaps.back() <= 16 ? "met" : "MISSED", gaps.size());
+        std::fflush(stdout);
+    }
 
     // What the catalogue's triggers cost a bulk write: new products past the catalogue's end, then
     // the same products changed; without the triggers first, then with them.
