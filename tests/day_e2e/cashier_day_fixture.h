@@ -67,9 +67,15 @@
 #include "shared/presentation/components/order/order_item_widget.h"
 #include "features/main_window/presentation/side_navigation_bar.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
+#include "features/quick_sale/presentation/cart_line_sheet.h"
 #include "features/quick_sale/presentation/cart_panel.h"
+#include "features/quick_sale/presentation/confirm_sheets.h"
+#include "features/quick_sale/presentation/quick_sale_number_input.h"
+#include "packages/custom_keyboard/custom_keyboard.h"
+#include "packages/custom_keyboard/keyboard_key.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
 #include "features/quick_sale/presentation/quick_sale_page.h"
+#include "support/window_sizes.h"
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/sale_event.h"
 #include "features/sale/presentation/widgets/product_search_overlay.h"
@@ -165,8 +171,11 @@ double number(const Json& object, const char* key) {
 // cashier would, instead of landing on a button that is still grey.
 void click(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return widget->isVisible() && widget->isEnabled(); }, 15000))
-        << widget->objectName().toStdString() << " never became clickable";
+    const QString name = widget->objectName();
+    const QPointer<QWidget> alive(widget);
+    ASSERT_TRUE(waitUntil([&] { return !alive || (alive->isVisible() && alive->isEnabled()); }, 15000))
+        << name.toStdString() << " never became clickable";
+    ASSERT_TRUE(alive) << name.toStdString() << " was taken off the screen before it could be clicked";
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
@@ -844,6 +853,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return std::abs(quantityOf(weighedId) - 1.234) < 1e-9; }, 10000))
             << label.toStdString() << " " << quantityOf(weighedId) << " " << flashes(window.get()).toStdString();
         EXPECT_TRUE(waitUntil([&] { return quick->cart()->lines().rowCount() == 2; }));
+        ASSERT_NO_FATAL_FAILURE(setTheFirstLineFromTheKeyboard(quick, plain[0].first, firstId));
         screen("quick_sale_first_cheque");
 
         // The second cheque, opened beside it: the other favourite.
@@ -861,7 +871,7 @@ protected:
             << secondReceipt.toStdString();
         EXPECT_FALSE(secondReceipt.contains(QString::fromStdString((*plain[0].second)["name"].get<std::string>()).simplified()))
             << "the other cheque's favourite on this receipt:\n" << secondReceipt.toStdString();
-        ASSERT_TRUE(waitUntil([&] { return bloc.state().activeCheque() && quantityOf(firstId) == 1.0; }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return bloc.state().activeCheque() && quantityOf(firstId) == 3.0; }, 10000))
             << "the first cheque is on the screen again";
         QString firstOrder, firstReceipt;
         ASSERT_NO_FATAL_FAILURE(payInCash(firstOrder, firstReceipt));
@@ -883,6 +893,52 @@ protected:
         phase("quick sales delivered");
         ASSERT_NO_FATAL_FAILURE(returnOnTheQuickSale(quick, secondOrder, secondId));
         ASSERT_NO_FATAL_FAILURE(postponeAndRestoreOnTheQuickSale(quick, plain[0].first, firstId));
+    }
+
+    // The keyboard alone on the open cheque: the favourite's hot key adds one more, the arrows walk to
+    // its line, Enter on the empty search opens the line sheet, whose keys stay its own (Backspace
+    // deletes no line), and the keypad's 3 goes in with APPLY.
+    void setTheFirstLineFromTheKeyboard(QuickSalePage* quick, int tileRow, const QString& productId) {
+        const GroceryBloc& bloc = quick->controller();
+        auto lineOf = [&]() -> int {
+            const auto* cheque = bloc.state().activeCheque();
+            if (!cheque) return -1;
+            for (std::size_t i = 0; i < cheque->items.size(); ++i)
+                if (cheque->items[i].productId.value_or(cheque->items[i].id.value_or(QString())) == productId) return int(i);
+            return -1;
+        };
+        auto quantity = [&] {
+            const int at = lineOf();
+            return at < 0 ? 0.0 : valueOf(bloc.state().activeCheque()->items[std::size_t(at)].measurementValue);
+        };
+        ASSERT_LT(tileRow, 12) << "the favourite has a hot key";
+        QApplication::setActiveWindow(window.get());
+        quick->searchEdit()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(Qt::Key_F1 + tileRow));
+        ASSERT_TRUE(waitUntil([&] { return quantity() == 2.0; }, 10000)) << "F" << tileRow + 1 << " sold no second one";
+        for (int i = 0; i < 3 && bloc.state().selectedItemIndex != lineOf(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+            waitUntil([&] { return bloc.state().selectedItemIndex == lineOf(); }, 2000);
+        }
+        ASSERT_EQ(bloc.state().selectedItemIndex, lineOf()) << "the arrows reach the line";
+        const std::size_t lines = bloc.state().activeCheque()->items.size();
+        pressEnterAtFocus();
+        CartLineSheet* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* d : dialogsOver(*window))
+                if (auto* found = d->findChild<CartLineSheet*>()) sheet = found;
+            return sheet != nullptr;
+        }, 10000)) << "Enter opened no line sheet";
+        sheet->countField()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QApplication::processEvents();
+        EXPECT_EQ(bloc.state().activeCheque()->items.size(), lines) << "Backspace in the sheet deleted a line";
+        for (auto* d : dialogsOver(*window)) EXPECT_TRUE(d->findChildren<QuickSaleConfirmSheet*>().isEmpty()) << "a delete question behind the sheet";
+        for (int i = 0; i < 8 && !sheet->countField()->number().isEmpty(); ++i) click(sheet->keypad()->key(QStringLiteral("delete")));
+        click(sheet->keypad()->key(QStringLiteral("3")));
+        click(sheet->applyButton());
+        ASSERT_TRUE(waitUntil([&] { return quantity() == 3.0; }, 10000)) << "the keypad's 3 did not reach the line";
+        EXPECT_EQ(bloc.state().activeCheque()->items.size(), lines);
     }
 
     // A customer who forgot their purse: the cheque is parked from the menu for a week, found again
@@ -927,8 +983,12 @@ protected:
             return detail && drafts->controller().state().getOrderStatus == Progress::success;
         }, 10000)) << "the parked cheque is not among the postponed sales";
         CustomButton* complete = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (complete = detail->findChild<CustomButton*>(QStringLiteral("draft_complete"))) != nullptr; }, 5000))
-            << "the postponed sale cannot be continued";
+        // The sheet draws its buttons again as the order comes in: the one on the screen is pressed.
+        ASSERT_TRUE(waitUntil([&] {
+            detail = findIn<draft_postpone::SingleDraftPostponePage>(window.get());
+            complete = detail ? detail->findChild<CustomButton*>(QStringLiteral("draft_complete")) : nullptr;
+            return complete && complete->isVisible() && complete->isEnabled();
+        }, 10000)) << "the postponed sale cannot be continued";
         click(complete);
         // The parked cheque is a cheque of the quick sale again, with its line.
         ASSERT_TRUE(waitUntil([&] {
