@@ -47,6 +47,7 @@
 #include "features/catalog/presentation/catalog_table_model.h"
 #include "product_catalogue.h"
 #include "support/run_sync.h"
+#include "loop_gap.h"
 
 using namespace marvo;
 using marvo::test::runSync;
@@ -184,22 +185,11 @@ std::vector<double> scrollGaps(const std::shared_ptr<CatalogRepository>& repo, i
         bloc->close();
         return gaps;
     }
-    QElapsedTimer turns;
-    turns.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = turns.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    LongestLoopGap gap;
     QWidget* viewport = page->table()->viewport();
     for (int n = 1; n <= pages; ++n) {
-        last = turns.nsecsElapsed();
-        longest = 0;
-        tick.start();
+        gap.reset();
+        gap.start();
         // Down the page a wheel notch at a time (each handled by the loop, as the system's would be).
         for (int notch = 0; notch < 20; ++notch) {
             const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
@@ -212,8 +202,8 @@ std::vector<double> scrollGaps(const std::shared_ptr<CatalogRepository>& repo, i
         // At its end the next page is asked for and comes in.
         bloc->add(ChangeCatalogPage{n + 1});
         if (!turnUntil(shownPage(n + 1))) std::printf("page %d never came\n", n + 1);
-        tick.stop();
-        gaps.push_back(double(longest) / 1e6);
+        gap.stop();
+        gaps.push_back(gap.longestMs());
     }
     std::printf("pages scrolled to their last row: %d of %d\n", bottoms, pages);
     bloc->close();

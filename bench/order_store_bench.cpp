@@ -26,6 +26,7 @@
 #include "shared/domain/outbound_status.h"
 #include "shared/presentation/dialogs/sheet_export.h"
 #include "support/run_sync.h"
+#include "loop_gap.h"
 
 // The order store's hot paths over a store of 10,000 orders of 5 lines with payments: writing one
 // order (one transaction), assembling one order by id, and the sales-history query. Over larger
@@ -435,21 +436,10 @@ void BM_SalesListRefreshDuringWrites(benchmark::State& state) {
     qint64 refreshes = 0;
     auto list = repository.watchOrders([shown] { return shown; });
     auto listening = list.listen([&](const std::vector<OrderEntity>&) { ++refreshes; });
-    qint64 longest = 0;
-    QElapsedTimer turns;
-    turns.start();
-    qint64 last = 0;
-    QTimer tick;
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = turns.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    LongestLoopGap gap;
     QStringList written;
     for (auto _ : state) {
-        last = turns.nsecsElapsed();
-        tick.start();
+        gap.start();
         for (int i = 0; i < 200; ++i) {
             const OrderSnapshot order = orderOf(200000 + int(written.size()));
             written << *order.id;
@@ -458,11 +448,11 @@ void BM_SalesListRefreshDuringWrites(benchmark::State& state) {
         // The refresh the last write started has been queued behind it.
         marvo::test::runSync(db->read([](Sql&) {}));
         marvo::test::runSync(db->read([](Sql&) {}));
-        tick.stop();
+        gap.stop();
     }
     listening.cancel();
     marvo::test::runSync(db->write(TableNames(OrderDao::allTables()), [written](Sql& sql) { OrderDao::deleteByIds(sql, written); }));
-    state.counters["longest_gap_ms"] = double(longest) / 1e6;
+    state.counters["longest_gap_ms"] = gap.longestMs();
     state.counters["refreshes"] = double(refreshes);
 }
 BENCHMARK(BM_SalesListRefreshDuringWrites)->Unit(benchmark::kMillisecond)->Iterations(3);

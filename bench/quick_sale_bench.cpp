@@ -47,6 +47,7 @@
 #include "quick_sale/quick_sale_fixture.h"
 #include "sale/sale_test_support.h"
 #include "support/back_office_api.h"
+#include "loop_gap.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -342,31 +343,21 @@ void pageGrid() {
         back.push_back(paint(grid));
     }
     // Scrolling: a timer at every loop turn notes the longest gap between two turns.
-    qint64 longest = 0;
-    QElapsedTimer turns;
-    turns.start();
-    qint64 last = 0;
-    QTimer tick;
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = turns.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    tick.start();
+    LongestLoopGap gap;
+    gap.start();
     QWidget* viewport = panel.grid()->viewport();
     for (int i = 0; i < 60; ++i) {
         const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
         QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, i < 30 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &wheel);
-        last = turns.nsecsElapsed();
+        gap.mark();
         for (int k = 0; k < 3; ++k) QApplication::processEvents();
     }
-    tick.stop();
+    gap.stop();
     std::printf("page grid of 1000 tiles: first paint median %.3f ms, category switch median %.3f ms, back to the grid %.3f ms, "
                 "longest loop gap while scrolling %.3f ms\n",
-                median(first), median(toCategory), median(back), longest / 1e6);
+                median(first), median(toCategory), median(back), gap.longestMs());
     std::fflush(stdout);
 }
 

@@ -19,6 +19,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "features/sale/presentation/widgets/product_search_overlay.h"
 #include "sale_screen/sale_screen_fixture.h"
+#include "loop_gap.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -91,24 +92,16 @@ int main(int argc, char** argv) {
         typeKeys(sale.page->searchField(), QStringLiteral("P"));
         waitUntil([&] { return sale.page->searchOverlay() != nullptr; });
         auto* overlay = sale.page->searchOverlay();
-        QElapsedTimer loop;
-        loop.start();
-        qint64 last = 0;
-        QTimer tick;
-        tick.setInterval(0);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = loop.nsecsElapsed();
-            longestGap = std::max(longestGap, (now - last) / 1e6);
-            last = now;
-        });
-        tick.start();
+        LongestLoopGap gap;
+        gap.start();
         const QString typed = QStringLiteral("roduct 12 milk");
         for (const QChar ch : typed) {
             typeKeys(overlay->field(), QString(ch));
             waitUntil([] { return false; }, 60);
         }
         waitUntil([] { return false; }, 600);
-        tick.stop();
+        gap.stop();
+        longestGap = gap.longestMs();
         overlay->close(std::monostate{});
         sale.settle();
         sale.page->searchField()->clear();

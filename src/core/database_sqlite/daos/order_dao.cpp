@@ -650,6 +650,27 @@ std::vector<SalesPart> partsOf(const OrderSearch& f) {
     return {SalesPart::every};
 }
 
+// The sixteen order figures that columns 0-15 of `q` hold, in the order every figures read selects
+// them, added to `out`.
+void addOrderFigures(const Query& q, OrderListFigures& out) {
+    out.count += countAt(q, 0);
+    out.queued += countAt(q, 1);
+    out.returns += countAt(q, 2);
+    out.returnsTotal += sumAt(q, 3);
+    out.exchanges += countAt(q, 4);
+    out.exchangesTotal += sumAt(q, 5);
+    out.productsMeasurement += sumAt(q, 6);
+    out.servicesMeasurement += sumAt(q, 7);
+    out.reportSales += countAt(q, 8);
+    out.reportSalesTotal += sumAt(q, 9);
+    out.reportReturns += countAt(q, 10);
+    out.reportReturnsTotal += sumAt(q, 11);
+    out.reportExchanges += countAt(q, 12);
+    out.reportExchangesTotal += sumAt(q, 13);
+    out.soldMeasurement += sumAt(q, 14);
+    out.returnedMeasurement += sumAt(q, 15);
+}
+
 // The list order of a part's orders. Within a range the orders are read in the order of the sales
 // list's index (by sale day, then sale time, then id): as the day is the start of the sale time,
 // that is the list order itself.
@@ -890,22 +911,7 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
     bool first = true;
     while (q.next()) {
         if (first) {
-            out.count += countAt(q, 0);
-            out.queued += countAt(q, 1);
-            out.returns += countAt(q, 2);
-            out.returnsTotal += sumAt(q, 3);
-            out.exchanges += countAt(q, 4);
-            out.exchangesTotal += sumAt(q, 5);
-            out.productsMeasurement += sumAt(q, 6);
-            out.servicesMeasurement += sumAt(q, 7);
-            out.reportSales += countAt(q, 8);
-            out.reportSalesTotal += sumAt(q, 9);
-            out.reportReturns += countAt(q, 10);
-            out.reportReturnsTotal += sumAt(q, 11);
-            out.reportExchanges += countAt(q, 12);
-            out.reportExchangesTotal += sumAt(q, 13);
-            out.soldMeasurement += sumAt(q, 14);
-            out.returnedMeasurement += sumAt(q, 15);
+            addOrderFigures(q, out);
             first = false;
         }
         if (!readColumn<std::optional<qint64>>(q, 17, "n")) continue;
@@ -929,22 +935,7 @@ void addKeptFigures(Sql& sql, const OrderSearch& f, OrderListFigures& out, std::
                                 keptCleanDaysWhere(f, b),
                             b.values);
         if (q.next()) {
-            out.count += countAt(q, 0);
-            out.queued += countAt(q, 1);
-            out.returns += countAt(q, 2);
-            out.returnsTotal += sumAt(q, 3);
-            out.exchanges += countAt(q, 4);
-            out.exchangesTotal += sumAt(q, 5);
-            out.productsMeasurement += sumAt(q, 6);
-            out.servicesMeasurement += sumAt(q, 7);
-            out.reportSales += countAt(q, 8);
-            out.reportSalesTotal += sumAt(q, 9);
-            out.reportReturns += countAt(q, 10);
-            out.reportReturnsTotal += sumAt(q, 11);
-            out.reportExchanges += countAt(q, 12);
-            out.reportExchangesTotal += sumAt(q, 13);
-            out.soldMeasurement += sumAt(q, 14);
-            out.returnedMeasurement += sumAt(q, 15);
+            addOrderFigures(q, out);
         }
     }
     {

@@ -171,6 +171,17 @@ bool listsEveryProduct(const CatalogDbRequest& request, bool anyShop = false) {
     return !request.sync && listsEveryProduct(q);
 }
 
+// The tab figures that columns 0-6 of `q` hold, as both tab-figure reads select them.
+void takeTabFigures(const Query& q, CatalogStatistics& stats) {
+    stats.allQuantity = real(q.value(0));
+    stats.activeQuantity = real(q.value(1));
+    stats.inactiveQuantity = real(q.value(2));
+    stats.negativeQuantity = real(q.value(3));
+    stats.smallLeftProductsCount = whole(q.value(4));
+    stats.zeroLeftProductsCount = whole(q.value(5));
+    stats.scalableProductsCount = whole(q.value(6));
+}
+
 // The tab labels: stock of the products the search finds in any of the company's shops (the
 // till's shop does not narrow them), counted over the stock rows of the chosen shops (of every shop
 // when none is chosen).
@@ -196,13 +207,7 @@ void readTabFigures(Sql& sql, const CatalogDbRequest& request, CatalogStatistics
     }
     Query q = sql.query(statement.text, statement.variables);
     if (!q.next()) return;
-    stats.allQuantity = real(q.value(0));
-    stats.activeQuantity = real(q.value(1));
-    stats.inactiveQuantity = real(q.value(2));
-    stats.negativeQuantity = real(q.value(3));
-    stats.smallLeftProductsCount = whole(q.value(4));
-    stats.zeroLeftProductsCount = whole(q.value(5));
-    stats.scalableProductsCount = whole(q.value(6));
+    takeTabFigures(q, stats);
 }
 
 // The same figures from the products' kept rows, when no shop is chosen (each kept row sums all
@@ -217,13 +222,7 @@ void readKeptTabFigures(Sql& sql, const CatalogDbRequest& request, CatalogStatis
             products.text,
         products.variables);
     if (!q.next()) return;
-    stats.allQuantity = real(q.value(0));
-    stats.activeQuantity = real(q.value(1));
-    stats.inactiveQuantity = real(q.value(2));
-    stats.negativeQuantity = real(q.value(3));
-    stats.smallLeftProductsCount = whole(q.value(4));
-    stats.zeroLeftProductsCount = whole(q.value(5));
-    stats.scalableProductsCount = whole(q.value(6));
+    takeTabFigures(q, stats);
 }
 
 void readKeptTotals(Sql& sql, const CatalogDbRequest& request, CatalogStatistics& stats) {
