@@ -533,11 +533,19 @@ protected:
         typeIntoFocus(QStringLiteral("100000"));
         auto* open = shift->findChild<QWidget*>(QStringLiteral("open_cashbox_button"));
         ASSERT_NE(open, nullptr);
-        // The picture is of the cashbox's known state, not of its status still loading.
-        ASSERT_TRUE(waitUntil([&] {
+        // The picture is of the cashbox's known state, not of its status still loading. The page
+        // reads its cashboxes again as the first load brings settings in, so the state must hold a
+        // moment before it counts as settled.
+        const auto known = [&] {
             const auto* status = shift->findChild<QLabel*>(QStringLiteral("open_cashbox_status"));
-            return status && status->text() != l10n("OPEN_CASHBOX_STATUS_UNKNOWN") &&
+            open = shift->findChild<QWidget*>(QStringLiteral("open_cashbox_button"));
+            return status && open && status->text() != l10n("OPEN_CASHBOX_STATUS_UNKNOWN") &&
                    open->findChild<QLabel*>()->text() != QStringLiteral("…");
+        };
+        ASSERT_TRUE(waitUntil([&] {
+            if (!known()) return false;
+            settle(300);
+            return known();
         }, 20000));
         screen("shift_open");
         QTest::mouseClick(open, Qt::LeftButton);
