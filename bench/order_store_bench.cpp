@@ -250,6 +250,18 @@ Store& historyStore() {
     return s;
 }
 
+// The keystroke every sales-list case types: "A-1", with the cash and seller filters or without.
+OrderSearch keystrokeQuery(bool filtered) {
+    OrderSearch query;
+    query.companyId = QStringLiteral("C1");
+    query.search = QStringLiteral("A-1");
+    if (filtered) {
+        query.paymentTypeIds = QStringLiteral("CASH");
+        query.sellerId = QStringLiteral("SEL1");
+    }
+    return query;
+}
+
 // What one keystroke in the sales history's search asks of the store: the first page of 50 (the
 // matching rows, the page's orders assembled) and the statistics of every matching order with the
 // report's sums by payment type (every matching order assembled).
@@ -273,22 +285,10 @@ void salesKeystroke(benchmark::State& state, const OrderSearch& query) {
     state.counters["matching"] = double(OrderDao::searchOrderList(*s.sql, query).size());
 }
 
-void BM_SalesKeystroke(benchmark::State& state) {
-    OrderSearch query;
-    query.companyId = QStringLiteral("C1");
-    query.search = QStringLiteral("A-1");
-    salesKeystroke(state, query);
-}
+void BM_SalesKeystroke(benchmark::State& state) { salesKeystroke(state, keystrokeQuery(false)); }
 BENCHMARK(BM_SalesKeystroke)->Unit(benchmark::kMillisecond);
 
-void BM_SalesKeystrokeFiltered(benchmark::State& state) {
-    OrderSearch query;
-    query.companyId = QStringLiteral("C1");
-    query.search = QStringLiteral("A-1");
-    query.paymentTypeIds = QStringLiteral("CASH");
-    query.sellerId = QStringLiteral("SEL1");
-    salesKeystroke(state, query);
-}
+void BM_SalesKeystrokeFiltered(benchmark::State& state) { salesKeystroke(state, keystrokeQuery(true)); }
 BENCHMARK(BM_SalesKeystrokeFiltered)->Unit(benchmark::kMillisecond);
 
 // The same keystroke as the sales history asks it now: the number and the first page of 50 by SQL,
@@ -317,22 +317,10 @@ void salesKeystrokeInSql(benchmark::State& state, OrderSearch query, bool keepDa
     state.counters["matching"] = double(matching);
 }
 
-void BM_SalesKeystrokeInSql(benchmark::State& state) {
-    OrderSearch query;
-    query.companyId = QStringLiteral("C1");
-    query.search = QStringLiteral("A-1");
-    salesKeystrokeInSql(state, query);
-}
+void BM_SalesKeystrokeInSql(benchmark::State& state) { salesKeystrokeInSql(state, keystrokeQuery(false)); }
 BENCHMARK(BM_SalesKeystrokeInSql)->Unit(benchmark::kMillisecond);
 
-void BM_SalesKeystrokeFilteredInSql(benchmark::State& state) {
-    OrderSearch query;
-    query.companyId = QStringLiteral("C1");
-    query.search = QStringLiteral("A-1");
-    query.paymentTypeIds = QStringLiteral("CASH");
-    query.sellerId = QStringLiteral("SEL1");
-    salesKeystrokeInSql(state, query);
-}
+void BM_SalesKeystrokeFilteredInSql(benchmark::State& state) { salesKeystrokeInSql(state, keystrokeQuery(true)); }
 BENCHMARK(BM_SalesKeystrokeFilteredInSql)->Unit(benchmark::kMillisecond);
 
 // No filter: all 100,000 orders match, and the statistics sum every one.
@@ -360,22 +348,10 @@ BENCHMARK(BM_SalesUnfilteredKeptDays)->Unit(benchmark::kMillisecond);
 
 // The two keystrokes above with the sums kept per order (made with the day figures just above):
 // the statistics read one row of line sums per matching order and one per order and payment name.
-void BM_SalesKeystrokeKeptSums(benchmark::State& state) {
-    OrderSearch query;
-    query.companyId = QStringLiteral("C1");
-    query.search = QStringLiteral("A-1");
-    salesKeystrokeInSql(state, query);
-}
+void BM_SalesKeystrokeKeptSums(benchmark::State& state) { salesKeystrokeInSql(state, keystrokeQuery(false)); }
 BENCHMARK(BM_SalesKeystrokeKeptSums)->Unit(benchmark::kMillisecond);
 
-void BM_SalesKeystrokeFilteredKeptSums(benchmark::State& state) {
-    OrderSearch query;
-    query.companyId = QStringLiteral("C1");
-    query.search = QStringLiteral("A-1");
-    query.paymentTypeIds = QStringLiteral("CASH");
-    query.sellerId = QStringLiteral("SEL1");
-    salesKeystrokeInSql(state, query);
-}
+void BM_SalesKeystrokeFilteredKeptSums(benchmark::State& state) { salesKeystrokeInSql(state, keystrokeQuery(true)); }
 BENCHMARK(BM_SalesKeystrokeFilteredKeptSums)->Unit(benchmark::kMillisecond);
 
 void ensureApplication() {

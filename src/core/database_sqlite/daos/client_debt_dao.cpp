@@ -729,17 +729,7 @@ ClientDebtListFigures matchedFigures(Sql& sql, const ClientDebtSearchFilter& fil
         const bool system = readColumn<std::optional<QString>>(q, 1, "type id").value_or(QString()).isEmpty();
         const qint64 amounts = readColumn<qint64>(q, 2, "amounts");
         const double total = readColumn<double>(q, 3, "total");
-        if (system) {
-            out.systemAmounts += amounts;
-            out.systemTotal += total;
-        }
-        if (name.isEmpty()) continue;
-        out.namedAmounts += amounts;
-        out.namedTotal += total;
-        auto same = std::find_if(out.byType.begin(), out.byType.end(), [&](const auto& t) { return t.name == name; });
-        if (same == out.byType.end()) same = out.byType.insert(out.byType.end(), {name, 0, 0});
-        same->amounts += amounts;
-        same->total += total;
+        out.addPayments(name, system, amounts, total);
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -64,6 +66,21 @@ struct ClientDebtListFigures {
     double namedTotal = 0;
     qint64 systemAmounts = 0;  // of those without a payment type id
     double systemTotal = 0;
+    // Adds the payments of one type name (none: unnamed), of a type without an id or not; a name
+    // already listed keeps its place.
+    void addPayments(const QString& name, bool system, qint64 amounts, double total) {
+        if (system) {
+            systemAmounts += amounts;
+            systemTotal += total;
+        }
+        if (name.isEmpty()) return;
+        namedAmounts += amounts;
+        namedTotal += total;
+        auto same = std::find_if(byType.begin(), byType.end(), [&](const ByType& t) { return t.name == name; });
+        if (same == byType.end()) same = byType.insert(byType.end(), {name, 0, 0});
+        same->amounts += amounts;
+        same->total += total;
+    }
     // Of the debts themselves.
     qint64 debts = 0;
     qint64 debtAmounts = 0;  // debts whose amount is known

@@ -247,16 +247,7 @@ ClientDebtListFigures ClientDebtDao::keptFigures(Sql& sql, const QString& compan
         const bool system = readColumn<qint64>(q, 1, "system") != 0;
         const qint64 amounts = readColumn<qint64>(q, 2, "amounts");
         const double total = readColumn<double>(q, 3, "total");
-        if (system) {
-            out.systemAmounts += amounts;
-            out.systemTotal += total;
-        }
-        if (name.isEmpty()) continue;
-        out.namedAmounts += amounts;
-        out.namedTotal += total;
-        if (out.byType.empty() || out.byType.back().name != name) out.byType.push_back({name, 0, 0});
-        out.byType.back().amounts += amounts;
-        out.byType.back().total += total;
+        out.addPayments(name, system, amounts, total);
     }
     return out;
 }
