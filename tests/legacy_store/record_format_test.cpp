@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "database/legacy/legacy_hash.h"
 #include "database/legacy/types/catalogue_types.h"
@@ -257,6 +258,8 @@ TEST(LegacyDamagedRecord, BadSizesOffsetsCountsAndTextsAreFormatErrors) {
         {"encoded surrogate", with(19, "190000", "030000" "eda080")},
         {"past U+10FFFF", with(19, "190000", "040000" "f4908080")},
         {"stray continuation byte", with(19, "190000", "010000" "80")},
+        {"truncated sequence after a run of ASCII", with(19, "190000", "0a0000" "616263646566676869" "c3")},
+        {"stray continuation byte inside an eight-byte word", with(19, "190000", "0a0000" "616263806465666768" "69")},
     };
     for (const auto& c : cases) EXPECT_EQ(readKind(c.bytes, read), Kind::format) << c.what;
     EXPECT_EQ(readKind(base, read), Kind::io) << "the undamaged record reads";
@@ -323,30 +326,37 @@ TEST(LegacyDamagedRecord, PermissionNestingIsBoundedAt64Levels) {
 
 namespace {
 
-// One text in a record of its own: a static part with the text's slot at byte 2.
-QByteArray recordOfText(const QString& text) {
-    QByteArray buffer(int(5 + 3 + 4 * text.size()), '\0');
+// Texts as a record stores them: a string list in the slot at byte 2 of a static part of 5.
+QByteArray recordOfTexts(const std::vector<QString>& texts) {
+    std::size_t size = 5 + 3 + 3 * texts.size();
+    for (const auto& t : texts) size += 3 * std::size_t(t.size());
+    QByteArray buffer(qsizetype(size), '\0');
     RecordWriter writer(reinterpret_cast<quint8*>(buffer.data()), std::size_t(buffer.size()), 5);
-    writer.writeString(2, &text);
-    buffer.truncate(int(writer.length()));
+    writer.writeStringList(2, &texts);
+    buffer.truncate(qsizetype(writer.length()));
     return buffer;
 }
 
-QString readText(const QByteArray& record, RecordTextCache* texts) {
+std::vector<QString> readTexts(const QByteArray& record, RecordTextBuffer* texts) {
     const RecordReader reader(reinterpret_cast<const quint8*>(record.constData()), std::size_t(record.size()), 0, texts);
-    return *reader.readString(2);
+    return *reader.readStringList(2);
 }
 
-// Texts read through one cache, many more than it has slots, so slots are taken over again and
-// again: each reads as without the cache (ASCII, Cyrillic, non-BMP, empty, and lengths around the
-// longest shared text), and a text read again while its slot holds it is the same string.
-TEST(LegacyTextCache, TextsReadThroughOneCacheAreTheTextsStored) {
-    std::mt19937 random(18122026);
+// Empty, ASCII around the eight-byte runs (a character of two, three and four bytes at every
+// position of the first sixteen), Cyrillic, characters beyond the BMP, texts of about a block and
+// past it, and thousands of random ones, so texts start new blocks again and again.
+std::vector<QString> textTable() {
     const QString pieces[] = {QStringLiteral("a"), QStringLiteral("shop-1"), QString::fromUtf8("молоко"),
                               QString::fromUtf8("€"), QString::fromUtf8("😀"), QStringLiteral("0")};
-    std::vector<QString> texts{QString(), QString(int(RecordTextCache::longest), u'x'),
-                               QString(int(RecordTextCache::longest) + 1, u'x'),
-                               QString(int(RecordTextCache::longest) - 1, u'x') + QString::fromUtf8("é")};
+    const auto block = int(RecordTextBuffer::blockUnits);
+    std::vector<QString> texts{QString(), QStringLiteral("a"), QStringLiteral("12345678"), QStringLiteral("123456789"),
+                               QString::fromUtf8("Сыр плавленый «Дружба»"), QString::fromUtf8("😀😀😀"),
+                               QString(block - 1, u'x'), QString(block, u'x'), QString(block + 1, u'x'),
+                               QString(block / 2, QChar(0x0439)) + QStringLiteral("!")};
+    for (const char* wide : {"é", "€", "😀"}) {
+        for (int at = 0; at <= 16; ++at) texts.push_back(QString(at, u'a') + QString::fromUtf8(wide) + QString(16 - at, u'b'));
+    }
+    std::mt19937 random(18122026);
     for (int i = 0; i < 20000; ++i) {
         QString text;
         const int parts = int(random() % 12);
@@ -354,20 +364,59 @@ TEST(LegacyTextCache, TextsReadThroughOneCacheAreTheTextsStored) {
         text += QString::number(random() % 3000);
         texts.push_back(text);
     }
-    RecordTextCache cache;
-    for (int round = 0; round < 2; ++round) {
-        for (const auto& text : texts) {
-            const QByteArray record = recordOfText(text);
-            const QString cached = readText(record, &cache);
-            ASSERT_EQ(cached, text) << text.toStdString();
-            ASSERT_EQ(cached, readText(record, nullptr));
-            ASSERT_EQ(cached.size(), text.size());
-        }
+    return texts;
+}
+
+// Texts read through a record's text buffer are the texts stored, read the same without it, and
+// outlive the buffer, the reader and the record's bytes, each zero-terminated as QString keeps
+// its data (the sanitizer sees any read of freed or foreign memory).
+TEST(LegacyTextBuffer, TextsSharingBlocksAreTheTextsStoredAndOutliveTheirRecord) {
+    const std::vector<QString> texts = textTable();
+    std::vector<QString> shared;
+    {
+        const QByteArray record = recordOfTexts(texts);
+        ASSERT_EQ(readTexts(record, nullptr), texts);
+        RecordTextBuffer buffer(std::size_t(record.size()));
+        shared = readTexts(record, &buffer);
     }
-    const QByteArray shop = recordOfText(QStringLiteral("shop-42"));
-    const QString first = readText(shop, &cache);
-    EXPECT_TRUE(readText(shop, &cache).isSharedWith(first));
-    EXPECT_FALSE(readText(shop, nullptr).isSharedWith(first));
+    ASSERT_EQ(shared.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(shared[i], texts[i]) << i;
+        const char16_t* u = reinterpret_cast<const char16_t*>(shared[i].utf16());
+        ASSERT_EQ(std::char_traits<char16_t>::length(u), std::size_t(texts[i].size())) << i;
+    }
+    // Short texts share a block; a text too long for one has its own string.
+    const auto blockOf = [&](std::size_t i) { return shared[i].data_ptr().d; };
+    EXPECT_EQ(blockOf(1), blockOf(2));
+    EXPECT_EQ(blockOf(2), blockOf(3));
+    EXPECT_NE(blockOf(8), blockOf(9));
+    EXPECT_NE(blockOf(8), blockOf(6));
+}
+
+// A text changed while others share its block leaves them as they were, and the last text left
+// of a block grows in place over the texts gone before it.
+TEST(LegacyTextBuffer, ChangingATextLeavesTheOthersOfItsBlock) {
+    const std::vector<QString> texts{QStringLiteral("first"), QString::fromUtf8("второй"), QStringLiteral("third"),
+                                     QString::fromUtf8("😀 fourth")};
+    const QByteArray record = recordOfTexts(texts);
+    std::vector<QString> read;
+    {
+        RecordTextBuffer buffer(std::size_t(record.size()));
+        read = readTexts(record, &buffer);
+    }
+    read[1].append(QStringLiteral(" and more"));
+    read[2][0] = u'T';
+    read[0].prepend(QStringLiteral("the "));
+    EXPECT_EQ(read[0], QStringLiteral("the first"));
+    EXPECT_EQ(read[1], QString::fromUtf8("второй and more"));
+    EXPECT_EQ(read[2], QStringLiteral("Third"));
+    EXPECT_EQ(read[3], texts[3]);
+
+    QString last = read[3];
+    read.clear();
+    for (int i = 0; i < 200; ++i) last += QStringLiteral("-%1").arg(i);
+    EXPECT_TRUE(last.startsWith(texts[3]));
+    EXPECT_TRUE(last.endsWith(QStringLiteral("-198-199")));
 }
 
 }  // namespace

@@ -200,7 +200,6 @@ void LegacyStore::scan(const LegacyTypeInfo& type, const std::optional<LegacyFil
                 sqlite3_bind_int64(stmt, 2, limit ? sqlite3_int64(*limit) : -1);
                 sqlite3_bind_int64(stmt, 3, sqlite3_int64(offset));
             }
-            RecordTextCache texts;
             std::size_t skipped = 0;
             std::size_t taken = 0;
             int rc = SQLITE_ROW;
@@ -211,6 +210,7 @@ void LegacyStore::scan(const LegacyTypeInfo& type, const std::optional<LegacyFil
                 const auto size = std::size_t(sqlite3_column_bytes(stmt, 1));
                 static const quint8 none[1] = {0};
                 try {
+                    RecordTextBuffer texts(size);
                     RecordReader reader(data ? data : none, size, 0, &texts);
                     if (filter) {
                         if (!filter->matches(type, layout, reader)) continue;
@@ -238,13 +238,13 @@ void LegacyStore::fetchKeys(const LegacyTypeInfo& type, const std::vector<qint64
     std::lock_guard lock(_mutex);
     guarded([&] {
         _sql->readTransaction([&] {
-            RecordTextCache texts;
             for (std::size_t i = 0; i < keys.size(); ++i) {
                 auto q = _sql->query(QStringLiteral("SELECT bytes FROM legacy_records WHERE schema_id = ? AND key = ?"),
                                      {type.schemaId, keys[i]});
                 if (!q.next()) continue;
                 const QByteArray bytes = blobOf(q.value(0));
                 try {
+                    RecordTextBuffer texts(std::size_t(bytes.size()));
                     take(i, RecordReader(dataOf(bytes), std::size_t(bytes.size()), 0, &texts));
                 } catch (const LegacyStoreError& e) {
                     if (e.kind() != LegacyStoreError::Kind::format) throw;

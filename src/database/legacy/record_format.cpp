@@ -1,8 +1,8 @@
 #include "database/legacy/record_format.h"
 
-#include <QHashFunctions>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -162,7 +162,7 @@ void RecordWriter::writeStringList(quint32 slot, const std::vector<QString>* val
 
 // ---- reader ----
 
-RecordReader::RecordReader(const quint8* data, std::size_t length, int depth, RecordTextCache* texts)
+RecordReader::RecordReader(const quint8* data, std::size_t length, int depth, RecordTextBuffer* texts)
     : _data(data), _length(length), _staticSize(0), _depth(depth), _texts(texts) {
     if (depth > maxNesting) formatError(QStringLiteral("records nest deeper than %1 levels").arg(maxNesting));
     if (length < 2) formatError(QStringLiteral("a record of %1 bytes has no static size").arg(length));
@@ -172,51 +172,13 @@ RecordReader::RecordReader(const quint8* data, std::size_t length, int depth, Re
     }
 }
 
-bool RecordReader::inStatic(quint32 slot, quint32 width) const {
-    if (slot >= _staticSize) return false;
-    if (slot < 2 || slot + width > _staticSize) {
-        formatError(QStringLiteral("a slot at %1 crosses static size %2").arg(slot).arg(_staticSize));
-    }
-    return true;
+void RecordReader::slotCrossesStatic(quint32 slot) const {
+    formatError(QStringLiteral("a slot at %1 crosses static size %2").arg(slot).arg(_staticSize));
 }
 
-quint32 RecordReader::u24(quint32 at) const {
-    if (std::uint64_t(at) + 3 > _length) formatError(QStringLiteral("offset %1 is past the end of the record").arg(at));
-    return quint32(_data[at]) | (quint32(_data[at + 1]) << 8) | (quint32(_data[at + 2]) << 16);
-}
+void RecordReader::pastTheEnd(quint32 at) { formatError(QStringLiteral("offset %1 is past the end of the record").arg(at)); }
 
-quint32 RecordReader::pointer(quint32 slot) const {
-    if (!inStatic(slot, 3)) return 0;
-    const quint32 p = u24(slot);
-    if (p == 0) return 0;
-    if (p < _staticSize) formatError(QStringLiteral("offset %1 points into the static part").arg(p));
-    if (std::uint64_t(p) + 3 > _length) formatError(QStringLiteral("offset %1 is past the end of the record").arg(p));
-    return p;
-}
-
-std::optional<bool> RecordReader::readBool(quint32 slot) const {
-    if (!inStatic(slot, 1)) return std::nullopt;
-    const quint8 b = _data[slot];
-    if (b == 1) return false;
-    if (b == 2) return true;
-    return std::nullopt;
-}
-
-std::optional<qint64> RecordReader::readLong(quint32 slot) const {
-    if (!inStatic(slot, 8)) return std::nullopt;
-    const auto value = static_cast<qint64>(qFromLittleEndian<quint64>(_data + slot));
-    if (value == std::numeric_limits<qint64>::min()) return std::nullopt;
-    return value;
-}
-
-std::optional<double> RecordReader::readDouble(quint32 slot) const {
-    if (!inStatic(slot, 8)) return std::nullopt;
-    const quint64 bits = qFromLittleEndian<quint64>(_data + slot);
-    double value = 0;
-    std::memcpy(&value, &bits, 8);
-    if (value != value) return std::nullopt;  // every NaN
-    return value;
-}
+void RecordReader::intoTheStaticPart(quint32 at) { formatError(QStringLiteral("offset %1 points into the static part").arg(at)); }
 
 namespace {
 
@@ -228,8 +190,16 @@ qsizetype decodeUtf8Into(const quint8* s, const quint8* end, char16_t* o, quint3
     while (s < end) {
         const quint8 b = *s;
         if (b < 0x80) {
-            o[n++] = b;
-            s += 1;
+            // Runs of ASCII, eight bytes at a time while none has its high bit set.
+            while (end - s >= 8) {
+                quint64 word;
+                std::memcpy(&word, s, 8);
+                if (word & 0x8080808080808080ULL) break;
+                for (int k = 0; k < 8; ++k) o[n + k] = s[k];
+                n += 8;
+                s += 8;
+            }
+            while (s < end && *s < 0x80) o[n++] = *s++;
         } else if (b >= 0xC2 && b <= 0xDF) {
             if (!cont(s + 1)) bad();
             o[n++] = static_cast<char16_t>(((b & 0x1F) << 6) | (s[1] & 0x3F));
@@ -254,17 +224,41 @@ qsizetype decodeUtf8Into(const quint8* s, const quint8* end, char16_t* o, quint3
     return n;
 }
 
-constexpr std::size_t textSlots = 4096;
-
 }  // namespace
 
-RecordTextCache::RecordTextCache() : _slots(textSlots) {}
+RecordTextBuffer::RecordTextBuffer(std::size_t recordLength)
+    : _blockSize(qsizetype(std::min<std::size_t>(recordLength + 1, std::size_t(blockUnits)))) {}
 
-QString RecordTextCache::text(const char16_t* u, qsizetype n) {
-    QString& slot = _slots[qHashBits(u, std::size_t(n) * sizeof(char16_t)) & (textSlots - 1)];
-    if (slot.size() == n && std::memcmp(slot.constData(), u, std::size_t(n) * sizeof(char16_t)) == 0) return slot;
-    slot = QString(reinterpret_cast<const QChar*>(u), n);
-    return slot;
+RecordTextBuffer::~RecordTextBuffer() { retire(); }
+
+void RecordTextBuffer::retire() {
+    // The buffer's own reference stays until _block lets go of it, so this never frees the block.
+    if (_block.d && _spare > 0) _block.d->ref_.fetchAndSubOrdered(_spare);
+    _spare = 0;
+}
+
+char16_t* RecordTextBuffer::room(quint32 bytes) {
+    // A text's units never outnumber its UTF-8 bytes.
+    const qsizetype need = qsizetype(bytes) + 1;
+    if (need > _blockSize) return nullptr;
+    if (!_block.d || _used + need > _block.constAllocatedCapacity()) {
+        retire();
+        auto [header, data] = QTypedArrayData<char16_t>::allocate(_blockSize);
+        if (!header) qBadAlloc();
+        _block = QString::DataPointer(header, data, 0);  // the texts of the block before keep it
+        _used = 0;
+        // Every text takes at least two units (one and its terminator): never more than this many.
+        _spare = int(_block.constAllocatedCapacity() / 2);
+        header->ref_.fetchAndAddRelaxed(_spare);
+    }
+    return _block.ptr + _used;
+}
+
+QString RecordTextBuffer::take(char16_t* at, qsizetype n) {
+    at[n] = 0;
+    _used = (at - _block.ptr) + n + 1;
+    --_spare;
+    return QString(QString::DataPointer(_block.d, at, n));
 }
 
 QString RecordReader::decodeUtf8(quint32 at, quint32 length) const {
@@ -273,19 +267,10 @@ QString RecordReader::decodeUtf8(quint32 at, quint32 length) const {
     }
     const quint8* s = _data + at;
     const quint8* end = s + length;
-    if (_texts && length > 0 && length <= RecordTextCache::longest) {
-        char16_t units[RecordTextCache::longest];
-        return _texts->text(units, decodeUtf8Into(s, end, units, at));
+    if (length == 0) return QString::fromLatin1(reinterpret_cast<const char*>(s), 0);
+    if (_texts) {
+        if (char16_t* units = _texts->room(length)) return _texts->take(units, decodeUtf8Into(s, end, units, at));
     }
-    bool ascii = true;
-    for (const quint8* p = s; p < end; ++p) {
-        if (*p >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) return QString::fromLatin1(reinterpret_cast<const char*>(s), length);
-
     QString out(static_cast<qsizetype>(length), Qt::Uninitialized);
     out.truncate(decodeUtf8Into(s, end, reinterpret_cast<char16_t*>(out.data()), at));
     return out;

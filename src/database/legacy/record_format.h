@@ -19,10 +19,13 @@
 // or a huge allocation.
 
 #include <QString>
+#include <QtEndian>
 #include <QtGlobal>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -91,28 +94,46 @@ private:
     quint32 _dynamic;
 };
 
-// The texts decoded by the readers of one page of records: equal short texts share one string
-// (ids of shops, units, currencies and product types come back in every line of every order), so
-// a page allocates and frees one string per distinct text instead of one per stored text. A
-// fixed table of slots: a text takes the slot of its hash, replacing the one there.
-class RecordTextCache {
+// The texts of one record, decoded into a few blocks of memory they share: each text is a QString
+// over its own part of a block (zero-terminated, as QString keeps its data) and holds a reference
+// to the block, so a record's hundreds of texts cost a few allocations instead of one each, and a
+// block is freed with the last text that points into it. A block is at most `blockUnits` UTF-16
+// units (the record's length when that is less, which is room for all its texts once), so a text
+// kept long after its record was read keeps at most that much memory alive; a text too long for a
+// block gets a string of its own. A string changed while others share its block detaches from it
+// like any shared QString.
+class RecordTextBuffer {
 public:
-    static constexpr quint32 longest = 256;  // UTF-16 units; longer texts are not shared
+    static constexpr qsizetype blockUnits = 4096;
 
-    RecordTextCache();
-    // The text of the n UTF-16 units at u (n <= longest).
-    [[nodiscard]] QString text(const char16_t* u, qsizetype n);
+    explicit RecordTextBuffer(std::size_t recordLength);
+    ~RecordTextBuffer();
+    RecordTextBuffer(const RecordTextBuffer&) = delete;
+    RecordTextBuffer& operator=(const RecordTextBuffer&) = delete;
+
+    // Room for the UTF-16 of a text of `bytes` UTF-8 bytes and its terminator, or nullptr when the
+    // text is too long to share a block.
+    [[nodiscard]] char16_t* room(quint32 bytes);
+    // The text of the n units just decoded at `at`, which room() gave.
+    [[nodiscard]] QString take(char16_t* at, qsizetype n);
 
 private:
-    std::vector<QString> _slots;
+    void retire();
+
+    qsizetype _blockSize;
+    QString::DataPointer _block;  // the block texts are taken from now
+    qsizetype _used = 0;
+    // References to the block taken beforehand in one step and not yet handed to a text: a text
+    // takes one without touching the shared count, and the rest are given back with the block.
+    int _spare = 0;
 };
 
 // Reads one record from bytes it does not own (a view). Throws LegacyStoreError (format) for
-// anything the record's own bytes do not support. With a text cache, the texts it decodes (and
-// those of its embedded records) come from the cache.
+// anything the record's own bytes do not support. With a text buffer, the texts it decodes (and
+// those of its embedded records) share its blocks.
 class RecordReader {
 public:
-    RecordReader(const quint8* data, std::size_t length, int depth = 0, RecordTextCache* texts = nullptr);
+    RecordReader(const quint8* data, std::size_t length, int depth = 0, RecordTextBuffer* texts = nullptr);
 
     [[nodiscard]] quint32 staticSize() const { return _staticSize; }
     [[nodiscard]] int depth() const { return _depth; }
@@ -154,14 +175,63 @@ private:
     [[nodiscard]] bool inStatic(quint32 slot, quint32 width) const;
     [[nodiscard]] quint32 u24(quint32 at) const;
     [[nodiscard]] RecordReader nested(quint32 at, quint32 length) const;
+    [[noreturn]] void slotCrossesStatic(quint32 slot) const;
+    [[noreturn]] static void pastTheEnd(quint32 at);
+    [[noreturn]] static void intoTheStaticPart(quint32 at);
     [[nodiscard]] QString decodeUtf8(quint32 at, quint32 length) const;
 
     const quint8* _data;
     std::size_t _length;
     quint32 _staticSize;
     int _depth;
-    RecordTextCache* _texts;
+    RecordTextBuffer* _texts;
 };
+
+// The accessors every property read goes through, inline: a record of orders reads thousands.
+
+inline bool RecordReader::inStatic(quint32 slot, quint32 width) const {
+    if (slot >= _staticSize) return false;
+    if (slot < 2 || slot + width > _staticSize) slotCrossesStatic(slot);
+    return true;
+}
+
+inline quint32 RecordReader::u24(quint32 at) const {
+    if (std::uint64_t(at) + 3 > _length) pastTheEnd(at);
+    return quint32(_data[at]) | (quint32(_data[at + 1]) << 8) | (quint32(_data[at + 2]) << 16);
+}
+
+inline quint32 RecordReader::pointer(quint32 slot) const {
+    if (!inStatic(slot, 3)) return 0;
+    const quint32 p = quint32(_data[slot]) | (quint32(_data[slot + 1]) << 8) | (quint32(_data[slot + 2]) << 16);
+    if (p == 0) return 0;
+    if (p < _staticSize) intoTheStaticPart(p);
+    if (std::uint64_t(p) + 3 > _length) pastTheEnd(p);
+    return p;
+}
+
+inline std::optional<bool> RecordReader::readBool(quint32 slot) const {
+    if (!inStatic(slot, 1)) return std::nullopt;
+    const quint8 b = _data[slot];
+    if (b == 1) return false;
+    if (b == 2) return true;
+    return std::nullopt;
+}
+
+inline std::optional<qint64> RecordReader::readLong(quint32 slot) const {
+    if (!inStatic(slot, 8)) return std::nullopt;
+    const auto value = static_cast<qint64>(qFromLittleEndian<quint64>(_data + slot));
+    if (value == std::numeric_limits<qint64>::min()) return std::nullopt;
+    return value;
+}
+
+inline std::optional<double> RecordReader::readDouble(quint32 slot) const {
+    if (!inStatic(slot, 8)) return std::nullopt;
+    const quint64 bits = qFromLittleEndian<quint64>(_data + slot);
+    double value = 0;
+    std::memcpy(&value, &bits, 8);
+    if (value != value) return std::nullopt;  // every NaN
+    return value;
+}
 
 // UTF-16 -> UTF-8 as the record format lays it out; an unpaired surrogate throws (range).
 [[nodiscard]] quint32 utf8Length(const QString& text);
