@@ -4,7 +4,7 @@
 // page's controller asks, with the till in "shop-1" of three shops:
 //   - opening: the all tab, its first page of 10 by creation time and the count;
 //   - a till whose shop ("shop-4") lacks a stock row for 1 % of the products: its opening, its
-//     active tab and its figures;
+//     active tab, a price sort, its figures, and its opening right after a write of one product;
 //   - a one-word search, the next page, header sorts by name, retail price and stock, the active
 //     and out-of-stock tabs, a search in a tab sorted by a price;
 //   - the store's page and count alone, and the tab labels' figures with the statistics (read
@@ -331,6 +331,26 @@ int main(int argc, char** argv) {
         const CatalogStatistics stats = runSync(gapRepo.getStatistics(opening()));
         return QStringLiteral("%1 listed, %2 units").arg(stats.totalCount).arg(stats.allQuantity, 0, 'f', 0);
     });
+    // The first read after a write of one product's stock (its sums worked out again, the shop's
+    // lacked products read again).
+    {
+        std::vector<double> ms;
+        for (int i = 0, n = runs(); i < n; ++i) {
+            runSync(db->write({}, [i](Sql& sql) {
+                sql.exec(QStringLiteral("UPDATE product_shop_stocks SET total_active_measurement_value = ? WHERE"
+                                        " product_id = 'product-000001' AND shop_id = 'shop-1'"),
+                         {double(1000 + i)});
+            }));
+            QElapsedTimer t;
+            t.start();
+            runSync(gapRepo.getProducts(opening()));
+            ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("%-52s median %8.2f ms, slowest %8.2f ms\n", "shop lacking 1 % of rows: opening after a write", ms[ms.size() / 2],
+                    ms.back());
+        std::fflush(stdout);
+    }
 
     // The page and the count as the store answers them, without the figures each page carries.
     auto index = db->dao<ProductSearchDao>().saleIndex();

@@ -496,8 +496,8 @@ ProductSnapshot randomProduct(std::mt19937& random, int n, bool inTheFirstShop) 
 // Every tab, sort, text and till's shop, two pages and one of everything, against the plain
 // statements, on a catalogue written over round after round: first with a shop that stocks every
 // product (its condition is left out and the kept totals answer), then with shops missing rows,
-// last with the till's shop missing rows while another of the company's stocks every product (the
-// till's condition then looks only at the products without a row in every shop).
+// last, twice, with the till's shop missing rows while another of the company's stocks every
+// product (the till's condition then looks only at the products without a row in every shop).
 TEST(CatalogKeptSums, pagesCountsAndFiguresAgreeWithThePlainStatements) {
     TempDatabase t;
     storeShops(*t.db, {shopNamed("s1"), shopNamed("s2")});
@@ -520,7 +520,7 @@ TEST(CatalogKeptSums, pagesCountsAndFiguresAgreeWithThePlainStatements) {
     };
     using T = ProductQuantityTab;
     const std::vector<T> tabs{T::all, T::active, T::noneActive, T::smallReminded, T::zero, T::negative};
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         if (round > 0) {
             // Products written again with other rows (the first shop no longer stocking all of
@@ -532,7 +532,7 @@ TEST(CatalogKeptSums, pagesCountsAndFiguresAgreeWithThePlainStatements) {
                                           .arg(random() % 60, 3, 10, QLatin1Char('0'))
                                           .arg(random() % 60, 3, 10, QLatin1Char('0')));
         }
-        if (round == 3)
+        if (round >= 3)
             change(*t.db, "product_shop_stocks",
                    QStringLiteral("insert into product_shop_stocks (product_id, shop_id, total_measurement_value) select p.id, 's2', 1"
                                   " from products p where not exists (select 1 from product_shop_stocks s where s.product_id = p.id"

@@ -107,8 +107,8 @@ QString fill() {
     }
     QString columns;
     for (const auto& s : shares) columns += QStringLiteral(", ") + QLatin1String(s.column);
-    return keptRowsInsert(false) + QStringLiteral("INSERT INTO catalog_kept_totals (id") + columns +
-           QStringLiteral(") SELECT 1, ") + totals + QStringLiteral(" FROM catalog_product_sums k;\n");
+    return keptRowsInsert(false) + QStringLiteral("INSERT INTO catalog_kept_totals (id, state") + columns +
+           QStringLiteral(") SELECT 1, random(), ") + totals + QStringLiteral(" FROM catalog_product_sums k;\n");
 }
 
 // The sort keys and their indexes (each holds the rowid after the key: ties go by the product's
@@ -163,7 +163,7 @@ QString schema() {
         " retail_min REAL NOT NULL DEFAULT 0, retail_max REAL NOT NULL DEFAULT 0,"
         " wholesale_min REAL NOT NULL DEFAULT 0, wholesale_max REAL NOT NULL DEFAULT 0,"
         " promo_min REAL NOT NULL DEFAULT 0, promo_max REAL NOT NULL DEFAULT 0);\n"
-        "CREATE TABLE catalog_kept_totals (id INTEGER PRIMARY KEY CHECK (id = 1), products INTEGER NOT NULL,"
+        "CREATE TABLE catalog_kept_totals (id INTEGER PRIMARY KEY CHECK (id = 1), state INTEGER NOT NULL, products INTEGER NOT NULL,"
         " weighed INTEGER NOT NULL, active INTEGER NOT NULL, inactive INTEGER NOT NULL, small_left INTEGER NOT NULL,"
         " zero INTEGER NOT NULL, negative INTEGER NOT NULL, weighed_stocked INTEGER NOT NULL, all_quantity REAL NOT NULL,"
         " active_quantity REAL NOT NULL, inactive_quantity REAL NOT NULL, negative_quantity REAL NOT NULL,"
@@ -283,7 +283,8 @@ void catchUp(Sql& sql) {
         sql.execScript(totalsChange("-") +
                        QStringLiteral(
                            "DELETE FROM catalog_product_sums WHERE rowid IN (SELECT product_row FROM catalog_sums_dirty);\n") +
-                       keptRowsInsert(true) + totalsChange("+") + QStringLiteral("DELETE FROM catalog_sums_dirty;\n"));
+                       keptRowsInsert(true) + totalsChange("+") +
+                       QStringLiteral("UPDATE catalog_kept_totals SET state = random();\nDELETE FROM catalog_sums_dirty;\n"));
     });
 }
 
@@ -325,7 +326,7 @@ std::optional<qint64> Totals::countOf(ProductQuantityTab tab, bool weighedOnly) 
 std::optional<Totals> readTotals(Sql& sql) {
     if (!present(sql)) return std::nullopt;
     Query q = sql.query(QStringLiteral(
-        "SELECT products, weighed, active, inactive, small_left, zero, negative, weighed_stocked, all_quantity,"
+        "SELECT state, products, weighed, active, inactive, small_left, zero, negative, weighed_stocked, all_quantity,"
         " active_quantity, inactive_quantity, negative_quantity, total_quantity, retail_value, supply_value"
         " FROM catalog_kept_totals WHERE id = 1"));
     if (!q.next()) return std::nullopt;
@@ -342,25 +343,26 @@ std::optional<Totals> readTotals(Sql& sql) {
         return 0.0;
     };
     Totals t;
-    t.products = whole(0);
-    t.weighed = whole(1);
-    t.active = whole(2);
-    t.inactive = whole(3);
-    t.smallLeft = whole(4);
-    t.zero = whole(5);
-    t.negative = whole(6);
+    t.state = whole(0);
+    t.products = whole(1);
+    t.weighed = whole(2);
+    t.active = whole(3);
+    t.inactive = whole(4);
+    t.smallLeft = whole(5);
+    t.zero = whole(6);
+    t.negative = whole(7);
     CatalogStatistics& s = t.statistics;
     s.totalCount = t.products;
-    s.scalableProductsCount = whole(7);
+    s.scalableProductsCount = whole(8);
     s.smallLeftProductsCount = t.smallLeft;
     s.zeroLeftProductsCount = t.zero;
-    s.allQuantity = real(8);
-    s.activeQuantity = real(9);
-    s.inactiveQuantity = real(10);
-    s.negativeQuantity = real(11);
-    s.totalQuantity = real(12);
-    s.totalRetailPrice = real(13);
-    s.totalSupplyPrice = real(14);
+    s.allQuantity = real(9);
+    s.activeQuantity = real(10);
+    s.inactiveQuantity = real(11);
+    s.negativeQuantity = real(12);
+    s.totalQuantity = real(13);
+    s.totalRetailPrice = real(14);
+    s.totalSupplyPrice = real(15);
     return t;
 }
 

@@ -55,6 +55,9 @@ struct SortKey {
 [[nodiscard]] QString tabCondition(ProductQuantityTab tab);
 
 struct Totals {
+    // A number drawn again whenever the kept rows change (so that what was read of them may be
+    // kept while it stays the same).
+    qint64 state = 0;
     qint64 products = 0;  // visible ones
     qint64 weighed = 0;   // visible weighed products
     qint64 active = 0;

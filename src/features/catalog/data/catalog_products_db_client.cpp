@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "core/database_sqlite/daos/product_dao.h"
@@ -122,24 +125,122 @@ CatalogDbRequest withoutCoveredShops(Sql& sql, CatalogDbRequest request) {
     return request;
 }
 
+// What the kept row of a product a shop lacks adds to the tab counts and the totals.
+struct Lacked {
+    bool scalable = false;
+    bool active = false;
+    bool inactive = false;
+    bool smallLeft = false;
+    bool zero = false;      // goods only
+    bool negative = false;  // goods only
+    double quantity = 0;    // goods only
+    double retailValue = 0;
+    double supplyValue = 0;
+    [[nodiscard]] bool inTab(ProductQuantityTab tab) const {
+        switch (tab) {
+            case ProductQuantityTab::all: return true;
+            case ProductQuantityTab::active: return active;
+            case ProductQuantityTab::noneActive: return inactive;
+            case ProductQuantityTab::smallReminded: return smallLeft;
+            case ProductQuantityTab::zero: return zero;
+            case ProductQuantityTab::negative: return negative;
+        }
+        return false;
+    }
+};
+
 // A till's shop that lacks the stock rows of some products. A product with a stock row in as many
 // shops as hold any stock row has one in every shop (a stock row is unique per product and shop),
 // so the shop's condition need only look at the products with fewer (`k.shop_rows` below
-// `shops`), which the kept rows' index finds; a catalogue where the shop lacks few rows reads them
-// alone.
+// `shops`), which the kept rows' index finds. The visible products the shop lacks are read once
+// for each state of the kept rows, and the tab counts and totals of every product less theirs
+// are the shop's.
 struct PartlyStockedShop {
     QString id;
     qint64 shops = 0;  // the shops that hold stock rows, the till's among them
+    std::shared_ptr<const std::vector<Lacked>> lacked;
+    // The products of the tab (weighed ones only when asked) the shop lacks.
+    [[nodiscard]] qint64 lackedIn(ProductQuantityTab tab, bool weighedOnly) const {
+        return qint64(std::count_if(lacked->begin(), lacked->end(),
+                                    [&](const Lacked& l) { return l.inTab(tab) && (!weighedOnly || l.scalable); }));
+    }
 };
 
+// The products a shop lacks, as kept rows `k` (and their products `p`).
+SearchSql lackedBy(const QString& shop, qint64 shops) {
+    return SearchSql{QStringLiteral("from catalog_product_sums k indexed by catalog_product_sums_shop_rows cross join products p"
+                                    " on p.rowid = k.rowid where k.shop_rows < ? and k.visible and not exists (select 1 from"
+                                    " product_shop_stocks s where s.product_id = p.id and s.shop_id = ?)"),
+                     {shops, shop}};
+}
+
+// The lacked products read last, by shop, number of shops and state of the kept rows (both
+// connections read through it).
+class LackedReads {
+public:
+    std::shared_ptr<const std::vector<Lacked>> of(Sql& sql, const QString& shop, qint64 shops, qint64 state) {
+        {
+            const std::lock_guard lock(_mutex);
+            for (const auto& r : _reads)
+                if (r.shop == shop && r.shops == shops && r.state == state) return r.lacked;
+        }
+        auto lacked = std::make_shared<std::vector<Lacked>>();
+        const SearchSql from = lackedBy(shop, shops);
+        Query q = sql.query(QStringLiteral("select k.scalable, k.active > 0, k.inactive > 0, k.small_rows > 0,"
+                                           " k.goods and k.zero_rows > 0, k.goods and k.below_zero > 0, k.goods * k.quantity,"
+                                           " k.retail_value, k.supply_value ") +
+                                from.text,
+                            from.variables);
+        while (q.next()) {
+            Lacked l;
+            l.scalable = whole(q.value(0)) != 0;
+            l.active = whole(q.value(1)) != 0;
+            l.inactive = whole(q.value(2)) != 0;
+            l.smallLeft = whole(q.value(3)) != 0;
+            l.zero = whole(q.value(4)) != 0;
+            l.negative = whole(q.value(5)) != 0;
+            l.quantity = real(q.value(6));
+            l.retailValue = real(q.value(7));
+            l.supplyValue = real(q.value(8));
+            lacked->push_back(l);
+        }
+        const std::lock_guard lock(_mutex);
+        _reads.push_front({shop, shops, state, lacked});
+        if (_reads.size() > 4) _reads.pop_back();
+        return lacked;
+    }
+
+private:
+    struct Read {
+        QString shop;
+        qint64 shops = 0;
+        qint64 state = 0;
+        std::shared_ptr<const std::vector<Lacked>> lacked;
+    };
+    std::mutex _mutex;
+    std::deque<Read> _reads;
+};
+
+LackedReads& lackedReads() {
+    static LackedReads reads;
+    return reads;
+}
+
 // The till's shop of `request` as above, when the kept rows are caught up (they decide which
-// products are looked at) and no other shop condition is asked; none otherwise.
+// products are looked at), the shop lacks few products (at most an eighth of them, or 10,000, by
+// the stock-row counts) and no other shop condition is asked; none otherwise.
 std::optional<PartlyStockedShop> partlyStockedShopOf(Sql& sql, const CatalogDbRequest& request) {
     if (!request.currentShopId || request.currentShopId->isEmpty() || !request.stockShopIds.empty()) return std::nullopt;
     const auto noted = sql.scalar(QStringLiteral("select exists (select 1 from catalog_sums_dirty)"));
     if (!noted || whole(*noted) != 0) return std::nullopt;
+    const auto counts = catalog_stock_coverage::read(sql);
+    const auto totals = catalog_kept_sums::readTotals(sql);
+    if (!counts || !totals) return std::nullopt;
+    // The counts may be short, never over: the shop lacks at most this many products.
+    const qint64 lacking = counts->products - counts->stockRowsByShop.value(*request.currentShopId, 0);
+    if (lacking > std::max<qint64>(10000, counts->products / 8)) return std::nullopt;
     // The shops one after the other along the stock rows' shop index (a step each).
-    PartlyStockedShop shop{*request.currentShopId, 0};
+    PartlyStockedShop shop{*request.currentShopId, 0, {}};
     bool among = false;
     std::optional<QString> last;
     for (;;) {
@@ -155,6 +256,7 @@ std::optional<PartlyStockedShop> partlyStockedShopOf(Sql& sql, const CatalogDbRe
     }
     // A shop without any stock row lists nothing: the plain condition says so.
     if (!among) return std::nullopt;
+    shop.lacked = lackedReads().of(sql, shop.id, shop.shops, totals->state);
     return shop;
 }
 
@@ -164,14 +266,6 @@ void appendStockedIn(SearchSql& sql, const PartlyStockedShop& shop) {
                            " and s.shop_id = ?))"));
     sql.bind(shop.shops);
     sql.bind(shop.id);
-}
-
-// The visible products the shop lacks, as kept rows `k` (and their products `p`).
-SearchSql lackedBy(const PartlyStockedShop& shop) {
-    return SearchSql{QStringLiteral("from catalog_product_sums k indexed by catalog_product_sums_shop_rows cross join products p"
-                                    " on p.rowid = k.rowid where k.shop_rows < ? and k.visible and not exists (select 1 from"
-                                    " product_shop_stocks s where s.product_id = p.id and s.shop_id = ?)"),
-                     {shop.shops, shop.id}};
 }
 
 // "from products p" as the store's conditions begin.
@@ -298,14 +392,16 @@ void readKeptTotals(Sql& sql, const CatalogDbRequest& request, CatalogStatistics
 
 // The totals of every visible product (`every`, the kept ones) less those of the products the
 // shop lacks.
-void readTotalsLessLacked(Sql& sql, const CatalogStatistics& every, const PartlyStockedShop& shop, CatalogStatistics& stats) {
-    const SearchSql lacked = lackedBy(shop);
-    Query q = sql.query(QLatin1String(keptTotalsColumns) + lacked.text, lacked.variables);
-    if (!q.next()) return;
-    stats.totalCount = every.totalCount - whole(q.value(0));
-    stats.totalQuantity = every.totalQuantity - real(q.value(1));
-    stats.totalRetailPrice = every.totalRetailPrice - real(q.value(2));
-    stats.totalSupplyPrice = every.totalSupplyPrice - real(q.value(3));
+void totalsLessLacked(const CatalogStatistics& every, const PartlyStockedShop& shop, CatalogStatistics& stats) {
+    stats.totalCount = every.totalCount - qint64(shop.lacked->size());
+    stats.totalQuantity = every.totalQuantity;
+    stats.totalRetailPrice = every.totalRetailPrice;
+    stats.totalSupplyPrice = every.totalSupplyPrice;
+    for (const Lacked& l : *shop.lacked) {
+        stats.totalQuantity -= l.quantity;
+        stats.totalRetailPrice -= l.retailValue;
+        stats.totalSupplyPrice -= l.supplyValue;
+    }
 }
 
 // The listed products' count and stock value (the value over the chosen shops, every shop when none
@@ -574,12 +670,7 @@ CatalogDbPage CatalogProductsDbClient::read(Sql& sql, const CatalogDbRequest& as
         if (listsEveryProduct(request))
             if (const auto totals = catalog_kept_sums::readTotals(sql))
                 kept = totals->countOf(request.filter.productQuantityTab, request.filter.isScalable);
-        if (kept && shop) {
-            SearchSql lacked = lackedBy(*shop);
-            lacked.add(catalog_kept_sums::tabCondition(request.filter.productQuantityTab));
-            if (request.filter.isScalable) lacked.add(QStringLiteral(" and k.scalable"));
-            *kept -= whole(sql.scalar(QStringLiteral("select count(*) ") + lacked.text, lacked.variables).value_or(SqlValue{}));
-        }
+        if (kept && shop) *kept -= shop->lackedIn(request.filter.productQuantityTab, request.filter.isScalable);
         // A text alone beyond the tab or a kept sort: the index's matches, over their kept rows.
         if (!kept && !shop && narrowsBeyondTheStore(request)) {
             if (const auto matches = textMatchesOf(sql, request, index)) return readMatched(sql, request, *matches);
@@ -649,7 +740,7 @@ CatalogStatistics CatalogProductsDbClient::readStatistics(Sql& sql, const Catalo
         if (listsEveryProduct(request, true)) totals = catalog_kept_sums::readTotals(sql);
         if (totals) stats = totals->statistics;
         else readKeptTabFigures(sql, request, stats);
-        if (shop && totals && listsEveryProduct(request)) readTotalsLessLacked(sql, totals->statistics, *shop, stats);
+        if (shop && totals && listsEveryProduct(request)) totalsLessLacked(totals->statistics, *shop, stats);
         else readKeptTotals(sql, request, stats, shop);
         return stats;
     });
