@@ -331,9 +331,10 @@ int main(int argc, char** argv) {
         const CatalogStatistics stats = runSync(gapRepo.getStatistics(opening()));
         return QStringLiteral("%1 listed, %2 units").arg(stats.totalCount).arg(stats.allQuantity, 0, 'f', 0);
     });
-    // The first read after a write of one product's stock (its sums worked out again, the shop's
-    // lacked products read again).
-    {
+    // The first read after a write of one product's stock (its sums worked out again; for the shop
+    // lacking rows, the products it lacks read again), in the shop lacking rows and in one stocking
+    // every product.
+    const auto afterAWrite = [&](const char* what, CatalogRepositoryImpl& repository) {
         std::vector<double> ms;
         for (int i = 0, n = runs(); i < n; ++i) {
             runSync(db->write({}, [i](Sql& sql) {
@@ -343,14 +344,15 @@ int main(int argc, char** argv) {
             }));
             QElapsedTimer t;
             t.start();
-            runSync(gapRepo.getProducts(opening()));
+            runSync(repository.getProducts(opening()));
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("%-52s median %8.2f ms, slowest %8.2f ms\n", "shop lacking 1 % of rows: opening after a write", ms[ms.size() / 2],
-                    ms.back());
+        std::printf("%-52s median %8.2f ms, slowest %8.2f ms\n", what, ms[ms.size() / 2], ms.back());
         std::fflush(stdout);
-    }
+    };
+    afterAWrite("shop lacking 1 % of rows: opening after a write", gapRepo);
+    afterAWrite("shop stocking every product: opening after a write", repo);
 
     // The page and the count as the store answers them, without the figures each page carries.
     auto index = db->dao<ProductSearchDao>().saleIndex();
