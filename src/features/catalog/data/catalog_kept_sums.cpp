@@ -266,12 +266,12 @@ void ensure(Sql& sql) {
 void catchUp(Sql& sql) {
     const auto noted = sql.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM catalog_sums_dirty)"));
     if (!noted || std::get<qint64>(*noted) == 0) return;
-    // Once a good share of the catalogue is noted (a wipe and a fresh download note every product),
-    // making every kept row again in one pass costs less than working the noted ones out one by one
-    // (an eighth of a million products takes the one pass's time either way).
+    // Once half the catalogue is noted (a wipe and a fresh download note every product), making
+    // every kept row again in one pass costs less than working the noted ones out one by one (at a
+    // million products, 20,000 noted ones take about 2 s, every one about 56 s, the one pass 35 s).
     const auto highest = sql.scalar(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM products"));
     const qint64 products = highest ? std::get<qint64>(*highest) : 0;
-    const qint64 enough = std::max<qint64>(wholePassFrom, products / 8);
+    const qint64 enough = std::max<qint64>(wholePassFrom, products / 2);
     const auto counted = sql.scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM catalog_sums_dirty LIMIT ?)"), {enough});
     const bool wholePass = counted && std::get<qint64>(*counted) >= enough;
     sql.transaction([&] {

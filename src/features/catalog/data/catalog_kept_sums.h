@@ -36,8 +36,8 @@ namespace catalog_kept_sums {
 void ensure(Sql& sql);
 // Works out again the kept rows of the products written since the last time (and the totals with
 // them), in a transaction of its own (not inside a caller's). Cheap when none was. From
-// `wholePassFrom` noted products on, and an eighth of the catalogue, every kept row is made again
-// in one pass instead.
+// `wholePassFrom` noted products on, and half the catalogue, every kept row is made again in one
+// pass instead.
 void catchUp(Sql& sql);
 inline constexpr qint64 wholePassFrom = 4096;
 // Whether every table, trigger and index is in place (reads may then use them, once caught up).
