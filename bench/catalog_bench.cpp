@@ -3,11 +3,16 @@
 // the bulk writes at the end, which add products to it), through the repository the
 // page's controller asks, with the till in "shop-1" of three shops:
 //   - opening: the all tab, its first page of 10 by creation time and the count;
+//   - a till whose shop ("shop-4") lacks a stock row for 1 % of the products: its opening, its
+//     active tab, a price sort, its figures, and its opening right after a write of one product;
 //   - a one-word search, the next page, header sorts by name, retail price and stock, the active
 //     and out-of-stock tabs, a search in a tab sorted by a price;
 //   - the store's page and count alone, and the tab labels' figures with the statistics (read
 //     apart from the pages, once per search or filter), so that each share shows;
-//   - the first catalogue read of the store (which makes the kept counts and sums) and what the
+//   - a name sort inside a stock tab;
+//   - the first catalogue read of the store (which makes the kept counts and sums; they are
+//     dropped first, so that every run makes them), the next catalogue read once every product
+//     is noted as written (as after a wipe and a fresh download), and what the
 //     catalogue's triggers add to a bulk write of products as the inbound sync makes it: 20,000
 //     new products and 20,000 changed ones (stock and prices), in pages of 5,000, without the
 //     triggers, with the stock-row counts' alone and with the kept sums' too, and the next catalogue read after them (which works out the written
@@ -61,13 +66,16 @@ int runs() {
     return asked > 0 ? asked : 30;
 }
 
+// The shop that lacks a stock row for every hundredth product.
+const QString gapShop = QStringLiteral("shop-4");
+
 void storeShops(MarvoSqliteDatabase& db) {
     CompanyTableData company;
     company.id = QStringLiteral("c1");
     company.name = QStringLiteral("Company");
     runSync(db.dao<CompanyDao>().replace(company));
     std::vector<ShopSnapshot> rows;
-    for (const auto& id : shops) {
+    for (const auto& id : shops + QStringList{gapShop}) {
         ShopSnapshot s;
         s.shop.id = id;
         s.shop.companyId = QStringLiteral("c1");
@@ -210,6 +218,25 @@ std::vector<double> scrollGaps(const std::shared_ptr<CatalogRepository>& repo, i
     return gaps;
 }
 
+// Stock rows of the gap shop for 99 % of the products (once: a kept file has them).
+void stockTheGapShop(MarvoSqliteDatabase& db) {
+    runSync(db.write({}, [](Sql& sql) {
+        const auto any = sql.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM product_shop_stocks WHERE shop_id = ?)"), {gapShop});
+        if (any && std::get<qint64>(*any) != 0) return;
+        sql.exec(QStringLiteral("INSERT INTO product_shop_stocks (product_id, shop_id, total_measurement_value,"
+                                " total_active_measurement_value) SELECT id, ?, rowid % 4, rowid % 4 FROM products"
+                                " WHERE rowid % 100 <> 0"),
+                 {gapShop});
+    }));
+}
+
+// Drops the kept counts and sums, so that the next catalogue read makes them.
+void dropKeptTables(MarvoSqliteDatabase& db) {
+    runSync(db.write({}, [](Sql& sql) {
+        sql.execScript(QStringLiteral("DROP TABLE IF EXISTS catalog_product_sums; DROP TABLE IF EXISTS catalog_row_counts;"));
+    }));
+}
+
 double firstCatalogueRead(MarvoSqliteDatabase& db) {
     QElapsedTimer t;
     t.start();
@@ -236,6 +263,8 @@ int main(int argc, char** argv) {
     auto db = bench::openCatalogue(dir, size);
     storeShops(*db);
     storeGrants(*db);
+    stockTheGapShop(*db);
+    dropKeptTables(*db);
     runSync(db->dao<ProductSearchDao>().prepareSaleSearch());
     std::printf("sale index ready: %s\n", db->dao<ProductSearchDao>().saleIndex()->ready() ? "yes" : "no");
     std::printf("first catalogue read's making of the kept counts and sums: %.0f ms\n", firstCatalogueRead(*db));
@@ -279,6 +308,51 @@ int main(int argc, char** argv) {
     searchedTab.productQuantityTab = ProductQuantityTab::active;
     searchedTab.sort = {CatalogSortColumn::supplyPrice, SortDirection::desc};
     timed("\"milk\" in the active tab by supply price descending", 30, page(searchedTab));
+    CatalogSearchFilter activeByName = active;
+    activeByName.sort = {CatalogSortColumn::name, SortDirection::asc};
+    timed("active tab by name ascending", 30, page(activeByName));
+
+    // A till in the shop that lacks some stock rows.
+    CatalogRepositoryImpl gapRepo{*db, db->dao<ProductSearchDao>(), db->dao<ShopDao>(),
+                                  [] { return std::optional<QString>(gapShop); }};
+    const auto gapPage = [&](CatalogSearchFilter filter) {
+        return [&gapRepo, filter] {
+            const CatalogPageResult result = runSync(gapRepo.getProducts(filter));
+            return QStringLiteral("%1 rows, %2 listed, first %3")
+                .arg(result.products.size())
+                .arg(result.count)
+                .arg(result.products.empty() ? QString() : result.products.front().id);
+        };
+    };
+    timed("shop lacking 1 % of rows: opening", 30, gapPage(opening()));
+    timed("shop lacking 1 % of rows: active tab, page 1", 30, gapPage(active));
+    timed("shop lacking 1 % of rows: all tab by retail price", 30, gapPage(byPrice));
+    timed("shop lacking 1 % of rows: tab counts and statistics", 100, [&gapRepo] {
+        const CatalogStatistics stats = runSync(gapRepo.getStatistics(opening()));
+        return QStringLiteral("%1 listed, %2 units").arg(stats.totalCount).arg(stats.allQuantity, 0, 'f', 0);
+    });
+    // The first read after a write of one product's stock (its sums worked out again; for the shop
+    // lacking rows, the products it lacks read again), in the shop lacking rows and in one stocking
+    // every product.
+    const auto afterAWrite = [&](const char* what, CatalogRepositoryImpl& repository) {
+        std::vector<double> ms;
+        for (int i = 0, n = runs(); i < n; ++i) {
+            runSync(db->write({}, [i](Sql& sql) {
+                sql.exec(QStringLiteral("UPDATE product_shop_stocks SET total_active_measurement_value = ? WHERE"
+                                        " product_id = 'product-000001' AND shop_id = 'shop-1'"),
+                         {double(1000 + i)});
+            }));
+            QElapsedTimer t;
+            t.start();
+            runSync(repository.getProducts(opening()));
+            ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("%-52s median %8.2f ms, slowest %8.2f ms\n", what, ms[ms.size() / 2], ms.back());
+        std::fflush(stdout);
+    };
+    afterAWrite("shop lacking 1 % of rows: opening after a write", gapRepo);
+    afterAWrite("shop stocking every product: opening after a write", repo);
 
     // The page and the count as the store answers them, without the figures each page carries.
     auto index = db->dao<ProductSearchDao>().saleIndex();
@@ -333,9 +407,21 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
+    // Every product noted as written, as after a wipe and a fresh download, and the next read.
+    {
+        runSync(db->write({}, [](Sql& sql) {
+            sql.exec(QStringLiteral("INSERT INTO catalog_sums_dirty (product_row) SELECT rowid FROM products WHERE true"
+                                    " ON CONFLICT DO NOTHING"));
+        }));
+        QElapsedTimer t;
+        t.start();
+        runSync(repo.getProducts(opening()));
+        std::printf("the next catalogue read with every product noted as written: %.0f ms\n", double(t.nsecsElapsed()) / 1e6);
+        std::fflush(stdout);
+    }
+    if (qEnvironmentVariableIsSet("MARVO_BENCH_NO_WRITES")) return 0;
     // What the catalogue's triggers cost a bulk write: new products past the catalogue's end, then
     // the same products changed; without the triggers first, then with them.
-    if (qEnvironmentVariableIsSet("MARVO_BENCH_NO_WRITES")) return 0;
     constexpr int batch = 20000;
     dropCatalogueTriggers(*db);
     const double newWithout = bulkWrite(*db, size, batch, 11);

@@ -76,8 +76,23 @@ public:
     QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString, QString) override {
         co_return std::nullopt;
     }
-    QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity, QString, QString) override { co_return; }
-    QCoro::Task<CatalogFilterChoices> getFilterChoices() override { co_return CatalogFilterChoices{}; }
+    // The column choices saved, in order.
+    std::vector<CatalogTableSettingsEntity> saved;
+    QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity settings, QString, QString) override {
+        saved.push_back(std::move(settings));
+        co_return;
+    }
+    // The filter choices (the company's shops among them), held back while `holdChoices`.
+    CatalogFilterChoices choices;
+    bool holdChoices = false;
+    std::deque<Completer<CatalogFilterChoices>> pendingChoices;
+    QCoro::Task<CatalogFilterChoices> getFilterChoices() override {
+        if (!holdChoices) co_return choices;
+        Completer<CatalogFilterChoices> later;
+        pendingChoices.push_back(later);
+        CatalogFilterChoices given = co_await later.future();
+        co_return given;
+    }
     QCoro::Task<CatalogCurrency> getCurrency() override { co_return CatalogCurrency{}; }
     QCoro::Task<std::vector<ScalableProductEntity>> getScalableProducts() override { co_return scalable; }
     QCoro::Task<bool> isScalesInstalled() override { co_return scalesOn; }
@@ -163,6 +178,30 @@ TEST(CatalogBloc, aReadOvertakenByANewRequestIsNeverShown) {
     ASSERT_EQ(f.bloc->state().products.size(), 1U);
     EXPECT_EQ(f.bloc->state().products[0].id, QStringLiteral("second"));
     EXPECT_EQ(f.bloc->state().filter.query, QStringLiteral("second"));
+}
+
+// A column moved while the settings are still loading keeps its place, and the grid gets the
+// columns of the shops that come in meanwhile, as the next opening builds them from the saved choice.
+TEST(CatalogBloc, aColumnMovedBeforeTheSettingsLoadGetsTheShopsColumnsTheLoadBrings) {
+    using T = CatalogColumnType;
+    BlocFixture f;
+    f.repo->holdChoices = true;
+    f.bloc->add(LoadTableSettings{});
+    ASSERT_EQ(f.repo->pendingChoices.size(), 1U);
+    f.bloc->add(MoveCatalogColumn{CatalogColumn{T::retailPrice}, 0});
+    ASSERT_EQ(f.repo->saved.size(), 1U);
+    CatalogFilterChoices choices;
+    choices.shops = {{QStringLiteral("s1"), QStringLiteral("Shop 1")}, {QStringLiteral("s2"), QStringLiteral("Shop 2")}};
+    std::vector<CatalogShop> shops;
+    for (const auto& shop : choices.shops) shops.push_back({shop.id, shop.name});
+    f.repo->pendingChoices.front().complete(choices);
+
+    const auto& options = f.bloc->state().tableOptions;
+    ASSERT_FALSE(options.empty());
+    EXPECT_EQ(options.front().type, T::retailPrice) << "the user's move stands";
+    EXPECT_EQ(options, buildTableOptions(f.repo->saved.back(), f.bloc->state().currency, shops));
+    EXPECT_EQ(std::count_if(options.begin(), options.end(), [](const TableSettingOption& o) { return perShop(o.type); }),
+              2 * 2) << "the retail and supply price columns of both shops";
 }
 
 TEST(CatalogBloc, tabsChooseStockTabsAndTheScalesTabAfterThem) {

@@ -35,6 +35,7 @@ std::vector<Column> columns() {
         {"goods", QStringLiteral("coalesce(p.product_type_id, '') = '%1'").arg(goods)},
         {"scalable", QStringLiteral("coalesce(p.is_scalable, 0) = 1")},
         {"stock_rows", QStringLiteral("(select count(*) ") + s + u')'},
+        {"shop_rows", QStringLiteral("(select count(s.shop_id) ") + s + u')'},
         {"quantity", QStringLiteral("(select total(s.total_measurement_value) ") + s + u')'},
         {"positive", QStringLiteral("(select total(s.total_measurement_value) ") + s + QStringLiteral(" and s.total_measurement_value > 0)")},
         {"active", QStringLiteral("(select total(s.total_active_measurement_value) ") + s +
@@ -258,6 +259,25 @@ TEST(CatalogKeptSums, theKeptRowsAndTotalsFollowEveryKindOfWrite) {
          }},
         {"a product deleted with its rows", [&] { change(*f.t.db, "products", QStringLiteral("delete from products where id = 'g3'")); }},
         {"every product deleted", [&] { change(*f.t.db, "products", QStringLiteral("delete from products")); }},
+        {"a fresh download after the wipe, too many products to work out one by one",
+         [&] {
+             std::vector<ProductSnapshot> many;
+             for (int i = 0; i < int(catalog_kept_sums::wholePassFrom) + 100; ++i) {
+                 std::vector<StockRow> stocks;
+                 std::vector<PriceRow> prices;
+                 if (i % 5) stocks.push_back({QStringLiteral("s1"), double(i % 7) - 2, double(i % 5) - 1, double(i % 3), double(i % 2)});
+                 if (i % 3) prices.push_back({QStringLiteral("s1"), double(i % 90), double(i % 60)});
+                 many.push_back(catalogProduct(QStringLiteral("w%1").arg(i), QStringLiteral("Fresh %1").arg(i),
+                                               QStringLiteral("2024-04-01"), stocks, prices,
+                                               i % 4 ? product_types::product : product_types::service, i % 6 == 0));
+             }
+             putProducts(*f.t.db, many);
+         }},
+        {"a few of them written again (worked out one by one)",
+         [&] {
+             putProducts(*f.t.db, {catalogProduct("w7", "Fresh 7", "2024-04-01", {{"s2", 3, 3, 0, 0}}, {{"s2", 5, 4}}),
+                                   catalogProduct("w8", "Fresh 8", "2024-04-01", {}, {})});
+         }},
     };
     for (const auto& c : cases) {
         c.write();
@@ -475,7 +495,9 @@ ProductSnapshot randomProduct(std::mt19937& random, int n, bool inTheFirstShop) 
 
 // Every tab, sort, text and till's shop, two pages and one of everything, against the plain
 // statements, on a catalogue written over round after round: first with a shop that stocks every
-// product (its condition is left out and the kept totals answer), then with shops missing rows.
+// product (its condition is left out and the kept totals answer), then with shops missing rows,
+// last, twice, with the till's shop missing rows while another of the company's stocks every
+// product (the till's condition then looks only at the products without a row in every shop).
 TEST(CatalogKeptSums, pagesCountsAndFiguresAgreeWithThePlainStatements) {
     TempDatabase t;
     storeShops(*t.db, {shopNamed("s1"), shopNamed("s2")});
@@ -498,7 +520,7 @@ TEST(CatalogKeptSums, pagesCountsAndFiguresAgreeWithThePlainStatements) {
     };
     using T = ProductQuantityTab;
     const std::vector<T> tabs{T::all, T::active, T::noneActive, T::smallReminded, T::zero, T::negative};
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         if (round > 0) {
             // Products written again with other rows (the first shop no longer stocking all of
@@ -510,6 +532,11 @@ TEST(CatalogKeptSums, pagesCountsAndFiguresAgreeWithThePlainStatements) {
                                           .arg(random() % 60, 3, 10, QLatin1Char('0'))
                                           .arg(random() % 60, 3, 10, QLatin1Char('0')));
         }
+        if (round >= 3)
+            change(*t.db, "product_shop_stocks",
+                   QStringLiteral("insert into product_shop_stocks (product_id, shop_id, total_measurement_value) select p.id, 's2', 1"
+                                  " from products p where not exists (select 1 from product_shop_stocks s where s.product_id = p.id"
+                                  " and s.shop_id = 's2')"));
         runSync(repo.getProducts({}));  // the first read makes the kept rows
         ASSERT_EQ(lines(differences(*t.db)), "");
         for (const std::optional<QString>& shop : {std::optional<QString>(), std::optional<QString>(QStringLiteral("s1"))}) {

@@ -3,6 +3,7 @@
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/sql.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace marvo::catalog_kept_sums {
@@ -63,17 +64,17 @@ QString keptRowsInsert(bool dirtyOnly) {
     const QString ofProducts =
         dirtyOnly ? QStringLiteral(" WHERE p.rowid IN (SELECT product_row FROM catalog_sums_dirty)") : QString();
     return QStringLiteral(
-               "INSERT INTO catalog_product_sums (rowid, visible, goods, scalable, stock_rows, quantity, positive, active,"
+               "INSERT INTO catalog_product_sums (rowid, visible, goods, scalable, stock_rows, shop_rows, quantity, positive, active,"
                " inactive, below_zero, small_rows, zero_rows, retail_value, supply_value, supply_min, supply_max, retail_min,"
                " retail_max, wholesale_min, wholesale_max, promo_min, promo_max)"
                " SELECT p.rowid, coalesce(p.is_visible, 0) = 1, %1, coalesce(p.is_scalable, 0) = 1,"
-               " coalesce(st.stock_rows, 0), coalesce(st.quantity, 0), coalesce(st.positive, 0), coalesce(st.active, 0),"
+               " coalesce(st.stock_rows, 0), coalesce(st.shop_rows, 0), coalesce(st.quantity, 0), coalesce(st.positive, 0), coalesce(st.active, 0),"
                " coalesce(st.inactive, 0), coalesce(st.below_zero, 0), coalesce(st.small_rows, 0), coalesce(st.zero_rows, 0),"
                " coalesce(st.retail_value, 0), coalesce(st.supply_value, 0), coalesce(pr.supply_min, 0),"
                " coalesce(pr.supply_max, 0), coalesce(pr.retail_min, 0), coalesce(pr.retail_max, 0),"
                " coalesce(pr.wholesale_min, 0), coalesce(pr.wholesale_max, 0), coalesce(pr.promo_min, 0),"
                " coalesce(pr.promo_max, 0) FROM products p"
-               " LEFT JOIN (SELECT s.product_id AS product_id, count(*) AS stock_rows,"
+               " LEFT JOIN (SELECT s.product_id AS product_id, count(*) AS stock_rows, count(s.shop_id) AS shop_rows,"
                " sum(coalesce(s.total_measurement_value, 0)) AS quantity,"
                " coalesce(sum(CASE WHEN s.total_measurement_value > 0 THEN s.total_measurement_value END), 0) AS positive,"
                " coalesce(sum(CASE WHEN s.total_active_measurement_value > 0 THEN s.total_active_measurement_value END), 0) AS active,"
@@ -97,7 +98,7 @@ QString keptRowsInsert(bool dirtyOnly) {
         .arg(goodsOf(QStringLiteral("p")), ofStocks, ofPrices, ofProducts);
 }
 
-// Every product's kept row and the totals summed from them (before any trigger is made).
+// Every product's kept row and the totals summed from them, into empty tables without indexes.
 QString fill() {
     QString totals;
     for (const auto& s : shares) {
@@ -106,8 +107,8 @@ QString fill() {
     }
     QString columns;
     for (const auto& s : shares) columns += QStringLiteral(", ") + QLatin1String(s.column);
-    return keptRowsInsert(false) + QStringLiteral("INSERT INTO catalog_kept_totals (id") + columns +
-           QStringLiteral(") SELECT 1, ") + totals + QStringLiteral(" FROM catalog_product_sums k;\n");
+    return keptRowsInsert(false) + QStringLiteral("INSERT INTO catalog_kept_totals (id, state") + columns +
+           QStringLiteral(") SELECT 1, random(), ") + totals + QStringLiteral(" FROM catalog_product_sums k;\n");
 }
 
 // The sort keys and their indexes (each holds the rowid after the key: ties go by the product's
@@ -124,8 +125,27 @@ constexpr Key keys[] = {
     {CatalogSortColumn::wholesalePrice, "wholesale_min", "wholesale_max"},
     {CatalogSortColumn::discountPrice, "promo_min", "promo_max"},
 };
+// Each sort key's index, and that of the number of shops a product has stock rows in (which
+// finds the products a shop may lack).
 constexpr const char* indexed[] = {"quantity",      "supply_min",    "supply_max", "retail_min", "retail_max",
-                                   "wholesale_min", "wholesale_max", "promo_min",  "promo_max"};
+                                   "wholesale_min", "wholesale_max", "promo_min",  "promo_max",  "shop_rows"};
+
+// Every kept row and the totals made again from the store's rows in one pass: the indexes go
+// first and are built after the fill, each from the filled table in one sort (far less than
+// keeping them row by row).
+QString refill() {
+    QString s;
+    for (const char* column : indexed)
+        s += QStringLiteral("DROP INDEX IF EXISTS catalog_product_sums_%1;\n").arg(QLatin1String(column));
+    s += QStringLiteral(
+        "DELETE FROM catalog_product_sums;\n"
+        "DELETE FROM catalog_kept_totals;\n"
+        "DELETE FROM catalog_sums_dirty;\n");
+    s += fill();
+    for (const char* column : indexed)
+        s += QStringLiteral("CREATE INDEX catalog_product_sums_%1 ON catalog_product_sums (%1);\n").arg(QLatin1String(column));
+    return s;
+}
 
 QString schema() {
     QString s = QStringLiteral(
@@ -134,7 +154,8 @@ QString schema() {
         "DROP TABLE IF EXISTS catalog_sums_dirty;\n"
         "CREATE TABLE catalog_sums_dirty (product_row INTEGER PRIMARY KEY);\n"
         "CREATE TABLE catalog_product_sums (product_row INTEGER PRIMARY KEY, visible INTEGER NOT NULL, goods INTEGER NOT NULL,"
-        " scalable INTEGER NOT NULL, stock_rows INTEGER NOT NULL DEFAULT 0, quantity REAL NOT NULL DEFAULT 0,"
+        " scalable INTEGER NOT NULL, stock_rows INTEGER NOT NULL DEFAULT 0, shop_rows INTEGER NOT NULL DEFAULT 0,"
+        " quantity REAL NOT NULL DEFAULT 0,"
         " positive REAL NOT NULL DEFAULT 0, active REAL NOT NULL DEFAULT 0, inactive REAL NOT NULL DEFAULT 0,"
         " below_zero REAL NOT NULL DEFAULT 0, small_rows INTEGER NOT NULL DEFAULT 0, zero_rows INTEGER NOT NULL DEFAULT 0,"
         " retail_value REAL NOT NULL DEFAULT 0, supply_value REAL NOT NULL DEFAULT 0,"
@@ -142,14 +163,12 @@ QString schema() {
         " retail_min REAL NOT NULL DEFAULT 0, retail_max REAL NOT NULL DEFAULT 0,"
         " wholesale_min REAL NOT NULL DEFAULT 0, wholesale_max REAL NOT NULL DEFAULT 0,"
         " promo_min REAL NOT NULL DEFAULT 0, promo_max REAL NOT NULL DEFAULT 0);\n"
-        "CREATE TABLE catalog_kept_totals (id INTEGER PRIMARY KEY CHECK (id = 1), products INTEGER NOT NULL,"
+        "CREATE TABLE catalog_kept_totals (id INTEGER PRIMARY KEY CHECK (id = 1), state INTEGER NOT NULL, products INTEGER NOT NULL,"
         " weighed INTEGER NOT NULL, active INTEGER NOT NULL, inactive INTEGER NOT NULL, small_left INTEGER NOT NULL,"
         " zero INTEGER NOT NULL, negative INTEGER NOT NULL, weighed_stocked INTEGER NOT NULL, all_quantity REAL NOT NULL,"
         " active_quantity REAL NOT NULL, inactive_quantity REAL NOT NULL, negative_quantity REAL NOT NULL,"
         " total_quantity REAL NOT NULL, retail_value REAL NOT NULL, supply_value REAL NOT NULL);\n");
-    s += fill();
-    for (const char* column : indexed)
-        s += QStringLiteral("CREATE INDEX catalog_product_sums_%1 ON catalog_product_sums (%1);\n").arg(QLatin1String(column));
+    s += refill();
 
     // The writes only note the products they touch (one small insert per row written, into
     // catalog_sums_dirty); catchUp() works out the noted products' kept rows again before a read.
@@ -247,12 +266,25 @@ void ensure(Sql& sql) {
 void catchUp(Sql& sql) {
     const auto noted = sql.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM catalog_sums_dirty)"));
     if (!noted || std::get<qint64>(*noted) == 0) return;
+    // Once half the catalogue is noted (a wipe and a fresh download note every product), making
+    // every kept row again in one pass costs less than working the noted ones out one by one (at a
+    // million products, 20,000 noted ones take about 2 s, every one about 56 s, the one pass 35 s).
+    const auto highest = sql.scalar(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM products"));
+    const qint64 products = highest ? std::get<qint64>(*highest) : 0;
+    const qint64 enough = std::max<qint64>(wholePassFrom, products / 2);
+    const auto counted = sql.scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM catalog_sums_dirty LIMIT ?)"), {enough});
+    const bool wholePass = counted && std::get<qint64>(*counted) >= enough;
     sql.transaction([&] {
+        if (wholePass) {
+            sql.execScript(refill());
+            return;
+        }
         // The totals lose the noted products' old shares and gain their new ones.
         sql.execScript(totalsChange("-") +
                        QStringLiteral(
                            "DELETE FROM catalog_product_sums WHERE rowid IN (SELECT product_row FROM catalog_sums_dirty);\n") +
-                       keptRowsInsert(true) + totalsChange("+") + QStringLiteral("DELETE FROM catalog_sums_dirty;\n"));
+                       keptRowsInsert(true) + totalsChange("+") +
+                       QStringLiteral("UPDATE catalog_kept_totals SET state = random();\nDELETE FROM catalog_sums_dirty;\n"));
     });
 }
 
@@ -294,7 +326,7 @@ std::optional<qint64> Totals::countOf(ProductQuantityTab tab, bool weighedOnly) 
 std::optional<Totals> readTotals(Sql& sql) {
     if (!present(sql)) return std::nullopt;
     Query q = sql.query(QStringLiteral(
-        "SELECT products, weighed, active, inactive, small_left, zero, negative, weighed_stocked, all_quantity,"
+        "SELECT state, products, weighed, active, inactive, small_left, zero, negative, weighed_stocked, all_quantity,"
         " active_quantity, inactive_quantity, negative_quantity, total_quantity, retail_value, supply_value"
         " FROM catalog_kept_totals WHERE id = 1"));
     if (!q.next()) return std::nullopt;
@@ -311,25 +343,26 @@ std::optional<Totals> readTotals(Sql& sql) {
         return 0.0;
     };
     Totals t;
-    t.products = whole(0);
-    t.weighed = whole(1);
-    t.active = whole(2);
-    t.inactive = whole(3);
-    t.smallLeft = whole(4);
-    t.zero = whole(5);
-    t.negative = whole(6);
+    t.state = whole(0);
+    t.products = whole(1);
+    t.weighed = whole(2);
+    t.active = whole(3);
+    t.inactive = whole(4);
+    t.smallLeft = whole(5);
+    t.zero = whole(6);
+    t.negative = whole(7);
     CatalogStatistics& s = t.statistics;
     s.totalCount = t.products;
-    s.scalableProductsCount = whole(7);
+    s.scalableProductsCount = whole(8);
     s.smallLeftProductsCount = t.smallLeft;
     s.zeroLeftProductsCount = t.zero;
-    s.allQuantity = real(8);
-    s.activeQuantity = real(9);
-    s.inactiveQuantity = real(10);
-    s.negativeQuantity = real(11);
-    s.totalQuantity = real(12);
-    s.totalRetailPrice = real(13);
-    s.totalSupplyPrice = real(14);
+    s.allQuantity = real(9);
+    s.activeQuantity = real(10);
+    s.inactiveQuantity = real(11);
+    s.negativeQuantity = real(12);
+    s.totalQuantity = real(13);
+    s.totalRetailPrice = real(14);
+    s.totalSupplyPrice = real(15);
     return t;
 }
 

@@ -14,12 +14,14 @@ class Sql;
 // with the help of triggers on every write of products, stock rows and price rows, so that a read
 // never walks the rows of every product:
 //   - table `catalog_product_sums`, one row per product (its rowid is the product's): the product's
-//     visibility, goods and weighed flags, its whole stock, the stock tabs' sums and row counts, its
-//     stock value, and the smallest and largest of each price, with an index per sort key;
+//     visibility, goods and weighed flags, its whole stock, the stock tabs' sums and row counts, the
+//     number of shops it has stock rows in, its stock value, and the smallest and largest of each
+//     price, with an index per sort key and one over the number of shops;
 //   - table `catalog_kept_totals`, one row: the tab counts and the statistics of every visible
 //     product, which lose and gain the shares of the products' kept rows as those are worked out.
 // Both are made and filled from the store's rows by the first catalogue read (like the stock-row
-// counts); a missing trigger or index makes them again. A write only notes the products it touches
+// counts), in one set-based pass with the indexes built after it; a missing trigger or index makes
+// them again. A write only notes the products it touches
 // (table `catalog_sums_dirty`, one small insert per row written, so that a bulk write of products
 // pays little); catchUp() works the noted products' rows out again, all in one statement, before a
 // catalogue read.
@@ -33,8 +35,11 @@ namespace catalog_kept_sums {
 // its own (not inside a caller's).
 void ensure(Sql& sql);
 // Works out again the kept rows of the products written since the last time (and the totals with
-// them), in a transaction of its own (not inside a caller's). Cheap when none was.
+// them), in a transaction of its own (not inside a caller's). Cheap when none was. From
+// `wholePassFrom` noted products on, and half the catalogue, every kept row is made again in one
+// pass instead.
 void catchUp(Sql& sql);
+inline constexpr qint64 wholePassFrom = 4096;
 // Whether every table, trigger and index is in place (reads may then use them, once caught up).
 [[nodiscard]] bool present(Sql& sql);
 
@@ -50,6 +55,9 @@ struct SortKey {
 [[nodiscard]] QString tabCondition(ProductQuantityTab tab);
 
 struct Totals {
+    // A number drawn again whenever the kept rows change (so that what was read of them may be
+    // kept while it stays the same).
+    qint64 state = 0;
     qint64 products = 0;  // visible ones
     qint64 weighed = 0;   // visible weighed products
     qint64 active = 0;

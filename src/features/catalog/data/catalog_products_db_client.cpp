@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "core/database_sqlite/daos/product_dao.h"
@@ -122,6 +125,149 @@ CatalogDbRequest withoutCoveredShops(Sql& sql, CatalogDbRequest request) {
     return request;
 }
 
+// What the kept row of a product a shop lacks adds to the tab counts and the totals.
+struct Lacked {
+    bool scalable = false;
+    bool active = false;
+    bool inactive = false;
+    bool smallLeft = false;
+    bool zero = false;      // goods only
+    bool negative = false;  // goods only
+    double quantity = 0;    // goods only
+    double retailValue = 0;
+    double supplyValue = 0;
+    [[nodiscard]] bool inTab(ProductQuantityTab tab) const {
+        switch (tab) {
+            case ProductQuantityTab::all: return true;
+            case ProductQuantityTab::active: return active;
+            case ProductQuantityTab::noneActive: return inactive;
+            case ProductQuantityTab::smallReminded: return smallLeft;
+            case ProductQuantityTab::zero: return zero;
+            case ProductQuantityTab::negative: return negative;
+        }
+        return false;
+    }
+};
+
+// A till's shop that lacks the stock rows of some products. A product with a stock row in as many
+// shops as hold any stock row has one in every shop (a stock row is unique per product and shop),
+// so the shop's condition need only look at the products with fewer (`k.shop_rows` below
+// `shops`), which the kept rows' index finds. The visible products the shop lacks are read once
+// for each state of the kept rows, and the tab counts and totals of every product less theirs
+// are the shop's.
+struct PartlyStockedShop {
+    QString id;
+    qint64 shops = 0;  // the shops that hold stock rows, the till's among them
+    std::shared_ptr<const std::vector<Lacked>> lacked;
+    // The products of the tab (weighed ones only when asked) the shop lacks.
+    [[nodiscard]] qint64 lackedIn(ProductQuantityTab tab, bool weighedOnly) const {
+        return qint64(std::count_if(lacked->begin(), lacked->end(),
+                                    [&](const Lacked& l) { return l.inTab(tab) && (!weighedOnly || l.scalable); }));
+    }
+};
+
+// The products a shop lacks, as kept rows `k` (and their products `p`).
+SearchSql lackedBy(const QString& shop, qint64 shops) {
+    return SearchSql{QStringLiteral("from catalog_product_sums k indexed by catalog_product_sums_shop_rows cross join products p"
+                                    " on p.rowid = k.rowid where k.shop_rows < ? and k.visible and not exists (select 1 from"
+                                    " product_shop_stocks s where s.product_id = p.id and s.shop_id = ?)"),
+                     {shops, shop}};
+}
+
+// The lacked products read last, by shop, number of shops and state of the kept rows (both
+// connections read through it).
+class LackedReads {
+public:
+    std::shared_ptr<const std::vector<Lacked>> of(Sql& sql, const QString& shop, qint64 shops, qint64 state) {
+        {
+            const std::lock_guard lock(_mutex);
+            for (const auto& r : _reads)
+                if (r.shop == shop && r.shops == shops && r.state == state) return r.lacked;
+        }
+        auto lacked = std::make_shared<std::vector<Lacked>>();
+        const SearchSql from = lackedBy(shop, shops);
+        Query q = sql.query(QStringLiteral("select k.scalable, k.active > 0, k.inactive > 0, k.small_rows > 0,"
+                                           " k.goods and k.zero_rows > 0, k.goods and k.below_zero > 0, k.goods * k.quantity,"
+                                           " k.retail_value, k.supply_value ") +
+                                from.text,
+                            from.variables);
+        while (q.next()) {
+            Lacked l;
+            l.scalable = whole(q.value(0)) != 0;
+            l.active = whole(q.value(1)) != 0;
+            l.inactive = whole(q.value(2)) != 0;
+            l.smallLeft = whole(q.value(3)) != 0;
+            l.zero = whole(q.value(4)) != 0;
+            l.negative = whole(q.value(5)) != 0;
+            l.quantity = real(q.value(6));
+            l.retailValue = real(q.value(7));
+            l.supplyValue = real(q.value(8));
+            lacked->push_back(l);
+        }
+        const std::lock_guard lock(_mutex);
+        _reads.push_front({shop, shops, state, lacked});
+        if (_reads.size() > 4) _reads.pop_back();
+        return lacked;
+    }
+
+private:
+    struct Read {
+        QString shop;
+        qint64 shops = 0;
+        qint64 state = 0;
+        std::shared_ptr<const std::vector<Lacked>> lacked;
+    };
+    std::mutex _mutex;
+    std::deque<Read> _reads;
+};
+
+LackedReads& lackedReads() {
+    static LackedReads reads;
+    return reads;
+}
+
+// The till's shop of `request` as above, when the kept rows are caught up (they decide which
+// products are looked at), the shop lacks few products (at most an eighth of them, or 10,000, by
+// the stock-row counts) and no other shop condition is asked; none otherwise.
+std::optional<PartlyStockedShop> partlyStockedShopOf(Sql& sql, const CatalogDbRequest& request) {
+    if (!request.currentShopId || request.currentShopId->isEmpty() || !request.stockShopIds.empty()) return std::nullopt;
+    const auto noted = sql.scalar(QStringLiteral("select exists (select 1 from catalog_sums_dirty)"));
+    if (!noted || whole(*noted) != 0) return std::nullopt;
+    const auto counts = catalog_stock_coverage::read(sql);
+    const auto totals = catalog_kept_sums::readTotals(sql);
+    if (!counts || !totals) return std::nullopt;
+    // The counts may be short, never over: the shop lacks at most this many products.
+    const qint64 lacking = counts->products - counts->stockRowsByShop.value(*request.currentShopId, 0);
+    if (lacking > std::max<qint64>(10000, counts->products / 8)) return std::nullopt;
+    // The shops one after the other along the stock rows' shop index (a step each).
+    PartlyStockedShop shop{*request.currentShopId, 0, {}};
+    bool among = false;
+    std::optional<QString> last;
+    for (;;) {
+        const auto next =
+            last ? sql.scalar(QStringLiteral("select shop_id from product_shop_stocks where shop_id > ? order by shop_id limit 1"),
+                              {*last})
+                 : sql.scalar(QStringLiteral(
+                       "select shop_id from product_shop_stocks where shop_id is not null order by shop_id limit 1"));
+        if (!next || isNull(*next)) break;
+        last = sqlValueText(*next);
+        ++shop.shops;
+        among = among || *last == shop.id;
+    }
+    // A shop without any stock row lists nothing: the plain condition says so.
+    if (!among) return std::nullopt;
+    shop.lacked = lackedReads().of(sql, shop.id, shop.shops, totals->state);
+    return shop;
+}
+
+// The shop's condition over the product `p` and its kept row `k`.
+void appendStockedIn(SearchSql& sql, const PartlyStockedShop& shop) {
+    sql.add(QStringLiteral(" and (k.shop_rows >= ? or exists (select 1 from product_shop_stocks s where s.product_id = p.id"
+                           " and s.shop_id = ?))"));
+    sql.bind(shop.shops);
+    sql.bind(shop.id);
+}
+
 // "from products p" as the store's conditions begin.
 constexpr int productsFrom = 15;
 
@@ -146,9 +292,12 @@ SearchSql withKept(SearchSql conditions, Walk walk, const QString& index = {}) {
     return conditions;
 }
 
-// The listed products of the tab and of the label-scales tab, over `p` and their kept rows `k`.
-SearchSql keptConditions(const CatalogDbRequest& request, Walk walk, const QString& index = {}) {
+// The listed products of the tab and of the label-scales tab, over `p` and their kept rows `k`
+// (stocked in `shop` when given, which the request then leaves out).
+SearchSql keptConditions(const CatalogDbRequest& request, Walk walk, const QString& index = {},
+                         const std::optional<PartlyStockedShop>& shop = std::nullopt) {
     SearchSql sql = withKept(listedConditions(request), walk, index);
+    if (shop) appendStockedIn(sql, *shop);
     sql.add(catalog_kept_sums::tabCondition(request.filter.productQuantityTab));
     if (request.filter.isScalable) sql.add(QStringLiteral(" and p.is_scalable = 1"));
     return sql;
@@ -225,17 +374,34 @@ void readKeptTabFigures(Sql& sql, const CatalogDbRequest& request, CatalogStatis
     takeTabFigures(q, stats);
 }
 
-void readKeptTotals(Sql& sql, const CatalogDbRequest& request, CatalogStatistics& stats) {
-    const SearchSql listed = withKept(listedConditions(request), Walk::any);
-    Query q = sql.query(QStringLiteral("select count(*), coalesce(sum(k.goods * k.quantity), 0), coalesce(sum(k.retail_value), 0),"
-                                       " coalesce(sum(k.supply_value), 0) ") +
-                            listed.text,
-                        listed.variables);
+constexpr const char* keptTotalsColumns =
+    "select count(*), coalesce(sum(k.goods * k.quantity), 0), coalesce(sum(k.retail_value), 0),"
+    " coalesce(sum(k.supply_value), 0) ";
+
+void readKeptTotals(Sql& sql, const CatalogDbRequest& request, CatalogStatistics& stats,
+                    const std::optional<PartlyStockedShop>& shop = std::nullopt) {
+    SearchSql listed = withKept(listedConditions(request), Walk::any);
+    if (shop) appendStockedIn(listed, *shop);
+    Query q = sql.query(QLatin1String(keptTotalsColumns) + listed.text, listed.variables);
     if (!q.next()) return;
     stats.totalCount = whole(q.value(0));
     stats.totalQuantity = real(q.value(1));
     stats.totalRetailPrice = real(q.value(2));
     stats.totalSupplyPrice = real(q.value(3));
+}
+
+// The totals of every visible product (`every`, the kept ones) less those of the products the
+// shop lacks.
+void totalsLessLacked(const CatalogStatistics& every, const PartlyStockedShop& shop, CatalogStatistics& stats) {
+    stats.totalCount = every.totalCount - qint64(shop.lacked->size());
+    stats.totalQuantity = every.totalQuantity;
+    stats.totalRetailPrice = every.totalRetailPrice;
+    stats.totalSupplyPrice = every.totalSupplyPrice;
+    for (const Lacked& l : *shop.lacked) {
+        stats.totalQuantity -= l.quantity;
+        stats.totalRetailPrice -= l.retailValue;
+        stats.totalSupplyPrice -= l.supplyValue;
+    }
 }
 
 // The listed products' count and stock value (the value over the chosen shops, every shop when none
@@ -391,11 +557,55 @@ bool pageInOrder(Sql& sql, qint64 count, qint64 offset, qint64 limit) {
     return double(count) * double(count) > double(offset + limit) * double(rows);
 }
 
-std::vector<ProductSnapshot> readPage(Sql& sql, const CatalogDbRequest& request, qint64 count, ProductSaleIndex* index) {
+// The page of a request that narrows every product by its kept rows alone (the tab, the
+// label-scales tab, a shop lacking some rows), in one of the store's orders the index keeps: the
+// index's products in that order, a stretch at a time (each twice the last), less those the kept
+// rows leave out, until the page is full. None when the index cannot answer.
+std::optional<std::vector<qint64>> rowsInIndexOrder(Sql& sql, const CatalogDbRequest& request, ProductCatalogOrder order,
+                                                    qint64 offset, qint64 limit, ProductSaleIndex* index,
+                                                    const std::optional<PartlyStockedShop>& shop) {
+    if (!index || limit <= 0 || !ProductSaleIndex::hasLog(sql)) return std::nullopt;
+    using Order = ProductSaleIndex::CatalogueRequest::Order;
+    ProductSaleIndex::CatalogueRequest ask;
+    switch (order) {
+        case ProductCatalogOrder::createdAt: return std::nullopt;  // the creation index walks in order
+        case ProductCatalogOrder::name: ask.order = Order::name; break;
+        case ProductCatalogOrder::sku: ask.order = Order::sku; break;
+        case ProductCatalogOrder::barcode: ask.order = Order::barcode; break;
+        case ProductCatalogOrder::brandName: ask.order = Order::brandName; break;
+        case ProductCatalogOrder::description: ask.order = Order::description; break;
+    }
+    ask.descending = request.filter.sort.direction != SortDirection::asc;
+    const qint64 wanted = offset + limit;
+    std::vector<qint64> kept;
+    qint64 stretch = std::max<qint64>(256, 2 * wanted);
+    for (qint64 from = 0;; from += stretch, stretch *= 2) {
+        ask.offset = from;
+        ask.limit = stretch;
+        const auto answer = index->catalogue(sql, ask);
+        if (!answer) return std::nullopt;
+        if (answer->rowids.empty()) break;
+        SearchSql statement{QStringLiteral("select k.rowid from json_each(?) j cross join catalog_product_sums k on k.rowid = j.value"
+                                           " cross join products p on p.rowid = k.rowid where k.visible"),
+                            {rowList(answer->rowids)}};
+        if (shop) appendStockedIn(statement, *shop);
+        statement.add(catalog_kept_sums::tabCondition(request.filter.productQuantityTab));
+        if (request.filter.isScalable) statement.add(QStringLiteral(" and k.scalable"));
+        statement.add(QStringLiteral(" order by j.key"));
+        Query q = sql.query(statement.text, statement.variables);
+        while (q.next()) kept.push_back(whole(q.value(0)));
+        if (qint64(kept.size()) >= wanted || qint64(answer->rowids.size()) < stretch) break;
+    }
+    if (qint64(kept.size()) <= offset) return std::vector<qint64>{};
+    return std::vector<qint64>(kept.begin() + offset, kept.begin() + std::min<qint64>(qint64(kept.size()), wanted));
+}
+
+std::vector<ProductSnapshot> readPage(Sql& sql, const CatalogDbRequest& request, qint64 count, ProductSaleIndex* index,
+                                      const std::optional<PartlyStockedShop>& shop) {
     const auto offset = offsetOf(request.filter, count);
     if (!offset) return {};
     const CatalogSearchFilter& f = request.filter;
-    if (!narrowsBeyondTheStore(request)) {
+    if (!shop && !narrowsBeyondTheStore(request)) {
         ProductCatalogQuery q = storeQueryOf(request);
         q.offset = *offset;
         if (f.limit > 0) q.limit = f.limit;
@@ -406,13 +616,16 @@ std::vector<ProductSnapshot> readPage(Sql& sql, const CatalogDbRequest& request,
     SearchSql statement;
     if (const auto key = catalog_kept_sums::sortKeyOf(f.sort)) {
         // Ties go by the product's row, the other way round going down, as the key's index holds them.
-        statement = keptConditions(request, inOrder ? Walk::keyIndex : Walk::any, key->index);
+        statement = keptConditions(request, inOrder ? Walk::keyIndex : Walk::any, key->index, shop);
         statement.text = QStringLiteral("select p.id ") + statement.text + QStringLiteral(" order by ") + key->column +
                          (down ? QStringLiteral(" desc, k.rowid desc") : QStringLiteral(" asc, k.rowid asc"));
     } else {
         const ProductCatalogOrder order = storeOrderOf(f.sort).value_or(ProductCatalogOrder::createdAt);
+        if (listsEveryProduct(request))
+            if (const auto rows = rowsInIndexOrder(sql, request, order, *offset, f.limit, index, shop))
+                return productsOfRows(sql, *rows);
         const bool byCreation = order == ProductCatalogOrder::createdAt && inOrder;
-        statement = keptConditions(request, byCreation ? Walk::createdAt : Walk::any);
+        statement = keptConditions(request, byCreation ? Walk::createdAt : Walk::any, {}, shop);
         statement.text = QStringLiteral("select p.id ") + statement.text + QStringLiteral(" order by ") + sortColumnOf(order) +
                          (down ? QStringLiteral(" desc, p.id") : QStringLiteral(" asc, p.id"));
     }
@@ -448,25 +661,29 @@ CatalogDbPage CatalogProductsDbClient::read(Sql& sql, const CatalogDbRequest& as
     // The counts of stock rows, the count and the page in one view of the store.
     return sql.readTransaction([&] {
         requireKeptSums(sql);
-        const CatalogDbRequest request = withoutCoveredShops(sql, asked);
+        CatalogDbRequest request = withoutCoveredShops(sql, asked);
+        // A shop lacking some rows: its own condition below stands for the request's.
+        const auto shop = partlyStockedShopOf(sql, request);
+        if (shop) request.currentShopId.reset();
         CatalogDbPage page;
         std::optional<qint64> kept;
         if (listsEveryProduct(request))
             if (const auto totals = catalog_kept_sums::readTotals(sql))
                 kept = totals->countOf(request.filter.productQuantityTab, request.filter.isScalable);
+        if (kept && shop) *kept -= shop->lackedIn(request.filter.productQuantityTab, request.filter.isScalable);
         // A text alone beyond the tab or a kept sort: the index's matches, over their kept rows.
-        if (!kept && narrowsBeyondTheStore(request)) {
+        if (!kept && !shop && narrowsBeyondTheStore(request)) {
             if (const auto matches = textMatchesOf(sql, request, index)) return readMatched(sql, request, *matches);
         }
         if (kept) {
             page.count = *kept;
-        } else if (narrowsBeyondTheStoreQuery(request)) {
-            const SearchSql counted = keptConditions(request, Walk::any);
+        } else if (shop || narrowsBeyondTheStoreQuery(request)) {
+            const SearchSql counted = keptConditions(request, Walk::any, {}, shop);
             page.count = whole(sql.scalar(QStringLiteral("select count(*) ") + counted.text, counted.variables).value_or(SqlValue{}));
         } else {
             page.count = ProductSearchDao::countCatalog(sql, storeQueryOf(request), index);
         }
-        page.products = readPage(sql, request, page.count, index);
+        page.products = readPage(sql, request, page.count, index, shop);
         return page;
     });
 }
@@ -500,7 +717,7 @@ CatalogStatistics CatalogProductsDbClient::readStatistics(Sql& sql, const Catalo
                                                           const std::optional<std::vector<qint64>>& textMatches) {
     return sql.readTransaction([&] {
         requireKeptSums(sql);
-        const CatalogDbRequest request = withoutCoveredShops(sql, asked);
+        CatalogDbRequest request = withoutCoveredShops(sql, asked);
         CatalogStatistics stats;
         if (textMatches && request.filter.shopIds.empty()) {
             readMatchedStatistics(sql, *textMatches, stats);
@@ -515,12 +732,16 @@ CatalogStatistics CatalogProductsDbClient::readStatistics(Sql& sql, const Catalo
         if (listsEveryProduct(request)) {
             if (const auto totals = catalog_kept_sums::readTotals(sql)) return totals->statistics;
         }
-        if (listsEveryProduct(request, true)) {
-            if (const auto totals = catalog_kept_sums::readTotals(sql)) stats = totals->statistics;
-        } else {
-            readKeptTabFigures(sql, request, stats);
-        }
-        readKeptTotals(sql, request, stats);
+        // A shop lacking some rows: its own condition stands for the request's (the tab figures
+        // look at every shop).
+        const auto shop = partlyStockedShopOf(sql, request);
+        if (shop) request.currentShopId.reset();
+        std::optional<catalog_kept_sums::Totals> totals;
+        if (listsEveryProduct(request, true)) totals = catalog_kept_sums::readTotals(sql);
+        if (totals) stats = totals->statistics;
+        else readKeptTabFigures(sql, request, stats);
+        if (shop && totals && listsEveryProduct(request)) totalsLessLacked(totals->statistics, *shop, stats);
+        else readKeptTotals(sql, request, stats, shop);
         return stats;
     });
 }

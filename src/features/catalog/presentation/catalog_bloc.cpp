@@ -304,11 +304,16 @@ QCoro::Task<> CatalogBloc::_onLoadSettings(Emit emit) {
         next.shops.clear();
         for (const auto& shop : choices.value->shops) next.shops.push_back({shop.id, shop.name});
     }
-    // A choice the user made meanwhile is newer than the stored one.
+    // A choice the user made meanwhile is newer than the stored one; it was made among the columns
+    // offered before the currencies and shops came in, so it gets the columns they add, as the
+    // next opening builds them from the saved choice.
     if (edits == _optionEdits) {
         const std::optional<CatalogTableSettingsEntity> stored = read.failure ? std::nullopt : *read.value;
         next.tableOptions = buildTableOptions(stored, next.currency, next.shops);
         next.showByShops = stored && stored->showByShops;
+    } else {
+        next.tableOptions =
+            buildTableOptions(CatalogTableSettingsEntity{next.tableOptions, next.showByShops}, next.currency, next.shops);
     }
     emit(next);
 }
