@@ -176,33 +176,37 @@ void deleteAllOf(Sql& sql, const std::vector<QString>& ids) {
     }
 }
 
-void writeWholeDebts(Sql& sql, const std::vector<ClientDebtSnapshot>& kept) {
+// The debts are read where they stand: a bulk write holds many, each with its transactions.
+void writeWholeDebts(Sql& sql, const std::vector<const ClientDebtSnapshot*>& kept) {
     std::vector<QString> ids;
     QStringList batch;
-    for (const auto& d : kept) {
-        ids.push_back(*d.id);
-        batch << *d.id;
+    for (const auto* d : kept) {
+        ids.push_back(*d->id);
+        batch << *d->id;
     }
     ClientDebtDao::beginKeptBatch(sql, batch);
     for (const auto& chunk : splitIntoSqlChunks(ids)) deleteChildren(sql, chunk);
 
-    std::vector<std::pair<QString, ClientDebtTransactionRecord>> pairs;
-    for (const auto& d : kept)
-        for (const auto& t : keepFirstPerKeyOrMissing(d.transactions, [](const ClientDebtTransactionRecord& t) { return t.id; }))
-            pairs.emplace_back(*d.id, t);
+    std::vector<std::pair<const QString*, const ClientDebtTransactionRecord*>> pairs;
+    for (const auto* d : kept) {
+        std::vector<const ClientDebtTransactionRecord*> transactions;
+        for (const auto& t : d->transactions) transactions.push_back(&t);
+        for (const auto* t : keepFirstPerKeyOrMissing(transactions, [](const ClientDebtTransactionRecord* t) { return t->id; }))
+            pairs.emplace_back(&*d->id, t);
+    }
 
     // Debt rows first: replacing a debt row cascades to whatever children it still had.
-    for (const auto& d : kept) insert(sql, rowOf(d), OnConflict::replace);
-    for (const auto& d : kept)
-        for (const auto& p : distinctTexts(d.payments))
-            insert(sql, ClientDebtPaymentIdTableData{*d.id, p}, OnConflict::replace);
-    for (const auto& d : kept)
-        for (const auto& p : distinctTexts(d.contactPhones))
-            insert(sql, ClientDebtContactPhoneTableData{*d.id, p}, OnConflict::replace);
-    for (const auto& [debtId, t] : pairs) insert(sql, transactionRowOf(debtId, t), OnConflict::replace);
+    for (const auto* d : kept) insert(sql, rowOf(*d), OnConflict::replace);
+    for (const auto* d : kept)
+        for (const auto& p : distinctTexts(d->payments))
+            insert(sql, ClientDebtPaymentIdTableData{*d->id, p}, OnConflict::replace);
+    for (const auto* d : kept)
+        for (const auto& p : distinctTexts(d->contactPhones))
+            insert(sql, ClientDebtContactPhoneTableData{*d->id, p}, OnConflict::replace);
+    for (const auto& [debtId, t] : pairs) insert(sql, transactionRowOf(*debtId, *t), OnConflict::replace);
     for (const auto& [debtId, t] : pairs)
-        for (const auto& p : keepFirstPerKey(t.payments, [](const ClientDebtPaymentRecord& p) { return p.id; })) {
-            ClientDebtTransactionPaymentTableData row{debtId, t.id, p.id, p.amount, {}, {}, {}};
+        for (const auto& p : keepFirstPerKey(t->payments, [](const ClientDebtPaymentRecord& p) { return p.id; })) {
+            ClientDebtTransactionPaymentTableData row{*debtId, t->id, p.id, p.amount, {}, {}, {}};
             if (p.paymentType) {
                 row.companyPaymentTypeId = p.paymentType->id;
                 row.companyPaymentTypeName = p.paymentType->name;
@@ -211,18 +215,18 @@ void writeWholeDebts(Sql& sql, const std::vector<ClientDebtSnapshot>& kept) {
             insert(sql, row, OnConflict::replace);
         }
     for (const auto& [debtId, t] : pairs) {
-        if (!t.customer) continue;
-        for (const auto& phone : distinctTexts(t.customer->phoneNumbers))
-            insert(sql, ClientDebtTransactionCustomerPhoneTableData{debtId, t.id, phone}, OnConflict::replace);
+        if (!t->customer) continue;
+        for (const auto& phone : distinctTexts(t->customer->phoneNumbers))
+            insert(sql, ClientDebtTransactionCustomerPhoneTableData{*debtId, t->id, phone}, OnConflict::replace);
     }
     ClientDebtDao::endKeptBatch(sql);
 }
 
 void writeDebts(Sql& sql, const std::vector<ClientDebtSnapshot>& debts) {
-    std::vector<ClientDebtSnapshot> withId;
+    std::vector<const ClientDebtSnapshot*> withId;
     for (const auto& d : debts)
-        if (d.id && !d.id->isEmpty()) withId.push_back(d);
-    const auto kept = keepFirstPerKey(withId, [](const ClientDebtSnapshot& d) { return d.id; });
+        if (d.id && !d.id->isEmpty()) withId.push_back(&d);
+    const auto kept = keepFirstPerKey(withId, [](const ClientDebtSnapshot* d) { return d->id; });
     if (kept.empty()) return;
     sql.transaction([&] { writeWholeDebts(sql, kept); });
 }
