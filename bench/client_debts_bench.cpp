@@ -16,6 +16,7 @@
 // thread).
 // Besides the time of each, the longest stretch the event loop went without running
 // ("ui_block_ms", timed by a 1 ms timer) shows what the work leaves the user-interface thread.
+// Last, the one write that stores all those debts.
 
 namespace {
 
@@ -143,6 +144,20 @@ void BM_DebtsSearchSecondLetterWithStatistics(benchmark::State& state) {
 }
 BENCHMARK(BM_DebtsSearchSecondLetterWithStatistics)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A tab that every debt is in (each has paid part of its amount), with its statistics.
+void BM_DebtsPartlyPaidTabWithStatistics(benchmark::State& state) {
+    auto& f = store();
+    debts::ClientDebtsFilterEntity filter;
+    filter.status = debts::ClientDebtStatus::partialPaid;
+    double block = 0;
+    for (auto _ : state) {
+        block = std::max(block, longestBlockMs(f.repo->getClientDebts(filter, {}, {}, 1, 10, false)));
+        block = std::max(block, longestBlockMs(f.repo->getClientDebtStats(filter, {}, {})));
+    }
+    state.counters["ui_block_ms"] = block;
+}
+BENCHMARK(BM_DebtsPartlyPaidTabWithStatistics)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The same keystroke with the statistics of what it finds, as the page asks both.
 void BM_DebtsSearchKeystrokeWithStatistics(benchmark::State& state) {
     auto& f = store();
@@ -173,6 +188,25 @@ void BM_DebtsOverdueTabOverAMonthWithStatistics(benchmark::State& state) {
     state.counters["ui_block_ms"] = block;
 }
 BENCHMARK(BM_DebtsOverdueTabOverAMonthWithStatistics)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The one write of 100,000 debts with their 300,000 repayments into an empty store, as a first
+// sync writes them (the debts are built beforehand, outside the time).
+void BM_DebtsBulkWrite(benchmark::State& state) {
+    std::vector<ClientDebtSnapshot> debts;
+    debts.reserve(storedDebts);
+    for (int n = 0; n < storedDebts; ++n) debts.push_back(debtOf(n));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fixture = std::make_unique<DebtsFixture>();
+        auto written = debts;
+        state.ResumeTiming();
+        fixture->store(std::move(written));
+        state.PauseTiming();
+        fixture.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DebtsBulkWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -73,6 +73,8 @@ TEST(DebtSearch, filtersOnARealDatabaseAsTheCashierChoosesThem) {
         {"no filter, newest first, undated last", {}, {}, {}, {"d3", "d2", "d1", "d5", "d4"}},
         {"text in capitals finds the shop", with([](auto& x) { x.search = QStringLiteral("YUNUS"); }), {}, {}, {"d2"}},
         {"text finds the order number", with([](auto& x) { x.search = QStringLiteral("n-d1"); }), {}, {}, {"d1"}},
+        {"a short text in capitals finds a name", with([](auto& x) { x.search = QStringLiteral("EV"); }), {}, {}, {"d2"}},
+        {"a letter and a line break, which no name holds", with([](auto& x) { x.search = QStringLiteral("r\n"); }), {}, {}, {}},
         {"every chosen shop", with([](auto& x) { x.selectedShops = {opt("shop-1"), opt("shop-2")}; }), {}, {}, {"d2", "d1", "d4"}},
         {"customer", with([](auto& x) { x.selectedClient = opt("cu-2"); }), {}, {}, {"d2"}},
         {"seller", with([](auto& x) { x.selectedSeller = opt("U2"); }), {}, {}, {"d2"}},
@@ -313,6 +315,8 @@ TEST(DebtSearch, sqlGivesTheListAndStatisticsOfTheDatesReadInCpp) {
         {"shop and overdue", with([](auto& x) { x.selectedShops = {opt("shop-1")}; x.status = ClientDebtStatus::overdue; }), {}, {}},
         {"text and partly paid", with([](auto& x) { x.search = QStringLiteral("DIL"); x.status = ClientDebtStatus::partialPaid; }), {}, {}},
         {"text of two letters, shorter than the index reads", with([](auto& x) { x.search = QStringLiteral("Ar"); }), {}, {}},
+        {"text of one letter most debts hold", with([](auto& x) { x.search = QStringLiteral("a"); }), {}, {}},
+        {"text of one letter no debt holds", with([](auto& x) { x.search = QStringLiteral("q"); }), {}, {}},
         {"text across two names, which none holds", with([](auto& x) { x.search = QStringLiteral("zar yun"); }), {}, {}},
         {"text with a quote", with([](auto& x) { x.search = QStringLiteral("bo\"b"); }), {}, {}},
         {"card and created 16-18.12", with([](auto& x) { x.selectedPayments = {opt("card")}; }), at(16, 0, 0), at(18, 0, 0)},
@@ -414,6 +418,10 @@ TEST(DebtSearch, statisticsEqualThoseOfTheDebtsReadWhole) {
         {"customer", with([](auto& x) { x.selectedClient = opt("cu-1"); }), {}, {}},
         {"seller", with([](auto& x) { x.selectedSeller = opt("U2"); }), {}, {}},
         {"amounts", with([](auto& x) { x.sumFrom = Num(250); x.sumTo = Num(900.5); }), {}, {}},
+        {"amounts leaving out the debt with most kinds of payment", with([](auto& x) { x.sumTo = Num(900); }), {}, {}},
+        {"amounts leaving out a debt of its own sale", with([](auto& x) { x.sumFrom = Num(1); }), {}, {}},
+        {"text of one letter every debt holds", with([](auto& x) { x.search = QStringLiteral("a"); }), {}, {}},
+        {"text of one letter leaving out the only debt of a customer", with([](auto& x) { x.search = QStringLiteral("z"); }), {}, {}},
         {"payment types", with([](auto& x) { x.selectedPayments = {opt("card"), opt("cash")}; }), {}, {}},
         {"repayment day", with([](auto& x) { x.redumptionDate = QStringLiteral("18.12.2026"); }), {}, {}},
         {"creation range", {}, from, to},
@@ -445,11 +453,27 @@ TEST(DebtSearch, statisticsEqualThoseOfTheDebtsReadWhole) {
     }
 }
 
-// The statistics of the unfiltered list (read from the figures the database keeps) against those
-// of every debt read whole, as the numbers, the names in their order and the sums as written.
+// The statistics of the unfiltered list (read from the figures the database keeps), of a list
+// most debts are in (the kept figures less those of the debts left out) and of every debt of the
+// shops (summed from each debt's kept payment sums) against those of the same debts read whole, as
+// the numbers, the names in their order and the sums as written.
+void expectStatisticsOfTheDebtsReadWhole(DebtsFixture& f, const ClientDebtsFilterEntity& filter);
+
 void expectKeptFiguresRight(DebtsFixture& f) {
-    const auto kept = runSync(f.repo->getClientDebtStats({}, {}, {}));
-    const auto whole = debts::debtStatistics(runSync(f.repo->getClientDebts({}, {}, {}, 1, 10, true)).debts, f.clock.nowUtc());
+    ClientDebtsFilterEntity most;
+    most.sumTo = Num(900);
+    ClientDebtsFilterEntity shops;
+    shops.selectedShops = {opt("shop-1"), opt("shop-2"), opt("shop-3"), opt("shop-4")};
+    for (const auto& [name, filter] : std::vector<std::pair<const char*, ClientDebtsFilterEntity>>{
+             {"whole list", {}}, {"up to 900", most}, {"every shop", shops}}) {
+        SCOPED_TRACE(name);
+        expectStatisticsOfTheDebtsReadWhole(f, filter);
+    }
+}
+
+void expectStatisticsOfTheDebtsReadWhole(DebtsFixture& f, const ClientDebtsFilterEntity& filter) {
+    const auto kept = runSync(f.repo->getClientDebtStats(filter, {}, {}));
+    const auto whole = debts::debtStatistics(runSync(f.repo->getClientDebts(filter, {}, {}, 1, 10, true)).debts, f.clock.nowUtc());
     EXPECT_EQ(kept, whole);
     QStringList keptNames, wholeNames;
     for (const auto& [name, amount] : kept.totalRepaymentAmountByType) keptNames << name + u'=' + amount.toString();
@@ -527,6 +551,16 @@ TEST(DebtSearch, theKeptFiguresOfTheWholeListFollowEveryWrite) {
              f.store({*f.stored(QStringLiteral("d8"))});
              sqlWrite("UPDATE client_debt_transaction_payments SET amount = 70, company_payment_type_id = NULL WHERE debt_id = 'd8'");
          }},
+        {"a payment added to a repayment in SQL",
+         [&] {
+             sqlWrite("INSERT INTO client_debt_transaction_payments (debt_id, transaction_id, payment_id, amount, company_payment_type_id, "
+                      "company_payment_type_name) VALUES ('d8', 'local-1', 'extra', 5.5, 'uz', 'Uzcard')");
+         }},
+        {"a debt's figure columns written with the values they hold, in SQL",
+         [&] { sqlWrite("UPDATE client_debts SET amount = amount, paid_amount = paid_amount, customer_id = customer_id"); }},
+        {"a debt without its amount in SQL while it has repayments", [&] { sqlWrite("UPDATE client_debts SET amount = NULL WHERE id = 'd8'"); }},
+        {"the same debt with an amount again", [&] { sqlWrite("UPDATE client_debts SET amount = 130 WHERE id = 'd8'"); }},
+        {"the added payment deleted in SQL", [&] { sqlWrite("DELETE FROM client_debt_transaction_payments WHERE payment_id = 'extra'"); }},
         {"a debt moved to another company in SQL", [&] { sqlWrite("UPDATE client_debts SET company_id = 'C2' WHERE id = 'd8'"); }},
         {"cleared", [&] { runSync(dao.clear()); }},
     };
@@ -536,7 +570,8 @@ TEST(DebtSearch, theKeptFiguresOfTheWholeListFollowEveryWrite) {
         expectKeptFiguresRight(f);
     }
     EXPECT_EQ(f.count("SELECT count(*) FROM client_debt_kept_figures") + f.count("SELECT count(*) FROM client_debt_kept_customers") +
-                  f.count("SELECT count(*) FROM client_debt_kept_unpaid_sales") + f.count("SELECT count(*) FROM client_debt_kept_repayments"),
+                  f.count("SELECT count(*) FROM client_debt_kept_unpaid_sales") + f.count("SELECT count(*) FROM client_debt_kept_repayments") +
+                  f.count("SELECT count(*) FROM client_debt_kept_debt_payments") + f.count("SELECT count(*) FROM client_debt_kept_batch"),
               0)
         << "nothing is left over once every debt has gone";
 }
@@ -561,39 +596,62 @@ struct DebtFile {
             return out;
         }));
     }
+    QStringList idsFound(const QString& text) {
+        ClientDebtSearchFilter search;
+        search.companyId = QStringLiteral("C1");
+        search.searchText = text;
+        QStringList ids;
+        for (const auto& row : runSync(t.db->dao<ClientDebtDao>().searchRows(search))) ids << row.id;
+        return ids;
+    }
     // The figures of the whole list of C1 and those of every debt with an amount summed as a
-    // filtered list is (a bound no amount is below).
+    // filtered list is (every shop the debts are in: the matches are summed themselves).
     std::pair<ClientDebtListFigures, ClientDebtListFigures> keptAndSummed() {
         ClientDebtSearchFilter all;
         all.companyId = QStringLiteral("C1");
         all.nowMs = QDateTime(QDate(2026, 12, 18), QTime(10, 0)).toMSecsSinceEpoch();
         all.today = QStringLiteral("2026-12-18");
         ClientDebtSearchFilter listed = all;
-        listed.fromAmount = -std::numeric_limits<double>::max();
+        listed.shopIds = {QStringLiteral("shop-1"), QStringLiteral("shop-2"), QStringLiteral("shop-3"), QStringLiteral("shop-4")};
         return runSync(t.db->read([all, listed](Sql& s) {
             return std::pair{ClientDebtDao::listFigures(s, all), ClientDebtDao::listFigures(s, listed)};
         }));
     }
 };
 
-// A file of the version before the figures were kept: the open works them out from its debts,
-// leaves every debt row as it was, and the figures follow the writes from then on.
-TEST(DebtSearch, aVersion21FileGetsTheFiguresOfItsDebtsKept) {
+// A file of a version before the figures were kept (21), or before each debt's payment sums and
+// searched texts as one were (23, whose triggers did not keep them): the open works them out from
+// its debts, gives every debt row the text it would have been written with and changes nothing else,
+// and the figures follow the writes from then on.
+class DebtFileOfAnOlderVersion : public testing::TestWithParam<int> {};
+
+TEST_P(DebtFileOfAnOlderVersion, getsTheFiguresOfItsDebtsKept) {
+    const int version = GetParam();
     DebtFile f;
     storeFiveWithRepayments(f);
     const QStringList debtTables = ClientDebtDao::tables();
     const QStringList stored = f.rows(debtTables);
-    f.t.exec(QStringLiteral("DROP TABLE client_debt_kept_figures; DROP TABLE client_debt_kept_customers; "
-                            "DROP TABLE client_debt_kept_unpaid_sales; DROP TABLE client_debt_kept_repayments; "
-                            "DROP INDEX client_debt_owed_due_at; DROP INDEX client_debt_owed_due_day; DROP INDEX client_debt_company_created_figures; "
-                            "DROP TABLE client_debt_search_text;"));
     for (const auto& name : f.rows({QStringLiteral("sqlite_master")}))
-        if (name.contains(QLatin1String("|trigger|client_debt_kept_")) || name.contains(QLatin1String("|trigger|client_debt_search_text_")))
+        if (name.contains(QLatin1String("|trigger|client_debt_kept_")) || name.contains(QLatin1String("|trigger|client_debt_search_text_lower_")) ||
+            (version < 23 && name.contains(QLatin1String("|trigger|client_debt_search_text_"))))
             f.t.exec(QStringLiteral("DROP TRIGGER ") + name.section(u'|', 2, 2));
-    f.t.exec(QStringLiteral("PRAGMA user_version = 21"));
-    ASSERT_EQ(f.t.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'client_debt_kept%' OR "
-                                        "name LIKE 'client_debt_search_text%' OR name LIKE 'client_debt_owed%' OR name = 'client_debt_company_created_figures'")),
-              SqlValue(qint64{0}));
+    f.t.exec(QStringLiteral("DROP TABLE client_debt_kept_debt_payments; DROP TABLE client_debt_kept_batch; "
+                            "DROP INDEX client_debt_company_search_text; ALTER TABLE client_debts DROP COLUMN search_text_lower;"));
+    if (version < 23) {
+        f.t.exec(QStringLiteral("DROP TABLE client_debt_kept_figures; DROP TABLE client_debt_kept_customers; "
+                                "DROP TABLE client_debt_kept_unpaid_sales; DROP TABLE client_debt_kept_repayments; "
+                                "DROP INDEX client_debt_owed_due_at; DROP INDEX client_debt_owed_due_day; "
+                                "DROP INDEX client_debt_company_created_figures; DROP TABLE client_debt_search_text;"));
+        ASSERT_EQ(f.t.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'client_debt_kept%' OR "
+                                            "name LIKE 'client_debt_search_text%' OR name LIKE 'client_debt_owed%' OR "
+                                            "name = 'client_debt_company_created_figures'")),
+                  SqlValue(qint64{0}));
+    } else {
+        // The figures of the whole list were kept, by triggers that knew nothing of a debt's own sums.
+        f.t.exec(QStringLiteral("CREATE TRIGGER client_debt_kept_after_insert AFTER INSERT ON client_debts BEGIN "
+                                "UPDATE client_debt_kept_figures SET debts = debts + 1 WHERE company_id = NEW.company_id; END"));
+    }
+    f.t.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
 
     f.t.reopen();
     EXPECT_EQ(f.t.scalar(QStringLiteral("PRAGMA user_version")), SqlValue(qint64{MarvoSqliteDatabase::schemaVersion}));
@@ -611,16 +669,18 @@ TEST(DebtSearch, aVersion21FileGetsTheFiguresOfItsDebtsKept) {
     EXPECT_EQ(kept, summed);
     EXPECT_EQ(kept.debts, 8);
     for (const auto& [text, expected] : std::vector<std::pair<const char*, QStringList>>{
-             {"yunus", {"d2"}}, {"nodira", {"d9"}}, {"n-d7", {"d7"}}, {"walk-in", {"d7"}}}) {
+             {"yunus", {"d2"}}, {"nodira", {"d9"}}, {"n-d7", {"d7"}}, {"walk-in", {"d7"}}, {"ev", {"d2"}}, {"ra", {"d9"}}}) {
         SCOPED_TRACE(text);
-        ClientDebtSearchFilter search;
-        search.companyId = QStringLiteral("C1");
-        search.searchText = QString::fromLatin1(text);
-        QStringList ids;
-        for (const auto& row : runSync(f.t.db->dao<ClientDebtDao>().searchRows(search))) ids << row.id;
-        EXPECT_EQ(ids, expected);
+        EXPECT_EQ(f.idsFound(QString::fromLatin1(text)), expected);
     }
+    // Texts written in SQL by hand are searched as well.
+    f.t.exec(QStringLiteral("UPDATE client_debts SET customer_name_lower = 'zuhra' WHERE id = 'd2'"));
+    f.t.exec(QStringLiteral("INSERT INTO client_debts (id, company_id, amount, customer_name_lower) VALUES ('d10', 'C1', 5, 'zuhra')"));
+    EXPECT_EQ(f.idsFound(QStringLiteral("zu")), (QStringList{"d2", "d10"}));
+    EXPECT_EQ(f.idsFound(QStringLiteral("ev")), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(DebtSearch, DebtFileOfAnOlderVersion, testing::Values(21, 23));
 
 }  // namespace
 }  // namespace marvo::test

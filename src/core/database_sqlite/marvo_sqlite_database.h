@@ -75,7 +75,7 @@ struct TableNames {
 // DbException).
 class MarvoSqliteDatabase {
 public:
-    static constexpr int schemaVersion = 23;
+    static constexpr int schemaVersion = 24;
     static constexpr const char* fileName = "marvo.sqlite";
 
     // Opens, configures, creates or upgrades the schema and probes with "select 1". An unusable

@@ -240,8 +240,12 @@ void SchemaMigration::upgrade(Sql& sql, int from) {
     if (from < 21) createIndexes(sql, 60, 63);
     step(31);
     // The debt list's figures and text index are kept as debts are written, worked out once from
-    // the stored ones.
-    if (from < 23 && keepsDebts()) ClientDebtDao::keepListTables(sql);
+    // the stored ones; then each debt's payment sums and searched texts as one beside them, with
+    // triggers of cheaper forms.
+    if (from < 24 && keepsDebts()) {
+        addColumnIfNotExists(sql, QStringLiteral("client_debts"), QStringLiteral("search_text_lower"));
+        ClientDebtDao::keepListTables(sql);
+    }
     step(32);
 }
 

@@ -108,6 +108,8 @@ ClientDebtTableData rowOf(const ClientDebtSnapshot& d) {
         r.createdByFirstName = d.createdBy->firstName;
         r.createdByLastName = d.createdBy->lastName;
     }
+    r.searchTextLower = r.orderNumberLower.value_or(QString()) + u'\n' + r.shopNameLower.value_or(QString()) + u'\n' +
+                        r.customerNameLower.value_or(QString());
     return r;
 }
 
@@ -174,33 +176,37 @@ void deleteAllOf(Sql& sql, const std::vector<QString>& ids) {
     }
 }
 
-void writeDebts(Sql& sql, const std::vector<ClientDebtSnapshot>& debts) {
-    std::vector<ClientDebtSnapshot> withId;
-    for (const auto& d : debts)
-        if (d.id && !d.id->isEmpty()) withId.push_back(d);
-    const auto kept = keepFirstPerKey(withId, [](const ClientDebtSnapshot& d) { return d.id; });
-    if (kept.empty()) return;
+// The debts are read where they stand: a bulk write holds many, each with its transactions.
+void writeWholeDebts(Sql& sql, const std::vector<const ClientDebtSnapshot*>& kept) {
     std::vector<QString> ids;
-    for (const auto& d : kept) ids.push_back(*d.id);
+    QStringList batch;
+    for (const auto* d : kept) {
+        ids.push_back(*d->id);
+        batch << *d->id;
+    }
+    ClientDebtDao::beginKeptBatch(sql, batch);
     for (const auto& chunk : splitIntoSqlChunks(ids)) deleteChildren(sql, chunk);
 
-    std::vector<std::pair<QString, ClientDebtTransactionRecord>> pairs;
-    for (const auto& d : kept)
-        for (const auto& t : keepFirstPerKeyOrMissing(d.transactions, [](const ClientDebtTransactionRecord& t) { return t.id; }))
-            pairs.emplace_back(*d.id, t);
+    std::vector<std::pair<const QString*, const ClientDebtTransactionRecord*>> pairs;
+    for (const auto* d : kept) {
+        std::vector<const ClientDebtTransactionRecord*> transactions;
+        for (const auto& t : d->transactions) transactions.push_back(&t);
+        for (const auto* t : keepFirstPerKeyOrMissing(transactions, [](const ClientDebtTransactionRecord* t) { return t->id; }))
+            pairs.emplace_back(&*d->id, t);
+    }
 
     // Debt rows first: replacing a debt row cascades to whatever children it still had.
-    for (const auto& d : kept) insert(sql, rowOf(d), OnConflict::replace);
-    for (const auto& d : kept)
-        for (const auto& p : distinctTexts(d.payments))
-            insert(sql, ClientDebtPaymentIdTableData{*d.id, p}, OnConflict::replace);
-    for (const auto& d : kept)
-        for (const auto& p : distinctTexts(d.contactPhones))
-            insert(sql, ClientDebtContactPhoneTableData{*d.id, p}, OnConflict::replace);
-    for (const auto& [debtId, t] : pairs) insert(sql, transactionRowOf(debtId, t), OnConflict::replace);
+    for (const auto* d : kept) insert(sql, rowOf(*d), OnConflict::replace);
+    for (const auto* d : kept)
+        for (const auto& p : distinctTexts(d->payments))
+            insert(sql, ClientDebtPaymentIdTableData{*d->id, p}, OnConflict::replace);
+    for (const auto* d : kept)
+        for (const auto& p : distinctTexts(d->contactPhones))
+            insert(sql, ClientDebtContactPhoneTableData{*d->id, p}, OnConflict::replace);
+    for (const auto& [debtId, t] : pairs) insert(sql, transactionRowOf(*debtId, *t), OnConflict::replace);
     for (const auto& [debtId, t] : pairs)
-        for (const auto& p : keepFirstPerKey(t.payments, [](const ClientDebtPaymentRecord& p) { return p.id; })) {
-            ClientDebtTransactionPaymentTableData row{debtId, t.id, p.id, p.amount, {}, {}, {}};
+        for (const auto& p : keepFirstPerKey(t->payments, [](const ClientDebtPaymentRecord& p) { return p.id; })) {
+            ClientDebtTransactionPaymentTableData row{*debtId, t->id, p.id, p.amount, {}, {}, {}};
             if (p.paymentType) {
                 row.companyPaymentTypeId = p.paymentType->id;
                 row.companyPaymentTypeName = p.paymentType->name;
@@ -209,10 +215,20 @@ void writeDebts(Sql& sql, const std::vector<ClientDebtSnapshot>& debts) {
             insert(sql, row, OnConflict::replace);
         }
     for (const auto& [debtId, t] : pairs) {
-        if (!t.customer) continue;
-        for (const auto& phone : distinctTexts(t.customer->phoneNumbers))
-            insert(sql, ClientDebtTransactionCustomerPhoneTableData{debtId, t.id, phone}, OnConflict::replace);
+        if (!t->customer) continue;
+        for (const auto& phone : distinctTexts(t->customer->phoneNumbers))
+            insert(sql, ClientDebtTransactionCustomerPhoneTableData{*debtId, t->id, phone}, OnConflict::replace);
     }
+    ClientDebtDao::endKeptBatch(sql);
+}
+
+void writeDebts(Sql& sql, const std::vector<ClientDebtSnapshot>& debts) {
+    std::vector<const ClientDebtSnapshot*> withId;
+    for (const auto& d : debts)
+        if (d.id && !d.id->isEmpty()) withId.push_back(&d);
+    const auto kept = keepFirstPerKey(withId, [](const ClientDebtSnapshot* d) { return d->id; });
+    if (kept.empty()) return;
+    sql.transaction([&] { writeWholeDebts(sql, kept); });
 }
 
 template <typename Row>
@@ -495,8 +511,14 @@ QCoro::Task<int> ClientDebtDao::count(QString companyId) {
 namespace {
 
 struct SearchQuery {
-    QString where;
+    QString where;  // from FROM on
     SqlValues values;
+    QString from;
+    // The same split in two: the company's listed debts, and what the filters ask of them.
+    QString listed;
+    SqlValues listedValues;
+    QString match;
+    SqlValues matchValues;
 };
 
 // Newest first; debts whose creation time does not read (no milliseconds) sort last.
@@ -505,29 +527,48 @@ constexpr auto listOrder = " ORDER BY created_at_ms DESC, created_at ASC, id ASC
 // Whether a query may go through the company's index. Walking it costs a lookup of the debt row
 // per entry, in creation order rather than in the table's: that pays for a page of a list whose
 // matches are frequent (it stops after the page) and for a count it covers, and is several times a
-// plain pass over the table for anything that reads the rows of every match.
-enum class CompanyIndex { use, skip };
+// plain pass over the table for anything that reads the rows of every match. A short typed text
+// alone is looked for in the index of the company's texts, without reading the debts.
+enum class CompanyIndex { use, skip, texts };
 
 bool onlyCompanyAndIds(const ClientDebtSearchFilter& f) {
     return !f.searchText && !f.fromAmount && !f.toAmount && f.companyPaymentTypeIds.isEmpty() && !f.repaymentDay &&
            !f.createdWithinMs && !f.state;
 }
 
+// Whether a typed text is looked for in the debt's texts taken as one: unless it holds the line
+// break that parts them, a match there is a match in one of them.
+bool searchesOneText(const QString& text) { return !text.contains(u'\n'); }
+
+// A typed text too short for the text index, and no other filter: its matches are found in the
+// index of the texts alone.
+bool onlyAShortText(const ClientDebtSearchFilter& f) {
+    return f.searchText && ClientDebtDao::textMatchOf(*f.searchText).isEmpty() && searchesOneText(*f.searchText) &&
+           !f.shopId && f.shopIds.isEmpty() && !f.customerId && !f.createdById && !f.fromAmount && !f.toAmount &&
+           f.companyPaymentTypeIds.isEmpty() && !f.repaymentDay && !f.createdWithinMs && !f.state;
+}
+
 // The unary plus keeps SQLite from using that column's index, so that at most one of the three
 // single-column indexes is used: customer before creator before shop.
 SearchQuery buildSearch(const ClientDebtSearchFilter& f, CompanyIndex company = CompanyIndex::use) {
-    QStringList terms{company == CompanyIndex::use ? QStringLiteral("company_id = ?") : QStringLiteral("+company_id = ?"),
-                      QStringLiteral("amount IS NOT NULL")};
-    SqlValues values{f.companyId};
+    const QString listed =
+        (company == CompanyIndex::skip ? QStringLiteral("+company_id = ?") : QStringLiteral("company_id = ?")) + QStringLiteral(" AND amount IS NOT NULL");
+    QStringList terms;
+    SqlValues values;
     if (f.searchText) {
         // The text index gives the debts that may match; the texts themselves decide.
         if (const QString match = ClientDebtDao::textMatchOf(*f.searchText); !match.isEmpty()) {
             terms << QStringLiteral("rowid IN (SELECT rowid FROM client_debt_search_text WHERE client_debt_search_text MATCH ?)");
             values.emplace_back(match);
         }
-        terms << QStringLiteral("(instr(order_number_lower, ?) > 0 OR instr(shop_name_lower, ?) > 0 OR "
-                                "instr(customer_name_lower, ?) > 0)");
-        values.insert(values.end(), {*f.searchText, *f.searchText, *f.searchText});
+        if (searchesOneText(*f.searchText)) {
+            terms << QStringLiteral("instr(search_text_lower, ?) > 0");
+            values.emplace_back(*f.searchText);
+        } else {
+            terms << QStringLiteral("(instr(order_number_lower, ?) > 0 OR instr(shop_name_lower, ?) > 0 OR "
+                                    "instr(customer_name_lower, ?) > 0)");
+            values.insert(values.end(), {*f.searchText, *f.searchText, *f.searchText});
+        }
     }
     QStringList shops = f.shopIds;
     if (f.shopId) shops << *f.shopId;
@@ -584,24 +625,51 @@ SearchQuery buildSearch(const ClientDebtSearchFilter& f, CompanyIndex company = 
             break;
         }
     }
-    return {QStringLiteral(" FROM client_debts WHERE ") + terms.join(QStringLiteral(" AND ")), values};
+    SearchQuery out;
+    out.listed = listed;
+    out.listedValues = {f.companyId};
+    out.match = terms.join(QStringLiteral(" AND "));
+    out.matchValues = values;
+    out.from = company == CompanyIndex::texts ? QStringLiteral(" FROM client_debts INDEXED BY client_debt_company_search_text")
+                                              : QStringLiteral(" FROM client_debts");
+    out.where = out.from + QStringLiteral(" WHERE ") + listed;
+    if (!terms.isEmpty()) out.where += QStringLiteral(" AND ") + out.match;
+    out.values = out.listedValues;
+    out.values.insert(out.values.end(), values.begin(), values.end());
+    return out;
 }
 
 QString jsonArrayOf(const QStringList& ids) {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
 }
 
+// A typed text long enough for the text index, which then gives the debts that may match.
+bool narrowedByText(const ClientDebtSearchFilter& f) { return f.searchText && !ClientDebtDao::textMatchOf(*f.searchText).isEmpty(); }
+
 // A count reads the company's index alone when nothing else but the identifier indexes narrows,
 // and a range of it for a creation range (unless a typed text, through its own index, narrows).
 CompanyIndex countIndex(const ClientDebtSearchFilter& f) {
+    if (onlyAShortText(f)) return CompanyIndex::texts;
     return (onlyCompanyAndIds(f) || (f.createdWithinMs && !f.searchText)) ? CompanyIndex::use : CompanyIndex::skip;
 }
 
 SearchQuery countSearch(const ClientDebtSearchFilter& f) { return buildSearch(f, countIndex(f)); }
 
-// A page walks the company's index in the list's order unless a typed text, which may match few
-// debts, would make that a lookup of every debt.
-SearchQuery pageSearch(const ClientDebtSearchFilter& f) { return buildSearch(f, f.searchText ? CompanyIndex::skip : CompanyIndex::use); }
+// The number of the company's listed debts, as kept.
+qint64 listedDebts(Sql& sql, const QString& companyId) {
+    const auto n = sql.scalar(QStringLiteral("SELECT debts FROM client_debt_kept_figures WHERE company_id = ?"), {companyId});
+    return (n && std::holds_alternative<qint64>(*n)) ? std::get<qint64>(*n) : 0;
+}
+
+// The search that reads matches in the list's order, knowing how many there are. A page walks the
+// company's index in that order and stops after the page, unless a typed text matches too few
+// debts for that: a walk would then look up most debts, where one pass over them and a sort of the
+// matches costs less.
+SearchQuery orderedSearch(Sql& sql, const ClientDebtSearchFilter& f, qint64 matches) {
+    const bool rare = f.searchText && (narrowedByText(f) || matches * 10 < listedDebts(sql, f.companyId));
+    if (!rare) return buildSearch(f, CompanyIndex::use);
+    return buildSearch(f, onlyAShortText(f) ? CompanyIndex::texts : CompanyIndex::skip);
+}
 
 int countOf(Sql& sql, const SearchQuery& search) {
     const auto n = sql.scalar(QStringLiteral("SELECT count(*)") + search.where, search.values);
@@ -665,10 +733,10 @@ ClientDebtSearchPage ClientDebtDao::searchPage(Sql& sql, const ClientDebtSearchF
     return sql.readTransaction([&] {
         ClientDebtSearchPage out;
         logUnreadableCreationTimes(sql, filter);
-        if (filter.searchText && limit != 0) {
-            // A typed text reads every row anyway: the page and the count come from the same pass
-            // (a page past the end has no row to carry the count, so it is counted apart).
-            const auto search = pageSearch(filter);
+        if (narrowedByText(filter) && limit != 0) {
+            // A text the text index narrows: the page and the count come from one pass over the
+            // debts it gives (a page past the end has no row to carry the count, so it is counted apart).
+            const auto search = buildSearch(filter, CompanyIndex::skip);
             SqlValues values = search.values;
             values.emplace_back(qint64{limit});
             values.emplace_back(qint64{std::max(0, offset)});
@@ -683,7 +751,8 @@ ClientDebtSearchPage ClientDebtDao::searchPage(Sql& sql, const ClientDebtSearchF
             return out;
         }
         out.count = countOf(sql, countSearch(filter));
-        if (limit != 0 && offset < out.count) out.ids = idsInOrder(sql, pageSearch(filter), offset, limit);
+        if (limit == 0 || offset >= out.count) return out;
+        out.ids = idsInOrder(sql, orderedSearch(sql, filter, out.count), offset, limit);
         return out;
     });
 }
@@ -718,18 +787,59 @@ ClientDebtListFigures matchedFigures(Sql& sql, const ClientDebtSearchFilter& fil
         }
     }
     if (out.debts == 0) return out;
-    // Summed by name and by whether they carry a payment type id. Every payment row is one a
-    // stored transaction of its debt holds.
-    Query q = sql.query(QStringLiteral("SELECT p.company_payment_type_name, p.company_payment_type_id, count(p.amount), total(p.amount) "
-                                       "FROM client_debt_transaction_payments p WHERE p.debt_id IN (SELECT id") +
+    // Summed by name and by whether they carry a payment type id, from each debt's kept sums.
+    Query q = sql.query(QStringLiteral("SELECT name, system, sum(amounts), total(total) FROM client_debt_kept_debt_payments "
+                                       "WHERE debt_id IN (SELECT id") +
                             search.where + QStringLiteral(") GROUP BY 1, 2"),
                         search.values);
     while (q.next()) {
-        const QString name = readColumn<std::optional<QString>>(q, 0, "name").value_or(QString());
-        const bool system = readColumn<std::optional<QString>>(q, 1, "type id").value_or(QString()).isEmpty();
+        const QString name = readColumn<QString>(q, 0, "name");
+        const bool system = readColumn<qint64>(q, 1, "system") != 0;
         const qint64 amounts = readColumn<qint64>(q, 2, "amounts");
         const double total = readColumn<double>(q, 3, "total");
         out.addPayments(name, system, amounts, total);
+    }
+    return out;
+}
+
+// Whether an index narrows the search to its matches (a text long enough for the text index, an
+// identifier, a payment type, a creation range): then the matches are summed themselves. Other
+// filters are checked on every listed debt anyway.
+bool narrowedByAnIndex(const ClientDebtSearchFilter& f) {
+    return narrowedByText(f) || f.shopId || !f.shopIds.isEmpty() || f.customerId || f.createdById || !f.companyPaymentTypeIds.isEmpty() ||
+           f.createdWithinMs;
+}
+
+// The listed debts the search leaves out, when they are at most `most`: then the figures of the
+// matches are those kept for the whole list less theirs, which saves counting the distinct
+// customers and sales of most debts and summing their payments. Past `most` the pass stops.
+std::optional<ClientDebtLeftOut> leftOutOf(Sql& sql, const ClientDebtSearchFilter& filter, qint64 most) {
+    const auto search = buildSearch(filter, countIndex(filter));
+    if (search.match.isEmpty()) return ClientDebtLeftOut{};
+    SqlValues values{filter.nowMs, filter.today};
+    values.insert(values.end(), search.listedValues.begin(), search.listedValues.end());
+    values.insert(values.end(), search.matchValues.begin(), search.matchValues.end());
+    values.emplace_back(most + 1);
+    Query q = sql.query(QStringLiteral("SELECT id, amount, paid_amount, coalesce(customer_id, ''), paid_amount = 0, coalesce(order_id, ''), "
+                                       "coalesce(paid_amount, 0) >= amount, "
+                                       "coalesce(paid_amount, 0) < amount AND (repayment_at_ms < ? OR repayment_day < ?)") + search.from +
+                            QStringLiteral(" WHERE ") + search.listed + QStringLiteral(" AND NOT coalesce((") + search.match +
+                            QStringLiteral("), 0) LIMIT ?"),
+                        values);
+    ClientDebtLeftOut out;
+    while (q.next()) {
+        if (out.debts == most) return std::nullopt;
+        ++out.debts;
+        out.ids << readColumn<QString>(q, 0, "id");
+        out.debtTotal += readColumn<double>(q, 1, "amount");
+        if (const auto paid = readColumn<std::optional<double>>(q, 2, "paid amount")) {
+            ++out.paidAmounts;
+            out.paidTotal += *paid;
+        }
+        ++out.customers[readColumn<QString>(q, 3, "customer")];
+        if (readColumn<std::optional<qint64>>(q, 4, "unpaid").value_or(0) != 0) ++out.unpaidSales[readColumn<QString>(q, 5, "sale")];
+        out.fullyPaid += readColumn<std::optional<qint64>>(q, 6, "fully paid").value_or(0);
+        out.overdue += readColumn<std::optional<qint64>>(q, 7, "overdue").value_or(0);
     }
     return out;
 }
@@ -743,8 +853,12 @@ bool onlyTheCompany(const ClientDebtSearchFilter& f) {
 
 ClientDebtListFigures ClientDebtDao::listFigures(Sql& sql, const ClientDebtSearchFilter& filter) {
     return sql.readTransaction([&] {
+        std::optional<ClientDebtLeftOut> leftOut;
+        if (onlyTheCompany(filter)) leftOut.emplace();
+        // The left-out debts are read one by one: worth it while they are at most a quarter.
+        else if (!narrowedByAnIndex(filter)) leftOut = leftOutOf(sql, filter, listedDebts(sql, filter.companyId) / 4);
         ClientDebtListFigures out =
-            onlyTheCompany(filter) ? keptFigures(sql, filter.companyId, filter.nowMs, filter.today) : matchedFigures(sql, filter);
+            leftOut ? keptFigures(sql, filter.companyId, filter.nowMs, filter.today, *leftOut) : matchedFigures(sql, filter);
         if (out.debts == 0) return ClientDebtListFigures{};
         std::vector<ClientDebtListFigures::ByType> named;
         named.swap(out.byType);
@@ -755,9 +869,10 @@ ClientDebtListFigures ClientDebtDao::listFigures(Sql& sql, const ClientDebtSearc
             return out;
         }
         constexpr int slice = 500;
+        const SearchQuery ordered = orderedSearch(sql, filter, out.debts);
         QSet<QString> seen;
         for (int from = 0; from < out.debts && out.byType.size() < named.size(); from += slice) {
-            const QStringList part = idsInOrder(sql, pageSearch(filter), from, slice);
+            const QStringList part = idsInOrder(sql, ordered, from, slice);
             if (part.isEmpty()) break;
             Query q = sql.query(QStringLiteral("select p.company_payment_type_name from json_each(?1) k "
                                                "join client_debt_transaction_payments p on p.debt_id = k.value "

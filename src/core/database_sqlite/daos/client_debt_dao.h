@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -94,6 +95,20 @@ struct ClientDebtListFigures {
     bool operator==(const ClientDebtListFigures&) const = default;
 };
 
+// The debts a search leaves out of a company's listed debts, summed as its figures are: the
+// figures of the search are those of the whole list less these.
+struct ClientDebtLeftOut {
+    QStringList ids;
+    qint64 debts = 0;
+    qint64 paidAmounts = 0;
+    double paidTotal = 0;
+    double debtTotal = 0;
+    qint64 fullyPaid = 0;
+    qint64 overdue = 0;
+    QHash<QString, qint64> customers;    // debts by customer key
+    QHash<QString, qint64> unpaidSales;  // debts whose paid amount is 0, by sale key
+};
+
 // One page of the debt list, newest first, and the number of all matches.
 struct ClientDebtSearchPage {
     int count = 0;
@@ -163,6 +178,11 @@ public:
     // debts are: the figures of each company's whole list and the text index of the search. Makes
     // the tables and the triggers (once) and works them out from the stored debts.
     static void keepListTables(Sql& sql);
+    // A writer of whole debts (rows and children) lists their ids before it writes them: their
+    // stored figures are taken out at once, and the triggers leave them alone until the writer,
+    // once every row is written, puts their figures in at once. Inside the writer's transaction.
+    static void beginKeptBatch(Sql& sql, const QStringList& ids);
+    static void endKeptBatch(Sql& sql);
     // As changeId above.
     static bool changeId(Sql& sql, const QString& storedId, const QString& newId,
                          const std::optional<ClientDebtCustomerRecord>& customer);
@@ -172,9 +192,10 @@ public:
     [[nodiscard]] static std::optional<ClientDebtSnapshot> find(Sql& sql, const QString& id);
 
 private:
-    // The figures of the unfiltered list of a company from the kept figures; the names of `byType`
-    // come in no particular order.
-    static ClientDebtListFigures keptFigures(Sql& sql, const QString& companyId, qint64 nowMs, const QString& today);
+    // The figures of the unfiltered list of a company from the kept figures, less those of the
+    // debts `leftOut` lists; the names of `byType` come in no particular order.
+    static ClientDebtListFigures keptFigures(Sql& sql, const QString& companyId, qint64 nowMs, const QString& today,
+                                             const ClientDebtLeftOut& leftOut = {});
 
     MarvoSqliteDatabase& _db;
 };

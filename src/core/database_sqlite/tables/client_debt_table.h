@@ -44,6 +44,9 @@ struct ClientDebtTableData {
     std::optional<qint64> createdAtMs;
     std::optional<qint64> repaymentAtMs;
     std::optional<QString> repaymentDay;
+    // The three lower-case texts as one, a line break between them (none when absent): the search
+    // by a text too short for the text index reads this alone.
+    std::optional<QString> searchTextLower;
 };
 
 template <>
@@ -80,7 +83,8 @@ struct Fields<ClientDebtTableData> {
         field("createdByLastName", &T::createdByLastName),
         field("createdAtMs", &T::createdAtMs),
         field("repaymentAtMs", &T::repaymentAtMs),
-        field("repaymentDay", &T::repaymentDay)
+        field("repaymentDay", &T::repaymentDay),
+        field("searchTextLower", &T::searchTextLower)
     );
 };
 template <>
@@ -117,7 +121,8 @@ struct TableOf<ClientDebtTableData> {
         col("created_by_last_name", &R::createdByLastName),
         col("created_at_ms", &R::createdAtMs),
         col("repayment_at_ms", &R::repaymentAtMs),
-        col("repayment_day", &R::repaymentDay)
+        col("repayment_day", &R::repaymentDay),
+        col("search_text_lower", &R::searchTextLower)
     );
 };
 using ClientDebtTableCompanion = Companion<ClientDebtTableData>;
