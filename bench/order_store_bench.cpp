@@ -371,6 +371,21 @@ BENCHMARK(BM_SalesKeystrokeKeptSums)->Unit(benchmark::kMillisecond);
 void BM_SalesKeystrokeFilteredKeptSums(benchmark::State& state) { salesKeystrokeInSql(state, keystrokeQuery(true)); }
 BENCHMARK(BM_SalesKeystrokeFilteredKeptSums)->Unit(benchmark::kMillisecond);
 
+// One more character: "A-12" (1,111 match).
+OrderSearch longerKeystrokeQuery(bool filtered) {
+    OrderSearch query = keystrokeQuery(filtered);
+    query.search = QStringLiteral("A-12");
+    return query;
+}
+
+void BM_SalesLongerKeystrokeKeptSums(benchmark::State& state) { salesKeystrokeInSql(state, longerKeystrokeQuery(false)); }
+BENCHMARK(BM_SalesLongerKeystrokeKeptSums)->Unit(benchmark::kMillisecond);
+
+void BM_SalesLongerKeystrokeFilteredKeptSums(benchmark::State& state) {
+    salesKeystrokeInSql(state, longerKeystrokeQuery(true));
+}
+BENCHMARK(BM_SalesLongerKeystrokeFilteredKeptSums)->Unit(benchmark::kMillisecond);
+
 // The same keystrokes through the trigram index of the searched names (made here): only the
 // orders whose names hold the text's trigrams are read. "A-" is too short for the index and
 // takes the path above, every order of the range looked at.
@@ -382,6 +397,14 @@ BENCHMARK(BM_SalesKeystrokeTextIndex)->Unit(benchmark::kMillisecond);
 
 void BM_SalesKeystrokeFilteredTextIndex(benchmark::State& state) { salesKeystrokeInSql(state, keystrokeQuery(true)); }
 BENCHMARK(BM_SalesKeystrokeFilteredTextIndex)->Unit(benchmark::kMillisecond);
+
+void BM_SalesLongerKeystrokeTextIndex(benchmark::State& state) { salesKeystrokeInSql(state, longerKeystrokeQuery(false)); }
+BENCHMARK(BM_SalesLongerKeystrokeTextIndex)->Unit(benchmark::kMillisecond);
+
+void BM_SalesLongerKeystrokeFilteredTextIndex(benchmark::State& state) {
+    salesKeystrokeInSql(state, longerKeystrokeQuery(true));
+}
+BENCHMARK(BM_SalesLongerKeystrokeFilteredTextIndex)->Unit(benchmark::kMillisecond);
 
 // A text every order's name holds ("Customer N"): the index narrows nothing.
 void BM_SalesBroadTextTextIndex(benchmark::State& state) {

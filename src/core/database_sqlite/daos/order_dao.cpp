@@ -700,10 +700,11 @@ void addOrderFigures(const Query& q, OrderListFigures& out) {
 // list's index (by sale day, then sale time, then id): as the day is the start of the sale time,
 // that is the list order itself.
 // Narrowed by text the orders are not read off that index, and the sale time alone gives the
-// same order without working each day out.
+// same order without working each day out; "+" keeps SQLite from walking an index in that order
+// (every order of the company) instead of sorting the few candidates.
 QString orderOfPart(const OrderSearch& f, SalesPart part, TextRead read = TextRead::eachOrder) {
     if (read == TextRead::throughIndex && part != SalesPart::refusedOutside && !textIndexMatch(f).isEmpty())
-        return QString(salesOrder).mid(10);
+        return QStringLiteral("+o.display_sold_at desc, +o.id");
     if (part == SalesPart::withinRange || (part == SalesPart::every && (f.soldFrom || f.soldTo) && f.deliveries.refused.isEmpty()))
         return saleDay + QStringLiteral(" desc, o.display_sold_at desc, o.id");
     return QString(salesOrder).mid(10);  // without " order by "
