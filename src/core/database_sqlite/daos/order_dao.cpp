@@ -763,6 +763,22 @@ QString keptCleanDaysWhere(const OrderSearch& f, Bound& b) {
                                                 "n.company_id = k.company_id and n.sale_day = k.sale_day)");
 }
 
+// Through the text index when it holds few candidates for the search's texts. Each candidate is
+// a lookup of its order's wide row (and its day worked out again), where the sales list's index
+// walks a range's orders at a fraction of that each: past a few thousand candidates (about a
+// tenth of a range of 100,000 orders) the walk is the quicker. Counted up to that bound only.
+constexpr qint64 mostCandidates = 4000;
+
+TextRead textReadOf(Sql& sql, const OrderSearch& f) {
+    const QString match = textIndexMatch(f);
+    if (match.isEmpty() || !order_search_text::present(sql)) return TextRead::eachOrder;
+    const auto found = sql.scalar(QStringLiteral("select count(*) from (select rowid from order_search_text where "
+                                                 "order_search_text match ?1 limit ?2)"),
+                                  {match, mostCandidates + 1});
+    const qint64 candidates = found && std::holds_alternative<qint64>(*found) ? std::get<qint64>(*found) : mostCandidates + 1;
+    return candidates <= mostCandidates ? TextRead::throughIndex : TextRead::eachOrder;
+}
+
 qint64 countMatching(Sql& sql, const OrderSearch& f, TextRead read) {
     qint64 count = 0;
     for (const SalesPart part : partsOf(f)) {
@@ -815,7 +831,7 @@ QStringList idsFrom(Sql& sql, const OrderSearch& f, qint64 limit, qint64 offset,
 OrderListPage OrderDao::searchOrderPage(Sql& sql, const OrderSearch& f, int limit, int page) {
     return sql.readTransaction([&] {
         // Counted first (the count reads the index alone), then only the page's ids are read.
-        const TextRead read = order_search_text::present(sql) ? TextRead::throughIndex : TextRead::eachOrder;
+        const TextRead read = textReadOf(sql, f);
         const qint64 count = countMatching(sql, f, read);
         if (count == 0) return OrderListPage{};
         // A limit that holds every order shows them all, whatever the page.
@@ -1022,7 +1038,7 @@ OrderListFigures OrderDao::searchOrderFigures(Sql& sql, const OrderSearch& f) {
         OrderListFigures out;
         std::vector<FirstUse> firstUses;
         const bool kept = order_kept_days::present(sql);
-        const TextRead read = order_search_text::present(sql) ? TextRead::throughIndex : TextRead::eachOrder;
+        const TextRead read = textReadOf(sql, f);
         for (const SalesPart part : partsOf(f)) {
             if (kept && keptDaysAnswer(sql, f, part)) addKeptFigures(sql, f, out, firstUses);
             else addFiguresOfPart(sql, f, part, out, firstUses, kept, read);
