@@ -12,6 +12,7 @@
 
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/order_dao_kept_days.h"
+#include "core/database_sqlite/daos/order_dao_search_text.h"
 #include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/schema_registry.h"
@@ -191,6 +192,22 @@ BENCHMARK(BM_RewriteOneOrderNotingDays)->Unit(benchmark::kMillisecond);
 void BM_DeleteFiveHundredOrdersNotingDays(benchmark::State& state) { deleteFiveHundred(state); }
 BENCHMARK(BM_DeleteFiveHundredOrdersNotingDays)->Unit(benchmark::kMillisecond);
 
+// And with the trigram index of the searched names kept by its triggers as well.
+void BM_WriteOneOrderIndexingText(benchmark::State& state) {
+    order_search_text::ensure(*store().sql);
+    const QStringList written = writeEach(state, [](int i) { return storedOrders + i; });
+    store().sql->transaction([&] { OrderDao::deleteByIds(*store().sql, written); });
+}
+BENCHMARK(BM_WriteOneOrderIndexingText)->Unit(benchmark::kMillisecond);
+
+void BM_RewriteOneOrderIndexingText(benchmark::State& state) {
+    writeEach(state, [](int i) { return i % storedOrders; });
+}
+BENCHMARK(BM_RewriteOneOrderIndexingText)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteFiveHundredOrdersIndexingText(benchmark::State& state) { deleteFiveHundred(state); }
+BENCHMARK(BM_DeleteFiveHundredOrdersIndexingText)->Unit(benchmark::kMillisecond);
+
 void BM_AssembleOneOrder(benchmark::State& state) {
     auto& s = store();
     int n = 0;
@@ -353,6 +370,63 @@ BENCHMARK(BM_SalesKeystrokeKeptSums)->Unit(benchmark::kMillisecond);
 
 void BM_SalesKeystrokeFilteredKeptSums(benchmark::State& state) { salesKeystrokeInSql(state, keystrokeQuery(true)); }
 BENCHMARK(BM_SalesKeystrokeFilteredKeptSums)->Unit(benchmark::kMillisecond);
+
+// One more character: "A-12" (1,111 match).
+OrderSearch longerKeystrokeQuery(bool filtered) {
+    OrderSearch query = keystrokeQuery(filtered);
+    query.search = QStringLiteral("A-12");
+    return query;
+}
+
+void BM_SalesLongerKeystrokeKeptSums(benchmark::State& state) { salesKeystrokeInSql(state, longerKeystrokeQuery(false)); }
+BENCHMARK(BM_SalesLongerKeystrokeKeptSums)->Unit(benchmark::kMillisecond);
+
+void BM_SalesLongerKeystrokeFilteredKeptSums(benchmark::State& state) {
+    salesKeystrokeInSql(state, longerKeystrokeQuery(true));
+}
+BENCHMARK(BM_SalesLongerKeystrokeFilteredKeptSums)->Unit(benchmark::kMillisecond);
+
+// The same keystrokes through the trigram index of the searched names (made here): only the
+// orders whose names hold the text's trigrams are read. "A-" is too short for the index and
+// takes the path above, every order of the range looked at.
+void BM_SalesKeystrokeTextIndex(benchmark::State& state) {
+    order_search_text::ensure(*historyStore().sql);
+    salesKeystrokeInSql(state, keystrokeQuery(false));
+}
+BENCHMARK(BM_SalesKeystrokeTextIndex)->Unit(benchmark::kMillisecond);
+
+void BM_SalesKeystrokeFilteredTextIndex(benchmark::State& state) { salesKeystrokeInSql(state, keystrokeQuery(true)); }
+BENCHMARK(BM_SalesKeystrokeFilteredTextIndex)->Unit(benchmark::kMillisecond);
+
+void BM_SalesLongerKeystrokeTextIndex(benchmark::State& state) { salesKeystrokeInSql(state, longerKeystrokeQuery(false)); }
+BENCHMARK(BM_SalesLongerKeystrokeTextIndex)->Unit(benchmark::kMillisecond);
+
+void BM_SalesLongerKeystrokeFilteredTextIndex(benchmark::State& state) {
+    salesKeystrokeInSql(state, longerKeystrokeQuery(true));
+}
+BENCHMARK(BM_SalesLongerKeystrokeFilteredTextIndex)->Unit(benchmark::kMillisecond);
+
+// A text every order's name holds ("Customer N"): the index narrows nothing.
+void BM_SalesBroadTextTextIndex(benchmark::State& state) {
+    OrderSearch query = keystrokeQuery(false);
+    query.search = QStringLiteral("cus");
+    salesKeystrokeInSql(state, query);
+}
+BENCHMARK(BM_SalesBroadTextTextIndex)->Unit(benchmark::kMillisecond);
+
+void BM_SalesShortTextTextIndex(benchmark::State& state) {
+    OrderSearch query = keystrokeQuery(false);
+    query.search = QStringLiteral("A-");
+    salesKeystrokeInSql(state, query);
+}
+BENCHMARK(BM_SalesShortTextTextIndex)->Unit(benchmark::kMillisecond);
+
+void BM_SalesShortTextFilteredTextIndex(benchmark::State& state) {
+    OrderSearch query = keystrokeQuery(true);
+    query.search = QStringLiteral("A-");
+    salesKeystrokeInSql(state, query);
+}
+BENCHMARK(BM_SalesShortTextFilteredTextIndex)->Unit(benchmark::kMillisecond);
 
 void ensureApplication() {
     static int argc = 1;

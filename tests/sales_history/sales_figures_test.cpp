@@ -211,6 +211,9 @@ const Filter filters[] = {
     {"the month", [](SalesQuery&) {}},
     {"a text", [](SalesQuery& x) { x.search = q("ab-1"); }},
     {"a text on the Cyrillic layout", [](SalesQuery& x) { x.search = q("ФИ-2"); }},
+    {"a customer's name", [](SalesQuery& x) { x.search = q("VALI"); }},
+    {"a cashier's name", [](SalesQuery& x) { x.search = q("dilno"); }},
+    {"two characters", [](SalesQuery& x) { x.search = q("-1"); }},
     {"cash", [](SalesQuery& x) { x.paymentTypeIds = q("CASH"); }},
     {"card or uzcard", [](SalesQuery& x) { x.paymentTypeIds = q("CARD,UZC"); }},
     {"a seller", [](SalesQuery& x) { x.sellerId = q("U7"); }},
@@ -270,6 +273,11 @@ struct RandomSales {
             const auto* type = names[below(4)];
             o = paidWith(o, q(type[0]), q(type[1]), quarters(30), below(3) == 0 ? quarters(2) : 0);
         }
+        // Names the typed texts below find or miss: "%" and "_" as themselves, a quote, Cyrillic.
+        static const char* const customers[] = {"Ali Valiyev", "Фиона Ким", "50% off", "a_b shop", "Say \"hi\" ab-"};
+        if (below(5) == 0) o.orderDetail->customer.reset();
+        else o.orderDetail->customer->name = q(customers[below(5)]);
+        o.orderDetail->user->name = below(2) ? q("Dilnoza") : q("Bobur Ab-");
         if (below(8) == 0) o.orderDetail.reset();
         return o;
     }
@@ -312,15 +320,27 @@ struct RandomSales {
             }
             default:  // a row written by hand, past the store
                 runSync(rig.f.t.db->write(TableNames("orders", "order_payments"), [&](Sql& sql) {
-                    if (below(2))
-                        sql.exec(q("update orders set total_price = total_price + 1, order_type = 'SALE' where id = ?1"), {id});
-                    else
-                        sql.exec(q("update order_payments set paid_amount = paid_amount + 2.5 where order_id = ?1"), {id});
+                    switch (below(3)) {
+                        case 0:
+                            sql.exec(q("update orders set total_price = total_price + 1, order_type = 'SALE' where id = ?1"), {id});
+                            break;
+                        case 1:
+                            sql.exec(q("update order_payments set paid_amount = paid_amount + 2.5 where order_id = ?1"), {id});
+                            break;
+                        default:  // a searched name changed in place
+                            sql.exec(q("update orders set order_number_lower = 'zq-' || id, customer_name_lower = null "
+                                       "where id = ?1"),
+                                     {id});
+                    }
                 }));
                 return;
         }
     }
 };
+
+// The first statistics read makes the kept figures and the text index; the list reads use them
+// from then on.
+void keepTheSearchTables(SalesRig& rig) { (void)runSync(rig.repository.getOrdersStats(SalesRig::february())); }
 
 }  // namespace
 
@@ -355,6 +375,10 @@ TEST(SalesFigures, daysKeptThroughEveryKindOfWriteSumAsTheOrdersLoadedWhole) {
     const auto rowsOf = [&](const char* select) {
         return runSync(rig.f.t.db->read([text = q(select)](Sql& sql) { return std::get<qint64>(*sql.scalar(text)); }));
     };
+    // Typed texts: through the trigram index from three characters on (order numbers, customer
+    // and cashier names, the Cyrillic layout's order number, "%", "_" and a quote as themselves),
+    // shorter ones looked for in every order.
+    const char* const texts[] = {"ab-", "AB-1", "фио", "ФИ-Щ1", "50%", "a_b", "\"hi\"", "zq-o", "ab", "%", "bobur ab-"};
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         for (int n = 0; n < 6; ++n) sales.write();
@@ -375,6 +399,25 @@ TEST(SalesFigures, daysKeptThroughEveryKindOfWriteSumAsTheOrdersLoadedWhole) {
             EXPECT_EQ(count, keptTheLongWay(rig, all, true).ids.size());
         }
         EXPECT_GT(rowsOf("select count(*) from order_day_figures"), 0);
+        for (const char* typed : texts) {
+            SCOPED_TRACE(typed);
+            SalesQuery query = month;
+            query.search = q(typed);
+            expectSameStats(runSync(rig.repository.getOrdersStats(query)), statsTheLongWay(rig, query));
+            query.status = q(tabAll);
+            qint64 count = -1;
+            EXPECT_EQ(rig.listed(query, &count), keptTheLongWay(rig, query, true).ids);
+            EXPECT_EQ(count, keptTheLongWay(rig, query, true).ids.size());
+        }
+        // The text index holds every order's names as stored, and nothing else.
+        EXPECT_EQ(rowsOf("select count(*) from orders o left join order_search_text s on s.rowid = o.rowid where s.rowid is "
+                         "null or s.order_number_lower is not o.order_number_lower or s.customer_name_lower is not "
+                         "o.customer_name_lower or s.user_name_lower is not o.user_name_lower"),
+                  0);
+        EXPECT_EQ(rowsOf("select count(*) from order_search_text where rowid not in (select rowid from orders)"), 0);
+        runSync(rig.f.t.db->write(TableNames("order_search_text"), [](Sql& sql) {
+            sql.exec(q("insert into order_search_text (order_search_text) values ('integrity-check')"));
+        }));
     }
 }
 
@@ -423,17 +466,20 @@ TEST(SalesFigures, everyTabListsAndCountsWhatTheRowsByHandKeep) {
     SalesRig rig;
     storeTheMonth(rig);
     const char* tabs[] = {tabAll, tabOffline, tabSuccess, tabProcess, tabFail, tabDeleted};
-    for (const Filter& f : filters) {
-        for (const char* tab : tabs) {
-            SCOPED_TRACE(testing::Message() << f.name << ", tab " << tab);
-            SalesQuery query = SalesRig::february();
-            f.change(query);
-            query.status = q(tab);
-            qint64 count = -1;
-            const QStringList listed = rig.listed(query, &count);
-            const Kept kept = keptTheLongWay(rig, query, true);
-            EXPECT_EQ(listed, kept.ids);
-            EXPECT_EQ(count, kept.ids.size());
+    for (const bool indexed : {false, true}) {
+        if (indexed) keepTheSearchTables(rig);
+        for (const Filter& f : filters) {
+            for (const char* tab : tabs) {
+                SCOPED_TRACE(testing::Message() << f.name << ", tab " << tab << (indexed ? ", text index" : ""));
+                SalesQuery query = SalesRig::february();
+                f.change(query);
+                query.status = q(tab);
+                qint64 count = -1;
+                const QStringList listed = rig.listed(query, &count);
+                const Kept kept = keptTheLongWay(rig, query, true);
+                EXPECT_EQ(listed, kept.ids);
+                EXPECT_EQ(count, kept.ids.size());
+            }
         }
     }
 }
@@ -454,29 +500,32 @@ TEST(SalesFigures, pagesMergeTheRangeAndTheRefusedOrdersOutsideItInListOrder) {
     refusedOrder("Z01", "2026-02-01");
     rig.store(paidWith(soldOrder(q("X1x"), q("AB-1x"), q("2026-02-1x 10:00:00")), q("CASH"), q("Cash"), 30));
     const char* tabs[] = {tabAll, tabFail, tabProcess};
-    for (const Filter& f : filters) {
-        for (const char* tab : tabs) {
-            SCOPED_TRACE(testing::Message() << f.name << ", tab " << tab);
-            SalesQuery query = SalesRig::february();
-            f.change(query);
-            query.status = q(tab);
-            const Kept kept = keptTheLongWay(rig, query, true);
-            query.limit = 2;
-            QStringList paged;
-            // Two a page up to the end (a page that holds them all shows them whatever its number),
-            // and nothing past it.
-            const qsizetype pages = std::max<qsizetype>(1, (kept.ids.size() + 1) / 2);
-            for (query.page = 1; query.page <= pages + 1; ++query.page) {
-                qint64 count = -1;
-                const QStringList page = rig.listed(query, &count);
-                EXPECT_EQ(count, kept.ids.size());
-                if (query.page <= pages) {
-                    paged << page;
-                } else if (kept.ids.size() > 2) {
-                    EXPECT_TRUE(page.isEmpty());
+    for (const bool indexed : {false, true}) {
+        if (indexed) keepTheSearchTables(rig);
+        for (const Filter& f : filters) {
+            for (const char* tab : tabs) {
+                SCOPED_TRACE(testing::Message() << f.name << ", tab " << tab << (indexed ? ", text index" : ""));
+                SalesQuery query = SalesRig::february();
+                f.change(query);
+                query.status = q(tab);
+                const Kept kept = keptTheLongWay(rig, query, true);
+                query.limit = 2;
+                QStringList paged;
+                // Two a page up to the end (a page that holds them all shows them whatever its number),
+                // and nothing past it.
+                const qsizetype pages = std::max<qsizetype>(1, (kept.ids.size() + 1) / 2);
+                for (query.page = 1; query.page <= pages + 1; ++query.page) {
+                    qint64 count = -1;
+                    const QStringList page = rig.listed(query, &count);
+                    EXPECT_EQ(count, kept.ids.size());
+                    if (query.page <= pages) {
+                        paged << page;
+                    } else if (kept.ids.size() > 2) {
+                        EXPECT_TRUE(page.isEmpty());
+                    }
                 }
+                EXPECT_EQ(paged, kept.ids);
             }
-            EXPECT_EQ(paged, kept.ids);
         }
     }
     SalesQuery all = SalesRig::february();

@@ -1,6 +1,7 @@
 #include "core/database_sqlite/daos/distinct_texts.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/order_dao_kept_days.h"
+#include "core/database_sqlite/daos/order_dao_search_text.h"
 #include "core/database_sqlite/daos/order_line_reads.h"
 
 #include <QCoreApplication>
@@ -504,7 +505,13 @@ QString soldWithin(const OrderSearch& f, Bound& b) {
     return u'(' + bounds.join(QStringLiteral(" and ")) + u')';
 }
 
-QString salesCondition(const OrderSearch& f, Bound& b);
+// How a typed text finds its orders: by looking at the names of every order the other
+// conditions leave, or first through the trigram index (order_dao_search_text.h), whose
+// candidates are then checked the same way.
+enum class TextRead { eachOrder, throughIndex };
+
+QString salesCondition(const OrderSearch& f, Bound& b, bool narrowedByText);
+QString textIndexMatch(const OrderSearch& f);
 
 // Which orders of the search a condition keeps. With a range of days the search is read in two
 // parts: the orders sold within it (a range of the sales list's index) and the refused orders
@@ -517,9 +524,14 @@ enum class SalesPart { every, withinRange, refusedOutside };
 
 // The whole condition of the sales history search (or of one part of it): the filters, the sale
 // days and the delivery.
-QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery, SalesPart part = SalesPart::every) {
-    QString c = salesCondition(f, b);
+QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery, SalesPart part = SalesPart::every,
+                   TextRead read = TextRead::eachOrder) {
+    // The refused orders outside the range are few and found by id: the index would not help.
+    const QString match = read == TextRead::throughIndex && part != SalesPart::refusedOutside ? textIndexMatch(f) : QString();
+    QString c = salesCondition(f, b, !match.isEmpty());
     QString byId;
+    if (!match.isEmpty())
+        c += QStringLiteral(" and o.rowid in (select rowid from order_search_text where order_search_text match ") + b.add(match) + u')';
     if (f.soldFrom || f.soldTo) {
         const QString days = soldWithin(f, b);
         switch (part) {
@@ -548,14 +560,27 @@ QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery, SalesP
     return c;
 }
 
-QString salesWhere(const OrderSearch& f, Bound& b, SalesPart part = SalesPart::every) {
+QString salesWhere(const OrderSearch& f, Bound& b, SalesPart part = SalesPart::every, TextRead read = TextRead::eachOrder) {
     DeliverySql delivery(f.deliveries, b);
-    return salesWhere(f, b, delivery, part);
+    return salesWhere(f, b, delivery, part, read);
+}
+
+// The index's query for the search's texts, or an empty text when one of them is too short for
+// the index to narrow.
+QString textIndexMatch(const OrderSearch& f) {
+    QString match = order_search_text::matchOf(OrderDao::searchText(f.search.toLower()));
+    if (match.isEmpty()) return match;
+    const QString scanned = OrderDao::searchText(f.scannedNumber.toLower());
+    if (scanned.isEmpty()) return match;
+    const QString number = order_search_text::numberMatchOf(scanned);
+    return number.isEmpty() ? number : match + QStringLiteral(" OR ") + number;
 }
 
 // The filters of the sales history search over "orders o", its values bound in b.
-QString salesCondition(const OrderSearch& f, Bound& b) {
-    QString c = QStringLiteral("o.company_id = ") + b.add(f.companyId);
+QString salesCondition(const OrderSearch& f, Bound& b, bool narrowedByText) {
+    // Narrowed by text, "+" keeps SQLite off the company's indexes, so the orders are looked up by
+    // the text index's candidates instead of the candidates being checked against every order.
+    QString c = (narrowedByText ? QStringLiteral("+o.company_id = ") : QStringLiteral("o.company_id = ")) + b.add(f.companyId);
     if (OrderDao::searchText(f.search).isEmpty() && OrderDao::searchText(f.scannedNumber).isEmpty()) {
         // The empty text's pattern admits any value but null: said directly, it costs nothing per row.
         c += QStringLiteral(" and (o.order_number_lower is not null or o.customer_name_lower is not null or "
@@ -674,7 +699,12 @@ void addOrderFigures(const Query& q, OrderListFigures& out) {
 // The list order of a part's orders. Within a range the orders are read in the order of the sales
 // list's index (by sale day, then sale time, then id): as the day is the start of the sale time,
 // that is the list order itself.
-QString orderOfPart(const OrderSearch& f, SalesPart part) {
+// Narrowed by text the orders are not read off that index, and the sale time alone gives the
+// same order without working each day out; "+" keeps SQLite from walking an index in that order
+// (every order of the company) instead of sorting the few candidates.
+QString orderOfPart(const OrderSearch& f, SalesPart part, TextRead read = TextRead::eachOrder) {
+    if (read == TextRead::throughIndex && part != SalesPart::refusedOutside && !textIndexMatch(f).isEmpty())
+        return QStringLiteral("+o.display_sold_at desc, +o.id");
     if (part == SalesPart::withinRange || (part == SalesPart::every && (f.soldFrom || f.soldTo) && f.deliveries.refused.isEmpty()))
         return saleDay + QStringLiteral(" desc, o.display_sold_at desc, o.id");
     return QString(salesOrder).mid(10);  // without " order by "
@@ -733,7 +763,23 @@ QString keptCleanDaysWhere(const OrderSearch& f, Bound& b) {
                                                 "n.company_id = k.company_id and n.sale_day = k.sale_day)");
 }
 
-qint64 countMatching(Sql& sql, const OrderSearch& f) {
+// Through the text index when it holds few candidates for the search's texts. Each candidate is
+// a lookup of its order's wide row (and its day worked out again), where the sales list's index
+// walks a range's orders at a fraction of that each: past a few thousand candidates (about a
+// tenth of a range of 100,000 orders) the walk is the quicker. Counted up to that bound only.
+constexpr qint64 mostCandidates = 4000;
+
+TextRead textReadOf(Sql& sql, const OrderSearch& f) {
+    const QString match = textIndexMatch(f);
+    if (match.isEmpty() || !order_search_text::present(sql)) return TextRead::eachOrder;
+    const auto found = sql.scalar(QStringLiteral("select count(*) from (select rowid from order_search_text where "
+                                                 "order_search_text match ?1 limit ?2)"),
+                                  {match, mostCandidates + 1});
+    const qint64 candidates = found && std::holds_alternative<qint64>(*found) ? std::get<qint64>(*found) : mostCandidates + 1;
+    return candidates <= mostCandidates ? TextRead::throughIndex : TextRead::eachOrder;
+}
+
+qint64 countMatching(Sql& sql, const OrderSearch& f, TextRead read) {
     qint64 count = 0;
     for (const SalesPart part : partsOf(f)) {
         if (keptDaysAnswer(sql, f, part)) {
@@ -749,7 +795,7 @@ qint64 countMatching(Sql& sql, const OrderSearch& f) {
             continue;
         }
         Bound b;
-        Query n = sql.query(QStringLiteral("select count(*) from orders o where ") + salesWhere(f, b, part), b.values);
+        Query n = sql.query(QStringLiteral("select count(*) from orders o where ") + salesWhere(f, b, part, read), b.values);
         if (n.next()) count += countAt(n, 0);
     }
     return count;
@@ -758,20 +804,20 @@ qint64 countMatching(Sql& sql, const OrderSearch& f) {
 // The ids of the matching orders in list order from `offset`, at most `limit` of them when above
 // 0. Read in two parts, the first `offset + limit` of the range's orders (read off the index in
 // list order, so no more are read) are merged with the refused orders outside it.
-QStringList idsFrom(Sql& sql, const OrderSearch& f, qint64 limit, qint64 offset) {
+QStringList idsFrom(Sql& sql, const OrderSearch& f, qint64 limit, qint64 offset, TextRead read) {
     Bound b;
     QString text;
     if (readInTwoParts(f)) {
         QString within = QStringLiteral("select o.id, o.display_sold_at as sold from orders o where ") +
-                         salesWhere(f, b, SalesPart::withinRange) + QStringLiteral(" order by ") +
-                         orderOfPart(f, SalesPart::withinRange);
+                         salesWhere(f, b, SalesPart::withinRange, read) + QStringLiteral(" order by ") +
+                         orderOfPart(f, SalesPart::withinRange, read);
         if (limit > 0) within += QStringLiteral(" limit ") + b.add(offset + limit);
         text = QStringLiteral("select id from (select * from (") + within +
                QStringLiteral(") union all select o.id, o.display_sold_at from orders o where ") +
-               salesWhere(f, b, SalesPart::refusedOutside) + QStringLiteral(") order by sold desc, id");
+               salesWhere(f, b, SalesPart::refusedOutside, read) + QStringLiteral(") order by sold desc, id");
     } else {
-        text = QStringLiteral("select o.id from orders o where ") + salesWhere(f, b) + QStringLiteral(" order by ") +
-               orderOfPart(f, SalesPart::every);
+        text = QStringLiteral("select o.id from orders o where ") + salesWhere(f, b, SalesPart::every, read) + QStringLiteral(" order by ") +
+               orderOfPart(f, SalesPart::every, read);
     }
     if (limit > 0) text += QStringLiteral(" limit ") + b.add(limit) + QStringLiteral(" offset ") + b.add(offset);
     Query q = sql.query(text, b.values);
@@ -785,13 +831,14 @@ QStringList idsFrom(Sql& sql, const OrderSearch& f, qint64 limit, qint64 offset)
 OrderListPage OrderDao::searchOrderPage(Sql& sql, const OrderSearch& f, int limit, int page) {
     return sql.readTransaction([&] {
         // Counted first (the count reads the index alone), then only the page's ids are read.
-        const qint64 count = countMatching(sql, f);
+        const TextRead read = textReadOf(sql, f);
+        const qint64 count = countMatching(sql, f, read);
         if (count == 0) return OrderListPage{};
         // A limit that holds every order shows them all, whatever the page.
-        if (limit <= 0 || limit >= count) return OrderListPage{count, idsFrom(sql, f, 0, 0)};
+        if (limit <= 0 || limit >= count) return OrderListPage{count, idsFrom(sql, f, 0, 0, read)};
         const qint64 offset = qint64(limit) * (std::max(page, 1) - 1);
         if (offset >= count) return OrderListPage{count, {}};
-        return OrderListPage{count, idsFrom(sql, f, limit, offset)};
+        return OrderListPage{count, idsFrom(sql, f, limit, offset, read)};
     });
 }
 
@@ -863,20 +910,21 @@ void addPaymentFigures(OrderListFigures& out, std::vector<FirstUse>& firstUses, 
 // With `keptSums` (order_dao_kept_days.h) the lines and payments are read from each order's kept
 // sums: one row per order and per order and name.
 void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFigures& out,
-                      std::vector<FirstUse>& firstUses, bool keptSums) {
+                      std::vector<FirstUse>& firstUses, bool keptSums, TextRead read = TextRead::eachOrder) {
     Bound b;
-    const QString c = salesWhere(f, b, part);
+    const QString c = salesWhere(f, b, part, read);
     // The matching orders are found once (one pass over the sales list's index) and kept for the
     // three sums: of the orders, of their lines and of their payments. The shift report counts
     // orders not deleted, and only those with a stored detail have lines and payments. Numbered
-    // in the part's list order: within a range that is the index's order, so nothing is sorted.
+    // in the part's list order: within a range that is the index's order, so nothing is sorted
+    // (narrowed by text, the candidates are sorted by sale time).
     const QString text =
         QStringLiteral("with m as materialized (select o.id, o.display_sold_at as sold, o.order_type, o.total_price, "
                        "o.total_products_measurement_value as products, o.total_services_measurement_value as services, "
                        "coalesce(o.deleted, 0) = 0 as kept, coalesce(o.deleted, 0) = 0 and o.detail_order_id is not null "
                        "as detailed, ") +
         QStringLiteral("o.created_offline <> 0 and o.server_confirmed_at_ms is not null as recorded, "
-                       "row_number() over (order by ") + orderOfPart(f, part) +
+                       "row_number() over (order by ") + orderOfPart(f, part, read) +
         QStringLiteral(") as pos from orders o where ") + c +
         QStringLiteral("), totals as (select count(*), sum(recorded), "
                        "sum(order_type = 'RETURN'), total(case when order_type = 'RETURN' then abs(total_price) end), "
@@ -990,9 +1038,10 @@ OrderListFigures OrderDao::searchOrderFigures(Sql& sql, const OrderSearch& f) {
         OrderListFigures out;
         std::vector<FirstUse> firstUses;
         const bool kept = order_kept_days::present(sql);
+        const TextRead read = textReadOf(sql, f);
         for (const SalesPart part : partsOf(f)) {
             if (kept && keptDaysAnswer(sql, f, part)) addKeptFigures(sql, f, out, firstUses);
-            else addFiguresOfPart(sql, f, part, out, firstUses, kept);
+            else addFiguresOfPart(sql, f, part, out, firstUses, kept, read);
         }
         orderByFirstUse(sql, firstUses, out);
         // Counted by origin above; the few matching orders the queue names count by its word.
@@ -1387,6 +1436,7 @@ QCoro::Task<OrderListFigures> OrderDao::searchOrderFigures(OrderSearch query) {
         // Only the figures' speed depends on it.
         try {
             order_kept_days::ensure(sql);
+            order_search_text::ensure(sql);
             OrderDao::keepDayFigures(sql, query);
         } catch (const std::exception& e) {
             const QString message = QStringLiteral("OrderDao: the sales days' figures were not kept: ") + QString::fromUtf8(e.what());
