@@ -198,8 +198,10 @@ void CatalogKeptColumns::follow(Sql& sql, bool figures, const QString& key) {
     const bool armed =
         whole(sql.scalar(QStringLiteral("SELECT count(*) FROM sqlite_temp_master WHERE type = 'trigger' AND name = ?"), {trigger})
                   .value_or(SqlValue{})) == 1;
-    bool flags = !_flags.empty() && armed && version == _dataVersion ? false : true;
-    if (flags) {
+    // Read again whole when nothing is held yet, when the kept tables were made again (the
+    // temporary trigger went with them) or when another connection wrote to the file.
+    const bool afresh = _flags.empty() || !armed || version != _dataVersion;
+    if (afresh) {
         forget();
         start(sql);
     } else {
@@ -227,7 +229,7 @@ void CatalogKeptColumns::follow(Sql& sql, bool figures, const QString& key) {
         _columns.push_back({name, {}});
         reading.push_back(_columns.size() - 1);
     }
-    if (flags || !reading.empty()) readWhole(sql, flags, reading);
+    if (afresh || !reading.empty()) readWhole(sql, afresh, reading);
 }
 
 std::vector<qint64> CatalogKeptColumns::inTab(const std::vector<qint64>& matches, ProductQuantityTab tab, bool weighedOnly) const {
