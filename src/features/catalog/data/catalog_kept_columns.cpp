@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include <sqlite3.h>
+
+#include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/sql.h"
 
 namespace marvo {
@@ -152,20 +155,29 @@ void CatalogKeptColumns::readWhole(Sql& sql, bool flags, const std::vector<std::
     if (flags) _flags.assign(size, 0);
     grow(qint64(size) - 1);
     for (const std::size_t i : columns) _columns[i].values.assign(size, 0);
-    Query q = sql.query(select + QStringLiteral(" FROM catalog_product_sums k"));
-    while (q.next()) {
-        const qint64 row = whole(q.value(0));
+    // Stepped by hand: a million rows of ten values each, read without making a value of each.
+    const QString text = select + QStringLiteral(" FROM catalog_product_sums k");
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(sql.handle(), utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
+        throw DbException(text, QString::fromUtf8(sqlite3_errmsg(sql.handle())), sqlite3_extended_errcode(sql.handle()));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalised(stmt, sqlite3_finalize);
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const qint64 row = sqlite3_column_int64(stmt, 0);
         if (row < 0) continue;
         grow(row);
         int at = 1;
         if (flags) {
             std::uint16_t f = held;
             for (int b = 0; b < flagCount; ++b)
-                if (whole(q.value(at++)) != 0) f |= std::uint16_t(goods << b);
+                if (sqlite3_column_int(stmt, at++) != 0) f |= std::uint16_t(goods << b);
             _flags[std::size_t(row)] = f;
         }
-        for (const std::size_t i : columns) _columns[i].values[std::size_t(row)] = real(q.value(at++));
+        for (const std::size_t i : columns) _columns[i].values[std::size_t(row)] = sqlite3_column_double(stmt, at++);
     }
+    if (step != SQLITE_DONE)
+        throw DbException(text, QString::fromUtf8(sqlite3_errmsg(sql.handle())), sqlite3_extended_errcode(sql.handle()));
 }
 
 void CatalogKeptColumns::readAgain(Sql& sql, const std::vector<qint64>& rows) {
@@ -215,7 +227,10 @@ void CatalogKeptColumns::follow(Sql& sql, bool figures, const QString& key) {
     }
     _dataVersion = version;
     std::vector<QString> wanted;
-    if (figures)
+    // A whole read takes the figures' columns as well: the page asks for a new text's figures
+    // beside its first page, and one pass over the table costs about as much as one for fewer
+    // columns.
+    if (figures || afresh)
         for (const char* c : figureColumns) wanted.push_back(QLatin1String(c));
     if (!key.isEmpty()) {
         if (std::none_of(std::begin(knownColumns), std::end(knownColumns), [&](const char* c) { return key == QLatin1String(c); }))

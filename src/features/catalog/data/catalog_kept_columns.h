@@ -21,8 +21,8 @@ class Sql;
 // summed without a lookup each.
 //   - One is shared by every holder on a connection (the catalogue's repositories hold it) and
 //     goes with the last of them; nothing is read until a text's read asks, on the database's
-//     thread: the tab flags first, the figures' columns with the first figures, each sort key
-//     with its first sort (8 bytes a product each, 2 for the flags).
+//     thread: the tab flags and the figures' columns first, each sort key with its first sort
+//     (8 bytes a product each, 2 for the flags).
 //   - It follows the kept rows through a temporary trigger of the connection it reads on: each
 //     product catchUp() works out again is noted (in a temporary table) as its note in
 //     `catalog_sums_dirty` goes, and the next follow() reads those products' rows again. When the
