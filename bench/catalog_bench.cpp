@@ -381,6 +381,9 @@ int main(int argc, char** argv) {
     const double newCounts = bulkWrite(*db, size + batch, batch, 13);
     const double changedCounts = bulkWrite(*db, size + batch, batch, 14);
     std::printf("made again after the writes: %.0f ms\n", firstCatalogueRead(*db));
+    // A text read in a tab, so that the copy of the kept rows in memory is read again whole before
+    // the writes below (the kept tables were made again).
+    page(searchedByStock)();
     const double newWith = bulkWrite(*db, size + 2 * batch, batch, 15);
     const auto catchUp = [&] {
         QElapsedTimer t;

@@ -576,9 +576,9 @@ QCoro::Task<CatalogStatistics> CatalogProductsDbClient::getStatistics(CatalogDbR
     // The text index the statements narrow by and the stock-row counts are made on the first
     // connection (the second one only reads).
     // The kept sums are brought up to date there too, and the products a text finds are taken from
-    // the in-memory index (a few milliseconds); a write landing between that and the figures' read
-    // is followed by another read of them.
-    // A text's figures are then summed there from the copy of the kept rows in memory.
+    // the in-memory index (a few milliseconds). A text alone has its figures summed there, in the
+    // same view, from the copy of the kept rows in memory; for the other figures a write landing
+    // between that and their read is followed by another read of them.
     auto index = _search.saleIndex();
     struct Prepared {
         std::optional<std::vector<qint64>> matches;
