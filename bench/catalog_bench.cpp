@@ -400,6 +400,10 @@ int main(int argc, char** argv) {
                 " %.0f ms after the changed ones\n",
                 newCaughtUp, changedCaughtUp);
     std::printf("the next \"milk\" in the active tab by stock after the new ones were caught up: %.0f ms\n", textAfter);
+#ifdef MARVO_BENCH_KEPT_COPY
+    std::printf("whole reads of the copy of the kept rows in the run: %d\n",
+                runSync(db->read([](Sql& sql) { return CatalogKeptColumns::of(sql)->wholeReads(); })));
+#endif
     const auto line = [](const char* what, double without, double counts, double with) {
         std::printf("bulk write of %d %s products: %.0f ms without the catalogue's triggers, %.0f ms with the stock-row"
                     " counts' (+%.0f%%), %.0f ms with the kept sums' too (+%.0f%%)\n",

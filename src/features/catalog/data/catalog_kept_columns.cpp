@@ -43,12 +43,6 @@ constexpr const char* knownColumns[] = {"quantity",   "supply_min", "supply_max"
 
 const QString trigger = QStringLiteral("catalog_kept_columns_note");
 
-double real(const SqlValue& v) {
-    if (const auto* i = std::get_if<qint64>(&v)) return double(*i);
-    if (const auto* d = std::get_if<double>(&v)) return *d;
-    return 0;
-}
-
 qint64 whole(const SqlValue& v) {
     if (const auto* i = std::get_if<qint64>(&v)) return *i;
     if (const auto* d = std::get_if<double>(&v)) return qint64(*d);
@@ -68,6 +62,27 @@ QString rowList(const std::vector<qint64>& rows) {
     }
     text.append(']');
     return QString::fromLatin1(text);
+}
+
+// Runs `text` (with `bound` as its one parameter when given) and hands each row's statement to
+// `row`: stepped by hand, as a whole read is a million rows of ten values each.
+template <typename F>
+void forEachRow(Sql& sql, const QString& text, const QString* bound, F&& row) {
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const auto failed = [&] {
+        return DbException(text, QString::fromUtf8(sqlite3_errmsg(sql.handle())), sqlite3_extended_errcode(sql.handle()));
+    };
+    if (sqlite3_prepare_v2(sql.handle(), utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) throw failed();
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalised(stmt, sqlite3_finalize);
+    QByteArray value;
+    if (bound) {
+        value = bound->toUtf8();
+        if (sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_STATIC) != SQLITE_OK) throw failed();
+    }
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) row(stmt);
+    if (step != SQLITE_DONE) throw failed();
 }
 
 // The copies alive, one a connection, and the connections whose temporary trigger was made.
@@ -155,17 +170,9 @@ void CatalogKeptColumns::readWhole(Sql& sql, bool flags, const std::vector<std::
     if (flags) _flags.assign(size, 0);
     grow(qint64(size) - 1);
     for (const std::size_t i : columns) _columns[i].values.assign(size, 0);
-    // Stepped by hand: a million rows of ten values each, read without making a value of each.
-    const QString text = select + QStringLiteral(" FROM catalog_product_sums k");
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(sql.handle(), utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
-        throw DbException(text, QString::fromUtf8(sqlite3_errmsg(sql.handle())), sqlite3_extended_errcode(sql.handle()));
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalised(stmt, sqlite3_finalize);
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+    forEachRow(sql, select + QStringLiteral(" FROM catalog_product_sums k"), nullptr, [&](sqlite3_stmt* stmt) {
         const qint64 row = sqlite3_column_int64(stmt, 0);
-        if (row < 0) continue;
+        if (row < 0) return;
         grow(row);
         int at = 1;
         if (flags) {
@@ -175,12 +182,11 @@ void CatalogKeptColumns::readWhole(Sql& sql, bool flags, const std::vector<std::
             _flags[std::size_t(row)] = f;
         }
         for (const std::size_t i : columns) _columns[i].values[std::size_t(row)] = sqlite3_column_double(stmt, at++);
-    }
-    if (step != SQLITE_DONE)
-        throw DbException(text, QString::fromUtf8(sqlite3_errmsg(sql.handle())), sqlite3_extended_errcode(sql.handle()));
+    });
 }
 
 void CatalogKeptColumns::readAgain(Sql& sql, const std::vector<qint64>& rows) {
+    if (!rows.empty()) grow(*std::max_element(rows.begin(), rows.end()));
     for (const qint64 row : rows) {
         if (row < 0) continue;
         grow(row);
@@ -189,19 +195,19 @@ void CatalogKeptColumns::readAgain(Sql& sql, const std::vector<qint64>& rows) {
     }
     QString select = QStringLiteral("SELECT k.rowid, ") + QLatin1String(flagsSelect);
     for (const auto& c : _columns) select += QStringLiteral(", k.") + c.name;
-    Query q = sql.query(select + QStringLiteral(" FROM json_each(?) j CROSS JOIN catalog_product_sums k ON k.rowid = j.value"),
-                        {rowList(rows)});
-    while (q.next()) {
-        const qint64 row = whole(q.value(0));
-        if (row < 0) continue;
-        grow(row);
-        std::uint16_t f = held;
-        int at = 1;
-        for (int b = 0; b < flagCount; ++b)
-            if (whole(q.value(at++)) != 0) f |= std::uint16_t(goods << b);
-        _flags[std::size_t(row)] = f;
-        for (auto& c : _columns) c.values[std::size_t(row)] = real(q.value(at++));
-    }
+    const QString list = rowList(rows);
+    forEachRow(sql, select + QStringLiteral(" FROM json_each(?) j CROSS JOIN catalog_product_sums k ON k.rowid = j.value"), &list,
+               [&](sqlite3_stmt* stmt) {
+                   const qint64 row = sqlite3_column_int64(stmt, 0);
+                   if (row < 0) return;
+                   grow(row);
+                   std::uint16_t f = held;
+                   int at = 1;
+                   for (int b = 0; b < flagCount; ++b)
+                       if (sqlite3_column_int(stmt, at++) != 0) f |= std::uint16_t(goods << b);
+                   _flags[std::size_t(row)] = f;
+                   for (auto& c : _columns) c.values[std::size_t(row)] = sqlite3_column_double(stmt, at++);
+               });
 }
 
 void CatalogKeptColumns::follow(Sql& sql, bool figures, const QString& key) {
