@@ -326,7 +326,7 @@ int main(int argc, char** argv) {
         };
     };
     // The products the in-memory index finds for a text, as the reads above take them in.
-    timed("index alone: every product \"milk\" finds", 30, [&db, index] {
+    const auto indexAlone = [&db, index] {
         return runSync(db->read([index](Sql& sql) {
             CatalogDbRequest request;
             request.filter.query = QStringLiteral("milk");
@@ -336,7 +336,8 @@ int main(int argc, char** argv) {
                 sql.readTransaction([&] { return CatalogProductsDbClient::textMatchesOf(sql, request, index.get()); });
             return QStringLiteral("%1 found").arg(found ? qint64(found->size()) : -1);
         }));
-    });
+    };
+    timed("index alone: every product \"milk\" finds", 30, indexAlone);
     timed("store alone: page 1 and count, all tab", 30, storePage({}));
     timed("store alone: page 1 and count, \"milk\"", 30, storePage(QStringLiteral("milk")));
 
@@ -356,6 +357,18 @@ int main(int argc, char** argv) {
     const std::size_t copyBytes = runSync(db->read([](Sql& sql) { return CatalogKeptColumns::of(sql)->bytes(); }));
     std::printf("the copy of the kept rows in memory: %.1f MB\n", double(copyBytes) / (1024.0 * 1024.0));
 #endif
+
+    // 20,000 products noted as written (as a sync's write of them notes them; their rows are left
+    // as they are, so that the sale index still answers): the next read works their kept rows out
+    // again, and the next text read in a tab after it takes them in.
+    runSync(db->write({}, [](Sql& sql) {
+        sql.exec(QStringLiteral("INSERT OR IGNORE INTO catalog_sums_dirty (product_row) SELECT rowid FROM products WHERE rowid % 50 = 0"));
+    }));
+    const double noted = once(page(opening()));
+    const double notedText = once(page(searchedByStock));
+    std::printf("20,000 products noted: the next read %.0f ms, the next \"milk\" in the active tab by stock %.1f ms\n", noted,
+                notedText);
+    std::fflush(stdout);
 
     // Scrolling the real page through its pages.
     {
@@ -399,7 +412,8 @@ int main(int argc, char** argv) {
     std::printf("the next catalogue read after them (working out the written products' sums): %.0f ms after the new ones,"
                 " %.0f ms after the changed ones\n",
                 newCaughtUp, changedCaughtUp);
-    std::printf("the next \"milk\" in the active tab by stock after the new ones were caught up: %.0f ms\n", textAfter);
+    std::printf("the next \"milk\" in the active tab by stock after the new ones were caught up: %.0f ms (the sale index: %s)\n",
+                textAfter, qPrintable(indexAlone()));
 #ifdef MARVO_BENCH_KEPT_COPY
     std::printf("whole reads of the copy of the kept rows in the run: %d\n",
                 runSync(db->read([](Sql& sql) { return CatalogKeptColumns::of(sql)->wholeReads(); })));
