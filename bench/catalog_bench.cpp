@@ -6,7 +6,8 @@
 //   - a till whose shop ("shop-4") lacks a stock row for 1 % of the products: its opening, its
 //     active tab, a price sort, its figures, and its opening right after a write of one product;
 //   - a one-word search, the next page, header sorts by name, retail price and stock, the active
-//     and out-of-stock tabs, a search in a tab sorted by a price;
+//     and out-of-stock tabs, a search in a tab sorted by stock and by a price (with the first such
+//     read alone, which reads the copy of the kept rows into memory, and the memory it takes);
 //   - the store's page and count alone, and the tab labels' figures with the statistics (read
 //     apart from the pages, once per search or filter), so that each share shows;
 //   - a name sort inside a stock tab;
@@ -16,7 +17,7 @@
 //     catalogue's triggers add to a bulk write of products as the inbound sync makes it: 20,000
 //     new products and 20,000 changed ones (stock and prices), in pages of 5,000, without the
 //     triggers, with the stock-row counts' alone and with the kept sums' too, and the next catalogue read after them (which works out the written
-//     products' sums);
+//     products' sums), and the next text read in a tab (which reads their kept rows into memory);
 //   - the real page over the repository in a window of 1366x768, the grid scrolled by the wheel
 //     through 50 rows a page and the next page asked at its end, 20 pages on: the longest gap between
 //     two turns of the event loop during each page (median and slowest over the pages).
@@ -25,6 +26,7 @@
 // build/rel/bench/catalog_bench
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QScrollBar>
 #include <QTableView>
@@ -45,6 +47,10 @@
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "features/catalog/data/catalog_kept_sums.h"
+#if __has_include("features/catalog/data/catalog_kept_columns.h")
+#include "features/catalog/data/catalog_kept_columns.h"
+#define MARVO_BENCH_KEPT_COPY 1
+#endif
 #include "features/catalog/data/catalog_repository_impl.h"
 #include "features/catalog/data/catalog_stock_coverage.h"
 #include "features/catalog/presentation/catalog_bloc.h"
@@ -103,6 +109,23 @@ void timed(const char* what, double target, const std::function<QString()>& read
 }
 
 CatalogSearchFilter opening() { return {}; }
+
+// Milliseconds of one read.
+double once(const std::function<QString()>& read) {
+    QElapsedTimer t;
+    t.start();
+    read();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The process's resident memory in MB (from /proc/self/status; 0 elsewhere).
+double residentMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
 
 // Milliseconds to write products first..first+count (changed: `seed` picks other stock and
 // prices) in pages of 5,000 through the store's own write.
@@ -304,6 +327,12 @@ int main(int argc, char** argv) {
     zero.productQuantityTab = ProductQuantityTab::zero;
     zero.sort = {CatalogSortColumn::retailPrice, SortDirection::asc};
     timed("out-of-stock tab by retail price ascending", 30, page(zero));
+    const double residentBefore = residentMb();
+    CatalogSearchFilter searchedByStock = search;
+    searchedByStock.productQuantityTab = ProductQuantityTab::active;
+    searchedByStock.sort = {CatalogSortColumn::quantity, SortDirection::asc};
+    std::printf("%-52s %8.2f ms\n", "first \"milk\" in the active tab by stock (one read)", once(page(searchedByStock)));
+    timed("\"milk\" in the active tab by stock ascending", 30, page(searchedByStock));
     CatalogSearchFilter searchedTab = search;
     searchedTab.productQuantityTab = ProductQuantityTab::active;
     searchedTab.sort = {CatalogSortColumn::supplyPrice, SortDirection::desc};
@@ -371,7 +400,7 @@ int main(int argc, char** argv) {
         };
     };
     // The products the in-memory index finds for a text, as the reads above take them in.
-    timed("index alone: every product \"milk\" finds", 30, [&db, index] {
+    const auto indexAlone = [&db, index] {
         return runSync(db->read([index](Sql& sql) {
             CatalogDbRequest request;
             request.filter.query = QStringLiteral("milk");
@@ -381,7 +410,8 @@ int main(int argc, char** argv) {
                 sql.readTransaction([&] { return CatalogProductsDbClient::textMatchesOf(sql, request, index.get()); });
             return QStringLiteral("%1 found").arg(found ? qint64(found->size()) : -1);
         }));
-    });
+    };
+    timed("index alone: every product \"milk\" finds", 30, indexAlone);
     timed("store alone: page 1 and count, all tab", 30, storePage({}));
     timed("store alone: page 1 and count, \"milk\"", 30, storePage(QStringLiteral("milk")));
 
@@ -393,7 +423,26 @@ int main(int argc, char** argv) {
         };
     };
     timed("tab counts and statistics: all tab", 100, figures(opening()));
+    std::printf("%-52s %8.2f ms\n", "first tab counts and statistics of \"milk\" (one read)", once(figures(search)));
     timed("tab counts and statistics: \"milk\"", 100, figures(search));
+    std::printf("resident memory: %.0f MB before the texts in a tab, %.0f MB after them and a text's figures\n", residentBefore,
+                residentMb());
+#ifdef MARVO_BENCH_KEPT_COPY
+    const std::size_t copyBytes = runSync(db->read([](Sql& sql) { return CatalogKeptColumns::of(sql)->bytes(); }));
+    std::printf("the copy of the kept rows in memory: %.1f MB\n", double(copyBytes) / (1024.0 * 1024.0));
+#endif
+
+    // 20,000 products noted as written (as a sync's write of them notes them; their rows are left
+    // as they are, so that the sale index still answers): the next read works their kept rows out
+    // again, and the next text read in a tab after it takes them in.
+    runSync(db->write({}, [](Sql& sql) {
+        sql.exec(QStringLiteral("INSERT OR IGNORE INTO catalog_sums_dirty (product_row) SELECT rowid FROM products WHERE rowid % 50 = 0"));
+    }));
+    const double noted = once(page(opening()));
+    const double notedText = once(page(searchedByStock));
+    std::printf("20,000 products noted: the next read %.0f ms, the next \"milk\" in the active tab by stock %.1f ms\n", noted,
+                notedText);
+    std::fflush(stdout);
 
     // Scrolling the real page through its pages.
     {
@@ -431,6 +480,9 @@ int main(int argc, char** argv) {
     const double newCounts = bulkWrite(*db, size + batch, batch, 13);
     const double changedCounts = bulkWrite(*db, size + batch, batch, 14);
     std::printf("made again after the writes: %.0f ms\n", firstCatalogueRead(*db));
+    // A text read in a tab, so that the copy of the kept rows in memory is read again whole before
+    // the writes below (the kept tables were made again).
+    page(searchedByStock)();
     const double newWith = bulkWrite(*db, size + 2 * batch, batch, 15);
     const auto catchUp = [&] {
         QElapsedTimer t;
@@ -439,11 +491,19 @@ int main(int argc, char** argv) {
         return double(t.nsecsElapsed()) / 1e6;
     };
     const double newCaughtUp = catchUp();
+    // The next text read in a tab reads the written products' kept rows into the copy in memory.
+    const double textAfter = once(page(searchedByStock));
     const double changedWith = bulkWrite(*db, size + 2 * batch, batch, 16);
     const double changedCaughtUp = catchUp();
     std::printf("the next catalogue read after them (working out the written products' sums): %.0f ms after the new ones,"
                 " %.0f ms after the changed ones\n",
                 newCaughtUp, changedCaughtUp);
+    std::printf("the next \"milk\" in the active tab by stock after the new ones were caught up: %.0f ms (the sale index: %s)\n",
+                textAfter, qPrintable(indexAlone()));
+#ifdef MARVO_BENCH_KEPT_COPY
+    std::printf("whole reads of the copy of the kept rows in the run: %d\n",
+                runSync(db->read([](Sql& sql) { return CatalogKeptColumns::of(sql)->wholeReads(); })));
+#endif
     const auto line = [](const char* what, double without, double counts, double with) {
         std::printf("bulk write of %d %s products: %.0f ms without the catalogue's triggers, %.0f ms with the stock-row"
                     " counts' (+%.0f%%), %.0f ms with the kept sums' too (+%.0f%%)\n",

@@ -8,7 +8,9 @@
 
 #include "catalog_fixture.h"
 #include "core/database_sqlite/in_list.h"
+#include "features/catalog/data/catalog_kept_columns.h"
 #include "features/catalog/data/catalog_kept_sums.h"
+#include "features/catalog/data/catalog_products_db_client.h"
 
 namespace marvo::test::catalog_kept_sums_test {
 namespace {
@@ -571,7 +573,161 @@ TEST(CatalogKeptSums, pagesCountsAndFiguresAgreeWithThePlainStatements) {
                 }
             }
         }
+        // While the first shop stocks every product, the texts are read from the copy of the kept
+        // rows in memory.
+        if (round == 0) {
+            EXPECT_GT(runSync(t.db->read([](Sql& sql) { return CatalogKeptColumns::of(sql)->bytes(); })), 0u);
+        }
     }
+}
+
+// ---------------------------------------------------------------- the copy in memory
+
+QStringList exactDifferences(const CatalogStatistics& copy, const CatalogStatistics& table) {
+    QStringList out;
+    const auto check = [&](const char* what, double a, double b) {
+        if (a != b) out << QStringLiteral("%1: copy %2, table %3").arg(QLatin1String(what)).arg(a, 0, 'g', 17).arg(b, 0, 'g', 17);
+    };
+    check("totalCount", double(copy.totalCount), double(table.totalCount));
+    check("allQuantity", copy.allQuantity, table.allQuantity);
+    check("activeQuantity", copy.activeQuantity, table.activeQuantity);
+    check("inactiveQuantity", copy.inactiveQuantity, table.inactiveQuantity);
+    check("negativeQuantity", copy.negativeQuantity, table.negativeQuantity);
+    check("smallLeft", double(copy.smallLeftProductsCount), double(table.smallLeftProductsCount));
+    check("zeroLeft", double(copy.zeroLeftProductsCount), double(table.zeroLeftProductsCount));
+    check("scalable", double(copy.scalableProductsCount), double(table.scalableProductsCount));
+    check("totalQuantity", copy.totalQuantity, table.totalQuantity);
+    check("totalRetailPrice", copy.totalRetailPrice, table.totalRetailPrice);
+    check("totalSupplyPrice", copy.totalSupplyPrice, table.totalSupplyPrice);
+    return out;
+}
+
+// Every tab, sort and page of "milk", and the figures of two texts, read through the copy of the kept
+// rows and through the kept rows' table, on `sql` as it stands (what differs; empty when nothing).
+QStringList copyAgainstTable(Sql& sql, ProductSaleIndex* index, CatalogKeptColumns& copy) {
+    using C = CatalogSortColumn;
+    using D = SortDirection;
+    using T = ProductQuantityTab;
+    QStringList out;
+    for (const QString& text : {QStringLiteral("milk"), QStringLiteral("tea")}) {
+        CatalogDbRequest r;
+        r.filter.query = text;
+        r.stockShopIds = {QStringLiteral("s1"), QStringLiteral("s2")};
+        if (text == QLatin1String("milk")) {
+            for (const T tab : {T::all, T::active, T::noneActive, T::smallReminded, T::zero, T::negative}) {
+                for (const bool weighed : {false, true}) {
+                    if (weighed && tab != T::all && tab != T::active) continue;
+                    for (const CatalogTableSorting& sort :
+                         {CatalogTableSorting{C::none, D::none}, CatalogTableSorting{C::name, D::desc}, CatalogTableSorting{C::quantity, D::asc},
+                          CatalogTableSorting{C::quantity, D::desc}, CatalogTableSorting{C::supplyPrice, D::desc},
+                          CatalogTableSorting{C::retailPrice, D::asc}, CatalogTableSorting{C::wholesalePrice, D::desc},
+                          CatalogTableSorting{C::discountPrice, D::asc}}) {
+                        for (const auto& [page, limit] : std::vector<std::pair<int, int>>{{1, 4}, {3, 4}, {1, 0}}) {
+                            r.filter.productQuantityTab = tab;
+                            r.filter.isScalable = weighed;
+                            r.filter.sort = sort;
+                            r.filter.page = page;
+                            r.filter.limit = limit;
+                            const CatalogDbPage a = CatalogProductsDbClient::read(sql, r, index, &copy);
+                            const CatalogDbPage b = CatalogProductsDbClient::read(sql, r, index);
+                            QStringList ia, ib;
+                            for (const auto& p : a.products) ia << p.product().id;
+                            for (const auto& p : b.products) ib << p.product().id;
+                            if (a.count != b.count || ia != ib)
+                                out << QStringLiteral("\"%1\" tab %2, weighed %3, sort %4/%5, page %6 of %7: copy %8 (%9), table %10 (%11)")
+                                           .arg(text)
+                                           .arg(int(tab))
+                                           .arg(weighed)
+                                           .arg(int(sort.column))
+                                           .arg(int(sort.direction))
+                                           .arg(page)
+                                           .arg(limit)
+                                           .arg(ia.join(u' '))
+                                           .arg(a.count)
+                                           .arg(ib.join(u' '))
+                                           .arg(b.count);
+                        }
+                    }
+                }
+            }
+        }
+        // (After a page's read, which makes the kept tables when they are missing.)
+        r.filter = {};
+        r.filter.query = text;
+        sql.readTransaction([&] {
+            const auto matches = CatalogProductsDbClient::textMatchesOf(sql, r, index);
+            if (!matches) {
+                out << text + QStringLiteral(": not answered by the index");
+                return;
+            }
+            copy.follow(sql, true);
+            CatalogStatistics fromCopy;
+            copy.figures(*matches, fromCopy);
+            const CatalogStatistics fromTable = CatalogProductsDbClient::readStatistics(sql, r, matches);
+            for (const auto& d : exactDifferences(fromCopy, fromTable)) out << text + QStringLiteral(" figures: ") + d;
+        });
+    }
+    return out;
+}
+
+// A text's pages and figures read from the copy in memory are those of the kept rows' table, value
+// for value, while the copy follows writes caught up by a read or by hand, products past the rows
+// it was made with, deleted ones, a read inside a transaction before any catch-up, and the kept
+// tables made again.
+TEST(CatalogKeptSums, aTextReadFromTheCopyInMemoryEqualsTheKeptRowsTable) {
+    TempDatabase t;
+    storeShops(*t.db, {shopNamed("s1"), shopNamed("s2")});
+    auto& search = t.db->dao<ProductSearchDao>();
+    std::mt19937 random(23);
+    std::vector<ProductSnapshot> products;
+    // Every product in the first shop: its condition narrows nothing, so the texts are all that does.
+    for (int n = 0; n < 60; ++n) products.push_back(randomProduct(random, n, true));
+    putProducts(*t.db, products);
+    runSync(search.prepareSaleSearch());
+    ProductSaleIndex* index = search.saleIndex().get();
+    const std::shared_ptr<CatalogKeptColumns> copy =
+        runSync(t.db->read([](Sql& sql) { return CatalogKeptColumns::of(sql); }));
+    const auto rewrite = [&](int from, int to) {
+        std::vector<ProductSnapshot> written;
+        for (int n = 0; n < 20; ++n) written.push_back(randomProduct(random, from + int(random() % (to - from)), true));
+        putProducts(*t.db, written);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> write;
+        bool inATransaction = false;  // read before the read catches up
+    };
+    const std::vector<Step> steps{
+        {"as first read", [] {}},
+        {"products written again with other rows", [&] { rewrite(0, 60); }},
+        {"new products past the rows the copy holds", [&] { rewrite(60, 120); }},
+        {"written and caught up by hand before the read",
+         [&] {
+             rewrite(0, 120);
+             runSync(t.db->read([](Sql& sql) { catalog_kept_sums::catchUp(sql); }));
+         }},
+        {"written, read in a transaction before any catch-up", [&] { rewrite(0, 120); }, true},
+        {"then read as usual", [] {}},
+        {"products deleted",
+         [&] { change(*t.db, "products", QStringLiteral("delete from products where rowid % 4 = 1")); }},
+        {"stock written past a trigger gone, the kept tables made again",
+         [&] {
+             change(*t.db, "product_shop_stocks",
+                    QStringLiteral("drop trigger catalog_sums_stock_after_update;"
+                                   " update product_shop_stocks set total_measurement_value = -3, total_active_measurement_value = 7"
+                                   " where rowid % 2 = 0"));
+         }},
+    };
+    for (const auto& step : steps) {
+        step.write();
+        const QStringList found = runSync(t.db->read([&](Sql& sql) {
+            if (step.inATransaction) return sql.readTransaction([&] { return copyAgainstTable(sql, index, *copy); });
+            return copyAgainstTable(sql, index, *copy);
+        }));
+        EXPECT_EQ(lines(found), "") << step.what;
+        EXPECT_EQ(lines(differences(*t.db)), "") << step.what;
+    }
+    EXPECT_GT(copy->bytes(), 0u);
 }
 
 }  // namespace

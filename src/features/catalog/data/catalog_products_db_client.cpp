@@ -16,6 +16,7 @@
 #include "core/database_sqlite/daos/product_search_index.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
+#include "features/catalog/data/catalog_kept_columns.h"
 #include "features/catalog/data/catalog_kept_sums.h"
 #include "features/catalog/data/catalog_stock_coverage.h"
 
@@ -525,6 +526,31 @@ CatalogDbPage readMatched(Sql& sql, const CatalogDbRequest& request, const std::
     return page;
 }
 
+// The same from the copy of the kept rows in memory: the matches the tab keeps, in the index's
+// order or partly sorted by the kept key, with ties by the row as above.
+CatalogDbPage readMatchedInMemory(Sql& sql, const CatalogDbRequest& request, const std::vector<qint64>& matches,
+                                  CatalogKeptColumns& kept) {
+    const CatalogSearchFilter& f = request.filter;
+    const auto key = catalog_kept_sums::sortKeyOf(f.sort);
+    const QString column = key ? key->column.section(u'.', 1) : QString();  // "k.retail_min": "retail_min"
+    kept.follow(sql, false, column);
+    std::vector<qint64> rows = kept.inTab(matches, f.productQuantityTab, f.isScalable);
+    CatalogDbPage page;
+    page.count = qint64(rows.size());
+    const auto offset = offsetOf(f, page.count);
+    if (!offset) return page;
+    const qint64 end = f.limit > 0 ? std::min<qint64>(page.count, *offset + f.limit) : page.count;
+    std::vector<qint64> shown;
+    if (key) {
+        shown = kept.sortedPage(std::move(rows), column, f.sort.direction != SortDirection::asc, std::size_t(*offset),
+                                std::size_t(end));
+    } else if (*offset < end) {
+        shown.assign(rows.begin() + *offset, rows.begin() + end);
+    }
+    page.products = productsOfRows(sql, shown);
+    return page;
+}
+
 void readMatchedStatistics(Sql& sql, const std::vector<qint64>& matches, CatalogStatistics& stats) {
     Query q = sql.query(
         QStringLiteral("select count(*), coalesce(sum(k.goods * k.positive), 0), coalesce(sum(k.goods * k.active), 0),"
@@ -648,9 +674,24 @@ void requireKeptSums(Sql& sql) {
 }  // namespace
 
 CatalogProductsDbClient::CatalogProductsDbClient(MarvoSqliteDatabase& db, ProductSearchDao& search)
-    : _db(db), _search(search) {}
+    : _db(db), _search(search), _kept(std::make_shared<KeptHolder>()) {}
 
-CatalogDbPage CatalogProductsDbClient::read(Sql& sql, const CatalogDbRequest& asked, ProductSaleIndex* index) {
+CatalogKeptColumns& CatalogProductsDbClient::KeptHolder::of(Sql& sql) {
+    if (!copy) {
+        // A copy left by repositories gone has its notes taken away before a catch-up adds to them.
+        CatalogKeptColumns::releaseUnheld(sql);
+        copy = CatalogKeptColumns::of(sql);
+    }
+    return *copy;
+}
+
+std::size_t CatalogProductsDbClient::keptBytes() const {
+    const std::shared_ptr<CatalogKeptColumns> copy = _kept->copy;
+    return copy ? copy->bytes() : 0;
+}
+
+CatalogDbPage CatalogProductsDbClient::read(Sql& sql, const CatalogDbRequest& asked, ProductSaleIndex* index,
+                                            CatalogKeptColumns* copy) {
     product_search_index::ensure(sql);
     if (!sql.inTransaction()) {
         catalog_stock_coverage::ensure(sql);
@@ -673,7 +714,8 @@ CatalogDbPage CatalogProductsDbClient::read(Sql& sql, const CatalogDbRequest& as
         if (kept && shop) *kept -= shop->lackedIn(request.filter.productQuantityTab, request.filter.isScalable);
         // A text alone beyond the tab or a kept sort: the index's matches, over their kept rows.
         if (!kept && !shop && narrowsBeyondTheStore(request)) {
-            if (const auto matches = textMatchesOf(sql, request, index)) return readMatched(sql, request, *matches);
+            if (const auto matches = textMatchesOf(sql, request, index))
+                return copy ? readMatchedInMemory(sql, request, *matches, *copy) : readMatched(sql, request, *matches);
         }
         if (kept) {
             page.count = *kept;
@@ -748,25 +790,43 @@ CatalogStatistics CatalogProductsDbClient::readStatistics(Sql& sql, const Catalo
 
 QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest request) {
     auto index = _search.saleIndex();
-    return _db.read([request, index](Sql& sql) { return read(sql, request, index.get()); });
+    return _db.read([request, index, kept = _kept](Sql& sql) { return read(sql, request, index.get(), &kept->of(sql)); });
 }
 
 QCoro::Task<CatalogStatistics> CatalogProductsDbClient::getStatistics(CatalogDbRequest request) {
     // The text index the statements narrow by and the stock-row counts are made on the first
     // connection (the second one only reads).
     // The kept sums are brought up to date there too, and the products a text finds are taken from
-    // the in-memory index (a few milliseconds); a write landing between that and the figures' read
-    // is followed by another read of them.
+    // the in-memory index (a few milliseconds). A text alone has its figures summed there, in the
+    // same view, from the copy of the kept rows in memory; for the other figures a write landing
+    // between that and their read is followed by another read of them.
     auto index = _search.saleIndex();
-    auto preparing = _db.read([request, index](Sql& sql) {
+    struct Prepared {
+        std::optional<std::vector<qint64>> matches;
+        std::optional<CatalogStatistics> figures;
+    };
+    auto preparing = _db.read([request, index, kept = _kept](Sql& sql) {
+        CatalogKeptColumns& copy = kept->of(sql);
         product_search_index::ensure(sql);
         catalog_stock_coverage::ensure(sql);
         catalog_kept_sums::ensure(sql);
         catalog_kept_sums::catchUp(sql);
         if (index) ProductSaleIndex::ensureLog(sql);
-        return sql.readTransaction([&] { return textMatchesOf(sql, request, index.get()); });
+        return sql.readTransaction([&] {
+            Prepared out;
+            out.matches = textMatchesOf(sql, request, index.get());
+            // Chosen shops count their own stock rows, which the kept rows do not tell.
+            if (out.matches && request.filter.shopIds.empty()) {
+                copy.follow(sql, true);
+                out.figures.emplace();
+                copy.figures(*out.matches, *out.figures);
+            }
+            return out;
+        });
     });
-    const std::optional<std::vector<qint64>> matches = co_await std::move(preparing);
+    Prepared prepared = co_await std::move(preparing);
+    if (prepared.figures) co_return *prepared.figures;
+    const std::optional<std::vector<qint64>> matches = std::move(prepared.matches);
     // A database in memory has no second connection onto the same rows.
     const QString& path = _db.path();
     const bool aside = !path.isEmpty() && !path.startsWith(u':') && !path.startsWith(QLatin1String("file:"));

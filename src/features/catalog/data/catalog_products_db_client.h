@@ -4,7 +4,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,6 +15,7 @@
 
 namespace marvo {
 
+class CatalogKeptColumns;
 class MarvoSqliteDatabase;
 class ProductSaleIndex;
 class ProductSearchDao;
@@ -48,7 +51,9 @@ struct CatalogDbPage {
 // A shop condition that narrows nothing (the shop stocks every product) is left out, so that the
 // in-memory index answers what it holds. The stock tabs, the sorts by stock and prices and the
 // figures read each product's kept sums (catalog_kept_sums) rather than its stock and price rows;
-// a catalogue that lists every product takes its tab count and figures from the kept totals.
+// a catalogue that lists every product takes its tab count and figures from the kept totals. A text
+// alone takes its matches from the in-memory index, and their kept rows from a copy of the kept
+// rows in memory (CatalogKeptColumns) that the client holds while it lives.
 class CatalogProductsDbClient {
 public:
     CatalogProductsDbClient(MarvoSqliteDatabase& db, ProductSearchDao& search);
@@ -59,8 +64,10 @@ public:
     // connection when it has one, so that pages asked meanwhile never queue behind them.
     QCoro::Task<CatalogStatistics> getStatistics(CatalogDbRequest request);
 
-    // The same reads on a connection the caller holds.
-    static CatalogDbPage read(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index);
+    // The same reads on a connection the caller holds; `copy`, the connection's copy of the kept
+    // rows, answers a text alone (without it their rows are looked up in the table).
+    static CatalogDbPage read(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index,
+                              CatalogKeptColumns* copy = nullptr);
     // `textMatches`: the products the in-memory index found for the request's text, when nothing
     // else narrows it (see textMatchesOf).
     static CatalogStatistics readStatistics(Sql& sql, const CatalogDbRequest& request,
@@ -71,9 +78,18 @@ public:
     // index cannot answer. Inside a transaction of `sql`.
     static std::optional<std::vector<qint64>> textMatchesOf(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index);
 
+    // The memory the copy of the kept rows holds (0 before a text's first read); between reads.
+    [[nodiscard]] std::size_t keptBytes() const;
+
 private:
+    // The connection's copy of the kept rows, taken on the database's thread at the first read.
+    struct KeptHolder {
+        std::shared_ptr<CatalogKeptColumns> copy;
+        CatalogKeptColumns& of(Sql& sql);
+    };
     MarvoSqliteDatabase& _db;
     ProductSearchDao& _search;
+    std::shared_ptr<KeptHolder> _kept;
 };
 
 }  // namespace marvo

@@ -1,0 +1,343 @@
+#include "features/catalog/data/catalog_kept_columns.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <utility>
+
+#include <sqlite3.h>
+
+#include "core/database_sqlite/db_exception.h"
+#include "core/database_sqlite/sql.h"
+
+namespace marvo {
+
+namespace {
+
+// What the flags of a product's row say.
+enum Flag : std::uint16_t {
+    held = 1,  // the product has a kept row
+    goods = 2,
+    scalable = 4,
+    activeStock = 8,      // k.active > 0
+    inactiveStock = 16,   // k.inactive > 0
+    smallLeft = 32,       // k.small_rows > 0
+    zeroRows = 64,        // k.zero_rows > 0
+    belowZero = 128,      // k.below_zero > 0
+    stocked = 256,        // k.stock_rows > 0
+};
+// The flags after `held`, in that order.
+constexpr const char* flagsSelect =
+    "k.goods <> 0, k.scalable <> 0, k.active > 0, k.inactive > 0, k.small_rows > 0, k.zero_rows > 0,"
+    " k.below_zero > 0, k.stock_rows > 0";
+constexpr int flagCount = 8;
+
+// The columns the figures add up.
+constexpr const char* figureColumns[] = {"positive", "active", "inactive", "below_zero", "quantity", "retail_value", "supply_value"};
+// Every column a copy may hold: the sort keys and the figures' columns.
+constexpr const char* knownColumns[] = {"quantity",   "supply_min", "supply_max", "retail_min",   "retail_max",
+                                        "wholesale_min", "wholesale_max", "promo_min", "promo_max", "positive",
+                                        "active",     "inactive",   "below_zero", "retail_value", "supply_value"};
+
+const QString trigger = QStringLiteral("catalog_kept_columns_note");
+
+qint64 whole(const SqlValue& v) {
+    if (const auto* i = std::get_if<qint64>(&v)) return *i;
+    if (const auto* d = std::get_if<double>(&v)) return qint64(*d);
+    return 0;
+}
+
+// A JSON array of the rows, written directly.
+QString rowList(const std::vector<qint64>& rows) {
+    QByteArray text;
+    text.reserve(qsizetype(rows.size()) * 8 + 2);
+    text.append('[');
+    char digits[24];
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i) text.append(',');
+        const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(rows[i]));
+        text.append(digits, n);
+    }
+    text.append(']');
+    return QString::fromLatin1(text);
+}
+
+// Runs `text` (with `bound` as its one parameter when given) and hands each row's statement to
+// `row`: stepped by hand, as a whole read is a million rows of ten values each.
+template <typename F>
+void forEachRow(Sql& sql, const QString& text, const QString* bound, F&& row) {
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const auto failed = [&] {
+        return DbException(text, QString::fromUtf8(sqlite3_errmsg(sql.handle())), sqlite3_extended_errcode(sql.handle()));
+    };
+    if (sqlite3_prepare_v2(sql.handle(), utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) throw failed();
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalised(stmt, sqlite3_finalize);
+    QByteArray value;
+    if (bound) {
+        value = bound->toUtf8();
+        if (sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_STATIC) != SQLITE_OK) throw failed();
+    }
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) row(stmt);
+    if (step != SQLITE_DONE) throw failed();
+}
+
+// The copies alive, one a connection, and the connections whose temporary trigger was made.
+struct Registry {
+    std::mutex lock;
+    std::vector<std::pair<sqlite3*, std::weak_ptr<CatalogKeptColumns>>> copies;
+    std::set<sqlite3*> armed;
+};
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+bool heldCopyOf(Registry& r, sqlite3* connection) {
+    return std::any_of(r.copies.begin(), r.copies.end(),
+                       [&](const auto& c) { return c.first == connection && !c.second.expired(); });
+}
+
+}  // namespace
+
+std::shared_ptr<CatalogKeptColumns> CatalogKeptColumns::of(Sql& sql) {
+    Registry& r = registry();
+    const std::lock_guard guard(r.lock);
+    std::erase_if(r.copies, [](const auto& c) { return c.second.expired(); });
+    for (const auto& [connection, copy] : r.copies)
+        if (connection == sql.handle())
+            if (auto held = copy.lock()) return held;
+    auto made = std::make_shared<CatalogKeptColumns>(sql.handle());
+    r.copies.emplace_back(sql.handle(), made);
+    return made;
+}
+
+void CatalogKeptColumns::releaseUnheld(Sql& sql) {
+    Registry& r = registry();
+    {
+        const std::lock_guard guard(r.lock);
+        if (!r.armed.contains(sql.handle()) || heldCopyOf(r, sql.handle())) return;
+        r.armed.erase(sql.handle());
+    }
+    sql.execScript(QStringLiteral("DROP TRIGGER IF EXISTS temp.catalog_kept_columns_note;"
+                                  " DROP TABLE IF EXISTS temp.catalog_kept_columns_changed;"));
+}
+
+void CatalogKeptColumns::forget() {
+    _flags = {};
+    _columns = {};
+    _dataVersion = -1;
+}
+
+// The temporary table of the products worked out again and the trigger that notes them, both of
+// this connection only (other connections and the file never see them).
+void CatalogKeptColumns::start(Sql& sql) {
+    sql.execScript(QStringLiteral(
+        "CREATE TEMP TABLE IF NOT EXISTS catalog_kept_columns_changed (product_row INTEGER PRIMARY KEY);"
+        " DELETE FROM temp.catalog_kept_columns_changed;"
+        " CREATE TEMP TRIGGER IF NOT EXISTS catalog_kept_columns_note AFTER DELETE ON main.catalog_sums_dirty BEGIN"
+        " INSERT INTO catalog_kept_columns_changed (product_row) SELECT OLD.product_row WHERE NOT EXISTS"
+        " (SELECT 1 FROM catalog_kept_columns_changed WHERE product_row = OLD.product_row); END;"));
+    Registry& r = registry();
+    const std::lock_guard guard(r.lock);
+    r.armed.insert(sql.handle());
+}
+
+void CatalogKeptColumns::grow(qint64 row) {
+    if (row < 0 || std::size_t(row) < _flags.size()) return;
+    const std::size_t size = std::size_t(row) + 1;
+    _flags.resize(size, 0);
+    for (auto& c : _columns) c.values.resize(size, 0);
+}
+
+const std::vector<double>* CatalogKeptColumns::column(const QString& name) const {
+    for (const auto& c : _columns)
+        if (c.name == name) return &c.values;
+    return nullptr;
+}
+
+void CatalogKeptColumns::readWhole(Sql& sql, bool flags, const std::vector<std::size_t>& columns) {
+    ++_wholeReads;
+    const auto highest = sql.scalar(QStringLiteral("SELECT max(rowid) FROM catalog_product_sums"));
+    const qint64 top = highest && !isNull(*highest) ? whole(*highest) : -1;
+    QString select = QStringLiteral("SELECT k.rowid");
+    if (flags) select += QStringLiteral(", ") + QLatin1String(flagsSelect);
+    for (const std::size_t i : columns) select += QStringLiteral(", k.") + _columns[i].name;
+    const std::size_t size = std::max<std::size_t>(_flags.size(), std::size_t(top + 1));
+    if (flags) _flags.assign(size, 0);
+    grow(qint64(size) - 1);
+    for (const std::size_t i : columns) _columns[i].values.assign(size, 0);
+    forEachRow(sql, select + QStringLiteral(" FROM catalog_product_sums k"), nullptr, [&](sqlite3_stmt* stmt) {
+        const qint64 row = sqlite3_column_int64(stmt, 0);
+        if (row < 0) return;
+        grow(row);
+        int at = 1;
+        if (flags) {
+            std::uint16_t f = held;
+            for (int b = 0; b < flagCount; ++b)
+                if (sqlite3_column_int(stmt, at++) != 0) f |= std::uint16_t(goods << b);
+            _flags[std::size_t(row)] = f;
+        }
+        for (const std::size_t i : columns) _columns[i].values[std::size_t(row)] = sqlite3_column_double(stmt, at++);
+    });
+}
+
+void CatalogKeptColumns::readAgain(Sql& sql, const std::vector<qint64>& rows) {
+    if (!rows.empty()) grow(*std::max_element(rows.begin(), rows.end()));
+    for (const qint64 row : rows) {
+        if (row < 0) continue;
+        grow(row);
+        _flags[std::size_t(row)] = 0;
+        for (auto& c : _columns) c.values[std::size_t(row)] = 0;
+    }
+    QString select = QStringLiteral("SELECT k.rowid, ") + QLatin1String(flagsSelect);
+    for (const auto& c : _columns) select += QStringLiteral(", k.") + c.name;
+    const QString list = rowList(rows);
+    forEachRow(sql, select + QStringLiteral(" FROM json_each(?) j CROSS JOIN catalog_product_sums k ON k.rowid = j.value"), &list,
+               [&](sqlite3_stmt* stmt) {
+                   const qint64 row = sqlite3_column_int64(stmt, 0);
+                   if (row < 0) return;
+                   grow(row);
+                   std::uint16_t f = held;
+                   int at = 1;
+                   for (int b = 0; b < flagCount; ++b)
+                       if (sqlite3_column_int(stmt, at++) != 0) f |= std::uint16_t(goods << b);
+                   _flags[std::size_t(row)] = f;
+                   for (auto& c : _columns) c.values[std::size_t(row)] = sqlite3_column_double(stmt, at++);
+               });
+}
+
+void CatalogKeptColumns::follow(Sql& sql, bool figures, const QString& key) {
+    if (sql.handle() != _connection) throw std::logic_error("a copy of the kept rows read on another connection than its own");
+    const qint64 version = whole(sql.scalar(QStringLiteral("PRAGMA data_version")).value_or(SqlValue{}));
+    const bool armed =
+        whole(sql.scalar(QStringLiteral("SELECT count(*) FROM sqlite_temp_master WHERE type = 'trigger' AND name = ?"), {trigger})
+                  .value_or(SqlValue{})) == 1;
+    // Read again whole when nothing is held yet, when the kept tables were made again (the
+    // temporary trigger went with them) or when another connection wrote to the file.
+    const bool afresh = _flags.empty() || !armed || version != _dataVersion;
+    if (afresh) {
+        forget();
+        start(sql);
+    } else {
+        std::vector<qint64> changed;
+        Query q = sql.query(QStringLiteral("SELECT product_row FROM temp.catalog_kept_columns_changed ORDER BY product_row"));
+        while (q.next()) changed.push_back(whole(q.value(0)));
+        if (!changed.empty()) {
+            readAgain(sql, changed);
+            sql.exec(QStringLiteral("DELETE FROM temp.catalog_kept_columns_changed"));
+        }
+    }
+    _dataVersion = version;
+    std::vector<QString> wanted;
+    // A whole read takes the figures' columns as well: the page asks for a new text's figures
+    // beside its first page, and one pass over the table costs about as much as one for fewer
+    // columns.
+    if (figures || afresh)
+        for (const char* c : figureColumns) wanted.push_back(QLatin1String(c));
+    if (!key.isEmpty()) {
+        if (std::none_of(std::begin(knownColumns), std::end(knownColumns), [&](const char* c) { return key == QLatin1String(c); }))
+            throw std::logic_error("not a column of the kept rows a copy holds");
+        wanted.push_back(key);
+    }
+    std::vector<std::size_t> reading;
+    for (const auto& name : wanted) {
+        if (column(name)) continue;
+        if (std::any_of(reading.begin(), reading.end(), [&](std::size_t i) { return _columns[i].name == name; })) continue;
+        _columns.push_back({name, {}});
+        reading.push_back(_columns.size() - 1);
+    }
+    if (afresh || !reading.empty()) readWhole(sql, afresh, reading);
+}
+
+std::vector<qint64> CatalogKeptColumns::inTab(const std::vector<qint64>& matches, ProductQuantityTab tab, bool weighedOnly) const {
+    std::uint16_t all = held;
+    switch (tab) {
+        case ProductQuantityTab::all: break;
+        case ProductQuantityTab::active: all |= activeStock; break;
+        case ProductQuantityTab::noneActive: all |= inactiveStock; break;
+        case ProductQuantityTab::smallReminded: all |= smallLeft; break;
+        case ProductQuantityTab::zero: all |= goods | zeroRows; break;
+        case ProductQuantityTab::negative: all |= goods | belowZero; break;
+    }
+    if (weighedOnly) all |= scalable;
+    std::vector<qint64> kept;
+    kept.reserve(matches.size());
+    for (const qint64 row : matches)
+        if (row >= 0 && std::size_t(row) < _flags.size() && (_flags[std::size_t(row)] & all) == all) kept.push_back(row);
+    return kept;
+}
+
+std::vector<qint64> CatalogKeptColumns::sortedPage(std::vector<qint64> rows, const QString& key, bool down, std::size_t from,
+                                                   std::size_t to) const {
+    const std::vector<double>* values = column(key);
+    if (!values) throw std::logic_error("a sort key not read in");
+    to = std::min(to, rows.size());
+    if (from >= to) return {};
+    std::vector<std::pair<double, qint64>> keyed;
+    keyed.reserve(rows.size());
+    for (const qint64 row : rows) keyed.emplace_back((*values)[std::size_t(row)], row);
+    const auto before = [down](const auto& a, const auto& b) { return down ? b < a : a < b; };
+    std::partial_sort(keyed.begin(), keyed.begin() + std::ptrdiff_t(to), keyed.end(), before);
+    std::vector<qint64> page;
+    page.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i) page.push_back(keyed[i].second);
+    return page;
+}
+
+void CatalogKeptColumns::figures(std::vector<qint64> matches, CatalogStatistics& stats) const {
+    const std::vector<double>* positive = column(QStringLiteral("positive"));
+    const std::vector<double>* active = column(QStringLiteral("active"));
+    const std::vector<double>* inactive = column(QStringLiteral("inactive"));
+    const std::vector<double>* below = column(QStringLiteral("below_zero"));
+    const std::vector<double>* quantity = column(QStringLiteral("quantity"));
+    const std::vector<double>* retail = column(QStringLiteral("retail_value"));
+    const std::vector<double>* supply = column(QStringLiteral("supply_value"));
+    if (!positive || !active || !inactive || !below || !quantity || !retail || !supply)
+        throw std::logic_error("the figures' columns not read in");
+    // Added up in the rows' order, one value after the other, as the statement over them does.
+    std::sort(matches.begin(), matches.end());
+    qint64 count = 0, small = 0, zero = 0, weighed = 0;
+    double all = 0, up = 0, down = 0, negative = 0, total = 0, retailValue = 0, supplyValue = 0;
+    for (const qint64 row : matches) {
+        if (row < 0 || std::size_t(row) >= _flags.size()) continue;
+        const std::size_t r = std::size_t(row);
+        const std::uint16_t f = _flags[r];
+        if (!(f & held)) continue;
+        ++count;
+        if (f & goods) {
+            all += (*positive)[r];
+            up += (*active)[r];
+            down += (*inactive)[r];
+            negative += (*below)[r];
+            total += (*quantity)[r];
+        }
+        if (f & smallLeft) ++small;
+        if ((f & goods) && (f & zeroRows)) ++zero;
+        if ((f & scalable) && (f & stocked)) ++weighed;
+        retailValue += (*retail)[r];
+        supplyValue += (*supply)[r];
+    }
+    stats.totalCount = count;
+    stats.allQuantity = all;
+    stats.activeQuantity = up;
+    stats.inactiveQuantity = down;
+    stats.negativeQuantity = negative;
+    stats.smallLeftProductsCount = small;
+    stats.zeroLeftProductsCount = zero;
+    stats.scalableProductsCount = weighed;
+    stats.totalQuantity = total;
+    stats.totalRetailPrice = retailValue;
+    stats.totalSupplyPrice = supplyValue;
+}
+
+std::size_t CatalogKeptColumns::bytes() const {
+    std::size_t n = _flags.capacity() * sizeof(std::uint16_t);
+    for (const auto& c : _columns) n += c.values.capacity() * sizeof(double);
+    return n;
+}
+
+}  // namespace marvo

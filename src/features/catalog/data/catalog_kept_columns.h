@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "features/catalog/domain/catalog_entities.h"
+
+struct sqlite3;
+
+namespace marvo {
+
+class Sql;
+
+// What a text's pages and figures read of the products' kept rows (`catalog_product_sums`, see
+// catalog_kept_sums), held in memory column by column and indexed by the product's row, so that
+// the tens of thousands of products a text finds are kept or left out by the tab, sorted and
+// summed without a lookup each.
+//   - One is shared by every holder on a connection (the catalogue's repositories hold it) and
+//     goes with the last of them; nothing is read until a text's read asks, on the database's
+//     thread: the tab flags and the figures' columns first, each sort key with its first sort
+//     (8 bytes a product each, 2 for the flags).
+//   - It follows the kept rows through a temporary trigger of the connection it reads on: each
+//     product catchUp() works out again is noted (in a temporary table) as its note in
+//     `catalog_sums_dirty` goes, and the next follow() reads those products' rows again. When the
+//     kept tables were made again (their temporary trigger goes with them) or another connection
+//     wrote to the file, what it holds is read again whole.
+// The values are the kept rows' own, and the figures are summed in the products' row order as
+// SQLite's sum() adds them up in that order, so that both equal the statements' answers.
+// One thread at a time (the database's own).
+class CatalogKeptColumns {
+public:
+    // The copy of the connection `sql`, made empty when none is held. A connection whose copy
+    // has gone has its temporary trigger and notes taken away here (so call it before any
+    // catchUp() of a catalogue read).
+    [[nodiscard]] static std::shared_ptr<CatalogKeptColumns> of(Sql& sql);
+    // Takes the connection's temporary trigger and notes away when no copy of it is held.
+    static void releaseUnheld(Sql& sql);
+
+    explicit CatalogKeptColumns(sqlite3* connection) : _connection(connection) {}
+    CatalogKeptColumns(const CatalogKeptColumns&) = delete;
+    CatalogKeptColumns& operator=(const CatalogKeptColumns&) = delete;
+
+    // Brings what it holds up to the kept rows as `sql` sees them, and reads in the figures'
+    // columns (`figures`) and the sort key `key` (a column of the kept rows such as "retail_min";
+    // none when empty) if they are not yet held. Inside a read transaction of `sql`, with the
+    // kept tables in place.
+    void follow(Sql& sql, bool figures, const QString& key = {});
+
+    // The rows of `matches` that have a kept row and are in the tab (weighed products only when
+    // `weighedOnly`), in their order.
+    [[nodiscard]] std::vector<qint64> inTab(const std::vector<qint64>& matches, ProductQuantityTab tab, bool weighedOnly) const;
+    // The rows `from` up to `to` (not included) of `rows` in the order of the sort key (read in by
+    // follow), ties by the row, both the other way round when going down.
+    [[nodiscard]] std::vector<qint64> sortedPage(std::vector<qint64> rows, const QString& key, bool down, std::size_t from,
+                                                 std::size_t to) const;
+    // The figures of the products of `matches` (their count and the statistics' sums, as the kept
+    // rows give them); the tab figures of CatalogStatistics are set, the rest left as they are.
+    void figures(std::vector<qint64> matches, CatalogStatistics& stats) const;
+
+    // The memory its columns hold, in bytes.
+    [[nodiscard]] std::size_t bytes() const;
+    // Whole reads of the kept rows so far (to tell a follow-up from a read made again).
+    [[nodiscard]] int wholeReads() const { return _wholeReads; }
+
+private:
+    struct Column {
+        QString name;
+        std::vector<double> values;
+    };
+    void forget();
+    void start(Sql& sql);
+    void readWhole(Sql& sql, bool flags, const std::vector<std::size_t>& columns);
+    void readAgain(Sql& sql, const std::vector<qint64>& rows);
+    void grow(qint64 row);
+    [[nodiscard]] const std::vector<double>* column(const QString& name) const;
+
+    sqlite3* _connection = nullptr;
+    qint64 _dataVersion = -1;
+    std::vector<std::uint16_t> _flags;   // by row; 0 for a row with no kept row
+    std::vector<Column> _columns;        // the double columns read in so far
+    int _wholeReads = 0;
+};
+
+}  // namespace marvo
