@@ -3,6 +3,8 @@
 #include <QAnyStringView>
 #include <QUtf8StringView>
 
+#include <cstdio>
+
 #include <sqlite3.h>
 
 #include "core/database_sqlite/db_exception.h"
@@ -264,6 +266,30 @@ void Sql::rollback() noexcept {
         const QByteArray name = QStringLiteral("nested_%1").arg(level).toUtf8();
         sqlite3_exec(_db, ("ROLLBACK TO " + name + "; RELEASE " + name).constData(), nullptr, nullptr, nullptr);
     }
+}
+
+QString jsonRowList(const std::vector<qint64>& rows) {
+    QByteArray text;
+    text.reserve(qsizetype(rows.size()) * 8 + 2);
+    text.append('[');
+    char digits[24];
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i) text.append(',');
+        const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(rows[i]));
+        text.append(digits, n);
+    }
+    text.append(']');
+    return QString::fromLatin1(text);
+}
+
+QString trigramPhrase(const QString& loweredText) {
+    int codePoints = 0;
+    for (const QChar c : loweredText)
+        if (!c.isLowSurrogate()) ++codePoints;
+    if (codePoints < 3) return {};
+    QString escaped = loweredText;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + escaped + u'"';
 }
 
 QString escapeLike(const QString& text) {

@@ -198,4 +198,12 @@ inline constexpr const char* likeEscapeClause = " ESCAPE '\\'";
 // of ids for IN goes through InList (in_list.h), which pads it to a few fixed lengths.
 [[nodiscard]] QString placeholders(std::size_t n);
 
+// A JSON array of row ids ("[1,2,3]"), bound as one parameter and read with json_each: tens of
+// thousands of rows at a time, written directly.
+[[nodiscard]] QString jsonRowList(const std::vector<qint64>& rows);
+
+// The MATCH phrase of a lower-case text for a trigram full-text index (quoted, its quotes
+// doubled), or empty when the text is shorter than three characters, which such an index cannot find.
+[[nodiscard]] QString trigramPhrase(const QString& loweredText);
+
 }  // namespace marvo

@@ -365,15 +365,7 @@ void ClientDebtDao::endKeptBatch(Sql& sql) {
                    QStringLiteral("DELETE FROM client_debt_kept_batch;"));
 }
 
-QString ClientDebtDao::textMatchOf(const QString& loweredText) {
-    int codePoints = 0;
-    for (const QChar c : loweredText)
-        if (!c.isLowSurrogate()) ++codePoints;
-    if (codePoints < 3) return {};  // a trigram index finds nothing shorter
-    QString escaped = loweredText;
-    escaped.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + escaped + u'"';
-}
+QString ClientDebtDao::textMatchOf(const QString& loweredText) { return trigramPhrase(loweredText); }
 
 ClientDebtListFigures ClientDebtDao::keptFigures(Sql& sql, const QString& companyId, qint64 nowMs, const QString& today,
                                                 const ClientDebtLeftOut& leftOut) {

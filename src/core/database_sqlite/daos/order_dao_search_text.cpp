@@ -34,16 +34,6 @@ SELECT rowid, order_number_lower, customer_name_lower, user_name_lower FROM orde
 // The index and its four triggers.
 constexpr qint64 objects = 1 + 4;
 
-QString quotedPhrase(const QString& loweredText) {
-    int codePoints = 0;
-    for (const QChar c : loweredText)
-        if (!c.isLowSurrogate()) ++codePoints;
-    if (codePoints < 3) return {};  // a trigram index finds nothing shorter
-    QString escaped = loweredText;
-    escaped.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + escaped + u'"';
-}
-
 }  // namespace
 
 bool present(Sql& sql) {
@@ -59,10 +49,10 @@ void ensure(Sql& sql) {
     sql.transaction([&] { sql.execScript(QString::fromLatin1(script)); });
 }
 
-QString matchOf(const QString& loweredText) { return quotedPhrase(loweredText); }
+QString matchOf(const QString& loweredText) { return trigramPhrase(loweredText); }
 
 QString numberMatchOf(const QString& loweredText) {
-    const QString phrase = quotedPhrase(loweredText);
+    const QString phrase = trigramPhrase(loweredText);
     return phrase.isEmpty() ? phrase : QStringLiteral("order_number_lower : ") + phrase;
 }
 

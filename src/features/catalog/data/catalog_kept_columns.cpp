@@ -1,7 +1,6 @@
 #include "features/catalog/data/catalog_kept_columns.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -47,21 +46,6 @@ qint64 whole(const SqlValue& v) {
     if (const auto* i = std::get_if<qint64>(&v)) return *i;
     if (const auto* d = std::get_if<double>(&v)) return qint64(*d);
     return 0;
-}
-
-// A JSON array of the rows, written directly.
-QString rowList(const std::vector<qint64>& rows) {
-    QByteArray text;
-    text.reserve(qsizetype(rows.size()) * 8 + 2);
-    text.append('[');
-    char digits[24];
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i) text.append(',');
-        const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(rows[i]));
-        text.append(digits, n);
-    }
-    text.append(']');
-    return QString::fromLatin1(text);
 }
 
 // Runs `text` (with `bound` as its one parameter when given) and hands each row's statement to
@@ -195,7 +179,7 @@ void CatalogKeptColumns::readAgain(Sql& sql, const std::vector<qint64>& rows) {
     }
     QString select = QStringLiteral("SELECT k.rowid, ") + QLatin1String(flagsSelect);
     for (const auto& c : _columns) select += QStringLiteral(", k.") + c.name;
-    const QString list = rowList(rows);
+    const QString list = jsonRowList(rows);
     forEachRow(sql, select + QStringLiteral(" FROM json_each(?) j CROSS JOIN catalog_product_sums k ON k.rowid = j.value"), &list,
                [&](sqlite3_stmt* stmt) {
                    const qint64 row = sqlite3_column_int64(stmt, 0);

@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 
 #include <algorithm>
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -441,21 +440,6 @@ std::optional<qint64> offsetOf(const CatalogSearchFilter& filter, qint64 count) 
     return offset;
 }
 
-// A JSON array of the rows, written directly (tens of thousands of them at a time).
-QString rowList(const std::vector<qint64>& rows) {
-    QByteArray text;
-    text.reserve(qsizetype(rows.size()) * 8 + 2);
-    text.append('[');
-    char digits[24];
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i) text.append(',');
-        const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(rows[i]));
-        text.append(digits, n);
-    }
-    text.append(']');
-    return QString::fromLatin1(text);
-}
-
 // The rows in their table's order: looked up so, the kept rows are read page after page rather
 // than at random (several times faster for tens of thousands of them).
 std::vector<qint64> inRowOrder(std::vector<qint64> rows) {
@@ -467,7 +451,7 @@ std::vector<qint64> inRowOrder(std::vector<qint64> rows) {
 // the tab and the label-scales tab leave out.
 SearchSql matchedKept(const CatalogDbRequest& request, const std::vector<qint64>& matches) {
     SearchSql sql{QStringLiteral("from json_each(?) j cross join catalog_product_sums k on k.rowid = j.value where 1"),
-                  {rowList(matches)}};
+                  {jsonRowList(matches)}};
     sql.add(catalog_kept_sums::tabCondition(request.filter.productQuantityTab));
     if (request.filter.isScalable) sql.add(QStringLiteral(" and k.scalable"));
     return sql;
@@ -478,7 +462,7 @@ std::vector<ProductSnapshot> productsOfRows(Sql& sql, const std::vector<qint64>&
     if (rows.empty()) return {};
     std::vector<QString> ids;
     Query named = sql.query(QStringLiteral("select p.id from json_each(?) j join products p on p.rowid = j.value order by j.key"),
-                            {rowList(rows)});
+                            {jsonRowList(rows)});
     while (named.next()) ids.push_back(sqlValueText(named.value(0)));
     return ProductDao::hydrateIds(sql, ids);
 }
@@ -559,7 +543,7 @@ void readMatchedStatistics(Sql& sql, const std::vector<qint64>& matches, Catalog
                        " count(case when k.scalable and k.stock_rows > 0 then 1 end), coalesce(sum(k.goods * k.quantity), 0),"
                        " coalesce(sum(k.retail_value), 0), coalesce(sum(k.supply_value), 0)"
                        " from json_each(?) j cross join catalog_product_sums k on k.rowid = j.value"),
-        {rowList(inRowOrder(matches))});
+        {jsonRowList(inRowOrder(matches))});
     if (!q.next()) return;
     stats.totalCount = whole(q.value(0));
     stats.allQuantity = real(q.value(1));
@@ -613,7 +597,7 @@ std::optional<std::vector<qint64>> rowsInIndexOrder(Sql& sql, const CatalogDbReq
         if (answer->rowids.empty()) break;
         SearchSql statement{QStringLiteral("select k.rowid from json_each(?) j cross join catalog_product_sums k on k.rowid = j.value"
                                            " cross join products p on p.rowid = k.rowid where k.visible"),
-                            {rowList(answer->rowids)}};
+                            {jsonRowList(answer->rowids)}};
         if (shop) appendStockedIn(statement, *shop);
         statement.add(catalog_kept_sums::tabCondition(request.filter.productQuantityTab));
         if (request.filter.isScalable) statement.add(QStringLiteral(" and k.scalable"));
