@@ -170,8 +170,8 @@ private:
         malloc_trim(0);
 #endif
     }
-    static constexpr int cacheKeptAfterWrite = 16 * 1024 * 1024;
-    static constexpr int bulkWritePages = 1024;
+    static constexpr int cacheKeptAfterWrite = 8 * 1024 * 1024;
+    static constexpr int bulkWritePages = 256;
 
     // The first statement opens the file, sets the connection up and brings the schema up to date.
     Sql& connection() {
