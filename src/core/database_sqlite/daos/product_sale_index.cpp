@@ -1760,8 +1760,14 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
     for (auto& chunk : chunks) {
         chunk.arena.shrink_to_fit();
         chunk.extras.shrink_to_fit();
-        chunk.roomForRows(chunk.entries.size());
     }
+#ifdef __GLIBC__
+    // The lists grown row by row and trimmed, and the keys and ranks of the first pass, leave
+    // holes of whole pages in this thread's heap: they are given back before the summaries and
+    // the orders, the read's last and largest lists, are made.
+    malloc_trim(0);
+#endif
+    for (auto& chunk : chunks) chunk.roomForRows(chunk.entries.size());
     overChunks<char>(chunks.size(), n, [this](std::size_t from, std::size_t to, char&) {
         for (std::size_t c = from; c < to; ++c) {
             Chunk& chunk = chunks[c];
