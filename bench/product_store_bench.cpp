@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <random>
 
 #include "core/async/detached.h"
@@ -74,6 +75,14 @@ long peakRssMb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
+}
+
+// The resident memory now (the peak above never comes down).
+long residentMb() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * sysconf(_SC_PAGESIZE) / (1024 * 1024) : -1;
 }
 
 // The peak resident memory so far, beside each case's figures: where the run's peak is reached.
@@ -385,6 +394,7 @@ void catchUpAfterChanges(benchmark::State& state) {
     // cost them.
     for (auto _ : state) {
         state.PauseTiming();
+        const long residentBefore = residentMb();
         QElapsedTimer writing;
         writing.start();
         const int start = (round++ * 15000 + catalogueSize / 2) % std::max(1, catalogueSize - 15000);
@@ -395,13 +405,15 @@ void catchUpAfterChanges(benchmark::State& state) {
                 page.push_back(makeProduct(i, rng, QStringLiteral(" c%1-%2").arg(round).arg(QDateTime::currentMSecsSinceEpoch())));
             runSync(db.write(ProductDao::tables(), [page](Sql& sql) { ProductDao::putAll(sql, page); }));
         }
-        std::printf("writes of 15,000 changed products %.0f ms\n", static_cast<double>(writing.nsecsElapsed()) / 1e6);
+        std::printf("writes of 15,000 changed products %.0f ms (resident %ld MB before them, %ld MB after)\n",
+                    static_cast<double>(writing.nsecsElapsed()) / 1e6, residentBefore, residentMb());
         std::fflush(stdout);
         state.ResumeTiming();
         runSync(db.dao<ProductSearchDao>().prepareSaleSearch());
         const auto stats = db.dao<ProductSearchDao>().saleIndex()->stats();
         state.counters["full reads"] = stats.rebuilds;
         state.counters["changes taken in"] = static_cast<double>(stats.changesApplied);
+        state.counters["resident MB after"] = static_cast<double>(residentMb());
     }
     notePeak(state);
 }

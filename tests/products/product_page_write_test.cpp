@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <exception>
 #include <functional>
 
 #include "core/database_sqlite/daos/product_search_dao.h"
@@ -48,6 +51,24 @@ std::vector<QString> idsOf(const std::vector<ProductSnapshot>& list) {
     std::vector<QString> out;
     for (const auto& s : list) out.push_back(s.product().id);
     return out;
+}
+
+// The faults PRAGMA integrity_check and the text indexes' own check find, empty when there are none.
+QStringList integrityFaults(TempDatabase& t) {
+    return runSync(t.db->write({}, [](Sql& sql) {
+        QStringList faults;
+        Query q = sql.query("PRAGMA integrity_check");
+        while (q.next())
+            if (const auto line = std::get<QString>(q.value(0)); line != "ok") faults << line;
+        for (const QString index : {"product_search_text", "product_search_barcode"}) {
+            try {
+                sql.exec("INSERT INTO " + index + " (" + index + ") VALUES ('integrity-check')");
+            } catch (const std::exception& e) {
+                faults << index + ": " + QString::fromUtf8(e.what());
+            }
+        }
+        return faults;
+    }));
 }
 
 std::vector<QString> catalogue(TempDatabase& t, const QString& text) {
@@ -204,4 +225,72 @@ TEST(ProductPageWrite, aStoreWithAnEarlierIndexGetsTheCurrentOne) {
     EXPECT_EQ(catalogue(t, "молоко"), std::vector<QString>{"b"});
     EXPECT_TRUE(catalogue(t, "stale").empty());
     EXPECT_EQ(staleSearchEntries(*t.db), 0);
+}
+
+// An insert of a stored id may be ignored, fail, turn into an update or replace the row; whoever
+// writes it, the text indexes keep exactly the entries of the stored rows, and deleting the
+// products afterwards finds every entry it removes.
+TEST(ProductPageWrite, theSearchIndexFollowsEveryFormOfInsertOverAStoredId) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> statements;  // each may fail, keeping what it wrote (OR FAIL)
+    };
+    const Case cases[] = {
+        {"an ignored insert", {"INSERT OR IGNORE INTO products (id, name, name_lower) VALUES ('a', 'Сыр', 'сыр')"}},
+        {"an insert that does nothing on a conflict",
+         {"INSERT INTO products (id, name_lower) VALUES ('a', 'сыр') ON CONFLICT DO NOTHING"}},
+        {"an upsert that renames",
+         {"INSERT INTO products (id, name_lower) VALUES ('a', 'сыр') "
+          "ON CONFLICT (id) DO UPDATE SET name = 'Сыр', name_lower = excluded.name_lower"}},
+        {"an upsert that leaves the texts",
+         {"INSERT INTO products (id, name_lower) VALUES ('a', 'сыр') ON CONFLICT (id) DO UPDATE SET retail_price = 5"}},
+        {"a failing insert after a new row", {"INSERT OR FAIL INTO products (id, name_lower) VALUES ('c', 'сыр'), ('a', 'сыр')"}},
+        {"a replace", {"INSERT OR REPLACE INTO products (id, name, name_lower) VALUES ('a', 'Сыр', 'сыр')"}},
+        {"every product replaced by itself", {"INSERT OR REPLACE INTO products SELECT * FROM products"}},
+        {"a new product taking a stored product's rowid",
+         {"INSERT OR REPLACE INTO products (rowid, id, name_lower) SELECT rowid, 'c', 'сыр' FROM products WHERE id = 'a'"}},
+        {"a replace with recursive triggers on",
+         {"PRAGMA recursive_triggers = ON", "INSERT OR REPLACE INTO products (id, name_lower) VALUES ('a', 'сыр')",
+          "PRAGMA recursive_triggers = OFF"}},
+        {"ignored inserts, then an upsert and a replace of the same id",
+         {"INSERT OR IGNORE INTO products (id, name_lower) VALUES ('a', 'x'), ('b', 'y')",
+          "INSERT INTO products (id, name_lower) VALUES ('a', 'сыр') ON CONFLICT (id) DO UPDATE SET name_lower = 'кефир'",
+          "INSERT OR REPLACE INTO products (id, name_lower) VALUES ('a', 'творог')"}},
+        {"an ignored barcode insert",
+         {"INSERT OR IGNORE INTO product_barcodes (product_id, barcode, barcode_lower) VALUES ('a', 'b1', 'zz')"}},
+        {"a barcode upsert",
+         {"INSERT INTO product_barcodes (product_id, barcode, barcode_lower) VALUES ('a', 'b1', 'zz') "
+          "ON CONFLICT DO UPDATE SET barcode_lower = 'b1-new'"}},
+        {"a barcode replace",
+         {"INSERT OR REPLACE INTO product_barcodes (product_id, barcode, barcode_lower) VALUES ('a', 'b1', 'zz')"}},
+        {"an ignored barcode insert, then a barcode replace",
+         {"INSERT OR IGNORE INTO product_barcodes (product_id, barcode, barcode_lower) VALUES ('b', 'b2', 'q')",
+          "INSERT OR REPLACE INTO product_barcodes (product_id, barcode, barcode_lower) VALUES ('b', 'b2', 'zz')"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDatabase t;
+        putProducts(*t.db, {stored("a"), stored("b")});
+        runSync(t.db->write({}, [&c](Sql& sql) {
+            for (const char* statement : c.statements) {
+                try {
+                    sql.exec(QString::fromUtf8(statement));
+                } catch (const std::exception&) {
+                }
+            }
+        }));
+        EXPECT_EQ(staleSearchEntries(*t.db), 0);
+        EXPECT_EQ(integrityFaults(t).join(u'\n').toStdString(), "");
+        EXPECT_EQ(runSync(t.db->write({}, [](Sql& sql) {
+                      try {
+                          sql.exec("DELETE FROM products");
+                      } catch (const std::exception& e) {
+                          return QString::fromUtf8(e.what());
+                      }
+                      return QString();
+                  })).toStdString(),
+                  "");
+        EXPECT_EQ(integrityFaults(t).join(u'\n').toStdString(), "");
+        EXPECT_EQ(t.scalar("SELECT count(*) FROM product_search_text_pending"), SqlValue(qint64{0}));
+    }
 }

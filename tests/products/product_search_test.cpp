@@ -396,6 +396,20 @@ TEST_F(SaleCatalog, saleIndexReadsAgainWhenItsLogHasAGapAndFallsBackForSeparator
     EXPECT_EQ(sale(QString("моло") + QChar(0x1f)).total, 0);
 }
 
+// The statements that answer for the index hold the connection's page cache small while they run,
+// and give it back its size after: a cache left small would spill the pages
+// of every later write of many products.
+TEST_F(SaleCatalog, theStatementsAnsweringForTheIndexLeaveThePageCacheAsTheyFoundIt) {
+    const auto cacheSize = [&] { return t.scalar("pragma cache_size"); };
+    const SqlValue before = cacheSize();
+    ASSERT_EQ(before, SqlValue(qint64{-MarvoSqliteDatabase::cacheSizeKb}));
+    // A separator in the text: the index cannot look for it and the statements answer.
+    EXPECT_EQ(idsOf(sale(QString("моло") + QChar(0x1f)).products), std::vector<QString>{});
+    EXPECT_EQ(cacheSize(), before);
+    EXPECT_EQ(idsOf(sale("кефир").products), (std::vector<QString>{"a3"}));
+    EXPECT_EQ(cacheSize(), before);
+}
+
 // The catalogue's name order compares the names themselves: a change of case alone (the same
 // lower-case text) moves the product, and the index follows it through its log. Ties and products
 // without a name keep SQLite's order in both directions.

@@ -10,6 +10,10 @@
 
 #include <sqlite3.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -107,12 +111,14 @@ private:
                 _jobs.pop_front();
             }
             std::exception_ptr error;
+            int writtenBefore = 0;
             try {
                 if (job.kind == DbJobKind::close || job.kind == DbJobKind::closeAside) {
                     closeConnection();
                 } else {
                     Sql& sql = connection();
                     if (job.kind == DbJobKind::write) {
+                        writtenBefore = pagesWritten();
                         sql.transaction([&] { job.body(sql); });
                     } else {
                         job.body(sql);
@@ -123,8 +129,49 @@ private:
             }
             deliver(std::move(job.done), error);
             if (job.kind == DbJobKind::close || job.kind == DbJobKind::closeAside) return;
+            if (job.kind == DbJobKind::write && pagesWritten() - writtenBefore >= bulkWritePages && queueEmpty()) keepFewCachedPages();
         }
     }
+
+    bool queueEmpty() {
+        std::lock_guard lock(_mutex);
+        return _jobs.empty();
+    }
+
+    // The pages the connection has written to the file so far (0 before it is opened).
+    int pagesWritten() {
+        int written = 0;
+        int highest = 0;
+        if (!_db || sqlite3_db_status(_db, SQLITE_DBSTATUS_CACHE_WRITE, &written, &highest, 0) != SQLITE_OK) return 0;
+        return written;
+    }
+
+    // The 64 MB page cache serves a write of many products, whose pages would otherwise be written
+    // more than once within its transaction. After such a write (many pages written), once it is
+    // answered and nothing else is queued, a cache that holds more than twice what a sale's reads
+    // use (filled by the write or by reads before it) keeps only its most recently used pages,
+    // and the freed pages go back to the system: they lie in
+    // this thread's own heap, which no other thread's allocations reuse, and a sync of many pages
+    // would otherwise leave the cache full beside the sale index for the rest of the run. A small
+    // write (a cart line, a payment) never does this.
+    void keepFewCachedPages() {
+        int used = 0;
+        int highest = 0;
+        if (sqlite3_db_status(_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) != SQLITE_OK || used <= 2 * cacheKeptAfterWrite) return;
+        try {
+            _sql->execScript(QStringLiteral("pragma cache_size = -%1; pragma cache_size = -%2;")
+                                 .arg(cacheKeptAfterWrite / 1024)
+                                 .arg(MarvoSqliteDatabase::cacheSizeKb));
+        } catch (const std::exception& e) {
+            Log::e(QStringLiteral("DatabaseWorker: shrinking the page cache failed"), e);
+            return;
+        }
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    }
+    static constexpr int cacheKeptAfterWrite = 8 * 1024 * 1024;
+    static constexpr int bulkWritePages = 256;
 
     // The first statement opens the file, sets the connection up and brings the schema up to date.
     Sql& connection() {
@@ -251,7 +298,7 @@ void MarvoSqliteDatabase::configureConnection(Sql& sql) {
     sql.execScript(QStringLiteral("pragma synchronous = FULL;"));
     // A page write (hundreds of products with their indexes) touches more pages than the
     // default 2 MB cache holds: pages would be spilled and written more than once.
-    sql.execScript(QStringLiteral("pragma cache_size = -65536;"));
+    sql.execScript(QStringLiteral("pragma cache_size = -%1;").arg(cacheSizeKb));
     // Savepoint and statement journals stay in memory instead of temporary files: every
     // nested unit of a write copies the pages it changes into one.
     sql.execScript(QStringLiteral("pragma temp_store = MEMORY;"));

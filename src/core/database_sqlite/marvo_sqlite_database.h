@@ -86,6 +86,8 @@ public:
     // The settings every connection to the file runs with (WAL, durability, caches). Exposed for
     // the benchmarks, which drive a connection of their own.
     static void configureConnection(Sql& sql);
+    // The page cache of each connection, in KiB.
+    static constexpr int cacheSizeKb = 65536;
     // Flags of sqlite3_open_v2 for such a connection. It is only ever used by the one thread that
     // owns it, so SQLite need not lock it around every call.
     static constexpr int openFlags = 0x00000002 /* READWRITE */ | 0x00000004 /* CREATE */ | 0x00008000 /* NOMUTEX */;

@@ -1760,8 +1760,14 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
     for (auto& chunk : chunks) {
         chunk.arena.shrink_to_fit();
         chunk.extras.shrink_to_fit();
-        chunk.roomForRows(chunk.entries.size());
     }
+#ifdef __GLIBC__
+    // The lists grown row by row and trimmed, and the keys and ranks of the first pass, leave
+    // holes of whole pages in this thread's heap: they are given back before the summaries and
+    // the orders, the read's last and largest lists, are made.
+    malloc_trim(0);
+#endif
+    for (auto& chunk : chunks) chunk.roomForRows(chunk.entries.size());
     overChunks<char>(chunks.size(), n, [this](std::size_t from, std::size_t to, char&) {
         for (std::size_t c = from; c < to; ++c) {
             Chunk& chunk = chunks[c];
@@ -1998,16 +2004,18 @@ void ProductSaleIndex::State::mergeInto(int order, std::vector<OrderKey> keys) {
         placeRun(0, std::min(keys.size(), per));
         for (auto& t : threads) t.join();
     }
-    std::vector<std::uint32_t> merged;
-    merged.reserve(places.size() + keys.size());
-    std::size_t from = 0;
-    for (std::size_t j = 0; j < keys.size(); ++j) {
-        merged.insert(merged.end(), places.begin() + static_cast<std::ptrdiff_t>(from), places.begin() + static_cast<std::ptrdiff_t>(cuts[j]));
-        merged.push_back(keys[j].place);
-        from = cuts[j];
+    // Merged in place from the back, so that the order is never held twice (a list of every
+    // product per order).
+    const auto placeAt = [&](std::size_t i) { return places.begin() + static_cast<std::ptrdiff_t>(i); };
+    std::size_t end = places.size();
+    std::size_t out = places.size() + keys.size();
+    places.resize(out);
+    for (std::size_t j = keys.size(); j-- > 0;) {
+        std::move_backward(placeAt(cuts[j]), placeAt(end), placeAt(out));
+        out -= end - cuts[j];
+        places[--out] = keys[j].place;
+        end = cuts[j];
     }
-    merged.insert(merged.end(), places.begin() + static_cast<std::ptrdiff_t>(from), places.end());
-    places = std::move(merged);
 }
 
 void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids) {
@@ -2290,11 +2298,10 @@ void ProductSaleIndex::State::apply(const std::vector<std::string>& ids, std::ve
     // binary search.
     for (int k = 0; k < sortOrders; ++k) {
         auto& places = sorted[static_cast<std::size_t>(k)];
-        std::vector<std::uint32_t> kept;
-        kept.reserve(places.size());
+        std::size_t kept = 0;
         for (const auto place : places)
-            if (moved[place] != none) kept.push_back(moved[place]);
-        places = std::move(kept);
+            if (moved[place] != none) places[kept++] = moved[place];
+        places.resize(kept);
         mergeInto(k, freshPlaces);
     }
 }

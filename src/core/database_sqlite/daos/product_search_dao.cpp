@@ -171,6 +171,32 @@ void appendStockCondition(SearchSql& sql, const std::optional<QString>& shopId) 
     sql.bind(QString::fromLatin1(product_types::kit));
 }
 
+// Holds the connection's page cache to `kib` until it goes, then gives it back its size. Lowering
+// it drops the least recently used pages beyond it; raising it again reads nothing.
+class SmallPageCache {
+public:
+    SmallPageCache(Sql& sql, qint64 kib) : _sql(sql) {
+        const auto size = sql.scalar(QStringLiteral("pragma cache_size"));
+        if (!size || !std::holds_alternative<qint64>(*size)) return;
+        _was = std::get<qint64>(*size);
+        sql.execScript(QStringLiteral("pragma cache_size = -%1").arg(kib));
+    }
+    ~SmallPageCache() {
+        if (!_was) return;
+        try {
+            _sql.execScript(QStringLiteral("pragma cache_size = %1").arg(*_was));
+        } catch (const std::exception& e) {
+            Log::e(QStringLiteral("ProductSearchDao: restoring the page cache failed"), e);
+        }
+    }
+    SmallPageCache(const SmallPageCache&) = delete;
+    SmallPageCache& operator=(const SmallPageCache&) = delete;
+
+private:
+    Sql& _sql;
+    std::optional<qint64> _was;
+};
+
 // A page read in creation order stops once it is full; one read from the candidates visits every
 // match and sorts them. The first is cheaper when matches are dense: it visits about
 // (offset + limit) * products / total rows against total for the second.
@@ -276,7 +302,14 @@ ProductSearchDao::SaleResult ProductSearchDao::indexedSearch(Sql& sql, ProductSa
         request.offset = (search.page - 1) * search.limit;
         request.limit = search.limit;
         const auto answer = index.search(sql, request);
-        if (!answer) return wordSearch(sql, words, search, true);
+        if (!answer) {
+            // The statements answer while the index is not ready (read at start-up or brought up
+            // to date apart): a text of a few letters passes a good part of the products' pages,
+            // which would fill the 64 MB cache beside the index being read, for answers the index
+            // gives from the next search on.
+            const SmallPageCache small(sql, 8192);
+            return wordSearch(sql, words, search, true);
+        }
         SaleResult result;
         result.total = answer->total;
         if (answer->rowids.empty()) return result;

@@ -10,20 +10,40 @@ namespace {
 
 // Keyed by the rowid of products and of product_barcodes, whose rows are the indexed content: the
 // index keeps no copy of the texts and no sizes, only its trigram lists. Entries are removed by
-// giving the index the values they were made from, which the triggers take from the old rows. An
-// INSERT OR REPLACE removes the old row without firing delete triggers, so the BEFORE INSERT
-// triggers remove the entry of the row about to be replaced.
+// giving the index the values they were made from, which the triggers take from the old rows.
+//
+// An INSERT OR REPLACE removes the old row without firing delete triggers, and an insert of an id
+// already stored may also be ignored (OR IGNORE, ON CONFLICT DO NOTHING), fail, or become an
+// update (ON CONFLICT DO UPDATE). A BEFORE INSERT trigger cannot tell which will happen, so it
+// leaves the index alone and only notes the entry of the row the insert may replace in a
+// "pending" table. The AFTER INSERT trigger (which only runs if the row went in) removes the
+// noted entries whose rows are gone or whose rowid the new row took, then adds the new row's;
+// an update or a delete of a row forgets its note, as its own trigger has dealt with the entry
+// (a replaced row fires the delete trigger when recursive triggers are on). Notes left by inserts
+// that did not go in are of rows still stored, so their entries stand and the next insert drops
+// them first. (A trigger's statements take the conflict rule of the statement that fires them,
+// so no statement here may rely on one of its own.)
 constexpr const char* schema = R"sql(
 CREATE VIRTUAL TABLE IF NOT EXISTS product_search_text USING fts5(
     name_lower, base_name_lower, sku_lower, barcode_lower,
     content = 'products', columnsize = 0, tokenize = 'trigram case_sensitive 1');
 CREATE VIRTUAL TABLE IF NOT EXISTS product_search_barcode USING fts5(
     barcode_lower, content = 'product_barcodes', columnsize = 0, tokenize = 'trigram case_sensitive 1');
+CREATE TABLE IF NOT EXISTS product_search_text_pending (
+    entry INTEGER PRIMARY KEY, name_lower, base_name_lower, sku_lower, barcode_lower);
+CREATE TABLE IF NOT EXISTS product_search_barcode_pending (entry INTEGER PRIMARY KEY, barcode_lower);
 CREATE TRIGGER IF NOT EXISTS product_search_text_before_insert BEFORE INSERT ON products BEGIN
-    INSERT INTO product_search_text (product_search_text, rowid, name_lower, base_name_lower, sku_lower, barcode_lower)
-    SELECT 'delete', rowid, name_lower, base_name_lower, sku_lower, barcode_lower FROM products WHERE id = NEW.id;
+    DELETE FROM product_search_text_pending WHERE entry IS NOT NULL;
+    INSERT INTO product_search_text_pending (entry, name_lower, base_name_lower, sku_lower, barcode_lower)
+    SELECT rowid, name_lower, base_name_lower, sku_lower, barcode_lower FROM products WHERE id = NEW.id
+    UNION ALL
+    SELECT rowid, name_lower, base_name_lower, sku_lower, barcode_lower FROM products WHERE rowid = NEW.rowid AND id IS NOT NEW.id;
 END;
 CREATE TRIGGER IF NOT EXISTS product_search_text_after_insert AFTER INSERT ON products BEGIN
+    INSERT INTO product_search_text (product_search_text, rowid, name_lower, base_name_lower, sku_lower, barcode_lower)
+    SELECT 'delete', n.entry, n.name_lower, n.base_name_lower, n.sku_lower, n.barcode_lower FROM product_search_text_pending n
+    WHERE n.entry = NEW.rowid OR NOT EXISTS (SELECT 1 FROM products p WHERE p.rowid = n.entry);
+    DELETE FROM product_search_text_pending WHERE entry IS NOT NULL;
     INSERT INTO product_search_text (rowid, name_lower, base_name_lower, sku_lower, barcode_lower)
     VALUES (NEW.rowid, NEW.name_lower, NEW.base_name_lower, NEW.sku_lower, NEW.barcode_lower);
 END;
@@ -35,24 +55,41 @@ WHEN OLD.rowid IS NOT NEW.rowid OR OLD.name_lower IS NOT NEW.name_lower OR OLD.b
     INSERT INTO product_search_text (rowid, name_lower, base_name_lower, sku_lower, barcode_lower)
     VALUES (NEW.rowid, NEW.name_lower, NEW.base_name_lower, NEW.sku_lower, NEW.barcode_lower);
 END;
+CREATE TRIGGER IF NOT EXISTS product_search_text_pending_update AFTER UPDATE ON products
+WHEN EXISTS (SELECT 1 FROM product_search_text_pending) BEGIN
+    DELETE FROM product_search_text_pending WHERE entry IN (OLD.rowid, NEW.rowid);
+END;
 CREATE TRIGGER IF NOT EXISTS product_search_text_after_delete AFTER DELETE ON products BEGIN
     INSERT INTO product_search_text (product_search_text, rowid, name_lower, base_name_lower, sku_lower, barcode_lower)
     VALUES ('delete', OLD.rowid, OLD.name_lower, OLD.base_name_lower, OLD.sku_lower, OLD.barcode_lower);
+    DELETE FROM product_search_text_pending WHERE entry = OLD.rowid;
 END;
 CREATE TRIGGER IF NOT EXISTS product_search_barcode_before_insert BEFORE INSERT ON product_barcodes BEGIN
-    INSERT INTO product_search_barcode (product_search_barcode, rowid, barcode_lower)
-    SELECT 'delete', rowid, barcode_lower FROM product_barcodes WHERE product_id = NEW.product_id AND barcode = NEW.barcode;
+    DELETE FROM product_search_barcode_pending WHERE entry IS NOT NULL;
+    INSERT INTO product_search_barcode_pending (entry, barcode_lower)
+    SELECT rowid, barcode_lower FROM product_barcodes WHERE product_id = NEW.product_id AND barcode = NEW.barcode
+    UNION ALL
+    SELECT rowid, barcode_lower FROM product_barcodes
+    WHERE rowid = NEW.rowid AND (product_id IS NOT NEW.product_id OR barcode IS NOT NEW.barcode);
 END;
 CREATE TRIGGER IF NOT EXISTS product_search_barcode_after_insert AFTER INSERT ON product_barcodes BEGIN
+    INSERT INTO product_search_barcode (product_search_barcode, rowid, barcode_lower)
+    SELECT 'delete', n.entry, n.barcode_lower FROM product_search_barcode_pending n
+    WHERE n.entry = NEW.rowid OR NOT EXISTS (SELECT 1 FROM product_barcodes b WHERE b.rowid = n.entry);
+    DELETE FROM product_search_barcode_pending WHERE entry IS NOT NULL;
     INSERT INTO product_search_barcode (rowid, barcode_lower) VALUES (NEW.rowid, NEW.barcode_lower);
 END;
 CREATE TRIGGER IF NOT EXISTS product_search_barcode_after_update AFTER UPDATE ON product_barcodes BEGIN
     INSERT INTO product_search_barcode (product_search_barcode, rowid, barcode_lower) VALUES ('delete', OLD.rowid, OLD.barcode_lower);
     INSERT INTO product_search_barcode (rowid, barcode_lower) VALUES (NEW.rowid, NEW.barcode_lower);
+    DELETE FROM product_search_barcode_pending WHERE entry IN (OLD.rowid, NEW.rowid);
 END;
 CREATE TRIGGER IF NOT EXISTS product_search_barcode_after_delete AFTER DELETE ON product_barcodes BEGIN
     INSERT INTO product_search_barcode (product_search_barcode, rowid, barcode_lower) VALUES ('delete', OLD.rowid, OLD.barcode_lower);
+    DELETE FROM product_search_barcode_pending WHERE entry = OLD.rowid;
 END;
+DELETE FROM product_search_text_pending;
+DELETE FROM product_search_barcode_pending;
 INSERT INTO product_search_text (product_search_text) VALUES ('rebuild');
 INSERT INTO product_search_barcode (product_search_barcode) VALUES ('rebuild');
 )sql";
@@ -63,6 +100,7 @@ DROP TRIGGER IF EXISTS product_search_text_before_insert;
 DROP TRIGGER IF EXISTS product_search_text_after_insert;
 DROP TRIGGER IF EXISTS product_search_text_after_update;
 DROP TRIGGER IF EXISTS product_search_text_after_search_update;
+DROP TRIGGER IF EXISTS product_search_text_pending_update;
 DROP TRIGGER IF EXISTS product_search_text_after_delete;
 DROP TRIGGER IF EXISTS product_search_barcode_before_insert;
 DROP TRIGGER IF EXISTS product_search_barcode_after_insert;
@@ -70,19 +108,24 @@ DROP TRIGGER IF EXISTS product_search_barcode_after_update;
 DROP TRIGGER IF EXISTS product_search_barcode_after_delete;
 DROP TABLE IF EXISTS product_search_text;
 DROP TABLE IF EXISTS product_search_barcode;
+DROP TABLE IF EXISTS product_search_text_pending;
+DROP TABLE IF EXISTS product_search_barcode_pending;
 )sql";
 
 }  // namespace
 
 void ensure(Sql& sql) {
-    // The last trigger of the script and the update trigger stand for the whole set; the text
-    // index's own definition tells the current form (which reads the products' rows as its
-    // content) from the earlier one, which kept a copy of every text.
+    // The last trigger of the script, the update trigger and the notes of the current form stand
+    // for the whole set; the text index's own definition tells the current form (which reads the
+    // products' rows as its content) from the earlier one, which kept a copy of every text. A
+    // store of the form before the notes is made anew: its inserts of stored ids may have lost
+    // entries.
     const auto present = sql.scalar(
-        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name IN (?, ?)) OR "
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name IN (?, ?, ?)) OR "
                        "(type = 'table' AND name = 'product_search_text' AND sql LIKE '%columnsize%')"),
-        {QStringLiteral("product_search_barcode_after_delete"), QStringLiteral("product_search_text_after_search_update")});
-    if (present && std::get<qint64>(*present) == 3) return;
+        {QStringLiteral("product_search_barcode_after_delete"), QStringLiteral("product_search_text_after_search_update"),
+         QStringLiteral("product_search_text_pending_update")});
+    if (present && std::get<qint64>(*present) == 4) return;
     sql.transaction([&] {
         sql.execScript(QString::fromLatin1(dropAll));
         sql.execScript(QString::fromLatin1(schema));
