@@ -234,7 +234,8 @@ Reference referenceSearch(DebtsFixture& f, const ClientDebtsFilterEntity& filter
 // 240 debts in every shape the list tells apart: creation times with and without a zone, without a
 // time, unreadable or absent, equal ones, either side of local midnight; due dates with and without
 // a time around the present moment and around midnight, empty or unreadable; amounts and paid
-// amounts absent, 0, part, whole and over; shops, customers, sellers and shared sales in turn.
+// amounts absent, 0, part, whole and over; shops, customers, sellers and shared sales in turn (one
+// of them shared with another company's debt).
 void storeMixed(DebtsFixture& f) {
     const std::vector<std::optional<QString>> created{
         QStringLiteral("2026-12-17T18:59:59.999Z"), QStringLiteral("2026-12-17T19:00:00Z"), QStringLiteral("2026-12-16T10:00:00+03:00"),
@@ -279,6 +280,11 @@ void storeMixed(DebtsFixture& f) {
         }
         debts.push_back(std::move(d));
     }
+    // Another company's unpaid debt on a sale id the first one's debts have too: none of its lists.
+    auto other = aDebt(QStringLiteral("x1"), 100, 0.0, QStringLiteral("2026-12-17T10:00:00.000Z"));
+    other.companyId = QStringLiteral("C2");
+    other.orderId = QStringLiteral("order-0");
+    debts.push_back(std::move(other));
     f.store(std::move(debts));
 }
 
@@ -305,6 +311,13 @@ TEST(DebtSearch, sqlGivesTheListAndStatisticsOfTheDatesReadInCpp) {
         {"partly paid", with([](auto& x) { x.status = ClientDebtStatus::partialPaid; }), {}, {}},
         {"fully paid", with([](auto& x) { x.status = ClientDebtStatus::fullyPaid; }), {}, {}},
         {"overdue", with([](auto& x) { x.status = ClientDebtStatus::overdue; }), {}, {}},
+        {"partly paid from 100", with([](auto& x) { x.status = ClientDebtStatus::partialPaid; x.sumFrom = Num(100); }), {}, {}},
+        {"fully paid, due 18.12",
+         with([](auto& x) {
+             x.status = ClientDebtStatus::fullyPaid;
+             x.redumptionDate = QStringLiteral("18.12.2026");
+         }),
+         {}, {}},
         {"due 17.12", with([](auto& x) { x.redumptionDate = QStringLiteral("17.12.2026"); }), {}, {}},
         {"due 18.12", with([](auto& x) { x.redumptionDate = QStringLiteral("18.12.2026"); }), {}, {}},
         {"due 19.12", with([](auto& x) { x.redumptionDate = QStringLiteral("19.12.2026"); }), {}, {}},
