@@ -498,6 +498,42 @@ void expectStatisticsOfTheDebtsReadWhole(DebtsFixture& f, const ClientDebtsFilte
         EXPECT_EQ(k.toString(), w.toString());
 }
 
+// A partly paid tab that almost every debt is in: the few it leaves out (nothing owed, nothing
+// paid, nothing owed and nothing paid, and another company's unpaid debt on a sale of the list)
+// are found through indexes, and the tab's count and statistics are those of its debts read whole.
+TEST(DebtSearch, aTabAlmostEveryDebtIsInLeavesOutOnlyTheOthers) {
+    DebtsFixture f;
+    std::vector<ClientDebtSnapshot> debts;
+    for (int i = 0; i < 16; ++i) {
+        const double paid = i == 0 ? 500.0 : i == 1 ? 0.0 : 40.0 + i;
+        auto d = aDebt(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), i == 2 ? 0 : 500, i == 2 ? std::optional(0.0) : paid,
+                       QStringLiteral("2026-12-%1T09:00:00.000Z").arg(i + 1, 2, 10, QLatin1Char('0')));
+        d.orderId = QStringLiteral("order-%1").arg(i % 8);
+        d.customer = ClientDebtCustomerRecord{QStringLiteral("cu-%1").arg(i % 3), QStringLiteral("Client %1").arg(i % 3), std::nullopt,
+                                              std::nullopt};
+        d.repaymentDate = i % 2 ? QStringLiteral("2026-12-17") : QStringLiteral("2026-12-19");
+        auto t = repayment(i % 2 ? QStringLiteral("cash") : QStringLiteral("card"), i % 2 ? QStringLiteral("Cash") : QStringLiteral("Card"), 40);
+        t.id = QStringLiteral("tp-%1").arg(i);
+        d.transactions.push_back(t);
+        debts.push_back(std::move(d));
+    }
+    auto other = aDebt(QStringLiteral("x1"), 100, 0.0, QStringLiteral("2026-12-17T10:00:00.000Z"));
+    other.companyId = QStringLiteral("C2");
+    other.orderId = QStringLiteral("order-1");
+    debts.push_back(std::move(other));
+    f.store(std::move(debts));
+    ClientDebtsFilterEntity tab;
+    tab.status = ClientDebtStatus::partialPaid;
+    const auto page = runSync(f.repo->getClientDebts(tab, {}, {}, 1, 5, false));
+    EXPECT_EQ(page.maxCount, 13);
+    const auto whole = runSync(f.repo->getClientDebts(tab, {}, {}, 1, 10, true));
+    QStringList ids;
+    for (const auto& d : whole.debts) ids << d.id.value_or(QString());
+    EXPECT_EQ(ids.size(), 13);
+    EXPECT_FALSE(ids.contains(QStringLiteral("p00")) || ids.contains(QStringLiteral("p01")) || ids.contains(QStringLiteral("p02")));
+    expectStatisticsOfTheDebtsReadWhole(f, tab);
+}
+
 // Every way the debt tables are written keeps the figures of the whole list right: a sync page
 // with deletions, a local repayment, a bulk write, a new id, a customer merged into another, a
 // debt losing its amount, deletions by id and by sale, rows changed in SQL directly (a debt row
