@@ -857,9 +857,6 @@ bool narrowedByAnIndex(const ClientDebtSearchFilter& f) {
            f.createdWithinMs;
 }
 
-// The listed debts the search leaves out, when they are at most `most`: then the figures of the
-// matches are those kept for the whole list less theirs, which saves counting the distinct
-// customers and sales of most debts and summing their payments. Past `most` the pass stops.
 // The columns of a left-out debt, as `readLeftOut` reads them (the present's two values come first).
 constexpr auto leftOutColumns =
     "id, amount, paid_amount, coalesce(customer_id, ''), paid_amount = 0, coalesce(order_id, ''), coalesce(paid_amount, 0) >= amount, "
