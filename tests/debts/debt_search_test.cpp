@@ -234,7 +234,8 @@ Reference referenceSearch(DebtsFixture& f, const ClientDebtsFilterEntity& filter
 // 240 debts in every shape the list tells apart: creation times with and without a zone, without a
 // time, unreadable or absent, equal ones, either side of local midnight; due dates with and without
 // a time around the present moment and around midnight, empty or unreadable; amounts and paid
-// amounts absent, 0, part, whole and over; shops, customers, sellers and shared sales in turn.
+// amounts absent, 0, part, whole and over; shops, customers, sellers and shared sales in turn (one
+// of them shared with another company's debt).
 void storeMixed(DebtsFixture& f) {
     const std::vector<std::optional<QString>> created{
         QStringLiteral("2026-12-17T18:59:59.999Z"), QStringLiteral("2026-12-17T19:00:00Z"), QStringLiteral("2026-12-16T10:00:00+03:00"),
@@ -279,6 +280,11 @@ void storeMixed(DebtsFixture& f) {
         }
         debts.push_back(std::move(d));
     }
+    // Another company's unpaid debt on a sale id the first one's debts have too: none of its lists.
+    auto other = aDebt(QStringLiteral("x1"), 100, 0.0, QStringLiteral("2026-12-17T10:00:00.000Z"));
+    other.companyId = QStringLiteral("C2");
+    other.orderId = QStringLiteral("order-0");
+    debts.push_back(std::move(other));
     f.store(std::move(debts));
 }
 
@@ -305,6 +311,13 @@ TEST(DebtSearch, sqlGivesTheListAndStatisticsOfTheDatesReadInCpp) {
         {"partly paid", with([](auto& x) { x.status = ClientDebtStatus::partialPaid; }), {}, {}},
         {"fully paid", with([](auto& x) { x.status = ClientDebtStatus::fullyPaid; }), {}, {}},
         {"overdue", with([](auto& x) { x.status = ClientDebtStatus::overdue; }), {}, {}},
+        {"partly paid from 100", with([](auto& x) { x.status = ClientDebtStatus::partialPaid; x.sumFrom = Num(100); }), {}, {}},
+        {"fully paid, due 18.12",
+         with([](auto& x) {
+             x.status = ClientDebtStatus::fullyPaid;
+             x.redumptionDate = QStringLiteral("18.12.2026");
+         }),
+         {}, {}},
         {"due 17.12", with([](auto& x) { x.redumptionDate = QStringLiteral("17.12.2026"); }), {}, {}},
         {"due 18.12", with([](auto& x) { x.redumptionDate = QStringLiteral("18.12.2026"); }), {}, {}},
         {"due 19.12", with([](auto& x) { x.redumptionDate = QStringLiteral("19.12.2026"); }), {}, {}},
@@ -483,6 +496,42 @@ void expectStatisticsOfTheDebtsReadWhole(DebtsFixture& f, const ClientDebtsFilte
                                {kept.totalRepaymentAmount, whole.totalRepaymentAmount},
                                {kept.totalSystemRepaymentAmount, whole.totalSystemRepaymentAmount}})
         EXPECT_EQ(k.toString(), w.toString());
+}
+
+// A partly paid tab that almost every debt is in: the few it leaves out (nothing owed, nothing
+// paid, nothing owed and nothing paid, and another company's unpaid debt on a sale of the list)
+// are found through indexes, and the tab's count and statistics are those of its debts read whole.
+TEST(DebtSearch, aTabAlmostEveryDebtIsInLeavesOutOnlyTheOthers) {
+    DebtsFixture f;
+    std::vector<ClientDebtSnapshot> debts;
+    for (int i = 0; i < 16; ++i) {
+        const double paid = i == 0 ? 500.0 : i == 1 ? 0.0 : 40.0 + i;
+        auto d = aDebt(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), i == 2 ? 0 : 500, i == 2 ? std::optional(0.0) : paid,
+                       QStringLiteral("2026-12-%1T09:00:00.000Z").arg(i + 1, 2, 10, QLatin1Char('0')));
+        d.orderId = QStringLiteral("order-%1").arg(i % 8);
+        d.customer = ClientDebtCustomerRecord{QStringLiteral("cu-%1").arg(i % 3), QStringLiteral("Client %1").arg(i % 3), std::nullopt,
+                                              std::nullopt};
+        d.repaymentDate = i % 2 ? QStringLiteral("2026-12-17") : QStringLiteral("2026-12-19");
+        auto t = repayment(i % 2 ? QStringLiteral("cash") : QStringLiteral("card"), i % 2 ? QStringLiteral("Cash") : QStringLiteral("Card"), 40);
+        t.id = QStringLiteral("tp-%1").arg(i);
+        d.transactions.push_back(t);
+        debts.push_back(std::move(d));
+    }
+    auto other = aDebt(QStringLiteral("x1"), 100, 0.0, QStringLiteral("2026-12-17T10:00:00.000Z"));
+    other.companyId = QStringLiteral("C2");
+    other.orderId = QStringLiteral("order-1");
+    debts.push_back(std::move(other));
+    f.store(std::move(debts));
+    ClientDebtsFilterEntity tab;
+    tab.status = ClientDebtStatus::partialPaid;
+    const auto page = runSync(f.repo->getClientDebts(tab, {}, {}, 1, 5, false));
+    EXPECT_EQ(page.maxCount, 13);
+    const auto whole = runSync(f.repo->getClientDebts(tab, {}, {}, 1, 10, true));
+    QStringList ids;
+    for (const auto& d : whole.debts) ids << d.id.value_or(QString());
+    EXPECT_EQ(ids.size(), 13);
+    EXPECT_FALSE(ids.contains(QStringLiteral("p00")) || ids.contains(QStringLiteral("p01")) || ids.contains(QStringLiteral("p02")));
+    expectStatisticsOfTheDebtsReadWhole(f, tab);
 }
 
 // Every way the debt tables are written keeps the figures of the whole list right: a sync page

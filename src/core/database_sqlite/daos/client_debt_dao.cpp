@@ -528,8 +528,10 @@ constexpr auto listOrder = " ORDER BY created_at_ms DESC, created_at ASC, id ASC
 // per entry, in creation order rather than in the table's: that pays for a page of a list whose
 // matches are frequent (it stops after the page) and for a count it covers, and is several times a
 // plain pass over the table for anything that reads the rows of every match. A short typed text
-// alone is looked for in the index of the company's texts, without reading the debts.
-enum class CompanyIndex { use, skip, texts };
+// alone is looked for in the index of the company's texts, without reading the debts. A pass over
+// every listed debt that reads only the columns of the company's figures index (a paid state, an
+// amount range, a due day) reads that index, a third the size of the table, instead of the rows.
+enum class CompanyIndex { use, skip, texts, figures };
 
 bool onlyCompanyAndIds(const ClientDebtSearchFilter& f) {
     return !f.searchText && !f.fromAmount && !f.toAmount && f.companyPaymentTypeIds.isEmpty() && !f.repaymentDay &&
@@ -630,8 +632,9 @@ SearchQuery buildSearch(const ClientDebtSearchFilter& f, CompanyIndex company = 
     out.listedValues = {f.companyId};
     out.match = terms.join(QStringLiteral(" AND "));
     out.matchValues = values;
-    out.from = company == CompanyIndex::texts ? QStringLiteral(" FROM client_debts INDEXED BY client_debt_company_search_text")
-                                              : QStringLiteral(" FROM client_debts");
+    out.from = company == CompanyIndex::texts     ? QStringLiteral(" FROM client_debts INDEXED BY client_debt_company_search_text")
+               : company == CompanyIndex::figures ? QStringLiteral(" FROM client_debts INDEXED BY client_debt_company_created_figures")
+                                                  : QStringLiteral(" FROM client_debts");
     out.where = out.from + QStringLiteral(" WHERE ") + listed;
     if (!terms.isEmpty()) out.where += QStringLiteral(" AND ") + out.match;
     out.values = out.listedValues;
@@ -646,10 +649,20 @@ QString jsonArrayOf(const QStringList& ids) {
 // A typed text long enough for the text index, which then gives the debts that may match.
 bool narrowedByText(const ClientDebtSearchFilter& f) { return f.searchText && !ClientDebtDao::textMatchOf(*f.searchText).isEmpty(); }
 
+// A filter that reads no column but those of the company's figures index, and that no narrower
+// index serves: a paid state other than overdue (whose indexes of the debts still owed read less),
+// an amount range, a due day. A creation range keeps the planner's choice.
+bool onlyFiguresColumns(const ClientDebtSearchFilter& f) {
+    const bool asked = (f.state && *f.state != ClientDebtRepaidState::overdue) || f.fromAmount || f.toAmount || f.repaymentDay;
+    return asked && !f.searchText && !f.shopId && f.shopIds.isEmpty() && !f.customerId && !f.createdById &&
+           f.companyPaymentTypeIds.isEmpty() && !f.createdWithinMs && !(f.state && *f.state == ClientDebtRepaidState::overdue);
+}
+
 // A count reads the company's index alone when nothing else but the identifier indexes narrows,
 // and a range of it for a creation range (unless a typed text, through its own index, narrows).
 CompanyIndex countIndex(const ClientDebtSearchFilter& f) {
     if (onlyAShortText(f)) return CompanyIndex::texts;
+    if (onlyFiguresColumns(f)) return CompanyIndex::figures;
     return (onlyCompanyAndIds(f) || (f.createdWithinMs && !f.searchText)) ? CompanyIndex::use : CompanyIndex::skip;
 }
 
@@ -674,6 +687,39 @@ SearchQuery orderedSearch(Sql& sql, const ClientDebtSearchFilter& f, qint64 matc
 int countOf(Sql& sql, const SearchQuery& search) {
     const auto n = sql.scalar(QStringLiteral("SELECT count(*)") + search.where, search.values);
     return (!n || isNull(*n)) ? 0 : static_cast<int>(std::get<qint64>(*n));
+}
+
+qint64 integerOf(const std::optional<SqlValue>& v) { return (v && std::holds_alternative<qint64>(*v)) ? std::get<qint64>(*v) : 0; }
+
+// For the partly paid tab alone, the number of listed debts nothing was paid of, as kept, when
+// every one of them has a sale (then the kept unpaid sales find them through the sale index).
+std::optional<qint64> unpaidDebtsOfTheTab(Sql& sql, const ClientDebtSearchFilter& f) {
+    if (f.state != ClientDebtRepaidState::partlyPaid || !onlyFiguresColumns(f) || f.fromAmount || f.toAmount || f.repaymentDay)
+        return std::nullopt;
+    const auto withoutSale = integerOf(sql.scalar(QStringLiteral("SELECT 1 FROM client_debt_kept_unpaid_sales "
+                                                                 "WHERE company_id = ? AND order_key = ''"),
+                                                  {f.companyId}));
+    if (withoutSale != 0) return std::nullopt;
+    return integerOf(sql.scalar(QStringLiteral("SELECT sum(debts) FROM client_debt_kept_unpaid_sales WHERE company_id = ?"), {f.companyId}));
+}
+
+// The count of the partly paid tab alone, without a pass over its debts: those still owed (counted
+// in the index of the debts still owed) less the owed ones nothing was paid of, found through the
+// kept unpaid sales. Only while those are at most a quarter of the list and all have a sale; the
+// count is then read over the matches.
+std::optional<int> partlyPaidCount(Sql& sql, const ClientDebtSearchFilter& f) {
+    const auto unpaid = unpaidDebtsOfTheTab(sql, f);
+    if (!unpaid || *unpaid > listedDebts(sql, f.companyId) / 4) return std::nullopt;
+    const qint64 owed = integerOf(sql.scalar(QStringLiteral("SELECT count(*) FROM client_debts INDEXED BY client_debt_owed_due_at "
+                                                            "WHERE company_id = ? AND (coalesce(paid_amount, 0) < amount) = 1"),
+                                             {f.companyId}));
+    const qint64 owedUnpaid =
+        *unpaid == 0 ? 0
+                    : integerOf(sql.scalar(QStringLiteral("SELECT count(*) FROM client_debt_kept_unpaid_sales k "
+                                                          "JOIN client_debts d INDEXED BY client_debt_order_id ON d.order_id = k.order_key "
+                                                          "WHERE k.company_id = ?1 AND d.company_id = ?1 AND d.paid_amount = 0 AND 0 < d.amount"),
+                                           {f.companyId}));
+    return static_cast<int>(owed - owedUnpaid);
 }
 
 // Debts a creation range leaves out because their creation time does not read are told once a search.
@@ -750,7 +796,8 @@ ClientDebtSearchPage ClientDebtDao::searchPage(Sql& sql, const ClientDebtSearchF
             if (out.ids.isEmpty()) out.count = countOf(sql, countSearch(filter));
             return out;
         }
-        out.count = countOf(sql, countSearch(filter));
+        out.count = partlyPaidCount(sql, filter).value_or(-1);
+        if (out.count < 0) out.count = countOf(sql, countSearch(filter));
         if (limit == 0 || offset >= out.count) return out;
         out.ids = idsInOrder(sql, orderedSearch(sql, filter, out.count), offset, limit);
         return out;
@@ -810,22 +857,13 @@ bool narrowedByAnIndex(const ClientDebtSearchFilter& f) {
            f.createdWithinMs;
 }
 
-// The listed debts the search leaves out, when they are at most `most`: then the figures of the
-// matches are those kept for the whole list less theirs, which saves counting the distinct
-// customers and sales of most debts and summing their payments. Past `most` the pass stops.
-std::optional<ClientDebtLeftOut> leftOutOf(Sql& sql, const ClientDebtSearchFilter& filter, qint64 most) {
-    const auto search = buildSearch(filter, countIndex(filter));
-    if (search.match.isEmpty()) return ClientDebtLeftOut{};
-    SqlValues values{filter.nowMs, filter.today};
-    values.insert(values.end(), search.listedValues.begin(), search.listedValues.end());
-    values.insert(values.end(), search.matchValues.begin(), search.matchValues.end());
-    values.emplace_back(most + 1);
-    Query q = sql.query(QStringLiteral("SELECT id, amount, paid_amount, coalesce(customer_id, ''), paid_amount = 0, coalesce(order_id, ''), "
-                                       "coalesce(paid_amount, 0) >= amount, "
-                                       "coalesce(paid_amount, 0) < amount AND (repayment_at_ms < ? OR repayment_day < ?)") + search.from +
-                            QStringLiteral(" WHERE ") + search.listed + QStringLiteral(" AND NOT coalesce((") + search.match +
-                            QStringLiteral("), 0) LIMIT ?"),
-                        values);
+// The columns of a left-out debt, as `readLeftOut` reads them (the present's two values come first).
+constexpr auto leftOutColumns =
+    "id, amount, paid_amount, coalesce(customer_id, ''), paid_amount = 0, coalesce(order_id, ''), coalesce(paid_amount, 0) >= amount, "
+    "coalesce(paid_amount, 0) < amount AND (repayment_at_ms < ?1 OR repayment_day < ?2)";
+
+// The left-out debts `q` gives, unless they are more than `most`.
+std::optional<ClientDebtLeftOut> readLeftOut(Query& q, qint64 most) {
     ClientDebtLeftOut out;
     while (q.next()) {
         if (out.debts == most) return std::nullopt;
@@ -842,6 +880,45 @@ std::optional<ClientDebtLeftOut> leftOutOf(Sql& sql, const ClientDebtSearchFilte
         out.overdue += readColumn<std::optional<qint64>>(q, 7, "overdue").value_or(0);
     }
     return out;
+}
+
+// Whether the partly paid tab alone can find the debts it leaves out through indexes: every unpaid
+// debt has a sale, and those and the ones nothing is owed of are at most `most`.
+bool partlyPaidLeavesOutFew(Sql& sql, const ClientDebtSearchFilter& f, qint64 most) {
+    const auto unpaid = unpaidDebtsOfTheTab(sql, f);
+    if (!unpaid) return false;
+    const auto fullyPaid = integerOf(sql.scalar(QStringLiteral("SELECT fully_paid FROM client_debt_kept_figures WHERE company_id = ?"),
+                                                {f.companyId}));
+    return *unpaid + fullyPaid <= most;
+}
+
+// The listed debts the search leaves out, when they are at most `most`: then the figures of the
+// matches are those kept for the whole list less theirs, which saves counting the distinct
+// customers and sales of most debts and summing their payments. Past `most` the pass stops. The
+// partly paid tab alone leaves out the debts nothing is owed of (in the index of the debts still
+// owed) and the owed ones nothing was paid of (through the kept unpaid sales): no pass at all.
+std::optional<ClientDebtLeftOut> leftOutOf(Sql& sql, const ClientDebtSearchFilter& filter, qint64 most) {
+    if (partlyPaidLeavesOutFew(sql, filter, most)) {
+        Query q = sql.query(QStringLiteral("SELECT ") + QLatin1String(leftOutColumns) +
+                                QStringLiteral(" FROM client_debts INDEXED BY client_debt_owed_due_at WHERE company_id = ?3 AND "
+                                               "(coalesce(paid_amount, 0) < amount) = 0 AND amount IS NOT NULL UNION ALL SELECT ") +
+                                QLatin1String(leftOutColumns) +
+                                QStringLiteral(" FROM client_debt_kept_unpaid_sales k JOIN client_debts d INDEXED BY client_debt_order_id "
+                                               "ON d.order_id = k.order_key WHERE k.company_id = ?3 AND d.company_id = ?3 AND "
+                                               "d.paid_amount = 0 AND 0 < d.amount"),
+                            {filter.nowMs, filter.today, filter.companyId});
+        return readLeftOut(q, most);
+    }
+    const auto search = buildSearch(filter, countIndex(filter));
+    if (search.match.isEmpty()) return ClientDebtLeftOut{};
+    SqlValues values{filter.nowMs, filter.today};
+    values.insert(values.end(), search.listedValues.begin(), search.listedValues.end());
+    values.insert(values.end(), search.matchValues.begin(), search.matchValues.end());
+    values.emplace_back(most + 1);
+    Query q = sql.query(QStringLiteral("SELECT ") + QLatin1String(leftOutColumns) + search.from + QStringLiteral(" WHERE ") + search.listed +
+                            QStringLiteral(" AND NOT coalesce((") + search.match + QStringLiteral("), 0) LIMIT ?"),
+                        values);
+    return readLeftOut(q, most);
 }
 
 // Nothing narrows the list but the company: its figures are kept.
