@@ -65,6 +65,17 @@ TEST(SalesExport, everyMatchingOrderLineWithNumbersReadBackByOpenpyxl) {
     two.orderDetail->customer->phoneNumbers = std::vector<QString>{QStringLiteral("+998901112233"), QStringLiteral("+998935556677")};
     two.orderDetail->comment = QStringLiteral("by the door");
     rig.store(two);
+    // No creation time (its sale time keeps it in the range), a unit of whole pieces, a cashbox.
+    auto undated = soldOrder(QStringLiteral("N1"), QStringLiteral("AB-N1"), QStringLiteral("2026-02-15 12:00:00"));
+    undated.createdAt.reset();
+    undated.orderDetail->cashboxId = QStringLiteral("CB-7");
+    auto& piece = *undated.orderDetail->orderItems->front().product;
+    piece.sku = QStringLiteral("SKU-9");
+    piece.barcode = QStringLiteral("4780001");
+    piece.measurementUnit = OrderMeasurementUnitRecord{};
+    piece.measurementUnit->name = QStringLiteral("pc");
+    piece.measurementUnit->precision = QStringLiteral("0");
+    rig.store(undated);
     auto elsewhere = soldOrder(QStringLiteral("X1"), QStringLiteral("AB-X1"), QStringLiteral("2026-03-02 10:00:00"));
     rig.store(elsewhere);
 
@@ -96,7 +107,7 @@ TEST(SalesExport, everyMatchingOrderLineWithNumbersReadBackByOpenpyxl) {
         << asked.front().suggestedName.toStdString();
 
     const QStringList lines = readBack(saved.front());
-    ASSERT_TRUE(lines.contains(QStringLiteral("rows|Sheet1|15"))) << "a header and 14 lines of 13 orders, a page is 10: "
+    ASSERT_TRUE(lines.contains(QStringLiteral("rows|Sheet1|16"))) << "a header and 15 lines of 14 orders, a page is 10: "
                                                                  << lines.join(u'\n').toStdString();
     EXPECT_EQ(cell(lines, 1, 1), QStringLiteral("str|Date|General"));
     EXPECT_EQ(cell(lines, 1, 14), QStringLiteral("str|Revenue|General"));
@@ -115,7 +126,25 @@ TEST(SalesExport, everyMatchingOrderLineWithNumbersReadBackByOpenpyxl) {
     EXPECT_EQ(cell(lines, 3, 2), QStringLiteral("str|AB-T1|General"));
     EXPECT_EQ(cell(lines, 3, 12), QStringLiteral("float|0.5|#,##0.###"));
     EXPECT_EQ(cell(lines, 3, 14), QStringLiteral("int|7500|#,##0.00"));
-    EXPECT_EQ(cell(lines, 15, 2), QStringLiteral("str|AB-0|General")) << "the oldest order last";
+    EXPECT_EQ(cell(lines, 2, 1), QStringLiteral("str|2026-02-20 10:00:00|General"));
+    EXPECT_EQ(cell(lines, 2, 3), QStringLiteral("str|SALE|General"));
+    EXPECT_EQ(cell(lines, 2, 4), QStringLiteral("str|Chilonzor|General"));
+    EXPECT_EQ(cell(lines, 2, 5), QStringLiteral("str|Ali Valiyev|General"));
+    EXPECT_EQ(cell(lines, 2, 7), QStringLiteral("str|Dilnoza|General"));
+    EXPECT_EQ(cell(lines, 2, 11), QString()) << "no unit, no unit name";
+    EXPECT_EQ(cell(lines, 2, 19), QString()) << "no cashbox";
+    // Sold on the 15th without a creation time: the date cell stays empty, the rest is there.
+    const QStringList undatedRow{QString(), QStringLiteral("str|AB-N1|General"), QStringLiteral("str|SALE|General"),
+                                 QStringLiteral("str|Chilonzor|General"), QStringLiteral("str|Ali Valiyev|General"), QString(),
+                                 QStringLiteral("str|Dilnoza|General"), QStringLiteral("str|Green tea|General"),
+                                 QStringLiteral("str|SKU-9|General"), QStringLiteral("str|4780001|General"),
+                                 QStringLiteral("str|pc|General"), QStringLiteral("int|3|#,##0"), QStringLiteral("int|0|#,##0"),
+                                 QStringLiteral("int|30|#,##0.00"), QStringLiteral("int|0|#,##0.00"),
+                                 QStringLiteral("int|30|#,##0.00"), QStringLiteral("str|false|General"), QString(),
+                                 QStringLiteral("str|CB-7|General")};
+    for (int column = 1; column <= int(undatedRow.size()); ++column)
+        EXPECT_EQ(cell(lines, 4, column), undatedRow[column - 1]) << "column " << column;
+    EXPECT_EQ(cell(lines, 16, 2), QStringLiteral("str|AB-0|General")) << "the oldest order last";
     for (const QString& line : lines) EXPECT_FALSE(line.contains(QStringLiteral("AB-X1"))) << "outside the range";
     qunsetenv("TZ");
 }
