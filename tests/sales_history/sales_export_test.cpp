@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 
 #include "core/services/localization/localization.h"
+#include "features/sales_history/data/sales_workbook.h"
 #include "features/sales_history/presentation/all_sales_bloc.h"
+#include "shared/data/order_snapshot_entity_mapper.h"
 #include "sales_support.h"
 #include "support/fake_clock.h"
 
@@ -149,6 +151,61 @@ TEST(SalesExport, everyMatchingOrderLineWithNumbersReadBackByOpenpyxl) {
     qunsetenv("TZ");
 }
 
+// The export reads only the sheet's columns; whatever an order lacks, its rows must be the ones its
+// whole stored copy gives.
+TEST(SalesExport, theSheetsOwnReadGivesTheRowsOfTheWholeOrders) {
+    Localization::initialize(QStringLiteral("en"));
+    SalesRig rig;
+    const QString day = QStringLiteral("2026-02-10 10:00:00");
+    auto full = soldOrder(QStringLiteral("A1"), QStringLiteral("AB-A1"), day);
+    full.orderDetail->customer->phoneNumbers = std::vector<QString>{QStringLiteral("+998935556677"), QStringLiteral("+998901112233")};
+    full.orderDetail->comment = QStringLiteral("gift");
+    full.orderDetail->cashboxId = QStringLiteral("CB-1");
+    auto& product = *full.orderDetail->orderItems->front().product;
+    product.sku = QStringLiteral("SKU-1");
+    product.barcode = QStringLiteral("4780002");
+    product.measurementUnit = OrderMeasurementUnitRecord{};
+    product.measurementUnit->shortName = QStringLiteral("kg");  // a unit known by its short name only
+    full.orderDetail->orderItems->front().returnedMeasurementValue = 1.5;
+    full.orderDetail->orderItems->push_back(lineOf(QStringLiteral("A1-L2"), QStringLiteral("P2"), 2, 7.25));
+    full.orderDetail->orderItems->push_back(lineOf(QStringLiteral("A1-L3"), QStringLiteral("P3"), 1, 4));
+    full.orderDetail->orderItems->back().product.reset();  // a line without its product
+    rig.store(full);
+    auto bare = soldOrder(QStringLiteral("B1"), QStringLiteral("AB-B1"), day);
+    bare.orderDetail->customer.reset();
+    bare.orderDetail->user.reset();
+    bare.orderDetail->shop.reset();
+    bare.createdAt.reset();
+    rig.store(bare);
+    auto noPhones = soldOrder(QStringLiteral("C1"), QStringLiteral("AB-C1"), day);
+    noPhones.orderDetail->customer->phoneNumbers = std::vector<QString>{};
+    noPhones.orderDetail->orderItems = std::vector<OrderItemRecord>{};  // no lines: no rows
+    rig.store(noPhones);
+    auto noDetail = soldOrder(QStringLiteral("D1"), QStringLiteral("AB-D1"), day);
+    noDetail.orderDetail.reset();
+    rig.store(noDetail);
+    for (int i = 0; i < 3; ++i) rig.store(soldOrder(QStringLiteral("E%1").arg(i), QStringLiteral("AB-E%1").arg(i), day));
+
+    OrderSearch search;
+    search.companyId = QStringLiteral("C1");
+    const auto [narrow, whole] = runSync(rig.f.t.db->read([&](Sql& sql) {
+        std::vector<OrderEntity> orders;
+        for (const auto& o : OrderDao::hydrateIds(sql, OrderDao::searchOrderPage(sql, search, 0, 1).ids))
+            orders.push_back(dbOrderToEntity(o));
+        return std::pair(AllSalesRepositoryImpl::salesSheetRowsOf(sql, search), salesSheetRows(orders, 0, orders.size()));
+    }));
+    EXPECT_EQ(whole.size(), 7u) << "three lines, one bare line and three sales of one line; none for C1 and D1";
+    ASSERT_EQ(narrow.size(), whole.size());
+    for (std::size_t r = 0; r < whole.size(); ++r) {
+        ASSERT_EQ(narrow[r].size(), whole[r].size()) << "row " << r;
+        for (std::size_t c = 0; c < whole[r].size(); ++c)
+            EXPECT_TRUE(narrow[r][c] == whole[r][c]) << "row " << r << " column " << c << ": "
+                                                     << narrow[r][c].text.toStdString() << " / " << narrow[r][c].number
+                                                     << " against " << whole[r][c].text.toStdString() << " / "
+                                                     << whole[r][c].number;
+    }
+}
+
 TEST(SalesExport, aCancelledDialogWritesNothingAndAFailedReadSaysSo) {
     Localization::initialize(QStringLiteral("en"));
     SalesRig rig;
@@ -170,7 +227,7 @@ TEST(SalesExport, aCancelledDialogWritesNothingAndAFailedReadSaysSo) {
     ASSERT_TRUE(waitUntil([&] { return statuses.size() >= 2 && statuses.back() == Progress::initial; }));
     EXPECT_EQ(savedCount + failed, 0) << "cancelled: nothing to say";
 
-    rig.f.t.exec(QStringLiteral("DROP TABLE order_payments"));
+    rig.f.t.exec(QStringLiteral("DROP TABLE order_item_products"));
     statuses.clear();
     bloc.add(ExportOrdersInExcel{});
     ASSERT_TRUE(waitUntil([&] { return failed == 1; }));
