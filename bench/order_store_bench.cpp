@@ -436,10 +436,10 @@ void ensureApplication() {
     (void)app;
 }
 
-// The sales history's export of every one of the 100,000 orders: the matching ids by SQL, every
-// order assembled and mapped, and the spreadsheet built in parts on the pool and written (500,000
-// rows, one per order line).
-void BM_SalesExport(benchmark::State& state) {
+// The sales history's export of every one of the 100,000 orders as it was read before: the matching
+// ids by SQL, every order assembled whole and mapped, and the spreadsheet built in parts on the
+// pool and written (500,000 rows, one per order line). Kept as the reference of the case below.
+void BM_SalesExportWholeOrders(benchmark::State& state) {
     ensureApplication();
     auto& s = historyStore();
     QTemporaryDir out;
@@ -459,6 +459,36 @@ void BM_SalesExport(benchmark::State& state) {
         const auto end = marvo::test::runSync(exportSheetInParts(std::move(job), [](double) {}, [] { return true; }));
         benchmark::DoNotOptimize(end);
         rows = double(orders->size() * linesPerOrder);
+    }
+    state.counters["rows"] = rows;
+    state.counters["file_mb"] = double(QFileInfo(out.path() + QStringLiteral("/sales.xlsx")).size()) / 1e6;
+}
+BENCHMARK(BM_SalesExportWholeOrders)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same export as the sales history makes it: the sheet's columns only, read a page of orders
+// at a time into rows, which are handed to the writer in parts on the pool.
+void BM_SalesExport(benchmark::State& state) {
+    ensureApplication();
+    auto& s = historyStore();
+    QTemporaryDir out;
+    OrderSearch query;
+    query.companyId = QStringLiteral("C1");
+    double rows = 0;
+    for (auto _ : state) {
+        auto all = std::make_shared<std::vector<std::vector<XlsxCell>>>(
+            sales_history::AllSalesRepositoryImpl::salesSheetRowsOf(*s.sql, query));
+        rows = double(all->size());
+        SheetExport job{out.path() + QStringLiteral("/sales.xlsx"), QString::fromLatin1(sales_history::salesSheetName),
+                        sales_history::salesSheetHeader(), all->size(),
+                        [all](std::size_t first, std::size_t count) {
+                            const auto from = all->begin() + std::ptrdiff_t(std::min(first, all->size()));
+                            const auto to = all->begin() + std::ptrdiff_t(std::min(first + count, all->size()));
+                            return std::vector<std::vector<XlsxCell>>(std::make_move_iterator(from),
+                                                                      std::make_move_iterator(to));
+                        },
+                        5000};
+        const auto end = marvo::test::runSync(exportSheetInParts(std::move(job), [](double) {}, [] { return true; }));
+        benchmark::DoNotOptimize(end);
     }
     state.counters["rows"] = rows;
     state.counters["file_mb"] = double(QFileInfo(out.path() + QStringLiteral("/sales.xlsx")).size()) / 1e6;

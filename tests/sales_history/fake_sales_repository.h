@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "core/async/completer.h"
+#include "features/sales_history/data/sales_workbook.h"
 #include "features/sales_history/domain/all_sales_repository.h"
 
 namespace marvo::test {
@@ -41,8 +42,8 @@ struct FakeSalesRepository final : sales_history::AllSalesRepository {
         stats.push_back({query, {}});
         return stats.back().answer.future();
     }
-    QCoro::Task<std::vector<OrderEntity>> getAllMatchingOrders(sales_history::SalesQuery) override {
-        co_return everything;
+    QCoro::Task<std::vector<std::vector<XlsxCell>>> getSalesSheetRows(sales_history::SalesQuery) override {
+        co_return sales_history::salesSheetRows(everything, 0, everything.size());
     }
     QCoro::Task<QString> getOrderPrefix() override { co_return QStringLiteral("AB-"); }
     Stream<std::vector<OrderEntity>> watchOrders(std::function<QStringList()> ids) override {

@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 
 #include "core/services/localization/localization.h"
+#include "features/sales_history/data/sales_workbook.h"
 #include "features/sales_history/presentation/all_sales_bloc.h"
+#include "shared/data/order_snapshot_entity_mapper.h"
 #include "sales_support.h"
 #include "support/fake_clock.h"
 
@@ -65,6 +67,17 @@ TEST(SalesExport, everyMatchingOrderLineWithNumbersReadBackByOpenpyxl) {
     two.orderDetail->customer->phoneNumbers = std::vector<QString>{QStringLiteral("+998901112233"), QStringLiteral("+998935556677")};
     two.orderDetail->comment = QStringLiteral("by the door");
     rig.store(two);
+    // No creation time (its sale time keeps it in the range), a unit of whole pieces, a cashbox.
+    auto undated = soldOrder(QStringLiteral("N1"), QStringLiteral("AB-N1"), QStringLiteral("2026-02-15 12:00:00"));
+    undated.createdAt.reset();
+    undated.orderDetail->cashboxId = QStringLiteral("CB-7");
+    auto& piece = *undated.orderDetail->orderItems->front().product;
+    piece.sku = QStringLiteral("SKU-9");
+    piece.barcode = QStringLiteral("4780001");
+    piece.measurementUnit = OrderMeasurementUnitRecord{};
+    piece.measurementUnit->name = QStringLiteral("pc");
+    piece.measurementUnit->precision = QStringLiteral("0");
+    rig.store(undated);
     auto elsewhere = soldOrder(QStringLiteral("X1"), QStringLiteral("AB-X1"), QStringLiteral("2026-03-02 10:00:00"));
     rig.store(elsewhere);
 
@@ -96,7 +109,7 @@ TEST(SalesExport, everyMatchingOrderLineWithNumbersReadBackByOpenpyxl) {
         << asked.front().suggestedName.toStdString();
 
     const QStringList lines = readBack(saved.front());
-    ASSERT_TRUE(lines.contains(QStringLiteral("rows|Sheet1|15"))) << "a header and 14 lines of 13 orders, a page is 10: "
+    ASSERT_TRUE(lines.contains(QStringLiteral("rows|Sheet1|16"))) << "a header and 15 lines of 14 orders, a page is 10: "
                                                                  << lines.join(u'\n').toStdString();
     EXPECT_EQ(cell(lines, 1, 1), QStringLiteral("str|Date|General"));
     EXPECT_EQ(cell(lines, 1, 14), QStringLiteral("str|Revenue|General"));
@@ -115,9 +128,82 @@ TEST(SalesExport, everyMatchingOrderLineWithNumbersReadBackByOpenpyxl) {
     EXPECT_EQ(cell(lines, 3, 2), QStringLiteral("str|AB-T1|General"));
     EXPECT_EQ(cell(lines, 3, 12), QStringLiteral("float|0.5|#,##0.###"));
     EXPECT_EQ(cell(lines, 3, 14), QStringLiteral("int|7500|#,##0.00"));
-    EXPECT_EQ(cell(lines, 15, 2), QStringLiteral("str|AB-0|General")) << "the oldest order last";
+    EXPECT_EQ(cell(lines, 2, 1), QStringLiteral("str|2026-02-20 10:00:00|General"));
+    EXPECT_EQ(cell(lines, 2, 3), QStringLiteral("str|SALE|General"));
+    EXPECT_EQ(cell(lines, 2, 4), QStringLiteral("str|Chilonzor|General"));
+    EXPECT_EQ(cell(lines, 2, 5), QStringLiteral("str|Ali Valiyev|General"));
+    EXPECT_EQ(cell(lines, 2, 7), QStringLiteral("str|Dilnoza|General"));
+    EXPECT_EQ(cell(lines, 2, 11), QString()) << "no unit, no unit name";
+    EXPECT_EQ(cell(lines, 2, 19), QString()) << "no cashbox";
+    // Sold on the 15th without a creation time: the date cell stays empty, the rest is there.
+    const QStringList undatedRow{QString(), QStringLiteral("str|AB-N1|General"), QStringLiteral("str|SALE|General"),
+                                 QStringLiteral("str|Chilonzor|General"), QStringLiteral("str|Ali Valiyev|General"), QString(),
+                                 QStringLiteral("str|Dilnoza|General"), QStringLiteral("str|Green tea|General"),
+                                 QStringLiteral("str|SKU-9|General"), QStringLiteral("str|4780001|General"),
+                                 QStringLiteral("str|pc|General"), QStringLiteral("int|3|#,##0"), QStringLiteral("int|0|#,##0"),
+                                 QStringLiteral("int|30|#,##0.00"), QStringLiteral("int|0|#,##0.00"),
+                                 QStringLiteral("int|30|#,##0.00"), QStringLiteral("str|false|General"), QString(),
+                                 QStringLiteral("str|CB-7|General")};
+    for (int column = 1; column <= int(undatedRow.size()); ++column)
+        EXPECT_EQ(cell(lines, 4, column), undatedRow[column - 1]) << "column " << column;
+    EXPECT_EQ(cell(lines, 16, 2), QStringLiteral("str|AB-0|General")) << "the oldest order last";
     for (const QString& line : lines) EXPECT_FALSE(line.contains(QStringLiteral("AB-X1"))) << "outside the range";
     qunsetenv("TZ");
+}
+
+// The export reads only the sheet's columns; whatever an order lacks, its rows must be the ones its
+// whole stored copy gives.
+TEST(SalesExport, theSheetsOwnReadGivesTheRowsOfTheWholeOrders) {
+    Localization::initialize(QStringLiteral("en"));
+    SalesRig rig;
+    const QString day = QStringLiteral("2026-02-10 10:00:00");
+    auto full = soldOrder(QStringLiteral("A1"), QStringLiteral("AB-A1"), day);
+    full.orderDetail->customer->phoneNumbers = std::vector<QString>{QStringLiteral("+998935556677"), QStringLiteral("+998901112233")};
+    full.orderDetail->comment = QStringLiteral("gift");
+    full.orderDetail->cashboxId = QStringLiteral("CB-1");
+    auto& product = *full.orderDetail->orderItems->front().product;
+    product.sku = QStringLiteral("SKU-1");
+    product.barcode = QStringLiteral("4780002");
+    product.measurementUnit = OrderMeasurementUnitRecord{};
+    product.measurementUnit->shortName = QStringLiteral("kg");  // a unit known by its short name only
+    full.orderDetail->orderItems->front().returnedMeasurementValue = 1.5;
+    full.orderDetail->orderItems->push_back(lineOf(QStringLiteral("A1-L2"), QStringLiteral("P2"), 2, 7.25));
+    full.orderDetail->orderItems->push_back(lineOf(QStringLiteral("A1-L3"), QStringLiteral("P3"), 1, 4));
+    full.orderDetail->orderItems->back().product.reset();  // a line without its product
+    rig.store(full);
+    auto bare = soldOrder(QStringLiteral("B1"), QStringLiteral("AB-B1"), day);
+    bare.orderDetail->customer.reset();
+    bare.orderDetail->user.reset();
+    bare.orderDetail->shop.reset();
+    bare.createdAt.reset();
+    rig.store(bare);
+    auto noPhones = soldOrder(QStringLiteral("C1"), QStringLiteral("AB-C1"), day);
+    noPhones.orderDetail->customer->phoneNumbers = std::vector<QString>{};
+    noPhones.orderDetail->orderItems = std::vector<OrderItemRecord>{};  // no lines: no rows
+    rig.store(noPhones);
+    auto noDetail = soldOrder(QStringLiteral("D1"), QStringLiteral("AB-D1"), day);
+    noDetail.orderDetail.reset();
+    rig.store(noDetail);
+    for (int i = 0; i < 3; ++i) rig.store(soldOrder(QStringLiteral("E%1").arg(i), QStringLiteral("AB-E%1").arg(i), day));
+
+    OrderSearch search;
+    search.companyId = QStringLiteral("C1");
+    const auto [narrow, whole] = runSync(rig.f.t.db->read([&](Sql& sql) {
+        std::vector<OrderEntity> orders;
+        for (const auto& o : OrderDao::hydrateIds(sql, OrderDao::searchOrderPage(sql, search, 0, 1).ids))
+            orders.push_back(dbOrderToEntity(o));
+        return std::pair(AllSalesRepositoryImpl::salesSheetRowsOf(sql, search), salesSheetRows(orders, 0, orders.size()));
+    }));
+    EXPECT_EQ(whole.size(), 7u) << "three lines, one bare line and three sales of one line; none for C1 and D1";
+    ASSERT_EQ(narrow.size(), whole.size());
+    for (std::size_t r = 0; r < whole.size(); ++r) {
+        ASSERT_EQ(narrow[r].size(), whole[r].size()) << "row " << r;
+        for (std::size_t c = 0; c < whole[r].size(); ++c)
+            EXPECT_TRUE(narrow[r][c] == whole[r][c]) << "row " << r << " column " << c << ": "
+                                                     << narrow[r][c].text.toStdString() << " / " << narrow[r][c].number
+                                                     << " against " << whole[r][c].text.toStdString() << " / "
+                                                     << whole[r][c].number;
+    }
 }
 
 TEST(SalesExport, aCancelledDialogWritesNothingAndAFailedReadSaysSo) {
@@ -141,7 +227,7 @@ TEST(SalesExport, aCancelledDialogWritesNothingAndAFailedReadSaysSo) {
     ASSERT_TRUE(waitUntil([&] { return statuses.size() >= 2 && statuses.back() == Progress::initial; }));
     EXPECT_EQ(savedCount + failed, 0) << "cancelled: nothing to say";
 
-    rig.f.t.exec(QStringLiteral("DROP TABLE order_payments"));
+    rig.f.t.exec(QStringLiteral("DROP TABLE order_item_products"));
     statuses.clear();
     bloc.add(ExportOrdersInExcel{});
     ASSERT_TRUE(waitUntil([&] { return failed == 1; }));

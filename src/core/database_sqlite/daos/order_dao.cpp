@@ -1853,4 +1853,110 @@ std::optional<OrderLineGlance> lastOrderLineOf(Sql& sql, const QString& orderId,
     return line;
 }
 
+std::vector<OrderSnapshot> OrderDao::sheetOrders(Sql& sql, const QStringList& ids) {
+    using Text = std::optional<QString>;
+    using Number = std::optional<double>;
+    std::vector<OrderSnapshot> out;
+    out.reserve(std::size_t(ids.size()));
+    for (const auto& chunk : chunksOf(ids)) {
+        sql.readTransaction([&] {
+            const InList in = InList::of(chunk);
+            QHash<QString, std::size_t> at;
+            std::vector<OrderSnapshot> part;
+            part.reserve(std::size_t(chunk.size()));
+            // The order with its one-row parts: the detail's columns, the customer and the user.
+            Query head = sql.query(
+                QStringLiteral("SELECT o.id, o.order_number, o.order_type, o.created_at, o.deleted, o.detail_order_id, "
+                               "o.shop_ref_id, o.shop_ref_name, o.comment, o.cashbox_id, c.order_id, c.name, u.order_id, u.name "
+                               "FROM orders o LEFT JOIN order_customers c ON c.order_id = o.id "
+                               "LEFT JOIN order_users u ON u.order_id = o.id WHERE o.id IN %1")
+                    .arg(in.sql()),
+                in.values());
+            while (head.next()) {
+                OrderSnapshot s;
+                s.id = readMember<QString>(head.value(0), "id");
+                s.orderNumber = readMember<Text>(head.value(1), "order_number");
+                s.orderType = readMember<Text>(head.value(2), "order_type");
+                s.createdAt = readMember<Text>(head.value(3), "created_at");
+                s.deleted = readMember<std::optional<bool>>(head.value(4), "deleted");
+                const Text detailOrderId = readMember<Text>(head.value(5), "detail_order_id");
+                if (detailOrderId) {
+                    OrderDetailRecord d;
+                    d.orderId = detailOrderId;
+                    const Text shopId = readMember<Text>(head.value(6), "shop_ref_id");
+                    const Text shopName = readMember<Text>(head.value(7), "shop_ref_name");
+                    if (shopId || shopName) d.shop = OrderShopRecord{shopId, shopName};
+                    d.comment = readMember<Text>(head.value(8), "comment");
+                    d.cashboxId = readMember<Text>(head.value(9), "cashbox_id");
+                    if (readMember<Text>(head.value(10), "order_id")) {
+                        d.customer = OrderCustomerRecord{};
+                        d.customer->name = readMember<Text>(head.value(11), "name");
+                    }
+                    if (readMember<Text>(head.value(12), "order_id")) {
+                        d.user = OrderUserRecord{};
+                        d.user->name = readMember<Text>(head.value(13), "name");
+                    }
+                    d.orderItems = std::vector<OrderItemRecord>{};
+                    s.orderDetail = std::move(d);
+                }
+                at.insert(*s.id, part.size());
+                part.push_back(std::move(s));
+            }
+            const auto detailOf = [&](const QString& orderId) -> OrderDetailRecord* {
+                const auto it = at.constFind(orderId);
+                if (it == at.cend() || !part[*it].orderDetail) return nullptr;
+                return &*part[*it].orderDetail;
+            };
+            Query phones = sql.query(
+                QStringLiteral("SELECT order_id, phone_number FROM order_customer_phone_numbers WHERE order_id IN %1 ORDER BY rowid")
+                    .arg(in.sql()),
+                in.values());
+            while (phones.next()) {
+                OrderDetailRecord* d = detailOf(readMember<QString>(phones.value(0), "order_id"));
+                if (!d || !d->customer) continue;
+                if (!d->customer->phoneNumbers) d->customer->phoneNumbers = std::vector<QString>{};
+                d->customer->phoneNumbers->push_back(readMember<QString>(phones.value(1), "phone_number"));
+            }
+            // The lines in the order they were stored, each with its product, if any.
+            Query lines = sql.query(
+                QStringLiteral("SELECT i.order_id, i.item_id, i.price, i.measurement_value, i.returned_measurement_value, "
+                               "p.order_id, p.name, p.sku, p.barcode, p.measurement_unit_id, p.measurement_unit_name, "
+                               "p.measurement_unit_company_id, p.measurement_unit_short_name, p.measurement_unit_precision, "
+                               "p.measurement_unit_is_default FROM order_items i LEFT JOIN order_item_products p "
+                               "ON p.order_id = i.order_id AND p.item_id = i.item_id WHERE i.order_id IN %1 ORDER BY i.rowid")
+                    .arg(in.sql()),
+                in.values());
+            while (lines.next()) {
+                OrderDetailRecord* d = detailOf(readMember<QString>(lines.value(0), "order_id"));
+                if (!d) continue;
+                OrderItemRecord line;
+                line.id = readMember<Text>(lines.value(1), "item_id");
+                line.price = readMember<Number>(lines.value(2), "price");
+                line.measurementValue = readMember<Number>(lines.value(3), "measurement_value");
+                line.returnedMeasurementValue = readMember<Number>(lines.value(4), "returned_measurement_value");
+                if (readMember<Text>(lines.value(5), "order_id")) {
+                    OrderProductRecord p;
+                    p.name = readMember<Text>(lines.value(6), "name");
+                    p.sku = readMember<Text>(lines.value(7), "sku");
+                    p.barcode = readMember<Text>(lines.value(8), "barcode");
+                    OrderMeasurementUnitRecord unit;
+                    unit.id = readMember<Text>(lines.value(9), "measurement_unit_id");
+                    unit.name = readMember<Text>(lines.value(10), "measurement_unit_name");
+                    unit.companyId = readMember<Text>(lines.value(11), "measurement_unit_company_id");
+                    unit.shortName = readMember<Text>(lines.value(12), "measurement_unit_short_name");
+                    unit.precision = readMember<Text>(lines.value(13), "measurement_unit_precision");
+                    unit.isDefault = readMember<std::optional<bool>>(lines.value(14), "measurement_unit_is_default");
+                    if (unit.id || unit.name || unit.companyId || unit.shortName || unit.precision || unit.isDefault)
+                        p.measurementUnit = std::move(unit);
+                    line.product = std::move(p);
+                }
+                d->orderItems->push_back(std::move(line));
+            }
+            for (const auto& id : chunk)
+                if (const auto it = at.constFind(id); it != at.cend()) out.push_back(std::move(part[*it]));
+        });
+    }
+    return out;
+}
+
 }  // namespace marvo

@@ -1,6 +1,7 @@
 #include "features/sales_history/data/all_sales_repository_impl.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include "core/async/detached.h"
@@ -17,6 +18,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/services/logging/log.h"
 #include "core/utils/scanner/scanner_layout_formatter.h"
+#include "features/sales_history/data/sales_workbook.h"
 #include "shared/data/order_deliveries_of.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "shared/data/shop_table_mapper.h"
@@ -169,13 +171,25 @@ QCoro::Task<SalesStatsEntity> AllSalesRepositoryImpl::getOrdersStats(SalesQuery 
     co_return statsOf(figures);
 }
 
-QCoro::Task<std::vector<OrderEntity>> AllSalesRepositoryImpl::getAllMatchingOrders(SalesQuery query) {
-    auto reading = _db.read([search = searchOf(query, true)](Sql& sql) {
-        return sql.readTransaction(
-            [&] { return OrderDao::hydrateIds(sql, OrderDao::searchOrderPage(sql, search, 0, 1).ids); });
+std::vector<std::vector<XlsxCell>> AllSalesRepositoryImpl::salesSheetRowsOf(Sql& sql, const OrderSearch& search) {
+    // Only the ids are held for the whole search; the orders are read and turned into rows a page
+    // at a time.
+    constexpr qsizetype page = 500;
+    return sql.readTransaction([&] {
+        const QStringList ids = OrderDao::searchOrderPage(sql, search, 0, 1).ids;
+        std::vector<std::vector<XlsxCell>> rows;
+        for (qsizetype first = 0; first < ids.size(); first += page) {
+            const std::vector<OrderEntity> orders = entitiesOf(OrderDao::sheetOrders(sql, ids.mid(first, page)));
+            auto part = salesSheetRows(orders, 0, orders.size());
+            rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        }
+        return rows;
     });
-    const auto snapshots = co_await reading;
-    co_return entitiesOf(snapshots);
+}
+
+QCoro::Task<std::vector<std::vector<XlsxCell>>> AllSalesRepositoryImpl::getSalesSheetRows(SalesQuery query) {
+    auto reading = _db.read([search = searchOf(query, true)](Sql& sql) { return salesSheetRowsOf(sql, search); });
+    co_return co_await reading;
 }
 
 QCoro::Task<QString> AllSalesRepositoryImpl::getOrderPrefix() { co_return _storage.orderPrefix(); }

@@ -12,12 +12,13 @@ namespace marvo {
 
 class LocalStorage;
 class MarvoSqliteDatabase;
+class Sql;
 
 namespace sales_history {
 
 // The sales history over the local database: the order store's search narrows, counts, pages and
 // sums the orders in SQL (the outbound queue's states bound into it), and only the shown page is
-// loaded whole. Keeps nothing between calls.
+// loaded whole (the export reads only the sheet's columns). Keeps nothing between calls.
 class AllSalesRepositoryImpl final : public AllSalesRepository {
 public:
     // `statuses` may be null (no outbound queue in this session): every order is then as its origin says.
@@ -25,7 +26,7 @@ public:
 
     QCoro::Task<OrderByDateEntity> getOrdersByDate(SalesQuery query) override;
     QCoro::Task<SalesStatsEntity> getOrdersStats(SalesQuery query) override;
-    QCoro::Task<std::vector<OrderEntity>> getAllMatchingOrders(SalesQuery query) override;
+    QCoro::Task<std::vector<std::vector<XlsxCell>>> getSalesSheetRows(SalesQuery query) override;
     QCoro::Task<QString> getOrderPrefix() override;
     Stream<std::vector<OrderEntity>> watchOrders(std::function<QStringList()> shownIds) override;
     Stream<std::vector<ShopEntity>> watchShops() override;
@@ -36,6 +37,9 @@ public:
     // The delivery state a tab keeps ("all", "deleted" and unknown keys: any).
     [[nodiscard]] static OrderDeliveryFilter deliveryFilterOf(const std::optional<QString>& tab);
     [[nodiscard]] static SalesStatsEntity statsOf(const OrderListFigures& figures);
+    // The spreadsheet rows of every order the search finds, read from one view of the database a
+    // page of orders at a time and only the columns the sheet shows.
+    [[nodiscard]] static std::vector<std::vector<XlsxCell>> salesSheetRowsOf(Sql& sql, const OrderSearch& search);
 
 private:
     // The store's search of the query: its filters, the range, and with `withTab` the tab and the

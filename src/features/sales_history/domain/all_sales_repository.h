@@ -11,6 +11,7 @@
 #include "core/async/stream.h"
 #include "features/sales_history/domain/sales_history_entities.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
+#include "shared/data/xlsx/xlsx_workbook.h"
 #include "shared/domain/payment_type_entity.h"
 #include "shared/domain/shop_entity.h"
 #include "shared/domain/user_entity.h"
@@ -26,8 +27,9 @@ public:
     virtual QCoro::Task<OrderByDateEntity> getOrdersByDate(SalesQuery query) = 0;
     // The statistics of every matching order; the query's tab, fiscal filter and paging are ignored.
     virtual QCoro::Task<SalesStatsEntity> getOrdersStats(SalesQuery query) = 0;
-    // Every matching order of every page, in the list's order (the spreadsheet export).
-    virtual QCoro::Task<std::vector<OrderEntity>> getAllMatchingOrders(SalesQuery query) = 0;
+    // The spreadsheet rows of every matching order of every page, in the list's order: one per
+    // order line, without the header (the export).
+    virtual QCoro::Task<std::vector<std::vector<XlsxCell>>> getSalesSheetRows(SalesQuery query) = 0;
     virtual QCoro::Task<QString> getOrderPrefix() = 0;
 
     // Fresh copies of the shown orders after each burst of changes to the order tables; `shownIds`

@@ -258,9 +258,9 @@ QCoro::Task<> AllSalesBloc::_exportOrdersInExcel(Emit emit) {
     // The chosen range, every tab and both fiscal kinds; every page.
     SalesQuery query = queryOf(emit.state(), false);
     query.status = QString::fromLatin1(tabAll);
-    auto reading = attempt(_repository.getAllMatchingOrders(query));
-    Attempt<std::vector<OrderEntity>> orders = co_await emit.guard(std::move(reading));
-    std::exception_ptr failure = orders.failure;
+    auto reading = attempt(_repository.getSalesSheetRows(query));
+    Attempt<std::vector<std::vector<XlsxCell>>> sheet = co_await emit.guard(std::move(reading));
+    std::exception_ptr failure = sheet.failure;
     std::optional<QString> path;
     if (!failure) {
         const QString period = query.startDate + QStringLiteral(" 00_00_00 - ") + query.endDate + QStringLiteral(" 00_00_00");
@@ -275,15 +275,20 @@ QCoro::Task<> AllSalesBloc::_exportOrdersInExcel(Emit emit) {
         if (!failure && *chosen.value && !(*chosen.value)->isEmpty()) path = withExcelExtension(**chosen.value);
     }
     if (!failure && path) {
-        // Built a part of orders at a time on the pool with the share shown; a cancel is heard
+        // Handed over a part of rows at a time on the pool with the share shown; a cancel is heard
         // between the parts and leaves no file.
         auto next = emit.state();
         next.exportShare = 0.0;
         emit(next);
-        auto all = std::make_shared<const std::vector<OrderEntity>>(std::move(*orders.value));
-        SheetExport job{*path, QString::fromLatin1(salesSheetName), salesSheetHeader(), all->size(),
-                        [all](std::size_t first, std::size_t count) { return salesSheetRows(*all, first, count); },
-                        exportPart};
+        auto all = std::make_shared<std::vector<std::vector<XlsxCell>>>(std::move(*sheet.value));
+        const std::size_t rows = all->size();
+        // The parts are asked for one after another, each once: their rows move out.
+        const auto partOf = [all](std::size_t first, std::size_t count) {
+            const auto from = all->begin() + std::ptrdiff_t(std::min(first, all->size()));
+            const auto to = all->begin() + std::ptrdiff_t(std::min(first + count, all->size()));
+            return std::vector<std::vector<XlsxCell>>(std::make_move_iterator(from), std::make_move_iterator(to));
+        };
+        SheetExport job{*path, QString::fromLatin1(salesSheetName), salesSheetHeader(), rows, partOf, exportPart};
         const auto progress = [emit](double share) {
             auto shown = emit.state();
             shown.exportShare = share;

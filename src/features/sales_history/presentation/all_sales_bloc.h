@@ -137,7 +137,7 @@ using AllSalesEffect = std::variant<OrdersLoadFailed, OrderOpened, ReportRequest
 // database. Only the answer of the latest list and statistics request is shown.
 class AllSalesBloc final : public Bloc<AllSalesState, AllSalesEffect> {
 public:
-    static constexpr std::size_t exportPart = 500;  // orders built per turn off the thread
+    static constexpr std::size_t exportPart = 5000;  // rows handed over per turn off the thread
     // `userShopId`: the shop a user without the other-shops permission sees (empty: every shop).
     // `analytics` sends an analytics event by name (none: nothing is sent): the page's entry, a
     // range, search or filter the cashier set, an order pressed.

@@ -27,6 +27,10 @@ ExportProgress::ExportProgress(const QString& title, std::function<void()> onCan
     _bar->setMinimumWidth(360);
     _percent = styledText(QStringLiteral("0%"), TextStyle::bodySmall, Tone::strong);
     _percent->setObjectName(QStringLiteral("exportPercent"));
+    // Wide enough for "100%" from the start: the label is laid out while it reads "0%".
+    _percent->ensurePolished();
+    _percent->setMinimumWidth(_percent->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 2);
+    _percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* cancel = button(l10n("CANCEL"), ButtonKind::secondary, std::move(onCancel));
     cancel->setObjectName(QStringLiteral("exportCancel"));
     layout::Column{
