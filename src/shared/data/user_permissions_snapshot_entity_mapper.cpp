@@ -35,4 +35,11 @@ PermissionsBySlug UserPermissionsSnapshotEntityMapper::toPermissionsBySlug(const
     return result;
 }
 
+QSet<QString> UserPermissionsSnapshotEntityMapper::toActiveSlugs(const UserPermissionsSnapshot& permissions) {
+    QSet<QString> out;
+    for (const auto& [slug, permission] : toPermissionsBySlug(permissions, true))
+        if (permission.isActive) out.insert(slug);
+    return out;
+}
+
 }  // namespace marvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <tsl/ordered_map.h>
@@ -19,6 +20,8 @@ struct UserPermissionsSnapshotEntityMapper {
     // the earlier position.
     [[nodiscard]] static PermissionsBySlug toPermissionsBySlug(const UserPermissionsSnapshot& permissions,
                                                                bool withTopLevel = false);
+    // The slugs of the active permissions, top-level nodes included.
+    [[nodiscard]] static QSet<QString> toActiveSlugs(const UserPermissionsSnapshot& permissions);
 };
 
 }  // namespace marvo

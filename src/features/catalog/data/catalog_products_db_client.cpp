@@ -440,6 +440,14 @@ std::optional<qint64> offsetOf(const CatalogSearchFilter& filter, qint64 count) 
     return offset;
 }
 
+// The page's rows of a statement (every row when the filter sets no page size).
+void limitToPage(SearchSql& statement, const CatalogSearchFilter& filter, qint64 offset) {
+    if (filter.limit <= 0) return;
+    statement.add(QStringLiteral(" limit ? offset ?"));
+    statement.bind(qint64(filter.limit));
+    statement.bind(offset);
+}
+
 // The rows in their table's order: looked up so, the kept rows are read page after page rather
 // than at random (several times faster for tens of thousands of them).
 std::vector<qint64> inRowOrder(std::vector<qint64> rows) {
@@ -498,11 +506,7 @@ CatalogDbPage readMatched(Sql& sql, const CatalogDbRequest& request, const std::
     if (!offset) return page;
     SearchSql statement = matchedKept(request, matches);
     statement.text = QStringLiteral("select k.rowid ") + statement.text + QStringLiteral(" order by j.key");
-    if (f.limit > 0) {
-        statement.add(QStringLiteral(" limit ? offset ?"));
-        statement.bind(qint64(f.limit));
-        statement.bind(*offset);
-    }
+    limitToPage(statement, f, *offset);
     std::vector<qint64> rows;
     Query q = sql.query(statement.text, statement.variables);
     while (q.next()) rows.push_back(whole(q.value(0)));
@@ -639,11 +643,7 @@ std::vector<ProductSnapshot> readPage(Sql& sql, const CatalogDbRequest& request,
         statement.text = QStringLiteral("select p.id ") + statement.text + QStringLiteral(" order by ") + sortColumnOf(order) +
                          (down ? QStringLiteral(" desc, p.id") : QStringLiteral(" asc, p.id"));
     }
-    if (f.limit > 0) {
-        statement.add(QStringLiteral(" limit ? offset ?"));
-        statement.bind(qint64(f.limit));
-        statement.bind(*offset);
-    }
+    limitToPage(statement, f, *offset);
     std::vector<QString> ids;
     Query q = sql.query(statement.text, statement.variables);
     while (q.next()) ids.push_back(sqlValueText(q.value(0)));

@@ -160,11 +160,8 @@ QCoro::Task<bool> ProductImportRepositoryImpl::deleteDraft(QString document) {
 QCoro::Task<QSet<QString>> ProductImportRepositoryImpl::getPermissions() {
     auto reading = _p.db.dao<UserPermissionsDao>().get();
     const auto stored = co_await reading;
-    QSet<QString> out;
-    if (!stored) co_return out;
-    for (const auto& [slug, permission] : UserPermissionsSnapshotEntityMapper::toPermissionsBySlug(*stored, true))
-        if (permission.isActive) out.insert(slug);
-    co_return out;
+    if (!stored) co_return QSet<QString>{};
+    co_return UserPermissionsSnapshotEntityMapper::toActiveSlugs(*stored);
 }
 
 // ---- the document
