@@ -12,7 +12,6 @@
 #include "core/local_source/local_storage.h"
 #include "core/services/logging/log.h"
 #include "features/debts/data/client_debt_mappers.h"
-#include "features/payment/data/company_payment_types_repository_impl.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
 
@@ -65,8 +64,11 @@ QCoro::Task<DebtFilterChoices> ClientDebtRepositoryImpl::getFilterChoices() {
 QCoro::Task<QSet<QString>> ClientDebtRepositoryImpl::getPermissions() {
     auto reading = _p.db.dao<UserPermissionsDao>().get();
     const auto stored = co_await reading;
-    if (!stored) co_return QSet<QString>{};
-    co_return UserPermissionsSnapshotEntityMapper::toActiveSlugs(*stored);
+    QSet<QString> out;
+    if (!stored) co_return out;
+    for (const auto& [slug, permission] : UserPermissionsSnapshotEntityMapper::toPermissionsBySlug(*stored, true))
+        if (permission.isActive) out.insert(slug);
+    co_return out;
 }
 
 QCoro::Task<std::vector<PaymentTypeEntity>> ClientDebtRepositoryImpl::getRepaymentTypes() {
@@ -78,7 +80,15 @@ QCoro::Task<std::vector<PaymentTypeEntity>> ClientDebtRepositoryImpl::getRepayme
         if (typeId == QLatin1String(hiddenSystemTypeA) || typeId == QLatin1String(hiddenSystemTypeB) ||
             typeId == QLatin1String(qrPaymentType) || t.dontShowInMakePayment.value_or(false))
             continue;
-        out.push_back(CompanyPaymentTypesRepositoryImpl::toEntity(t, std::nullopt));
+        PaymentTypeEntity e;
+        e.id = t.id;
+        e.companyId = t.companyId;
+        if (t.paymentType) e.paymentTypeId = t.paymentType->id;
+        e.token = t.token;
+        e.name = t.name;
+        e.isCashPaymentType = t.isCashPaymentType;
+        e.dontShowInMakePayment = t.dontShowInMakePayment;
+        out.push_back(std::move(e));
     }
     co_return out;
 }

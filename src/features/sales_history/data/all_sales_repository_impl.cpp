@@ -18,7 +18,6 @@
 #include "core/local_source/local_storage.h"
 #include "core/services/logging/log.h"
 #include "core/utils/scanner/scanner_layout_formatter.h"
-#include "features/payment/data/company_payment_types_repository_impl.h"
 #include "features/sales_history/data/sales_workbook.h"
 #include "shared/data/order_deliveries_of.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
@@ -249,7 +248,15 @@ Stream<std::vector<PaymentTypeEntity>> AllSalesRepositoryImpl::getCompanyPayment
     return _db.dao<CompanyPaymentTypeDao>().watchAll().map([](const std::vector<CompanyPaymentTypeSnapshot>& types) {
         std::vector<PaymentTypeEntity> out;
         for (const auto& t : types) {
-            out.push_back(CompanyPaymentTypesRepositoryImpl::toEntity(t, std::nullopt));
+            PaymentTypeEntity e;
+            e.id = t.id;
+            e.companyId = t.companyId;
+            e.paymentTypeId = t.paymentType ? t.paymentType->id : std::nullopt;
+            e.token = t.token;
+            e.name = t.name;
+            e.isCashPaymentType = t.isCashPaymentType;
+            e.dontShowInMakePayment = t.dontShowInMakePayment;
+            out.push_back(std::move(e));
         }
         return out;
     });
