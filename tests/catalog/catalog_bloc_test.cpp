@@ -204,6 +204,33 @@ TEST(CatalogBloc, aColumnMovedBeforeTheSettingsLoadGetsTheShopsColumnsTheLoadBri
               2 * 2) << "the retail and supply price columns of both shops";
 }
 
+// A choice made in a settings dialog opened before the shops came in is applied after they came:
+// the grid and the saved choice get the shops' columns, as the next opening builds them.
+TEST(CatalogBloc, aChoiceMadeAmongTheColumnsOfferedBeforeTheShopsCameGetsTheirColumns) {
+    using T = CatalogColumnType;
+    BlocFixture f;
+    f.repo->holdChoices = true;
+    f.bloc->add(LoadTableSettings{});
+    ASSERT_EQ(f.repo->pendingChoices.size(), 1U);
+    std::vector<TableSettingOption> offered = f.bloc->state().tableOptions;  // what the dialog shows
+    CatalogFilterChoices choices;
+    choices.shops = {{QStringLiteral("s1"), QStringLiteral("Shop 1")}, {QStringLiteral("s2"), QStringLiteral("Shop 2")}};
+    std::vector<CatalogShop> shops;
+    for (const auto& shop : choices.shops) shops.push_back({shop.id, shop.name});
+    f.repo->pendingChoices.front().complete(choices);
+    for (auto& o : offered)
+        if (o.type == T::barcode) o.isSelected = false;
+    f.bloc->add(UpdateTableOptions{offered, true});
+
+    const auto& options = f.bloc->state().tableOptions;
+    ASSERT_FALSE(f.repo->saved.empty());
+    EXPECT_EQ(options, f.repo->saved.back().columns) << "the grid shows what is saved";
+    EXPECT_EQ(options, buildTableOptions(f.repo->saved.back(), f.bloc->state().currency, shops));
+    EXPECT_EQ(std::count_if(options.begin(), options.end(), [](const TableSettingOption& o) { return perShop(o.type); }),
+              2 * 2) << "the retail and supply price columns of both shops";
+    EXPECT_NE(std::find(options.begin(), options.end(), TableSettingOption{T::barcode, false}), options.end());
+}
+
 TEST(CatalogBloc, tabsChooseStockTabsAndTheScalesTabAfterThem) {
     using T = ProductQuantityTab;
     struct Case {

@@ -322,9 +322,12 @@ QCoro::Task<> CatalogBloc::_onUpdateOptions(std::vector<TableSettingOption> opti
                                             Emit emit) {
     ++_optionEdits;
     CatalogState next = emit.state();
-    next.tableOptions = options;
     if (showByShops) next.showByShops = *showByShops;
     const bool byShops = next.showByShops;
+    // A choice made among the columns offered earlier (a settings dialog opened before the shops
+    // came in) gets the columns offered now, as the next opening builds them from the saved choice.
+    options = buildTableOptions(CatalogTableSettingsEntity{std::move(options), byShops}, next.currency, next.shops);
+    next.tableOptions = options;
     emit(next);  // the grid follows at once, before the choice is written
     auto repository = _repository;
     const CatalogTableScope scope = _scope;
