@@ -367,12 +367,15 @@ TEST(DashboardRoute, aLogoutLeavesNoSessionServiceHeldByThePageStillOnScreen) {
     runSync(rig.data.f.t.db->dao<ShopDao>().replaceAll({ShopSnapshot{ShopTableData{QStringLiteral("S1"), QStringLiteral("C1")}}}));
     ASSERT_TRUE(waitUntil([&] { return page->controller().state().shops.size() == 1; }));
 
+    // A total asked of the back office may still be on its way at the logout: its handler holds
+    // the clients until the answer comes, and nothing longer.
+    const std::weak_ptr<ProductsApiClient> products = locator.get<ProductsApiClient>();
+    const std::weak_ptr<CustomersApiClient> customers = locator.get<CustomersApiClient>();
+    const std::weak_ptr<OutboundStatusSnapshots> statuses = locator.get<OutboundStatusSnapshots>();
     session->enter(SessionState::ending);
     locator.popScope();
-#ifndef NDEBUG
-    EXPECT_TRUE(locator.stillHeldAfterLastPop().isEmpty())
+    EXPECT_TRUE(waitUntil([&] { return products.expired() && customers.expired() && statuses.expired(); }))
         << "kept past logout: " << locator.stillHeldAfterLastPop().join(", ").toStdString();
-#endif
     ASSERT_FALSE(route.isNull()) << "the frame went with the session; the router drops it";
     EXPECT_EQ(dashboardIn(route), nullptr);
     // A later change of the store reaches nothing.

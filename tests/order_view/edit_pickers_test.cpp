@@ -157,8 +157,7 @@ TEST(EditOrderPickers, theSaleTimeCustomerCashierAndSellerPickedAreStored) {
     date->setFocus();
     date->selectAll();
     QTest::keyClicks(date, QStringLiteral("01.12.2026 | 09:30"));
-    for (int i = 0; i < 5; ++i) QTest::qWait(0);
-    ASSERT_FALSE(w.page->saveButton()->params().isDisabled);
+    ASSERT_TRUE(waitUntil([&] { return !w.page->saveButton()->params().isDisabled; }));
     press(w.page->saveButton());
     ASSERT_TRUE(waitUntil([&] { return w.done == true; }));
 
