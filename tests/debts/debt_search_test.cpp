@@ -668,10 +668,6 @@ struct DebtFile {
     }
 };
 
-// A file of a version before the figures were kept (21), or before each debt's payment sums and
-// searched texts as one were (23, whose triggers did not keep them): the open works them out from
-// its debts, gives every debt row the text it would have been written with and changes nothing else,
-// and the figures follow the writes from then on.
 // The text index's triggers of the earlier form, which removed a debt's entry before an insert of its
 // id, whether or not the insert then went in.
 QString earlierTextTriggers() {
@@ -692,6 +688,10 @@ QString earlierTextTriggers() {
         .arg(QStringLiteral("rowid, order_number_lower, shop_name_lower, customer_name_lower"));
 }
 
+// A file of a version before the figures were kept (21), or before each debt's payment sums and
+// searched texts as one were (23, whose triggers did not keep them): the open works them out from
+// its debts, gives every debt row the text it would have been written with and changes nothing else,
+// and the figures follow the writes from then on.
 class DebtFileOfAnOlderVersion : public testing::TestWithParam<int> {};
 
 TEST_P(DebtFileOfAnOlderVersion, getsTheFiguresOfItsDebtsKept) {
@@ -701,8 +701,7 @@ TEST_P(DebtFileOfAnOlderVersion, getsTheFiguresOfItsDebtsKept) {
     const QStringList debtTables = ClientDebtDao::tables();
     const QStringList stored = f.rows(debtTables);
     for (const auto& name : f.rows({QStringLiteral("sqlite_master")}))
-        if (name.contains(QLatin1String("|trigger|client_debt_kept_")) || name.contains(QLatin1String("|trigger|client_debt_search_text_lower_")) ||
-            name.contains(QLatin1String("|trigger|client_debt_search_text_")))
+        if (name.contains(QLatin1String("|trigger|client_debt_kept_")) || name.contains(QLatin1String("|trigger|client_debt_search_text_")))
             f.t.exec(QStringLiteral("DROP TRIGGER ") + name.section(u'|', 2, 2));
     f.t.exec(QStringLiteral("DROP TABLE client_debt_kept_debt_payments; DROP TABLE client_debt_kept_batch; "
                             "DROP TABLE client_debt_kept_pending; DROP TABLE client_debt_kept_pending_payments; "
@@ -750,6 +749,10 @@ TEST_P(DebtFileOfAnOlderVersion, getsTheFiguresOfItsDebtsKept) {
     f.t.exec(QStringLiteral("INSERT INTO client_debts (id, company_id, amount, customer_name_lower) VALUES ('d10', 'C1', 5, 'zuhra')"));
     EXPECT_EQ(f.idsFound(QStringLiteral("zu")), (QStringList{"d2", "d10"}));
     EXPECT_EQ(f.idsFound(QStringLiteral("ev")), QStringList());
+    // The text index's triggers are the current ones: an insert over a stored debt that does not go
+    // in keeps the debt's entry.
+    f.t.exec(QStringLiteral("INSERT OR IGNORE INTO client_debts (id, company_id, amount) VALUES ('d2', 'C1', 5)"));
+    EXPECT_EQ(f.idsFound(QStringLiteral("zuhra")), (QStringList{"d2", "d10"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(DebtSearch, DebtFileOfAnOlderVersion, testing::Values(21, 23));
