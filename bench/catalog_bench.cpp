@@ -127,6 +127,22 @@ double residentMb() {
     return 0;
 }
 
+// The catalogue's products are goods: only goods count towards the stock figures, and a product
+// without a type is none.
+ProductSnapshot asGoods(const ProductSnapshot& made) {
+    ProductTableData product = made.product();
+    product.productTypeId = QString::fromLatin1(product_types::product);
+    return made.withProduct(std::move(product));
+}
+
+// The same for the products of the catalogue's file (once: a kept file has them).
+void makeEveryProductGoods(MarvoSqliteDatabase& db) {
+    runSync(db.write({}, [](Sql& sql) {
+        sql.exec(QStringLiteral("UPDATE products SET product_type_id = ? WHERE product_type_id IS NULL"),
+                 {QString::fromLatin1(product_types::product)});
+    }));
+}
+
 // Milliseconds to write products first..first+count (changed: `seed` picks other stock and
 // prices) in pages of 5,000 through the store's own write.
 double bulkWrite(MarvoSqliteDatabase& db, int first, int count, unsigned seed) {
@@ -135,7 +151,7 @@ double bulkWrite(MarvoSqliteDatabase& db, int first, int count, unsigned seed) {
     t.start();
     for (int start = first; start < first + count; start += 5000) {
         std::vector<ProductSnapshot> page;
-        for (int i = start; i < std::min(first + count, start + 5000); ++i) page.push_back(bench::makeProduct(i, rng));
+        for (int i = start; i < std::min(first + count, start + 5000); ++i) page.push_back(asGoods(bench::makeProduct(i, rng)));
         runSync(db.write(ProductDao::tables(), [page](Sql& sql) { ProductDao::putAll(sql, page); }));
     }
     return double(t.nsecsElapsed()) / 1e6;
@@ -286,6 +302,7 @@ int main(int argc, char** argv) {
     auto db = bench::openCatalogue(dir, size);
     storeShops(*db);
     storeGrants(*db);
+    makeEveryProductGoods(*db);
     stockTheGapShop(*db);
     dropKeptTables(*db);
     runSync(db->dao<ProductSearchDao>().prepareSaleSearch());

@@ -668,6 +668,26 @@ struct DebtFile {
     }
 };
 
+// The text index's triggers of the earlier form, which removed a debt's entry before an insert of its
+// id, whether or not the insert then went in.
+QString earlierTextTriggers() {
+    return QStringLiteral("CREATE TRIGGER client_debt_search_text_before_insert BEFORE INSERT ON client_debts BEGIN "
+                          "INSERT INTO client_debt_search_text (client_debt_search_text, %1) "
+                          "SELECT 'delete', %1 FROM client_debts WHERE id = NEW.id; END;"
+                          "CREATE TRIGGER client_debt_search_text_after_insert AFTER INSERT ON client_debts BEGIN "
+                          "INSERT INTO client_debt_search_text (%1) "
+                          "VALUES (NEW.rowid, NEW.order_number_lower, NEW.shop_name_lower, NEW.customer_name_lower); END;"
+                          "CREATE TRIGGER client_debt_search_text_after_update AFTER UPDATE ON client_debts BEGIN "
+                          "INSERT INTO client_debt_search_text (client_debt_search_text, %1) "
+                          "VALUES ('delete', OLD.rowid, OLD.order_number_lower, OLD.shop_name_lower, OLD.customer_name_lower); "
+                          "INSERT INTO client_debt_search_text (%1) "
+                          "VALUES (NEW.rowid, NEW.order_number_lower, NEW.shop_name_lower, NEW.customer_name_lower); END;"
+                          "CREATE TRIGGER client_debt_search_text_after_delete AFTER DELETE ON client_debts BEGIN "
+                          "INSERT INTO client_debt_search_text (client_debt_search_text, %1) "
+                          "VALUES ('delete', OLD.rowid, OLD.order_number_lower, OLD.shop_name_lower, OLD.customer_name_lower); END;")
+        .arg(QStringLiteral("rowid, order_number_lower, shop_name_lower, customer_name_lower"));
+}
+
 // A file of a version before the figures were kept (21), or before each debt's payment sums and
 // searched texts as one were (23, whose triggers did not keep them): the open works them out from
 // its debts, gives every debt row the text it would have been written with and changes nothing else,
@@ -681,11 +701,13 @@ TEST_P(DebtFileOfAnOlderVersion, getsTheFiguresOfItsDebtsKept) {
     const QStringList debtTables = ClientDebtDao::tables();
     const QStringList stored = f.rows(debtTables);
     for (const auto& name : f.rows({QStringLiteral("sqlite_master")}))
-        if (name.contains(QLatin1String("|trigger|client_debt_kept_")) || name.contains(QLatin1String("|trigger|client_debt_search_text_lower_")) ||
-            (version < 23 && name.contains(QLatin1String("|trigger|client_debt_search_text_"))))
+        if (name.contains(QLatin1String("|trigger|client_debt_kept_")) || name.contains(QLatin1String("|trigger|client_debt_search_text_")))
             f.t.exec(QStringLiteral("DROP TRIGGER ") + name.section(u'|', 2, 2));
     f.t.exec(QStringLiteral("DROP TABLE client_debt_kept_debt_payments; DROP TABLE client_debt_kept_batch; "
+                            "DROP TABLE client_debt_kept_pending; DROP TABLE client_debt_kept_pending_payments; "
+                            "DROP TABLE client_debt_kept_pending_payment_rows; DROP TABLE client_debt_search_text_pending; "
                             "DROP INDEX client_debt_company_search_text; ALTER TABLE client_debts DROP COLUMN search_text_lower;"));
+    if (version == 23) f.t.exec(earlierTextTriggers());
     if (version < 23) {
         f.t.exec(QStringLiteral("DROP TABLE client_debt_kept_figures; DROP TABLE client_debt_kept_customers; "
                                 "DROP TABLE client_debt_kept_unpaid_sales; DROP TABLE client_debt_kept_repayments; "
@@ -727,9 +749,164 @@ TEST_P(DebtFileOfAnOlderVersion, getsTheFiguresOfItsDebtsKept) {
     f.t.exec(QStringLiteral("INSERT INTO client_debts (id, company_id, amount, customer_name_lower) VALUES ('d10', 'C1', 5, 'zuhra')"));
     EXPECT_EQ(f.idsFound(QStringLiteral("zu")), (QStringList{"d2", "d10"}));
     EXPECT_EQ(f.idsFound(QStringLiteral("ev")), QStringList());
+    // The text index's triggers are the current ones: an insert over a stored debt that does not go
+    // in keeps the debt's entry.
+    f.t.exec(QStringLiteral("INSERT OR IGNORE INTO client_debts (id, company_id, amount) VALUES ('d2', 'C1', 5)"));
+    EXPECT_EQ(f.idsFound(QStringLiteral("zuhra")), (QStringList{"d2", "d10"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(DebtSearch, DebtFileOfAnOlderVersion, testing::Values(21, 23));
+
+constexpr const char* keptTables[] = {"client_debt_kept_figures", "client_debt_kept_customers", "client_debt_kept_unpaid_sales",
+                                      "client_debt_kept_repayments", "client_debt_kept_debt_payments"};
+constexpr const char* noteTables[] = {"client_debt_kept_pending", "client_debt_kept_pending_payments",
+                                      "client_debt_kept_pending_payment_rows", "client_debt_search_text_pending"};
+
+QStringList keptRowsOf(Sql& sql) {
+    QStringList out;
+    for (const char* table : keptTables) {
+        Query q = sql.query(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3").arg(QLatin1String(table)));
+        while (q.next()) {
+            QStringList row{QLatin1String(table)};
+            for (int i = 0; i < q.columnCount(); ++i) row << sqlValueText(q.value(i));
+            out << row.join(u'|');
+        }
+    }
+    return out;
+}
+
+// The kept rows as the triggers left them, and as they are worked out anew from the stored debts
+// (in a savepoint rolled back, so that the store stays as the triggers left it).
+std::pair<QStringList, QStringList> keptAndWorkedOut(TempDatabase& t) {
+    return runSync(t.db->write({}, [](Sql& sql) {
+        const QStringList kept = keptRowsOf(sql);
+        sql.execScript(QStringLiteral("SAVEPOINT worked_out"));
+        ClientDebtDao::keepListTables(sql);
+        const QStringList workedOut = keptRowsOf(sql);
+        sql.execScript(QStringLiteral("ROLLBACK TO worked_out; RELEASE worked_out"));
+        return std::pair{kept, workedOut};
+    }));
+}
+
+// What SQLite's check and the text index's own (against the debt rows it is made from) find wrong.
+QStringList integrityFaults(TempDatabase& t) {
+    return runSync(t.db->write({}, [](Sql& sql) {
+        QStringList faults;
+        Query q = sql.query(QStringLiteral("PRAGMA integrity_check"));
+        while (q.next())
+            if (const QString line = sqlValueText(q.value(0)); line != QLatin1String("ok")) faults << line;
+        try {
+            sql.exec(QStringLiteral("INSERT INTO client_debt_search_text (client_debt_search_text, rank) VALUES ('integrity-check', 1)"));
+        } catch (const std::exception& e) {
+            faults << QStringLiteral("text index: ") + QString::fromUtf8(e.what());
+        }
+        return faults;
+    }));
+}
+
+QString failureOf(TempDatabase& t, const QString& statement) {
+    return runSync(t.db->write({}, [statement](Sql& sql) {
+        try {
+            sql.execScript(statement);
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    }));
+}
+
+// An insert over a stored debt or payment may be ignored, fail, turn into an update or replace the
+// row (also by its rowid, also with recursive triggers on); whoever writes it, the kept figures
+// stay those of the stored debts, the text index holds exactly the stored debts' entries, and
+// deleting every debt afterwards finds every entry it removes and leaves nothing behind.
+TEST(DebtSearch, theKeptTablesFollowEveryFormOfInsertOverAStoredRow) {
+    struct Case {
+        const char* what;
+        QStringList statements;  // each may fail, keeping what it wrote (OR FAIL)
+    };
+    const auto payments = [](const char* how, const char* rows) {
+        return QStringLiteral("INSERT %1 INTO client_debt_transaction_payments (debt_id, transaction_id, payment_id, amount, "
+                              "company_payment_type_id, company_payment_type_name) %2")
+            .arg(QLatin1String(how), QLatin1String(rows));
+    };
+    const char* ofD6 = "SELECT debt_id, transaction_id, payment_id, 1, 'zz', 'Other' FROM client_debt_transaction_payments "
+                       "WHERE debt_id = 'd6'";
+    const Case cases[] = {
+        {"an ignored insert", {"INSERT OR IGNORE INTO client_debts (id, company_id, amount, customer_name_lower) VALUES ('d2', 'C1', 5, 'zz')"}},
+        {"an insert that does nothing on a conflict",
+         {"INSERT INTO client_debts (id, company_id, amount) VALUES ('d6', 'C1', 5) ON CONFLICT DO NOTHING"}},
+        {"an upsert that renames and changes the figures",
+         {"INSERT INTO client_debts (id, company_id, amount, customer_name_lower) VALUES ('d2', 'C1', 5, 'zz') "
+          "ON CONFLICT (id) DO UPDATE SET customer_name_lower = excluded.customer_name_lower, amount = excluded.amount"}},
+        {"an upsert that leaves the texts and figures",
+         {"INSERT INTO client_debts (id, company_id, amount) VALUES ('d6', 'C1', 5) ON CONFLICT (id) DO UPDATE SET comment = 'seen'"}},
+        {"a failing insert after a new debt",
+         {"INSERT OR FAIL INTO client_debts (id, company_id, amount, customer_name_lower) VALUES ('d9', 'C1', 40, 'nodira'), "
+          "('d6', 'C1', 5, 'zz')"}},
+        {"a replace of a debt with repayments",
+         {"INSERT OR REPLACE INTO client_debts (id, company_id, amount, paid_amount, customer_name_lower) VALUES ('d6', 'C1', 70, 10, 'zz')"}},
+        {"every debt replaced by itself", {"INSERT OR REPLACE INTO client_debts SELECT * FROM client_debts"}},
+        {"a new debt taking a stored debt's rowid",
+         {"INSERT OR REPLACE INTO client_debts (rowid, id, company_id, amount, customer_name_lower) "
+          "SELECT rowid, 'd9', 'C1', 40, 'nodira' FROM client_debts WHERE id = 'd6'"}},
+        {"a replace with recursive triggers on",
+         {"PRAGMA recursive_triggers = ON",
+          "INSERT OR REPLACE INTO client_debts (id, company_id, amount, customer_name_lower) VALUES ('d6', 'C1', 70, 'zz')",
+          "PRAGMA recursive_triggers = OFF"}},
+        {"ignored inserts, then an upsert and a replace of the same id",
+         {"INSERT OR IGNORE INTO client_debts (id, company_id, amount) VALUES ('d2', 'C1', 1), ('d6', 'C2', 2)",
+          "INSERT INTO client_debts (id, company_id, amount) VALUES ('d2', 'C1', 3) "
+          "ON CONFLICT (id) DO UPDATE SET amount = 4, shop_name_lower = 'chilonzor'",
+          "INSERT OR REPLACE INTO client_debts (id, company_id, amount, customer_name_lower) VALUES ('d2', 'C1', 6, 'zuhra')"}},
+        {"ignored payment inserts", {payments("OR IGNORE", ofD6)}},
+        {"a payment upsert", {payments("", ofD6) + QStringLiteral(" ON CONFLICT DO UPDATE SET amount = 3, company_payment_type_name = 'Other'")}},
+        {"payments replaced", {payments("OR REPLACE", ofD6)}},
+        {"payments replaced with recursive triggers on",
+         {"PRAGMA recursive_triggers = ON", payments("OR REPLACE", ofD6), "PRAGMA recursive_triggers = OFF"}},
+        {"a failing payment insert after a new payment",
+         {payments("OR FAIL", "VALUES ('d6', 't1', 'new', 7, 'uz', 'Uzcard'), ('d6', 't1', 't1-p1', 8, 'uz', 'Uzcard')")}},
+        {"a new payment taking a stored payment's rowid",
+         {payments("OR REPLACE", "SELECT 'd7', 't3', 'moved', 9, NULL, 'Moved' FROM client_debt_transaction_payments "
+                                   "WHERE payment_id = 't1-p1'")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DebtFile f;
+        storeFiveWithRepayments(f);
+        for (const QString& statement : c.statements) failureOf(f.t, statement);
+        EXPECT_EQ(integrityFaults(f.t).join(u'\n').toStdString(), "");
+        const auto [kept, workedOut] = keptAndWorkedOut(f.t);
+        EXPECT_EQ(kept.join(u'\n').toStdString(), workedOut.join(u'\n').toStdString());
+        EXPECT_EQ(failureOf(f.t, QStringLiteral("DELETE FROM client_debts")).toStdString(), "");
+        EXPECT_EQ(integrityFaults(f.t).join(u'\n').toStdString(), "");
+        for (const char* table : keptTables) EXPECT_EQ(f.t.scalar(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table)), SqlValue(qint64{0})) << table;
+        for (const char* table : noteTables) EXPECT_EQ(f.t.scalar(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table)), SqlValue(qint64{0})) << table;
+    }
+}
+
+// A store whose triggers are of an earlier form (which removed a debt's text entry before an insert
+// that then did not go in) gets the current ones at its first read of the list, with its text
+// index made anew and its figures worked out again from its debts.
+TEST(DebtSearch, aStoreWithTriggersOfAnEarlierFormGetsTheCurrentOnesAtItsFirstRead) {
+    DebtFile f;
+    storeFiveWithRepayments(f);
+    f.t.exec(QStringLiteral("DROP TRIGGER client_debt_search_text_before_insert; DROP TRIGGER client_debt_search_text_after_insert;"
+                            "DROP TRIGGER client_debt_search_text_after_update; DROP TRIGGER client_debt_search_text_after_delete;"
+                            "DROP TABLE client_debt_search_text_pending;") +
+             earlierTextTriggers() +
+             QStringLiteral("INSERT OR IGNORE INTO client_debts (id, company_id, amount) VALUES ('d2', 'C1', 5);"
+                            "UPDATE client_debt_kept_figures SET debts = debts + 5;"));
+    ASSERT_NE(integrityFaults(f.t), QStringList()) << "the earlier form lost the entry of d2";
+
+    EXPECT_EQ(f.idsFound(QStringLiteral("yunus")), QStringList{QStringLiteral("d2")});
+    EXPECT_EQ(integrityFaults(f.t).join(u'\n').toStdString(), "");
+    const auto [kept, workedOut] = keptAndWorkedOut(f.t);
+    EXPECT_EQ(kept.join(u'\n').toStdString(), workedOut.join(u'\n').toStdString());
+    f.t.exec(QStringLiteral("INSERT OR IGNORE INTO client_debts (id, company_id, amount) VALUES ('d2', 'C1', 5)"));
+    EXPECT_EQ(f.idsFound(QStringLiteral("yunus")), QStringList{QStringLiteral("d2")});
+    EXPECT_EQ(failureOf(f.t, QStringLiteral("DELETE FROM client_debts")).toStdString(), "");
+    EXPECT_EQ(integrityFaults(f.t).join(u'\n').toStdString(), "");
+}
 
 }  // namespace
 }  // namespace marvo::test

@@ -228,6 +228,7 @@ void writeDebts(Sql& sql, const std::vector<ClientDebtSnapshot>& debts) {
         if (d.id && !d.id->isEmpty()) withId.push_back(&d);
     const auto kept = keepFirstPerKey(withId, [](const ClientDebtSnapshot* d) { return d->id; });
     if (kept.empty()) return;
+    ClientDebtDao::ensureListTables(sql);
     sql.transaction([&] { writeWholeDebts(sql, kept); });
 }
 
@@ -756,6 +757,7 @@ QCoro::Task<std::vector<ClientDebtSearchRow>> ClientDebtDao::searchRows(ClientDe
 }
 
 std::vector<ClientDebtSearchRow> ClientDebtDao::searchRows(Sql& sql, const ClientDebtSearchFilter& filter) {
+    ensureListTables(sql);
     const auto search = buildSearch(filter, CompanyIndex::skip);
     Query q = sql.query(QStringLiteral("SELECT id, created_at, repayment_date, amount, paid_amount, customer_id, order_id") +
                             search.where + QLatin1String(listOrder),
@@ -776,6 +778,7 @@ std::vector<ClientDebtSearchRow> ClientDebtDao::searchRows(Sql& sql, const Clien
 }
 
 ClientDebtSearchPage ClientDebtDao::searchPage(Sql& sql, const ClientDebtSearchFilter& filter, int offset, int limit) {
+    ensureListTables(sql);
     return sql.readTransaction([&] {
         ClientDebtSearchPage out;
         logUnreadableCreationTimes(sql, filter);
@@ -929,6 +932,7 @@ bool onlyTheCompany(const ClientDebtSearchFilter& f) {
 }  // namespace
 
 ClientDebtListFigures ClientDebtDao::listFigures(Sql& sql, const ClientDebtSearchFilter& filter) {
+    ensureListTables(sql);
     return sql.readTransaction([&] {
         std::optional<ClientDebtLeftOut> leftOut;
         if (onlyTheCompany(filter)) leftOut.emplace();

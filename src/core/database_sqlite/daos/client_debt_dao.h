@@ -178,6 +178,10 @@ public:
     // debts are: the figures of each company's whole list and the text index of the search. Makes
     // the tables and the triggers (once) and works them out from the stored debts.
     static void keepListTables(Sql& sql);
+    // keepListTables when the store's triggers are not those of this build (a store written with an
+    // earlier form of them gets the current ones, and its figures and text index made anew). Cheap
+    // when they are; the list's reads and the writer call it first.
+    static void ensureListTables(Sql& sql);
     // A writer of whole debts (rows and children) lists their ids before it writes them: their
     // stored figures are taken out at once, and the triggers leave them alone until the writer,
     // once every row is written, puts their figures in at once. Inside the writer's transaction.
