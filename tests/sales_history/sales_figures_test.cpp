@@ -320,16 +320,27 @@ struct RandomSales {
             }
             default:  // a row written by hand, past the store
                 runSync(rig.f.t.db->write(TableNames("orders", "order_payments"), [&](Sql& sql) {
-                    switch (below(3)) {
+                    switch (below(6)) {
                         case 0:
                             sql.exec(q("update orders set total_price = total_price + 1, order_type = 'SALE' where id = ?1"), {id});
                             break;
                         case 1:
                             sql.exec(q("update order_payments set paid_amount = paid_amount + 2.5 where order_id = ?1"), {id});
                             break;
-                        default:  // a searched name changed in place
+                        case 2:  // a searched name changed in place
                             sql.exec(q("update orders set order_number_lower = 'zq-' || id, customer_name_lower = null "
                                        "where id = ?1"),
+                                     {id});
+                            break;
+                        case 3:  // the row replaced by a copy of itself, which takes another rowid
+                            sql.exec(q("insert or replace into orders select * from orders where id = ?1"), {id});
+                            break;
+                        case 4:  // an insert over the stored id, ignored
+                            sql.exec(q("insert or ignore into orders select * from orders where id = ?1"), {id});
+                            break;
+                        default:  // an upsert moving the order to another shop and cashier
+                            sql.exec(q("insert into orders select * from orders where id = ?1 on conflict (id) do update "
+                                       "set shop_id = 'S2', user_id = 'U2'"),
                                      {id});
                     }
                 }));
@@ -415,6 +426,23 @@ TEST(SalesFigures, daysKeptThroughEveryKindOfWriteSumAsTheOrdersLoadedWhole) {
                          "o.customer_name_lower or s.user_name_lower is not o.user_name_lower"),
                   0);
         EXPECT_EQ(rowsOf("select count(*) from order_search_text where rowid not in (select rowid from orders)"), 0);
+        // The search's copy of the rows holds each order's columns as stored, and nothing else.
+        QString differs = q("r.rowid is null or r.sale_day is not ") +
+                          QString::fromLatin1(orderSaleDaySql).replace(q("display_sold_at"), q("o.display_sold_at")) +
+                          q(" or r.detail_order_id is not nullif(o.detail_order_id is not null, 0) or "
+                            "(r.epos_qr_code_url = '1') is not (o.epos_qr_code_url <> '')");
+        for (const char* column : {"id", "company_id", "display_sold_at", "order_number_lower", "customer_name_lower",
+                                   "user_name_lower", "future_time", "is_paid", "park_status", "order_type", "deleted",
+                                   "total_price", "user_id", "has_epos_info", "shop_id", "created_offline",
+                                   "server_confirmed_at_ms", "total_products_measurement_value",
+                                   "total_services_measurement_value"})
+            differs += QStringLiteral(" or r.%1 is not o.%1").arg(QLatin1String(column));
+        EXPECT_EQ(runSync(rig.f.t.db->read([differs](Sql& sql) {
+                      return std::get<qint64>(*sql.scalar(
+                          q("select count(*) from orders o left join order_search_rows r on r.rowid = o.rowid where ") + differs));
+                  })),
+                  0);
+        EXPECT_EQ(rowsOf("select count(*) from order_search_rows where rowid not in (select rowid from orders)"), 0);
         runSync(rig.f.t.db->write(TableNames("order_search_text"), [](Sql& sql) {
             sql.exec(q("insert into order_search_text (order_search_text) values ('integrity-check')"));
         }));

@@ -497,17 +497,18 @@ const QString saleDay = QLatin1String(orderSaleDaySql);
 
 // A readable sale day within the range: ten characters that SQLite reads back as that same date,
 // not before the first day and not after the last. Said of the index's sale day, so that SQLite
-// reads the range off that index.
-QString soldWithin(const OrderSearch& f, Bound& b) {
+// reads the range off that index; of the day kept in the search's copy of the orders when `kept`.
+QString soldWithin(const OrderSearch& f, Bound& b, bool kept) {
+    const QString day = kept ? QStringLiteral("o.sale_day") : saleDay;
     QStringList bounds;
-    if (f.soldFrom) bounds << saleDay + QStringLiteral(" >= ") + b.add(*f.soldFrom);
-    if (f.soldTo) bounds << saleDay + QStringLiteral(" <= ") + b.add(*f.soldTo);
+    if (f.soldFrom) bounds << day + QStringLiteral(" >= ") + b.add(*f.soldFrom);
+    if (f.soldTo) bounds << day + QStringLiteral(" <= ") + b.add(*f.soldTo);
     return u'(' + bounds.join(QStringLiteral(" and ")) + u')';
 }
 
 // How a typed text finds its orders: by looking at the names of every order the other
 // conditions leave, or first through the trigram index (order_dao_search_text.h), whose
-// candidates are then checked the same way.
+// candidates are then checked the same way in the search's copy of their rows.
 enum class TextRead { eachOrder, throughIndex };
 
 QString salesCondition(const OrderSearch& f, Bound& b, bool narrowedByText);
@@ -522,6 +523,16 @@ enum class SalesPart { every, withinRange, refusedOutside };
     return (f.soldFrom || f.soldTo) && !f.deliveries.refused.isEmpty();
 }
 
+// The orders "o" a part of the search reads: the search's copy of the rows when it is narrowed by
+// the text index (the refused orders outside the range are looked up by id in the orders).
+bool readsKeptRows(const OrderSearch& f, SalesPart part, TextRead read) {
+    return read == TextRead::throughIndex && part != SalesPart::refusedOutside && !textIndexMatch(f).isEmpty();
+}
+
+QString salesFrom(const OrderSearch& f, SalesPart part, TextRead read) {
+    return readsKeptRows(f, part, read) ? QStringLiteral(" from order_search_rows o where ") : QStringLiteral(" from orders o where ");
+}
+
 // The whole condition of the sales history search (or of one part of it): the filters, the sale
 // days and the delivery.
 QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery, SalesPart part = SalesPart::every,
@@ -533,7 +544,7 @@ QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery, SalesP
     if (!match.isEmpty())
         c += QStringLiteral(" and o.rowid in (select rowid from order_search_text where order_search_text match ") + b.add(match) + u')';
     if (f.soldFrom || f.soldTo) {
-        const QString days = soldWithin(f, b);
+        const QString days = soldWithin(f, b, !match.isEmpty());
         switch (part) {
             case SalesPart::every:
                 c += delivery.anyRefused() ? QStringLiteral(" and (") + days + QStringLiteral(" or ") + delivery.refused() + u')'
@@ -795,7 +806,7 @@ qint64 countMatching(Sql& sql, const OrderSearch& f, TextRead read) {
             continue;
         }
         Bound b;
-        Query n = sql.query(QStringLiteral("select count(*) from orders o where ") + salesWhere(f, b, part, read), b.values);
+        Query n = sql.query(QStringLiteral("select count(*)") + salesFrom(f, part, read) + salesWhere(f, b, part, read), b.values);
         if (n.next()) count += countAt(n, 0);
     }
     return count;
@@ -808,7 +819,7 @@ QStringList idsFrom(Sql& sql, const OrderSearch& f, qint64 limit, qint64 offset,
     Bound b;
     QString text;
     if (readInTwoParts(f)) {
-        QString within = QStringLiteral("select o.id, o.display_sold_at as sold from orders o where ") +
+        QString within = QStringLiteral("select o.id, o.display_sold_at as sold") + salesFrom(f, SalesPart::withinRange, read) +
                          salesWhere(f, b, SalesPart::withinRange, read) + QStringLiteral(" order by ") +
                          orderOfPart(f, SalesPart::withinRange, read);
         if (limit > 0) within += QStringLiteral(" limit ") + b.add(offset + limit);
@@ -816,8 +827,8 @@ QStringList idsFrom(Sql& sql, const OrderSearch& f, qint64 limit, qint64 offset,
                QStringLiteral(") union all select o.id, o.display_sold_at from orders o where ") +
                salesWhere(f, b, SalesPart::refusedOutside, read) + QStringLiteral(") order by sold desc, id");
     } else {
-        text = QStringLiteral("select o.id from orders o where ") + salesWhere(f, b, SalesPart::every, read) + QStringLiteral(" order by ") +
-               orderOfPart(f, SalesPart::every, read);
+        text = QStringLiteral("select o.id") + salesFrom(f, SalesPart::every, read) + salesWhere(f, b, SalesPart::every, read) +
+               QStringLiteral(" order by ") + orderOfPart(f, SalesPart::every, read);
     }
     if (limit > 0) text += QStringLiteral(" limit ") + b.add(limit) + QStringLiteral(" offset ") + b.add(offset);
     Query q = sql.query(text, b.values);
@@ -925,7 +936,7 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
                        "as detailed, ") +
         QStringLiteral("o.created_offline <> 0 and o.server_confirmed_at_ms is not null as recorded, "
                        "row_number() over (order by ") + orderOfPart(f, part, read) +
-        QStringLiteral(") as pos from orders o where ") + c +
+        QStringLiteral(") as pos") + salesFrom(f, part, read) + c +
         QStringLiteral("), totals as (select count(*), sum(recorded), "
                        "sum(order_type = 'RETURN'), total(case when order_type = 'RETURN' then abs(total_price) end), "
                        "sum(order_type = 'EXCHANGE'), total(case when order_type = 'EXCHANGE' then total_price end), "
