@@ -466,6 +466,33 @@ TEST(SalesFigures, anOrderWithoutDetailStoredAgainOnAnotherDayLeavesItsKeptDay) 
     EXPECT_EQ(runSync(rig.repository.getOrdersStats(SalesRig::february())).count, 1);
 }
 
+// Payment names go in the order of their first use down the list: orders of the same sale time by
+// id (whatever order they were stored in), an order without a sale time last. The same through
+// the range's orders, through the text index and from the kept day figures.
+TEST(SalesFigures, aNameFirstUsedAtTheSameSaleTimeGoesByTheLesserOrderId) {
+    TimeZone zone;
+    SalesRig rig;
+    // T2 pays by Click, then Humo; T1 by Humo alone: Humo is first used on T1, ahead of T2.
+    rig.store(paidWith(paidWith(soldOrder(q("T2"), q("TT-2"), q("2026-02-10 10:00:00")), q("CLICK"), q("Click"), 10),
+                       q("HUMO"), q("Humo"), 5));
+    rig.store(paidWith(soldOrder(q("T1"), q("TT-1"), q("2026-02-10 10:00:00")), q("HUMO"), q("Humo"), 10));
+    rig.store(paidWith(soldOrder(q("T0"), q("TT-0"), q("")), q("CASH"), q("Cash"), 10));
+    rig.statuses.snapshot.set(OutboundEntityKind::order, q("T0"), OutboundEntityStatus::failed);
+    rig.store(paidWith(soldOrder(q("T3"), q("TT-3"), q("2026-02-09 10:00:00")), q("UZC"), q("Uzcard"), 10));
+    SalesQuery searched = SalesRig::february();
+    searched.search = q("tt-");
+    for (int read = 0; read < 2; ++read) {  // the first read keeps the day figures and the text index
+        for (const SalesQuery& query : {SalesRig::february(), searched}) {
+            SCOPED_TRACE(testing::Message() << "read " << read << ", text " << query.search.value_or(QString()).toStdString());
+            const SalesStatsEntity stats = runSync(rig.repository.getOrdersStats(query));
+            expectSameStats(stats, statsTheLongWay(rig, query));
+            QStringList names;
+            for (const auto& p : stats.report.paymentTypesStats) names << p.name;
+            EXPECT_EQ(names, (QStringList{q("Humo"), q("Click"), q("Uzcard"), q("Cash")}));
+        }
+    }
+}
+
 TEST(SalesFigures, sqlSumsEqualTheSumsOfTheOrdersLoadedWhole) {
     TimeZone zone;
     SalesRig rig;

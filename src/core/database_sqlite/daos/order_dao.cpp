@@ -775,10 +775,11 @@ QString keptCleanDaysWhere(const OrderSearch& f, Bound& b) {
 }
 
 // Through the text index when it holds few candidates for the search's texts. Each candidate is
-// a lookup of its order's wide row (and its day worked out again), where the sales list's index
-// walks a range's orders at a fraction of that each: past a few thousand candidates (about a
-// tenth of a range of 100,000 orders) the walk is the quicker. Counted up to that bound only.
-constexpr qint64 mostCandidates = 4000;
+// a lookup of its row in the search's copy of the orders, where the sales list's index walks a
+// range's orders at a fraction of that each: at about a tenth of a range of 100,000 orders the
+// two ways cost about the same, and with every order a candidate the walk is far the quicker.
+// Counted up to that bound only.
+constexpr qint64 mostCandidates = 20000;
 
 TextRead textReadOf(Sql& sql, const OrderSearch& f) {
     const QString match = textIndexMatch(f);
@@ -926,17 +927,17 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
     const QString c = salesWhere(f, b, part, read);
     // The matching orders are found once (one pass over the sales list's index) and kept for the
     // three sums: of the orders, of their lines and of their payments. The shift report counts
-    // orders not deleted, and only those with a stored detail have lines and payments. Numbered
-    // in the part's list order: within a range that is the index's order, so nothing is sorted
-    // (narrowed by text, the candidates are sorted by sale time).
+    // orders not deleted, and only those with a stored detail have lines and payments. Each
+    // order's place down the list is its rank (newest sale time first, none last) and then its id,
+    // so a payment name's first use is, among the orders of its highest rank, the one of the least
+    // id: found with the orders of that rank alone, nothing is sorted.
     const QString text =
         QStringLiteral("with m as materialized (select o.id, o.display_sold_at as sold, o.order_type, o.total_price, "
                        "o.total_products_measurement_value as products, o.total_services_measurement_value as services, "
                        "coalesce(o.deleted, 0) = 0 as kept, coalesce(o.deleted, 0) = 0 and o.detail_order_id is not null "
-                       "as detailed, ") +
-        QStringLiteral("o.created_offline <> 0 and o.server_confirmed_at_ms is not null as recorded, "
-                       "row_number() over (order by ") + orderOfPart(f, part, read) +
-        QStringLiteral(") as pos") + salesFrom(f, part, read) + c +
+                       "as detailed, o.created_offline <> 0 and o.server_confirmed_at_ms is not null as recorded, "
+                       "case when o.display_sold_at is null then '' else '1' || o.display_sold_at end as rank") +
+        salesFrom(f, part, read) + c +
         QStringLiteral("), totals as (select count(*), sum(recorded), "
                        "sum(order_type = 'RETURN'), total(case when order_type = 'RETURN' then abs(total_price) end), "
                        "sum(order_type = 'EXCHANGE'), total(case when order_type = 'EXCHANGE' then total_price end), "
@@ -953,19 +954,22 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
                   : QStringLiteral("select total(case when m.order_type = 'SALE' then i.measurement_value end), "
                                    "total(i.returned_measurement_value) from m join order_items i on i.order_id = m.id "
                                    "where m.detailed), ")) +
-        // With one min() in the select, SQLite takes the bare m.id and m.sold from the row that
-        // gave the minimum: the order where the name is first used.
-        (keptSums ? QStringLiteral("payments as (select s.name as name, sum(s.payments) as n, "
-                                   "total((case when m.order_type = 'RETURN' then -1 else 1 end) * s.amount), min(m.pos), "
-                                   "m.id, m.sold from m cross join order_payment_sums s where s.order_id = m.id and m.detailed "
-                                   "group by 1) ")
-                  : QStringLiteral("payments as (select coalesce(t.name, '') as name, count(*) as n, "
-                                   "total((case when m.order_type = 'RETURN' then -1 else 1 end) * "
-                                   "(abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0)))), min(m.pos), "
-                                   "m.id, m.sold from m join order_payments p on p.order_id = m.id "
+        // The payments of the orders m (named "m") by name: "name", "payments" and "amount" (the
+        // order's own sum, before a return's sign).
+        (keptSums ? QStringLiteral("paid as not materialized (select m.id, m.order_type, m.rank, m.sold, s.name as name, s.payments, "
+                                   "s.amount from m cross join order_payment_sums s where s.order_id = m.id and m.detailed), ")
+                  : QStringLiteral("paid as not materialized (select m.id, m.order_type, m.rank, m.sold, coalesce(t.name, '') as name, "
+                                   "1 as payments, abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0)) "
+                                   "as amount from m join order_payments p on p.order_id = m.id "
                                    "left join order_payment_company_payment_types t on t.order_id = p.order_id and "
-                                   "t.payment_id = p.payment_id where m.detailed group by 1) ")) +
-        QStringLiteral("select * from totals cross join lines left join payments on 1");
+                                   "t.payment_id = p.payment_id where m.detailed), ")) +
+        QStringLiteral("named as (select name, sum(payments) as n, total((case when order_type = 'RETURN' then -1 else 1 "
+                       "end) * amount) as amount, max(rank) as best from paid group by name), "
+                       // With one min() in the select, SQLite takes the bare sold from the row of
+                       // the least id; all of them have the name's highest rank.
+                       "payments as (select d.name, d.n, d.amount, min(u.id) as id, u.sold from named d join paid u on "
+                       "u.name = d.name and u.rank = d.best group by d.name) "
+                       "select * from totals cross join lines left join payments on 1");
     Query q = sql.query(text, b.values);
     bool first = true;
     while (q.next()) {
@@ -975,7 +979,7 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
         }
         if (!readColumn<std::optional<qint64>>(q, 17, "n")) continue;
         addPaymentFigures(out, firstUses, {readColumn<QString>(q, 16, "name"), countAt(q, 17), sumAt(q, 18)},
-                          firstUseAt(q, 21, 20));
+                          firstUseAt(q, 20, 19));
     }
 }
 
