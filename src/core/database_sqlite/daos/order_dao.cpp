@@ -776,9 +776,9 @@ QString keptCleanDaysWhere(const OrderSearch& f, Bound& b) {
 
 // Through the text index when it holds few candidates for the search's texts. Each candidate is
 // a lookup of its row in the search's copy of the orders, where the sales list's index walks a
-// range's orders at a fraction of that each: at about a tenth of a range of 100,000 orders the
-// two ways cost about the same, and with every order a candidate the walk is far the quicker.
-// Counted up to that bound only.
+// range's orders at a fraction of that each: with a tenth of a range of 100,000 orders as
+// candidates the copy takes about 60 % of the walk's time, with every order about 150 %. Past
+// 20,000 candidates (a fifth of such a range) the walk is taken. Counted up to that bound only.
 constexpr qint64 mostCandidates = 20000;
 
 TextRead textReadOf(Sql& sql, const OrderSearch& f) {
