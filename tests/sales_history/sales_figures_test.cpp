@@ -449,6 +449,28 @@ TEST(SalesFigures, daysKeptThroughEveryKindOfWriteSumAsTheOrdersLoadedWhole) {
     }
 }
 
+// A store whose text index was made with the former triggers, which took an order's entry out
+// before its insert, gets the index and its copy of the orders made anew by the next statistics
+// read: an insert over the stored id that is then ignored no longer loses the order's entry.
+TEST(SalesFigures, aTextIndexMadeTheFormerWayIsMadeAnewAndKeepsAnIgnoredInsertsOrder) {
+    TimeZone zone;
+    SalesRig rig;
+    rig.store(paidWith(soldOrder(q("K1"), q("KQ-1"), q("2026-02-10 10:00:00")), q("CASH"), q("Cash"), 10));
+    SalesQuery searched = SalesRig::february();
+    searched.search = q("kq-1");
+    searched.status = q(tabAll);
+    ASSERT_EQ(runSync(rig.repository.getOrdersStats(searched)).count, 1);
+    const auto write = [&](const char* text) {
+        runSync(rig.f.t.db->write(TableNames("orders"), [text = q(text)](Sql& sql) { sql.execScript(text); }));
+    };
+    write("create trigger order_search_text_before_insert before insert on orders begin delete from order_search_text "
+          "where rowid = (select rowid from orders where id = NEW.id); end;");
+    ASSERT_EQ(runSync(rig.repository.getOrdersStats(searched)).count, 1);
+    write("insert or ignore into orders select * from orders where id = 'K1';");
+    EXPECT_EQ(rig.listed(searched), QStringList{q("K1")});
+    EXPECT_EQ(runSync(rig.repository.getOrdersStats(searched)).count, 1);
+}
+
 // An order stored again whole replaces its row: the day it leaves is no longer counted, also when
 // no line or payment of it was there to tell (a row replaced fires no delete trigger).
 TEST(SalesFigures, anOrderWithoutDetailStoredAgainOnAnotherDayLeavesItsKeptDay) {
