@@ -838,12 +838,52 @@ QStringList idsFrom(Sql& sql, const OrderSearch& f, qint64 limit, qint64 offset,
     return ids;
 }
 
+// The page of a search narrowed by the text index, counted in the same pass as it is read: the
+// candidates' rows are sorted for the page anyway, and the count of the narrowed part is taken
+// over all of them before the limit. Read in two parts, the refused orders outside the range
+// (few) are all read and merged as idsFrom() merges them, and counted one by one.
+OrderListPage narrowedPage(Sql& sql, const OrderSearch& f, int limit, int page) {
+    const TextRead read = TextRead::throughIndex;
+    const bool twoParts = readInTwoParts(f);
+    const SalesPart narrowed = twoParts ? SalesPart::withinRange : SalesPart::every;
+    const qint64 offset = limit > 0 ? qint64(limit) * (std::max(page, 1) - 1) : 0;
+    Bound b;
+    QString text = QStringLiteral("select o.id, o.display_sold_at as sold, count(*) over () as n") + salesFrom(f, narrowed, read) +
+                   salesWhere(f, b, narrowed, read) + QStringLiteral(" order by ") + orderOfPart(f, narrowed, read);
+    if (limit > 0) text += QStringLiteral(" limit ") + b.add(offset + limit);
+    if (twoParts)
+        text = QStringLiteral("select id, n from (select * from (") + text +
+               QStringLiteral(") union all select o.id, o.display_sold_at, null from orders o where ") +
+               salesWhere(f, b, SalesPart::refusedOutside, read) + QStringLiteral(") order by sold desc, id");
+    Query q = sql.query(text, b.values);
+    QStringList ids;
+    qint64 narrowedCount = 0;
+    qint64 refusedCount = 0;
+    while (q.next()) {
+        ids << readColumn<QString>(q, 0, "id");
+        // Each row of the narrowed part holds that part's count; a refused order counts itself.
+        const auto n = readColumn<std::optional<qint64>>(q, twoParts ? 1 : 2, "n");
+        if (n) narrowedCount = *n;
+        else ++refusedCount;
+    }
+    return OrderListPage{narrowedCount + refusedCount, ids};
+}
+
 }  // namespace
 
 OrderListPage OrderDao::searchOrderPage(Sql& sql, const OrderSearch& f, int limit, int page) {
     return sql.readTransaction([&] {
-        // Counted first (the count reads the index alone), then only the page's ids are read.
         const TextRead read = textReadOf(sql, f);
+        if (readsKeptRows(f, SalesPart::every, read)) {
+            OrderListPage found = narrowedPage(sql, f, limit, page);
+            // A limit that holds every order shows them all, whatever the page.
+            if (limit <= 0 || limit >= found.count) return found;
+            const qint64 offset = qint64(limit) * (std::max(page, 1) - 1);
+            if (offset >= found.count) return OrderListPage{found.count, {}};
+            found.ids = found.ids.mid(offset, limit);
+            return found;
+        }
+        // Counted first (the count reads the index alone), then only the page's ids are read.
         const qint64 count = countMatching(sql, f, read);
         if (count == 0) return OrderListPage{};
         // A limit that holds every order shows them all, whatever the page.
