@@ -994,8 +994,8 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
                   : QStringLiteral("select total(case when m.order_type = 'SALE' then i.measurement_value end), "
                                    "total(i.returned_measurement_value) from m join order_items i on i.order_id = m.id "
                                    "where m.detailed), ")) +
-        // The payments of the orders m (named "m") by name: "name", "payments" and "amount" (the
-        // order's own sum, before a return's sign).
+        // Each matching order's payments by name: "name", "payments" and "amount" (the order's own
+        // sum, before a return's sign).
         (keptSums ? QStringLiteral("paid as not materialized (select m.id, m.order_type, m.rank, m.sold, s.name as name, s.payments, "
                                    "s.amount from m cross join order_payment_sums s where s.order_id = m.id and m.detailed), ")
                   : QStringLiteral("paid as not materialized (select m.id, m.order_type, m.rank, m.sold, coalesce(t.name, '') as name, "
