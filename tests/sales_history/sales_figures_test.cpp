@@ -320,16 +320,27 @@ struct RandomSales {
             }
             default:  // a row written by hand, past the store
                 runSync(rig.f.t.db->write(TableNames("orders", "order_payments"), [&](Sql& sql) {
-                    switch (below(3)) {
+                    switch (below(6)) {
                         case 0:
                             sql.exec(q("update orders set total_price = total_price + 1, order_type = 'SALE' where id = ?1"), {id});
                             break;
                         case 1:
                             sql.exec(q("update order_payments set paid_amount = paid_amount + 2.5 where order_id = ?1"), {id});
                             break;
-                        default:  // a searched name changed in place
+                        case 2:  // a searched name changed in place
                             sql.exec(q("update orders set order_number_lower = 'zq-' || id, customer_name_lower = null "
                                        "where id = ?1"),
+                                     {id});
+                            break;
+                        case 3:  // the row replaced by a copy of itself, which takes another rowid
+                            sql.exec(q("insert or replace into orders select * from orders where id = ?1"), {id});
+                            break;
+                        case 4:  // an insert over the stored id, ignored
+                            sql.exec(q("insert or ignore into orders select * from orders where id = ?1"), {id});
+                            break;
+                        default:  // an upsert moving the order to another shop and cashier
+                            sql.exec(q("insert into orders select * from orders where id = ?1 on conflict (id) do update "
+                                       "set shop_id = 'S2', user_id = 'U2'"),
                                      {id});
                     }
                 }));
@@ -415,10 +426,49 @@ TEST(SalesFigures, daysKeptThroughEveryKindOfWriteSumAsTheOrdersLoadedWhole) {
                          "o.customer_name_lower or s.user_name_lower is not o.user_name_lower"),
                   0);
         EXPECT_EQ(rowsOf("select count(*) from order_search_text where rowid not in (select rowid from orders)"), 0);
+        // The search's copy of the rows holds each order's columns as stored, and nothing else.
+        QString differs = q("r.rowid is null or r.sale_day is not ") +
+                          QString::fromLatin1(orderSaleDaySql).replace(q("display_sold_at"), q("o.display_sold_at")) +
+                          q(" or r.detail_order_id is not nullif(o.detail_order_id is not null, 0) or "
+                            "(r.epos_qr_code_url = '1') is not (o.epos_qr_code_url <> '')");
+        for (const char* column : {"id", "company_id", "display_sold_at", "order_number_lower", "customer_name_lower",
+                                   "user_name_lower", "future_time", "is_paid", "park_status", "order_type", "deleted",
+                                   "total_price", "user_id", "has_epos_info", "shop_id", "created_offline",
+                                   "server_confirmed_at_ms", "total_products_measurement_value",
+                                   "total_services_measurement_value"})
+            differs += QStringLiteral(" or r.%1 is not o.%1").arg(QLatin1String(column));
+        EXPECT_EQ(runSync(rig.f.t.db->read([differs](Sql& sql) {
+                      return std::get<qint64>(*sql.scalar(
+                          q("select count(*) from orders o left join order_search_rows r on r.rowid = o.rowid where ") + differs));
+                  })),
+                  0);
+        EXPECT_EQ(rowsOf("select count(*) from order_search_rows where rowid not in (select rowid from orders)"), 0);
         runSync(rig.f.t.db->write(TableNames("order_search_text"), [](Sql& sql) {
             sql.exec(q("insert into order_search_text (order_search_text) values ('integrity-check')"));
         }));
     }
+}
+
+// A store whose text index was made with the former triggers, which took an order's entry out
+// before its insert, gets the index and its copy of the orders made anew by the next statistics
+// read: an insert over the stored id that is then ignored no longer loses the order's entry.
+TEST(SalesFigures, aTextIndexMadeTheFormerWayIsMadeAnewAndKeepsAnIgnoredInsertsOrder) {
+    TimeZone zone;
+    SalesRig rig;
+    rig.store(paidWith(soldOrder(q("K1"), q("KQ-1"), q("2026-02-10 10:00:00")), q("CASH"), q("Cash"), 10));
+    SalesQuery searched = SalesRig::february();
+    searched.search = q("kq-1");
+    searched.status = q(tabAll);
+    ASSERT_EQ(runSync(rig.repository.getOrdersStats(searched)).count, 1);
+    const auto write = [&](const char* text) {
+        runSync(rig.f.t.db->write(TableNames("orders"), [text = q(text)](Sql& sql) { sql.execScript(text); }));
+    };
+    write("create trigger order_search_text_before_insert before insert on orders begin delete from order_search_text "
+          "where rowid = (select rowid from orders where id = NEW.id); end;");
+    ASSERT_EQ(runSync(rig.repository.getOrdersStats(searched)).count, 1);
+    write("insert or ignore into orders select * from orders where id = 'K1';");
+    EXPECT_EQ(rig.listed(searched), QStringList{q("K1")});
+    EXPECT_EQ(runSync(rig.repository.getOrdersStats(searched)).count, 1);
 }
 
 // An order stored again whole replaces its row: the day it leaves is no longer counted, also when
@@ -436,6 +486,33 @@ TEST(SalesFigures, anOrderWithoutDetailStoredAgainOnAnotherDayLeavesItsKeptDay) 
     rig.store(bare);
     EXPECT_EQ(runSync(rig.repository.getOrdersStats(tenth)).count, 0);
     EXPECT_EQ(runSync(rig.repository.getOrdersStats(SalesRig::february())).count, 1);
+}
+
+// Payment names go in the order of their first use down the list: orders of the same sale time by
+// id (whatever order they were stored in), an order without a sale time last. The same through
+// the range's orders, through the text index and from the kept day figures.
+TEST(SalesFigures, aNameFirstUsedAtTheSameSaleTimeGoesByTheLesserOrderId) {
+    TimeZone zone;
+    SalesRig rig;
+    // T2 pays by Click, then Humo; T1 by Humo alone: Humo is first used on T1, ahead of T2.
+    rig.store(paidWith(paidWith(soldOrder(q("T2"), q("TT-2"), q("2026-02-10 10:00:00")), q("CLICK"), q("Click"), 10),
+                       q("HUMO"), q("Humo"), 5));
+    rig.store(paidWith(soldOrder(q("T1"), q("TT-1"), q("2026-02-10 10:00:00")), q("HUMO"), q("Humo"), 10));
+    rig.store(paidWith(soldOrder(q("T0"), q("TT-0"), q("")), q("CASH"), q("Cash"), 10));
+    rig.statuses.snapshot.set(OutboundEntityKind::order, q("T0"), OutboundEntityStatus::failed);
+    rig.store(paidWith(soldOrder(q("T3"), q("TT-3"), q("2026-02-09 10:00:00")), q("UZC"), q("Uzcard"), 10));
+    SalesQuery searched = SalesRig::february();
+    searched.search = q("tt-");
+    for (int read = 0; read < 2; ++read) {  // the first read keeps the day figures and the text index
+        for (const SalesQuery& query : {SalesRig::february(), searched}) {
+            SCOPED_TRACE(testing::Message() << "read " << read << ", text " << query.search.value_or(QString()).toStdString());
+            const SalesStatsEntity stats = runSync(rig.repository.getOrdersStats(query));
+            expectSameStats(stats, statsTheLongWay(rig, query));
+            QStringList names;
+            for (const auto& p : stats.report.paymentTypesStats) names << p.name;
+            EXPECT_EQ(names, (QStringList{q("Humo"), q("Click"), q("Uzcard"), q("Cash")}));
+        }
+    }
 }
 
 TEST(SalesFigures, sqlSumsEqualTheSumsOfTheOrdersLoadedWhole) {

@@ -497,17 +497,18 @@ const QString saleDay = QLatin1String(orderSaleDaySql);
 
 // A readable sale day within the range: ten characters that SQLite reads back as that same date,
 // not before the first day and not after the last. Said of the index's sale day, so that SQLite
-// reads the range off that index.
-QString soldWithin(const OrderSearch& f, Bound& b) {
+// reads the range off that index; of the day kept in the search's copy of the orders when `kept`.
+QString soldWithin(const OrderSearch& f, Bound& b, bool kept) {
+    const QString day = kept ? QStringLiteral("o.sale_day") : saleDay;
     QStringList bounds;
-    if (f.soldFrom) bounds << saleDay + QStringLiteral(" >= ") + b.add(*f.soldFrom);
-    if (f.soldTo) bounds << saleDay + QStringLiteral(" <= ") + b.add(*f.soldTo);
+    if (f.soldFrom) bounds << day + QStringLiteral(" >= ") + b.add(*f.soldFrom);
+    if (f.soldTo) bounds << day + QStringLiteral(" <= ") + b.add(*f.soldTo);
     return u'(' + bounds.join(QStringLiteral(" and ")) + u')';
 }
 
 // How a typed text finds its orders: by looking at the names of every order the other
 // conditions leave, or first through the trigram index (order_dao_search_text.h), whose
-// candidates are then checked the same way.
+// candidates are then checked the same way in the search's copy of their rows.
 enum class TextRead { eachOrder, throughIndex };
 
 QString salesCondition(const OrderSearch& f, Bound& b, bool narrowedByText);
@@ -522,6 +523,16 @@ enum class SalesPart { every, withinRange, refusedOutside };
     return (f.soldFrom || f.soldTo) && !f.deliveries.refused.isEmpty();
 }
 
+// The orders "o" a part of the search reads: the search's copy of the rows when it is narrowed by
+// the text index (the refused orders outside the range are looked up by id in the orders).
+bool readsKeptRows(const OrderSearch& f, SalesPart part, TextRead read) {
+    return read == TextRead::throughIndex && part != SalesPart::refusedOutside && !textIndexMatch(f).isEmpty();
+}
+
+QString salesFrom(const OrderSearch& f, SalesPart part, TextRead read) {
+    return readsKeptRows(f, part, read) ? QStringLiteral(" from order_search_rows o where ") : QStringLiteral(" from orders o where ");
+}
+
 // The whole condition of the sales history search (or of one part of it): the filters, the sale
 // days and the delivery.
 QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery, SalesPart part = SalesPart::every,
@@ -533,7 +544,7 @@ QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery, SalesP
     if (!match.isEmpty())
         c += QStringLiteral(" and o.rowid in (select rowid from order_search_text where order_search_text match ") + b.add(match) + u')';
     if (f.soldFrom || f.soldTo) {
-        const QString days = soldWithin(f, b);
+        const QString days = soldWithin(f, b, !match.isEmpty());
         switch (part) {
             case SalesPart::every:
                 c += delivery.anyRefused() ? QStringLiteral(" and (") + days + QStringLiteral(" or ") + delivery.refused() + u')'
@@ -764,10 +775,11 @@ QString keptCleanDaysWhere(const OrderSearch& f, Bound& b) {
 }
 
 // Through the text index when it holds few candidates for the search's texts. Each candidate is
-// a lookup of its order's wide row (and its day worked out again), where the sales list's index
-// walks a range's orders at a fraction of that each: past a few thousand candidates (about a
-// tenth of a range of 100,000 orders) the walk is the quicker. Counted up to that bound only.
-constexpr qint64 mostCandidates = 4000;
+// a lookup of its row in the search's copy of the orders, where the sales list's index walks a
+// range's orders at a fraction of that each: with a tenth of a range of 100,000 orders as
+// candidates the copy takes about 60 % of the walk's time, with every order about 150 %. Past
+// 20,000 candidates (a fifth of such a range) the walk is taken. Counted up to that bound only.
+constexpr qint64 mostCandidates = 20000;
 
 TextRead textReadOf(Sql& sql, const OrderSearch& f) {
     const QString match = textIndexMatch(f);
@@ -795,7 +807,7 @@ qint64 countMatching(Sql& sql, const OrderSearch& f, TextRead read) {
             continue;
         }
         Bound b;
-        Query n = sql.query(QStringLiteral("select count(*) from orders o where ") + salesWhere(f, b, part, read), b.values);
+        Query n = sql.query(QStringLiteral("select count(*)") + salesFrom(f, part, read) + salesWhere(f, b, part, read), b.values);
         if (n.next()) count += countAt(n, 0);
     }
     return count;
@@ -808,7 +820,7 @@ QStringList idsFrom(Sql& sql, const OrderSearch& f, qint64 limit, qint64 offset,
     Bound b;
     QString text;
     if (readInTwoParts(f)) {
-        QString within = QStringLiteral("select o.id, o.display_sold_at as sold from orders o where ") +
+        QString within = QStringLiteral("select o.id, o.display_sold_at as sold") + salesFrom(f, SalesPart::withinRange, read) +
                          salesWhere(f, b, SalesPart::withinRange, read) + QStringLiteral(" order by ") +
                          orderOfPart(f, SalesPart::withinRange, read);
         if (limit > 0) within += QStringLiteral(" limit ") + b.add(offset + limit);
@@ -816,8 +828,8 @@ QStringList idsFrom(Sql& sql, const OrderSearch& f, qint64 limit, qint64 offset,
                QStringLiteral(") union all select o.id, o.display_sold_at from orders o where ") +
                salesWhere(f, b, SalesPart::refusedOutside, read) + QStringLiteral(") order by sold desc, id");
     } else {
-        text = QStringLiteral("select o.id from orders o where ") + salesWhere(f, b, SalesPart::every, read) + QStringLiteral(" order by ") +
-               orderOfPart(f, SalesPart::every, read);
+        text = QStringLiteral("select o.id") + salesFrom(f, SalesPart::every, read) + salesWhere(f, b, SalesPart::every, read) +
+               QStringLiteral(" order by ") + orderOfPart(f, SalesPart::every, read);
     }
     if (limit > 0) text += QStringLiteral(" limit ") + b.add(limit) + QStringLiteral(" offset ") + b.add(offset);
     Query q = sql.query(text, b.values);
@@ -826,12 +838,52 @@ QStringList idsFrom(Sql& sql, const OrderSearch& f, qint64 limit, qint64 offset,
     return ids;
 }
 
+// The page of a search narrowed by the text index, counted in the same pass as it is read: the
+// candidates' rows are sorted for the page anyway, and the count of the narrowed part is taken
+// over all of them before the limit. Read in two parts, the refused orders outside the range
+// (few) are all read and merged as idsFrom() merges them, and counted one by one.
+OrderListPage narrowedPage(Sql& sql, const OrderSearch& f, int limit, int page) {
+    const TextRead read = TextRead::throughIndex;
+    const bool twoParts = readInTwoParts(f);
+    const SalesPart narrowed = twoParts ? SalesPart::withinRange : SalesPart::every;
+    const qint64 offset = limit > 0 ? qint64(limit) * (std::max(page, 1) - 1) : 0;
+    Bound b;
+    QString text = QStringLiteral("select o.id, o.display_sold_at as sold, count(*) over () as n") + salesFrom(f, narrowed, read) +
+                   salesWhere(f, b, narrowed, read) + QStringLiteral(" order by ") + orderOfPart(f, narrowed, read);
+    if (limit > 0) text += QStringLiteral(" limit ") + b.add(offset + limit);
+    if (twoParts)
+        text = QStringLiteral("select id, n from (select * from (") + text +
+               QStringLiteral(") union all select o.id, o.display_sold_at, null from orders o where ") +
+               salesWhere(f, b, SalesPart::refusedOutside, read) + QStringLiteral(") order by sold desc, id");
+    Query q = sql.query(text, b.values);
+    QStringList ids;
+    qint64 narrowedCount = 0;
+    qint64 refusedCount = 0;
+    while (q.next()) {
+        ids << readColumn<QString>(q, 0, "id");
+        // Each row of the narrowed part holds that part's count; a refused order counts itself.
+        const auto n = readColumn<std::optional<qint64>>(q, twoParts ? 1 : 2, "n");
+        if (n) narrowedCount = *n;
+        else ++refusedCount;
+    }
+    return OrderListPage{narrowedCount + refusedCount, ids};
+}
+
 }  // namespace
 
 OrderListPage OrderDao::searchOrderPage(Sql& sql, const OrderSearch& f, int limit, int page) {
     return sql.readTransaction([&] {
-        // Counted first (the count reads the index alone), then only the page's ids are read.
         const TextRead read = textReadOf(sql, f);
+        if (readsKeptRows(f, SalesPart::every, read)) {
+            OrderListPage found = narrowedPage(sql, f, limit, page);
+            // A limit that holds every order shows them all, whatever the page.
+            if (limit <= 0 || limit >= found.count) return found;
+            const qint64 offset = qint64(limit) * (std::max(page, 1) - 1);
+            if (offset >= found.count) return OrderListPage{found.count, {}};
+            found.ids = found.ids.mid(offset, limit);
+            return found;
+        }
+        // Counted first (the count reads the index alone), then only the page's ids are read.
         const qint64 count = countMatching(sql, f, read);
         if (count == 0) return OrderListPage{};
         // A limit that holds every order shows them all, whatever the page.
@@ -915,17 +967,17 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
     const QString c = salesWhere(f, b, part, read);
     // The matching orders are found once (one pass over the sales list's index) and kept for the
     // three sums: of the orders, of their lines and of their payments. The shift report counts
-    // orders not deleted, and only those with a stored detail have lines and payments. Numbered
-    // in the part's list order: within a range that is the index's order, so nothing is sorted
-    // (narrowed by text, the candidates are sorted by sale time).
+    // orders not deleted, and only those with a stored detail have lines and payments. Each
+    // order's place down the list is its rank (newest sale time first, none last) and then its id,
+    // so a payment name's first use is, among the orders of its highest rank, the one of the least
+    // id: found with the orders of that rank alone, nothing is sorted.
     const QString text =
         QStringLiteral("with m as materialized (select o.id, o.display_sold_at as sold, o.order_type, o.total_price, "
                        "o.total_products_measurement_value as products, o.total_services_measurement_value as services, "
                        "coalesce(o.deleted, 0) = 0 as kept, coalesce(o.deleted, 0) = 0 and o.detail_order_id is not null "
-                       "as detailed, ") +
-        QStringLiteral("o.created_offline <> 0 and o.server_confirmed_at_ms is not null as recorded, "
-                       "row_number() over (order by ") + orderOfPart(f, part, read) +
-        QStringLiteral(") as pos from orders o where ") + c +
+                       "as detailed, o.created_offline <> 0 and o.server_confirmed_at_ms is not null as recorded, "
+                       "case when o.display_sold_at is null then '' else '1' || o.display_sold_at end as rank") +
+        salesFrom(f, part, read) + c +
         QStringLiteral("), totals as (select count(*), sum(recorded), "
                        "sum(order_type = 'RETURN'), total(case when order_type = 'RETURN' then abs(total_price) end), "
                        "sum(order_type = 'EXCHANGE'), total(case when order_type = 'EXCHANGE' then total_price end), "
@@ -942,19 +994,22 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
                   : QStringLiteral("select total(case when m.order_type = 'SALE' then i.measurement_value end), "
                                    "total(i.returned_measurement_value) from m join order_items i on i.order_id = m.id "
                                    "where m.detailed), ")) +
-        // With one min() in the select, SQLite takes the bare m.id and m.sold from the row that
-        // gave the minimum: the order where the name is first used.
-        (keptSums ? QStringLiteral("payments as (select s.name as name, sum(s.payments) as n, "
-                                   "total((case when m.order_type = 'RETURN' then -1 else 1 end) * s.amount), min(m.pos), "
-                                   "m.id, m.sold from m cross join order_payment_sums s where s.order_id = m.id and m.detailed "
-                                   "group by 1) ")
-                  : QStringLiteral("payments as (select coalesce(t.name, '') as name, count(*) as n, "
-                                   "total((case when m.order_type = 'RETURN' then -1 else 1 end) * "
-                                   "(abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0)))), min(m.pos), "
-                                   "m.id, m.sold from m join order_payments p on p.order_id = m.id "
+        // Each matching order's payments by name: "name", "payments" and "amount" (the order's own
+        // sum, before a return's sign).
+        (keptSums ? QStringLiteral("paid as not materialized (select m.id, m.order_type, m.rank, m.sold, s.name as name, s.payments, "
+                                   "s.amount from m cross join order_payment_sums s where s.order_id = m.id and m.detailed), ")
+                  : QStringLiteral("paid as not materialized (select m.id, m.order_type, m.rank, m.sold, coalesce(t.name, '') as name, "
+                                   "1 as payments, abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0)) "
+                                   "as amount from m join order_payments p on p.order_id = m.id "
                                    "left join order_payment_company_payment_types t on t.order_id = p.order_id and "
-                                   "t.payment_id = p.payment_id where m.detailed group by 1) ")) +
-        QStringLiteral("select * from totals cross join lines left join payments on 1");
+                                   "t.payment_id = p.payment_id where m.detailed), ")) +
+        QStringLiteral("named as (select name, sum(payments) as n, total((case when order_type = 'RETURN' then -1 else 1 "
+                       "end) * amount) as amount, max(rank) as best from paid group by name), "
+                       // With one min() in the select, SQLite takes the bare sold from the row of
+                       // the least id; all of them have the name's highest rank.
+                       "payments as (select d.name, d.n, d.amount, min(u.id) as id, u.sold from named d join paid u on "
+                       "u.name = d.name and u.rank = d.best group by d.name) "
+                       "select * from totals cross join lines left join payments on 1");
     Query q = sql.query(text, b.values);
     bool first = true;
     while (q.next()) {
@@ -964,7 +1019,7 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
         }
         if (!readColumn<std::optional<qint64>>(q, 17, "n")) continue;
         addPaymentFigures(out, firstUses, {readColumn<QString>(q, 16, "name"), countAt(q, 17), sumAt(q, 18)},
-                          firstUseAt(q, 21, 20));
+                          firstUseAt(q, 20, 19));
     }
 }
 

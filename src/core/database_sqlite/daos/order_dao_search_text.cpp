@@ -1,52 +1,143 @@
 #include "core/database_sqlite/daos/order_dao_search_text.h"
 
+#include <QStringList>
+
 #include "core/database_sqlite/sql.h"
+#include "core/database_sqlite/tables/order_table.h"
 
 namespace marvo::order_search_text {
 
 namespace {
 
-constexpr const char* script = R"sql(
-CREATE VIRTUAL TABLE IF NOT EXISTS order_search_text USING fts5(
-    order_number_lower, customer_name_lower, user_name_lower, columnsize = 0, tokenize = 'trigram case_sensitive 1');
-CREATE TRIGGER IF NOT EXISTS order_search_text_before_insert BEFORE INSERT ON orders BEGIN
-    DELETE FROM order_search_text WHERE rowid = (SELECT rowid FROM orders WHERE id = NEW.id);
-END;
-CREATE TRIGGER IF NOT EXISTS order_search_text_after_insert AFTER INSERT ON orders BEGIN
-    DELETE FROM order_search_text WHERE rowid = NEW.rowid;
-    INSERT INTO order_search_text (rowid, order_number_lower, customer_name_lower, user_name_lower)
-    VALUES (NEW.rowid, NEW.order_number_lower, NEW.customer_name_lower, NEW.user_name_lower);
-END;
-CREATE TRIGGER IF NOT EXISTS order_search_text_after_update AFTER UPDATE ON orders BEGIN
-    DELETE FROM order_search_text WHERE rowid = OLD.rowid;
-    DELETE FROM order_search_text WHERE rowid = NEW.rowid;
-    INSERT INTO order_search_text (rowid, order_number_lower, customer_name_lower, user_name_lower)
-    VALUES (NEW.rowid, NEW.order_number_lower, NEW.customer_name_lower, NEW.user_name_lower);
-END;
-CREATE TRIGGER IF NOT EXISTS order_search_text_after_delete AFTER DELETE ON orders BEGIN
-    DELETE FROM order_search_text WHERE rowid = OLD.rowid;
-END;
-DELETE FROM order_search_text;
-INSERT INTO order_search_text (rowid, order_number_lower, customer_name_lower, user_name_lower)
-SELECT rowid, order_number_lower, customer_name_lower, user_name_lower FROM orders;
-)sql";
+// The columns of order_search_rows after its rowid, with their types (those of orders, so that
+// they compare alike) and what each is made of for the orders row "R".
+struct RowColumn {
+    const char* name;
+    const char* type;
+    const char* value;
+};
+constexpr RowColumn rowColumns[] = {
+    {"id", "TEXT NOT NULL", "R.id"},
+    {"company_id", "TEXT", "R.company_id"},
+    {"sale_day", "TEXT", nullptr},  // the order's sale day (orderSaleDaySql)
+    {"display_sold_at", "TEXT", "R.display_sold_at"},
+    {"order_number_lower", "TEXT", "R.order_number_lower"},
+    {"customer_name_lower", "TEXT", "R.customer_name_lower"},
+    {"user_name_lower", "TEXT", "R.user_name_lower"},
+    {"future_time", "TEXT", "R.future_time"},
+    {"is_paid", "INTEGER", "R.is_paid"},
+    {"park_status", "TEXT", "R.park_status"},
+    {"order_type", "TEXT", "R.order_type"},
+    {"deleted", "INTEGER", "R.deleted"},
+    {"total_price", "REAL", "R.total_price"},
+    {"detail_order_id", "INTEGER", "nullif(R.detail_order_id IS NOT NULL, 0)"},
+    {"user_id", "TEXT", "R.user_id"},
+    {"epos_qr_code_url", "TEXT",
+     "CASE WHEN R.epos_qr_code_url IS NULL OR R.epos_qr_code_url = '' THEN R.epos_qr_code_url ELSE '1' END"},
+    {"has_epos_info", "INTEGER", "R.has_epos_info"},
+    {"shop_id", "TEXT", "R.shop_id"},
+    {"created_offline", "INTEGER", "R.created_offline"},
+    {"server_confirmed_at_ms", "INTEGER", "R.server_confirmed_at_ms"},
+    {"total_products_measurement_value", "REAL", "R.total_products_measurement_value"},
+    {"total_services_measurement_value", "REAL", "R.total_services_measurement_value"},
+};
 
-// The index and its four triggers.
-constexpr qint64 objects = 1 + 4;
+// The copy of the orders row `row` (NEW, or an alias of orders when `select`) written.
+QString rowCopy(const QString& row, bool select) {
+    QStringList names{QStringLiteral("rowid")};
+    QStringList values{row + QStringLiteral(".rowid")};
+    for (const RowColumn& c : rowColumns) {
+        names << QLatin1String(c.name);
+        values << (c.value ? QString::fromLatin1(c.value).replace(QStringLiteral("R."), row + u'.')
+                           : QString::fromLatin1(orderSaleDaySql).replace(QStringLiteral("display_sold_at"),
+                                                                          row + QStringLiteral(".display_sold_at")));
+    }
+    return QStringLiteral("INSERT INTO order_search_rows (") + names.join(QStringLiteral(", ")) +
+           (select ? QStringLiteral(") SELECT ") + values.join(QStringLiteral(", ")) + QStringLiteral(" FROM orders ") + row
+                   : QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + u')') +
+           QStringLiteral(";\n");
+}
+
+// The index's entry and the copy of the orders row `row` (NEW or an alias), written.
+QString entryAndCopyOf(const QString& row, bool select) {
+    const QString names = QStringLiteral("order_number_lower, customer_name_lower, user_name_lower");
+    const QString values = row + QStringLiteral(".rowid, ") + row + QStringLiteral(".order_number_lower, ") + row +
+                           QStringLiteral(".customer_name_lower, ") + row + QStringLiteral(".user_name_lower");
+    return QStringLiteral("INSERT INTO order_search_text (rowid, ") + names +
+           (select ? QStringLiteral(") SELECT ") + values + QStringLiteral(" FROM orders ") + row
+                   : QStringLiteral(") VALUES (") + values + u')') +
+           QStringLiteral(";\n") + rowCopy(row, select);
+}
+
+// The index's entry and the copy of the stored row with id `id` other than rowid `rowid`: the
+// row an INSERT OR REPLACE (or an UPDATE OR REPLACE) dropped, which fired no delete trigger.
+// The copy, found by id, tells the entry's rowid; the entry goes first.
+QString removeReplaced(const QString& id, const QString& rowid) {
+    const QString other = QStringLiteral("(SELECT rowid FROM order_search_rows WHERE id = ") + id +
+                          QStringLiteral(" AND rowid <> ") + rowid + u')';
+    return QStringLiteral("DELETE FROM order_search_text WHERE rowid = ") + other +
+           QStringLiteral(";\nDELETE FROM order_search_rows WHERE id = ") + id + QStringLiteral(" AND rowid <> ") + rowid +
+           QStringLiteral(";\n");
+}
+
+// The entry and the copy of rowid `rowid`.
+QString removeRow(const QString& rowid) {
+    return QStringLiteral("DELETE FROM order_search_text WHERE rowid = ") + rowid +
+           QStringLiteral(";\nDELETE FROM order_search_rows WHERE rowid = ") + rowid + QStringLiteral(";\n");
+}
+
+// The triggers of an earlier make of the index, which removed an entry before the insert: an
+// insert then ignored (INSERT OR IGNORE over a stored id) lost the stored order's entry.
+const char* const formerTriggers[] = {"order_search_text_before_insert", "order_search_text_after_insert",
+                                      "order_search_text_after_update", "order_search_text_after_delete"};
+const char* const triggers[] = {"order_search_after_insert", "order_search_after_update", "order_search_after_delete"};
+
+QString script() {
+    QString s = QStringLiteral(
+        "CREATE VIRTUAL TABLE IF NOT EXISTS order_search_text USING fts5(order_number_lower, customer_name_lower, "
+        "user_name_lower, columnsize = 0, tokenize = 'trigram case_sensitive 1');\n");
+    for (const char* name : formerTriggers) s += QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name) + QStringLiteral(";\n");
+    for (const char* name : triggers) s += QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name) + QStringLiteral(";\n");
+    s += QStringLiteral("DROP TABLE IF EXISTS order_search_rows;\nCREATE TABLE order_search_rows (rowid INTEGER PRIMARY KEY");
+    for (const RowColumn& c : rowColumns) s += QStringLiteral(", ") + QLatin1String(c.name) + u' ' + QLatin1String(c.type);
+    s += QStringLiteral(");\nDELETE FROM order_search_text;\n") + entryAndCopyOf(QStringLiteral("o"), true);
+    s += QStringLiteral("CREATE INDEX order_search_rows_id ON order_search_rows (id);\n");
+    s += QStringLiteral("CREATE TRIGGER order_search_after_insert AFTER INSERT ON orders BEGIN\n") +
+         removeReplaced(QStringLiteral("NEW.id"), QStringLiteral("NEW.rowid")) + removeRow(QStringLiteral("NEW.rowid")) +
+         entryAndCopyOf(QStringLiteral("NEW"), false) + QStringLiteral("END;\n");
+    s += QStringLiteral("CREATE TRIGGER order_search_after_update AFTER UPDATE ON orders BEGIN\n") +
+         removeRow(QStringLiteral("OLD.rowid")) + removeReplaced(QStringLiteral("NEW.id"), QStringLiteral("NEW.rowid")) +
+         removeRow(QStringLiteral("NEW.rowid")) + entryAndCopyOf(QStringLiteral("NEW"), false) + QStringLiteral("END;\n");
+    s += QStringLiteral("CREATE TRIGGER order_search_after_delete AFTER DELETE ON orders BEGIN\n") +
+         removeRow(QStringLiteral("OLD.rowid")) + QStringLiteral("END;\n");
+    return s;
+}
+
+qint64 countOf(Sql& sql, const QString& text) {
+    const auto found = sql.scalar(text);
+    return found && std::holds_alternative<qint64>(*found) ? std::get<qint64>(*found) : -1;
+}
+
+QString quotedNames(const char* const* first, const char* const* last) {
+    QStringList names;
+    for (auto* n = first; n != last; ++n) names << u'\'' + QLatin1String(*n) + u'\'';
+    return names.join(QStringLiteral(", "));
+}
 
 }  // namespace
 
 bool present(Sql& sql) {
-    const auto found = sql.scalar(QStringLiteral(
-        "SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name IN ('order_search_text_before_insert', "
-        "'order_search_text_after_insert', 'order_search_text_after_update', 'order_search_text_after_delete')) "
-        "OR (type = 'table' AND name = 'order_search_text')"));
-    return found && std::holds_alternative<qint64>(*found) && std::get<qint64>(*found) == objects;
+    // The index, the copy, the copy's index and the three triggers, and none of the former triggers.
+    const QString wanted = QStringLiteral("'order_search_text', 'order_search_rows', 'order_search_rows_id', ") +
+                           quotedNames(std::begin(triggers), std::end(triggers));
+    return countOf(sql, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (") + wanted + u')') == 6 &&
+           countOf(sql, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (") +
+                            quotedNames(std::begin(formerTriggers), std::end(formerTriggers)) + u')') == 0;
 }
 
 void ensure(Sql& sql) {
     if (present(sql)) return;
-    sql.transaction([&] { sql.execScript(QString::fromLatin1(script)); });
+    sql.transaction([&] { sql.execScript(script()); });
 }
 
 QString matchOf(const QString& loweredText) { return trigramPhrase(loweredText); }
