@@ -2,6 +2,9 @@
 
 #include <QHash>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace marvo::detail {
@@ -17,15 +20,25 @@ QString multiRowText(const QString& head, std::size_t columns, std::size_t rows,
     return text + tail;
 }
 
-void runInGroups(Sql& sql, const QString& head, std::size_t columns, const SqlValues& values, const QString& tail) {
+void runInGroups(Sql& sql, const QString& head, std::size_t columns, const SqlValues& values, const QString& tail,
+                 std::size_t maxRows) {
     // The texts of one statement shape, built once per run rather than per statement.
     QHash<std::size_t, QString> texts;
     const std::size_t rowCount = values.size() / columns;
+    const bool fewest = maxRows == fewestStatements;
+    if (fewest) {
+        const auto bound = static_cast<std::size_t>(sqlite3_limit(sql.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+        maxRows = std::max<std::size_t>(1, bound / columns);
+    }
     std::size_t done = 0;
-    std::size_t group = maxRowsPerStatement;
+    std::size_t group = maxRows;
     SqlValues part;
     while (done < rowCount) {
-        while (group > rowCount - done) group /= 2;
+        if (fewest) {
+            group = std::min(maxRows, rowCount - done);
+        } else {
+            while (group > rowCount - done) group /= 2;
+        }
         auto text = texts.find(group);
         if (text == texts.end()) text = texts.insert(group, multiRowText(head, columns, group, tail));
         const auto from = values.begin() + static_cast<std::ptrdiff_t>(done * columns);
