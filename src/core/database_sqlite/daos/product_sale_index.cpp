@@ -1773,10 +1773,16 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
     }
 #ifdef __GLIBC__
     // The lists grown row by row and trimmed, and the keys and ranks of the first pass, leave
-    // holes of whole pages in this thread's heap: they are given back before the summaries and
-    // the orders, the read's last and largest lists, are made.
+    // holes of whole pages in this thread's heap: they are given back before the orders and the
+    // summaries, the read's last and largest lists, are made.
     malloc_trim(0);
 #endif
+    // The orders first: each is sorted through a list of 24-byte heads, one per product, freed
+    // when it is done, whose room the summaries then take (made the other way round, the heads
+    // came on top of the summaries: 23 MB more at the read's peak at a million products).
+    size = n;
+    placeChunks();
+    sortAll();
     for (auto& chunk : chunks) chunk.roomForRows(chunk.entries.size());
     overChunks<char>(chunks.size(), n, [this](std::size_t from, std::size_t to, char&) {
         for (std::size_t c = from; c < to; ++c) {
@@ -1785,9 +1791,6 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
             chunk.summarize();
         }
     });
-    size = n;
-    placeChunks();
-    sortAll();
     countBits();
     built = true;
     ++stats.rebuilds;
