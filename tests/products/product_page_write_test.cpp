@@ -199,10 +199,10 @@ TEST(ProductPageWrite, theSearchIndexFollowsRenamesAndBarcodesButNotOtherChanges
     EXPECT_EQ(staleSearchEntries(*t.db), 0);
 }
 
-// The product rows of a page go in as few statements as SQLite's limit on bound values allows: with
-// the connection's limit lowered, new products take several statements of a few rows each and the
-// renames of all of them three, the last one shorter. Every product is stored once, as written, and
-// the text index follows the renames.
+// The product rows of a page go in statements as large as SQLite's limit on bound values allows:
+// with the connection's limit lowered, new products take statements of eight rows each and the
+// renames of all of them four, of 128 rows and a shorter one. Every product is stored once, as
+// written, and the text index follows the renames.
 TEST(ProductPageWrite, aPageSplitByTheBoundValuesLimitIsWrittenWhole) {
     for (const int limit : {500, 250000}) {
         SCOPED_TRACE(limit);

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace marvo::detail {
@@ -25,20 +26,17 @@ void runInGroups(Sql& sql, const QString& head, std::size_t columns, const SqlVa
     // The texts of one statement shape, built once per run rather than per statement.
     QHash<std::size_t, QString> texts;
     const std::size_t rowCount = values.size() / columns;
-    const bool fewest = maxRows == fewestStatements;
-    if (fewest) {
+    if (maxRows == fewStatements) {
+        // A power of two: the statements' sizes, and so their texts in the statement cache, stay
+        // few whatever the row counts of the pages.
         const auto bound = static_cast<std::size_t>(sqlite3_limit(sql.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
-        maxRows = std::max<std::size_t>(1, bound / columns);
+        maxRows = std::bit_floor(std::max<std::size_t>(1, bound / columns));
     }
     std::size_t done = 0;
     std::size_t group = maxRows;
     SqlValues part;
     while (done < rowCount) {
-        if (fewest) {
-            group = std::min(maxRows, rowCount - done);
-        } else {
-            while (group > rowCount - done) group /= 2;
-        }
+        while (group > rowCount - done) group /= 2;
         auto text = texts.find(group);
         if (text == texts.end()) text = texts.insert(group, multiRowText(head, columns, group, tail));
         const auto from = values.begin() + static_cast<std::ptrdiff_t>(done * columns);

@@ -12,22 +12,22 @@ namespace marvo {
 
 namespace detail {
 // The most rows one multi-row statement carries: enough to make the per-statement costs small,
-// few enough to stay far below SQLite's limit on bound values (but see fewestStatements).
+// few enough to stay far below SQLite's limit on bound values (but see fewStatements).
 inline constexpr std::size_t maxRowsPerStatement = 64;
 
 // "<head> (?, ?), (?, ?), ...<tail>" with `rows` groups of `columns` placeholders.
 QString multiRowText(const QString& head, std::size_t columns, std::size_t rows, const QString& tail = {});
 
-// maxRows for a table whose statements cost more than their texts: the rows go in as few
-// statements as SQLite's limit on bound values allows, the last one of the rest's own size. (The
-// products: the full-text index writes out its pending entries at every statement boundary as a
-// segment of its own, to be merged later, and a page of products in 64-row statements paid for
-// ten segments of the same common terms.)
-inline constexpr std::size_t fewestStatements = 0;
+// maxRows for a table whose statements cost more than their texts: as many rows a statement as
+// SQLite's limit on bound values allows (rounded down to a power of two), so that a page takes a
+// few statements. (The products: the full-text index writes out its pending entries at every
+// statement boundary as a segment of its own, to be merged later, and a page of 500 products in
+// 64-row statements paid for ten segments of the same common terms.)
+inline constexpr std::size_t fewStatements = 0;
 
 // Runs `values` (whole rows of `columns` values each) through statements of maxRows, maxRows / 2,
-// ... 1 rows, so a table needs at most seven statement texts whatever the row count (but see
-// fewestStatements).
+// ... 1 rows, so a table needs at most seven statement texts whatever the row count (a few more
+// with fewStatements).
 void runInGroups(Sql& sql, const QString& head, std::size_t columns, const SqlValues& values,
                  const QString& tail = {}, std::size_t maxRows = maxRowsPerStatement);
 }  // namespace detail
