@@ -201,8 +201,8 @@ TEST(ProductPageWrite, theSearchIndexFollowsRenamesAndBarcodesButNotOtherChanges
 
 // The product rows of a page go in statements as large as SQLite's limit on bound values allows:
 // with the connection's limit lowered, new products take statements of eight rows each and the
-// renames of all of them four, of 128 rows and a shorter one. Every product is stored once, as
-// written, and the text index follows the renames.
+// renames of all of them three of 128 rows and one of 16. Every product is stored once, as written,
+// and the text index follows the renames.
 TEST(ProductPageWrite, aPageSplitByTheBoundValuesLimitIsWrittenWhole) {
     for (const int limit : {500, 250000}) {
         SCOPED_TRACE(limit);
