@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <sqlite3.h>
+
 #include <exception>
 #include <functional>
 
@@ -195,6 +197,38 @@ TEST(ProductPageWrite, theSearchIndexFollowsRenamesAndBarcodesButNotOtherChanges
     ASSERT_TRUE(runSync(dao.addBulk({stored("b").withProduct(back)})));
     EXPECT_EQ(catalogue(t, "молоко"), std::vector<QString>{"b"});
     EXPECT_EQ(staleSearchEntries(*t.db), 0);
+}
+
+// The product rows of a page go in statements as large as SQLite's limit on bound values allows:
+// with the connection's limit lowered, new products take statements of eight rows each and the
+// renames of all of them three of 128 rows and one of 16. Every product is stored once, as written,
+// and the text index follows the renames.
+TEST(ProductPageWrite, aPageSplitByTheBoundValuesLimitIsWrittenWhole) {
+    for (const int limit : {500, 250000}) {
+        SCOPED_TRACE(limit);
+        TempDatabase t;
+        // (500: the other statements of a page write bind at most that many.)
+        runSync(t.db->write({}, [limit](Sql& sql) { sqlite3_limit(sql.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, limit); }));
+        const auto page = [](const QString& name) {
+            std::vector<ProductSnapshot> out;
+            for (int i = 0; i < 400; ++i)
+                out.push_back(ProductSnapshot(productRow(QString("p%1").arg(i, 3, 10, QChar('0')), name.arg(i), QString("46%1").arg(i))));
+            return out;
+        };
+        const auto namesLike = [&](const QString& pattern) {
+            return std::get<qint64>(t.scalar("SELECT count(*) FROM products WHERE name LIKE '" + pattern + "'"));
+        };
+        putProducts(*t.db, page(QStringLiteral("Молоко %1")));
+        EXPECT_EQ(std::get<qint64>(t.scalar("SELECT count(*) FROM products")), 400);
+        EXPECT_EQ(std::get<qint64>(t.scalar("SELECT count(DISTINCT id) FROM products WHERE name = 'Молоко ' || (substr(id, 2) + 0)")), 400);
+        putProducts(*t.db, page(QStringLiteral("Кефир %1")));
+        EXPECT_EQ(std::get<qint64>(t.scalar("SELECT count(*) FROM products")), 400);
+        EXPECT_EQ(namesLike(QStringLiteral("Кефир %")), 400);
+        EXPECT_EQ(catalogue(t, "кефир 399"), std::vector<QString>{"p399"});
+        EXPECT_EQ(catalogue(t, "молоко"), std::vector<QString>{});
+        EXPECT_EQ(integrityFaults(t), QStringList{});
+        EXPECT_EQ(staleSearchEntries(*t.db), 0);
+    }
 }
 
 TEST(ProductPageWrite, aStoreWithAnEarlierIndexGetsTheCurrentOne) {

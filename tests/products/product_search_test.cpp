@@ -840,3 +840,52 @@ TEST(SaleIndexCatchUp, searchesWhileACatchUpReadsAnswerAndNeverSeeItHalfDone) {
         EXPECT_EQ(index->stats().rebuilds, 1);
     }
 }
+
+// Bulk writes that no search comes between (the pages of a sync, an import) leave the index far
+// behind its log, which keeps only its last 200,000 rows: they are taken in by their changes once
+// they are many, so that the next writes cannot push the rows the index has not seen out of the
+// log, and no full read of the products follows them. (The catalogue is made in one statement:
+// the log's window takes tens of thousands of products to fill.)
+TEST(SaleIndexCatchUp, bulkWritesNoSearchComesBetweenAreTakenInByTheirChanges) {
+    TempDatabase t;
+    putProducts(*t.db, {ProductSnapshot(productRow(QStringLiteral("a0"), QStringLiteral("Хлеб"), QStringLiteral("1")), {},
+                                        {stock(QStringLiteral("s1"), 1)})});
+    constexpr int count = 42000;
+    runSync(t.db->write(ProductDao::tables(), [](Sql& sql) {
+        sql.exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < ?) "
+                                "insert into products (id, name, name_lower, barcode, barcode_lower, created_at, is_visible) "
+                                "select printf('p%05d', i), 'Молоко ' || i, 'молоко ' || i, '4600' || i, '4600' || i, "
+                                "printf('2024-%02d', i % 97), 1 from n"),
+                 {qint64{count - 1}});
+        sql.exec(QStringLiteral("with recursive k(k) as (select 1 union all select k + 1 from k where k < 6) "
+                                "insert into product_shop_stocks (product_id, shop_id, total_active_measurement_value) "
+                                "select p.id, 's' || k.k, 1 from products p, k where p.id like 'p%'"));
+    }));
+    auto& dao = t.db->dao<ProductSearchDao>();
+    runSync(dao.prepareSaleSearch());
+    const auto index = dao.saleIndex();
+    ASSERT_EQ(index->stats().rebuilds, 1);
+    const qint64 before = index->stats().changesApplied;
+    // Half the products run out in every shop (126,000 logged rows), then the other half in every
+    // shop but s1 (105,000): together more than the log keeps.
+    const QString runOut = QStringLiteral(
+        "update product_shop_stocks set total_active_measurement_value = 0 where shop_id <> ? and product_id in "
+        "(select id from products where id like 'p%' and rowid % 2 = ?)");
+    const std::pair<const char*, qint64> writes[] = {{"", 0}, {"s1", 1}};
+    for (std::size_t n = 0; n < std::size(writes); ++n) {
+        const SqlValues values{QString::fromLatin1(writes[n].first), writes[n].second};
+        runSync(t.db->write(ProductDao::tables(), [&](Sql& sql) { sql.exec(runOut, values); }));
+        const qint64 taken = before + qint64{count / 2} * qint64(n + 1);
+        EXPECT_TRUE(waitUntil([&] { return index->stats().changesApplied >= taken; }, 30000))
+            << "write " << n << ": the index took in " << index->stats().changesApplied - before << " changes";
+    }
+    // (A search would ask for the same.)
+    runSync(dao.prepareSaleSearch());
+    EXPECT_EQ(index->stats().rebuilds, 1) << "the products were read again";
+    EXPECT_EQ(index->stats().changesApplied - before, count);
+    expectIndexAgreesWithStatements(*t.db,
+                                    {QStringLiteral("молоко 41"), QStringLiteral("молоко 2"), QStringLiteral("46001"),
+                                     QStringLiteral("хлеб"), QStringLiteral("")},
+                                    "after the bulk writes");
+    EXPECT_EQ(index->stats().rebuilds, 1);
+}

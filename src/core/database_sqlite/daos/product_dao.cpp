@@ -268,8 +268,8 @@ void writeChildTable(Sql& sql, const char* owner, const std::vector<ProductSnaps
 // A changed stored product is updated in place, so its rowid, its child rows and its search
 // entries stay unless they change themselves.
 void writeProductRows(Sql& sql, const std::vector<ProductSnapshot>& forms, const StoredOf& storedOf) {
-    RowBatch<ProductTableData> inserted(sql);
-    RowUpdateBatch<ProductTableData> updated(sql);
+    RowBatch<ProductTableData> inserted(sql, detail::fewStatements);
+    RowUpdateBatch<ProductTableData> updated(sql, detail::fewStatements);
     for (std::size_t n = 0; n < forms.size(); ++n) {
         const ProductTableData& row = forms[n].product();
         if (const ProductSnapshot* stored = storedOf[n]) {

@@ -65,6 +65,16 @@ constexpr std::size_t changesForRebuildOf4 = 3;
 // With a reader in the background, a search takes in at most this many logged changes itself; more
 // are left to the reader while the statements answer.
 constexpr qint64 changesInSearch = 512;
+// The log keeps the last this many rows (the 200000 of its prune trigger below). A write of a product's row, its
+// barcodes and its stock logs a row each, so a bulk write of a few tens of thousands of products
+// fills it.
+constexpr qint64 logKept = 200000;
+// An index this many logged rows behind after a write is brought up to date at once, by the write
+// rather than by the next search: writes that no search comes between (the pages of a sync, an
+// import) would otherwise push the rows it has not taken in out of the log, and what a catch-up of
+// their changes does would cost a full read. Half the log, so that the catch-up has the other half
+// of a bulk write's time to run.
+constexpr qint64 rowsBehindForCatchUp = logKept / 2;
 // The copy of the index on disk is written after each full read, and again by a start that read it
 // back and took in at least this many changes since it was written (before that start's index is
 // put in place, while nothing searches it): a start then takes in at most about as many.
@@ -1763,10 +1773,16 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
     }
 #ifdef __GLIBC__
     // The lists grown row by row and trimmed, and the keys and ranks of the first pass, leave
-    // holes of whole pages in this thread's heap: they are given back before the summaries and
-    // the orders, the read's last and largest lists, are made.
+    // holes of whole pages in this thread's heap: they are given back before the orders and the
+    // summaries, the read's last and largest lists, are made.
     malloc_trim(0);
 #endif
+    // The orders first: each is sorted through a list of 24-byte heads, one per product, freed
+    // when it is done, whose room the summaries then take (made the other way round, the heads
+    // came on top of the summaries: 23 MB more at the read's peak at a million products).
+    size = n;
+    placeChunks();
+    sortAll();
     for (auto& chunk : chunks) chunk.roomForRows(chunk.entries.size());
     overChunks<char>(chunks.size(), n, [this](std::size_t from, std::size_t to, char&) {
         for (std::size_t c = from; c < to; ++c) {
@@ -1775,9 +1791,6 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
             chunk.summarize();
         }
     });
-    size = n;
-    placeChunks();
-    sortAll();
     countBits();
     built = true;
     ++stats.rebuilds;
@@ -2386,6 +2399,11 @@ bool ProductSaleIndex::ready() const {
     return _state->built && _state->usable;
 }
 
+bool ProductSaleIndex::mayBeRead() const {
+    std::unique_lock lock(_mutex, std::try_to_lock);
+    return !lock.owns_lock() || (_state->built && _state->usable);
+}
+
 void ProductSaleIndex::askForRefresh() {
     if (!_refreshAsked.exchange(true)) _requestRefresh();
 }
@@ -2492,6 +2510,19 @@ void ProductSaleIndex::refresh(Sql& sql) {
     // after a catch-up: it frees little, and the sale page waits for it.)
     if (replaced) malloc_trim(0);
 #endif
+}
+
+void ProductSaleIndex::catchUpIfFarBehind(Sql& sql) {
+    if (!hasLog(sql)) return;
+    qint64 seen = 0;
+    {
+        std::lock_guard lock(_mutex);
+        // An index not read yet has a full read coming; one that cannot hold the products reads
+        // them again at the next search.
+        if (!_state->built || !_state->usable) return;
+        seen = _state->lastSeq;
+    }
+    if (State::logHigh(sql) - seen > rowsBehindForCatchUp) refresh(sql);
 }
 
 bool ProductSaleIndex::catchUpApart(Sql& sql) {

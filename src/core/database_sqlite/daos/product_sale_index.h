@@ -96,6 +96,10 @@ public:
     // the searches' connection: true for a second connection of this process, whose writes all go
     // through the first one, one job at a time.)
     void refresh(Sql& sql);
+    // refresh() when the index is read and far behind its log (after a bulk write that no search
+    // came between); otherwise a look at the log's end and nothing more. On the same connection as
+    // refresh().
+    void catchUpIfFarBehind(Sql& sql);
     // Keeps a copy of the index in this file (written whole or not at all after a full read, and
     // again once many changes were taken in since): the first refresh of a later opening reads it
     // back when it belongs to the same database and the change log still holds every change since,
@@ -106,6 +110,8 @@ public:
     void dropDiskCopy();
     // Whether a search now would be answered from the index without a full read.
     [[nodiscard]] bool ready() const;
+    // ready() without waiting for a search or a catch-up that holds the index (true meanwhile).
+    [[nodiscard]] bool mayBeRead() const;
     // Called in the middle of each full read, on the reading thread, inside its transaction (tests
     // hold a full read there).
     void setDuringFullRead(std::function<void()> hook);

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <atomic>
 #include <cmath>
 
 namespace marvo {
@@ -98,6 +99,30 @@ ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleInde
             },
             [](std::exception_ptr error) {
                 if (error && !closedUnderIt(error)) Log::w(QStringLiteral("ProductSearchDao: the sale index could not be read"), error);
+            });
+    });
+    // After each write to the products, their barcodes or their stock, a look at how far behind the
+    // index is, on its own connection: a bulk write that no search comes between is taken in by its
+    // changes while the log still holds them. One look at a time: a look asked while another waits
+    // to start would see the same writes.
+    auto lookQueued = std::make_shared<std::atomic<bool>>(false);
+    _writes = db.tableChanges().listen([&db, weak, lookQueued](const QSet<QString>& tables) {
+        static const QSet<QString> indexed{QString::fromLatin1(TableOf<ProductTableData>::name),
+                                           QString::fromLatin1(TableOf<ProductBarcodeTableData>::name),
+                                           QString::fromLatin1(TableOf<ProductShopStockTableData>::name)};
+        // (An index not read yet has nothing to catch up.)
+        const auto current = weak.lock();
+        if (!tables.intersects(indexed) || !current || !current->mayBeRead() || lookQueued->exchange(true)) return;
+        db.submit(
+            DbJobKind::readAside,
+            [weak, lookQueued](Sql& sql) {
+                lookQueued->store(false);
+                if (auto index = weak.lock()) index->catchUpIfFarBehind(sql);
+            },
+            [lookQueued](std::exception_ptr error) {
+                if (!error) return;
+                lookQueued->store(false);
+                if (!closedUnderIt(error)) Log::w(QStringLiteral("ProductSearchDao: the sale index could not be caught up"), error);
             });
     });
 }

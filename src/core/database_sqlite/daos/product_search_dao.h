@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/async/stream.h"
 #include "core/database_sqlite/models/product_catalog_query.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 
@@ -110,6 +111,8 @@ public:
 private:
     MarvoSqliteDatabase& _db;
     std::shared_ptr<ProductSaleIndex> _saleIndex;
+    // Writes to the index's tables, each followed by a look at how far behind the index is.
+    Subscription _writes;
 };
 
 }  // namespace marvo

@@ -11,18 +11,25 @@
 namespace marvo {
 
 namespace detail {
-// The most rows one multi-row statement carries: enough to make the per-statement costs (above
-// all the full-text index, which writes out its pending entries at every statement boundary)
-// vanish, few enough to stay far below SQLite's limit on bound values.
+// The most rows one multi-row statement carries: enough to make the per-statement costs small,
+// few enough to stay far below SQLite's limit on bound values (but see fewStatements).
 inline constexpr std::size_t maxRowsPerStatement = 64;
 
 // "<head> (?, ?), (?, ?), ...<tail>" with `rows` groups of `columns` placeholders.
 QString multiRowText(const QString& head, std::size_t columns, std::size_t rows, const QString& tail = {});
 
-// Runs `values` (whole rows of `columns` values each) through statements of 64, 32, ... 1 rows,
-// so a table needs at most seven statement texts whatever the row count.
+// maxRows for a table whose statements cost more than their texts: as many rows a statement as
+// SQLite's limit on bound values allows (rounded down to a power of two), so that a page takes a
+// few statements. (The products: the full-text index writes out its pending entries at every
+// statement boundary as a segment of its own, to be merged later, and a page of 500 products in
+// 64-row statements paid for ten segments of the same common terms.)
+inline constexpr std::size_t fewStatements = 0;
+
+// Runs `values` (whole rows of `columns` values each) through statements of maxRows, maxRows / 2,
+// ... 1 rows, so a table needs at most seven statement texts whatever the row count (a few more
+// with fewStatements).
 void runInGroups(Sql& sql, const QString& head, std::size_t columns, const SqlValues& values,
-                 const QString& tail = {});
+                 const QString& tail = {}, std::size_t maxRows = maxRowsPerStatement);
 }  // namespace detail
 
 // INSERT OR REPLACE of whole rows of one table, collected and sent as multi-row statements by
@@ -33,7 +40,7 @@ void runInGroups(Sql& sql, const QString& head, std::size_t columns, const SqlVa
 template <DeclaredTable Row>
 class RowBatch {
 public:
-    explicit RowBatch(Sql& sql) : _sql(sql) {}
+    explicit RowBatch(Sql& sql, std::size_t maxRows = detail::maxRowsPerStatement) : _sql(sql), _maxRows(maxRows) {}
     RowBatch(const RowBatch&) = delete;
     RowBatch& operator=(const RowBatch&) = delete;
 
@@ -45,7 +52,7 @@ public:
     // Writes the collected rows. Not done on destruction: a batch abandoned by an error is dropped.
     void flush() {
         if (_values.empty()) return;
-        detail::runInGroups(_sql, head(), columnCount<Row>, _values);
+        detail::runInGroups(_sql, head(), columnCount<Row>, _values, {}, _maxRows);
         _values.clear();
     }
 
@@ -62,6 +69,7 @@ public:
 
 private:
     Sql& _sql;
+    std::size_t _maxRows;
     SqlValues _values;
 };
 
@@ -73,7 +81,7 @@ private:
 template <DeclaredTable Row>
 class RowUpdateBatch {
 public:
-    explicit RowUpdateBatch(Sql& sql) : _sql(sql) {}
+    explicit RowUpdateBatch(Sql& sql, std::size_t maxRows = detail::maxRowsPerStatement) : _sql(sql), _maxRows(maxRows) {}
     RowUpdateBatch(const RowUpdateBatch&) = delete;
     RowUpdateBatch& operator=(const RowUpdateBatch&) = delete;
 
@@ -95,7 +103,7 @@ public:
 
     void flush() {
         for (const auto& [changed, values] : _groups)
-            detail::runInGroups(_sql, head(changed), keyCount() + changed.count(), values, tail());
+            detail::runInGroups(_sql, head(changed), keyCount() + changed.count(), values, tail(), _maxRows);
         _groups.clear();
     }
 
@@ -150,6 +158,7 @@ private:
     }
 
     Sql& _sql;
+    std::size_t _maxRows;
     std::vector<std::pair<Changed, SqlValues>> _groups;
 };
 
