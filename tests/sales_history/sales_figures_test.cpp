@@ -319,8 +319,8 @@ struct RandomSales {
                 return;
             }
             default:  // a row written by hand, past the store
-                runSync(rig.f.t.db->write(TableNames("orders", "order_payments"), [&](Sql& sql) {
-                    switch (below(6)) {
+                runSync(rig.f.t.db->write(TableNames("orders", "order_payments", "order_items"), [&](Sql& sql) {
+                    switch (below(9)) {
                         case 0:
                             sql.exec(q("update orders set total_price = total_price + 1, order_type = 'SALE' where id = ?1"), {id});
                             break;
@@ -338,10 +338,23 @@ struct RandomSales {
                         case 4:  // an insert over the stored id, ignored
                             sql.exec(q("insert or ignore into orders select * from orders where id = ?1"), {id});
                             break;
-                        default:  // an upsert moving the order to another shop and cashier
+                        case 5:  // an upsert moving the order to another shop and cashier
                             sql.exec(q("insert into orders select * from orders where id = ?1 on conflict (id) do update "
                                        "set shop_id = 'S2', user_id = 'U2'"),
                                      {id});
+                            break;
+                        case 6:  // a line's sold and returned measure changed in place
+                            sql.exec(q("update order_items set measurement_value = measurement_value + 1.5, "
+                                       "returned_measurement_value = 0.5 where order_id = ?1"),
+                                     {id});
+                            break;
+                        case 7:  // the order's lines moved to another stored order
+                            sql.exec(q("update order_items set order_id = coalesce((select max(id) from orders where id < ?1), "
+                                       "?1), item_id = item_id || '-moved-' || ?1 where order_id = ?1"),
+                                     {id});
+                            break;
+                        default:  // the order's lines removed
+                            sql.exec(q("delete from order_items where order_id = ?1"), {id});
                     }
                 }));
                 return;
@@ -357,9 +370,10 @@ void keepTheSearchTables(SalesRig& rig) { (void)runSync(rig.repository.getOrders
 
 // The figures kept per sale day answer a range of days with no other filter, and the sums kept
 // per order any other search. After every kind of write (new, written again, edited, deleted
-// softly and for good, a page from the back office, a row changed by hand) the statistics equal
-// the orders loaded whole: read before the changed days are kept again (those days summed from
-// their orders, the rest kept) and after (all kept), and the list counts the same orders.
+// softly and for good, a page from the back office, a row or a line changed by hand) the
+// statistics equal the orders loaded whole: read before the changed days are kept again (those
+// days summed from their orders, the rest kept) and after (all kept), and the list counts the
+// same orders.
 TEST(SalesFigures, daysKeptThroughEveryKindOfWriteSumAsTheOrdersLoadedWhole) {
     TimeZone zone;
     SalesRig rig;

@@ -1004,12 +1004,19 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
                                    "left join order_payment_company_payment_types t on t.order_id = p.order_id and "
                                    "t.payment_id = p.payment_id where m.detailed), ")) +
         QStringLiteral("named as (select name, sum(payments) as n, total((case when order_type = 'RETURN' then -1 else 1 "
-                       "end) * amount) as amount, max(rank) as best from paid group by name), "
-                       // With one min() in the select, SQLite takes the bare sold from the row of
-                       // the least id; all of them have the name's highest rank.
-                       "payments as (select d.name, d.n, d.amount, min(u.id) as id, u.sold from named d join paid u on "
-                       "u.name = d.name and u.rank = d.best group by d.name) "
-                       "select * from totals cross join lines left join payments on 1");
+                       "end) * amount) as amount, max(rank) as best from paid group by name), ") +
+        // With one min() in the select, SQLite takes the bare sold from the row of the least id;
+        // all of them have the name's highest rank. With the kept sums the matches of the names'
+        // highest ranks (a few) are picked out first, and only their sums of the name are looked
+        // up, instead of indexing every match by its rank.
+        (keptSums ? QStringLiteral("top as materialized (select m.id, m.rank, m.sold from m where m.detailed and m.rank in "
+                                   "(select best from named)), "
+                                   "payments as (select d.name, d.n, d.amount, min(u.id) as id, u.sold from named d "
+                                   "cross join top u cross join order_payment_sums s where u.rank = d.best and "
+                                   "s.order_id = u.id and s.name = d.name group by d.name) ")
+                  : QStringLiteral("payments as (select d.name, d.n, d.amount, min(u.id) as id, u.sold from named d join "
+                                   "paid u on u.name = d.name and u.rank = d.best group by d.name) ")) +
+        QStringLiteral("select * from totals cross join lines left join payments on 1");
     Query q = sql.query(text, b.values);
     bool first = true;
     while (q.next()) {
