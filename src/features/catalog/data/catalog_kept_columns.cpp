@@ -10,6 +10,7 @@
 
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/sql.h"
+#include "features/catalog/data/catalog_sql_numbers.h"
 
 namespace marvo {
 
@@ -42,11 +43,7 @@ constexpr const char* knownColumns[] = {"quantity",   "supply_min", "supply_max"
 
 const QString trigger = QStringLiteral("catalog_kept_columns_note");
 
-qint64 whole(const SqlValue& v) {
-    if (const auto* i = std::get_if<qint64>(&v)) return *i;
-    if (const auto* d = std::get_if<double>(&v)) return qint64(*d);
-    return 0;
-}
+using catalog_sql::whole;
 
 // Runs `text` (with `bound` as its one parameter when given) and hands each row's statement to
 // `row`: stepped by hand, as a whole read is a million rows of ten values each.

@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/sql.h"
+#include "features/catalog/data/catalog_sql_numbers.h"
 
 #include <algorithm>
 #include <tuple>
@@ -330,18 +331,8 @@ std::optional<Totals> readTotals(Sql& sql) {
         " active_quantity, inactive_quantity, negative_quantity, total_quantity, retail_value, supply_value"
         " FROM catalog_kept_totals WHERE id = 1"));
     if (!q.next()) return std::nullopt;
-    const auto whole = [&](int i) {
-        const SqlValue v = q.value(i);
-        if (const auto* n = std::get_if<qint64>(&v)) return *n;
-        if (const auto* d = std::get_if<double>(&v)) return qint64(*d);
-        return qint64(0);
-    };
-    const auto real = [&](int i) {
-        const SqlValue v = q.value(i);
-        if (const auto* n = std::get_if<qint64>(&v)) return double(*n);
-        if (const auto* d = std::get_if<double>(&v)) return *d;
-        return 0.0;
-    };
+    const auto whole = [&](int i) { return catalog_sql::whole(q.value(i)); };
+    const auto real = [&](int i) { return catalog_sql::real(q.value(i)); };
     Totals t;
     t.state = whole(0);
     t.products = whole(1);

@@ -17,23 +17,15 @@
 #include "core/database_sqlite/sql.h"
 #include "features/catalog/data/catalog_kept_columns.h"
 #include "features/catalog/data/catalog_kept_sums.h"
+#include "features/catalog/data/catalog_sql_numbers.h"
 #include "features/catalog/data/catalog_stock_coverage.h"
 
 namespace marvo {
 
 namespace {
 
-double real(const SqlValue& v) {
-    if (const auto* i = std::get_if<qint64>(&v)) return double(*i);
-    if (const auto* d = std::get_if<double>(&v)) return *d;
-    return 0;
-}
-
-qint64 whole(const SqlValue& v) {
-    if (const auto* i = std::get_if<qint64>(&v)) return *i;
-    if (const auto* d = std::get_if<double>(&v)) return qint64(*d);
-    return 0;
-}
+using catalog_sql::real;
+using catalog_sql::whole;
 
 // The store's own orders; the other sorts are expressions over a product's rows.
 std::optional<ProductCatalogOrder> storeOrderOf(const CatalogTableSorting& sort) {
