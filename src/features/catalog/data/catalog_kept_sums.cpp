@@ -156,8 +156,9 @@ QString noughtTotals() {
            QStringLiteral(") VALUES (1, random()") + noughts + QStringLiteral(");\n");
 }
 
-// The tables made empty, with their indexes (kept row by row as the slices fill the table), a
-// totals row of noughts and the mark of a making under way (`catalog_sums_making`: the rows from
+// The tables made empty, without their indexes (built whole once the table is filled: kept row by
+// row, each range's rows would land on a page of every index each, ten times the table's own
+// writes), a totals row of noughts and the mark of a making under way (`catalog_sums_making`: the rows from
 // `next_row` on are still to be made; none once every range is made and the noted products are
 // left to catch up).
 QString emptyTables(qint64 firstRow) {
@@ -182,8 +183,6 @@ QString emptyTables(qint64 firstRow) {
         " zero INTEGER NOT NULL, negative INTEGER NOT NULL, weighed_stocked INTEGER NOT NULL, all_quantity REAL NOT NULL,"
         " active_quantity REAL NOT NULL, inactive_quantity REAL NOT NULL, negative_quantity REAL NOT NULL,"
         " total_quantity REAL NOT NULL, retail_value REAL NOT NULL, supply_value REAL NOT NULL);\n");
-    for (const char* column : indexed)
-        s += QStringLiteral("CREATE INDEX catalog_product_sums_%1 ON catalog_product_sums (%1);\n").arg(QLatin1String(column));
     return s + noughtTotals() + QStringLiteral("CREATE TABLE catalog_sums_making (id INTEGER PRIMARY KEY CHECK (id = 1), next_row INTEGER);\n"
                                                "INSERT INTO catalog_sums_making (id, next_row) VALUES (1, %1);\n")
                                     .arg(firstRow);
@@ -249,12 +248,12 @@ QString triggers() {
     return s;
 }
 
-// Every table, index and trigger of the script by name (an earlier set of other names is made
-// again).
+QString indexName(const char* column) { return QStringLiteral("catalog_product_sums_") + QLatin1String(column); }
+
+// Every table and trigger of the script by name (an earlier set of other names is made again).
 QStringList objectNames() {
     QStringList names{QStringLiteral("catalog_product_sums"), QStringLiteral("catalog_kept_totals"),
                       QStringLiteral("catalog_sums_dirty")};
-    for (const char* column : indexed) names << QStringLiteral("catalog_product_sums_") + QLatin1String(column);
     for (const char* table : {"product", "stock", "price"})
         for (const char* when : {"after_insert", "after_update", "after_delete"})
             names << QStringLiteral("catalog_sums_%1_%2").arg(QLatin1String(table), QLatin1String(when));
@@ -272,20 +271,41 @@ std::optional<qint64> wholeOrNone(const std::optional<SqlValue>& v) {
 }
 
 struct Found {
-    bool objects = false;  // every table, index and trigger
+    bool objects = false;  // every table and trigger
+    bool indexes = false;  // every index
     bool making = false;   // a making under way
 };
+QString quotedList(const QStringList& names) {
+    QString list;
+    for (const auto& name : names) list += (list.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) + name + u'\'';
+    return list;
+}
+QStringList indexNames() {
+    QStringList names;
+    for (const char* column : indexed) names << indexName(column);
+    return names;
+}
 Found found(Sql& sql) {
     static const QStringList names = objectNames();
-    static const QString text = [] {
-        QString list;
-        for (const auto& name : names) list += (list.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) + name + u'\'';
-        return QStringLiteral("SELECT (SELECT count(*) FROM sqlite_master WHERE name IN (") + list +
-               QStringLiteral(")), EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'catalog_sums_making')");
-    }();
+    static const QStringList indexes = indexNames();
+    static const QString text = QStringLiteral("SELECT (SELECT count(*) FROM sqlite_master WHERE name IN (") + quotedList(names) +
+                                QStringLiteral(")), (SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN (") +
+                                quotedList(indexes) +
+                                QStringLiteral(")), EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'catalog_sums_making')");
     Query q = sql.query(text);
     if (!q.next()) return {};
-    return {catalog_sql::whole(q.value(0)) == names.size(), catalog_sql::whole(q.value(1)) != 0};
+    return {catalog_sql::whole(q.value(0)) == names.size(), catalog_sql::whole(q.value(1)) == indexes.size(),
+            catalog_sql::whole(q.value(2)) != 0};
+}
+
+// The column of the first index of the kept rows missing (none when every one is there).
+const char* missingIndex(Sql& sql) {
+    for (const char* column : indexed) {
+        const auto there = sql.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                                      {indexName(column)});
+        if (catalog_sql::whole(there.value_or(SqlValue{})) == 0) return column;
+    }
+    return nullptr;
 }
 
 // The noted products from which every kept row is made again instead: `from`, and half the catalogue.
@@ -314,15 +334,18 @@ void start(Sql& sql) {
     });
 }
 
-// Every kept row to be made again over the kept tables as they stand: the totals start from nought
-// and each range's rows are made again (those of products gone with them).
+// Every kept row to be made again over the kept tables as they stand: the indexes go (built again
+// after the ranges), the totals start from nought and each range's rows are made again (those of
+// products gone with them).
 void startWholePass(Sql& sql) {
     sql.transaction([&] {
         const qint64 first = wholeOrNone(sql.scalar(QStringLiteral(
                                              "SELECT min(coalesce((SELECT min(rowid) FROM products), 0),"
                                              " coalesce((SELECT min(rowid) FROM catalog_product_sums), 0), 0)")))
                                  .value_or(0);
-        sql.execScript(noughtTotals() +
+        QString drops;
+        for (const char* column : indexed) drops += QStringLiteral("DROP INDEX IF EXISTS %1;\n").arg(indexName(column));
+        sql.execScript(drops + noughtTotals() +
                        QStringLiteral("CREATE TABLE catalog_sums_making (id INTEGER PRIMARY KEY CHECK (id = 1), next_row INTEGER);\n"
                                       "INSERT INTO catalog_sums_making (id, next_row) VALUES (1, %1);\n")
                            .arg(first));
@@ -350,11 +373,18 @@ bool catchUpSome(Sql& sql, std::optional<qint64> limit) {
 
 // One step of a making under way: the next range of products' kept rows (made again, their
 // notes taken away as they now stand, the totals gaining their shares), or, once every range is
-// made, the next batch of the products noted meanwhile; the last batch ends the making.
+// made, the next index, then the next batch of the products noted meanwhile; the last batch ends
+// the making.
 void makeSlice(Sql& sql, const Slices& slices) {
     sql.transaction([&] {
         const auto next = wholeOrNone(sql.scalar(QStringLiteral("SELECT next_row FROM catalog_sums_making")));
         if (!next) {
+            // Each index in a job of its own, from the filled table in one sort.
+            if (const char* column = missingIndex(sql)) {
+                sql.execScript(QStringLiteral("CREATE INDEX %1 ON catalog_product_sums (%2);\n")
+                                   .arg(indexName(column), QLatin1String(column)));
+                return;
+            }
             if (catchUpSome(sql, slices.noted)) return;
             sql.execScript(QStringLiteral("DROP TABLE catalog_sums_making;\nUPDATE catalog_kept_totals SET state = random();\n"));
             return;
@@ -375,12 +405,12 @@ void makeSlice(Sql& sql, const Slices& slices) {
 
 bool present(Sql& sql) {
     const Found f = found(sql);
-    return f.objects && !f.making;
+    return f.objects && f.indexes && !f.making;
 }
 
 bool makeStep(Sql& sql, const Slices& slices) {
     const Found f = found(sql);
-    if (!f.objects) {
+    if (!f.objects || (!f.making && !f.indexes)) {
         start(sql);
         return false;
     }

@@ -15,6 +15,7 @@
 #include "core/database_sqlite/daos/product_search_index.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
+#include "core/database_sqlite/unsynced_write.h"
 #include "features/catalog/data/catalog_kept_columns.h"
 #include "features/catalog/data/catalog_kept_sums.h"
 #include "features/catalog/data/catalog_sql_numbers.h"
@@ -787,7 +788,20 @@ QCoro::Task<> CatalogProductsDbClient::makeKept() {
         else counting.emplace(_db.read(body));
     }
     for (;;) {
-        auto step = _db.read([slices](Sql& sql) { return catalog_kept_sums::makeStep(sql, slices); });
+        // The kept sums are the store's rows worked out, so a step's commit does not wait for the
+        // disk: a power cut takes back at most the last steps (the making goes on from the last one
+        // kept), and the next ordinary commit syncs them with its own.
+        auto step = _db.read([slices](Sql& sql) {
+            setCommitSynced(sql, false);
+            try {
+                const bool done = catalog_kept_sums::makeStep(sql, slices);
+                setCommitSynced(sql, true);
+                return done;
+            } catch (...) {
+                setCommitSynced(sql, true);
+                throw;
+            }
+        });
         if (co_await std::move(step)) break;
     }
     if (!counting) co_return;
