@@ -66,7 +66,9 @@ const Products everyProduct{};
 
 // The products noted in catalog_sums_dirty (`noted`, a condition over its rows, keeps some of them).
 Products notedProducts(const QString& noted) {
-    return {QStringLiteral("(SELECT d2.id FROM catalog_sums_dirty d1 JOIN products d2 ON d2.rowid = d1.product_row WHERE ") +
+    // The notes lead (CROSS JOIN): the planner would otherwise walk the products' rows up to the
+    // batch's last note, most of the catalogue for the last batches.
+    return {QStringLiteral("(SELECT d2.id FROM catalog_sums_dirty d1 CROSS JOIN products d2 ON d2.rowid = d1.product_row WHERE ") +
                 noted + u')',
             QStringLiteral("p.rowid IN (SELECT product_row FROM catalog_sums_dirty d1 WHERE ") + noted + u')'};
 }
@@ -359,15 +361,16 @@ bool catchUpSome(Sql& sql, std::optional<qint64> limit) {
     if (limit) {
         const auto last = wholeOrNone(sql.scalar(
             QStringLiteral("SELECT product_row FROM catalog_sums_dirty ORDER BY product_row LIMIT 1 OFFSET ?"), {*limit - 1}));
-        if (last) noted = QStringLiteral("product_row <= ") + QString::number(*last);
+        if (last) noted = QStringLiteral("d1.product_row <= ") + QString::number(*last);
     }
-    const QString kept = QStringLiteral("k.rowid IN (SELECT product_row FROM catalog_sums_dirty WHERE ") + noted + u')';
+    const QString kept = QStringLiteral("k.rowid IN (SELECT d1.product_row FROM catalog_sums_dirty d1 WHERE ") + noted + u')';
     // The totals lose the noted products' old shares and gain their new ones.
     sql.execScript(totalsChange("-", kept) +
-                   QStringLiteral("DELETE FROM catalog_product_sums WHERE rowid IN (SELECT product_row FROM catalog_sums_dirty WHERE ") +
+                   QStringLiteral("DELETE FROM catalog_product_sums WHERE rowid IN (SELECT d1.product_row FROM catalog_sums_dirty d1 WHERE ") +
                    noted + QStringLiteral(");\n") + keptRowsInsert(notedProducts(noted)) + totalsChange("+", kept) +
-                   QStringLiteral("UPDATE catalog_kept_totals SET state = random();\nDELETE FROM catalog_sums_dirty WHERE ") + noted +
-                   QStringLiteral(";\n"));
+                   QStringLiteral("UPDATE catalog_kept_totals SET state = random();\nDELETE FROM catalog_sums_dirty WHERE rowid IN"
+                                  " (SELECT d1.product_row FROM catalog_sums_dirty d1 WHERE ") +
+                   noted + QStringLiteral(");\n"));
     return catalog_sql::whole(sql.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM catalog_sums_dirty)")).value_or(SqlValue{})) != 0;
 }
 
@@ -434,11 +437,13 @@ bool readable(Sql& sql, const Slices& slices) {
 }
 
 void ensure(Sql& sql) {
+    if (present(sql) && notedUpTo(sql, 1) == 0) return;
     while (!makeStep(sql)) {
     }
 }
 
 void catchUp(Sql& sql) {
+    if (notedUpTo(sql, 1) == 0) return;
     const qint64 enough = wholePassOf(sql, wholePassFrom);
     const qint64 noted = notedUpTo(sql, enough);
     if (noted == 0) return;

@@ -21,14 +21,15 @@ class Sql;
 //     product, which lose and gain the shares of the products' kept rows as those are worked out.
 // Both are made from the store's rows by the first catalogue read (like the stock-row counts) a
 // range of products at a time, each range a short transaction of its own (makeStep), so that the
-// till's reads and writes go on between them: the tables, indexes and noting triggers come first,
-// in one short step, so that every write from then on is noted; each range's kept rows are then
-// made as its rows stand (and its notes taken away), the totals gaining their shares; the products
-// noted after their range was made are worked out again last; only then are the kept sums in place
-// (present()). A missing trigger or index makes them again. A write only notes the products it
-// touches (table `catalog_sums_dirty`, one small insert per row written, so that a bulk write of
-// products pays little); catchUp() works the noted products' rows out again before a catalogue
-// read.
+// till's reads and writes go on between them: the tables and noting triggers come first, in one
+// short step, so that every write from then on is noted; each range's kept rows are then made as
+// its rows stand (and its notes taken away), the totals gaining their shares; then the indexes are
+// built, one a step (each a sort of the filled table: about a second at a million products); the
+// products noted after their range was made are worked out again last; only then are the kept
+// sums in place (present()). A missing table, trigger or index makes them again. A write only
+// notes the products it touches (table `catalog_sums_dirty`, one small insert per row written, so
+// that a bulk write of products pays little); catchUp() works the noted products' rows out again
+// before a catalogue read.
 //
 // A product without stock or price rows has 0 for every sum and price, as the catalogue's
 // statements have it. Sums of stock values are kept by adding differences, so that they may differ
@@ -39,7 +40,7 @@ inline constexpr qint64 wholePassFrom = 4096;
 // How much one step of the making does.
 struct Slices {
     qint64 products = 1000;  // products whose kept rows are made in one step
-    qint64 noted = 250;      // noted products worked out again in one step
+    qint64 noted = 100;      // noted products worked out again in one step
     qint64 wholePass = wholePassFrom;
 };
 // One short step towards kept sums in place and caught up, in a transaction of its own (not

@@ -787,25 +787,35 @@ QCoro::Task<> CatalogProductsDbClient::makeKept() {
         if (hasAside()) counting.emplace(_db.readAside(body));
         else counting.emplace(_db.read(body));
     }
-    for (;;) {
-        // The kept sums are the store's rows worked out, so a step's commit does not wait for the
-        // disk: a power cut takes back at most the last steps (the making goes on from the last one
-        // kept), and the next ordinary commit syncs them with its own.
-        auto step = _db.read([slices](Sql& sql) {
-            setCommitSynced(sql, false);
-            try {
-                const bool done = catalog_kept_sums::makeStep(sql, slices);
-                setCommitSynced(sql, true);
-                return done;
-            } catch (...) {
-                setCommitSynced(sql, true);
-                throw;
-            }
-        });
-        if (co_await std::move(step)) break;
+    std::exception_ptr failed;
+    try {
+        for (;;) {
+            // The kept sums are the store's rows worked out, so a step's commit does not wait for
+            // the disk: a power cut takes back at most the last steps (the making goes on from the
+            // last one kept), and the next ordinary commit syncs them with its own.
+            auto step = _db.read([slices](Sql& sql) {
+                setCommitSynced(sql, false);
+                try {
+                    const bool done = catalog_kept_sums::makeStep(sql, slices);
+                    setCommitSynced(sql, true);
+                    return done;
+                } catch (...) {
+                    setCommitSynced(sql, true);
+                    throw;
+                }
+            });
+            if (co_await std::move(step)) break;
+        }
+    } catch (...) {
+        failed = std::current_exception();
     }
-    if (!counting) co_return;
+    if (!counting) {
+        if (failed) std::rethrow_exception(failed);
+        co_return;
+    }
+    // The count's job holds this frame: it is waited for whatever became of the steps.
     std::optional<catalog_stock_coverage::Counting> counted = co_await std::move(*counting);
+    if (failed) std::rethrow_exception(failed);
     if (!counted) co_return;
     auto finishing = _db.read([counted = std::move(*counted)](Sql& sql) { catalog_stock_coverage::finish(sql, counted); });
     co_await std::move(finishing);
