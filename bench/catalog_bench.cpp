@@ -12,7 +12,8 @@
 //     apart from the pages, once per search or filter), so that each share shows;
 //   - a name sort inside a stock tab;
 //   - the first catalogue read of the store (which makes the kept counts and sums; they are
-//     dropped first, so that every run makes them), the next catalogue read once every product
+//     dropped first, so that every run makes them), with barcode scans asked one after the other
+//     meanwhile (the slowest tells the longest job the making holds the database for), the next catalogue read once every product
 //     is noted as written (as after a wipe and a fresh download), and what the
 //     catalogue's triggers add to a bulk write of products as the inbound sync makes it: 20,000
 //     new products and 20,000 changed ones (stock and prices), in pages of 5,000, without the
@@ -41,6 +42,7 @@
 #include <vector>
 
 #include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_sale_index.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
@@ -276,14 +278,57 @@ void dropKeptTables(MarvoSqliteDatabase& db) {
     }));
 }
 
-double firstCatalogueRead(MarvoSqliteDatabase& db) {
+// What a read that makes the kept counts and sums costs the till: its whole time, and the waits of
+// scans asked one after the other while it runs (each a barcode lookup, the next asked as soon as
+// one is answered), the longest of which is the longest job the making holds the database for.
+struct Making {
+    double ms = 0;
+    double longestScan = 0;
+    double medianScan = 0;
+    std::size_t scans = 0;
+};
+Making whileScanning(MarvoSqliteDatabase& db, const std::function<QCoro::Task<>()>& read) {
+    bool done = false;
+    std::vector<double> waits;
+    const auto scanning = [&]() -> QCoro::Task<> {
+        for (int i = 0; !done; ++i) {
+            QElapsedTimer w;
+            w.start();
+            auto scan = db.dao<ProductDao>().barcodeSearch(QStringLiteral("478%1").arg(1000000000LL + (i * 7919) % 1000));
+            co_await std::move(scan);
+            waits.push_back(double(w.nsecsElapsed()) / 1e6);
+        }
+    };
+    const auto both = [&]() -> QCoro::Task<> {
+        auto reading = read();
+        auto scans = scanning();
+        co_await std::move(reading);
+        done = true;
+        co_await std::move(scans);
+    };
     QElapsedTimer t;
     t.start();
-    runSync(db.write({}, [](Sql& sql) {
-        catalog_stock_coverage::ensure(sql);
-        catalog_kept_sums::ensure(sql);
-    }));
-    return double(t.nsecsElapsed()) / 1e6;
+    runSync(both());
+    Making m;
+    m.ms = double(t.nsecsElapsed()) / 1e6;
+    m.scans = waits.size();
+    std::sort(waits.begin(), waits.end());
+    if (!waits.empty()) {
+        m.longestScan = waits.back();
+        m.medianScan = waits[waits.size() / 2];
+    }
+    return m;
+}
+
+void printMaking(const char* what, const Making& m) {
+    std::printf("%s: %.0f ms; %zu scans meanwhile, median %.2f ms, slowest %.1f ms\n", what, m.ms, m.scans, m.medianScan,
+                m.longestScan);
+    std::fflush(stdout);
+}
+
+// The first catalogue read of the store, which makes the kept counts and sums.
+Making firstCatalogueRead(MarvoSqliteDatabase& db, CatalogRepositoryImpl& repo) {
+    return whileScanning(db, [&repo]() -> QCoro::Task<> { co_await repo.getProducts(opening()); });
 }
 
 }  // namespace
@@ -307,10 +352,9 @@ int main(int argc, char** argv) {
     dropKeptTables(*db);
     runSync(db->dao<ProductSearchDao>().prepareSaleSearch());
     std::printf("sale index ready: %s\n", db->dao<ProductSearchDao>().saleIndex()->ready() ? "yes" : "no");
-    std::printf("first catalogue read's making of the kept counts and sums: %.0f ms\n", firstCatalogueRead(*db));
-    std::fflush(stdout);
     CatalogRepositoryImpl repo{*db, db->dao<ProductSearchDao>(), db->dao<ShopDao>(),
                                [] { return std::optional<QString>(QStringLiteral("shop-1")); }};
+    printMaking("first catalogue read (making the kept counts and sums)", firstCatalogueRead(*db, repo));
     const auto page = [&](CatalogSearchFilter filter) {
         return [&repo, filter] {
             const CatalogPageResult result = runSync(repo.getProducts(filter));
@@ -479,11 +523,7 @@ int main(int argc, char** argv) {
             sql.exec(QStringLiteral("INSERT INTO catalog_sums_dirty (product_row) SELECT rowid FROM products WHERE true"
                                     " ON CONFLICT DO NOTHING"));
         }));
-        QElapsedTimer t;
-        t.start();
-        runSync(repo.getProducts(opening()));
-        std::printf("the next catalogue read with every product noted as written: %.0f ms\n", double(t.nsecsElapsed()) / 1e6);
-        std::fflush(stdout);
+        printMaking("the next catalogue read with every product noted as written", firstCatalogueRead(*db, repo));
     }
     if (qEnvironmentVariableIsSet("MARVO_BENCH_NO_WRITES")) return 0;
     // What the catalogue's triggers cost a bulk write: new products past the catalogue's end, then
@@ -496,16 +536,15 @@ int main(int argc, char** argv) {
     runSync(db->write({}, [](Sql& sql) { catalog_stock_coverage::ensure(sql); }));
     const double newCounts = bulkWrite(*db, size + batch, batch, 13);
     const double changedCounts = bulkWrite(*db, size + batch, batch, 14);
-    std::printf("made again after the writes: %.0f ms\n", firstCatalogueRead(*db));
+    printMaking("made again after the writes", firstCatalogueRead(*db, repo));
     // A text read in a tab, so that the copy of the kept rows in memory is read again whole before
     // the writes below (the kept tables were made again).
     page(searchedByStock)();
     const double newWith = bulkWrite(*db, size + 2 * batch, batch, 15);
     const auto catchUp = [&] {
-        QElapsedTimer t;
-        t.start();
-        runSync(repo.getProducts(opening()));
-        return double(t.nsecsElapsed()) / 1e6;
+        const Making m = firstCatalogueRead(*db, repo);
+        printMaking("a catalogue read after a bulk write", m);
+        return m.ms;
     };
     const double newCaughtUp = catchUp();
     // The next text read in a tab reads the written products' kept rows into the copy in memory.

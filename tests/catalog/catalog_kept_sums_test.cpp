@@ -7,10 +7,14 @@
 #include <random>
 
 #include "catalog_fixture.h"
+#include "core/async/detached.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/in_list.h"
+#include "orders/order_test_support.h"
 #include "features/catalog/data/catalog_kept_columns.h"
 #include "features/catalog/data/catalog_kept_sums.h"
 #include "features/catalog/data/catalog_products_db_client.h"
+#include "features/catalog/data/catalog_stock_coverage.h"
 
 namespace marvo::test::catalog_kept_sums_test {
 namespace {
@@ -728,6 +732,138 @@ TEST(CatalogKeptSums, aTextReadFromTheCopyInMemoryEqualsTheKeptRowsTable) {
         EXPECT_EQ(lines(differences(*t.db)), "") << step.what;
     }
     EXPECT_GT(copy->bytes(), 0u);
+}
+
+
+// ---------------------------------------------------------------- the making in steps
+
+// Where a making of the kept sums stands: none under way, its ranges being made (the next from
+// `next`), or its noted products being caught up.
+struct Making {
+    bool underWay = false;
+    std::optional<qint64> next;
+};
+Making makingOf(MarvoSqliteDatabase& db) {
+    return runSync(db.read([](Sql& sql) {
+        Making m;
+        m.underWay = std::get<qint64>(*sql.scalar(QStringLiteral(
+                         "select count(*) from sqlite_master where type = 'table' and name = 'catalog_sums_making'"))) != 0;
+        if (!m.underWay) return m;
+        const auto next = sql.scalar(QStringLiteral("select next_row from catalog_sums_making"));
+        if (next && std::holds_alternative<qint64>(*next)) m.next = std::get<qint64>(*next);
+        return m;
+    }));
+}
+
+// The fixture's six products and 25 more (one with a barcode), a few a step.
+void addProducts(CatalogFixture& f) {
+    std::mt19937 random(5);
+    std::vector<ProductSnapshot> products;
+    for (int n = 0; n < 24; ++n) products.push_back(randomProduct(random, n, n % 3 != 0));
+    products.emplace_back(productRow(QStringLiteral("bc"), QStringLiteral("Scanned"), QStringLiteral("4600123")),
+                          std::vector<ProductBarcodeTableData>{}, std::vector<ProductShopStockTableData>{});
+    putProducts(*f.t.db, products);
+}
+
+const catalog_kept_sums::Slices fewAStep{3, 2, 8};
+
+// Writes landing between the steps of a making, first ever and again over every product noted
+// (a wipe and a fresh download): a product in a range made already and one in a range not made
+// yet (changed, and deleted), one added past the last range, and more while the noted products are
+// caught up at the end. The kept rows and totals are those of the rows at the end.
+TEST(CatalogKeptSums, writesBetweenTheStepsOfAMakingEndUpInTheKeptRows) {
+    struct Case {
+        const char* what;
+        bool again;
+    };
+    for (const Case c : {Case{"the first making", false}, Case{"every product made again", true}}) {
+        CatalogFixture f;
+        addProducts(f);
+        if (c.again) {
+            runSync(f.t.db->read([](Sql& sql) { catalog_kept_sums::ensure(sql); }));
+            change(*f.t.db, "products",
+                   QStringLiteral("insert into catalog_sums_dirty (product_row) select rowid from products where true"
+                                  " on conflict do nothing"));
+        }
+        const auto rowOf = [&](const char* id) {
+            return std::get<qint64>(f.t.scalar(QStringLiteral("select rowid from products where id = '%1'").arg(QLatin1String(id))));
+        };
+        const qint64 early = rowOf("g2");  // in the first range
+        const qint64 late = rowOf("r020");
+        bool wroteInRanges = false;
+        bool wroteCatchingUp = false;
+        int steps = 0;
+        for (bool done = false; !done && steps < 1000; ++steps) {
+            done = runSync(f.t.db->read([](Sql& sql) { return catalog_kept_sums::makeStep(sql, fewAStep); }));
+            const Making m = makingOf(*f.t.db);
+            if (!wroteInRanges && m.next && *m.next > early + 3 && *m.next < late) {
+                wroteInRanges = true;
+                EXPECT_FALSE(runSync(f.t.db->read([](Sql& sql) { return catalog_kept_sums::present(sql); }))) << c.what;
+                // Made already: changed, and deleted; not made yet: changed, and deleted.
+                putProducts(*f.t.db, {catalogProduct("g1", "Apple", "2024-01-05", {{"s1", 40, 30, 10, 0}}, {{"s1", 9, 4}})});
+                change(*f.t.db, "products", QStringLiteral("delete from products where id = 'g2'"));
+                change(*f.t.db, "product_shop_stocks",
+                       QStringLiteral("update product_shop_stocks set total_measurement_value = 77 where product_id = 'r020'"));
+                change(*f.t.db, "product_shop_prices", QStringLiteral("update product_shop_prices set retail_price = 3 where product_id = 'r020'"));
+                change(*f.t.db, "products", QStringLiteral("delete from products where id = 'r021'"));
+                // Past the last range.
+                putProducts(*f.t.db, {catalogProduct("n1", "New", "2024-02-01", {{"s1", 4, 3, 1, 0}, {"s2", -1, -1, 0, 0}},
+                                                     {{"s1", 9, 4}, {"s2", 11, 5}})});
+            }
+            if (wroteInRanges && !wroteCatchingUp && m.underWay && !m.next) {
+                wroteCatchingUp = true;
+                putProducts(*f.t.db, {catalogProduct("g3", "Cherry", "2024-01-03", {{"s2", 8, 8, 0, 0}}, {{"s2", 12, 6}}),
+                                      catalogProduct("n2", "Newer", "2024-02-02", {{"s1", 1, 1, 0, 0}}, {{"s1", 2, 1}})});
+                change(*f.t.db, "product_shop_stocks", QStringLiteral("delete from product_shop_stocks where product_id = 'n1'"));
+            }
+        }
+        EXPECT_TRUE(wroteInRanges) << c.what;
+        EXPECT_TRUE(wroteCatchingUp) << c.what;
+        EXPECT_GT(steps, 10) << c.what << ": a few products a step";
+        EXPECT_FALSE(makingOf(*f.t.db).underWay) << c.what;
+        EXPECT_EQ(lines(differences(*f.t.db)), "") << c.what;
+    }
+}
+
+QCoro::Task<> noteWhenDone(QCoro::Task<> task, std::vector<std::string>& finished, std::string what) {
+    co_await std::move(task);
+    finished.push_back(std::move(what));
+}
+
+// The first catalogue read makes the kept sums a few products a job: a scan and a cart write
+// asked for while it is under way are served before it ends, and the page then reads them.
+TEST(CatalogKeptSums, aScanAndACartWriteDuringTheMakingFinishBeforeIt) {
+    CatalogFixture f;
+    addProducts(f);
+    CatalogProductsDbClient client(*f.t.db, f.t.db->dao<ProductSearchDao>());
+    client.setSlices(fewAStep);
+    std::vector<std::string> finished;
+    CatalogDbPage page;
+    const auto reading = [](CatalogProductsDbClient& client, CatalogDbPage& page) -> QCoro::Task<> {
+        page = co_await client.getProducts({});
+    };
+    startDetached(noteWhenDone(reading(client, page), finished, "page"), QStringLiteral("test: first catalogue read"));
+    // Until a range or two are made (each check is a job of its own, queued between the steps).
+    Making m;
+    for (int checks = 0; checks < 1000 && !(m.next && *m.next > 6); ++checks) m = makingOf(*f.t.db);
+    ASSERT_TRUE(m.next && *m.next > 6) << "no making in steps seen";
+    ASSERT_TRUE(finished.empty());
+
+    std::vector<ProductSnapshot> scanned;
+    const auto scan = [](ProductDao& dao, std::vector<ProductSnapshot>& out) -> QCoro::Task<> {
+        out = co_await dao.barcodeSearch(QStringLiteral("4600123"));
+    };
+    startDetached(noteWhenDone(scan(f.t.db->dao<ProductDao>(), scanned), finished, "scan"), QStringLiteral("test: scan"));
+    startDetached(noteWhenDone(f.t.db->dao<OrderDao>().put(fullOrder(QStringLiteral("cart-1"), 1)), finished, "cart write"),
+                  QStringLiteral("test: cart write"));
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 3; }, 60000));
+    EXPECT_EQ(finished, (std::vector<std::string>{"scan", "cart write", "page"}));
+    EXPECT_EQ(scanned.size(), 1u);
+    EXPECT_TRUE(runSync(f.t.db->dao<OrderDao>().get(QStringLiteral("cart-1"))).has_value());
+    EXPECT_EQ(page.count, runSync(client.getProducts({})).count);
+    EXPECT_FALSE(makingOf(*f.t.db).underWay);
+    EXPECT_TRUE(runSync(f.t.db->read([](Sql& sql) { return catalog_stock_coverage::read(sql).has_value(); })));
+    EXPECT_EQ(lines(differences(*f.t.db)), "");
 }
 
 }  // namespace

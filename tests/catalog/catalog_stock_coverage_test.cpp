@@ -135,5 +135,57 @@ TEST(CatalogStockCoverage, aShopThatStocksEveryProductNarrowsNothingUntilOneLack
     EXPECT_EQ(runSync(repo.getStatistics(byName)).totalCount, 11);
 }
 
+
+// The counts made beside the till's writes (the triggers in place first, the rows counted in one
+// view on the second connection, what the triggers counted of the writes that view holds taken
+// off): a write landing before that view or after it is counted once.
+TEST(CatalogStockCoverage, countsMadeBesideTheWritesCountEachWriteOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(MarvoSqliteDatabase&)> write;
+    };
+    const std::vector<Case> cases{
+        {"a new product in two shops",
+         [](MarvoSqliteDatabase& db) {
+             putProducts(db, {catalogProduct("n1", "New", "2024-02-01", {{"s1", 1, 1, 0, 0}, {"s2", 1, 1, 0, 0}})});
+         }},
+        {"the only stock row of a shop deleted",
+         [](MarvoSqliteDatabase& db) { change(db, "product_shop_stocks", QStringLiteral("delete from product_shop_stocks where shop_id = 's9'")); }},
+        {"a product replaced whole",
+         [](MarvoSqliteDatabase& db) {
+             change(db, "products", QStringLiteral("insert or replace into products select * from products where id = 'g1'"));
+         }},
+        {"a stock row moved to another shop",
+         [](MarvoSqliteDatabase& db) {
+             change(db, "product_shop_stocks",
+                    QStringLiteral("update product_shop_stocks set shop_id = 's3' where product_id = 'g3' and shop_id = 's2'"));
+         }},
+        {"a product deleted with its rows",
+         [](MarvoSqliteDatabase& db) { change(db, "products", QStringLiteral("delete from products where id = 'g1'")); }},
+    };
+    for (const auto& c : cases) {
+        for (const bool beforeTheView : {true, false}) {
+            CatalogFixture f;
+            MarvoSqliteDatabase& db = *f.t.db;
+            const std::optional<qint64> mark = runSync(db.read([](Sql& sql) { return catalog_stock_coverage::begin(sql); }));
+            ASSERT_TRUE(mark.has_value());
+            EXPECT_FALSE(runSync(db.read([](Sql& sql) { return catalog_stock_coverage::read(sql).has_value(); })));
+            if (beforeTheView) c.write(db);
+            const auto counting =
+                runSync(db.readAside([mark](Sql& sql) { return catalog_stock_coverage::countFrom(sql, *mark); }));
+            ASSERT_TRUE(counting.has_value());
+            if (!beforeTheView) c.write(db);
+            runSync(db.read([counting](Sql& sql) { catalog_stock_coverage::finish(sql, *counting); }));
+            const Counts kept = storedCounts(db);
+            const Counts rows = countedRows(db);
+            EXPECT_TRUE(sameCounts(kept, rows)) << c.what << (beforeTheView ? " before" : " after") << " the view: kept "
+                                                << describe(kept).toStdString() << ", rows " << describe(rows).toStdString();
+            // A later write is counted by the triggers alone.
+            putProducts(db, {catalogProduct("n2", "Newer", "2024-02-02", {{"s1", 1, 1, 0, 0}})});
+            EXPECT_TRUE(sameCounts(storedCounts(db), countedRows(db))) << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace marvo::test::catalog_stock_coverage_test

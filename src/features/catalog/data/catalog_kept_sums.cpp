@@ -34,9 +34,9 @@ constexpr Share shares[] = {
     {"supply_value", "%1.visible * %1.supply_value"},
 };
 
-// The totals less (`sign` "-") or plus ("+") the shares of the noted products' kept rows, in one
-// statement.
-QString totalsChange(const char* sign) {
+// The totals less (`sign` "-") or plus ("+") the shares of the kept rows `k` that `rows` keeps
+// (a condition over `k`), in one statement.
+QString totalsChange(const char* sign, const QString& rows) {
     QString set;
     QString sums;
     for (const auto& s : shares) {
@@ -48,22 +48,50 @@ QString totalsChange(const char* sign) {
                 QString::fromLatin1(s.of).arg(QStringLiteral("k")) + QStringLiteral("), 0)");
     }
     return QStringLiteral("UPDATE catalog_kept_totals SET (") + set + QStringLiteral(") = (SELECT ") + sums +
-           QStringLiteral(" FROM catalog_product_sums k WHERE k.rowid IN (SELECT product_row FROM catalog_sums_dirty));\n");
+           QStringLiteral(" FROM catalog_product_sums k WHERE ") + rows + QStringLiteral(");\n");
 }
 
 QString goodsOf(const QString& row) {
     return QStringLiteral("coalesce(%1.product_type_id, '') = '%2'").arg(row, QLatin1String(product_types::product));
 }
 
-// The kept rows of the products, each from its grouped stock and price rows: of every product, or
-// (`dirtyOnly`) of the products noted in catalog_sums_dirty.
-QString keptRowsInsert(bool dirtyOnly) {
-    const QString dirtyIds = QStringLiteral(
-        "(SELECT d2.id FROM catalog_sums_dirty d1 JOIN products d2 ON d2.rowid = d1.product_row)");
-    const QString ofStocks = dirtyOnly ? QStringLiteral(" WHERE s.product_id IN ") + dirtyIds : QString();
-    const QString ofPrices = dirtyOnly ? QStringLiteral(" WHERE product_id IN ") + dirtyIds : QString();
-    const QString ofProducts =
-        dirtyOnly ? QStringLiteral(" WHERE p.rowid IN (SELECT product_row FROM catalog_sums_dirty)") : QString();
+// Which products' kept rows a statement makes: every product, or those a condition over the
+// product `p` keeps with the ids of the same products (for the stock and price rows' lookups
+// through their product-keyed keys).
+struct Products {
+    QString ids;        // a subquery of product ids; empty for every product
+    QString condition;  // over `p`
+};
+const Products everyProduct{};
+
+// The products noted in catalog_sums_dirty (`noted`, a condition over its rows, keeps some of them).
+Products notedProducts(const QString& noted) {
+    // The notes lead (CROSS JOIN): the planner would otherwise walk the products' rows up to the
+    // batch's last note, most of the catalogue for the last batches.
+    return {QStringLiteral("(SELECT d2.id FROM catalog_sums_dirty d1 CROSS JOIN products d2 ON d2.rowid = d1.product_row WHERE ") +
+                noted + u')',
+            QStringLiteral("p.rowid IN (SELECT product_row FROM catalog_sums_dirty d1 WHERE ") + noted + u')'};
+}
+
+// A condition over the rowid `column` for the rows `from` up to `to` (not included; none: to the end).
+QString rowsFrom(const QString& column, qint64 from, std::optional<qint64> to) {
+    QString c = column + QStringLiteral(" >= ") + QString::number(from);
+    if (to) c += QStringLiteral(" AND ") + column + QStringLiteral(" < ") + QString::number(*to);
+    return c;
+}
+
+// The products of the rows `from` up to `to`.
+Products productRange(qint64 from, std::optional<qint64> to) {
+    return {QStringLiteral("(SELECT d2.id FROM products d2 WHERE ") + rowsFrom(QStringLiteral("d2.rowid"), from, to) + u')',
+            rowsFrom(QStringLiteral("p.rowid"), from, to)};
+}
+
+// The kept rows of `products`, each from its grouped stock and price rows.
+QString keptRowsInsert(const Products& products) {
+    const bool some = !products.ids.isEmpty();
+    const QString ofStocks = some ? QStringLiteral(" WHERE s.product_id IN ") + products.ids : QString();
+    const QString ofPrices = some ? QStringLiteral(" WHERE product_id IN ") + products.ids : QString();
+    const QString ofProducts = some ? QStringLiteral(" WHERE ") + products.condition : QString();
     return QStringLiteral(
                "INSERT INTO catalog_product_sums (rowid, visible, goods, scalable, stock_rows, shop_rows, quantity, positive, active,"
                " inactive, below_zero, small_rows, zero_rows, retail_value, supply_value, supply_min, supply_max, retail_min,"
@@ -99,19 +127,6 @@ QString keptRowsInsert(bool dirtyOnly) {
         .arg(goodsOf(QStringLiteral("p")), ofStocks, ofPrices, ofProducts);
 }
 
-// Every product's kept row and the totals summed from them, into empty tables without indexes.
-QString fill() {
-    QString totals;
-    for (const auto& s : shares) {
-        if (!totals.isEmpty()) totals += QStringLiteral(", ");
-        totals += QStringLiteral("coalesce(sum(") + QString::fromLatin1(s.of).arg(QStringLiteral("k")) + QStringLiteral("), 0)");
-    }
-    QString columns;
-    for (const auto& s : shares) columns += QStringLiteral(", ") + QLatin1String(s.column);
-    return keptRowsInsert(false) + QStringLiteral("INSERT INTO catalog_kept_totals (id, state") + columns +
-           QStringLiteral(") SELECT 1, random(), ") + totals + QStringLiteral(" FROM catalog_product_sums k;\n");
-}
-
 // The sort keys and their indexes (each holds the rowid after the key: ties go by the product's
 // row, the other way round when the sort goes down).
 struct Key {
@@ -131,25 +146,26 @@ constexpr Key keys[] = {
 constexpr const char* indexed[] = {"quantity",      "supply_min",    "supply_max", "retail_min", "retail_max",
                                    "wholesale_min", "wholesale_max", "promo_min",  "promo_max",  "shop_rows"};
 
-// Every kept row and the totals made again from the store's rows in one pass: the indexes go
-// first and are built after the fill, each from the filled table in one sort (far less than
-// keeping them row by row).
-QString refill() {
-    QString s;
-    for (const char* column : indexed)
-        s += QStringLiteral("DROP INDEX IF EXISTS catalog_product_sums_%1;\n").arg(QLatin1String(column));
-    s += QStringLiteral(
-        "DELETE FROM catalog_product_sums;\n"
-        "DELETE FROM catalog_kept_totals;\n"
-        "DELETE FROM catalog_sums_dirty;\n");
-    s += fill();
-    for (const char* column : indexed)
-        s += QStringLiteral("CREATE INDEX catalog_product_sums_%1 ON catalog_product_sums (%1);\n").arg(QLatin1String(column));
-    return s;
+// The totals row with every share at nought and a new state.
+QString noughtTotals() {
+    QString columns;
+    QString noughts;
+    for (const auto& c : shares) {
+        columns += QStringLiteral(", ") + QLatin1String(c.column);
+        noughts += QStringLiteral(", 0");
+    }
+    return QStringLiteral("DELETE FROM catalog_kept_totals;\nINSERT INTO catalog_kept_totals (id, state") + columns +
+           QStringLiteral(") VALUES (1, random()") + noughts + QStringLiteral(");\n");
 }
 
-QString schema() {
+// The tables made empty, without their indexes (built whole once the table is filled: kept row by
+// row, each range's rows would land on a page of every index each, ten times the table's own
+// writes), a totals row of noughts and the mark of a making under way (`catalog_sums_making`: the rows from
+// `next_row` on are still to be made; none once every range is made and the noted products are
+// left to catch up).
+QString emptyTables(qint64 firstRow) {
     QString s = QStringLiteral(
+        "DROP TABLE IF EXISTS catalog_sums_making;\n"
         "DROP TABLE IF EXISTS catalog_product_sums;\n"
         "DROP TABLE IF EXISTS catalog_kept_totals;\n"
         "DROP TABLE IF EXISTS catalog_sums_dirty;\n"
@@ -169,7 +185,13 @@ QString schema() {
         " zero INTEGER NOT NULL, negative INTEGER NOT NULL, weighed_stocked INTEGER NOT NULL, all_quantity REAL NOT NULL,"
         " active_quantity REAL NOT NULL, inactive_quantity REAL NOT NULL, negative_quantity REAL NOT NULL,"
         " total_quantity REAL NOT NULL, retail_value REAL NOT NULL, supply_value REAL NOT NULL);\n");
-    s += refill();
+    return s + noughtTotals() + QStringLiteral("CREATE TABLE catalog_sums_making (id INTEGER PRIMARY KEY CHECK (id = 1), next_row INTEGER);\n"
+                                               "INSERT INTO catalog_sums_making (id, next_row) VALUES (1, %1);\n")
+                                    .arg(firstRow);
+}
+
+QString triggers() {
+    QString s;
 
     // The writes only note the products they touch (one small insert per row written, into
     // catalog_sums_dirty); catchUp() works out the noted products' kept rows again before a read.
@@ -228,12 +250,12 @@ QString schema() {
     return s;
 }
 
-// Every table, index and trigger of the script by name (an earlier set of other names is made
-// again).
+QString indexName(const char* column) { return QStringLiteral("catalog_product_sums_") + QLatin1String(column); }
+
+// Every table and trigger of the script by name (an earlier set of other names is made again).
 QStringList objectNames() {
     QStringList names{QStringLiteral("catalog_product_sums"), QStringLiteral("catalog_kept_totals"),
                       QStringLiteral("catalog_sums_dirty")};
-    for (const char* column : indexed) names << QStringLiteral("catalog_product_sums_") + QLatin1String(column);
     for (const char* table : {"product", "stock", "price"})
         for (const char* when : {"after_insert", "after_update", "after_delete"})
             names << QStringLiteral("catalog_sums_%1_%2").arg(QLatin1String(table), QLatin1String(when));
@@ -243,16 +265,78 @@ QStringList objectNames() {
 
 }  // namespace
 
-bool present(Sql& sql) {
-    static const QStringList names = objectNames();
-    QString list;
-    for (const auto& name : names) list += (list.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) + name + u'\'';
-    const auto found = sql.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (") + list + u')');
-    return found && std::get<qint64>(*found) == names.size();
+namespace {
+
+std::optional<qint64> wholeOrNone(const std::optional<SqlValue>& v) {
+    if (!v || std::holds_alternative<std::monostate>(*v)) return std::nullopt;
+    return catalog_sql::whole(*v);
 }
 
-void ensure(Sql& sql) {
-    if (present(sql)) return;
+struct Found {
+    bool objects = false;  // every table and trigger
+    bool indexes = false;  // every index
+    bool making = false;   // a making under way
+};
+QString quotedList(const QStringList& names) {
+    QString list;
+    for (const auto& name : names) list += (list.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) + name + u'\'';
+    return list;
+}
+QStringList indexNames() {
+    QStringList names;
+    for (const char* column : indexed) names << indexName(column);
+    return names;
+}
+Found found(Sql& sql) {
+    static const QStringList names = objectNames();
+    static const QStringList indexes = indexNames();
+    static const QString text = QStringLiteral("SELECT (SELECT count(*) FROM sqlite_master WHERE name IN (") + quotedList(names) +
+                                QStringLiteral(")), (SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN (") +
+                                quotedList(indexes) +
+                                QStringLiteral(")), EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'catalog_sums_making')");
+    // What the schema holds changes only with its version: the answer is kept for the thread's
+    // connection (each database thread has one) until the version moves.
+    thread_local struct {
+        sqlite3* connection = nullptr;
+        qint64 version = -1;
+        Found found;
+    } kept;
+    const qint64 version = catalog_sql::whole(sql.scalar(QStringLiteral("PRAGMA schema_version")).value_or(SqlValue{}));
+    if (kept.connection == sql.handle() && kept.version == version) return kept.found;
+    Query q = sql.query(text);
+    if (!q.next()) return {};
+    const Found f{catalog_sql::whole(q.value(0)) == names.size(), catalog_sql::whole(q.value(1)) == indexes.size(),
+                  catalog_sql::whole(q.value(2)) != 0};
+    kept.connection = sql.handle();
+    kept.version = version;
+    kept.found = f;
+    return f;
+}
+
+// The column of the first index of the kept rows missing (none when every one is there).
+const char* missingIndex(Sql& sql) {
+    for (const char* column : indexed) {
+        const auto there = sql.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                                      {indexName(column)});
+        if (catalog_sql::whole(there.value_or(SqlValue{})) == 0) return column;
+    }
+    return nullptr;
+}
+
+// The noted products from which every kept row is made again instead: `from`, and half the catalogue.
+qint64 wholePassOf(Sql& sql, qint64 from) {
+    const qint64 highest = wholeOrNone(sql.scalar(QStringLiteral("SELECT max(rowid) FROM products"))).value_or(0);
+    return std::max<qint64>(from, highest / 2);
+}
+
+// The noted products, counted up to `limit`.
+qint64 notedUpTo(Sql& sql, qint64 limit) {
+    return catalog_sql::whole(
+        sql.scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM catalog_sums_dirty LIMIT ?)"), {limit}).value_or(SqlValue{}));
+}
+
+// The tables made empty with their triggers, and a making under way from the first product's row.
+void start(Sql& sql) {
     // Triggers left of an earlier set would count twice: every one goes before the tables are made again.
     sql.transaction([&] {
         std::vector<QString> stale;
@@ -260,33 +344,126 @@ void ensure(Sql& sql) {
             "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'catalog\\_sums\\_%' ESCAPE '\\'"));
         while (q.next()) stale.push_back(sqlValueText(q.value(0)));
         for (const auto& name : stale) sql.execScript(QStringLiteral("DROP TRIGGER IF EXISTS \"%1\"").arg(name));
-        sql.execScript(schema());
+        const qint64 first = wholeOrNone(sql.scalar(QStringLiteral("SELECT min(min(rowid), 0) FROM products"))).value_or(0);
+        sql.execScript(emptyTables(first) + triggers());
     });
 }
 
-void catchUp(Sql& sql) {
-    const auto noted = sql.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM catalog_sums_dirty)"));
-    if (!noted || std::get<qint64>(*noted) == 0) return;
-    // Once half the catalogue is noted (a wipe and a fresh download note every product), making
-    // every kept row again in one pass costs less than working the noted ones out one by one (at a
-    // million products, 20,000 noted ones take about 2 s, every one about 56 s, the one pass 35 s).
-    const auto highest = sql.scalar(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM products"));
-    const qint64 products = highest ? std::get<qint64>(*highest) : 0;
-    const qint64 enough = std::max<qint64>(wholePassFrom, products / 2);
-    const auto counted = sql.scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM catalog_sums_dirty LIMIT ?)"), {enough});
-    const bool wholePass = counted && std::get<qint64>(*counted) >= enough;
+// Every kept row to be made again over the kept tables as they stand: the indexes go (built again
+// after the ranges), the totals start from nought and each range's rows are made again (those of
+// products gone with them).
+void startWholePass(Sql& sql) {
     sql.transaction([&] {
-        if (wholePass) {
-            sql.execScript(refill());
+        const qint64 first = wholeOrNone(sql.scalar(QStringLiteral(
+                                             "SELECT min(coalesce((SELECT min(rowid) FROM products), 0),"
+                                             " coalesce((SELECT min(rowid) FROM catalog_product_sums), 0), 0)")))
+                                 .value_or(0);
+        QString drops;
+        for (const char* column : indexed) drops += QStringLiteral("DROP INDEX IF EXISTS %1;\n").arg(indexName(column));
+        sql.execScript(drops + noughtTotals() +
+                       QStringLiteral("CREATE TABLE catalog_sums_making (id INTEGER PRIMARY KEY CHECK (id = 1), next_row INTEGER);\n"
+                                      "INSERT INTO catalog_sums_making (id, next_row) VALUES (1, %1);\n")
+                           .arg(first));
+    });
+}
+
+// Works out again the kept rows of the first `limit` noted products (all when none), and the
+// totals with them; whether any noted product is left. Inside a transaction.
+bool catchUpSome(Sql& sql, std::optional<qint64> limit) {
+    QString noted = QStringLiteral("1");
+    if (limit) {
+        const auto last = wholeOrNone(sql.scalar(
+            QStringLiteral("SELECT product_row FROM catalog_sums_dirty ORDER BY product_row LIMIT 1 OFFSET ?"), {*limit - 1}));
+        if (last) noted = QStringLiteral("d1.product_row <= ") + QString::number(*last);
+    }
+    const QString kept = QStringLiteral("k.rowid IN (SELECT d1.product_row FROM catalog_sums_dirty d1 WHERE ") + noted + u')';
+    // The totals lose the noted products' old shares and gain their new ones.
+    sql.execScript(totalsChange("-", kept) +
+                   QStringLiteral("DELETE FROM catalog_product_sums WHERE rowid IN (SELECT d1.product_row FROM catalog_sums_dirty d1 WHERE ") +
+                   noted + QStringLiteral(");\n") + keptRowsInsert(notedProducts(noted)) + totalsChange("+", kept) +
+                   QStringLiteral("UPDATE catalog_kept_totals SET state = random();\nDELETE FROM catalog_sums_dirty WHERE rowid IN"
+                                  " (SELECT d1.product_row FROM catalog_sums_dirty d1 WHERE ") +
+                   noted + QStringLiteral(");\n"));
+    return catalog_sql::whole(sql.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM catalog_sums_dirty)")).value_or(SqlValue{})) != 0;
+}
+
+// One step of a making under way: the next range of products' kept rows (made again, their
+// notes taken away as they now stand, the totals gaining their shares), or, once every range is
+// made, the next index, then the next batch of the products noted meanwhile; the last batch ends
+// the making.
+void makeSlice(Sql& sql, const Slices& slices) {
+    sql.transaction([&] {
+        const auto next = wholeOrNone(sql.scalar(QStringLiteral("SELECT next_row FROM catalog_sums_making")));
+        if (!next) {
+            // Each index in a job of its own, from the filled table in one sort.
+            if (const char* column = missingIndex(sql)) {
+                sql.execScript(QStringLiteral("CREATE INDEX %1 ON catalog_product_sums (%2);\n")
+                                   .arg(indexName(column), QLatin1String(column)));
+                return;
+            }
+            if (catchUpSome(sql, slices.noted)) return;
+            sql.execScript(QStringLiteral("DROP TABLE catalog_sums_making;\nUPDATE catalog_kept_totals SET state = random();\n"));
             return;
         }
-        // The totals lose the noted products' old shares and gain their new ones.
-        sql.execScript(totalsChange("-") +
-                       QStringLiteral(
-                           "DELETE FROM catalog_product_sums WHERE rowid IN (SELECT product_row FROM catalog_sums_dirty);\n") +
-                       keptRowsInsert(true) + totalsChange("+") +
-                       QStringLiteral("UPDATE catalog_kept_totals SET state = random();\nDELETE FROM catalog_sums_dirty;\n"));
+        // Up to the row of the range's last product and one (none: the last range, to the end).
+        const auto to = wholeOrNone(sql.scalar(QStringLiteral("SELECT rowid FROM products WHERE rowid >= ? ORDER BY rowid LIMIT 1 OFFSET ?"),
+                                               {*next, std::max<qint64>(1, slices.products)}));
+        sql.execScript(QStringLiteral("DELETE FROM catalog_product_sums WHERE ") + rowsFrom(QStringLiteral("rowid"), *next, to) +
+                       QStringLiteral(";\n") + keptRowsInsert(productRange(*next, to)) +
+                       totalsChange("+", rowsFrom(QStringLiteral("k.rowid"), *next, to)) +
+                       QStringLiteral("DELETE FROM catalog_sums_dirty WHERE ") + rowsFrom(QStringLiteral("product_row"), *next, to) +
+                       QStringLiteral(";\nUPDATE catalog_sums_making SET next_row = %1;\n")
+                           .arg(to ? QString::number(*to) : QStringLiteral("NULL")));
     });
+}
+
+}  // namespace
+
+bool present(Sql& sql) {
+    const Found f = found(sql);
+    return f.objects && f.indexes && !f.making;
+}
+
+bool makeStep(Sql& sql, const Slices& slices) {
+    const Found f = found(sql);
+    if (!f.objects || (!f.making && !f.indexes)) {
+        start(sql);
+        return false;
+    }
+    if (f.making) {
+        makeSlice(sql, slices);
+        return false;
+    }
+    const qint64 enough = wholePassOf(sql, slices.wholePass);
+    const qint64 noted = notedUpTo(sql, enough);
+    if (noted >= enough) {
+        startWholePass(sql);
+        return false;
+    }
+    if (noted <= slices.noted) return true;
+    sql.transaction([&] { catchUpSome(sql, slices.noted); });
+    return false;
+}
+
+bool readable(Sql& sql, const Slices& slices) {
+    return present(sql) && notedUpTo(sql, slices.noted + 1) <= slices.noted;
+}
+
+void ensure(Sql& sql) {
+    if (present(sql) && notedUpTo(sql, 1) == 0) return;
+    while (!makeStep(sql)) {
+    }
+}
+
+void catchUp(Sql& sql) {
+    if (notedUpTo(sql, 1) == 0) return;
+    const qint64 enough = wholePassOf(sql, wholePassFrom);
+    const qint64 noted = notedUpTo(sql, enough);
+    if (noted == 0) return;
+    // Once half the catalogue is noted (a wipe and a fresh download note every product), making
+    // every kept row again range by range costs less than working the noted ones out one by one.
+    if (noted >= enough) ensure(sql);
+    sql.transaction([&] { catchUpSome(sql, std::nullopt); });
 }
 
 std::optional<SortKey> sortKeyOf(const CatalogTableSorting& sort) {

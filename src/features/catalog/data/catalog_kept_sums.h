@@ -19,28 +19,46 @@ class Sql;
 //     price, with an index per sort key and one over the number of shops;
 //   - table `catalog_kept_totals`, one row: the tab counts and the statistics of every visible
 //     product, which lose and gain the shares of the products' kept rows as those are worked out.
-// Both are made and filled from the store's rows by the first catalogue read (like the stock-row
-// counts), in one set-based pass with the indexes built after it; a missing trigger or index makes
-// them again. A write only notes the products it touches
-// (table `catalog_sums_dirty`, one small insert per row written, so that a bulk write of products
-// pays little); catchUp() works the noted products' rows out again, all in one statement, before a
-// catalogue read.
+// Both are made from the store's rows by the first catalogue read (like the stock-row counts) a
+// range of products at a time, each range a short transaction of its own (makeStep), so that the
+// till's reads and writes go on between them: the tables and noting triggers come first, in one
+// short step, so that every write from then on is noted; each range's kept rows are then made as
+// its rows stand (and its notes taken away), the totals gaining their shares; then the indexes are
+// built, one a step (each a sort of the filled table: about a second at a million products); the
+// products noted after their range was made are worked out again last; only then are the kept
+// sums in place (present()). A missing table, trigger or index makes them again. A write only
+// notes the products it touches (table `catalog_sums_dirty`, one small insert per row written, so
+// that a bulk write of products pays little); catchUp() works the noted products' rows out again
+// before a catalogue read.
 //
 // A product without stock or price rows has 0 for every sum and price, as the catalogue's
 // statements have it. Sums of stock values are kept by adding differences, so that they may differ
 // from a fresh sum in the last bits.
 namespace catalog_kept_sums {
 
-// The tables, triggers and indexes, made and filled when any is missing. Runs in a transaction of
-// its own (not inside a caller's).
+inline constexpr qint64 wholePassFrom = 4096;
+// How much one step of the making does.
+struct Slices {
+    qint64 products = 1000;  // products whose kept rows are made in one step
+    qint64 noted = 100;      // noted products worked out again in one step
+    qint64 wholePass = wholePassFrom;
+};
+// One short step towards kept sums in place and caught up, in a transaction of its own (not
+// inside a caller's): the tables made (when any is missing), a range made, a batch of noted
+// products worked out again, or every kept row set to be made again (from `slices.wholePass`
+// noted products on, and half the catalogue: a wipe and a fresh download note every product). True
+// when nothing is left to do (the kept sums in place, at most `slices.noted` products noted).
+bool makeStep(Sql& sql, const Slices& slices = {});
+// Whether a catalogue read may read the kept sums now, catching up the few noted products itself.
+[[nodiscard]] bool readable(Sql& sql, const Slices& slices = {});
+// Every step of the making, one after the other on `sql`.
 void ensure(Sql& sql);
 // Works out again the kept rows of the products written since the last time (and the totals with
-// them), in a transaction of its own (not inside a caller's). Cheap when none was. From
-// `wholePassFrom` noted products on, and half the catalogue, every kept row is made again in one
-// pass instead.
+// them), in a transaction of its own (not inside a caller's). Cheap when none was. With many noted
+// (see makeStep), every kept row is made again instead.
 void catchUp(Sql& sql);
-inline constexpr qint64 wholePassFrom = 4096;
-// Whether every table, trigger and index is in place (reads may then use them, once caught up).
+// Whether every table, trigger and index is in place and made (reads may then use them, once caught
+// up).
 [[nodiscard]] bool present(Sql& sql);
 
 // The kept sort key for a sort the store has no column for (`k` naming the product's row of

@@ -15,6 +15,7 @@
 #include "core/database_sqlite/daos/product_search_index.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
+#include "core/database_sqlite/unsynced_write.h"
 #include "features/catalog/data/catalog_kept_columns.h"
 #include "features/catalog/data/catalog_kept_sums.h"
 #include "features/catalog/data/catalog_sql_numbers.h"
@@ -642,6 +643,12 @@ std::vector<ProductSnapshot> readPage(Sql& sql, const CatalogDbRequest& request,
     return ProductDao::hydrateIds(sql, ids);
 }
 
+// Whether a catalogue read finds the kept counts and sums made, with few enough products to catch
+// up itself.
+bool readyToRead(Sql& sql, const catalog_kept_sums::Slices& slices) {
+    return catalog_stock_coverage::read(sql) && catalog_kept_sums::readable(sql, slices);
+}
+
 void requireKeptSums(Sql& sql) {
     if (!catalog_kept_sums::present(sql))
         throw std::logic_error("the catalogue's kept sums are missing: a read outside a transaction makes them");
@@ -764,9 +771,69 @@ CatalogStatistics CatalogProductsDbClient::readStatistics(Sql& sql, const Catalo
     });
 }
 
+bool CatalogProductsDbClient::hasAside() const {
+    const QString& path = _db.path();
+    return !path.isEmpty() && !path.startsWith(u':') && !path.startsWith(QLatin1String("file:"));
+}
+
+QCoro::Task<> CatalogProductsDbClient::makeKept() {
+    const catalog_kept_sums::Slices slices = _slices;
+    auto beginning = _db.read([](Sql& sql) { return catalog_stock_coverage::begin(sql); });
+    const std::optional<qint64> mark = co_await std::move(beginning);
+    // The stock rows are counted beside the steps below, in one view of the store.
+    std::optional<QCoro::Task<std::optional<catalog_stock_coverage::Counting>>> counting;
+    if (mark) {
+        auto body = [mark = *mark](Sql& sql) { return catalog_stock_coverage::countFrom(sql, mark); };
+        if (hasAside()) counting.emplace(_db.readAside(body));
+        else counting.emplace(_db.read(body));
+    }
+    std::exception_ptr failed;
+    try {
+        for (;;) {
+            // The kept sums are the store's rows worked out, so a step's commit does not wait for
+            // the disk: a power cut takes back at most the last steps (the making goes on from the
+            // last one kept), and the next ordinary commit syncs them with its own.
+            auto step = _db.read([slices](Sql& sql) {
+                setCommitSynced(sql, false);
+                try {
+                    const bool done = catalog_kept_sums::makeStep(sql, slices);
+                    setCommitSynced(sql, true);
+                    return done;
+                } catch (...) {
+                    setCommitSynced(sql, true);
+                    throw;
+                }
+            });
+            if (co_await std::move(step)) break;
+        }
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (!counting) {
+        if (failed) std::rethrow_exception(failed);
+        co_return;
+    }
+    // The count's job holds this frame: it is waited for whatever became of the steps.
+    std::optional<catalog_stock_coverage::Counting> counted = co_await std::move(*counting);
+    if (failed) std::rethrow_exception(failed);
+    if (!counted) co_return;
+    auto finishing = _db.read([counted = std::move(*counted)](Sql& sql) { catalog_stock_coverage::finish(sql, counted); });
+    co_await std::move(finishing);
+}
+
 QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest request) {
     auto index = _search.saleIndex();
-    return _db.read([request, index, kept = _kept](Sql& sql) { return read(sql, request, index.get(), &kept->of(sql)); });
+    const catalog_kept_sums::Slices slices = _slices;
+    for (;;) {
+        auto reading = _db.read([request, index, kept = _kept, slices](Sql& sql) -> std::optional<CatalogDbPage> {
+            if (!readyToRead(sql, slices)) return std::nullopt;
+            return read(sql, request, index.get(), &kept->of(sql));
+        });
+        std::optional<CatalogDbPage> page = co_await std::move(reading);
+        if (page) co_return std::move(*page);
+        auto making = makeKept();
+        co_await std::move(making);
+    }
 }
 
 QCoro::Task<CatalogStatistics> CatalogProductsDbClient::getStatistics(CatalogDbRequest request) {
@@ -777,37 +844,42 @@ QCoro::Task<CatalogStatistics> CatalogProductsDbClient::getStatistics(CatalogDbR
     // same view, from the copy of the kept rows in memory; for the other figures a write landing
     // between that and their read is followed by another read of them.
     auto index = _search.saleIndex();
+    const catalog_kept_sums::Slices slices = _slices;
     struct Prepared {
+        bool ready = false;
         std::optional<std::vector<qint64>> matches;
         std::optional<CatalogStatistics> figures;
     };
-    auto preparing = _db.read([request, index, kept = _kept](Sql& sql) {
-        CatalogKeptColumns& copy = kept->of(sql);
-        product_search_index::ensure(sql);
-        catalog_stock_coverage::ensure(sql);
-        catalog_kept_sums::ensure(sql);
-        catalog_kept_sums::catchUp(sql);
-        if (index) ProductSaleIndex::ensureLog(sql);
-        return sql.readTransaction([&] {
-            Prepared out;
-            out.matches = textMatchesOf(sql, request, index.get());
-            // Chosen shops count their own stock rows, which the kept rows do not tell.
-            if (out.matches && request.filter.shopIds.empty()) {
-                copy.follow(sql, true);
-                out.figures.emplace();
-                copy.figures(*out.matches, *out.figures);
-            }
-            return out;
+    Prepared prepared;
+    for (;;) {
+        auto preparing = _db.read([request, index, kept = _kept, slices](Sql& sql) {
+            if (!readyToRead(sql, slices)) return Prepared{};
+            CatalogKeptColumns& copy = kept->of(sql);
+            product_search_index::ensure(sql);
+            catalog_kept_sums::catchUp(sql);
+            if (index) ProductSaleIndex::ensureLog(sql);
+            return sql.readTransaction([&] {
+                Prepared out;
+                out.ready = true;
+                out.matches = textMatchesOf(sql, request, index.get());
+                // Chosen shops count their own stock rows, which the kept rows do not tell.
+                if (out.matches && request.filter.shopIds.empty()) {
+                    copy.follow(sql, true);
+                    out.figures.emplace();
+                    copy.figures(*out.matches, *out.figures);
+                }
+                return out;
+            });
         });
-    });
-    Prepared prepared = co_await std::move(preparing);
+        prepared = co_await std::move(preparing);
+        if (prepared.ready) break;
+        auto making = makeKept();
+        co_await std::move(making);
+    }
     if (prepared.figures) co_return *prepared.figures;
     const std::optional<std::vector<qint64>> matches = std::move(prepared.matches);
-    // A database in memory has no second connection onto the same rows.
-    const QString& path = _db.path();
-    const bool aside = !path.isEmpty() && !path.startsWith(u':') && !path.startsWith(QLatin1String("file:"));
     auto body = [request, matches](Sql& sql) { return readStatistics(sql, request, matches); };
-    if (!aside) {
+    if (!hasAside()) {
         auto reading = _db.read(body);
         CatalogStatistics stats = co_await std::move(reading);
         co_return stats;

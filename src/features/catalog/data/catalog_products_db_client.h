@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/database_sqlite/models/product_snapshot.h"
+#include "features/catalog/data/catalog_kept_sums.h"
 #include "features/catalog/domain/catalog_entities.h"
 
 namespace marvo {
@@ -58,7 +59,9 @@ class CatalogProductsDbClient {
 public:
     CatalogProductsDbClient(MarvoSqliteDatabase& db, ProductSearchDao& search);
 
-    // One page and its count.
+    // One page and its count. The first read of a store (or one after a wipe and a fresh
+    // download, or a bulk write) first makes the kept counts and sums in short steps, the page
+    // answered once they are made.
     QCoro::Task<CatalogDbPage> getProducts(CatalogDbRequest request);
     // The tab labels' figures and the statistics (`count` left 0), read on the database's second
     // connection when it has one, so that pages asked meanwhile never queue behind them.
@@ -81,7 +84,18 @@ public:
     // The memory the copy of the kept rows holds (0 before a text's first read); between reads.
     [[nodiscard]] std::size_t keptBytes() const;
 
+    // How much each short job of making the kept sums does (smaller in tests, so that a small
+    // store takes many of them).
+    void setSlices(catalog_kept_sums::Slices slices) { _slices = slices; }
+
 private:
+    // Makes the stock-row counts and the kept sums and catches them up, each step a short job of
+    // the database's thread (the stock rows counted on the second connection, when there is one),
+    // so that the till's scans and writes are served between the steps.
+    QCoro::Task<> makeKept();
+    // Whether the database has a second connection onto the same rows (a database in memory has none).
+    [[nodiscard]] bool hasAside() const;
+
     // The connection's copy of the kept rows, taken on the database's thread at the first read.
     struct KeptHolder {
         std::shared_ptr<CatalogKeptColumns> copy;
@@ -90,6 +104,7 @@ private:
     MarvoSqliteDatabase& _db;
     ProductSearchDao& _search;
     std::shared_ptr<KeptHolder> _kept;
+    catalog_kept_sums::Slices _slices;
 };
 
 }  // namespace marvo

@@ -25,6 +25,22 @@ namespace catalog_stock_coverage {
 // transaction of its own (not inside a caller's).
 void ensure(Sql& sql);
 
+// The same made without holding the writer's connection for the count of every stock row: begin()
+// puts the table and its triggers in place with the counts from nought and a mark of the counting
+// (a short transaction), countFrom() counts the rows in one view of the store (on any connection
+// onto the file, a reading one aside), less what the triggers counted of the writes that view
+// holds, and finish() adds that to the counts and takes the mark away. Until then read() has none.
+struct Counting {
+    qint64 mark = 0;
+    QHash<QString, qint64> rows;  // by the counts' names
+};
+// The counting's mark (the one under way, when one is); none when the counts are in place.
+std::optional<qint64> begin(Sql& sql);
+// None when the counting of `mark` is no longer under way (made again meanwhile, or finished).
+std::optional<Counting> countFrom(Sql& sql, qint64 mark);
+// Nothing when the counting is no longer under way.
+void finish(Sql& sql, const Counting& counting);
+
 struct Counts {
     qint64 products = 0;
     QHash<QString, qint64> stockRowsByShop;
@@ -33,7 +49,8 @@ struct Counts {
         return stockRowsByShop.value(shopId, -1) == products;
     }
 };
-// The counts as they are now; none when the table does not exist (nothing may be left out then).
+// The counts as they are now; none when the table does not exist or is being made (nothing may be
+// left out then).
 [[nodiscard]] std::optional<Counts> read(Sql& sql);
 
 }  // namespace catalog_stock_coverage
