@@ -294,23 +294,10 @@ Found found(Sql& sql) {
                                 QStringLiteral(")), (SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN (") +
                                 quotedList(indexes) +
                                 QStringLiteral(")), EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'catalog_sums_making')");
-    // What the schema holds changes only with its version: the answer is kept for the thread's
-    // connection (each database thread has one) until the version moves.
-    thread_local struct {
-        sqlite3* connection = nullptr;
-        qint64 version = -1;
-        Found found;
-    } kept;
-    const qint64 version = catalog_sql::whole(sql.scalar(QStringLiteral("PRAGMA schema_version")).value_or(SqlValue{}));
-    if (kept.connection == sql.handle() && kept.version == version) return kept.found;
     Query q = sql.query(text);
     if (!q.next()) return {};
-    const Found f{catalog_sql::whole(q.value(0)) == names.size(), catalog_sql::whole(q.value(1)) == indexes.size(),
-                  catalog_sql::whole(q.value(2)) != 0};
-    kept.connection = sql.handle();
-    kept.version = version;
-    kept.found = f;
-    return f;
+    return {catalog_sql::whole(q.value(0)) == names.size(), catalog_sql::whole(q.value(1)) == indexes.size(),
+            catalog_sql::whole(q.value(2)) != 0};
 }
 
 // The column of the first index of the kept rows missing (none when every one is there).

@@ -88,30 +88,14 @@ struct Found {
     std::optional<qint64> counting;  // the mark of a counting under way
 };
 Found found(Sql& sql) {
-    // What the schema holds changes only with its version: kept for the thread's connection (each
-    // database thread has one) until the version moves.
-    thread_local struct {
-        sqlite3* connection = nullptr;
-        qint64 version = -1;
-        bool objects = false;
-        bool counting = false;
-    } kept;
-    const auto version = sql.scalar(QStringLiteral("PRAGMA schema_version"));
-    const qint64 v = version && std::holds_alternative<qint64>(*version) ? std::get<qint64>(*version) : -1;
-    if (kept.connection != sql.handle() || kept.version != v) {
-        Query q = sql.query(QStringLiteral(
-            "SELECT (SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name LIKE 'catalog\\_row\\_counts\\_%' ESCAPE '\\')"
-            " OR (type = 'table' AND name IN ('catalog_row_counts', 'catalog_row_replacing'))),"
-            " EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'catalog_row_counting')"));
-        if (!q.next()) return {};
-        kept.connection = sql.handle();
-        kept.version = v;
-        kept.objects = std::get<qint64>(q.value(0)) == objects;
-        kept.counting = std::get<qint64>(q.value(1)) != 0;
-    }
+    Query q = sql.query(QStringLiteral(
+        "SELECT (SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name LIKE 'catalog\\_row\\_counts\\_%' ESCAPE '\\')"
+        " OR (type = 'table' AND name IN ('catalog_row_counts', 'catalog_row_replacing'))),"
+        " EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'catalog_row_counting')"));
     Found f;
-    f.objects = kept.objects;
-    if (kept.counting) {
+    if (!q.next()) return f;
+    f.objects = std::get<qint64>(q.value(0)) == objects;
+    if (std::get<qint64>(q.value(1)) != 0) {
         const auto mark = sql.scalar(QStringLiteral("SELECT mark FROM catalog_row_counting WHERE id = 1"));
         if (mark && std::holds_alternative<qint64>(*mark)) f.counting = std::get<qint64>(*mark);
         else f.counting = 0;  // a damaged mark: counted again
