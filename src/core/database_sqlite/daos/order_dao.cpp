@@ -624,18 +624,32 @@ QString salesCondition(const OrderSearch& f, Bound& b, bool narrowedByText) {
         c += QStringLiteral(" and (o.has_epos_info = 0 or o.epos_qr_code_url is null or o.epos_qr_code_url = '')");
     if (f.shopIds && !f.shopIds->isEmpty())
         c += QStringLiteral(" and coalesce(o.shop_id, '') in (") + b.addAll(f.shopIds->split(u',')) + u')';
-    if (f.paymentTypeIds && !f.paymentTypeIds->isEmpty())
-        // A probe per candidate order through the payments' key: the other conditions have usually
-        // thinned the orders out already, so this beats collecting every order paid that way.
-        c += QStringLiteral(" and exists (select 1 from order_payments p where p.order_id = o.id and "
-                            "p.company_payment_type_id in (") +
-             b.addAll(f.paymentTypeIds->split(u',')) + QStringLiteral("))");
+    // Narrowed by text, the search's copy of the rows holds the sets of the order's payment types
+    // and sellers (order_dao_search_text.h): a candidate is tested in its own row.
+    if (f.paymentTypeIds && !f.paymentTypeIds->isEmpty()) {
+        if (narrowedByText) {
+            QStringList any;
+            for (const QString& id : f.paymentTypeIds->split(u','))
+                any << QStringLiteral("instr(o.payment_type_ids, ") + b.add(order_search_text::idInSet(id)) + QStringLiteral(") > 0");
+            c += QStringLiteral(" and (") + any.join(QStringLiteral(" or ")) + u')';
+        } else {
+            // A probe per candidate order through the payments' key: the other conditions have usually
+            // thinned the orders out already, so this beats collecting every order paid that way.
+            c += QStringLiteral(" and exists (select 1 from order_payments p where p.order_id = o.id and "
+                                "p.company_payment_type_id in (") +
+                 b.addAll(f.paymentTypeIds->split(u',')) + QStringLiteral("))");
+        }
+    }
     // The seller filter applies together with the payment-type filter, never instead of it.
-    if (f.sellerId && !f.sellerId->isEmpty())
-        c += QStringLiteral(" and exists (select 1 from order_item_sellers s where s.order_id = o.id and s.seller_id = ") +
-             b.add(*f.sellerId) +
-             QStringLiteral(" and s.rowid = (select min(f.rowid) from order_item_sellers f where f.order_id = s.order_id "
-                            "and f.item_id = s.item_id))");
+    if (f.sellerId && !f.sellerId->isEmpty()) {
+        if (narrowedByText)
+            c += QStringLiteral(" and instr(o.seller_ids, ") + b.add(order_search_text::idInSet(*f.sellerId)) + QStringLiteral(") > 0");
+        else
+            c += QStringLiteral(" and exists (select 1 from order_item_sellers s where s.order_id = o.id and s.seller_id = ") +
+                 b.add(*f.sellerId) +
+                 QStringLiteral(" and s.rowid = (select min(f.rowid) from order_item_sellers f where f.order_id = s.order_id "
+                                "and f.item_id = s.item_id))");
+    }
     return c;
 }
 

@@ -40,7 +40,33 @@ constexpr RowColumn rowColumns[] = {
     {"server_confirmed_at_ms", "INTEGER", "R.server_confirmed_at_ms"},
     {"total_products_measurement_value", "REAL", "R.total_products_measurement_value"},
     {"total_services_measurement_value", "REAL", "R.total_services_measurement_value"},
+    // What the payment-type and seller filters ask of the order's other rows (idSetSql()).
+    {"payment_type_ids", "TEXT", nullptr},
+    {"seller_ids", "TEXT", nullptr},
 };
+
+// The sets kept in payment_type_ids and seller_ids, of the order with id `orderId` (an
+// expression): the payment types of its payments, and the seller of each of its lines' first
+// seller row (the least rowid of the line's sellers), each an idSetSql() of those ids.
+QString paymentTypesOf(const QString& orderId) {
+    return QStringLiteral("(SELECT ") + idSetSql(QStringLiteral("p.company_payment_type_id")) +
+           QStringLiteral(" FROM order_payments p WHERE p.order_id = ") + orderId + u')';
+}
+QString sellersOf(const QString& orderId) {
+    return QStringLiteral("(SELECT ") + idSetSql(QStringLiteral("s.seller_id")) +
+           QStringLiteral(" FROM order_item_sellers s WHERE s.order_id = ") + orderId +
+           QStringLiteral(" AND s.rowid = (SELECT min(f.rowid) FROM order_item_sellers f WHERE f.order_id = s.order_id "
+                          "AND f.item_id = s.item_id))");
+}
+
+// The value of a column of the copy for the orders row `row`.
+QString valueOf(const RowColumn& c, const QString& row) {
+    if (c.value) return QString::fromLatin1(c.value).replace(QStringLiteral("R."), row + u'.');
+    const QLatin1String name(c.name);
+    if (name == QLatin1String("payment_type_ids")) return paymentTypesOf(row + QStringLiteral(".id"));
+    if (name == QLatin1String("seller_ids")) return sellersOf(row + QStringLiteral(".id"));
+    return QString::fromLatin1(orderSaleDaySql).replace(QStringLiteral("display_sold_at"), row + QStringLiteral(".display_sold_at"));
+}
 
 // The copy of the orders row `row` (NEW, or an alias of orders when `select`) written.
 QString rowCopy(const QString& row, bool select) {
@@ -48,9 +74,7 @@ QString rowCopy(const QString& row, bool select) {
     QStringList values{row + QStringLiteral(".rowid")};
     for (const RowColumn& c : rowColumns) {
         names << QLatin1String(c.name);
-        values << (c.value ? QString::fromLatin1(c.value).replace(QStringLiteral("R."), row + u'.')
-                           : QString::fromLatin1(orderSaleDaySql).replace(QStringLiteral("display_sold_at"),
-                                                                          row + QStringLiteral(".display_sold_at")));
+        values << valueOf(c, row);
     }
     return QStringLiteral("INSERT INTO order_search_rows (") + names.join(QStringLiteral(", ")) +
            (select ? QStringLiteral(") SELECT ") + values.join(QStringLiteral(", ")) + QStringLiteral(" FROM orders ") + row
@@ -90,7 +114,26 @@ QString removeRow(const QString& rowid) {
 // insert then ignored (INSERT OR IGNORE over a stored id) lost the stored order's entry.
 const char* const formerTriggers[] = {"order_search_text_before_insert", "order_search_text_after_insert",
                                       "order_search_text_after_update", "order_search_text_after_delete"};
-const char* const triggers[] = {"order_search_after_insert", "order_search_after_update", "order_search_after_delete"};
+const char* const triggers[] = {"order_search_after_insert",          "order_search_after_update",
+                                "order_search_after_delete",          "order_search_payments_after_insert",
+                                "order_search_payments_after_update", "order_search_payments_after_delete",
+                                "order_search_sellers_after_insert",  "order_search_sellers_after_update",
+                                "order_search_sellers_after_delete"};
+
+// The triggers that keep the copy's `column` (made by `setOf`) as the rows of `table` change.
+QString childTriggers(const char* name, const char* table, const char* column, QString (*setOf)(const QString&)) {
+    const auto update = [&](const QString& orderId) {
+        return QStringLiteral("UPDATE order_search_rows SET ") + QLatin1String(column) + QStringLiteral(" = ") + setOf(orderId) +
+               QStringLiteral(" WHERE id = ") + orderId + QStringLiteral(";\n");
+    };
+    const QString head = QStringLiteral("CREATE TRIGGER order_search_") + QLatin1String(name);
+    const QString on = QStringLiteral(" ON ") + QLatin1String(table) + QStringLiteral(" BEGIN\n");
+    const QString newId = QStringLiteral("NEW.order_id");
+    const QString oldId = QStringLiteral("OLD.order_id");
+    return head + QStringLiteral("_after_insert AFTER INSERT") + on + update(newId) + QStringLiteral("END;\n") + head +
+           QStringLiteral("_after_update AFTER UPDATE") + on + update(oldId) + update(newId) + QStringLiteral("END;\n") + head +
+           QStringLiteral("_after_delete AFTER DELETE") + on + update(oldId) + QStringLiteral("END;\n");
+}
 
 QString script() {
     QString s = QStringLiteral(
@@ -110,6 +153,8 @@ QString script() {
          removeRow(QStringLiteral("NEW.rowid")) + entryAndCopyOf(QStringLiteral("NEW"), false) + QStringLiteral("END;\n");
     s += QStringLiteral("CREATE TRIGGER order_search_after_delete AFTER DELETE ON orders BEGIN\n") +
          removeRow(QStringLiteral("OLD.rowid")) + QStringLiteral("END;\n");
+    s += childTriggers("payments", "order_payments", "payment_type_ids", paymentTypesOf);
+    s += childTriggers("sellers", "order_item_sellers", "seller_ids", sellersOf);
     return s;
 }
 
@@ -127,10 +172,11 @@ QString quotedNames(const char* const* first, const char* const* last) {
 }  // namespace
 
 bool present(Sql& sql) {
-    // The index, the copy, the copy's index and the three triggers, and none of the former triggers.
+    // The index, the copy, the copy's index and the triggers, and none of the former triggers.
     const QString wanted = QStringLiteral("'order_search_text', 'order_search_rows', 'order_search_rows_id', ") +
                            quotedNames(std::begin(triggers), std::end(triggers));
-    return countOf(sql, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (") + wanted + u')') == 6 &&
+    const qint64 objects = 3 + qint64(std::size(triggers));
+    return countOf(sql, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (") + wanted + u')') == objects &&
            countOf(sql, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (") +
                             quotedNames(std::begin(formerTriggers), std::end(formerTriggers)) + u')') == 0;
 }
@@ -138,6 +184,18 @@ bool present(Sql& sql) {
 void ensure(Sql& sql) {
     if (present(sql)) return;
     sql.transaction([&] { sql.execScript(script()); });
+}
+
+QString idSetSql(const QString& id) {
+    const QString escaped = QStringLiteral("replace(replace(") + id +
+                            QStringLiteral(", char(30), char(30) || char(30)), char(31), char(30) || char(29))");
+    return QStringLiteral("char(31) || group_concat(") + escaped + QStringLiteral(", char(31)) || char(31)");
+}
+
+QString idInSet(const QString& id) {
+    QString escaped = id;
+    escaped.replace(QChar(30), QStringLiteral("\x1e\x1e")).replace(QChar(31), QStringLiteral("\x1e\x1d"));
+    return QChar(31) + escaped + QChar(31);
 }
 
 QString matchOf(const QString& loweredText) { return trigramPhrase(loweredText); }
