@@ -365,12 +365,15 @@ void OrderDao::putAll(Sql& sql, const std::vector<OrderSnapshot>& snapshots) {
     // All of it in one transaction (joining the caller's when there is one), so no caller can be
     // left with an order whose old lines are gone and whose new lines were never written.
     sql.transaction([&] {
+        // The search's sets of payment types and sellers, once per order rather than once per row.
+        const bool deferred = order_search_text::deferSets(sql, ids);
         const SetAsideKinds setAside = setAsideUnreadableRows(sql, chunksOf(ids));
         deleteChildRows(sql, ids);
         OrderRows::forEachGroup(latest, [&](const OrderRows& batch) {
             batch.forEachList([&](const auto& rows) { insertAll(sql, rows); });
         });
         restoreUnreadableRows(sql, setAside);
+        if (deferred) order_search_text::makeDeferredSets(sql, ids);
     });
 }
 
@@ -438,12 +441,17 @@ std::vector<OrderSnapshot> OrderDao::hydrateIds(Sql& sql, const QStringList& ids
 }
 
 int OrderDao::deleteByIds(Sql& sql, const QStringList& ids) {
-    // Ten child tables have no foreign key to orders: remove their rows explicitly.
-    deleteChildRows(sql, ids);
-    int deleted = 0;
-    for (const InList& in : InList::chunks(ids))
-        deleted += sql.exec(QStringLiteral("DELETE FROM orders WHERE id IN %1").arg(in.sql()), in.values());
-    return deleted;
+    return sql.transaction([&] {
+        // The search's sets of the orders' payment types and sellers are not worked out row by row.
+        const bool deferred = order_search_text::deferSets(sql, ids);
+        // Ten child tables have no foreign key to orders: remove their rows explicitly.
+        deleteChildRows(sql, ids);
+        int deleted = 0;
+        for (const InList& in : InList::chunks(ids))
+            deleted += sql.exec(QStringLiteral("DELETE FROM orders WHERE id IN %1").arg(in.sql()), in.values());
+        if (deferred) order_search_text::makeDeferredSets(sql, ids);
+        return deleted;
+    });
 }
 
 QString OrderDao::searchText(const QString& text) {
@@ -1052,12 +1060,13 @@ void sumOrdersOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFi
     };
     std::vector<Named> named;
     std::optional<qint64> last;
+    Kind kind = other;  // of the order of the current row
     while (q.next()) {
         const qint64 rowid = q.cell(0).integer;
-        const auto kind = Kind(whole(1));
-        const bool isDetailed = whole(6) != 0;
         if (rowid != last) {  // the order's first row: its own figures and its lines
             last = rowid;
+            kind = Kind(whole(1));
+            const bool isDetailed = whole(6) != 0;
             const bool kept = whole(5) != 0;
             const Query::Cell total = q.cell(2);
             const bool priced = total.type != SqlType::null;

@@ -1,6 +1,10 @@
 #include "core/database_sqlite/daos/order_dao_search_text.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStringList>
+
+#include <sqlite3.h>
 
 #include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/tables/order_table.h"
@@ -53,10 +57,10 @@ QString paymentTypesOf(const QString& orderId) {
            QStringLiteral(" FROM order_payments p WHERE p.order_id = ") + orderId + u')';
 }
 QString sellersOf(const QString& orderId) {
-    return QStringLiteral("(SELECT ") + idSetSql(QStringLiteral("s.seller_id")) +
-           QStringLiteral(" FROM order_item_sellers s WHERE s.order_id = ") + orderId +
-           QStringLiteral(" AND s.rowid = (SELECT min(f.rowid) FROM order_item_sellers f WHERE f.order_id = s.order_id "
-                          "AND f.item_id = s.item_id))");
+    // With one min() in the select, SQLite takes the bare seller from the row of the least rowid.
+    return QStringLiteral("(SELECT ") + idSetSql(QStringLiteral("seller_id")) +
+           QStringLiteral(" FROM (SELECT seller_id, min(rowid) FROM order_item_sellers WHERE order_id = ") + orderId +
+           QStringLiteral(" GROUP BY item_id))");
 }
 
 // The value of a column of the copy for the orders row `row`.
@@ -120,19 +124,28 @@ const char* const triggers[] = {"order_search_after_insert",          "order_sea
                                 "order_search_sellers_after_insert",  "order_search_sellers_after_update",
                                 "order_search_sellers_after_delete"};
 
-// The triggers that keep the copy's `column` (made by `setOf`) as the rows of `table` change.
+// The triggers that keep the copy's `column` (made by `setOf`) as the rows of `table` change, but
+// for an order whose sets are deferred (deferSets()).
 QString childTriggers(const char* name, const char* table, const char* column, QString (*setOf)(const QString&)) {
     const auto update = [&](const QString& orderId) {
         return QStringLiteral("UPDATE order_search_rows SET ") + QLatin1String(column) + QStringLiteral(" = ") + setOf(orderId) +
-               QStringLiteral(" WHERE id = ") + orderId + QStringLiteral(";\n");
+               QStringLiteral(" WHERE id = ") + orderId +
+               QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM order_search_deferred d WHERE d.id = ") + orderId +
+               QStringLiteral(");\n");
+    };
+    // Said again before the trigger runs, so that a deferred order's rows cost a lookup alone.
+    const auto unless = [](const QString& orderId) {
+        return QStringLiteral("NOT EXISTS (SELECT 1 FROM order_search_deferred d WHERE d.id = ") + orderId + u')';
     };
     const QString head = QStringLiteral("CREATE TRIGGER order_search_") + QLatin1String(name);
-    const QString on = QStringLiteral(" ON ") + QLatin1String(table) + QStringLiteral(" BEGIN\n");
+    const QString on = QStringLiteral(" ON ") + QLatin1String(table) + QStringLiteral(" WHEN ");
     const QString newId = QStringLiteral("NEW.order_id");
     const QString oldId = QStringLiteral("OLD.order_id");
-    return head + QStringLiteral("_after_insert AFTER INSERT") + on + update(newId) + QStringLiteral("END;\n") + head +
-           QStringLiteral("_after_update AFTER UPDATE") + on + update(oldId) + update(newId) + QStringLiteral("END;\n") + head +
-           QStringLiteral("_after_delete AFTER DELETE") + on + update(oldId) + QStringLiteral("END;\n");
+    return head + QStringLiteral("_after_insert AFTER INSERT") + on + unless(newId) + QStringLiteral(" BEGIN\n") + update(newId) +
+           QStringLiteral("END;\n") + head + QStringLiteral("_after_update AFTER UPDATE") + on + unless(oldId) +
+           QStringLiteral(" OR ") + unless(newId) + QStringLiteral(" BEGIN\n") + update(oldId) + update(newId) +
+           QStringLiteral("END;\n") + head + QStringLiteral("_after_delete AFTER DELETE") + on + unless(oldId) +
+           QStringLiteral(" BEGIN\n") + update(oldId) + QStringLiteral("END;\n");
 }
 
 QString script() {
@@ -141,6 +154,8 @@ QString script() {
         "user_name_lower, columnsize = 0, tokenize = 'trigram case_sensitive 1');\n");
     for (const char* name : formerTriggers) s += QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name) + QStringLiteral(";\n");
     for (const char* name : triggers) s += QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name) + QStringLiteral(";\n");
+    s += QStringLiteral("DROP TABLE IF EXISTS order_search_deferred;\nCREATE TABLE order_search_deferred (id TEXT NOT NULL "
+                        "PRIMARY KEY) WITHOUT ROWID;\n");
     s += QStringLiteral("DROP TABLE IF EXISTS order_search_rows;\nCREATE TABLE order_search_rows (rowid INTEGER PRIMARY KEY");
     for (const RowColumn& c : rowColumns) s += QStringLiteral(", ") + QLatin1String(c.name) + u' ' + QLatin1String(c.type);
     s += QStringLiteral(");\nDELETE FROM order_search_text;\n") + entryAndCopyOf(QStringLiteral("o"), true);
@@ -173,9 +188,10 @@ QString quotedNames(const char* const* first, const char* const* last) {
 
 bool present(Sql& sql) {
     // The index, the copy, the copy's index and the triggers, and none of the former triggers.
-    const QString wanted = QStringLiteral("'order_search_text', 'order_search_rows', 'order_search_rows_id', ") +
+    const QString wanted = QStringLiteral("'order_search_text', 'order_search_rows', 'order_search_rows_id', "
+                                          "'order_search_deferred', ") +
                            quotedNames(std::begin(triggers), std::end(triggers));
-    const qint64 objects = 3 + qint64(std::size(triggers));
+    const qint64 objects = 4 + qint64(std::size(triggers));
     return countOf(sql, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (") + wanted + u')') == objects &&
            countOf(sql, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (") +
                             quotedNames(std::begin(formerTriggers), std::end(formerTriggers)) + u')') == 0;
@@ -184,6 +200,26 @@ bool present(Sql& sql) {
 void ensure(Sql& sql) {
     if (present(sql)) return;
     sql.transaction([&] { sql.execScript(script()); });
+}
+
+bool deferSets(Sql& sql, const QStringList& orderIds) {
+    // Looked up in the connection's schema, not read from the file: this runs at every write.
+    if (orderIds.isEmpty() || sqlite3_table_column_metadata(sql.handle(), "main", "order_search_deferred", nullptr, nullptr,
+                                                            nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    sql.exec(QStringLiteral("INSERT OR IGNORE INTO order_search_deferred (id) SELECT value FROM json_each(?1)"),
+             {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(orderIds)).toJson(QJsonDocument::Compact))});
+    return true;
+}
+
+void makeDeferredSets(Sql& sql, const QStringList& orderIds) {
+    const QString ids = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(orderIds)).toJson(QJsonDocument::Compact));
+    const QString row = QStringLiteral("order_search_rows.id");
+    sql.exec(QStringLiteral("UPDATE order_search_rows SET payment_type_ids = ") + paymentTypesOf(row) +
+                 QStringLiteral(", seller_ids = ") + sellersOf(row) +
+                 QStringLiteral(" WHERE id IN (SELECT value FROM json_each(?1))"),
+             {ids});
+    sql.exec(QStringLiteral("DELETE FROM order_search_deferred WHERE id IN (SELECT value FROM json_each(?1))"), {ids});
 }
 
 QString idSetSql(const QString& id) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace marvo {
 
@@ -40,6 +41,13 @@ namespace order_search_text {
 [[nodiscard]] QString idSetSql(const QString& id);
 // The text instr() finds in such a set when `id` is one of its ids.
 [[nodiscard]] QString idInSet(const QString& id);
+
+// A writer that rewrites or deletes orders whole (their payments and sellers row by row) has the
+// sets of those orders worked out once at its end instead of at every row: deferSets() before the
+// rows change (false, and nothing done, when there is no copy), makeDeferredSets() after, in the
+// same transaction. Meanwhile the payments' and sellers' triggers leave those orders' sets alone.
+bool deferSets(Sql& sql, const QStringList& orderIds);
+void makeDeferredSets(Sql& sql, const QStringList& orderIds);
 
 // Makes the index, the copy and their triggers when any is missing, with an entry for every
 // stored order.
