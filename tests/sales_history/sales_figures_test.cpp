@@ -273,6 +273,13 @@ struct RandomSales {
             const auto* type = names[below(4)];
             o = paidWith(o, q(type[0]), q(type[1]), quarters(30), below(3) == 0 ? quarters(2) : 0);
         }
+        // Sellers of the line, the first of them its seller; ids that hold the characters the
+        // search's copy of the rows separates and escapes its sets of ids with.
+        static const char* const sellers[] = {"U7", "U8", "U8\x1fU7", "U7\x1e"};
+        std::vector<OrderSellersRecord> lineSellers;
+        for (int n = below(3), first = below(4); n > 0; --n, first = (first + 1) % 4)
+            lineSellers.push_back({QStringLiteral("SL%1").arg(first), q(sellers[first]), std::nullopt});
+        if (!lineSellers.empty()) o.orderDetail->orderItems->front().sellers = lineSellers;
         // Names the typed texts below find or miss: "%" and "_" as themselves, a quote, Cyrillic.
         static const char* const customers[] = {"Ali Valiyev", "Фиона Ким", "50% off", "a_b shop", "Say \"hi\" ab-"};
         if (below(5) == 0) o.orderDetail->customer.reset();
@@ -319,8 +326,8 @@ struct RandomSales {
                 return;
             }
             default:  // a row written by hand, past the store
-                runSync(rig.f.t.db->write(TableNames("orders", "order_payments", "order_items"), [&](Sql& sql) {
-                    switch (below(9)) {
+                runSync(rig.f.t.db->write(TableNames("orders", "order_payments", "order_items", "order_item_sellers"), [&](Sql& sql) {
+                    switch (below(15)) {
                         case 0:
                             sql.exec(q("update orders set total_price = total_price + 1, order_type = 'SALE' where id = ?1"), {id});
                             break;
@@ -353,8 +360,34 @@ struct RandomSales {
                                        "?1), item_id = item_id || '-moved-' || ?1 where order_id = ?1"),
                                      {id});
                             break;
-                        default:  // the order's lines removed
+                        case 8:  // the order's lines removed
                             sql.exec(q("delete from order_items where order_id = ?1"), {id});
+                            break;
+                        case 9:  // a payment's type changed in place
+                            sql.exec(q("update order_payments set company_payment_type_id = 'HUMO' where rowid = "
+                                       "(select min(rowid) from order_payments where order_id = ?1)"),
+                                     {id});
+                            break;
+                        case 10:  // a payment by card added, with no type row
+                            sql.exec(q("insert or ignore into order_payments (order_id, payment_id, company_payment_type_id, "
+                                       "paid_amount) select id, 'by-hand', 'CARD', 2.5 from orders where id = ?1"),
+                                     {id});
+                            break;
+                        case 11:  // the order's payments removed
+                            sql.exec(q("delete from order_payments where order_id = ?1"), {id});
+                            break;
+                        case 12:  // a line's first seller removed: the next one is its seller
+                            sql.exec(q("delete from order_item_sellers where rowid = (select min(rowid) from "
+                                       "order_item_sellers where order_id = ?1)"),
+                                     {id});
+                            break;
+                        case 13:  // the first seller written again, after the others
+                            sql.exec(q("insert or replace into order_item_sellers select * from order_item_sellers where "
+                                       "rowid = (select min(rowid) from order_item_sellers where order_id = ?1)"),
+                                     {id});
+                            break;
+                        default:  // the sellers changed in place
+                            sql.exec(q("update or ignore order_item_sellers set seller_id = 'U7' where order_id = ?1"), {id});
                     }
                 }));
                 return;
@@ -404,6 +437,18 @@ TEST(SalesFigures, daysKeptThroughEveryKindOfWriteSumAsTheOrdersLoadedWhole) {
     // and cashier names, the Cyrillic layout's order number, "%", "_" and a quote as themselves),
     // shorter ones looked for in every order.
     const char* const texts[] = {"ab-", "AB-1", "фио", "ФИ-Щ1", "50%", "a_b", "\"hi\"", "zq-o", "ab", "%", "bobur ab-"};
+    // Payment-type and seller filters beside a text, which the text index narrows, and without.
+    const Filter narrowing[] = {
+        {"cash", [](SalesQuery& x) { x.paymentTypeIds = q("CASH"); }},
+        {"card or humo", [](SalesQuery& x) { x.paymentTypeIds = q("CARD,HUMO"); }},
+        {"a seller", [](SalesQuery& x) { x.sellerId = q("U7"); }},
+        {"a seller whose id holds the separator", [](SalesQuery& x) { x.sellerId = q("U8\x1fU7"); }},
+        {"a seller whose id holds the escape", [](SalesQuery& x) { x.sellerId = q("U7\x1e"); }},
+        {"uzcard and a seller", [](SalesQuery& x) {
+             x.paymentTypeIds = q("UZC");
+             x.sellerId = q("U8");
+         }},
+    };
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         for (int n = 0; n < 6; ++n) sales.write();
@@ -434,6 +479,19 @@ TEST(SalesFigures, daysKeptThroughEveryKindOfWriteSumAsTheOrdersLoadedWhole) {
             EXPECT_EQ(rig.listed(query, &count), keptTheLongWay(rig, query, true).ids);
             EXPECT_EQ(count, keptTheLongWay(rig, query, true).ids.size());
         }
+        for (const Filter& filter : narrowing) {
+            for (const char* typed : {"ab-", "ab"}) {
+                SCOPED_TRACE(testing::Message() << filter.name << ", " << typed);
+                SalesQuery query = month;
+                query.search = q(typed);
+                filter.change(query);
+                expectSameStats(runSync(rig.repository.getOrdersStats(query)), statsTheLongWay(rig, query));
+                query.status = q(tabAll);
+                qint64 count = -1;
+                EXPECT_EQ(rig.listed(query, &count), keptTheLongWay(rig, query, true).ids);
+                EXPECT_EQ(count, keptTheLongWay(rig, query, true).ids.size());
+            }
+        }
         // The text index holds every order's names as stored, and nothing else.
         EXPECT_EQ(rowsOf("select count(*) from orders o left join order_search_text s on s.rowid = o.rowid where s.rowid is "
                          "null or s.order_number_lower is not o.order_number_lower or s.customer_name_lower is not "
@@ -461,6 +519,97 @@ TEST(SalesFigures, daysKeptThroughEveryKindOfWriteSumAsTheOrdersLoadedWhole) {
             sql.exec(q("insert into order_search_text (order_search_text) values ('integrity-check')"));
         }));
     }
+}
+
+// A search narrowed by the text index reads each candidate's payment types and sellers from the
+// search's copy of the rows: every write to payments and sellers by hand keeps them, and the
+// payment-type and seller filters list, count and sum what the orders' own rows say.
+TEST(SalesFigures, theFiltersOfATextFollowPaymentsAndSellersWrittenByHand) {
+    TimeZone zone;
+    SalesRig rig;
+    const auto withSellers = [](OrderSnapshot o, std::vector<const char*> ids) {
+        std::vector<OrderSellersRecord> sellers;
+        for (const char* id : ids) sellers.push_back({QStringLiteral("SL-") + q(id), q(id), std::nullopt});
+        o.orderDetail->orderItems->front().sellers = sellers;
+        return o;
+    };
+    rig.store(withSellers(paidWith(soldOrder(q("H1"), q("HX-1"), q("2026-02-10 10:00:00")), q("CASH"), q("Cash"), 10), {"U7", "U8"}));
+    rig.store(withSellers(paidWith(paidWith(soldOrder(q("H2"), q("HX-2"), q("2026-02-11 10:00:00")), q("CARD"), q("Card"), 5),
+                                   q("CASH"), q("Cash"), 5),
+                          {"U8\x1fU7"}));
+    rig.store(withSellers(paidWith(soldOrder(q("H3"), q("HX-3"), q("2026-02-12 10:00:00")), q("UZC"), q("Uzcard"), 10), {"U8", "U7"}));
+    rig.store(paidWith(soldOrder(q("H4"), q("HX-4"), q("2026-02-13 10:00:00")), q("CASH"), q("Cash"), 10));
+    keepTheSearchTables(rig);
+    struct Write {
+        const char* name;
+        const char* sql;
+    };
+    const Write writes[] = {
+        {"as stored", "select 1"},
+        {"a payment's type changed in place", "update order_payments set company_payment_type_id = 'HUMO' where order_id = 'H1'"},
+        {"a payment added", "insert into order_payments (order_id, payment_id, company_payment_type_id, paid_amount) "
+                            "values ('H4', 'by-hand', 'UZC', 5)"},
+        {"a payment removed", "delete from order_payments where order_id = 'H2' and company_payment_type_id = 'CASH'"},
+        {"a line's first seller removed", "delete from order_item_sellers where rowid = (select min(rowid) from "
+                                          "order_item_sellers where order_id = 'H1')"},
+        {"a seller changed in place", "update order_item_sellers set seller_id = 'U9' where order_id = 'H2'"},
+        {"the first seller written again after the other", "insert or replace into order_item_sellers select * from "
+                                                           "order_item_sellers where rowid = (select min(rowid) from "
+                                                           "order_item_sellers where order_id = 'H3')"},
+        {"a seller added to a line with none", "insert into order_item_sellers (order_id, item_id, seller_id) select "
+                                               "order_id, item_id, 'U7' from order_items where order_id = 'H4'"},
+        {"an order's row replaced by a copy of itself", "insert or replace into orders select * from orders where id = 'H3'"},
+    };
+    const Filter filters[] = {
+        {"cash", [](SalesQuery& x) { x.paymentTypeIds = q("CASH"); }},
+        {"card", [](SalesQuery& x) { x.paymentTypeIds = q("CARD"); }},
+        {"uzcard or humo", [](SalesQuery& x) { x.paymentTypeIds = q("UZC,HUMO"); }},
+        {"seller U7", [](SalesQuery& x) { x.sellerId = q("U7"); }},
+        {"seller U8", [](SalesQuery& x) { x.sellerId = q("U8"); }},
+        {"seller U9", [](SalesQuery& x) { x.sellerId = q("U9"); }},
+        {"a seller whose id holds the separator", [](SalesQuery& x) { x.sellerId = q("U8\x1fU7"); }},
+    };
+    for (const Write& write : writes) {
+        runSync(rig.f.t.db->write(TableNames("orders", "order_payments", "order_item_sellers"),
+                                  [text = q(write.sql)](Sql& sql) { sql.exec(text); }));
+        for (const Filter& filter : filters) {
+            SCOPED_TRACE(testing::Message() << write.name << ", " << filter.name);
+            SalesQuery query = SalesRig::february();
+            query.search = q("hx-");
+            filter.change(query);
+            expectSameStats(runSync(rig.repository.getOrdersStats(query)), statsTheLongWay(rig, query));
+            query.status = q(tabAll);
+            qint64 count = -1;
+            EXPECT_EQ(rig.listed(query, &count), keptTheLongWay(rig, query, true).ids);
+            EXPECT_EQ(count, keptTheLongWay(rig, query, true).ids.size());
+        }
+    }
+}
+
+// A store whose copy of the rows was made before it kept payment types and sellers (no such
+// columns, no triggers on payments and sellers) gets it made anew by the next statistics read,
+// and a text with a seller filter lists the seller's order.
+TEST(SalesFigures, aCopyOfTheRowsWithoutPaymentsAndSellersIsMadeAnew) {
+    TimeZone zone;
+    SalesRig rig;
+    auto sold = paidWith(soldOrder(q("K1"), q("KQ-1"), q("2026-02-10 10:00:00")), q("CASH"), q("Cash"), 10);
+    sold.orderDetail->orderItems->front().sellers = std::vector<OrderSellersRecord>{{q("SL1"), q("U7"), std::nullopt}};
+    rig.store(sold);
+    keepTheSearchTables(rig);
+    runSync(rig.f.t.db->write(TableNames("orders"), [](Sql& sql) {
+        for (const char* table : {"payments", "sellers"})
+            for (const char* event : {"insert", "update", "delete"})
+                sql.exec(QStringLiteral("drop trigger order_search_%1_after_%2").arg(QLatin1String(table), QLatin1String(event)));
+        sql.exec(q("alter table order_search_rows drop column payment_type_ids"));
+        sql.exec(q("alter table order_search_rows drop column seller_ids"));
+    }));
+    SalesQuery searched = SalesRig::february();
+    searched.search = q("kq-1");
+    searched.sellerId = q("U7");
+    searched.paymentTypeIds = q("CASH");
+    EXPECT_EQ(runSync(rig.repository.getOrdersStats(searched)).count, 1);
+    searched.status = q(tabAll);
+    EXPECT_EQ(rig.listed(searched), QStringList{q("K1")});
 }
 
 // A store whose text index was made with the former triggers, which took an order's entry out

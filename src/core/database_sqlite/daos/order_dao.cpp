@@ -365,12 +365,15 @@ void OrderDao::putAll(Sql& sql, const std::vector<OrderSnapshot>& snapshots) {
     // All of it in one transaction (joining the caller's when there is one), so no caller can be
     // left with an order whose old lines are gone and whose new lines were never written.
     sql.transaction([&] {
+        // The search's sets of payment types and sellers, once per order rather than once per row.
+        const bool deferred = order_search_text::deferSets(sql, ids);
         const SetAsideKinds setAside = setAsideUnreadableRows(sql, chunksOf(ids));
         deleteChildRows(sql, ids);
         OrderRows::forEachGroup(latest, [&](const OrderRows& batch) {
             batch.forEachList([&](const auto& rows) { insertAll(sql, rows); });
         });
         restoreUnreadableRows(sql, setAside);
+        if (deferred) order_search_text::makeDeferredSets(sql, ids);
     });
 }
 
@@ -438,12 +441,17 @@ std::vector<OrderSnapshot> OrderDao::hydrateIds(Sql& sql, const QStringList& ids
 }
 
 int OrderDao::deleteByIds(Sql& sql, const QStringList& ids) {
-    // Ten child tables have no foreign key to orders: remove their rows explicitly.
-    deleteChildRows(sql, ids);
-    int deleted = 0;
-    for (const InList& in : InList::chunks(ids))
-        deleted += sql.exec(QStringLiteral("DELETE FROM orders WHERE id IN %1").arg(in.sql()), in.values());
-    return deleted;
+    return sql.transaction([&] {
+        // The search's sets of the orders' payment types and sellers are not worked out row by row.
+        const bool deferred = order_search_text::deferSets(sql, ids);
+        // Ten child tables have no foreign key to orders: remove their rows explicitly.
+        deleteChildRows(sql, ids);
+        int deleted = 0;
+        for (const InList& in : InList::chunks(ids))
+            deleted += sql.exec(QStringLiteral("DELETE FROM orders WHERE id IN %1").arg(in.sql()), in.values());
+        if (deferred) order_search_text::makeDeferredSets(sql, ids);
+        return deleted;
+    });
 }
 
 QString OrderDao::searchText(const QString& text) {
@@ -624,18 +632,32 @@ QString salesCondition(const OrderSearch& f, Bound& b, bool narrowedByText) {
         c += QStringLiteral(" and (o.has_epos_info = 0 or o.epos_qr_code_url is null or o.epos_qr_code_url = '')");
     if (f.shopIds && !f.shopIds->isEmpty())
         c += QStringLiteral(" and coalesce(o.shop_id, '') in (") + b.addAll(f.shopIds->split(u',')) + u')';
-    if (f.paymentTypeIds && !f.paymentTypeIds->isEmpty())
-        // A probe per candidate order through the payments' key: the other conditions have usually
-        // thinned the orders out already, so this beats collecting every order paid that way.
-        c += QStringLiteral(" and exists (select 1 from order_payments p where p.order_id = o.id and "
-                            "p.company_payment_type_id in (") +
-             b.addAll(f.paymentTypeIds->split(u',')) + QStringLiteral("))");
+    // Narrowed by text, the search's copy of the rows holds the sets of the order's payment types
+    // and sellers (order_dao_search_text.h): a candidate is tested in its own row.
+    if (f.paymentTypeIds && !f.paymentTypeIds->isEmpty()) {
+        if (narrowedByText) {
+            QStringList any;
+            for (const QString& id : f.paymentTypeIds->split(u','))
+                any << QStringLiteral("instr(o.payment_type_ids, ") + b.add(order_search_text::idInSet(id)) + QStringLiteral(") > 0");
+            c += QStringLiteral(" and (") + any.join(QStringLiteral(" or ")) + u')';
+        } else {
+            // A probe per candidate order through the payments' key: the other conditions have usually
+            // thinned the orders out already, so this beats collecting every order paid that way.
+            c += QStringLiteral(" and exists (select 1 from order_payments p where p.order_id = o.id and "
+                                "p.company_payment_type_id in (") +
+                 b.addAll(f.paymentTypeIds->split(u',')) + QStringLiteral("))");
+        }
+    }
     // The seller filter applies together with the payment-type filter, never instead of it.
-    if (f.sellerId && !f.sellerId->isEmpty())
-        c += QStringLiteral(" and exists (select 1 from order_item_sellers s where s.order_id = o.id and s.seller_id = ") +
-             b.add(*f.sellerId) +
-             QStringLiteral(" and s.rowid = (select min(f.rowid) from order_item_sellers f where f.order_id = s.order_id "
-                            "and f.item_id = s.item_id))");
+    if (f.sellerId && !f.sellerId->isEmpty()) {
+        if (narrowedByText)
+            c += QStringLiteral(" and instr(o.seller_ids, ") + b.add(order_search_text::idInSet(*f.sellerId)) + QStringLiteral(") > 0");
+        else
+            c += QStringLiteral(" and exists (select 1 from order_item_sellers s where s.order_id = o.id and s.seller_id = ") +
+                 b.add(*f.sellerId) +
+                 QStringLiteral(" and s.rowid = (select min(f.rowid) from order_item_sellers f where f.order_id = s.order_id "
+                                "and f.item_id = s.item_id))");
+    }
     return c;
 }
 
@@ -709,13 +731,9 @@ void addOrderFigures(const Query& q, OrderListFigures& out) {
 
 // The list order of a part's orders. Within a range the orders are read in the order of the sales
 // list's index (by sale day, then sale time, then id): as the day is the start of the sale time,
-// that is the list order itself.
-// Narrowed by text the orders are not read off that index, and the sale time alone gives the
-// same order without working each day out; "+" keeps SQLite from walking an index in that order
-// (every order of the company) instead of sorting the few candidates.
-QString orderOfPart(const OrderSearch& f, SalesPart part, TextRead read = TextRead::eachOrder) {
-    if (read == TextRead::throughIndex && part != SalesPart::refusedOutside && !textIndexMatch(f).isEmpty())
-        return QStringLiteral("+o.display_sold_at desc, +o.id");
+// that is the list order itself. (A search narrowed by text is put in order as it is read:
+// narrowedPage().)
+QString orderOfPart(const OrderSearch& f, SalesPart part) {
     if (part == SalesPart::withinRange || (part == SalesPart::every && (f.soldFrom || f.soldTo) && f.deliveries.refused.isEmpty()))
         return saleDay + QStringLiteral(" desc, o.display_sold_at desc, o.id");
     return QString(salesOrder).mid(10);  // without " order by "
@@ -822,14 +840,14 @@ QStringList idsFrom(Sql& sql, const OrderSearch& f, qint64 limit, qint64 offset,
     if (readInTwoParts(f)) {
         QString within = QStringLiteral("select o.id, o.display_sold_at as sold") + salesFrom(f, SalesPart::withinRange, read) +
                          salesWhere(f, b, SalesPart::withinRange, read) + QStringLiteral(" order by ") +
-                         orderOfPart(f, SalesPart::withinRange, read);
+                         orderOfPart(f, SalesPart::withinRange);
         if (limit > 0) within += QStringLiteral(" limit ") + b.add(offset + limit);
         text = QStringLiteral("select id from (select * from (") + within +
                QStringLiteral(") union all select o.id, o.display_sold_at from orders o where ") +
                salesWhere(f, b, SalesPart::refusedOutside, read) + QStringLiteral(") order by sold desc, id");
     } else {
         text = QStringLiteral("select o.id") + salesFrom(f, SalesPart::every, read) + salesWhere(f, b, SalesPart::every, read) +
-               QStringLiteral(" order by ") + orderOfPart(f, SalesPart::every, read);
+               QStringLiteral(" order by ") + orderOfPart(f, SalesPart::every);
     }
     if (limit > 0) text += QStringLiteral(" limit ") + b.add(limit) + QStringLiteral(" offset ") + b.add(offset);
     Query q = sql.query(text, b.values);
@@ -838,35 +856,90 @@ QStringList idsFrom(Sql& sql, const OrderSearch& f, qint64 limit, qint64 offset,
     return ids;
 }
 
-// The page of a search narrowed by the text index, counted in the same pass as it is read: the
-// candidates' rows are sorted for the page anyway, and the count of the narrowed part is taken
-// over all of them before the limit. Read in two parts, the refused orders outside the range
-// (few) are all read and merged as idsFrom() merges them, and counted one by one.
+// An order's place down the list: its sale time and id, ordered as the list is (newest sale time
+// first, an order without one last, then by id, as SQLite compares texts).
+struct FirstUse {
+    std::optional<QByteArray> sold;
+    QByteArray id;
+    [[nodiscard]] bool before(const FirstUse& other) const {
+        if (sold != other.sold) return sold && (!other.sold || *sold > *other.sold);
+        return id < other.id;
+    }
+};
+
+// The bytes of a text cell without a copy (valid until the query steps on); another value as
+// SQLite would give it as text.
+QByteArray bytesOf(const Query& q, int column, const Query::Cell& cell) {
+    if (cell.type == SqlType::text) return QByteArray::fromRawData(cell.text, cell.size);
+    return readColumn<QString>(q, column, "text").toUtf8();
+}
+
+// The place of the order at columns `sold` and `id` of q, its texts pointing into the row.
+FirstUse placeInRow(const Query& q, int sold, int id) {
+    const Query::Cell soldCell = q.cell(sold);
+    FirstUse place;
+    if (soldCell.type != SqlType::null) place.sold = bytesOf(q, sold, soldCell);
+    place.id = bytesOf(q, id, q.cell(id));
+    return place;
+}
+
+// The same with texts of its own, to be kept past the row.
+FirstUse keptPlace(const FirstUse& place) {
+    FirstUse kept;
+    if (place.sold) kept.sold = QByteArray(place.sold->constData(), place.sold->size());
+    kept.id = QByteArray(place.id.constData(), place.id.size());
+    return kept;
+}
+
+// The first `most` orders down the list of those offered (all of them when `most` is 0), and
+// how many were offered.
+class ListHead {
+public:
+    explicit ListHead(qint64 most) : _most(most) {}
+    void offer(const FirstUse& place) {
+        ++_offered;
+        const auto later = [](const FirstUse& a, const FirstUse& b) { return a.before(b); };
+        if (_most > 0 && qint64(_kept.size()) >= _most) {
+            // The heap's top is the latest kept: an order after it is not among the first.
+            if (!place.before(_kept.front())) return;
+            std::pop_heap(_kept.begin(), _kept.end(), later);
+            _kept.back() = keptPlace(place);
+        } else {
+            _kept.push_back(keptPlace(place));
+        }
+        if (_most > 0) std::push_heap(_kept.begin(), _kept.end(), later);
+    }
+    [[nodiscard]] qint64 offered() const { return _offered; }
+    // The kept orders' ids in list order.
+    [[nodiscard]] QStringList ids() {
+        std::sort(_kept.begin(), _kept.end(), [](const FirstUse& a, const FirstUse& b) { return a.before(b); });
+        QStringList out;
+        out.reserve(qsizetype(_kept.size()));
+        for (const FirstUse& place : _kept) out << QString::fromUtf8(place.id);
+        return out;
+    }
+
+private:
+    qint64 _most;
+    qint64 _offered = 0;
+    std::vector<FirstUse> _kept;
+};
+
+// The page of a search narrowed by the text index, counted in the same pass as it is read: each
+// candidate that passes the conditions is counted, and the first `offset + limit` down the list
+// are kept as they come, so nothing is sorted but the page. Read in two parts, the refused orders
+// outside the range (few) are offered to the same page and counted with the rest.
 OrderListPage narrowedPage(Sql& sql, const OrderSearch& f, int limit, int page) {
     const TextRead read = TextRead::throughIndex;
-    const bool twoParts = readInTwoParts(f);
-    const SalesPart narrowed = twoParts ? SalesPart::withinRange : SalesPart::every;
     const qint64 offset = limit > 0 ? qint64(limit) * (std::max(page, 1) - 1) : 0;
-    Bound b;
-    QString text = QStringLiteral("select o.id, o.display_sold_at as sold, count(*) over () as n") + salesFrom(f, narrowed, read) +
-                   salesWhere(f, b, narrowed, read) + QStringLiteral(" order by ") + orderOfPart(f, narrowed, read);
-    if (limit > 0) text += QStringLiteral(" limit ") + b.add(offset + limit);
-    if (twoParts)
-        text = QStringLiteral("select id, n from (select * from (") + text +
-               QStringLiteral(") union all select o.id, o.display_sold_at, null from orders o where ") +
-               salesWhere(f, b, SalesPart::refusedOutside, read) + QStringLiteral(") order by sold desc, id");
-    Query q = sql.query(text, b.values);
-    QStringList ids;
-    qint64 narrowedCount = 0;
-    qint64 refusedCount = 0;
-    while (q.next()) {
-        ids << readColumn<QString>(q, 0, "id");
-        // Each row of the narrowed part holds that part's count; a refused order counts itself.
-        const auto n = readColumn<std::optional<qint64>>(q, twoParts ? 1 : 2, "n");
-        if (n) narrowedCount = *n;
-        else ++refusedCount;
+    ListHead head(limit > 0 ? offset + limit : 0);
+    for (const SalesPart part : partsOf(f)) {
+        Bound b;
+        const QString where = salesWhere(f, b, part, read);
+        Query q = sql.query(QStringLiteral("select o.display_sold_at, o.id") + salesFrom(f, part, read) + where, b.values);
+        while (q.next()) head.offer(placeInRow(q, 0, 1));
     }
-    return OrderListPage{narrowedCount + refusedCount, ids};
+    return OrderListPage{head.offered(), head.ids()};
 }
 
 }  // namespace
@@ -895,18 +968,6 @@ OrderListPage OrderDao::searchOrderPage(Sql& sql, const OrderSearch& f, int limi
 }
 
 namespace {
-
-// Where a payment type is first used down the list: the sale time and id of that order (ordered
-// as the list is: newest sale time first, an order without one last, then by id, as SQLite
-// compares texts), and its number within the part of the search it was read in.
-struct FirstUse {
-    std::optional<QByteArray> sold;
-    QByteArray id;
-    [[nodiscard]] bool before(const FirstUse& other) const {
-        if (sold != other.sold) return sold && (!other.sold || *sold > *other.sold);
-        return id < other.id;
-    }
-};
 
 // By payment type name, in order of first use: down the list, and within an order in the order
 // its payments are stored. `firstUses` holds, per name, the order where it is first used; names
@@ -957,12 +1018,122 @@ void addPaymentFigures(OrderListFigures& out, std::vector<FirstUse>& firstUses, 
     if (use.before(earlier)) earlier = use;
 }
 
+// The sums of one part of a search read from each matching order's kept sums (order_dao_kept_days.h)
+// in one pass over its orders, added to `out` as addFiguresOfPart() adds them: each order comes
+// with its line sums and one row per payment name it uses, and is summed as it comes, so the
+// matching orders are neither kept nor sorted. A payment name's first use is the order of the
+// name's rows that comes first down the list.
+void sumOrdersOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFigures& out,
+                     std::vector<FirstUse>& firstUses, TextRead read) {
+    Bound b;
+    const QString where = salesWhere(f, b, part, read);
+    // The shift report counts orders not deleted, and only those with a stored detail have lines
+    // and payments.
+    const QString detailed = QStringLiteral("coalesce(o.deleted, 0) = 0 and o.detail_order_id is not null");
+    const QString from = readsKeptRows(f, part, read) ? QStringLiteral("order_search_rows") : QStringLiteral("orders");
+    Query q = sql.query(
+        QStringLiteral("select o.rowid, case o.order_type when 'SALE' then 1 when 'RETURN' then 2 when 'EXCHANGE' then 3 "
+                       "else 0 end, 0.0 + o.total_price, 0.0 + o.total_products_measurement_value, "
+                       "0.0 + o.total_services_measurement_value, "
+                       "coalesce(o.deleted, 0) = 0, ") +
+            detailed +
+            QStringLiteral(", o.created_offline <> 0 and o.server_confirmed_at_ms is not null, l.sold, l.returned, "
+                           "s.name, s.payments, s.amount, o.display_sold_at, o.id from ") +
+            from + QStringLiteral(" o left join order_line_sums l on l.order_id = o.id and ") + detailed +
+            QStringLiteral(" left join order_payment_sums s on s.order_id = o.id and ") + detailed +
+            QStringLiteral(" where ") + where,
+        b.values);
+    enum Kind { other, sale, returned, exchanged };
+    // Every number read is worked out by SQL (a truth value, a count, "0.0 +" a stored value), so
+    // it is an integer, a real or null; a null adds nothing, as SQL's sum() and total() leave it out.
+    const auto whole = [&](int column) { return q.cell(column).integer; };
+    const auto real = [&](int column) {
+        const Query::Cell c = q.cell(column);
+        return c.type == SqlType::real ? c.real : double(c.integer);
+    };
+    OrderListFigures p;
+    struct Named {
+        QByteArray name;
+        qint64 count = 0;
+        double amount = 0;
+        FirstUse first;
+    };
+    std::vector<Named> named;
+    std::optional<qint64> last;
+    Kind kind = other;  // of the order of the current row
+    while (q.next()) {
+        const qint64 rowid = q.cell(0).integer;
+        if (rowid != last) {  // the order's first row: its own figures and its lines
+            last = rowid;
+            kind = Kind(whole(1));
+            const bool isDetailed = whole(6) != 0;
+            const bool kept = whole(5) != 0;
+            const Query::Cell total = q.cell(2);
+            const bool priced = total.type != SqlType::null;
+            const double price = priced ? real(2) : 0.0;
+            ++p.count;
+            p.queued += whole(7);
+            p.productsMeasurement += real(3);
+            p.servicesMeasurement += real(4);
+            if (kind == returned) {
+                ++p.returns;
+                if (priced) p.returnsTotal += std::abs(price);
+            } else if (kind == exchanged) {
+                ++p.exchanges;
+                if (priced) p.exchangesTotal += price;
+            }
+            if (kind == sale && kept) ++p.reportSales;
+            if (kind == returned && kept) ++p.reportReturns;
+            if (kind == exchanged && kept) ++p.reportExchanges;
+            if (isDetailed && priced) {
+                if (kind == sale) p.reportSalesTotal += std::abs(price);
+                if (kind == returned) p.reportReturnsTotal += std::abs(price);
+                if (kind == exchanged) p.reportExchangesTotal += std::abs(price);
+            }
+            if (q.cell(8).type != SqlType::null) {
+                if (kind == sale) p.soldMeasurement += real(8);
+                p.returnedMeasurement += real(9);
+            }
+        }
+        const Query::Cell name = q.cell(10);
+        if (name.type == SqlType::null) continue;
+        const QByteArray bytes = bytesOf(q, 10, name);
+        auto known = std::find_if(named.begin(), named.end(), [&](const Named& n) { return n.name == bytes; });
+        const FirstUse place = placeInRow(q, 13, 14);
+        if (known == named.end()) {
+            named.push_back(Named{QByteArray(bytes.constData(), bytes.size()), 0, 0, keptPlace(place)});
+            known = named.end() - 1;
+        } else if (place.before(known->first)) {
+            known->first = keptPlace(place);
+        }
+        known->count += whole(11);
+        known->amount += (kind == returned ? -1 : 1) * real(12);
+    }
+    out.count += p.count;
+    out.queued += p.queued;
+    out.returns += p.returns;
+    out.returnsTotal += p.returnsTotal;
+    out.exchanges += p.exchanges;
+    out.exchangesTotal += p.exchangesTotal;
+    out.productsMeasurement += p.productsMeasurement;
+    out.servicesMeasurement += p.servicesMeasurement;
+    out.reportSales += p.reportSales;
+    out.reportSalesTotal += p.reportSalesTotal;
+    out.reportReturns += p.reportReturns;
+    out.reportReturnsTotal += p.reportReturnsTotal;
+    out.reportExchanges += p.reportExchanges;
+    out.reportExchangesTotal += p.reportExchangesTotal;
+    out.soldMeasurement += p.soldMeasurement;
+    out.returnedMeasurement += p.returnedMeasurement;
+    for (const Named& n : named) addPaymentFigures(out, firstUses, {QString::fromUtf8(n.name), n.count, n.amount}, n.first);
+}
+
 // The sums of one part of a search, added to `out`; the first use of each payment name (in the
-// order of out.payments) in `firstUses`.
-// With `keptSums` (order_dao_kept_days.h) the lines and payments are read from each order's kept
-// sums: one row per order and per order and name.
+// order of out.payments) in `firstUses`. With `keptSums` (order_dao_kept_days.h) they are read
+// from each order's kept sums (sumOrdersOfPart()); without, from its lines and payments.
 void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFigures& out,
                       std::vector<FirstUse>& firstUses, bool keptSums, TextRead read = TextRead::eachOrder) {
+    if (keptSums) return sumOrdersOfPart(sql, f, part, out, firstUses, read);
     Bound b;
     const QString c = salesWhere(f, b, part, read);
     // The matching orders are found once (one pass over the sales list's index) and kept for the
@@ -989,33 +1160,22 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
                        "sum(order_type = 'EXCHANGE' and kept), "
                        "total(case when order_type = 'EXCHANGE' and detailed then abs(total_price) end) from m), "
                        "lines as (") +
-        (keptSums ? QStringLiteral("select total(case when m.order_type = 'SALE' then s.sold end), total(s.returned) "
-                                   "from m cross join order_line_sums s where s.order_id = m.id and m.detailed), ")
-                  : QStringLiteral("select total(case when m.order_type = 'SALE' then i.measurement_value end), "
-                                   "total(i.returned_measurement_value) from m join order_items i on i.order_id = m.id "
-                                   "where m.detailed), ")) +
+        QStringLiteral("select total(case when m.order_type = 'SALE' then i.measurement_value end), "
+                       "total(i.returned_measurement_value) from m join order_items i on i.order_id = m.id "
+                       "where m.detailed), ") +
         // Each matching order's payments by name: "name", "payments" and "amount" (the order's own
         // sum, before a return's sign).
-        (keptSums ? QStringLiteral("paid as not materialized (select m.id, m.order_type, m.rank, m.sold, s.name as name, s.payments, "
-                                   "s.amount from m cross join order_payment_sums s where s.order_id = m.id and m.detailed), ")
-                  : QStringLiteral("paid as not materialized (select m.id, m.order_type, m.rank, m.sold, coalesce(t.name, '') as name, "
-                                   "1 as payments, abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0)) "
-                                   "as amount from m join order_payments p on p.order_id = m.id "
-                                   "left join order_payment_company_payment_types t on t.order_id = p.order_id and "
-                                   "t.payment_id = p.payment_id where m.detailed), ")) +
+        QStringLiteral("paid as not materialized (select m.id, m.order_type, m.rank, m.sold, coalesce(t.name, '') as name, "
+                       "1 as payments, abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0)) "
+                       "as amount from m join order_payments p on p.order_id = m.id "
+                       "left join order_payment_company_payment_types t on t.order_id = p.order_id and "
+                       "t.payment_id = p.payment_id where m.detailed), ") +
         QStringLiteral("named as (select name, sum(payments) as n, total((case when order_type = 'RETURN' then -1 else 1 "
                        "end) * amount) as amount, max(rank) as best from paid group by name), ") +
         // With one min() in the select, SQLite takes the bare sold from the row of the least id;
-        // all of them have the name's highest rank. With the kept sums the matches of the names'
-        // highest ranks (a few) are picked out first, and only their sums of the name are looked
-        // up, instead of indexing every match by its rank.
-        (keptSums ? QStringLiteral("top as materialized (select m.id, m.rank, m.sold from m where m.detailed and m.rank in "
-                                   "(select best from named)), "
-                                   "payments as (select d.name, d.n, d.amount, min(u.id) as id, u.sold from named d "
-                                   "cross join top u cross join order_payment_sums s where u.rank = d.best and "
-                                   "s.order_id = u.id and s.name = d.name group by d.name) ")
-                  : QStringLiteral("payments as (select d.name, d.n, d.amount, min(u.id) as id, u.sold from named d join "
-                                   "paid u on u.name = d.name and u.rank = d.best group by d.name) ")) +
+        // all of them have the name's highest rank.
+        QStringLiteral("payments as (select d.name, d.n, d.amount, min(u.id) as id, u.sold from named d join "
+                       "paid u on u.name = d.name and u.rank = d.best group by d.name) ") +
         QStringLiteral("select * from totals cross join lines left join payments on 1");
     Query q = sql.query(text, b.values);
     bool first = true;

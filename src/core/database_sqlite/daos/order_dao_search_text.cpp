@@ -1,6 +1,10 @@
 #include "core/database_sqlite/daos/order_dao_search_text.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStringList>
+
+#include <sqlite3.h>
 
 #include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/tables/order_table.h"
@@ -40,7 +44,33 @@ constexpr RowColumn rowColumns[] = {
     {"server_confirmed_at_ms", "INTEGER", "R.server_confirmed_at_ms"},
     {"total_products_measurement_value", "REAL", "R.total_products_measurement_value"},
     {"total_services_measurement_value", "REAL", "R.total_services_measurement_value"},
+    // What the payment-type and seller filters ask of the order's other rows (idSetSql()).
+    {"payment_type_ids", "TEXT", nullptr},
+    {"seller_ids", "TEXT", nullptr},
 };
+
+// The sets kept in payment_type_ids and seller_ids, of the order with id `orderId` (an
+// expression): the payment types of its payments, and the seller of each of its lines' first
+// seller row (the least rowid of the line's sellers), each an idSetSql() of those ids.
+QString paymentTypesOf(const QString& orderId) {
+    return QStringLiteral("(SELECT ") + idSetSql(QStringLiteral("p.company_payment_type_id")) +
+           QStringLiteral(" FROM order_payments p WHERE p.order_id = ") + orderId + u')';
+}
+QString sellersOf(const QString& orderId) {
+    // With one min() in the select, SQLite takes the bare seller from the row of the least rowid.
+    return QStringLiteral("(SELECT ") + idSetSql(QStringLiteral("seller_id")) +
+           QStringLiteral(" FROM (SELECT seller_id, min(rowid) FROM order_item_sellers WHERE order_id = ") + orderId +
+           QStringLiteral(" GROUP BY item_id))");
+}
+
+// The value of a column of the copy for the orders row `row`.
+QString valueOf(const RowColumn& c, const QString& row) {
+    if (c.value) return QString::fromLatin1(c.value).replace(QStringLiteral("R."), row + u'.');
+    const QLatin1String name(c.name);
+    if (name == QLatin1String("payment_type_ids")) return paymentTypesOf(row + QStringLiteral(".id"));
+    if (name == QLatin1String("seller_ids")) return sellersOf(row + QStringLiteral(".id"));
+    return QString::fromLatin1(orderSaleDaySql).replace(QStringLiteral("display_sold_at"), row + QStringLiteral(".display_sold_at"));
+}
 
 // The copy of the orders row `row` (NEW, or an alias of orders when `select`) written.
 QString rowCopy(const QString& row, bool select) {
@@ -48,9 +78,7 @@ QString rowCopy(const QString& row, bool select) {
     QStringList values{row + QStringLiteral(".rowid")};
     for (const RowColumn& c : rowColumns) {
         names << QLatin1String(c.name);
-        values << (c.value ? QString::fromLatin1(c.value).replace(QStringLiteral("R."), row + u'.')
-                           : QString::fromLatin1(orderSaleDaySql).replace(QStringLiteral("display_sold_at"),
-                                                                          row + QStringLiteral(".display_sold_at")));
+        values << valueOf(c, row);
     }
     return QStringLiteral("INSERT INTO order_search_rows (") + names.join(QStringLiteral(", ")) +
            (select ? QStringLiteral(") SELECT ") + values.join(QStringLiteral(", ")) + QStringLiteral(" FROM orders ") + row
@@ -90,7 +118,35 @@ QString removeRow(const QString& rowid) {
 // insert then ignored (INSERT OR IGNORE over a stored id) lost the stored order's entry.
 const char* const formerTriggers[] = {"order_search_text_before_insert", "order_search_text_after_insert",
                                       "order_search_text_after_update", "order_search_text_after_delete"};
-const char* const triggers[] = {"order_search_after_insert", "order_search_after_update", "order_search_after_delete"};
+const char* const triggers[] = {"order_search_after_insert",          "order_search_after_update",
+                                "order_search_after_delete",          "order_search_payments_after_insert",
+                                "order_search_payments_after_update", "order_search_payments_after_delete",
+                                "order_search_sellers_after_insert",  "order_search_sellers_after_update",
+                                "order_search_sellers_after_delete"};
+
+// The triggers that keep the copy's `column` (made by `setOf`) as the rows of `table` change, but
+// for an order whose sets are deferred (deferSets()).
+QString childTriggers(const char* name, const char* table, const char* column, QString (*setOf)(const QString&)) {
+    const auto update = [&](const QString& orderId) {
+        return QStringLiteral("UPDATE order_search_rows SET ") + QLatin1String(column) + QStringLiteral(" = ") + setOf(orderId) +
+               QStringLiteral(" WHERE id = ") + orderId +
+               QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM order_search_deferred d WHERE d.id = ") + orderId +
+               QStringLiteral(");\n");
+    };
+    // Said again before the trigger runs, so that a deferred order's rows cost a lookup alone.
+    const auto unless = [](const QString& orderId) {
+        return QStringLiteral("NOT EXISTS (SELECT 1 FROM order_search_deferred d WHERE d.id = ") + orderId + u')';
+    };
+    const QString head = QStringLiteral("CREATE TRIGGER order_search_") + QLatin1String(name);
+    const QString on = QStringLiteral(" ON ") + QLatin1String(table) + QStringLiteral(" WHEN ");
+    const QString newId = QStringLiteral("NEW.order_id");
+    const QString oldId = QStringLiteral("OLD.order_id");
+    return head + QStringLiteral("_after_insert AFTER INSERT") + on + unless(newId) + QStringLiteral(" BEGIN\n") + update(newId) +
+           QStringLiteral("END;\n") + head + QStringLiteral("_after_update AFTER UPDATE") + on + unless(oldId) +
+           QStringLiteral(" OR ") + unless(newId) + QStringLiteral(" BEGIN\n") + update(oldId) + update(newId) +
+           QStringLiteral("END;\n") + head + QStringLiteral("_after_delete AFTER DELETE") + on + unless(oldId) +
+           QStringLiteral(" BEGIN\n") + update(oldId) + QStringLiteral("END;\n");
+}
 
 QString script() {
     QString s = QStringLiteral(
@@ -98,6 +154,8 @@ QString script() {
         "user_name_lower, columnsize = 0, tokenize = 'trigram case_sensitive 1');\n");
     for (const char* name : formerTriggers) s += QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name) + QStringLiteral(";\n");
     for (const char* name : triggers) s += QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name) + QStringLiteral(";\n");
+    s += QStringLiteral("DROP TABLE IF EXISTS order_search_deferred;\nCREATE TABLE order_search_deferred (id TEXT NOT NULL "
+                        "PRIMARY KEY) WITHOUT ROWID;\n");
     s += QStringLiteral("DROP TABLE IF EXISTS order_search_rows;\nCREATE TABLE order_search_rows (rowid INTEGER PRIMARY KEY");
     for (const RowColumn& c : rowColumns) s += QStringLiteral(", ") + QLatin1String(c.name) + u' ' + QLatin1String(c.type);
     s += QStringLiteral(");\nDELETE FROM order_search_text;\n") + entryAndCopyOf(QStringLiteral("o"), true);
@@ -110,6 +168,8 @@ QString script() {
          removeRow(QStringLiteral("NEW.rowid")) + entryAndCopyOf(QStringLiteral("NEW"), false) + QStringLiteral("END;\n");
     s += QStringLiteral("CREATE TRIGGER order_search_after_delete AFTER DELETE ON orders BEGIN\n") +
          removeRow(QStringLiteral("OLD.rowid")) + QStringLiteral("END;\n");
+    s += childTriggers("payments", "order_payments", "payment_type_ids", paymentTypesOf);
+    s += childTriggers("sellers", "order_item_sellers", "seller_ids", sellersOf);
     return s;
 }
 
@@ -127,10 +187,12 @@ QString quotedNames(const char* const* first, const char* const* last) {
 }  // namespace
 
 bool present(Sql& sql) {
-    // The index, the copy, the copy's index and the three triggers, and none of the former triggers.
-    const QString wanted = QStringLiteral("'order_search_text', 'order_search_rows', 'order_search_rows_id', ") +
+    // The index, the copy, the copy's index and the triggers, and none of the former triggers.
+    const QString wanted = QStringLiteral("'order_search_text', 'order_search_rows', 'order_search_rows_id', "
+                                          "'order_search_deferred', ") +
                            quotedNames(std::begin(triggers), std::end(triggers));
-    return countOf(sql, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (") + wanted + u')') == 6 &&
+    const qint64 objects = 4 + qint64(std::size(triggers));
+    return countOf(sql, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (") + wanted + u')') == objects &&
            countOf(sql, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (") +
                             quotedNames(std::begin(formerTriggers), std::end(formerTriggers)) + u')') == 0;
 }
@@ -138,6 +200,38 @@ bool present(Sql& sql) {
 void ensure(Sql& sql) {
     if (present(sql)) return;
     sql.transaction([&] { sql.execScript(script()); });
+}
+
+bool deferSets(Sql& sql, const QStringList& orderIds) {
+    // Looked up in the connection's schema, not read from the file: this runs at every write.
+    if (orderIds.isEmpty() || sqlite3_table_column_metadata(sql.handle(), "main", "order_search_deferred", nullptr, nullptr,
+                                                            nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    sql.exec(QStringLiteral("INSERT OR IGNORE INTO order_search_deferred (id) SELECT value FROM json_each(?1)"),
+             {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(orderIds)).toJson(QJsonDocument::Compact))});
+    return true;
+}
+
+void makeDeferredSets(Sql& sql, const QStringList& orderIds) {
+    const QString ids = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(orderIds)).toJson(QJsonDocument::Compact));
+    const QString row = QStringLiteral("order_search_rows.id");
+    sql.exec(QStringLiteral("UPDATE order_search_rows SET payment_type_ids = ") + paymentTypesOf(row) +
+                 QStringLiteral(", seller_ids = ") + sellersOf(row) +
+                 QStringLiteral(" WHERE id IN (SELECT value FROM json_each(?1))"),
+             {ids});
+    sql.exec(QStringLiteral("DELETE FROM order_search_deferred WHERE id IN (SELECT value FROM json_each(?1))"), {ids});
+}
+
+QString idSetSql(const QString& id) {
+    const QString escaped = QStringLiteral("replace(replace(") + id +
+                            QStringLiteral(", char(30), char(30) || char(30)), char(31), char(30) || char(29))");
+    return QStringLiteral("char(31) || group_concat(") + escaped + QStringLiteral(", char(31)) || char(31)");
+}
+
+QString idInSet(const QString& id) {
+    QString escaped = id;
+    escaped.replace(QChar(30), QStringLiteral("\x1e\x1e")).replace(QChar(31), QStringLiteral("\x1e\x1d"));
+    return QChar(31) + escaped + QChar(31);
 }
 
 QString matchOf(const QString& loweredText) { return trigramPhrase(loweredText); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace marvo {
 
@@ -18,15 +19,35 @@ class Sql;
 // test), keyed by the same rowid, so a candidate costs a lookup of a short row instead of the
 // order's wide one. Two columns keep only what the search asks of them: detail_order_id is 1 where
 // the order has a detail and null where it has none, and epos_qr_code_url is "1" where the order's
-// text is there and not empty, else the stored null or empty text.
+// text is there and not empty, else the stored null or empty text. Two columns keep what the
+// payment-type and seller filters ask of the order's other rows: payment_type_ids, the payment
+// types of its payments, and seller_ids, the seller of each of its lines' first seller row, each
+// a set of ids as idSetSql() makes it (null when there is none).
 //
 // Triggers on orders keep both, whoever writes, and only after a row went in: an insert or an
 // update writes the row's entry and copy anew, first removing those of the row with the same id
 // and another rowid (an INSERT OR REPLACE drops that row without firing a delete trigger; its
 // copy, found by id, tells the entry's rowid); a delete removes them. An insert that is ignored
 // fires nothing and so removes nothing, and an entry removed by rowid is harmless when there is
-// none, so no form of write (replace, upsert, ignore) leaves them at odds with the orders.
+// none, so no form of write (replace, upsert, ignore) leaves them at odds with the orders. Any
+// write to an order's payments or sellers works its set anew in the copy, and a copy written for
+// an order reads the sets of the rows there are.
 namespace order_search_text {
+
+// SQL that makes, of the ids `id` (an expression over the rows of a group, nulls left out), the
+// text of char(31)-separated ids, opened and closed by char(31), each with char(30) written as
+// char(30) char(30) and char(31) as char(30) char(29): no id holds a char(31), so one found
+// between two of them is an id of the set and no part of another. Null for no id.
+[[nodiscard]] QString idSetSql(const QString& id);
+// The text instr() finds in such a set when `id` is one of its ids.
+[[nodiscard]] QString idInSet(const QString& id);
+
+// A writer that rewrites or deletes orders whole (their payments and sellers row by row) has the
+// sets of those orders worked out once at its end instead of at every row: deferSets() before the
+// rows change (false, and nothing done, when there is no copy), makeDeferredSets() after, in the
+// same transaction. Meanwhile the payments' and sellers' triggers leave those orders' sets alone.
+bool deferSets(Sql& sql, const QStringList& orderIds);
+void makeDeferredSets(Sql& sql, const QStringList& orderIds);
 
 // Makes the index, the copy and their triggers when any is missing, with an entry for every
 // stored order.
