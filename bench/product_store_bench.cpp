@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -369,15 +370,21 @@ void serverPageOverExistingRows(benchmark::State& state) {
     static std::mt19937 rng(11);
     static int round = 0;
     static const qint64 run = QDateTime::currentMSecsSinceEpoch();
+    // A sync waits for its slowest pages: the slowest one is shown beside the mean.
+    qint64 slowestNs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<ProductSnapshot> page;
         const int start = (round++ * 500) % catalogueSize;
         for (int i = start; i < start + 500; ++i) page.push_back(makeProduct(i, rng, QStringLiteral(" v%1-%2").arg(round).arg(run)));
         state.ResumeTiming();
+        QElapsedTimer writing;
+        writing.start();
         const bool written = runSync(dao.addBulk(std::move(page)));
+        slowestNs = std::max(slowestNs, writing.nsecsElapsed());
         if (!written) state.SkipWithError("page not written");
     }
+    state.counters["slowest page ms"] = static_cast<double>(slowestNs) / 1e6;
     notePeak(state);
 }
 

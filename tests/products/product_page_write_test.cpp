@@ -261,6 +261,28 @@ TEST(ProductPageWrite, aStoreWithAnEarlierIndexGetsTheCurrentOne) {
     EXPECT_EQ(staleSearchEntries(*t.db), 0);
 }
 
+// The text indexes merge their segments 8 at a time, whether made with the store or made before
+// the setting (which is added without rebuilding them), and keep every entry either way.
+TEST(ProductPageWrite, theSearchIndexesMergeEightSegmentsAtATime) {
+    for (const bool madeBefore : {false, true}) {
+        SCOPED_TRACE(madeBefore);
+        TempDatabase t;
+        putProducts(*t.db, {stored("a")});
+        if (madeBefore) t.exec("DELETE FROM product_search_text_config WHERE k IN ('automerge', 'crisismerge');"
+                               "DELETE FROM product_search_barcode_config WHERE k IN ('automerge', 'crisismerge');");
+        putProducts(*t.db, {stored("b")});
+        for (const QString index : {"product_search_text", "product_search_barcode"}) {
+            EXPECT_EQ(t.scalar("SELECT group_concat(k || '=' || v, ' ') FROM (SELECT k, v FROM " + index +
+                               "_config WHERE k IN ('automerge', 'crisismerge') ORDER BY k)"),
+                      SqlValue(QString("automerge=8 crisismerge=64")))
+                << index.toStdString();
+        }
+        EXPECT_EQ(catalogue(t, "молоко"), (std::vector<QString>{"a", "b"}));
+        EXPECT_EQ(idsOf(runSync(t.db->dao<ProductDao>().anyBarcodeSearch("b1"))), (std::vector<QString>{"a", "b"}));
+        EXPECT_EQ(integrityFaults(t), QStringList{});
+    }
+}
+
 // An insert of a stored id may be ignored, fail, turn into an update or replace the row; whoever
 // writes it, the text indexes keep exactly the entries of the stored rows, and deleting the
 // products afterwards finds every entry it removes.

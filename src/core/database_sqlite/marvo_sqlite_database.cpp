@@ -30,6 +30,104 @@ namespace marvo {
 
 static_assert(MarvoSqliteDatabase::openFlags == (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX));
 
+// Copies the write-ahead log back into the database file on a thread and connection of its own.
+// SQLite's automatic checkpoint runs inside the commit that takes the log past 1,000 pages: the
+// write that happens to cross the line (a sync page of products, as often a cart line after one)
+// waits for a thousand pages to be copied and the file to be flushed to disk, tens of
+// milliseconds on a busy disk. Here the writer's commit only wakes this thread. A checkpoint never
+// waits for readers or the writer (PASSIVE), so a log held by a long read grows as it did before,
+// and the writer copies it itself once it is far past the line, so the log stays bounded even if
+// this thread falls behind.
+class WalCheckpointer {
+public:
+    explicit WalCheckpointer(QString path) : _path(std::move(path).toUtf8()), _thread([this] { loop(); }) {}
+    WalCheckpointer(const WalCheckpointer&) = delete;
+    WalCheckpointer& operator=(const WalCheckpointer&) = delete;
+
+    // Finishes (a checkpoint under way is cut short: the writer's close copies what is left) and
+    // closes the connection.
+    ~WalCheckpointer() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+            if (_db) sqlite3_interrupt(_db);
+        }
+        _wake.notify_one();
+        _thread.join();
+    }
+
+    // Installed on the writing connection in place of SQLite's automatic checkpoint.
+    static int onCommit(void* self, sqlite3* db, const char* schema, int logPages) {
+        if (logPages >= writerCopiesAt) {
+            sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        } else if (logPages >= checkpointAt) {
+            static_cast<WalCheckpointer*>(self)->ask();
+        }
+        return SQLITE_OK;
+    }
+
+    // SQLite's own threshold for its automatic checkpoint.
+    static constexpr int checkpointAt = 1000;
+    static constexpr int writerCopiesAt = 16 * checkpointAt;
+
+private:
+    void ask() {
+        {
+            std::lock_guard lock(_mutex);
+            _asked = true;
+        }
+        _wake.notify_one();
+    }
+
+    void loop() {
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            _wake.wait(lock, [this] { return _stopping || _asked; });
+            if (_stopping) break;
+            _asked = false;
+            lock.unlock();
+            checkpoint();
+            lock.lock();
+        }
+        if (_db) sqlite3_close_v2(_db);
+        _db = nullptr;
+    }
+
+    void checkpoint() {
+        if (!_db && !openConnection()) return;
+        const int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_INTERRUPT)
+            Log::w(QStringLiteral("WalCheckpointer: checkpoint failed: ") + QString::fromUtf8(sqlite3_errmsg(_db)));
+    }
+
+    bool openConnection() {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(_path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            Log::w(QStringLiteral("WalCheckpointer: opening the database failed: ") +
+                   (db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory")));
+            sqlite3_close_v2(db);
+            return false;
+        }
+        // The copied pages are flushed to disk as on the writer (its commits survive a power cut).
+        if (sqlite3_exec(db, "pragma synchronous = FULL;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            Log::w(QStringLiteral("WalCheckpointer: setting up the connection failed: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+            sqlite3_close_v2(db);
+            return false;
+        }
+        std::lock_guard lock(_mutex);
+        _db = db;
+        return true;
+    }
+
+    const QByteArray _path;
+    std::mutex _mutex;  // guards _asked, _stopping and the handle (set and cleared by the thread)
+    std::condition_variable _wake;
+    bool _asked = false;
+    bool _stopping = false;
+    sqlite3* _db = nullptr;
+    std::thread _thread;  // last: starts after everything above is ready
+};
+
 // The thread that owns a connection. Jobs run strictly in submission order; each completion is
 // posted back to the event loop through the database's context object. The worker of the second
 // connection (`aside`) neither makes nor upgrades the schema: it opens the file the first one
@@ -215,10 +313,15 @@ private:
         migration.refuseForeignFile(sql);
         MarvoSqliteDatabase::configureConnection(sql);
         _createdByThisOpen->store(migration.run(sql));
+        _checkpointer = std::make_unique<WalCheckpointer>(_path);
+        sqlite3_wal_hook(sql.handle(), &WalCheckpointer::onCommit, _checkpointer.get());
     }
 
     void closeConnection() {
         _sql.reset();
+        // Before the writer closes: the last connection to close copies the log and removes it.
+        if (_db) sqlite3_wal_hook(_db, nullptr, nullptr);
+        _checkpointer.reset();
         std::lock_guard lock(_handleMutex);
         if (_db) {
             const int rc = sqlite3_close(_db);
@@ -241,6 +344,7 @@ private:
     std::mutex _handleMutex;
     sqlite3* _db = nullptr;
     std::unique_ptr<Sql> _sql;
+    std::unique_ptr<WalCheckpointer> _checkpointer;  // the writing connection's
     std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<Job> _jobs;

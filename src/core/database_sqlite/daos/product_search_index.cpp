@@ -94,6 +94,21 @@ INSERT INTO product_search_text (product_search_text) VALUES ('rebuild');
 INSERT INTO product_search_barcode (product_search_barcode) VALUES ('rebuild');
 )sql";
 
+// How the indexes merge the segments that every statement changing them writes. By default FTS5
+// merges the segments of a level once there are 4, so at a large catalogue an entry is rewritten
+// once on each of many levels: a server page of 500 renamed products at a million paid for merges
+// larger than its own writes in every other page (its product rows 10 ms in one page, 37 in the
+// next). Merged 8 at a time, an entry is rewritten on fewer levels (a search reads up to 7 segments
+// a level instead of 3, on fewer levels). FTS5 merges a whole level in one go, however large, once
+// it holds the "crisis" count of segments: 64 instead of 16 keeps that far above the 8 at which
+// the gradual merges start.
+constexpr const char* mergeSettings = R"sql(
+INSERT INTO product_search_text (product_search_text, rank) VALUES ('automerge', 8);
+INSERT INTO product_search_text (product_search_text, rank) VALUES ('crisismerge', 64);
+INSERT INTO product_search_barcode (product_search_barcode, rank) VALUES ('automerge', 8);
+INSERT INTO product_search_barcode (product_search_barcode, rank) VALUES ('crisismerge', 64);
+)sql";
+
 // Every trigger of the index, also those of earlier forms, dropped before the index is made anew.
 constexpr const char* dropAll = R"sql(
 DROP TRIGGER IF EXISTS product_search_text_before_insert;
@@ -125,10 +140,19 @@ void ensure(Sql& sql) {
                        "(type = 'table' AND name = 'product_search_text' AND sql LIKE '%columnsize%')"),
         {QStringLiteral("product_search_barcode_after_delete"), QStringLiteral("product_search_text_after_search_update"),
          QStringLiteral("product_search_text_pending_update")});
-    if (present && std::get<qint64>(*present) == 4) return;
+    if (present && std::get<qint64>(*present) == 4) {
+        // An index of the current form made before the merge settings gets them (no rebuild).
+        const auto settings = sql.scalar(QStringLiteral(
+            "SELECT (SELECT count(*) FROM product_search_text_config WHERE k = 'automerge' AND v = 8) + "
+            "(SELECT count(*) FROM product_search_barcode_config WHERE k = 'automerge' AND v = 8)"));
+        if (settings && std::get<qint64>(*settings) == 2) return;
+        sql.transaction([&] { sql.execScript(QString::fromLatin1(mergeSettings)); });
+        return;
+    }
     sql.transaction([&] {
         sql.execScript(QString::fromLatin1(dropAll));
         sql.execScript(QString::fromLatin1(schema));
+        sql.execScript(QString::fromLatin1(mergeSettings));
     });
 }
 

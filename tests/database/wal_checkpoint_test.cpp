@@ -1,0 +1,50 @@
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "database_test_support.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+// The writing connection's log is copied back into the database file by a checkpoint of its own,
+// not inside the commit that takes it past a thousand pages.
+
+namespace marvo::test::wal_checkpoint_test {
+namespace {
+
+qint64 sizeOf(const QString& path) { return QFileInfo(path).size(); }
+
+// A write of `rows` rows of 4,000 random bytes: a page of the file each.
+void writeBlobs(TempDatabase& t, int rows) {
+    t.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                          "INSERT INTO blobs (b) SELECT randomblob(4000) FROM n;")
+               .arg(rows));
+}
+
+}  // namespace
+}  // namespace marvo::test::wal_checkpoint_test
+
+using namespace marvo::test::wal_checkpoint_test;
+
+// Three writes of 1,200 pages, each past the line where a checkpoint is due but together far
+// below the point where the writer copies the log itself: the pages reach the database file all
+// the same, and closing the database leaves no log behind (the checkpoint's own connection is
+// closed before the writer's, whose close, as the last one, copies the rest and removes the log).
+TEST(WalCheckpoint, theLogIsCopiedIntoTheFileAsWritesGoOnAndRemovedAtTheClose) {
+    TempDatabase t;
+    t.exec(QStringLiteral("CREATE TABLE blobs (b BLOB);"));
+    const qint64 before = sizeOf(t.path);
+    for (int i = 0; i < 3; ++i) writeBlobs(t, 1200);
+    const qint64 written = 3 * 1200 * 4000;
+    EXPECT_TRUE(waitUntil([&] { return sizeOf(t.path) >= before + written; }, 20000))
+        << "the database file holds " << sizeOf(t.path) << " bytes, the log " << sizeOf(t.path + "-wal");
+    EXPECT_EQ(std::get<qint64>(t.scalar(QStringLiteral("SELECT count(*) FROM blobs"))), 3600);
+
+    // A small write after the copy: nothing to wake, and nothing lost.
+    t.exec(QStringLiteral("INSERT INTO blobs (b) VALUES (x'01');"));
+    t.db.reset();
+    EXPECT_FALSE(QFileInfo::exists(t.path + "-wal"));
+    t.reopen();
+    EXPECT_EQ(std::get<qint64>(t.scalar(QStringLiteral("SELECT count(*) FROM blobs"))), 3601);
+}
