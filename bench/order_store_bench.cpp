@@ -218,6 +218,19 @@ void BM_AssembleOneOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_AssembleOneOrder)->Unit(benchmark::kMillisecond);
 
+// A page of the sales history: 50 orders assembled by id in one call.
+void BM_AssembleFiftyOrders(benchmark::State& state) {
+    auto& s = store();
+    int n = 0;
+    for (auto _ : state) {
+        QStringList ids;
+        for (int i = 0; i < 50; ++i) ids << QStringLiteral("order-%1").arg(n = (n + 7919) % storedOrders);
+        auto found = OrderDao::hydrateIds(*s.sql, ids);
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_AssembleFiftyOrders)->Unit(benchmark::kMillisecond);
+
 void BM_SalesListQuery(benchmark::State& state) {
     auto& s = store();
     OrderSearch query;
