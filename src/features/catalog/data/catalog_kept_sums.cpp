@@ -158,6 +158,13 @@ QString noughtTotals() {
            QStringLiteral(") VALUES (1, random()") + noughts + QStringLiteral(");\n");
 }
 
+// The mark of a making under way from the product row `firstRow` on.
+QString makingMark(qint64 firstRow) {
+    return QStringLiteral("CREATE TABLE catalog_sums_making (id INTEGER PRIMARY KEY CHECK (id = 1), next_row INTEGER);\n"
+                          "INSERT INTO catalog_sums_making (id, next_row) VALUES (1, %1);\n")
+        .arg(firstRow);
+}
+
 // The tables made empty, without their indexes (built whole once the table is filled: kept row by
 // row, each range's rows would land on a page of every index each, ten times the table's own
 // writes), a totals row of noughts and the mark of a making under way (`catalog_sums_making`: the rows from
@@ -185,9 +192,7 @@ QString emptyTables(qint64 firstRow) {
         " zero INTEGER NOT NULL, negative INTEGER NOT NULL, weighed_stocked INTEGER NOT NULL, all_quantity REAL NOT NULL,"
         " active_quantity REAL NOT NULL, inactive_quantity REAL NOT NULL, negative_quantity REAL NOT NULL,"
         " total_quantity REAL NOT NULL, retail_value REAL NOT NULL, supply_value REAL NOT NULL);\n");
-    return s + noughtTotals() + QStringLiteral("CREATE TABLE catalog_sums_making (id INTEGER PRIMARY KEY CHECK (id = 1), next_row INTEGER);\n"
-                                               "INSERT INTO catalog_sums_making (id, next_row) VALUES (1, %1);\n")
-                                    .arg(firstRow);
+    return s + noughtTotals() + makingMark(firstRow);
 }
 
 QString triggers() {
@@ -347,10 +352,7 @@ void startWholePass(Sql& sql) {
                                  .value_or(0);
         QString drops;
         for (const char* column : indexed) drops += QStringLiteral("DROP INDEX IF EXISTS %1;\n").arg(indexName(column));
-        sql.execScript(drops + noughtTotals() +
-                       QStringLiteral("CREATE TABLE catalog_sums_making (id INTEGER PRIMARY KEY CHECK (id = 1), next_row INTEGER);\n"
-                                      "INSERT INTO catalog_sums_making (id, next_row) VALUES (1, %1);\n")
-                           .arg(first));
+        sql.execScript(drops + noughtTotals() + makingMark(first));
     });
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/async/single_flight.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_sale_index.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
@@ -654,6 +655,51 @@ void requireKeptSums(Sql& sql) {
         throw std::logic_error("the catalogue's kept sums are missing: a read outside a transaction makes them");
 }
 
+// The making itself (see makeKept()); it holds nothing of the client, as it may outlive it.
+QCoro::Task<> makeKeptIn(MarvoSqliteDatabase& db, const catalog_kept_sums::Slices slices, const bool aside) {
+    auto beginning = db.read([](Sql& sql) { return catalog_stock_coverage::begin(sql); });
+    const std::optional<qint64> mark = co_await std::move(beginning);
+    // The stock rows are counted beside the steps below, in one view of the store.
+    std::optional<QCoro::Task<std::optional<catalog_stock_coverage::Counting>>> counting;
+    if (mark) {
+        auto body = [mark = *mark](Sql& sql) { return catalog_stock_coverage::countFrom(sql, mark); };
+        if (aside) counting.emplace(db.readAside(body));
+        else counting.emplace(db.read(body));
+    }
+    std::exception_ptr failed;
+    try {
+        for (;;) {
+            // The kept sums are the store's rows worked out, so a step's commit does not wait for
+            // the disk: a power cut takes back at most the last steps (the making goes on from the
+            // last one kept), and the next ordinary commit syncs them with its own.
+            auto step = db.read([slices](Sql& sql) {
+                setCommitSynced(sql, false);
+                try {
+                    const bool done = catalog_kept_sums::makeStep(sql, slices);
+                    setCommitSynced(sql, true);
+                    return done;
+                } catch (...) {
+                    setCommitSynced(sql, true);
+                    throw;
+                }
+            });
+            if (co_await std::move(step)) break;
+        }
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (!counting) {
+        if (failed) std::rethrow_exception(failed);
+        co_return;
+    }
+    // The count's job holds this frame: it is waited for whatever became of the steps.
+    std::optional<catalog_stock_coverage::Counting> counted = co_await std::move(*counting);
+    if (failed) std::rethrow_exception(failed);
+    if (!counted) co_return;
+    auto finishing = db.read([counted = std::move(*counted)](Sql& sql) { catalog_stock_coverage::finish(sql, counted); });
+    co_await std::move(finishing);
+}
+
 }  // namespace
 
 CatalogProductsDbClient::CatalogProductsDbClient(MarvoSqliteDatabase& db, ProductSearchDao& search)
@@ -777,48 +823,9 @@ bool CatalogProductsDbClient::hasAside() const {
 }
 
 QCoro::Task<> CatalogProductsDbClient::makeKept() {
-    const catalog_kept_sums::Slices slices = _slices;
-    auto beginning = _db.read([](Sql& sql) { return catalog_stock_coverage::begin(sql); });
-    const std::optional<qint64> mark = co_await std::move(beginning);
-    // The stock rows are counted beside the steps below, in one view of the store.
-    std::optional<QCoro::Task<std::optional<catalog_stock_coverage::Counting>>> counting;
-    if (mark) {
-        auto body = [mark = *mark](Sql& sql) { return catalog_stock_coverage::countFrom(sql, mark); };
-        if (hasAside()) counting.emplace(_db.readAside(body));
-        else counting.emplace(_db.read(body));
-    }
-    std::exception_ptr failed;
-    try {
-        for (;;) {
-            // The kept sums are the store's rows worked out, so a step's commit does not wait for
-            // the disk: a power cut takes back at most the last steps (the making goes on from the
-            // last one kept), and the next ordinary commit syncs them with its own.
-            auto step = _db.read([slices](Sql& sql) {
-                setCommitSynced(sql, false);
-                try {
-                    const bool done = catalog_kept_sums::makeStep(sql, slices);
-                    setCommitSynced(sql, true);
-                    return done;
-                } catch (...) {
-                    setCommitSynced(sql, true);
-                    throw;
-                }
-            });
-            if (co_await std::move(step)) break;
-        }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (!counting) {
-        if (failed) std::rethrow_exception(failed);
-        co_return;
-    }
-    // The count's job holds this frame: it is waited for whatever became of the steps.
-    std::optional<catalog_stock_coverage::Counting> counted = co_await std::move(*counting);
-    if (failed) std::rethrow_exception(failed);
-    if (!counted) co_return;
-    auto finishing = _db.read([counted = std::move(*counted)](Sql& sql) { catalog_stock_coverage::finish(sql, counted); });
-    co_await std::move(finishing);
+    // The page and the figures asked together share one making (the stock rows counted once).
+    auto work = [db = &_db, slices = _slices, aside = hasAside()] { return makeKeptIn(*db, slices, aside); };
+    return _making.run(work);
 }
 
 QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest request) {

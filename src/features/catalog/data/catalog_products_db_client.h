@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/async/single_flight.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "features/catalog/data/catalog_kept_sums.h"
 #include "features/catalog/domain/catalog_entities.h"
@@ -91,7 +92,8 @@ public:
 private:
     // Makes the stock-row counts and the kept sums and catches them up, each step a short job of
     // the database's thread (the stock rows counted on the second connection, when there is one),
-    // so that the till's scans and writes are served between the steps.
+    // so that the till's scans and writes are served between the steps. Callers arriving while a
+    // making runs share it.
     QCoro::Task<> makeKept();
     // Whether the database has a second connection onto the same rows (a database in memory has none).
     [[nodiscard]] bool hasAside() const;
@@ -105,6 +107,7 @@ private:
     ProductSearchDao& _search;
     std::shared_ptr<KeptHolder> _kept;
     catalog_kept_sums::Slices _slices;
+    SingleFlight<> _making;
 };
 
 }  // namespace marvo
