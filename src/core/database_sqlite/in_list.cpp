@@ -1,5 +1,8 @@
 #include "core/database_sqlite/in_list.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -57,6 +60,10 @@ SqlValues InList::bound(SqlValues before, const SqlValues& after) const {
     before.insert(before.end(), _values.begin(), _values.end());
     before.insert(before.end(), after.begin(), after.end());
     return before;
+}
+
+QString jsonArrayOf(const QStringList& texts) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
 }
 
 }  // namespace marvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <type_traits>
@@ -20,6 +21,10 @@ namespace marvo {
 //
 // A condition that must see the whole list at once (NOT IN, or a list whose chunks would count
 // rows twice) takes InList::of(ids) instead, which pads but never cuts.
+// The texts as one JSON array, bound as a single value and read back by
+// "SELECT value FROM json_each(?)": a list of any length in one statement text.
+[[nodiscard]] QString jsonArrayOf(const QStringList& texts);
+
 class InList {
 public:
     // The most values one chunk carries.

@@ -2,8 +2,6 @@
 #include "core/database_sqlite/daos/client_debt_dao.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <map>
@@ -641,10 +639,6 @@ SearchQuery buildSearch(const ClientDebtSearchFilter& f, CompanyIndex company = 
     out.values = out.listedValues;
     out.values.insert(out.values.end(), values.begin(), values.end());
     return out;
-}
-
-QString jsonArrayOf(const QStringList& ids) {
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
 }
 
 // A typed text long enough for the text index, which then gives the debts that may match.

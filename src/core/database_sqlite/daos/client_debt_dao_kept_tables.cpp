@@ -1,9 +1,9 @@
 #include "core/database_sqlite/daos/client_debt_dao.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/table.h"
 
@@ -441,7 +441,7 @@ void ClientDebtDao::ensureListTables(Sql& sql) {
     for (const char* name : currentFormTables) names << QLatin1String(name);
     const auto found = sql.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'trigger') AND name IN "
                                                  "(SELECT value FROM json_each(?))"),
-                                  {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact))});
+                                  {jsonArrayOf(names)});
     if (integerOf(found) == names.size()) return;
     keepListTables(sql);
 }
@@ -449,7 +449,7 @@ void ClientDebtDao::ensureListTables(Sql& sql) {
 void ClientDebtDao::beginKeptBatch(Sql& sql, const QStringList& ids) {
     using namespace client_debt_kept_figures;
     sql.exec(QStringLiteral("INSERT OR IGNORE INTO client_debt_kept_batch (id) SELECT value FROM json_each(?)"),
-             {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact))});
+             {jsonArrayOf(ids)});
     // What the stored debts of the batch add up to goes out now: their rows and payments are about
     // to be replaced.
     sql.execScript(debtDeltas(QLatin1String(inBatch), -1) + debtPaymentDeltas(QStringLiteral("d.") + QLatin1String(inBatch), -1) +
@@ -511,7 +511,7 @@ ClientDebtListFigures ClientDebtDao::keptFigures(Sql& sql, const QString& compan
                                        "(SELECT name, system, sum(payments) AS payments, sum(amounts) AS amounts, total(total) AS total "
                                        "FROM client_debt_kept_debt_payments WHERE debt_id IN (SELECT value FROM json_each(?2)) GROUP BY 1, 2) x "
                                        "ON x.name = k.name AND x.system = k.system WHERE k.company_id = ?1 ORDER BY k.name, k.system"),
-                        {companyId, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(leftOut.ids)).toJson(QJsonDocument::Compact))});
+                        {companyId, jsonArrayOf(leftOut.ids)});
     while (q.next()) {
         if (readColumn<qint64>(q, 2, "payments") <= 0) continue;
         const QString name = readColumn<QString>(q, 0, "name");

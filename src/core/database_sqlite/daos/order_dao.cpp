@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <array>
@@ -486,7 +484,7 @@ private:
     QString among(const QStringList& ids, QString& mark) {
         if (ids.isEmpty()) return QStringLiteral("0");
         if (mark.isEmpty())
-            mark = _b.add(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)));
+            mark = _b.add(jsonArrayOf(ids));
         return QStringLiteral("o.id in (select value from json_each(") + mark + QStringLiteral("))");
     }
     // Not named by the queue, made offline and confirmed by the server.
@@ -1273,8 +1271,7 @@ OrderListFigures OrderDao::searchOrderFigures(Sql& sql, const OrderSearch& f) {
             const QSet<QString> queued(f.deliveries.queued.begin(), f.deliveries.queued.end());
             const QSet<QString> refused(f.deliveries.refused.begin(), f.deliveries.refused.end());
             Bound n;
-            const QString named = n.add(QString::fromUtf8(
-                QJsonDocument(QJsonArray::fromStringList(f.deliveries.named)).toJson(QJsonDocument::Compact)));
+            const QString named = n.add(jsonArrayOf(f.deliveries.named));
             // "+(...)" leaves SQLite only the id list to look the orders up by.
             const QString where = salesWhere(f, n);
             Query q = sql.query(QStringLiteral("select o.id, o.created_offline <> 0 and o.server_confirmed_at_ms is not null "
@@ -1321,7 +1318,7 @@ OrderDeliveryCounts OrderDao::countDeliveries(Sql& sql, const QString& companyId
         const QSet<QString> underway(deliveries.underway.begin(), deliveries.underway.end());
         const QSet<QString> refused(deliveries.refused.begin(), deliveries.refused.end());
         SqlValues values = b.values;
-        values.emplace_back(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(deliveries.named)).toJson(QJsonDocument::Compact)));
+        values.emplace_back(jsonArrayOf(deliveries.named));
         // Looked up by id: "+(...)" keeps SQLite off the company's indexes.
         Query named = sql.query(QStringLiteral("select o.id, ") + recorded +
                                     QStringLiteral(" from orders o where o.id in (select value from json_each(?") +

@@ -1,11 +1,10 @@
 #include "core/database_sqlite/daos/order_dao_search_text.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QStringList>
 
 #include <sqlite3.h>
 
+#include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/tables/order_table.h"
 
@@ -208,12 +207,12 @@ bool deferSets(Sql& sql, const QStringList& orderIds) {
                                                             nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
     sql.exec(QStringLiteral("INSERT OR IGNORE INTO order_search_deferred (id) SELECT value FROM json_each(?1)"),
-             {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(orderIds)).toJson(QJsonDocument::Compact))});
+             {jsonArrayOf(orderIds)});
     return true;
 }
 
 void makeDeferredSets(Sql& sql, const QStringList& orderIds) {
-    const QString ids = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(orderIds)).toJson(QJsonDocument::Compact));
+    const QString ids = jsonArrayOf(orderIds);
     const QString row = QStringLiteral("order_search_rows.id");
     sql.exec(QStringLiteral("UPDATE order_search_rows SET payment_type_ids = ") + paymentTypesOf(row) +
                  QStringLiteral(", seller_ids = ") + sellersOf(row) +
