@@ -1,10 +1,13 @@
 // The catalogue page's reads on a catalogue of 1,000,000 products (MARVO_BENCH_PRODUCTS sets the
 // size; MARVO_BENCH_FILE keeps the catalogue's file for later runs, MARVO_BENCH_NO_WRITES leaves out
-// the bulk writes at the end, which add products to it), through the repository the
+// the bulk writes at the end, which add products to it, MARVO_BENCH_KEEP_SUMS keeps the file's kept
+// sums instead of making them again, MARVO_BENCH_WRITES_ONLY times only the reads right after a
+// write), through the repository the
 // page's controller asks, with the till in "shop-1" of three shops:
 //   - opening: the all tab, its first page of 10 by creation time and the count;
 //   - a till whose shop ("shop-4") lacks a stock row for 1 % of the products: its opening, its
-//     active tab, a price sort, its figures, and its opening right after a write of one product;
+//     active tab, a price sort, its figures, and its opening right after a write (of one product's
+//     stock, of one product's price, of a server page of 500 products), as in a shop stocking every product;
 //   - a one-word search, the next page, header sorts by name, retail price and stock, the active
 //     and out-of-stock tabs, a search in a tab sorted by stock and by a price (with the first such
 //     read alone, which reads the copy of the kept rows into memory, and the memory it takes);
@@ -93,8 +96,12 @@ void storeShops(MarvoSqliteDatabase& db) {
     runSync(db.dao<ShopDao>().replaceAll(std::move(rows)));
 }
 
+// Only the reads right after a write (MARVO_BENCH_WRITES_ONLY), so that a profile holds little else.
+bool writesOnly() { return qEnvironmentVariableIsSet("MARVO_BENCH_WRITES_ONLY"); }
+
 // Milliseconds of `runs()` reads after a warming one: median and slowest.
 void timed(const char* what, double target, const std::function<QString()>& read) {
+    if (writesOnly()) return;
     const QString note = read();
     std::vector<double> ms;
     for (int i = 0, n = runs(); i < n; ++i) {
@@ -114,6 +121,7 @@ CatalogSearchFilter opening() { return {}; }
 
 // Milliseconds of one read.
 double once(const std::function<QString()>& read) {
+    if (writesOnly()) return 0;
     QElapsedTimer t;
     t.start();
     read();
@@ -349,7 +357,7 @@ int main(int argc, char** argv) {
     storeGrants(*db);
     makeEveryProductGoods(*db);
     stockTheGapShop(*db);
-    dropKeptTables(*db);
+    if (!qEnvironmentVariableIsSet("MARVO_BENCH_KEEP_SUMS")) dropKeptTables(*db);
     runSync(db->dao<ProductSearchDao>().prepareSaleSearch());
     std::printf("sale index ready: %s\n", db->dao<ProductSearchDao>().saleIndex()->ready() ? "yes" : "no");
     CatalogRepositoryImpl repo{*db, db->dao<ProductSearchDao>(), db->dao<ShopDao>(),
@@ -421,28 +429,62 @@ int main(int argc, char** argv) {
         const CatalogStatistics stats = runSync(gapRepo.getStatistics(opening()));
         return QStringLiteral("%1 listed, %2 units").arg(stats.totalCount).arg(stats.allQuantity, 0, 'f', 0);
     });
-    // The first read after a write of one product's stock (its sums worked out again; for the shop
-    // lacking rows, the products it lacks read again), in the shop lacking rows and in one stocking
-    // every product.
-    const auto afterAWrite = [&](const char* what, CatalogRepositoryImpl& repository) {
+    // The first read right after a write (the written products' kept rows worked out again; for the
+    // shop lacking rows, what it lacks looked at again), in the shop lacking rows and in one stocking
+    // every product: a write of one product's stock (each sale makes one), of one product's price,
+    // and a server page of 500 products whose stock changed.
+    std::vector<ProductSnapshot> serverPage = runSync(db->read([](Sql& sql) {
+        std::vector<QString> ids;
+        for (int i = 0; i < 500; ++i) ids.push_back(QStringLiteral("product-%1").arg(3 + i * 1997, 6, 10, QLatin1Char('0')));
+        return ProductDao::hydrateIds(sql, ids);
+    }));
+    using Write = std::function<void(int)>;
+    const Write stockWrite = [&](int i) {
+        runSync(db->write({}, [i](Sql& sql) {
+            sql.exec(QStringLiteral("UPDATE product_shop_stocks SET total_active_measurement_value = ? WHERE"
+                                    " product_id = 'product-000001' AND shop_id = 'shop-1'"),
+                     {double(1000 + i)});
+        }));
+    };
+    const Write priceWrite = [&](int i) {
+        runSync(db->write({}, [i](Sql& sql) {
+            sql.exec(QStringLiteral("UPDATE product_shop_prices SET retail_price = ? WHERE"
+                                    " product_id = 'product-000002' AND shop_id = 'shop-1'"),
+                     {double(2000 + i)});
+        }));
+    };
+    const Write pageWrite = [&](int i) {
+        std::vector<ProductSnapshot> page;
+        for (const auto& p : serverPage)
+            page.push_back(p.mapShopStock(QStringLiteral("shop-1"), [i](const ProductShopStockTableData& s) {
+                ProductShopStockTableData changed = s;
+                changed.totalActiveMeasurementValue = double(i % 7);
+                changed.totalMeasurementValue = double(i % 7);
+                return changed;
+            }));
+        runSync(db->write(ProductDao::tables(), [page](Sql& sql) { ProductDao::putAll(sql, page); }));
+    };
+    const auto afterAWrite = [&](const char* what, CatalogRepositoryImpl& repository, const Write& write) {
         std::vector<double> ms;
         for (int i = 0, n = runs(); i < n; ++i) {
-            runSync(db->write({}, [i](Sql& sql) {
-                sql.exec(QStringLiteral("UPDATE product_shop_stocks SET total_active_measurement_value = ? WHERE"
-                                        " product_id = 'product-000001' AND shop_id = 'shop-1'"),
-                         {double(1000 + i)});
-            }));
+            write(i);
             QElapsedTimer t;
             t.start();
             runSync(repository.getProducts(opening()));
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("%-52s median %8.2f ms, slowest %8.2f ms\n", what, ms[ms.size() / 2], ms.back());
+        std::printf("%-52s median %8.2f ms, slowest %8.2f ms (target  30 ms: %s)\n", what, ms[ms.size() / 2], ms.back(),
+                    ms[ms.size() / 2] <= 30 ? "met" : "MISSED");
         std::fflush(stdout);
     };
-    afterAWrite("shop lacking 1 % of rows: opening after a write", gapRepo);
-    afterAWrite("shop stocking every product: opening after a write", repo);
+    afterAWrite("shop lacking 1 % of rows: opening after a write", gapRepo, stockWrite);
+    afterAWrite("shop stocking every product: opening after a write", repo, stockWrite);
+    afterAWrite("shop lacking 1 % of rows: after a price write", gapRepo, priceWrite);
+    afterAWrite("shop stocking every product: after a price write", repo, priceWrite);
+    afterAWrite("shop lacking 1 % of rows: after a page of 500", gapRepo, pageWrite);
+    afterAWrite("shop stocking every product: after a page of 500", repo, pageWrite);
+    if (qEnvironmentVariableIsSet("MARVO_BENCH_WRITES_ONLY")) return 0;
 
     // The page and the count as the store answers them, without the figures each page carries.
     auto index = db->dao<ProductSearchDao>().saleIndex();
