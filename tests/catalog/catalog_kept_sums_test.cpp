@@ -6,6 +6,8 @@
 #include <cmath>
 #include <random>
 
+#include <sqlite3.h>
+
 #include "catalog_fixture.h"
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/order_dao.h"
@@ -14,6 +16,8 @@
 #include "features/catalog/data/catalog_kept_columns.h"
 #include "features/catalog/data/catalog_kept_sums.h"
 #include "features/catalog/data/catalog_products_db_client.h"
+#include "features/catalog/data/catalog_schema_answers.h"
+#include "features/catalog/data/catalog_sql_numbers.h"
 #include "features/catalog/data/catalog_stock_coverage.h"
 
 namespace marvo::test::catalog_kept_sums_test {
@@ -583,6 +587,159 @@ TEST(CatalogKeptSums, pagesCountsAndFiguresAgreeWithThePlainStatements) {
             EXPECT_GT(runSync(t.db->read([](Sql& sql) { return CatalogKeptColumns::of(sql)->bytes(); })), 0u);
         }
     }
+}
+
+// Runs `script` on a connection of its own onto the file (another program's, as far as the
+// database's connections can tell).
+void writeAside(const QString& path, const QString& script) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    char* error = nullptr;
+    const int done = sqlite3_exec(other, script.toUtf8().constData(), nullptr, nullptr, &error);
+    EXPECT_EQ(done, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(other);
+}
+
+// A till whose shop lacks some products: after each write (the store's own, by hand, or from
+// another connection) its pages, counts and figures are those of the plain statements, so that
+// what the shop lacks, brought up from the products each catch-up worked out again, never keeps a
+// product that came back or misses one that went, nor keeps a lacked product's old sums.
+TEST(CatalogKeptSums, whatATillsShopLacksFollowsEachWrite) {
+    TempDatabase t;
+    storeShops(*t.db, {shopNamed("s1"), shopNamed("s2")});
+    const std::vector<QString> companyShops{QStringLiteral("s1"), QStringLiteral("s2")};
+    auto& search = t.db->dao<ProductSearchDao>();
+    const std::optional<QString> till = QStringLiteral("s1");
+    CatalogRepositoryImpl repo{*t.db, search, t.db->dao<ShopDao>(), [&till] { return till; }};
+    // Every product in s2; every third one lacks its s1 row.
+    std::vector<ProductSnapshot> products;
+    for (int n = 0; n < 30; ++n) {
+        std::vector<StockRow> stocks{{QStringLiteral("s2"), double(n % 5) - 1, double(n % 4) - 1, double(n % 3), double(n % 2)}};
+        if (n % 3 != 0) stocks.push_back({QStringLiteral("s1"), double(n % 7), double(n % 6) - 2, 0, double(n % 4)});
+        products.push_back(catalogProduct(QStringLiteral("p%1").arg(n, 2, 10, QLatin1Char('0')), QStringLiteral("Milk %1").arg(n),
+                                          QStringLiteral("2024-01-%1").arg(1 + n % 28, 2, 10, QLatin1Char('0')), stocks,
+                                          {{QStringLiteral("s1"), double(10 + n), double(5 + n)}, {QStringLiteral("s2"), double(20 + n), double(n)}},
+                                          n % 5 ? product_types::product : product_types::service, n % 4 == 0));
+    }
+    putProducts(*t.db, products);
+    runSync(search.prepareSaleSearch());
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+    };
+    const QString stockRow = QStringLiteral("insert into product_shop_stocks (product_id, shop_id, total_measurement_value,"
+                                            " total_active_measurement_value) values ");
+    const std::vector<Case> cases{
+        {"nothing written yet", [] {}},
+        {"a lacked product stocked in the till's shop", [&] { change(*t.db, "product_shop_stocks", stockRow + "('p03', 's1', 4, 4)"); }},
+        {"a stocked product's row of the till's shop deleted, from another connection",
+         [&] { writeAside(t.path, QStringLiteral("delete from product_shop_stocks where product_id = 'p04' and shop_id = 's1'")); }},
+        {"a lacked product's stock elsewhere and its price changed, from another connection",
+         [&] {
+             writeAside(t.path, QStringLiteral("update product_shop_stocks set total_measurement_value = 9, total_active_measurement_value = -2"
+                                               " where product_id = 'p06' and shop_id = 's2';"
+                                               " update product_shop_prices set retail_price = 77 where product_id = 'p06'"));
+         }},
+        {"a lacked product hidden", [&] { change(*t.db, "products", QStringLiteral("update products set is_visible = 0 where id = 'p09'")); }},
+        {"a lacked product deleted", [&] { change(*t.db, "products", QStringLiteral("delete from products where id = 'p12'")); }},
+        {"a new product without a row in the till's shop, and one with",
+         [&] {
+             putProducts(*t.db, {catalogProduct("q1", "Milk new", "2024-02-01", {{"s2", 3, 3, 0, 0}}, {{"s2", 8, 4}}),
+                                 catalogProduct("q2", "Milk newer", "2024-02-02", {{"s1", 1, 1, 0, 0}, {"s2", 2, 2, 0, 0}})});
+         }},
+        {"a product written again by the store without its row in the till's shop",
+         [&] { putProducts(*t.db, {catalogProduct("p05", "Milk 5", "2024-01-06", {{"s2", 6, 6, 0, 0}}, {{"s2", 25, 5}})}); }},
+        {"a hidden lacked product shown again and a stock row moved into the till's shop",
+         [&] {
+             change(*t.db, "products", QStringLiteral("update products set is_visible = 1 where id = 'p09'"));
+             writeAside(t.path, QStringLiteral("update product_shop_stocks set shop_id = 's1' where product_id = 'p15' and shop_id = 's2'"));
+         }},
+        {"the kept rows made again, then a write",
+         [&] {
+             change(*t.db, "products", QStringLiteral("drop trigger catalog_sums_price_after_update"));
+             runSync(repo.getProducts({}));
+             change(*t.db, "product_shop_stocks", QStringLiteral("delete from product_shop_stocks where product_id = 'p07' and shop_id = 's1'"));
+         }},
+    };
+    using T = ProductQuantityTab;
+    for (const auto& c : cases) {
+        c.write();
+        for (const QString& text : {QString(), QStringLiteral("milk")}) {
+            Asked figures{{}, till};
+            figures.filter.query = text;
+            // The figures first (read on the second connection once the first caught the kept rows up).
+            Asked listing = figures;
+            listing.filter.limit = 0;
+            const CatalogStatistics read = runSync(repo.getStatistics(figures.filter));
+            EXPECT_EQ(lines(figureDifferences(read, plainFigures(*t.db, figures, companyShops))), "") << c.what << ", text " << text.toStdString();
+            for (const T tab : {T::all, T::active, T::zero, T::negative}) {
+                for (const bool weighed : {false, true}) {
+                    Asked a = listing;
+                    a.filter.productQuantityTab = tab;
+                    a.filter.isScalable = weighed && tab == T::all;
+                    const CatalogPageResult got = runSync(repo.getProducts(a.filter));
+                    const PlainPage plain = plainPage(*t.db, a, companyShops);
+                    EXPECT_EQ(got.count, plain.count) << c.what << ": " << describe(a).toStdString();
+                    const std::vector<QString> ids = idsOf(got);
+                    EXPECT_EQ(QStringList(ids.begin(), ids.end()).join(u' ').toStdString(),
+                              QStringList(plain.ids.begin(), plain.ids.end()).join(u' ').toStdString())
+                        << c.what << ": " << describe(a).toStdString();
+                }
+            }
+        }
+    }
+}
+
+// A trigger dropped from another connection while rows were written there: the next read sees the
+// schema changed and makes the kept rows again (an answer about the schema kept past the change
+// would leave them stale).
+TEST(CatalogKeptSums, aTriggerDroppedFromAnotherConnectionIsSeenByTheNextRead) {
+    CatalogFixture f;
+    runSync(f.repo.getProducts({}));
+    runSync(f.repo.getProducts({}));  // the lookups of the schema kept
+    writeAside(f.t.path, QStringLiteral("drop trigger catalog_sums_stock_after_update;"
+                                        " update product_shop_stocks set total_measurement_value = 40 where product_id = 'g1'"));
+    runSync(f.repo.getProducts({}));
+    EXPECT_EQ(lines(differences(*f.t.db)), "");
+}
+
+// What a connection keeps of the schema's answers: asked again once the schema changed (from
+// another connection too) and inside a write transaction, and gone with the connection.
+TEST(CatalogKeptSums, theSchemasAnswersFollowTheSchemaAndGoWithTheirConnection) {
+    TempDatabase t;
+    t.db.reset();
+    const std::size_t before = catalog_schema_answers::connectionsKeeping();
+    sqlite3* connection = nullptr;
+    ASSERT_EQ(sqlite3_open(t.path.toUtf8().constData(), &connection), SQLITE_OK);
+    int asked = 0;
+    {
+        Sql sql(connection);
+        const auto answer = [&] {
+            return catalog_schema_answers::answer(sql, catalog_schema_answers::Question::keptSums, [&](Sql& s) {
+                ++asked;
+                return catalog_sql::whole(s.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).value_or(SqlValue{}));
+            });
+        };
+        const qint64 first = answer();
+        EXPECT_EQ(answer(), first);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(catalog_schema_answers::connectionsKeeping(), before + 1);
+        writeAside(t.path, QStringLiteral("create table added (a)"));
+        EXPECT_EQ(answer(), first + 1);
+        EXPECT_EQ(asked, 2);
+        sql.transaction([&] {
+            sql.execScript(QStringLiteral("create table added_here (a)"));
+            EXPECT_EQ(answer(), first + 2);
+            EXPECT_EQ(answer(), first + 2);
+        });
+        EXPECT_EQ(asked, 4);
+        EXPECT_EQ(answer(), first + 2);
+        EXPECT_EQ(asked, 5);
+    }
+    sqlite3_close(connection);
+    EXPECT_EQ(catalog_schema_answers::connectionsKeeping(), before);
 }
 
 // ---------------------------------------------------------------- the copy in memory

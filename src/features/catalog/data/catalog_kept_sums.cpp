@@ -2,9 +2,17 @@
 
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/sql.h"
+#include "features/catalog/data/catalog_schema_answers.h"
 #include "features/catalog/data/catalog_sql_numbers.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <string>
 #include <tuple>
 
 namespace marvo::catalog_kept_sums {
@@ -64,15 +72,6 @@ struct Products {
 };
 const Products everyProduct{};
 
-// The products noted in catalog_sums_dirty (`noted`, a condition over its rows, keeps some of them).
-Products notedProducts(const QString& noted) {
-    // The notes lead (CROSS JOIN): the planner would otherwise walk the products' rows up to the
-    // batch's last note, most of the catalogue for the last batches.
-    return {QStringLiteral("(SELECT d2.id FROM catalog_sums_dirty d1 CROSS JOIN products d2 ON d2.rowid = d1.product_row WHERE ") +
-                noted + u')',
-            QStringLiteral("p.rowid IN (SELECT product_row FROM catalog_sums_dirty d1 WHERE ") + noted + u')'};
-}
-
 // A condition over the rowid `column` for the rows `from` up to `to` (not included; none: to the end).
 QString rowsFrom(const QString& column, qint64 from, std::optional<qint64> to) {
     QString c = column + QStringLiteral(" >= ") + QString::number(from);
@@ -86,14 +85,14 @@ Products productRange(qint64 from, std::optional<qint64> to) {
             rowsFrom(QStringLiteral("p.rowid"), from, to)};
 }
 
-// The kept rows of `products`, each from its grouped stock and price rows.
-QString keptRowsInsert(const Products& products) {
+// The kept rows of `products`, each from its grouped stock and price rows, inserted into `into`.
+QString keptRowsInsert(const Products& products, const char* into = "catalog_product_sums") {
     const bool some = !products.ids.isEmpty();
     const QString ofStocks = some ? QStringLiteral(" WHERE s.product_id IN ") + products.ids : QString();
     const QString ofPrices = some ? QStringLiteral(" WHERE product_id IN ") + products.ids : QString();
     const QString ofProducts = some ? QStringLiteral(" WHERE ") + products.condition : QString();
     return QStringLiteral(
-               "INSERT INTO catalog_product_sums (rowid, visible, goods, scalable, stock_rows, shop_rows, quantity, positive, active,"
+               "INSERT INTO %5 (rowid, visible, goods, scalable, stock_rows, shop_rows, quantity, positive, active,"
                " inactive, below_zero, small_rows, zero_rows, retail_value, supply_value, supply_min, supply_max, retail_min,"
                " retail_max, wholesale_min, wholesale_max, promo_min, promo_max)"
                " SELECT p.rowid, coalesce(p.is_visible, 0) = 1, %1, coalesce(p.is_scalable, 0) = 1,"
@@ -124,7 +123,7 @@ QString keptRowsInsert(const Products& products) {
                " max(coalesce(wholesale_price, 0)) AS wholesale_max, min(coalesce(promo_price, 0)) AS promo_min,"
                " max(coalesce(promo_price, 0)) AS promo_max FROM product_shop_prices%3 GROUP BY product_id) pr"
                " ON pr.product_id = p.id%4;\n")
-        .arg(goodsOf(QStringLiteral("p")), ofStocks, ofPrices, ofProducts);
+        .arg(goodsOf(QStringLiteral("p")), ofStocks, ofPrices, ofProducts, QLatin1String(into));
 }
 
 // The sort keys and their indexes (each holds the rowid after the key: ties go by the product's
@@ -170,6 +169,19 @@ QString makingMark(qint64 firstRow) {
 // writes), a totals row of noughts and the mark of a making under way (`catalog_sums_making`: the rows from
 // `next_row` on are still to be made; none once every range is made and the noted products are
 // left to catch up).
+// The columns of a kept row (of `catalog_product_sums` and of the rows a catch-up works out anew).
+constexpr const char* keptColumns =
+    "(product_row INTEGER PRIMARY KEY, visible INTEGER NOT NULL, goods INTEGER NOT NULL,"
+    " scalable INTEGER NOT NULL, stock_rows INTEGER NOT NULL DEFAULT 0, shop_rows INTEGER NOT NULL DEFAULT 0,"
+    " quantity REAL NOT NULL DEFAULT 0,"
+    " positive REAL NOT NULL DEFAULT 0, active REAL NOT NULL DEFAULT 0, inactive REAL NOT NULL DEFAULT 0,"
+    " below_zero REAL NOT NULL DEFAULT 0, small_rows INTEGER NOT NULL DEFAULT 0, zero_rows INTEGER NOT NULL DEFAULT 0,"
+    " retail_value REAL NOT NULL DEFAULT 0, supply_value REAL NOT NULL DEFAULT 0,"
+    " supply_min REAL NOT NULL DEFAULT 0, supply_max REAL NOT NULL DEFAULT 0,"
+    " retail_min REAL NOT NULL DEFAULT 0, retail_max REAL NOT NULL DEFAULT 0,"
+    " wholesale_min REAL NOT NULL DEFAULT 0, wholesale_max REAL NOT NULL DEFAULT 0,"
+    " promo_min REAL NOT NULL DEFAULT 0, promo_max REAL NOT NULL DEFAULT 0)";
+
 QString emptyTables(qint64 firstRow) {
     QString s = QStringLiteral(
         "DROP TABLE IF EXISTS catalog_sums_making;\n"
@@ -177,16 +189,7 @@ QString emptyTables(qint64 firstRow) {
         "DROP TABLE IF EXISTS catalog_kept_totals;\n"
         "DROP TABLE IF EXISTS catalog_sums_dirty;\n"
         "CREATE TABLE catalog_sums_dirty (product_row INTEGER PRIMARY KEY);\n"
-        "CREATE TABLE catalog_product_sums (product_row INTEGER PRIMARY KEY, visible INTEGER NOT NULL, goods INTEGER NOT NULL,"
-        " scalable INTEGER NOT NULL, stock_rows INTEGER NOT NULL DEFAULT 0, shop_rows INTEGER NOT NULL DEFAULT 0,"
-        " quantity REAL NOT NULL DEFAULT 0,"
-        " positive REAL NOT NULL DEFAULT 0, active REAL NOT NULL DEFAULT 0, inactive REAL NOT NULL DEFAULT 0,"
-        " below_zero REAL NOT NULL DEFAULT 0, small_rows INTEGER NOT NULL DEFAULT 0, zero_rows INTEGER NOT NULL DEFAULT 0,"
-        " retail_value REAL NOT NULL DEFAULT 0, supply_value REAL NOT NULL DEFAULT 0,"
-        " supply_min REAL NOT NULL DEFAULT 0, supply_max REAL NOT NULL DEFAULT 0,"
-        " retail_min REAL NOT NULL DEFAULT 0, retail_max REAL NOT NULL DEFAULT 0,"
-        " wholesale_min REAL NOT NULL DEFAULT 0, wholesale_max REAL NOT NULL DEFAULT 0,"
-        " promo_min REAL NOT NULL DEFAULT 0, promo_max REAL NOT NULL DEFAULT 0);\n"
+        "CREATE TABLE catalog_product_sums ") + QLatin1String(keptColumns) + QStringLiteral(";\n"
         "CREATE TABLE catalog_kept_totals (id INTEGER PRIMARY KEY CHECK (id = 1), state INTEGER NOT NULL, products INTEGER NOT NULL,"
         " weighed INTEGER NOT NULL, active INTEGER NOT NULL, inactive INTEGER NOT NULL, small_left INTEGER NOT NULL,"
         " zero INTEGER NOT NULL, negative INTEGER NOT NULL, weighed_stocked INTEGER NOT NULL, all_quantity REAL NOT NULL,"
@@ -299,10 +302,13 @@ Found found(Sql& sql) {
                                 QStringLiteral(")), (SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN (") +
                                 quotedList(indexes) +
                                 QStringLiteral(")), EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'catalog_sums_making')");
-    Query q = sql.query(text);
-    if (!q.next()) return {};
-    return {catalog_sql::whole(q.value(0)) == names.size(), catalog_sql::whole(q.value(1)) == indexes.size(),
-            catalog_sql::whole(q.value(2)) != 0};
+    const qint64 bits = catalog_schema_answers::answer(sql, catalog_schema_answers::Question::keptSums, [](Sql& asked) -> qint64 {
+        Query q = asked.query(text);
+        if (!q.next()) return 0;
+        return (catalog_sql::whole(q.value(0)) == names.size() ? 1 : 0) | (catalog_sql::whole(q.value(1)) == indexes.size() ? 2 : 0) |
+               (catalog_sql::whole(q.value(2)) != 0 ? 4 : 0);
+    });
+    return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
 }
 
 // The column of the first index of the kept rows missing (none when every one is there).
@@ -356,23 +362,138 @@ void startWholePass(Sql& sql) {
     });
 }
 
+// The catch-ups of this process, from one state of the kept totals to the next, with the products
+// each worked out again (the last ones, of every file).
+struct CaughtUp {
+    std::string file;  // the file's name, or the connection's address for a database in memory
+    qint64 from = 0;
+    qint64 to = 0;
+    std::vector<qint64> rows;  // sorted
+};
+constexpr std::size_t caughtUpKept = 64;     // catch-ups remembered
+constexpr qint64 caughtUpRowsKept = 4096;    // a catch-up of more products is not remembered
+struct CatchUps {
+    std::mutex lock;
+    std::deque<CaughtUp> last;  // the newest first
+};
+CatchUps& catchUps() {
+    static CatchUps c;
+    return c;
+}
+
+std::string fileOf(Sql& sql) {
+    const char* name = sqlite3_db_filename(sql.handle(), "main");
+    if (name && *name) return name;
+    return "memory:" + std::to_string(reinterpret_cast<std::uintptr_t>(sql.handle()));
+}
+
+qint64 stateOf(Sql& sql) {
+    return wholeOrNone(sql.scalar(QStringLiteral("SELECT state FROM catalog_kept_totals WHERE id = 1"))).value_or(0);
+}
+
+// Remembers that the state `from` went to `to` by working out `rows` again. A state is left once:
+// an earlier catch-up from the same state was rolled back, so that its end never held.
+void remember(Sql& sql, qint64 from, qint64 to, std::vector<qint64> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    CaughtUp made{fileOf(sql), from, to, std::move(rows)};
+    CatchUps& c = catchUps();
+    const std::lock_guard guard(c.lock);
+    std::erase_if(c.last, [&](const CaughtUp& u) { return u.file == made.file && u.from == from; });
+    c.last.push_front(std::move(made));
+    if (c.last.size() > caughtUpKept) c.last.pop_back();
+}
+
+// One statement of a script's text (without its closing semicolon).
+QString statementOf(QString text) {
+    text = text.trimmed();
+    if (text.endsWith(u';')) text.chop(1);
+    return text;
+}
+
+// The columns of a kept row that no index holds.
+constexpr const char* unindexed[] = {"visible",  "goods",      "scalable",  "stock_rows", "positive",     "active",
+                                     "inactive", "below_zero", "small_rows", "zero_rows", "retail_value", "supply_value"};
+
+// The statements of a catch-up, over the noted products it takes (`temp.catalog_sums_batch`) and
+// their kept rows worked out anew (`temp.catalog_sums_new`), both tables of the connection alone.
+// The stored kept rows are changed column by column, and only where a value changed: a changed
+// stock leaves the price keys' indexes untouched, so that a catch-up writes the pages of the one
+// or two indexes whose key moved rather than of all ten (deleting and inserting a kept row writes
+// them all).
+struct CatchUpStatements {
+    QString batch = QStringLiteral(
+        "INSERT INTO temp.catalog_sums_batch (product_row) SELECT product_row FROM main.catalog_sums_dirty WHERE product_row <= ?");
+    QString batchRows = QStringLiteral("SELECT product_row FROM temp.catalog_sums_batch ORDER BY product_row LIMIT ?");
+    QString less = statementOf(totalsChange("-", QStringLiteral("k.rowid IN (SELECT product_row FROM temp.catalog_sums_batch)")));
+    QString more = statementOf(totalsChange("+", QStringLiteral("k.rowid IN (SELECT product_row FROM temp.catalog_sums_batch)")));
+    QString workedOut = statementOf(keptRowsInsert(
+        {QStringLiteral("(SELECT d2.id FROM temp.catalog_sums_batch d1 CROSS JOIN main.products d2 ON d2.rowid = d1.product_row)"),
+         QStringLiteral("p.rowid IN (SELECT product_row FROM temp.catalog_sums_batch)")},
+        "temp.catalog_sums_new"));
+    // Products gone, then new ones.
+    QString gone = QStringLiteral(
+        "DELETE FROM main.catalog_product_sums WHERE rowid IN (SELECT product_row FROM temp.catalog_sums_batch)"
+        " AND rowid NOT IN (SELECT product_row FROM temp.catalog_sums_new)");
+    QString added = QStringLiteral(
+        "INSERT INTO main.catalog_product_sums SELECT * FROM temp.catalog_sums_new n WHERE NOT EXISTS"
+        " (SELECT 1 FROM main.catalog_product_sums k WHERE k.rowid = n.product_row)");
+    std::vector<QString> changed;  // the unindexed columns in one, then each indexed one
+    QString state = QStringLiteral("UPDATE main.catalog_kept_totals SET state = random()");
+    QString done = QStringLiteral("DELETE FROM main.catalog_sums_dirty WHERE product_row IN (SELECT product_row FROM temp.catalog_sums_batch)");
+    CatchUpStatements() {
+        QString set, values, differ;
+        for (const char* c : unindexed) {
+            const QString column = QLatin1String(c);
+            set += (set.isEmpty() ? QString() : QStringLiteral(", ")) + column;
+            values += (values.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("n.") + column;
+            differ += (differ.isEmpty() ? QString() : QStringLiteral(" OR ")) + QStringLiteral("k.%1 IS NOT n.%1").arg(column);
+        }
+        // (The batch's rows lead: by the join alone the planner walks every kept row.)
+        const QString from = QStringLiteral(
+            " FROM temp.catalog_sums_new n WHERE k.rowid = n.product_row AND k.rowid IN (SELECT product_row FROM temp.catalog_sums_batch) AND ");
+        changed.push_back(QStringLiteral("UPDATE main.catalog_product_sums AS k SET (") + set + QStringLiteral(") = (") + values +
+                          u')' + from + u'(' + differ + u')');
+        for (const char* c : indexed)
+            changed.push_back(QStringLiteral("UPDATE main.catalog_product_sums AS k SET %1 = n.%1").arg(QLatin1String(c)) + from +
+                              QStringLiteral("k.%1 IS NOT n.%1").arg(QLatin1String(c)));
+    }
+};
+
 // Works out again the kept rows of the first `limit` noted products (all when none), and the
 // totals with them; whether any noted product is left. Inside a transaction.
 bool catchUpSome(Sql& sql, std::optional<qint64> limit) {
-    QString noted = QStringLiteral("1");
+    static const CatchUpStatements statements;
+    qint64 last = std::numeric_limits<qint64>::max();
     if (limit) {
-        const auto last = wholeOrNone(sql.scalar(
+        const auto at = wholeOrNone(sql.scalar(
             QStringLiteral("SELECT product_row FROM catalog_sums_dirty ORDER BY product_row LIMIT 1 OFFSET ?"), {*limit - 1}));
-        if (last) noted = QStringLiteral("d1.product_row <= ") + QString::number(*last);
+        if (at) last = *at;
     }
-    const QString kept = QStringLiteral("k.rowid IN (SELECT d1.product_row FROM catalog_sums_dirty d1 WHERE ") + noted + u')';
+    sql.execScript(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS catalog_sums_batch (product_row INTEGER PRIMARY KEY);\n"
+                                  "CREATE TEMP TABLE IF NOT EXISTS catalog_sums_new ") +
+                   QLatin1String(keptColumns) +
+                   QStringLiteral(";\nDELETE FROM temp.catalog_sums_batch;\nDELETE FROM temp.catalog_sums_new;\n"));
+    sql.exec(statements.batch, {last});
+    // The products worked out again, remembered with the states before and after (a few only).
+    const qint64 before = stateOf(sql);
+    std::vector<qint64> rows;
+    {
+        Query q = sql.query(statements.batchRows, {caughtUpRowsKept + 1});
+        while (q.next()) rows.push_back(catalog_sql::whole(q.value(0)));
+    }
+    const bool few = qint64(rows.size()) <= caughtUpRowsKept;
     // The totals lose the noted products' old shares and gain their new ones.
-    sql.execScript(totalsChange("-", kept) +
-                   QStringLiteral("DELETE FROM catalog_product_sums WHERE rowid IN (SELECT d1.product_row FROM catalog_sums_dirty d1 WHERE ") +
-                   noted + QStringLiteral(");\n") + keptRowsInsert(notedProducts(noted)) + totalsChange("+", kept) +
-                   QStringLiteral("UPDATE catalog_kept_totals SET state = random();\nDELETE FROM catalog_sums_dirty WHERE rowid IN"
-                                  " (SELECT d1.product_row FROM catalog_sums_dirty d1 WHERE ") +
-                   noted + QStringLiteral(");\n"));
+    sql.exec(statements.less);
+    sql.exec(statements.workedOut);
+    sql.exec(statements.gone);
+    sql.exec(statements.added);
+    for (const QString& change : statements.changed) sql.exec(change);
+    sql.exec(statements.more);
+    sql.exec(statements.state);
+    sql.exec(statements.done);
+    sql.execScript(QStringLiteral("DELETE FROM temp.catalog_sums_batch;\nDELETE FROM temp.catalog_sums_new;\n"));
+    if (few) remember(sql, before, stateOf(sql), std::move(rows));
     return catalog_sql::whole(sql.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM catalog_sums_dirty)")).value_or(SqlValue{})) != 0;
 }
 
@@ -521,6 +642,27 @@ std::optional<Totals> readTotals(Sql& sql) {
     s.totalRetailPrice = real(14);
     s.totalSupplyPrice = real(15);
     return t;
+}
+
+std::optional<std::vector<qint64>> caughtUpBetween(Sql& sql, qint64 from, qint64 to, std::size_t most) {
+    if (from == to) return std::vector<qint64>{};
+    const std::string file = fileOf(sql);
+    std::vector<qint64> rows;
+    CatchUps& c = catchUps();
+    const std::lock_guard guard(c.lock);
+    qint64 at = from;
+    // Each state is left once, so the path from `from` is one: at most as many steps as catch-ups kept.
+    for (std::size_t step = 0; step < c.last.size() && at != to; ++step) {
+        const auto next = std::find_if(c.last.begin(), c.last.end(), [&](const CaughtUp& u) { return u.file == file && u.from == at; });
+        if (next == c.last.end()) return std::nullopt;
+        rows.insert(rows.end(), next->rows.begin(), next->rows.end());
+        if (rows.size() > most) return std::nullopt;
+        at = next->to;
+    }
+    if (at != to) return std::nullopt;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 }  // namespace marvo::catalog_kept_sums

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "features/catalog/domain/catalog_entities.h"
 
@@ -90,6 +92,14 @@ struct Totals {
 };
 // The kept totals; none when the tables are not in place.
 [[nodiscard]] std::optional<Totals> readTotals(Sql& sql);
+
+// The products whose kept rows the catch-ups of this process worked out again from the state
+// `from` of the kept totals up to the state `to`, in the file of `sql` (sorted, each once), when
+// every change of state between them was such a catch-up and they hold at most `most` products;
+// none otherwise (a making, a whole pass, another process, or too many products: what was read at
+// `from` is then read again whole). So that what was read of the kept rows at one state can be
+// brought up to another from the products caught up alone.
+[[nodiscard]] std::optional<std::vector<qint64>> caughtUpBetween(Sql& sql, qint64 from, qint64 to, std::size_t most);
 
 }  // namespace catalog_kept_sums
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -121,6 +122,7 @@ CatalogDbRequest withoutCoveredShops(Sql& sql, CatalogDbRequest request) {
 
 // What the kept row of a product a shop lacks adds to the tab counts and the totals.
 struct Lacked {
+    qint64 row = 0;  // the product's
     bool scalable = false;
     bool active = false;
     bool inactive = false;
@@ -147,12 +149,12 @@ struct Lacked {
 // shops as hold any stock row has one in every shop (a stock row is unique per product and shop),
 // so the shop's condition need only look at the products with fewer (`k.shop_rows` below
 // `shops`), which the kept rows' index finds. The visible products the shop lacks are read once
-// for each state of the kept rows, and the tab counts and totals of every product less theirs
-// are the shop's.
+// for each state of the kept rows (after a catch-up, only the products it worked out again are
+// looked at again), and the tab counts and totals of every product less theirs are the shop's.
 struct PartlyStockedShop {
     QString id;
     qint64 shops = 0;  // the shops that hold stock rows, the till's among them
-    std::shared_ptr<const std::vector<Lacked>> lacked;
+    std::shared_ptr<const std::vector<Lacked>> lacked;  // by row
     // The products of the tab (weighed ones only when asked) the shop lacks.
     [[nodiscard]] qint64 lackedIn(ProductQuantityTab tab, bool weighedOnly) const {
         return qint64(std::count_if(lacked->begin(), lacked->end(),
@@ -168,36 +170,64 @@ SearchSql lackedBy(const QString& shop, qint64 shops) {
                      {shops, shop}};
 }
 
+// The same among the products of `rows` alone.
+SearchSql lackedAmong(const std::vector<qint64>& rows, const QString& shop, qint64 shops) {
+    return SearchSql{QStringLiteral("from json_each(?) j cross join catalog_product_sums k on k.rowid = j.value cross join products p"
+                                    " on p.rowid = k.rowid where k.shop_rows < ? and k.visible and not exists (select 1 from"
+                                    " product_shop_stocks s where s.product_id = p.id and s.shop_id = ?)"),
+                     {jsonRowList(rows), shops, shop}};
+}
+
+// The lacked products `from` finds, by row.
+std::vector<Lacked> lackedOf(Sql& sql, const SearchSql& from) {
+    std::vector<Lacked> lacked;
+    Query q = sql.query(QStringLiteral("select k.rowid, k.scalable, k.active > 0, k.inactive > 0, k.small_rows > 0,"
+                                       " k.goods and k.zero_rows > 0, k.goods and k.below_zero > 0, k.goods * k.quantity,"
+                                       " k.retail_value, k.supply_value ") +
+                            from.text,
+                        from.variables);
+    while (q.next()) {
+        Lacked l;
+        l.row = whole(q.value(0));
+        l.scalable = whole(q.value(1)) != 0;
+        l.active = whole(q.value(2)) != 0;
+        l.inactive = whole(q.value(3)) != 0;
+        l.smallLeft = whole(q.value(4)) != 0;
+        l.zero = whole(q.value(5)) != 0;
+        l.negative = whole(q.value(6)) != 0;
+        l.quantity = real(q.value(7));
+        l.retailValue = real(q.value(8));
+        l.supplyValue = real(q.value(9));
+        lacked.push_back(l);
+    }
+    std::sort(lacked.begin(), lacked.end(), [](const Lacked& a, const Lacked& b) { return a.row < b.row; });
+    return lacked;
+}
+
 // The lacked products read last, by shop, number of shops and state of the kept rows (both
-// connections read through it).
+// connections read through it). A read at another state of the same shop is brought up to this
+// one from the products caught up between them, when this process caught up each of them.
 class LackedReads {
 public:
     std::shared_ptr<const std::vector<Lacked>> of(Sql& sql, const QString& shop, qint64 shops, qint64 state) {
+        std::vector<Read> earlier;
         {
             const std::lock_guard lock(_mutex);
-            for (const auto& r : _reads)
+            for (const auto& r : _reads) {
                 if (r.shop == shop && r.shops == shops && r.state == state) return r.lacked;
+                if (r.shop == shop && r.shops == shops) earlier.push_back(r);
+            }
         }
-        auto lacked = std::make_shared<std::vector<Lacked>>();
-        const SearchSql from = lackedBy(shop, shops);
-        Query q = sql.query(QStringLiteral("select k.scalable, k.active > 0, k.inactive > 0, k.small_rows > 0,"
-                                           " k.goods and k.zero_rows > 0, k.goods and k.below_zero > 0, k.goods * k.quantity,"
-                                           " k.retail_value, k.supply_value ") +
-                                from.text,
-                            from.variables);
-        while (q.next()) {
-            Lacked l;
-            l.scalable = whole(q.value(0)) != 0;
-            l.active = whole(q.value(1)) != 0;
-            l.inactive = whole(q.value(2)) != 0;
-            l.smallLeft = whole(q.value(3)) != 0;
-            l.zero = whole(q.value(4)) != 0;
-            l.negative = whole(q.value(5)) != 0;
-            l.quantity = real(q.value(6));
-            l.retailValue = real(q.value(7));
-            l.supplyValue = real(q.value(8));
-            lacked->push_back(l);
+        std::shared_ptr<const std::vector<Lacked>> lacked;
+        for (const Read& r : earlier) {
+            // Looking the caught-up products up one by one costs about what the whole read does
+            // once they are as many as the products the shop lacks.
+            const auto changed = catalog_kept_sums::caughtUpBetween(sql, r.state, state, std::max<std::size_t>(64, r.lacked->size()));
+            if (!changed) continue;
+            lacked = std::make_shared<const std::vector<Lacked>>(broughtUp(sql, *r.lacked, *changed, shop, shops));
+            break;
         }
+        if (!lacked) lacked = std::make_shared<const std::vector<Lacked>>(lackedOf(sql, lackedBy(shop, shops)));
         const std::lock_guard lock(_mutex);
         _reads.push_front({shop, shops, state, lacked});
         if (_reads.size() > 4) _reads.pop_back();
@@ -211,6 +241,21 @@ private:
         qint64 state = 0;
         std::shared_ptr<const std::vector<Lacked>> lacked;
     };
+    // `earlier` less the products of `changed` (sorted), with those of them the shop lacks now.
+    static std::vector<Lacked> broughtUp(Sql& sql, const std::vector<Lacked>& earlier, const std::vector<qint64>& changed,
+                                         const QString& shop, qint64 shops) {
+        if (changed.empty()) return earlier;
+        std::vector<Lacked> now = lackedOf(sql, lackedAmong(changed, shop, shops));
+        std::vector<Lacked> kept;
+        kept.reserve(earlier.size() + now.size());
+        for (const Lacked& l : earlier)
+            if (!std::binary_search(changed.begin(), changed.end(), l.row)) kept.push_back(l);
+        std::vector<Lacked> merged;
+        merged.reserve(kept.size() + now.size());
+        std::merge(kept.begin(), kept.end(), now.begin(), now.end(), std::back_inserter(merged),
+                   [](const Lacked& a, const Lacked& b) { return a.row < b.row; });
+        return merged;
+    }
     std::mutex _mutex;
     std::deque<Read> _reads;
 };
@@ -576,7 +621,9 @@ std::optional<std::vector<qint64>> rowsInIndexOrder(Sql& sql, const CatalogDbReq
     using Order = ProductSaleIndex::CatalogueRequest::Order;
     ProductSaleIndex::CatalogueRequest ask;
     switch (order) {
-        case ProductCatalogOrder::createdAt: return std::nullopt;  // the creation index walks in order
+        // The index keeps the creation order with its ties by id: the creation index holds them in
+        // no such order (a page whose products share a creation time reads every one of them).
+        case ProductCatalogOrder::createdAt: ask.order = Order::createdAt; break;
         case ProductCatalogOrder::name: ask.order = Order::name; break;
         case ProductCatalogOrder::sku: ask.order = Order::sku; break;
         case ProductCatalogOrder::barcode: ask.order = Order::barcode; break;

@@ -1,6 +1,7 @@
 #include "features/catalog/data/catalog_stock_coverage.h"
 
 #include "core/database_sqlite/sql.h"
+#include "features/catalog/data/catalog_schema_answers.h"
 
 namespace marvo::catalog_stock_coverage {
 
@@ -88,14 +89,17 @@ struct Found {
     std::optional<qint64> counting;  // the mark of a counting under way
 };
 Found found(Sql& sql) {
-    Query q = sql.query(QStringLiteral(
-        "SELECT (SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name LIKE 'catalog\\_row\\_counts\\_%' ESCAPE '\\')"
-        " OR (type = 'table' AND name IN ('catalog_row_counts', 'catalog_row_replacing'))),"
-        " EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'catalog_row_counting')"));
+    const qint64 bits = catalog_schema_answers::answer(sql, catalog_schema_answers::Question::stockCoverage, [](Sql& asked) -> qint64 {
+        Query q = asked.query(QStringLiteral(
+            "SELECT (SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name LIKE 'catalog\\_row\\_counts\\_%' ESCAPE '\\')"
+            " OR (type = 'table' AND name IN ('catalog_row_counts', 'catalog_row_replacing'))),"
+            " EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'catalog_row_counting')"));
+        if (!q.next()) return 0;
+        return (std::get<qint64>(q.value(0)) == objects ? 1 : 0) | (std::get<qint64>(q.value(1)) != 0 ? 2 : 0);
+    });
     Found f;
-    if (!q.next()) return f;
-    f.objects = std::get<qint64>(q.value(0)) == objects;
-    if (std::get<qint64>(q.value(1)) != 0) {
+    f.objects = (bits & 1) != 0;
+    if ((bits & 2) != 0) {
         const auto mark = sql.scalar(QStringLiteral("SELECT mark FROM catalog_row_counting WHERE id = 1"));
         if (mark && std::holds_alternative<qint64>(*mark)) f.counting = std::get<qint64>(*mark);
         else f.counting = 0;  // a damaged mark: counted again
