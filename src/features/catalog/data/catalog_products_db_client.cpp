@@ -676,7 +676,9 @@ std::vector<ProductSnapshot> readPage(Sql& sql, const CatalogDbRequest& request,
                          (down ? QStringLiteral(" desc, k.rowid desc") : QStringLiteral(" asc, k.rowid asc"));
     } else {
         const ProductCatalogOrder order = storeOrderOf(f.sort).value_or(ProductCatalogOrder::createdAt);
-        if (listsEveryProduct(request))
+        // In creation order only when the page is soon found walking it (a tab listing few
+        // products sorts them instead, as below).
+        if (listsEveryProduct(request) && (order != ProductCatalogOrder::createdAt || inOrder))
             if (const auto rows = rowsInIndexOrder(sql, request, order, *offset, f.limit, index, shop))
                 return productsOfRows(sql, *rows);
         const bool byCreation = order == ProductCatalogOrder::createdAt && inOrder;
