@@ -470,8 +470,10 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
     // The write is the page's one transaction. No savepoint of its own inside it: while one is
     // open, SQLite keeps a copy of every page the page write changes, and each statement pays
     // for that journal again.
-    auto write = loggedWrite(
-        _db, tables(),
+    // Its commit does not wait for the disk: a power cut may take the page back, never a part of
+    // it, and the sync moves its watermark past the page only in a later, synced write, so the
+    // page is fetched again.
+    auto body =
         [incoming = std::move(page), hook, now](Sql& sql) mutable {
             // A server product without an identifier would be stored under the empty id, and every
             // such product of a page would overwrite the one before: leave them out. Filtered in
@@ -500,10 +502,15 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
             writeAll(sql, std::move(merged), &stored);
             // Freed here on the database's thread rather than with the finished call on the loop.
             std::vector<ProductSnapshot>().swap(incoming);
-        },
-        QStringLiteral("add product error"));
-    const bool written = co_await write;
-    co_return written;
+        };
+    auto write = _db.writeUnsynced(tables(), std::move(body));
+    try {
+        co_await write;
+        co_return true;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("add product error"), e);
+    }
+    co_return false;
 }
 
 QCoro::Task<int> ProductDao::markDeleted(std::vector<QString> ids) {
