@@ -94,9 +94,14 @@ std::bitset<childTableCount> childTablesWithRows(Sql& sql, const InList& chunk) 
     return out;
 }
 
+// The rows of the owners in rowid order (the order their lists were written in). The owners'
+// key gives the rowids, which SQLite keeps in order for the IN: the rows are then read by rowid
+// without sorting them (sorting the whole rows of a page's 500 products cost 1-4 ms a table).
 template <typename Row>
 std::vector<Row> childRowsOf(Sql& sql, const InList& chunk, const char* owner) {
-    return selectRows<Row>(sql, QStringLiteral("WHERE \"%1\" IN %2 ORDER BY rowid").arg(QLatin1String(owner), chunk.sql()),
+    return selectRows<Row>(sql,
+                           QStringLiteral("WHERE rowid IN (SELECT rowid FROM \"%1\" WHERE \"%2\" IN %3) ORDER BY rowid")
+                               .arg(QLatin1String(TableOf<Row>::name), QLatin1String(owner), chunk.sql()),
                            chunk.values());
 }
 
