@@ -1,7 +1,6 @@
 #include "core/database_sqlite/daos/product_dao.h"
 
 #include <QDateTime>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
@@ -290,15 +289,6 @@ void writeProductRows(Sql& sql, const std::vector<ProductSnapshot>& forms, const
 
 qint64 nowMs() { return Clock::instance().nowMs(); }
 
-// A page's copies of its products (the incoming, merged, written and stored forms: thousands of
-// rows, strings and lists) are freed on a thread of the pool, beside the commit, rather than on
-// the database's thread before it (a few milliseconds of every page) or on the event loop with the
-// finished call.
-void freeElsewhere(std::shared_ptr<std::vector<std::vector<ProductSnapshot>>> leftovers, StoredById stored) {
-    auto held = std::make_shared<std::pair<decltype(leftovers), StoredById>>(std::move(leftovers), std::move(stored));
-    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
-}
-
 }  // namespace
 
 ProductDao::ProductDao(MarvoSqliteDatabase& db) : _db(db) {}
@@ -337,7 +327,7 @@ void ProductDao::putAll(Sql& sql, const std::vector<ProductSnapshot>& snapshots)
 }
 
 void ProductDao::writeAll(Sql& sql, std::vector<ProductSnapshot> snapshots,
-                          const std::map<QString, ProductSnapshot>* storedVersions, Leftovers* leftovers) {
+                          const std::map<QString, ProductSnapshot>* storedVersions) {
     // One snapshot per id: a later one replaces an earlier one in the earlier one's place.
     std::vector<ProductSnapshot> byId;
     QHash<QString, std::size_t> position;
@@ -400,10 +390,6 @@ void ProductDao::writeAll(Sql& sql, std::vector<ProductSnapshot> snapshots,
     writeChildTable(sql, "kit_id", forms, storedOf, &ProductSnapshot::setProducts);
     writeChildTable(sql, "product_id", forms, storedOf, &ProductSnapshot::productAttributes);
     writeChildTable(sql, "product_id", forms, storedOf, &ProductSnapshot::productSupplierStock);
-    if (leftovers) {
-        leftovers->push_back(std::move(byId));
-        leftovers->push_back(std::move(forms));
-    }
 }
 
 QCoro::Task<bool> ProductDao::addUpdate(ProductSnapshot snapshot) {
@@ -504,7 +490,7 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
             if (incoming.empty()) return;
             Ids ids;
             for (const auto& s : incoming) ids.push_back(s.product().id);
-            StoredById stored = storedById(sql, ids);
+            const StoredById stored = storedById(sql, ids);
             std::set<QString> pending;
             if (!stored.empty()) {
                 Ids storedIds;
@@ -518,10 +504,9 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
                 merged.push_back(
                     mergeFromServer(pending.contains(s.product().id), it == stored.end() ? nullptr : &it->second, s, now));
             }
-            auto leftovers = std::make_shared<Leftovers>();
-            writeAll(sql, std::move(merged), &stored, leftovers.get());
-            leftovers->push_back(std::move(incoming));
-            freeElsewhere(std::move(leftovers), std::move(stored));
+            writeAll(sql, std::move(merged), &stored);
+            // Freed here on the database's thread rather than with the finished call on the loop.
+            std::vector<ProductSnapshot>().swap(incoming);
         };
     auto write = _db.writeUnsynced(tables(), std::move(body));
     try {

@@ -102,10 +102,8 @@ private:
     // putAll without a savepoint of its own, with the stored versions of the products already read
     // in this transaction (none: read here). The write is a difference against them, so they must
     // be current.
-    // leftovers, when given, takes the write's own copies of the snapshots for the caller to free.
-    using Leftovers = std::vector<std::vector<ProductSnapshot>>;
     static void writeAll(Sql& sql, std::vector<ProductSnapshot> snapshots,
-                         const std::map<QString, ProductSnapshot>* storedVersions, Leftovers* leftovers = nullptr);
+                         const std::map<QString, ProductSnapshot>* storedVersions);
     // Visible products matching the filter, by id, hydrated in one transaction.
     // Which barcodes a visible product is looked up by: a fixed choice, so no caller passes SQL.
     enum class BarcodeMatch { mainBarcode, mainOrAdditionalBarcode, additionalBarcode };
