@@ -360,23 +360,41 @@ void catalogueTextQueryWithoutIndex(benchmark::State& state) {
     notePeak(state);
 }
 
-// Every product of the page changes: a new name, new prices and stock, its additional barcodes
-// drawn anew. Repeated runs go on to the next products rather than writing the same pages again,
-// and names carry this run's own mark: on a kept file an earlier run's pages would otherwise be
-// found unchanged and nothing would be written.
+// The number of this run on the database file, kept in a file beside it: each run on a kept file
+// takes other products than the runs before it.
+constexpr int serverPagesARun = 20;
+
+int runOnTheFile() {
+    const QString path = catalogue().db->path();
+    if (path.isEmpty()) return 0;
+    QFile counter(path + QStringLiteral("-bench-runs"));
+    int runs = 0;
+    if (counter.open(QIODevice::ReadOnly)) runs = counter.readAll().trimmed().toInt();
+    counter.close();
+    if (counter.open(QIODevice::WriteOnly | QIODevice::Truncate)) counter.write(QByteArray::number(runs + 1));
+    return runs;
+}
+
+// Every product of the page changes as a server page changes it: a new name, new prices and
+// stock, its additional barcodes drawn anew. Each run takes products no earlier run on the file
+// wrote (the run's number moves the pages on through the first half of the catalogue, the half
+// the catch-up case leaves alone) and draws their values from a seed of its own, so every run
+// writes the same kinds of change rather than names alone once a run has written the rest.
 void serverPageOverExistingRows(benchmark::State& state) {
     readOwnIndex();
     auto& dao = catalogue().db->dao<ProductDao>();
-    static std::mt19937 rng(11);
+    static const int run = runOnTheFile();
+    static std::mt19937 rng(11 + run);
     static int round = 0;
-    static const qint64 run = QDateTime::currentMSecsSinceEpoch();
+    const int pagesInHalf = std::max(1, catalogueSize / 2 / 500);
     // A sync waits for its slowest pages: the slowest one is shown beside the mean.
     qint64 slowestNs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<ProductSnapshot> page;
-        const int start = (round++ * 500) % catalogueSize;
-        for (int i = start; i < start + 500; ++i) page.push_back(makeProduct(i, rng, QStringLiteral(" v%1-%2").arg(round).arg(run)));
+        const int start = ((run * serverPagesARun + round++) % pagesInHalf) * 500;
+        for (int i = start; i < std::min(catalogueSize, start + 500); ++i)
+            page.push_back(makeProduct(i, rng, QStringLiteral(" v%1-%2").arg(round).arg(run)));
         state.ResumeTiming();
         QElapsedTimer writing;
         writing.start();
@@ -385,6 +403,7 @@ void serverPageOverExistingRows(benchmark::State& state) {
         if (!written) state.SkipWithError("page not written");
     }
     state.counters["slowest page ms"] = static_cast<double>(slowestNs) / 1e6;
+    state.counters["run on the file"] = run;
     notePeak(state);
 }
 
@@ -501,7 +520,7 @@ int main(int argc, char** argv) {
             ->Iterations(3);
     benchmark::RegisterBenchmark("server page of 500 over existing rows", serverPageOverExistingRows)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(20);
+        ->Iterations(serverPagesARun);
     benchmark::RegisterBenchmark("catch-up of 15,000 changed products", catchUpAfterChanges)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2);

@@ -16,13 +16,18 @@ namespace {
 qint64 synchronousLevel(Sql& sql) { return std::get<qint64>(*sql.scalar(QStringLiteral("PRAGMA synchronous"))); }
 
 // An unsynced write commits at synchronous NORMAL; the write posted right after it, and every
-// write later, commit at FULL again, whether the unsynced body succeeded or failed.
+// write later, commit at FULL again, whether the unsynced body succeeded or failed. Both forms:
+// the three jobs posted together and the database's own job.
 TEST(UnsyncedWrite, commitsWithoutSyncAndLeavesTheNextWriteSynced) {
     struct Case {
         const char* name;
         bool fails;
+        bool ownJob;
     };
-    const Case cases[] = {{"the body succeeds", false}, {"the body fails", true}};
+    const Case cases[] = {{"the body succeeds", false, false},
+                          {"the body fails", true, false},
+                          {"the database's job, the body succeeds", false, true},
+                          {"the database's job, the body fails", true, true}};
     TempDatabase t;
     t.exec(QStringLiteral("CREATE TABLE cart (n INTEGER)"));
     int n = 0;
@@ -31,11 +36,12 @@ TEST(UnsyncedWrite, commitsWithoutSyncAndLeavesTheNextWriteSynced) {
         ++n;
         qint64 levelInside = -1;
         qint64 levelOfTheNext = -1;
-        auto unsynced = writeUnsynced(*t.db, TableNames{"cart"}, [&, n, fails = c.fails](Sql& sql) {
+        auto body = [&, n, fails = c.fails](Sql& sql) {
             levelInside = synchronousLevel(sql);
             sql.exec(QStringLiteral("INSERT INTO cart VALUES (?)"), {qint64{n}});
             if (fails) throw std::runtime_error("body failed");
-        });
+        };
+        auto unsynced = c.ownJob ? t.db->writeUnsynced(TableNames{"cart"}, body) : writeUnsynced(*t.db, TableNames{"cart"}, body);
         // Posted before the unsynced write has run.
         auto next = t.db->write({}, [&](Sql& sql) { levelOfTheNext = synchronousLevel(sql); });
         if (c.fails) {
@@ -59,6 +65,31 @@ TEST(UnsyncedWrite, commitsWithoutSyncAndLeavesTheNextWriteSynced) {
         sqlite3_finalize(count);
         sqlite3_close(other);
     }
+}
+
+// The database's own unsynced job is a write to the rest of the program: the tables it declares are
+// announced after its commit, and a large one gives back the page cache it filled once nothing is
+// queued, as any large write does (a cache left full stays resident beside the sale index).
+TEST(UnsyncedWrite, theDatabasesJobAnnouncesItsTablesAndGivesBackTheCacheOfALargeWrite) {
+    TempDatabase t;
+    t.exec(QStringLiteral("CREATE TABLE page (n INTEGER PRIMARY KEY, filler BLOB)"));
+    QSet<QString> announced;
+    auto listening = t.db->tableChanges().listen([&](const QSet<QString>& tables) { announced.unite(tables); });
+    // About 24 MB of rows, in a cache of 64 MB.
+    runSync(t.db->writeUnsynced(TableNames{"page"}, [](Sql& sql) {
+        sql.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 6000) "
+                                "INSERT INTO page SELECT n, randomblob(4000) FROM k"));
+    }));
+    const int cachedKb = runSync(t.db->read([](Sql& sql) {
+        int used = 0;
+        int highest = 0;
+        sqlite3_db_status(sql.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+        return used / 1024;
+    }));
+    EXPECT_TRUE(announced.contains(QStringLiteral("page")));
+    EXPECT_LT(cachedKb, 17 * 1024);
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM page")), SqlValue(qint64{6000}));
+    listening.cancel();
 }
 
 }  // namespace

@@ -350,3 +350,28 @@ TEST(ProductPageWrite, theSearchIndexFollowsEveryFormOfInsertOverAStoredId) {
         EXPECT_EQ(t.scalar("SELECT count(*) FROM product_search_text_pending"), SqlValue(qint64{0}));
     }
 }
+
+// A server page commits without waiting for the disk (the sync fetches it again after a power cut:
+// its watermark moves in a later, synced write); the write after it, a cart line say, is synced.
+TEST(ProductPageWrite, aServerPageCommitsUnsyncedAndTheNextWriteSynced) {
+    TempDatabase t;
+    auto& dao = t.db->dao<ProductDao>();
+    putProducts(*t.db, {stored("p1")});
+    qint64 levelOfThePage = -1;
+    // The hook runs inside the page's write, on its connection.
+    dao.setPendingMutationsAmong([&](Sql& sql, const std::vector<QString>&) {
+        levelOfThePage = std::get<qint64>(*sql.scalar("PRAGMA synchronous"));
+        return std::set<QString>{};
+    });
+    ProductTableData renamed = stored("p1").product();
+    renamed.name = "Renamed";
+    auto page = dao.addBulk({stored("p1").withProduct(renamed), stored("p2")});
+    qint64 levelOfTheNext = -1;
+    auto next = t.db->write({}, [&](Sql& sql) { levelOfTheNext = std::get<qint64>(*sql.scalar("PRAGMA synchronous")); });
+    ASSERT_TRUE(runSync(std::move(page)));
+    runSync(std::move(next));
+    EXPECT_EQ(levelOfThePage, 1);  // NORMAL
+    EXPECT_EQ(levelOfTheNext, 2);  // FULL
+    EXPECT_EQ(runSync(dao.find("p1"))->name(), QString("Renamed"));
+    EXPECT_TRUE(runSync(dao.find("p2")).has_value());
+}

@@ -85,6 +85,43 @@ TEST(ProductStore, snapshotWithEveryListReadsBackEqualUnderItsOwnId) {
     EXPECT_FALSE(toJson(read->product()).contains("outboundRevision"));
 }
 
+// Child rows read back in the order they were written, not in their keys' order, whether one
+// product is read or many at once (a page's stored versions).
+TEST(ProductStore, childListsReadBackInTheirWrittenOrderNotTheirKeys) {
+    TempDatabase t;
+    auto& dao = t.db->dao<ProductDao>();
+    const auto withLists = [](const QString& id, std::vector<QString> codes, std::vector<QString> shops) {
+        std::vector<ProductBarcodeTableData> barcodes;
+        for (const auto& c : codes) barcodes.push_back(extraBarcode(c));
+        std::vector<ProductShopStockTableData> stocks;
+        std::vector<ProductShopPriceTableData> prices;
+        for (const auto& s : shops) {
+            stocks.push_back(stock(s, 1));
+            prices.push_back(ProductShopPriceTableData{"x", s, 10.0, "UZS", std::nullopt});
+        }
+        return ProductSnapshot(productRow(id, "Молоко " + id, "460" + id), barcodes, stocks, prices);
+    };
+    putProducts(*t.db, {withLists("p1", {"z9", "a1"}, {"s3", "s1", "s2"}), withLists("p2", {"m5", "b0"}, {"s2"})});
+    const std::vector<QString> codes{"z9", "a1"};
+    const std::vector<QString> shops{"s3", "s1", "s2"};
+    const auto shopsOf = [](const auto& rows) {
+        std::vector<QString> out;
+        for (const auto& r : rows) out.push_back(*r.shopId);
+        return out;
+    };
+    const auto one = runSync(dao.find("p1"));
+    ASSERT_TRUE(one.has_value());
+    EXPECT_EQ(one->additionalBarcodes(), codes);
+    EXPECT_EQ(shopsOf(one->shopStocks()), shops);
+    EXPECT_EQ(shopsOf(one->shopPrices()), shops);
+    const auto many = runSync(dao.getAll({"p2", "p1"}));
+    ASSERT_EQ(many.size(), 2u);
+    EXPECT_EQ(many[1].additionalBarcodes(), codes);
+    EXPECT_EQ(shopsOf(many[1].shopStocks()), shops);
+    EXPECT_EQ(shopsOf(many[1].shopPrices()), shops);
+    EXPECT_EQ(many[0].additionalBarcodes(), (std::vector<QString>{"m5", "b0"}));
+}
+
 TEST(ProductStore, writerKeepsOneRowPerKeyAndDropsRowsWithoutTheirParent) {
     TempDatabase t;
     ProductShopPriceTableData price{"p", "s1", 1.0};

@@ -23,6 +23,7 @@
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/schema_migration.h"
 #include "core/database_sqlite/schema_registry.h"
+#include "core/database_sqlite/unsynced_write.h"
 #include "core/services/app_paths.h"
 #include "core/services/logging/log.h"
 
@@ -218,6 +219,9 @@ private:
                     if (job.kind == DbJobKind::write) {
                         writtenBefore = pagesWritten();
                         sql.transaction([&] { job.body(sql); });
+                    } else if (job.kind == DbJobKind::writeUnsynced) {
+                        writtenBefore = pagesWritten();
+                        writeWithoutSync(sql, job.body);
                     } else {
                         job.body(sql);
                     }
@@ -227,8 +231,26 @@ private:
             }
             deliver(std::move(job.done), error);
             if (job.kind == DbJobKind::close || job.kind == DbJobKind::closeAside) return;
-            if (job.kind == DbJobKind::write && pagesWritten() - writtenBefore >= bulkWritePages && queueEmpty()) keepFewCachedPages();
+            const bool wrote = job.kind == DbJobKind::write || job.kind == DbJobKind::writeUnsynced;
+            if (wrote && pagesWritten() - writtenBefore >= bulkWritePages && queueEmpty()) keepFewCachedPages();
         }
+    }
+
+    // The level is set outside the transaction, where SQLite allows it, and put back whatever
+    // happened to the write: the next job commits synced.
+    static void writeWithoutSync(Sql& sql, const std::function<void(Sql&)>& body) {
+        setCommitSynced(sql, false);
+        try {
+            sql.transaction([&] { body(sql); });
+        } catch (...) {
+            try {
+                setCommitSynced(sql, true);
+            } catch (const std::exception& e) {
+                Log::e(QStringLiteral("DatabaseWorker: restoring synced commits after a failed write failed"), e);
+            }
+            throw;
+        }
+        setCommitSynced(sql, true);
     }
 
     bool queueEmpty() {

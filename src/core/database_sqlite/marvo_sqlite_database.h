@@ -38,7 +38,8 @@ struct DatabaseOpenOptions {
 };
 
 // readAside runs on the second connection (see MarvoSqliteDatabase::readAside); closeAside closes it.
-enum class DbJobKind { read, write, close, readAside, closeAside };
+// writeUnsynced is a write whose commit does not wait for the disk (MarvoSqliteDatabase::writeUnsynced).
+enum class DbJobKind { read, write, close, readAside, closeAside, writeUnsynced };
 
 // The tables a write declares: the SQL names of declared rows, `tablesOf<ShopTableData,
 // ShopPhoneNumberTableData>()` (table.h), with `schemaRegistry().withCascades(...)` where the write
@@ -125,6 +126,18 @@ public:
     auto write(TableNames tables, F fn) -> QCoro::Task<std::invoke_result_t<F&, Sql&>> {
         using R = std::invoke_result_t<F&, Sql&>;
         return run<R>(DbJobKind::write, std::move(tables.list), std::function<R(Sql&)>(std::move(fn)));
+    }
+    // A write whose commit does not wait for the disk: committed with synchronous NORMAL, the level
+    // back at FULL before the job ends, in the same job, so nothing else runs at the lower level and
+    // the worker sees the write's end as that of any other write. With the write-ahead log a power
+    // cut can take back only such writes committed since the last synced commit (every ordinary
+    // commit and checkpoint syncs the log, and with it every frame before), never a part of one:
+    // only for rows that may be lost that way and come again (a server page, written again by the
+    // sync whose watermark a later ordinary write moves). A crash of the program loses nothing.
+    template <typename F>
+    auto writeUnsynced(TableNames tables, F fn) -> QCoro::Task<std::invoke_result_t<F&, Sql&>> {
+        using R = std::invoke_result_t<F&, Sql&>;
+        return run<R>(DbJobKind::writeUnsynced, std::move(tables.list), std::function<R(Sql&)>(std::move(fn)));
     }
 
     // "VACUUM INTO ?": a consistent copy of the live database at `path` (which must not exist),
@@ -213,7 +226,8 @@ struct MarvoSqliteDatabase::Call {
             },
             [this, handle](std::exception_ptr e) {
                 error = std::move(e);
-                if (!error && kind == DbJobKind::write) db->announce(tables);  // error when db is gone
+                if (!error && (kind == DbJobKind::write || kind == DbJobKind::writeUnsynced))
+                    db->announce(tables);  // error when db is gone
                 handle.resume();
             });
     }

@@ -94,9 +94,14 @@ std::bitset<childTableCount> childTablesWithRows(Sql& sql, const InList& chunk) 
     return out;
 }
 
+// The rows of the owners in rowid order (the order their lists were written in). The owners'
+// key gives the rowids, which SQLite keeps in order for the IN: the rows are then read by rowid
+// without sorting them (sorting the whole rows of a page's 500 products cost 1-4 ms a table).
 template <typename Row>
 std::vector<Row> childRowsOf(Sql& sql, const InList& chunk, const char* owner) {
-    return selectRows<Row>(sql, QStringLiteral("WHERE \"%1\" IN %2 ORDER BY rowid").arg(QLatin1String(owner), chunk.sql()),
+    return selectRows<Row>(sql,
+                           QStringLiteral("WHERE rowid IN (SELECT rowid FROM \"%1\" WHERE \"%2\" IN %3) ORDER BY rowid")
+                               .arg(QLatin1String(TableOf<Row>::name), QLatin1String(owner), chunk.sql()),
                            chunk.values());
 }
 
@@ -470,8 +475,10 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
     // The write is the page's one transaction. No savepoint of its own inside it: while one is
     // open, SQLite keeps a copy of every page the page write changes, and each statement pays
     // for that journal again.
-    auto write = loggedWrite(
-        _db, tables(),
+    // Its commit does not wait for the disk: a power cut may take the page back, never a part of
+    // it, and the sync moves its watermark past the page only in a later, synced write, so the
+    // page is fetched again.
+    auto body =
         [incoming = std::move(page), hook, now](Sql& sql) mutable {
             // A server product without an identifier would be stored under the empty id, and every
             // such product of a page would overwrite the one before: leave them out. Filtered in
@@ -500,10 +507,15 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
             writeAll(sql, std::move(merged), &stored);
             // Freed here on the database's thread rather than with the finished call on the loop.
             std::vector<ProductSnapshot>().swap(incoming);
-        },
-        QStringLiteral("add product error"));
-    const bool written = co_await write;
-    co_return written;
+        };
+    auto write = _db.writeUnsynced(tables(), std::move(body));
+    try {
+        co_await write;
+        co_return true;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("add product error"), e);
+    }
+    co_return false;
 }
 
 QCoro::Task<int> ProductDao::markDeleted(std::vector<QString> ids) {
