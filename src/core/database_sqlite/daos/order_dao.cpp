@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "core/async/clock.h"
+#include "core/async/completer.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
@@ -1649,21 +1651,95 @@ QCoro::Task<std::vector<OrderListRow>> OrderDao::searchOrderList(OrderSearch que
     return _db.read([query](Sql& sql) { return OrderDao::searchOrderList(sql, query); });
 }
 
-QCoro::Task<OrderListFigures> OrderDao::searchOrderFigures(OrderSearch query) {
-    return _db.read([query](Sql& sql) {
-        // The changed days of the range are summed here anyway: kept, they need not be next time.
-        // Only the figures' speed depends on it.
-        try {
-            order_kept_days::ensure(sql);
-            order_search_text::ensure(sql);
-            OrderDao::keepDayFigures(sql, query);
-        } catch (const std::exception& e) {
-            const QString message = QStringLiteral("OrderDao: the sales days' figures were not kept: ") + QString::fromUtf8(e.what());
-            if (auto* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, [message] { Log::w(message); }, Qt::QueuedConnection);
-        }
+namespace {
+
+// The figures of a search as the main connection reads them: the kept tables and the text index
+// made first when missing, and the range's changed days kept again.
+OrderListFigures keepAndSumFigures(Sql& sql, const OrderSearch& query) {
+    // The changed days of the range are summed here anyway: kept, they need not be next time.
+    // Only the figures' speed depends on it.
+    try {
+        order_kept_days::ensure(sql);
+        order_search_text::ensure(sql);
+        OrderDao::keepDayFigures(sql, query);
+    } catch (const std::exception& e) {
+        const QString message = QStringLiteral("OrderDao: the sales days' figures were not kept: ") + QString::fromUtf8(e.what());
+        if (auto* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [message] { Log::w(message); }, Qt::QueuedConnection);
+    }
+    return OrderDao::searchOrderFigures(sql, query);
+}
+
+// The figures of a search when reading them writes nothing (the kept tables and the text index are
+// there, and no day of the range waits to be kept again); none otherwise. One read.
+std::optional<OrderListFigures> figuresAsKept(Sql& sql, const OrderSearch& query) {
+    return sql.readTransaction([&]() -> std::optional<OrderListFigures> {
+        if (!order_kept_days::present(sql) || !order_search_text::present(sql)) return std::nullopt;
+        if (readsKeptDays(query) && !changedDays(sql, query).isEmpty()) return std::nullopt;
         return OrderDao::searchOrderFigures(sql, query);
     });
+}
+
+// A figures read asked of both connections at once: the job that starts first takes it, the other
+// does nothing. So the figures are read beside a page read on the main connection, and do not wait
+// behind a long read on the second one (the sale index's at start-up) either.
+struct FiguresRace {
+    enum Taker : int { nobody, aside, main };
+    std::atomic<int> taker{nobody};
+    // Written by the taking job on its worker, read on the event loop once the job is done.
+    std::optional<OrderListFigures> found;
+    Completer<OrderListFigures> answer;
+
+    bool take(Taker who) {
+        int expected = nobody;
+        return taker.compare_exchange_strong(expected, who);
+    }
+};
+
+// A file database has a second connection; an in-memory one would open another, empty database.
+bool readsBeside(const MarvoSqliteDatabase& db) {
+    const QString& path = db.path();
+    return !path.isEmpty() && !path.startsWith(u':') && !path.startsWith(QLatin1String("file:"));
+}
+
+void sumOnMainConnection(MarvoSqliteDatabase& db, const std::shared_ptr<FiguresRace>& race, const OrderSearch& query) {
+    db.submit(
+        DbJobKind::read, [race, query](Sql& sql) { race->found = keepAndSumFigures(sql, query); },
+        [race](std::exception_ptr error) {
+            if (error) race->answer.completeError(error);
+            else race->answer.complete(std::move(*race->found));
+        });
+}
+
+}  // namespace
+
+QCoro::Task<OrderListFigures> OrderDao::searchOrderFigures(OrderSearch query) {
+    if (!readsBeside(_db)) return _db.read([query](Sql& sql) { return keepAndSumFigures(sql, query); });
+    auto race = std::make_shared<FiguresRace>();
+    _db.submit(
+        DbJobKind::readAside,
+        [race, query](Sql& sql) {
+            if (race->take(FiguresRace::aside)) race->found = figuresAsKept(sql, query);
+        },
+        [race, query, db = &_db](std::exception_ptr error) {
+            // (A job that failed before its body ran takes the read here, unless the other has it.)
+            if (race->taker.load() != FiguresRace::aside && !(error && race->take(FiguresRace::aside))) return;
+            // Kept data to write first, or no second connection to read on: read as the main
+            // connection reads (the database outlives the jobs it runs: its completions end with it).
+            if (error || !race->found) return sumOnMainConnection(*db, race, query);
+            race->answer.complete(std::move(*race->found));
+        });
+    _db.submit(
+        DbJobKind::read,
+        [race, query](Sql& sql) {
+            if (race->take(FiguresRace::main)) race->found = keepAndSumFigures(sql, query);
+        },
+        [race](std::exception_ptr error) {
+            if (race->taker.load() != FiguresRace::main && !(error && race->take(FiguresRace::main))) return;
+            if (error) race->answer.completeError(error);
+            else race->answer.complete(std::move(*race->found));
+        });
+    return race->answer.future();
 }
 
 QCoro::Task<OrderDeliveryCounts> OrderDao::countDeliveries(QString companyId, std::optional<QString> shopId,
