@@ -537,8 +537,16 @@ bool readsKeptRows(const OrderSearch& f, SalesPart part, TextRead read) {
     return read == TextRead::throughIndex && part != SalesPart::refusedOutside && !textIndexMatch(f).isEmpty();
 }
 
+// The orders "o" a part of the search reads, as a FROM list. The copy of the rows is read in the
+// order of the text index's candidates, each looked up by its rowid: the candidates are neither
+// gathered nor sorted first (an "o.rowid IN (...)" list of them would be).
+QString salesTables(const OrderSearch& f, SalesPart part, TextRead read) {
+    return readsKeptRows(f, part, read) ? QStringLiteral("order_search_text t join order_search_rows o on o.rowid = t.rowid")
+                                        : QStringLiteral("orders o");
+}
+
 QString salesFrom(const OrderSearch& f, SalesPart part, TextRead read) {
-    return readsKeptRows(f, part, read) ? QStringLiteral(" from order_search_rows o where ") : QStringLiteral(" from orders o where ");
+    return QStringLiteral(" from ") + salesTables(f, part, read) + QStringLiteral(" where ");
 }
 
 // The whole condition of the sales history search (or of one part of it): the filters, the sale
@@ -550,7 +558,7 @@ QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery, SalesP
     QString c = salesCondition(f, b, !match.isEmpty());
     QString byId;
     if (!match.isEmpty())
-        c += QStringLiteral(" and o.rowid in (select rowid from order_search_text where order_search_text match ") + b.add(match) + u')';
+        c += QStringLiteral(" and t.order_search_text match ") + b.add(match);
     if (f.soldFrom || f.soldTo) {
         const QString days = soldWithin(f, b, !match.isEmpty());
         switch (part) {
@@ -1030,7 +1038,6 @@ void sumOrdersOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFi
     // The shift report counts orders not deleted, and only those with a stored detail have lines
     // and payments.
     const QString detailed = QStringLiteral("coalesce(o.deleted, 0) = 0 and o.detail_order_id is not null");
-    const QString from = readsKeptRows(f, part, read) ? QStringLiteral("order_search_rows") : QStringLiteral("orders");
     Query q = sql.query(
         QStringLiteral("select o.rowid, case o.order_type when 'SALE' then 1 when 'RETURN' then 2 when 'EXCHANGE' then 3 "
                        "else 0 end, 0.0 + o.total_price, 0.0 + o.total_products_measurement_value, "
@@ -1039,7 +1046,7 @@ void sumOrdersOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFi
             detailed +
             QStringLiteral(", o.created_offline <> 0 and o.server_confirmed_at_ms is not null, l.sold, l.returned, "
                            "s.name, s.payments, s.amount, o.display_sold_at, o.id from ") +
-            from + QStringLiteral(" o left join order_line_sums l on l.order_id = o.id and ") + detailed +
+            salesTables(f, part, read) + QStringLiteral(" left join order_line_sums l on l.order_id = o.id and ") + detailed +
             QStringLiteral(" left join order_payment_sums s on s.order_id = o.id and ") + detailed +
             QStringLiteral(" where ") + where,
         b.values);
