@@ -1262,44 +1262,50 @@ void OrderDao::keepDayFigures(Sql& sql, const OrderSearch& f) {
     });
 }
 
-OrderListFigures OrderDao::searchOrderFigures(Sql& sql, const OrderSearch& f) {
-    return sql.readTransaction([&] {
-        OrderListFigures out;
-        std::vector<FirstUse> firstUses;
-        const bool kept = order_kept_days::present(sql);
-        const TextRead read = textReadOf(sql, f);
-        for (const SalesPart part : partsOf(f)) {
-            if (kept && keptDaysAnswer(sql, f, part)) addKeptFigures(sql, f, out, firstUses);
-            else addFiguresOfPart(sql, f, part, out, firstUses, kept, read);
-        }
-        orderByFirstUse(sql, firstUses, out);
-        // Counted by origin above; the few matching orders the queue names count by its word.
-        out.delivered = out.queued;
-        if (!f.deliveries.named.isEmpty()) {
-            const QSet<QString> delivered(f.deliveries.delivered.begin(), f.deliveries.delivered.end());
-            const QSet<QString> queued(f.deliveries.queued.begin(), f.deliveries.queued.end());
-            const QSet<QString> refused(f.deliveries.refused.begin(), f.deliveries.refused.end());
-            Bound n;
-            const QString named = n.add(jsonArrayOf(f.deliveries.named));
-            // "+(...)" leaves SQLite only the id list to look the orders up by.
-            const QString where = salesWhere(f, n);
-            Query q = sql.query(QStringLiteral("select o.id, o.created_offline <> 0 and o.server_confirmed_at_ms is not null "
-                                               "from orders o where o.id in (select value from json_each(") +
-                                    named + QStringLiteral(")) and +(") + where + u')',
-                                n.values);
-            while (q.next()) {
-                const QString id = readColumn<QString>(q, 0, "id");
-                if (readColumn<bool>(q, 1, "recorded")) {
-                    --out.delivered;
-                    --out.queued;
-                }
-                if (delivered.contains(id)) ++out.delivered;
-                if (queued.contains(id)) ++out.queued;
-                if (refused.contains(id)) ++out.refused;
+namespace {
+
+// The sums of searchOrderFigures() with the text read as `read` says, inside the caller's read.
+OrderListFigures figuresOf(Sql& sql, const OrderSearch& f, TextRead read) {
+    OrderListFigures out;
+    std::vector<FirstUse> firstUses;
+    const bool kept = order_kept_days::present(sql);
+    for (const SalesPart part : partsOf(f)) {
+        if (kept && keptDaysAnswer(sql, f, part)) addKeptFigures(sql, f, out, firstUses);
+        else addFiguresOfPart(sql, f, part, out, firstUses, kept, read);
+    }
+    orderByFirstUse(sql, firstUses, out);
+    // Counted by origin above; the few matching orders the queue names count by its word.
+    out.delivered = out.queued;
+    if (!f.deliveries.named.isEmpty()) {
+        const QSet<QString> delivered(f.deliveries.delivered.begin(), f.deliveries.delivered.end());
+        const QSet<QString> queued(f.deliveries.queued.begin(), f.deliveries.queued.end());
+        const QSet<QString> refused(f.deliveries.refused.begin(), f.deliveries.refused.end());
+        Bound n;
+        const QString named = n.add(jsonArrayOf(f.deliveries.named));
+        // "+(...)" leaves SQLite only the id list to look the orders up by.
+        const QString where = salesWhere(f, n);
+        Query q = sql.query(QStringLiteral("select o.id, o.created_offline <> 0 and o.server_confirmed_at_ms is not null "
+                                           "from orders o where o.id in (select value from json_each(") +
+                                named + QStringLiteral(")) and +(") + where + u')',
+                            n.values);
+        while (q.next()) {
+            const QString id = readColumn<QString>(q, 0, "id");
+            if (readColumn<bool>(q, 1, "recorded")) {
+                --out.delivered;
+                --out.queued;
             }
+            if (delivered.contains(id)) ++out.delivered;
+            if (queued.contains(id)) ++out.queued;
+            if (refused.contains(id)) ++out.refused;
         }
-        return out;
-    });
+    }
+    return out;
+}
+
+}  // namespace
+
+OrderListFigures OrderDao::searchOrderFigures(Sql& sql, const OrderSearch& f) {
+    return sql.readTransaction([&] { return figuresOf(sql, f, textReadOf(sql, f)); });
 }
 
 OrderDeliveryCounts OrderDao::countDeliveries(Sql& sql, const QString& companyId, const std::optional<QString>& shopId,
@@ -1678,12 +1684,18 @@ OrderListFigures keepAndSumFigures(Sql& sql, const OrderSearch& query) {
 }
 
 // The figures of a search when reading them writes nothing (the kept tables and the text index are
-// there, and no day of the range waits to be kept again); none otherwise. One read.
+// there, and no day of the range waits to be kept again) and the text, if any, is one the index
+// narrows; none otherwise. One read. A text the index cannot narrow is looked for in every order of
+// the range, by the page as well: two such walks side by side were measured slower than one after
+// the other ("A-" over 100,000 orders about 430-490 ms in turn, 580-630 ms side by side).
 std::optional<OrderListFigures> figuresAsKept(Sql& sql, const OrderSearch& query) {
     return sql.readTransaction([&]() -> std::optional<OrderListFigures> {
         if (!order_kept_days::present(sql) || !order_search_text::present(sql)) return std::nullopt;
         if (readsKeptDays(query) && !changedDays(sql, query).isEmpty()) return std::nullopt;
-        return OrderDao::searchOrderFigures(sql, query);
+        const bool typed = !OrderDao::searchText(query.search).isEmpty() || !OrderDao::searchText(query.scannedNumber).isEmpty();
+        const TextRead read = textReadOf(sql, query);
+        if (typed && read == TextRead::eachOrder) return std::nullopt;
+        return figuresOf(sql, query, read);
     });
 }
 
