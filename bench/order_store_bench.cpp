@@ -441,6 +441,7 @@ void BM_SalesShortTextFilteredTextIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_SalesShortTextFilteredTextIndex)->Unit(benchmark::kMillisecond);
 
+
 void ensureApplication() {
     static int argc = 1;
     static char name[] = "order_store_bench";
@@ -448,6 +449,137 @@ void ensureApplication() {
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)app;
 }
+
+// The outbound queue of the keystrokes above: 100 orders, half refused, half being sent.
+class BenchQueue final : public OutboundStatusSnapshots {
+public:
+    BenchQueue() {
+        for (int n = 0; n < 100; ++n)
+            _now.set(OutboundEntityKind::order, QStringLiteral("order-%1").arg(n * 997),
+                     n % 2 ? OutboundEntityStatus::failed : OutboundEntityStatus::sending);
+    }
+    [[nodiscard]] OutboundStatusSnapshot current() const override { return _now; }
+    [[nodiscard]] Stream<OutboundStatusSnapshot> snapshots() const override { return {}; }
+
+private:
+    OutboundStatusSnapshot _now;
+};
+
+// The store of 100,000 as the application opens it, with the sales history's repository over it.
+struct HistoryScreen {
+    std::unique_ptr<MarvoSqliteDatabase> db;
+    std::unique_ptr<KeyValueStore> kv;
+    InMemorySecureStore secure;
+    std::unique_ptr<LocalStorage> storage;
+    BenchQueue queue;
+    std::unique_ptr<sales_history::AllSalesRepositoryImpl> repository;
+
+    HistoryScreen() {
+        ensureApplication();
+        DatabaseOpenOptions options;
+        options.path = historyStore().path();
+        db = marvo::test::runSync(MarvoSqliteDatabase::open(true, options));
+        marvo::test::runSync(db->dao<LocalStorageDao>().initialize());
+        kv = std::make_unique<KeyValueStore>(db->dao<LocalStorageDao>());
+        storage = marvo::test::runSync(LocalStorage::create(*kv, secure));
+        marvo::test::runSync(storage->setCompanyId(QStringLiteral("C1")));
+        repository = std::make_unique<sales_history::AllSalesRepositoryImpl>(*db, *storage, &queue);
+    }
+};
+
+HistoryScreen& historyScreen() {
+    static HistoryScreen screen;
+    return screen;
+}
+
+// What the screen asks at a keystroke: the first page of 50 of the tab "all" and the statistics,
+// both asked at once and both awaited.
+enum class Asked { both, page, statistics };
+
+QCoro::Task<qint64> askPageAndStatistics(sales_history::AllSalesRepository* repository, sales_history::SalesQuery query,
+                                         Asked asked) {
+    sales_history::SalesQuery list = query;
+    list.status = QString::fromLatin1(sales_history::tabAll);
+    if (asked == Asked::page) {
+        auto page = repository->getOrdersByDate(list);
+        const sales_history::OrderByDateEntity shown = co_await std::move(page);
+        co_return shown.count;
+    }
+    if (asked == Asked::statistics) {
+        auto stats = repository->getOrdersStats(query);
+        const sales_history::SalesStatsEntity figures = co_await std::move(stats);
+        co_return figures.count;
+    }
+    auto page = repository->getOrdersByDate(list);
+    auto stats = repository->getOrdersStats(query);
+    const sales_history::OrderByDateEntity shown = co_await std::move(page);
+    const sales_history::SalesStatsEntity figures = co_await std::move(stats);
+    benchmark::DoNotOptimize(shown);
+    co_return figures.count;
+}
+
+// A keystroke through the repository, over January, with the queue above (or only its page or its
+// statistics, to show which of the two the keystroke waits for).
+void salesKeystrokeOfScreen(benchmark::State& state, const OrderSearch& search, Asked asked = Asked::both) {
+    auto& screen = historyScreen();
+    sales_history::SalesQuery query;
+    query.search = search.search;
+    query.paymentTypeIds = search.paymentTypeIds;
+    query.sellerId = search.sellerId;
+    query.startDate = QStringLiteral("2026-01-01");
+    query.endDate = QStringLiteral("2026-01-31");
+    query.limit = 50;
+    // The first ask makes what the statistics keep, as the screen's first ask does.
+    qint64 matching = marvo::test::runSync(askPageAndStatistics(screen.repository.get(), query, Asked::both));
+    for (auto _ : state) matching = marvo::test::runSync(askPageAndStatistics(screen.repository.get(), query, asked));
+    state.counters["matching"] = double(matching);
+}
+
+void BM_ScreenKeystroke(benchmark::State& state) { salesKeystrokeOfScreen(state, keystrokeQuery(false)); }
+BENCHMARK(BM_ScreenKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenKeystrokeFiltered(benchmark::State& state) { salesKeystrokeOfScreen(state, keystrokeQuery(true)); }
+BENCHMARK(BM_ScreenKeystrokeFiltered)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenKeystrokePageAlone(benchmark::State& state) { salesKeystrokeOfScreen(state, keystrokeQuery(false), Asked::page); }
+BENCHMARK(BM_ScreenKeystrokePageAlone)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenKeystrokeStatisticsAlone(benchmark::State& state) {
+    salesKeystrokeOfScreen(state, keystrokeQuery(false), Asked::statistics);
+}
+BENCHMARK(BM_ScreenKeystrokeStatisticsAlone)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenKeystrokeFilteredStatisticsAlone(benchmark::State& state) {
+    salesKeystrokeOfScreen(state, keystrokeQuery(true), Asked::statistics);
+}
+BENCHMARK(BM_ScreenKeystrokeFilteredStatisticsAlone)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenLongerKeystroke(benchmark::State& state) { salesKeystrokeOfScreen(state, longerKeystrokeQuery(false)); }
+BENCHMARK(BM_ScreenLongerKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenLongerKeystrokeFiltered(benchmark::State& state) { salesKeystrokeOfScreen(state, longerKeystrokeQuery(true)); }
+BENCHMARK(BM_ScreenLongerKeystrokeFiltered)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenNoText(benchmark::State& state) {
+    OrderSearch search;
+    search.companyId = QStringLiteral("C1");
+    salesKeystrokeOfScreen(state, search);
+}
+BENCHMARK(BM_ScreenNoText)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenShortText(benchmark::State& state) {
+    OrderSearch search = keystrokeQuery(false);
+    search.search = QStringLiteral("A-");
+    salesKeystrokeOfScreen(state, search);
+}
+BENCHMARK(BM_ScreenShortText)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenShortTextFiltered(benchmark::State& state) {
+    OrderSearch search = keystrokeQuery(true);
+    search.search = QStringLiteral("A-");
+    salesKeystrokeOfScreen(state, search);
+}
+BENCHMARK(BM_ScreenShortTextFiltered)->Unit(benchmark::kMillisecond);
 
 // The sales history's export of every one of the 100,000 orders as it was read before: the matching
 // ids by SQL, every order assembled whole and mapped, and the spreadsheet built in parts on the

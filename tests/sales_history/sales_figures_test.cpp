@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <random>
 
+#include "core/async/detached.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/utils/scanner/scanner_layout_formatter.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -399,6 +402,35 @@ struct RandomSales {
 // from then on.
 void keepTheSearchTables(SalesRig& rig) { (void)runSync(rig.repository.getOrdersStats(SalesRig::february())); }
 
+QCoro::Task<> answerInto(QCoro::Task<SalesStatsEntity> asked, std::optional<SalesStatsEntity>& answer) {
+    answer = co_await std::move(asked);
+}
+
+// A job on one of the database's connections that holds it until let go (or the holder ends).
+class HeldConnection {
+public:
+    HeldConnection(MarvoSqliteDatabase& db, DbJobKind kind) {
+        auto held = _held;
+        db.submit(
+            kind,
+            [held, letGo = _letGo.get_future().share()](Sql&) {
+                held->store(true);
+                letGo.wait();
+            },
+            [done = _done](std::exception_ptr) { done->store(true); });
+        EXPECT_TRUE(waitUntil([held] { return held->load(); }));
+    }
+    ~HeldConnection() {
+        _letGo.set_value();
+        EXPECT_TRUE(waitUntil([done = _done] { return done->load(); }));
+    }
+
+private:
+    std::promise<void> _letGo;
+    std::shared_ptr<std::atomic<bool>> _held = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> _done = std::make_shared<std::atomic<bool>>(false);
+};
+
 }  // namespace
 
 // The figures kept per sale day answer a range of days with no other filter, and the sums kept
@@ -776,6 +808,72 @@ TEST(SalesFigures, pagesMergeTheRangeAndTheRefusedOrdersOutsideItInListOrder) {
     EXPECT_EQ(listed.back(), q("C00"));
     EXPECT_TRUE(listed.contains(q("Z01")));
     EXPECT_FALSE(listed.contains(q("X1x")));
+}
+
+// The statistics are read on the database's second connection beside whatever the main one is
+// doing (the page of the same keystroke), and on the main one while the second is held by a long
+// read (the sale index's at start-up): neither waits for the other. A bare range whose days are
+// kept and a text, each with the figures of every order loaded whole.
+TEST(SalesFigures, theStatisticsAnswerWhileEitherConnectionIsHeldByALongRead) {
+    TimeZone zone;
+    SalesRig rig;
+    storeTheMonth(rig);
+    keepTheSearchTables(rig);
+    SalesQuery searched = SalesRig::february();
+    searched.search = q("ab-1");
+    searched.paymentTypeIds = q("CASH,UZC");
+    const struct {
+        const char* name;
+        DbJobKind held;
+    } cases[] = {{"the main connection held", DbJobKind::read}, {"the second connection held", DbJobKind::readAside}};
+    for (const auto& c : cases) {
+        for (const SalesQuery& query : {SalesRig::february(), searched}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", text " << query.search.value_or(QString()).toStdString());
+            const SalesStatsEntity expected = statsTheLongWay(rig, query);
+            std::optional<SalesStatsEntity> answer;
+            {
+                HeldConnection holding(*rig.f.t.db, c.held);
+                startDetached(answerInto(rig.repository.getOrdersStats(query), answer), q("statistics"));
+                EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, 10000));
+            }
+            ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+            expectSameStats(*answer, expected);
+        }
+    }
+}
+
+// What was written before the statistics are asked is in them, on whichever connection they are
+// read: the second connection, having read the figures before the write, does not answer from what
+// it saw then. The page and the statistics asked at once, as the screen asks them, count the same.
+TEST(SalesFigures, theStatisticsAskedAfterAWriteHoldIt) {
+    TimeZone zone;
+    SalesRig rig;
+    storeTheMonth(rig);
+    keepTheSearchTables(rig);
+    SalesQuery searched = SalesRig::february();
+    searched.search = q("ab-");
+    searched.paymentTypeIds = q("CASH");
+    int written = 0;
+    for (const SalesQuery& query : {SalesRig::february(), searched}) {
+        SCOPED_TRACE(query.search.value_or(QString()).toStdString());
+        const SalesStatsEntity before = runSync(rig.repository.getOrdersStats(query));
+        expectSameStats(before, statsTheLongWay(rig, query));
+        const QString id = QStringLiteral("W%1").arg(++written);
+        rig.store(paidWith(soldOrder(id, QStringLiteral("AB-3") + id, q("2026-02-21 09:00:00")), q("CASH"), q("Cash"), 7.25));
+        // A payment of a stored order changed by hand: no new row, the same order count.
+        runSync(rig.f.t.db->write(TableNames("order_payments"), [](Sql& sql) {
+            sql.exec(q("update order_payments set paid_amount = paid_amount + 1.5 where order_id = 'S10'"));
+        }));
+        SalesQuery list = query;
+        list.status = q(tabAll);
+        auto page = rig.repository.getOrdersByDate(list);
+        auto stats = rig.repository.getOrdersStats(query);
+        const OrderByDateEntity shown = runSync(std::move(page));
+        const SalesStatsEntity after = runSync(std::move(stats));
+        EXPECT_EQ(after.count, before.count + 1);
+        EXPECT_EQ(shown.count, after.count);
+        expectSameStats(after, statsTheLongWay(rig, query));
+    }
 }
 
 }  // namespace marvo::test::sales_figures_test

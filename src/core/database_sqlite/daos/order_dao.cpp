@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "core/async/clock.h"
+#include "core/async/completer.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
@@ -535,8 +537,16 @@ bool readsKeptRows(const OrderSearch& f, SalesPart part, TextRead read) {
     return read == TextRead::throughIndex && part != SalesPart::refusedOutside && !textIndexMatch(f).isEmpty();
 }
 
+// The orders "o" a part of the search reads, as a FROM list. The copy of the rows is read in the
+// order of the text index's candidates, each looked up by its rowid: the candidates are neither
+// gathered nor sorted first (an "o.rowid IN (...)" list of them would be).
+QString salesTables(const OrderSearch& f, SalesPart part, TextRead read) {
+    return readsKeptRows(f, part, read) ? QStringLiteral("order_search_text t join order_search_rows o on o.rowid = t.rowid")
+                                        : QStringLiteral("orders o");
+}
+
 QString salesFrom(const OrderSearch& f, SalesPart part, TextRead read) {
-    return readsKeptRows(f, part, read) ? QStringLiteral(" from order_search_rows o where ") : QStringLiteral(" from orders o where ");
+    return QStringLiteral(" from ") + salesTables(f, part, read) + QStringLiteral(" where ");
 }
 
 // The whole condition of the sales history search (or of one part of it): the filters, the sale
@@ -548,7 +558,7 @@ QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery, SalesP
     QString c = salesCondition(f, b, !match.isEmpty());
     QString byId;
     if (!match.isEmpty())
-        c += QStringLiteral(" and o.rowid in (select rowid from order_search_text where order_search_text match ") + b.add(match) + u')';
+        c += QStringLiteral(" and t.order_search_text match ") + b.add(match);
     if (f.soldFrom || f.soldTo) {
         const QString days = soldWithin(f, b, !match.isEmpty());
         switch (part) {
@@ -1028,7 +1038,6 @@ void sumOrdersOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFi
     // The shift report counts orders not deleted, and only those with a stored detail have lines
     // and payments.
     const QString detailed = QStringLiteral("coalesce(o.deleted, 0) = 0 and o.detail_order_id is not null");
-    const QString from = readsKeptRows(f, part, read) ? QStringLiteral("order_search_rows") : QStringLiteral("orders");
     Query q = sql.query(
         QStringLiteral("select o.rowid, case o.order_type when 'SALE' then 1 when 'RETURN' then 2 when 'EXCHANGE' then 3 "
                        "else 0 end, 0.0 + o.total_price, 0.0 + o.total_products_measurement_value, "
@@ -1037,7 +1046,7 @@ void sumOrdersOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFi
             detailed +
             QStringLiteral(", o.created_offline <> 0 and o.server_confirmed_at_ms is not null, l.sold, l.returned, "
                            "s.name, s.payments, s.amount, o.display_sold_at, o.id from ") +
-            from + QStringLiteral(" o left join order_line_sums l on l.order_id = o.id and ") + detailed +
+            salesTables(f, part, read) + QStringLiteral(" left join order_line_sums l on l.order_id = o.id and ") + detailed +
             QStringLiteral(" left join order_payment_sums s on s.order_id = o.id and ") + detailed +
             QStringLiteral(" where ") + where,
         b.values);
@@ -1253,44 +1262,50 @@ void OrderDao::keepDayFigures(Sql& sql, const OrderSearch& f) {
     });
 }
 
-OrderListFigures OrderDao::searchOrderFigures(Sql& sql, const OrderSearch& f) {
-    return sql.readTransaction([&] {
-        OrderListFigures out;
-        std::vector<FirstUse> firstUses;
-        const bool kept = order_kept_days::present(sql);
-        const TextRead read = textReadOf(sql, f);
-        for (const SalesPart part : partsOf(f)) {
-            if (kept && keptDaysAnswer(sql, f, part)) addKeptFigures(sql, f, out, firstUses);
-            else addFiguresOfPart(sql, f, part, out, firstUses, kept, read);
-        }
-        orderByFirstUse(sql, firstUses, out);
-        // Counted by origin above; the few matching orders the queue names count by its word.
-        out.delivered = out.queued;
-        if (!f.deliveries.named.isEmpty()) {
-            const QSet<QString> delivered(f.deliveries.delivered.begin(), f.deliveries.delivered.end());
-            const QSet<QString> queued(f.deliveries.queued.begin(), f.deliveries.queued.end());
-            const QSet<QString> refused(f.deliveries.refused.begin(), f.deliveries.refused.end());
-            Bound n;
-            const QString named = n.add(jsonArrayOf(f.deliveries.named));
-            // "+(...)" leaves SQLite only the id list to look the orders up by.
-            const QString where = salesWhere(f, n);
-            Query q = sql.query(QStringLiteral("select o.id, o.created_offline <> 0 and o.server_confirmed_at_ms is not null "
-                                               "from orders o where o.id in (select value from json_each(") +
-                                    named + QStringLiteral(")) and +(") + where + u')',
-                                n.values);
-            while (q.next()) {
-                const QString id = readColumn<QString>(q, 0, "id");
-                if (readColumn<bool>(q, 1, "recorded")) {
-                    --out.delivered;
-                    --out.queued;
-                }
-                if (delivered.contains(id)) ++out.delivered;
-                if (queued.contains(id)) ++out.queued;
-                if (refused.contains(id)) ++out.refused;
+namespace {
+
+// The sums of searchOrderFigures() with the text read as `read` says, inside the caller's read.
+OrderListFigures figuresOf(Sql& sql, const OrderSearch& f, TextRead read) {
+    OrderListFigures out;
+    std::vector<FirstUse> firstUses;
+    const bool kept = order_kept_days::present(sql);
+    for (const SalesPart part : partsOf(f)) {
+        if (kept && keptDaysAnswer(sql, f, part)) addKeptFigures(sql, f, out, firstUses);
+        else addFiguresOfPart(sql, f, part, out, firstUses, kept, read);
+    }
+    orderByFirstUse(sql, firstUses, out);
+    // Counted by origin above; the few matching orders the queue names count by its word.
+    out.delivered = out.queued;
+    if (!f.deliveries.named.isEmpty()) {
+        const QSet<QString> delivered(f.deliveries.delivered.begin(), f.deliveries.delivered.end());
+        const QSet<QString> queued(f.deliveries.queued.begin(), f.deliveries.queued.end());
+        const QSet<QString> refused(f.deliveries.refused.begin(), f.deliveries.refused.end());
+        Bound n;
+        const QString named = n.add(jsonArrayOf(f.deliveries.named));
+        // "+(...)" leaves SQLite only the id list to look the orders up by.
+        const QString where = salesWhere(f, n);
+        Query q = sql.query(QStringLiteral("select o.id, o.created_offline <> 0 and o.server_confirmed_at_ms is not null "
+                                           "from orders o where o.id in (select value from json_each(") +
+                                named + QStringLiteral(")) and +(") + where + u')',
+                            n.values);
+        while (q.next()) {
+            const QString id = readColumn<QString>(q, 0, "id");
+            if (readColumn<bool>(q, 1, "recorded")) {
+                --out.delivered;
+                --out.queued;
             }
+            if (delivered.contains(id)) ++out.delivered;
+            if (queued.contains(id)) ++out.queued;
+            if (refused.contains(id)) ++out.refused;
         }
-        return out;
-    });
+    }
+    return out;
+}
+
+}  // namespace
+
+OrderListFigures OrderDao::searchOrderFigures(Sql& sql, const OrderSearch& f) {
+    return sql.readTransaction([&] { return figuresOf(sql, f, textReadOf(sql, f)); });
 }
 
 OrderDeliveryCounts OrderDao::countDeliveries(Sql& sql, const QString& companyId, const std::optional<QString>& shopId,
@@ -1649,21 +1664,101 @@ QCoro::Task<std::vector<OrderListRow>> OrderDao::searchOrderList(OrderSearch que
     return _db.read([query](Sql& sql) { return OrderDao::searchOrderList(sql, query); });
 }
 
-QCoro::Task<OrderListFigures> OrderDao::searchOrderFigures(OrderSearch query) {
-    return _db.read([query](Sql& sql) {
-        // The changed days of the range are summed here anyway: kept, they need not be next time.
-        // Only the figures' speed depends on it.
-        try {
-            order_kept_days::ensure(sql);
-            order_search_text::ensure(sql);
-            OrderDao::keepDayFigures(sql, query);
-        } catch (const std::exception& e) {
-            const QString message = QStringLiteral("OrderDao: the sales days' figures were not kept: ") + QString::fromUtf8(e.what());
-            if (auto* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, [message] { Log::w(message); }, Qt::QueuedConnection);
-        }
-        return OrderDao::searchOrderFigures(sql, query);
+namespace {
+
+// The figures of a search as the main connection reads them: the kept tables and the text index
+// made first when missing, and the range's changed days kept again.
+OrderListFigures keepAndSumFigures(Sql& sql, const OrderSearch& query) {
+    // The changed days of the range are summed here anyway: kept, they need not be next time.
+    // Only the figures' speed depends on it.
+    try {
+        order_kept_days::ensure(sql);
+        order_search_text::ensure(sql);
+        OrderDao::keepDayFigures(sql, query);
+    } catch (const std::exception& e) {
+        const QString message = QStringLiteral("OrderDao: the sales days' figures were not kept: ") + QString::fromUtf8(e.what());
+        if (auto* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [message] { Log::w(message); }, Qt::QueuedConnection);
+    }
+    return OrderDao::searchOrderFigures(sql, query);
+}
+
+// The figures of a search when reading them writes nothing (the kept tables and the text index are
+// there, and no day of the range waits to be kept again) and the text, if any, is one the index
+// narrows; none otherwise. One read. A text the index cannot narrow is looked for in every order of
+// the range, by the page as well: two such walks side by side were measured slower than one after
+// the other ("A-" over 100,000 orders about 430-490 ms in turn, 580-630 ms side by side).
+std::optional<OrderListFigures> figuresAsKept(Sql& sql, const OrderSearch& query) {
+    return sql.readTransaction([&]() -> std::optional<OrderListFigures> {
+        if (!order_kept_days::present(sql) || !order_search_text::present(sql)) return std::nullopt;
+        if (readsKeptDays(query) && !changedDays(sql, query).isEmpty()) return std::nullopt;
+        const bool typed = !OrderDao::searchText(query.search).isEmpty() || !OrderDao::searchText(query.scannedNumber).isEmpty();
+        const TextRead read = textReadOf(sql, query);
+        if (typed && read == TextRead::eachOrder) return std::nullopt;
+        return figuresOf(sql, query, read);
     });
+}
+
+// A figures read asked of both connections at once: the job that starts first takes it, the other
+// does nothing. So the figures are read beside a page read on the main connection, and do not wait
+// behind a long read on the second one (the sale index's at start-up) either.
+struct FiguresRace {
+    enum Taker : int { nobody, aside, main };
+    std::atomic<int> taker{nobody};
+    // Written by the taking job on its worker, read on the event loop once the job is done.
+    std::optional<OrderListFigures> found;
+    Completer<OrderListFigures> answer;
+
+    bool take(Taker who) {
+        int expected = nobody;
+        return taker.compare_exchange_strong(expected, who);
+    }
+};
+
+// A file database has a second connection; an in-memory one would open another, empty database.
+bool readsBeside(const MarvoSqliteDatabase& db) {
+    const QString& path = db.path();
+    return !path.isEmpty() && !path.startsWith(u':') && !path.startsWith(QLatin1String("file:"));
+}
+
+void sumOnMainConnection(MarvoSqliteDatabase& db, const std::shared_ptr<FiguresRace>& race, const OrderSearch& query) {
+    db.submit(
+        DbJobKind::read, [race, query](Sql& sql) { race->found = keepAndSumFigures(sql, query); },
+        [race](std::exception_ptr error) {
+            if (error) race->answer.completeError(error);
+            else race->answer.complete(std::move(*race->found));
+        });
+}
+
+}  // namespace
+
+QCoro::Task<OrderListFigures> OrderDao::searchOrderFigures(OrderSearch query) {
+    if (!readsBeside(_db)) return _db.read([query](Sql& sql) { return keepAndSumFigures(sql, query); });
+    auto race = std::make_shared<FiguresRace>();
+    _db.submit(
+        DbJobKind::readAside,
+        [race, query](Sql& sql) {
+            if (race->take(FiguresRace::aside)) race->found = figuresAsKept(sql, query);
+        },
+        [race, query, db = &_db](std::exception_ptr error) {
+            // (A job that failed before its body ran takes the read here, unless the other has it.)
+            if (race->taker.load() != FiguresRace::aside && !(error && race->take(FiguresRace::aside))) return;
+            // Kept data to write first, or no second connection to read on: read as the main
+            // connection reads (the database outlives the jobs it runs: its completions end with it).
+            if (error || !race->found) return sumOnMainConnection(*db, race, query);
+            race->answer.complete(std::move(*race->found));
+        });
+    _db.submit(
+        DbJobKind::read,
+        [race, query](Sql& sql) {
+            if (race->take(FiguresRace::main)) race->found = keepAndSumFigures(sql, query);
+        },
+        [race](std::exception_ptr error) {
+            if (race->taker.load() != FiguresRace::main && !(error && race->take(FiguresRace::main))) return;
+            if (error) race->answer.completeError(error);
+            else race->answer.complete(std::move(*race->found));
+        });
+    return race->answer.future();
 }
 
 QCoro::Task<OrderDeliveryCounts> OrderDao::countDeliveries(QString companyId, std::optional<QString> shopId,
