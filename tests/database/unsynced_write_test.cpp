@@ -2,9 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <stdexcept>
 
-#include "core/database_sqlite/unsynced_write.h"
 #include "database_test_support.h"
 
 using namespace marvo;
@@ -16,18 +16,22 @@ namespace {
 qint64 synchronousLevel(Sql& sql) { return std::get<qint64>(*sql.scalar(QStringLiteral("PRAGMA synchronous"))); }
 
 // An unsynced write commits at synchronous NORMAL; the write posted right after it, and every
-// write later, commit at FULL again, whether the unsynced body succeeded or failed. Both forms:
-// the three jobs posted together and the database's own job.
+// write later, commit at FULL again, whether the body succeeded or failed. A check that says no
+// (or fails) leaves the write synced.
 TEST(UnsyncedWrite, commitsWithoutSyncAndLeavesTheNextWriteSynced) {
+    enum class Check { none, yes, no, fails };
     struct Case {
         const char* name;
         bool fails;
-        bool ownJob;
+        Check check;
+        qint64 levelInside;
     };
-    const Case cases[] = {{"the body succeeds", false, false},
-                          {"the body fails", true, false},
-                          {"the database's job, the body succeeds", false, true},
-                          {"the database's job, the body fails", true, true}};
+    const Case cases[] = {{"the body succeeds", false, Check::none, 1},
+                          {"the body fails", true, Check::none, 1},
+                          {"the check says yes", false, Check::yes, 1},
+                          {"the check says no", false, Check::no, 2},
+                          {"the check fails", false, Check::fails, 2},
+                          {"the check says yes, the body fails", true, Check::yes, 1}};
     TempDatabase t;
     t.exec(QStringLiteral("CREATE TABLE cart (n INTEGER)"));
     int n = 0;
@@ -41,7 +45,13 @@ TEST(UnsyncedWrite, commitsWithoutSyncAndLeavesTheNextWriteSynced) {
             sql.exec(QStringLiteral("INSERT INTO cart VALUES (?)"), {qint64{n}});
             if (fails) throw std::runtime_error("body failed");
         };
-        auto unsynced = c.ownJob ? t.db->writeUnsynced(TableNames{"cart"}, body) : writeUnsynced(*t.db, TableNames{"cart"}, body);
+        std::function<bool(Sql&)> check;
+        if (c.check != Check::none)
+            check = [verdict = c.check](Sql&) {
+                if (verdict == Check::fails) throw std::runtime_error("check failed");
+                return verdict == Check::yes;
+            };
+        auto unsynced = t.db->writeUnsynced(TableNames{"cart"}, body, check);
         // Posted before the unsynced write has run.
         auto next = t.db->write({}, [&](Sql& sql) { levelOfTheNext = synchronousLevel(sql); });
         if (c.fails) {
@@ -50,8 +60,8 @@ TEST(UnsyncedWrite, commitsWithoutSyncAndLeavesTheNextWriteSynced) {
             runSync(std::move(unsynced));
         }
         runSync(std::move(next));
-        EXPECT_EQ(levelInside, 1);     // NORMAL
-        EXPECT_EQ(levelOfTheNext, 2);  // FULL
+        EXPECT_EQ(levelInside, c.levelInside);  // 1 NORMAL, 2 FULL
+        EXPECT_EQ(levelOfTheNext, 2);
         EXPECT_EQ(t.scalar(QStringLiteral("PRAGMA synchronous")), SqlValue(qint64{2}));
 
         // What committed is in the file for another connection; a failed body left nothing.

@@ -221,7 +221,7 @@ private:
                         sql.transaction([&] { job.body(sql); });
                     } else if (job.kind == DbJobKind::writeUnsynced) {
                         writtenBefore = pagesWritten();
-                        writeWithoutSync(sql, job.body);
+                        job.body(sql);  // its own transaction (writeUnsynced)
                     } else {
                         job.body(sql);
                     }
@@ -234,23 +234,6 @@ private:
             const bool wrote = job.kind == DbJobKind::write || job.kind == DbJobKind::writeUnsynced;
             if (wrote && pagesWritten() - writtenBefore >= bulkWritePages && queueEmpty()) keepFewCachedPages();
         }
-    }
-
-    // The level is set outside the transaction, where SQLite allows it, and put back whatever
-    // happened to the write: the next job commits synced.
-    static void writeWithoutSync(Sql& sql, const std::function<void(Sql&)>& body) {
-        setCommitSynced(sql, false);
-        try {
-            sql.transaction([&] { body(sql); });
-        } catch (...) {
-            try {
-                setCommitSynced(sql, true);
-            } catch (const std::exception& e) {
-                Log::e(QStringLiteral("DatabaseWorker: restoring synced commits after a failed write failed"), e);
-            }
-            throw;
-        }
-        setCommitSynced(sql, true);
     }
 
     bool queueEmpty() {
@@ -613,6 +596,34 @@ QCoro::Task<std::unique_ptr<MarvoSqliteDatabase>> MarvoSqliteDatabase::open(bool
 }
 
 namespace detail {
+
+// The level is set outside the transaction, where SQLite allows it, and put back whatever happened
+// to the write: the next job commits synced.
+void writeWithoutSync(Sql& sql, const std::function<void(Sql&)>& body, const std::function<bool(Sql&)>& when) {
+    bool unsynced = true;
+    if (when) {
+        try {
+            unsynced = when(sql);
+        } catch (const std::exception& e) {
+            // Undecided: the write commits synced, as any other.
+            Log::w(QStringLiteral("DatabaseWorker: an unsynced write's check failed, writing it synced"), e);
+            unsynced = false;
+        }
+    }
+    setCommitSynced(sql, !unsynced);
+    try {
+        sql.transaction([&] { body(sql); });
+    } catch (...) {
+        try {
+            setCommitSynced(sql, true);
+        } catch (const std::exception& e) {
+            Log::e(QStringLiteral("DatabaseWorker: restoring synced commits after a failed write failed"), e);
+        }
+        throw;
+    }
+    setCommitSynced(sql, true);
+}
+
 void logWatchFailure(const std::exception_ptr& error) {
     Log::e(QStringLiteral("MarvoSqliteDatabase: watched query failed"), error);
 }

@@ -26,6 +26,12 @@ namespace marvo {
 class DatabaseWorker;
 class SchemaRegistry;
 
+namespace detail {
+// The body in a transaction committed with synchronous NORMAL (unless `when` says otherwise), the
+// level back at FULL afterwards whatever happened (MarvoSqliteDatabase::writeUnsynced).
+void writeWithoutSync(Sql& sql, const std::function<void(Sql&)>& body, const std::function<bool(Sql&)>& when);
+}  // namespace detail
+
 struct DatabaseOpenOptions {
     // The database file; empty means "marvo.sqlite" in the documents folder.
     QString path;
@@ -132,12 +138,25 @@ public:
     // the worker sees the write's end as that of any other write. With the write-ahead log a power
     // cut can take back only such writes committed since the last synced commit (every ordinary
     // commit and checkpoint syncs the log, and with it every frame before), never a part of one:
-    // only for rows that may be lost that way and come again (a server page, written again by the
-    // sync whose watermark a later ordinary write moves). A crash of the program loses nothing.
+    // only for rows that may be lost that way (a server page, written again by the sync whose
+    // watermark a later ordinary write moves; an unpaid cart's edit). A crash of the program loses
+    // nothing; a connection without the log syncs as usual. `when`, if given, runs in the same job
+    // right before the write and decides: false leaves the write synced.
     template <typename F>
-    auto writeUnsynced(TableNames tables, F fn) -> QCoro::Task<std::invoke_result_t<F&, Sql&>> {
+    auto writeUnsynced(TableNames tables, F fn, std::function<bool(Sql&)> when = {})
+        -> QCoro::Task<std::invoke_result_t<F&, Sql&>> {
         using R = std::invoke_result_t<F&, Sql&>;
-        return run<R>(DbJobKind::writeUnsynced, std::move(tables.list), std::function<R(Sql&)>(std::move(fn)));
+        // The worker runs this job's body outside a transaction: the level changes only there.
+        std::function<R(Sql&)> body = [fn = std::move(fn), when = std::move(when)](Sql& sql) mutable -> R {
+            if constexpr (std::is_void_v<R>) {
+                detail::writeWithoutSync(sql, [&](Sql& s) { fn(s); }, when);
+            } else {
+                std::optional<R> out;
+                detail::writeWithoutSync(sql, [&](Sql& s) { out.emplace(fn(s)); }, when);
+                return std::move(*out);
+            }
+        };
+        return run<R>(DbJobKind::writeUnsynced, std::move(tables.list), std::move(body));
     }
 
     // "VACUUM INTO ?": a consistent copy of the live database at `path` (which must not exist),

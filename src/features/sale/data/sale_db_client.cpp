@@ -22,7 +22,6 @@
 #include "core/database_sqlite/models/shop_snapshot.h"
 #include "core/database_sqlite/models/user_snapshot.h"
 #include "core/database_sqlite/sql.h"
-#include "core/database_sqlite/unsynced_write.h"
 #include "core/local_source/local_storage.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/sale/data/open_order_write_queue.h"
@@ -339,8 +338,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::writeOrder(QString orderId, QString err
         // The first edit of a run is synced.
         const bool unpaidCart = image && image->orderId == orderId && image->rows.orders.size() == 1 &&
                                 !image->rows.orders.front().isPaid.value_or(false);
-        auto write = unpaidCart ? writeUnsynced(_db, OrderDao::allTables(), body,
-                                                [image](Sql& sql) { return image->stillStored(sql); })
+        auto write = unpaidCart ? _db.writeUnsynced(OrderDao::allTables(), body,
+                                                    [image](Sql& sql) { return image->stillStored(sql); })
                                 : _db.write(OrderDao::allTables(), body);
         auto result = co_await write;
         // Committed (the database is open: a closed one fails the write): the image is what the
