@@ -229,10 +229,13 @@ private:
             } catch (...) {
                 error = std::current_exception();
             }
+            // Whether nothing waits is asked as the write ends, before its answer: a job its caller
+            // posts on that answer does not keep the cache of a large write.
+            const bool wrote = job.kind == DbJobKind::write || job.kind == DbJobKind::writeUnsynced;
+            const bool giveBack = wrote && pagesWritten() - writtenBefore >= bulkWritePages && queueEmpty();
             deliver(std::move(job.done), error);
             if (job.kind == DbJobKind::close || job.kind == DbJobKind::closeAside) return;
-            const bool wrote = job.kind == DbJobKind::write || job.kind == DbJobKind::writeUnsynced;
-            if (wrote && pagesWritten() - writtenBefore >= bulkWritePages && queueEmpty()) keepFewCachedPages();
+            if (giveBack) keepFewCachedPages();
         }
     }
 
