@@ -13,17 +13,13 @@
 
 namespace marvo {
 
-// One write whose failure the caller only needs to know happened: it is logged under `message`
-// and answered false. A body answering bool decides the answer when the write succeeds (false:
-// nothing to do); any other body answers true.
-//
-//   return loggedWrite(_db, tables, [rows](Sql& sql) { putAll(sql, rows); }, QStringLiteral("add rows error"));
-template <typename F>
-QCoro::Task<bool> loggedWrite(MarvoSqliteDatabase& db, TableNames tables, F body, QString message) {
-    // Named before the co_await: GCC 12 destroys a temporary task with captures twice.
-    auto write = db.write(std::move(tables), std::move(body));
+// The answer of a write under way whose failure the caller only needs to know happened: it is
+// logged under `message` and answered false. A write answering bool decides the answer when it
+// succeeds (false: nothing to do); any other write answers true.
+template <typename R>
+QCoro::Task<bool> loggedAnswer(QCoro::Task<R> write, QString message) {
     try {
-        if constexpr (std::is_same_v<std::invoke_result_t<F&, Sql&>, bool>) {
+        if constexpr (std::is_same_v<R, bool>) {
             const bool answer = co_await write;
             co_return answer;
         } else {
@@ -34,6 +30,16 @@ QCoro::Task<bool> loggedWrite(MarvoSqliteDatabase& db, TableNames tables, F body
         Log::e(message, e);
     }
     co_return false;
+}
+
+// One write answered as loggedAnswer answers it.
+//
+//   return loggedWrite(_db, tables, [rows](Sql& sql) { putAll(sql, rows); }, QStringLiteral("add rows error"));
+template <typename F>
+QCoro::Task<bool> loggedWrite(MarvoSqliteDatabase& db, TableNames tables, F body, QString message) {
+    // Named first: GCC 12 destroys a temporary task with captures twice.
+    auto write = db.write(std::move(tables), std::move(body));
+    return loggedAnswer(std::move(write), std::move(message));
 }
 
 }  // namespace marvo

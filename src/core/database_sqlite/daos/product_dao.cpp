@@ -509,13 +509,8 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
             std::vector<ProductSnapshot>().swap(incoming);
         };
     auto write = _db.writeUnsynced(tables(), std::move(body));
-    try {
-        co_await write;
-        co_return true;
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("add product error"), e);
-    }
-    co_return false;
+    auto answer = loggedAnswer(std::move(write), QStringLiteral("add product error"));
+    co_return co_await answer;
 }
 
 QCoro::Task<int> ProductDao::markDeleted(std::vector<QString> ids) {
