@@ -841,6 +841,57 @@ TEST(SaleIndexCatchUp, searchesWhileACatchUpReadsAnswerAndNeverSeeItHalfDone) {
     }
 }
 
+// The catalogue's answers read nothing of the stock: after a write of many products' stock alone a
+// catalogue question is answered from the index as it stands, equal to the statements, while the
+// reader in the background takes the changes in; a change to a product's own row is still taken in
+// before the next catalogue answer.
+TEST(SaleIndexCatchUp, aCatalogueQuestionAfterStockChangesAloneLeavesThemToTheReader) {
+    TempDatabase t;
+    auto products = numberedProducts(300, QStringLiteral("Молоко %1"));
+    putProducts(*t.db, products);
+    auto& dao = t.db->dao<ProductSearchDao>();
+    runSync(dao.prepareSaleSearch());
+    const auto index = dao.saleIndex();
+    const auto catalogue = [&](const QString& text) {
+        ProductCatalogQuery q;
+        q.search = text;
+        q.order = ProductCatalogOrder::name;
+        q.descending = false;
+        q.limit = 5;
+        return runSync(t.db->read([q, index](Sql& sql) {
+            std::vector<QString> plainIds;
+            const SearchSql st = ProductSearchDao::catalogStatement(q, QStringLiteral("p.id"), false);
+            Query rows = sql.query(st.text, st.variables);
+            while (rows.next()) plainIds.push_back(sqlValueText(rows.value(QStringLiteral("id"))));
+            return std::pair{plainIds, idsOf(ProductSearchDao::searchCatalog(sql, q, index.get()))};
+        }));
+    };
+    HeldRead held(*index, &ProductSaleIndex::setDuringCatchUp);
+    for (std::size_t i = 0; i < 100; ++i)
+        products[i] = ProductSnapshot(products[i].product(), products[i].barcodes(), {stock(QStringLiteral("s2"), 0)});
+    putProducts(*t.db, products);
+
+    qint64 answered = index->stats().catalogueAnswers;
+    const auto [plain, fromIndex] = catalogue(QStringLiteral("молоко 1"));
+    EXPECT_EQ(fromIndex, plain);
+    EXPECT_EQ(plain.size(), 5u);
+    EXPECT_EQ(index->stats().catalogueAnswers, answered + 1) << "the statements answered instead of the index";
+    EXPECT_EQ(index->stats().changesApplied, 0) << "the catalogue took the stock changes in itself";
+    ASSERT_TRUE(waitUntil([&] { return held.holding(); }, 30000)) << "the reader was never asked to take them in";
+
+    ProductTableData renamed = products[200].product();
+    renamed.name = QStringLiteral("Кефир 200");
+    putProducts(*t.db, {products[200].withProduct(renamed)});
+    answered = index->stats().catalogueAnswers;
+    const auto [plainAfter, fromIndexAfter] = catalogue(QStringLiteral("кефир"));
+    EXPECT_EQ(fromIndexAfter, (std::vector<QString>{QStringLiteral("p0200")}));
+    EXPECT_EQ(fromIndexAfter, plainAfter);
+    EXPECT_EQ(index->stats().catalogueAnswers, answered + 1);
+    held.release();
+    expectIndexAgreesWithStatements(*t.db, {QStringLiteral("молоко 1"), QStringLiteral("кефир"), QStringLiteral("")}, "after it");
+    EXPECT_EQ(index->stats().rebuilds, 1);
+}
+
 // Bulk writes that no search comes between (the pages of a sync, an import) leave the index far
 // behind its log, which keeps only its last 200,000 rows: they are taken in by their changes once
 // they are many, so that the next writes cannot push the rows the index has not seen out of the
