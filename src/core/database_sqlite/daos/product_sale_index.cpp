@@ -2895,8 +2895,28 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
     // A count and its page ask for the same matches one after the other: the second takes the
     // first's list while the index has not changed.
     State::Matches& last = s.lastMatches;
-    if (!(last.generation == s.generation && last.text == request.loweredText && last.excludedTypes == request.excludedTypes &&
-          last.odd == odd)) {
+    const bool listed = last.generation == s.generation && last.text == request.loweredText &&
+                        last.excludedTypes == request.excludedTypes && last.odd == odd;
+    // A page of every product in the sale order, its total not asked (the catalogue's opening,
+    // whose count is the number of visible products): its rows are the first of the order that
+    // have any text, found without a pass over every product after each change.
+    if (!listed && !request.totalWanted && words.empty() && !excluding && order < 0 && request.descending && request.limit &&
+        *request.limit >= 0) {
+        const auto offset = static_cast<std::size_t>(std::max<qint64>(0, request.offset));
+        const std::size_t wanted = offset + static_cast<std::size_t>(*request.limit);
+        std::vector<qint64> found;
+        for (std::size_t c = 0; c < s.chunks.size() && found.size() < wanted; ++c) {
+            const Chunk& chunk = s.chunks[c];
+            for (std::size_t g = 0; g < groupsOf(chunk.entries.size()) && found.size() < wanted; ++g)
+                for (std::uint64_t r = chunk.rowsOf(g) & chunk.word(textedSlice, g); r && found.size() < wanted; r &= r - 1)
+                    found.push_back(chunk.entries[g * 64 + static_cast<std::size_t>(std::countr_zero(r))].rowid);
+        }
+        Answer answer;
+        if (found.size() > offset) answer.rowids.assign(found.begin() + static_cast<std::ptrdiff_t>(offset), found.end());
+        ++s.stats.catalogueAnswers;
+        return answer;
+    }
+    if (!listed) {
         last = State::Matches{};
         const WantedBits wanted = bitsOfWords(words);
         const std::vector<unsigned> bits = s.selectiveBits(wanted);

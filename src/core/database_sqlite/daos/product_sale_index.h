@@ -75,6 +75,9 @@ public:
         // As the statement's LIMIT and OFFSET: no limit reads every row and ignores the offset.
         std::optional<qint64> limit;
         qint64 offset = 0;
+        // Whether the answer's total is asked (when not, it may be left 0: the page alone is
+        // then sought).
+        bool totalWanted = true;
     };
     // Nothing when the index cannot answer (as for search), also when a matching product's name or
     // type has a stored type whose order or comparison the index does not keep.
