@@ -892,6 +892,38 @@ TEST(SaleIndexCatchUp, aCatalogueQuestionAfterStockChangesAloneLeavesThemToTheRe
     EXPECT_EQ(index->stats().rebuilds, 1);
 }
 
+// A file whose change log was made before stock changes were told apart: its log gains the column,
+// its old stock triggers go (a stock change would be logged twice), and stock changes are logged as
+// such from then on, the rows logged before kept.
+TEST(SaleIndexCatchUp, aLogMadeBeforeStockChangesWereToldApartIsBroughtUpToDate) {
+    TempDatabase t;
+    putProducts(*t.db, numberedProducts(20, QStringLiteral("Молоко %1")));
+    runSync(t.db->write({}, [](Sql& sql) {
+        sql.execScript(QStringLiteral(
+            "DROP TABLE IF EXISTS product_sale_index_log;"
+            "DROP TRIGGER IF EXISTS product_sale_index_stock_added; DROP TRIGGER IF EXISTS product_sale_index_stock_changed;"
+            "DROP TRIGGER IF EXISTS product_sale_index_stock_removed;"
+            "CREATE TABLE product_sale_index_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, product_id TEXT);"
+            "INSERT INTO product_sale_index_log (product_id) VALUES ('p0001');"
+            "CREATE TRIGGER product_sale_index_stock_update AFTER UPDATE ON product_shop_stocks BEGIN"
+            " INSERT INTO product_sale_index_log (product_id) VALUES (OLD.product_id); END;"));
+    }));
+    auto& dao = t.db->dao<ProductSearchDao>();
+    runSync(dao.prepareSaleSearch());
+    EXPECT_TRUE(runSync(t.db->read([](Sql& sql) { return ProductSaleIndex::hasLog(sql); })));
+    runSync(t.db->write(QStringList{QStringLiteral("product_shop_stocks")}, [](Sql& sql) {
+        sql.exec(QStringLiteral("update product_shop_stocks set total_active_measurement_value = 0 where product_id = 'p0002'"));
+    }));
+    const auto logged = runSync(t.db->read([](Sql& sql) {
+        std::vector<QString> rows;
+        Query q = sql.query(QStringLiteral("select product_id || ':' || coalesce(stock, '-') from product_sale_index_log order by seq"));
+        while (q.next()) rows.push_back(sqlValueText(q.value(0)));
+        return rows;
+    }));
+    EXPECT_EQ(logged, (std::vector<QString>{QStringLiteral("p0001:-"), QStringLiteral("p0002:1")}));
+    expectIndexAgreesWithStatements(*t.db, {QStringLiteral("молоко 2"), QStringLiteral("")}, "after the stock change");
+}
+
 // Bulk writes that no search comes between (the pages of a sync, an import) leave the index far
 // behind its log, which keeps only its last 200,000 rows: they are taken in by their changes once
 // they are many, so that the next writes cannot push the rows the index has not seen out of the
