@@ -7,7 +7,8 @@
 //   - opening: the all tab, its first page of 10 by creation time and the count;
 //   - a till whose shop ("shop-4") lacks a stock row for 1 % of the products: its opening, its
 //     active tab, a price sort, its figures, and its opening right after a write (of one product's
-//     stock, of one product's price, of a server page of 500 products), as in a shop stocking every product;
+//     stock, of one product's price, of a server page of 500 products), as in a shop stocking every product
+//     (there also its active tab after a server page, which catches the kept rows up);
 //   - a one-word search, the next page, header sorts by name, retail price and stock, the active
 //     and out-of-stock tabs, a search in a tab sorted by stock and by a price (with the first such
 //     read alone, which reads the copy of the kept rows into memory, and the memory it takes);
@@ -334,9 +335,17 @@ void printMaking(const char* what, const Making& m) {
     std::fflush(stdout);
 }
 
-// The first catalogue read of the store, which makes the kept counts and sums.
+// A read that needs the kept rows: the active tab (the opening of a shop stocking every product
+// is answered from the store and the sale index without them).
+CatalogSearchFilter activeTab() {
+    CatalogSearchFilter filter;
+    filter.productQuantityTab = ProductQuantityTab::active;
+    return filter;
+}
+
+// The first catalogue read of the store that needs the kept counts and sums, which makes them.
 Making firstCatalogueRead(MarvoSqliteDatabase& db, CatalogRepositoryImpl& repo) {
-    return whileScanning(db, [&repo]() -> QCoro::Task<> { co_await repo.getProducts(opening()); });
+    return whileScanning(db, [&repo]() -> QCoro::Task<> { co_await repo.getProducts(activeTab()); });
 }
 
 }  // namespace
@@ -464,13 +473,14 @@ int main(int argc, char** argv) {
             }));
         runSync(db->write(ProductDao::tables(), [page](Sql& sql) { ProductDao::putAll(sql, page); }));
     };
-    const auto afterAWrite = [&](const char* what, CatalogRepositoryImpl& repository, const Write& write) {
+    const auto afterAWrite = [&](const char* what, CatalogRepositoryImpl& repository, const Write& write,
+                                 const CatalogSearchFilter& read = opening()) {
         std::vector<double> ms;
         for (int i = 0, n = runs(); i < n; ++i) {
             write(i);
             QElapsedTimer t;
             t.start();
-            runSync(repository.getProducts(opening()));
+            runSync(repository.getProducts(read));
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
         }
         std::sort(ms.begin(), ms.end());
@@ -484,6 +494,7 @@ int main(int argc, char** argv) {
     afterAWrite("shop stocking every product: after a price write", repo, priceWrite);
     afterAWrite("shop lacking 1 % of rows: after a page of 500", gapRepo, pageWrite);
     afterAWrite("shop stocking every product: after a page of 500", repo, pageWrite);
+    afterAWrite("shop stocking every product: active tab after a page of 500", repo, pageWrite, activeTab());
     if (qEnvironmentVariableIsSet("MARVO_BENCH_WRITES_ONLY")) return 0;
 
     // The page and the count as the store answers them, without the figures each page carries.
@@ -541,7 +552,7 @@ int main(int argc, char** argv) {
     runSync(db->write({}, [](Sql& sql) {
         sql.exec(QStringLiteral("INSERT OR IGNORE INTO catalog_sums_dirty (product_row) SELECT rowid FROM products WHERE rowid % 50 = 0"));
     }));
-    const double noted = once(page(opening()));
+    const double noted = once(page(activeTab()));
     const double notedText = once(page(searchedByStock));
     std::printf("20,000 products noted: the next read %.0f ms, the next \"milk\" in the active tab by stock %.1f ms\n", noted,
                 notedText);

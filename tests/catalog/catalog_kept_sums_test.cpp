@@ -589,6 +589,81 @@ TEST(CatalogKeptSums, pagesCountsAndFiguresAgreeWithThePlainStatements) {
     }
 }
 
+// A page that reads nothing of the kept rows (the all tab in one of the store's orders, the till's
+// shop stocking every product) is answered from the store and the sale index without catching the
+// kept rows up after a write, and is that of the plain statements; the figures asked beside it
+// catch the kept rows up, and are the statements' too.
+TEST(CatalogKeptSums, aPageThatNeedsNoKeptRowsIsAnsweredBeforeTheirCatchUp) {
+    TempDatabase t;
+    storeShops(*t.db, {shopNamed("s1"), shopNamed("s2")});
+    const std::vector<QString> companyShops{QStringLiteral("s1"), QStringLiteral("s2")};
+    auto& search = t.db->dao<ProductSearchDao>();
+    const std::optional<QString> till = QStringLiteral("s1");
+    CatalogRepositoryImpl repo{*t.db, search, t.db->dao<ShopDao>(), [&till] { return till; }};
+    std::mt19937 random(11);
+    std::vector<ProductSnapshot> products;
+    for (int n = 0; n < 40; ++n) products.push_back(randomProduct(random, n, true));
+    putProducts(*t.db, products);
+    runSync(search.prepareSaleSearch());
+    runSync(repo.getStatistics({}));  // makes the kept rows
+    ASSERT_EQ(lines(differences(*t.db)), "");
+    const auto noted = [&] { return std::get<qint64>(t.scalar(QStringLiteral("select count(*) from catalog_sums_dirty"))); };
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+    };
+    const std::vector<Case> cases{
+        {"the stock of a third of the products",
+         [&] {
+             change(*t.db, "product_shop_stocks",
+                    QStringLiteral("update product_shop_stocks set total_active_measurement_value = 1 - coalesce(total_active_measurement_value, 0),"
+                                   " total_measurement_value = coalesce(total_measurement_value, 0) + 1"
+                                   " where product_id in (select id from products where rowid % 3 = 0)"));
+         }},
+        {"products written again with other names, stock and prices",
+         [&] {
+             std::vector<ProductSnapshot> written;
+             for (int n = 0; n < 12; ++n) written.push_back(randomProduct(random, int(random() % 40), true));
+             putProducts(*t.db, written);
+         }},
+        {"a product hidden", [&] { change(*t.db, "products", QStringLiteral("update products set is_visible = 0 where id = 'r004'")); }},
+        {"a product deleted and a new one", [&] {
+             change(*t.db, "products", QStringLiteral("delete from products where id = 'r007'"));
+             putProducts(*t.db, {randomProduct(random, 40, true)});
+         }},
+    };
+    using C = CatalogSortColumn;
+    using D = SortDirection;
+    for (const auto& c : cases) {
+        c.write();
+        ASSERT_GT(noted(), 0) << c.what;
+        for (const QString& text : {QString(), QStringLiteral("milk")}) {
+            for (const CatalogTableSorting sort : {CatalogTableSorting{C::none, D::none}, CatalogTableSorting{C::name, D::asc}}) {
+                for (const auto& [page, limit] : std::vector<std::pair<int, int>>{{1, 7}, {2, 7}}) {
+                    Asked a{{}, till};
+                    a.filter.query = text;
+                    a.filter.sort = sort;
+                    a.filter.page = page;
+                    a.filter.limit = limit;
+                    const CatalogPageResult got = runSync(repo.getProducts(a.filter));
+                    const PlainPage plain = plainPage(*t.db, a, companyShops);
+                    EXPECT_EQ(got.count, plain.count) << c.what << ": " << describe(a).toStdString();
+                    const std::vector<QString> ids = idsOf(got);
+                    EXPECT_EQ(QStringList(ids.begin(), ids.end()).join(u' ').toStdString(),
+                              QStringList(plain.ids.begin(), plain.ids.end()).join(u' ').toStdString())
+                        << c.what << ": " << describe(a).toStdString();
+                }
+            }
+        }
+        EXPECT_GT(noted(), 0) << c.what << ": a page caught the kept rows up";
+        Asked figures{{}, till};
+        const CatalogStatistics read = runSync(repo.getStatistics(figures.filter));
+        EXPECT_EQ(lines(figureDifferences(read, plainFigures(*t.db, figures, companyShops))), "") << c.what;
+        EXPECT_EQ(noted(), 0) << c.what;
+        EXPECT_EQ(lines(differences(*t.db)), "") << c.what;
+    }
+}
+
 // Runs `script` on a connection of its own onto the file (another program's, as far as the
 // database's connections can tell).
 void writeAside(const QString& path, const QString& script) {

@@ -841,6 +841,89 @@ TEST(SaleIndexCatchUp, searchesWhileACatchUpReadsAnswerAndNeverSeeItHalfDone) {
     }
 }
 
+// The catalogue's answers read nothing of the stock: after a write of many products' stock alone a
+// catalogue question is answered from the index as it stands, equal to the statements, while the
+// reader in the background takes the changes in; a change to a product's own row is still taken in
+// before the next catalogue answer.
+TEST(SaleIndexCatchUp, aCatalogueQuestionAfterStockChangesAloneLeavesThemToTheReader) {
+    TempDatabase t;
+    auto products = numberedProducts(300, QStringLiteral("Молоко %1"));
+    putProducts(*t.db, products);
+    auto& dao = t.db->dao<ProductSearchDao>();
+    runSync(dao.prepareSaleSearch());
+    const auto index = dao.saleIndex();
+    const auto catalogue = [&](const QString& text) {
+        ProductCatalogQuery q;
+        q.search = text;
+        q.order = ProductCatalogOrder::name;
+        q.descending = false;
+        q.limit = 5;
+        return runSync(t.db->read([q, index](Sql& sql) {
+            std::vector<QString> plainIds;
+            const SearchSql st = ProductSearchDao::catalogStatement(q, QStringLiteral("p.id"), false);
+            Query rows = sql.query(st.text, st.variables);
+            while (rows.next()) plainIds.push_back(sqlValueText(rows.value(QStringLiteral("id"))));
+            return std::pair{plainIds, idsOf(ProductSearchDao::searchCatalog(sql, q, index.get()))};
+        }));
+    };
+    HeldRead held(*index, &ProductSaleIndex::setDuringCatchUp);
+    for (std::size_t i = 0; i < 100; ++i)
+        products[i] = ProductSnapshot(products[i].product(), products[i].barcodes(), {stock(QStringLiteral("s2"), 0)});
+    putProducts(*t.db, products);
+
+    qint64 answered = index->stats().catalogueAnswers;
+    const auto [plain, fromIndex] = catalogue(QStringLiteral("молоко 1"));
+    EXPECT_EQ(fromIndex, plain);
+    EXPECT_EQ(plain.size(), 5u);
+    EXPECT_EQ(index->stats().catalogueAnswers, answered + 1) << "the statements answered instead of the index";
+    EXPECT_EQ(index->stats().changesApplied, 0) << "the catalogue took the stock changes in itself";
+    ASSERT_TRUE(waitUntil([&] { return held.holding(); }, 30000)) << "the reader was never asked to take them in";
+
+    ProductTableData renamed = products[200].product();
+    renamed.name = QStringLiteral("Кефир 200");
+    putProducts(*t.db, {products[200].withProduct(renamed)});
+    answered = index->stats().catalogueAnswers;
+    const auto [plainAfter, fromIndexAfter] = catalogue(QStringLiteral("кефир"));
+    EXPECT_EQ(fromIndexAfter, (std::vector<QString>{QStringLiteral("p0200")}));
+    EXPECT_EQ(fromIndexAfter, plainAfter);
+    EXPECT_EQ(index->stats().catalogueAnswers, answered + 1);
+    held.release();
+    expectIndexAgreesWithStatements(*t.db, {QStringLiteral("молоко 1"), QStringLiteral("кефир"), QStringLiteral("")}, "after it");
+    EXPECT_EQ(index->stats().rebuilds, 1);
+}
+
+// A file whose change log was made before stock changes were told apart: its log gains the column,
+// its old stock triggers go (a stock change would be logged twice), and stock changes are logged as
+// such from then on, the rows logged before kept.
+TEST(SaleIndexCatchUp, aLogMadeBeforeStockChangesWereToldApartIsBroughtUpToDate) {
+    TempDatabase t;
+    putProducts(*t.db, numberedProducts(20, QStringLiteral("Молоко %1")));
+    runSync(t.db->write({}, [](Sql& sql) {
+        sql.execScript(QStringLiteral(
+            "DROP TABLE IF EXISTS product_sale_index_log;"
+            "DROP TRIGGER IF EXISTS product_sale_index_stock_added; DROP TRIGGER IF EXISTS product_sale_index_stock_changed;"
+            "DROP TRIGGER IF EXISTS product_sale_index_stock_removed;"
+            "CREATE TABLE product_sale_index_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, product_id TEXT);"
+            "INSERT INTO product_sale_index_log (product_id) VALUES ('p0001');"
+            "CREATE TRIGGER product_sale_index_stock_update AFTER UPDATE ON product_shop_stocks BEGIN"
+            " INSERT INTO product_sale_index_log (product_id) VALUES (OLD.product_id); END;"));
+    }));
+    auto& dao = t.db->dao<ProductSearchDao>();
+    runSync(dao.prepareSaleSearch());
+    EXPECT_TRUE(runSync(t.db->read([](Sql& sql) { return ProductSaleIndex::hasLog(sql); })));
+    runSync(t.db->write(QStringList{QStringLiteral("product_shop_stocks")}, [](Sql& sql) {
+        sql.exec(QStringLiteral("update product_shop_stocks set total_active_measurement_value = 0 where product_id = 'p0002'"));
+    }));
+    const auto logged = runSync(t.db->read([](Sql& sql) {
+        std::vector<QString> rows;
+        Query q = sql.query(QStringLiteral("select product_id || ':' || coalesce(stock, '-') from product_sale_index_log order by seq"));
+        while (q.next()) rows.push_back(sqlValueText(q.value(0)));
+        return rows;
+    }));
+    EXPECT_EQ(logged, (std::vector<QString>{QStringLiteral("p0001:-"), QStringLiteral("p0002:1")}));
+    expectIndexAgreesWithStatements(*t.db, {QStringLiteral("молоко 2"), QStringLiteral("")}, "after the stock change");
+}
+
 // Bulk writes that no search comes between (the pages of a sync, an import) leave the index far
 // behind its log, which keeps only its last 200,000 rows: they are taken in by their changes once
 // they are many, so that the next writes cannot push the rows the index has not seen out of the

@@ -91,8 +91,10 @@ constexpr std::size_t parallelRewrites = 4096;
 // The texts of the rows a search's summaries pass are tested over threads only for this many rows.
 constexpr std::size_t parallelTests = 20000;
 
+// The change log: a row per product a write touches, `stock` 1 when the write was to one of its
+// stock rows (the catalogue's answers read nothing of the stock, so they need not wait for those).
 constexpr const char* logSchema = R"sql(
-CREATE TABLE IF NOT EXISTS product_sale_index_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, product_id TEXT);
+CREATE TABLE IF NOT EXISTS product_sale_index_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, product_id TEXT, stock INTEGER);
 CREATE TABLE IF NOT EXISTS product_sale_index_token (token TEXT NOT NULL);
 INSERT INTO product_sale_index_token (token) SELECT lower(hex(randomblob(16)))
 WHERE NOT EXISTS (SELECT 1 FROM product_sale_index_token);
@@ -125,17 +127,20 @@ END;
 CREATE TRIGGER IF NOT EXISTS product_sale_index_barcode_delete AFTER DELETE ON product_barcodes BEGIN
     INSERT INTO product_sale_index_log (product_id) VALUES (OLD.product_id);
 END;
-CREATE TRIGGER IF NOT EXISTS product_sale_index_stock_insert AFTER INSERT ON product_shop_stocks BEGIN
-    INSERT INTO product_sale_index_log (product_id) VALUES (NEW.product_id);
+DROP TRIGGER IF EXISTS product_sale_index_stock_insert;
+DROP TRIGGER IF EXISTS product_sale_index_stock_update;
+DROP TRIGGER IF EXISTS product_sale_index_stock_delete;
+CREATE TRIGGER IF NOT EXISTS product_sale_index_stock_added AFTER INSERT ON product_shop_stocks BEGIN
+    INSERT INTO product_sale_index_log (product_id, stock) VALUES (NEW.product_id, 1);
 END;
-CREATE TRIGGER IF NOT EXISTS product_sale_index_stock_update AFTER UPDATE ON product_shop_stocks
+CREATE TRIGGER IF NOT EXISTS product_sale_index_stock_changed AFTER UPDATE ON product_shop_stocks
 WHEN OLD.product_id IS NOT NEW.product_id OR OLD.shop_id IS NOT NEW.shop_id
     OR (OLD.total_active_measurement_value > 0) IS NOT (NEW.total_active_measurement_value > 0) BEGIN
-    INSERT INTO product_sale_index_log (product_id) VALUES (OLD.product_id);
-    INSERT INTO product_sale_index_log (product_id) SELECT NEW.product_id WHERE NEW.product_id IS NOT OLD.product_id;
+    INSERT INTO product_sale_index_log (product_id, stock) VALUES (OLD.product_id, 1);
+    INSERT INTO product_sale_index_log (product_id, stock) SELECT NEW.product_id, 1 WHERE NEW.product_id IS NOT OLD.product_id;
 END;
-CREATE TRIGGER IF NOT EXISTS product_sale_index_stock_delete AFTER DELETE ON product_shop_stocks BEGIN
-    INSERT INTO product_sale_index_log (product_id) VALUES (OLD.product_id);
+CREATE TRIGGER IF NOT EXISTS product_sale_index_stock_removed AFTER DELETE ON product_shop_stocks BEGIN
+    INSERT INTO product_sale_index_log (product_id, stock) VALUES (OLD.product_id, 1);
 END;
 CREATE TRIGGER IF NOT EXISTS product_sale_index_log_prune AFTER INSERT ON product_sale_index_log
 WHEN NEW.seq % 4096 = 0 BEGIN
@@ -1039,6 +1044,9 @@ struct ProductSaleIndex::State {
         qint64 last = 0;
     };
     static std::optional<Logged> loggedSince(Sql& sql, qint64 from);
+    // Whether changes were logged after `from`, every one of them to a stock row, and the log
+    // still holds them all.
+    static bool onlyStockLoggedSince(Sql& sql, qint64 from);
     // Whether reading every product again costs less than taking in this many changes.
     static bool fullReadCheaper(std::size_t changes, std::size_t size);
     // Takes in the changes logged since the last ones taken in; false, with nothing changed, when
@@ -2347,6 +2355,19 @@ std::optional<ProductSaleIndex::State::Logged> ProductSaleIndex::State::loggedSi
     return out;
 }
 
+bool ProductSaleIndex::State::onlyStockLoggedSince(Sql& sql, qint64 from) {
+    Query q = sql.query(QStringLiteral(
+                            "select (select seq from sqlite_sequence where name = 'product_sale_index_log'),"
+                            " (select min(seq) from product_sale_index_log),"
+                            " exists (select 1 from product_sale_index_log where seq > ?1 and stock is not 1)"),
+                        {from});
+    if (!q.next()) return false;
+    const auto high = q.cell(0);
+    const auto low = q.cell(1);
+    return high.type == SqlType::integer && high.integer > from && low.type == SqlType::integer && low.integer <= from + 1 &&
+           q.cell(2).integer == 0;
+}
+
 bool ProductSaleIndex::State::fullReadCheaper(std::size_t changes, std::size_t size) {
     return changes * 4 > size * changesForRebuildOf4 && changes > chunkTarget;
 }
@@ -2370,18 +2391,27 @@ ProductSaleIndex::~ProductSaleIndex() = default;
 namespace {
 // The current trigger and the database's token (a file that has them has the whole log).
 const QString logMarker = QStringLiteral(
-    "SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name = 'product_sale_index_product_rewrite') "
-    "OR (type = 'table' AND name = 'product_sale_index_token')");
+    "SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name IN ('product_sale_index_product_rewrite',"
+    " 'product_sale_index_stock_changed')) OR (type = 'table' AND name = 'product_sale_index_token')");
 }
 
 bool ProductSaleIndex::hasLog(Sql& sql) {
     const auto present = sql.scalar(logMarker);
-    return present && std::holds_alternative<qint64>(*present) && std::get<qint64>(*present) == 2;
+    return present && std::holds_alternative<qint64>(*present) && std::get<qint64>(*present) == 3;
 }
 
 void ProductSaleIndex::ensureLog(Sql& sql) {
     if (hasLog(sql)) return;
-    sql.transaction([&] { sql.execScript(QString::fromLatin1(logSchema)); });
+    sql.transaction([&] {
+        // A log made before stock changes were told apart gains their column (its rows are
+        // taken as any change).
+        const auto lacking = sql.scalar(QStringLiteral(
+            "select exists (select 1 from sqlite_master where type = 'table' and name = 'product_sale_index_log')"
+            " and not exists (select 1 from pragma_table_info('product_sale_index_log') where name = 'stock')"));
+        if (lacking && std::holds_alternative<qint64>(*lacking) && std::get<qint64>(*lacking) != 0)
+            sql.execScript(QStringLiteral("ALTER TABLE product_sale_index_log ADD COLUMN stock INTEGER;"));
+        sql.execScript(QString::fromLatin1(logSchema));
+    });
 }
 
 void ProductSaleIndex::readInBackground(std::function<void()> requestRefresh) {
@@ -2421,6 +2451,19 @@ bool ProductSaleIndex::catchUpForSearch(Sql& sql) {
         return false;
     }
     return s.built && s.usable;
+}
+
+bool ProductSaleIndex::catchUpForCatalogue(Sql& sql) {
+    State& s = *_state;
+    // The catalogue's answers read the products' texts, orders, types and visibility, never their
+    // stock: changes to stock rows alone leave them as they are, and are taken in by the reader in
+    // the background (or the next sale search), so that a page of the catalogue after a write of
+    // many products' stock does not wait for them.
+    if (s.built && s.usable && State::onlyStockLoggedSince(sql, s.lastSeq)) {
+        if (_requestRefresh) askForRefresh();
+        return true;
+    }
+    return catchUpForSearch(sql);
 }
 
 namespace {
@@ -2813,6 +2856,17 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const
     return answer;
 }
 
+std::optional<qint64> ProductSaleIndex::visibleProducts(Sql& sql) {
+    std::unique_lock lock(_mutex, std::defer_lock);
+    if (_requestRefresh) {
+        if (!lock.try_lock()) return std::nullopt;
+    } else {
+        lock.lock();
+    }
+    if (!catchUpForCatalogue(sql)) return std::nullopt;
+    return static_cast<qint64>(_state->size);
+}
+
 std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, const CatalogueRequest& request) {
     // An empty text finds every product with any text; any other is one word, spaces and all.
     std::vector<Needle> words;
@@ -2830,7 +2884,7 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
         lock.lock();
     }
     State& s = *_state;
-    if (!catchUpForSearch(sql)) return std::nullopt;
+    if (!catchUpForCatalogue(sql)) return std::nullopt;
 
     const bool excluding = !request.excludedTypes.empty();
     // The kept order asked for (-1: the sale order).
@@ -2841,8 +2895,28 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
     // A count and its page ask for the same matches one after the other: the second takes the
     // first's list while the index has not changed.
     State::Matches& last = s.lastMatches;
-    if (!(last.generation == s.generation && last.text == request.loweredText && last.excludedTypes == request.excludedTypes &&
-          last.odd == odd)) {
+    const bool listed = last.generation == s.generation && last.text == request.loweredText &&
+                        last.excludedTypes == request.excludedTypes && last.odd == odd;
+    // A page of every product in the sale order, its total not asked (the catalogue's opening,
+    // whose count is the number of visible products): its rows are the first of the order that
+    // have any text, found without a pass over every product after each change.
+    if (!listed && !request.totalWanted && words.empty() && !excluding && order < 0 && request.descending && request.limit &&
+        *request.limit >= 0) {
+        const auto offset = static_cast<std::size_t>(std::max<qint64>(0, request.offset));
+        const std::size_t wanted = offset + static_cast<std::size_t>(*request.limit);
+        std::vector<qint64> found;
+        for (std::size_t c = 0; c < s.chunks.size() && found.size() < wanted; ++c) {
+            const Chunk& chunk = s.chunks[c];
+            for (std::size_t g = 0; g < groupsOf(chunk.entries.size()) && found.size() < wanted; ++g)
+                for (std::uint64_t r = chunk.rowsOf(g) & chunk.word(textedSlice, g); r && found.size() < wanted; r &= r - 1)
+                    found.push_back(chunk.entries[g * 64 + static_cast<std::size_t>(std::countr_zero(r))].rowid);
+        }
+        Answer answer;
+        if (found.size() > offset) answer.rowids.assign(found.begin() + static_cast<std::ptrdiff_t>(offset), found.end());
+        ++s.stats.catalogueAnswers;
+        return answer;
+    }
+    if (!listed) {
         last = State::Matches{};
         const WantedBits wanted = bitsOfWords(words);
         const std::vector<unsigned> bits = s.selectiveBits(wanted);

@@ -27,7 +27,9 @@ class Sql;
 // Writes to the product tables leave the ids they touch in a log that triggers keep; each search
 // first takes in what the log holds since the last one, inside the caller's read transaction, so an
 // answer never lags behind a committed write. A log pruned past what the index has seen, or a burst
-// of changes larger than a fresh read, rebuilds it.
+// of changes larger than a fresh read, rebuilds it. The catalogue query reads nothing of the stock,
+// so it takes in nothing when every change since is to stock rows: those are left to the reader in
+// the background (or to the next search).
 //
 // With a reader in the background (readInBackground), no search ever waits for a full read or a
 // long catch-up: those run in refresh() on a connection of their own, and a search that finds the
@@ -73,10 +75,17 @@ public:
         // As the statement's LIMIT and OFFSET: no limit reads every row and ignores the offset.
         std::optional<qint64> limit;
         qint64 offset = 0;
+        // Whether the answer's total is asked (when not, it may be left 0: the page alone is
+        // then sought).
+        bool totalWanted = true;
     };
     // Nothing when the index cannot answer (as for search), also when a matching product's name or
     // type has a stored type whose order or comparison the index does not keep.
     [[nodiscard]] std::optional<Answer> catalogue(Sql& sql, const CatalogueRequest& request);
+
+    // How many visible products there are (every one the index holds), brought up to date as for
+    // catalogue(); nothing when the index cannot answer. Inside a transaction of `sql`.
+    [[nodiscard]] std::optional<qint64> visibleProducts(Sql& sql);
 
     // The change log and its triggers, made when missing. Cheap when they exist.
     static void ensureLog(Sql& sql);
@@ -134,6 +143,8 @@ private:
     struct State;
     // Takes in the logged changes before a search; false when the search is left to the statements.
     bool catchUpForSearch(Sql& sql);
+    // The same before a catalogue question, which stock changes alone leave to the reader.
+    bool catchUpForCatalogue(Sql& sql);
     // A refresh's catch-up: the logged changes are read without the lock, which is taken only to
     // find where they go and to put them there; false when a full read is due instead.
     bool catchUpApart(Sql& sql);

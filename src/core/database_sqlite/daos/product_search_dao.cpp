@@ -471,6 +471,8 @@ std::optional<ProductSaleIndex::Answer> catalogueFromIndex(Sql& sql, ProductSale
     request.descending = q.descending;
     request.limit = limit ? *limit : q.limit;
     request.offset = q.offset.value_or(0);
+    // Only a count (no rows) reads the total.
+    request.totalWanted = request.limit == std::optional<qint64>(0);
     return sql.readTransaction([&] { return index->catalogue(sql, request); });
 }
 

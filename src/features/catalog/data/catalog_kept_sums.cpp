@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/sql.h"
+#include "core/database_sqlite/unsynced_write.h"
 #include "features/catalog/data/catalog_schema_answers.h"
 #include "features/catalog/data/catalog_sql_numbers.h"
 
@@ -417,10 +418,12 @@ constexpr const char* unindexed[] = {"visible",  "goods",      "scalable",  "sto
 
 // The statements of a catch-up, over the noted products it takes (`temp.catalog_sums_batch`) and
 // their kept rows worked out anew (`temp.catalog_sums_new`), both tables of the connection alone.
-// The stored kept rows are changed column by column, and only where a value changed: a changed
-// stock leaves the price keys' indexes untouched, so that a catch-up writes the pages of the one
-// or two indexes whose key moved rather than of all ten (deleting and inserting a kept row writes
-// them all).
+// The stored kept rows are changed only where a value changed, an indexed column only in the rows
+// where it moved: a changed stock leaves the price keys' indexes untouched, so that a catch-up
+// writes the pages of the one or two indexes whose key moved rather than of all ten (deleting and
+// inserting a kept row writes them all). The unindexed columns go with the stock key, which most
+// writes move (a row rewritten once), and the other keys are looked at one by one only when one of
+// them moved in some row.
 struct CatchUpStatements {
     QString batch = QStringLiteral(
         "INSERT INTO temp.catalog_sums_batch (product_row) SELECT product_row FROM main.catalog_sums_dirty WHERE product_row <= ?");
@@ -438,7 +441,13 @@ struct CatchUpStatements {
     QString added = QStringLiteral(
         "INSERT INTO main.catalog_product_sums SELECT * FROM temp.catalog_sums_new n WHERE NOT EXISTS"
         " (SELECT 1 FROM main.catalog_product_sums k WHERE k.rowid = n.product_row)");
-    std::vector<QString> changed;  // the unindexed columns in one, then each indexed one
+    // Rows whose stock key stayed: their unindexed columns in one statement. Rows whose stock key
+    // moved (a stock change): those and the key in one, so that the row is rewritten once.
+    QString unindexedOnly;
+    QString withQuantity;
+    // Whether any other indexed column moved (not for a stock change), and each of them apart.
+    QString othersMoved;
+    std::vector<QString> others;
     QString state = QStringLiteral("UPDATE main.catalog_kept_totals SET state = random()");
     QString done = QStringLiteral("DELETE FROM main.catalog_sums_dirty WHERE product_row IN (SELECT product_row FROM temp.catalog_sums_batch)");
     CatchUpStatements() {
@@ -452,11 +461,21 @@ struct CatchUpStatements {
         // (The batch's rows lead: by the join alone the planner walks every kept row.)
         const QString from = QStringLiteral(
             " FROM temp.catalog_sums_new n WHERE k.rowid = n.product_row AND k.rowid IN (SELECT product_row FROM temp.catalog_sums_batch) AND ");
-        changed.push_back(QStringLiteral("UPDATE main.catalog_product_sums AS k SET (") + set + QStringLiteral(") = (") + values +
-                          u')' + from + u'(' + differ + u')');
-        for (const char* c : indexed)
-            changed.push_back(QStringLiteral("UPDATE main.catalog_product_sums AS k SET %1 = n.%1").arg(QLatin1String(c)) + from +
-                              QStringLiteral("k.%1 IS NOT n.%1").arg(QLatin1String(c)));
+        const QString quantityMoved = QStringLiteral("k.quantity IS NOT n.quantity");
+        unindexedOnly = QStringLiteral("UPDATE main.catalog_product_sums AS k SET (") + set + QStringLiteral(") = (") + values + u')' +
+                        from + QStringLiteral("NOT (") + quantityMoved + QStringLiteral(") AND (") + differ + u')';
+        withQuantity = QStringLiteral("UPDATE main.catalog_product_sums AS k SET (") + set + QStringLiteral(", quantity) = (") + values +
+                       QStringLiteral(", n.quantity)") + from + quantityMoved;
+        QString othersDiffer;
+        for (const char* c : indexed) {
+            if (QLatin1String(c) == QLatin1String("quantity")) continue;
+            const QString moved = QStringLiteral("k.%1 IS NOT n.%1").arg(QLatin1String(c));
+            othersDiffer += (othersDiffer.isEmpty() ? QString() : QStringLiteral(" OR ")) + moved;
+            others.push_back(QStringLiteral("UPDATE main.catalog_product_sums AS k SET %1 = n.%1").arg(QLatin1String(c)) + from + moved);
+        }
+        othersMoved = QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.catalog_product_sums k, temp.catalog_sums_new n WHERE k.rowid = "
+                                     "n.product_row AND k.rowid IN (SELECT product_row FROM temp.catalog_sums_batch) AND (") +
+                      othersDiffer + QStringLiteral("))");
     }
 };
 
@@ -488,7 +507,10 @@ bool catchUpSome(Sql& sql, std::optional<qint64> limit) {
     sql.exec(statements.workedOut);
     sql.exec(statements.gone);
     sql.exec(statements.added);
-    for (const QString& change : statements.changed) sql.exec(change);
+    sql.exec(statements.unindexedOnly);
+    sql.exec(statements.withQuantity);
+    if (catalog_sql::whole(sql.scalar(statements.othersMoved).value_or(SqlValue{})) != 0)
+        for (const QString& change : statements.others) sql.exec(change);
     sql.exec(statements.more);
     sql.exec(statements.state);
     sql.exec(statements.done);
@@ -573,7 +595,16 @@ void catchUp(Sql& sql) {
     // Once half the catalogue is noted (a wipe and a fresh download note every product), making
     // every kept row again range by range costs less than working the noted ones out one by one.
     if (noted >= enough) ensure(sql);
-    sql.transaction([&] { catchUpSome(sql, std::nullopt); });
+    // Like the making's steps, the catch-up is the store's rows worked out again: its commit does
+    // not wait for the disk (a power cut takes it back with the notes it took away).
+    setCommitSynced(sql, false);
+    try {
+        sql.transaction([&] { catchUpSome(sql, std::nullopt); });
+    } catch (...) {
+        setCommitSynced(sql, true);
+        throw;
+    }
+    setCommitSynced(sql, true);
 }
 
 std::optional<SortKey> sortKeyOf(const CatalogTableSorting& sort) {

@@ -56,8 +56,9 @@ bool makeStep(Sql& sql, const Slices& slices = {});
 // Every step of the making, one after the other on `sql`.
 void ensure(Sql& sql);
 // Works out again the kept rows of the products written since the last time (and the totals with
-// them), in a transaction of its own (not inside a caller's). Cheap when none was. With many noted
-// (see makeStep), every kept row is made again instead.
+// them), in a transaction of its own (not inside a caller's) whose commit does not wait for the
+// disk, like the making's steps. Cheap when none was. With many noted (see makeStep), every kept
+// row is made again instead.
 void catchUp(Sql& sql);
 // Whether every table, trigger and index is in place and made (reads may then use them, once caught
 // up).

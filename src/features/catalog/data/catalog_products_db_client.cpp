@@ -693,6 +693,33 @@ std::vector<ProductSnapshot> readPage(Sql& sql, const CatalogDbRequest& request,
     return ProductDao::hydrateIds(sql, ids);
 }
 
+// The page and count of a request that reads nothing of the kept rows, from the store and the sale
+// index alone, so that it never waits for their catch-up after a write: the store's own order, the
+// all tab, no shop condition left once the shops that stock every product are left out (the
+// stock-row counts tell, which triggers keep as every write lands). The count of every visible
+// product is the index's (the kept totals' own figure). None when the request needs the kept rows,
+// the stock-row counts are not made, or the index cannot count now. Outside a transaction.
+std::optional<CatalogDbPage> readFromTheStore(Sql& sql, const CatalogDbRequest& asked, ProductSaleIndex* index) {
+    if (!index || sql.inTransaction()) return std::nullopt;
+    product_search_index::ensure(sql);
+    ProductSaleIndex::ensureLog(sql);
+    return sql.readTransaction([&]() -> std::optional<CatalogDbPage> {
+        if (!catalog_stock_coverage::read(sql)) return std::nullopt;
+        const CatalogDbRequest request = withoutCoveredShops(sql, asked);
+        if (request.currentShopId || !request.stockShopIds.empty() || narrowsBeyondTheStore(request)) return std::nullopt;
+        CatalogDbPage page;
+        if (listsEveryProduct(request)) {
+            const auto visible = index->visibleProducts(sql);
+            if (!visible) return std::nullopt;
+            page.count = *visible;
+        } else {
+            page.count = ProductSearchDao::countCatalog(sql, storeQueryOf(request), index);
+        }
+        page.products = readPage(sql, request, page.count, index, std::nullopt);
+        return page;
+    });
+}
+
 // Whether a catalogue read finds the kept counts and sums made, with few enough products to catch
 // up itself.
 bool readyToRead(Sql& sql, const catalog_kept_sums::Slices& slices) {
@@ -882,6 +909,7 @@ QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest
     const catalog_kept_sums::Slices slices = _slices;
     for (;;) {
         auto reading = _db.read([request, index, kept = _kept, slices](Sql& sql) -> std::optional<CatalogDbPage> {
+            if (auto page = readFromTheStore(sql, request, index.get())) return page;
             if (!readyToRead(sql, slices)) return std::nullopt;
             return read(sql, request, index.get(), &kept->of(sql));
         });

@@ -62,7 +62,10 @@ public:
 
     // One page and its count. The first read of a store (or one after a wipe and a fresh
     // download, or a bulk write) first makes the kept counts and sums in short steps, the page
-    // answered once they are made.
+    // answered once they are made. A page that reads nothing of the kept rows (the all tab in one
+    // of the store's orders, no shop condition left) is answered from the store and the sale index
+    // without catching the kept rows up: the next read that needs them (the figures asked beside
+    // the page) does.
     QCoro::Task<CatalogDbPage> getProducts(CatalogDbRequest request);
     // The tab labels' figures and the statistics (`count` left 0), read on the database's second
     // connection when it has one, so that pages asked meanwhile never queue behind them.
