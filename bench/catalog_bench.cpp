@@ -2,7 +2,8 @@
 // size; MARVO_BENCH_FILE keeps the catalogue's file for later runs, MARVO_BENCH_NO_WRITES leaves out
 // the bulk writes at the end, which add products to it, MARVO_BENCH_KEEP_SUMS keeps the file's kept
 // sums instead of making them again, MARVO_BENCH_WRITES_ONLY times only the reads right after a
-// write, MARVO_BENCH_MAKING_ONLY only the first catalogue read that makes them), through the repository the
+// write, MARVO_BENCH_MAKING_ONLY only the first catalogue read that makes them and the same waits
+// without it, MARVO_BENCH_NO_CARTS leaves the cart writes out of those), through the repository the
 // page's controller asks, with the till in "shop-1" of three shops:
 //   - opening: the all tab, its first page of 10 by creation time and the count;
 //   - a till whose shop ("shop-4") lacks a stock row for 1 % of the products: its opening, its
@@ -330,8 +331,9 @@ Making whileScanning(MarvoSqliteDatabase& db, const std::function<QCoro::Task<>(
             scanWaits.push_back(double(w.nsecsElapsed()) / 1e6);
         }
     };
+    const bool carts = !qEnvironmentVariableIsSet("MARVO_BENCH_NO_CARTS");
     const auto writing = [&]() -> QCoro::Task<> {
-        for (int i = 0; !done; ++i) {
+        for (int i = 0; carts && !done; ++i) {
             OrderSnapshot order;
             order.id = QStringLiteral("bench-cart-%1").arg(i % 20);
             order.orderStatus = QStringLiteral("open");
@@ -379,6 +381,16 @@ Making firstCatalogueRead(MarvoSqliteDatabase& db, CatalogRepositoryImpl& repo) 
     return whileScanning(db, [&repo]() -> QCoro::Task<> { co_await repo.getProducts(opening()); });
 }
 
+// The same waits over 20 s without a making (what the machine's disk and load alone give them).
+Making withoutAMaking(MarvoSqliteDatabase& db) {
+    return whileScanning(db, []() -> QCoro::Task<> {
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(20000);
+        co_await pause;
+    });
+}
+
 }  // namespace
 }  // namespace marvo::bench::catalog_bench
 
@@ -403,7 +415,10 @@ int main(int argc, char** argv) {
     CatalogRepositoryImpl repo{*db, db->dao<ProductSearchDao>(), db->dao<ShopDao>(),
                                [] { return std::optional<QString>(QStringLiteral("shop-1")); }};
     printMaking("first catalogue read (making the kept counts and sums)", firstCatalogueRead(*db, repo));
-    if (qEnvironmentVariableIsSet("MARVO_BENCH_MAKING_ONLY")) return 0;
+    if (qEnvironmentVariableIsSet("MARVO_BENCH_MAKING_ONLY")) {
+        printMaking("20 s without a making, for reference", withoutAMaking(*db));
+        return 0;
+    }
     const auto page = [&](CatalogSearchFilter filter) {
         return [&repo, filter] {
             const CatalogPageResult result = runSync(repo.getProducts(filter));

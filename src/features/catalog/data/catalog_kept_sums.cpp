@@ -625,12 +625,14 @@ bool attach(Sql& sql) {
     const char* main = sqlite3_db_filename(sql.handle(), "main");
     const QString file = main && *main ? QString::fromUtf8(main) + QStringLiteral("-kept") : QStringLiteral(":memory:");
     sql.exec(QStringLiteral("ATTACH DATABASE ? AS kept"), {file});
-    // The log lets the till's connection read the file while the making writes it on the other. Its
-    // commits need not wait for the disk: one lost leaves the two files' states apart (found()), and
-    // the kept sums are made again. Half the main file's cache: the catalogue's reads walk its
-    // indexes and rows.
+    // The log lets the till's connection read the file while the making writes it on the other.
+    // The till's commits of it need not wait for the disk: one lost leaves the two files' states
+    // apart (found()), and the kept sums are made again. The making's do, on its own thread: a
+    // making leaves no hundreds of megabytes unsynced for the till's next synced commit to wait
+    // for. Half the main file's cache: the catalogue's reads walk its indexes and rows.
     if (!queryOnly(sql)) sql.execScript(QStringLiteral("PRAGMA kept.journal_mode = WAL;"));
-    sql.execScript(QStringLiteral("PRAGMA kept.synchronous = NORMAL; PRAGMA kept.cache_size = -32768;"));
+    sql.execScript(queryOnly(sql) ? QStringLiteral("PRAGMA kept.synchronous = FULL; PRAGMA kept.cache_size = -32768;")
+                                  : QStringLiteral("PRAGMA kept.synchronous = NORMAL; PRAGMA kept.cache_size = -32768;"));
     return true;
 }
 
