@@ -713,6 +713,10 @@ void requireKeptSums(Sql& sql) {
 // lock (see catalog_kept_sums::beginAside()).
 QCoro::Task<> makeAsidePart(MarvoSqliteDatabase& db, const catalog_kept_sums::Slices slices) {
     using Did = catalog_kept_sums::AsideStep::Did;
+    // The second connection holds the kept file first, so that the first one's letting it go is
+    // never the last connection's close, which folds the file's log back and syncs it.
+    auto holding = db.readAside([](Sql& sql) { return catalog_kept_sums::attach(sql); });
+    co_await std::move(holding);
     auto beginning = db.read([](Sql& sql) { return catalog_kept_sums::beginAside(sql); });
     const std::optional<std::string> file = co_await std::move(beginning);
     if (!file) co_return;
@@ -738,7 +742,18 @@ QCoro::Task<> makeAsidePart(MarvoSqliteDatabase& db, const catalog_kept_sums::Sl
 
 // The making itself (see makeKept()); it holds nothing of the client, as it may outlive it.
 QCoro::Task<> makeKeptIn(MarvoSqliteDatabase& db, const catalog_kept_sums::Slices slices, const bool aside) {
-    auto beginning = db.read([](Sql& sql) { return catalog_stock_coverage::begin(sql); });
+    // (Its commit, like the steps', does not wait for the disk: see below.)
+    auto beginning = db.read([](Sql& sql) {
+        setCommitSynced(sql, false);
+        try {
+            const std::optional<qint64> begun = catalog_stock_coverage::begin(sql);
+            setCommitSynced(sql, true);
+            return begun;
+        } catch (...) {
+            setCommitSynced(sql, true);
+            throw;
+        }
+    });
     const std::optional<qint64> mark = co_await std::move(beginning);
     // The stock rows are counted beside the steps below, in one view of the store.
     std::optional<QCoro::Task<std::optional<catalog_stock_coverage::Counting>>> counting;
