@@ -926,7 +926,7 @@ void addProducts(CatalogFixture& f) {
     putProducts(*f.t.db, products);
 }
 
-const catalog_kept_sums::Slices fewAStep{3, 2, 8};
+const catalog_kept_sums::Slices fewAStep{3, 2, 8, 3};
 
 // Writes landing between the steps of a making, first ever and again over every product noted
 // (a wipe and a fresh download): a product in a range made already and one in a range not made

@@ -705,7 +705,9 @@ AsideStep makeAside(Sql& sql, const Slices& slices) {
         return sql.readTransaction([&]() -> AsideStep {
             const auto next = nextRow(sql);
             if (!next) return {makeIndex(sql) ? AsideStep::Did::made : AsideStep::Did::none};
-            const auto to = rangeEnd(sql, *next, slices);
+            Slices aside = slices;
+            aside.products = slices.asideProducts;
+            const auto to = rangeEnd(sql, *next, aside);
             const auto noted = sql.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.catalog_sums_dirty WHERE ") +
                                           rowsFrom(QStringLiteral("product_row"), *next, to) + u')');
             if (catalog_sql::whole(noted.value_or(SqlValue{})) != 0) return {AsideStep::Did::notesFirst, *next, to};

@@ -53,6 +53,9 @@ struct Slices {
     qint64 products = 1000;  // products whose kept rows are made in one step
     qint64 noted = 100;      // noted products worked out again in one step
     qint64 wholePass = wholePassFrom;
+    // products whose kept rows a step on the second connection makes (the till waits for none of
+    // them, so they are larger: fewer commits)
+    qint64 asideProducts = 10000;
 };
 // One short step towards kept sums in place and caught up, in a transaction of its own (not
 // inside a caller's; none while the second connection makes them, see beginAside()): the tables made (when any is missing), a range made, a batch of noted
