@@ -3,7 +3,8 @@
 // the bulk writes at the end, which add products to it, MARVO_BENCH_KEEP_SUMS keeps the file's kept
 // sums instead of making them again, MARVO_BENCH_WRITES_ONLY times only the reads right after a
 // write, MARVO_BENCH_MAKING_ONLY only the first catalogue read that makes them and the same waits
-// without it, MARVO_BENCH_NO_CARTS leaves the cart writes out of those), through the repository the
+// without it, MARVO_BENCH_NO_CARTS and MARVO_BENCH_NO_SCANS leave the cart writes or the scans out of
+// those), through the repository the
 // page's controller asks, with the till in "shop-1" of three shops:
 //   - opening: the all tab, its first page of 10 by creation time and the count;
 //   - a till whose shop ("shop-4") lacks a stock row for 1 % of the products: its opening, its
@@ -322,8 +323,9 @@ Making whileScanning(MarvoSqliteDatabase& db, const std::function<QCoro::Task<>(
     bool done = false;
     std::vector<double> scanWaits;
     std::vector<double> writeWaits;
+    const bool scans = !qEnvironmentVariableIsSet("MARVO_BENCH_NO_SCANS");
     const auto scanning = [&]() -> QCoro::Task<> {
-        for (int i = 0; !done; ++i) {
+        for (int i = 0; scans && !done; ++i) {
             QElapsedTimer w;
             w.start();
             auto scan = db.dao<ProductDao>().barcodeSearch(QStringLiteral("478%1").arg(1000000000LL + (i * 7919) % 1000));
