@@ -2,7 +2,9 @@
 // size; MARVO_BENCH_FILE keeps the catalogue's file for later runs, MARVO_BENCH_NO_WRITES leaves out
 // the bulk writes at the end, which add products to it, MARVO_BENCH_KEEP_SUMS keeps the file's kept
 // sums instead of making them again, MARVO_BENCH_WRITES_ONLY times only the reads right after a
-// write), through the repository the
+// write, MARVO_BENCH_MAKING_ONLY only the first catalogue read that makes them and the same waits
+// without it, MARVO_BENCH_NO_CARTS and MARVO_BENCH_NO_SCANS leave the cart writes or the scans out of
+// those), through the repository the
 // page's controller asks, with the till in "shop-1" of three shops:
 //   - opening: the all tab, its first page of 10 by creation time and the count;
 //   - a till whose shop ("shop-4") lacks a stock row for 1 % of the products: its opening, its
@@ -17,7 +19,8 @@
 //   - a name sort inside a stock tab;
 //   - the first catalogue read of the store (which makes the kept counts and sums; they are
 //     dropped first, so that every run makes them), with barcode scans asked one after the other
-//     meanwhile (the slowest tells the longest job the making holds the database for), the next catalogue read once every product
+//     meanwhile (the slowest tells the longest job the making holds the database for) and cart writes
+//     (which also wait for the store file's lock), the next catalogue read once every product
 //     is noted as written (as after a wipe and a fresh download), and what the
 //     catalogue's triggers add to a bulk write of products as the inbound sync makes it: 20,000
 //     new products and 20,000 changed ones (stock and prices), in pages of 5,000, without the
@@ -39,6 +42,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <qcoro/qcorotimer.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -46,6 +51,7 @@
 #include <vector>
 
 #include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_sale_index.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
@@ -283,55 +289,93 @@ void stockTheGapShop(MarvoSqliteDatabase& db) {
 // Drops the kept counts and sums, so that the next catalogue read makes them.
 void dropKeptTables(MarvoSqliteDatabase& db) {
     runSync(db.write({}, [](Sql& sql) {
-        sql.execScript(QStringLiteral("DROP TABLE IF EXISTS catalog_product_sums; DROP TABLE IF EXISTS catalog_row_counts;"));
+        // (The link of the kept file's state too, where the kept sums have a file of their own.)
+        sql.execScript(QStringLiteral("DROP TABLE IF EXISTS catalog_product_sums; DROP TABLE IF EXISTS catalog_row_counts;"
+                                      " DROP TABLE IF EXISTS catalog_sums_link;"));
     }));
 }
 
 // What a read that makes the kept counts and sums costs the till: its whole time, and the waits of
 // scans asked one after the other while it runs (each a barcode lookup, the next asked as soon as
-// one is answered), the longest of which is the longest job the making holds the database for.
+// one is answered), the longest of which is the longest job the making holds the database for;
+// beside them, cart writes asked the same way (each a small order written, 5 ms apart), which
+// also wait for any lock of the store's file the making holds.
+struct Waits {
+    std::size_t count = 0;
+    double median = 0;
+    double slowest = 0;
+};
 struct Making {
     double ms = 0;
-    double longestScan = 0;
-    double medianScan = 0;
-    std::size_t scans = 0;
+    Waits scans;
+    Waits writes;
 };
+Waits waitsOf(std::vector<double> waits) {
+    Waits w;
+    w.count = waits.size();
+    std::sort(waits.begin(), waits.end());
+    if (!waits.empty()) {
+        w.slowest = waits.back();
+        w.median = waits[waits.size() / 2];
+    }
+    return w;
+}
 Making whileScanning(MarvoSqliteDatabase& db, const std::function<QCoro::Task<>()>& read) {
     bool done = false;
-    std::vector<double> waits;
+    std::vector<double> scanWaits;
+    std::vector<double> writeWaits;
+    const bool scans = !qEnvironmentVariableIsSet("MARVO_BENCH_NO_SCANS");
     const auto scanning = [&]() -> QCoro::Task<> {
-        for (int i = 0; !done; ++i) {
+        for (int i = 0; scans && !done; ++i) {
             QElapsedTimer w;
             w.start();
             auto scan = db.dao<ProductDao>().barcodeSearch(QStringLiteral("478%1").arg(1000000000LL + (i * 7919) % 1000));
             co_await std::move(scan);
-            waits.push_back(double(w.nsecsElapsed()) / 1e6);
+            scanWaits.push_back(double(w.nsecsElapsed()) / 1e6);
+        }
+    };
+    const bool carts = !qEnvironmentVariableIsSet("MARVO_BENCH_NO_CARTS");
+    const auto writing = [&]() -> QCoro::Task<> {
+        for (int i = 0; carts && !done; ++i) {
+            OrderSnapshot order;
+            order.id = QStringLiteral("bench-cart-%1").arg(i % 20);
+            order.orderStatus = QStringLiteral("open");
+            order.orderType = QStringLiteral("SALE");
+            order.createdAt = QStringLiteral("2026-01-02 10:00:00");
+            order.localRevision = i;
+            QElapsedTimer w;
+            w.start();
+            auto put = db.dao<OrderDao>().put(std::move(order));
+            co_await std::move(put);
+            writeWaits.push_back(double(w.nsecsElapsed()) / 1e6);
+            QTimer pause;
+            pause.setSingleShot(true);
+            pause.start(5);
+            co_await pause;
         }
     };
     const auto both = [&]() -> QCoro::Task<> {
         auto reading = read();
         auto scans = scanning();
+        auto writes = writing();
         co_await std::move(reading);
         done = true;
         co_await std::move(scans);
+        co_await std::move(writes);
     };
     QElapsedTimer t;
     t.start();
     runSync(both());
     Making m;
     m.ms = double(t.nsecsElapsed()) / 1e6;
-    m.scans = waits.size();
-    std::sort(waits.begin(), waits.end());
-    if (!waits.empty()) {
-        m.longestScan = waits.back();
-        m.medianScan = waits[waits.size() / 2];
-    }
+    m.scans = waitsOf(std::move(scanWaits));
+    m.writes = waitsOf(std::move(writeWaits));
     return m;
 }
 
 void printMaking(const char* what, const Making& m) {
-    std::printf("%s: %.0f ms; %zu scans meanwhile, median %.2f ms, slowest %.1f ms\n", what, m.ms, m.scans, m.medianScan,
-                m.longestScan);
+    std::printf("%s: %.0f ms; %zu scans meanwhile, median %.2f ms, slowest %.1f ms; %zu cart writes, median %.2f ms, slowest %.1f ms\n",
+                what, m.ms, m.scans.count, m.scans.median, m.scans.slowest, m.writes.count, m.writes.median, m.writes.slowest);
     std::fflush(stdout);
 }
 
@@ -346,6 +390,16 @@ CatalogSearchFilter activeTab() {
 // The first catalogue read of the store that needs the kept counts and sums, which makes them.
 Making firstCatalogueRead(MarvoSqliteDatabase& db, CatalogRepositoryImpl& repo) {
     return whileScanning(db, [&repo]() -> QCoro::Task<> { co_await repo.getProducts(activeTab()); });
+}
+
+// The same waits over 20 s without a making (what the machine's disk and load alone give them).
+Making withoutAMaking(MarvoSqliteDatabase& db) {
+    return whileScanning(db, []() -> QCoro::Task<> {
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(20000);
+        co_await pause;
+    });
 }
 
 }  // namespace
@@ -372,6 +426,10 @@ int main(int argc, char** argv) {
     CatalogRepositoryImpl repo{*db, db->dao<ProductSearchDao>(), db->dao<ShopDao>(),
                                [] { return std::optional<QString>(QStringLiteral("shop-1")); }};
     printMaking("first catalogue read (making the kept counts and sums)", firstCatalogueRead(*db, repo));
+    if (qEnvironmentVariableIsSet("MARVO_BENCH_MAKING_ONLY")) {
+        printMaking("20 s without a making, for reference", withoutAMaking(*db));
+        return 0;
+    }
     const auto page = [&](CatalogSearchFilter filter) {
         return [&repo, filter] {
             const CatalogPageResult result = runSync(repo.getProducts(filter));

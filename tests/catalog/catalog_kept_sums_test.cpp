@@ -3,6 +3,8 @@
 // statements over the stock and price rows.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <cmath>
 #include <random>
 
@@ -975,13 +977,15 @@ struct Making {
     bool underWay = false;
     std::optional<qint64> next;
 };
+// (On the second connection: the first leaves the kept file unattached while the second makes it.)
 Making makingOf(MarvoSqliteDatabase& db) {
-    return runSync(db.read([](Sql& sql) {
+    return runSync(db.readAside([](Sql& sql) {
         Making m;
+        catalog_kept_sums::attach(sql);
         m.underWay = std::get<qint64>(*sql.scalar(QStringLiteral(
-                         "select count(*) from sqlite_master where type = 'table' and name = 'catalog_sums_making'"))) != 0;
+                         "select count(*) from kept.sqlite_master where type = 'table' and name = 'catalog_sums_making'"))) != 0;
         if (!m.underWay) return m;
-        const auto next = sql.scalar(QStringLiteral("select next_row from catalog_sums_making"));
+        const auto next = sql.scalar(QStringLiteral("select next_row from kept.catalog_sums_making"));
         if (next && std::holds_alternative<qint64>(*next)) m.next = std::get<qint64>(*next);
         return m;
     }));
@@ -997,7 +1001,7 @@ void addProducts(CatalogFixture& f) {
     putProducts(*f.t.db, products);
 }
 
-const catalog_kept_sums::Slices fewAStep{3, 2, 8};
+const catalog_kept_sums::Slices fewAStep{3, 2, 8, 3};
 
 // Writes landing between the steps of a making, first ever and again over every product noted
 // (a wipe and a fresh download): a product in a range made already and one in a range not made
@@ -1096,6 +1100,118 @@ TEST(CatalogKeptSums, aScanAndACartWriteDuringTheMakingFinishBeforeIt) {
     EXPECT_FALSE(makingOf(*f.t.db).underWay);
     EXPECT_TRUE(runSync(f.t.db->read([](Sql& sql) { return catalog_stock_coverage::read(sql).has_value(); })));
     EXPECT_EQ(lines(differences(*f.t.db)), "");
+}
+
+// A store of two shops and 30 products, a few a range with `fewAStep`.
+void fillStore(TempDatabase& t) {
+    storeShops(*t.db, {shopNamed("s1"), shopNamed("s2")});
+    std::mt19937 random(11);
+    std::vector<ProductSnapshot> products;
+    for (int n = 0; n < 30; ++n) products.push_back(randomProduct(random, n, n % 3 != 0));
+    putProducts(*t.db, products);
+}
+
+// One step of the making as the catalogue takes it with a second connection: on it while it has a
+// step (the kept file held off the first meanwhile: `held`), else on the store's own (true when
+// nothing is left).
+bool makeOneStep(MarvoSqliteDatabase& db, std::optional<std::string>& held) {
+    using Did = catalog_kept_sums::AsideStep::Did;
+    if (!held) held = runSync(db.read([](Sql& sql) { return catalog_kept_sums::beginAside(sql); }));
+    if (held) {
+        const auto step = runSync(db.readAside([](Sql& sql) { return catalog_kept_sums::makeAside(sql, fewAStep); }));
+        if (step.did == Did::made) return false;
+        if (step.did == Did::notesFirst) {
+            runSync(db.read([step](Sql& sql) { catalog_kept_sums::takeNotesOf(sql, step); }));
+            return false;
+        }
+        catalog_kept_sums::endAside(*held);
+        held.reset();
+    }
+    return runSync(db.read([](Sql& sql) { return catalog_kept_sums::makeStep(sql, fewAStep); }));
+}
+
+// A making cut short by the program's end at each of its stages (its tables just made, part of
+// its ranges, part of its indexes, its noted products part caught up), with writes before the cut:
+// the next start's first catalogue read finishes it (or makes it again), and the kept rows and
+// totals are those of the rows.
+TEST(CatalogKeptSums, aMakingCutShortIsFinishedByTheNextStart) {
+    struct Cut {
+        const char* what;
+        std::function<bool(const Making&, qint64 indexes)> reached;
+    };
+    const std::vector<Cut> cuts{
+        {"the tables just made", [](const Making& m, qint64) { return m.underWay && m.next && *m.next <= 1; }},
+        {"part of the ranges made", [](const Making& m, qint64) { return m.underWay && m.next && *m.next > 12; }},
+        {"part of the indexes built", [](const Making& m, qint64 indexes) { return m.underWay && !m.next && indexes > 2 && indexes < 10; }},
+        {"the noted products left to catch up", [](const Making& m, qint64 indexes) { return m.underWay && !m.next && indexes == 10; }},
+    };
+    for (const Cut& cut : cuts) {
+        TempDatabase t;
+        fillStore(t);
+        bool cutThere = false;
+        std::optional<std::string> held;
+        for (int steps = 0; steps < 1000 && !cutThere; ++steps) {
+            if (makeOneStep(*t.db, held)) break;
+            const Making m = makingOf(*t.db);
+            const qint64 indexes = runSync(t.db->readAside([](Sql& sql) {
+                return std::get<qint64>(*sql.scalar(QStringLiteral("select count(*) from kept.sqlite_master where type = 'index'")));
+            }));
+            if (m.underWay && m.next && *m.next > 6 && *m.next < 20) {
+                // Written in a range made already, so that the end has noted products to catch up.
+                change(*t.db, "product_shop_stocks", QStringLiteral("update product_shop_stocks set total_measurement_value ="
+                                                                    " total_measurement_value + 5 where product_id = 'r001'"));
+                change(*t.db, "product_shop_prices", QStringLiteral("update product_shop_prices set retail_price = 1 where product_id = 'r002'"));
+                change(*t.db, "product_shop_stocks", QStringLiteral("delete from product_shop_stocks where product_id = 'r003'"));
+            }
+            cutThere = cut.reached(m, indexes);
+        }
+        ASSERT_TRUE(cutThere) << cut.what;
+        // (What the process held ends with it.)
+        if (held) catalog_kept_sums::endAside(*held);
+        change(*t.db, "products", QStringLiteral("update products set is_visible = 1 - coalesce(is_visible, 0) where id = 'r004'"));
+        t.reopen();
+        CatalogProductsDbClient client(*t.db, t.db->dao<ProductSearchDao>());
+        client.setSlices(fewAStep);
+        runSync(client.getProducts({}));
+        EXPECT_FALSE(makingOf(*t.db).underWay) << cut.what;
+        EXPECT_EQ(lines(differences(*t.db)), "") << cut.what;
+    }
+}
+
+// The kept file and the store's commit apart: a power cut may keep the store's end of a catch-up
+// (its notes taken away) and lose the kept file's (the changed kept rows), as when the kept file
+// is put back as it was before it. The next read finds the two states apart and makes the kept
+// sums again rather than read the old rows; so too with the kept file gone, or one of another
+// store.
+TEST(CatalogKeptSums, aKeptFileBehindTheStoreIsMadeAgain) {
+    struct Case {
+        const char* what;
+        bool gone;
+    };
+    for (const Case c : {Case{"the kept file put back as it was", false}, Case{"the kept file gone", true}}) {
+        TempDatabase t;
+        fillStore(t);
+        runSync(t.db->read([](Sql& sql) { catalog_kept_sums::ensure(sql); }));
+        const QString kept = t.path + QStringLiteral("-kept");
+        const QString earlier = t.path + QStringLiteral("-kept-earlier");
+        t.db.reset();  // (the last connection's close folds the log into the file)
+        ASSERT_TRUE(QFile::exists(kept)) << c.what;
+        ASSERT_FALSE(QFile::exists(kept + QStringLiteral("-wal"))) << c.what;
+        ASSERT_TRUE(QFile::copy(kept, earlier)) << c.what;
+        t.reopen();
+        change(*t.db, "product_shop_stocks", QStringLiteral("update product_shop_stocks set total_measurement_value = 321 where product_id = 'r005'"));
+        runSync(t.db->read([](Sql& sql) { catalog_kept_sums::catchUp(sql); }));
+        EXPECT_EQ(std::get<qint64>(t.scalar(QStringLiteral("select count(*) from catalog_sums_dirty"))), 0) << c.what;
+        t.db.reset();
+        ASSERT_TRUE(QFile::remove(kept)) << c.what;
+        if (!c.gone) {
+            ASSERT_TRUE(QFile::rename(earlier, kept)) << c.what;
+        }
+        t.reopen();
+        CatalogProductsDbClient client(*t.db, t.db->dao<ProductSearchDao>());
+        runSync(client.getProducts({}));
+        EXPECT_EQ(lines(differences(*t.db)), "") << c.what;
+    }
 }
 
 }  // namespace

@@ -193,7 +193,10 @@ void CatalogKeptColumns::readAgain(Sql& sql, const std::vector<qint64>& rows) {
 
 void CatalogKeptColumns::follow(Sql& sql, bool figures, const QString& key) {
     if (sql.handle() != _connection) throw std::logic_error("a copy of the kept rows read on another connection than its own");
-    const qint64 version = whole(sql.scalar(QStringLiteral("PRAGMA data_version")).value_or(SqlValue{}));
+    // The kept rows live in a file of their own (attached as "kept"), written aside while they are made.
+    qint64 version = whole(sql.scalar(QStringLiteral("PRAGMA data_version")).value_or(SqlValue{}));
+    if (sqlite3_db_filename(sql.handle(), "kept"))
+        version = (version << 32) ^ whole(sql.scalar(QStringLiteral("PRAGMA kept.data_version")).value_or(SqlValue{}));
     const bool armed =
         whole(sql.scalar(QStringLiteral("SELECT count(*) FROM sqlite_temp_master WHERE type = 'trigger' AND name = ?"), {trigger})
                   .value_or(SqlValue{})) == 1;

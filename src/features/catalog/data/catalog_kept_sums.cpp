@@ -13,8 +13,10 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 
 namespace marvo::catalog_kept_sums {
 
@@ -154,14 +156,14 @@ QString noughtTotals() {
         columns += QStringLiteral(", ") + QLatin1String(c.column);
         noughts += QStringLiteral(", 0");
     }
-    return QStringLiteral("DELETE FROM catalog_kept_totals;\nINSERT INTO catalog_kept_totals (id, state") + columns +
+    return QStringLiteral("DELETE FROM kept.catalog_kept_totals;\nINSERT INTO kept.catalog_kept_totals (id, state") + columns +
            QStringLiteral(") VALUES (1, random()") + noughts + QStringLiteral(");\n");
 }
 
 // The mark of a making under way from the product row `firstRow` on.
 QString makingMark(qint64 firstRow) {
-    return QStringLiteral("CREATE TABLE catalog_sums_making (id INTEGER PRIMARY KEY CHECK (id = 1), next_row INTEGER);\n"
-                          "INSERT INTO catalog_sums_making (id, next_row) VALUES (1, %1);\n")
+    return QStringLiteral("CREATE TABLE kept.catalog_sums_making (id INTEGER PRIMARY KEY CHECK (id = 1), next_row INTEGER);\n"
+                          "INSERT INTO kept.catalog_sums_making (id, next_row) VALUES (1, %1);\n")
         .arg(firstRow);
 }
 
@@ -183,20 +185,41 @@ constexpr const char* keptColumns =
     " wholesale_min REAL NOT NULL DEFAULT 0, wholesale_max REAL NOT NULL DEFAULT 0,"
     " promo_min REAL NOT NULL DEFAULT 0, promo_max REAL NOT NULL DEFAULT 0)";
 
+// The kept totals' state copied into the main file's `catalog_sums_link` by every write of it on
+// this connection (temporary triggers: the main file's own cannot reach another file), in the
+// same transaction as the notes that write takes away. The two files commit apart, so a power cut
+// between them leaves the two states apart, and the kept sums are then made again (found()).
+QString linkTriggers() {
+    QString s;
+    for (const auto& [name, when] : {std::pair{"insert", "INSERT"}, std::pair{"update", "UPDATE OF state"}})
+        s += QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS catalog_sums_link_%1 AFTER %2 ON kept.catalog_kept_totals BEGIN"
+                            " UPDATE catalog_sums_link SET state = NEW.state; END;\n")
+                 .arg(QLatin1String(name), QLatin1String(when));
+    return s;
+}
+
 QString emptyTables(qint64 firstRow) {
     QString s = QStringLiteral(
-        "DROP TABLE IF EXISTS catalog_sums_making;\n"
-        "DROP TABLE IF EXISTS catalog_product_sums;\n"
-        "DROP TABLE IF EXISTS catalog_kept_totals;\n"
-        "DROP TABLE IF EXISTS catalog_sums_dirty;\n"
-        "CREATE TABLE catalog_sums_dirty (product_row INTEGER PRIMARY KEY);\n"
-        "CREATE TABLE catalog_product_sums ") + QLatin1String(keptColumns) + QStringLiteral(";\n"
-        "CREATE TABLE catalog_kept_totals (id INTEGER PRIMARY KEY CHECK (id = 1), state INTEGER NOT NULL, products INTEGER NOT NULL,"
+        // (Those of the main file are an earlier layout's: they would hide the kept file's.)
+        "DROP TABLE IF EXISTS main.catalog_sums_making;\n"
+        "DROP TABLE IF EXISTS main.catalog_product_sums;\n"
+        "DROP TABLE IF EXISTS main.catalog_kept_totals;\n"
+        "DROP TABLE IF EXISTS kept.catalog_sums_making;\n"
+        "DROP TABLE IF EXISTS kept.catalog_product_sums;\n"
+        "DROP TABLE IF EXISTS kept.catalog_kept_totals;\n"
+        "DROP TABLE IF EXISTS main.catalog_sums_dirty;\n"
+        "DROP TABLE IF EXISTS main.catalog_sums_link;\n"
+        "CREATE TABLE main.catalog_sums_dirty (product_row INTEGER PRIMARY KEY);\n"
+        "CREATE TABLE main.catalog_sums_link (id INTEGER PRIMARY KEY CHECK (id = 1), state INTEGER);\n"
+        "INSERT INTO main.catalog_sums_link (id, state) VALUES (1, NULL);\n"
+        "CREATE TABLE kept.catalog_product_sums ") + QLatin1String(keptColumns) + QStringLiteral(";\n"
+        "CREATE TABLE kept.catalog_kept_totals (id INTEGER PRIMARY KEY CHECK (id = 1), state INTEGER NOT NULL, products INTEGER NOT NULL,"
         " weighed INTEGER NOT NULL, active INTEGER NOT NULL, inactive INTEGER NOT NULL, small_left INTEGER NOT NULL,"
         " zero INTEGER NOT NULL, negative INTEGER NOT NULL, weighed_stocked INTEGER NOT NULL, all_quantity REAL NOT NULL,"
         " active_quantity REAL NOT NULL, inactive_quantity REAL NOT NULL, negative_quantity REAL NOT NULL,"
         " total_quantity REAL NOT NULL, retail_value REAL NOT NULL, supply_value REAL NOT NULL);\n");
-    return s + noughtTotals() + makingMark(firstRow);
+    return s + QStringLiteral("DROP TRIGGER IF EXISTS temp.catalog_sums_link_insert;\nDROP TRIGGER IF EXISTS temp.catalog_sums_link_update;\n") +
+           linkTriggers() + noughtTotals() + makingMark(firstRow);
 }
 
 QString triggers() {
@@ -261,10 +284,10 @@ QString triggers() {
 
 QString indexName(const char* column) { return QStringLiteral("catalog_product_sums_") + QLatin1String(column); }
 
-// Every table and trigger of the script by name (an earlier set of other names is made again).
+// Every table and trigger of the script in the main file by name (an earlier set of other names is
+// made again).
 QStringList objectNames() {
-    QStringList names{QStringLiteral("catalog_product_sums"), QStringLiteral("catalog_kept_totals"),
-                      QStringLiteral("catalog_sums_dirty")};
+    QStringList names{QStringLiteral("catalog_sums_dirty"), QStringLiteral("catalog_sums_link")};
     for (const char* table : {"product", "stock", "price"})
         for (const char* when : {"after_insert", "after_update", "after_delete"})
             names << QStringLiteral("catalog_sums_%1_%2").arg(QLatin1String(table), QLatin1String(when));
@@ -275,6 +298,12 @@ QStringList objectNames() {
 }  // namespace
 
 namespace {
+
+bool attached(Sql& sql) { return sqlite3_db_filename(sql.handle(), "kept") != nullptr; }
+
+bool queryOnly(Sql& sql) {
+    return catalog_sql::whole(sql.scalar(QStringLiteral("PRAGMA query_only")).value_or(SqlValue{})) != 0;
+}
 
 std::optional<qint64> wholeOrNone(const std::optional<SqlValue>& v) {
     if (!v || std::holds_alternative<std::monostate>(*v)) return std::nullopt;
@@ -296,26 +325,49 @@ QStringList indexNames() {
     for (const char* column : indexed) names << indexName(column);
     return names;
 }
+// The kept file's tables (an earlier layout had them in the main file, where they would hide these).
+const QString keptTables = QStringLiteral("'catalog_product_sums', 'catalog_kept_totals'");
+
 Found found(Sql& sql) {
+    if (!attached(sql)) return {};
     static const QStringList names = objectNames();
     static const QStringList indexes = indexNames();
-    static const QString text = QStringLiteral("SELECT (SELECT count(*) FROM sqlite_master WHERE name IN (") + quotedList(names) +
-                                QStringLiteral(")), (SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN (") +
-                                quotedList(indexes) +
-                                QStringLiteral(")), EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'catalog_sums_making')");
+    static const QString text =
+        QStringLiteral("SELECT (SELECT count(*) FROM main.sqlite_master WHERE name IN (") + quotedList(names) +
+        QStringLiteral(")) + (SELECT count(*) FROM kept.sqlite_master WHERE type = 'table' AND name IN (") + keptTables +
+        QStringLiteral(")) - 2 * (SELECT count(*) FROM main.sqlite_master WHERE name IN (") + keptTables +
+        QStringLiteral(", 'catalog_sums_making')), (SELECT count(*) FROM kept.sqlite_master WHERE type = 'index' AND name IN (") +
+        quotedList(indexes) +
+        QStringLiteral(")), EXISTS (SELECT 1 FROM kept.sqlite_master WHERE type = 'table' AND name = 'catalog_sums_making')");
     const qint64 bits = catalog_schema_answers::answer(sql, catalog_schema_answers::Question::keptSums, [](Sql& asked) -> qint64 {
         Query q = asked.query(text);
         if (!q.next()) return 0;
-        return (catalog_sql::whole(q.value(0)) == names.size() ? 1 : 0) | (catalog_sql::whole(q.value(1)) == indexes.size() ? 2 : 0) |
+        return (catalog_sql::whole(q.value(0)) == names.size() + 2 ? 1 : 0) | (catalog_sql::whole(q.value(1)) == indexes.size() ? 2 : 0) |
                (catalog_sql::whole(q.value(2)) != 0 ? 4 : 0);
     });
-    return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+    Found f{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+    // The two files' states apart: a write of the kept file lost (or made by a connection without
+    // the link) while the main file kept its end, the notes it took away among it.
+    if (f.objects)
+        f.objects = catalog_sql::whole(sql.scalar(QStringLiteral("SELECT (SELECT state FROM main.catalog_sums_link WHERE id = 1) IS"
+                                                                 " (SELECT state FROM kept.catalog_kept_totals WHERE id = 1)"))
+                                           .value_or(SqlValue{})) != 0;
+    return f;
+}
+
+// The link of the kept totals' state to the main file's in place on this connection (a connection
+// that only reads never writes the state).
+void linkStates(Sql& sql) {
+    const auto there = sql.scalar(QStringLiteral(
+        "SELECT count(*) FROM sqlite_temp_master WHERE type = 'trigger' AND name IN ('catalog_sums_link_insert', 'catalog_sums_link_update')"));
+    if (catalog_sql::whole(there.value_or(SqlValue{})) == 2) return;
+    sql.execScript(linkTriggers());
 }
 
 // The column of the first index of the kept rows missing (none when every one is there).
 const char* missingIndex(Sql& sql) {
     for (const char* column : indexed) {
-        const auto there = sql.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+        const auto there = sql.scalar(QStringLiteral("SELECT count(*) FROM kept.sqlite_master WHERE type = 'index' AND name = ?"),
                                       {indexName(column)});
         if (catalog_sql::whole(there.value_or(SqlValue{})) == 0) return column;
     }
@@ -358,7 +410,7 @@ void startWholePass(Sql& sql) {
                                              " coalesce((SELECT min(rowid) FROM catalog_product_sums), 0), 0)")))
                                  .value_or(0);
         QString drops;
-        for (const char* column : indexed) drops += QStringLiteral("DROP INDEX IF EXISTS %1;\n").arg(indexName(column));
+        for (const char* column : indexed) drops += QStringLiteral("DROP INDEX IF EXISTS kept.%1;\n").arg(indexName(column));
         sql.execScript(drops + noughtTotals() + makingMark(first));
     });
 }
@@ -386,6 +438,18 @@ std::string fileOf(Sql& sql) {
     const char* name = sqlite3_db_filename(sql.handle(), "main");
     if (name && *name) return name;
     return "memory:" + std::to_string(reinterpret_cast<std::uintptr_t>(sql.handle()));
+}
+
+// The files whose kept file the second connection writes now (beginAside): the store's own
+// connection leaves it unattached meanwhile, as every write transaction there (BEGIN IMMEDIATE)
+// would take the write lock of each file attached, and so wait for the making's.
+struct HeldOff {
+    std::mutex lock;
+    std::set<std::string> files;
+};
+HeldOff& heldOff() {
+    static HeldOff h;
+    return h;
 }
 
 qint64 stateOf(Sql& sql) {
@@ -436,11 +500,11 @@ struct CatchUpStatements {
         "temp.catalog_sums_new"));
     // Products gone, then new ones.
     QString gone = QStringLiteral(
-        "DELETE FROM main.catalog_product_sums WHERE rowid IN (SELECT product_row FROM temp.catalog_sums_batch)"
+        "DELETE FROM kept.catalog_product_sums WHERE rowid IN (SELECT product_row FROM temp.catalog_sums_batch)"
         " AND rowid NOT IN (SELECT product_row FROM temp.catalog_sums_new)");
     QString added = QStringLiteral(
-        "INSERT INTO main.catalog_product_sums SELECT * FROM temp.catalog_sums_new n WHERE NOT EXISTS"
-        " (SELECT 1 FROM main.catalog_product_sums k WHERE k.rowid = n.product_row)");
+        "INSERT INTO kept.catalog_product_sums SELECT * FROM temp.catalog_sums_new n WHERE NOT EXISTS"
+        " (SELECT 1 FROM kept.catalog_product_sums k WHERE k.rowid = n.product_row)");
     // Rows whose stock key stayed: their unindexed columns in one statement. Rows whose stock key
     // moved (a stock change): those and the key in one, so that the row is rewritten once.
     QString unindexedOnly;
@@ -448,7 +512,7 @@ struct CatchUpStatements {
     // Whether any other indexed column moved (not for a stock change), and each of them apart.
     QString othersMoved;
     std::vector<QString> others;
-    QString state = QStringLiteral("UPDATE main.catalog_kept_totals SET state = random()");
+    QString state = QStringLiteral("UPDATE kept.catalog_kept_totals SET state = random()");
     QString done = QStringLiteral("DELETE FROM main.catalog_sums_dirty WHERE product_row IN (SELECT product_row FROM temp.catalog_sums_batch)");
     CatchUpStatements() {
         QString set, values, differ;
@@ -462,18 +526,18 @@ struct CatchUpStatements {
         const QString from = QStringLiteral(
             " FROM temp.catalog_sums_new n WHERE k.rowid = n.product_row AND k.rowid IN (SELECT product_row FROM temp.catalog_sums_batch) AND ");
         const QString quantityMoved = QStringLiteral("k.quantity IS NOT n.quantity");
-        unindexedOnly = QStringLiteral("UPDATE main.catalog_product_sums AS k SET (") + set + QStringLiteral(") = (") + values + u')' +
+        unindexedOnly = QStringLiteral("UPDATE kept.catalog_product_sums AS k SET (") + set + QStringLiteral(") = (") + values + u')' +
                         from + QStringLiteral("NOT (") + quantityMoved + QStringLiteral(") AND (") + differ + u')';
-        withQuantity = QStringLiteral("UPDATE main.catalog_product_sums AS k SET (") + set + QStringLiteral(", quantity) = (") + values +
+        withQuantity = QStringLiteral("UPDATE kept.catalog_product_sums AS k SET (") + set + QStringLiteral(", quantity) = (") + values +
                        QStringLiteral(", n.quantity)") + from + quantityMoved;
         QString othersDiffer;
         for (const char* c : indexed) {
             if (QLatin1String(c) == QLatin1String("quantity")) continue;
             const QString moved = QStringLiteral("k.%1 IS NOT n.%1").arg(QLatin1String(c));
             othersDiffer += (othersDiffer.isEmpty() ? QString() : QStringLiteral(" OR ")) + moved;
-            others.push_back(QStringLiteral("UPDATE main.catalog_product_sums AS k SET %1 = n.%1").arg(QLatin1String(c)) + from + moved);
+            others.push_back(QStringLiteral("UPDATE kept.catalog_product_sums AS k SET %1 = n.%1").arg(QLatin1String(c)) + from + moved);
         }
-        othersMoved = QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.catalog_product_sums k, temp.catalog_sums_new n WHERE k.rowid = "
+        othersMoved = QStringLiteral("SELECT EXISTS (SELECT 1 FROM kept.catalog_product_sums k, temp.catalog_sums_new n WHERE k.rowid = "
                                      "n.product_row AND k.rowid IN (SELECT product_row FROM temp.catalog_sums_batch) AND (") +
                       othersDiffer + QStringLiteral("))");
     }
@@ -519,49 +583,96 @@ bool catchUpSome(Sql& sql, std::optional<qint64> limit) {
     return catalog_sql::whole(sql.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM catalog_sums_dirty)")).value_or(SqlValue{})) != 0;
 }
 
+// Where the next range of a making under way ends: the row of the range's last product and one
+// (none: the last range, to the end).
+std::optional<qint64> rangeEnd(Sql& sql, qint64 next, const Slices& slices) {
+    return wholeOrNone(sql.scalar(QStringLiteral("SELECT rowid FROM products WHERE rowid >= ? ORDER BY rowid LIMIT 1 OFFSET ?"),
+                                  {next, std::max<qint64>(1, slices.products)}));
+}
+
+// The next row of a making's ranges (none once every range is made).
+std::optional<qint64> nextRow(Sql& sql) { return wholeOrNone(sql.scalar(QStringLiteral("SELECT next_row FROM kept.catalog_sums_making"))); }
+
+// The range's kept rows made again as its rows stand, the totals gaining their shares, and the
+// making's mark moved past it.
+void makeRange(Sql& sql, qint64 next, std::optional<qint64> to) {
+    sql.execScript(QStringLiteral("DELETE FROM kept.catalog_product_sums WHERE ") + rowsFrom(QStringLiteral("rowid"), next, to) +
+                   QStringLiteral(";\n") + keptRowsInsert(productRange(next, to)) + totalsChange("+", rowsFrom(QStringLiteral("k.rowid"), next, to)) +
+                   QStringLiteral("UPDATE kept.catalog_sums_making SET next_row = %1;\n").arg(to ? QString::number(*to) : QStringLiteral("NULL")));
+}
+
+// The notes of the range's products taken away (the range is then made as its rows stand).
+void takeNotes(Sql& sql, qint64 next, std::optional<qint64> to) {
+    sql.execScript(QStringLiteral("DELETE FROM main.catalog_sums_dirty WHERE ") + rowsFrom(QStringLiteral("product_row"), next, to) +
+                   QStringLiteral(";\n"));
+}
+
+// The next index, each in a job of its own, from the filled table in one sort (false: every one is there).
+bool makeIndex(Sql& sql) {
+    const char* column = missingIndex(sql);
+    if (!column) return false;
+    sql.execScript(QStringLiteral("CREATE INDEX kept.%1 ON catalog_product_sums (%2);\n").arg(indexName(column), QLatin1String(column)));
+    return true;
+}
+
 // One step of a making under way: the next range of products' kept rows (made again, their
 // notes taken away as they now stand, the totals gaining their shares), or, once every range is
 // made, the next index, then the next batch of the products noted meanwhile; the last batch ends
 // the making.
 void makeSlice(Sql& sql, const Slices& slices) {
     sql.transaction([&] {
-        const auto next = wholeOrNone(sql.scalar(QStringLiteral("SELECT next_row FROM catalog_sums_making")));
+        const auto next = nextRow(sql);
         if (!next) {
-            // Each index in a job of its own, from the filled table in one sort.
-            if (const char* column = missingIndex(sql)) {
-                sql.execScript(QStringLiteral("CREATE INDEX %1 ON catalog_product_sums (%2);\n")
-                                   .arg(indexName(column), QLatin1String(column)));
-                return;
-            }
+            if (makeIndex(sql)) return;
             if (catchUpSome(sql, slices.noted)) return;
-            sql.execScript(QStringLiteral("DROP TABLE catalog_sums_making;\nUPDATE catalog_kept_totals SET state = random();\n"));
+            sql.execScript(QStringLiteral("DROP TABLE kept.catalog_sums_making;\nUPDATE kept.catalog_kept_totals SET state = random();\n"));
             return;
         }
-        // Up to the row of the range's last product and one (none: the last range, to the end).
-        const auto to = wholeOrNone(sql.scalar(QStringLiteral("SELECT rowid FROM products WHERE rowid >= ? ORDER BY rowid LIMIT 1 OFFSET ?"),
-                                               {*next, std::max<qint64>(1, slices.products)}));
-        sql.execScript(QStringLiteral("DELETE FROM catalog_product_sums WHERE ") + rowsFrom(QStringLiteral("rowid"), *next, to) +
-                       QStringLiteral(";\n") + keptRowsInsert(productRange(*next, to)) +
-                       totalsChange("+", rowsFrom(QStringLiteral("k.rowid"), *next, to)) +
-                       QStringLiteral("DELETE FROM catalog_sums_dirty WHERE ") + rowsFrom(QStringLiteral("product_row"), *next, to) +
-                       QStringLiteral(";\nUPDATE catalog_sums_making SET next_row = %1;\n")
-                           .arg(to ? QString::number(*to) : QStringLiteral("NULL")));
+        const auto to = rangeEnd(sql, *next, slices);
+        takeNotes(sql, *next, to);
+        makeRange(sql, *next, to);
     });
 }
 
 }  // namespace
 
+bool attach(Sql& sql) {
+    if (attached(sql)) return true;
+    if (sqlite3_get_autocommit(sql.handle()) == 0) return false;
+    if (!queryOnly(sql)) {
+        HeldOff& h = heldOff();
+        const std::lock_guard guard(h.lock);
+        if (h.files.contains(fileOf(sql))) return false;
+    }
+    const char* main = sqlite3_db_filename(sql.handle(), "main");
+    const QString file = main && *main ? QString::fromUtf8(main) + QStringLiteral("-kept") : QStringLiteral(":memory:");
+    sql.exec(QStringLiteral("ATTACH DATABASE ? AS kept"), {file});
+    // The log lets the till's connection read the file while the making writes it on the other.
+    // The till's commits of it need not wait for the disk: one lost leaves the two files' states
+    // apart (found()), and the kept sums are made again. The making's do, on its own thread: a
+    // making leaves no hundreds of megabytes unsynced for the till's next synced commit to wait
+    // for. Half the main file's cache: the catalogue's reads walk its indexes and rows.
+    if (!queryOnly(sql)) sql.execScript(QStringLiteral("PRAGMA kept.journal_mode = WAL;"));
+    sql.execScript(queryOnly(sql) ? QStringLiteral("PRAGMA kept.synchronous = FULL; PRAGMA kept.cache_size = -32768;")
+                                  : QStringLiteral("PRAGMA kept.synchronous = NORMAL; PRAGMA kept.cache_size = -32768;"));
+    return true;
+}
+
 bool present(Sql& sql) {
+    attach(sql);
     const Found f = found(sql);
     return f.objects && f.indexes && !f.making;
 }
 
 bool makeStep(Sql& sql, const Slices& slices) {
+    // (Not while the second connection makes them: see beginAside().)
+    if (!attach(sql)) return false;
     const Found f = found(sql);
     if (!f.objects || (!f.making && !f.indexes)) {
         start(sql);
         return false;
     }
+    linkStates(sql);
     if (f.making) {
         makeSlice(sql, slices);
         return false;
@@ -577,18 +688,79 @@ bool makeStep(Sql& sql, const Slices& slices) {
     return false;
 }
 
+std::optional<std::string> beginAside(Sql& sql) {
+    if (!attach(sql)) return std::nullopt;
+    const Found f = found(sql);
+    if (!f.objects || !f.making || (!nextRow(sql) && !missingIndex(sql))) return std::nullopt;
+    std::string file = fileOf(sql);
+    {
+        HeldOff& h = heldOff();
+        const std::lock_guard guard(h.lock);
+        h.files.insert(file);
+    }
+    // (The link's temporary triggers would outlive the file's schema, pointing nowhere: they go
+    // first, and come again with the file.)
+    sql.execScript(QStringLiteral("DROP TRIGGER IF EXISTS temp.catalog_sums_link_insert;\n"
+                                  "DROP TRIGGER IF EXISTS temp.catalog_sums_link_update;\nDETACH DATABASE kept;"));
+    return file;
+}
+
+void endAside(const std::string& file) {
+    HeldOff& h = heldOff();
+    const std::lock_guard guard(h.lock);
+    h.files.erase(file);
+}
+
+void takeNotesOf(Sql& sql, const AsideStep& step) {
+    sql.transaction([&] { takeNotes(sql, step.from, step.to); });
+}
+
+AsideStep makeAside(Sql& sql, const Slices& slices) {
+    if (!attach(sql)) return {};
+    const Found f = found(sql);
+    if (!f.objects || !f.making) return {};
+    // The connection only reads, but for these writes of the kept file (the main file's lock is
+    // never taken: the transaction begins deferred, and reads the store's rows).
+    const bool readOnly = queryOnly(sql);
+    if (readOnly) sql.execScript(QStringLiteral("PRAGMA query_only = 0;"));
+    const auto step = [&] {
+        return sql.readTransaction([&]() -> AsideStep {
+            const auto next = nextRow(sql);
+            if (!next) return {makeIndex(sql) ? AsideStep::Did::made : AsideStep::Did::none};
+            Slices aside = slices;
+            aside.products = slices.asideProducts;
+            const auto to = rangeEnd(sql, *next, aside);
+            const auto noted = sql.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.catalog_sums_dirty WHERE ") +
+                                          rowsFrom(QStringLiteral("product_row"), *next, to) + u')');
+            if (catalog_sql::whole(noted.value_or(SqlValue{})) != 0) return {AsideStep::Did::notesFirst, *next, to};
+            makeRange(sql, *next, to);
+            return {AsideStep::Did::made};
+        });
+    };
+    AsideStep done;
+    try {
+        done = step();
+    } catch (...) {
+        if (readOnly) sql.execScript(QStringLiteral("PRAGMA query_only = 1;"));
+        throw;
+    }
+    if (readOnly) sql.execScript(QStringLiteral("PRAGMA query_only = 1;"));
+    return done;
+}
+
 bool readable(Sql& sql, const Slices& slices) {
     return present(sql) && notedUpTo(sql, slices.noted + 1) <= slices.noted;
 }
 
 void ensure(Sql& sql) {
-    if (present(sql) && notedUpTo(sql, 1) == 0) return;
+    if (!attach(sql) || (present(sql) && notedUpTo(sql, 1) == 0)) return;
     while (!makeStep(sql)) {
     }
 }
 
 void catchUp(Sql& sql) {
-    if (notedUpTo(sql, 1) == 0) return;
+    if (!attach(sql) || notedUpTo(sql, 1) == 0) return;
+    if (found(sql).objects) linkStates(sql);
     const qint64 enough = wholePassOf(sql, wholePassFrom);
     const qint64 noted = notedUpTo(sql, enough);
     if (noted == 0) return;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "features/catalog/domain/catalog_entities.h"
@@ -21,17 +22,25 @@ class Sql;
 //     price, with an index per sort key and one over the number of shops;
 //   - table `catalog_kept_totals`, one row: the tab counts and the statistics of every visible
 //     product, which lose and gain the shares of the products' kept rows as those are worked out.
+// Both live in a file of their own beside the store's (its name and "-kept"; in memory for a store
+// in memory), attached to each connection as "kept" (attach()), so that the making can write them
+// on the second connection while the till writes the store: SQLite's write lock is the file's. The
+// store's file keeps the noting triggers, the notes (`catalog_sums_dirty`) and a copy of the kept
+// totals' state (`catalog_sums_link`, written in the same transaction as every change of that
+// state): the files commit apart, so when the two states differ (a power cut between the two
+// commits, a kept file lost or of another store) the kept sums are made again from nought.
 // Both are made from the store's rows by the first catalogue read (like the stock-row counts) a
-// range of products at a time, each range a short transaction of its own (makeStep), so that the
-// till's reads and writes go on between them: the tables and noting triggers come first, in one
-// short step, so that every write from then on is noted; each range's kept rows are then made as
-// its rows stand (and its notes taken away), the totals gaining their shares; then the indexes are
-// built, one a step (each a sort of the filled table: about a second at a million products); the
-// products noted after their range was made are worked out again last; only then are the kept
-// sums in place (present()). A missing table, trigger or index makes them again. A write only
-// notes the products it touches (table `catalog_sums_dirty`, one small insert per row written, so
-// that a bulk write of products pays little); catchUp() works the noted products' rows out again
-// before a catalogue read.
+// range of products at a time, each range a short transaction of its own (makeStep, or makeAside
+// on the second connection), so that the till's reads and writes go on between them: the tables
+// and noting triggers come first, in one short step, so that every write from then on is noted;
+// each range's kept rows are then made as its rows stand (its notes taken away first), the totals
+// gaining their shares; then the indexes are built, one a step (each a sort of the filled table:
+// about a second at a million products, aside only the kept file's lock held); the products
+// noted after their range was made are worked out again last; only then are the kept sums in
+// place (present()). A missing table, trigger or index makes them again. A write only notes the
+// products it touches (table `catalog_sums_dirty`, one small insert per row written, so that a
+// bulk write of products pays little); catchUp() works the noted products' rows out again before a
+// catalogue read.
 //
 // A product without stock or price rows has 0 for every sum and price, as the catalogue's
 // statements have it. Sums of stock values are kept by adding differences, so that they may differ
@@ -44,16 +53,47 @@ struct Slices {
     qint64 products = 1000;  // products whose kept rows are made in one step
     qint64 noted = 100;      // noted products worked out again in one step
     qint64 wholePass = wholePassFrom;
+    // products whose kept rows a step on the second connection makes (the till waits for none of
+    // them, so they are larger: fewer commits)
+    qint64 asideProducts = 10000;
 };
 // One short step towards kept sums in place and caught up, in a transaction of its own (not
-// inside a caller's): the tables made (when any is missing), a range made, a batch of noted
+// inside a caller's; none while the second connection makes them, see beginAside()): the tables made (when any is missing), a range made, a batch of noted
 // products worked out again, or every kept row set to be made again (from `slices.wholePass`
 // noted products on, and half the catalogue: a wipe and a fresh download note every product). True
 // when nothing is left to do (the kept sums in place, at most `slices.noted` products noted).
 bool makeStep(Sql& sql, const Slices& slices = {});
+// The making's ranges and indexes on the second connection (readAside's, which only reads the
+// store), writing the kept file alone, so that the store's connection never waits for them:
+//   - beginAside(sql), on the store's connection: whether a making under way has ranges or
+//     indexes left; if so the kept file is detached there (every write transaction there takes the
+//     write lock of each file attached) and not attached again until endAside(file), which any
+//     thread may call;
+//   - makeAside(sql) on the second connection, step after step, until it did nothing; a range whose
+//     products are noted has their notes taken away first on the store's connection
+//     (takeNotesOf(sql, step)), so that the range is then made from a later view of the store and
+//     no write is missed;
+//   - endAside(file), then makeStep() on the store's connection for what is left.
+struct AsideStep {
+    enum class Did {
+        made,        // a range or an index
+        notesFirst,  // nothing: the range from `from` up to `to` has noted products
+        none,        // nothing: no making under way, or what is left of it is for makeStep()
+    };
+    Did did = Did::none;
+    qint64 from = 0;
+    std::optional<qint64> to;
+};
+[[nodiscard]] std::optional<std::string> beginAside(Sql& sql);  // the file held off
+void endAside(const std::string& file);
+AsideStep makeAside(Sql& sql, const Slices& slices = {});
+void takeNotesOf(Sql& sql, const AsideStep& step);
+// The kept file attached to `sql` as "kept" (a no-op once it is). False when it is not and cannot
+// be now (inside a transaction). Every function here attaches it first.
+bool attach(Sql& sql);
 // Whether a catalogue read may read the kept sums now, catching up the few noted products itself.
 [[nodiscard]] bool readable(Sql& sql, const Slices& slices = {});
-// Every step of the making, one after the other on `sql`.
+// Every step of the making, one after the other on `sql` (none while the second connection makes them).
 void ensure(Sql& sql);
 // Works out again the kept rows of the products written since the last time (and the totals with
 // them), in a transaction of its own (not inside a caller's) whose commit does not wait for the

@@ -2,6 +2,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <deque>
@@ -9,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 
 #include "core/async/single_flight.h"
 #include "core/database_sqlite/daos/product_dao.h"
@@ -731,9 +735,52 @@ void requireKeptSums(Sql& sql) {
         throw std::logic_error("the catalogue's kept sums are missing: a read outside a transaction makes them");
 }
 
+// The ranges and indexes of a making under way, on the second connection, which writes the kept
+// file alone: the till's jobs on the first never wait for them, nor its writes for the kept file's
+// lock (see catalog_kept_sums::beginAside()).
+QCoro::Task<> makeAsidePart(MarvoSqliteDatabase& db, const catalog_kept_sums::Slices slices) {
+    using Did = catalog_kept_sums::AsideStep::Did;
+    // The second connection holds the kept file first, so that the first one's letting it go is
+    // never the last connection's close, which folds the file's log back and syncs it.
+    auto holding = db.readAside([](Sql& sql) { return catalog_kept_sums::attach(sql); });
+    co_await std::move(holding);
+    auto beginning = db.read([](Sql& sql) { return catalog_kept_sums::beginAside(sql); });
+    const std::optional<std::string> file = co_await std::move(beginning);
+    if (!file) co_return;
+    std::exception_ptr failed;
+    try {
+        for (;;) {
+            auto stepping = db.readAside([slices](Sql& sql) { return catalog_kept_sums::makeAside(sql, slices); });
+            const catalog_kept_sums::AsideStep step = co_await std::move(stepping);
+            if (step.did == Did::none) break;
+            if (step.did == Did::notesFirst) {
+                auto taking = db.read([step](Sql& sql) { catalog_kept_sums::takeNotesOf(sql, step); });
+                co_await std::move(taking);
+            }
+        }
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    // Whatever became of the steps (the database closed under them too), the first connection may
+    // attach the kept file again.
+    catalog_kept_sums::endAside(*file);
+    if (failed) std::rethrow_exception(failed);
+}
+
 // The making itself (see makeKept()); it holds nothing of the client, as it may outlive it.
 QCoro::Task<> makeKeptIn(MarvoSqliteDatabase& db, const catalog_kept_sums::Slices slices, const bool aside) {
-    auto beginning = db.read([](Sql& sql) { return catalog_stock_coverage::begin(sql); });
+    // (Its commit, like the steps', does not wait for the disk: see below.)
+    auto beginning = db.read([](Sql& sql) {
+        setCommitSynced(sql, false);
+        try {
+            const std::optional<qint64> begun = catalog_stock_coverage::begin(sql);
+            setCommitSynced(sql, true);
+            return begun;
+        } catch (...) {
+            setCommitSynced(sql, true);
+            throw;
+        }
+    });
     const std::optional<qint64> mark = co_await std::move(beginning);
     // The stock rows are counted beside the steps below, in one view of the store.
     std::optional<QCoro::Task<std::optional<catalog_stock_coverage::Counting>>> counting;
@@ -745,10 +792,16 @@ QCoro::Task<> makeKeptIn(MarvoSqliteDatabase& db, const catalog_kept_sums::Slice
     std::exception_ptr failed;
     try {
         for (;;) {
+            if (aside) {
+                auto asidePart = makeAsidePart(db, slices);
+                co_await std::move(asidePart);
+            }
             // The kept sums are the store's rows worked out, so a step's commit does not wait for
             // the disk: a power cut takes back at most the last steps (the making goes on from the
             // last one kept), and the next ordinary commit syncs them with its own.
-            auto step = db.read([slices](Sql& sql) {
+            auto step = db.read([slices](Sql& sql) -> std::optional<bool> {
+                // (None while another making has the kept file on the second connection.)
+                if (!catalog_kept_sums::attach(sql)) return std::nullopt;
                 setCommitSynced(sql, false);
                 try {
                     const bool done = catalog_kept_sums::makeStep(sql, slices);
@@ -759,7 +812,14 @@ QCoro::Task<> makeKeptIn(MarvoSqliteDatabase& db, const catalog_kept_sums::Slice
                     throw;
                 }
             });
-            if (co_await std::move(step)) break;
+            const std::optional<bool> done = co_await std::move(step);
+            if (done && *done) break;
+            if (!done) {
+                QTimer later;
+                later.setSingleShot(true);
+                later.start(10);
+                co_await later;
+            }
         }
     } catch (...) {
         failed = std::current_exception();
@@ -962,7 +1022,10 @@ QCoro::Task<CatalogStatistics> CatalogProductsDbClient::getStatistics(CatalogDbR
     }
     if (prepared.figures) co_return *prepared.figures;
     const std::optional<std::vector<qint64>> matches = std::move(prepared.matches);
-    auto body = [request, matches](Sql& sql) { return readStatistics(sql, request, matches); };
+    auto body = [request, matches](Sql& sql) {
+        catalog_kept_sums::attach(sql);
+        return readStatistics(sql, request, matches);
+    };
     if (!hasAside()) {
         auto reading = _db.read(body);
         CatalogStatistics stats = co_await std::move(reading);

@@ -62,11 +62,17 @@ bool held(sqlite3* connection) {
 
 qint64 answer(Sql& sql, Question question, const std::function<qint64(Sql&)>& ask) {
     sqlite3* connection = sql.handle();
-    if (!connection || sqlite3_txn_state(connection, "main") == SQLITE_TXN_WRITE || !held(connection)) return ask(sql);
+    // The kept sums' own file, when the connection has it attached, has a schema of its own.
+    const bool keptFile = connection && sqlite3_db_filename(connection, "kept") != nullptr;
+    if (!connection || sqlite3_txn_state(connection, "main") == SQLITE_TXN_WRITE ||
+        (keptFile && sqlite3_txn_state(connection, "kept") == SQLITE_TXN_WRITE) || !held(connection))
+        return ask(sql);
     const auto at = static_cast<std::size_t>(question);
     // In autocommit mode the pragma reads the file's version as it is now; in a read transaction,
     // as the transaction sees it.
-    const qint64 version = catalog_sql::whole(sql.scalar(QStringLiteral("PRAGMA schema_version")).value_or(SqlValue{}));
+    qint64 version = catalog_sql::whole(sql.scalar(QStringLiteral("PRAGMA schema_version")).value_or(SqlValue{}));
+    if (keptFile)
+        version = (version << 32) ^ catalog_sql::whole(sql.scalar(QStringLiteral("PRAGMA kept.schema_version")).value_or(SqlValue{}));
     Registry& r = registry();
     {
         const std::lock_guard guard(r.lock);

@@ -17,7 +17,8 @@ class Sql;
 //     connection holds them and SQLite lets it go with the connection), so that no other
 //     connection made later at the same address ever finds it.
 //   - It is taken again whenever the file's schema version differs from the one it was taken at
-//     (any connection's CREATE or DROP raises it).
+//     (any connection's CREATE or DROP raises it), or that of the kept sums' own file (attached as
+//     "kept") when the connection has it.
 //   - Inside a write transaction the question is always asked: a schema changed and rolled back
 //     would leave its version to a different schema.
 namespace catalog_schema_answers {
