@@ -1735,9 +1735,13 @@ void sumOnMainConnection(MarvoSqliteDatabase& db, const std::shared_ptr<FiguresR
 QCoro::Task<OrderListFigures> OrderDao::searchOrderFigures(OrderSearch query) {
     if (!readsBeside(_db)) return _db.read([query](Sql& sql) { return keepAndSumFigures(sql, query); });
     auto race = std::make_shared<FiguresRace>();
+    // The second connection sees a write only once it is committed, and the main one runs the jobs
+    // in order: while a write posted before this ask has not ended, the main connection takes it.
+    const quint64 writesBefore = _db.writesPosted();
     _db.submit(
         DbJobKind::readAside,
-        [race, query](Sql& sql) {
+        [race, query, writesBefore, db = &_db](Sql& sql) {
+            if (!db->writesEnded(writesBefore)) return;
             if (race->take(FiguresRace::aside)) race->found = figuresAsKept(sql, query);
         },
         [race, query, db = &_db](std::exception_ptr error) {
