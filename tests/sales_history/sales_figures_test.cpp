@@ -709,6 +709,30 @@ TEST(SalesFigures, aCopyOfTheRowsWithoutPaymentsAndSellersIsMadeAnew) {
     EXPECT_EQ(rig.listed(searched), QStringList{q("K1")});
 }
 
+// A store whose copy of the rows was made before it kept the line and payment sums (no such
+// columns, no triggers on lines and payment types) gets it made anew by the next statistics read,
+// and a text's statistics hold the order's lines and payments.
+TEST(SalesFigures, aCopyOfTheRowsWithoutTheSumsIsMadeAnew) {
+    TimeZone zone;
+    SalesRig rig;
+    rig.store(lineSold(paidWith(soldOrder(q("K1"), q("KQ-1"), q("2026-02-10 10:00:00")), q("CASH"), q("Cash"), 10), 2.5, 0.5));
+    keepTheSearchTables(rig);
+    runSync(rig.f.t.db->write(TableNames("orders"), [](Sql& sql) {
+        for (const char* table : {"items", "payment_types"})
+            for (const char* event : {"insert", "update", "delete"})
+                sql.exec(QStringLiteral("drop trigger order_search_%1_after_%2").arg(QLatin1String(table), QLatin1String(event)));
+        for (const char* column : {"line_sold", "line_returned", "payment_sums"})
+            sql.exec(QStringLiteral("alter table order_search_rows drop column %1").arg(QLatin1String(column)));
+    }));
+    SalesQuery searched = SalesRig::february();
+    searched.search = q("kq-1");
+    const SalesStatsEntity stats = runSync(rig.repository.getOrdersStats(searched));
+    expectSameStats(stats, statsTheLongWay(rig, searched));
+    EXPECT_EQ(stats.report.totalProductsMeasurementValue, 2.5);
+    ASSERT_EQ(stats.report.paymentTypesStats.size(), 1u);
+    EXPECT_EQ(stats.report.paymentTypesStats[0].amount, 10);
+}
+
 // A store whose text index was made with the former triggers, which took an order's entry out
 // before its insert, gets the index and its copy of the orders made anew by the next statistics
 // read: an insert over the stored id that is then ignored no longer loses the order's entry.
