@@ -8,10 +8,13 @@
 #include <cmath>
 #include <functional>
 #include <future>
+#include <map>
 #include <random>
 
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/order_dao_search_text.h"
+#include "core/database_sqlite/table.h"
 #include "core/utils/scanner/scanner_layout_formatter.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "features/printing/documents/orders_report_document.h"
@@ -329,8 +332,10 @@ struct RandomSales {
                 return;
             }
             default:  // a row written by hand, past the store
-                runSync(rig.f.t.db->write(TableNames("orders", "order_payments", "order_items", "order_item_sellers"), [&](Sql& sql) {
-                    switch (below(15)) {
+                runSync(rig.f.t.db->write(TableNames("orders", "order_payments", "order_items", "order_item_sellers",
+                                                     "order_payment_company_payment_types"),
+                                          [&](Sql& sql) {
+                    switch (below(18)) {
                         case 0:
                             sql.exec(q("update orders set total_price = total_price + 1, order_type = 'SALE' where id = ?1"), {id});
                             break;
@@ -358,10 +363,13 @@ struct RandomSales {
                                        "returned_measurement_value = 0.5 where order_id = ?1"),
                                      {id});
                             break;
-                        case 7:  // the order's lines moved to another stored order
-                            sql.exec(q("update order_items set order_id = coalesce((select max(id) from orders where id < ?1), "
-                                       "?1), item_id = item_id || '-moved-' || ?1 where order_id = ?1"),
-                                     {id});
+                        case 7:  // the order's lines moved to another stored order, with their products
+                            sql.exec(q("pragma defer_foreign_keys = on"));
+                            for (const char* table : {"order_item_product_custom_fields", "order_item_products", "order_items"})
+                                sql.exec(QStringLiteral("update %1 set order_id = coalesce((select max(id) from orders where "
+                                                        "id < ?1), ?1), item_id = item_id || '-moved-' || ?1 where order_id = ?1")
+                                             .arg(QLatin1String(table)),
+                                         {id});
                             break;
                         case 8:  // the order's lines removed
                             sql.exec(q("delete from order_items where order_id = ?1"), {id});
@@ -389,6 +397,21 @@ struct RandomSales {
                                        "rowid = (select min(rowid) from order_item_sellers where order_id = ?1)"),
                                      {id});
                             break;
+                        case 14:  // a payment type's name changed in place: its payments count under the new name
+                            sql.exec(q("update order_payment_company_payment_types set name = 'Humo' where rowid = "
+                                       "(select min(rowid) from order_payment_company_payment_types where order_id = ?1)"),
+                                     {id});
+                            break;
+                        case 15:  // a payment's type row removed: the payment counts under no name
+                            sql.exec(q("delete from order_payment_company_payment_types where rowid = (select max(rowid) "
+                                       "from order_payment_company_payment_types where order_id = ?1)"),
+                                     {id});
+                            break;
+                        case 16:  // columns the search reads set to what they hold, and one it does not read changed
+                            sql.exec(q("update orders set created_at = '2026-02-02 00:00:00', total_price = total_price, "
+                                       "order_number_lower = order_number_lower where id = ?1"),
+                                     {id});
+                            break;
                         default:  // the sellers changed in place
                             sql.exec(q("update or ignore order_item_sellers set seller_id = 'U7' where order_id = ?1"), {id});
                     }
@@ -397,6 +420,36 @@ struct RandomSales {
         }
     }
 };
+
+// The orders whose line and payment sums in the search's copy of the rows are not those of their
+// own lines and payments.
+QStringList ordersWhoseCopiedSumsDiffer(SalesRig& rig) {
+    return runSync(rig.f.t.db->read([](Sql& sql) {
+        using Sums = std::map<QString, std::pair<qint64, double>>;
+        std::map<QString, Sums> paid;
+        Query p = sql.query(q("select p.order_id, coalesce(t.name, ''), abs(coalesce(p.paid_amount, 0)) - "
+                              "abs(coalesce(p.returned_amount, 0)) from order_payments p left join "
+                              "order_payment_company_payment_types t on t.order_id = p.order_id and t.payment_id = p.payment_id"));
+        while (p.next()) {
+            auto& sums = paid[readColumn<QString>(p, 0, "order_id")][readColumn<QString>(p, 1, "name")];
+            ++sums.first;
+            sums.second += readColumn<double>(p, 2, "amount");
+        }
+        QStringList differ;
+        Query r = sql.query(q("select r.id, r.line_sold is (select total(measurement_value) from order_items i where "
+                              "i.order_id = r.id) and r.line_returned is (select total(returned_measurement_value) from "
+                              "order_items i where i.order_id = r.id), r.payment_sums from order_search_rows r"));
+        while (r.next()) {
+            const QString id = readColumn<QString>(r, 0, "id");
+            Sums kept;
+            const QByteArray packed = readColumn<std::optional<QString>>(r, 2, "payment_sums").value_or(QString()).toUtf8();
+            for (order_search_text::PaymentSumsReader sums(packed); sums.next();)
+                kept[order_search_text::PaymentSumsReader::nameOf(sums.name())] = {sums.payments(), sums.amount()};
+            if (!readColumn<bool>(r, 1, "lines") || kept != paid[id]) differ << id;
+        }
+        return differ;
+    }));
+}
 
 // The first statistics read makes the kept figures and the text index; the list reads use them
 // from then on.
@@ -547,15 +600,16 @@ TEST(SalesFigures, daysKeptThroughEveryKindOfWriteSumAsTheOrdersLoadedWhole) {
                   })),
                   0);
         EXPECT_EQ(rowsOf("select count(*) from order_search_rows where rowid not in (select rowid from orders)"), 0);
+        EXPECT_EQ(ordersWhoseCopiedSumsDiffer(rig), QStringList());
         runSync(rig.f.t.db->write(TableNames("order_search_text"), [](Sql& sql) {
             sql.exec(q("insert into order_search_text (order_search_text) values ('integrity-check')"));
         }));
     }
 }
 
-// A search narrowed by the text index reads each candidate's payment types and sellers from the
-// search's copy of the rows: every write to payments and sellers by hand keeps them, and the
-// payment-type and seller filters list, count and sum what the orders' own rows say.
+// A search narrowed by the text index reads each candidate's payment types, sellers, line sums and
+// payment sums from the search's copy of the rows: every write by hand to them, or to the order's
+// own row, keeps them, and the filters list, count and sum what the orders' own rows say.
 TEST(SalesFigures, theFiltersOfATextFollowPaymentsAndSellersWrittenByHand) {
     TimeZone zone;
     SalesRig rig;
@@ -591,6 +645,15 @@ TEST(SalesFigures, theFiltersOfATextFollowPaymentsAndSellersWrittenByHand) {
         {"a seller added to a line with none", "insert into order_item_sellers (order_id, item_id, seller_id) select "
                                                "order_id, item_id, 'U7' from order_items where order_id = 'H4'"},
         {"an order's row replaced by a copy of itself", "insert or replace into orders select * from orders where id = 'H3'"},
+        {"a payment type renamed", "update order_payment_company_payment_types set name = 'Humo' where order_id = 'H1'"},
+        {"a payment's amount changed", "update order_payments set paid_amount = paid_amount + 2.5 where order_id = 'H4'"},
+        {"a payment's type row removed", "delete from order_payment_company_payment_types where order_id = 'H3'"},
+        {"a line's measures changed", "update order_items set measurement_value = measurement_value + 1.5, "
+                                      "returned_measurement_value = 0.5 where order_id = 'H2'"},
+        {"an order's lines removed", "delete from order_items where order_id = 'H3'"},
+        {"an order made a return in place", "update orders set order_type = 'RETURN', total_price = -total_price where id = 'H2'"},
+        {"an order moved to another shop alone", "update orders set shop_id = 'S9' where id = 'H4'"},
+        {"an order's number changed alone", "update orders set order_number_lower = 'zz-1' where id = 'H1'"},
     };
     const Filter filters[] = {
         {"cash", [](SalesQuery& x) { x.paymentTypeIds = q("CASH"); }},
@@ -600,9 +663,11 @@ TEST(SalesFigures, theFiltersOfATextFollowPaymentsAndSellersWrittenByHand) {
         {"seller U8", [](SalesQuery& x) { x.sellerId = q("U8"); }},
         {"seller U9", [](SalesQuery& x) { x.sellerId = q("U9"); }},
         {"a seller whose id holds the separator", [](SalesQuery& x) { x.sellerId = q("U8\x1fU7"); }},
+        {"shop S9", [](SalesQuery& x) { x.shopIds = q("S9"); }},
     };
     for (const Write& write : writes) {
-        runSync(rig.f.t.db->write(TableNames("orders", "order_payments", "order_item_sellers"),
+        runSync(rig.f.t.db->write(TableNames("orders", "order_payments", "order_item_sellers", "order_items",
+                                             "order_payment_company_payment_types"),
                                   [text = q(write.sql)](Sql& sql) { sql.exec(text); }));
         for (const Filter& filter : filters) {
             SCOPED_TRACE(testing::Message() << write.name << ", " << filter.name);
@@ -642,6 +707,30 @@ TEST(SalesFigures, aCopyOfTheRowsWithoutPaymentsAndSellersIsMadeAnew) {
     EXPECT_EQ(runSync(rig.repository.getOrdersStats(searched)).count, 1);
     searched.status = q(tabAll);
     EXPECT_EQ(rig.listed(searched), QStringList{q("K1")});
+}
+
+// A store whose copy of the rows was made before it kept the line and payment sums (no such
+// columns, no triggers on lines and payment types) gets it made anew by the next statistics read,
+// and a text's statistics hold the order's lines and payments.
+TEST(SalesFigures, aCopyOfTheRowsWithoutTheSumsIsMadeAnew) {
+    TimeZone zone;
+    SalesRig rig;
+    rig.store(lineSold(paidWith(soldOrder(q("K1"), q("KQ-1"), q("2026-02-10 10:00:00")), q("CASH"), q("Cash"), 10), 2.5, 0.5));
+    keepTheSearchTables(rig);
+    runSync(rig.f.t.db->write(TableNames("orders"), [](Sql& sql) {
+        for (const char* table : {"items", "payment_types"})
+            for (const char* event : {"insert", "update", "delete"})
+                sql.exec(QStringLiteral("drop trigger order_search_%1_after_%2").arg(QLatin1String(table), QLatin1String(event)));
+        for (const char* column : {"line_sold", "line_returned", "payment_sums"})
+            sql.exec(QStringLiteral("alter table order_search_rows drop column %1").arg(QLatin1String(column)));
+    }));
+    SalesQuery searched = SalesRig::february();
+    searched.search = q("kq-1");
+    const SalesStatsEntity stats = runSync(rig.repository.getOrdersStats(searched));
+    expectSameStats(stats, statsTheLongWay(rig, searched));
+    EXPECT_EQ(stats.report.totalProductsMeasurementValue, 2.5);
+    ASSERT_EQ(stats.report.paymentTypesStats.size(), 1u);
+    EXPECT_EQ(stats.report.paymentTypesStats[0].amount, 10);
 }
 
 // A store whose text index was made with the former triggers, which took an order's entry out
@@ -874,6 +963,59 @@ TEST(SalesFigures, theStatisticsAskedAfterAWriteHoldIt) {
         EXPECT_EQ(shown.count, after.count);
         expectSameStats(after, statsTheLongWay(rig, query));
     }
+}
+
+// A statistics read asked after a write was posted, but before the write ran, counts it: the
+// second connection, free while the main one is busy, does not answer from what was committed
+// before that write.
+TEST(SalesFigures, theStatisticsAskedWhileAnEarlierWriteWaitsCountIt) {
+    TimeZone zone;
+    SalesRig rig;
+    storeTheMonth(rig);
+    keepTheSearchTables(rig);
+    SalesQuery searched = SalesRig::february();
+    searched.search = q("ab-");
+    const qint64 before = runSync(rig.repository.getOrdersStats(searched)).count;
+    std::optional<SalesStatsEntity> answer;
+    {
+        HeldConnection holding(*rig.f.t.db, DbJobKind::read);
+        const OrderSnapshot sale = paidWith(soldOrder(q("W1"), q("AB-31"), q("2026-02-21 09:00:00")), q("CASH"), q("Cash"), 7.25);
+        startDetached(rig.f.t.db->write(TableNames(OrderDao::allTables()), [sale](Sql& sql) { OrderDao::putAll(sql, {sale}); }),
+                      q("sale"));
+        startDetached(answerInto(rig.repository.getOrdersStats(searched), answer), q("statistics"));
+        // The second connection runs its jobs in order: once this one is done, so is the ask's.
+        (void)runSync(rig.f.t.db->readAside([](Sql&) { return 0; }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->count, before + 1);
+    expectSameStats(*answer, statsTheLongWay(rig, searched));
+}
+
+// Each order's payment sums, kept in the search's copy of its row as text, come back as the very
+// numbers summed (an amount no binary fraction holds), under names holding the characters that
+// text separates and escapes with.
+TEST(SalesFigures, paymentSumsKeptInTheCopyOfTheRowsKeepEveryDigitAndEveryName) {
+    TimeZone zone;
+    SalesRig rig;
+    auto sale = soldOrder(q("P1"), q("PZ-1"), q("2026-02-10 10:00:00"));
+    sale = paidWith(paidWith(sale, q("CASH"), q("Naqd\x1fN"), 0.1), q("CARD"), q("Karta\x1e"), 1.0 / 3);
+    sale = paidWith(sale, q("CASH2"), q("Naqd\x1fN"), 0.2);
+    rig.store(sale);
+    auto other = soldOrder(q("P2"), q("PZ-2"), q("2026-02-11 10:00:00"));
+    rig.store(paidWith(other, q("HUMO"), q("\x1e\x1d"), 2.0 / 3));
+    keepTheSearchTables(rig);
+    SalesQuery searched = SalesRig::february();
+    searched.search = q("pz-");
+    const SalesStatsEntity stats = runSync(rig.repository.getOrdersStats(searched));
+    expectSameStats(stats, statsTheLongWay(rig, searched));
+    ASSERT_EQ(stats.report.paymentTypesStats.size(), 3u);
+    EXPECT_EQ(stats.report.paymentTypesStats[0].name, q("\x1e\x1d"));
+    EXPECT_EQ(stats.report.paymentTypesStats[0].amount, 2.0 / 3);
+    EXPECT_EQ(stats.report.paymentTypesStats[1].name, q("Naqd\x1fN"));
+    EXPECT_EQ(stats.report.paymentTypesStats[1].count, 2);
+    EXPECT_EQ(stats.report.paymentTypesStats[1].amount, 0.1 + 0.2);
+    EXPECT_EQ(stats.report.paymentTypesStats[2].name, q("Karta\x1e"));
+    EXPECT_EQ(stats.report.paymentTypesStats[2].amount, 1.0 / 3);
 }
 
 }  // namespace marvo::test::sales_figures_test

@@ -141,9 +141,12 @@ public:
         std::function<void(std::exception_ptr)> done;
     };
 
+    // `writesEnded` (none for the second connection) counts the writes ended, committed or failed.
     DatabaseWorker(QString path, std::weak_ptr<bool> alive, DatabaseOpenOptions options,
-                   std::shared_ptr<std::atomic<bool>> createdByThisOpen, bool aside = false)
+                   std::shared_ptr<std::atomic<bool>> createdByThisOpen, bool aside = false,
+                   std::shared_ptr<std::atomic<quint64>> writesEnded = {})
         : _aside(aside),
+          _writesEnded(std::move(writesEnded)),
           _path(std::move(path)),
           _alive(std::move(alive)),
           _options(std::move(options)),
@@ -166,6 +169,7 @@ public:
             if (_stopping || _closed) {
                 auto error = std::make_exception_ptr(
                     DbException(QStringLiteral("submit"), QStringLiteral("The database is closed")));
+                countIfWrite(job.kind);
                 deliver(std::move(job.done), error);
                 return;
             }
@@ -233,10 +237,17 @@ private:
             // posts on that answer does not keep the cache of a large write.
             const bool wrote = job.kind == DbJobKind::write || job.kind == DbJobKind::writeUnsynced;
             const bool giveBack = wrote && pagesWritten() - writtenBefore >= bulkWritePages && queueEmpty();
+            countIfWrite(job.kind);
             deliver(std::move(job.done), error);
             if (job.kind == DbJobKind::close || job.kind == DbJobKind::closeAside) return;
             if (giveBack) keepFewCachedPages();
         }
+    }
+
+    // Once a write's job has ended (its commit, if any, done): a read that waited for it may start.
+    void countIfWrite(DbJobKind kind) {
+        if (_writesEnded && (kind == DbJobKind::write || kind == DbJobKind::writeUnsynced))
+            _writesEnded->fetch_add(1, std::memory_order_release);
     }
 
     bool queueEmpty() {
@@ -344,6 +355,7 @@ private:
     }
 
     const bool _aside;
+    std::shared_ptr<std::atomic<quint64>> _writesEnded;
     QString _path;
     std::weak_ptr<bool> _alive;
     DatabaseOpenOptions _options;
@@ -364,7 +376,11 @@ private:
 MarvoSqliteDatabase::MarvoSqliteDatabase(QString file, DatabaseOpenOptions options)
     : _path(std::move(file)),
       _createdByThisOpen(std::make_shared<std::atomic<bool>>(false)),
-      _worker(std::make_unique<DatabaseWorker>(_path, _alive, std::move(options), _createdByThisOpen)) {}
+      _worker(std::make_unique<DatabaseWorker>(_path, _alive, std::move(options), _createdByThisOpen, false, _writesEnded)) {}
+
+quint64 MarvoSqliteDatabase::writesPosted() const { return _writesPosted.load(std::memory_order_acquire); }
+
+bool MarvoSqliteDatabase::writesEnded(quint64 mark) const { return _writesEnded->load(std::memory_order_acquire) >= mark; }
 
 MarvoSqliteDatabase::~MarvoSqliteDatabase() {
     *_alive = false;
@@ -419,6 +435,7 @@ void MarvoSqliteDatabase::configureConnection(Sql& sql) {
 void MarvoSqliteDatabase::submit(DbJobKind kind, std::function<void(Sql&)> body,
                                  std::function<void(std::exception_ptr)> done) {
     if (kind != DbJobKind::readAside && kind != DbJobKind::closeAside) {
+        if (kind == DbJobKind::write || kind == DbJobKind::writeUnsynced) _writesPosted.fetch_add(1, std::memory_order_acq_rel);
         _worker->post({kind, std::move(body), std::move(done)});
         return;
     }

@@ -196,6 +196,13 @@ public:
     // `done` runs on the event loop with the job's error (or null). Any thread may call it.
     void submit(DbJobKind kind, std::function<void(Sql&)> body, std::function<void(std::exception_ptr)> done);
 
+    // The writes (write, writeUnsynced) posted so far, as a mark: writesEnded(mark) is true once
+    // every one of them has ended, committed or failed (the main connection runs them in order).
+    // A read on the second connection asked after a write sees that write only once this holds.
+    // Any thread may call both.
+    [[nodiscard]] quint64 writesPosted() const;
+    [[nodiscard]] bool writesEnded(quint64 mark) const;
+
 private:
     template <typename R>
     struct Call;
@@ -212,6 +219,9 @@ private:
     std::shared_ptr<std::atomic<bool>> _createdByThisOpen;
     // Completions of a destroyed database are dropped; declared before the worker that copies it.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // Writes posted to the main connection's worker, and those it ended (writesPosted()).
+    std::atomic<quint64> _writesPosted{0};
+    std::shared_ptr<std::atomic<quint64>> _writesEnded = std::make_shared<std::atomic<quint64>>(0);
     std::unique_ptr<DatabaseWorker> _worker;
     // The second connection's worker, made by the first read aside.
     std::mutex _asideMutex;

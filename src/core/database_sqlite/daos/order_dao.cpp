@@ -1026,28 +1026,33 @@ void addPaymentFigures(OrderListFigures& out, std::vector<FirstUse>& firstUses, 
     if (use.before(earlier)) earlier = use;
 }
 
-// The sums of one part of a search read from each matching order's kept sums (order_dao_kept_days.h)
-// in one pass over its orders, added to `out` as addFiguresOfPart() adds them: each order comes
-// with its line sums and one row per payment name it uses, and is summed as it comes, so the
-// matching orders are neither kept nor sorted. A payment name's first use is the order of the
-// name's rows that comes first down the list.
+// The sums of one part of a search read from each matching order's kept sums in one pass over its
+// orders, added to `out` as addFiguresOfPart() adds them, each order summed as it comes, so the
+// matching orders are neither kept nor sorted. An order of the search's copy of the rows (a search
+// the text index narrows) holds its line and payment sums in its own row (order_dao_search_text.h);
+// any other comes with its sums kept beside the orders (order_dao_kept_days.h), one row per payment
+// name it uses. A payment name's first use is the order of the name's rows that comes first down
+// the list.
 void sumOrdersOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFigures& out,
                      std::vector<FirstUse>& firstUses, TextRead read) {
     Bound b;
     const QString where = salesWhere(f, b, part, read);
+    const bool ownRow = readsKeptRows(f, part, read);
     // The shift report counts orders not deleted, and only those with a stored detail have lines
     // and payments.
     const QString detailed = QStringLiteral("coalesce(o.deleted, 0) = 0 and o.detail_order_id is not null");
+    const QString sums = ownRow ? QStringLiteral("o.line_sold, o.line_returned, o.payment_sums, null, null")
+                                : QStringLiteral("l.sold, l.returned, s.name, s.payments, s.amount");
+    const QString joined = ownRow ? QString()
+                                  : QStringLiteral(" left join order_line_sums l on l.order_id = o.id and ") + detailed +
+                                        QStringLiteral(" left join order_payment_sums s on s.order_id = o.id and ") + detailed;
     Query q = sql.query(
         QStringLiteral("select o.rowid, case o.order_type when 'SALE' then 1 when 'RETURN' then 2 when 'EXCHANGE' then 3 "
                        "else 0 end, 0.0 + o.total_price, 0.0 + o.total_products_measurement_value, "
                        "0.0 + o.total_services_measurement_value, "
                        "coalesce(o.deleted, 0) = 0, ") +
-            detailed +
-            QStringLiteral(", o.created_offline <> 0 and o.server_confirmed_at_ms is not null, l.sold, l.returned, "
-                           "s.name, s.payments, s.amount, o.display_sold_at, o.id from ") +
-            salesTables(f, part, read) + QStringLiteral(" left join order_line_sums l on l.order_id = o.id and ") + detailed +
-            QStringLiteral(" left join order_payment_sums s on s.order_id = o.id and ") + detailed +
+            detailed + QStringLiteral(", o.created_offline <> 0 and o.server_confirmed_at_ms is not null, ") + sums +
+            QStringLiteral(", o.display_sold_at, o.id from ") + salesTables(f, part, read) + joined +
             QStringLiteral(" where ") + where,
         b.values);
     enum Kind { other, sale, returned, exchanged };
@@ -1066,14 +1071,26 @@ void sumOrdersOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFi
         FirstUse first;
     };
     std::vector<Named> named;
+    const auto addNamed = [&](QByteArrayView bytes, qint64 payments, double amount, Kind kind, const FirstUse& place) {
+        auto known = std::find_if(named.begin(), named.end(), [&](const Named& n) { return QByteArrayView(n.name) == bytes; });
+        if (known == named.end()) {
+            named.push_back(Named{bytes.toByteArray(), 0, 0, keptPlace(place)});
+            known = named.end() - 1;
+        } else if (place.before(known->first)) {
+            known->first = keptPlace(place);
+        }
+        known->count += payments;
+        known->amount += (kind == returned ? -1 : 1) * amount;
+    };
     std::optional<qint64> last;
     Kind kind = other;  // of the order of the current row
+    bool isDetailed = false;
     while (q.next()) {
         const qint64 rowid = q.cell(0).integer;
         if (rowid != last) {  // the order's first row: its own figures and its lines
             last = rowid;
             kind = Kind(whole(1));
-            const bool isDetailed = whole(6) != 0;
+            isDetailed = whole(6) != 0;
             const bool kept = whole(5) != 0;
             const Query::Cell total = q.cell(2);
             const bool priced = total.type != SqlType::null;
@@ -1097,24 +1114,21 @@ void sumOrdersOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFi
                 if (kind == returned) p.reportReturnsTotal += std::abs(price);
                 if (kind == exchanged) p.reportExchangesTotal += std::abs(price);
             }
-            if (q.cell(8).type != SqlType::null) {
+            if (q.cell(8).type != SqlType::null && (isDetailed || !ownRow)) {
                 if (kind == sale) p.soldMeasurement += real(8);
                 p.returnedMeasurement += real(9);
             }
         }
         const Query::Cell name = q.cell(10);
-        if (name.type == SqlType::null) continue;
+        if (name.type == SqlType::null || (ownRow && !isDetailed)) continue;
         const QByteArray bytes = bytesOf(q, 10, name);
-        auto known = std::find_if(named.begin(), named.end(), [&](const Named& n) { return n.name == bytes; });
         const FirstUse place = placeInRow(q, 13, 14);
-        if (known == named.end()) {
-            named.push_back(Named{QByteArray(bytes.constData(), bytes.size()), 0, 0, keptPlace(place)});
-            known = named.end() - 1;
-        } else if (place.before(known->first)) {
-            known->first = keptPlace(place);
+        if (!ownRow) {
+            addNamed(bytes, whole(11), real(12), kind, place);
+            continue;
         }
-        known->count += whole(11);
-        known->amount += (kind == returned ? -1 : 1) * real(12);
+        for (order_search_text::PaymentSumsReader sums(bytes); sums.next();)
+            addNamed(sums.name(), sums.payments(), sums.amount(), kind, place);
     }
     out.count += p.count;
     out.queued += p.queued;
@@ -1132,7 +1146,11 @@ void sumOrdersOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFi
     out.reportExchangesTotal += p.reportExchangesTotal;
     out.soldMeasurement += p.soldMeasurement;
     out.returnedMeasurement += p.returnedMeasurement;
-    for (const Named& n : named) addPaymentFigures(out, firstUses, {QString::fromUtf8(n.name), n.count, n.amount}, n.first);
+    for (const Named& n : named)
+        addPaymentFigures(out, firstUses,
+                          {ownRow ? order_search_text::PaymentSumsReader::nameOf(n.name) : QString::fromUtf8(n.name), n.count,
+                           n.amount},
+                          n.first);
 }
 
 // The sums of one part of a search, added to `out`; the first use of each payment name (in the
@@ -1735,9 +1753,13 @@ void sumOnMainConnection(MarvoSqliteDatabase& db, const std::shared_ptr<FiguresR
 QCoro::Task<OrderListFigures> OrderDao::searchOrderFigures(OrderSearch query) {
     if (!readsBeside(_db)) return _db.read([query](Sql& sql) { return keepAndSumFigures(sql, query); });
     auto race = std::make_shared<FiguresRace>();
+    // The second connection sees a write only once it is committed, and the main one runs the jobs
+    // in order: while a write posted before this ask has not ended, the main connection takes it.
+    const quint64 writesBefore = _db.writesPosted();
     _db.submit(
         DbJobKind::readAside,
-        [race, query](Sql& sql) {
+        [race, query, writesBefore, db = &_db](Sql& sql) {
+            if (!db->writesEnded(writesBefore)) return;
             if (race->take(FiguresRace::aside)) race->found = figuresAsKept(sql, query);
         },
         [race, query, db = &_db](std::exception_ptr error) {

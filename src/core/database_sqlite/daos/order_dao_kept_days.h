@@ -18,8 +18,9 @@ class Sql;
 //
 // order_line_sums and order_payment_sums hold each order's sums of its lines and of its payments
 // by payment type name, made anew by the same triggers whenever one of those rows changes, so
-// that the statistics of any search read one row per order (and name) instead of every line and
-// every payment with its type.
+// that the statistics of a search that walks the orders read one row per order (and name) instead
+// of every line and every payment with its type. (A search the text index narrows reads the same
+// sums from its copy of the rows: order_dao_search_text.h.)
 namespace order_kept_days {
 
 // Makes the tables and triggers when any is missing, with every stored day noted as changed and

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
+
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/tables/order_table.h"
@@ -46,7 +48,19 @@ constexpr RowColumn rowColumns[] = {
     // What the payment-type and seller filters ask of the order's other rows (idSetSql()).
     {"payment_type_ids", "TEXT", nullptr},
     {"seller_ids", "TEXT", nullptr},
+    // What the statistics sum of the order's lines and payments (lineSoldOf(), paymentSumsOf()).
+    {"line_sold", "REAL", nullptr},
+    {"line_returned", "REAL", nullptr},
+    {"payment_sums", "TEXT", nullptr},
 };
+
+// The columns of orders the copy's own columns are made of (all but the sets and sums).
+constexpr const char* copiedColumns[] = {
+    "id", "company_id", "display_sold_at", "order_number_lower", "customer_name_lower", "user_name_lower",
+    "future_time", "is_paid", "park_status", "order_type", "deleted", "total_price", "detail_order_id", "user_id",
+    "epos_qr_code_url", "has_epos_info", "shop_id", "created_offline", "server_confirmed_at_ms",
+    "total_products_measurement_value", "total_services_measurement_value"};
+constexpr const char* searchedNames[] = {"order_number_lower", "customer_name_lower", "user_name_lower"};
 
 // The sets kept in payment_type_ids and seller_ids, of the order with id `orderId` (an
 // expression): the payment types of its payments, and the seller of each of its lines' first
@@ -62,13 +76,66 @@ QString sellersOf(const QString& orderId) {
            QStringLiteral(" GROUP BY item_id))");
 }
 
+// The sums kept in line_sold and line_returned, of the order `orderId`: its lines' sold and
+// returned measures, as order_line_sums keeps them (0 for an order without lines).
+QString lineSoldOf(const QString& orderId) {
+    return QStringLiteral("(SELECT total(measurement_value) FROM order_items WHERE order_id = ") + orderId + u')';
+}
+QString lineReturnedOf(const QString& orderId) {
+    return QStringLiteral("(SELECT total(returned_measurement_value) FROM order_items WHERE order_id = ") + orderId + u')';
+}
+
+// The sums kept in payment_sums, of the order `orderId`, as order_payment_sums keeps them: per
+// payment type name, the name (escaped as idSetSql() escapes an id), the number of payments and
+// their amount written with every digit a double needs, the three joined by char(31) and the
+// names' triples joined by char(31) too (null when the order has no payment).
+QString paymentSumsOf(const QString& orderId) {
+    return QStringLiteral("(SELECT group_concat(replace(replace(n, char(30), char(30) || char(30)), char(31), "
+                          "char(30) || char(29)) || char(31) || c || char(31) || printf('%!.17g', a), char(31)) FROM "
+                          "(SELECT coalesce(t.name, '') AS n, count(*) AS c, total(abs(coalesce(p.paid_amount, 0)) - "
+                          "abs(coalesce(p.returned_amount, 0))) AS a FROM order_payments p LEFT JOIN "
+                          "order_payment_company_payment_types t ON t.order_id = p.order_id AND t.payment_id = p.payment_id "
+                          "WHERE p.order_id = ") +
+           orderId + QStringLiteral(" GROUP BY coalesce(t.name, '')))");
+}
+
 // The value of a column of the copy for the orders row `row`.
 QString valueOf(const RowColumn& c, const QString& row) {
     if (c.value) return QString::fromLatin1(c.value).replace(QStringLiteral("R."), row + u'.');
     const QLatin1String name(c.name);
-    if (name == QLatin1String("payment_type_ids")) return paymentTypesOf(row + QStringLiteral(".id"));
-    if (name == QLatin1String("seller_ids")) return sellersOf(row + QStringLiteral(".id"));
+    const QString id = row + QStringLiteral(".id");
+    if (name == QLatin1String("payment_type_ids")) return paymentTypesOf(id);
+    if (name == QLatin1String("seller_ids")) return sellersOf(id);
+    if (name == QLatin1String("line_sold")) return lineSoldOf(id);
+    if (name == QLatin1String("line_returned")) return lineReturnedOf(id);
+    if (name == QLatin1String("payment_sums")) return paymentSumsOf(id);
     return QString::fromLatin1(orderSaleDaySql).replace(QStringLiteral("display_sold_at"), row + QStringLiteral(".display_sold_at"));
+}
+
+// "col = value" of every column of the copy made of the orders row `row` alone, for an update
+// of the copy in place.
+QString ownColumnsSet(const QString& row) {
+    QStringList set;
+    for (const RowColumn& c : rowColumns) {
+        const QLatin1String name(c.name);
+        if (!c.value && name != QLatin1String("sale_day")) continue;
+        set << name + QStringLiteral(" = ") + valueOf(c, row);
+    }
+    return set.join(QStringLiteral(", "));
+}
+
+// True when one of `columns` differs between OLD and NEW.
+QString anyChanged(const char* const* first, const char* const* last) {
+    QStringList changed;
+    for (auto* c = first; c != last; ++c)
+        changed << QStringLiteral("OLD.") + QLatin1String(*c) + QStringLiteral(" IS NOT NEW.") + QLatin1String(*c);
+    return u'(' + changed.join(QStringLiteral(" OR ")) + u')';
+}
+
+QString columnList(const char* const* first, const char* const* last) {
+    QStringList names;
+    for (auto* c = first; c != last; ++c) names << QLatin1String(*c);
+    return names.join(QStringLiteral(", "));
 }
 
 // The copy of the orders row `row` (NEW, or an alias of orders when `select`) written.
@@ -85,16 +152,19 @@ QString rowCopy(const QString& row, bool select) {
            QStringLiteral(";\n");
 }
 
-// The index's entry and the copy of the orders row `row` (NEW or an alias), written.
-QString entryAndCopyOf(const QString& row, bool select) {
+// The index's entry of the orders row `row` (NEW or an alias), written.
+QString entryOf(const QString& row, bool select) {
     const QString names = QStringLiteral("order_number_lower, customer_name_lower, user_name_lower");
     const QString values = row + QStringLiteral(".rowid, ") + row + QStringLiteral(".order_number_lower, ") + row +
                            QStringLiteral(".customer_name_lower, ") + row + QStringLiteral(".user_name_lower");
     return QStringLiteral("INSERT INTO order_search_text (rowid, ") + names +
            (select ? QStringLiteral(") SELECT ") + values + QStringLiteral(" FROM orders ") + row
                    : QStringLiteral(") VALUES (") + values + u')') +
-           QStringLiteral(";\n") + rowCopy(row, select);
+           QStringLiteral(";\n");
 }
+
+// The index's entry and the copy of the orders row `row` (NEW or an alias), written.
+QString entryAndCopyOf(const QString& row, bool select) { return entryOf(row, select) + rowCopy(row, select); }
 
 // The index's entry and the copy of the stored row with id `id` other than rowid `rowid`: the
 // row an INSERT OR REPLACE (or an UPDATE OR REPLACE) dropped, which fired no delete trigger.
@@ -117,18 +187,40 @@ QString removeRow(const QString& rowid) {
 // insert then ignored (INSERT OR IGNORE over a stored id) lost the stored order's entry.
 const char* const formerTriggers[] = {"order_search_text_before_insert", "order_search_text_after_insert",
                                       "order_search_text_after_update", "order_search_text_after_delete"};
-const char* const triggers[] = {"order_search_after_insert",          "order_search_after_update",
-                                "order_search_after_delete",          "order_search_payments_after_insert",
-                                "order_search_payments_after_update", "order_search_payments_after_delete",
-                                "order_search_sellers_after_insert",  "order_search_sellers_after_update",
+const char* const triggers[] = {"order_search_after_insert",
+                                "order_search_after_update",
+                                "order_search_after_update_names",
+                                "order_search_after_update_row",
+                                "order_search_after_delete",
+                                "order_search_payments_after_insert",
+                                "order_search_payments_after_update",
+                                "order_search_payments_after_delete",
+                                "order_search_payment_types_after_insert",
+                                "order_search_payment_types_after_update",
+                                "order_search_payment_types_after_delete",
+                                "order_search_items_after_insert",
+                                "order_search_items_after_update",
+                                "order_search_items_after_delete",
+                                "order_search_sellers_after_insert",
+                                "order_search_sellers_after_update",
                                 "order_search_sellers_after_delete"};
 
-// The triggers that keep the copy's `column` (made by `setOf`) as the rows of `table` change, but
+// What the copy keeps of each child table's rows: "col = value" of the order `orderId`.
+QString paymentsSet(const QString& orderId) {
+    return QStringLiteral("payment_type_ids = ") + paymentTypesOf(orderId) + QStringLiteral(", payment_sums = ") +
+           paymentSumsOf(orderId);
+}
+QString paymentTypesSet(const QString& orderId) { return QStringLiteral("payment_sums = ") + paymentSumsOf(orderId); }
+QString itemsSet(const QString& orderId) {
+    return QStringLiteral("line_sold = ") + lineSoldOf(orderId) + QStringLiteral(", line_returned = ") + lineReturnedOf(orderId);
+}
+QString sellersSet(const QString& orderId) { return QStringLiteral("seller_ids = ") + sellersOf(orderId); }
+
+// The triggers that keep the copy's columns of `table` (set by `setOf`) as its rows change, but
 // for an order whose sets are deferred (deferSets()).
-QString childTriggers(const char* name, const char* table, const char* column, QString (*setOf)(const QString&)) {
+QString childTriggers(const char* name, const char* table, QString (*setOf)(const QString&)) {
     const auto update = [&](const QString& orderId) {
-        return QStringLiteral("UPDATE order_search_rows SET ") + QLatin1String(column) + QStringLiteral(" = ") + setOf(orderId) +
-               QStringLiteral(" WHERE id = ") + orderId +
+        return QStringLiteral("UPDATE order_search_rows SET ") + setOf(orderId) + QStringLiteral(" WHERE id = ") + orderId +
                QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM order_search_deferred d WHERE d.id = ") + orderId +
                QStringLiteral(");\n");
     };
@@ -162,13 +254,30 @@ QString script() {
     s += QStringLiteral("CREATE TRIGGER order_search_after_insert AFTER INSERT ON orders BEGIN\n") +
          removeReplaced(QStringLiteral("NEW.id"), QStringLiteral("NEW.rowid")) + removeRow(QStringLiteral("NEW.rowid")) +
          entryAndCopyOf(QStringLiteral("NEW"), false) + QStringLiteral("END;\n");
-    s += QStringLiteral("CREATE TRIGGER order_search_after_update AFTER UPDATE ON orders BEGIN\n") +
+    // An update that gives the row another rowid or id writes its entry and copy anew (its sets
+    // and sums read again); one that keeps both changes in place what it changed, and an update
+    // that changes nothing the search reads (a sync state, a column of the detail) fires nothing.
+    s += QStringLiteral("CREATE TRIGGER order_search_after_update AFTER UPDATE ON orders WHEN OLD.rowid IS NOT NEW.rowid "
+                        "OR OLD.id IS NOT NEW.id BEGIN\n") +
          removeRow(QStringLiteral("OLD.rowid")) + removeReplaced(QStringLiteral("NEW.id"), QStringLiteral("NEW.rowid")) +
          removeRow(QStringLiteral("NEW.rowid")) + entryAndCopyOf(QStringLiteral("NEW"), false) + QStringLiteral("END;\n");
+    const QString same = QStringLiteral(" WHEN OLD.rowid IS NEW.rowid AND OLD.id IS NEW.id AND ");
+    s += QStringLiteral("CREATE TRIGGER order_search_after_update_names AFTER UPDATE OF ") +
+         columnList(std::begin(searchedNames), std::end(searchedNames)) + QStringLiteral(" ON orders") + same +
+         anyChanged(std::begin(searchedNames), std::end(searchedNames)) + QStringLiteral(" BEGIN\n") +
+         QStringLiteral("DELETE FROM order_search_text WHERE rowid = NEW.rowid;\n") + entryOf(QStringLiteral("NEW"), false) +
+         QStringLiteral("END;\n");
+    s += QStringLiteral("CREATE TRIGGER order_search_after_update_row AFTER UPDATE OF ") +
+         columnList(std::begin(copiedColumns), std::end(copiedColumns)) + QStringLiteral(" ON orders") + same +
+         anyChanged(std::begin(copiedColumns), std::end(copiedColumns)) + QStringLiteral(" BEGIN\n") +
+         QStringLiteral("UPDATE order_search_rows SET ") + ownColumnsSet(QStringLiteral("NEW")) +
+         QStringLiteral(" WHERE rowid = NEW.rowid;\nEND;\n");
     s += QStringLiteral("CREATE TRIGGER order_search_after_delete AFTER DELETE ON orders BEGIN\n") +
          removeRow(QStringLiteral("OLD.rowid")) + QStringLiteral("END;\n");
-    s += childTriggers("payments", "order_payments", "payment_type_ids", paymentTypesOf);
-    s += childTriggers("sellers", "order_item_sellers", "seller_ids", sellersOf);
+    s += childTriggers("payments", "order_payments", paymentsSet);
+    s += childTriggers("payment_types", "order_payment_company_payment_types", paymentTypesSet);
+    s += childTriggers("items", "order_items", itemsSet);
+    s += childTriggers("sellers", "order_item_sellers", sellersSet);
     return s;
 }
 
@@ -214,9 +323,8 @@ bool deferSets(Sql& sql, const QStringList& orderIds) {
 void makeDeferredSets(Sql& sql, const QStringList& orderIds) {
     const QString ids = jsonArrayOf(orderIds);
     const QString row = QStringLiteral("order_search_rows.id");
-    sql.exec(QStringLiteral("UPDATE order_search_rows SET payment_type_ids = ") + paymentTypesOf(row) +
-                 QStringLiteral(", seller_ids = ") + sellersOf(row) +
-                 QStringLiteral(" WHERE id IN (SELECT value FROM json_each(?1))"),
+    sql.exec(QStringLiteral("UPDATE order_search_rows SET ") + paymentsSet(row) + QStringLiteral(", ") + itemsSet(row) +
+                 QStringLiteral(", ") + sellersSet(row) + QStringLiteral(" WHERE id IN (SELECT value FROM json_each(?1))"),
              {ids});
     sql.exec(QStringLiteral("DELETE FROM order_search_deferred WHERE id IN (SELECT value FROM json_each(?1))"), {ids});
 }
@@ -231,6 +339,44 @@ QString idInSet(const QString& id) {
     QString escaped = id;
     escaped.replace(QChar(30), QStringLiteral("\x1e\x1e")).replace(QChar(31), QStringLiteral("\x1e\x1d"));
     return QChar(31) + escaped + QChar(31);
+}
+
+bool PaymentSumsReader::next() {
+    if (_rest.isNull()) return false;
+    QByteArrayView field[3];
+    for (int i = 0; i < 3; ++i) {
+        const qsizetype end = _rest.indexOf('\x1f');
+        if (end < 0 && i < 2) {
+            _rest = {};
+            return false;
+        }
+        field[i] = end < 0 ? _rest : _rest.first(end);
+        _rest = end < 0 ? QByteArrayView() : _rest.sliced(end + 1);
+    }
+    const char* const countEnd = field[1].data() + field[1].size();
+    const char* const amountEnd = field[2].data() + field[2].size();
+    const auto count = std::from_chars(field[1].data(), countEnd, _payments);
+    const auto amount = std::from_chars(field[2].data(), amountEnd, _amount);
+    if (count.ptr != countEnd || amount.ptr != amountEnd) {
+        _rest = {};
+        return false;
+    }
+    _name = field[0];
+    return true;
+}
+
+QString PaymentSumsReader::nameOf(QByteArrayView kept) {
+    QByteArray name;
+    name.reserve(kept.size());
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (kept[i] == '\x1e' && i + 1 < kept.size()) {
+            ++i;
+            name += kept[i] == '\x1d' ? '\x1f' : kept[i];
+        } else {
+            name += kept[i];
+        }
+    }
+    return QString::fromUtf8(name);
 }
 
 QString matchOf(const QString& loweredText) { return trigramPhrase(loweredText); }

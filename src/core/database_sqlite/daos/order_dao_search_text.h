@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -22,16 +24,21 @@ class Sql;
 // text is there and not empty, else the stored null or empty text. Two columns keep what the
 // payment-type and seller filters ask of the order's other rows: payment_type_ids, the payment
 // types of its payments, and seller_ids, the seller of each of its lines' first seller row, each
-// a set of ids as idSetSql() makes it (null when there is none).
+// a set of ids as idSetSql() makes it (null when there is none). Three keep what the statistics
+// sum of them: line_sold and line_returned, the totals of its lines' sold and returned measures
+// (0 without lines), and payment_sums, per payment type name the number and amount of its
+// payments (PaymentSumsReader), so that the statistics of a candidate read its row alone.
 //
 // Triggers on orders keep both, whoever writes, and only after a row went in: an insert or an
-// update writes the row's entry and copy anew, first removing those of the row with the same id
-// and another rowid (an INSERT OR REPLACE drops that row without firing a delete trigger; its
-// copy, found by id, tells the entry's rowid); a delete removes them. An insert that is ignored
+// update that gives the row another rowid or id writes the row's entry and copy anew, first
+// removing those of the row with the same id and another rowid (an INSERT OR REPLACE drops that
+// row without firing a delete trigger; its copy, found by id, tells the entry's rowid); an update
+// that keeps both changes the entry and the copy's own columns in place, only when a column they
+// are made of changed; a delete removes them. An insert that is ignored
 // fires nothing and so removes nothing, and an entry removed by rowid is harmless when there is
 // none, so no form of write (replace, upsert, ignore) leaves them at odds with the orders. Any
-// write to an order's payments or sellers works its set anew in the copy, and a copy written for
-// an order reads the sets of the rows there are.
+// write to an order's lines, payments (and their types) or sellers works its sets and sums anew in
+// the copy, and a copy written for an order reads the sets and sums of the rows there are.
 namespace order_search_text {
 
 // SQL that makes, of the ids `id` (an expression over the rows of a group, nulls left out), the
@@ -42,10 +49,11 @@ namespace order_search_text {
 // The text instr() finds in such a set when `id` is one of its ids.
 [[nodiscard]] QString idInSet(const QString& id);
 
-// A writer that rewrites or deletes orders whole (their payments and sellers row by row) has the
-// sets of those orders worked out once at its end instead of at every row: deferSets() before the
-// rows change (false, and nothing done, when there is no copy), makeDeferredSets() after, in the
-// same transaction. Meanwhile the payments' and sellers' triggers leave those orders' sets alone.
+// A writer that rewrites or deletes orders whole (their lines, payments and sellers row by row)
+// has the sets and sums of those orders worked out once at its end instead of at every row:
+// deferSets() before the rows change (false, and nothing done, when there is no copy),
+// makeDeferredSets() after, in the same transaction. Meanwhile the child tables' triggers leave
+// those orders' sets and sums alone.
 bool deferSets(Sql& sql, const QStringList& orderIds);
 void makeDeferredSets(Sql& sql, const QStringList& orderIds);
 
@@ -54,6 +62,26 @@ void makeDeferredSets(Sql& sql, const QStringList& orderIds);
 void ensure(Sql& sql);
 // True when the index, the copy and every trigger are there.
 [[nodiscard]] bool present(Sql& sql);
+// Reads a payment_sums text: per payment type name, its name as kept (escaped as in idSetSql();
+// equal names are equal bytes), the number of its payments and their amount.
+class PaymentSumsReader {
+public:
+    explicit PaymentSumsReader(QByteArrayView packed) : _rest(packed) {}
+    // The next name's sums; false at the end (or at a part that is not such sums).
+    bool next();
+    [[nodiscard]] QByteArrayView name() const { return _name; }
+    [[nodiscard]] qint64 payments() const { return _payments; }
+    [[nodiscard]] double amount() const { return _amount; }
+    // A kept name as it was stored.
+    [[nodiscard]] static QString nameOf(QByteArrayView kept);
+
+private:
+    QByteArrayView _rest;
+    QByteArrayView _name;
+    qint64 _payments = 0;
+    double _amount = 0;
+};
+
 // The FTS5 query that finds the orders whose names may hold `loweredText`, or an empty text
 // when the index cannot narrow it (under three characters).
 [[nodiscard]] QString matchOf(const QString& loweredText);
