@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <set>
 
@@ -88,7 +90,67 @@ std::vector<Json> sevenProducts() {
     return rows;
 }
 
+// The writing connection's page cache in MB (run on the database's thread).
+int cachedMb(Sql& sql) {
+    int used = 0;
+    int highest = 0;
+    sqlite3_db_status(sql.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+    return used / (1024 * 1024);
+}
+
+// Products whose pages each write well over a thousand database pages (4 KB descriptions).
+std::vector<Json> bulkyProducts(int count, char filler) {
+    std::vector<Json> rows;
+    for (int i = 1; i <= count; ++i) {
+        Json row = productRow(i);
+        row["description"] = std::string(4000, filler);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 }  // namespace
+
+// The pages of one run of the products follow one another, each after its own download: each page
+// meets the writer's page cache as the page before left it, and the run gives the cache back when
+// it ends, also when it ends on a failed page (a cache left full stays resident beside the sale
+// index for the rest of the day).
+TEST(DeltaAgainstBackOffice, aRunsProductPagesKeepTheWritersCacheAndTheRunGivesItBack) {
+    for (const bool aPageFails : {false, true}) {
+        SCOPED_TRACE(aPageFails ? "the third page fails" : "every page is written");
+        BootstrapRig rig;
+        auto s = rig.open();
+        rig.serveProductPages(bulkyProducts(900, 'a'));
+        ASSERT_TRUE(runProductsDelta(rig, s, 300).success());
+        // The cache well over what a large write keeps once it is given back (8 MB).
+        runSync(s.db->write(TableNames{"filler"}, [](Sql& sql) {
+            sql.exec(QStringLiteral("CREATE TABLE filler (n INTEGER PRIMARY KEY, bytes BLOB)"));
+            sql.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 6000) "
+                                    "INSERT INTO filler SELECT n, randomblob(4000) FROM k"));
+        }));
+        ASSERT_GT(runSync(s.db->read([](Sql& sql) {
+                      (void)sql.scalar(QStringLiteral("SELECT sum(length(bytes)) FROM filler"));
+                      return cachedMb(sql);
+                  })),
+                  20);
+
+        // Every page of the second run changes stored rows; the store asks which of them carry
+        // unsent changes right after reading them, inside the page's write.
+        std::vector<int> cachedAtPage;
+        s.db->dao<ProductDao>().setPendingMutationsAmong([&](Sql& sql, const std::vector<QString>&) {
+            cachedAtPage.push_back(cachedMb(sql));
+            if (aPageFails && cachedAtPage.size() >= 3) throw std::runtime_error("the page's write fails");
+            return std::set<QString>{};
+        });
+        rig.serveProductPages(bulkyProducts(900, 'b'));
+        const InboundSyncResult result = runProductsDelta(rig, s, 300);
+        EXPECT_EQ(static_cast<bool>(result.failure()), aPageFails);
+        ASSERT_GE(cachedAtPage.size(), 3u);
+        EXPECT_GT(cachedAtPage[1], 20) << "the second page met the cache the first page left";
+        EXPECT_GT(cachedAtPage[2], 20);
+        EXPECT_LT(runSync(s.db->read([](Sql& sql) { return cachedMb(sql); })), 17) << "the run gave the cache back";
+    }
+}
 
 // A row dated in the future (a till with a wrong clock, a typo in the back office) must not carry
 // the watermark past the server's own time: every real change made before that date would be
