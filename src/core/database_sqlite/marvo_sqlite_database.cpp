@@ -268,12 +268,12 @@ private:
 
     // The 64 MB page cache serves a write of many products, whose pages would otherwise be written
     // more than once within its transaction. After such a write (many pages written), once it is
-    // answered and nothing else is queued, and while no hold keeps it (keepPageCache), a cache that holds more than twice what a sale's reads
-    // use (filled by the write or by reads before it) keeps only its most recently used pages,
-    // and the freed pages go back to the system: they lie in
-    // this thread's own heap, which no other thread's allocations reuse, and a sync of many pages
-    // would otherwise leave the cache full beside the sale index for the rest of the run. A small
-    // write (a cart line, a payment) never does this.
+    // answered and nothing else is queued, and while no hold keeps it (keepPageCache), a cache
+    // that holds more than twice what a sale's reads use (filled by the write or by reads before
+    // it) keeps only its most recently used pages, and the freed pages go back to the system: they
+    // lie in this thread's own heap, which no other thread's allocations reuse, and a sync of many
+    // pages would otherwise leave the cache full beside the sale index for the rest of the run. A
+    // small write (a cart line, a payment) never does this. Also run when the last hold ends.
     void keepFewCachedPages() {
         int used = 0;
         int highest = 0;
