@@ -111,13 +111,20 @@ std::vector<Json> bulkyProducts(int count, char filler) {
 
 }  // namespace
 
-// The pages of one run of the products follow one another, each after its own download: each page
-// meets the writer's page cache as the page before left it, and the run gives the cache back when
-// it ends, also when it ends on a failed page (a cache left full stays resident beside the sale
-// index for the rest of the day).
+// The pages of one run of the products follow one another, each after its own download (the
+// delta's pages, a bootstrap's cache chunks): each page meets the writer's page cache as the page
+// before left it, and the run gives the cache back when it ends, also when it ends on a failed
+// page (a cache left full stays resident beside the sale index for the rest of the day).
 TEST(DeltaAgainstBackOffice, aRunsProductPagesKeepTheWritersCacheAndTheRunGivesItBack) {
-    for (const bool aPageFails : {false, true}) {
-        SCOPED_TRACE(aPageFails ? "the third page fails" : "every page is written");
+    struct Case {
+        const char* name;
+        bool bootstrap;
+        bool aPageFails;
+    };
+    for (const Case& c : {Case{"delta pages, every page written", false, false}, Case{"delta pages, the third fails", false, true},
+                          Case{"a bootstrap's chunks, every chunk written", true, false},
+                          Case{"a bootstrap's chunks, the third fails", true, true}}) {
+        SCOPED_TRACE(c.name);
         BootstrapRig rig;
         auto s = rig.open();
         rig.serveProductPages(bulkyProducts(900, 'a'));
@@ -139,12 +146,18 @@ TEST(DeltaAgainstBackOffice, aRunsProductPagesKeepTheWritersCacheAndTheRunGivesI
         std::vector<int> cachedAtPage;
         s.db->dao<ProductDao>().setPendingMutationsAmong([&](Sql& sql, const std::vector<QString>&) {
             cachedAtPage.push_back(cachedMb(sql));
-            if (aPageFails && cachedAtPage.size() >= 3) throw std::runtime_error("the page's write fails");
+            if (c.aPageFails && cachedAtPage.size() >= 3) throw std::runtime_error("the page's write fails");
             return std::set<QString>{};
         });
-        rig.serveProductPages(bulkyProducts(900, 'b'));
-        const InboundSyncResult result = runProductsDelta(rig, s, 300);
-        EXPECT_EQ(static_cast<bool>(result.failure()), aPageFails);
+        const InboundSyncResult result = [&] {
+            if (!c.bootstrap) {
+                rig.serveProductPages(bulkyProducts(900, 'b'));
+                return runProductsDelta(rig, s, 300);
+            }
+            rig.serveProductsCache(bulkyProducts(900, 'b'), 300, Announce::beforeAnswer);
+            return rig.runBootstrap(s);
+        }();
+        EXPECT_EQ(static_cast<bool>(result.failure()), c.aPageFails) << result.toString().toStdString();
         ASSERT_GE(cachedAtPage.size(), 3u);
         EXPECT_GT(cachedAtPage[1], 20) << "the second page met the cache the first page left";
         EXPECT_GT(cachedAtPage[2], 20);
