@@ -389,6 +389,8 @@ void serverPageOverExistingRows(benchmark::State& state) {
     const int pagesInHalf = std::max(1, catalogueSize / 2 / 500);
     // A sync waits for its slowest pages: the slowest one is shown beside the mean.
     qint64 slowestNs = 0;
+    // As a sync holds it over its run of product pages.
+    auto pages = dao.keepCacheAcrossPages();
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<ProductSnapshot> page;
@@ -402,6 +404,7 @@ void serverPageOverExistingRows(benchmark::State& state) {
         slowestNs = std::max(slowestNs, writing.nsecsElapsed());
         if (!written) state.SkipWithError("page not written");
     }
+    pages.reset();
     state.counters["slowest page ms"] = static_cast<double>(slowestNs) / 1e6;
     state.counters["run on the file"] = run;
     notePeak(state);

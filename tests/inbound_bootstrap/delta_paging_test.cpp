@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <set>
 
@@ -88,7 +90,80 @@ std::vector<Json> sevenProducts() {
     return rows;
 }
 
+// The writing connection's page cache in MB (run on the database's thread).
+int cachedMb(Sql& sql) {
+    int used = 0;
+    int highest = 0;
+    sqlite3_db_status(sql.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+    return used / (1024 * 1024);
+}
+
+// Products whose pages each write well over a thousand database pages (4 KB descriptions).
+std::vector<Json> bulkyProducts(int count, char filler) {
+    std::vector<Json> rows;
+    for (int i = 1; i <= count; ++i) {
+        Json row = productRow(i);
+        row["description"] = std::string(4000, filler);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 }  // namespace
+
+// The pages of one run of the products follow one another, each after its own download (the
+// delta's pages, a bootstrap's cache chunks): each page meets the writer's page cache as the page
+// before left it, and the run gives the cache back when it ends, also when it ends on a failed
+// page (a cache left full stays resident beside the sale index for the rest of the day).
+TEST(DeltaAgainstBackOffice, aRunsProductPagesKeepTheWritersCacheAndTheRunGivesItBack) {
+    struct Case {
+        const char* name;
+        bool bootstrap;
+        bool aPageFails;
+    };
+    for (const Case& c : {Case{"delta pages, every page written", false, false}, Case{"delta pages, the third fails", false, true},
+                          Case{"a bootstrap's chunks, every chunk written", true, false},
+                          Case{"a bootstrap's chunks, the third fails", true, true}}) {
+        SCOPED_TRACE(c.name);
+        BootstrapRig rig;
+        auto s = rig.open();
+        rig.serveProductPages(bulkyProducts(900, 'a'));
+        ASSERT_TRUE(runProductsDelta(rig, s, 300).success());
+        // The cache well over what a large write keeps once it is given back (8 MB).
+        runSync(s.db->write(TableNames{"filler"}, [](Sql& sql) {
+            sql.exec(QStringLiteral("CREATE TABLE filler (n INTEGER PRIMARY KEY, bytes BLOB)"));
+            sql.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 6000) "
+                                    "INSERT INTO filler SELECT n, randomblob(4000) FROM k"));
+        }));
+        ASSERT_GT(runSync(s.db->read([](Sql& sql) {
+                      (void)sql.scalar(QStringLiteral("SELECT sum(length(bytes)) FROM filler"));
+                      return cachedMb(sql);
+                  })),
+                  20);
+
+        // Every page of the second run changes stored rows; the store asks which of them carry
+        // unsent changes right after reading them, inside the page's write.
+        std::vector<int> cachedAtPage;
+        s.db->dao<ProductDao>().setPendingMutationsAmong([&](Sql& sql, const std::vector<QString>&) {
+            cachedAtPage.push_back(cachedMb(sql));
+            if (c.aPageFails && cachedAtPage.size() >= 3) throw std::runtime_error("the page's write fails");
+            return std::set<QString>{};
+        });
+        const InboundSyncResult result = [&] {
+            if (!c.bootstrap) {
+                rig.serveProductPages(bulkyProducts(900, 'b'));
+                return runProductsDelta(rig, s, 300);
+            }
+            rig.serveProductsCache(bulkyProducts(900, 'b'), 300, Announce::beforeAnswer);
+            return rig.runBootstrap(s);
+        }();
+        EXPECT_EQ(static_cast<bool>(result.failure()), c.aPageFails) << result.toString().toStdString();
+        ASSERT_GE(cachedAtPage.size(), 3u);
+        EXPECT_GT(cachedAtPage[1], 20) << "the second page met the cache the first page left";
+        EXPECT_GT(cachedAtPage[2], 20);
+        EXPECT_LT(runSync(s.db->read([](Sql& sql) { return cachedMb(sql); })), 17) << "the run gave the cache back";
+    }
+}
 
 // A row dated in the future (a till with a wrong clock, a typo in the back office) must not carry
 // the watermark past the server's own time: every real change made before that date would be

@@ -133,6 +133,14 @@ public:
     std::vector<std::optional<QDateTime>> sinces;
     int inFlight = 0;
     int mostInFlight = 0;
+    // Handles from beginPages still held, and how many were held as each page was asked for.
+    std::shared_ptr<int> pagesHeld = std::make_shared<int>(0);
+    std::vector<int> heldAtPage;
+
+    std::shared_ptr<void> beginPages(SyncResource) override {
+        ++*pagesHeld;
+        return {nullptr, [held = pagesHeld](void*) { --*held; }};
+    }
 
     QCoro::Task<SyncLimits> readLimits() override {
         SyncLimits copy = limits;
@@ -154,6 +162,7 @@ public:
     QCoro::Task<PagePersistResult> persistDeltaPage(SyncResource resource, Token token, qint64, qint64 page,
                                                     std::optional<QDateTime> since, std::optional<SyncDateWindow>) override {
         sinces.push_back(since);
+        heldAtPage.push_back(*pagesHeld);
         auto work = step(QStringLiteral("page") + QString::number(page), resource, token);
         co_await work;
         if (pageFn) co_return pageFn(resource, page);

@@ -244,6 +244,34 @@ TEST(InboundDeltaRunner, clientDebtsPageToTheEndInsteadOfStoppingAt10000Rows) {
     EXPECT_EQ(rig.metadata->at(R::clientDebts).lastSuccessfulWatermarkUtc, newest);
 }
 
+// The pages of a delta run are one run to the store: one hold taken before the first page, held
+// across every page and dropped when the run ends, whether it ends written, on a page that failed
+// every attempt or cancelled between pages.
+TEST(InboundDeltaRunner, theStoreHoldsOneRunOfPagesUntilTheRunEndsHoweverItEnds) {
+    enum class End { written, failedPage, cancelled };
+    for (const End end : {End::written, End::failedPage, End::cancelled}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        RunnerRig rig;
+        rig.repo->pageFn = [](SyncResource, qint64 n) { return page(n < 3 ? 500 : 10); };
+        if (end == End::failedPage)
+            rig.repo->pageFn = [](SyncResource, qint64 n) {
+                if (n == 2) throw std::runtime_error("page failed");
+                return page(500);
+            };
+        auto run = rig.start(rig.delta, Desc(R::productsDelta, SyncWritePolicy::delta));
+        rig.time.advance(milliseconds(1500));  // within the second page
+        EXPECT_EQ(*rig.repo->pagesHeld, 1);
+        if (end == End::cancelled) rig.token->cancel();
+        for (int i = 0; i < 100 && !run->done(); ++i) rig.time.advance(seconds(1));
+        ASSERT_TRUE(run->done());
+        EXPECT_EQ(*rig.repo->pagesHeld, 0) << "the run ended and let the hold go";
+        for (const int held : rig.repo->heldAtPage) EXPECT_EQ(held, 1);
+        if (end == End::written) {
+            EXPECT_EQ(rig.repo->heldAtPage.size(), 3u);
+        }
+    }
+}
+
 TEST(InboundResourceRunner, seedsNeverReplaceAWatermark) {
     RunnerRig rig;
     const QDateTime snapshotAt(QDate(2024, 5, 1), QTime(7, 0), QTimeZone::utc());

@@ -236,7 +236,8 @@ private:
             // Whether nothing waits is asked as the write ends, before its answer: a job its caller
             // posts on that answer does not keep the cache of a large write.
             const bool wrote = job.kind == DbJobKind::write || job.kind == DbJobKind::writeUnsynced;
-            const bool giveBack = wrote && pagesWritten() - writtenBefore >= bulkWritePages && queueEmpty();
+            const bool giveBack =
+                wrote && pagesWritten() - writtenBefore >= bulkWritePages && _cacheHolds.load() == 0 && queueEmpty();
             countIfWrite(job.kind);
             deliver(std::move(job.done), error);
             if (job.kind == DbJobKind::close || job.kind == DbJobKind::closeAside) return;
@@ -250,6 +251,19 @@ private:
             _writesEnded->fetch_add(1, std::memory_order_release);
     }
 
+public:
+    // MarvoSqliteDatabase::keepPageCache: the hold counts at once; its end is a job in the queue,
+    // which gives the cache back unless another hold was taken meanwhile.
+    void holdCache() { ++_cacheHolds; }
+    void releaseCache() {
+        if (--_cacheHolds > 0) return;
+        post({DbJobKind::read, [this](Sql&) {
+                  if (_cacheHolds.load() == 0) keepFewCachedPages();
+              },
+              [](std::exception_ptr) {}});
+    }
+
+private:
     bool queueEmpty() {
         std::lock_guard lock(_mutex);
         return _jobs.empty();
@@ -265,12 +279,12 @@ private:
 
     // The 64 MB page cache serves a write of many products, whose pages would otherwise be written
     // more than once within its transaction. After such a write (many pages written), once it is
-    // answered and nothing else is queued, a cache that holds more than twice what a sale's reads
-    // use (filled by the write or by reads before it) keeps only its most recently used pages,
-    // and the freed pages go back to the system: they lie in
-    // this thread's own heap, which no other thread's allocations reuse, and a sync of many pages
-    // would otherwise leave the cache full beside the sale index for the rest of the run. A small
-    // write (a cart line, a payment) never does this.
+    // answered and nothing else is queued, and while no hold keeps it (keepPageCache), a cache
+    // that holds more than twice what a sale's reads use (filled by the write or by reads before
+    // it) keeps only its most recently used pages, and the freed pages go back to the system: they
+    // lie in this thread's own heap, which no other thread's allocations reuse, and a sync of many
+    // pages would otherwise leave the cache full beside the sale index for the rest of the run. A
+    // small write (a cart line, a payment) never does this. Also run when the last hold ends.
     void keepFewCachedPages() {
         int used = 0;
         int highest = 0;
@@ -370,6 +384,7 @@ private:
     std::deque<Job> _jobs;
     bool _stopping = false;
     bool _closed = false;
+    std::atomic<int> _cacheHolds{0};
     std::thread _thread;  // last: starts after everything above is ready
 };
 
@@ -430,6 +445,14 @@ void MarvoSqliteDatabase::configureConnection(Sql& sql) {
     // Savepoint and statement journals stay in memory instead of temporary files: every
     // nested unit of a write copies the pages it changes into one.
     sql.execScript(QStringLiteral("pragma temp_store = MEMORY;"));
+}
+
+std::shared_ptr<void> MarvoSqliteDatabase::keepPageCache() {
+    _worker->holdCache();
+    return {nullptr, [worker = _worker.get(), alive = std::weak_ptr<bool>(_alive)](void*) {
+                // The worker lives as long as the database.
+                if (alive.lock()) worker->releaseCache();
+            }};
 }
 
 void MarvoSqliteDatabase::submit(DbJobKind kind, std::function<void(Sql&)> body,

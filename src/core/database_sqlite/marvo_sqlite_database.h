@@ -159,6 +159,13 @@ public:
         return run<R>(DbJobKind::writeUnsynced, std::move(tables.list), std::move(body));
     }
 
+    // While a returned hold lives, a large write keeps the page cache it filled instead of giving
+    // it back once nothing is queued: a run of large writes that follow one another with waits
+    // between them (a sync's pages, each waiting for its download) meets the cache of the write
+    // before. When the last hold is dropped the cache is given back, in a job queued behind the
+    // writes posted before; a hold dropped after the database is gone does nothing.
+    [[nodiscard]] std::shared_ptr<void> keepPageCache();
+
     // "VACUUM INTO ?": a consistent copy of the live database at `path` (which must not exist),
     // with the secrets blanked (blankSecretsInCopy).
     QCoro::Task<> exportSnapshot(QString path);

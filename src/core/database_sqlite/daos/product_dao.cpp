@@ -513,6 +513,8 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
     co_return co_await answer;
 }
 
+std::shared_ptr<void> ProductDao::keepCacheAcrossPages() { return _db.keepPageCache(); }
+
 QCoro::Task<int> ProductDao::markDeleted(std::vector<QString> ids) {
     if (ids.empty()) return []() -> QCoro::Task<int> { co_return 0; }();
     return _db.write(tables(), [ids](Sql& sql) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -56,6 +57,10 @@ public:
     // ---- server merge and reconciliation
     // One page of server products merged with the stored versions; false (logged) when not written.
     QCoro::Task<bool> addBulk(std::vector<ProductSnapshot> page);
+    // Taken by a sync for its run of pages: while the handle lives, each page meets the writer's
+    // page cache as the page before left it; dropping it gives the cache back
+    // (MarvoSqliteDatabase::keepPageCache).
+    [[nodiscard]] std::shared_ptr<void> keepCacheAcrossPages();
     // The snapshot to store for one incoming server product (stored: null when there is none).
     // nowMs: the current time.
     [[nodiscard]] static ProductSnapshot mergeFromServer(bool pending, const ProductSnapshot* stored,

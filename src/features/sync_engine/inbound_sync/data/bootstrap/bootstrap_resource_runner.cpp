@@ -55,6 +55,8 @@ QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::execute(SyncResourceDes
         case SyncBootstrapEvent::awaitingServerEnded: awaiting(false); break;
         }
     };
+    // The cache download and a rescue's pages alike; dropped however the run ends.
+    const auto pages = _facade->beginPages(resource);
     std::optional<BootstrapPersistResult> downloaded;
     bool recover = false;
     try {

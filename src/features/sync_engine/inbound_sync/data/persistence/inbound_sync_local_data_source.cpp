@@ -56,6 +56,11 @@ QCoro::Task<qint64> InboundSyncLocalDataSource::upsertCustomers(std::vector<Sync
     co_return handed;
 }
 
+std::shared_ptr<void> InboundSyncLocalDataSource::beginPages(SyncResource resource) {
+    if (resource != SyncResource::productsDelta && resource != SyncResource::productsBootstrap) return {};
+    return _products.keepCacheAcrossPages();
+}
+
 QCoro::Task<qint64> InboundSyncLocalDataSource::count(SyncResource resource) {
     switch (resource) {
     case SyncResource::productsBootstrap:

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <vector>
 
 #include "features/sync_engine/inbound_sync/domain/entities/sync_customer_entity.h"
@@ -32,6 +33,11 @@ public:
     QCoro::Task<qint64> upsertProducts(std::vector<SyncProductEntity> entities);
     QCoro::Task<qint64> upsertOrders(std::vector<SyncOrderEntity> entities);
     QCoro::Task<qint64> upsertCustomers(std::vector<SyncCustomerEntity> entities);
+
+    // For a run of product pages (productsDelta, productsBootstrap): the product store keeps the
+    // writer's page cache from one page to the next while the handle lives. Null for any other
+    // resource, whose pages give the cache back as any large write does.
+    std::shared_ptr<void> beginPages(SyncResource resource);
 
     // Rows of the table behind a bootstrap or delta resource of products, orders or customers;
     // 0 for any other resource.

@@ -28,6 +28,8 @@ QCoro::Task<PagePersistResult> InboundSyncRepositoryImpl::persistDeltaPage(SyncR
     co_return co_await std::move(t);
 }
 
+std::shared_ptr<void> InboundSyncRepositoryImpl::beginPages(SyncResource resource) { return _local.beginPages(resource); }
+
 QCoro::Task<SnapshotPersistResult> InboundSyncRepositoryImpl::replaceSnapshot(SyncResource resource, Token token,
                                                                               SyncLimits limits) {
     auto t = _coordinator.replaceSnapshot(resource, token, limits);

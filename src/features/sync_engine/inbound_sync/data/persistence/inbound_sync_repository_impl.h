@@ -23,6 +23,7 @@ public:
     QCoro::Task<PagePersistResult> persistDeltaPage(SyncResource resource, Token token, qint64 pageSize, qint64 page,
                                                     std::optional<QDateTime> since,
                                                     std::optional<SyncDateWindow> window) override;
+    std::shared_ptr<void> beginPages(SyncResource resource) override;
     QCoro::Task<SnapshotPersistResult> replaceSnapshot(SyncResource resource, Token token, SyncLimits limits) override;
     QCoro::Task<ReconcilePersistResult> reconcileDeletedProducts(Token token, qint64 chunkSize) override;
 

@@ -45,6 +45,8 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::execute(SyncResourceDescrip
     // watermark goes past it (a row dated ahead would otherwise hide every change before its date).
     std::optional<QDateTime> serverStart;
     ResourceRunOutcome outcome;
+    // Held over every paging, dropped however the run ends (a failed page, a cancel included).
+    const auto pages = repository->beginPages(resource);
     bool settled = false;
     for (int paging = 1; paging <= maxPagings && !settled; ++paging) {
         // Offset pages over a result that changes while it is read: a row updated meanwhile moves,

@@ -40,6 +40,14 @@ public:
     virtual QCoro::Task<PagePersistResult> persistDeltaPage(SyncResource resource, Token token, qint64 pageSize,
                                                             qint64 page, std::optional<QDateTime> since,
                                                             std::optional<SyncDateWindow> window) = 0;
+    // Called before a run of pages of a resource (a delta's paging, a bootstrap and its rescue):
+    // while the returned handle lives, the store may keep what its writes filled for the next page
+    // (the writing connection's page cache). The runner drops it when the run ends, however it
+    // ends. Null when there is nothing to keep.
+    virtual std::shared_ptr<void> beginPages(SyncResource resource) {
+        (void)resource;
+        return {};
+    }
     // Fetches a snapshot resource whole and writes it.
     virtual QCoro::Task<SnapshotPersistResult> replaceSnapshot(SyncResource resource, Token token, SyncLimits limits) = 0;
     // Flags the local products that the server reports deleted, `chunkSize` ids per request.
