@@ -432,6 +432,8 @@ TEST(CatalogPage, theTabsAndStatisticsShowLoadingUntilTheFiguresCome) {
         }
         held->release.complete();
         ASSERT_TRUE(waitUntil([&] { return bloc->state().statisticsStatus == RequestStatus::success; }));
+        // The page draws a change on the next turn of the event loop, not as the state changes.
+        waitUntil([&] { return products->text() != QStringLiteral("-"); });
         EXPECT_TRUE(tabTexts().contains(l10n("CATALOG_TAB_ALL") + QStringLiteral(" (17)"))) << tabTexts().join('|').toStdString();
         EXPECT_EQ(products->text(), FormatNumber::formatNumber(5.0));
         bloc->close();
