@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 namespace marvo {
 
 class Sql;
@@ -9,5 +11,25 @@ class Sql;
 // write-ahead log, or FULL, the level every connection is opened with. Outside a transaction only.
 // (A whole write that does not wait for the disk: MarvoSqliteDatabase::writeUnsynced.)
 void setCommitSynced(Sql& sql, bool synced);
+
+// Runs `body` (which commits transactions of its own) with commits that do not wait for the disk,
+// and puts synced commits back afterwards, also when it throws. Its answer is body's.
+template <typename F>
+std::invoke_result_t<F&> withUnsyncedCommits(Sql& sql, F&& body) {
+    setCommitSynced(sql, false);
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+            body();
+            setCommitSynced(sql, true);
+        } else {
+            auto answer = body();
+            setCommitSynced(sql, true);
+            return answer;
+        }
+    } catch (...) {
+        setCommitSynced(sql, true);
+        throw;
+    }
+}
 
 }  // namespace marvo

@@ -769,14 +769,7 @@ void catchUp(Sql& sql) {
     if (noted >= enough) ensure(sql);
     // Like the making's steps, the catch-up is the store's rows worked out again: its commit does
     // not wait for the disk (a power cut takes it back with the notes it took away).
-    setCommitSynced(sql, false);
-    try {
-        sql.transaction([&] { catchUpSome(sql, std::nullopt); });
-    } catch (...) {
-        setCommitSynced(sql, true);
-        throw;
-    }
-    setCommitSynced(sql, true);
+    withUnsyncedCommits(sql, [&] { sql.transaction([&] { catchUpSome(sql, std::nullopt); }); });
 }
 
 std::optional<SortKey> sortKeyOf(const CatalogTableSorting& sort) {

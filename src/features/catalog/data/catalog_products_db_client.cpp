@@ -770,17 +770,8 @@ QCoro::Task<> makeAsidePart(MarvoSqliteDatabase& db, const catalog_kept_sums::Sl
 // The making itself (see makeKept()); it holds nothing of the client, as it may outlive it.
 QCoro::Task<> makeKeptIn(MarvoSqliteDatabase& db, const catalog_kept_sums::Slices slices, const bool aside) {
     // (Its commit, like the steps', does not wait for the disk: see below.)
-    auto beginning = db.read([](Sql& sql) {
-        setCommitSynced(sql, false);
-        try {
-            const std::optional<qint64> begun = catalog_stock_coverage::begin(sql);
-            setCommitSynced(sql, true);
-            return begun;
-        } catch (...) {
-            setCommitSynced(sql, true);
-            throw;
-        }
-    });
+    auto beginning =
+        db.read([](Sql& sql) { return withUnsyncedCommits(sql, [&] { return catalog_stock_coverage::begin(sql); }); });
     const std::optional<qint64> mark = co_await std::move(beginning);
     // The stock rows are counted beside the steps below, in one view of the store.
     std::optional<QCoro::Task<std::optional<catalog_stock_coverage::Counting>>> counting;
@@ -802,15 +793,7 @@ QCoro::Task<> makeKeptIn(MarvoSqliteDatabase& db, const catalog_kept_sums::Slice
             auto step = db.read([slices](Sql& sql) -> std::optional<bool> {
                 // (None while another making has the kept file on the second connection.)
                 if (!catalog_kept_sums::attach(sql)) return std::nullopt;
-                setCommitSynced(sql, false);
-                try {
-                    const bool done = catalog_kept_sums::makeStep(sql, slices);
-                    setCommitSynced(sql, true);
-                    return done;
-                } catch (...) {
-                    setCommitSynced(sql, true);
-                    throw;
-                }
+                return withUnsyncedCommits(sql, [&] { return catalog_kept_sums::makeStep(sql, slices); });
             });
             const std::optional<bool> done = co_await std::move(step);
             if (done && *done) break;
