@@ -2723,18 +2723,21 @@ std::vector<unsigned> gramsOfWords(const std::vector<Needle>& words) {
 
 }  // namespace
 
+std::unique_lock<std::mutex> ProductSaleIndex::lockForAnswer() const {
+    std::unique_lock lock(_mutex, std::defer_lock);
+    // With a reader in the background, a question never waits for it: while it holds the index,
+    // the statements answer.
+    if (_requestRefresh) (void)lock.try_lock();
+    else lock.lock();
+    return lock;
+}
+
 std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const Request& request) {
     const auto needles = needlesOf(request.loweredWords);
     if (!needles) return std::nullopt;
     const std::vector<Needle>& words = *needles;
-    std::unique_lock lock(_mutex, std::defer_lock);
-    // With a reader in the background, a search never waits for it: while it holds the index, the
-    // statements answer.
-    if (_requestRefresh) {
-        if (!lock.try_lock()) return std::nullopt;
-    } else {
-        lock.lock();
-    }
+    const std::unique_lock lock = lockForAnswer();
+    if (!lock.owns_lock()) return std::nullopt;
     State& s = *_state;
     if (!catchUpForSearch(sql)) return std::nullopt;
 
@@ -2857,12 +2860,8 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const
 }
 
 std::optional<qint64> ProductSaleIndex::visibleProducts(Sql& sql) {
-    std::unique_lock lock(_mutex, std::defer_lock);
-    if (_requestRefresh) {
-        if (!lock.try_lock()) return std::nullopt;
-    } else {
-        lock.lock();
-    }
+    const std::unique_lock lock = lockForAnswer();
+    if (!lock.owns_lock()) return std::nullopt;
     if (!catchUpForCatalogue(sql)) return std::nullopt;
     return static_cast<qint64>(_state->size);
 }
@@ -2875,14 +2874,8 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
         if (!needles) return std::nullopt;
         words = std::move(*needles);
     }
-    std::unique_lock lock(_mutex, std::defer_lock);
-    // With a reader in the background, a search never waits for it: while it holds the index, the
-    // statements answer.
-    if (_requestRefresh) {
-        if (!lock.try_lock()) return std::nullopt;
-    } else {
-        lock.lock();
-    }
+    const std::unique_lock lock = lockForAnswer();
+    if (!lock.owns_lock()) return std::nullopt;
     State& s = *_state;
     if (!catchUpForCatalogue(sql)) return std::nullopt;
 

@@ -149,6 +149,9 @@ private:
     // find where they go and to put them there; false when a full read is due instead.
     bool catchUpApart(Sql& sql);
     void askForRefresh();
+    // The index held for a question: not held (owns_lock() false) when the reader in the background
+    // holds it, so that the question goes to the statements instead of waiting.
+    [[nodiscard]] std::unique_lock<std::mutex> lockForAnswer() const;
     std::unique_ptr<State> _state;
     mutable std::mutex _mutex;
     std::function<void()> _requestRefresh;  // set once, before any search
