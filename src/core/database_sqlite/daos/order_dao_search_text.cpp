@@ -14,6 +14,13 @@ namespace marvo::order_search_text {
 
 namespace {
 
+// The text `text` (an expression) as the sets and sums keep it: char(31) parts the kept values, so
+// it is written as char(30) char(29) inside one, and char(30) itself doubled.
+QString escapedSql(const QString& text) {
+    return QStringLiteral("replace(replace(") + text +
+           QStringLiteral(", char(30), char(30) || char(30)), char(31), char(30) || char(29))");
+}
+
 // The columns of order_search_rows after its rowid, with their types (those of orders, so that
 // they compare alike) and what each is made of for the orders row "R".
 struct RowColumn {
@@ -90,8 +97,8 @@ QString lineReturnedOf(const QString& orderId) {
 // their amount written with every digit a double needs, the three joined by char(31) and the
 // names' triples joined by char(31) too (null when the order has no payment).
 QString paymentSumsOf(const QString& orderId) {
-    return QStringLiteral("(SELECT group_concat(replace(replace(n, char(30), char(30) || char(30)), char(31), "
-                          "char(30) || char(29)) || char(31) || c || char(31) || printf('%!.17g', a), char(31)) FROM "
+    return QStringLiteral("(SELECT group_concat(") + escapedSql(QStringLiteral("n")) +
+           QStringLiteral(" || char(31) || c || char(31) || printf('%!.17g', a), char(31)) FROM "
                           "(SELECT coalesce(t.name, '') AS n, count(*) AS c, total(abs(coalesce(p.paid_amount, 0)) - "
                           "abs(coalesce(p.returned_amount, 0))) AS a FROM order_payments p LEFT JOIN "
                           "order_payment_company_payment_types t ON t.order_id = p.order_id AND t.payment_id = p.payment_id "
@@ -330,9 +337,7 @@ void makeDeferredSets(Sql& sql, const QStringList& orderIds) {
 }
 
 QString idSetSql(const QString& id) {
-    const QString escaped = QStringLiteral("replace(replace(") + id +
-                            QStringLiteral(", char(30), char(30) || char(30)), char(31), char(30) || char(29))");
-    return QStringLiteral("char(31) || group_concat(") + escaped + QStringLiteral(", char(31)) || char(31)");
+    return QStringLiteral("char(31) || group_concat(") + escapedSql(id) + QStringLiteral(", char(31)) || char(31)");
 }
 
 QString idInSet(const QString& id) {
