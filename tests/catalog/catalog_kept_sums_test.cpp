@@ -1066,40 +1066,57 @@ QCoro::Task<> noteWhenDone(QCoro::Task<> task, std::vector<std::string>& finishe
     finished.push_back(std::move(what));
 }
 
-// The first catalogue read makes the kept sums a few products a job: a scan and a cart write
-// asked for while it is under way are served before it ends, and the page then reads them.
+// The first catalogue read makes the kept sums a few products a job, and so does the next one that
+// needs them once every product is noted (a whole pass, its standing indexes dropped first): a
+// scan and a cart write asked for while it is under way are served before it ends, and the page
+// then reads them.
 TEST(CatalogKeptSums, aScanAndACartWriteDuringTheMakingFinishBeforeIt) {
-    CatalogFixture f;
-    addProducts(f);
-    CatalogProductsDbClient client(*f.t.db, f.t.db->dao<ProductSearchDao>());
-    client.setSlices(fewAStep);
-    std::vector<std::string> finished;
-    CatalogDbPage page;
-    const auto reading = [](CatalogProductsDbClient& client, CatalogDbPage& page) -> QCoro::Task<> {
-        page = co_await client.getProducts({});
+    struct Case {
+        const char* what;
+        bool wholePass;
     };
-    startDetached(noteWhenDone(reading(client, page), finished, "page"), QStringLiteral("test: first catalogue read"));
-    // Until a range or two are made (each check is a job of its own, queued between the steps).
-    Making m;
-    for (int checks = 0; checks < 1000 && !(m.next && *m.next > 6); ++checks) m = makingOf(*f.t.db);
-    ASSERT_TRUE(m.next && *m.next > 6) << "no making in steps seen";
-    ASSERT_TRUE(finished.empty());
+    for (const Case c : {Case{"the first making", false}, Case{"a whole pass over every product noted", true}}) {
+        CatalogFixture f;
+        addProducts(f);
+        CatalogProductsDbClient client(*f.t.db, f.t.db->dao<ProductSearchDao>());
+        client.setSlices(fewAStep);
+        // (The opening is answered from the store once the stock-row counts are made: a tab needs the kept rows.)
+        CatalogDbRequest request;
+        request.filter.productQuantityTab = ProductQuantityTab::active;
+        if (c.wholePass) {
+            runSync(client.getProducts(request));
+            change(*f.t.db, "products",
+                   QStringLiteral("insert into catalog_sums_dirty (product_row) select rowid from products where true"
+                                  " on conflict do nothing"));
+        }
+        std::vector<std::string> finished;
+        CatalogDbPage page;
+        const auto reading = [](CatalogProductsDbClient& client, CatalogDbRequest request, CatalogDbPage& page) -> QCoro::Task<> {
+            page = co_await client.getProducts(std::move(request));
+        };
+        startDetached(noteWhenDone(reading(client, request, page), finished, "page"), QStringLiteral("test: catalogue read"));
+        // Until a range or two are made (each check is a job of its own, queued between the steps).
+        Making m;
+        for (int checks = 0; checks < 1000 && !(m.next && *m.next > 6); ++checks) m = makingOf(*f.t.db);
+        ASSERT_TRUE(m.next && *m.next > 6) << c.what << ": no making in steps seen";
+        ASSERT_TRUE(finished.empty()) << c.what;
 
-    std::vector<ProductSnapshot> scanned;
-    const auto scan = [](ProductDao& dao, std::vector<ProductSnapshot>& out) -> QCoro::Task<> {
-        out = co_await dao.barcodeSearch(QStringLiteral("4600123"));
-    };
-    startDetached(noteWhenDone(scan(f.t.db->dao<ProductDao>(), scanned), finished, "scan"), QStringLiteral("test: scan"));
-    startDetached(noteWhenDone(f.t.db->dao<OrderDao>().put(fullOrder(QStringLiteral("cart-1"), 1)), finished, "cart write"),
-                  QStringLiteral("test: cart write"));
-    ASSERT_TRUE(waitUntil([&] { return finished.size() == 3; }, 60000));
-    EXPECT_EQ(finished, (std::vector<std::string>{"scan", "cart write", "page"}));
-    EXPECT_EQ(scanned.size(), 1u);
-    EXPECT_TRUE(runSync(f.t.db->dao<OrderDao>().get(QStringLiteral("cart-1"))).has_value());
-    EXPECT_EQ(page.count, runSync(client.getProducts({})).count);
-    EXPECT_FALSE(makingOf(*f.t.db).underWay);
-    EXPECT_TRUE(runSync(f.t.db->read([](Sql& sql) { return catalog_stock_coverage::read(sql).has_value(); })));
-    EXPECT_EQ(lines(differences(*f.t.db)), "");
+        std::vector<ProductSnapshot> scanned;
+        const auto scan = [](ProductDao& dao, std::vector<ProductSnapshot>& out) -> QCoro::Task<> {
+            out = co_await dao.barcodeSearch(QStringLiteral("4600123"));
+        };
+        startDetached(noteWhenDone(scan(f.t.db->dao<ProductDao>(), scanned), finished, "scan"), QStringLiteral("test: scan"));
+        startDetached(noteWhenDone(f.t.db->dao<OrderDao>().put(fullOrder(QStringLiteral("cart-1"), 1)), finished, "cart write"),
+                      QStringLiteral("test: cart write"));
+        ASSERT_TRUE(waitUntil([&] { return finished.size() == 3; }, 60000)) << c.what;
+        EXPECT_EQ(finished, (std::vector<std::string>{"scan", "cart write", "page"})) << c.what;
+        EXPECT_EQ(scanned.size(), 1u) << c.what;
+        EXPECT_TRUE(runSync(f.t.db->dao<OrderDao>().get(QStringLiteral("cart-1"))).has_value()) << c.what;
+        EXPECT_EQ(page.count, runSync(client.getProducts(request)).count) << c.what;
+        EXPECT_FALSE(makingOf(*f.t.db).underWay) << c.what;
+        EXPECT_TRUE(runSync(f.t.db->read([](Sql& sql) { return catalog_stock_coverage::read(sql).has_value(); }))) << c.what;
+        EXPECT_EQ(lines(differences(*f.t.db)), "") << c.what;
+    }
 }
 
 // A store of two shops and 30 products, a few a range with `fewAStep`.
@@ -1130,32 +1147,62 @@ bool makeOneStep(MarvoSqliteDatabase& db, std::optional<std::string>& held) {
     return runSync(db.read([](Sql& sql) { return catalog_kept_sums::makeStep(sql, fewAStep); }));
 }
 
-// A making cut short by the program's end at each of its stages (its tables just made, part of
-// its ranges, part of its indexes, its noted products part caught up), with writes before the cut:
+// The kept indexes the second connection sees.
+qint64 keptIndexes(MarvoSqliteDatabase& db) {
+    return runSync(db.readAside([](Sql& sql) {
+        catalog_kept_sums::attach(sql);
+        return std::get<qint64>(*sql.scalar(QStringLiteral("select count(*) from kept.sqlite_master where type = 'index'")));
+    }));
+}
+
+// A making cut short by the program's end at each of its stages, the first one (its tables just
+// made, part of its ranges, part of its indexes, its noted products part caught up) and a whole pass
+// over every product noted (just begun, part of the standing indexes dropped, part of its ranges,
+// part of the indexes built again, its noted products part caught up), with writes before the cut:
 // the next start's first catalogue read finishes it (or makes it again), and the kept rows and
-// totals are those of the rows.
+// totals are those of the rows. On the way each step drops or builds one index at most (a step
+// holds the kept file for one), and no range is made while an index stands.
 TEST(CatalogKeptSums, aMakingCutShortIsFinishedByTheNextStart) {
     struct Cut {
         const char* what;
+        bool wholePass;
         std::function<bool(const Making&, qint64 indexes)> reached;
     };
     const std::vector<Cut> cuts{
-        {"the tables just made", [](const Making& m, qint64) { return m.underWay && m.next && *m.next <= 1; }},
-        {"part of the ranges made", [](const Making& m, qint64) { return m.underWay && m.next && *m.next > 12; }},
-        {"part of the indexes built", [](const Making& m, qint64 indexes) { return m.underWay && !m.next && indexes > 2 && indexes < 10; }},
-        {"the noted products left to catch up", [](const Making& m, qint64 indexes) { return m.underWay && !m.next && indexes == 10; }},
+        {"the tables just made", false, [](const Making& m, qint64) { return m.underWay && m.next && *m.next <= 1; }},
+        {"part of the ranges made", false, [](const Making& m, qint64) { return m.underWay && m.next && *m.next > 12; }},
+        {"part of the indexes built", false, [](const Making& m, qint64 indexes) { return m.underWay && !m.next && indexes > 2 && indexes < 10; }},
+        {"the noted products left to catch up", false, [](const Making& m, qint64 indexes) { return m.underWay && !m.next && indexes == 10; }},
+        {"a whole pass just begun", true, [](const Making& m, qint64 indexes) { return m.underWay && m.next && *m.next <= 1 && indexes == 10; }},
+        {"a whole pass with part of the standing indexes dropped", true,
+         [](const Making& m, qint64 indexes) { return m.underWay && m.next && indexes > 2 && indexes < 8; }},
+        {"a whole pass with part of its ranges made", true, [](const Making& m, qint64) { return m.underWay && m.next && *m.next > 12; }},
+        {"a whole pass with part of the indexes built again", true,
+         [](const Making& m, qint64 indexes) { return m.underWay && !m.next && indexes > 2 && indexes < 10; }},
+        {"a whole pass with its noted products left to catch up", true,
+         [](const Making& m, qint64 indexes) { return m.underWay && !m.next && indexes == 10; }},
     };
     for (const Cut& cut : cuts) {
         TempDatabase t;
         fillStore(t);
+        if (cut.wholePass) {
+            runSync(t.db->read([](Sql& sql) { catalog_kept_sums::ensure(sql); }));
+            change(*t.db, "products",
+                   QStringLiteral("insert into catalog_sums_dirty (product_row) select rowid from products where true"
+                                  " on conflict do nothing"));
+        }
         bool cutThere = false;
         std::optional<std::string> held;
+        qint64 lastIndexes = keptIndexes(*t.db);
         for (int steps = 0; steps < 1000 && !cutThere; ++steps) {
             if (makeOneStep(*t.db, held)) break;
             const Making m = makingOf(*t.db);
-            const qint64 indexes = runSync(t.db->readAside([](Sql& sql) {
-                return std::get<qint64>(*sql.scalar(QStringLiteral("select count(*) from kept.sqlite_master where type = 'index'")));
-            }));
+            const qint64 indexes = keptIndexes(*t.db);
+            EXPECT_LE(std::abs(indexes - lastIndexes), 1) << cut.what << ": indexes dropped or built in one step";
+            lastIndexes = indexes;
+            if (m.next && *m.next > 1) {
+                EXPECT_EQ(indexes, 0) << cut.what << ": a range made with an index standing";
+            }
             if (m.underWay && m.next && *m.next > 6 && *m.next < 20) {
                 // Written in a range made already, so that the end has noted products to catch up.
                 change(*t.db, "product_shop_stocks", QStringLiteral("update product_shop_stocks set total_measurement_value ="
@@ -1182,13 +1229,15 @@ TEST(CatalogKeptSums, aMakingCutShortIsFinishedByTheNextStart) {
 // (its notes taken away) and lose the kept file's (the changed kept rows), as when the kept file
 // is put back as it was before it. The next read finds the two states apart and makes the kept
 // sums again rather than read the old rows; so too with the kept file gone, or one of another
-// store.
+// store (of more products: its rows past this store's last product go, the others are made again).
 TEST(CatalogKeptSums, aKeptFileBehindTheStoreIsMadeAgain) {
+    enum class Kept { earlier, gone, otherStore };
     struct Case {
         const char* what;
-        bool gone;
+        Kept kept;
     };
-    for (const Case c : {Case{"the kept file put back as it was", false}, Case{"the kept file gone", true}}) {
+    for (const Case c : {Case{"the kept file put back as it was", Kept::earlier}, Case{"the kept file gone", Kept::gone},
+                         Case{"the kept file of a larger store", Kept::otherStore}}) {
         TempDatabase t;
         fillStore(t);
         runSync(t.db->read([](Sql& sql) { catalog_kept_sums::ensure(sql); }));
@@ -1197,14 +1246,26 @@ TEST(CatalogKeptSums, aKeptFileBehindTheStoreIsMadeAgain) {
         t.db.reset();  // (the last connection's close folds the log into the file)
         ASSERT_TRUE(QFile::exists(kept)) << c.what;
         ASSERT_FALSE(QFile::exists(kept + QStringLiteral("-wal"))) << c.what;
-        ASSERT_TRUE(QFile::copy(kept, earlier)) << c.what;
+        if (c.kept == Kept::otherStore) {
+            TempDatabase other;
+            std::mt19937 random(23);
+            std::vector<ProductSnapshot> products;
+            for (int n = 0; n < 45; ++n) products.push_back(randomProduct(random, n, n % 2 != 0));
+            storeShops(*other.db, {shopNamed("s1"), shopNamed("s2")});
+            putProducts(*other.db, products);
+            runSync(other.db->read([](Sql& sql) { catalog_kept_sums::ensure(sql); }));
+            other.db.reset();
+            ASSERT_TRUE(QFile::copy(other.path + QStringLiteral("-kept"), earlier)) << c.what;
+        } else {
+            ASSERT_TRUE(QFile::copy(kept, earlier)) << c.what;
+        }
         t.reopen();
         change(*t.db, "product_shop_stocks", QStringLiteral("update product_shop_stocks set total_measurement_value = 321 where product_id = 'r005'"));
         runSync(t.db->read([](Sql& sql) { catalog_kept_sums::catchUp(sql); }));
         EXPECT_EQ(std::get<qint64>(t.scalar(QStringLiteral("select count(*) from catalog_sums_dirty"))), 0) << c.what;
         t.db.reset();
         ASSERT_TRUE(QFile::remove(kept)) << c.what;
-        if (!c.gone) {
+        if (c.kept != Kept::gone) {
             ASSERT_TRUE(QFile::rename(earlier, kept)) << c.what;
         }
         t.reopen();

@@ -198,26 +198,29 @@ QString linkTriggers() {
     return s;
 }
 
-QString emptyTables(qint64 firstRow) {
+// The tables made empty (but for the kept rows when their table is as made: see start()), a
+// totals row of noughts and the mark of a making under way from `firstRow` on.
+QString emptyTables(qint64 firstRow, bool keepRows) {
     QString s = QStringLiteral(
         // (Those of the main file are an earlier layout's: they would hide the kept file's.)
         "DROP TABLE IF EXISTS main.catalog_sums_making;\n"
         "DROP TABLE IF EXISTS main.catalog_product_sums;\n"
         "DROP TABLE IF EXISTS main.catalog_kept_totals;\n"
         "DROP TABLE IF EXISTS kept.catalog_sums_making;\n"
-        "DROP TABLE IF EXISTS kept.catalog_product_sums;\n"
         "DROP TABLE IF EXISTS kept.catalog_kept_totals;\n"
         "DROP TABLE IF EXISTS main.catalog_sums_dirty;\n"
         "DROP TABLE IF EXISTS main.catalog_sums_link;\n"
         "CREATE TABLE main.catalog_sums_dirty (product_row INTEGER PRIMARY KEY);\n"
         "CREATE TABLE main.catalog_sums_link (id INTEGER PRIMARY KEY CHECK (id = 1), state INTEGER);\n"
         "INSERT INTO main.catalog_sums_link (id, state) VALUES (1, NULL);\n"
-        "CREATE TABLE kept.catalog_product_sums ") + QLatin1String(keptColumns) + QStringLiteral(";\n"
         "CREATE TABLE kept.catalog_kept_totals (id INTEGER PRIMARY KEY CHECK (id = 1), state INTEGER NOT NULL, products INTEGER NOT NULL,"
         " weighed INTEGER NOT NULL, active INTEGER NOT NULL, inactive INTEGER NOT NULL, small_left INTEGER NOT NULL,"
         " zero INTEGER NOT NULL, negative INTEGER NOT NULL, weighed_stocked INTEGER NOT NULL, all_quantity REAL NOT NULL,"
         " active_quantity REAL NOT NULL, inactive_quantity REAL NOT NULL, negative_quantity REAL NOT NULL,"
         " total_quantity REAL NOT NULL, retail_value REAL NOT NULL, supply_value REAL NOT NULL);\n");
+    if (!keepRows)
+        s += QStringLiteral("DROP TABLE IF EXISTS kept.catalog_product_sums;\nCREATE TABLE kept.catalog_product_sums ") +
+             QLatin1String(keptColumns) + QStringLiteral(";\n");
     return s + QStringLiteral("DROP TRIGGER IF EXISTS temp.catalog_sums_link_insert;\nDROP TRIGGER IF EXISTS temp.catalog_sums_link_update;\n") +
            linkTriggers() + noughtTotals() + makingMark(firstRow);
 }
@@ -364,15 +367,17 @@ void linkStates(Sql& sql) {
     sql.execScript(linkTriggers());
 }
 
-// The column of the first index of the kept rows missing (none when every one is there).
-const char* missingIndex(Sql& sql) {
+// The column of the first index of the kept rows missing (`there` false), or standing (true);
+// none when every one is there, or none is.
+const char* firstIndex(Sql& sql, bool there) {
     for (const char* column : indexed) {
-        const auto there = sql.scalar(QStringLiteral("SELECT count(*) FROM kept.sqlite_master WHERE type = 'index' AND name = ?"),
+        const auto found = sql.scalar(QStringLiteral("SELECT count(*) FROM kept.sqlite_master WHERE type = 'index' AND name = ?"),
                                       {indexName(column)});
-        if (catalog_sql::whole(there.value_or(SqlValue{})) == 0) return column;
+        if ((catalog_sql::whole(found.value_or(SqlValue{})) != 0) == there) return column;
     }
     return nullptr;
 }
+const char* missingIndex(Sql& sql) { return firstIndex(sql, false); }
 
 // The noted products from which every kept row is made again instead: `from`, and half the catalogue.
 qint64 wholePassOf(Sql& sql, qint64 from) {
@@ -382,11 +387,38 @@ qint64 wholePassOf(Sql& sql, qint64 from) {
 
 // The noted products, counted up to `limit`.
 qint64 notedUpTo(Sql& sql, qint64 limit) {
+    // (A count of every note reads the table's pages alone; one up to a limit walks its rows, which
+    // at a whole pass's half a million takes tens of milliseconds against one.)
+    if (limit > wholePassFrom)
+        return std::min(limit,
+                        catalog_sql::whole(sql.scalar(QStringLiteral("SELECT count(*) FROM catalog_sums_dirty")).value_or(SqlValue{})));
     return catalog_sql::whole(
         sql.scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM catalog_sums_dirty LIMIT ?)"), {limit}).value_or(SqlValue{}));
 }
 
-// The tables made empty with their triggers, and a making under way from the first product's row.
+// Whether the table `name` of `schema` is there as `columns` makes it.
+bool tableAsMade(Sql& sql, const char* schema, const char* name, const char* columns) {
+    const auto text = sql.scalar(
+        QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'table' AND name = ?").arg(QLatin1String(schema)),
+        {QString::fromLatin1(name)});
+    return text && sqlValueText(*text) == QStringLiteral("CREATE TABLE %1 %2").arg(QLatin1String(name), QLatin1String(columns));
+}
+
+// The first row of a making that makes every kept row again over the table as it stands: that of
+// the first product or kept row (or nought), so that the ranges cover the rows of products gone too.
+qint64 firstOfEveryRow(Sql& sql) {
+    return wholeOrNone(sql.scalar(QStringLiteral("SELECT min(coalesce((SELECT min(rowid) FROM products), 0),"
+                                                 " coalesce((SELECT min(rowid) FROM kept.catalog_product_sums), 0), 0)")))
+        .value_or(0);
+}
+
+// The tables made with their triggers, and a making under way from the first row. The kept rows'
+// table stays when it has the layout of this code: dropping it (a million rows and ten indexes)
+// would hold the till's connection for seconds, and the making makes every one of its rows again
+// anyway (its indexes go first, aside, one a step: see makeSlice()), so that what it held, of
+// another store or behind this one, is never read. (The notes' table is made again: the copies of
+// the kept rows in memory on this connection follow it, and read the kept rows again whole once
+// it is gone; see CatalogKeptColumns.)
 void start(Sql& sql) {
     // Triggers left of an earlier set would count twice: every one goes before the tables are made again.
     sql.transaction([&] {
@@ -395,24 +427,18 @@ void start(Sql& sql) {
             "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'catalog\\_sums\\_%' ESCAPE '\\'"));
         while (q.next()) stale.push_back(sqlValueText(q.value(0)));
         for (const auto& name : stale) sql.execScript(QStringLiteral("DROP TRIGGER IF EXISTS \"%1\"").arg(name));
-        const qint64 first = wholeOrNone(sql.scalar(QStringLiteral("SELECT min(min(rowid), 0) FROM products"))).value_or(0);
-        sql.execScript(emptyTables(first) + triggers());
+        const bool keepRows = tableAsMade(sql, "kept", "catalog_product_sums", keptColumns);
+        const qint64 first = keepRows ? firstOfEveryRow(sql)
+                                      : wholeOrNone(sql.scalar(QStringLiteral("SELECT min(min(rowid), 0) FROM products"))).value_or(0);
+        sql.execScript(emptyTables(first, keepRows) + triggers());
     });
 }
 
-// Every kept row to be made again over the kept tables as they stand: the indexes go (built again
-// after the ranges), the totals start from nought and each range's rows are made again (those of
-// products gone with them).
+// Every kept row to be made again over the kept tables as they stand: the totals start from
+// nought and each range's rows are made again (those of products gone with them), the indexes
+// dropped first (see makeSlice()).
 void startWholePass(Sql& sql) {
-    sql.transaction([&] {
-        const qint64 first = wholeOrNone(sql.scalar(QStringLiteral(
-                                             "SELECT min(coalesce((SELECT min(rowid) FROM products), 0),"
-                                             " coalesce((SELECT min(rowid) FROM catalog_product_sums), 0), 0)")))
-                                 .value_or(0);
-        QString drops;
-        for (const char* column : indexed) drops += QStringLiteral("DROP INDEX IF EXISTS kept.%1;\n").arg(indexName(column));
-        sql.execScript(drops + noughtTotals() + makingMark(first));
-    });
+    sql.transaction([&] { sql.execScript(noughtTotals() + makingMark(firstOfEveryRow(sql))); });
 }
 
 // The catch-ups of this process, from one state of the kept totals to the next, with the products
@@ -607,6 +633,16 @@ void takeNotes(Sql& sql, qint64 next, std::optional<qint64> to) {
                    QStringLiteral(";\n"));
 }
 
+// The next index still standing while ranges are left to make, dropped, each in a job of its own
+// (a range's rows would land on a page of every index each; an index of a million rows takes
+// about a tenth of a second to drop, its freed pages overwritten). False: none stands.
+bool dropIndex(Sql& sql) {
+    const char* column = firstIndex(sql, true);
+    if (!column) return false;
+    sql.execScript(QStringLiteral("DROP INDEX kept.%1;\n").arg(indexName(column)));
+    return true;
+}
+
 // The next index, each in a job of its own, from the filled table in one sort (false: every one is there).
 bool makeIndex(Sql& sql) {
     const char* column = missingIndex(sql);
@@ -615,10 +651,10 @@ bool makeIndex(Sql& sql) {
     return true;
 }
 
-// One step of a making under way: the next range of products' kept rows (made again, their
-// notes taken away as they now stand, the totals gaining their shares), or, once every range is
-// made, the next index, then the next batch of the products noted meanwhile; the last batch ends
-// the making.
+// One step of a making under way: an index left standing from the kept rows made before (a whole
+// pass), dropped; the next range of products' kept rows (made again, their notes taken away as they
+// now stand, the totals gaining their shares); or, once every range is made, the next index, then
+// the next batch of the products noted meanwhile; the last batch ends the making.
 void makeSlice(Sql& sql, const Slices& slices) {
     sql.transaction([&] {
         const auto next = nextRow(sql);
@@ -628,6 +664,7 @@ void makeSlice(Sql& sql, const Slices& slices) {
             sql.execScript(QStringLiteral("DROP TABLE kept.catalog_sums_making;\nUPDATE kept.catalog_kept_totals SET state = random();\n"));
             return;
         }
+        if (dropIndex(sql)) return;
         const auto to = rangeEnd(sql, *next, slices);
         takeNotes(sql, *next, to);
         makeRange(sql, *next, to);
@@ -727,6 +764,7 @@ AsideStep makeAside(Sql& sql, const Slices& slices) {
         return sql.readTransaction([&]() -> AsideStep {
             const auto next = nextRow(sql);
             if (!next) return {makeIndex(sql) ? AsideStep::Did::made : AsideStep::Did::none};
+            if (dropIndex(sql)) return {AsideStep::Did::made};
             Slices aside = slices;
             aside.products = slices.asideProducts;
             const auto to = rangeEnd(sql, *next, aside);

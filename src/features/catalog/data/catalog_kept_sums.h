@@ -32,7 +32,9 @@ class Sql;
 // Both are made from the store's rows by the first catalogue read (like the stock-row counts) a
 // range of products at a time, each range a short transaction of its own (makeStep, or makeAside
 // on the second connection), so that the till's reads and writes go on between them: the tables
-// and noting triggers come first, in one short step, so that every write from then on is noted;
+// and noting triggers come first, in one short step, so that every write from then on is noted (a
+// kept rows' table already there in this layout stays, as dropping a million rows would hold the
+// till: its indexes are dropped first, one a step, and every one of its rows is made again);
 // each range's kept rows are then made as its rows stand (its notes taken away first), the totals
 // gaining their shares; then the indexes are built, one a step (each a sort of the filled table:
 // about a second at a million products, aside only the kept file's lock held); the products
@@ -60,7 +62,8 @@ struct Slices {
 // One short step towards kept sums in place and caught up, in a transaction of its own (not
 // inside a caller's; none while the second connection makes them, see beginAside()): the tables made (when any is missing), a range made, a batch of noted
 // products worked out again, or every kept row set to be made again (from `slices.wholePass`
-// noted products on, and half the catalogue: a wipe and a fresh download note every product). True
+// noted products on, and half the catalogue: a wipe and a fresh download note every product; the
+// kept rows' indexes then go in the making's first steps, one a step). True
 // when nothing is left to do (the kept sums in place, at most `slices.noted` products noted).
 bool makeStep(Sql& sql, const Slices& slices = {});
 // The making's ranges and indexes on the second connection (readAside's, which only reads the
