@@ -754,7 +754,11 @@ QCoro::Task<> makeAsidePart(MarvoSqliteDatabase& db, const catalog_kept_sums::Sl
             const catalog_kept_sums::AsideStep step = co_await std::move(stepping);
             if (step.did == Did::none) break;
             if (step.did == Did::notesFirst) {
-                auto taking = db.read([step](Sql& sql) { catalog_kept_sums::takeNotesOf(sql, step); });
+                // (Its commit does not wait for the disk either: notes a power cut gives back only
+                // have their products worked out again.)
+                auto taking = db.read([step](Sql& sql) {
+                    withUnsyncedCommits(sql, [&] { catalog_kept_sums::takeNotesOf(sql, step); });
+                });
                 co_await std::move(taking);
             }
         }
