@@ -3,8 +3,9 @@
 // the bulk writes at the end, which add products to it, MARVO_BENCH_KEEP_SUMS keeps the file's kept
 // sums instead of making them again, MARVO_BENCH_WRITES_ONLY times only the reads right after a
 // write, MARVO_BENCH_MAKING_ONLY only the first catalogue read that makes them and the same waits
-// without it, MARVO_BENCH_NO_CARTS and MARVO_BENCH_NO_SCANS leave the cart writes or the scans out of
-// those), through the repository the
+// without it, MARVO_BENCH_WHOLE_PASS_ONLY only the read with every product noted as written (below;
+// with MARVO_BENCH_KEEP_SUMS the first read before it makes nothing), MARVO_BENCH_NO_CARTS and
+// MARVO_BENCH_NO_SCANS leave the cart writes or the scans out of those), through the repository the
 // page's controller asks, with the till in "shop-1" of three shops:
 //   - opening: the all tab, its first page of 10 by creation time and the count;
 //   - a till whose shop ("shop-4") lacks a stock row for 1 % of the products: its opening, its
@@ -392,6 +393,16 @@ Making firstCatalogueRead(MarvoSqliteDatabase& db, CatalogRepositoryImpl& repo) 
     return whileScanning(db, [&repo]() -> QCoro::Task<> { co_await repo.getProducts(activeTab()); });
 }
 
+// Every product noted as written, as after a wipe and a fresh download, and the next catalogue
+// read (which makes every kept row again).
+Making everyProductNoted(MarvoSqliteDatabase& db, CatalogRepositoryImpl& repo) {
+    runSync(db.write({}, [](Sql& sql) {
+        sql.exec(QStringLiteral("INSERT INTO catalog_sums_dirty (product_row) SELECT rowid FROM products WHERE true"
+                                " ON CONFLICT DO NOTHING"));
+    }));
+    return firstCatalogueRead(db, repo);
+}
+
 // The same waits over 20 s without a making (what the machine's disk and load alone give them).
 Making withoutAMaking(MarvoSqliteDatabase& db) {
     return whileScanning(db, []() -> QCoro::Task<> {
@@ -426,6 +437,10 @@ int main(int argc, char** argv) {
     CatalogRepositoryImpl repo{*db, db->dao<ProductSearchDao>(), db->dao<ShopDao>(),
                                [] { return std::optional<QString>(QStringLiteral("shop-1")); }};
     printMaking("first catalogue read (making the kept counts and sums)", firstCatalogueRead(*db, repo));
+    if (qEnvironmentVariableIsSet("MARVO_BENCH_WHOLE_PASS_ONLY")) {
+        printMaking("the next catalogue read with every product noted as written", everyProductNoted(*db, repo));
+        return 0;
+    }
     if (qEnvironmentVariableIsSet("MARVO_BENCH_MAKING_ONLY")) {
         printMaking("20 s without a making, for reference", withoutAMaking(*db));
         return 0;
@@ -628,14 +643,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
-    // Every product noted as written, as after a wipe and a fresh download, and the next read.
-    {
-        runSync(db->write({}, [](Sql& sql) {
-            sql.exec(QStringLiteral("INSERT INTO catalog_sums_dirty (product_row) SELECT rowid FROM products WHERE true"
-                                    " ON CONFLICT DO NOTHING"));
-        }));
-        printMaking("the next catalogue read with every product noted as written", firstCatalogueRead(*db, repo));
-    }
+    printMaking("the next catalogue read with every product noted as written", everyProductNoted(*db, repo));
     if (qEnvironmentVariableIsSet("MARVO_BENCH_NO_WRITES")) return 0;
     // What the catalogue's triggers cost a bulk write: new products past the catalogue's end, then
     // the same products changed; without the triggers first, then with them.
