@@ -1001,7 +1001,7 @@ void addProducts(CatalogFixture& f) {
     putProducts(*f.t.db, products);
 }
 
-const catalog_kept_sums::Slices fewAStep{3, 2, 8, 3};
+const catalog_kept_sums::Slices fewAStep{3, 2, 8, 3, 2};
 
 // Writes landing between the steps of a making, first ever and again over every product noted
 // (a wipe and a fresh download): a product in a range made already and one in a range not made
@@ -1130,7 +1130,7 @@ void fillStore(TempDatabase& t) {
 
 // One step of the making as the catalogue takes it with a second connection: on it while it has a
 // step (the kept file held off the first meanwhile: `held`), else on the store's own (true when
-// nothing is left).
+// nothing is left). A range's notes go a few a job on the store's connection.
 bool makeOneStep(MarvoSqliteDatabase& db, std::optional<std::string>& held) {
     using Did = catalog_kept_sums::AsideStep::Did;
     if (!held) held = runSync(db.read([](Sql& sql) { return catalog_kept_sums::beginAside(sql); }));
@@ -1138,7 +1138,14 @@ bool makeOneStep(MarvoSqliteDatabase& db, std::optional<std::string>& held) {
         const auto step = runSync(db.readAside([](Sql& sql) { return catalog_kept_sums::makeAside(sql, fewAStep); }));
         if (step.did == Did::made) return false;
         if (step.did == Did::notesFirst) {
-            runSync(db.read([step](Sql& sql) { catalog_kept_sums::takeNotesOf(sql, step); }));
+            const qint64 taken = runSync(db.read([step](Sql& sql) {
+                const qint64 before = std::get<qint64>(*sql.scalar(QStringLiteral("select count(*) from catalog_sums_dirty")));
+                catalog_kept_sums::takeNotesOf(sql, step);
+                return before - std::get<qint64>(*sql.scalar(QStringLiteral("select count(*) from catalog_sums_dirty")));
+            }));
+            // (A whole pass notes every product: the store's connection takes a few a job.)
+            EXPECT_GE(taken, 1);
+            EXPECT_LE(taken, fewAStep.takenNotes);
             return false;
         }
         catalog_kept_sums::endAside(*held);

@@ -770,7 +770,14 @@ AsideStep makeAside(Sql& sql, const Slices& slices) {
             const auto to = rangeEnd(sql, *next, aside);
             const auto noted = sql.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.catalog_sums_dirty WHERE ") +
                                           rowsFrom(QStringLiteral("product_row"), *next, to) + u')');
-            if (catalog_sql::whole(noted.value_or(SqlValue{})) != 0) return {AsideStep::Did::notesFirst, *next, to};
+            if (catalog_sql::whole(noted.value_or(SqlValue{})) != 0) {
+                // (The first of them only, when many: a whole pass notes every product.)
+                const auto past = wholeOrNone(sql.scalar(QStringLiteral("SELECT product_row FROM main.catalog_sums_dirty WHERE ") +
+                                                             rowsFrom(QStringLiteral("product_row"), *next, to) +
+                                                             QStringLiteral(" ORDER BY product_row LIMIT 1 OFFSET ?"),
+                                                         {std::max<qint64>(1, slices.takenNotes)}));
+                return {AsideStep::Did::notesFirst, *next, past ? past : to};
+            }
             makeRange(sql, *next, to);
             return {AsideStep::Did::made};
         });

@@ -58,6 +58,9 @@ struct Slices {
     // products whose kept rows a step on the second connection makes (the till waits for none of
     // them, so they are larger: fewer commits)
     qint64 asideProducts = 10000;
+    // notes of such a range taken away in one job on the store's connection (each also noted for a
+    // copy of the kept rows in memory there: some 5 microseconds a note)
+    qint64 takenNotes = 500;
 };
 // One short step towards kept sums in place and caught up, in a transaction of its own (not
 // inside a caller's; none while the second connection makes them, see beginAside()): the tables made (when any is missing), a range made, a batch of noted
@@ -73,14 +76,14 @@ bool makeStep(Sql& sql, const Slices& slices = {});
 //     write lock of each file attached) and not attached again until endAside(file), which any
 //     thread may call;
 //   - makeAside(sql) on the second connection, step after step, until it did nothing; a range whose
-//     products are noted has their notes taken away first on the store's connection
-//     (takeNotesOf(sql, step)), so that the range is then made from a later view of the store and
-//     no write is missed;
+//     products are noted has their notes taken away first on the store's connection, at most
+//     `slices.takenNotes` a step (takeNotesOf(sql, step)), so that the range is then made from a
+//     later view of the store and no write is missed;
 //   - endAside(file), then makeStep() on the store's connection for what is left.
 struct AsideStep {
     enum class Did {
         made,        // a range or an index
-        notesFirst,  // nothing: the range from `from` up to `to` has noted products
+        notesFirst,  // nothing: the range from `from` up to `to` has noted products (at most takenNotes)
         none,        // nothing: no making under way, or what is left of it is for makeStep()
     };
     Did did = Did::none;
