@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <sqlite3.h>
 
 #include <functional>
@@ -77,29 +79,67 @@ TEST(UnsyncedWrite, commitsWithoutSyncAndLeavesTheNextWriteSynced) {
     }
 }
 
+// The writing connection's page cache in KB (run on the database's thread).
+int cachedKb(Sql& sql) {
+    int used = 0;
+    int highest = 0;
+    sqlite3_db_status(sql.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+    return used / 1024;
+}
+
+// Waits until a read finds the writing connection's cache given back (below 17 MB); false when
+// it never is.
+bool cacheGivenBack(TempDatabase& t) {
+    return QTest::qWaitFor([&] { return runSync(t.db->read([](Sql& sql) { return cachedKb(sql); })) < 17 * 1024; }, 20000);
+}
+
 // The database's own unsynced job is a write to the rest of the program: the tables it declares are
-// announced after its commit, and a large one gives back the page cache it filled once nothing is
-// queued, as any large write does (a cache left full stays resident beside the sale index).
-TEST(UnsyncedWrite, theDatabasesJobAnnouncesItsTablesAndGivesBackTheCacheOfALargeWrite) {
+// announced after its commit. A large write's page cache (synced or not) is met by the jobs queued
+// right behind it (the reads that follow a sync's page find the pages it wrote) and given back once
+// nothing is queued a moment later (a cache left full stays resident beside the sale index).
+TEST(UnsyncedWrite, aLargeWritesCacheServesTheJobsBehindItAndIsThenGivenBack) {
+    for (const bool unsynced : {true, false}) {
+        SCOPED_TRACE(unsynced ? "unsynced" : "synced");
+        TempDatabase t;
+        t.exec(QStringLiteral("CREATE TABLE page (n INTEGER PRIMARY KEY, filler BLOB)"));
+        QSet<QString> announced;
+        auto listening = t.db->tableChanges().listen([&](const QSet<QString>& tables) { announced.unite(tables); });
+        // About 24 MB of rows, in a cache of 64 MB; the read is queued before the write ends.
+        const auto fill = [](Sql& sql) {
+            sql.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 6000) "
+                                    "INSERT INTO page SELECT n, randomblob(4000) FROM k"));
+        };
+        auto writing = unsynced ? t.db->writeUnsynced(TableNames{"page"}, fill) : t.db->write(TableNames{"page"}, fill);
+        auto reading = t.db->read([](Sql& sql) { return cachedKb(sql); });
+        runSync(std::move(writing));
+        EXPECT_GT(runSync(std::move(reading)), 20 * 1024) << "the job behind the write met its cache";
+        EXPECT_TRUE(cacheGivenBack(t));
+        EXPECT_TRUE(announced.contains(QStringLiteral("page")));
+        EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM page")), SqlValue(qint64{6000}));
+        listening.cancel();
+    }
+}
+
+// A small write (a cart line) never gives the cache back, nor moves a give-back due: reads keep
+// the pages they filled.
+TEST(UnsyncedWrite, aSmallWriteKeepsTheCacheReadsFilled) {
     TempDatabase t;
     t.exec(QStringLiteral("CREATE TABLE page (n INTEGER PRIMARY KEY, filler BLOB)"));
-    QSet<QString> announced;
-    auto listening = t.db->tableChanges().listen([&](const QSet<QString>& tables) { announced.unite(tables); });
-    // About 24 MB of rows, in a cache of 64 MB.
-    runSync(t.db->writeUnsynced(TableNames{"page"}, [](Sql& sql) {
+    t.exec(QStringLiteral("CREATE TABLE cart (n INTEGER)"));
+    runSync(t.db->write(TableNames{"page"}, [](Sql& sql) {
         sql.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 6000) "
                                 "INSERT INTO page SELECT n, randomblob(4000) FROM k"));
     }));
-    const int cachedKb = runSync(t.db->read([](Sql& sql) {
-        int used = 0;
-        int highest = 0;
-        sqlite3_db_status(sql.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
-        return used / 1024;
-    }));
-    EXPECT_TRUE(announced.contains(QStringLiteral("page")));
-    EXPECT_LT(cachedKb, 17 * 1024);
-    EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM page")), SqlValue(qint64{6000}));
-    listening.cancel();
+    ASSERT_TRUE(cacheGivenBack(t));
+    // The reads fill the cache again; the cart lines written between them leave it.
+    for (int i = 0; i < 3; ++i) {
+        runSync(t.db->write(TableNames{"cart"}, [i](Sql& sql) { sql.exec(QStringLiteral("INSERT INTO cart VALUES (?)"), {i}); }));
+        EXPECT_GT(runSync(t.db->read([](Sql& sql) {
+                      (void)sql.scalar(QStringLiteral("SELECT sum(length(filler)) FROM page"));
+                      return cachedKb(sql);
+                  })),
+                  20 * 1024);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QTest>
 #include <QTimeZone>
 
 #include <sqlite3.h>
@@ -129,12 +130,14 @@ TEST(DeltaAgainstBackOffice, aRunsProductPagesKeepTheWritersCacheAndTheRunGivesI
         auto s = rig.open();
         rig.serveProductPages(bulkyProducts(900, 'a'));
         ASSERT_TRUE(runProductsDelta(rig, s, 300).success());
-        // The cache well over what a large write keeps once it is given back (8 MB).
+        // The cache well over what a large write keeps once it is given back (8 MB), filled by a
+        // read once the write's own give-back is done (reads give nothing back).
         runSync(s.db->write(TableNames{"filler"}, [](Sql& sql) {
             sql.exec(QStringLiteral("CREATE TABLE filler (n INTEGER PRIMARY KEY, bytes BLOB)"));
             sql.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 6000) "
                                     "INSERT INTO filler SELECT n, randomblob(4000) FROM k"));
         }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runSync(s.db->read([](Sql& sql) { return cachedMb(sql); })) < 17; }, 20000));
         ASSERT_GT(runSync(s.db->read([](Sql& sql) {
                       (void)sql.scalar(QStringLiteral("SELECT sum(length(bytes)) FROM filler"));
                       return cachedMb(sql);
@@ -161,7 +164,9 @@ TEST(DeltaAgainstBackOffice, aRunsProductPagesKeepTheWritersCacheAndTheRunGivesI
         ASSERT_GE(cachedAtPage.size(), 3u);
         EXPECT_GT(cachedAtPage[1], 20) << "the second page met the cache the first page left";
         EXPECT_GT(cachedAtPage[2], 20);
-        EXPECT_LT(runSync(s.db->read([](Sql& sql) { return cachedMb(sql); })), 17) << "the run gave the cache back";
+        // (Once nothing is queued a moment after the run's end.)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return runSync(s.db->read([](Sql& sql) { return cachedMb(sql); })) < 17; }, 20000))
+            << "the run gave the cache back";
     }
 }
 

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "core/database_sqlite/db_exception.h"
@@ -208,7 +209,11 @@ private:
             Job job;
             {
                 std::unique_lock lock(_mutex);
-                _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
+                if (waitForJobOrGiveBack(lock)) {
+                    lock.unlock();
+                    if (_cacheHolds.load() == 0) keepFewCachedPages();
+                    continue;
+                }
                 if (_jobs.empty()) return;
                 job = std::move(_jobs.front());
                 _jobs.pop_front();
@@ -233,16 +238,36 @@ private:
             } catch (...) {
                 error = std::current_exception();
             }
-            // Whether nothing waits is asked as the write ends, before its answer: a job its caller
-            // posts on that answer does not keep the cache of a large write.
+            // (Asked as the write ends, before its answer: the jobs its caller posts on that answer
+            // meet the cache.)
             const bool wrote = job.kind == DbJobKind::write || job.kind == DbJobKind::writeUnsynced;
-            const bool giveBack =
-                wrote && pagesWritten() - writtenBefore >= bulkWritePages && _cacheHolds.load() == 0 && queueEmpty();
+            if (wrote && pagesWritten() - writtenBefore >= bulkWritePages && _cacheHolds.load() == 0) giveBackLater();
             countIfWrite(job.kind);
             deliver(std::move(job.done), error);
             if (job.kind == DbJobKind::close || job.kind == DbJobKind::closeAside) return;
-            if (giveBack) keepFewCachedPages();
         }
+    }
+
+    // The cache of a large write is given back once nothing is queued and `giveBackAfter` has
+    // passed since the write (or the last hold's end): the reads that follow a write at once (a
+    // catalogue reread on its tables' change, the catch-ups of what it wrote) meet the pages it
+    // just wrote instead of reading them again from the file, and a cache left full between
+    // syncs is still given back within the moment.
+    void giveBackLater() {
+        std::lock_guard lock(_mutex);
+        _giveBackAt = std::chrono::steady_clock::now() + giveBackAfter;
+    }
+
+    // Waits for a job, or, with a give-back due, until it is due (true: give the cache back now).
+    bool waitForJobOrGiveBack(std::unique_lock<std::mutex>& lock) {
+        const auto woken = [this] { return _stopping || !_jobs.empty(); };
+        if (!_giveBackAt) {
+            _wake.wait(lock, woken);
+            return false;
+        }
+        if (_wake.wait_until(lock, *_giveBackAt, woken)) return false;
+        _giveBackAt.reset();
+        return true;
     }
 
     // Once a write's job has ended (its commit, if any, done): a read that waited for it may start.
@@ -254,21 +279,19 @@ private:
 public:
     // MarvoSqliteDatabase::keepPageCache: the hold counts at once; its end is a job in the queue,
     // which gives the cache back unless another hold was taken meanwhile.
-    void holdCache() { ++_cacheHolds; }
+    // (A hold's end gives the cache back in its turn: a give-back due before it is dropped.)
+    void holdCache() {
+        ++_cacheHolds;
+        std::lock_guard lock(_mutex);
+        _giveBackAt.reset();
+    }
     void releaseCache() {
         if (--_cacheHolds > 0) return;
-        post({DbJobKind::read, [this](Sql&) {
-                  if (_cacheHolds.load() == 0) keepFewCachedPages();
-              },
-              [](std::exception_ptr) {}});
+        giveBackLater();
+        _wake.notify_one();
     }
 
 private:
-    bool queueEmpty() {
-        std::lock_guard lock(_mutex);
-        return _jobs.empty();
-    }
-
     // The pages the connection has written to the file so far (0 before it is opened).
     int pagesWritten() {
         int written = 0;
@@ -278,8 +301,8 @@ private:
     }
 
     // The 64 MB page cache serves a write of many products, whose pages would otherwise be written
-    // more than once within its transaction. After such a write (many pages written), once it is
-    // answered and nothing else is queued, and while no hold keeps it (keepPageCache), a cache
+    // more than once within its transaction. After such a write (many pages written), once nothing
+    // is queued a moment later (giveBackLater), and while no hold keeps it (keepPageCache), a cache
     // that holds more than twice what a sale's reads use (filled by the write or by reads before
     // it) keeps only its most recently used pages, and the freed pages go back to the system: they
     // lie in this thread's own heap, which no other thread's allocations reuse, and a sync of many
@@ -288,7 +311,7 @@ private:
     void keepFewCachedPages() {
         int used = 0;
         int highest = 0;
-        if (sqlite3_db_status(_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) != SQLITE_OK || used <= 2 * cacheKeptAfterWrite) return;
+        if (!_db || sqlite3_db_status(_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) != SQLITE_OK || used <= 2 * cacheKeptAfterWrite) return;
         try {
             _sql->execScript(QStringLiteral("pragma cache_size = -%1; pragma cache_size = -%2;")
                                  .arg(cacheKeptAfterWrite / 1024)
@@ -302,6 +325,7 @@ private:
 #endif
     }
     static constexpr int cacheKeptAfterWrite = 8 * 1024 * 1024;
+    static constexpr auto giveBackAfter = std::chrono::milliseconds(250);
     static constexpr int bulkWritePages = 256;
 
     // The first statement opens the file, sets the connection up and brings the schema up to date.
@@ -385,6 +409,7 @@ private:
     bool _stopping = false;
     bool _closed = false;
     std::atomic<int> _cacheHolds{0};
+    std::optional<std::chrono::steady_clock::time_point> _giveBackAt;  // under _mutex
     std::thread _thread;  // last: starts after everything above is ready
 };
 
