@@ -16,9 +16,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "core/database_sqlite/db_exception.h"
@@ -58,12 +61,14 @@ public:
         _thread.join();
     }
 
-    // Installed on the writing connection in place of SQLite's automatic checkpoint.
+    // Installed on the writing connection in place of SQLite's automatic checkpoint, for the
+    // files attached to it too (this connection attaches each one whose log is due).
     static int onCommit(void* self, sqlite3* db, const char* schema, int logPages) {
         if (logPages >= writerCopiesAt) {
             sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         } else if (logPages >= checkpointAt) {
-            static_cast<WalCheckpointer*>(self)->ask();
+            const char* file = schema && std::strcmp(schema, "main") != 0 ? sqlite3_db_filename(db, schema) : nullptr;
+            static_cast<WalCheckpointer*>(self)->ask(file && *file ? std::string(file) : std::string());
         }
         return SQLITE_OK;
     }
@@ -73,10 +78,12 @@ public:
     static constexpr int writerCopiesAt = 16 * checkpointAt;
 
 private:
-    void ask() {
+    // `attached`: the file of an attached schema whose log is due (empty for the main file's).
+    void ask(std::string attached) {
         {
             std::lock_guard lock(_mutex);
             _asked = true;
+            if (!attached.empty()) _toAttach.insert(std::move(attached));
         }
         _wake.notify_one();
     }
@@ -87,16 +94,41 @@ private:
             _wake.wait(lock, [this] { return _stopping || _asked; });
             if (_stopping) break;
             _asked = false;
+            std::set<std::string> files;
+            files.swap(_toAttach);
             lock.unlock();
-            checkpoint();
+            checkpoint(files);
             lock.lock();
         }
         if (_db) sqlite3_close_v2(_db);
         _db = nullptr;
     }
 
-    void checkpoint() {
+    // Attaches `file` to this connection (once), its copied pages flushed as the main file's.
+    void attach(const std::string& file) {
+        if (_attached.contains(file)) return;
+        const std::string schema = "attached" + std::to_string(_attached.size() + 1);
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(_db, "ATTACH DATABASE ? AS ?", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, file.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
+            rc = sqlite3_step(stmt);
+        }
+        sqlite3_finalize(stmt);
+        if (rc == SQLITE_DONE)
+            rc = sqlite3_exec(_db, ("pragma " + schema + ".synchronous = FULL;").c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+            Log::w(QStringLiteral("WalCheckpointer: attaching a file failed: ") + QString::fromUtf8(sqlite3_errmsg(_db)));
+            return;
+        }
+        _attached.insert(file);
+    }
+
+    void checkpoint(const std::set<std::string>& files) {
         if (!_db && !openConnection()) return;
+        for (const auto& file : files) attach(file);
+        // (Every file attached.)
         const int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_INTERRUPT)
             Log::w(QStringLiteral("WalCheckpointer: checkpoint failed: ") + QString::fromUtf8(sqlite3_errmsg(_db)));
@@ -122,9 +154,11 @@ private:
     }
 
     const QByteArray _path;
-    std::mutex _mutex;  // guards _asked, _stopping and the handle (set and cleared by the thread)
+    std::mutex _mutex;  // guards _asked, _toAttach, _stopping and the handle (set and cleared by the thread)
     std::condition_variable _wake;
     bool _asked = false;
+    std::set<std::string> _toAttach;
+    std::set<std::string> _attached;  // the thread's own
     bool _stopping = false;
     sqlite3* _db = nullptr;
     std::thread _thread;  // last: starts after everything above is ready
