@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -88,57 +89,89 @@ int cachedKb(Sql& sql) {
 }
 
 // Waits until a read finds the writing connection's cache given back (below 17 MB); false when
-// it never is.
+// it never is. (A read a tenth of a second apart at most: the worker then has nothing to do.)
 bool cacheGivenBack(TempDatabase& t) {
-    return QTest::qWaitFor([&] { return runSync(t.db->read([](Sql& sql) { return cachedKb(sql); })) < 17 * 1024; }, 20000);
+    QElapsedTimer since;
+    since.start();
+    return QTest::qWaitFor(
+        [&] {
+            if (since.elapsed() < 100) return false;
+            since.restart();
+            return runSync(t.db->read([](Sql& sql) { return cachedKb(sql); })) < 17 * 1024;
+        },
+        20000);
+}
+
+// A table of 6,000 pages (about 24 MB, in a cache of 64 MB), read whole so that the cache holds it.
+void fillTheCache(TempDatabase& t) {
+    t.exec(QStringLiteral("CREATE TABLE page (n INTEGER PRIMARY KEY, filler BLOB)"));
+    t.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 6000) "
+                          "INSERT INTO page SELECT n, randomblob(4000) FROM k"));
+    ASSERT_GT(runSync(t.db->read([](Sql& sql) {
+                  (void)sql.scalar(QStringLiteral("SELECT sum(length(filler)) FROM page"));
+                  return cachedKb(sql);
+              })),
+              20 * 1024);
+}
+
+// A write of 1,000 pages: large, but far below a quarter of the cache.
+void rewriteAThousandPages(Sql& sql) {
+    sql.exec(QStringLiteral("UPDATE page SET filler = randomblob(4000) WHERE n <= 1000"));
 }
 
 // The database's own unsynced job is a write to the rest of the program: the tables it declares are
-// announced after its commit. A large write's page cache (synced or not) is met by the jobs queued
-// right behind it (the reads that follow a sync's page find the pages it wrote) and given back once
-// nothing is queued a moment later (a cache left full stays resident beside the sale index).
+// announced after its commit. A large write's page cache (synced or not) is met by the jobs that
+// follow it one after the other (the reads after a sync's page find the pages it wrote) and given
+// back once the worker has nothing to do (a cache left full stays resident beside the sale index).
 TEST(UnsyncedWrite, aLargeWritesCacheServesTheJobsBehindItAndIsThenGivenBack) {
     for (const bool unsynced : {true, false}) {
         SCOPED_TRACE(unsynced ? "unsynced" : "synced");
         TempDatabase t;
-        t.exec(QStringLiteral("CREATE TABLE page (n INTEGER PRIMARY KEY, filler BLOB)"));
+        fillTheCache(t);
         QSet<QString> announced;
         auto listening = t.db->tableChanges().listen([&](const QSet<QString>& tables) { announced.unite(tables); });
-        // About 24 MB of rows, in a cache of 64 MB; the read is queued before the write ends.
-        const auto fill = [](Sql& sql) {
-            sql.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 6000) "
-                                    "INSERT INTO page SELECT n, randomblob(4000) FROM k"));
-        };
-        auto writing = unsynced ? t.db->writeUnsynced(TableNames{"page"}, fill) : t.db->write(TableNames{"page"}, fill);
+        // The read is queued before the write ends.
+        auto writing = unsynced ? t.db->writeUnsynced(TableNames{"page"}, rewriteAThousandPages)
+                                : t.db->write(TableNames{"page"}, rewriteAThousandPages);
         auto reading = t.db->read([](Sql& sql) { return cachedKb(sql); });
         runSync(std::move(writing));
         EXPECT_GT(runSync(std::move(reading)), 20 * 1024) << "the job behind the write met its cache";
         EXPECT_TRUE(cacheGivenBack(t));
         EXPECT_TRUE(announced.contains(QStringLiteral("page")));
-        EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM page")), SqlValue(qint64{6000}));
         listening.cancel();
     }
 }
 
-// A small write (a cart line) never gives the cache back, nor moves a give-back due: reads keep
-// the pages they filled.
-TEST(UnsyncedWrite, aSmallWriteKeepsTheCacheReadsFilled) {
-    TempDatabase t;
-    t.exec(QStringLiteral("CREATE TABLE page (n INTEGER PRIMARY KEY, filler BLOB)"));
-    t.exec(QStringLiteral("CREATE TABLE cart (n INTEGER)"));
-    runSync(t.db->write(TableNames{"page"}, [](Sql& sql) {
-        sql.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 6000) "
-                                "INSERT INTO page SELECT n, randomblob(4000) FROM k"));
-    }));
-    ASSERT_TRUE(cacheGivenBack(t));
-    // The reads fill the cache again; the cart lines written between them leave it.
-    for (int i = 0; i < 3; ++i) {
-        runSync(t.db->write(TableNames{"cart"}, [i](Sql& sql) { sql.exec(QStringLiteral("INSERT INTO cart VALUES (?)"), {i}); }));
-        EXPECT_GT(runSync(t.db->read([](Sql& sql) {
-                      (void)sql.scalar(QStringLiteral("SELECT sum(length(filler)) FROM page"));
-                      return cachedKb(sql);
-                  })),
-                  20 * 1024);
+// A large write right after another one (a run of writes, not a write and its readers) gives the
+// cache back at once, as does one of a quarter of the cache or more; a small write (a cart line)
+// never does.
+TEST(UnsyncedWrite, aRunOfLargeWritesOrAVeryLargeOneGivesTheCacheBackAtOnceASmallOneNever) {
+    struct Case {
+        const char* name;
+        std::function<void(TempDatabase&)> writes;
+        bool givenBack;
+    };
+    const auto twice = [](TempDatabase& t) {
+        runSync(t.db->write(TableNames{"page"}, rewriteAThousandPages));
+        runSync(t.db->write(TableNames{"page"}, rewriteAThousandPages));
+    };
+    const auto aQuarter = [](TempDatabase& t) {
+        runSync(t.db->write(TableNames{"page"}, [](Sql& sql) {
+            sql.exec(QStringLiteral("UPDATE page SET filler = randomblob(4000) WHERE n <= 5000"));
+        }));
+    };
+    const auto aCartLine = [](TempDatabase& t) {
+        runSync(t.db->write(TableNames{"page"}, [](Sql& sql) { sql.exec(QStringLiteral("UPDATE page SET filler = x'01' WHERE n = 1")); }));
+    };
+    for (const Case& c : {Case{"two large writes in a row", twice, true}, Case{"a write of 5,000 pages", aQuarter, true},
+                          Case{"a cart line", aCartLine, false}}) {
+        SCOPED_TRACE(c.name);
+        TempDatabase t;
+        fillTheCache(t);
+        c.writes(t);
+        const int kb = runSync(t.db->read([](Sql& sql) { return cachedKb(sql); }));
+        if (c.givenBack) EXPECT_LT(kb, 17 * 1024);
+        else EXPECT_GT(kb, 20 * 1024);
     }
 }
 

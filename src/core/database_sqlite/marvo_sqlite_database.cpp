@@ -254,6 +254,7 @@ private:
             }
             std::exception_ptr error;
             int writtenBefore = 0;
+            bool giveBackNow = false;
             try {
                 if (job.kind == DbJobKind::close || job.kind == DbJobKind::closeAside) {
                     closeConnection();
@@ -272,24 +273,43 @@ private:
             } catch (...) {
                 error = std::current_exception();
             }
-            // (Asked as the write ends, before its answer: the jobs its caller posts on that answer
-            // meet the cache.)
             const bool wrote = job.kind == DbJobKind::write || job.kind == DbJobKind::writeUnsynced;
-            if (wrote && pagesWritten() - writtenBefore >= bulkWritePages && _cacheHolds.load() == 0) giveBackLater();
+            // (Asked as the write ends, before its answer: a job its caller posts on that answer is
+            // not queued yet.)
+            const int written = wrote ? pagesWritten() - writtenBefore : 0;
+            // A large write right after another (a run of writes rather than one and its readers),
+            // or one of a quarter of the cache or more, gives the cache back at once.
+            const bool large = written >= bulkWritePages;
+            if (large && _cacheHolds.load() == 0) {
+                if (written < giveBackAtOnceFrom && !_lastWasLargeWrite) giveBackLater(true);
+                else giveBackNow = nothingQueuedGiveBackDone();
+            } else {
+                giveBackLater(false);
+            }
+            _lastWasLargeWrite = large;
             countIfWrite(job.kind);
             deliver(std::move(job.done), error);
             if (job.kind == DbJobKind::close || job.kind == DbJobKind::closeAside) return;
+            if (giveBackNow) keepFewCachedPages();
         }
     }
 
-    // The cache of a large write is given back once nothing is queued and `giveBackAfter` has
-    // passed since the write (or the last hold's end): the reads that follow a write at once (a
-    // catalogue reread on its tables' change, the catch-ups of what it wrote) meet the pages it
-    // just wrote instead of reading them again from the file, and a cache left full between
-    // syncs is still given back within the moment.
-    void giveBackLater() {
+    // The cache of a large write is given back once the worker has had nothing to do for
+    // `giveBackAfter` since it (or since the last hold's end): the jobs that follow a write one
+    // after the other (a catalogue read on its tables' change and the catch-ups of what it wrote)
+    // meet the pages it just wrote instead of reading them again from the file, and the cache is
+    // given back as soon as they are done. Each job's end moves a give-back due (`due`: makes one).
+    void giveBackLater(bool due) {
         std::lock_guard lock(_mutex);
-        _giveBackAt = std::chrono::steady_clock::now() + giveBackAfter;
+        if (due || _giveBackAt) _giveBackAt = std::chrono::steady_clock::now() + giveBackAfter;
+    }
+
+    // Whether nothing is queued; if so, a give-back due is taken as done by the one about to run.
+    bool nothingQueuedGiveBackDone() {
+        std::lock_guard lock(_mutex);
+        if (!_jobs.empty()) return false;
+        _giveBackAt.reset();
+        return true;
     }
 
     // Waits for a job, or, with a give-back due, until it is due (true: give the cache back now).
@@ -321,7 +341,7 @@ public:
     }
     void releaseCache() {
         if (--_cacheHolds > 0) return;
-        giveBackLater();
+        giveBackLater(true);
         _wake.notify_one();
     }
 
@@ -359,7 +379,12 @@ private:
 #endif
     }
     static constexpr int cacheKeptAfterWrite = 8 * 1024 * 1024;
-    static constexpr auto giveBackAfter = std::chrono::milliseconds(250);
+    static constexpr auto giveBackAfter = std::chrono::milliseconds(40);
+    // A write of a quarter of the cache or more (a bulk page of thousands of products, a
+    // bootstrap's chunk) gives it back at once, as nothing is queued behind it: what follows such
+    // a write is more of them or a large read of its own, beside which a full cache would stay
+    // resident.
+    static constexpr int giveBackAtOnceFrom = MarvoSqliteDatabase::cacheSizeKb / 4 / 4;  // pages of 4 KB
     static constexpr int bulkWritePages = 256;
 
     // The first statement opens the file, sets the connection up and brings the schema up to date.
@@ -443,6 +468,7 @@ private:
     bool _stopping = false;
     bool _closed = false;
     std::atomic<int> _cacheHolds{0};
+    bool _lastWasLargeWrite = false;  // the worker's own
     std::optional<std::chrono::steady_clock::time_point> _giveBackAt;  // under _mutex
     std::thread _thread;  // last: starts after everything above is ready
 };
