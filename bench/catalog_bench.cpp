@@ -11,7 +11,8 @@
 //   - a till whose shop ("shop-4") lacks a stock row for 1 % of the products: its opening, its
 //     active tab, a price sort, its figures, and its opening right after a write (of one product's
 //     stock, of one product's price, of a server page of 500 products), as in a shop stocking every product
-//     (there also its active tab after a server page, which catches the kept rows up);
+//     (there also its active tab and its sorts by stock and by retail price after a server page, which
+//     catch the kept rows up);
 //   - a one-word search, the next page, header sorts by name, retail price and stock, the active
 //     and out-of-stock tabs, a search in a tab sorted by stock and by a price (with the first such
 //     read alone, which reads the copy of the kept rows into memory, and the memory it takes);
@@ -568,6 +569,8 @@ int main(int argc, char** argv) {
     afterAWrite("shop lacking 1 % of rows: after a page of 500", gapRepo, pageWrite);
     afterAWrite("shop stocking every product: after a page of 500", repo, pageWrite);
     afterAWrite("shop stocking every product: active tab after a page of 500", repo, pageWrite, activeTab());
+    afterAWrite("shop stocking every product: by stock after a page of 500", repo, pageWrite, byStock);
+    afterAWrite("shop stocking every product: by retail price after a page of 500", repo, pageWrite, byPrice);
     if (qEnvironmentVariableIsSet("MARVO_BENCH_WRITES_ONLY")) return 0;
 
     // The page and the count as the store answers them, without the figures each page carries.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTest>
+
 #include <sqlite3.h>
 
 #include <functional>
@@ -77,29 +80,99 @@ TEST(UnsyncedWrite, commitsWithoutSyncAndLeavesTheNextWriteSynced) {
     }
 }
 
-// The database's own unsynced job is a write to the rest of the program: the tables it declares are
-// announced after its commit, and a large one gives back the page cache it filled once nothing is
-// queued, as any large write does (a cache left full stays resident beside the sale index).
-TEST(UnsyncedWrite, theDatabasesJobAnnouncesItsTablesAndGivesBackTheCacheOfALargeWrite) {
-    TempDatabase t;
+// The writing connection's page cache in KB (run on the database's thread).
+int cachedKb(Sql& sql) {
+    int used = 0;
+    int highest = 0;
+    sqlite3_db_status(sql.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+    return used / 1024;
+}
+
+// Waits until a read finds the writing connection's cache given back (below 17 MB); false when
+// it never is. (A read a tenth of a second apart at most: the worker then has nothing to do.)
+bool cacheGivenBack(TempDatabase& t) {
+    QElapsedTimer since;
+    since.start();
+    return QTest::qWaitFor(
+        [&] {
+            if (since.elapsed() < 100) return false;
+            since.restart();
+            return runSync(t.db->read([](Sql& sql) { return cachedKb(sql); })) < 17 * 1024;
+        },
+        20000);
+}
+
+// A table of 6,000 pages (about 24 MB, in a cache of 64 MB), read whole so that the cache holds it.
+void fillTheCache(TempDatabase& t) {
     t.exec(QStringLiteral("CREATE TABLE page (n INTEGER PRIMARY KEY, filler BLOB)"));
-    QSet<QString> announced;
-    auto listening = t.db->tableChanges().listen([&](const QSet<QString>& tables) { announced.unite(tables); });
-    // About 24 MB of rows, in a cache of 64 MB.
-    runSync(t.db->writeUnsynced(TableNames{"page"}, [](Sql& sql) {
-        sql.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 6000) "
-                                "INSERT INTO page SELECT n, randomblob(4000) FROM k"));
-    }));
-    const int cachedKb = runSync(t.db->read([](Sql& sql) {
-        int used = 0;
-        int highest = 0;
-        sqlite3_db_status(sql.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
-        return used / 1024;
-    }));
-    EXPECT_TRUE(announced.contains(QStringLiteral("page")));
-    EXPECT_LT(cachedKb, 17 * 1024);
-    EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM page")), SqlValue(qint64{6000}));
-    listening.cancel();
+    t.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 6000) "
+                          "INSERT INTO page SELECT n, randomblob(4000) FROM k"));
+    ASSERT_GT(runSync(t.db->read([](Sql& sql) {
+                  (void)sql.scalar(QStringLiteral("SELECT sum(length(filler)) FROM page"));
+                  return cachedKb(sql);
+              })),
+              20 * 1024);
+}
+
+// A write of 1,000 pages: large, but far below a quarter of the cache.
+void rewriteAThousandPages(Sql& sql) {
+    sql.exec(QStringLiteral("UPDATE page SET filler = randomblob(4000) WHERE n <= 1000"));
+}
+
+// The database's own unsynced job is a write to the rest of the program: the tables it declares are
+// announced after its commit. A large write's page cache (synced or not) is met by the jobs that
+// follow it one after the other (the reads after a sync's page find the pages it wrote) and given
+// back once the worker has nothing to do (a cache left full stays resident beside the sale index).
+TEST(UnsyncedWrite, aLargeWritesCacheServesTheJobsBehindItAndIsThenGivenBack) {
+    for (const bool unsynced : {true, false}) {
+        SCOPED_TRACE(unsynced ? "unsynced" : "synced");
+        TempDatabase t;
+        fillTheCache(t);
+        QSet<QString> announced;
+        auto listening = t.db->tableChanges().listen([&](const QSet<QString>& tables) { announced.unite(tables); });
+        // The read is queued before the write ends.
+        auto writing = unsynced ? t.db->writeUnsynced(TableNames{"page"}, rewriteAThousandPages)
+                                : t.db->write(TableNames{"page"}, rewriteAThousandPages);
+        auto reading = t.db->read([](Sql& sql) { return cachedKb(sql); });
+        runSync(std::move(writing));
+        EXPECT_GT(runSync(std::move(reading)), 20 * 1024) << "the job behind the write met its cache";
+        EXPECT_TRUE(cacheGivenBack(t));
+        EXPECT_TRUE(announced.contains(QStringLiteral("page")));
+        listening.cancel();
+    }
+}
+
+// A large write right after another one (a run of writes, not a write and its readers) gives the
+// cache back at once, as does one of a quarter of the cache or more; a small write (a cart line)
+// never does.
+TEST(UnsyncedWrite, aRunOfLargeWritesOrAVeryLargeOneGivesTheCacheBackAtOnceASmallOneNever) {
+    struct Case {
+        const char* name;
+        std::function<void(TempDatabase&)> writes;
+        bool givenBack;
+    };
+    const auto twice = [](TempDatabase& t) {
+        runSync(t.db->write(TableNames{"page"}, rewriteAThousandPages));
+        runSync(t.db->write(TableNames{"page"}, rewriteAThousandPages));
+    };
+    const auto aQuarter = [](TempDatabase& t) {
+        runSync(t.db->write(TableNames{"page"}, [](Sql& sql) {
+            sql.exec(QStringLiteral("UPDATE page SET filler = randomblob(4000) WHERE n <= 5000"));
+        }));
+    };
+    const auto aCartLine = [](TempDatabase& t) {
+        runSync(t.db->write(TableNames{"page"}, [](Sql& sql) { sql.exec(QStringLiteral("UPDATE page SET filler = x'01' WHERE n = 1")); }));
+    };
+    for (const Case& c : {Case{"two large writes in a row", twice, true}, Case{"a write of 5,000 pages", aQuarter, true},
+                          Case{"a cart line", aCartLine, false}}) {
+        SCOPED_TRACE(c.name);
+        TempDatabase t;
+        fillTheCache(t);
+        c.writes(t);
+        const int kb = runSync(t.db->read([](Sql& sql) { return cachedKb(sql); }));
+        if (c.givenBack) EXPECT_LT(kb, 17 * 1024);
+        else EXPECT_GT(kb, 20 * 1024);
+    }
 }
 
 }  // namespace

@@ -48,3 +48,31 @@ TEST(WalCheckpoint, theLogIsCopiedIntoTheFileAsWritesGoOnAndRemovedAtTheClose) {
     t.reopen();
     EXPECT_EQ(std::get<qint64>(t.scalar(QStringLiteral("SELECT count(*) FROM blobs"))), 3601);
 }
+
+// A file attached to the writing connection (the catalogue's kept sums beside the store) has its
+// log copied back by the same checkpoint, not left to grow until the writer copies it inside a
+// commit.
+TEST(WalCheckpoint, anAttachedFilesLogIsCopiedIntoItAsWritesGoOn) {
+    TempDatabase t;
+    const QString side = t.path + QStringLiteral("-side");
+    runSync(t.db->read([side](Sql& sql) {
+        sql.exec(QStringLiteral("ATTACH DATABASE ? AS side"), {side});
+        sql.execScript(QStringLiteral("PRAGMA side.journal_mode = WAL; CREATE TABLE side.blobs (b BLOB);"));
+    }));
+    const qint64 before = sizeOf(side);
+    for (int i = 0; i < 3; ++i)
+        runSync(t.db->write({}, [](Sql& sql) {
+            sql.execScript(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
+                                          "INSERT INTO side.blobs (b) SELECT randomblob(4000) FROM n;"));
+        }));
+    const qint64 written = 3 * 1200 * 4000;
+    EXPECT_TRUE(waitUntil([&] { return sizeOf(side) >= before + written; }, 20000))
+        << "the attached file holds " << sizeOf(side) << " bytes, its log " << sizeOf(side + "-wal");
+    t.db.reset();
+    t.reopen();
+    EXPECT_EQ(runSync(t.db->read([side](Sql& sql) {
+                  sql.exec(QStringLiteral("ATTACH DATABASE ? AS side"), {side});
+                  return std::get<qint64>(*sql.scalar(QStringLiteral("SELECT count(*) FROM side.blobs")));
+              })),
+              3600);
+}

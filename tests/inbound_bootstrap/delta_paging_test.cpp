@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLocale>
+#include <QTest>
 #include <QTimeZone>
 
 #include <sqlite3.h>
@@ -98,6 +100,21 @@ int cachedMb(Sql& sql) {
     return used / (1024 * 1024);
 }
 
+// Waits until a read finds the writing connection's cache given back (below 17 MB); false when
+// it never is. (A read a tenth of a second apart at most: the worker then has nothing to do.)
+template <typename Session>
+bool cacheGivenBack(Session& s) {
+    QElapsedTimer since;
+    since.start();
+    return QTest::qWaitFor(
+        [&] {
+            if (since.elapsed() < 100) return false;
+            since.restart();
+            return runSync(s.db->read([](Sql& sql) { return cachedMb(sql); })) < 17;
+        },
+        20000);
+}
+
 // Products whose pages each write well over a thousand database pages (4 KB descriptions).
 std::vector<Json> bulkyProducts(int count, char filler) {
     std::vector<Json> rows;
@@ -129,12 +146,14 @@ TEST(DeltaAgainstBackOffice, aRunsProductPagesKeepTheWritersCacheAndTheRunGivesI
         auto s = rig.open();
         rig.serveProductPages(bulkyProducts(900, 'a'));
         ASSERT_TRUE(runProductsDelta(rig, s, 300).success());
-        // The cache well over what a large write keeps once it is given back (8 MB).
+        // The cache well over what a large write keeps once it is given back (8 MB), filled by a
+        // read once the write's own give-back is done (reads give nothing back).
         runSync(s.db->write(TableNames{"filler"}, [](Sql& sql) {
             sql.exec(QStringLiteral("CREATE TABLE filler (n INTEGER PRIMARY KEY, bytes BLOB)"));
             sql.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 6000) "
                                     "INSERT INTO filler SELECT n, randomblob(4000) FROM k"));
         }));
+        ASSERT_TRUE(cacheGivenBack(s));
         ASSERT_GT(runSync(s.db->read([](Sql& sql) {
                       (void)sql.scalar(QStringLiteral("SELECT sum(length(bytes)) FROM filler"));
                       return cachedMb(sql);
@@ -161,7 +180,8 @@ TEST(DeltaAgainstBackOffice, aRunsProductPagesKeepTheWritersCacheAndTheRunGivesI
         ASSERT_GE(cachedAtPage.size(), 3u);
         EXPECT_GT(cachedAtPage[1], 20) << "the second page met the cache the first page left";
         EXPECT_GT(cachedAtPage[2], 20);
-        EXPECT_LT(runSync(s.db->read([](Sql& sql) { return cachedMb(sql); })), 17) << "the run gave the cache back";
+        // (Once the worker has nothing to do after the run's end.)
+        EXPECT_TRUE(cacheGivenBack(s)) << "the run gave the cache back";
     }
 }
 

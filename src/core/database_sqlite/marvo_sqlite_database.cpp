@@ -16,8 +16,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "core/database_sqlite/db_exception.h"
@@ -57,12 +61,14 @@ public:
         _thread.join();
     }
 
-    // Installed on the writing connection in place of SQLite's automatic checkpoint.
+    // Installed on the writing connection in place of SQLite's automatic checkpoint, for the
+    // files attached to it too (this connection attaches each one whose log is due).
     static int onCommit(void* self, sqlite3* db, const char* schema, int logPages) {
         if (logPages >= writerCopiesAt) {
             sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         } else if (logPages >= checkpointAt) {
-            static_cast<WalCheckpointer*>(self)->ask();
+            const char* file = schema && std::strcmp(schema, "main") != 0 ? sqlite3_db_filename(db, schema) : nullptr;
+            static_cast<WalCheckpointer*>(self)->ask(file && *file ? std::string(file) : std::string());
         }
         return SQLITE_OK;
     }
@@ -72,10 +78,12 @@ public:
     static constexpr int writerCopiesAt = 16 * checkpointAt;
 
 private:
-    void ask() {
+    // `attached`: the file of an attached schema whose log is due (empty for the main file's).
+    void ask(std::string attached) {
         {
             std::lock_guard lock(_mutex);
             _asked = true;
+            if (!attached.empty()) _toAttach.insert(std::move(attached));
         }
         _wake.notify_one();
     }
@@ -86,16 +94,41 @@ private:
             _wake.wait(lock, [this] { return _stopping || _asked; });
             if (_stopping) break;
             _asked = false;
+            std::set<std::string> files;
+            files.swap(_toAttach);
             lock.unlock();
-            checkpoint();
+            checkpoint(files);
             lock.lock();
         }
         if (_db) sqlite3_close_v2(_db);
         _db = nullptr;
     }
 
-    void checkpoint() {
+    // Attaches `file` to this connection (once), its copied pages flushed as the main file's.
+    void attach(const std::string& file) {
+        if (_attached.contains(file)) return;
+        const std::string schema = "attached" + std::to_string(_attached.size() + 1);
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(_db, "ATTACH DATABASE ? AS ?", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, file.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
+            rc = sqlite3_step(stmt);
+        }
+        sqlite3_finalize(stmt);
+        if (rc == SQLITE_DONE)
+            rc = sqlite3_exec(_db, ("pragma " + schema + ".synchronous = FULL;").c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+            Log::w(QStringLiteral("WalCheckpointer: attaching a file failed: ") + QString::fromUtf8(sqlite3_errmsg(_db)));
+            return;
+        }
+        _attached.insert(file);
+    }
+
+    void checkpoint(const std::set<std::string>& files) {
         if (!_db && !openConnection()) return;
+        for (const auto& file : files) attach(file);
+        // (Every file attached.)
         const int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_INTERRUPT)
             Log::w(QStringLiteral("WalCheckpointer: checkpoint failed: ") + QString::fromUtf8(sqlite3_errmsg(_db)));
@@ -121,9 +154,11 @@ private:
     }
 
     const QByteArray _path;
-    std::mutex _mutex;  // guards _asked, _stopping and the handle (set and cleared by the thread)
+    std::mutex _mutex;  // guards _asked, _toAttach, _stopping and the handle (set and cleared by the thread)
     std::condition_variable _wake;
     bool _asked = false;
+    std::set<std::string> _toAttach;
+    std::set<std::string> _attached;  // the thread's own
     bool _stopping = false;
     sqlite3* _db = nullptr;
     std::thread _thread;  // last: starts after everything above is ready
@@ -208,13 +243,18 @@ private:
             Job job;
             {
                 std::unique_lock lock(_mutex);
-                _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
+                if (waitForJobOrGiveBack(lock)) {
+                    lock.unlock();
+                    if (_cacheHolds.load() == 0) keepFewCachedPages();
+                    continue;
+                }
                 if (_jobs.empty()) return;
                 job = std::move(_jobs.front());
                 _jobs.pop_front();
             }
             std::exception_ptr error;
             int writtenBefore = 0;
+            bool giveBackNow = false;
             try {
                 if (job.kind == DbJobKind::close || job.kind == DbJobKind::closeAside) {
                     closeConnection();
@@ -233,16 +273,55 @@ private:
             } catch (...) {
                 error = std::current_exception();
             }
-            // Whether nothing waits is asked as the write ends, before its answer: a job its caller
-            // posts on that answer does not keep the cache of a large write.
             const bool wrote = job.kind == DbJobKind::write || job.kind == DbJobKind::writeUnsynced;
-            const bool giveBack =
-                wrote && pagesWritten() - writtenBefore >= bulkWritePages && _cacheHolds.load() == 0 && queueEmpty();
+            // (Asked as the write ends, before its answer: a job its caller posts on that answer is
+            // not queued yet.)
+            const int written = wrote ? pagesWritten() - writtenBefore : 0;
+            // A large write right after another (a run of writes rather than one and its readers),
+            // or one of a quarter of the cache or more, gives the cache back at once.
+            const bool large = written >= bulkWritePages;
+            if (large && _cacheHolds.load() == 0) {
+                if (written < giveBackAtOnceFrom && !_lastWasLargeWrite) giveBackLater(true);
+                else giveBackNow = nothingQueuedGiveBackDone();
+            } else {
+                giveBackLater(false);
+            }
+            _lastWasLargeWrite = large;
             countIfWrite(job.kind);
             deliver(std::move(job.done), error);
             if (job.kind == DbJobKind::close || job.kind == DbJobKind::closeAside) return;
-            if (giveBack) keepFewCachedPages();
+            if (giveBackNow) keepFewCachedPages();
         }
+    }
+
+    // The cache of a large write is given back once the worker has had nothing to do for
+    // `giveBackAfter` since it (or since the last hold's end): the jobs that follow a write one
+    // after the other (a catalogue read on its tables' change and the catch-ups of what it wrote)
+    // meet the pages it just wrote instead of reading them again from the file, and the cache is
+    // given back as soon as they are done. Each job's end moves a give-back due (`due`: makes one).
+    void giveBackLater(bool due) {
+        std::lock_guard lock(_mutex);
+        if (due || _giveBackAt) _giveBackAt = std::chrono::steady_clock::now() + giveBackAfter;
+    }
+
+    // Whether nothing is queued; if so, a give-back due is taken as done by the one about to run.
+    bool nothingQueuedGiveBackDone() {
+        std::lock_guard lock(_mutex);
+        if (!_jobs.empty()) return false;
+        _giveBackAt.reset();
+        return true;
+    }
+
+    // Waits for a job, or, with a give-back due, until it is due (true: give the cache back now).
+    bool waitForJobOrGiveBack(std::unique_lock<std::mutex>& lock) {
+        const auto woken = [this] { return _stopping || !_jobs.empty(); };
+        if (!_giveBackAt) {
+            _wake.wait(lock, woken);
+            return false;
+        }
+        if (_wake.wait_until(lock, *_giveBackAt, woken)) return false;
+        _giveBackAt.reset();
+        return true;
     }
 
     // Once a write's job has ended (its commit, if any, done): a read that waited for it may start.
@@ -254,21 +333,19 @@ private:
 public:
     // MarvoSqliteDatabase::keepPageCache: the hold counts at once; its end is a job in the queue,
     // which gives the cache back unless another hold was taken meanwhile.
-    void holdCache() { ++_cacheHolds; }
+    // (A hold's end gives the cache back in its turn: a give-back due before it is dropped.)
+    void holdCache() {
+        ++_cacheHolds;
+        std::lock_guard lock(_mutex);
+        _giveBackAt.reset();
+    }
     void releaseCache() {
         if (--_cacheHolds > 0) return;
-        post({DbJobKind::read, [this](Sql&) {
-                  if (_cacheHolds.load() == 0) keepFewCachedPages();
-              },
-              [](std::exception_ptr) {}});
+        giveBackLater(true);
+        _wake.notify_one();
     }
 
 private:
-    bool queueEmpty() {
-        std::lock_guard lock(_mutex);
-        return _jobs.empty();
-    }
-
     // The pages the connection has written to the file so far (0 before it is opened).
     int pagesWritten() {
         int written = 0;
@@ -278,8 +355,8 @@ private:
     }
 
     // The 64 MB page cache serves a write of many products, whose pages would otherwise be written
-    // more than once within its transaction. After such a write (many pages written), once it is
-    // answered and nothing else is queued, and while no hold keeps it (keepPageCache), a cache
+    // more than once within its transaction. After such a write (many pages written), once nothing
+    // is queued a moment later (giveBackLater), and while no hold keeps it (keepPageCache), a cache
     // that holds more than twice what a sale's reads use (filled by the write or by reads before
     // it) keeps only its most recently used pages, and the freed pages go back to the system: they
     // lie in this thread's own heap, which no other thread's allocations reuse, and a sync of many
@@ -288,7 +365,7 @@ private:
     void keepFewCachedPages() {
         int used = 0;
         int highest = 0;
-        if (sqlite3_db_status(_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) != SQLITE_OK || used <= 2 * cacheKeptAfterWrite) return;
+        if (!_db || sqlite3_db_status(_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) != SQLITE_OK || used <= 2 * cacheKeptAfterWrite) return;
         try {
             _sql->execScript(QStringLiteral("pragma cache_size = -%1; pragma cache_size = -%2;")
                                  .arg(cacheKeptAfterWrite / 1024)
@@ -302,6 +379,12 @@ private:
 #endif
     }
     static constexpr int cacheKeptAfterWrite = 8 * 1024 * 1024;
+    static constexpr auto giveBackAfter = std::chrono::milliseconds(40);
+    // A write of a quarter of the cache or more (a bulk page of thousands of products, a
+    // bootstrap's chunk) gives it back at once, as nothing is queued behind it: what follows such
+    // a write is more of them or a large read of its own, beside which a full cache would stay
+    // resident.
+    static constexpr int giveBackAtOnceFrom = MarvoSqliteDatabase::cacheSizeKb / 4 / 4;  // pages of 4 KB
     static constexpr int bulkWritePages = 256;
 
     // The first statement opens the file, sets the connection up and brings the schema up to date.
@@ -385,6 +468,8 @@ private:
     bool _stopping = false;
     bool _closed = false;
     std::atomic<int> _cacheHolds{0};
+    bool _lastWasLargeWrite = false;  // the worker's own
+    std::optional<std::chrono::steady_clock::time_point> _giveBackAt;  // under _mutex
     std::thread _thread;  // last: starts after everything above is ready
 };
 
