@@ -789,7 +789,7 @@ QCoro::Task<> countStockRows(MarvoSqliteDatabase& db, const qint64 mark, const b
 }
 
 // The making itself (see makeKept()); it holds nothing of the client, as it may outlive it.
-// `counted` opens once the stock-row counts are in place (at the latest when the making ends).
+// `counted` opens once the stock-row counts are in place.
 QCoro::Task<> makeKeptIn(MarvoSqliteDatabase& db, const catalog_kept_sums::Slices slices, const bool aside,
                          const Completer<> counted) {
     // (Its commit, like the steps', does not wait for the disk: see below.)
@@ -835,8 +835,25 @@ QCoro::Task<> makeKeptIn(MarvoSqliteDatabase& db, const catalog_kept_sums::Slice
             if (!failed) failed = std::current_exception();
         }
     }
-    counted.complete();
     if (failed) std::rethrow_exception(failed);
+}
+
+// The same with `counted` opened at its end however it ends, with the making's failure when it
+// fails before the counts are in place (the database closed under it, say), so that no page waits
+// for counts that will not come, nor goes on as if they had.
+QCoro::Task<> makeKeptAndOpen(MarvoSqliteDatabase& db, const catalog_kept_sums::Slices slices, const bool aside,
+                              const Completer<> counted) {
+    std::exception_ptr failed;
+    try {
+        co_await makeKeptIn(db, slices, aside, counted);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed) {
+        counted.completeError(failed);
+        std::rethrow_exception(failed);
+    }
+    counted.complete();
 }
 
 }  // namespace
@@ -965,7 +982,7 @@ QCoro::Task<> CatalogProductsDbClient::makeKept() {
     // The page and the figures asked together share one making (the stock rows counted once).
     if (!_making.isRunning()) _counted = Completer<>{};
     auto work = [db = &_db, slices = _slices, aside = hasAside(), counted = _counted] {
-        return makeKeptIn(*db, slices, aside, counted);
+        return makeKeptAndOpen(*db, slices, aside, counted);
     };
     return _making.run(work);
 }
@@ -979,8 +996,8 @@ QCoro::Task<> CatalogProductsDbClient::stockRowsCounted() {
 QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest request) {
     auto index = _search.saleIndex();
     const catalog_kept_sums::Slices slices = _slices;
-    // A page read nothing of the kept rows is tried again once the stock-row counts are in place;
-    // the others wait for the whole making.
+    // A page that reads nothing of the kept rows is tried again once the stock-row counts are in
+    // place; the others wait for the whole making.
     bool countsAwaited = false;
     for (;;) {
         auto reading = _db.read([request, index, kept = _kept, slices](Sql& sql) -> std::optional<CatalogDbPage> {
