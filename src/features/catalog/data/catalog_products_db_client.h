@@ -100,8 +100,8 @@ private:
     // so that the till's scans and writes are served between the steps. Callers arriving while a
     // making runs share it.
     QCoro::Task<> makeKept();
-    // Starts a making unless one runs; opens once its stock-row counts are in place (at the latest
-    // when it ends, however it ends).
+    // Starts a making unless one runs; ends once its stock-row counts are in place (at the latest
+    // when the making ends), or fails with the making when it fails before them.
     QCoro::Task<> stockRowsCounted();
     // Whether the database has a second connection onto the same rows (a database in memory has none).
     [[nodiscard]] bool hasAside() const;
