@@ -20,7 +20,9 @@
 //     apart from the pages, once per search or filter), so that each share shows;
 //   - a name sort inside a stock tab;
 //   - the first catalogue read of the store (which makes the kept counts and sums; they are
-//     dropped first, so that every run makes them), with barcode scans asked one after the other
+//     dropped first, so that every run makes them), with the opening asked beside it (from the
+//     read's start to its first page) and again every 100 ms while the making runs, without a text
+//     and with one by turns (MARVO_BENCH_NO_OPENINGS leaves them out), with barcode scans asked one after the other
 //     meanwhile (the slowest tells the longest job the making holds the database for) and cart writes
 //     (which also wait for the store file's lock), the next catalogue read once every product
 //     is noted as written (as after a wipe and a fresh download), and what the
@@ -49,6 +51,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -389,19 +392,75 @@ CatalogSearchFilter activeTab() {
     return filter;
 }
 
-// The first catalogue read of the store that needs the kept counts and sums, which makes them.
-Making firstCatalogueRead(MarvoSqliteDatabase& db, CatalogRepositoryImpl& repo) {
-    return whileScanning(db, [&repo]() -> QCoro::Task<> { co_await repo.getProducts(activeTab()); });
+// The opening as the page asks it while the making runs: the first one asked with the read that
+// makes the kept sums (from its start to its page), then one every 100 ms, without a text and with
+// "milk" by turns, until the making ends.
+struct Openings {
+    double first = -1;
+    Waits plain;
+    Waits searched;
+};
+QCoro::Task<> openingsMeanwhile(CatalogRepositoryImpl& repo, const bool& done, Openings& out) {
+    QElapsedTimer t;
+    t.start();
+    co_await repo.getProducts(opening());
+    out.first = double(t.nsecsElapsed()) / 1e6;
+    std::vector<double> plain;
+    std::vector<double> searched;
+    for (int i = 0; !done; ++i) {
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(100);
+        co_await pause;
+        if (done) break;
+        CatalogSearchFilter filter = opening();
+        if (i % 2 != 0) filter.query = QStringLiteral("milk");
+        QElapsedTimer w;
+        w.start();
+        co_await repo.getProducts(filter);
+        (i % 2 != 0 ? searched : plain).push_back(double(w.nsecsElapsed()) / 1e6);
+    }
+    out.plain = waitsOf(std::move(plain));
+    out.searched = waitsOf(std::move(searched));
+}
+
+// The first catalogue read of the store that needs the kept counts and sums, which makes them (with
+// the openings asked meanwhile, unless MARVO_BENCH_NO_OPENINGS is set).
+Making firstCatalogueRead(MarvoSqliteDatabase& db, CatalogRepositoryImpl& repo, Openings* openings = nullptr) {
+    const bool asked = openings && !qEnvironmentVariableIsSet("MARVO_BENCH_NO_OPENINGS");
+    return whileScanning(db, [&repo, openings, asked]() -> QCoro::Task<> {
+        bool done = false;
+        auto making = repo.getProducts(activeTab());
+        std::optional<QCoro::Task<>> meanwhile;
+        if (asked) meanwhile.emplace(openingsMeanwhile(repo, done, *openings));
+        co_await std::move(making);
+        done = true;
+        if (meanwhile) co_await std::move(*meanwhile);
+    });
+}
+
+void printOpenings(const Openings& o) {
+    if (o.first < 0) return;
+    std::printf("  the opening asked with it: first page %.0f ms after the read's start; then %zu openings meanwhile, median %.1f ms,"
+                " slowest %.1f ms; %zu searched for \"milk\", median %.1f ms, slowest %.1f ms\n",
+                o.first, o.plain.count, o.plain.median, o.plain.slowest, o.searched.count, o.searched.median, o.searched.slowest);
+    std::fflush(stdout);
 }
 
 // Every product noted as written, as after a wipe and a fresh download, and the next catalogue
 // read (which makes every kept row again).
-Making everyProductNoted(MarvoSqliteDatabase& db, CatalogRepositoryImpl& repo) {
+Making everyProductNoted(MarvoSqliteDatabase& db, CatalogRepositoryImpl& repo, Openings* openings) {
     runSync(db.write({}, [](Sql& sql) {
         sql.exec(QStringLiteral("INSERT INTO catalog_sums_dirty (product_row) SELECT rowid FROM products WHERE true"
                                 " ON CONFLICT DO NOTHING"));
     }));
-    return firstCatalogueRead(db, repo);
+    return firstCatalogueRead(db, repo, openings);
+}
+
+void printEveryProductNoted(MarvoSqliteDatabase& db, CatalogRepositoryImpl& repo) {
+    Openings again;
+    printMaking("the next catalogue read with every product noted as written", everyProductNoted(db, repo, &again));
+    printOpenings(again);
 }
 
 // The same waits over 20 s without a making (what the machine's disk and load alone give them).
@@ -437,9 +496,11 @@ int main(int argc, char** argv) {
     std::printf("sale index ready: %s\n", db->dao<ProductSearchDao>().saleIndex()->ready() ? "yes" : "no");
     CatalogRepositoryImpl repo{*db, db->dao<ProductSearchDao>(), db->dao<ShopDao>(),
                                [] { return std::optional<QString>(QStringLiteral("shop-1")); }};
-    printMaking("first catalogue read (making the kept counts and sums)", firstCatalogueRead(*db, repo));
+    Openings openings;
+    printMaking("first catalogue read (making the kept counts and sums)", firstCatalogueRead(*db, repo, &openings));
+    printOpenings(openings);
     if (qEnvironmentVariableIsSet("MARVO_BENCH_WHOLE_PASS_ONLY")) {
-        printMaking("the next catalogue read with every product noted as written", everyProductNoted(*db, repo));
+        printEveryProductNoted(*db, repo);
         return 0;
     }
     if (qEnvironmentVariableIsSet("MARVO_BENCH_MAKING_ONLY")) {
@@ -646,7 +707,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
-    printMaking("the next catalogue read with every product noted as written", everyProductNoted(*db, repo));
+    printEveryProductNoted(*db, repo);
     if (qEnvironmentVariableIsSet("MARVO_BENCH_NO_WRITES")) return 0;
     // What the catalogue's triggers cost a bulk write: new products past the catalogue's end, then
     // the same products changed; without the triggers first, then with them.

@@ -549,7 +549,8 @@ TEST(CatalogKeptSums, pagesCountsAndFiguresAgreeWithThePlainStatements) {
                    QStringLiteral("insert into product_shop_stocks (product_id, shop_id, total_measurement_value) select p.id, 's2', 1"
                                   " from products p where not exists (select 1 from product_shop_stocks s where s.product_id = p.id"
                                   " and s.shop_id = 's2')"));
-        runSync(repo.getProducts({}));  // the first read makes the kept rows
+        // (The figures wait for the making; the opening is answered before its end.)
+        runSync(repo.getStatistics({}));  // the first read makes the kept rows
         ASSERT_EQ(lines(differences(*t.db)), "");
         for (const std::optional<QString>& shop : {std::optional<QString>(), std::optional<QString>(QStringLiteral("s1"))}) {
             till = shop;
@@ -1117,6 +1118,92 @@ TEST(CatalogKeptSums, aScanAndACartWriteDuringTheMakingFinishBeforeIt) {
         EXPECT_TRUE(runSync(f.t.db->read([](Sql& sql) { return catalog_stock_coverage::read(sql).has_value(); }))) << c.what;
         EXPECT_EQ(lines(differences(*f.t.db)), "") << c.what;
     }
+}
+
+// Whether the kept sums are made and in place, as a connection of the test's own onto `db`'s file
+// sees them at once (no job of the database's, which would queue behind the making's).
+bool keptSumsInPlace(MarvoSqliteDatabase& db) {
+    sqlite3* own = nullptr;
+    bool inPlace = false;
+    if (sqlite3_open(db.path().toUtf8().constData(), &own) == SQLITE_OK) {
+        sqlite3_busy_timeout(own, 5000);
+        Sql sql(own);
+        inPlace = catalog_kept_sums::present(sql);
+    }
+    sqlite3_close(own);
+    return inPlace;
+}
+
+// The first catalogue read ever, as the page asks it (the company's shops, the till's stocking
+// every product), with the sale index read: the pages that need nothing of the kept rows (the
+// opening, a text, a name sort) are answered while the making is still under way, as soon as the
+// stock-row counts are in place, and are the statements' pages; a stock tab and the figures asked
+// beside them wait for the making, which still ends, and are the statements' too.
+TEST(CatalogKeptSums, theOpeningAskedDuringTheMakingIsAnsweredBeforeItsEnd) {
+    TempDatabase t;
+    storeShops(*t.db, {shopNamed("s1"), shopNamed("s2")});
+    const std::vector<QString> companyShops{QStringLiteral("s1"), QStringLiteral("s2")};
+    // (Enough for many more steps of the making than the pages' reads take.)
+    std::mt19937 random(7);
+    std::vector<ProductSnapshot> products;
+    for (int n = 0; n < 240; ++n) products.push_back(randomProduct(random, n, true));
+    putProducts(*t.db, products);
+    auto& search = t.db->dao<ProductSearchDao>();
+    runSync(search.prepareSaleSearch());
+    CatalogProductsDbClient client(*t.db, search);
+    client.setSlices(fewAStep);
+    const std::optional<QString> till = QStringLiteral("s1");
+    const auto requestOf = [&](const CatalogSearchFilter& filter) { return CatalogDbRequest{filter, companyShops, till, {}}; };
+
+    struct Case {
+        const char* what;
+        CatalogSearchFilter filter;
+        bool beforeTheEnd;
+    };
+    std::vector<Case> cases{{"the opening", {}, true}, {"a text", {}, true}, {"page 2 by name", {}, true}, {"the active tab", {}, false}};
+    cases[1].filter.query = QStringLiteral("milk");
+    cases[2].filter.sort = {CatalogSortColumn::name, SortDirection::asc};
+    cases[2].filter.limit = 7;
+    cases[2].filter.page = 2;
+    cases[3].filter.productQuantityTab = ProductQuantityTab::active;
+
+    std::vector<std::optional<CatalogDbPage>> pages(cases.size());
+    std::vector<int> madeAtArrival(cases.size(), 0);
+    std::optional<CatalogStatistics> figures;
+    bool figuresAfterTheEnd = false;
+    const auto reading = [](CatalogProductsDbClient& client, CatalogDbRequest request, std::optional<CatalogDbPage>& out,
+                            int& made, MarvoSqliteDatabase& db) -> QCoro::Task<> {
+        CatalogDbPage page = co_await client.getProducts(std::move(request));
+        made = keptSumsInPlace(db);
+        out = std::move(page);
+    };
+    const auto summing = [](CatalogProductsDbClient& client, CatalogDbRequest request, std::optional<CatalogStatistics>& out,
+                            bool& made, MarvoSqliteDatabase& db) -> QCoro::Task<> {
+        CatalogStatistics stats = co_await client.getStatistics(std::move(request));
+        made = keptSumsInPlace(db);
+        out = stats;
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        startDetached(reading(client, requestOf(cases[i].filter), pages[i], madeAtArrival[i], *t.db),
+                      QStringLiteral("test: a page during the making"));
+    startDetached(summing(client, requestOf({}), figures, figuresAfterTheEnd, *t.db), QStringLiteral("test: the figures"));
+    ASSERT_TRUE(waitUntil([&] { return figures && std::all_of(pages.begin(), pages.end(), [](const auto& p) { return p.has_value(); }); },
+                          60000));
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(madeAtArrival[i] == 0, c.beforeTheEnd) << c.what << (c.beforeTheEnd ? ": answered only after the making"
+                                                                                     : ": answered before the kept rows were made");
+        const PlainPage plain = plainPage(*t.db, Asked{c.filter, till}, companyShops);
+        EXPECT_EQ(pages[i]->count, plain.count) << c.what;
+        std::vector<QString> ids;
+        for (const ProductSnapshot& p : pages[i]->products) ids.push_back(p.product().id);
+        EXPECT_EQ(ids, plain.ids) << c.what;
+    }
+    EXPECT_TRUE(figuresAfterTheEnd) << "the figures were read before the kept rows were made";
+    EXPECT_EQ(lines(figureDifferences(*figures, plainFigures(*t.db, Asked{{}, till}, companyShops))), "");
+    EXPECT_FALSE(makingOf(*t.db).underWay);
+    EXPECT_EQ(lines(differences(*t.db)), "");
 }
 
 // A store of two shops and 30 products, a few a range with `fewAStep`.

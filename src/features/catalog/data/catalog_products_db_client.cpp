@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/async/completer.h"
+#include "core/async/detached.h"
 #include "core/async/single_flight.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_sale_index.h"
@@ -771,19 +773,37 @@ QCoro::Task<> makeAsidePart(MarvoSqliteDatabase& db, const catalog_kept_sums::Sl
     if (failed) std::rethrow_exception(failed);
 }
 
+// The stock rows counted (on the second connection when `aside`) in one view of the store and the
+// counts put in place as soon as they are, while the kept sums are still being made: the pages that
+// need nothing else (the opening) are answered from then on. `counted` opens when they are.
+QCoro::Task<> countStockRows(MarvoSqliteDatabase& db, const qint64 mark, const bool aside, const Completer<> counted) {
+    auto body = [mark](Sql& sql) { return catalog_stock_coverage::countFrom(sql, mark); };
+    std::optional<catalog_stock_coverage::Counting> counting;
+    if (aside) {
+        auto reading = db.readAside(body);
+        counting = co_await std::move(reading);
+    } else {
+        auto reading = db.read(body);
+        counting = co_await std::move(reading);
+    }
+    if (!counting) co_return;
+    auto finishing = db.read([counting = std::move(*counting)](Sql& sql) { catalog_stock_coverage::finish(sql, counting); });
+    co_await std::move(finishing);
+    counted.complete();
+}
+
 // The making itself (see makeKept()); it holds nothing of the client, as it may outlive it.
-QCoro::Task<> makeKeptIn(MarvoSqliteDatabase& db, const catalog_kept_sums::Slices slices, const bool aside) {
+// `counted` opens once the stock-row counts are in place.
+QCoro::Task<> makeKeptIn(MarvoSqliteDatabase& db, const catalog_kept_sums::Slices slices, const bool aside,
+                         const Completer<> counted) {
     // (Its commit, like the steps', does not wait for the disk: see below.)
     auto beginning =
         db.read([](Sql& sql) { return withUnsyncedCommits(sql, [&] { return catalog_stock_coverage::begin(sql); }); });
     const std::optional<qint64> mark = co_await std::move(beginning);
     // The stock rows are counted beside the steps below, in one view of the store.
-    std::optional<QCoro::Task<std::optional<catalog_stock_coverage::Counting>>> counting;
-    if (mark) {
-        auto body = [mark = *mark](Sql& sql) { return catalog_stock_coverage::countFrom(sql, mark); };
-        if (aside) counting.emplace(db.readAside(body));
-        else counting.emplace(db.read(body));
-    }
+    std::optional<QCoro::Task<>> counting;
+    if (mark) counting.emplace(countStockRows(db, *mark, aside, counted));
+    else counted.complete();
     std::exception_ptr failed;
     try {
         for (;;) {
@@ -811,16 +831,33 @@ QCoro::Task<> makeKeptIn(MarvoSqliteDatabase& db, const catalog_kept_sums::Slice
     } catch (...) {
         failed = std::current_exception();
     }
-    if (!counting) {
-        if (failed) std::rethrow_exception(failed);
-        co_return;
+    // The count's jobs hold this frame: they are waited for whatever became of the steps.
+    if (counting) {
+        try {
+            co_await std::move(*counting);
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
     }
-    // The count's job holds this frame: it is waited for whatever became of the steps.
-    std::optional<catalog_stock_coverage::Counting> counted = co_await std::move(*counting);
     if (failed) std::rethrow_exception(failed);
-    if (!counted) co_return;
-    auto finishing = db.read([counted = std::move(*counted)](Sql& sql) { catalog_stock_coverage::finish(sql, counted); });
-    co_await std::move(finishing);
+}
+
+// The same with `counted` opened at its end however it ends, with the making's failure when it
+// fails before the counts are in place (the database closed under it, say), so that no page waits
+// for counts that will not come, nor goes on as if they had.
+QCoro::Task<> makeKeptAndOpen(MarvoSqliteDatabase& db, const catalog_kept_sums::Slices slices, const bool aside,
+                              const Completer<> counted) {
+    std::exception_ptr failed;
+    try {
+        co_await makeKeptIn(db, slices, aside, counted);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed) {
+        counted.completeError(failed);
+        std::rethrow_exception(failed);
+    }
+    counted.complete();
 }
 
 }  // namespace
@@ -947,13 +984,25 @@ bool CatalogProductsDbClient::hasAside() const {
 
 QCoro::Task<> CatalogProductsDbClient::makeKept() {
     // The page and the figures asked together share one making (the stock rows counted once).
-    auto work = [db = &_db, slices = _slices, aside = hasAside()] { return makeKeptIn(*db, slices, aside); };
+    if (!_making.isRunning()) _counted = Completer<>{};
+    auto work = [db = &_db, slices = _slices, aside = hasAside(), counted = _counted] {
+        return makeKeptAndOpen(*db, slices, aside, counted);
+    };
     return _making.run(work);
+}
+
+QCoro::Task<> CatalogProductsDbClient::stockRowsCounted() {
+    // (Its failure reaches whoever awaits the making itself, and the log.)
+    if (!_making.isRunning()) startDetached(makeKept(), QStringLiteral("catalogue: making the kept counts and sums"));
+    return _counted.future();
 }
 
 QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest request) {
     auto index = _search.saleIndex();
     const catalog_kept_sums::Slices slices = _slices;
+    // A page that reads nothing of the kept rows is tried again once the stock-row counts are in
+    // place; the others wait for the whole making.
+    bool countsAwaited = false;
     for (;;) {
         auto reading = _db.read([request, index, kept = _kept, slices](Sql& sql) -> std::optional<CatalogDbPage> {
             if (auto page = readFromTheStore(sql, request, index.get())) return page;
@@ -962,6 +1011,12 @@ QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest
         });
         std::optional<CatalogDbPage> page = co_await std::move(reading);
         if (page) co_return std::move(*page);
+        if (!countsAwaited && index) {
+            countsAwaited = true;
+            auto counted = stockRowsCounted();
+            co_await std::move(counted);
+            continue;
+        }
         auto making = makeKept();
         co_await std::move(making);
     }

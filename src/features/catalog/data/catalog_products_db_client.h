@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/async/completer.h"
 #include "core/async/single_flight.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "features/catalog/data/catalog_kept_sums.h"
@@ -61,11 +62,12 @@ public:
     CatalogProductsDbClient(MarvoSqliteDatabase& db, ProductSearchDao& search);
 
     // One page and its count. The first read of a store (or one after a wipe and a fresh
-    // download, or a bulk write) first makes the kept counts and sums in short steps, the page
-    // answered once they are made. A page that reads nothing of the kept rows (the all tab in one
-    // of the store's orders, no shop condition left) is answered from the store and the sale index
-    // without catching the kept rows up: the next read that needs them (the figures asked beside
-    // the page) does.
+    // download, or a bulk write) first makes the kept counts and sums in short steps. A page that
+    // reads nothing of the kept rows (the all tab in one of the store's orders, no shop condition
+    // left) is answered from the store and the sale index without them: during a making as soon
+    // as the stock-row counts are in place (a few seconds into it at a million products), after a
+    // write without catching the kept rows up (the next read that needs them, the figures asked
+    // beside the page, does). Any other page is answered once the making has ended.
     QCoro::Task<CatalogDbPage> getProducts(CatalogDbRequest request);
     // The tab labels' figures and the statistics (`count` left 0), read on the database's second
     // connection when it has one, so that pages asked meanwhile never queue behind them.
@@ -98,6 +100,9 @@ private:
     // so that the till's scans and writes are served between the steps. Callers arriving while a
     // making runs share it.
     QCoro::Task<> makeKept();
+    // Starts a making unless one runs; ends once its stock-row counts are in place (at the latest
+    // when the making ends), or fails with the making when it fails before them.
+    QCoro::Task<> stockRowsCounted();
     // Whether the database has a second connection onto the same rows (a database in memory has none).
     [[nodiscard]] bool hasAside() const;
 
@@ -111,6 +116,7 @@ private:
     std::shared_ptr<KeptHolder> _kept;
     catalog_kept_sums::Slices _slices;
     SingleFlight<> _making;
+    Completer<> _counted;  // of the making under way, or of the last one
 };
 
 }  // namespace marvo
