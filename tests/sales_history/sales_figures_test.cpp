@@ -19,6 +19,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "features/printing/documents/orders_report_document.h"
 #include "sales_support.h"
+#include "support/held_connection.h"
 #include "shared/data/order_deliveries_of.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 
@@ -458,31 +459,6 @@ void keepTheSearchTables(SalesRig& rig) { (void)runSync(rig.repository.getOrders
 QCoro::Task<> answerInto(QCoro::Task<SalesStatsEntity> asked, std::optional<SalesStatsEntity>& answer) {
     answer = co_await std::move(asked);
 }
-
-// A job on one of the database's connections that holds it until let go (or the holder ends).
-class HeldConnection {
-public:
-    HeldConnection(MarvoSqliteDatabase& db, DbJobKind kind) {
-        auto held = _held;
-        db.submit(
-            kind,
-            [held, letGo = _letGo.get_future().share()](Sql&) {
-                held->store(true);
-                letGo.wait();
-            },
-            [done = _done](std::exception_ptr) { done->store(true); });
-        EXPECT_TRUE(waitUntil([held] { return held->load(); }));
-    }
-    ~HeldConnection() {
-        _letGo.set_value();
-        EXPECT_TRUE(waitUntil([done = _done] { return done->load(); }));
-    }
-
-private:
-    std::promise<void> _letGo;
-    std::shared_ptr<std::atomic<bool>> _held = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<std::atomic<bool>> _done = std::make_shared<std::atomic<bool>>(false);
-};
 
 }  // namespace
 

@@ -2856,6 +2856,7 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const
         position += part.count;
     }
     answer.total = position;
+    ++s.stats.saleAnswers;
     return answer;
 }
 

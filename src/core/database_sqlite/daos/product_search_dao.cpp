@@ -84,8 +84,10 @@ bool closedUnderIt(const std::exception_ptr& error) {
 }  // namespace
 
 ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleIndex(std::make_shared<ProductSaleIndex>()) {
-    // The index is read and brought up to date on the database's second connection: scans, searches
-    // and writes never queue behind it, and the statements answer until it is ready.
+    // The index is read and brought up to date on a connection of its own (readIndex): scans,
+    // searches and writes never queue behind it, nor it behind the long jobs of the second
+    // connection (the catalogue's making steps, statistics), and the statements answer until it is
+    // ready.
     // A file database keeps the index beside it, so that a later start reads it back instead of
     // every product.
     if (const QString& path = db.path(); !path.isEmpty() && !path.startsWith(u':') && !path.startsWith(QLatin1String("file:")))
@@ -93,7 +95,7 @@ ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleInde
     std::weak_ptr<ProductSaleIndex> weak = _saleIndex;
     _saleIndex->readInBackground([&db, weak] {
         db.submit(
-            DbJobKind::readAside,
+            DbJobKind::readIndex,
             [weak](Sql& sql) {
                 if (auto index = weak.lock()) index->refresh(sql);
             },
@@ -114,7 +116,7 @@ ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleInde
         const auto current = weak.lock();
         if (!tables.intersects(indexed) || !current || !current->mayBeRead() || lookQueued->exchange(true)) return;
         db.submit(
-            DbJobKind::readAside,
+            DbJobKind::readIndex,
             [weak, lookQueued](Sql& sql) {
                 lookQueued->store(false);
                 if (auto index = weak.lock()) index->catchUpIfFarBehind(sql);
@@ -351,7 +353,7 @@ QCoro::Task<> ProductSearchDao::prepareSaleSearch() {
     auto logging = _db.read([](Sql& sql) { ProductSaleIndex::ensureLog(sql); });
     co_await logging;
     auto index = _saleIndex;
-    auto reading = _db.readAside([index](Sql& sql) { index->refresh(sql); });
+    auto reading = _db.readIndex([index](Sql& sql) { index->refresh(sql); });
     co_await reading;
 }
 
