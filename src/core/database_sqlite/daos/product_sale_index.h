@@ -105,9 +105,9 @@ public:
     // the searches' connection: true for any other connection of this process, whose writes all go
     // through the first one, one job at a time.)
     void refresh(Sql& sql);
-    // refresh() when the index is read and far behind its log (after a bulk write that no search
-    // came between); otherwise a look at the log's end and nothing more. On the same connection as
-    // refresh().
+    // refresh() when the index is read and further behind its log than a search takes in itself
+    // (after a write of many products, so that the next search finds it caught up); otherwise a
+    // look at the log's end and nothing more. On the same connection as refresh().
     void catchUpIfFarBehind(Sql& sql);
     // Keeps a copy of the index in this file (written whole or not at all after a full read, and
     // again once many changes were taken in since): the first refresh of a later opening reads it

@@ -104,9 +104,10 @@ ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleInde
             });
     });
     // After each write to the products, their barcodes or their stock, a look at how far behind the
-    // index is, on its own connection: a bulk write that no search comes between is taken in by its
-    // changes while the log still holds them. One look at a time: a look asked while another waits
-    // to start would see the same writes.
+    // index is, on its own connection: more changes than a search takes in itself are taken in at
+    // once, so that the next search (a cashier typing after a sync's page) is answered by the index,
+    // and a bulk write that no search comes between is taken in while the log still holds it. One
+    // look at a time: a look asked while another waits to start would see the same writes.
     auto lookQueued = std::make_shared<std::atomic<bool>>(false);
     _writes = db.tableChanges().listen([&db, weak, lookQueued](const QSet<QString>& tables) {
         static const QSet<QString> indexed{QString::fromLatin1(TableOf<ProductTableData>::name),
