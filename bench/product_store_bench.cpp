@@ -22,6 +22,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <future>
 #include <random>
 
 #include "core/async/detached.h"
@@ -410,8 +411,8 @@ void serverPageOverExistingRows(benchmark::State& state) {
     notePeak(state);
 }
 
-// 15,000 products changed (thirty server pages' worth, in one write), then the sale index brought
-// up to date (the write starts the catch-up; the sale page's ask waits for it). Each run changes other products. (The index first takes in what
+// 15,000 products changed (a sync of thirty server pages), then the sale index brought up to date
+// as the sale page asks for it. Each run changes other products. (The index first takes in what
 // the cases before changed, the server pages' 10,000: each run times 15,000 changes alone.)
 void catchUpAfterChanges(benchmark::State& state) {
     readOwnIndex();
@@ -426,28 +427,25 @@ void catchUpAfterChanges(benchmark::State& state) {
         const long residentBefore = residentMb();
         QElapsedTimer writing;
         writing.start();
+        // The index's connection is held while the pages are written: each write of more changes
+        // than a search takes in would start their catch-up at once, and the case times the 15,000
+        // taken in together, from the moment it is let go.
+        std::promise<void> letGo;
+        db.submit(DbJobKind::readIndex, [held = letGo.get_future().share()](Sql&) { held.wait(); }, [](std::exception_ptr) {});
         const int start = (round++ * 15000 + catalogueSize / 2) % std::max(1, catalogueSize - 15000);
-        std::vector<std::vector<ProductSnapshot>> pages;
         for (int from = start; from < start + 15000; from += 500) {
-            std::vector<ProductSnapshot>& page = pages.emplace_back();
+            std::vector<ProductSnapshot> page;
             // Names of this run's own: a run on a kept file must not write the rows an earlier run left.
             for (int i = from; i < from + 500; ++i)
                 page.push_back(makeProduct(i, rng, QStringLiteral(" c%1-%2").arg(round).arg(QDateTime::currentMSecsSinceEpoch())));
+            runSync(db.write(ProductDao::tables(), [page](Sql& sql) { ProductDao::putAll(sql, page); }));
         }
-        // In one write: each write of more changes than a search takes in starts their catch-up
-        // at once, so thirty pages written apart would be taken in page by page as they are written.
-        runSync(db.write(ProductDao::tables(), [&pages](Sql& sql) {
-            for (const auto& page : pages) ProductDao::putAll(sql, page);
-        }));
-        const double writtenMs = static_cast<double>(writing.nsecsElapsed()) / 1e6;
-        // From the write's end, whose catch-up starts then, until the sale page finds it done.
-        state.ResumeTiming();
-        runSync(db.dao<ProductSearchDao>().prepareSaleSearch());
-        state.PauseTiming();
-        std::printf("writes of 15,000 changed products %.0f ms (resident %ld MB before them, %ld MB after)\n", writtenMs,
-                    residentBefore, residentMb());
+        std::printf("writes of 15,000 changed products %.0f ms (resident %ld MB before them, %ld MB after)\n",
+                    static_cast<double>(writing.nsecsElapsed()) / 1e6, residentBefore, residentMb());
         std::fflush(stdout);
         state.ResumeTiming();
+        letGo.set_value();
+        runSync(db.dao<ProductSearchDao>().prepareSaleSearch());
         const auto stats = db.dao<ProductSearchDao>().saleIndex()->stats();
         state.counters["full reads"] = stats.rebuilds;
         state.counters["changes taken in"] = static_cast<double>(stats.changesApplied);
