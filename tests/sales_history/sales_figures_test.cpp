@@ -877,7 +877,7 @@ TEST(SalesFigures, pagesMergeTheRangeAndTheRefusedOrdersOutsideItInListOrder) {
 
 // The statistics are read on the database's second connection beside whatever the main one is
 // doing (the page of the same keystroke), and on the main one while the second is held by a long
-// read (the sale index's at start-up): neither waits for the other. A bare range whose days are
+// read (a step of the catalogue's making): neither waits for the other. A bare range whose days are
 // kept and a text, each with the figures of every order loaded whole.
 TEST(SalesFigures, theStatisticsAnswerWhileEitherConnectionIsHeldByALongRead) {
     TimeZone zone;
