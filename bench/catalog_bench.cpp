@@ -310,10 +310,18 @@ struct Waits {
     double median = 0;
     double slowest = 0;
 };
+// Sale searches typed after a write: per text, how long each waited and how many of them the
+// sale index answered (the others the statements).
+struct Typed {
+    QString text;
+    std::vector<double> ms;
+    int fromIndex = 0;
+};
 struct Making {
     double ms = 0;
     Waits scans;
     Waits writes;
+    std::vector<Typed> typed;
 };
 Waits waitsOf(std::vector<double> waits) {
     Waits w;
@@ -325,10 +333,76 @@ Waits waitsOf(std::vector<double> waits) {
     }
     return w;
 }
+// The sale searches the index answered so far (-1 where the index does not count them).
+template <typename Stats>
+qint64 saleAnswersOf(const Stats& stats) {
+    if constexpr (requires { stats.saleAnswers; }) {
+        return stats.saleAnswers;
+    } else {
+        return -1;
+    }
+}
+
+// A pause of `ms` on the event loop.
+QCoro::Task<> pause(int ms) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+// Until `done`: every 2 s a server page of 500 products renamed, their stock run out or back in
+// every shop (more changes than a search takes in itself: the index's catch-up is asked), then, 300
+// ms after it,
+// "м", "мо" and "молоко" typed 150 ms apart in the till's shop, as a cashier looking for a product
+// while the sync writes.
+QCoro::Task<> typeAfterWrites(MarvoSqliteDatabase& db, const bool& done, std::vector<Typed>& typed) {
+    const std::vector<QString> texts{QStringLiteral("м"), QStringLiteral("мо"), QStringLiteral("молоко")};
+    for (const auto& text : texts) typed.push_back({text, {}, 0});
+    auto reading = db.read([](Sql& sql) {
+        std::vector<QString> ids;
+        for (int i = 0; i < 500; ++i) ids.push_back(QStringLiteral("product-%1").arg(11 + i * 1993, 6, 10, QLatin1Char('0')));
+        return ProductDao::hydrateIds(sql, ids);
+    });
+    const std::vector<ProductSnapshot> page = co_await std::move(reading);
+    const auto index = db.dao<ProductSearchDao>().saleIndex();
+    for (int round = 0; !done; ++round) {
+        co_await pause(2000);
+        if (done) break;
+        std::vector<ProductSnapshot> changed;
+        for (const auto& product : page) {
+            ProductTableData row = product.product();
+            row.name = row.name.value_or(QString()) + QStringLiteral(" r%1").arg(round);
+            std::vector<ProductShopStockTableData> stocks = product.shopStocks();
+            for (auto& stock : stocks) stock.totalActiveMeasurementValue = stock.totalMeasurementValue = double(round % 2 * 3);
+            changed.push_back(product.withProduct(std::move(row)).withShopStocks(std::move(stocks)));
+        }
+        auto writing = db.write(ProductDao::tables(), [changed](Sql& sql) { ProductDao::putAll(sql, changed); });
+        co_await std::move(writing);
+        co_await pause(300);
+        for (auto& t : typed) {
+            ProductSearchDao::SaleSearch search;
+            search.text = t.text;
+            search.shopId = QStringLiteral("shop-1");
+            search.includeAdditionalBarcodes = true;
+            const qint64 before = saleAnswersOf(index->stats());
+            QElapsedTimer w;
+            w.start();
+            auto searching = db.dao<ProductSearchDao>().searchForSale(search);
+            co_await std::move(searching);
+            t.ms.push_back(double(w.nsecsElapsed()) / 1e6);
+            if (saleAnswersOf(index->stats()) > before) ++t.fromIndex;
+            co_await pause(150);
+        }
+    }
+}
+
 Making whileScanning(MarvoSqliteDatabase& db, const std::function<QCoro::Task<>()>& read) {
     bool done = false;
     std::vector<double> scanWaits;
     std::vector<double> writeWaits;
+    std::vector<Typed> typed;
+    const bool typing = qEnvironmentVariableIsSet("MARVO_BENCH_TYPING");
     const bool scans = !qEnvironmentVariableIsSet("MARVO_BENCH_NO_SCANS");
     const auto scanning = [&]() -> QCoro::Task<> {
         for (int i = 0; scans && !done; ++i) {
@@ -363,10 +437,13 @@ Making whileScanning(MarvoSqliteDatabase& db, const std::function<QCoro::Task<>(
         auto reading = read();
         auto scans = scanning();
         auto writes = writing();
+        std::optional<QCoro::Task<>> typer;
+        if (typing) typer.emplace(typeAfterWrites(db, done, typed));
         co_await std::move(reading);
         done = true;
         co_await std::move(scans);
         co_await std::move(writes);
+        if (typer) co_await std::move(*typer);
     };
     QElapsedTimer t;
     t.start();
@@ -375,12 +452,20 @@ Making whileScanning(MarvoSqliteDatabase& db, const std::function<QCoro::Task<>(
     m.ms = double(t.nsecsElapsed()) / 1e6;
     m.scans = waitsOf(std::move(scanWaits));
     m.writes = waitsOf(std::move(writeWaits));
+    m.typed = std::move(typed);
     return m;
 }
 
 void printMaking(const char* what, const Making& m) {
     std::printf("%s: %.0f ms; %zu scans meanwhile, median %.2f ms, slowest %.1f ms; %zu cart writes, median %.2f ms, slowest %.1f ms\n",
                 what, m.ms, m.scans.count, m.scans.median, m.scans.slowest, m.writes.count, m.writes.median, m.writes.slowest);
+    for (const auto& t : m.typed) {
+        if (t.ms.empty()) continue;
+        const Waits w = waitsOf(t.ms);
+        std::printf("  typed \"%s\" 300 ms after a page of 500: %zu, median %.2f ms, slowest %.1f ms, %d of them answered by the index"
+                    " (target 10 ms: %s)\n",
+                    qPrintable(t.text), w.count, w.median, w.slowest, t.fromIndex, w.slowest <= 10 ? "met" : "MISSED");
+    }
     std::fflush(stdout);
 }
 

@@ -22,6 +22,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <future>
 #include <random>
 
 #include "core/async/detached.h"
@@ -426,6 +427,11 @@ void catchUpAfterChanges(benchmark::State& state) {
         const long residentBefore = residentMb();
         QElapsedTimer writing;
         writing.start();
+        // The index's connection is held while the pages are written: each write of more changes
+        // than a search takes in would start their catch-up at once, and the case times the 15,000
+        // taken in together, from the moment it is let go.
+        std::promise<void> letGo;
+        db.submit(DbJobKind::readIndex, [held = letGo.get_future().share()](Sql&) { held.wait(); }, [](std::exception_ptr) {});
         const int start = (round++ * 15000 + catalogueSize / 2) % std::max(1, catalogueSize - 15000);
         for (int from = start; from < start + 15000; from += 500) {
             std::vector<ProductSnapshot> page;
@@ -438,6 +444,7 @@ void catchUpAfterChanges(benchmark::State& state) {
                     static_cast<double>(writing.nsecsElapsed()) / 1e6, residentBefore, residentMb());
         std::fflush(stdout);
         state.ResumeTiming();
+        letGo.set_value();
         runSync(db.dao<ProductSearchDao>().prepareSaleSearch());
         const auto stats = db.dao<ProductSearchDao>().saleIndex()->stats();
         state.counters["full reads"] = stats.rebuilds;

@@ -14,6 +14,7 @@
 #include "core/async/detached.h"
 #include "orders/order_test_support.h"
 #include "product_fixtures.h"
+#include "support/held_connection.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -594,6 +595,52 @@ std::vector<ProductSnapshot> numberedProducts(int count, const QString& name, in
 
 }  // namespace
 
+// The sale index is read and caught up on a connection of its own: a long job on the second
+// connection (a step of the catalogue's making, its statistics) holds up neither. Asked while such a
+// job holds that connection, its full read (asked by the first search, which the statements answer)
+// and the catch-up a write of more changes than a search takes in starts by itself (no search
+// asks for it) end before the job does, and from then on the index answers the search, as the
+// statements do.
+TEST(SaleIndexConnection, itsReadsEndWhileALongJobHoldsTheSecondConnection) {
+    const struct {
+        const char* what;
+        bool readBefore;
+        qint64 changes;
+    } cases[] = {{"the full read", false, 0}, {"a catch-up after a write", true, 1500}};
+    ProductSearchDao::SaleSearch s;
+    s.text = QStringLiteral("12");
+    s.shopId = QStringLiteral("s1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDatabase t;
+        putProducts(*t.db, numberedProducts(3000, QStringLiteral("Молоко %1"), 1));
+        auto& dao = t.db->dao<ProductSearchDao>();
+        const auto index = dao.saleIndex();
+        if (c.readBefore) runSync(dao.prepareSaleSearch());
+        HeldConnection making(*t.db, DbJobKind::readAside);
+        if (c.readBefore) {
+            // 1,500 products renamed: with their stock rows, more changes than a search takes in.
+            auto renamed = numberedProducts(3000, QStringLiteral("Кефир %1"), 1);
+            renamed.resize(1500);
+            putProducts(*t.db, renamed);
+        } else {
+            const qint64 answered = index->stats().saleAnswers;
+            EXPECT_GT(runSync(dao.searchForSale(s)).total, 0);
+            EXPECT_EQ(index->stats().saleAnswers, answered) << "the index answered before it was read";
+        }
+        ASSERT_TRUE(waitUntil([&] { return index->ready() && index->stats().changesApplied == c.changes; }, 30000))
+            << "the index's read waited for the second connection";
+        EXPECT_EQ(index->stats().rebuilds, 1);
+        const qint64 answered = index->stats().saleAnswers;
+        EXPECT_GT(runSync(dao.searchForSale(s)).total, 0);
+        EXPECT_EQ(index->stats().saleAnswers, answered + 1) << "the statements answered after the index was read";
+        EXPECT_FALSE(making.ended());
+        expectIndexAgreesWithStatements(
+            *t.db, {QStringLiteral("12"), QStringLiteral("кефир 14"), QStringLiteral("молоко 29"), QStringLiteral("")},
+            "with the second connection held");
+    }
+}
+
 // Products that keep their place while their names, barcodes and stock change round after round
 // (longer, then shorter, then longer again) are rewritten where they are; the answers stay those
 // of the statements through every round, also once rewritten rows are most of their chunks.
@@ -680,7 +727,9 @@ TEST(SaleIndexOnDisk, aWipeOfTheProductsRemovesTheCopy) {
     for (const Wipe wipe : {Wipe::all, Wipe::allButNone, Wipe::allButOne, Wipe::duringAFullRead}) {
         SCOPED_TRACE(static_cast<int>(wipe));
         TempDatabase t;
-        putProducts(*t.db, numberedProducts(1200, QStringLiteral("Молоко %1")));
+        // (A wipe of fewer changes than a search takes in itself: a larger one starts a catch-up at
+        // once, whose full read writes the copy again, of the products after it.)
+        putProducts(*t.db, numberedProducts(200, QStringLiteral("Молоко %1")));
         const QString copy = t.path + QStringLiteral("-sale-index");
         auto& dao = t.db->dao<ProductSearchDao>();
         auto& products = t.db->dao<ProductDao>();
@@ -821,11 +870,12 @@ TEST(SaleIndexCatchUp, searchesWhileACatchUpReadsAnswerAndNeverSeeItHalfDone) {
         ASSERT_EQ(index->stats().rebuilds, 1);
         auto renamed = numberedProducts(3000, QStringLiteral("Кефир %1"), 1);
         renamed.resize(static_cast<std::size_t>(c.renamed));
-        putProducts(*t.db, renamed);
 
         auto caughtUp = std::make_shared<bool>(false);
         {
+            // (Held before the write: a write of many changes starts their catch-up itself.)
             HeldRead held(*index, &ProductSaleIndex::setDuringCatchUp);
+            putProducts(*t.db, renamed);
             startDetached(noteWhenDone(dao.prepareSaleSearch(), caughtUp), QStringLiteral("test: catch-up"));
             ASSERT_TRUE(waitUntil([&] { return held.holding(); }, 30000));
             if (c.writeMeanwhile) putProducts(*t.db, {numberedProducts(3000, QStringLiteral("Ряженка %1"), 2)[2500]});

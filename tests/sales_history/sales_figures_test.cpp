@@ -19,6 +19,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "features/printing/documents/orders_report_document.h"
 #include "sales_support.h"
+#include "support/held_connection.h"
 #include "shared/data/order_deliveries_of.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 
@@ -459,31 +460,6 @@ QCoro::Task<> answerInto(QCoro::Task<SalesStatsEntity> asked, std::optional<Sale
     answer = co_await std::move(asked);
 }
 
-// A job on one of the database's connections that holds it until let go (or the holder ends).
-class HeldConnection {
-public:
-    HeldConnection(MarvoSqliteDatabase& db, DbJobKind kind) {
-        auto held = _held;
-        db.submit(
-            kind,
-            [held, letGo = _letGo.get_future().share()](Sql&) {
-                held->store(true);
-                letGo.wait();
-            },
-            [done = _done](std::exception_ptr) { done->store(true); });
-        EXPECT_TRUE(waitUntil([held] { return held->load(); }));
-    }
-    ~HeldConnection() {
-        _letGo.set_value();
-        EXPECT_TRUE(waitUntil([done = _done] { return done->load(); }));
-    }
-
-private:
-    std::promise<void> _letGo;
-    std::shared_ptr<std::atomic<bool>> _held = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<std::atomic<bool>> _done = std::make_shared<std::atomic<bool>>(false);
-};
-
 }  // namespace
 
 // The figures kept per sale day answer a range of days with no other filter, and the sums kept
@@ -901,7 +877,7 @@ TEST(SalesFigures, pagesMergeTheRangeAndTheRefusedOrdersOutsideItInListOrder) {
 
 // The statistics are read on the database's second connection beside whatever the main one is
 // doing (the page of the same keystroke), and on the main one while the second is held by a long
-// read (the sale index's at start-up): neither waits for the other. A bare range whose days are
+// read (a step of the catalogue's making): neither waits for the other. A bare range whose days are
 // kept and a text, each with the figures of every order loaded whole.
 TEST(SalesFigures, theStatisticsAnswerWhileEitherConnectionIsHeldByALongRead) {
     TimeZone zone;

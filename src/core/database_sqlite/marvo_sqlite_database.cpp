@@ -165,8 +165,8 @@ private:
 };
 
 // The thread that owns a connection. Jobs run strictly in submission order; each completion is
-// posted back to the event loop through the database's context object. The worker of the second
-// connection (`aside`) neither makes nor upgrades the schema: it opens the file the first one
+// posted back to the event loop through the database's context object. The workers of the reading
+// connections (`aside`) neither make nor upgrade the schema: they open the file the first one
 // made, for reading only.
 class DatabaseWorker {
 public:
@@ -176,16 +176,24 @@ public:
         std::function<void(std::exception_ptr)> done;
     };
 
-    // `writesEnded` (none for the second connection) counts the writes ended, committed or failed.
+    // `writesEnded` (none for a reading connection) counts the writes ended, committed or failed.
     DatabaseWorker(QString path, std::weak_ptr<bool> alive, DatabaseOpenOptions options,
-                   std::shared_ptr<std::atomic<bool>> createdByThisOpen, bool aside = false,
-                   std::shared_ptr<std::atomic<quint64>> writesEnded = {})
-        : _aside(aside),
-          _writesEnded(std::move(writesEnded)),
+                   std::shared_ptr<std::atomic<bool>> createdByThisOpen, std::shared_ptr<std::atomic<quint64>> writesEnded)
+        : _writesEnded(std::move(writesEnded)),
           _path(std::move(path)),
           _alive(std::move(alive)),
           _options(std::move(options)),
           _createdByThisOpen(std::move(createdByThisOpen)),
+          _thread([this] { loop(); }) {}
+
+    // A reading connection beside the main one (readAside's, readIndex's), with a page cache of
+    // `cacheKb` KiB.
+    DatabaseWorker(QString path, std::weak_ptr<bool> alive, int cacheKb)
+        : _aside(true),
+          _asideCacheKb(cacheKb),
+          _path(std::move(path)),
+          _alive(std::move(alive)),
+          _createdByThisOpen(std::make_shared<std::atomic<bool>>(false)),
           _thread([this] { loop(); }) {}
 
     ~DatabaseWorker() {
@@ -208,7 +216,7 @@ public:
                 deliver(std::move(job.done), error);
                 return;
             }
-            if (job.kind == DbJobKind::close || job.kind == DbJobKind::closeAside) _closed = true;
+            if (closes(job.kind)) _closed = true;
             _jobs.push_back(std::move(job));
         }
         _wake.notify_one();
@@ -221,6 +229,10 @@ public:
     }
 
 private:
+    static bool closes(DbJobKind kind) {
+        return kind == DbJobKind::close || kind == DbJobKind::closeAside || kind == DbJobKind::closeIndex;
+    }
+
     // Completions go through the application object, not an object of the database: a completion
     // may resume code that destroys the database.
     void deliver(std::function<void(std::exception_ptr)> done, std::exception_ptr error) {
@@ -256,7 +268,7 @@ private:
             int writtenBefore = 0;
             bool giveBackNow = false;
             try {
-                if (job.kind == DbJobKind::close || job.kind == DbJobKind::closeAside) {
+                if (closes(job.kind)) {
                     closeConnection();
                 } else {
                     Sql& sql = connection();
@@ -289,7 +301,7 @@ private:
             _lastWasLargeWrite = large;
             countIfWrite(job.kind);
             deliver(std::move(job.done), error);
-            if (job.kind == DbJobKind::close || job.kind == DbJobKind::closeAside) return;
+            if (closes(job.kind)) return;
             if (giveBackNow) keepFewCachedPages();
         }
     }
@@ -404,7 +416,8 @@ private:
         try {
             if (_aside) {
                 sql->execScript(QStringLiteral("pragma busy_timeout = 5000; pragma query_only = 1; "
-                                               "pragma cache_size = -65536; pragma temp_store = MEMORY;"));
+                                               "pragma cache_size = -%1; pragma temp_store = MEMORY;")
+                                    .arg(_asideCacheKb));
             } else {
                 prepareMainConnection(*sql);
             }
@@ -451,7 +464,8 @@ private:
         }
     }
 
-    const bool _aside;
+    const bool _aside = false;
+    const int _asideCacheKb = MarvoSqliteDatabase::cacheSizeKb;
     std::shared_ptr<std::atomic<quint64>> _writesEnded;
     QString _path;
     std::weak_ptr<bool> _alive;
@@ -476,7 +490,7 @@ private:
 MarvoSqliteDatabase::MarvoSqliteDatabase(QString file, DatabaseOpenOptions options)
     : _path(std::move(file)),
       _createdByThisOpen(std::make_shared<std::atomic<bool>>(false)),
-      _worker(std::make_unique<DatabaseWorker>(_path, _alive, std::move(options), _createdByThisOpen, false, _writesEnded)) {}
+      _worker(std::make_unique<DatabaseWorker>(_path, _alive, std::move(options), _createdByThisOpen, _writesEnded)) {}
 
 quint64 MarvoSqliteDatabase::writesPosted() const { return _writesPosted.load(std::memory_order_acquire); }
 
@@ -486,23 +500,27 @@ MarvoSqliteDatabase::~MarvoSqliteDatabase() {
     *_alive = false;
     _alive.reset();
     _daos.clear();
-    std::unique_ptr<DatabaseWorker> aside;
+    std::unique_ptr<DatabaseWorker> sides[2];
     {
         std::lock_guard lock(_asideMutex);
-        aside = std::move(_aside);
-        _asideClosed = true;
+        sides[0] = std::move(_aside.worker);
+        sides[1] = std::move(_index.worker);
+        _aside.closed = _index.closed = true;
     }
     // A long read aside is cut short rather than waited for.
-    if (aside) aside->interrupt();
+    for (auto& side : sides)
+        if (side) side->interrupt();
     try {
         _worker.reset();
     } catch (const std::exception& e) {
         Log::e(QStringLiteral("MarvoSqliteDatabase: closing on destruction failed"), e);
     }
-    try {
-        aside.reset();
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("MarvoSqliteDatabase: closing the second connection on destruction failed"), e);
+    for (auto& side : sides) {
+        try {
+            side.reset();
+        } catch (const std::exception& e) {
+            Log::e(QStringLiteral("MarvoSqliteDatabase: closing a reading connection on destruction failed"), e);
+        }
     }
     // Completions still queued resume their awaiters with "closed" now, rather than never.
     if (auto* app = QCoreApplication::instance()) QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
@@ -542,22 +560,25 @@ std::shared_ptr<void> MarvoSqliteDatabase::keepPageCache() {
 
 void MarvoSqliteDatabase::submit(DbJobKind kind, std::function<void(Sql&)> body,
                                  std::function<void(std::exception_ptr)> done) {
-    if (kind != DbJobKind::readAside && kind != DbJobKind::closeAside) {
+    const bool toIndex = kind == DbJobKind::readIndex || kind == DbJobKind::closeIndex;
+    const bool closing = kind == DbJobKind::closeAside || kind == DbJobKind::closeIndex;
+    if (!toIndex && kind != DbJobKind::readAside && kind != DbJobKind::closeAside) {
         if (kind == DbJobKind::write || kind == DbJobKind::writeUnsynced) _writesPosted.fetch_add(1, std::memory_order_acq_rel);
         _worker->post({kind, std::move(body), std::move(done)});
         return;
     }
     std::lock_guard lock(_asideMutex);
-    if (!_aside && !_asideClosed) {
-        if (kind == DbJobKind::closeAside) {
-            _asideClosed = true;
+    Side& side = toIndex ? _index : _aside;
+    if (!side.worker && !side.closed) {
+        if (closing) {
+            side.closed = true;
             // Nothing was opened: the close has nothing to do.
             _worker->post({DbJobKind::read, [](Sql&) {}, std::move(done)});
             return;
         }
-        _aside = std::make_unique<DatabaseWorker>(_path, _alive, DatabaseOpenOptions{}, std::make_shared<std::atomic<bool>>(false), true);
+        side.worker = std::make_unique<DatabaseWorker>(_path, _alive, readerCacheKb);
     }
-    if (!_aside) {
+    if (!side.worker) {
         // Closed (or being destroyed: the first worker may be gone too): fails on the event loop.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -567,11 +588,11 @@ void MarvoSqliteDatabase::submit(DbJobKind kind, std::function<void(Sql&)> body,
             Qt::QueuedConnection);
         return;
     }
-    if (kind == DbJobKind::closeAside) {
-        _asideClosed = true;
-        _aside->interrupt();
+    if (closing) {
+        side.closed = true;
+        side.worker->interrupt();
     }
-    _aside->post({kind, std::move(body), std::move(done)});
+    side.worker->post({kind, std::move(body), std::move(done)});
 }
 
 void MarvoSqliteDatabase::announce(const QStringList& tables) {
@@ -620,6 +641,10 @@ QCoro::Task<> MarvoSqliteDatabase::close() {
     {
         Call<void> asideCall{this, DbJobKind::closeAside, {}, &nothing};
         co_await asideCall;
+    }
+    {
+        Call<void> indexCall{this, DbJobKind::closeIndex, {}, &nothing};
+        co_await indexCall;
     }
     Call<void> call{this, DbJobKind::close, {}, &nothing};
     co_await call;

@@ -45,7 +45,8 @@ struct DatabaseOpenOptions {
 
 // readAside runs on the second connection (see MarvoSqliteDatabase::readAside); closeAside closes it.
 // writeUnsynced is a write whose commit does not wait for the disk (MarvoSqliteDatabase::writeUnsynced).
-enum class DbJobKind { read, write, close, readAside, closeAside, writeUnsynced };
+// readIndex runs on the sale index's connection (MarvoSqliteDatabase::readIndex); closeIndex closes it.
+enum class DbJobKind { read, write, close, readAside, closeAside, writeUnsynced, readIndex, closeIndex };
 
 // The tables a write declares: the SQL names of declared rows, `tablesOf<ShopTableData,
 // ShopPhoneNumberTableData>()` (table.h), with `schemaRegistry().withCascades(...)` where the write
@@ -93,8 +94,10 @@ public:
     // The settings every connection to the file runs with (WAL, durability, caches). Exposed for
     // the benchmarks, which drive a connection of their own.
     static void configureConnection(Sql& sql);
-    // The page cache of each connection, in KiB.
+    // The page cache of each connection, in KiB; the reading ones (readAside, readIndex) keep a
+    // small one: their long reads pass each page once (the sale index's full read, a making's range).
     static constexpr int cacheSizeKb = 65536;
+    static constexpr int readerCacheKb = 8192;
     // Flags of sqlite3_open_v2 for such a connection. It is only ever used by the one thread that
     // owns it, so SQLite need not lock it around every call.
     static constexpr int openFlags = 0x00000002 /* READWRITE */ | 0x00000004 /* CREATE */ | 0x00008000 /* NOMUTEX */;
@@ -127,6 +130,15 @@ public:
     auto readAside(F fn) -> QCoro::Task<std::invoke_result_t<F&, Sql&>> {
         using R = std::invoke_result_t<F&, Sql&>;
         return run<R>(DbJobKind::readAside, {}, std::function<R(Sql&)>(std::move(fn)));
+    }
+    // A read on a third connection with a thread of its own, kept for the sale index's full read
+    // and catch-ups: the second connection's jobs (the catalogue's making steps, statistics) run
+    // for seconds, and a catch-up queued behind them would leave the sale search to the statements
+    // meanwhile. As readAside otherwise (outside a transaction, in order, only reads).
+    template <typename F>
+    auto readIndex(F fn) -> QCoro::Task<std::invoke_result_t<F&, Sql&>> {
+        using R = std::invoke_result_t<F&, Sql&>;
+        return run<R>(DbJobKind::readIndex, {}, std::function<R(Sql&)>(std::move(fn)));
     }
     template <typename F>
     auto write(TableNames tables, F fn) -> QCoro::Task<std::invoke_result_t<F&, Sql&>> {
@@ -199,7 +211,7 @@ public:
         return *std::static_pointer_cast<Dao>(slot);
     }
 
-    // Posts a job to the worker (readAside: to the second connection's, started on first use);
+    // Posts a job to the worker (readAside, readIndex: to their connection's, started on first use);
     // `done` runs on the event loop with the job's error (or null). Any thread may call it.
     void submit(DbJobKind kind, std::function<void(Sql&)> body, std::function<void(std::exception_ptr)> done);
 
@@ -230,10 +242,15 @@ private:
     std::atomic<quint64> _writesPosted{0};
     std::shared_ptr<std::atomic<quint64>> _writesEnded = std::make_shared<std::atomic<quint64>>(0);
     std::unique_ptr<DatabaseWorker> _worker;
-    // The second connection's worker, made by the first read aside.
-    std::mutex _asideMutex;
-    std::unique_ptr<DatabaseWorker> _aside;
-    bool _asideClosed = false;
+    // The reading connections beside the main one (readAside's, readIndex's), each made by its
+    // first job.
+    struct Side {
+        std::unique_ptr<DatabaseWorker> worker;
+        bool closed = false;
+    };
+    std::mutex _asideMutex;  // guards both sides
+    Side _aside;
+    Side _index;
     Stream<QSet<QString>> _tableChanges;
     std::unordered_map<std::type_index, std::shared_ptr<void>> _daos;
 };

@@ -1719,7 +1719,7 @@ std::optional<OrderListFigures> figuresAsKept(Sql& sql, const OrderSearch& query
 
 // A figures read asked of both connections at once: the job that starts first takes it, the other
 // does nothing. So the figures are read beside a page read on the main connection, and do not wait
-// behind a long read on the second one (the sale index's at start-up) either.
+// behind a long read on the second one (a step of the catalogue's making) either.
 struct FiguresRace {
     enum Taker : int { nobody, aside, main };
     std::atomic<int> taker{nobody};

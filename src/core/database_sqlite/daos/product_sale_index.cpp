@@ -69,12 +69,12 @@ constexpr qint64 changesInSearch = 512;
 // barcodes and its stock logs a row each, so a bulk write of a few tens of thousands of products
 // fills it.
 constexpr qint64 logKept = 200000;
-// An index this many logged rows behind after a write is brought up to date at once, by the write
-// rather than by the next search: writes that no search comes between (the pages of a sync, an
-// import) would otherwise push the rows it has not taken in out of the log, and what a catch-up of
-// their changes does would cost a full read. Half the log, so that the catch-up has the other half
-// of a bulk write's time to run.
-constexpr qint64 rowsBehindForCatchUp = logKept / 2;
+// An index further behind after a write than a search takes in itself is brought up to date at
+// once, by the write rather than by the next search: that search would be left to the statements
+// (over a second at a million products for a letter or two) while the catch-up it asked for runs,
+// and writes that no search comes between (the pages of a sync, an import) would push the rows it
+// has not taken in out of the log, whose catch-up would then cost a full read.
+constexpr qint64 rowsBehindForCatchUp = changesInSearch;
 // The copy of the index on disk is written after each full read, and again by a start that read it
 // back and took in at least this many changes since it was written (before that start's index is
 // put in place, while nothing searches it): a start then takes in at most about as many.
@@ -2856,6 +2856,7 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const
         position += part.count;
     }
     answer.total = position;
+    ++s.stats.saleAnswers;
     return answer;
 }
 

@@ -102,12 +102,12 @@ public:
     // put in place at the end, so searches meanwhile are not held up; a catch-up reads the changed
     // products before it takes the index, which it holds only to put them in place. Nothing when
     // the change log does not exist yet. (The connection's view must never be newer than that of
-    // the searches' connection: true for a second connection of this process, whose writes all go
+    // the searches' connection: true for any other connection of this process, whose writes all go
     // through the first one, one job at a time.)
     void refresh(Sql& sql);
-    // refresh() when the index is read and far behind its log (after a bulk write that no search
-    // came between); otherwise a look at the log's end and nothing more. On the same connection as
-    // refresh().
+    // refresh() when the index is read and further behind its log than a search takes in itself
+    // (after a write of many products, so that the next search finds it caught up); otherwise a
+    // look at the log's end and nothing more. On the same connection as refresh().
     void catchUpIfFarBehind(Sql& sql);
     // Keeps a copy of the index in this file (written whole or not at all after a full read, and
     // again once many changes were taken in since): the first refresh of a later opening reads it
@@ -134,7 +134,8 @@ public:
         // Copies read back from disk instead of a full read.
         int readsFromDisk = 0;
         qint64 changesApplied = 0;
-        // Catalogue queries answered (not left to the statements).
+        // Sale searches and catalogue queries answered (not left to the statements).
+        qint64 saleAnswers = 0;
         qint64 catalogueAnswers = 0;
     };
     [[nodiscard]] Stats stats() const;

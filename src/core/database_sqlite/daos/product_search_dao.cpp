@@ -84,8 +84,10 @@ bool closedUnderIt(const std::exception_ptr& error) {
 }  // namespace
 
 ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleIndex(std::make_shared<ProductSaleIndex>()) {
-    // The index is read and brought up to date on the database's second connection: scans, searches
-    // and writes never queue behind it, and the statements answer until it is ready.
+    // The index is read and brought up to date on a connection of its own (readIndex): scans,
+    // searches and writes never queue behind it, nor it behind the long jobs of the second
+    // connection (the catalogue's making steps, statistics), and the statements answer until it is
+    // ready.
     // A file database keeps the index beside it, so that a later start reads it back instead of
     // every product.
     if (const QString& path = db.path(); !path.isEmpty() && !path.startsWith(u':') && !path.startsWith(QLatin1String("file:")))
@@ -93,7 +95,7 @@ ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleInde
     std::weak_ptr<ProductSaleIndex> weak = _saleIndex;
     _saleIndex->readInBackground([&db, weak] {
         db.submit(
-            DbJobKind::readAside,
+            DbJobKind::readIndex,
             [weak](Sql& sql) {
                 if (auto index = weak.lock()) index->refresh(sql);
             },
@@ -102,9 +104,10 @@ ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleInde
             });
     });
     // After each write to the products, their barcodes or their stock, a look at how far behind the
-    // index is, on its own connection: a bulk write that no search comes between is taken in by its
-    // changes while the log still holds them. One look at a time: a look asked while another waits
-    // to start would see the same writes.
+    // index is, on its own connection: more changes than a search takes in itself are taken in at
+    // once, so that the next search (a cashier typing after a sync's page) is answered by the index,
+    // and a bulk write that no search comes between is taken in while the log still holds it. One
+    // look at a time: a look asked while another waits to start would see the same writes.
     auto lookQueued = std::make_shared<std::atomic<bool>>(false);
     _writes = db.tableChanges().listen([&db, weak, lookQueued](const QSet<QString>& tables) {
         static const QSet<QString> indexed{QString::fromLatin1(TableOf<ProductTableData>::name),
@@ -114,7 +117,7 @@ ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleInde
         const auto current = weak.lock();
         if (!tables.intersects(indexed) || !current || !current->mayBeRead() || lookQueued->exchange(true)) return;
         db.submit(
-            DbJobKind::readAside,
+            DbJobKind::readIndex,
             [weak, lookQueued](Sql& sql) {
                 lookQueued->store(false);
                 if (auto index = weak.lock()) index->catchUpIfFarBehind(sql);
@@ -351,7 +354,7 @@ QCoro::Task<> ProductSearchDao::prepareSaleSearch() {
     auto logging = _db.read([](Sql& sql) { ProductSaleIndex::ensureLog(sql); });
     co_await logging;
     auto index = _saleIndex;
-    auto reading = _db.readAside([index](Sql& sql) { index->refresh(sql); });
+    auto reading = _db.readIndex([index](Sql& sql) { index->refresh(sql); });
     co_await reading;
 }
 

@@ -59,7 +59,7 @@ public:
     ~ProductSearchDao();
 
     QCoro::Task<SaleResult> searchForSale(SaleSearch search);
-    // Reads the sale search's index (or brings it up to date) on the database's second connection;
+    // Reads the sale search's index (or brings it up to date) on the database's index connection;
     // searches meanwhile answer from the statements. A search asks for the same when it finds the
     // index not ready.
     QCoro::Task<> prepareSaleSearch();
