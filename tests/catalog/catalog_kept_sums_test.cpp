@@ -13,6 +13,7 @@
 #include "catalog_fixture.h"
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/product_sale_index.h"
 #include "core/database_sqlite/in_list.h"
 #include "orders/order_test_support.h"
 #include "features/catalog/data/catalog_kept_columns.h"
@@ -21,6 +22,7 @@
 #include "features/catalog/data/catalog_schema_answers.h"
 #include "features/catalog/data/catalog_sql_numbers.h"
 #include "features/catalog/data/catalog_stock_coverage.h"
+#include "support/held_connection.h"
 
 namespace marvo::test::catalog_kept_sums_test {
 namespace {
@@ -1206,6 +1208,85 @@ TEST(CatalogKeptSums, theOpeningAskedDuringTheMakingIsAnsweredBeforeItsEnd) {
     EXPECT_EQ(lines(differences(*t.db)), "");
 }
 
+// A request of the active tab, whose page reads the kept rows (and so waits for their making).
+CatalogDbRequest activeTabRequest() {
+    CatalogDbRequest request;
+    request.filter.productQuantityTab = ProductQuantityTab::active;
+    return request;
+}
+
+// Whether the stock-row counts are in place, as a connection of the test's own sees them.
+bool stockRowsCountedIn(MarvoSqliteDatabase& db) {
+    sqlite3* own = nullptr;
+    bool counted = false;
+    if (sqlite3_open(db.path().toUtf8().constData(), &own) == SQLITE_OK) {
+        sqlite3_busy_timeout(own, 5000);
+        Sql sql(own);
+        counted = catalog_stock_coverage::read(sql).has_value();
+    }
+    sqlite3_close(own);
+    return counted;
+}
+
+// A sync's page of many products during a making (a whole pass here, held on the second
+// connection): the sale index is then too far behind to answer the opening itself, and the opening
+// waits for the index to take the page in, not for the making, and is the statements' page.
+TEST(CatalogKeptSums, theOpeningAfterAPageDuringTheMakingWaitsForTheIndexNotForTheMaking) {
+    TempDatabase t;
+    storeShops(*t.db, {shopNamed("s1"), shopNamed("s2")});
+    const std::vector<QString> companyShops{QStringLiteral("s1"), QStringLiteral("s2")};
+    std::mt19937 random(5);
+    std::vector<ProductSnapshot> products;
+    // (More products than a search takes in of the index's log by itself.)
+    for (int n = 0; n < 600; ++n) products.push_back(randomProduct(random, n, true));
+    putProducts(*t.db, products);
+    auto& search = t.db->dao<ProductSearchDao>();
+    runSync(search.prepareSaleSearch());
+    CatalogProductsDbClient client(*t.db, search);
+    client.setSlices(fewAStep);
+    const std::optional<QString> till = QStringLiteral("s1");
+    CatalogDbRequest activeTab{{}, companyShops, till, {}};
+    activeTab.filter.productQuantityTab = ProductQuantityTab::active;
+    runSync(client.getProducts(activeTab));
+    ASSERT_TRUE(stockRowsCountedIn(*t.db));
+
+    // Every product noted (a wipe and a fresh download): the next read that needs the kept rows
+    // makes them all again, its ranges on the second connection, which a long job holds.
+    change(*t.db, "products", QStringLiteral("insert into catalog_sums_dirty (product_row) select rowid from products where true"
+                                             " on conflict do nothing"));
+    auto holdingTheMaking = std::make_unique<HeldConnection>(*t.db, DbJobKind::readAside);
+    auto holdingTheIndex = std::make_unique<HeldConnection>(*t.db, DbJobKind::readIndex);
+    for (ProductSnapshot& p : products) {
+        ProductTableData row = p.product();
+        row.name = row.name.value_or(QString()) + QStringLiteral(" new");
+        p = p.withProduct(row);
+    }
+    putProducts(*t.db, products);
+    auto index = search.saleIndex();
+    ASSERT_FALSE(runSync(t.db->read([index](Sql& sql) { return index->visibleProducts(sql).has_value(); })))
+        << "the index took the page in by itself: nothing here waits for it";
+
+    std::optional<CatalogDbPage> tab;
+    std::optional<CatalogDbPage> opening;
+    const auto reading = [](CatalogProductsDbClient& client, CatalogDbRequest request, std::optional<CatalogDbPage>& out) -> QCoro::Task<> {
+        out = co_await client.getProducts(std::move(request));
+    };
+    startDetached(reading(client, activeTab, tab), QStringLiteral("test: the active tab, which starts the making"));
+    startDetached(reading(client, CatalogDbRequest{{}, companyShops, till, {}}, opening), QStringLiteral("test: the opening"));
+    holdingTheIndex.reset();
+    ASSERT_TRUE(waitUntil([&] { return opening.has_value(); }, 30000)) << "the opening waited for the making";
+    EXPECT_FALSE(tab.has_value()) << "the making was not held";
+    const PlainPage plain = plainPage(*t.db, Asked{{}, till}, companyShops);
+    EXPECT_EQ(opening->count, plain.count);
+    std::vector<QString> ids;
+    for (const ProductSnapshot& p : opening->products) ids.push_back(p.product().id);
+    EXPECT_EQ(ids, plain.ids);
+
+    holdingTheMaking.reset();
+    ASSERT_TRUE(waitUntil([&] { return tab.has_value(); }, 60000));
+    EXPECT_EQ(lines(differences(*t.db)), "");
+}
+
 // A store of two shops and 30 products, a few a range with `fewAStep`.
 void fillStore(TempDatabase& t) {
     storeShops(*t.db, {shopNamed("s1"), shopNamed("s2")});
@@ -1313,7 +1394,8 @@ TEST(CatalogKeptSums, aMakingCutShortIsFinishedByTheNextStart) {
         t.reopen();
         CatalogProductsDbClient client(*t.db, t.db->dao<ProductSearchDao>());
         client.setSlices(fewAStep);
-        runSync(client.getProducts({}));
+        // (A tab reads the kept rows, so its page waits for the making; the opening need not.)
+        runSync(client.getProducts(activeTabRequest()));
         EXPECT_FALSE(makingOf(*t.db).underWay) << cut.what;
         EXPECT_EQ(lines(differences(*t.db)), "") << cut.what;
     }
@@ -1364,7 +1446,7 @@ TEST(CatalogKeptSums, aKeptFileBehindTheStoreIsMadeAgain) {
         }
         t.reopen();
         CatalogProductsDbClient client(*t.db, t.db->dao<ProductSearchDao>());
-        runSync(client.getProducts({}));
+        runSync(client.getProducts(activeTabRequest()));
         EXPECT_EQ(lines(differences(*t.db)), "") << c.what;
     }
 }

@@ -713,14 +713,12 @@ std::optional<CatalogDbPage> readFromTheStore(Sql& sql, const CatalogDbRequest& 
         if (!catalog_stock_coverage::read(sql)) return std::nullopt;
         const CatalogDbRequest request = withoutCoveredShops(sql, asked);
         if (request.currentShopId || !request.stockShopIds.empty() || narrowsBeyondTheStore(request)) return std::nullopt;
+        // (An index too far behind its log to catch up in this read leaves the page to the caller,
+        // which waits for the index rather than have the statements count every product here.)
+        const auto visible = index->visibleProducts(sql);
+        if (!visible) return std::nullopt;
         CatalogDbPage page;
-        if (listsEveryProduct(request)) {
-            const auto visible = index->visibleProducts(sql);
-            if (!visible) return std::nullopt;
-            page.count = *visible;
-        } else {
-            page.count = ProductSearchDao::countCatalog(sql, storeQueryOf(request), index);
-        }
+        page.count = listsEveryProduct(request) ? *visible : ProductSearchDao::countCatalog(sql, storeQueryOf(request), index);
         page.products = readPage(sql, request, page.count, index, std::nullopt);
         return page;
     });
@@ -1001,8 +999,10 @@ QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest
     auto index = _search.saleIndex();
     const catalog_kept_sums::Slices slices = _slices;
     // A page that reads nothing of the kept rows is tried again once the stock-row counts are in
-    // place; the others wait for the whole making.
+    // place, and again once the sale index has taken in the writes it was too far behind (a sync's
+    // page during the making); the others wait for the whole making.
     bool countsAwaited = false;
+    bool indexAwaited = false;
     for (;;) {
         auto reading = _db.read([request, index, kept = _kept, slices](Sql& sql) -> std::optional<CatalogDbPage> {
             if (auto page = readFromTheStore(sql, request, index.get())) return page;
@@ -1015,6 +1015,12 @@ QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest
             countsAwaited = true;
             auto counted = stockRowsCounted();
             co_await std::move(counted);
+            continue;
+        }
+        if (!indexAwaited && index) {
+            indexAwaited = true;
+            auto catchingUp = _search.prepareSaleSearch();
+            co_await std::move(catchingUp);
             continue;
         }
         auto making = makeKept();
