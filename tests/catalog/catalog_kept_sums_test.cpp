@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include <sqlite3.h>
@@ -642,6 +643,9 @@ TEST(CatalogKeptSums, aPageThatNeedsNoKeptRowsIsAnsweredBeforeTheirCatchUp) {
     for (const auto& c : cases) {
         c.write();
         ASSERT_GT(noted(), 0) << c.what;
+        // (The sale index takes the write in first: while its reader in the background holds it,
+        // a page is read through the kept rows instead, which would catch them up.)
+        runSync(search.prepareSaleSearch());
         for (const QString& text : {QString(), QStringLiteral("milk")}) {
             for (const CatalogTableSorting sort : {CatalogTableSorting{C::none, D::none}, CatalogTableSorting{C::name, D::asc}}) {
                 for (const auto& [page, limit] : std::vector<std::pair<int, int>>{{1, 7}, {2, 7}}) {
@@ -1122,18 +1126,33 @@ TEST(CatalogKeptSums, aScanAndACartWriteDuringTheMakingFinishBeforeIt) {
     }
 }
 
-// Whether the kept sums are made and in place, as a connection of the test's own onto `db`'s file
-// sees them at once (no job of the database's, which would queue behind the making's).
-bool keptSumsInPlace(MarvoSqliteDatabase& db) {
+// What a connection of the test's own onto `db`'s file answers at once (no job of the database's,
+// which would queue behind the making's).
+bool onOwnConnection(MarvoSqliteDatabase& db, const std::function<bool(Sql&)>& asked) {
     sqlite3* own = nullptr;
-    bool inPlace = false;
+    bool answer = false;
     if (sqlite3_open(db.path().toUtf8().constData(), &own) == SQLITE_OK) {
         sqlite3_busy_timeout(own, 5000);
         Sql sql(own);
-        inPlace = catalog_kept_sums::present(sql);
+        answer = asked(sql);
     }
     sqlite3_close(own);
-    return inPlace;
+    return answer;
+}
+// Whether the kept sums are made and in place, as such a connection sees them.
+bool keptSumsInPlace(MarvoSqliteDatabase& db) {
+    return onOwnConnection(db, [](Sql& sql) { return catalog_kept_sums::present(sql); });
+}
+
+// The company's two shops and `count` random products in the first, the sale index read.
+std::vector<ProductSnapshot> fillReadByTheIndex(TempDatabase& t, int count, unsigned seed) {
+    storeShops(*t.db, {shopNamed("s1"), shopNamed("s2")});
+    std::mt19937 random(seed);
+    std::vector<ProductSnapshot> products;
+    for (int n = 0; n < count; ++n) products.push_back(randomProduct(random, n, true));
+    putProducts(*t.db, products);
+    runSync(t.db->dao<ProductSearchDao>().prepareSaleSearch());
+    return products;
 }
 
 // The first catalogue read ever, as the page asks it (the company's shops, the till's stocking
@@ -1143,16 +1162,10 @@ bool keptSumsInPlace(MarvoSqliteDatabase& db) {
 // beside them wait for the making, which still ends, and are the statements' too.
 TEST(CatalogKeptSums, theOpeningAskedDuringTheMakingIsAnsweredBeforeItsEnd) {
     TempDatabase t;
-    storeShops(*t.db, {shopNamed("s1"), shopNamed("s2")});
     const std::vector<QString> companyShops{QStringLiteral("s1"), QStringLiteral("s2")};
     // (Enough for many more steps of the making than the pages' reads take.)
-    std::mt19937 random(7);
-    std::vector<ProductSnapshot> products;
-    for (int n = 0; n < 240; ++n) products.push_back(randomProduct(random, n, true));
-    putProducts(*t.db, products);
-    auto& search = t.db->dao<ProductSearchDao>();
-    runSync(search.prepareSaleSearch());
-    CatalogProductsDbClient client(*t.db, search);
+    fillReadByTheIndex(t, 240, 7);
+    CatalogProductsDbClient client(*t.db, t.db->dao<ProductSearchDao>());
     client.setSlices(fewAStep);
     const std::optional<QString> till = QStringLiteral("s1");
     const auto requestOf = [&](const CatalogSearchFilter& filter) { return CatalogDbRequest{filter, companyShops, till, {}}; };
@@ -1217,15 +1230,7 @@ CatalogDbRequest activeTabRequest() {
 
 // Whether the stock-row counts are in place, as a connection of the test's own sees them.
 bool stockRowsCountedIn(MarvoSqliteDatabase& db) {
-    sqlite3* own = nullptr;
-    bool counted = false;
-    if (sqlite3_open(db.path().toUtf8().constData(), &own) == SQLITE_OK) {
-        sqlite3_busy_timeout(own, 5000);
-        Sql sql(own);
-        counted = catalog_stock_coverage::read(sql).has_value();
-    }
-    sqlite3_close(own);
-    return counted;
+    return onOwnConnection(db, [](Sql& sql) { return catalog_stock_coverage::read(sql).has_value(); });
 }
 
 // A sync's page of many products during a making (a whole pass here, held on the second
@@ -1233,15 +1238,10 @@ bool stockRowsCountedIn(MarvoSqliteDatabase& db) {
 // waits for the index to take the page in, not for the making, and is the statements' page.
 TEST(CatalogKeptSums, theOpeningAfterAPageDuringTheMakingWaitsForTheIndexNotForTheMaking) {
     TempDatabase t;
-    storeShops(*t.db, {shopNamed("s1"), shopNamed("s2")});
     const std::vector<QString> companyShops{QStringLiteral("s1"), QStringLiteral("s2")};
-    std::mt19937 random(5);
-    std::vector<ProductSnapshot> products;
     // (More products than a search takes in of the index's log by itself.)
-    for (int n = 0; n < 600; ++n) products.push_back(randomProduct(random, n, true));
-    putProducts(*t.db, products);
+    std::vector<ProductSnapshot> products = fillReadByTheIndex(t, 600, 5);
     auto& search = t.db->dao<ProductSearchDao>();
-    runSync(search.prepareSaleSearch());
     CatalogProductsDbClient client(*t.db, search);
     client.setSlices(fewAStep);
     const std::optional<QString> till = QStringLiteral("s1");

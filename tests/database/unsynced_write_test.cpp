@@ -9,10 +9,13 @@
 #include <stdexcept>
 
 #include "database_test_support.h"
+#include "support/page_cache.h"
 
 using namespace marvo;
+using marvo::test::cachedKb;
 using marvo::test::runSync;
 using marvo::test::TempDatabase;
+using marvo::test::writersCacheGivenBack;
 
 namespace {
 
@@ -80,28 +83,6 @@ TEST(UnsyncedWrite, commitsWithoutSyncAndLeavesTheNextWriteSynced) {
     }
 }
 
-// The writing connection's page cache in KB (run on the database's thread).
-int cachedKb(Sql& sql) {
-    int used = 0;
-    int highest = 0;
-    sqlite3_db_status(sql.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
-    return used / 1024;
-}
-
-// Waits until a read finds the writing connection's cache given back (below 17 MB); false when
-// it never is. (A read a tenth of a second apart at most: the worker then has nothing to do.)
-bool cacheGivenBack(TempDatabase& t) {
-    QElapsedTimer since;
-    since.start();
-    return QTest::qWaitFor(
-        [&] {
-            if (since.elapsed() < 100) return false;
-            since.restart();
-            return runSync(t.db->read([](Sql& sql) { return cachedKb(sql); })) < 17 * 1024;
-        },
-        20000);
-}
-
 // A table of 6,000 pages (about 24 MB, in a cache of 64 MB), read whole so that the cache holds it.
 void fillTheCache(TempDatabase& t) {
     t.exec(QStringLiteral("CREATE TABLE page (n INTEGER PRIMARY KEY, filler BLOB)"));
@@ -136,7 +117,7 @@ TEST(UnsyncedWrite, aLargeWritesCacheServesTheJobsBehindItAndIsThenGivenBack) {
         auto reading = t.db->read([](Sql& sql) { return cachedKb(sql); });
         runSync(std::move(writing));
         EXPECT_GT(runSync(std::move(reading)), 20 * 1024) << "the job behind the write met its cache";
-        EXPECT_TRUE(cacheGivenBack(t));
+        EXPECT_TRUE(writersCacheGivenBack(*t.db));
         EXPECT_TRUE(announced.contains(QStringLiteral("page")));
         listening.cancel();
     }

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "inbound_bootstrap/bootstrap_fixture.h"
+#include "support/page_cache.h"
 #include "support/qt_printers.h"
 
 using namespace marvo;
@@ -92,29 +93,6 @@ std::vector<Json> sevenProducts() {
     return rows;
 }
 
-// The writing connection's page cache in MB (run on the database's thread).
-int cachedMb(Sql& sql) {
-    int used = 0;
-    int highest = 0;
-    sqlite3_db_status(sql.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
-    return used / (1024 * 1024);
-}
-
-// Waits until a read finds the writing connection's cache given back (below 17 MB); false when
-// it never is. (A read a tenth of a second apart at most: the worker then has nothing to do.)
-template <typename Session>
-bool cacheGivenBack(Session& s) {
-    QElapsedTimer since;
-    since.start();
-    return QTest::qWaitFor(
-        [&] {
-            if (since.elapsed() < 100) return false;
-            since.restart();
-            return runSync(s.db->read([](Sql& sql) { return cachedMb(sql); })) < 17;
-        },
-        20000);
-}
-
 // Products whose pages each write well over a thousand database pages (4 KB descriptions).
 std::vector<Json> bulkyProducts(int count, char filler) {
     std::vector<Json> rows;
@@ -153,10 +131,10 @@ TEST(DeltaAgainstBackOffice, aRunsProductPagesKeepTheWritersCacheAndTheRunGivesI
             sql.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 6000) "
                                     "INSERT INTO filler SELECT n, randomblob(4000) FROM k"));
         }));
-        ASSERT_TRUE(cacheGivenBack(s));
+        ASSERT_TRUE(writersCacheGivenBack(*s.db));
         ASSERT_GT(runSync(s.db->read([](Sql& sql) {
                       (void)sql.scalar(QStringLiteral("SELECT sum(length(bytes)) FROM filler"));
-                      return cachedMb(sql);
+                      return cachedKb(sql) / 1024;
                   })),
                   20);
 
@@ -164,7 +142,7 @@ TEST(DeltaAgainstBackOffice, aRunsProductPagesKeepTheWritersCacheAndTheRunGivesI
         // unsent changes right after reading them, inside the page's write.
         std::vector<int> cachedAtPage;
         s.db->dao<ProductDao>().setPendingMutationsAmong([&](Sql& sql, const std::vector<QString>&) {
-            cachedAtPage.push_back(cachedMb(sql));
+            cachedAtPage.push_back(cachedKb(sql) / 1024);
             if (c.aPageFails && cachedAtPage.size() >= 3) throw std::runtime_error("the page's write fails");
             return std::set<QString>{};
         });
@@ -181,7 +159,7 @@ TEST(DeltaAgainstBackOffice, aRunsProductPagesKeepTheWritersCacheAndTheRunGivesI
         EXPECT_GT(cachedAtPage[1], 20) << "the second page met the cache the first page left";
         EXPECT_GT(cachedAtPage[2], 20);
         // (Once the worker has nothing to do after the run's end.)
-        EXPECT_TRUE(cacheGivenBack(s)) << "the run gave the cache back";
+        EXPECT_TRUE(writersCacheGivenBack(*s.db)) << "the run gave the cache back";
     }
 }
 

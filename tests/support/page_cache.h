@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/sql.h"
+#include "support/run_sync.h"
+
+namespace marvo::test {
+
+// A connection's page cache in KB (run on that connection's thread).
+inline int cachedKb(Sql& sql) {
+    int used = 0;
+    int highest = 0;
+    sqlite3_db_status(sql.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+    return used / 1024;
+}
+
+// Waits until a read finds the writing connection's cache given back (below 17 MB); false when
+// it never is. (A read a tenth of a second apart at most: the worker then has nothing to do.)
+inline bool writersCacheGivenBack(MarvoSqliteDatabase& db) {
+    QElapsedTimer since;
+    since.start();
+    return QTest::qWaitFor(
+        [&] {
+            if (since.elapsed() < 100) return false;
+            since.restart();
+            return runSync(db.read([](Sql& sql) { return cachedKb(sql); })) < 17 * 1024;
+        },
+        20000);
+}
+
+}  // namespace marvo::test
