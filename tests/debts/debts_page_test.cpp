@@ -6,6 +6,18 @@ namespace {
 
 using namespace debts_page;
 
+// The repay button of `client`'s card once it is enabled: it waits for the user's permissions,
+// which are read apart from the list (the cards are drawn again when they come). Null if it never is.
+QWidget* enabledRepayOf(PageWindow& w, const QString& client) {
+    QWidget* button = nullptr;
+    const bool enabled = waitUntil([&] {
+        auto* card = w.cardOf(client);
+        button = card ? card->findChild<QWidget*>(QStringLiteral("debtRepay")) : nullptr;
+        return button && button->isEnabled();
+    });
+    return enabled ? button : nullptr;
+}
+
 TEST(DebtsPage, aCashierSearchesSwitchesTabsAndViewsAndOpensADebt) {
     Localization::initialize(QStringLiteral("en"));
     PageWindow w;
@@ -47,14 +59,8 @@ TEST(DebtsPage, aDebtIsRepaidWithTwoPaymentTypesAndTheListFollows) {
         paid = r.json().at("amount");
         return FakeReply::json({{"message", "ok"}});
     });
-    // The button waits for the user's permissions, which are read apart from the list (the cards
-    // are drawn again when they come).
-    QWidget* repayButton = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        auto* card = w.cardOf(QStringLiteral("Dilnoza Karimova"));
-        repayButton = card ? card->findChild<QWidget*>(QStringLiteral("debtRepay")) : nullptr;
-        return repayButton && repayButton->isEnabled();
-    }));
+    QWidget* repayButton = enabledRepayOf(w, QStringLiteral("Dilnoza Karimova"));
+    ASSERT_NE(repayButton, nullptr);
     press(repayButton);
     auto* sheet = w.sheet<PaymentForDebtSheet>();
     ASSERT_NE(sheet, nullptr);
@@ -100,7 +106,9 @@ TEST(DebtsPage, offlineARepaymentShowsTheConnectionDialogAndSendsNothing) {
     Localization::initialize(QStringLiteral("en"));
     PageWindow w;
     w.online = false;
-    press(w.cardOf(QStringLiteral("Dilnoza Karimova"))->findChild<QWidget*>(QStringLiteral("debtRepay")));
+    QWidget* repayButton = enabledRepayOf(w, QStringLiteral("Dilnoza Karimova"));
+    ASSERT_NE(repayButton, nullptr);
+    press(repayButton);
     ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")) != nullptr; }));
     auto* notice = anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog"));
     EXPECT_EQ(notice->cancelButton(), nullptr) << "a notice: Close only";
