@@ -245,6 +245,60 @@ const Filter filters[] = {
 // Random orders around February and random writes of every kind the store takes, drawn from one
 // seed so that a failure repeats. Amounts are quarters and quantities halves: sums come out the
 // same in any order of adding.
+// Rows written by hand, past the store, each a statement over the order ?1 (none: the order's lines
+// moved, moveLines()).
+const std::vector<const char*> handWrites{
+    "update orders set total_price = total_price + 1, order_type = 'SALE' where id = ?1",
+    "update order_payments set paid_amount = paid_amount + 2.5 where order_id = ?1",
+    // a searched name changed in place
+    "update orders set order_number_lower = 'zq-' || id, customer_name_lower = null where id = ?1",
+    // the row replaced by a copy of itself, which takes another rowid
+    "insert or replace into orders select * from orders where id = ?1",
+    // an insert over the stored id, ignored
+    "insert or ignore into orders select * from orders where id = ?1",
+    // an upsert moving the order to another shop and cashier
+    "insert into orders select * from orders where id = ?1 on conflict (id) do update set shop_id = 'S2', user_id = 'U2'",
+    // a line's sold and returned measure changed in place
+    "update order_items set measurement_value = measurement_value + 1.5, returned_measurement_value = 0.5 where order_id = ?1",
+    nullptr,
+    // the order's lines removed
+    "delete from order_items where order_id = ?1",
+    // a payment's type changed in place
+    "update order_payments set company_payment_type_id = 'HUMO' where rowid = "
+    "(select min(rowid) from order_payments where order_id = ?1)",
+    // a payment by card added, with no type row
+    "insert or ignore into order_payments (order_id, payment_id, company_payment_type_id, paid_amount) "
+    "select id, 'by-hand', 'CARD', 2.5 from orders where id = ?1",
+    // the order's payments removed
+    "delete from order_payments where order_id = ?1",
+    // a line's first seller removed: the next one is its seller
+    "delete from order_item_sellers where rowid = (select min(rowid) from order_item_sellers where order_id = ?1)",
+    // the first seller written again, after the others
+    "insert or replace into order_item_sellers select * from order_item_sellers where "
+    "rowid = (select min(rowid) from order_item_sellers where order_id = ?1)",
+    // a payment type's name changed in place: its payments count under the new name
+    "update order_payment_company_payment_types set name = 'Humo' where rowid = "
+    "(select min(rowid) from order_payment_company_payment_types where order_id = ?1)",
+    // a payment's type row removed: the payment counts under no name
+    "delete from order_payment_company_payment_types where rowid = (select max(rowid) "
+    "from order_payment_company_payment_types where order_id = ?1)",
+    // columns the search reads set to what they hold, and one it does not read changed
+    "update orders set created_at = '2026-02-02 00:00:00', total_price = total_price, "
+    "order_number_lower = order_number_lower where id = ?1",
+    // the sellers changed in place
+    "update or ignore order_item_sellers set seller_id = 'U7' where order_id = ?1",
+};
+
+// The order's lines moved to another stored order, with their products.
+void moveLines(Sql& sql, const QString& id) {
+    sql.exec(q("pragma defer_foreign_keys = on"));
+    for (const char* table : {"order_item_product_custom_fields", "order_item_products", "order_items"})
+        sql.exec(QStringLiteral("update %1 set order_id = coalesce((select max(id) from orders where "
+                                "id < ?1), ?1), item_id = item_id || '-moved-' || ?1 where order_id = ?1")
+                     .arg(QLatin1String(table)),
+                 {id});
+}
+
 struct RandomSales {
     SalesRig& rig;
     std::mt19937 random{20260228};
@@ -336,86 +390,9 @@ struct RandomSales {
                 runSync(rig.f.t.db->write(TableNames("orders", "order_payments", "order_items", "order_item_sellers",
                                                      "order_payment_company_payment_types"),
                                           [&](Sql& sql) {
-                    switch (below(18)) {
-                        case 0:
-                            sql.exec(q("update orders set total_price = total_price + 1, order_type = 'SALE' where id = ?1"), {id});
-                            break;
-                        case 1:
-                            sql.exec(q("update order_payments set paid_amount = paid_amount + 2.5 where order_id = ?1"), {id});
-                            break;
-                        case 2:  // a searched name changed in place
-                            sql.exec(q("update orders set order_number_lower = 'zq-' || id, customer_name_lower = null "
-                                       "where id = ?1"),
-                                     {id});
-                            break;
-                        case 3:  // the row replaced by a copy of itself, which takes another rowid
-                            sql.exec(q("insert or replace into orders select * from orders where id = ?1"), {id});
-                            break;
-                        case 4:  // an insert over the stored id, ignored
-                            sql.exec(q("insert or ignore into orders select * from orders where id = ?1"), {id});
-                            break;
-                        case 5:  // an upsert moving the order to another shop and cashier
-                            sql.exec(q("insert into orders select * from orders where id = ?1 on conflict (id) do update "
-                                       "set shop_id = 'S2', user_id = 'U2'"),
-                                     {id});
-                            break;
-                        case 6:  // a line's sold and returned measure changed in place
-                            sql.exec(q("update order_items set measurement_value = measurement_value + 1.5, "
-                                       "returned_measurement_value = 0.5 where order_id = ?1"),
-                                     {id});
-                            break;
-                        case 7:  // the order's lines moved to another stored order, with their products
-                            sql.exec(q("pragma defer_foreign_keys = on"));
-                            for (const char* table : {"order_item_product_custom_fields", "order_item_products", "order_items"})
-                                sql.exec(QStringLiteral("update %1 set order_id = coalesce((select max(id) from orders where "
-                                                        "id < ?1), ?1), item_id = item_id || '-moved-' || ?1 where order_id = ?1")
-                                             .arg(QLatin1String(table)),
-                                         {id});
-                            break;
-                        case 8:  // the order's lines removed
-                            sql.exec(q("delete from order_items where order_id = ?1"), {id});
-                            break;
-                        case 9:  // a payment's type changed in place
-                            sql.exec(q("update order_payments set company_payment_type_id = 'HUMO' where rowid = "
-                                       "(select min(rowid) from order_payments where order_id = ?1)"),
-                                     {id});
-                            break;
-                        case 10:  // a payment by card added, with no type row
-                            sql.exec(q("insert or ignore into order_payments (order_id, payment_id, company_payment_type_id, "
-                                       "paid_amount) select id, 'by-hand', 'CARD', 2.5 from orders where id = ?1"),
-                                     {id});
-                            break;
-                        case 11:  // the order's payments removed
-                            sql.exec(q("delete from order_payments where order_id = ?1"), {id});
-                            break;
-                        case 12:  // a line's first seller removed: the next one is its seller
-                            sql.exec(q("delete from order_item_sellers where rowid = (select min(rowid) from "
-                                       "order_item_sellers where order_id = ?1)"),
-                                     {id});
-                            break;
-                        case 13:  // the first seller written again, after the others
-                            sql.exec(q("insert or replace into order_item_sellers select * from order_item_sellers where "
-                                       "rowid = (select min(rowid) from order_item_sellers where order_id = ?1)"),
-                                     {id});
-                            break;
-                        case 14:  // a payment type's name changed in place: its payments count under the new name
-                            sql.exec(q("update order_payment_company_payment_types set name = 'Humo' where rowid = "
-                                       "(select min(rowid) from order_payment_company_payment_types where order_id = ?1)"),
-                                     {id});
-                            break;
-                        case 15:  // a payment's type row removed: the payment counts under no name
-                            sql.exec(q("delete from order_payment_company_payment_types where rowid = (select max(rowid) "
-                                       "from order_payment_company_payment_types where order_id = ?1)"),
-                                     {id});
-                            break;
-                        case 16:  // columns the search reads set to what they hold, and one it does not read changed
-                            sql.exec(q("update orders set created_at = '2026-02-02 00:00:00', total_price = total_price, "
-                                       "order_number_lower = order_number_lower where id = ?1"),
-                                     {id});
-                            break;
-                        default:  // the sellers changed in place
-                            sql.exec(q("update or ignore order_item_sellers set seller_id = 'U7' where order_id = ?1"), {id});
-                    }
+                    const char* write = handWrites[static_cast<std::size_t>(below(static_cast<int>(handWrites.size())))];
+                    if (write) sql.exec(q(write), {id});
+                    else moveLines(sql, id);
                 }));
                 return;
         }
