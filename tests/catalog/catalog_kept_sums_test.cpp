@@ -1008,7 +1008,7 @@ void addProducts(CatalogFixture& f) {
     putProducts(*f.t.db, products);
 }
 
-const catalog_kept_sums::Slices fewAStep{3, 2, 8, 3, 2};
+const catalog_kept_sums::Slices fewAStep{3, 2, 8, 3, 2, 2};
 
 // Writes landing between the steps of a making, first ever and again over every product noted
 // (a wipe and a fresh download): a product in a range made already and one in a range not made
@@ -1284,6 +1284,80 @@ TEST(CatalogKeptSums, theOpeningAfterAPageDuringTheMakingWaitsForTheIndexNotForT
 
     holdingTheMaking.reset();
     ASSERT_TRUE(waitUntil([&] { return tab.has_value(); }, 60000));
+    EXPECT_EQ(lines(differences(*t.db)), "");
+}
+
+// A sync's page of written products (more than a step of the making works out, no more than a read
+// takes itself) is worked out again by the catalogue read itself, in the read's transaction, whose
+// commit comes after the answer: the page read there is the statements', and once the job is done
+// the notes are gone, the kept rows are the store's and commits wait for the disk again. A read that
+// fails there takes the catch-up back with it: the products stay noted, commits are synced, and
+// the next read catches them up.
+TEST(CatalogKeptSums, aReadWorksOutAPageOfWrittenProductsInItsOwnTransaction) {
+    TempDatabase t;
+    const std::vector<QString> companyShops{QStringLiteral("s1"), QStringLiteral("s2")};
+    fillReadByTheIndex(t, 60, 3);
+    const catalog_kept_sums::Slices slices{3, 2, 64, 3, 2, 20};
+    CatalogProductsDbClient client(*t.db, t.db->dao<ProductSearchDao>());
+    client.setSlices(slices);
+    const std::optional<QString> till = QStringLiteral("s1");
+    Asked byStock{{}, till};
+    byStock.filter.productQuantityTab = ProductQuantityTab::active;
+    byStock.filter.sort = {CatalogSortColumn::quantity, SortDirection::desc};
+    const CatalogDbRequest request{byStock.filter, companyShops, till, {}};
+    runSync(client.getProducts(request));  // makes the kept rows
+    const auto noted = [&] { return std::get<qint64>(t.scalar(QStringLiteral("select count(*) from catalog_sums_dirty"))); };
+    const auto synced = [&] { return std::get<qint64>(t.scalar(QStringLiteral("pragma synchronous"))); };
+    std::mt19937 random(5);
+    const auto writeAPage = [&] {
+        std::vector<ProductSnapshot> written;
+        for (int n = 0; n < 12; ++n) written.push_back(randomProduct(random, n * 5, true));
+        putProducts(*t.db, written);
+        return noted();
+    };
+    const auto idsOfPage = [](const CatalogDbPage& page) {
+        std::vector<QString> ids;
+        for (const ProductSnapshot& p : page.products) ids.push_back(p.product().id);
+        return ids;
+    };
+
+    const qint64 first = writeAPage();
+    ASSERT_GT(first, slices.noted);
+    ASSERT_LE(first, slices.caughtUpByARead);
+    EXPECT_THROW(runSync(t.db->read([](Sql& sql) {
+                     catalog_kept_sums::catchUpAndRead(sql, [] { throw std::runtime_error("the read failed"); });
+                 })),
+                 std::runtime_error);
+    EXPECT_EQ(noted(), first);
+    EXPECT_EQ(synced(), 2);
+
+    writeAPage();
+    qint64 levelInside = 0;
+    qint64 notedInside = -1;
+    CatalogDbPage page;
+    runSync(t.db->read([&, request](Sql& sql) {
+        catalog_kept_sums::catchUpAndRead(sql, [&] {
+            levelInside = std::get<qint64>(*sql.scalar(QStringLiteral("pragma synchronous")));
+            notedInside = std::get<qint64>(*sql.scalar(QStringLiteral("select count(*) from catalog_sums_dirty")));
+            page = CatalogProductsDbClient::read(sql, request, nullptr);
+        });
+    }));
+    EXPECT_EQ(levelInside, 1);
+    EXPECT_EQ(notedInside, 0);
+    PlainPage plain = plainPage(*t.db, byStock, companyShops);
+    EXPECT_EQ(page.count, plain.count);
+    EXPECT_EQ(idsOfPage(page), plain.ids);
+    EXPECT_EQ(noted(), 0);
+    EXPECT_EQ(synced(), 2);
+    EXPECT_EQ(lines(differences(*t.db)), "");
+
+    // The page as the catalogue asks it.
+    writeAPage();
+    page = runSync(client.getProducts(request));
+    plain = plainPage(*t.db, byStock, companyShops);
+    EXPECT_EQ(page.count, plain.count);
+    EXPECT_EQ(idsOfPage(page), plain.ids);
+    EXPECT_EQ(noted(), 0);
     EXPECT_EQ(lines(differences(*t.db)), "");
 }
 

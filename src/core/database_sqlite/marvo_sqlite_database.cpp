@@ -23,7 +23,9 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "core/database_sqlite/after_answer.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/schema_migration.h"
 #include "core/database_sqlite/schema_registry.h"
@@ -164,6 +166,19 @@ private:
     std::thread _thread;  // last: starts after everything above is ready
 };
 
+namespace {
+// The work the job running on this thread leaves for after its answer (none outside a job).
+thread_local std::vector<std::function<void()>>* afterAnswers = nullptr;
+}  // namespace
+
+void afterTheAnswer(std::function<void()> work) {
+    if (afterAnswers) {
+        afterAnswers->push_back(std::move(work));
+        return;
+    }
+    work();
+}
+
 // The thread that owns a connection. Jobs run strictly in submission order; each completion is
 // posted back to the event loop through the database's context object. The workers of the reading
 // connections (`aside`) neither make nor upgrade the schema: they open the file the first one
@@ -267,6 +282,8 @@ private:
             std::exception_ptr error;
             int writtenBefore = 0;
             bool giveBackNow = false;
+            std::vector<std::function<void()>> tail;
+            afterAnswers = &tail;
             try {
                 if (closes(job.kind)) {
                     closeConnection();
@@ -301,9 +318,23 @@ private:
             _lastWasLargeWrite = large;
             countIfWrite(job.kind);
             deliver(std::move(job.done), error);
+            afterAnswers = nullptr;
+            runAfterTheAnswer(tail);
             if (closes(job.kind)) return;
             if (giveBackNow) keepFewCachedPages();
         }
+    }
+
+    // What the job left for after its answer (afterTheAnswer), in order; each failure logged.
+    static void runAfterTheAnswer(std::vector<std::function<void()>>& tail) {
+        for (auto& work : tail) {
+            try {
+                work();
+            } catch (...) {
+                Log::e(QStringLiteral("DatabaseWorker: work after a job's answer failed"), std::current_exception());
+            }
+        }
+        tail.clear();
     }
 
     // The cache of a large write is given back once the worker has had nothing to do for

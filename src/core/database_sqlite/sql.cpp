@@ -4,6 +4,8 @@
 #include <QUtf8StringView>
 
 #include <cstdio>
+#include <stdexcept>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -244,6 +246,23 @@ void Sql::begin(Begin kind) {
         exec(QStringLiteral("SAVEPOINT nested_%1").arg(_depth));
     }
     ++_depth;
+}
+
+Sql::Open Sql::openTransaction() {
+    if (_depth > 0) throw std::logic_error("a transaction left open must be the outermost one");
+    begin(Begin::immediate);
+    return Open(*this);
+}
+
+void Sql::Open::commit() {
+    Sql* sql = std::exchange(_sql, nullptr);
+    if (!sql) throw std::logic_error("the transaction has ended");
+    try {
+        sql->commit();
+    } catch (...) {
+        sql->rollback();
+        throw;
+    }
 }
 
 void Sql::commit() {

@@ -145,6 +145,27 @@ public:
     auto readTransaction(F&& fn) -> decltype(fn()) {
         return inTransactionOf(Begin::deferred, std::forward<F>(fn));
     }
+    // A write transaction begun now (BEGIN IMMEDIATE; outside any other) whose end is left to its
+    // holder: commit(), or a rollback when it is dropped first. For a job that answers before its
+    // commit (after_answer.h). Transactions run inside it join it as savepoints.
+    class Open {
+    public:
+        Open(Open&& other) noexcept : _sql(std::exchange(other._sql, nullptr)) {}
+        Open(const Open&) = delete;
+        Open& operator=(const Open&) = delete;
+        Open& operator=(Open&&) = delete;
+        ~Open() {
+            if (_sql) _sql->rollback();
+        }
+        // A commit that fails rolls back and throws.
+        void commit();
+
+    private:
+        friend class Sql;
+        explicit Open(Sql& sql) : _sql(&sql) {}
+        Sql* _sql;
+    };
+    [[nodiscard]] Open openTransaction();
     [[nodiscard]] bool inTransaction() const { return _depth > 0; }
     [[nodiscard]] sqlite3* handle() const { return _db; }
     // Finalises every kept statement (before a schema change that must not see stale plans, or a close).

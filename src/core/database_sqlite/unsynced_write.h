@@ -12,6 +12,20 @@ class Sql;
 // (A whole write that does not wait for the disk: MarvoSqliteDatabase::writeUnsynced.)
 void setCommitSynced(Sql& sql, bool synced);
 
+// Commits that do not wait for the disk from its making until end() or its end (synced again then).
+// For commits outside a body, such as one left for after a job's answer (after_answer.h).
+class UnsyncedCommits {
+public:
+    explicit UnsyncedCommits(Sql& sql);
+    UnsyncedCommits(const UnsyncedCommits&) = delete;
+    UnsyncedCommits& operator=(const UnsyncedCommits&) = delete;
+    ~UnsyncedCommits();
+    void end();
+
+private:
+    Sql* _sql;
+};
+
 // Runs `body` (which commits transactions of its own) with commits that do not wait for the disk,
 // and puts synced commits back afterwards, also when it throws. Its answer is body's.
 template <typename F>

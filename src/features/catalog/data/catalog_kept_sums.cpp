@@ -1,5 +1,6 @@
 #include "features/catalog/data/catalog_kept_sums.h"
 
+#include "core/database_sqlite/after_answer.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/unsynced_write.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -794,7 +796,8 @@ AsideStep makeAside(Sql& sql, const Slices& slices) {
 }
 
 bool readable(Sql& sql, const Slices& slices) {
-    return present(sql) && notedUpTo(sql, slices.noted + 1) <= slices.noted;
+    const qint64 most = std::max(slices.noted, slices.caughtUpByARead);
+    return present(sql) && notedUpTo(sql, most + 1) <= most;
 }
 
 void ensure(Sql& sql) {
@@ -803,18 +806,44 @@ void ensure(Sql& sql) {
     }
 }
 
-void catchUp(Sql& sql) {
-    if (!attach(sql) || notedUpTo(sql, 1) == 0) return;
+namespace {
+
+// Whether any product is noted, once a making of every kept row again is done when half the
+// catalogue is (a wipe and a fresh download note every product: making every kept row again range
+// by range then costs less than working the noted ones out one by one).
+bool notedAfterAWholePass(Sql& sql) {
+    if (!attach(sql) || notedUpTo(sql, 1) == 0) return false;
     if (found(sql).objects) linkStates(sql);
     const qint64 enough = wholePassOf(sql, wholePassFrom);
     const qint64 noted = notedUpTo(sql, enough);
-    if (noted == 0) return;
-    // Once half the catalogue is noted (a wipe and a fresh download note every product), making
-    // every kept row again range by range costs less than working the noted ones out one by one.
+    if (noted == 0) return false;
     if (noted >= enough) ensure(sql);
+    return true;
+}
+
+}  // namespace
+
+void catchUp(Sql& sql) {
+    if (!notedAfterAWholePass(sql)) return;
     // Like the making's steps, the catch-up is the store's rows worked out again: its commit does
     // not wait for the disk (a power cut takes it back with the notes it took away).
     withUnsyncedCommits(sql, [&] { sql.transaction([&] { catchUpSome(sql, std::nullopt); }); });
+}
+
+void catchUpAndRead(Sql& sql, const std::function<void()>& read) {
+    if (!notedAfterAWholePass(sql)) {
+        read();
+        return;
+    }
+    // (Ended in this order: the transaction, then the connection's synced commits.)
+    auto unsynced = std::make_shared<UnsyncedCommits>(sql);
+    auto open = std::make_shared<Sql::Open>(sql.openTransaction());
+    catchUpSome(sql, std::nullopt);
+    read();
+    afterTheAnswer([open, unsynced] {
+        open->commit();
+        unsynced->end();
+    });
 }
 
 std::optional<SortKey> sortKeyOf(const CatalogTableSorting& sort) {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,9 @@ struct Slices {
     // notes of such a range taken away in one job on the store's connection (each also noted for a
     // copy of the kept rows in memory there: some 5 microseconds a note)
     qint64 takenNotes = 500;
+    // noted products a catalogue read works out again itself, in its own job (a server page's;
+    // with more noted the making's steps work them out a batch at a time first)
+    qint64 caughtUpByARead = 600;
 };
 // One short step towards kept sums in place and caught up, in a transaction of its own (not
 // inside a caller's; none while the second connection makes them, see beginAside()): the tables made (when any is missing), a range made, a batch of noted
@@ -106,6 +110,11 @@ void ensure(Sql& sql);
 // disk, like the making's steps. Cheap when none was. With many noted (see makeStep), every kept
 // row is made again instead.
 void catchUp(Sql& sql);
+// catchUp() with `read` run in the catch-up's transaction, which is committed after the job's
+// answer (afterTheAnswer), so that the read's caller need not wait for the commit: what `read`
+// finds of the kept rows is the store's either way (a commit that fails leaves the products
+// noted, to be worked out again). Only `read` runs when nothing is noted.
+void catchUpAndRead(Sql& sql, const std::function<void()>& read);
 // Whether every table, trigger and index is in place and made (reads may then use them, once caught
 // up).
 [[nodiscard]] bool present(Sql& sql);

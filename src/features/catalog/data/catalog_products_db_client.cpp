@@ -880,12 +880,18 @@ std::size_t CatalogProductsDbClient::keptBytes() const {
 CatalogDbPage CatalogProductsDbClient::read(Sql& sql, const CatalogDbRequest& asked, ProductSaleIndex* index,
                                             CatalogKeptColumns* copy) {
     product_search_index::ensure(sql);
-    if (!sql.inTransaction()) {
-        catalog_stock_coverage::ensure(sql);
-        catalog_kept_sums::ensure(sql);
-        catalog_kept_sums::catchUp(sql);
-    }
-    if (index && !sql.inTransaction()) ProductSaleIndex::ensureLog(sql);
+    if (sql.inTransaction()) return readCaughtUp(sql, asked, index, copy);
+    catalog_stock_coverage::ensure(sql);
+    // (Products noted since are worked out below, in the read's own transaction.)
+    if (!catalog_kept_sums::present(sql)) catalog_kept_sums::ensure(sql);
+    if (index) ProductSaleIndex::ensureLog(sql);
+    std::optional<CatalogDbPage> page;
+    catalog_kept_sums::catchUpAndRead(sql, [&] { page = readCaughtUp(sql, asked, index, copy); });
+    return std::move(*page);
+}
+
+CatalogDbPage CatalogProductsDbClient::readCaughtUp(Sql& sql, const CatalogDbRequest& asked, ProductSaleIndex* index,
+                                                    CatalogKeptColumns* copy) {
     // The counts of stock rows, the count and the page in one view of the store.
     return sql.readTransaction([&] {
         requireKeptSums(sql);

@@ -74,7 +74,9 @@ public:
     QCoro::Task<CatalogStatistics> getStatistics(CatalogDbRequest request);
 
     // The same reads on a connection the caller holds; `copy`, the connection's copy of the kept
-    // rows, answers a text alone (without it their rows are looked up in the table).
+    // rows, answers a text alone (without it their rows are looked up in the table). Outside a
+    // transaction the products written since the last read have their kept rows worked out again
+    // in the read's own transaction, committed after the job's answer (after_answer.h).
     static CatalogDbPage read(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index,
                               CatalogKeptColumns* copy = nullptr);
     // `textMatches`: the products the in-memory index found for the request's text, when nothing
@@ -105,6 +107,9 @@ private:
     QCoro::Task<> stockRowsCounted();
     // Whether the database has a second connection onto the same rows (a database in memory has none).
     [[nodiscard]] bool hasAside() const;
+    // read() once the kept rows are caught up (in the caller's transaction, if any).
+    static CatalogDbPage readCaughtUp(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index,
+                                      CatalogKeptColumns* copy);
 
     // The connection's copy of the kept rows, taken on the database's thread at the first read.
     struct KeptHolder {
