@@ -232,10 +232,12 @@ TEST(CatalogKeptSums, theKeptRowsAndTotalsFollowEveryKindOfWrite) {
              change(*f.t.db, "product_shop_stocks",
                     QStringLiteral("update product_shop_stocks set product_id = 'sc' where product_id = 'g3' and shop_id = 's2'"));
          }},
-        {"a stock row of no shop",
+        {"a stock row and a price row of no shop",
          [&] {
              change(*f.t.db, "product_shop_stocks",
                     QStringLiteral("insert into product_shop_stocks (product_id, shop_id, total_measurement_value) values ('sv', null, 3)"));
+             change(*f.t.db, "product_shop_prices",
+                    QStringLiteral("insert into product_shop_prices (product_id, shop_id, retail_price) values ('sv', null, 7)"));
          }},
         {"one price of a row changed, and a row moved to another shop",
          [&] {

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace marvo::catalog_kept_sums {
@@ -522,10 +523,6 @@ struct CatchUpStatements {
     QString batchRows = QStringLiteral("SELECT product_row FROM temp.catalog_sums_batch ORDER BY product_row LIMIT ?");
     QString less = statementOf(totalsChange("-", QStringLiteral("k.rowid IN (SELECT product_row FROM temp.catalog_sums_batch)")));
     QString more = statementOf(totalsChange("+", QStringLiteral("k.rowid IN (SELECT product_row FROM temp.catalog_sums_batch)")));
-    QString workedOut = statementOf(keptRowsInsert(
-        {QStringLiteral("(SELECT d2.id FROM temp.catalog_sums_batch d1 CROSS JOIN main.products d2 ON d2.rowid = d1.product_row)"),
-         QStringLiteral("p.rowid IN (SELECT product_row FROM temp.catalog_sums_batch)")},
-        "temp.catalog_sums_new"));
     // Products gone, then new ones.
     QString gone = QStringLiteral(
         "DELETE FROM kept.catalog_product_sums WHERE rowid IN (SELECT product_row FROM temp.catalog_sums_batch)"
@@ -571,6 +568,135 @@ struct CatchUpStatements {
     }
 };
 
+// The kept rows of the batch's products (`temp.catalog_sums_batch`) worked out anew into
+// `temp.catalog_sums_new`, as keptRowsInsert() has them, but summed here from the rows read once
+// (the products, their price rows, their stock rows, each stock row priced from its shop's price
+// row read before) rather than grouped by the statement: a catch-up after a server page works out
+// hundreds of products inside the read that waits for it, and the statement reads every price
+// row twice and groups at about three times the cost of reading.
+struct WorkedOut {
+    qint64 row = 0;
+    bool visible = false;
+    bool goods = false;
+    bool scalable = false;
+    qint64 stockRows = 0;
+    qint64 shopRows = 0;
+    double quantity = 0;
+    double positive = 0;
+    double active = 0;
+    double inactive = 0;
+    double belowZero = 0;
+    qint64 smallRows = 0;
+    qint64 zeroRows = 0;
+    double retailValue = 0;
+    double supplyValue = 0;
+    bool priced = false;
+    double prices[8] = {};  // supply, retail, wholesale, promo: smallest and largest each
+    struct ShopPrice {
+        QString shop;
+        double retail = 0;
+        double supply = 0;
+    };
+    std::vector<ShopPrice> shopPrices;  // of the price rows with a shop
+};
+
+bool isNull(const Query::Cell& c) { return c.type == SqlType::null; }
+// A number as the statements read it (NULL none; text, which a REAL column never keeps, 0).
+double numberOf(const Query::Cell& c) {
+    if (c.type == SqlType::integer) return double(c.integer);
+    return c.type == SqlType::real ? c.real : 0.0;
+}
+double orNought(const Query::Cell& c) { return isNull(c) ? 0.0 : numberOf(c); }
+
+// The products of the batch (those still in the store), each with its row in `at`.
+std::vector<WorkedOut> batchProducts(Sql& sql, std::unordered_map<qint64, std::size_t>& at) {
+    std::vector<WorkedOut> rows;
+    Query q = sql.query(QStringLiteral("SELECT p.rowid, p.is_visible, p.product_type_id = ?, p.is_scalable FROM temp.catalog_sums_batch b"
+                                       " CROSS JOIN main.products p ON p.rowid = b.product_row"),
+                        {QString::fromLatin1(product_types::product)});
+    while (q.next()) {
+        WorkedOut w;
+        w.row = q.cell(0).integer;
+        w.visible = !isNull(q.cell(1)) && numberOf(q.cell(1)) == 1;
+        w.goods = !isNull(q.cell(2)) && q.cell(2).integer != 0;
+        w.scalable = !isNull(q.cell(3)) && numberOf(q.cell(3)) == 1;
+        at.emplace(w.row, rows.size());
+        rows.push_back(std::move(w));
+    }
+    return rows;
+}
+
+void addPrices(Sql& sql, std::vector<WorkedOut>& rows, const std::unordered_map<qint64, std::size_t>& at) {
+    Query q = sql.query(QStringLiteral(
+        "SELECT b.product_row, r.shop_id, r.supply_price, r.retail_price, r.wholesale_price, r.promo_price"
+        " FROM temp.catalog_sums_batch b CROSS JOIN main.products p ON p.rowid = b.product_row"
+        " CROSS JOIN product_shop_prices r ON r.product_id = p.id"));
+    while (q.next()) {
+        WorkedOut& w = rows[at.at(q.cell(0).integer)];
+        for (int i = 0; i < 4; ++i) {
+            const double price = orNought(q.cell(2 + i));
+            w.prices[2 * i] = w.priced ? std::min(w.prices[2 * i], price) : price;
+            w.prices[2 * i + 1] = w.priced ? std::max(w.prices[2 * i + 1], price) : price;
+        }
+        w.priced = true;
+        const Query::Cell shop = q.cell(1);
+        if (!isNull(shop)) w.shopPrices.push_back({q.text(1, shop), orNought(q.cell(3)), orNought(q.cell(2))});
+    }
+}
+
+void addStocks(Sql& sql, std::vector<WorkedOut>& rows, const std::unordered_map<qint64, std::size_t>& at) {
+    Query q = sql.query(QStringLiteral(
+        "SELECT b.product_row, s.shop_id, s.total_measurement_value, s.total_active_measurement_value,"
+        " s.total_inactive_measurement_value, s.small_left_measurement_value"
+        " FROM temp.catalog_sums_batch b CROSS JOIN main.products p ON p.rowid = b.product_row"
+        " CROSS JOIN product_shop_stocks s ON s.product_id = p.id"));
+    while (q.next()) {
+        WorkedOut& w = rows[at.at(q.cell(0).integer)];
+        const Query::Cell shop = q.cell(1);
+        const Query::Cell total = q.cell(2);
+        const Query::Cell active = q.cell(3);
+        const Query::Cell inactive = q.cell(4);
+        const Query::Cell small = q.cell(5);
+        ++w.stockRows;
+        if (!isNull(shop)) ++w.shopRows;
+        w.quantity += orNought(total);
+        if (!isNull(total) && numberOf(total) > 0) w.positive += numberOf(total);
+        if (!isNull(active) && numberOf(active) > 0) w.active += numberOf(active);
+        if (!isNull(inactive) && numberOf(inactive) > 0) w.inactive += numberOf(inactive);
+        if (!isNull(active) && numberOf(active) < 0) w.belowZero += -numberOf(active);
+        if (orNought(small) > 0 && numberOf(small) >= orNought(total)) ++w.smallRows;
+        if (orNought(active) == 0) ++w.zeroRows;
+        // (A stock row without a shop has no price row: NULL matches nothing.)
+        if (isNull(shop)) continue;
+        const QString shopId = q.text(1, shop);
+        for (const auto& price : w.shopPrices) {
+            if (price.shop != shopId) continue;
+            w.retailValue += orNought(total) * price.retail;
+            w.supplyValue += orNought(total) * price.supply;
+            break;
+        }
+    }
+}
+
+void workOutBatch(Sql& sql) {
+    std::unordered_map<qint64, std::size_t> at;
+    std::vector<WorkedOut> rows = batchProducts(sql, at);
+    addPrices(sql, rows, at);
+    addStocks(sql, rows, at);
+    const QString insert = QStringLiteral(
+        "INSERT INTO temp.catalog_sums_new (rowid, visible, goods, scalable, stock_rows, shop_rows, quantity, positive, active,"
+        " inactive, below_zero, small_rows, zero_rows, retail_value, supply_value, supply_min, supply_max, retail_min,"
+        " retail_max, wholesale_min, wholesale_max, promo_min, promo_max) VALUES (") +
+                           placeholders(23) + u')';
+    for (const WorkedOut& w : rows) {
+        SqlValues v{w.row,          qint64(w.visible), qint64(w.goods), qint64(w.scalable), w.stockRows, w.shopRows,
+                    w.quantity,     w.positive,        w.active,        w.inactive,         w.belowZero, w.smallRows,
+                    w.zeroRows,     w.retailValue,     w.supplyValue};
+        for (double price : w.prices) v.emplace_back(price);
+        sql.exec(insert, v);
+    }
+}
+
 // Works out again the kept rows of the first `limit` noted products (all when none), and the
 // totals with them; whether any noted product is left. Inside a transaction.
 bool catchUpSome(Sql& sql, std::optional<qint64> limit) {
@@ -596,7 +722,7 @@ bool catchUpSome(Sql& sql, std::optional<qint64> limit) {
     const bool few = qint64(rows.size()) <= caughtUpRowsKept;
     // The totals lose the noted products' old shares and gain their new ones.
     sql.exec(statements.less);
-    sql.exec(statements.workedOut);
+    workOutBatch(sql);
     sql.exec(statements.gone);
     sql.exec(statements.added);
     sql.exec(statements.unindexedOnly);
