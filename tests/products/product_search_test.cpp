@@ -942,6 +942,58 @@ TEST(SaleIndexCatchUp, aCatalogueQuestionAfterStockChangesAloneLeavesThemToTheRe
     EXPECT_EQ(index->stats().rebuilds, 1);
 }
 
+// The catalogue's last matches are kept through changes to stock rows alone and made again after
+// any other: after each write, taken in by the reader on its own connection or by a search itself,
+// the catalogue's page through the index is the statements'.
+TEST(SaleIndexCatchUp, theCataloguesMatchesHoldThroughStockChangesAloneOnly) {
+    TempDatabase t;
+    auto products = numberedProducts(300, QStringLiteral("Молоко %1"));
+    putProducts(*t.db, products);
+    auto& dao = t.db->dao<ProductSearchDao>();
+    runSync(dao.prepareSaleSearch());
+    int round = 0;
+    const auto restock = [&] {
+        ++round;
+        for (std::size_t i = 0; i < 40; ++i)
+            products[i] = ProductSnapshot(products[i].product(), products[i].barcodes(), {stock(QStringLiteral("s1"), round)});
+    };
+    const auto changed = [&](std::size_t i, const std::function<void(ProductTableData&)>& change) {
+        ProductTableData row = products[i].product();
+        change(row);
+        products[i] = products[i].withProduct(row);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases{
+        {"stock alone", [&] { restock(); }},
+        {"stock and a product hidden", [&] {
+             restock();
+             changed(10, [](ProductTableData& p) { p.isVisible = false; });
+         }},
+        {"stock and a product renamed out of the text", [&] {
+             restock();
+             changed(11, [](ProductTableData& p) { p.name = QStringLiteral("Кефир 11"); });
+         }},
+        {"stock and a product renamed into it", [&] {
+             restock();
+             changed(250, [](ProductTableData& p) { p.name = QStringLiteral("Молоко 1 новое"); });
+         }},
+    };
+    for (const bool byTheReader : {true, false}) {
+        for (const auto& c : cases) {
+            const std::string when = std::string(c.what) + (byTheReader ? ", taken in by the reader" : ", taken in by a search");
+            // (The catalogue's matches of the text, made before the write.)
+            expectIndexAgreesWithStatements(*t.db, {QStringLiteral("молоко 1")}, when + ": before");
+            c.change();
+            putProducts(*t.db, products);
+            if (byTheReader) runSync(dao.prepareSaleSearch());
+            expectIndexAgreesWithStatements(*t.db, {QStringLiteral("молоко 1")}, when);
+        }
+    }
+}
+
 // A file whose change log was made before stock changes were told apart: its log gains the column,
 // its old stock triggers go (a stock change would be logged twice), and stock changes are logged as
 // such from then on, the rows logged before kept.

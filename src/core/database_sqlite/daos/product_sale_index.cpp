@@ -1025,7 +1025,15 @@ struct ProductSaleIndex::State {
     bool addBarcode(Item& item, const Query::Cell& barcode);
     bool addStock(Item& item, const Query::Cell& shop);
     void rebuild(Sql& sql);
-    void take(Sql& sql, const std::vector<std::string>& ids);
+    void take(Sql& sql, const std::vector<std::string>& ids, bool stockOnly);
+    // A new generation for changes taken in. The last catalogue query's matches hold through
+    // changes to stock rows alone: they read the products' texts, types, visibility and places,
+    // which stock leaves as they are (a product that keeps its creation time keeps its place).
+    void nextGeneration(bool stockOnly) {
+        const bool matchesHold = stockOnly && lastMatches.generation == generation;
+        ++generation;
+        if (matchesHold) lastMatches.generation = generation;
+    }
     // The changed products' places in the index now (none for those it does not hold), and the
     // rows of those it holds.
     [[nodiscard]] std::vector<std::uint32_t> placesOf(const std::vector<std::string>& ids, std::vector<qint64>& knownRows) const;
@@ -1042,6 +1050,7 @@ struct ProductSaleIndex::State {
     struct Logged {
         std::vector<std::string> ids;
         qint64 last = 0;
+        bool stockOnly = true;  // every change logged was to a stock row
     };
     static std::optional<Logged> loggedSince(Sql& sql, qint64 from);
     // Whether changes were logged after `from`, every one of them to a stock row, and the log
@@ -2039,8 +2048,8 @@ void ProductSaleIndex::State::mergeInto(int order, std::vector<OrderKey> keys) {
     }
 }
 
-void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids) {
-    ++generation;
+void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids, bool stockOnly) {
+    nextGeneration(stockOnly);
     std::vector<qint64> knownRows;
     std::vector<std::uint32_t> placeOfId = placesOf(ids, knownRows);
     std::vector<Item> fresh = readProducts(sql, ids, knownRows);
@@ -2343,10 +2352,12 @@ std::optional<ProductSaleIndex::State::Logged> ProductSaleIndex::State::loggedSi
         if (!logged) return out;
         if (low.type != SqlType::integer || low.integer > from + 1) return std::nullopt;
     }
-    Query log = sql.query(QStringLiteral("select seq, product_id from product_sale_index_log where seq > ? order by seq"), {from});
+    Query log =
+        sql.query(QStringLiteral("select seq, product_id, stock is 1 from product_sale_index_log where seq > ? order by seq"), {from});
     std::unordered_set<std::string> seen;
     while (log.next()) {
         out.last = log.cell(0).integer;
+        out.stockOnly = out.stockOnly && log.cell(2).integer != 0;
         const auto id = log.cell(1);
         if (id.type != SqlType::text) continue;
         std::string text(id.text, static_cast<std::size_t>(id.size));
@@ -2375,7 +2386,7 @@ bool ProductSaleIndex::State::fullReadCheaper(std::size_t changes, std::size_t s
 bool ProductSaleIndex::State::takeLogged(Sql& sql) {
     const auto logged = loggedSince(sql, lastSeq);
     if (!logged || fullReadCheaper(logged->ids.size(), size)) return false;
-    if (!logged->ids.empty()) take(sql, logged->ids);
+    if (!logged->ids.empty()) take(sql, logged->ids, logged->stockOnly);
     lastSeq = logged->last;
     return true;
 }
@@ -2646,7 +2657,7 @@ bool ProductSaleIndex::catchUpApart(Sql& sql) {
     if (hook) hook();
     std::lock_guard lock(_mutex);
     if (changedMeanwhile()) return asASearchDoes();
-    ++s.generation;
+    s.nextGeneration(logged->stockOnly);
     if (!reader.usable) {
         s.usable = false;
         s.built = false;
