@@ -581,6 +581,14 @@ void expectIndexAgreesWithStatements(MarvoSqliteDatabase& db, const std::vector<
     }
 }
 
+// `products` stored and the sale index read.
+ProductSearchDao& storedAndIndexed(TempDatabase& t, const std::vector<ProductSnapshot>& products) {
+    putProducts(*t.db, products);
+    auto& dao = t.db->dao<ProductSearchDao>();
+    runSync(dao.prepareSaleSearch());
+    return dao;
+}
+
 std::vector<ProductSnapshot> numberedProducts(int count, const QString& name, int round = 0) {
     std::vector<ProductSnapshot> all;
     for (int i = 0; i < count; ++i) {
@@ -898,9 +906,7 @@ TEST(SaleIndexCatchUp, searchesWhileACatchUpReadsAnswerAndNeverSeeItHalfDone) {
 TEST(SaleIndexCatchUp, aCatalogueQuestionAfterStockChangesAloneLeavesThemToTheReader) {
     TempDatabase t;
     auto products = numberedProducts(300, QStringLiteral("Молоко %1"));
-    putProducts(*t.db, products);
-    auto& dao = t.db->dao<ProductSearchDao>();
-    runSync(dao.prepareSaleSearch());
+    auto& dao = storedAndIndexed(t, products);
     const auto index = dao.saleIndex();
     const auto catalogue = [&](const QString& text) {
         ProductCatalogQuery q;
@@ -948,9 +954,7 @@ TEST(SaleIndexCatchUp, aCatalogueQuestionAfterStockChangesAloneLeavesThemToTheRe
 TEST(SaleIndexCatchUp, theCataloguesMatchesHoldThroughStockChangesAloneOnly) {
     TempDatabase t;
     auto products = numberedProducts(300, QStringLiteral("Молоко %1"));
-    putProducts(*t.db, products);
-    auto& dao = t.db->dao<ProductSearchDao>();
-    runSync(dao.prepareSaleSearch());
+    auto& dao = storedAndIndexed(t, products);
     int round = 0;
     const auto restock = [&] {
         ++round;
