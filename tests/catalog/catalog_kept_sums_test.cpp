@@ -1000,6 +1000,12 @@ Making makingOf(MarvoSqliteDatabase& db) {
     }));
 }
 
+// Every product noted as written, as after a wipe and a fresh download.
+void noteEveryProduct(MarvoSqliteDatabase& db) {
+    change(db, "products",
+           QStringLiteral("insert into catalog_sums_dirty (product_row) select rowid from products where true on conflict do nothing"));
+}
+
 // The fixture's six products and 25 more (one with a barcode), a few a step.
 void addProducts(CatalogFixture& f) {
     std::mt19937 random(5);
@@ -1026,9 +1032,7 @@ TEST(CatalogKeptSums, writesBetweenTheStepsOfAMakingEndUpInTheKeptRows) {
         addProducts(f);
         if (c.again) {
             runSync(f.t.db->read([](Sql& sql) { catalog_kept_sums::ensure(sql); }));
-            change(*f.t.db, "products",
-                   QStringLiteral("insert into catalog_sums_dirty (product_row) select rowid from products where true"
-                                  " on conflict do nothing"));
+            noteEveryProduct(*f.t.db);
         }
         const auto rowOf = [&](const char* id) {
             return std::get<qint64>(f.t.scalar(QStringLiteral("select rowid from products where id = '%1'").arg(QLatin1String(id))));
@@ -1094,9 +1098,7 @@ TEST(CatalogKeptSums, aScanAndACartWriteDuringTheMakingFinishBeforeIt) {
         request.filter.productQuantityTab = ProductQuantityTab::active;
         if (c.wholePass) {
             runSync(client.getProducts(request));
-            change(*f.t.db, "products",
-                   QStringLiteral("insert into catalog_sums_dirty (product_row) select rowid from products where true"
-                                  " on conflict do nothing"));
+            noteEveryProduct(*f.t.db);
         }
         std::vector<std::string> finished;
         CatalogDbPage page;
@@ -1254,8 +1256,7 @@ TEST(CatalogKeptSums, theOpeningAfterAPageDuringTheMakingWaitsForTheIndexNotForT
 
     // Every product noted (a wipe and a fresh download): the next read that needs the kept rows
     // makes them all again, its ranges on the second connection, which a long job holds.
-    change(*t.db, "products", QStringLiteral("insert into catalog_sums_dirty (product_row) select rowid from products where true"
-                                             " on conflict do nothing"));
+    noteEveryProduct(*t.db);
     auto holdingTheMaking = std::make_unique<HeldConnection>(*t.db, DbJobKind::readAside);
     auto holdingTheIndex = std::make_unique<HeldConnection>(*t.db, DbJobKind::readIndex);
     for (ProductSnapshot& p : products) {
@@ -1438,9 +1439,7 @@ TEST(CatalogKeptSums, aMakingCutShortIsFinishedByTheNextStart) {
         fillStore(t);
         if (cut.wholePass) {
             runSync(t.db->read([](Sql& sql) { catalog_kept_sums::ensure(sql); }));
-            change(*t.db, "products",
-                   QStringLiteral("insert into catalog_sums_dirty (product_row) select rowid from products where true"
-                                  " on conflict do nothing"));
+            noteEveryProduct(*t.db);
         }
         bool cutThere = false;
         std::optional<std::string> held;

@@ -30,19 +30,14 @@ private:
 // and puts synced commits back afterwards, also when it throws. Its answer is body's.
 template <typename F>
 std::invoke_result_t<F&> withUnsyncedCommits(Sql& sql, F&& body) {
-    setCommitSynced(sql, false);
-    try {
-        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
-            body();
-            setCommitSynced(sql, true);
-        } else {
-            auto answer = body();
-            setCommitSynced(sql, true);
-            return answer;
-        }
-    } catch (...) {
-        setCommitSynced(sql, true);
-        throw;
+    UnsyncedCommits unsynced(sql);
+    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+        body();
+        unsynced.end();
+    } else {
+        auto answer = body();
+        unsynced.end();
+        return answer;
     }
 }
 

@@ -69,14 +69,13 @@ QString goodsOf(const QString& row) {
     return QStringLiteral("coalesce(%1.product_type_id, '') = '%2'").arg(row, QLatin1String(product_types::product));
 }
 
-// Which products' kept rows a statement makes: every product, or those a condition over the
-// product `p` keeps with the ids of the same products (for the stock and price rows' lookups
-// through their product-keyed keys).
+// Which products' kept rows a statement makes: those a condition over the product `p` keeps, with
+// the ids of the same products (for the stock and price rows' lookups through their product-keyed
+// keys).
 struct Products {
-    QString ids;        // a subquery of product ids; empty for every product
+    QString ids;        // a subquery of product ids
     QString condition;  // over `p`
 };
-const Products everyProduct{};
 
 // A condition over the rowid `column` for the rows `from` up to `to` (not included; none: to the end).
 QString rowsFrom(const QString& column, qint64 from, std::optional<qint64> to) {
@@ -91,12 +90,12 @@ Products productRange(qint64 from, std::optional<qint64> to) {
             rowsFrom(QStringLiteral("p.rowid"), from, to)};
 }
 
-// The kept rows of `products`, each from its grouped stock and price rows, inserted into `into`.
-QString keptRowsInsert(const Products& products, const char* into = "catalog_product_sums") {
-    const bool some = !products.ids.isEmpty();
-    const QString ofStocks = some ? QStringLiteral(" WHERE s.product_id IN ") + products.ids : QString();
-    const QString ofPrices = some ? QStringLiteral(" WHERE product_id IN ") + products.ids : QString();
-    const QString ofProducts = some ? QStringLiteral(" WHERE ") + products.condition : QString();
+// The kept rows of `products`, each from its grouped stock and price rows, inserted into the kept
+// rows' table.
+QString keptRowsInsert(const Products& products) {
+    const QString ofStocks = QStringLiteral(" WHERE s.product_id IN ") + products.ids;
+    const QString ofPrices = QStringLiteral(" WHERE product_id IN ") + products.ids;
+    const QString ofProducts = QStringLiteral(" WHERE ") + products.condition;
     return QStringLiteral(
                "INSERT INTO %5 (rowid, visible, goods, scalable, stock_rows, shop_rows, quantity, positive, active,"
                " inactive, below_zero, small_rows, zero_rows, retail_value, supply_value, supply_min, supply_max, retail_min,"
@@ -129,7 +128,7 @@ QString keptRowsInsert(const Products& products, const char* into = "catalog_pro
                " max(coalesce(wholesale_price, 0)) AS wholesale_max, min(coalesce(promo_price, 0)) AS promo_min,"
                " max(coalesce(promo_price, 0)) AS promo_max FROM product_shop_prices%3 GROUP BY product_id) pr"
                " ON pr.product_id = p.id%4;\n")
-        .arg(goodsOf(QStringLiteral("p")), ofStocks, ofPrices, ofProducts, QLatin1String(into));
+        .arg(goodsOf(QStringLiteral("p")), ofStocks, ofPrices, ofProducts, QStringLiteral("catalog_product_sums"));
 }
 
 // The sort keys and their indexes (each holds the rowid after the key: ties go by the product's
