@@ -77,7 +77,13 @@ QCoro::Task<R> raceRead(MarvoSqliteDatabase& db, DbJobKind side, quint64 writesB
         side,
         [race, writesBefore, db = &db](Sql& sql) {
             if (!db->writesEnded(writesBefore)) return;
-            if (race->take(Race::beside)) race->found = race->besideRead(sql);
+            // The view is taken first, and with it the schema read again if another connection
+            // changed it (a making's tables and triggers: 10-25 ms at a time on a loaded machine);
+            // the main connection takes the read meanwhile if it is free.
+            sql.readTransaction([&] {
+                (void)sql.scalar(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+                if (race->take(Race::beside)) race->found = race->besideRead(sql);
+            });
         },
         [race, db = &db](std::exception_ptr error) {
             // (A job that failed before its body ran takes the read here, unless the other has it.)
