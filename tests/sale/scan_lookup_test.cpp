@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -184,6 +185,33 @@ TEST_F(ScanLookup, theSalePagesScanShowsTheCartWriteAskedBeforeIt) {
     ASSERT_TRUE(waitUntil([&] { return onThePage.has_value() && written.has_value() && inTheStore.has_value(); }));
     EXPECT_EQ(onThePage->ids, QStringList{QStringLiteral("P1")});
     EXPECT_EQ(onThePage->lineQuantity, Num(4));
+}
+
+
+// A scan the scans' connection answered, whose answer is still on its way when the database is
+// destroyed, ends with the database's "closed" error (its read asked again of the first connection,
+// which is gone) rather than reaching a stopped worker.
+TEST(ScanLookupClosing, aScanAnsweredAsTheDatabaseIsDestroyedFailsCleanly) {
+    TempDatabase t;
+    runSync(t.db->write(TableNames(ProductDao::tables()), [](Sql& sql) { ProductDao::putAll(sql, {scannable(QStringLiteral("P1"))}); }));
+    // The first connection is held until the scans' connection has run the scan, so that one takes it.
+    auto lookupRan = std::make_shared<std::promise<void>>();
+    std::shared_future<void> ran = lookupRan->get_future().share();
+    t.db->submit(DbJobKind::read, [ran](Sql&) { ran.wait(); }, [](std::exception_ptr) {});
+    auto outcome = std::make_shared<std::optional<bool>>();  // true: answered, false: failed
+    startDetached([](QCoro::Task<std::vector<ProductSnapshot>> scan, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+        try {
+            (void)co_await std::move(scan);
+            *out = true;
+        } catch (const std::exception&) {
+            *out = false;
+        }
+    }(t.db->dao<ProductDao>().barcodeSearch(QStringLiteral("BC-P1")), outcome), QStringLiteral("scan"));
+    t.db->submit(DbJobKind::readLookup, [lookupRan](Sql&) { lookupRan->set_value(); }, [](std::exception_ptr) {});
+    ran.wait();  // (not on the event loop: the scan's answer stays queued)
+    t.db.reset();
+    ASSERT_TRUE(waitUntil([&] { return outcome->has_value(); }));
+    EXPECT_FALSE(**outcome);
 }
 
 }  // namespace
