@@ -14,6 +14,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -245,7 +246,8 @@ public:
 
 private:
     static bool closes(DbJobKind kind) {
-        return kind == DbJobKind::close || kind == DbJobKind::closeAside || kind == DbJobKind::closeIndex;
+        return kind == DbJobKind::close || kind == DbJobKind::closeAside || kind == DbJobKind::closeIndex ||
+               kind == DbJobKind::closeLookup;
     }
 
     // Completions go through the application object, not an object of the database: a completion
@@ -525,18 +527,26 @@ MarvoSqliteDatabase::MarvoSqliteDatabase(QString file, DatabaseOpenOptions optio
 
 quint64 MarvoSqliteDatabase::writesPosted() const { return _writesPosted.load(std::memory_order_acquire); }
 
+quint64 MarvoSqliteDatabase::writesPosted(const QStringList& tables) const {
+    std::lock_guard lock(_postMutex);
+    quint64 mark = _lastUndeclaredWrite;
+    for (const QString& table : tables) mark = std::max(mark, _lastWriteOf.value(table, 0));
+    return mark;
+}
+
 bool MarvoSqliteDatabase::writesEnded(quint64 mark) const { return _writesEnded->load(std::memory_order_acquire) >= mark; }
 
 MarvoSqliteDatabase::~MarvoSqliteDatabase() {
     *_alive = false;
     _alive.reset();
     _daos.clear();
-    std::unique_ptr<DatabaseWorker> sides[2];
+    std::unique_ptr<DatabaseWorker> sides[3];
     {
         std::lock_guard lock(_asideMutex);
         sides[0] = std::move(_aside.worker);
         sides[1] = std::move(_index.worker);
-        _aside.closed = _index.closed = true;
+        sides[2] = std::move(_lookup.worker);
+        _aside.closed = _index.closed = _lookup.closed = true;
     }
     // A long read aside is cut short rather than waited for.
     for (auto& side : sides)
@@ -589,17 +599,39 @@ std::shared_ptr<void> MarvoSqliteDatabase::keepPageCache() {
             }};
 }
 
+namespace {
+
+// A job posted once the database is closed (or being destroyed) fails on the event loop.
+void failClosed(std::function<void(std::exception_ptr)> done) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [done = std::move(done)] {
+            done(std::make_exception_ptr(DbException(QStringLiteral("submit"), QStringLiteral("The database is closed"))));
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
 void MarvoSqliteDatabase::submit(DbJobKind kind, std::function<void(Sql&)> body,
-                                 std::function<void(std::exception_ptr)> done) {
+                                 std::function<void(std::exception_ptr)> done, const QStringList& tables) {
     const bool toIndex = kind == DbJobKind::readIndex || kind == DbJobKind::closeIndex;
-    const bool closing = kind == DbJobKind::closeAside || kind == DbJobKind::closeIndex;
-    if (!toIndex && kind != DbJobKind::readAside && kind != DbJobKind::closeAside) {
-        if (kind == DbJobKind::write || kind == DbJobKind::writeUnsynced) _writesPosted.fetch_add(1, std::memory_order_acq_rel);
+    const bool toLookup = kind == DbJobKind::readLookup || kind == DbJobKind::closeLookup;
+    const bool closing = kind == DbJobKind::closeAside || kind == DbJobKind::closeIndex || kind == DbJobKind::closeLookup;
+    if (!toIndex && !toLookup && kind != DbJobKind::readAside && kind != DbJobKind::closeAside) {
+        // (Gone while the destructor delivers the last completions: one of them may ask again.)
+        if (!_worker) return failClosed(std::move(done));
+        if (kind != DbJobKind::write && kind != DbJobKind::writeUnsynced) return _worker->post({kind, std::move(body), std::move(done)});
+        // Marked and queued under one lock: the marks follow the order the worker runs the writes in.
+        std::lock_guard lock(_postMutex);
+        const quint64 mark = _writesPosted.fetch_add(1, std::memory_order_acq_rel) + 1;
+        if (tables.isEmpty()) _lastUndeclaredWrite = mark;
+        for (const QString& table : tables) _lastWriteOf.insert(table, mark);
         _worker->post({kind, std::move(body), std::move(done)});
         return;
     }
     std::lock_guard lock(_asideMutex);
-    Side& side = toIndex ? _index : _aside;
+    Side& side = toIndex ? _index : toLookup ? _lookup : _aside;
     if (!side.worker && !side.closed) {
         if (closing) {
             side.closed = true;
@@ -609,16 +641,8 @@ void MarvoSqliteDatabase::submit(DbJobKind kind, std::function<void(Sql&)> body,
         }
         side.worker = std::make_unique<DatabaseWorker>(_path, _alive, readerCacheKb);
     }
-    if (!side.worker) {
-        // Closed (or being destroyed: the first worker may be gone too): fails on the event loop.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [done = std::move(done)] {
-                done(std::make_exception_ptr(DbException(QStringLiteral("submit"), QStringLiteral("The database is closed"))));
-            },
-            Qt::QueuedConnection);
-        return;
-    }
+    // Closed (or being destroyed: the first worker may be gone too).
+    if (!side.worker) return failClosed(std::move(done));
     if (closing) {
         side.closed = true;
         side.worker->interrupt();
@@ -676,6 +700,10 @@ QCoro::Task<> MarvoSqliteDatabase::close() {
     {
         Call<void> indexCall{this, DbJobKind::closeIndex, {}, &nothing};
         co_await indexCall;
+    }
+    {
+        Call<void> lookupCall{this, DbJobKind::closeLookup, {}, &nothing};
+        co_await lookupCall;
     }
     Call<void> call{this, DbJobKind::close, {}, &nothing};
     co_await call;

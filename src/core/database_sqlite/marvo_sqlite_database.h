@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -46,7 +47,8 @@ struct DatabaseOpenOptions {
 // readAside runs on the second connection (see MarvoSqliteDatabase::readAside); closeAside closes it.
 // writeUnsynced is a write whose commit does not wait for the disk (MarvoSqliteDatabase::writeUnsynced).
 // readIndex runs on the sale index's connection (MarvoSqliteDatabase::readIndex); closeIndex closes it.
-enum class DbJobKind { read, write, close, readAside, closeAside, writeUnsynced, readIndex, closeIndex };
+// readLookup runs on the lookups' connection (read_race.h); closeLookup closes it.
+enum class DbJobKind { read, write, close, readAside, closeAside, writeUnsynced, readIndex, closeIndex, readLookup, closeLookup };
 
 // The tables a write declares: the SQL names of declared rows, `tablesOf<ShopTableData,
 // ShopPhoneNumberTableData>()` (table.h), with `schemaRegistry().withCascades(...)` where the write
@@ -94,8 +96,9 @@ public:
     // The settings every connection to the file runs with (WAL, durability, caches). Exposed for
     // the benchmarks, which drive a connection of their own.
     static void configureConnection(Sql& sql);
-    // The page cache of each connection, in KiB; the reading ones (readAside, readIndex) keep a
-    // small one: their long reads pass each page once (the sale index's full read, a making's range).
+    // The page cache of each connection, in KiB; the reading ones (readAside, readIndex, the
+    // lookups') keep a small one: their long reads pass each page once (the sale index's full read,
+    // a making's range), and a lookup reads a few pages.
     static constexpr int cacheSizeKb = 65536;
     static constexpr int readerCacheKb = 8192;
     // Flags of sqlite3_open_v2 for such a connection. It is only ever used by the one thread that
@@ -211,15 +214,19 @@ public:
         return *std::static_pointer_cast<Dao>(slot);
     }
 
-    // Posts a job to the worker (readAside, readIndex: to their connection's, started on first use);
-    // `done` runs on the event loop with the job's error (or null). Any thread may call it.
-    void submit(DbJobKind kind, std::function<void(Sql&)> body, std::function<void(std::exception_ptr)> done);
+    // Posts a job to the worker (readAside, readIndex, readLookup: to their connection's, started on
+    // first use); `done` runs on the event loop with the job's error (or null). `tables`: those a
+    // write declares (writesPosted(tables)); none counts as every table. Any thread may call it.
+    void submit(DbJobKind kind, std::function<void(Sql&)> body, std::function<void(std::exception_ptr)> done,
+                const QStringList& tables = {});
 
     // The writes (write, writeUnsynced) posted so far, as a mark: writesEnded(mark) is true once
     // every one of them has ended, committed or failed (the main connection runs them in order).
-    // A read on the second connection asked after a write sees that write only once this holds.
-    // Any thread may call both.
+    // A read on another connection asked after a write sees that write only once this holds.
+    // With `tables`, the mark of the last write posted that declared one of them or none at all:
+    // a read of those tables need not wait for the writes of others. Any thread may call them.
     [[nodiscard]] quint64 writesPosted() const;
+    [[nodiscard]] quint64 writesPosted(const QStringList& tables) const;
     [[nodiscard]] bool writesEnded(quint64 mark) const;
 
 private:
@@ -238,19 +245,25 @@ private:
     std::shared_ptr<std::atomic<bool>> _createdByThisOpen;
     // Completions of a destroyed database are dropped; declared before the worker that copies it.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-    // Writes posted to the main connection's worker, and those it ended (writesPosted()).
+    // Writes posted to the main connection's worker, and those it ended (writesPosted()); under
+    // _postMutex, the mark of the last write that declared each table, and of the last that
+    // declared none.
+    mutable std::mutex _postMutex;
     std::atomic<quint64> _writesPosted{0};
+    QHash<QString, quint64> _lastWriteOf;
+    quint64 _lastUndeclaredWrite = 0;
     std::shared_ptr<std::atomic<quint64>> _writesEnded = std::make_shared<std::atomic<quint64>>(0);
     std::unique_ptr<DatabaseWorker> _worker;
-    // The reading connections beside the main one (readAside's, readIndex's), each made by its
-    // first job.
+    // The reading connections beside the main one (readAside's, readIndex's, readLookup's), each
+    // made by its first job.
     struct Side {
         std::unique_ptr<DatabaseWorker> worker;
         bool closed = false;
     };
-    std::mutex _asideMutex;  // guards both sides
+    std::mutex _asideMutex;  // guards the sides
     Side _aside;
     Side _index;
+    Side _lookup;
     Stream<QSet<QString>> _tableChanges;
     std::unordered_map<std::type_index, std::shared_ptr<void>> _daos;
 };
@@ -282,7 +295,8 @@ struct MarvoSqliteDatabase::Call {
                 if (!error && (kind == DbJobKind::write || kind == DbJobKind::writeUnsynced))
                     db->announce(tables);  // error when db is gone
                 handle.resume();
-            });
+            },
+            tables);
     }
     R await_resume() {
         if (error) std::rethrow_exception(error);

@@ -10,16 +10,15 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 
 #include "core/async/clock.h"
-#include "core/async/completer.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/read_race.h"
 #include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/table.h"
 #include "core/database_sqlite/tables/order_customer_phone_number_table.h"
@@ -1717,70 +1716,16 @@ std::optional<OrderListFigures> figuresAsKept(Sql& sql, const OrderSearch& query
     });
 }
 
-// A figures read asked of both connections at once: the job that starts first takes it, the other
-// does nothing. So the figures are read beside a page read on the main connection, and do not wait
-// behind a long read on the second one (a step of the catalogue's making) either.
-struct FiguresRace {
-    enum Taker : int { nobody, aside, main };
-    std::atomic<int> taker{nobody};
-    // Written by the taking job on its worker, read on the event loop once the job is done.
-    std::optional<OrderListFigures> found;
-    Completer<OrderListFigures> answer;
-
-    bool take(Taker who) {
-        int expected = nobody;
-        return taker.compare_exchange_strong(expected, who);
-    }
-};
-
-// A file database has a second connection; an in-memory one would open another, empty database.
-bool readsBeside(const MarvoSqliteDatabase& db) {
-    const QString& path = db.path();
-    return !path.isEmpty() && !path.startsWith(u':') && !path.startsWith(QLatin1String("file:"));
-}
-
-void sumOnMainConnection(MarvoSqliteDatabase& db, const std::shared_ptr<FiguresRace>& race, const OrderSearch& query) {
-    db.submit(
-        DbJobKind::read, [race, query](Sql& sql) { race->found = keepAndSumFigures(sql, query); },
-        [race](std::exception_ptr error) {
-            if (error) race->answer.completeError(error);
-            else race->answer.complete(std::move(*race->found));
-        });
-}
-
 }  // namespace
 
+// The figures are asked of both connections at once (raceRead), so they are read beside a page
+// read on the main connection, and do not wait behind a long read on the second one (a step of the
+// catalogue's making) either. The second connection takes them only as kept: anything to write
+// first, and the main connection reads them as it always does.
 QCoro::Task<OrderListFigures> OrderDao::searchOrderFigures(OrderSearch query) {
-    if (!readsBeside(_db)) return _db.read([query](Sql& sql) { return keepAndSumFigures(sql, query); });
-    auto race = std::make_shared<FiguresRace>();
-    // The second connection sees a write only once it is committed, and the main one runs the jobs
-    // in order: while a write posted before this ask has not ended, the main connection takes it.
-    const quint64 writesBefore = _db.writesPosted();
-    _db.submit(
-        DbJobKind::readAside,
-        [race, query, writesBefore, db = &_db](Sql& sql) {
-            if (!db->writesEnded(writesBefore)) return;
-            if (race->take(FiguresRace::aside)) race->found = figuresAsKept(sql, query);
-        },
-        [race, query, db = &_db](std::exception_ptr error) {
-            // (A job that failed before its body ran takes the read here, unless the other has it.)
-            if (race->taker.load() != FiguresRace::aside && !(error && race->take(FiguresRace::aside))) return;
-            // Kept data to write first, or no second connection to read on: read as the main
-            // connection reads (the database outlives the jobs it runs: its completions end with it).
-            if (error || !race->found) return sumOnMainConnection(*db, race, query);
-            race->answer.complete(std::move(*race->found));
-        });
-    _db.submit(
-        DbJobKind::read,
-        [race, query](Sql& sql) {
-            if (race->take(FiguresRace::main)) race->found = keepAndSumFigures(sql, query);
-        },
-        [race](std::exception_ptr error) {
-            if (race->taker.load() != FiguresRace::main && !(error && race->take(FiguresRace::main))) return;
-            if (error) race->answer.completeError(error);
-            else race->answer.complete(std::move(*race->found));
-        });
-    return race->answer.future();
+    std::function<std::optional<OrderListFigures>(Sql&)> aside = [query](Sql& sql) { return figuresAsKept(sql, query); };
+    std::function<OrderListFigures(Sql&)> onMain = [query](Sql& sql) { return keepAndSumFigures(sql, query); };
+    return raceRead<OrderListFigures>(_db, DbJobKind::readAside, _db.writesPosted(), std::move(aside), std::move(onMain));
 }
 
 QCoro::Task<OrderDeliveryCounts> OrderDao::countDeliveries(QString companyId, std::optional<QString> shopId,

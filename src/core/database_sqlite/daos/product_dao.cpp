@@ -19,6 +19,7 @@
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/read_race.h"
 #include "core/database_sqlite/tables/product_child_tables.h"
 #include "core/database_sqlite/tables/product_table.h"
 #include "core/database_sqlite/schema_registry.h"
@@ -729,7 +730,9 @@ QCoro::Task<std::vector<ProductSnapshot>> ProductDao::selectVisible(BarcodeMatch
             kind = ProductBarcodeMatch::additionalBarcode;
             break;
     }
-    return _db.read([kind, code](Sql& sql) { return visibleProductsByBarcode(sql, kind, code); });
+    // A scan: raced on the lookups' connection, so it never waits behind the till connection's long jobs.
+    return lookUp<std::vector<ProductSnapshot>>(_db, tables(),
+                                                [kind, code](Sql& sql) { return visibleProductsByBarcode(sql, kind, code); });
 }
 
 QCoro::Task<std::vector<ProductSnapshot>> ProductDao::barcodeSearch(QString code) {

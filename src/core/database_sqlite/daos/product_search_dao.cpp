@@ -6,6 +6,7 @@
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/read_race.h"
 #include "core/database_sqlite/tables/product_child_tables.h"
 #include "core/database_sqlite/tables/product_import_table.h"
 #include "core/database_sqlite/tables/product_table.h"
@@ -353,6 +354,12 @@ ProductSearchDao::SaleResult ProductSearchDao::indexedSearch(Sql& sql, ProductSa
 QCoro::Task<> ProductSearchDao::prepareSaleSearch() {
     auto logging = _db.read([](Sql& sql) { ProductSaleIndex::ensureLog(sql); });
     co_await logging;
+    // The scans' connection opened and its schema read now, while the sale page opens, rather than
+    // by the first scan.
+    if (readsBeside(_db))
+        _db.submit(
+            DbJobKind::readLookup, [](Sql& sql) { (void)sql.scalar(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1")); },
+            [](std::exception_ptr) {});
     auto index = _saleIndex;
     auto reading = _db.readIndex([index](Sql& sql) { index->refresh(sql); });
     co_await reading;

@@ -5,12 +5,14 @@
 #include <exception>
 
 #include "core/database_sqlite/daos/application/application_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/order_line_reads.h"
 #include "core/database_sqlite/daos/product_barcode_reads.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/read_race.h"
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/logging/log.h"
@@ -122,8 +124,10 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByBarcode(QString code
     ScanRead read;
     QString message;
     try {
-        // The products and the order's line of them in one step on the database thread.
-        auto lineReading = _db.read([code, orderId](Sql& sql) {
+        // The products and the order's line of them in one step, raced on the lookups' connection
+        // (it sees the cart writes asked before it).
+        static const QStringList tables = ProductDao::tables() + OrderDao::allTables();
+        auto lineReading = lookUp<ScanRead>(_db, tables, [code, orderId](Sql& sql) {
             ScanRead out;
             out.products = visibleProductsByBarcode(sql, ProductBarcodeMatch::mainBarcode, code);
             if (out.products.empty()) return out;

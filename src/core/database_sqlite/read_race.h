@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "core/async/completer.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+
+namespace marvo {
+
+// A file database can read on a connection beside the main one; an in-memory one would open
+// another, empty database.
+inline bool readsBeside(const MarvoSqliteDatabase& db) {
+    const QString& path = db.path();
+    return !path.isEmpty() && !path.startsWith(u':') && !path.startsWith(QLatin1String("file:"));
+}
+
+namespace detail {
+
+template <typename R>
+struct ReadRace {
+    enum Taker : int { nobody, beside, main };
+    std::atomic<int> taker{nobody};
+    std::function<std::optional<R>(Sql&)> besideRead;
+    std::function<R(Sql&)> mainRead;
+    // Written by the taking job on its worker, read on the event loop once the job is done.
+    std::optional<R> found;
+    Completer<R> answer;
+
+    bool take(Taker who) {
+        int expected = nobody;
+        return taker.compare_exchange_strong(expected, who);
+    }
+    void finish(std::exception_ptr error) {
+        if (error) answer.completeError(std::move(error));
+        else answer.complete(std::move(*found));
+    }
+};
+
+// The read on the main connection, in a job of its own (the reading connection declined it).
+template <typename R>
+void readOnMain(MarvoSqliteDatabase& db, const std::shared_ptr<ReadRace<R>>& race) {
+    db.submit(
+        DbJobKind::read, [race](Sql& sql) { race->found.emplace(race->mainRead(sql)); },
+        [race](std::exception_ptr error) { race->finish(std::move(error)); });
+}
+
+}  // namespace detail
+
+// A read asked of the main connection and of the reading connection `side` beside it at once: the
+// job that starts first takes it and the other does nothing, so the read waits neither behind the
+// main connection's queue (a catalogue page, a server page, a cart write's commit) nor behind a
+// long job on the other connection. The reading connection sees a write only once it has ended:
+// while a write counted in `writesBefore` (db.writesPosted(), with the tables the read reads) has
+// not, it leaves the read to the main connection, which runs the jobs in order.
+//
+// `beside` may decline (nothing: it would have to write, say): then `onMain` runs on the main
+// connection in a job of its own, as it does when the reading connection fails. A database without
+// a file reads on the main connection only.
+template <typename R>
+QCoro::Task<R> raceRead(MarvoSqliteDatabase& db, DbJobKind side, quint64 writesBefore,
+                        std::function<std::optional<R>(Sql&)> beside, std::function<R(Sql&)> onMain) {
+    if (!readsBeside(db)) return db.read(std::move(onMain));
+    using Race = detail::ReadRace<R>;
+    auto race = std::make_shared<Race>();
+    race->besideRead = std::move(beside);
+    race->mainRead = std::move(onMain);
+    // (The database outlives the jobs it runs: its completions end with it.)
+    db.submit(
+        side,
+        [race, writesBefore, db = &db](Sql& sql) {
+            if (!db->writesEnded(writesBefore)) return;
+            // The view is taken first, and with it the schema read again if another connection
+            // changed it (a making's tables and triggers: 10-25 ms at a time on a loaded machine);
+            // the main connection takes the read meanwhile if it is free.
+            sql.readTransaction([&] {
+                (void)sql.scalar(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+                if (race->take(Race::beside)) race->found = race->besideRead(sql);
+            });
+        },
+        [race, db = &db](std::exception_ptr error) {
+            // (A job that failed before its body ran takes the read here, unless the other has it.)
+            if (race->taker.load() != Race::beside && !(error && race->take(Race::beside))) return;
+            if (error || !race->found) return detail::readOnMain(*db, race);
+            race->finish(nullptr);
+        });
+    db.submit(
+        DbJobKind::read,
+        [race](Sql& sql) {
+            if (race->take(Race::main)) race->found.emplace(race->mainRead(sql));
+        },
+        [race](std::exception_ptr error) {
+            if (race->taker.load() != Race::main && !(error && race->take(Race::main))) return;
+            race->finish(std::move(error));
+        });
+    return race->answer.future();
+}
+
+// The same read on either connection.
+template <typename R>
+QCoro::Task<R> raceRead(MarvoSqliteDatabase& db, DbJobKind side, quint64 writesBefore, std::function<R(Sql&)> read) {
+    std::function<std::optional<R>(Sql&)> beside = [read](Sql& sql) { return std::optional<R>(read(sql)); };
+    return raceRead<R>(db, side, writesBefore, std::move(beside), std::move(read));
+}
+
+// A short read of the till (a scan's products, the order's line of them) raced on the lookups'
+// connection, which runs nothing else: it starts at once unless a write posted before it that
+// declared one of `tables` (the tables it reads), or none, has not ended yet.
+template <typename R>
+QCoro::Task<R> lookUp(MarvoSqliteDatabase& db, const QStringList& tables, std::function<R(Sql&)> read) {
+    return raceRead<R>(db, DbJobKind::readLookup, db.writesPosted(tables), std::move(read));
+}
+
+}  // namespace marvo
