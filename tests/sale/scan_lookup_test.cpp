@@ -80,11 +80,11 @@ struct ScanLookup : ::testing::Test, SaleFixture {
         }(this, way, id, &answer), QStringLiteral("scan"));
     }
 
-    // Once this returns, the lookups' connection has run every job asked of it before (it runs
+    // Once this returns, the sale index's connection has run every job asked of it before (it runs
     // them in order, and their answers arrive in order).
     void lookupsDone() {
         auto done = std::make_shared<bool>(false);
-        t.db->submit(DbJobKind::readLookup, [](Sql&) {}, [done](std::exception_ptr) { *done = true; });
+        t.db->submit(DbJobKind::readIndex, [](Sql&) {}, [done](std::exception_ptr) { *done = true; });
         EXPECT_TRUE(waitUntil([&] { return *done; }));
     }
 
@@ -188,13 +188,13 @@ TEST_F(ScanLookup, theSalePagesScanShowsTheCartWriteAskedBeforeIt) {
 }
 
 
-// A scan the scans' connection answered, whose answer is still on its way when the database is
+// A scan the sale index's connection answered, whose answer is still on its way when the database is
 // destroyed, ends with the database's "closed" error (its read asked again of the first connection,
 // which is gone) rather than reaching a stopped worker.
 TEST(ScanLookupClosing, aScanAnsweredAsTheDatabaseIsDestroyedFailsCleanly) {
     TempDatabase t;
     runSync(t.db->write(TableNames(ProductDao::tables()), [](Sql& sql) { ProductDao::putAll(sql, {scannable(QStringLiteral("P1"))}); }));
-    // The first connection is held until the scans' connection has run the scan, so that one takes it.
+    // The first connection is held until the sale index's connection has run the scan, so that one takes it.
     auto lookupRan = std::make_shared<std::promise<void>>();
     std::shared_future<void> ran = lookupRan->get_future().share();
     t.db->submit(DbJobKind::read, [ran](Sql&) { ran.wait(); }, [](std::exception_ptr) {});
@@ -207,7 +207,7 @@ TEST(ScanLookupClosing, aScanAnsweredAsTheDatabaseIsDestroyedFailsCleanly) {
             *out = false;
         }
     }(t.db->dao<ProductDao>().barcodeSearch(QStringLiteral("BC-P1")), outcome), QStringLiteral("scan"));
-    t.db->submit(DbJobKind::readLookup, [lookupRan](Sql&) { lookupRan->set_value(); }, [](std::exception_ptr) {});
+    t.db->submit(DbJobKind::readIndex, [lookupRan](Sql&) { lookupRan->set_value(); }, [](std::exception_ptr) {});
     ran.wait();  // (not on the event loop: the scan's answer stays queued)
     t.db.reset();
     ASSERT_TRUE(waitUntil([&] { return outcome->has_value(); }));

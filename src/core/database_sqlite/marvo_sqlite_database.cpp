@@ -246,8 +246,7 @@ public:
 
 private:
     static bool closes(DbJobKind kind) {
-        return kind == DbJobKind::close || kind == DbJobKind::closeAside || kind == DbJobKind::closeIndex ||
-               kind == DbJobKind::closeLookup;
+        return kind == DbJobKind::close || kind == DbJobKind::closeAside || kind == DbJobKind::closeIndex;
     }
 
     // Completions go through the application object, not an object of the database: a completion
@@ -540,13 +539,12 @@ MarvoSqliteDatabase::~MarvoSqliteDatabase() {
     *_alive = false;
     _alive.reset();
     _daos.clear();
-    std::unique_ptr<DatabaseWorker> sides[3];
+    std::unique_ptr<DatabaseWorker> sides[2];
     {
         std::lock_guard lock(_asideMutex);
         sides[0] = std::move(_aside.worker);
         sides[1] = std::move(_index.worker);
-        sides[2] = std::move(_lookup.worker);
-        _aside.closed = _index.closed = _lookup.closed = true;
+        _aside.closed = _index.closed = true;
     }
     // A long read aside is cut short rather than waited for.
     for (auto& side : sides)
@@ -616,9 +614,8 @@ void failClosed(std::function<void(std::exception_ptr)> done) {
 void MarvoSqliteDatabase::submit(DbJobKind kind, std::function<void(Sql&)> body,
                                  std::function<void(std::exception_ptr)> done, const QStringList& tables) {
     const bool toIndex = kind == DbJobKind::readIndex || kind == DbJobKind::closeIndex;
-    const bool toLookup = kind == DbJobKind::readLookup || kind == DbJobKind::closeLookup;
-    const bool closing = kind == DbJobKind::closeAside || kind == DbJobKind::closeIndex || kind == DbJobKind::closeLookup;
-    if (!toIndex && !toLookup && kind != DbJobKind::readAside && kind != DbJobKind::closeAside) {
+    const bool closing = kind == DbJobKind::closeAside || kind == DbJobKind::closeIndex;
+    if (!toIndex && kind != DbJobKind::readAside && kind != DbJobKind::closeAside) {
         // (Gone while the destructor delivers the last completions: one of them may ask again.)
         if (!_worker) return failClosed(std::move(done));
         if (kind != DbJobKind::write && kind != DbJobKind::writeUnsynced) return _worker->post({kind, std::move(body), std::move(done)});
@@ -631,7 +628,7 @@ void MarvoSqliteDatabase::submit(DbJobKind kind, std::function<void(Sql&)> body,
         return;
     }
     std::lock_guard lock(_asideMutex);
-    Side& side = toIndex ? _index : toLookup ? _lookup : _aside;
+    Side& side = toIndex ? _index : _aside;
     if (!side.worker && !side.closed) {
         if (closing) {
             side.closed = true;
@@ -700,10 +697,6 @@ QCoro::Task<> MarvoSqliteDatabase::close() {
     {
         Call<void> indexCall{this, DbJobKind::closeIndex, {}, &nothing};
         co_await indexCall;
-    }
-    {
-        Call<void> lookupCall{this, DbJobKind::closeLookup, {}, &nothing};
-        co_await lookupCall;
     }
     Call<void> call{this, DbJobKind::close, {}, &nothing};
     co_await call;

@@ -47,8 +47,7 @@ struct DatabaseOpenOptions {
 // readAside runs on the second connection (see MarvoSqliteDatabase::readAside); closeAside closes it.
 // writeUnsynced is a write whose commit does not wait for the disk (MarvoSqliteDatabase::writeUnsynced).
 // readIndex runs on the sale index's connection (MarvoSqliteDatabase::readIndex); closeIndex closes it.
-// readLookup runs on the lookups' connection (read_race.h); closeLookup closes it.
-enum class DbJobKind { read, write, close, readAside, closeAside, writeUnsynced, readIndex, closeIndex, readLookup, closeLookup };
+enum class DbJobKind { read, write, close, readAside, closeAside, writeUnsynced, readIndex, closeIndex };
 
 // The tables a write declares: the SQL names of declared rows, `tablesOf<ShopTableData,
 // ShopPhoneNumberTableData>()` (table.h), with `schemaRegistry().withCascades(...)` where the write
@@ -96,9 +95,9 @@ public:
     // The settings every connection to the file runs with (WAL, durability, caches). Exposed for
     // the benchmarks, which drive a connection of their own.
     static void configureConnection(Sql& sql);
-    // The page cache of each connection, in KiB; the reading ones (readAside, readIndex, the
-    // lookups') keep a small one: their long reads pass each page once (the sale index's full read,
-    // a making's range), and a lookup reads a few pages.
+    // The page cache of each connection, in KiB; the reading ones (readAside, readIndex) keep a
+    // small one: their long reads pass each page once (the sale index's full read, a making's
+    // range), and a scan raced there reads a few pages.
     static constexpr int cacheSizeKb = 65536;
     static constexpr int readerCacheKb = 8192;
     // Flags of sqlite3_open_v2 for such a connection. It is only ever used by the one thread that
@@ -116,6 +115,11 @@ public:
     MarvoSqliteDatabase& operator=(const MarvoSqliteDatabase&) = delete;
 
     [[nodiscard]] const QString& path() const { return _path; }
+    // True for a database in a file: it can read on connections beside the main one and keep files
+    // beside it. One in memory would open another, empty database.
+    [[nodiscard]] bool readsBeside() const {
+        return !_path.isEmpty() && !_path.startsWith(u':') && !_path.startsWith(QLatin1String("file:"));
+    }
     // True when this open created the schema (the file had none).
     [[nodiscard]] bool createdByThisOpen() const { return _createdByThisOpen->load(); }
 
@@ -214,8 +218,8 @@ public:
         return *std::static_pointer_cast<Dao>(slot);
     }
 
-    // Posts a job to the worker (readAside, readIndex, readLookup: to their connection's, started on
-    // first use); `done` runs on the event loop with the job's error (or null). `tables`: those a
+    // Posts a job to the worker (readAside, readIndex: to their connection's, started on first
+    // use); `done` runs on the event loop with the job's error (or null). `tables`: those a
     // write declares (writesPosted(tables)); none counts as every table. Any thread may call it.
     void submit(DbJobKind kind, std::function<void(Sql&)> body, std::function<void(std::exception_ptr)> done,
                 const QStringList& tables = {});
@@ -254,8 +258,8 @@ private:
     quint64 _lastUndeclaredWrite = 0;
     std::shared_ptr<std::atomic<quint64>> _writesEnded = std::make_shared<std::atomic<quint64>>(0);
     std::unique_ptr<DatabaseWorker> _worker;
-    // The reading connections beside the main one (readAside's, readIndex's, readLookup's), each
-    // made by its first job.
+    // The reading connections beside the main one (readAside's, readIndex's), each made by its
+    // first job.
     struct Side {
         std::unique_ptr<DatabaseWorker> worker;
         bool closed = false;
@@ -263,7 +267,6 @@ private:
     std::mutex _asideMutex;  // guards the sides
     Side _aside;
     Side _index;
-    Side _lookup;
     Stream<QSet<QString>> _tableChanges;
     std::unordered_map<std::type_index, std::shared_ptr<void>> _daos;
 };

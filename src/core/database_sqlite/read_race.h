@@ -15,13 +15,6 @@
 
 namespace marvo {
 
-// A file database can read on a connection beside the main one; an in-memory one would open
-// another, empty database.
-inline bool readsBeside(const MarvoSqliteDatabase& db) {
-    const QString& path = db.path();
-    return !path.isEmpty() && !path.startsWith(u':') && !path.startsWith(QLatin1String("file:"));
-}
-
 namespace detail {
 
 template <typename R>
@@ -67,7 +60,7 @@ void readOnMain(MarvoSqliteDatabase& db, const std::shared_ptr<ReadRace<R>>& rac
 template <typename R>
 QCoro::Task<R> raceRead(MarvoSqliteDatabase& db, DbJobKind side, quint64 writesBefore,
                         std::function<std::optional<R>(Sql&)> beside, std::function<R(Sql&)> onMain) {
-    if (!readsBeside(db)) return db.read(std::move(onMain));
+    if (!db.readsBeside()) return db.read(std::move(onMain));
     using Race = detail::ReadRace<R>;
     auto race = std::make_shared<Race>();
     race->besideRead = std::move(beside);
@@ -110,12 +103,15 @@ QCoro::Task<R> raceRead(MarvoSqliteDatabase& db, DbJobKind side, quint64 writesB
     return raceRead<R>(db, side, writesBefore, std::move(beside), std::move(read));
 }
 
-// A short read of the till (a scan's products, the order's line of them) raced on the lookups'
-// connection, which runs nothing else: it starts at once unless a write posted before it that
-// declared one of `tables` (the tables it reads), or none, has not ended yet.
+// A short read of the till (a scan's products, the order's line of them) raced on the sale index's
+// connection, which is idle but for the index's catch-ups (and its full read at a start, when the
+// main connection takes the read): it starts there at once unless a write posted before it that
+// declared one of `tables` (the tables it reads), or none, has not ended yet. (A connection of its
+// own would add a thread whose heap holds its pages apart; the index's is free while the making
+// and the till's pages hold the other two.)
 template <typename R>
 QCoro::Task<R> lookUp(MarvoSqliteDatabase& db, const QStringList& tables, std::function<R(Sql&)> read) {
-    return raceRead<R>(db, DbJobKind::readLookup, db.writesPosted(tables), std::move(read));
+    return raceRead<R>(db, DbJobKind::readIndex, db.writesPosted(tables), std::move(read));
 }
 
 }  // namespace marvo

@@ -730,7 +730,7 @@ QCoro::Task<std::vector<ProductSnapshot>> ProductDao::selectVisible(BarcodeMatch
             kind = ProductBarcodeMatch::additionalBarcode;
             break;
     }
-    // A scan: raced on the lookups' connection, so it never waits behind the till connection's long jobs.
+    // A scan: raced on the sale index's connection, so it never waits behind the till connection's long jobs.
     return lookUp<std::vector<ProductSnapshot>>(_db, tables(),
                                                 [kind, code](Sql& sql) { return visibleProductsByBarcode(sql, kind, code); });
 }

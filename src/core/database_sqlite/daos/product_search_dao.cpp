@@ -6,7 +6,6 @@
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
-#include "core/database_sqlite/read_race.h"
 #include "core/database_sqlite/tables/product_child_tables.h"
 #include "core/database_sqlite/tables/product_import_table.h"
 #include "core/database_sqlite/tables/product_table.h"
@@ -91,8 +90,7 @@ ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleInde
     // ready.
     // A file database keeps the index beside it, so that a later start reads it back instead of
     // every product.
-    if (const QString& path = db.path(); !path.isEmpty() && !path.startsWith(u':') && !path.startsWith(QLatin1String("file:")))
-        _saleIndex->keepOnDisk(path + QStringLiteral("-sale-index"));
+    if (db.readsBeside()) _saleIndex->keepOnDisk(db.path() + QStringLiteral("-sale-index"));
     std::weak_ptr<ProductSaleIndex> weak = _saleIndex;
     _saleIndex->readInBackground([&db, weak] {
         db.submit(
@@ -354,12 +352,6 @@ ProductSearchDao::SaleResult ProductSearchDao::indexedSearch(Sql& sql, ProductSa
 QCoro::Task<> ProductSearchDao::prepareSaleSearch() {
     auto logging = _db.read([](Sql& sql) { ProductSaleIndex::ensureLog(sql); });
     co_await logging;
-    // The scans' connection opened and its schema read now, while the sale page opens, rather than
-    // by the first scan.
-    if (readsBeside(_db))
-        _db.submit(
-            DbJobKind::readLookup, [](Sql& sql) { (void)sql.scalar(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1")); },
-            [](std::exception_ptr) {});
     auto index = _saleIndex;
     auto reading = _db.readIndex([index](Sql& sql) { index->refresh(sql); });
     co_await reading;

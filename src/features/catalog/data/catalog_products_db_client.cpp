@@ -981,10 +981,7 @@ CatalogStatistics CatalogProductsDbClient::readStatistics(Sql& sql, const Catalo
     });
 }
 
-bool CatalogProductsDbClient::hasAside() const {
-    const QString& path = _db.path();
-    return !path.isEmpty() && !path.startsWith(u':') && !path.startsWith(QLatin1String("file:"));
-}
+bool CatalogProductsDbClient::hasAside() const { return _db.readsBeside(); }
 
 QCoro::Task<> CatalogProductsDbClient::makeKept() {
     // The page and the figures asked together share one making (the stock rows counted once).

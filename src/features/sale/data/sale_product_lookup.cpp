@@ -124,7 +124,7 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByBarcode(QString code
     ScanRead read;
     QString message;
     try {
-        // The products and the order's line of them in one step, raced on the lookups' connection
+        // The products and the order's line of them in one step, raced on the sale index's connection
         // (it sees the cart writes asked before it).
         static const QStringList tables = ProductDao::tables() + OrderDao::allTables();
         auto lineReading = lookUp<ScanRead>(_db, tables, [code, orderId](Sql& sql) {
