@@ -69,7 +69,8 @@ QCoro::Task<R> raceRead(MarvoSqliteDatabase& db, DbJobKind side, quint64 writesB
     db.submit(
         side,
         [race, writesBefore, db = &db](Sql& sql) {
-            if (!db->writesEnded(writesBefore)) return;
+            // (Answered already, as a scan queued behind the sale index's full read is.)
+            if (race->taker.load() != Race::nobody || !db->writesEnded(writesBefore)) return;
             // The view is taken first, and with it the schema read again if another connection
             // changed it (a making's tables and triggers: 10-25 ms at a time on a loaded machine);
             // the main connection takes the read meanwhile if it is free.
