@@ -84,6 +84,16 @@ TEST(MarvoSqliteDatabase, freshFileIsCreatedAtTheCurrentVersionWithWalForeignKey
     EXPECT_FALSE(t.db->createdByThisOpen());
 }
 
+// SQLite's count of every connection's allocations is off (set before its first use): it is kept
+// under one lock of the process, which a connection's scan would wait on beside another's long read.
+TEST(MarvoSqliteDatabase, sqliteKeepsNoCountOfTheProcesssAllocations) {
+    TempDatabase t;
+    runSync(t.db->write(TableNames("counted"), [](Sql& sql) {
+        sql.execScript(QStringLiteral("CREATE TABLE counted (x TEXT); INSERT INTO counted VALUES (randomblob(100000));"));
+    }));
+    EXPECT_EQ(sqlite3_memory_highwater(0), 0);
+}
+
 TEST(MarvoSqliteDatabase, appDatabaseOpensMarvoSqliteInTheDocumentsFolderCreatingIt) {
     marvo::test::TempFolders folders;
     QDir(folders.documents()).removeRecursively();

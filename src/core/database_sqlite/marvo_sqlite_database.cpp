@@ -36,6 +36,16 @@
 
 namespace marvo {
 
+namespace {
+
+// SQLite counts every allocation of every connection under one process-wide lock unless told not
+// to before its first use: with the making's long reads allocating on one connection, a scan's few
+// hundred allocations on another waited on that lock for milliseconds. Nothing here reads the
+// counts (no heap limit is set).
+[[maybe_unused]] const bool allocationsUncounted = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+
+}  // namespace
+
 static_assert(MarvoSqliteDatabase::openFlags == (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX));
 
 // Copies the write-ahead log back into the database file on a thread and connection of its own.
