@@ -825,18 +825,11 @@ void writeWithoutSync(Sql& sql, const std::function<void(Sql&)>& body, const std
             unsynced = false;
         }
     }
-    setCommitSynced(sql, !unsynced);
-    try {
-        sql.transaction([&] { body(sql); });
-    } catch (...) {
-        try {
-            setCommitSynced(sql, true);
-        } catch (const std::exception& e) {
-            Log::e(QStringLiteral("DatabaseWorker: restoring synced commits after a failed write failed"), e);
-        }
-        throw;
-    }
-    setCommitSynced(sql, true);
+    // (Synced again after the write, also when it fails.)
+    std::optional<UnsyncedCommits> commits;
+    if (unsynced) commits.emplace(sql);
+    sql.transaction([&] { body(sql); });
+    if (commits) commits->end();
 }
 
 void logWatchFailure(const std::exception_ptr& error) {

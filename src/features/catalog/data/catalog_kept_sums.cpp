@@ -97,7 +97,7 @@ QString keptRowsInsert(const Products& products) {
     const QString ofPrices = QStringLiteral(" WHERE product_id IN ") + products.ids;
     const QString ofProducts = QStringLiteral(" WHERE ") + products.condition;
     return QStringLiteral(
-               "INSERT INTO %5 (rowid, visible, goods, scalable, stock_rows, shop_rows, quantity, positive, active,"
+               "INSERT INTO catalog_product_sums (rowid, visible, goods, scalable, stock_rows, shop_rows, quantity, positive, active,"
                " inactive, below_zero, small_rows, zero_rows, retail_value, supply_value, supply_min, supply_max, retail_min,"
                " retail_max, wholesale_min, wholesale_max, promo_min, promo_max)"
                " SELECT p.rowid, coalesce(p.is_visible, 0) = 1, %1, coalesce(p.is_scalable, 0) = 1,"
@@ -128,7 +128,7 @@ QString keptRowsInsert(const Products& products) {
                " max(coalesce(wholesale_price, 0)) AS wholesale_max, min(coalesce(promo_price, 0)) AS promo_min,"
                " max(coalesce(promo_price, 0)) AS promo_max FROM product_shop_prices%3 GROUP BY product_id) pr"
                " ON pr.product_id = p.id%4;\n")
-        .arg(goodsOf(QStringLiteral("p")), ofStocks, ofPrices, ofProducts, QStringLiteral("catalog_product_sums"));
+        .arg(goodsOf(QStringLiteral("p")), ofStocks, ofPrices, ofProducts);
 }
 
 // The sort keys and their indexes (each holds the rowid after the key: ties go by the product's

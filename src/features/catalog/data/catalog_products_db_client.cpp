@@ -981,12 +981,10 @@ CatalogStatistics CatalogProductsDbClient::readStatistics(Sql& sql, const Catalo
     });
 }
 
-bool CatalogProductsDbClient::hasAside() const { return _db.readsBeside(); }
-
 QCoro::Task<> CatalogProductsDbClient::makeKept() {
     // The page and the figures asked together share one making (the stock rows counted once).
     if (!_making.isRunning()) _counted = Completer<>{};
-    auto work = [db = &_db, slices = _slices, aside = hasAside(), counted = _counted] {
+    auto work = [db = &_db, slices = _slices, aside = _db.readsBeside(), counted = _counted] {
         return makeKeptAndOpen(*db, slices, aside, counted);
     };
     return _making.run(work);
@@ -1077,7 +1075,7 @@ QCoro::Task<CatalogStatistics> CatalogProductsDbClient::getStatistics(CatalogDbR
         catalog_kept_sums::attach(sql);
         return readStatistics(sql, request, matches);
     };
-    if (!hasAside()) {
+    if (!_db.readsBeside()) {
         auto reading = _db.read(body);
         CatalogStatistics stats = co_await std::move(reading);
         co_return stats;

@@ -105,8 +105,6 @@ private:
     // Starts a making unless one runs; ends once its stock-row counts are in place (at the latest
     // when the making ends), or fails with the making when it fails before them.
     QCoro::Task<> stockRowsCounted();
-    // Whether the database has a second connection onto the same rows (a database in memory has none).
-    [[nodiscard]] bool hasAside() const;
     // read() once the kept rows are caught up (in the caller's transaction, if any).
     static CatalogDbPage readCaughtUp(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index,
                                       CatalogKeptColumns* copy);
