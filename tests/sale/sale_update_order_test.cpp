@@ -227,6 +227,50 @@ TEST_F(UpdateOrder, anOrderWithoutDetailChangesOnlyNumberTypeAndTimes) {
     EXPECT_EQ(written, before);
 }
 
+// A paid order keeps the lines, money and stock it was paid with: a whole-receipt rewrite or a
+// parking of it is refused with PaidOrderException and writes nothing; a return written over it
+// is an order of its own and still goes.
+TEST_F(UpdateOrder, aPaidOrderTakesNoCartWrite) {
+    addProduct(saleProduct(QStringLiteral("A"), 10, 100));
+    const std::vector<SaleOrderItemEntity> sold{receiptLine("A", 10, 2)};
+    update(receipt(), sold);
+    auto paid = stored(order);
+    paid.isPaid = true;
+    runSync(t.db->dao<OrderDao>().put(paid));
+    const auto activeStock = [this] {
+        return t.scalar(QStringLiteral("SELECT total_active_measurement_value FROM product_shop_stocks WHERE product_id = 'A'"));
+    };
+    const auto stockBefore = activeStock();
+    auto back = receiptLine("A", 10, 0);
+    back.returnedMeasurementValue = Num(1);
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the receipt again with one more unit", [&] { update(receipt(), {receiptLine("A", 10, 3)}); }, true},
+        {"the receipt as a postponed sale", [&] { update(receipt("POSTPONE"), sold); }, true},
+        {"parking it", [&] { runSync(client->createPostpone(order, QStringLiteral("2026-03-02 09:00"), QStringLiteral("later"))); }, true},
+        {"a return written over it", [&] { update(receipt("RETURN"), {back}); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refused) {
+            try {
+                c.write();
+                ADD_FAILURE() << "the paid order took the write";
+            } catch (const PaidOrderException& e) {
+                EXPECT_EQ(e.orderId(), order);
+            }
+        } else {
+            c.write();
+        }
+        EXPECT_EQ(stored(order), paid);
+        EXPECT_EQ(activeStock(), stockBefore);
+    }
+}
+
 TEST_F(UpdateOrder, aMissingOrderFailsAndWritesNothing) {
     SaleOrderEntity e = receipt();
     e.orderId = QStringLiteral("gone");

@@ -516,6 +516,8 @@ QCoro::Task<> SaleDbClient::createPostpone(QString orderId, QString time, QStrin
                 auto found = OrderDao::hydrateIds(sql, {orderId});
                 if (found.empty()) return false;
                 OrderSnapshot order = std::move(found.front());
+                // A paid order keeps what it was paid with: parking it would move its stock again.
+                if (order.isPaid == true) throw PaidOrderException(orderId);
                 const bool alreadyParked = order.parkStatus == kParked;
                 if (order.orderDetail) order.orderDetail->comment = comment;
                 order.futureTime = time;
@@ -526,6 +528,8 @@ QCoro::Task<> SaleDbClient::createPostpone(QString orderId, QString time, QStrin
             });
             const bool parked = co_await write;
             co_return parked;
+        } catch (const PaidOrderException&) {
+            throw;
         } catch (const std::exception& e) {
             message = errorText(e);
         }

@@ -125,7 +125,8 @@ public:
     // Parks the order until `time` with `comment`, and moves the quantities of its lines from the
     // shop's active to its inactive stock, all in one transaction: when this returns, both are
     // stored; on failure neither is. Parking an order that is already parked moves no stock
-    // again. An order that is not stored: nothing happens.
+    // again. An order that is not stored: nothing happens. A paid order raises PaidOrderException
+    // and nothing is written.
     QCoro::Task<> createPostpone(QString orderId, QString time, QString comment);
     // Takes a parked order back into the cart: the parked quantities return from the inactive to
     // the active stock and the park state is cleared, in one transaction. Returns the order;
@@ -149,7 +150,8 @@ public:
     // Rewrites the stored order from a whole receipt (`order` and its `lines`), keeping what the
     // store holds beyond them; stored line ids are reused per product in order. A "RETURN" written
     // over a stored sale goes to a new order under a new id. Runs on the order's queue as one
-    // transaction. Returns the order as written.
+    // transaction. Returns the order as written. Rewriting a paid order raises PaidOrderException
+    // and writes nothing.
     QCoro::Task<OrderSnapshot> updateOrder(SaleOrderEntity order, QString cashboxHistoryId, QString cashboxId,
                                            QString cashboxName, std::vector<SaleOrderItemEntity> lines,
                                            QString shopId, QString shopName);

@@ -476,11 +476,16 @@ QCoro::Task<OrderSnapshot> SaleDbClient::updateOrder(SaleOrderEntity order, QStr
                 auto found = OrderDao::hydrateIds(sql, {orderId});
                 if (found.empty()) throw OrderNotFound();
                 OrderSnapshot next = rewritten(found.front(), input, *ids);
+                // Once paid, the order is what was paid for: no receipt written later reaches it (a
+                // return written over it is an order of its own and leaves it as it is).
+                if (found.front().isPaid == true && next.id == found.front().id) throw PaidOrderException(orderId);
                 OrderDao::putAll(sql, {next});
                 return next;
             });
             OrderSnapshot written = co_await write;
             co_return written;
+        } catch (const PaidOrderException&) {
+            throw;
         } catch (const std::exception& e) {
             message = errorText(e);
         }
