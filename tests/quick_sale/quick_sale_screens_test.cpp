@@ -18,6 +18,8 @@
 #include "features/quick_sale/presentation/favourite_search_page.h"
 #include "features/quick_sale/presentation/favourites_editor.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
 #include "quick_sale_page_fixture.h"
@@ -237,6 +239,17 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         ASSERT_TRUE(waitUntil([&] { return !t.w.state().clientSearchResults.empty(); }, 3000));
         t.settle();
         shoot(*t.window, QStringLiteral("quick_sale_client_") + tail);
+        // The cheque-discount button of a cashier without the right to give discounts.
+        page.showLeftPage(QuickSaleLeftPage::products);
+        t.settle();
+        auto* discountButton = page.findChild<CustomButton*>(QStringLiteral("grocery_section_discount"));
+        ASSERT_NE(discountButton, nullptr);
+        QTest::mouseClick(discountButton, Qt::LeftButton, {}, discountButton->rect().center());
+        t.settle();
+        ASSERT_EQ(page.leftPage(), QuickSaleLeftPage::products);
+        shoot(*t.window, QStringLiteral("quick_sale_discount_no_access_") + tail);
+        for (auto* bar : t.window->findChildren<AppFlashBar*>()) bar->dismiss();
+        t.settle();
         page.showLeftPage(QuickSaleLeftPage::chequeDiscount);
         t.settle();
         shoot(*t.window, QStringLiteral("quick_sale_cheque_discount_") + tail);

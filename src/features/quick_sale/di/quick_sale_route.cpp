@@ -194,12 +194,12 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
             params.product = std::move(product);
             return askMarkingCodes(over, std::move(params));
         };
-        host.unknownBarcode = [sheets, storage](QWidget* over, QString barcode, bool mayCreate,
+        host.unknownBarcode = [sheets, storage](QWidget* over, QString barcode, bool canCreate, bool canLink,
                                                 std::function<void(SaleProductEntity, std::optional<QStringList>)> onProduct) {
             UnknownBarcodeFlowArgs args;
             args.barcode = std::move(barcode);
-            args.canCreate = mayCreate && static_cast<bool>(sheets.create);
-            args.canLink = static_cast<bool>(sheets.link);
+            args.canCreate = canCreate;
+            args.canLink = canLink;
             args.shopId = storage ? storage->currentShopId().value_or(QString()) : QString();
             args.onProduct = std::move(onProduct);
             return showUnknownBarcodeFlow(over, std::move(args), sheets);

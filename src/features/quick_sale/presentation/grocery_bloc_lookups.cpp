@@ -133,11 +133,11 @@ QCoro::Task<> GroceryBloc::_addByBarcode(GroceryAddByBarcodeEvent event, Emit em
         if (hits.size() == 1) co_return addFound(hits[0], 1, valueOf(hits[0].totalActiveMeasurementValue));
         const auto& state = emit.state();
         const bool online = _settings.getBool(QStringLiteral("internetConnection")).value_or(true);
-        const bool mayCreate = _lookups.quickCreateEnabled() && state.gs1Enabled &&
-                               (active(state, "product-create") ||
-                                (active(state, "product-edit") && state.multipleBarcodesEnabled && online));
+        const bool canCreate = active(state, "product-create");
+        const bool canLink = active(state, "product-edit") && state.multipleBarcodesEnabled && online;
+        const bool mayCreate = _lookups.quickCreateEnabled() && state.gs1Enabled && (canCreate || canLink);
         _raise(emit, GroceryError::notExistingProduct);
-        emit.effect(GroceryUnknownBarcode{barcode, mayCreate ? std::optional(barcode) : std::nullopt});
+        emit.effect(GroceryUnknownBarcode{barcode, mayCreate ? std::optional(barcode) : std::nullopt, canCreate, canLink});
     } catch (const HandlerEnded&) {
         throw;
     } catch (const std::exception& e) {

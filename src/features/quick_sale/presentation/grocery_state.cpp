@@ -13,4 +13,9 @@ std::optional<std::size_t> GroceryState::chequeIndexOf(const QString& chequeId) 
     return std::nullopt;
 }
 
+bool GroceryState::isActive(const QString& permission) const {
+    const auto found = permissions.find(permission);
+    return found != permissions.end() && found->second.isActive;
+}
+
 }  // namespace marvo

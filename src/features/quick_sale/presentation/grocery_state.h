@@ -78,6 +78,8 @@ struct GroceryState {
     // The cheque on screen, or none when the index points nowhere.
     [[nodiscard]] const GroceryChequeEntity* activeCheque() const;
     [[nodiscard]] std::optional<std::size_t> chequeIndexOf(const QString& chequeId) const;
+    // The signed-in user holds `permission` and it is active.
+    [[nodiscard]] bool isActive(const QString& permission) const;
 };
 
 // Refusals and failures the page tells the cashier about.
@@ -169,6 +171,10 @@ struct GroceryPostponed {
 struct GroceryUnknownBarcode {
     QString barcode;
     std::optional<QString> createBarcode;
+    // What the cashier may do with it: create a card ("product-create"), link the barcode to a
+    // card ("product-edit", multiple barcodes on, online).
+    bool canCreate = false;
+    bool canLink = false;
     bool operator==(const GroceryUnknownBarcode&) const = default;
 };
 // A tapped product needs its marking codes: the page asks for them (seeded with the codes its

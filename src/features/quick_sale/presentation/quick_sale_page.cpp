@@ -67,6 +67,7 @@ QuickSalePage::QuickSalePage(std::shared_ptr<GroceryBloc> bloc, std::shared_ptr<
     _gate->setArea(this);
     CartPanel::Actions cart;
     cart.showSection = [this](int page) {
+        if (page == static_cast<int>(QuickSaleLeftPage::chequeDiscount) && !mayGiveDiscount()) return;
         if (page != static_cast<int>(_page)) showLeftPage(static_cast<QuickSaleLeftPage>(page));
     };
     cart.clearCheque = [this] { _tasks.start(clearCheque(), QStringLiteral("QuickSalePage: clear cheque")); };
@@ -254,6 +255,12 @@ void QuickSalePage::chooseDiscountKind(int index) {
     kind.onChanged = [this](int chosen) { chooseDiscountKind(chosen); };
     _discountKind->setParams(kind);
     scheduleRender();
+}
+
+bool QuickSalePage::mayGiveDiscount() {
+    if (controller().state().isActive(QStringLiteral("manual-discount"))) return true;
+    notify(l10n("GROCERY_MANUAL_DISCOUNT_NO_ACCESS"), true);
+    return false;
 }
 
 void QuickSalePage::applyChequeDiscount() {

@@ -71,8 +71,9 @@ struct QuickSaleHost {
     // The marking-code sheet for `product` seeded with `codes`; the codes, or none when closed.
     std::function<QCoro::Task<std::optional<QStringList>>(QWidget*, SaleProductEntity, QStringList codes, bool edit)>
         markingCodes;
-    // The unknown-barcode dialog; `onProduct` gets the product linked or created for it.
-    std::function<QCoro::Task<>(QWidget*, QString barcode, bool mayCreate,
+    // The unknown-barcode dialog, offering to create a card and to link the barcode to one as
+    // allowed; `onProduct` gets the product linked or created for it.
+    std::function<QCoro::Task<>(QWidget*, QString barcode, bool canCreate, bool canLink,
                                 std::function<void(SaleProductEntity, std::optional<QStringList>)> onProduct)>
         unknownBarcode;
     // The checkout scale's reader and whether the line sheet offers it; none: no scale button.
@@ -153,6 +154,8 @@ private:
     void chooseClient(const CustomerEntity& client);
     QCoro::Task<> createClient();
     void applyChequeDiscount();
+    // The cashier may give a cheque discount ("manual-discount"); told when not.
+    bool mayGiveDiscount();
     void showChequeDiscount();
     void writeDiscountText(const QString& text);
     void chooseDiscountKind(int index);

@@ -200,7 +200,7 @@ QCoro::Task<> QuickSalePage::unknownBarcode(GroceryUnknownBarcode unknown) {
         }
         searchEdit()->setFocus(Qt::OtherFocusReason);
     };
-    auto flow = _host.unknownBarcode(this, *unknown.createBarcode, true, std::move(onProduct));
+    auto flow = _host.unknownBarcode(this, *unknown.createBarcode, unknown.canCreate, unknown.canLink, std::move(onProduct));
     co_await _tasks.guard(std::move(flow));
 }
 
