@@ -55,6 +55,12 @@ public:
         if (failExists) throw std::runtime_error("store refused");
         co_return rows.contains(orderId);
     }
+    QCoro::Task<ChequeOrder> chequeOrder(QString orderId) override {
+        if (failExists) throw std::runtime_error("store refused");
+        const auto found = rows.find(orderId);
+        if (found == rows.end()) co_return ChequeOrder::gone;
+        co_return found->second.paid ? ChequeOrder::paid : ChequeOrder::open;
+    }
     QCoro::Task<> deleteOpenOrder(QString orderId) override {
         const auto found = rows.find(orderId);
         if (found != rows.end() && !found->second.paid && !found->second.postponed) rows.erase(found);
@@ -159,6 +165,12 @@ public:
         // A copy: co_return moves from a named member.
         std::vector<SaleProductEntity> found = byBarcode[barcode];
         co_return found;
+    }
+    // The shop's stock now, by product; a product not listed keeps what its line carries.
+    std::map<QString, double> stocks;
+    QCoro::Task<std::optional<double>> currentStock(QString productId) override {
+        const auto found = stocks.find(productId);
+        co_return found == stocks.end() ? std::nullopt : std::optional(found->second);
     }
     QCoro::Task<bool> scalesEnabled() override { co_return scales; }
     QCoro::Task<std::optional<SaleProductEntity>> productByScaleCode(qint64 code) override {

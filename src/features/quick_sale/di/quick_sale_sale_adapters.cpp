@@ -36,6 +36,14 @@ QCoro::Task<SaleOrderEntity> QuickSaleOrdersOverSale::createOrder(QString cashbo
 
 QCoro::Task<bool> QuickSaleOrdersOverSale::orderExists(QString orderId) { return _sale->orderExists(std::move(orderId)); }
 
+QCoro::Task<QuickSaleOrders::ChequeOrder> QuickSaleOrdersOverSale::chequeOrder(QString orderId) {
+    if (orderId.isEmpty()) co_return ChequeOrder::gone;
+    auto reading = _db->dao<OrderDao>().get(orderId);
+    const auto order = co_await std::move(reading);
+    if (!order) co_return ChequeOrder::gone;
+    co_return order->isPaid.value_or(false) ? ChequeOrder::paid : ChequeOrder::open;
+}
+
 QCoro::Task<> QuickSaleOrdersOverSale::deleteOpenOrder(QString orderId) {
     auto& orders = _db->dao<OrderDao>();
     auto reading = orders.get(orderId);
@@ -96,6 +104,14 @@ QCoro::Task<bool> GroceryLookupsOverSale::scalesEnabled() {
     auto reading = _lookup->getApplication(QString::fromLatin1(kScalesApplicationId));
     const ApplicationEntity scales = co_await std::move(reading);
     co_return scales.isCompanyStatusActive;
+}
+
+QCoro::Task<std::optional<double>> GroceryLookupsOverSale::currentStock(QString productId) {
+    auto reading = _db->dao<ProductDao>().get(productId);
+    const auto product = co_await std::move(reading);
+    if (!product) co_return std::nullopt;
+    const SaleProductEntity now = SaleHelpers::parseFromProduct(*product, _settings->get(QStringLiteral("currentShopId")));
+    co_return now.totalActiveMeasurementValue ? now.totalActiveMeasurementValue->toDouble() : 0.0;
 }
 
 QCoro::Task<std::optional<SaleProductEntity>> GroceryLookupsOverSale::productByScaleCode(qint64 scaleCode) {

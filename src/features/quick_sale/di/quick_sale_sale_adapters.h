@@ -26,6 +26,7 @@ public:
         : _sale(std::move(sale)), _references(std::move(references)), _db(std::move(db)) {}
     QCoro::Task<SaleOrderEntity> createOrder(QString cashboxId, QString historyId, QString shopId) override;
     QCoro::Task<bool> orderExists(QString orderId) override;
+    QCoro::Task<ChequeOrder> chequeOrder(QString orderId) override;
     QCoro::Task<> deleteOpenOrder(QString orderId) override;
     QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity order, QString historyId, QString cashboxId, QString cashboxName,
                                              std::vector<SaleOrderItemEntity> lines, QString shopId, QString shopName) override;
@@ -55,6 +56,7 @@ public:
           _flags(std::move(flags)) {}
     QCoro::Task<std::vector<SaleProductEntity>> productsByBarcode(QString barcode) override;
     QCoro::Task<bool> scalesEnabled() override;
+    QCoro::Task<std::optional<double>> currentStock(QString productId) override;
     QCoro::Task<std::optional<SaleProductEntity>> productByScaleCode(qint64 scaleCode) override;
     QCoro::Task<std::pair<qint64, std::vector<SaleProductEntity>>> search(int pageSize, QString query) override;
     QCoro::Task<std::vector<CustomerEntity>> searchClients(QString query) override;

@@ -22,6 +22,9 @@ public:
     virtual QCoro::Task<std::vector<SaleProductEntity>> productsByBarcode(QString barcode) = 0;
     // The company's scales integration is switched on: scale codes are read.
     virtual QCoro::Task<bool> scalesEnabled() = 0;
+    // The product's active stock in the current shop as it stands now (a sale on another cheque or
+    // till has taken its share); none when the catalogue holds no such product.
+    virtual QCoro::Task<std::optional<double>> currentStock(QString productId) = 0;
     // The visible weighable product with this scale code.
     virtual QCoro::Task<std::optional<SaleProductEntity>> productByScaleCode(qint64 scaleCode) = 0;
     // The first page of a product search (at most `pageSize`) and the count of all matches.

@@ -50,6 +50,14 @@ QString productIdOf(const SaleOrderItemEntity& line) {
 
 bool isUnlimited(const SaleProductEntity& product) { return grocery_stock::isService(product) || grocery_stock::isKit(product); }
 
+// `line` with its product's stock, and the stock it shows, as read now (when read).
+SaleOrderItemEntity holdTo(SaleOrderItemEntity line, const std::optional<double>& stock) {
+    if (!stock || !line.product) return line;
+    line.product->totalActiveMeasurementValue = Num(*stock);
+    line.availableMeasurementValue = Num(*stock);
+    return line;
+}
+
 }  // namespace
 
 GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases, GroceryLookups& lookups,
@@ -183,18 +191,12 @@ void GroceryBloc::registerLineHandlers() {
         --next.selectedItemIndex;
         emit(std::move(next));
     });
-    on<GroceryIncrementQuantityEvent>([this](GroceryIncrementQuantityEvent e, Emit emit) -> QCoro::Task<> {
-        _stepQuantity(e.lineId, 1, emit);
-        co_return;
-    });
-    on<GroceryDecrementQuantityEvent>([this](GroceryDecrementQuantityEvent e, Emit emit) -> QCoro::Task<> {
-        _stepQuantity(e.lineId, -1, emit);
-        co_return;
-    });
-    on<GroceryUpdateQuantityEvent>([this](GroceryUpdateQuantityEvent e, Emit emit) -> QCoro::Task<> {
-        _updateQuantity(e, emit);
-        co_return;
-    });
+    on<GroceryIncrementQuantityEvent>(
+        [this](GroceryIncrementQuantityEvent e, Emit emit) { return _stepQuantity(std::move(e.lineId), 1, std::move(emit)); });
+    on<GroceryDecrementQuantityEvent>(
+        [this](GroceryDecrementQuantityEvent e, Emit emit) { return _stepQuantity(std::move(e.lineId), -1, std::move(emit)); });
+    on<GroceryUpdateQuantityEvent>(
+        [this](GroceryUpdateQuantityEvent e, Emit emit) { return _updateQuantity(std::move(e), std::move(emit)); });
     on<GroceryDeleteLinePopupEvent>([](GroceryDeleteLinePopupEvent, Emit emit) -> QCoro::Task<> {
         const auto* cheque = emit.state().activeCheque();
         const int selected = emit.state().selectedItemIndex;
@@ -247,17 +249,26 @@ QCoro::Task<> GroceryBloc::_init(Emit emit) {
     const auto restored = emit.state().cheques;
     std::vector<GroceryChequeEntity> kept;
     for (const auto& cheque : restored) {
-        auto checking = attempt(_orders.orderExists(cheque.chequeId));
-        const Attempt<bool> exists = co_await emit.guard(std::move(checking));
-        if (exists.failure) {
-            Log::e(QStringLiteral("GroceryBloc: checking the cheques' orders failed"), exists.failure);
+        auto checking = attempt(_orders.chequeOrder(cheque.chequeId));
+        const Attempt<QuickSaleOrders::ChequeOrder> order = co_await emit.guard(std::move(checking));
+        if (order.failure) {
+            Log::e(QStringLiteral("GroceryBloc: checking the cheques' orders failed"), order.failure);
             co_return;
         }
-        if (*exists.value) {
+        switch (*order.value) {
+        case QuickSaleOrders::ChequeOrder::open:
             kept.push_back(cheque);
-        } else {
+            break;
+        case QuickSaleOrders::ChequeOrder::gone:
             Log::w(QStringLiteral("GrocceryBloc: dropping cheque %1 — its order %2 is gone")
                        .arg(cheque.chequeNumber, cheque.chequeId));
+            break;
+        case QuickSaleOrders::ChequeOrder::paid:
+            // The program stopped after the payment was stored and before the closed cheque was:
+            // the sale is done, and a line added to it would rewrite what was paid.
+            Log::w(QStringLiteral("GrocceryBloc: dropping cheque %1 — its order %2 is already paid")
+                       .arg(cheque.chequeNumber, cheque.chequeId));
+            break;
         }
     }
     auto next = emit.state();
@@ -420,18 +431,38 @@ void GroceryBloc::_addProduct(const GroceryAddProductEvent& event, const Emit& e
     if (discounted) add(GroceryRevalidateChequeDiscountEvent{chequeId});
 }
 
-void GroceryBloc::_stepQuantity(const QString& lineId, int step, const Emit& emit) {
-    const auto& state = emit.state();
-    const auto* cheque = state.activeCheque();
-    if (!cheque) return;
-    if (cheque->saleType == ChequeSaleType::postponeSale) return _raise(emit, GroceryError::postponeCannotEdit);
-    const auto index = cheque->lineIndexOf(lineId);
-    if (!index) {
+QCoro::Task<> GroceryBloc::_stepQuantity(QString lineId, int step, Emit emit) {
+    const Running running(_running);
+    auto change = [this, lineId, step, emit] { return _applyStep(lineId, step, emit); };
+    auto queued = _lineChanges.run(change);
+    co_await std::move(queued);
+}
+
+QCoro::Task<> GroceryBloc::_applyStep(QString lineId, int step, Emit emit) {
+    const auto* cheque = emit.state().activeCheque();
+    if (!cheque) co_return;
+    if (cheque->saleType == ChequeSaleType::postponeSale) co_return _raise(emit, GroceryError::postponeCannotEdit);
+    const auto found = cheque->lineIndexOf(lineId);
+    if (!found) {
         Log::w(QStringLiteral("GroceryBloc: no line %1 to change in the active cheque").arg(lineId));
-        return;
+        co_return;
     }
-    SaleOrderItemEntity line = cheque->items[*index];
-    if (line.markingCodes && !line.markingCodes->empty()) return;  // each unit needs its own code
+    const QString chequeId = cheque->chequeId;
+    if (const auto& codes = cheque->items[*found].markingCodes; codes && !codes->empty()) co_return;  // each unit needs its own code
+    std::optional<double> stock;
+    if (step > 0) {
+        auto reading = stockToHold(cheque->items[*found], emit);
+        stock = co_await emit.guard(std::move(reading));
+    }
+    // The cheque as it is now: other changes may have landed while the stock was read.
+    const auto& state = emit.state();
+    const auto chequeIndex = state.chequeIndexOf(chequeId);
+    if (!chequeIndex) co_return;
+    const auto& now = state.cheques[*chequeIndex];
+    const auto index = now.lineIndexOf(lineId);
+    if (!index) co_return;
+    if (const auto& codes = now.items[*index].markingCodes; codes && !codes->empty()) co_return;
+    SaleOrderItemEntity line = holdTo(now.items[*index], stock);
     const double q = valueOf(line.measurementValue);
     double wanted = q + step;
     bool refused = false;
@@ -447,13 +478,13 @@ void GroceryBloc::_stepQuantity(const QString& lineId, int step, const Emit& emi
     line.measurementValue = Num(wanted);
     line.isSumInput = false;
     line.enteredSum = Num(0);
-    auto lines = cheque->items;
+    auto lines = now.items;
     lines[*index] = line;
     auto next = state;
     ChequeChange change;
     change.items = std::move(lines);
-    auto& changed = next.cheques[static_cast<std::size_t>(state.activeChequeIndex)];
-    changed = applyChequeChange(*cheque, std::move(change));
+    auto& changed = next.cheques[*chequeIndex];
+    changed = applyChequeChange(now, std::move(change));
     const auto after = changed;
     emit(std::move(next));
     if (step > 0) revalidateIfDiscounted(after);
@@ -464,26 +495,44 @@ void GroceryBloc::_stepQuantity(const QString& lineId, int step, const Emit& emi
     }
 }
 
-void GroceryBloc::_updateQuantity(const GroceryUpdateQuantityEvent& event, const Emit& emit) {
+QCoro::Task<> GroceryBloc::_updateQuantity(GroceryUpdateQuantityEvent event, Emit emit) {
+    const Running running(_running);
+    auto change = [this, event, emit] { return _applyQuantity(event, emit); };
+    auto queued = _lineChanges.run(change);
+    co_await std::move(queued);
+}
+
+QCoro::Task<> GroceryBloc::_applyQuantity(GroceryUpdateQuantityEvent event, Emit emit) {
+    {
+        const auto& state = emit.state();
+        const auto chequeIndex = state.chequeIndexOf(event.chequeId);
+        if (!chequeIndex) {
+            Log::w(QStringLiteral("GroceryBloc: quantity for cheque %1, which is closed, dropped").arg(event.chequeId));
+            co_return;
+        }
+        if (!state.cheques[*chequeIndex].lineIndexOf(event.lineId)) {
+            Log::w(QStringLiteral("GroceryBloc: quantity for line %1, which is gone, dropped").arg(event.lineId));
+            co_return;
+        }
+        if (state.cheques[*chequeIndex].saleType == ChequeSaleType::postponeSale)
+            co_return _raise(emit, GroceryError::postponeCannotEdit);
+    }
+    const auto& before = emit.state().cheques[*emit.state().chequeIndexOf(event.chequeId)];
+    auto reading = stockToHold(before.items[*before.lineIndexOf(event.lineId)], emit);
+    const std::optional<double> stock = co_await emit.guard(std::move(reading));
+    // The cheque as it is now: other changes may have landed while the stock was read.
     const auto& state = emit.state();
     const auto chequeIndex = state.chequeIndexOf(event.chequeId);
-    if (!chequeIndex) {
-        Log::w(QStringLiteral("GroceryBloc: quantity for cheque %1, which is closed, dropped").arg(event.chequeId));
-        return;
-    }
+    if (!chequeIndex) co_return;
     const auto& cheque = state.cheques[*chequeIndex];
     const auto index = cheque.lineIndexOf(event.lineId);
-    if (!index) {
-        Log::w(QStringLiteral("GroceryBloc: quantity for line %1, which is gone, dropped").arg(event.lineId));
-        return;
-    }
-    if (cheque.saleType == ChequeSaleType::postponeSale) return _raise(emit, GroceryError::postponeCannotEdit);
-    SaleOrderItemEntity line = cheque.items[*index];
+    if (!index) co_return;
+    SaleOrderItemEntity line = holdTo(cheque.items[*index], stock);
     double quantity = event.quantity;
     const auto most = grocery_stock::maxQuantityOf(state.cheques, line, allowNegativeBalance());
     if (most && quantity > *most + 1e-9) {
         _raise(emit, GroceryError::quantityExceeded);
-        if (event.markingCodes) return;
+        if (event.markingCodes) co_return;
         quantity = *most;
     }
     line.measurementValue = Num(event.isSumInput ? quantity : roundQuantity(quantity));
@@ -500,6 +549,24 @@ void GroceryBloc::_updateQuantity(const GroceryUpdateQuantityEvent& event, const
     const auto after = next.cheques[*chequeIndex];
     emit(std::move(next));
     revalidateIfDiscounted(after);
+}
+
+QCoro::Task<std::optional<double>> GroceryBloc::stockToHold(SaleOrderItemEntity line, Emit emit) {
+    if (!line.product || isUnlimited(*line.product) || allowNegativeBalance()) co_return std::nullopt;
+    auto reading = currentStock(productIdOf(line));
+    const std::optional<double> stock = co_await emit.guard(std::move(reading));
+    co_return stock;
+}
+
+QCoro::Task<std::optional<double>> GroceryBloc::currentStock(QString productId) {
+    if (productId.isEmpty()) co_return std::nullopt;
+    auto reading = attempt(_lookups.currentStock(productId));
+    const Attempt<std::optional<double>> read = co_await std::move(reading);
+    if (read.failure) {
+        Log::e(QStringLiteral("GroceryBloc: the stock of product %1 could not be read").arg(productId), read.failure);
+        co_return std::nullopt;
+    }
+    co_return *read.value;
 }
 
 void GroceryBloc::_deleteLine(const GroceryDeleteLineEvent& event, const Emit& emit) {

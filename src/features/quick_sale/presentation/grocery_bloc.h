@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "core/async/serial_queue.h"
 #include "core/presentation/bloc.h"
 #include "features/quick_sale/domain/grocery_lookups.h"
 #include "features/quick_sale/domain/grocery_price_bases.h"
@@ -204,6 +205,10 @@ public:
     // discount first, then its quantity. A line gone meanwhile takes neither.
     void applyProductSheetResult(const ProductSheetResponse& result, const QString& chequeId, const QString& lineId);
 
+    // The product's active stock in the current shop now; none when the catalogue holds no such
+    // product or it cannot be read (logged).
+    QCoro::Task<std::optional<double>> currentStock(QString productId);
+
     // How many times the saved state was written.
     [[nodiscard]] int savedStateWrites() const;
     [[nodiscard]] int runningHandlers() const { return _running; }
@@ -213,8 +218,15 @@ private:
     QCoro::Task<> _createCheque(Emit emit);
     QCoro::Task<> _deleteCheque(GroceryDeleteChequeEvent event, Emit emit);
     void _addProduct(const GroceryAddProductEvent& event, const Emit& emit);
-    void _stepQuantity(const QString& lineId, int step, const Emit& emit);
-    void _updateQuantity(const GroceryUpdateQuantityEvent& event, const Emit& emit);
+    // Quantity changes run one after another in the order they came (_lineChanges): a raise reads
+    // the product's stock first, and a change that came later must not land before it.
+    QCoro::Task<> _stepQuantity(QString lineId, int step, Emit emit);
+    QCoro::Task<> _applyStep(QString lineId, int step, Emit emit);
+    QCoro::Task<> _updateQuantity(GroceryUpdateQuantityEvent event, Emit emit);
+    QCoro::Task<> _applyQuantity(GroceryUpdateQuantityEvent event, Emit emit);
+    // The stock the shop holds now of `line`'s product, when the line's quantity is held to the
+    // stock (the line itself carries the figure of its first scan); none otherwise.
+    QCoro::Task<std::optional<double>> stockToHold(SaleOrderItemEntity line, Emit emit);
     void _deleteLine(const GroceryDeleteLineEvent& event, const Emit& emit);
     void registerChequeHandlers();
     void registerLineHandlers();
@@ -288,6 +300,7 @@ private:
         Running& operator=(const Running&) = delete;
         int& n;
     };
+    SerialQueue _lineChanges;
     int _errorSequence = 0;
     int _noticeSequence = 0;
     int _running = 0;

@@ -27,6 +27,20 @@ const SaleOrderItemEntity* lineIn(const GroceryChequeEntity& cheque, const QStri
 
 QCoro::Task<> QuickSalePage::openLineSheet(QString chequeId, QString lineId, bool returned) {
     if (!_host.settings) co_return;
+    std::optional<double> stock;
+    {
+        const GroceryState& before = controller().state();
+        const auto index = before.chequeIndexOf(chequeId);
+        if (!index) co_return;
+        const SaleOrderItemEntity* found = lineIn(before.cheques[*index], lineId, returned);
+        if (!found) co_return;
+        // An ordinary line is held to the stock the shop holds now, not to what its product had
+        // when it was first scanned.
+        if (!returned && valueOf(found->returnedMeasurementValue) <= 0 && found->product) {
+            auto reading = controller().currentStock(found->product->id.value_or(QString()));
+            stock = co_await _tasks.guard(std::move(reading));
+        }
+    }
     const GroceryState& s = controller().state();
     const auto index = s.chequeIndexOf(chequeId);
     if (!index) co_return;
@@ -38,16 +52,20 @@ QCoro::Task<> QuickSalePage::openLineSheet(QString chequeId, QString lineId, boo
         co_return;
     }
     const SaleOrderItemEntity line = *found;
+    SaleProductEntity product = line.product.value_or(SaleProductEntity{});
+    if (stock) product.totalActiveMeasurementValue = Num(*stock);
     CartLineSheet::Params p;
     p.line = line;
+    if (stock) {
+        p.line.product = product;
+        p.line.availableMeasurementValue = Num(*stock);  // the stock the sheet shows
+    }
     p.chequeId = chequeId;
     p.saleType = cheque.saleType;
-    const auto manual = s.permissions.find(QStringLiteral("manual-discount"));
-    p.manualDiscount = manual != s.permissions.end() && manual->second.isActive;
+    p.manualDiscount = s.isActive(QStringLiteral("manual-discount"));
     p.availableCount = returned || valueOf(line.returnedMeasurementValue) > 0
                            ? valueOf(line.availableMeasurementValue)
-                           : grocery_stock::availableAfterCart(s.cheques, line.product.value_or(SaleProductEntity{})) +
-                                 valueOf(line.measurementValue);
+                           : grocery_stock::availableAfterCart(s.cheques, product) + valueOf(line.measurementValue);
     p.currency = _host.currency;
     p.quickDiscounts = quickDiscountsOf(s);
     p.allowNegativeBalance = _host.settings->get(QStringLiteral("allowNegativeBalance")) == QStringLiteral("true");

@@ -1,0 +1,202 @@
+#pragma once
+
+// The quick sale as a session builds it, over a real database file: the cheques' orders through
+// the sale cart (SaleDbClient), the catalogue through the sale's lookups, the saved state in the
+// saved-screen-state table, and the cashier's payments through the real payment controller and
+// its local write. Only the favourites grid is a fake: nothing here looks at it.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+
+#include "core/async/completer.h"
+#include "core/database_sqlite/daos/device_settings_daos.h"
+#include "core/database_sqlite/drift_hydrated_storage.h"
+#include "core/services/localization/localization.h"
+#include "features/quick_sale/di/quick_sale_sale_adapters.h"
+#include "features/sale/data/discount_limit_repository.h"
+#include "features/sale/data/open_order_write_queue.h"
+#include "features/sale/data/sale_db_client.h"
+#include "features/sale/data/sale_product_lookup.h"
+#include "features/sale/data/sale_reference_data.h"
+#include "features/sale/data/sale_repository_impl.h"
+#include "payment/payment_store_fixture.h"
+#include "quick_sale_page_fixture.h"
+#include "shared/presentation/buttons/custom_button.h"
+
+namespace marvo::test {
+
+// An object the caller owns, handed to a constructor that wants shared ownership.
+template <typename T>
+std::shared_ptr<T> borrowedBy(T& object) {
+    return std::shared_ptr<T>(std::shared_ptr<void>(), &object);
+}
+
+// A product of shop-1 with a barcode, a price of 100 and `stock` units.
+inline ProductSnapshot shelfProduct(const QString& id, const QString& barcode, double stock) {
+    ProductTableData row;
+    row.id = id;
+    row.name = QStringLiteral("Product ") + id;
+    row.barcode = barcode;
+    ProductShopPriceTableData price;
+    price.productId = id;
+    price.shopId = QStringLiteral("shop-1");
+    price.retailPrice = 100;
+    ProductShopStockTableData stockRow;
+    stockRow.productId = id;
+    stockRow.shopId = QStringLiteral("shop-1");
+    stockRow.totalActiveMeasurementValue = stock;
+    return ProductSnapshot(row, {}, {stockRow}, {price});
+}
+
+struct QuickSaleOverSale {
+    PaymentStore store;
+    OpenOrderWriteQueue queue;
+    // Order ids unique to this process, as a real id generator gives them.
+    SequentialIds orderIds{QStringLiteral("o%1-").arg(QCoreApplication::applicationPid())};
+    std::shared_ptr<SaleDbClient> client;
+    std::shared_ptr<SaleRepositoryImpl> sale;
+    std::shared_ptr<SaleReferenceData> references;
+    std::shared_ptr<SaleProductLookup> lookup;
+    std::shared_ptr<DiscountLimitRepository> limits;
+    std::unique_ptr<QuickSaleOrdersOverSale> orders;
+    std::unique_ptr<GroceryLookupsOverSale> lookups;
+    std::unique_ptr<GroceryPriceBasesOverSale> priceBases;
+    FakeFavourites favourites;
+    std::unique_ptr<DriftHydratedStorage> saved;
+    GrocerySaleContext context;
+    std::shared_ptr<GroceryBloc> bloc;
+    // The page over the controller, when opened.
+    Stream<int> keyStream;
+    Stream<QPointer<QWidget>> layerStream;
+    std::shared_ptr<QuickSaleKeyGate> gate = std::make_shared<QuickSaleKeyGate>(keyStream, layerStream);
+    std::unique_ptr<GateLiveSources> live;
+    std::unique_ptr<QWidget> window;
+    QPointer<QuickSalePage> page;
+    int payments = 0;
+
+    // The program's database in `documents` (a fresh one when empty).
+    explicit QuickSaleOverSale(const QString& documents = {}) : store(documents) {
+        Localization::initialize(QStringLiteral("en"));
+        if (!store.storage->currentShopId()) runSync(store.storage->setCurrentShopId(QStringLiteral("shop-1")));
+        client = std::make_shared<SaleDbClient>(*store.db, *store.storage, queue, orderIds, store.clock);
+        sale = std::make_shared<SaleRepositoryImpl>(client);
+        references = std::make_shared<SaleReferenceData>(*store.db, *store.storage);
+        lookup = std::make_shared<SaleProductLookup>(*store.db, *store.storage);
+        limits = std::make_shared<DiscountLimitRepository>(*store.db, *store.storage);
+        orders = std::make_unique<QuickSaleOrdersOverSale>(sale, references, borrowedBy(*store.db));
+        lookups = std::make_unique<GroceryLookupsOverSale>(lookup, nullptr, borrowedBy(*store.db), borrowedBy(*store.kv), nullptr);
+        priceBases = std::make_unique<GroceryPriceBasesOverSale>(limits);
+        saved = runSync(DriftHydratedStorage::build(store.db->dao<HydratedStateDao>()));
+        UserEntity user;
+        user.id = QStringLiteral("user-1");
+        user.currentCashboxId = QStringLiteral("cb-1");
+        user.currentShopId = QStringLiteral("shop-1");
+        context.user = user;
+        context.shop.id = QStringLiteral("shop-1");
+        context.userId = QStringLiteral("user-1");
+        context.financesEnabled = true;
+    }
+    ~QuickSaleOverSale() {
+        window.reset();
+        if (bloc) settle();
+        bloc.reset();
+    }
+
+    // The controller as the page's start makes it, settled.
+    GroceryBloc& start() {
+        bloc = std::make_shared<GroceryBloc>(*orders, *priceBases, *lookups, favourites, *store.kv, saved.get(), context);
+        bloc->add(GroceryInitialEvent{});
+        settle();
+        return *bloc;
+    }
+    // The page over the controller in a window; the payment screen takes the cheque's total in cash.
+    QuickSalePage& openPage() {
+        if (!bloc) start();
+        live = std::make_unique<GateLiveSources>(*gate);
+        bloc->follow(*live);
+        QuickSaleHost host;
+        host.settings = store.kv.get();
+        host.print = [](QString) {};
+        host.cashbox = [] { return std::pair{QStringLiteral("cb-1"), QStringLiteral("Till 1")}; };
+        host.pay = [this](QWidget*, QuickSalePayment payment) { return payInCash(std::move(payment)); };
+        window = std::make_unique<QWidget>();
+        page = new QuickSalePage(bloc, gate, std::move(host), window.get());
+        layout::Column{page.data()}.margins(Space::none).attachTo(window.get());
+        window->resize(1280, 800);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        window->activateWindow();
+        settle();
+        return *page;
+    }
+    // What the payment screen does when the cashier pays the whole order in cash: "success" once
+    // the payment is stored.
+    QCoro::Task<std::optional<QString>> payInCash(QuickSalePayment payment) {
+        ++payments;
+        FakeTypes types;
+        FakeCashboxes cashboxes;
+        MakePaymentInputs in;
+        in.totalPrice = std::abs(valueOf(payment.order.totalPrice));
+        in.retailPrecision = 2;
+        in.financesEnabled = true;
+        in.shopId = QStringLiteral("shop-1");
+        MakePaymentBloc screen(in, MakePaymentServices{*store.repo, types, cashboxes, nullptr});
+        screen.add(SelectPaymentEvent{cashType()});
+        DoMakePaymentEvent e;
+        e.order = payment.order;
+        e.orderType = QStringLiteral("SALE");
+        Completer<Progress> ended;
+        const auto heard = screen.stream().listen([ended](const MakePaymentState& s) {
+            if (s.makePaymentStatus == Progress::success || s.makePaymentStatus == Progress::failure) ended.complete(s.makePaymentStatus);
+        });
+        screen.add(e);
+        auto waiting = ended.future();
+        const Progress outcome = co_await std::move(waiting);
+        if (outcome != Progress::success) co_return std::nullopt;
+        co_return QStringLiteral("success");
+    }
+
+    void settle() {
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_TRUE(waitUntil([&] { return (!bloc || bloc->runningHandlers() == 0) && queue.busyOrders() == 0; }, 20000));
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    // A scan: the text the scanner types into the search field, then Enter.
+    void scan(const QString& barcode) {
+        bloc->add(GroceryAddByBarcodeEvent{barcode});
+        settle();
+    }
+    // The cashier presses the cart's pay button.
+    void pressPay() {
+        auto* pay = page->findChild<CustomButton*>(QStringLiteral("grocery_pay"));
+        ASSERT_NE(pay, nullptr);
+        ASSERT_TRUE(pay->isVisible());
+        QTest::mouseClick(pay, Qt::LeftButton, {}, pay->rect().center());
+    }
+    // A key as the main window delivers it: to the focused widget, then on the key stream.
+    void press(int key) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window.get(), static_cast<Qt::Key>(key));
+        keyStream.add(key);
+        settle();
+    }
+    [[nodiscard]] QLineEdit& search() const { return *page->searchEdit(); }
+    // Waits until the saved state in memory has reached the table.
+    void flush() {
+        const auto stored = saved->read(QString::fromLatin1(kGroceryStateKey));
+        ASSERT_TRUE(stored.has_value());
+        const QString text = QString::fromStdString(stored->dump());
+        ASSERT_TRUE(waitUntil([&] {
+            return runSync(store.db->dao<HydratedStateDao>().readAll()).value(QString::fromLatin1(kGroceryStateKey)) == text;
+        }, 20000));
+    }
+    [[nodiscard]] const GroceryState& state() const { return bloc->state(); }
+};
+
+}  // namespace marvo::test
