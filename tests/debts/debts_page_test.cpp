@@ -439,6 +439,24 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
         press(pay->typeTile(QStringLiteral("Cash")));
         ASSERT_TRUE(waitUntil([&] { return pay->amountField(QStringLiteral("Cash")) != nullptr; }));
         shot(QStringLiteral("debt_repayment"));
+        // The repayment on its way: the sheet lies under its cover until the answer comes (here a
+        // refusal, so that the debt stays as it is for the screens below).
+        w.f.api.server.json("POST", QStringLiteral("/v1/debt/debt-2"), {{"error", {{"message", "INVALID_AMOUNT"}}}}, 422);
+        w.f.api.server.holdNext("POST", QStringLiteral("/v1/debt/debt-2"));
+        press(pay->payButton());
+        ASSERT_TRUE(waitUntil([&] { return w.f.api.server.heldAnswers() == 1 && pay->cover()->layer()->isVisible(); }));
+        shot(QStringLiteral("debt_repayment_paying"));
+        w.f.api.server.releaseHeld();
+        ASSERT_TRUE(waitUntil([&] { return pay->controller().state().status == Progress::failure; }));
+        // Its notice goes before the next screens are looked at.
+        ASSERT_TRUE(waitUntil([&] {
+            bool shown = false;
+            for (auto* bar : w.window->findChildren<AppFlashBar*>()) {
+                bar->dismiss();
+                shown = shown || bar->isVisible();
+            }
+            return !shown;
+        }));
         QPointer<PaymentForDebtSheet> paySheet(pay);
         ModalSheet::of(pay)->close();
         ASSERT_TRUE(waitUntil([&] { return !paySheet || !paySheet->isVisible(); }));

@@ -192,7 +192,8 @@ QCoro::Task<bool> PaymentForClientDebtBloc::settleFirst(QString key, Emit emit) 
     if (auto running = DebtRepaymentRun::underWay(key)) {
         auto following = follow(running, emit);
         co_await std::move(following);
-        if (emit.state().repaid) co_return true;
+        // Booked, or the server could not be asked just now: nothing to load or ask again.
+        if (emit.state().repaid || emit.state().awaitingServerCopy) co_return true;
     }
     const auto doubt = _repository->repaymentInDoubt(key);
     if (!doubt) co_return false;
