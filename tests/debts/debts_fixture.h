@@ -107,7 +107,7 @@ struct DebtsFixture {
         http = std::make_unique<HttpClient>(options);
         debtsApi = std::make_unique<DebtsApiClient>(*http, api.urls.baseUrlFor());
         repo = std::make_shared<debts::ClientDebtRepositoryImpl>(
-            debts::ClientDebtRepositoryImpl::Parts{*t.db, *debtsApi, rpc.get(), *storage, intents, clock});
+            debts::ClientDebtRepositoryImpl::Parts{*t.db, *debtsApi, rpc.get(), *storage, *kv, intents, clock});
         if (withSocket) {
             socket.connect();
             waitUntil([&] { return socket.isConnected(); });
@@ -163,6 +163,12 @@ public:
     QCoro::Task<debts::CustomersWithDebtPage> getCustomersWithDebtList(int p, QString s) override {
         return _i->getCustomersWithDebtList(p, s);
     }
+    QCoro::Task<std::vector<debts::ClientDebtEntity>> getOnlineDebtsChangedSince(QDateTime s) override {
+        return _i->getOnlineDebtsChangedSince(s);
+    }
+    std::optional<debts::RepaymentInDoubt> repaymentInDoubt(const QString& k) const override { return _i->repaymentInDoubt(k); }
+    QCoro::Task<> keepRepaymentInDoubt(debts::RepaymentInDoubt r) override { return _i->keepRepaymentInDoubt(r); }
+    QCoro::Task<> forgetRepaymentInDoubt(QString k) override { return _i->forgetRepaymentInDoubt(k); }
 protected:
     std::shared_ptr<debts::ClientDebtRepository> _i;
 };

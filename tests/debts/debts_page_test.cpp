@@ -1,4 +1,6 @@
 #include "debts_page_window.h"
+#include "shared/presentation/widgets/state_views.h"
+#include "support/fake_debt_ledger.h"
 #include "support/window_sizes.h"
 
 namespace marvo::test {
@@ -90,6 +92,92 @@ TEST(DebtsPage, aDebtIsRepaidWithTwoPaymentTypesAndTheListFollows) {
             if (d.id == QStringLiteral("debt-1")) return d.paidAmount == Num(150000.0);
         return false;
     }));
+}
+
+// What is done to the repayment sheet while its repayment is on its way: each either leaves the
+// sheet open under its cover, or (torn down by code, as with its window) takes it away.
+struct DuringPayment {
+    const char* name;
+    std::function<void(PaymentForDebtSheet*)> act;
+    bool sheetStays;
+};
+
+// The back office holds its answer while the cashier tries to leave: the sheet stays covered, and
+// once the answer comes the repayment is recorded, shown and the list follows. A sheet that goes
+// all the same leaves the repayment to end, recorded and shown over the page.
+TEST(DebtsPage, aRepaymentOnItsWayIsRecordedAndShownWhateverIsDoneToItsSheet) {
+    Localization::initialize(QStringLiteral("en"));
+    const DuringPayment cases[] = {
+        {"a click beside the sheet",
+         [](PaymentForDebtSheet* sheet) {
+             auto* barrier = ModalSheet::of(sheet);
+             QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(20, barrier->height() / 2));
+         },
+         true},
+        {"Escape",
+         [](PaymentForDebtSheet* sheet) {
+             QWidget* focus = QApplication::focusWidget();
+             QTest::keyClick(focus ? focus : sheet, Qt::Key_Escape);
+         },
+         true},
+        {"a click on the back button's place",
+         [](PaymentForDebtSheet* sheet) {
+             // Whatever lies topmost at that place takes the click, as under a real pointer.
+             auto* back = sheet->findChild<QWidget*>(QStringLiteral("debtPaymentBack"));
+             QWidget* window = sheet->window();
+             const QPoint at = back->mapTo(window, back->rect().center());
+             QWidget* top = window->childAt(at);
+             ASSERT_NE(top, nullptr);
+             QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(window, at));
+         },
+         true},
+        {"the sheet closed by code", [](PaymentForDebtSheet* sheet) { ModalSheet::of(sheet)->close(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageWindow w;
+        FakeDebtLedger ledger(w.f.api.server);
+        ledger.add(apiDebt("debt-1", 150000, 0));
+        QWidget* repayButton = enabledRepayOf(w, QStringLiteral("Dilnoza Karimova"));
+        ASSERT_NE(repayButton, nullptr);
+        press(repayButton);
+        QPointer<PaymentForDebtSheet> sheet(w.sheet<PaymentForDebtSheet>());
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitUntil([&] { return sheet->typeTile(QStringLiteral("Cash")) && sheet->typeTile(QStringLiteral("Cash"))->isEnabled(); }));
+        press(sheet->typeTile(QStringLiteral("Cash")));
+        ASSERT_TRUE(waitUntil([&] { return sheet->payButton()->isEnabled(); }));
+        w.f.api.server.holdNext("POST", QStringLiteral("/v1/debt/debt-1"));
+        press(sheet->payButton());
+        ASSERT_TRUE(waitUntil([&] { return w.f.api.server.heldAnswers() == 1; }));
+        EXPECT_TRUE(sheet->cover()->layer()->isVisible()) << "the sheet is covered while the repayment is on its way";
+        c.act(sheet);
+        for (int i = 0; i < 5; ++i) QTest::qWait(0);
+        if (c.sheetStays) {
+            ASSERT_TRUE(sheet && sheet->isVisible()) << "the sheet stayed";
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !sheet; }));
+        }
+        w.f.api.server.releaseHeld();
+        ASSERT_TRUE(waitUntil([&] { return w.window->findChild<PaymentForDebtSheet*>() == nullptr; }));
+        QStringList shown;
+        ASSERT_TRUE(waitUntil([&] {
+            shown.clear();
+            for (auto* bar : w.window->findChildren<AppFlashBar*>())
+                if (bar->isVisible())
+                    for (auto* l : bar->findChildren<QLabel*>()) shown << l->text();
+            return shown.contains(l10n("DEBT_PAYMENT_SUCCESS"));
+        })) << shown.join(u'|').toStdString();
+        EXPECT_EQ(ledger.bookings(), 1);
+        const auto stored = w.f.stored(QStringLiteral("debt-1"));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->paidAmount, 150000.0);
+        EXPECT_EQ(stored->transactions.size(), 1U);
+        ASSERT_TRUE(waitUntil([&] {
+            for (const auto& d : w.bloc->state().debtsGroups)
+                if (d.id == QStringLiteral("debt-1")) return d.paidAmount == Num(150000.0);
+            return false;
+        })) << "the page read the repaid debt";
+    }
 }
 
 TEST(DebtsPage, withoutTheDebtPermissionNothingCanBeRepaidOrEdited) {
@@ -351,6 +439,24 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
         press(pay->typeTile(QStringLiteral("Cash")));
         ASSERT_TRUE(waitUntil([&] { return pay->amountField(QStringLiteral("Cash")) != nullptr; }));
         shot(QStringLiteral("debt_repayment"));
+        // The repayment on its way: the sheet lies under its cover until the answer comes (here a
+        // refusal, so that the debt stays as it is for the screens below).
+        w.f.api.server.json("POST", QStringLiteral("/v1/debt/debt-2"), {{"error", {{"message", "INVALID_AMOUNT"}}}}, 422);
+        w.f.api.server.holdNext("POST", QStringLiteral("/v1/debt/debt-2"));
+        press(pay->payButton());
+        ASSERT_TRUE(waitUntil([&] { return w.f.api.server.heldAnswers() == 1 && pay->cover()->layer()->isVisible(); }));
+        shot(QStringLiteral("debt_repayment_paying"));
+        w.f.api.server.releaseHeld();
+        ASSERT_TRUE(waitUntil([&] { return pay->controller().state().status == Progress::failure; }));
+        // Its notice goes before the next screens are looked at.
+        ASSERT_TRUE(waitUntil([&] {
+            bool shown = false;
+            for (auto* bar : w.window->findChildren<AppFlashBar*>()) {
+                bar->dismiss();
+                shown = shown || bar->isVisible();
+            }
+            return !shown;
+        }));
         QPointer<PaymentForDebtSheet> paySheet(pay);
         ModalSheet::of(pay)->close();
         ASSERT_TRUE(waitUntil([&] { return !paySheet || !paySheet->isVisible(); }));

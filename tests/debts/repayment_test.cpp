@@ -2,6 +2,9 @@
 
 #include "debts_fixture.h"
 #include "features/debts/presentation/payment_for_debt_bloc.h"
+#include "support/fake_debt_ledger.h"
+
+#include <QTest>
 
 namespace marvo::test {
 namespace {
@@ -22,28 +25,6 @@ CompanyPaymentTypeSnapshot paymentType(const QString& id, const QString& name, c
     return t;
 }
 
-// The back office's side of one debt of 1000: repayments add to what it holds.
-struct ServerDebt {
-    Json paid = 0;
-    int posts = 0;
-    Json transactions = Json::array();
-    bool failReloadAfterPost = false;
-    void install(FakeBackOffice& server) {
-        server.route("GET", debtPath, [this](const SeenRequest&) { return FakeReply::json(apiDebt("debt-1", 1000, paid, transactions)); });
-        server.route("POST", debtPath, [this, &server](const SeenRequest& r) {
-            ++posts;
-            commit(r.json());
-            if (failReloadAfterPost) server.failNext(debtPath, 503);
-            return FakeReply::json({{"message", "Payment made successfully"}});
-        });
-    }
-    void commit(const Json& body) {
-        paid = paid.get<double>() + body.at("amount").get<double>();
-        transactions.push_back({{"id", "tr-" + std::to_string(transactions.size() + 1)}, {"amount", body.at("amount")},
-                                {"created_at", "2026-12-18T05:00:00.000Z"}, {"payments", Json::array()}});
-    }
-};
-
 std::vector<SeenRequest> postsTo(FakeBackOffice& server, const QString& path) {
     std::vector<SeenRequest> out;
     for (const auto& r : server.requests(path))
@@ -51,10 +32,13 @@ std::vector<SeenRequest> postsTo(FakeBackOffice& server, const QString& path) {
     return out;
 }
 
+// Dilnoza's two debts on the back office: 1000 of 10 December (debt-1) and 400 of 12 December
+// (debt-2), nothing repaid yet.
 struct RepaymentFixture : DebtsFixture {
-    ServerDebt serverDebt;
+    FakeDebtLedger ledger{api.server};
     std::vector<QString> notices;
     int closed = 0;
+    std::shared_ptr<ClientDebtRepository> repository;
     std::shared_ptr<PaymentForClientDebtBloc> bloc;
     Subscription effects;
 
@@ -72,8 +56,21 @@ struct RepaymentFixture : DebtsFixture {
         user.firstName = QStringLiteral("Aziz");
         user.currentShopId = QStringLiteral("shop-1");
         runSync(t.db->dao<UserDao>().put(user));
-        serverDebt.install(api.server);
-        bloc = std::make_shared<PaymentForClientDebtBloc>(wrap ? wrap(repo) : repo, Num(1000), clock);
+        ledger.add(apiDebt("debt-1", 1000, 0));
+        Json later = apiDebt("debt-2", 400, 0);
+        later["created_at"] = "2026-12-12T09:00:00.000Z";
+        ledger.add(later);
+        repository = wrap ? wrap(repo) : repo;
+        reopen(false);
+    }
+    // The sheet opened anew: a controller of its own (the previous one closed, as its sheet went)
+    // over the same repository and store, for one debt or, in bulk, for the customer.
+    void reopen(bool bulk) {
+        if (bloc) bloc->close();
+        effects = {};
+        notices.clear();
+        closed = 0;
+        bloc = std::make_shared<PaymentForClientDebtBloc>(repository, Num(bulk ? 1400 : 1000), clock);
         effects = bloc->listenEffects([this](const debts::PaymentForDebtEffect& e) {
             if (std::holds_alternative<debts::DebtRepaid>(e)) ++closed;
             if (const auto* n = std::get_if<debts::DebtRepaymentNotice>(&e)) notices.push_back(n->key);
@@ -88,6 +85,23 @@ struct RepaymentFixture : DebtsFixture {
             return s.debt && s.currentUser && s.paymentTypes.size() == 2 && s.status == Progress::success;
         }));
     }
+    // Opens the sheet in its mode and waits until it has settled whatever it found in doubt.
+    void openAs(bool bulk) {
+        reopen(bulk);
+        if (bulk) bloc->add(debts::FetchCustomerDebtStatisticsEvent{QStringLiteral("cu-1")});
+        else bloc->add(debts::FetchDebtDetailsEvent{QStringLiteral("debt-1")});
+        bloc->add(debts::FetchCurrentUserDetailsEvent{});
+        bloc->add(debts::FetchPaymentTypesEvent{});
+        ASSERT_TRUE(waitUntil([&] {
+            const auto& s = bloc->state();
+            return s.currentUser && s.paymentTypes.size() == 2 && s.status != Progress::inProgress && !s.repaying;
+        }));
+    }
+    void pay(bool bulk) {
+        if (bulk) bloc->add(debts::BulkRepaymentEvent{QStringLiteral("cu-1")});
+        else bloc->add(debts::MakePaymentForDebtEvent{});
+    }
+    [[nodiscard]] QString postPath(bool bulk) const { return bulk ? QStringLiteral("/v1/bulk-repay-debts") : debtPath; }
     PaymentTypeEntity type(const char* id) {
         for (const auto& p : bloc->state().paymentTypes)
             if (p.id == QString::fromLatin1(id)) return p;
@@ -110,7 +124,7 @@ TEST(Repayment, twoPaymentTypesGoOutOnceWithExactAmountsAndTheServerCopyIsStored
     EXPECT_EQ(f.bloc->state().selectedPaymentTypes[1].amount, Num(399.5));  // the card takes what is left
     f.bloc->add(debts::MakePaymentForDebtEvent{});
     ASSERT_TRUE(waitUntil([&] { return f.closed == 1; }));
-    ASSERT_EQ(f.serverDebt.posts, 1);
+    ASSERT_EQ(f.ledger.bookings(), 1);
     const Json body = postsTo(f.api.server, debtPath).back().json();
     EXPECT_EQ(body.at("amount"), 1000.0);
     EXPECT_EQ(body.at("shop_id"), "shop-1");
@@ -153,7 +167,7 @@ TEST(Repayment, refusesNegativeAmountsAndSendsNeitherZeroPaymentsNorAZeroTotal) 
     ASSERT_TRUE(waitUntil([&] { return f.bloc->state().payAmount == Num(1000); }));
     f.bloc->add(debts::MakePaymentForDebtEvent{});
     ASSERT_TRUE(waitUntil([&] { return f.closed == 1; }));
-    EXPECT_EQ(f.serverDebt.posts, 1);
+    EXPECT_EQ(f.ledger.bookings(), 1);
     const Json payments = postsTo(f.api.server, debtPath).back().json().at("payments");
     EXPECT_EQ(payments, (Json::array({{{"amount", 1000}, {"company_payment_type_id", "cpt-card"}}})));
 }
@@ -172,29 +186,124 @@ TEST(Repayment, aRefusalLeavesTheChoiceForAnotherTry) {
         EXPECT_TRUE(f.bloc->state().canPay());
         f.bloc->add(debts::MakePaymentForDebtEvent{});
         ASSERT_TRUE(waitUntil([&] { return f.closed == 1; }));
-        EXPECT_EQ(f.serverDebt.posts, 1);
+        EXPECT_EQ(f.ledger.bookings(), 1);
     }
 }
 
-TEST(Repayment, aLostAnswerAfterTheServerTookItReloadsTheDebtAndSendsNothingTwice) {
-    RepaymentFixture f(300);
-    f.open();
-    f.chooseCashAndCard(Num(400));
-    f.api.server.hangNext(debtPath);
-    f.bloc->add(debts::MakePaymentForDebtEvent{});
-    ASSERT_TRUE(waitUntil([&] { return f.api.server.hits(debtPath) >= 2; }));  // GET, then the POST
-    f.serverDebt.commit(postsTo(f.api.server, debtPath).back().json());     // the server stored it
-    ASSERT_TRUE(waitUntil([&] { return !f.notices.empty(); }));
-    EXPECT_EQ(f.notices.front(), QStringLiteral("DEBT_PAYMENT_UNKNOWN"));
-    EXPECT_FALSE(f.bloc->state().canPay());
-    f.bloc->add(debts::MakePaymentForDebtEvent{});  // a second tap while the answer is unknown
-    ASSERT_TRUE(waitUntil([&] { return !f.bloc->state().awaitingServerCopy && f.bloc->state().status == Progress::success; }));
-    EXPECT_EQ(f.bloc->state().totalPrice, Num(0));  // the reloaded debt is repaid
-    EXPECT_EQ(f.bloc->state().payAmount, Num(0));
-    int posts = 0;
-    for (const auto& r : f.api.server.requests(debtPath)) posts += r.method == "POST";
-    EXPECT_EQ(posts, 1);
-    EXPECT_EQ(f.closed, 0);
+// How the answer of a repayment goes missing: the back office booked it (or not), and then either
+// nothing came back within the time limit or a gateway answered in its place.
+struct LostAnswer {
+    const char* name;
+    bool bulk;
+    int gateway;  // 0: no answer at all
+    bool booked;
+};
+
+TEST(Repayment, aRepaymentWhoseAnswerWasLostIsBookedOnceHoweverOftenPayIsPressed) {
+    const LostAnswer cases[] = {
+        {"time-out after booking", false, 0, true},
+        {"504 after booking", false, 504, true},
+        {"time-out before booking", false, 0, false},
+        {"504 before booking", false, 504, false},
+        {"bulk: time-out after booking", true, 0, true},
+        {"bulk: 504 after booking", true, 504, true},
+        {"bulk: time-out before booking", true, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RepaymentFixture f(500);
+        f.openAs(c.bulk);
+        // One debt: 300 in cash and 100 by card of the 1000. Bulk: 1100 in cash and 100 by card of
+        // the 1400 the customer owes, which the server spreads over both debts, oldest first.
+        f.bloc->add(debts::SelectPaymentTypeForDebtEvent{f.type("cpt-cash")});
+        f.bloc->add(debts::ChangeDebtPayAmountEvent{Num(c.bulk ? 1100 : 300), QStringLiteral("cpt-cash")});
+        f.bloc->add(debts::SelectPaymentTypeForDebtEvent{f.type("cpt-card")});
+        f.bloc->add(debts::ChangeDebtPayAmountEvent{Num(100), QStringLiteral("cpt-card")});
+        ASSERT_TRUE(waitUntil([&] { return f.bloc->state().payAmount == Num(c.bulk ? 1200 : 400); }));
+        const QString path = f.postPath(c.bulk);
+        if (c.booked) f.api.server.loseAnswerNext("POST", path, c.gateway);
+        else if (c.gateway == 0) f.api.server.hangNext(path);
+        else f.api.server.failNext(path, c.gateway);
+        for (int i = 0; i < 3; ++i) f.pay(c.bulk);
+        ASSERT_TRUE(waitUntil([&] { return !postsTo(f.api.server, path).empty(); }));
+        // However often Pay is pressed while the outcome is open, nothing more goes out.
+        ASSERT_TRUE(waitUntil([&] {
+            if (f.bloc->state().repaying)
+                for (int i = 0; i < 3; ++i) f.pay(c.bulk);
+            return f.bloc->state().status != Progress::inProgress && !f.bloc->state().repaying;
+        }));
+        ASSERT_EQ(postsTo(f.api.server, path).size(), 1U);
+        ASSERT_EQ(f.notices.empty() ? QString() : f.notices.front(), QStringLiteral("DEBT_PAYMENT_UNKNOWN"));
+        if (c.booked) {
+            EXPECT_EQ(f.closed, 1) << "the sheet shows the repayment done";
+            EXPECT_FALSE(f.bloc->state().canPay());
+            for (int i = 0; i < 3; ++i) f.pay(c.bulk);
+            QTest::qWait(0);
+            EXPECT_EQ(postsTo(f.api.server, path).size(), 1U);
+        } else {
+            // Not booked: the cashier may pay again, and that one is booked.
+            EXPECT_EQ(f.closed, 0);
+            EXPECT_EQ(f.notices.back(), QStringLiteral("DEBT_PAYMENT_FAILED"));
+            ASSERT_TRUE(f.bloc->state().canPay());
+            EXPECT_EQ(f.ledger.bookings(), 0);
+            for (int i = 0; i < 3; ++i) f.pay(c.bulk);
+            ASSERT_TRUE(waitUntil([&] { return f.closed == 1; }));
+            EXPECT_EQ(postsTo(f.api.server, path).size(), 2U);
+        }
+        EXPECT_EQ(f.ledger.bookings(), 1);
+        EXPECT_EQ(f.ledger.debt(QStringLiteral("debt-1")).at("paid_amount"), c.bulk ? 1000.0 : 400.0);
+        // Recorded locally once: the server's copy, with the one repayment it holds.
+        const auto stored = f.stored(QStringLiteral("debt-1"));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->paidAmount, c.bulk ? 1000.0 : 400.0);
+        ASSERT_EQ(stored->transactions.size(), 1U);
+        if (c.bulk) {
+            const auto second = f.stored(QStringLiteral("debt-2"));
+            ASSERT_TRUE(second);
+            EXPECT_EQ(second->paidAmount, 200.0);
+        }
+        // Settled: nothing is left in doubt, so a sheet opened later may take a new repayment.
+        f.openAs(c.bulk);
+        f.bloc->add(debts::SelectPaymentTypeForDebtEvent{f.type("cpt-cash")});
+        ASSERT_TRUE(waitUntil([&] { return f.bloc->state().canPay(); }));
+    }
+}
+
+// The server booked it and went down before it could be asked: Pay stays locked in this sheet and
+// in every sheet opened later, until the server's copy settles it.
+TEST(Repayment, aRepaymentInDoubtLocksPayInSheetsOpenedLaterUntilTheServerSettlesIt) {
+    for (bool bulk : {false, true}) {
+        SCOPED_TRACE(bulk ? "bulk" : "one debt");
+        RepaymentFixture f(500);
+        f.openAs(bulk);
+        f.bloc->add(debts::SelectPaymentTypeForDebtEvent{f.type("cpt-cash")});
+        f.bloc->add(debts::ChangeDebtPayAmountEvent{Num(250), QStringLiteral("cpt-cash")});
+        ASSERT_TRUE(waitUntil([&] { return f.bloc->state().payAmount == Num(250); }));
+        f.api.server.loseAnswerNext("POST", f.postPath(bulk));
+        f.ledger.onBooked = [&] { f.api.server.stopped = true; };
+        f.pay(bulk);
+        ASSERT_TRUE(waitUntil([&] { return !f.notices.empty() && f.notices.back() == QStringLiteral("DEBT_PAYMENT_IN_DOUBT"); }));
+        EXPECT_TRUE(f.bloc->state().awaitingServerCopy);
+        EXPECT_FALSE(f.bloc->state().canPay());
+        // Opened again while the server is still away: locked, whatever is chosen.
+        f.openAs(bulk);
+        EXPECT_TRUE(f.bloc->state().awaitingServerCopy);
+        f.bloc->add(debts::SelectPaymentTypeForDebtEvent{f.type("cpt-card")});
+        ASSERT_TRUE(waitUntil([&] { return f.bloc->state().payAmount.toDouble() > 0; }));
+        EXPECT_FALSE(f.bloc->state().canPay());
+        f.pay(bulk);
+        QTest::qWait(0);
+        // Back again: the next sheet learns from the server's copy that it was booked.
+        f.api.server.stopped = false;
+        f.openAs(bulk);
+        ASSERT_TRUE(waitUntil([&] { return f.closed == 1; }));
+        EXPECT_EQ(f.ledger.bookings(), 1);
+        EXPECT_EQ(postsTo(f.api.server, f.postPath(bulk)).size(), 1U);
+        const auto stored = f.stored(QStringLiteral("debt-1"));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->paidAmount, 250.0);
+        EXPECT_EQ(stored->transactions.size(), 1U);
+    }
 }
 
 // The local store refuses every write: the server's acceptance still closes the sheet.
@@ -218,10 +327,11 @@ TEST(Repayment, aLocalFailureAfterTheServerTookItStillClosesTheSheetWithOnePost)
     });
     f.open();
     f.chooseCashAndCard(Num(250));
-    f.serverDebt.failReloadAfterPost = true;  // the reload after the repayment fails as well
+    // The reload after the repayment fails as well.
+    f.ledger.onBooked = [&] { f.api.server.failNext(debtPath, 503); };
     f.bloc->add(debts::MakePaymentForDebtEvent{});
     ASSERT_TRUE(waitUntil([&] { return f.closed == 1; }));
-    EXPECT_EQ(f.serverDebt.posts, 1);
+    EXPECT_EQ(f.ledger.bookings(), 1);
     EXPECT_GE(failing->writes, 1);
     EXPECT_TRUE(f.notices.empty());
     EXPECT_EQ(f.bloc->state().status, Progress::success);

@@ -3,7 +3,6 @@
 #include <QAbstractHttpServer>
 #include <QBuffer>
 
-#include <algorithm>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpServer>
@@ -13,6 +12,7 @@
 #include <QWebSocketServer>
 
 #include <algorithm>
+#include <optional>
 
 namespace marvo::test {
 
@@ -162,6 +162,18 @@ void FakeBackOffice::badJsonNext(const QString& path, int times) {
     for (int i = 0; i < times; ++i) _faults[path].push_back({FaultKind::badJson});
 }
 
+void FakeBackOffice::loseAnswerNext(const QByteArray& method, const QString& path, int status, int times) {
+    for (int i = 0; i < times; ++i) _faults[path].push_back({FaultKind::lostAfterHandling, status, {}, method});
+}
+void FakeBackOffice::holdNext(const QByteArray& method, const QString& path, int times) {
+    for (int i = 0; i < times; ++i) _faults[path].push_back({FaultKind::heldAfterHandling, 0, {}, method});
+}
+void FakeBackOffice::releaseHeld() {
+    auto held = std::move(_held);
+    _held.clear();
+    for (auto& answer : held) answer();
+}
+
 int FakeBackOffice::hits(const QString& path) const { return static_cast<int>(requests(path).size()); }
 
 std::vector<SeenRequest> FakeBackOffice::requests(const QString& path) const {
@@ -177,7 +189,9 @@ bool FakeBackOffice::handle(const SeenRequest& request, QTcpSocket* socket, std:
         return true;
     }
     _seen.push_back(request);
-    if (auto it = _faults.find(request.path); it != _faults.end() && !it->second.empty()) {
+    std::optional<Fault> afterHandling;
+    if (auto it = _faults.find(request.path); it != _faults.end() && !it->second.empty() &&
+                                              (it->second.front().method.isEmpty() || it->second.front().method == request.method)) {
         const Fault fault = it->second.front();
         it->second.pop_front();
         switch (fault.kind) {
@@ -187,8 +201,26 @@ bool FakeBackOffice::handle(const SeenRequest& request, QTcpSocket* socket, std:
         case FaultKind::hang: _hanging.emplace_back(socket); return true;
         case FaultKind::drop: socket->abort(); return true;
         case FaultKind::badJson: respond({200, "{\"truncated\": [1, 2"}); return true;
+        case FaultKind::lostAfterHandling:
+        case FaultKind::heldAfterHandling: afterHandling = fault; break;
         }
     }
+    // The route's answer, or what becomes of it when the answer is to be lost or held.
+    auto answer = [&](FakeReply reply) {
+        if (!afterHandling) return respond(std::move(reply));
+        if (afterHandling->kind == FaultKind::heldAfterHandling) {
+            QPointer<QTcpSocket> alive(socket);
+            _held.push_back([respond, reply, alive] {
+                if (alive) respond(reply);
+            });
+            return;
+        }
+        if (afterHandling->status == 0) {
+            _hanging.emplace_back(socket);
+            return;
+        }
+        respond(FakeReply::json({{"message", "gateway"}}, afterHandling->status));
+    };
     const bool publicPrefix = std::any_of(publicPrefixes.begin(), publicPrefixes.end(),
                                           [&](const QString& prefix) { return request.path.startsWith(prefix); });
     if (requireAuth && !isPublic(request.path) && !publicPrefix &&
@@ -201,14 +233,14 @@ bool FakeBackOffice::handle(const SeenRequest& request, QTcpSocket* socket, std:
     if (it == _routes.end()) {
         for (const auto& [key, handler] : _routesUnder) {
             if (key.first == request.method && request.path.startsWith(key.second) && request.path.size() > key.second.size()) {
-                respond(handler(request));
+                answer(handler(request));
                 return true;
             }
         }
-        respond(FakeReply::json({{"error", "not found"}}, 404));
+        answer(FakeReply::json({{"error", "not found"}}, 404));
         return true;
     }
-    respond(it->second(request));
+    answer(it->second(request));
     return true;
 }
 

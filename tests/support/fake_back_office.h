@@ -75,6 +75,14 @@ public:
     void hangNext(const QString& path, int times = 1);
     void dropNext(const QString& path, int times = 1);
     void badJsonNext(const QString& path, int times = 1);
+    // The next `method` request to `path` is handled (its route runs and what it does stays done),
+    // but its answer is lost: a gateway's `status` goes back instead, or with status 0 nothing ever
+    // comes back.
+    void loseAnswerNext(const QByteArray& method, const QString& path, int status = 0, int times = 1);
+    // The next `method` request to `path` is handled, and its answer held until releaseHeld().
+    void holdNext(const QByteArray& method, const QString& path, int times = 1);
+    void releaseHeld();
+    [[nodiscard]] int heldAnswers() const { return static_cast<int>(_held.size()); }
 
     // Tokens: requests to protected paths need "Bearer <accessToken>".
     QString accessToken = QStringLiteral("access-1");
@@ -107,11 +115,12 @@ private:
     bool handle(const SeenRequest& request, QTcpSocket* socket, std::function<void(FakeReply)> respond);
     void installDefaults();
 
-    enum class FaultKind { status, hang, drop, badJson };
+    enum class FaultKind { status, hang, drop, badJson, lostAfterHandling, heldAfterHandling };
     struct Fault {
         FaultKind kind;
         int status = 0;
         QByteArray body;
+        QByteArray method;  // empty: any
     };
     std::unique_ptr<Server> _http;
     std::unique_ptr<QWebSocketServer> _ws;
@@ -123,6 +132,7 @@ private:
     std::map<QString, std::deque<Fault>> _faults;
     std::vector<SeenRequest> _seen;
     std::vector<QPointer<QTcpSocket>> _hanging;
+    std::vector<std::function<void()>> _held;
     int _nextCorrelation = 1;
     int _nextToken = 2;
 

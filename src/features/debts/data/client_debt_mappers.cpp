@@ -213,8 +213,12 @@ CustomerWithDebtEntity ClientDebtMappers::fromDto(const CustomerWithDebtDto& dto
 }
 
 CustomerDebtStatisticsEntity ClientDebtMappers::fromDto(const CustomerDebtStatusResponse& dto) {
-    return {dto.totalUnpaidDebtsCount.value_or(0), dto.totalActiveDebtAmount.value_or(Num(0)),
-            dto.lastDebtAmount.value_or(Num(0)), dto.lastRepaymentDate.value_or(QString())};
+    CustomerDebtStatisticsEntity e;
+    e.totalUnpaidDebtsCount = dto.totalUnpaidDebtsCount.value_or(0);
+    e.totalActiveDebtAmount = dto.totalActiveDebtAmount.value_or(Num(0));
+    e.lastDebtAmount = dto.lastDebtAmount.value_or(Num(0));
+    e.lastRepaymentDate = dto.lastRepaymentDate.value_or(QString());
+    return e;
 }
 
 PaymentForDebtRequest ClientDebtMappers::toDto(const PaymentForDebtEntity& e) {

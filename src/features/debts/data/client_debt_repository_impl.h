@@ -9,6 +9,7 @@
 namespace marvo {
 class Clock;
 class DebtsApiClient;
+class KeyValueStore;
 class LocalStorage;
 class MarvoSqliteDatabase;
 class OutboundIntentService;
@@ -26,6 +27,7 @@ public:
         DebtsApiClient& api;
         WsRpcClient* rpc;  // absent: online edits get no confirmation
         LocalStorage& storage;
+        KeyValueStore& settings;  // where repayments in doubt are kept
         OutboundIntentService& intents;
         Clock& clock;
     };
@@ -56,6 +58,10 @@ public:
     QCoro::Task<DebtUpdateAnswer> awaitDebtUpdate(QString correlationId, std::chrono::milliseconds limit) override;
     QCoro::Task<CustomerDebtStatisticsEntity> getCustomerDebtStatus(QString customerId) override;
     QCoro::Task<CustomersWithDebtPage> getCustomersWithDebtList(int page, QString search) override;
+    QCoro::Task<std::vector<ClientDebtEntity>> getOnlineDebtsChangedSince(QDateTime since) override;
+    [[nodiscard]] std::optional<RepaymentInDoubt> repaymentInDoubt(const QString& key) const override;
+    QCoro::Task<> keepRepaymentInDoubt(RepaymentInDoubt repayment) override;
+    QCoro::Task<> forgetRepaymentInDoubt(QString key) override;
 
 private:
     // The store's filter of the debt list; dates are read here, in the local time zone.

@@ -21,17 +21,31 @@ QString serverErrorText(const Json& error) {
     return error.is_null() ? QString() : QString::fromStdString(error.dump());
 }
 
-// A request that went out and got no answer may have been taken; one refused (an answer came) or
-// refused by a certificate check (it never left) was not.
+// A gateway answers in the server's place when it lost the server's own answer (or never got
+// one): the repayment behind it may have been booked.
+bool isGatewayError(const RequestFailure& failure) {
+    const auto status = failure.status();
+    return status && (*status == 502 || *status == 503 || *status == 504);
+}
+
+// Only the server's own refusal, or a certificate check that stopped the request before it left,
+// says that a repayment was not booked. Every other failure leaves it open: no answer, a gateway's
+// error, or an answer that could not be read.
 [[noreturn]] void rethrowPaymentFailure(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const RequestFailure& failure) {
-        if (failure.kind() == RequestFailure::Kind::badResponse || failure.kind() == RequestFailure::Kind::badCertificate)
-            throw;
+        if (failure.kind() == RequestFailure::Kind::badCertificate) throw;
+        if (failure.kind() == RequestFailure::Kind::badResponse && !isGatewayError(failure)) throw;
+        throw DebtPaymentOutcomeUnknown();
+    } catch (...) {
         throw DebtPaymentOutcomeUnknown();
     }
 }
+
+// The pages of the debts the server changed since a time: at most this many, of 100 each.
+constexpr qint64 changedDebtsPage = 100;
+constexpr qint64 changedDebtsPages = 50;
 
 }  // namespace
 
@@ -84,9 +98,25 @@ QCoro::Task<DebtUpdateAnswer> ClientDebtRepositoryImpl::awaitDebtUpdate(QString 
 }
 
 QCoro::Task<CustomerDebtStatisticsEntity> ClientDebtRepositoryImpl::getCustomerDebtStatus(QString customerId) {
-    auto asking = _p.api.getCustomerDebtStatus(customerId);
+    auto asking = _p.api.getCustomerDebtStatusDated(customerId);
     const auto answer = co_await asking;
-    co_return ClientDebtMappers::fromDto(answer);
+    CustomerDebtStatisticsEntity out = ClientDebtMappers::fromDto(answer.body);
+    out.serverTime = answer.serverDate;
+    co_return out;
+}
+
+QCoro::Task<std::vector<ClientDebtEntity>> ClientDebtRepositoryImpl::getOnlineDebtsChangedSince(QDateTime since) {
+    const QString from = since.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    std::vector<ClientDebtEntity> out;
+    for (qint64 page = 1; page <= changedDebtsPages; ++page) {
+        auto asking = _p.api.getDebts(changedDebtsPage, page, true, from);
+        const auto answer = co_await asking;
+        for (const auto& d : answer.data) out.push_back(ClientDebtMappers::fromDto(d));
+        const auto fetched = static_cast<qint64>(out.size());
+        if (static_cast<qint64>(answer.data.size()) < changedDebtsPage || (answer.count && fetched >= *answer.count)) co_return out;
+    }
+    // A change that may hold the repayment may be among the pages not read: no verdict from these.
+    throw std::runtime_error("more changed debts than the pages read");
 }
 
 QCoro::Task<CustomersWithDebtPage> ClientDebtRepositoryImpl::getCustomersWithDebtList(int page, QString search) {

@@ -10,6 +10,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
 #include "core/local_source/local_storage.h"
+#include "core/services/key_value_store/key_value_store.h"
 #include "core/services/logging/log.h"
 #include "features/debts/data/client_debt_mappers.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
@@ -25,6 +26,9 @@ namespace {
 constexpr auto hiddenSystemTypeA = "86eb2a13-0a4e-410f-8bfd-759427b11a80";
 constexpr auto hiddenSystemTypeB = "5070b973-97a7-4400-8263-edf5f8b224e2";
 constexpr auto qrPaymentType = "a2ed9cff-9576-432f-849b-7bbcc2fed645";
+
+// One settings entry per repayment in doubt, so that keeping one never rewrites another.
+QString inDoubtEntry(const QString& key) { return QStringLiteral("debtRepaymentInDoubt:") + key; }
 
 UserEntity userOf(const UserSnapshot& u, bool withShopName) {
     UserEntity e;
@@ -161,5 +165,20 @@ QCoro::Task<bool> ClientDebtRepositoryImpl::updateDebtTransaction(ClientDebtEnti
     const bool written = co_await writing;
     co_return written;
 }
+
+std::optional<RepaymentInDoubt> ClientDebtRepositoryImpl::repaymentInDoubt(const QString& key) const {
+    const auto stored = _p.settings.get(inDoubtEntry(key));
+    if (!stored) return std::nullopt;
+    auto read = RepaymentInDoubt::fromJsonText(*stored);
+    // An entry that does not read still says that something went out unanswered.
+    if (!read) Log::w(QStringLiteral("ClientDebtRepository: unreadable repayment in doubt [key=%1]").arg(key));
+    return read;
+}
+
+QCoro::Task<> ClientDebtRepositoryImpl::keepRepaymentInDoubt(RepaymentInDoubt repayment) {
+    co_await _p.settings.put(inDoubtEntry(repayment.key()), repayment.toJsonText());
+}
+
+QCoro::Task<> ClientDebtRepositoryImpl::forgetRepaymentInDoubt(QString key) { co_await _p.settings.remove(inDoubtEntry(key)); }
 
 }  // namespace marvo::debts

@@ -25,9 +25,10 @@ QWidget* makeClientsDebtRoute(ServiceLocator& locator) {
     auto intents = locator.get<OutboundIntentService>();
     auto store = locator.get<KeyValueStore>();
     auto statuses = locator.tryGet<OutboundStatusSnapshots>();
-    auto* impl = new ClientDebtRepositoryImpl({*db, *api, rpc.get(), *storage, *intents, Clock::instance()});
-    // The repository keeps the session's parts alive as long as a controller holds it.
-    std::shared_ptr<ClientDebtRepository> repository(impl, [db, api, rpc, storage, intents](ClientDebtRepositoryImpl* r) { delete r; });
+    auto* impl = new ClientDebtRepositoryImpl({*db, *api, rpc.get(), *storage, *store, *intents, Clock::instance()});
+    // The repository keeps the session's parts alive as long as a controller (or a repayment on
+    // its way) holds it.
+    std::shared_ptr<ClientDebtRepository> repository(impl, [db, api, rpc, storage, store, intents](ClientDebtRepositoryImpl* r) { delete r; });
 
     ClientsDebtPageParams p;
     p.retailCurrency = store->get(QStringLiteral("retailCurrency")).value_or(QStringLiteral("UZS"));

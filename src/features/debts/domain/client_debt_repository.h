@@ -14,6 +14,7 @@
 
 #include "core/async/stream.h"
 #include "features/debts/domain/debt_figures.h"
+#include "features/debts/domain/repayment_in_doubt.h"
 #include "features/debts/public/client_debt_entities.h"
 #include "shared/domain/option.h"
 #include "shared/domain/payment_type_entity.h"
@@ -52,8 +53,8 @@ public:
     DebtOrderBeingSentError() : std::runtime_error("the debt's sale is being sent") {}
 };
 
-// A repayment went out and no answer came back: the server may have taken it. The debt is read
-// again from the server before another repayment may be sent.
+// A repayment went out and no answer came back, or a gateway answered in the server's place: the
+// server may have taken it. Nothing more is sent before the server's copy has settled it.
 class DebtPaymentOutcomeUnknown : public std::runtime_error {
 public:
     DebtPaymentOutcomeUnknown() : std::runtime_error("the repayment got no answer") {}
@@ -100,6 +101,14 @@ public:
     // Waits for the websocket answer of an online edit, also one that came before the wait began.
     virtual QCoro::Task<DebtUpdateAnswer> awaitDebtUpdate(QString correlationId, std::chrono::milliseconds limit) = 0;
     virtual QCoro::Task<CustomerDebtStatisticsEntity> getCustomerDebtStatus(QString customerId) = 0;
+    // Every debt the server changed since `since` (its clock), with their transactions.
+    virtual QCoro::Task<std::vector<ClientDebtEntity>> getOnlineDebtsChangedSince(QDateTime since) = 0;
+
+    // A repayment whose outcome is unknown, under RepaymentInDoubt::key, kept across sheets and
+    // restarts until it is settled.
+    [[nodiscard]] virtual std::optional<RepaymentInDoubt> repaymentInDoubt(const QString& key) const = 0;
+    virtual QCoro::Task<> keepRepaymentInDoubt(RepaymentInDoubt repayment) = 0;
+    virtual QCoro::Task<> forgetRepaymentInDoubt(QString key) = 0;
     virtual QCoro::Task<CustomersWithDebtPage> getCustomersWithDebtList(int page, QString search) = 0;
 };
 

@@ -38,14 +38,14 @@ Num PaymentForDebtState::limitOf(const QString& typeId) const {
 }
 
 bool PaymentForDebtState::canPay() const {
-    return status != Progress::inProgress && !awaitingServerCopy && payAmount.toDouble() > 0;
+    return status != Progress::inProgress && !awaitingServerCopy && !repaying && !repaid && payAmount.toDouble() > 0;
 }
 
 bool PaymentForDebtState::operator==(const PaymentForDebtState& o) const {
     return totalPrice == o.totalPrice && payAmount == o.payAmount && paymentTypes == o.paymentTypes &&
            selectedPaymentTypes == o.selectedPaymentTypes && status == o.status && debt == o.debt &&
            currentUser == o.currentUser && customerDebtStatistics == o.customerDebtStatistics &&
-           awaitingServerCopy == o.awaitingServerCopy;
+           awaitingServerCopy == o.awaitingServerCopy && repaying == o.repaying && repaid == o.repaid;
 }
 
 PaymentForClientDebtBloc::PaymentForClientDebtBloc(std::shared_ptr<ClientDebtRepository> repository, Num totalPrice,
@@ -125,10 +125,26 @@ void PaymentForClientDebtBloc::choose(Emit& emit, const std::function<void(std::
     emit(std::move(next));
 }
 
+namespace {
+
+// What was chosen before a new amount to repay came may now be more than is owed.
+void capChoices(PaymentForDebtState& s) {
+    Num room = s.totalPrice;
+    for (auto& c : s.selectedPaymentTypes) {
+        c.amount = smallerOf(c.amount, room);
+        room = atLeastZero(subtractMoney(room, c.amount));
+    }
+    s.payAmount = sumOf(s.selectedPaymentTypes);
+}
+
+}  // namespace
+
 QCoro::Task<> PaymentForClientDebtBloc::onFetchDebt(QString debtId, Emit emit) {
     auto busy = emit.state();
     busy.status = Progress::inProgress;
     emit(busy);
+    auto settling = settleFirst(RepaymentInDoubt::keyOfDebt(debtId), emit);
+    if (co_await std::move(settling)) co_return;
     auto loading = attempt(_repository->getOnlineDebtDetails(debtId));
     const Attempt<ClientDebtEntity> loaded = co_await emit.guard(std::move(loading));
     if (loaded.failure) {
@@ -144,14 +160,7 @@ QCoro::Task<> PaymentForClientDebtBloc::onFetchDebt(QString debtId, Emit emit) {
     auto next = emit.state();
     next.debt = *loaded.value;
     next.totalPrice = atLeastZero(loaded.value->openAmount());
-    next.awaitingServerCopy = false;
-    // What was chosen before the server's copy came may now be more than is owed.
-    Num room = next.totalPrice;
-    for (auto& c : next.selectedPaymentTypes) {
-        c.amount = smallerOf(c.amount, room);
-        room = atLeastZero(subtractMoney(room, c.amount));
-    }
-    next.payAmount = sumOf(next.selectedPaymentTypes);
+    capChoices(next);
     next.status = Progress::success;
     emit(std::move(next));
 }
@@ -160,6 +169,8 @@ QCoro::Task<> PaymentForClientDebtBloc::onCustomerStatistics(QString customerId,
     auto busy = emit.state();
     busy.status = Progress::inProgress;
     emit(busy);
+    auto settling = settleFirst(RepaymentInDoubt::keyOfCustomer(customerId), emit);
+    if (co_await std::move(settling)) co_return;
     auto loading = attempt(_repository->getCustomerDebtStatus(customerId));
     const Attempt<CustomerDebtStatisticsEntity> loaded = co_await emit.guard(std::move(loading));
     auto next = emit.state();
@@ -172,55 +183,82 @@ QCoro::Task<> PaymentForClientDebtBloc::onCustomerStatistics(QString customerId,
     }
     next.customerDebtStatistics = *loaded.value;
     next.totalPrice = atLeastZero(loaded.value->totalActiveDebtAmount);
-    next.awaitingServerCopy = false;
+    capChoices(next);
     next.status = Progress::success;
     emit(std::move(next));
 }
 
-QCoro::Task<> PaymentForClientDebtBloc::recordLocally(ClientDebtEntity debt, PaymentForDebtEntity payment) {
-    ClientDebtTransactionEntity t;
-    const auto& user = state().currentUser;
-    t.shop = ClientDebtShop{user ? user->currentShopId.value_or(QString()) : QString(),
-                            user ? user->shopName.value_or(QString()) : QString()};
-    t.createdBy = ClientDebtCreatedBy{user ? user->id.value_or(QString()) : QString(),
-                                      user ? user->name.value_or(QString()) : QString(), std::nullopt, std::nullopt};
-    t.createdAt = _clock.nowUtc().toString(Qt::ISODateWithMs);
-    for (const auto& p : payment.payments) t.payments.push_back({p.companyPaymentTypeId, p.amount, std::nullopt});
-    t.amount = payment.amount;
-    auto transactions = debt.transactions.value_or(std::vector<ClientDebtTransactionEntity>{});
-    transactions.push_back(t);
-    Num paid(0);
-    for (const auto& x : transactions) paid = addMoney(paid, moneyOf(x.amount));
-    debt.paidAmount = paid;
-    if (paid.toDouble() >= moneyOf(debt.amount).toDouble()) debt.status = QStringLiteral("fully_paid");
-    debt.transactions = std::move(transactions);
-    auto storing = _repository->updateCurrentDebt(std::move(debt));
-    co_await storing;
+QCoro::Task<bool> PaymentForClientDebtBloc::settleFirst(QString key, Emit emit) {
+    if (auto running = DebtRepaymentRun::underWay(key)) {
+        auto following = follow(running, emit);
+        co_await std::move(following);
+        // Booked, or the server could not be asked just now: nothing to load or ask again.
+        if (emit.state().repaid || emit.state().awaitingServerCopy) co_return true;
+    }
+    const auto doubt = _repository->repaymentInDoubt(key);
+    if (!doubt) co_return false;
+    auto locked = emit.state();
+    locked.awaitingServerCopy = true;
+    emit(std::move(locked));
+    auto following = follow(DebtRepaymentRun::settle(runParts(), *doubt), emit);
+    co_await std::move(following);
+    // Settled either way, the server's copy read to settle it is what the sheet shows.
+    const auto& now = emit.state();
+    co_return now.repaid || now.awaitingServerCopy || (doubt->isBulk() ? now.customerDebtStatistics.has_value() : now.debt.has_value());
 }
 
-template <typename Reread>
-QCoro::Task<bool> PaymentForClientDebtBloc::submit(QCoro::Task<DebtOperationEntity> sending, Reread reread, Emit emit) {
+QCoro::Task<> PaymentForClientDebtBloc::follow(std::shared_ptr<DebtRepaymentRun> run, Emit emit) {
+    _lastRun = run;
     auto busy = emit.state();
     busy.status = Progress::inProgress;
-    emit(busy);
-    auto asking = attempt(std::move(sending));
-    const Attempt<DebtOperationEntity> sent = co_await emit.guard(std::move(asking));
-    if (!sent.failure) co_return true;
-    Log::e(QStringLiteral("PaymentForClientDebtBloc error"), sent.failure);
-    bool unknown = false;
-    try {
-        std::rethrow_exception(sent.failure);
-    } catch (const DebtPaymentOutcomeUnknown&) {
-        unknown = true;
-    } catch (...) {
+    busy.repaying = true;
+    emit(std::move(busy));
+    auto answering = emit.guard(run->answered());
+    const RepaymentVerdict answer = co_await std::move(answering);
+    if (answer == RepaymentVerdict::inDoubt && !run->isOver()) {
+        auto next = emit.state();
+        next.awaitingServerCopy = true;
+        emit(std::move(next));
+        emit.effect(DebtRepaymentNotice{QStringLiteral("DEBT_PAYMENT_UNKNOWN")});
     }
+    auto ending = emit.guard(run->outcome());
+    const RepaymentOutcome outcome = co_await std::move(ending);
+    apply(outcome, emit);
+}
+
+void PaymentForClientDebtBloc::apply(const RepaymentOutcome& outcome, Emit& emit) {
     auto next = emit.state();
-    next.status = Progress::failure;
-    next.awaitingServerCopy = unknown;
-    emit(std::move(next));
-    emit.effect(DebtRepaymentNotice{unknown ? QStringLiteral("DEBT_PAYMENT_UNKNOWN") : QStringLiteral("DEBT_PAYMENT_FAILED")});
-    if (unknown) add(std::move(reread));
-    co_return false;
+    next.repaying = false;
+    next.awaitingServerCopy = outcome.verdict == RepaymentVerdict::inDoubt;
+    if (outcome.debt) {
+        next.debt = *outcome.debt;
+        next.totalPrice = atLeastZero(outcome.debt->openAmount());
+    }
+    if (outcome.statistics) {
+        next.customerDebtStatistics = *outcome.statistics;
+        next.totalPrice = atLeastZero(outcome.statistics->totalActiveDebtAmount);
+    }
+    if (outcome.verdict != RepaymentVerdict::booked) capChoices(next);
+    switch (outcome.verdict) {
+    case RepaymentVerdict::booked:
+        next.repaid = true;
+        next.status = Progress::success;
+        emit(std::move(next));
+        emit.effect(DebtRepaid{});
+        return;
+    case RepaymentVerdict::inDoubt:
+        next.status = Progress::failure;
+        emit(std::move(next));
+        emit.effect(DebtRepaymentNotice{QStringLiteral("DEBT_PAYMENT_IN_DOUBT")});
+        return;
+    case RepaymentVerdict::refused:
+    case RepaymentVerdict::notBooked:
+    case RepaymentVerdict::notSent:
+        next.status = Progress::failure;
+        emit(std::move(next));
+        emit.effect(DebtRepaymentNotice{QStringLiteral("DEBT_PAYMENT_FAILED")});
+        return;
+    }
 }
 
 QCoro::Task<> PaymentForClientDebtBloc::onPay(Emit emit) {
@@ -232,28 +270,8 @@ QCoro::Task<> PaymentForClientDebtBloc::onPay(Emit emit) {
     for (const auto& p : payment.payments) payment.amount = addMoney(payment.amount, p.amount);
     if (payment.payments.empty()) co_return;
     payment.shopId = now.currentUser ? now.currentUser->currentShopId.value_or(QString()) : QString();
-    const ClientDebtEntity debt = *now.debt;
-    const QString debtId = *debt.id;
-    auto submitting = submit(_repository->makePaymentForDebt(debtId, payment), FetchDebtDetailsEvent{debtId}, emit);
-    if (!co_await std::move(submitting)) co_return;
-    // The server took it: from here on nothing may offer to send it again.
-    auto recording = attempt(recordLocally(debt, payment));
-    const Attempt<void> recorded = co_await emit.guard(std::move(recording));
-    if (recorded.failure) Log::e(QStringLiteral("PaymentForClientDebtBloc: local copy of a repayment"), recorded.failure);
-    auto reloading = attempt(_repository->getOnlineDebtDetails(debtId));
-    const Attempt<ClientDebtEntity> reloaded = co_await emit.guard(std::move(reloading));
-    if (reloaded.value) {
-        auto storing = valueOrNothing(_repository->updateCurrentDebt(*reloaded.value),
-                                      QStringLiteral("PaymentForClientDebtBloc: server copy after a repayment"));
-        co_await emit.guard(std::move(storing));
-    } else {
-        Log::e(QStringLiteral("PaymentForClientDebtBloc: server copy after a repayment"), reloaded.failure);
-    }
-    auto next = emit.state();
-    next.status = Progress::success;
-    if (reloaded.value) next.debt = *reloaded.value;
-    emit(std::move(next));
-    emit.effect(DebtRepaid{});
+    auto following = follow(DebtRepaymentRun::repayDebt(runParts(), *now.debt, std::move(payment), now.currentUser), emit);
+    co_await std::move(following);
 }
 
 QCoro::Task<> PaymentForClientDebtBloc::onBulk(QString customerId, Emit emit) {
@@ -264,22 +282,12 @@ QCoro::Task<> PaymentForClientDebtBloc::onBulk(QString customerId, Emit emit) {
     for (const auto& c : now.selectedPaymentTypes)
         if (c.amount.toDouble() > 0) payment.payments.push_back({c.amount, c.type.id.value_or(QString())});
     if (payment.payments.empty()) co_return;
-    auto submitting = submit(_repository->bulkRepayDebts(payment), FetchCustomerDebtStatisticsEvent{customerId}, emit);
-    if (!co_await std::move(submitting)) co_return;
-    auto downloading = attempt(_repository->getLastDebts());
-    const Attempt<std::vector<ClientDebtEntity>> downloaded = co_await emit.guard(std::move(downloading));
-    if (downloaded.value) {
-        auto storing = valueOrNothing(_repository->updateLastDebtChanges(*downloaded.value),
-                                      QStringLiteral("PaymentForClientDebtBloc: local copy after a bulk repayment"));
-        const std::optional<bool> stored = co_await emit.guard(std::move(storing));
-        if (stored && !*stored) Log::e(QStringLiteral("PaymentForClientDebtBloc: local copy after a bulk repayment"), QStringLiteral("not stored"));
-    } else {
-        Log::e(QStringLiteral("PaymentForClientDebtBloc: debts after a bulk repayment"), downloaded.failure);
-    }
-    auto next = emit.state();
-    next.status = Progress::success;
-    emit(std::move(next));
-    emit.effect(DebtRepaid{});
+    // Its transactions are looked for from the server's time of the summary on; a server that gave
+    // no time is taken to be up to a quarter of an hour behind this clock.
+    const auto& summary = now.customerDebtStatistics;
+    const QDateTime since = summary && summary->serverTime ? *summary->serverTime : _clock.nowUtc().addSecs(-15 * 60);
+    auto following = follow(DebtRepaymentRun::repayCustomer(runParts(), std::move(payment), since), emit);
+    co_await std::move(following);
 }
 
 }  // namespace marvo::debts

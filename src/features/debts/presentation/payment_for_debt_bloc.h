@@ -7,6 +7,7 @@
 
 #include "core/presentation/bloc.h"
 #include "features/debts/domain/client_debt_repository.h"
+#include "features/debts/domain/debt_repayment_run.h"
 #include "shared/domain/request_progress.h"
 
 namespace marvo {
@@ -30,8 +31,13 @@ struct PaymentForDebtState {
     std::optional<ClientDebtEntity> debt;
     std::optional<UserEntity> currentUser;
     std::optional<CustomerDebtStatisticsEntity> customerDebtStatistics;
-    // A repayment got no answer: nothing more is sent until the debt has been read again.
+    // A repayment got no answer and the server has not yet said whether it booked it: nothing more
+    // is sent until its copy of the debt (bulk: of the customer's debts) has settled it.
     bool awaitingServerCopy = false;
+    // A repayment, or the asking after one, is under way: the sheet is covered and stays open.
+    bool repaying = false;
+    // The repayment is booked: the sheet closes and nothing more is sent from it.
+    bool repaid = false;
 
     // The most one chosen type may take while the others keep theirs.
     [[nodiscard]] Num limitOf(const QString& typeId) const;
@@ -71,27 +77,36 @@ struct BulkRepaymentEvent {
 };
 
 // The repayment sheet's controller: one debt, or every debt of one customer, repaid over the
-// company's payment types. Once the server has taken a repayment the sheet closes whatever the
-// local refresh does; a repayment without an answer is never sent again before the debt has been
-// read back from the server.
+// company's payment types. The repayment itself is a DebtRepaymentRun, which goes on when the
+// sheet goes; once the server has taken it the sheet closes whatever the local refresh does. A
+// repayment whose answer was lost is never sent again as new: Pay stays locked, in this sheet and
+// in any opened later, until the server's copy has said whether it was booked.
 class PaymentForClientDebtBloc : public Bloc<PaymentForDebtState, PaymentForDebtEffect> {
 public:
     PaymentForClientDebtBloc(std::shared_ptr<ClientDebtRepository> repository, Num totalPrice, Clock& clock);
+
+    // The last repayment (or settlement) this controller started, over or not: the sheet's opener
+    // learns from it how a repayment ended whose sheet went before it did.
+    [[nodiscard]] std::shared_ptr<DebtRepaymentRun> lastRepayment() const { return _lastRun; }
 
 private:
     QCoro::Task<> onFetchDebt(QString debtId, Emit emit);
     QCoro::Task<> onCustomerStatistics(QString customerId, Emit emit);
     QCoro::Task<> onPay(Emit emit);
     QCoro::Task<> onBulk(QString customerId, Emit emit);
-    QCoro::Task<> recordLocally(ClientDebtEntity debt, PaymentForDebtEntity payment);
-    // Sends a repayment; false, once the cashier was told, when the server did not take it. One that
-    // got no answer is never offered again before `reread` has read the debt back.
-    template <typename Reread>
-    QCoro::Task<bool> submit(QCoro::Task<DebtOperationEntity> sending, Reread reread, Emit emit);
+    // Settles the repayment in doubt under `key`, if there is one, or follows the run of it still
+    // under way; true when the sheet has nothing more to load (booked, or still in doubt).
+    QCoro::Task<bool> settleFirst(QString key, Emit emit);
+    // Follows `run` to its end: the cashier is told as soon as its answer is lost, and its outcome
+    // goes into the state.
+    QCoro::Task<> follow(std::shared_ptr<DebtRepaymentRun> run, Emit emit);
+    void apply(const RepaymentOutcome& outcome, Emit& emit);
     void choose(Emit& emit, const std::function<void(std::vector<ChosenRepaymentType>&)>& change);
+    [[nodiscard]] DebtRepaymentRun::Parts runParts() const { return {_repository, _clock}; }
 
     std::shared_ptr<ClientDebtRepository> _repository;
     Clock& _clock;
+    std::shared_ptr<DebtRepaymentRun> _lastRun;
 };
 
 }  // namespace marvo::debts

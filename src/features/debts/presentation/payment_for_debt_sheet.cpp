@@ -51,8 +51,10 @@ PaymentForDebtSheet::PaymentForDebtSheet(std::shared_ptr<PaymentForClientDebtBlo
     summary->setFixedWidth(320);
     auto* types = layout::Row{}.spacing(Space::s).into(_types).widget();
     auto* chosen = layout::Row{}.spacing(Space::s).into(_chosen).widget();
+    auto* backButton = new CircularButton(back);
+    backButton->setObjectName(QStringLiteral("debtPaymentBack"));
     auto* main = layout::Column{
-        layout::Row{new CircularButton(back), styledText(l10n("DEBT_REPAYMENT_TITLE"), TextStyle::sectionTitle, Tone::strong),
+        layout::Row{backButton, styledText(l10n("DEBT_REPAYMENT_TITLE"), TextStyle::sectionTitle, Tone::strong),
                     layout::stretch, _pay}
             .spacing(Space::m),
         layout::Row{layout::Column{styledText(l10n("DEBT_CURRENT_REPAYMENT"), TextStyle::bodySmall, Tone::normal), _current},
@@ -63,7 +65,12 @@ PaymentForDebtSheet::PaymentForDebtSheet(std::shared_ptr<PaymentForClientDebtBlo
         chosen,
         layout::stretch,
     }.spacing(Space::xl).widget();
-    layout::Row{layout::Column{summary, layout::stretch}, layout::Cell{main, 1}}.margins(Space::xxl).spacing(Space::xxl).attachTo(this);
+    _body = layout::Row{layout::Column{summary, layout::stretch}, layout::Cell{main, 1}}.margins(Space::xxl).spacing(Space::xxl).widget();
+    // While a request is under way the whole sheet is covered and takes no input: a repayment once
+    // sent is neither changed nor sent again from under the cover.
+    _cover = new LoadingOverlayWidget(_body, false);
+    _cover->setObjectName(QStringLiteral("debtPaymentCover"));
+    layout::Column{_cover}.attachTo(this);
     start();
 }
 
@@ -82,8 +89,13 @@ QWidget* PaymentForDebtSheet::amountField(const QString& name) const {
 }
 
 void PaymentForDebtSheet::render(const PaymentForDebtState& state) {
+    const bool busy = state.status == Progress::inProgress;
+    _cover->setLoading(busy);
+    _body->setEnabled(!busy);
+    // A tap beside the sheet does not abandon a repayment on its way: its outcome is shown here.
+    if (ModalSheet* sheet = ModalSheet::of(this)) sheet->setBarrierDismissible(!state.repaying);
     auto params = _pay->params();
-    params.isLoading = state.status == Progress::inProgress;
+    params.isLoading = busy;
     params.isDisabled = !state.canPay();
     _pay->setParams(params);
     _current->setText(moneyText(state.payAmount, _currency));
@@ -126,7 +138,7 @@ void PaymentForDebtSheet::renderTypes(const PaymentForDebtState& state) {
                             [this, type] { controller().add(SelectPaymentTypeForDebtEvent{type}); }, {.height = 56});
         tile->setObjectName(QStringLiteral("debtPaymentType"));
         auto tileParams = tile->params();
-        tileParams.isDisabled = chosen || full || state.awaitingServerCopy;
+        tileParams.isDisabled = chosen || full || state.awaitingServerCopy || state.repaid;
         tile->setParams(tileParams);
         _types->addWidget(tile, 1);
     }
@@ -189,13 +201,23 @@ QCoro::Task<bool> showPaymentForDebtSheet(QWidget* context, std::shared_ptr<Paym
     else bloc->add(FetchDebtDetailsEvent{debt ? debt->id.value_or(QString()) : QString()});
     bloc->add(FetchCurrentUserDetailsEvent{});
     bloc->add(FetchPaymentTypesEvent{});
-    auto* sheet = new PaymentForDebtSheet(std::move(bloc), std::move(debt), std::move(customer), std::move(currency));
+    auto* sheet = new PaymentForDebtSheet(bloc, std::move(debt), std::move(customer), std::move(currency));
     ModalSheetOptions options;
     options.width = std::min(1152, context->window()->width());
     options.height = context->window()->height();
+    QPointer<QWidget> opener(context);
     auto shown = showModalSheet(context, sheet, options);
     const auto result = co_await std::move(shown);
-    co_return result && result->toBool();
+    if (result && result->toBool()) co_return true;
+    // The sheet went while a repayment was on its way (its window was torn down): the repayment
+    // still ends, is recorded, and is told here.
+    const auto run = bloc->lastRepayment();
+    if (!run) co_return false;
+    auto ending = run->outcome();
+    const RepaymentOutcome outcome = co_await std::move(ending);
+    if (outcome.verdict != RepaymentVerdict::booked) co_return false;
+    if (opener) AppFlashBar::show(opener->window(), l10n("DEBT_PAYMENT_SUCCESS"), FlashBarType::success);
+    co_return true;
 }
 
 }  // namespace marvo::debts

@@ -14,6 +14,7 @@ class QLabel;
 
 namespace marvo {
 class CustomButton;
+class LoadingOverlayWidget;
 class PaymentTypesGrid;
 }
 
@@ -34,6 +35,8 @@ public:
     [[nodiscard]] QWidget* typeTile(const QString& name) const;
     // The amount field of a chosen payment type, by its name.
     [[nodiscard]] QWidget* amountField(const QString& name) const;
+    // The cover that lies over the sheet while a request is under way.
+    [[nodiscard]] LoadingOverlayWidget* cover() const { return _cover; }
 
 protected:
     void render(const PaymentForDebtState& state) override;
@@ -53,7 +56,8 @@ private:
     QBoxLayout* _summary = nullptr;
     QBoxLayout* _types = nullptr;
     QBoxLayout* _chosen = nullptr;
-    QWidget* _veil = nullptr;
+    QWidget* _body = nullptr;
+    LoadingOverlayWidget* _cover = nullptr;
     std::vector<PaymentTypeEntity> _shownTypes;
     std::vector<ChosenRepaymentType> _shownChosen;
     std::optional<ClientDebtEntity> _shownDebt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -155,6 +156,9 @@ struct CustomerDebtStatisticsEntity {
     Num totalActiveDebtAmount;
     Num lastDebtAmount;
     QString lastRepaymentDate;
+    // The server's clock when it answered (none when it did not say): a bulk repayment sent after
+    // this summary is looked for among the transactions created since.
+    std::optional<QDateTime> serverTime;
     bool operator==(const CustomerDebtStatisticsEntity&) const = default;
 };
 struct DebtOperationEntity {

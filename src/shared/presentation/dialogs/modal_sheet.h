@@ -43,6 +43,10 @@ public:
     void close(std::optional<QVariant> result = std::nullopt);
     // The most the panel takes across, from now on (a content that changes its layout asks anew).
     void setWidth(std::optional<int> width);
+    // Whether a tap beside the panel closes the sheet, from now on (a content busy with something
+    // that must not be abandoned halfway refuses it meanwhile).
+    void setBarrierDismissible(bool dismissible) { _o.barrierDismissible = dismissible; }
+    [[nodiscard]] bool isBarrierDismissible() const { return _o.barrierDismissible; }
 
 Q_SIGNALS:
     void finished(std::optional<QVariant> result);

@@ -62,9 +62,15 @@ QCoro::Task<CustomersWithDebtsResponse> DebtsApiClient::getCustomersWithDebtList
 }
 
 QCoro::Task<CustomerDebtStatusResponse> DebtsApiClient::getCustomerDebtStatus(QString customerId) {
+    Dated<CustomerDebtStatusResponse> answer = co_await getCustomerDebtStatusDated(std::move(customerId));
+    co_return std::move(answer.body);
+}
+
+QCoro::Task<Dated<CustomerDebtStatusResponse>> DebtsApiClient::getCustomerDebtStatusDated(QString customerId) {
     HttpResponse response = co_await call("GET", QStringLiteral("/v1/customer-debt/") + segment(customerId));
+    std::optional<QDateTime> sentAt = serverDateOf(response);
     CustomerDebtStatusResponse out = co_await decode<CustomerDebtStatusResponse>(std::move(response), DecodeOn::worker);
-    co_return out;
+    co_return Dated<CustomerDebtStatusResponse>{std::move(out), std::move(sentAt)};
 }
 
 }  // namespace marvo

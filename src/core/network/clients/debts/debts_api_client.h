@@ -25,6 +25,8 @@ public:
     QCoro::Task<debts::CustomersWithDebtsResponse> getCustomersWithDebtList(bool hasDebt, qint64 limit, qint64 page,
                                                                             QString search);
     QCoro::Task<debts::CustomerDebtStatusResponse> getCustomerDebtStatus(QString customerId);
+    // The same summary with the server's time of the answer.
+    QCoro::Task<Dated<debts::CustomerDebtStatusResponse>> getCustomerDebtStatusDated(QString customerId);
 };
 
 }  // namespace marvo
