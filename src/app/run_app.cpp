@@ -14,7 +14,9 @@
 
 namespace marvo {
 
-void runApp(HostChannels& channels, QMainWindow& window) {
+void runApp(HostChannels& channels, QMainWindow& window) { runApp(channels, window, StartupOptions{}); }
+
+void runApp(HostChannels& channels, QMainWindow& window, StartupOptions options) {
     // Everything the program writes from here on (database, logs, captures, secrets, exports in
     // the temporary folder) is readable by this user only.
     file_permissions::restrictNewFiles();
@@ -22,10 +24,12 @@ void runApp(HostChannels& channels, QMainWindow& window) {
     // The one application stylesheet (fonts, text styles, tones, surfaces) before any page is built.
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) AppStyle::install(*app);
     handleTerminationSignals(window);
-    startDetached(startup::startUp(&channels, QPointer<QMainWindow>(&window)), QStringLiteral("App: start-up"));
+    startDetached(startup::startUp(&channels, QPointer<QMainWindow>(&window), std::move(options)), QStringLiteral("App: start-up"));
 }
 
 void endApp() {
+    // A start-up still under way uses the root scope's services after its every wait.
+    startup::stop(std::chrono::seconds(10));
     ServiceLocator::instance().reset();
     finishDisposals(5000);
     ComputeWorker::shutdown();

@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QLocale>
 #include <QMainWindow>
 #include <QSysInfo>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -17,6 +19,8 @@
 #include "app/marvo_app.h"
 #include "app/startup_error_app.h"
 #include "app/window_lifecycle_guard.h"
+#include "core/async/cancellation.h"
+#include "core/async/completer.h"
 #include "core/services/device_identity/device_info_service.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/database_sqlite/database_file_lock.h"
@@ -53,29 +57,54 @@ void debugConsole(const QString& text) { std::fprintf(stderr, "%s\n", text.toLoc
 // The stack of a C++ exception is not kept; the texts keep their place for it.
 const QString noStackTrace;
 
+// The start-up under way, which the program's end stops and waits for before the scopes go: its
+// steps use the root scope's services (the migration's rungs resume into the settings).
+struct StartupRun {
+    CancellationSource stop;
+    Completer<> ended;
+};
+std::shared_ptr<StartupRun> running;
+
+// Begins each step: a start-up the program's end has stopped goes no further (CancelledException).
 class Steps {
 public:
-    explicit Steps(std::function<void(const QString&)> recorder) : _recorder(std::move(recorder)) {}
+    Steps(std::function<void(const QString&)> recorder, CancellationToken stop)
+        : _recorder(std::move(recorder)), _stop(std::move(stop)) {}
     void operator()(const char* name) const {
+        _stop.throwIfCancelled();
         if (_recorder) _recorder(QString::fromLatin1(name));
     }
+    [[nodiscard]] const CancellationToken& stop() const { return _stop; }
 
 private:
     std::function<void(const QString&)> _recorder;
+    CancellationToken _stop;
 };
 
+bool stoppedByTheEnd(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancelledException&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 // The legacy object store's migration. A failure is printed and reported; it ends start-up
-// except in the legacy distribution.
-QCoro::Task<> appMigration(ServiceLocator& locator) {
+// except in the legacy distribution. The program's end stops it between two rungs, which is no
+// failure.
+QCoro::Task<> appMigration(ServiceLocator& locator, CancellationToken stop) {
     if (!locator.isRegistered<AppDB>()) co_return;
     std::exception_ptr failure;
     try {
-        auto migration = locator.get<AppDB>()->performMigrationDB();
+        auto migration = locator.get<AppDB>()->performMigrationDB(stop);
         co_await std::move(migration);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) co_return;
+    if (stoppedByTheEnd(failure)) std::rethrow_exception(failure);
     debugConsole(QStringLiteral("Migration error: ") + NetworkLogSanitizer::safeError(failure) + QStringLiteral("\nStacktrace: ") +
                  noStackTrace);
     CrashReporter::captureException(failure, QStringLiteral("performMigrationDB"));
@@ -115,7 +144,7 @@ QCoro::Task<> guardedBody(HostChannels* channels, QPointer<QMainWindow> window, 
     step("connectivity");
     locator->get<ConnectivityService>()->start();
     step("legacy migration");
-    co_await appMigration(*locator);
+    co_await appMigration(*locator, step.stop());
     step("analytics client");
     AnalyticsService::bind(locator->get<LocalStorage>(), locator->tryGet<DeviceInfoService>());
     AnalyticsService::setEnabled(true);
@@ -292,18 +321,25 @@ QCoro::Task<> runGuarded(QPointer<QMainWindow> window, std::function<QCoro::Task
         failure = std::current_exception();
     }
     if (!failure) co_return;
+    if (stoppedByTheEnd(failure)) {
+        Log::i(QStringLiteral("App: start-up stopped; the program is closing"));
+        co_return;
+    }
     debugConsole(QStringLiteral("Error: ") + NetworkLogSanitizer::safeError(failure) + QStringLiteral("\nStackTrace: ") +
                  noStackTrace);
     CrashReporter::captureException(failure, QStringLiteral("start-up"));
     showStartupError(window, failure, QStringLiteral("Start-up failed"));
 }
 
-QCoro::Task<> startUp(HostChannels* channels, QPointer<QMainWindow> window, StartupOptions options) {
+namespace {
+
+QCoro::Task<> startUpSequence(HostChannels* channels, QPointer<QMainWindow> window, StartupOptions options,
+                              CancellationToken stopped) {
     PackageInfo package;
     QPointer<WindowLifecycleGuard> lifecycle;
     std::shared_ptr<VelopackDesktopUpdateRepository> updates;
     std::exception_ptr failure;
-    const Steps step(options.recorder);
+    const Steps step(options.recorder, stopped);
     try {
         step("http overrides");  // every HTTP client passes through the debug proxy's configurer
         step("view binding");
@@ -326,6 +362,10 @@ QCoro::Task<> startUp(HostChannels* channels, QPointer<QMainWindow> window, Star
                              QStringLiteral("production")});
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (failure && stoppedByTheEnd(failure)) {
+        Log::i(QStringLiteral("App: start-up stopped; the program is closing"));
+        co_return;
     }
     if (failure) {
         debugConsole(QStringLiteral("Fatal Pre-Initialization Error: ") + NetworkLogSanitizer::safeError(failure) +
@@ -356,6 +396,42 @@ QCoro::Task<> startUp(HostChannels* channels, QPointer<QMainWindow> window, Star
         return guardedBody(channels, window, package, lifecycle, locator, secure, step, updates);
     };
     co_await runGuarded(window, std::move(body));
+}
+
+}  // namespace
+
+QCoro::Task<> startUp(HostChannels* channels, QPointer<QMainWindow> window, StartupOptions options) {
+    const auto run = std::make_shared<StartupRun>();
+    running = run;
+    std::exception_ptr failure;
+    try {
+        auto sequence = startUpSequence(channels, std::move(window), std::move(options), run->stop.token());
+        co_await std::move(sequence);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    run->ended.complete();
+    if (running == run) running.reset();
+    if (failure) std::rethrow_exception(failure);
+}
+
+bool stop(std::chrono::milliseconds bound) {
+    const std::shared_ptr<StartupRun> run = running;
+    if (!run || run->ended.isCompleted()) return true;
+    run->stop.cancel();
+    Log::i(QStringLiteral("App: the program is closing during start-up; waiting for its step to end"));
+    QEventLoop loop;
+    // Outlives the wait when start-up does not end in time: it must not reach the loop then.
+    auto wait = [](Completer<> ended, QPointer<QEventLoop> loop) -> QCoro::Task<> {
+        co_await ended.future();
+        if (loop) loop->quit();
+    };
+    QTimer::singleShot(bound, &loop, &QEventLoop::quit);
+    auto waiting = wait(run->ended, QPointer<QEventLoop>(&loop));
+    if (!run->ended.isCompleted()) loop.exec();
+    if (run->ended.isCompleted()) return true;
+    Log::w(QStringLiteral("App: start-up did not end within %1 ms of the program's end").arg(bound.count()));
+    return false;
 }
 
 }  // namespace marvo::startup

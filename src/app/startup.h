@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -80,6 +81,12 @@ QCoro::Task<> runGuarded(QPointer<QMainWindow> window, std::function<QCoro::Task
 
 // The whole sequence: pre-initialisation, then the guarded body.
 QCoro::Task<> startUp(HostChannels* channels, QPointer<QMainWindow> window, StartupOptions options = {});
+
+// The program's end while start-up still runs: start-up goes no further than the step under way
+// (the start-up migration no further than its rung), and this turns the event loop until it has
+// ended, at most `bound`, so that nothing of start-up resumes into the scopes that go next.
+// Answers whether it ended in time.
+bool stop(std::chrono::milliseconds bound);
 
 }  // namespace startup
 }  // namespace marvo

@@ -142,6 +142,43 @@ TEST(HttpTransport, refusedRefreshEndsTheSessionOnceAndPassesTheFirstFailure) {
     EXPECT_EQ(s.expiries, 1);
 }
 
+// Tokens arrive from the network, so their text lives on the heap and is shared by every copy. A
+// refresh, refused or not, must let go of exactly the copies it took: one release too many frees
+// the text while the credentials still hold it, and the next request reads freed memory.
+TEST(HttpTransport, aRefreshLeavesTheStoredRefreshTokensTextIntact) {
+    struct Case {
+        const char* name;
+        int refreshStatus;
+        bool issuesRefreshToken;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"refused with 401", 401, true, false},
+        {"refused with 400", 400, true, false},
+        {"answered without a new refresh token", 200, false, true},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        const QString stored = QStringLiteral("refresh-") + QString::number(41 + 1);  // built at run time: on the heap
+        s.credentials.refresh = stored;
+        s.server.refreshToken = stored;
+        s.server.accessToken = QStringLiteral("rotated-on-server");
+        s.server.refreshStatus = c.refreshStatus;
+        s.server.refreshIssuesRefreshToken = c.issuesRefreshToken;
+        bool ok = true;
+        try {
+            runSync(s.get(QStringLiteral("/v1/shop")));
+        } catch (const RequestFailure&) {
+            ok = false;
+        }
+        EXPECT_EQ(ok, c.succeeds) << c.name;
+        ASSERT_EQ(s.credentials.refresh, stored) << c.name;
+        // `stored` and the credentials share the text: released once too often, it would now
+        // count one holder only, and go with `stored` while the credentials still read it.
+        EXPECT_FALSE(s.credentials.refresh.isDetached()) << c.name;
+    }
+}
+
 TEST(HttpTransport, secondUnauthorisedAnswerAfterRetryExpiresTheSession) {
     Session s;
     s.server.failNext(QStringLiteral("/v1/shop"), 401, 2);

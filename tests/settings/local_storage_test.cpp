@@ -110,8 +110,10 @@ TEST_F(LocalStorageFixture, clearKeepsTheDeviceAndDropsTheLogin) {
     runSync(storage->setServerType("DEV"));
     runSync(storage->setHistoryId("h1"));
     runSync(store->setStringList("bookmarkProducts_c1_u1", {"p1"}));
+    runSync(storage->setOrderSequence(37));
     runSync(storage->clear());
     EXPECT_EQ(storage->deviceID(), "dev");
+    EXPECT_EQ(storage->orderSequence(), 37) << "the till's cheque numbers go on from where they were";
     EXPECT_EQ(storage->printer(), QString("lp0"));
     EXPECT_EQ(storage->subDomain(), "sub");
     EXPECT_TRUE(store->get("bookmarkProducts_c1_u1"));

@@ -103,7 +103,12 @@ void registerInboundSync(ServiceLocator& locator) {
         // dropped without an end. Disposing twice does nothing.
         [](InboundSyncStarter& engine) { startDisposal(engine.dispose(), QStringLiteral("Session: inbound")); });
     locator.registerLazySingleton<InboundSyncBloc>(
-        [](ServiceLocator& l) { return std::make_shared<InboundSyncBloc>(l.get<InboundSyncEngine>()); }, {},
+        [](ServiceLocator& l) {
+            std::shared_ptr<ConnectivityService> connectivity = l.get<ConnectivityService>();
+            return std::make_shared<InboundSyncBloc>(l.get<InboundSyncEngine>(),
+                                                     [connectivity] { return connectivity->recheck(); });
+        },
+        {},
         [](InboundSyncBloc& bloc) { bloc.close(); });
 }
 

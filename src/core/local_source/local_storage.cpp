@@ -245,7 +245,10 @@ QCoro::Task<> LocalStorage::clear() {
         QStringLiteral("computerName"),     QStringLiteral("osVersion"),       QStringLiteral("currentShopId"),
         QStringLiteral("currentShopName"),  QStringLiteral("showScreenKeyboard"), QStringLiteral("wholesale"),
         QStringLiteral("paperSize"),        QStringLiteral("printer"),         QStringLiteral("receiptPrintMode"),
-        QStringLiteral("priceTagPrinter"),  QStringLiteral("keyboardType"),    QStringLiteral("orderSyncAttempts")};
+        QStringLiteral("priceTagPrinter"),  QStringLiteral("keyboardType"),    QStringLiteral("orderSyncAttempts"),
+        // The till's last cheque number: a session's end wipes the cheques it delivered, and a
+        // sequence drawn again from 0 would give the next cheques the numbers of the day's first.
+        QStringLiteral("orderSequence")};
     std::exception_ptr firstError;
     for (const auto& key : _store.getKeys()) {
         if (key.startsWith(QLatin1String("bookmarkProducts_")) ||

@@ -127,7 +127,7 @@ AppDB::AppDB(std::shared_ptr<LegacyStore> legacy, MarvoSqliteDatabase& db, Local
 
 // ---- the ladder ----
 
-QCoro::Task<> AppDB::performMigrationDB() {
+QCoro::Task<> AppDB::performMigrationDB(CancellationToken stop) {
     _migrationUnfinished = true;
     qint64 v = _settings.dbVersion();
     if (_db.createdByThisOpen() && v > 1) {
@@ -145,8 +145,9 @@ QCoro::Task<> AppDB::performMigrationDB() {
         }
         v = 1;
     }
-    auto climb = climbLadder(v);
+    auto climb = climbLadder(v, stop);
     co_await std::move(climb);
+    stop.throwIfCancelled();
 
     auto& sync = _db.dao<SyncMetadataDao>();
     auto readFlag = sync.readLegacyRowAdoptionPending();
@@ -269,9 +270,10 @@ QCoro::Task<> AppDB::moveLegacyQueue(QueueCompanion alongside) {
     }
 }
 
-QCoro::Task<> AppDB::climbLadder(qint64 v) {
+QCoro::Task<> AppDB::climbLadder(qint64 v, CancellationToken stop) {
     while (v <= 7) {
         if (v <= 0) break;
+        stop.throwIfCancelled();
         auto rung = runRung(v);
         const bool goOn = co_await std::move(rung);
         if (!goOn) co_return;

@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/async/cancellation.h"
 #include "core/database_sqlite/tables/application_table.h"
 #include "core/database_sqlite/tables/company_table.h"
 #include "core/database_sqlite/models/cashbox_snapshot.h"
@@ -95,7 +96,9 @@ public:
     // The ladder from the stored "dbVersion" up to 8, one rung at a time, each rung storing its
     // version only after its work succeeded, then the legacy queue move (with the adoption of the
     // legacy rows the queue names when the database asks for it). Fails with the first failing step.
-    QCoro::Task<> performMigrationDB();
+    // `stop` (the program closing) ends it between two steps with CancelledException: what the
+    // steps before stored stays, and the next start goes on from there.
+    QCoro::Task<> performMigrationDB(CancellationToken stop = {});
     // True from the start of performMigrationDB until it completed; stays true after a failure.
     [[nodiscard]] bool migrationUnfinished() const { return _migrationUnfinished; }
 
@@ -148,7 +151,7 @@ public:
 private:
     // Returns whether the climb may go on (false: a rung this build cannot run yet).
     QCoro::Task<bool> runRung(qint64 from);
-    QCoro::Task<> climbLadder(qint64 v);
+    QCoro::Task<> climbLadder(qint64 v, CancellationToken stop);
     QCoro::Task<> migrateV1ToV2();
     QCoro::Task<> migrateV2ToV3();
     QCoro::Task<> migrateV3ToV4();

@@ -100,7 +100,13 @@ QCoro::Task<bool> AuthInterceptor::_performRefresh() {
     bool result = false;
     try {
         AuthApiClient api(*client, _urls.baseUrlFor());
-        auth::RefreshTokenResponse answer = co_await api.refreshToken(toJson(auth::RefreshTokenRequest{refresh}));
+        // Named, not a temporary of the awaiting expression: GCC 12 destroys an aggregate
+        // temporary of a co_await expression twice, which here released the stored refresh
+        // token's text once too often (freed while the settings still held it).
+        const auth::RefreshTokenRequest request{refresh};
+        Json body = toJson(request);
+        auto refreshing = api.refreshToken(std::move(body));
+        auth::RefreshTokenResponse answer = co_await std::move(refreshing);
         const auto& data = answer.data;
         if (data && data->accessToken && !data->accessToken->isEmpty()) {
             co_await _credentials.saveAccessToken(*data->accessToken);

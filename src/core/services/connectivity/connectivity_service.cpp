@@ -10,6 +10,7 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include "core/async/completer.h"
 #include "core/async/detached.h"
 #include "core/network/http/back_office_answer.h"
 #include "core/local_source/local_storage.h"
@@ -20,6 +21,8 @@ namespace marvo {
 ConnectivityService::ConnectivityService(std::shared_ptr<ReachabilityMonitor> monitor, LocalStorage& settings,
                                          QObject* parent)
     : QObject(parent), _monitor(std::move(monitor)), _settings(settings), _online(settings.internetConnection()) {}
+
+QCoro::Task<bool> ReachabilityMonitor::checkNow() { co_return false; }
 
 void ConnectivityService::start() {
     if (_started || !_monitor) return;
@@ -37,6 +40,16 @@ QMetaObject::Connection ConnectivityService::subscribe(QObject* context, std::fu
 void ConnectivityService::onStatus(bool connected) {
     if (connected == _online) return;
     startDetached(publish(connected), QStringLiteral("ConnectivityService: publish"));
+}
+
+QCoro::Task<bool> ConnectivityService::recheck() {
+    if (!_started || !_monitor) co_return _online;
+    QPointer<ConnectivityService> self(this);
+    const std::shared_ptr<ReachabilityMonitor> monitor = _monitor;
+    auto checking = monitor->checkNow();
+    co_await checking;
+    // The monitor's report has gone through onStatus, which sets the flag before it stores it.
+    co_return self ? self->_online : false;
 }
 
 QCoro::Task<> ConnectivityService::setDebugNetworkEnabled(bool enabled) {
@@ -98,13 +111,29 @@ public:
         poll();
     }
 
+    QCoro::Task<bool> checkNow() override {
+        QPointer<ProbeMonitor> self(this);
+        if (_polling) {
+            // Begun before the question: its address may be one the settings no longer give.
+            auto earlier = _probed.future();
+            co_await earlier;
+            if (!self) co_return false;
+        }
+        // A probe another caller began after the question is as fresh as one of our own.
+        if (!_polling) poll();
+        auto fresh = _probed.future();
+        co_await fresh;
+        co_return static_cast<bool>(self);
+    }
+
 private:
     void poll() {
         if (_polling) return;
         _polling = true;
-        startDetached(run(), QStringLiteral("ConnectivityService: probe"));
+        _probed = Completer<>();
+        startDetached(run(_probed), QStringLiteral("ConnectivityService: probe"));
     }
-    QCoro::Task<> run() {
+    QCoro::Task<> run(Completer<> probed) {
         QPointer<ProbeMonitor> self(this);
         bool reachable = false;
         try {
@@ -112,14 +141,18 @@ private:
         } catch (...) {
             reachable = false;
         }
-        if (!self) co_return;
-        _polling = false;
-        Q_EMIT reachabilityChanged(reachable);
+        if (self) {
+            _polling = false;
+            Q_EMIT reachabilityChanged(reachable);
+        }
+        probed.complete();
     }
     std::function<QCoro::Task<bool>()> _probe;
     std::shared_ptr<ReachabilityMonitor> _system;
     QTimer _timer;
     bool _polling = false;
+    // Completes when the probe under way (or the last one) has reported.
+    Completer<> _probed;
 };
 
 QCoro::Task<bool> askOnce(std::shared_ptr<QNetworkAccessManager> network, QString address, int timeoutMs) {

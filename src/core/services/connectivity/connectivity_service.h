@@ -22,6 +22,10 @@ public:
     using QObject::QObject;
     // Starts watching; reachabilityChanged follows, the first time with the current status.
     virtual void start() = 0;
+    // Asks again now, after any check already under way (which may have asked an address that has
+    // changed since), and completes once that answer has been reported. False when this monitor
+    // cannot ask on demand: what it reported last stands.
+    virtual QCoro::Task<bool> checkNow();
 
 Q_SIGNALS:
     void reachabilityChanged(bool connected);
@@ -41,6 +45,10 @@ public:
     [[nodiscard]] bool isOnline() const override { return _online; }
     // Calls `listener` with the current value at once, then with every published value.
     QMetaObject::Connection subscribe(QObject* context, std::function<void(bool)> listener);
+    // The online flag as of now: the monitor asks afresh and the answer is published first. What
+    // was found before a sign-in may be of another back office (the address follows the settings
+    // of the login). Without a started monitor, the flag as it stands.
+    QCoro::Task<bool> recheck();
     // The main window's switch: off publishes offline at once, on publishes online at once.
     QCoro::Task<> setDebugNetworkEnabled(bool enabled);
     [[nodiscard]] bool debugNetworkEnabled() const { return _networkEnabled; }

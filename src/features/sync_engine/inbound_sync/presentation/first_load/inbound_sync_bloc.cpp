@@ -9,12 +9,9 @@
 
 namespace marvo {
 
-InboundSyncBloc::InboundSyncBloc(std::shared_ptr<InboundSyncEngine> engine)
-    : Bloc(InboundSyncState{}), _engine(std::move(engine)) {
-    on<InboundSyncStarted>([this](InboundSyncStarted) -> QCoro::Task<> {
-        requestInitialSync(false);
-        co_return;
-    });
+InboundSyncBloc::InboundSyncBloc(std::shared_ptr<InboundSyncEngine> engine, ConnectionCheck checkConnection)
+    : Bloc(InboundSyncState{}), _engine(std::move(engine)), _checkConnection(std::move(checkConnection)) {
+    on<InboundSyncStarted>([this](InboundSyncStarted, Emit emit) { return onStarted(std::move(emit)); });
     on<InboundSyncRetryRequested>([this](InboundSyncRetryRequested) -> QCoro::Task<> {
         InboundSyncState next = state();
         next.progress = next.progress.withoutFailure();
@@ -36,6 +33,22 @@ InboundSyncBloc::~InboundSyncBloc() { InboundSyncBloc::close(); }
 void InboundSyncBloc::close() {
     _progress.cancel();
     Bloc::close();
+}
+
+QCoro::Task<> InboundSyncBloc::onStarted(Emit emit) {
+    // The connection state at hand may be of the time before this sign-in (the monitor asked the
+    // address the settings gave then), and an offline first load stops before it asks anything.
+    if (_checkConnection) {
+        try {
+            auto checking = _checkConnection();
+            (void)co_await emit.guard(std::move(checking));
+        } catch (const HandlerEnded&) {
+            throw;
+        } catch (...) {
+            Log::e(QStringLiteral("InboundSyncBloc: checking the connection failed"), std::current_exception());
+        }
+    }
+    requestInitialSync(false);
 }
 
 void InboundSyncBloc::requestInitialSync(bool retry) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "core/async/stream.h"
@@ -31,7 +32,11 @@ struct InboundSyncProgressReceived : InboundSyncEvent {
 // progress the engine publishes (initial passes only).
 class InboundSyncBloc final : public Bloc<InboundSyncState> {
 public:
-    explicit InboundSyncBloc(std::shared_ptr<InboundSyncEngine> engine);
+    // Asks whether the back office can be reached now and has the answer published before the
+    // first pass reads it; none means the connection state as it stands.
+    using ConnectionCheck = std::function<QCoro::Task<bool>()>;
+
+    explicit InboundSyncBloc(std::shared_ptr<InboundSyncEngine> engine, ConnectionCheck checkConnection = {});
     ~InboundSyncBloc() override;
 
     void close() override;
@@ -39,9 +44,11 @@ public:
     [[nodiscard]] Stream<QString> errors() const { return _errors; }
 
 private:
+    QCoro::Task<> onStarted(Emit emit);
     void requestInitialSync(bool retry);
 
     std::shared_ptr<InboundSyncEngine> _engine;
+    ConnectionCheck _checkConnection;
     Subscription _progress;
     Stream<QString> _errors;
 };
