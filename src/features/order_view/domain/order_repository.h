@@ -77,8 +77,11 @@ public:
     virtual QCoro::Task<bool> debtHasRepayments(QString debtId) = 0;
 
     // deleteLocal: the order is marked deleted, its stock given back and its deletion queued;
-    // otherwise the server's verdict is taken and the order kept. Throws OrderNotStoredError.
+    // otherwise the server's verdict is taken and the order kept (a deleted one restored as by
+    // cancelDelete). Throws OrderNotStoredError.
     virtual QCoro::Task<> safeDelete(QString orderId, bool deleteLocal) = 0;
+    // Takes the order's deletion back: its queued deletes are cancelled, and the order, no longer
+    // deleted, takes again the stock its deletion gave back.
     virtual QCoro::Task<> cancelDelete(QString orderId) = 0;
     virtual QCoro::Task<> acceptLocalOrder(QString orderId) = 0;
     virtual QCoro::Task<> acceptWebOrder(OrderEntity webOrder) = 0;
