@@ -89,6 +89,15 @@ QCoro::Task<> sheetOf(QWidget* window, QWidget* page, ModalSheetOptions options)
     co_await std::move(shown);
 }
 
+// A sale of 100 partly on credit: `debt` of it in the debt record D-O1, the rest in cash.
+std::function<void(OrderSnapshot&)> onCredit(double debt) {
+    return [debt](OrderSnapshot& order) {
+        order.debt = soldOrder(id, true).debt;
+        order.debt->amount = debt;
+        (*order.orderDetail->orderPayments)[0].paidAmount = 100 - debt;
+    };
+}
+
 // The order page in a window over the real database, the queue and a receipt printer.
 struct PageWindow {
     OrderViewFixture f;
@@ -106,7 +115,9 @@ struct PageWindow {
     OrderPage* page = nullptr;
     QStringList closed;
 
-    explicit PageWindow(QSize size, bool refused = true, bool inSheet = false) {
+    // `shape` changes the stored sale of 100 paid in cash; `canDelete` is the "order-delete" right.
+    explicit PageWindow(QSize size, bool refused = true, bool inSheet = false,
+                        const std::function<void(OrderSnapshot&)>& shape = {}, bool canDelete = true) {
         OrderSnapshot order = soldOrder(id, !refused);
         order.eposLogQty = 0.0;
         order.orderDetail->comment = QStringLiteral("Delivered to the back door");
@@ -117,6 +128,9 @@ struct PageWindow {
         cash.companyPaymentType->id = QStringLiteral("cash");
         cash.companyPaymentType->name = QStringLiteral("Cash");
         order.orderDetail->orderPayments = std::vector<OrderPaymentRecord>{cash};
+        order.debt.reset();  // paid in full
+        order.debtPayments.reset();
+        if (shape) shape(order);
         f.store(order);
         if (refused) f.queue({anOperation(id, Kind::orderEdit, OpStatus::failedPermanent, 2000, refusedEdit())});
         status = refused ? OutboundEntityStatus::failed : OutboundEntityStatus::synced;
@@ -132,12 +146,12 @@ struct PageWindow {
             auto repo = f.repo;
             return showEditOrderSheet(over, std::make_shared<EditOrderBloc>(f.repo, std::move(o), types,
                                                                             std::vector<UserEntity>{anna}, 0,
-                                                                            EditPermissions{true, true, true}),
+                                                                            EditPermissions{true, true, true, true}),
                                       QStringLiteral("UZS"),
                                       [repo](QString q, int p) { return repo->searchCustomers(std::move(q), p); });
         };
         page = new OrderPage(bloc, {.orderId = id, .companyId = QStringLiteral("C1"), .currency = QStringLiteral("UZS"),
-                                    .canDelete = true, .print = print, .edit = edit,
+                                    .canDelete = canDelete, .print = print, .edit = edit,
                                     .close = [this](const QString& r) { closed << r; }},
                              inSheet ? nullptr : window.get());
         window->show();
@@ -420,7 +434,7 @@ TEST(OrderPageScreens, readableInRussianAndEnglishAtBothSizes) {
         shot(QStringLiteral("order_error_cards"));
         press(w.page->bodySwitch());
         shot(QStringLiteral("order_details"));
-        PageWindow confirmed(size, false);
+        PageWindow confirmed(size, false, false, onCredit(40));
         EditOrderPage* edit = openEdit(confirmed);
         ASSERT_NE(edit, nullptr);
         auto editShot = [&](const QString& name) {

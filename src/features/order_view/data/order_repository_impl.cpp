@@ -148,7 +148,7 @@ QString fullName(const std::optional<QString>& first, const std::optional<QStrin
 
 std::vector<OrderPaymentRecord> paymentRecords(const OrderEdit& edit) {
     std::vector<OrderPaymentRecord> out;
-    for (const auto& [type, amount] : edit.payments) {
+    for (const auto& [type, amount] : edit.payments.value_or(std::vector<std::pair<PaymentTypeEntity, double>>{})) {
         if (type.id == QStringLiteral("balance") || type.id == QStringLiteral("debt")) continue;
         OrderPaymentRecord r;
         r.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -205,7 +205,7 @@ void applyEdit(Sql& sql, OrderSnapshot& o, const OrderEdit& edit) {
             });
     if (o.orderDetail) {
         if (edit.comment) o.orderDetail->comment = edit.comment;
-        o.orderDetail->orderPayments = paymentRecords(edit);
+        if (edit.payments) o.orderDetail->orderPayments = paymentRecords(edit);
     }
     if (edit.soldAt) o.displaySoldAt = edit.soldAt->toString(server_date_patterns::local);
     o.localRevision += 1;

@@ -45,7 +45,8 @@ struct OrderEdit {
     std::optional<QString> comment;
     bool isReturn = false;  // the stored amounts are negative
     // The order's payments, replacing the stored ones; "balance" and "debt" entries are not stored.
-    std::vector<std::pair<PaymentTypeEntity, double>> payments;
+    // None: the stored payments stay as they are.
+    std::optional<std::vector<std::pair<PaymentTypeEntity, double>>> payments;
 };
 
 // What the order view reads beside the order: the company's finance switch.
