@@ -8,13 +8,19 @@
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
-#include "features/payment/domain/payment_type_ids.h"
+#include "features/order_view/presentation/order_bloc.h"
 
 namespace marvo::order_view {
 
 namespace {
 
 constexpr double cashCap = 999999999999.0;
+// The parts of an order's total that are no payment record.
+constexpr const char* debtPartId = "debt";
+constexpr const char* balancePartId = "balance";
+// The two system payment types the payment screen never offers.
+constexpr const char* systemPaymentTypeA = "86eb2a13-0a4e-410f-8bfd-759427b11a80";
+constexpr const char* systemPaymentTypeB = "5070b973-97a7-4400-8263-edf5f8b224e2";
 
 EditDetails detailsOf(const OrderEntity& order) {
     EditDetails d;
@@ -43,7 +49,10 @@ double sumOf(const PaymentSelection& selection) {
     return sum;
 }
 
-bool isPartOfTheOrder(const PaymentTypeEntity& type) { return isDebtPayment(type) || isBalancePayment(type); }
+bool isPartOfTheOrder(const PaymentTypeEntity& type) {
+    const QString id = type.id.value_or(QString());
+    return id == QLatin1String(debtPartId) || id == QLatin1String(balancePartId);
+}
 
 // A part of the order's total that is no payment record: fixed, as the order was sold.
 PaymentTypeEntity fixedPart(const char* id, const char* nameKey, double amount) {
@@ -74,8 +83,8 @@ std::vector<PaymentTypeEntity> initialPayments(const OrderEntity& order, const s
     const double total = std::abs(detail.totalPrice ? detail.totalPrice->toDouble() : 0.0);
     const double balance = std::abs(detail.loyaltyPayment ? detail.loyaltyPayment->toDouble() : 0.0);
     const double debt = order.debt && order.debt->amount ? order.debt->amount->toDouble() : 0.0;
-    if (balance > 0) out.push_back(fixedPart(kBalancePaymentId, "PAYMENT_BALANCE", std::min(balance, total)));
-    if (debt > 0) out.push_back(fixedPart(kDebtPaymentId, "PAYMENT_ON_CREDIT", debt));
+    if (balance > 0) out.push_back(fixedPart(balancePartId, "PAYMENT_BALANCE", std::min(balance, total)));
+    if (debt > 0) out.push_back(fixedPart(debtPartId, "PAYMENT_ON_CREDIT", debt));
     if (!detail.orderPayments) return out;
     for (const auto& p : *detail.orderPayments) {
         PaymentTypeEntity type;
@@ -127,8 +136,8 @@ bool isCash(const PaymentTypeEntity& type) {
 
 bool mayPayWith(const PaymentTypeEntity& type) {
     const QString kind = type.paymentTypeId.value_or(QString());
-    return !isPartOfTheOrder(type) && type.dontShowInMakePayment != true && kind != QLatin1String(kMarvoPayPaymentTypeId) &&
-           kind != QLatin1String(kHiddenSystemPaymentTypeA) && kind != QLatin1String(kHiddenSystemPaymentTypeB);
+    return !isPartOfTheOrder(type) && type.dontShowInMakePayment != true && kind != QLatin1String(marvoPayPaymentTypeId) &&
+           kind != QLatin1String(systemPaymentTypeA) && kind != QLatin1String(systemPaymentTypeB);
 }
 
 EditOrderBloc::EditOrderBloc(std::shared_ptr<OrderRepository> repository, OrderEntity order,
