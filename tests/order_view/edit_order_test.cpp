@@ -28,12 +28,15 @@ PaymentTypeEntity aType(const char* typeId, const char* name, std::optional<bool
     return t;
 }
 
-// A sold order without payments: the selection starts empty.
+// A sold order without payments and without debt: the selection starts empty.
 OrderSnapshot unpaidOrder() {
     OrderSnapshot s = soldOrder(id, true);
     s.orderDetail->orderPayments = std::vector<OrderPaymentRecord>{};
+    s.debt.reset();
     return s;
 }
+
+const EditPermissions paymentsAllowed{.changePayments = true};
 
 OrderEntity orderOfTotal(double total) {
     OrderSnapshot s = unpaidOrder();
@@ -80,6 +83,7 @@ TEST(EditOrderAmounts, theStoredPaymentsAreChosenAtStart) {
     payments[1].paidAmount = 66.667;
     payments[1].companyPaymentTypeId = QStringLiteral("click");
     s.orderDetail->orderPayments = payments;
+    s.debt.reset();
     EditOrderBloc bloc(f.repo, dbOrderToEntity(s), {aType("card", "Card", false), aType("click", "Click", false)}, {}, 0, {});
     settle();
     ASSERT_EQ(bloc.state().selected.size(), 2U);
@@ -108,7 +112,7 @@ TEST(EditOrderAmounts, changeGoesToCashAndDecidesTheSave) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OrderViewFixture f;
-        EditOrderBloc bloc(f.repo, orderOfTotal(90000), {}, {}, 0, {});
+        EditOrderBloc bloc(f.repo, orderOfTotal(90000), {}, {}, 0, paymentsAllowed);
         bloc.add(UpdatePaymentEvent{c.type, c.amount});
         settle();
         ASSERT_EQ(bloc.state().selected.size(), 1U);
@@ -122,7 +126,7 @@ TEST(EditOrderAmounts, changeGoesToCashAndDecidesTheSave) {
     }
     // Lowering the overpaid cash takes the change away again; a second type is proposed the rest.
     OrderViewFixture f;
-    EditOrderBloc bloc(f.repo, orderOfTotal(90000), {}, {}, 0, {});
+    EditOrderBloc bloc(f.repo, orderOfTotal(90000), {}, {}, 0, paymentsAllowed);
     bloc.add(UpdatePaymentEvent{aType("cash", "Cash", true), 100000});
     bloc.add(UpdatePaymentEvent{aType("cash", "Cash", true), 50000});
     bloc.add(SelectPaymentEvent{aType("card", "Card", false)});
@@ -177,7 +181,7 @@ TEST(EditOrderCustomer, theCustomerOfAReturnOrAReturnedSaleIsLocked) {
 
         Localization::initialize(QStringLiteral("en"));
         const OrderEntity entity = dbOrderToEntity(order);
-        EditOrderBloc bloc(f.repo, entity, {}, {}, 0, {.changeCustomer = true});
+        EditOrderBloc bloc(f.repo, entity, {}, {}, 0, {.changeCustomer = true, .changePayments = true});
         std::vector<EditOrderEffect> effects;
         auto listening = bloc.listenEffects([&](const EditOrderEffect& e) { effects.push_back(e); });
         bloc.add(UpdatePaymentEvent{aType("card", "Card", false), entity.orderDetail->totalPrice->toDouble()});
@@ -212,7 +216,7 @@ TEST(EditOrderSave, onlyTheChangedAndPermittedFactsAreStored) {
 
     const OrderEntity entity = dbOrderToEntity(order);
     const double total = entity.orderDetail->totalPrice->toDouble();
-    EditOrderBloc bloc(f.repo, entity, {}, {}, 0, {.changeDate = false, .changeSeller = false});
+    EditOrderBloc bloc(f.repo, entity, {}, {}, 0, {.changeDate = false, .changeSeller = false, .changePayments = true});
     std::vector<EditOrderEffect> effects;
     auto listening = bloc.listenEffects([&](const EditOrderEffect& e) { effects.push_back(e); });
     bloc.add(SetEditComment{QStringLiteral("Paid by the neighbour")});
@@ -240,7 +244,8 @@ TEST(EditOrderSave, onlyTheChangedAndPermittedFactsAreStored) {
     EXPECT_TRUE(queued);
 
     // With the permission the seller of every line is replaced; an unknown order fails.
-    EditOrderBloc permitted(f.repo, dbOrderToEntity(*after), {}, {}, 0, {.changeDate = true, .changeSeller = true});
+    EditOrderBloc permitted(f.repo, dbOrderToEntity(*after), {}, {}, 0,
+                            {.changeDate = true, .changeSeller = true, .changePayments = true});
     effects.clear();
     auto listening2 = permitted.listenEffects([&](const EditOrderEffect& e) { effects.push_back(e); });
     permitted.add(SetEditSeller{QStringLiteral("U8")});

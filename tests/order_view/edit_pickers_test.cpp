@@ -39,6 +39,7 @@ OrderSnapshot paidSale(OrderViewFixture& f) {
     cash.companyPaymentType->id = QStringLiteral("cash");
     cash.companyPaymentType->name = QStringLiteral("Cash");
     order.orderDetail->orderPayments = std::vector<OrderPaymentRecord>{cash};
+    order.debt.reset();
     order.orderDetail->totalPrice = 100;
     order.displaySoldAt = QStringLiteral("2026-01-02 10:00:15");  // as the till stores it
     (*order.orderDetail->orderItems)[0].sellers = std::vector<OrderSellersRecord>{

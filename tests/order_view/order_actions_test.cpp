@@ -59,9 +59,10 @@ const std::vector<ActionCase> actionCases = {
      [](auto& r) { return r.safeDelete(id, false); },
      false, 0, false, true, false, {{Kind::orderCreate, OpStatus::running}}, 10, true,
      "An order request is still awaiting a server verdict"},
+    // The deleted sale's three units were given back; restored, it holds them again.
     {"cancelDeleteRestoresTheOrder", true, true, {{Kind::orderDelete, OpStatus::failedPermanent}},
      [](auto& r) { return r.cancelDelete(id); },
-     false, 0, true, true, false, {{Kind::orderDelete, OpStatus::cancelled}}, 10, true, ""},
+     false, 0, true, true, false, {{Kind::orderDelete, OpStatus::cancelled}}, 7, true, ""},
     {"cancelDeleteWaitsForADeleteInFlight", true, true, {{Kind::orderDelete, OpStatus::running}},
      [](auto& r) { return r.cancelDelete(id); },
      true, 0, true, true, false, {{Kind::orderDelete, OpStatus::running}}, 10, true,

@@ -89,6 +89,15 @@ QCoro::Task<> sheetOf(QWidget* window, QWidget* page, ModalSheetOptions options)
     co_await std::move(shown);
 }
 
+// A sale of 100 partly on credit: `debt` of it in the debt record D-O1, the rest in cash.
+std::function<void(OrderSnapshot&)> onCredit(double debt) {
+    return [debt](OrderSnapshot& order) {
+        order.debt = soldOrder(id, true).debt;
+        order.debt->amount = debt;
+        (*order.orderDetail->orderPayments)[0].paidAmount = 100 - debt;
+    };
+}
+
 // The order page in a window over the real database, the queue and a receipt printer.
 struct PageWindow {
     OrderViewFixture f;
@@ -106,7 +115,9 @@ struct PageWindow {
     OrderPage* page = nullptr;
     QStringList closed;
 
-    explicit PageWindow(QSize size, bool refused = true, bool inSheet = false) {
+    // `shape` changes the stored sale of 100 paid in cash; `canDelete` is the "order-delete" right.
+    explicit PageWindow(QSize size, bool refused = true, bool inSheet = false,
+                        const std::function<void(OrderSnapshot&)>& shape = {}, bool canDelete = true) {
         OrderSnapshot order = soldOrder(id, !refused);
         order.eposLogQty = 0.0;
         order.orderDetail->comment = QStringLiteral("Delivered to the back door");
@@ -117,6 +128,9 @@ struct PageWindow {
         cash.companyPaymentType->id = QStringLiteral("cash");
         cash.companyPaymentType->name = QStringLiteral("Cash");
         order.orderDetail->orderPayments = std::vector<OrderPaymentRecord>{cash};
+        order.debt.reset();  // paid in full
+        order.debtPayments.reset();
+        if (shape) shape(order);
         f.store(order);
         if (refused) f.queue({anOperation(id, Kind::orderEdit, OpStatus::failedPermanent, 2000, refusedEdit())});
         status = refused ? OutboundEntityStatus::failed : OutboundEntityStatus::synced;
@@ -132,12 +146,12 @@ struct PageWindow {
             auto repo = f.repo;
             return showEditOrderSheet(over, std::make_shared<EditOrderBloc>(f.repo, std::move(o), types,
                                                                             std::vector<UserEntity>{anna}, 0,
-                                                                            EditPermissions{true, true, true}),
+                                                                            EditPermissions{true, true, true, true}),
                                       QStringLiteral("UZS"),
                                       [repo](QString q, int p) { return repo->searchCustomers(std::move(q), p); });
         };
         page = new OrderPage(bloc, {.orderId = id, .companyId = QStringLiteral("C1"), .currency = QStringLiteral("UZS"),
-                                    .canDelete = true, .print = print, .edit = edit,
+                                    .canDelete = canDelete, .print = print, .edit = edit,
                                     .close = [this](const QString& r) { closed << r; }},
                              inSheet ? nullptr : window.get());
         window->show();
@@ -214,26 +228,72 @@ TEST(OrderPage, aRefusedOrderOpensOnItsCardsAndIsSettledWithTheLocalVersion) {
     EXPECT_TRUE(editWaits);
 }
 
-TEST(OrderPage, deletingAConfirmedSaleAsksThenClosesWithDeleted) {
-    Localization::initialize(QStringLiteral("en"));
-    PageWindow w(smallWindow, false);
-    w.f.api.server.json("GET", QStringLiteral("/v1/debt/D-O1"),
-                        Json{{"id", "D-O1"}, {"amount", 50}, {"payments", Json::array()}, {"transactions", Json::array()}});
-    press(w.page->deleteButton());
+// The confirmation dialog of a deletion, once it is shown; its confirm button.
+CustomButton* confirmOfDeleteDialog() {
     QWidget* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
+    waitUntil([&] {
         dialog = nullptr;
         for (auto* top : QApplication::topLevelWidgets())
             if (auto* d = top->findChild<QWidget*>(QStringLiteral("orderDeleteDialog")); d && d->isVisible()) dialog = d;
         return dialog != nullptr;
-    }));
-    CustomButton* confirm = nullptr;
+    });
+    if (!dialog) return nullptr;
     for (auto* b : dialog->findChildren<CustomButton*>())
-        if (b->params().text == l10n("DELETE")) confirm = b;
-    press(confirm);
+        if (b->params().text == l10n("DELETE")) return b;
+    return nullptr;
+}
+
+TEST(OrderPage, deletingAConfirmedSaleAsksThenClosesWithDeleted) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w(smallWindow, false, false, onCredit(50.5));
+    w.f.api.server.json("GET", QStringLiteral("/v1/debt/D-O1"),
+                        Json{{"id", "D-O1"}, {"amount", 50}, {"payments", Json::array()}, {"transactions", Json::array()}});
+    press(w.page->deleteButton());
+    press(confirmOfDeleteDialog());
     ASSERT_TRUE(waitUntil([&] { return w.closed == QStringList{QStringLiteral("deleted")}; }));
     EXPECT_EQ(w.f.stored(id)->deleted, true);
     EXPECT_DOUBLE_EQ(w.f.stock(), 13);
+}
+
+// The cards' "delete sale" is the page's own deletion: not offered on a sale that went through
+// the fiscal module or the QR service nor without "order-delete", and otherwise asked like it.
+TEST(OrderPage, aCardDeletesTheSaleOnlyAsThePageWould) {
+    Localization::initialize(QStringLiteral("en"));
+    struct Case {
+        const char* name;
+        std::function<void(OrderSnapshot&)> shape;
+        bool canDelete;
+        bool offered;
+    };
+    const std::vector<Case> cases = {
+        {"registered by the fiscal module", [](OrderSnapshot& o) { o.eposLogQty = 1.0; }, true, false},
+        {"paid through the QR service",
+         [](OrderSnapshot& o) {
+             (*o.orderDetail->orderPayments)[0].companyPaymentType->paymentTypeId = QLatin1String(marvoPayPaymentTypeId);
+         },
+         true, false},
+        {"without the order-delete right", {}, false, false},
+        {"with the right, not locked", {}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageWindow w(smallWindow, true, false, c.shape, c.canDelete);
+        ASSERT_EQ(w.cards().size(), 2) << "the price card offers a deletion of its own";
+        CustomButton* remove = w.cardButton(l10n("ORDER_PRODUCT_CONFLICT_DELETE_SALE"));
+        EXPECT_EQ(remove != nullptr, c.offered);
+        if (!remove) {
+            EXPECT_FALSE(w.f.stored(id)->deleted.value_or(false));
+            continue;
+        }
+        press(remove);
+        EXPECT_FALSE(w.f.stored(id)->deleted.value_or(false)) << "the cashier is asked first";
+        press(confirmOfDeleteDialog());
+        ASSERT_TRUE(waitUntil([&] { return w.closed == QStringList{QStringLiteral("deleted")}; }));
+        EXPECT_EQ(w.f.stored(id)->deleted, true);
+        bool deletionQueued = false;
+        for (const auto& op : w.f.ops(id)) deletionQueued = deletionQueued || op.kind == Kind::orderDelete;
+        EXPECT_TRUE(deletionQueued);
+    }
 }
 
 EditOrderPage* openEdit(PageWindow& w) {
@@ -361,7 +421,8 @@ TEST(OrderErrorCards, everyRefusalHasItsCard) {
     };
     auto nameOf = [](const CardAction& a) -> std::string {
         if (std::holds_alternative<RetrySync>(a)) return "retry";
-        if (const auto* d = std::get_if<SafeDelete>(&a)) return d->deleteLocal ? "delete" : "keep server";
+        if (std::holds_alternative<RequestDelete>(a)) return "delete";
+        if (const auto* d = std::get_if<SafeDelete>(&a)) return d->deleteLocal ? "delete at once" : "keep server";
         if (std::holds_alternative<CancelDelete>(a)) return "cancel delete";
         if (std::holds_alternative<SaveOrder>(a)) return "skip";
         if (std::holds_alternative<AcceptLocalOrder>(a)) return "local";
@@ -369,13 +430,22 @@ TEST(OrderErrorCards, everyRefusalHasItsCard) {
         if (std::holds_alternative<RequestReplaceCustomer>(a)) return "replace";
         return "other";
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Where the page offers no deletion (no "order-delete", a locked sale) no card does.
+    for (const auto& [c, canDelete] : [&] {
+             std::vector<std::pair<Case, bool>> both;
+             for (const auto& c : cases) both.insert(both.end(), {{c, true}, {c, false}});
+             return both;
+         }()) {
+        SCOPED_TRACE(std::string(c.name) + (canDelete ? "" : ", no deletion offered"));
+        std::vector<std::string> expected;
+        for (const auto& name : c.sends)
+            if (canDelete || name != "delete") expected.push_back(name);
         const Json errors = {{"errors", {c.error}}};
         ErrorsSlice slice;
         OrderSnapshot order = soldOrder(id, false);
         if (c.withoutDebt) order.debt.reset();
         slice.order = dbOrderToEntity(order, errors);
+        slice.canDeleteSale = canDelete;
         std::vector<CardAction> sent;
         QWidget window;
         window.resize(smallWindow);
@@ -388,11 +458,11 @@ TEST(OrderErrorCards, everyRefusalHasItsCard) {
         EXPECT_EQ(cards[0]->property("cardKind").toString(), QString::fromLatin1(c.kind));
         EXPECT_EQ(cards[0]->findChildren<QWidget*>(QStringLiteral("errorCardRow")).size(), c.rows);
         const auto buttons = cards[0]->findChildren<CustomButton*>(QStringLiteral("errorCardButton"));
-        ASSERT_EQ(buttons.size(), static_cast<qsizetype>(c.sends.size()));
+        ASSERT_EQ(buttons.size(), static_cast<qsizetype>(expected.size()));
         for (auto* b : buttons) QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
         std::vector<std::string> names;
         for (const auto& a : sent) names.push_back(nameOf(a));
-        EXPECT_EQ(names, c.sends);
+        EXPECT_EQ(names, expected);
         for (const auto& a : sent)
             if (const auto* save = std::get_if<SaveOrder>(&a)) {
                 const auto& s = save->skipFields;
@@ -420,7 +490,7 @@ TEST(OrderPageScreens, readableInRussianAndEnglishAtBothSizes) {
         shot(QStringLiteral("order_error_cards"));
         press(w.page->bodySwitch());
         shot(QStringLiteral("order_details"));
-        PageWindow confirmed(size, false);
+        PageWindow confirmed(size, false, false, onCredit(40));
         EditOrderPage* edit = openEdit(confirmed);
         ASSERT_NE(edit, nullptr);
         auto editShot = [&](const QString& name) {

@@ -1939,7 +1939,6 @@ QCoro::Task<std::vector<SoldLine>> OrderDao::getSoldLines() {
 }
 
 void OrderDao::deleteOrderIn(Sql& sql, const QString& orderId, const DeleteHooks& hooks) {
-    const auto& stockLedger = hooks.stockLedger;
     auto found = hydrateIds(sql, QStringList{orderId});
     if (found.empty()) return;
     const OrderSnapshot before = found.front();
@@ -1950,18 +1949,35 @@ void OrderDao::deleteOrderIn(Sql& sql, const QString& orderId, const DeleteHooks
     if (hooks.creationFailedForGood(sql, orderId)) return;
     // What a deleted order took has already been given back once.
     if (before.deleted == true) return;
+    moveWhatItTook(sql, before, 1.0, *hooks.stockLedger);
+}
 
-    const auto& lines = gone.orderDetail && gone.orderDetail->orderItems ? *gone.orderDetail->orderItems
-                                                                         : std::vector<OrderItemRecord>{};
-    if (gone.orderType != QStringLiteral("SALE") && gone.parentId) {
-        auto parents = hydrateIds(sql, QStringList{*gone.parentId});
+void OrderDao::restoreOrderIn(Sql& sql, const QString& orderId, const DeleteHooks& hooks) {
+    auto found = hydrateIds(sql, QStringList{orderId});
+    if (found.empty()) return;
+    const OrderSnapshot before = found.front();
+    OrderSnapshot back = before;
+    back.deleted = false;
+    putAll(sql, {back});
+    // Only a deleted order gave anything back, and only when its deletion did (see deleteOrderIn).
+    if (before.deleted != true || hooks.creationFailedForGood(sql, orderId)) return;
+    moveWhatItTook(sql, before, -1.0, *hooks.stockLedger);
+}
+
+// direction 1 gives back what the order took (its deletion), -1 takes it again (the deletion
+// withdrawn): the returned quantities on its parent's lines and the stock of what it sold.
+void OrderDao::moveWhatItTook(Sql& sql, const OrderSnapshot& order, double direction, OrderStockLedger& stockLedger) {
+    const auto& lines = order.orderDetail && order.orderDetail->orderItems ? *order.orderDetail->orderItems
+                                                                           : std::vector<OrderItemRecord>{};
+    if (order.orderType != QStringLiteral("SALE") && order.parentId) {
+        auto parents = hydrateIds(sql, QStringList{*order.parentId});
         if (!parents.empty()) {
             const auto restored = parents.front().mapItems([&](const OrderItemRecord& parentLine) {
                 OrderItemRecord next = parentLine;
                 std::optional<double> running = parentLine.returnedMeasurementValue;
                 for (const auto& line : lines)
                     if (line.productId == parentLine.productId)
-                        running = orZero(running) - orZero(line.returnedMeasurementValue);
+                        running = orZero(running) - direction * orZero(line.returnedMeasurementValue);
                 next.returnedMeasurementValue = running;
                 return next;
             });
@@ -1969,27 +1985,28 @@ void OrderDao::deleteOrderIn(Sql& sql, const QString& orderId, const DeleteHooks
         }
     }
 
-    if (!tookStock(before)) return;
-    const QString shopId = gone.orderDetail ? gone.orderDetail->shopId.value_or(QString()) : QString();
-    const bool withComponents = isEmptyText(gone.futureTime);
+    if (!tookStock(order)) return;
+    const QString shopId = order.orderDetail ? order.orderDetail->shopId.value_or(QString()) : QString();
+    const bool withComponents = isEmptyText(order.futureTime);
     // Parking moved each line's quantity from the active to the inactive stock; until the payment
     // takes it out of the inactive stock, deleting the order moves it back.
-    const bool parked = stillParked(before);
+    const bool parked = stillParked(order);
     for (const auto& line : lines) {
         const QString productId = line.productId.value_or(QString());
-        const auto product = stockLedger->product(sql, productId);
+        const auto product = stockLedger.product(sql, productId);
         if (!product) continue;
         const double quantity = orZero(line.measurementValue) - orZero(line.returnedMeasurementValue);
-        stockLedger->addStock(sql, productId, shopId, quantity, parked ? -orZero(line.measurementValue) : 0.0);
+        stockLedger.addStock(sql, productId, shopId, direction * quantity,
+                             parked ? -direction * orZero(line.measurementValue) : 0.0);
         if (!withComponents || product->productTypeId != QLatin1String(kitProductType) || quantity == 0) continue;
         QSet<QString> met;
         for (const auto& part : product->setProducts) {
             if (isEmptyText(part.productId) || met.contains(*part.productId)) continue;
             met.insert(*part.productId);
-            const auto component = stockLedger->product(sql, *part.productId);
+            const auto component = stockLedger.product(sql, *part.productId);
             if (!component || component->productTypeId != QLatin1String(stockKeepingProductType)) continue;
             const double d = orZero(part.measurementValue) * quantity;
-            if (d != 0) stockLedger->addStock(sql, *part.productId, shopId, d, 0.0);
+            if (d != 0) stockLedger.addStock(sql, *part.productId, shopId, direction * d, 0.0);
         }
     }
 }
@@ -2003,6 +2020,12 @@ QStringList OrderDao::deleteTables() {
 std::function<void(Sql&, const QString&)> OrderDao::deleterInTransaction() const {
     return [hooks = DeleteHooks{_creationFailedForGood, _stockLedger}](Sql& sql, const QString& orderId) {
         deleteOrderIn(sql, orderId, hooks);
+    };
+}
+
+std::function<void(Sql&, const QString&)> OrderDao::restorerInTransaction() const {
+    return [hooks = DeleteHooks{_creationFailedForGood, _stockLedger}](Sql& sql, const QString& orderId) {
+        restoreOrderIn(sql, orderId, hooks);
     };
 }
 

@@ -330,6 +330,10 @@ public:
     // The same soft delete inside a caller's transaction, with the hooks this store holds now
     // (taken on the event loop's thread, like every job's). The tables it writes: deleteTables().
     [[nodiscard]] std::function<void(Sql&, const QString&)> deleterInTransaction() const;
+    // Takes a deletion back inside a caller's transaction: the order is no longer deleted and takes
+    // again what its deletion gave back, so however often it is deleted and restored its stock is
+    // given back at most once. An order that is not deleted is left as it is. Tables: deleteTables().
+    [[nodiscard]] std::function<void(Sql&, const QString&)> restorerInTransaction() const;
     [[nodiscard]] static QStringList deleteTables();
     QCoro::Task<std::optional<int>> deleteBulk(QStringList ids);
     QCoro::Task<> deleteById(QString orderId);
@@ -361,6 +365,8 @@ private:
         std::shared_ptr<OrderStockLedger> stockLedger;
     };
     static void deleteOrderIn(Sql& sql, const QString& orderId, const DeleteHooks& hooks);
+    static void restoreOrderIn(Sql& sql, const QString& orderId, const DeleteHooks& hooks);
+    static void moveWhatItTook(Sql& sql, const OrderSnapshot& order, double direction, OrderStockLedger& stockLedger);
 
     MarvoSqliteDatabase& _db;
     PendingHook _pendingMutationsAmong;

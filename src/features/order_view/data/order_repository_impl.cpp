@@ -148,7 +148,7 @@ QString fullName(const std::optional<QString>& first, const std::optional<QStrin
 
 std::vector<OrderPaymentRecord> paymentRecords(const OrderEdit& edit) {
     std::vector<OrderPaymentRecord> out;
-    for (const auto& [type, amount] : edit.payments) {
+    for (const auto& [type, amount] : edit.payments.value_or(std::vector<std::pair<PaymentTypeEntity, double>>{})) {
         if (type.id == QStringLiteral("balance") || type.id == QStringLiteral("debt")) continue;
         OrderPaymentRecord r;
         r.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -205,7 +205,7 @@ void applyEdit(Sql& sql, OrderSnapshot& o, const OrderEdit& edit) {
             });
     if (o.orderDetail) {
         if (edit.comment) o.orderDetail->comment = edit.comment;
-        o.orderDetail->orderPayments = paymentRecords(edit);
+        if (edit.payments) o.orderDetail->orderPayments = paymentRecords(edit);
     }
     if (edit.soldAt) o.displaySoldAt = edit.soldAt->toString(server_date_patterns::local);
     o.localRevision += 1;
@@ -296,8 +296,9 @@ QCoro::Task<> OrderRepositoryImpl::forget(QSet<QString> debtIds) {
 QCoro::Task<> OrderRepositoryImpl::safeDelete(QString orderId, bool deleteLocal) {
     const qint64 nowMs = _p.clock.nowMs();
     auto deleter = _p.db.dao<OrderDao>().deleterInTransaction();
+    auto restorer = _p.db.dao<OrderDao>().restorerInTransaction();
     auto writing = _p.db.write(TableNames(actionTables()), [&intents = _p.intents, orderId, deleteLocal, nowMs,
-                                                            deleter](Sql& sql) {
+                                                            deleter, restorer](Sql& sql) {
         return sql.transaction([&] {
             const auto order = stored(sql, orderId);
             if (!order) throw OrderNotStoredError();
@@ -306,6 +307,8 @@ QCoro::Task<> OrderRepositoryImpl::safeDelete(QString orderId, bool deleteLocal)
                 intents.orderDeleted(sql, orderId);
             } else {
                 intents.acceptServerOrder(sql, orderId);
+                // The order stays: a deletion of it is taken back with the stock it gave back.
+                restorer(sql, orderId);
                 OrderDao::rewrite(sql, orderId, [&](OrderSnapshot& o) {
                     if (!o.serverConfirmedAtMs) o.serverConfirmedAtMs = nowMs;
                     o.deleted = false;
@@ -325,11 +328,12 @@ QCoro::Task<> OrderRepositoryImpl::safeDelete(QString orderId, bool deleteLocal)
 }
 
 QCoro::Task<> OrderRepositoryImpl::cancelDelete(QString orderId) {
-    auto writing = _p.db.write(TableNames(actionTables()), [&intents = _p.intents, orderId](Sql& sql) {
+    auto restorer = _p.db.dao<OrderDao>().restorerInTransaction();
+    auto writing = _p.db.write(TableNames(actionTables()), [&intents = _p.intents, orderId, restorer](Sql& sql) {
         sql.transaction([&] {
             if (!stored(sql, orderId)) return;
             intents.cancelOrderDeletion(sql, orderId);
-            OrderDao::rewrite(sql, orderId, [](OrderSnapshot& o) { o.deleted = false; });
+            restorer(sql, orderId);  // the sale takes its stock again
         });
     });
     co_await writing;

@@ -53,7 +53,8 @@ QCoro::Task<bool> editSheet(std::shared_ptr<OrderRepository> repository, std::sh
     if (!over) co_return false;
     const EditPermissions permissions{granted.contains(QStringLiteral("order-date")),
                                       granted.contains(QStringLiteral("order-seller")),
-                                      granted.contains(QStringLiteral("order-client"))};
+                                      granted.contains(QStringLiteral("order-client")),
+                                      granted.contains(QStringLiteral("payment-type"))};
     auto bloc = std::make_shared<EditOrderBloc>(repository, std::move(order), std::move(types), std::move(users), precision,
                                                 permissions);
     CustomerSearchSource search = [repository](QString query, int page) {

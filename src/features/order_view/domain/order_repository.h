@@ -45,7 +45,8 @@ struct OrderEdit {
     std::optional<QString> comment;
     bool isReturn = false;  // the stored amounts are negative
     // The order's payments, replacing the stored ones; "balance" and "debt" entries are not stored.
-    std::vector<std::pair<PaymentTypeEntity, double>> payments;
+    // None: the stored payments stay as they are.
+    std::optional<std::vector<std::pair<PaymentTypeEntity, double>>> payments;
 };
 
 // What the order view reads beside the order: the company's finance switch.
@@ -77,8 +78,11 @@ public:
     virtual QCoro::Task<bool> debtHasRepayments(QString debtId) = 0;
 
     // deleteLocal: the order is marked deleted, its stock given back and its deletion queued;
-    // otherwise the server's verdict is taken and the order kept. Throws OrderNotStoredError.
+    // otherwise the server's verdict is taken and the order kept (a deleted one restored as by
+    // cancelDelete). Throws OrderNotStoredError.
     virtual QCoro::Task<> safeDelete(QString orderId, bool deleteLocal) = 0;
+    // Takes the order's deletion back: its queued deletes are cancelled, and the order, no longer
+    // deleted, takes again the stock its deletion gave back.
     virtual QCoro::Task<> cancelDelete(QString orderId) = 0;
     virtual QCoro::Task<> acceptLocalOrder(QString orderId) = 0;
     virtual QCoro::Task<> acceptWebOrder(OrderEntity webOrder) = 0;

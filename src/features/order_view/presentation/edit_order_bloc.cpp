@@ -8,12 +8,19 @@
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "features/order_view/presentation/order_bloc.h"
 
 namespace marvo::order_view {
 
 namespace {
 
 constexpr double cashCap = 999999999999.0;
+// The parts of an order's total that are no payment record.
+constexpr const char* debtPartId = "debt";
+constexpr const char* balancePartId = "balance";
+// The two system payment types the payment screen never offers.
+constexpr const char* systemPaymentTypeA = "86eb2a13-0a4e-410f-8bfd-759427b11a80";
+constexpr const char* systemPaymentTypeB = "5070b973-97a7-4400-8263-edf5f8b224e2";
 
 EditDetails detailsOf(const OrderEntity& order) {
     EditDetails d;
@@ -42,11 +49,44 @@ double sumOf(const PaymentSelection& selection) {
     return sum;
 }
 
-// The order's payments as the company's payment types, each with its amount.
-std::vector<PaymentTypeEntity> storedPayments(const OrderEntity& order, const std::vector<PaymentTypeEntity>& offered) {
+bool isPartOfTheOrder(const PaymentTypeEntity& type) {
+    const QString id = type.id.value_or(QString());
+    return id == QLatin1String(debtPartId) || id == QLatin1String(balancePartId);
+}
+
+// A part of the order's total that is no payment record: fixed, as the order was sold.
+PaymentTypeEntity fixedPart(const char* id, const char* nameKey, double amount) {
+    PaymentTypeEntity type;
+    type.id = QString::fromLatin1(id);
+    type.paymentTypeId = type.id;
+    type.name = l10n(nameKey);
+    type.isEditable = false;
+    type.isRemovable = false;
+    type.initialAmount = Num(amount);
+    return type;
+}
+
+// The payment records an edit writes: the entries that are real payments, at their amounts.
+PaymentSelection realPayments(const PaymentSelection& selection) {
+    PaymentSelection out;
+    for (const auto& entry : selection)
+        if (!isPartOfTheOrder(entry.first)) out.push_back(entry);
+    return out;
+}
+
+}  // namespace
+
+std::vector<PaymentTypeEntity> initialPayments(const OrderEntity& order, const std::vector<PaymentTypeEntity>& offered) {
     std::vector<PaymentTypeEntity> out;
-    if (!order.orderDetail || !order.orderDetail->orderPayments) return out;
-    for (const auto& p : *order.orderDetail->orderPayments) {
+    if (!order.orderDetail) return out;
+    const auto& detail = *order.orderDetail;
+    const double total = std::abs(detail.totalPrice ? detail.totalPrice->toDouble() : 0.0);
+    const double balance = std::abs(detail.loyaltyPayment ? detail.loyaltyPayment->toDouble() : 0.0);
+    const double debt = order.debt && order.debt->amount ? order.debt->amount->toDouble() : 0.0;
+    if (balance > 0) out.push_back(fixedPart(balancePartId, "PAYMENT_BALANCE", std::min(balance, total)));
+    if (debt > 0) out.push_back(fixedPart(debtPartId, "PAYMENT_ON_CREDIT", debt));
+    if (!detail.orderPayments) return out;
+    for (const auto& p : *detail.orderPayments) {
         PaymentTypeEntity type;
         const auto known = std::find_if(offered.begin(), offered.end(), [&](const auto& t) { return t.id == p.companyPaymentTypeId; });
         if (known != offered.end()) {
@@ -56,13 +96,15 @@ std::vector<PaymentTypeEntity> storedPayments(const OrderEntity& order, const st
             type.name = p.companyPaymentType.name;
             type.paymentTypeId = p.companyPaymentType.paymentTypeId;
         }
+        // A certificate or a voucher stays as it was paid.
+        const bool fixed = p.isCertificate == true || p.isVoucher == true;
+        type.isEditable = !fixed;
+        type.isRemovable = !fixed;
         type.initialAmount = Num(std::abs(p.paidAmount ? p.paidAmount->toDouble() : 0.0));
         out.push_back(std::move(type));
     }
     return out;
 }
-
-}  // namespace
 
 bool EditOrderState::operator==(const EditOrderState& o) const {
     if (selected.size() != o.selected.size()) return false;
@@ -87,8 +129,15 @@ int workingPrecision(const std::vector<double>& values, int start) {
 }
 
 bool isCash(const PaymentTypeEntity& type) {
+    if (isPartOfTheOrder(type)) return false;
     if (type.isCashPaymentType) return *type.isCashPaymentType;
     return type.name == QStringLiteral("Наличные");
+}
+
+bool mayPayWith(const PaymentTypeEntity& type) {
+    const QString kind = type.paymentTypeId.value_or(QString());
+    return !isPartOfTheOrder(type) && type.dontShowInMakePayment != true && kind != QLatin1String(marvoPayPaymentTypeId) &&
+           kind != QLatin1String(systemPaymentTypeA) && kind != QLatin1String(systemPaymentTypeB);
 }
 
 EditOrderBloc::EditOrderBloc(std::shared_ptr<OrderRepository> repository, OrderEntity order,
@@ -97,7 +146,8 @@ EditOrderBloc::EditOrderBloc(std::shared_ptr<OrderRepository> repository, OrderE
     : Bloc(EditOrderState{}), _repository(std::move(repository)), _order(std::move(order)), _permissions(permissions) {
     EditOrderState initial;
     initial.users = std::move(users);
-    initial.paymentTypes = std::move(paymentTypes);
+    for (auto& type : paymentTypes)
+        if (mayPayWith(type)) initial.paymentTypes.push_back(std::move(type));
     const double total = _order.orderDetail && _order.orderDetail->totalPrice ? _order.orderDetail->totalPrice->toDouble() : 0;
     initial.totalPrice = std::abs(total);
     initial.details = _original = detailsOf(_order);
@@ -113,11 +163,12 @@ EditOrderBloc::EditOrderBloc(std::shared_ptr<OrderRepository> repository, OrderE
         }
         _precision = workingPrecision(amounts, _precision);
         applySelection(std::move(selection));
+        _stored = realPayments(state().selected);
         co_return;
     });
     on<SelectPaymentEvent>([this](SelectPaymentEvent e) -> QCoro::Task<> {
         PaymentSelection selection = state().selected;
-        if (findType(selection, e.paymentType) != selection.end()) co_return;
+        if (!mayChange(e.paymentType, false) || findType(selection, e.paymentType) != selection.end()) co_return;
         const double remaining = std::max(0.0, state().totalPrice - state().payAmount);
         PaymentTypeEntity type = e.paymentType;
         type.initialAmount = Num(remaining);
@@ -126,14 +177,18 @@ EditOrderBloc::EditOrderBloc(std::shared_ptr<OrderRepository> repository, OrderE
     });
     on<UpdatePaymentEvent>([this](UpdatePaymentEvent e) -> QCoro::Task<> {
         PaymentSelection selection = state().selected;
-        if (auto it = findType(selection, e.paymentType); it != selection.end()) it->second = e.amount;
+        const auto it = findType(selection, e.paymentType);
+        if (!mayChange(it != selection.end() ? it->first : e.paymentType, false)) co_return;
+        if (it != selection.end()) it->second = e.amount;
         else selection.emplace_back(e.paymentType, e.amount);
         applySelection(std::move(selection));
         co_return;
     });
     on<DeletePaymentEvent>([this](DeletePaymentEvent e) -> QCoro::Task<> {
         PaymentSelection selection = state().selected;
-        if (auto it = findType(selection, e.paymentType); it != selection.end()) selection.erase(it);
+        const auto it = findType(selection, e.paymentType);
+        if (it == selection.end() || !mayChange(it->first, true)) co_return;
+        selection.erase(it);
         applySelection(std::move(selection));
         co_return;
     });
@@ -148,7 +203,15 @@ EditOrderBloc::EditOrderBloc(std::shared_ptr<OrderRepository> repository, OrderE
     });
     onDetailEvents();
     on<EditOrder>([this](EditOrder, Emit emit) { return onSave(std::move(emit)); }, EventMode::droppable);
-    add(SetSelectedPayment{storedPayments(_order, state().paymentTypes)});
+    add(SetSelectedPayment{initialPayments(_order, state().paymentTypes)});
+}
+
+// Without the "payment-type" right no payment changes; the order's debt and balance parts and its
+// certificates never do, and no money goes onto a type the edit does not offer.
+bool EditOrderBloc::mayChange(const PaymentTypeEntity& type, bool removing) const {
+    if (!_permissions.changePayments || isPartOfTheOrder(type)) return false;
+    if (removing) return type.isRemovable != false;
+    return type.isEditable != false && mayPayWith(type);
 }
 
 void EditOrderBloc::onDetailEvents() {
@@ -229,11 +292,26 @@ QCoro::Task<> EditOrderBloc::onSave(Emit emit) {
     if (d.cashierId != _original.cashierId) edit.cashierId = d.cashierId;
     if (_permissions.changeSeller && d.sellerId != _original.sellerId) edit.sellerId = d.sellerId;
     if (d.comment != _original.comment) edit.comment = d.comment;
-    for (const auto& [type, amount] : busy.selected) {
+    // The payments are written when the cashier changed them; the debt and balance parts never are.
+    PaymentSelection payments;
+    for (const auto& [type, amount] : realPayments(busy.selected)) {
         PaymentTypeEntity t = type;
         if (t.returnedAmount) t.returnedAmount = Num(rounded(t.returnedAmount->toDouble()));
-        edit.payments.emplace_back(t, rounded(amount));
+        payments.emplace_back(t, rounded(amount));
     }
+    auto sameAsStored = [&] {
+        if (payments.size() != _stored.size()) return false;
+        for (std::size_t i = 0; i < payments.size(); ++i) {
+            const auto& [type, amount] = payments[i];
+            const auto& [was, wasAmount] = _stored[i];
+            const auto back = [this](const PaymentTypeEntity& t) {
+                return t.returnedAmount ? rounded(t.returnedAmount->toDouble()) : 0.0;
+            };
+            if (type.id != was.id || amount != rounded(wasAmount) || back(type) != back(was)) return false;
+        }
+        return true;
+    };
+    if (_permissions.changePayments && !sameAsStored()) edit.payments = std::move(payments);
     auto saving = attempt(_repository->editOrder(edit));
     const Attempt<void> saved = co_await emit.guard(std::move(saving));
     auto next = emit.state();

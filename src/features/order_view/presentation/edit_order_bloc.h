@@ -41,11 +41,12 @@ struct EditOrderState {
     bool operator==(const EditOrderState&) const;
 };
 
-// What the cashier may change beside comment and payments.
+// What the cashier may change beside the comment and the cashier.
 struct EditPermissions {
     bool changeDate = false;    // "order-date"
     bool changeSeller = false;  // "order-seller"
     bool changeCustomer = false;  // "order-client"
+    bool changePayments = false;  // "payment-type"
 };
 
 struct OrderEdited {};
@@ -69,9 +70,18 @@ struct EditOrder {};
 [[nodiscard]] int workingPrecision(const std::vector<double>& values, int start);
 // Cash is what its flag says; the name "Наличные" only when the flag is absent.
 [[nodiscard]] bool isCash(const PaymentTypeEntity& type);
+// Whether an edit may put money on the type: not the QR service's, not the two system types, not
+// one kept off the payment screen, and not the order's debt or loyalty-balance part.
+[[nodiscard]] bool mayPayWith(const PaymentTypeEntity& type);
+// The entries an edit starts from: what the order left on the customer's loyalty balance and on
+// debt (neither editable nor removable), then its stored payments.
+[[nodiscard]] std::vector<PaymentTypeEntity> initialPayments(const OrderEntity& order,
+                                                             const std::vector<PaymentTypeEntity>& offered);
 
 // The edit screen's controller: payments spread over the order's total at a working precision,
-// the cash change, whether saving is allowed, and the save of the facts that changed.
+// the cash change, whether saving is allowed, and the save of the facts that changed. The debt
+// and loyalty-balance parts of the order count towards its total and never change; the payments
+// change only with the "payment-type" right, and only on the types `mayPayWith` lets through.
 class EditOrderBloc : public Bloc<EditOrderState, EditOrderEffect> {
 public:
     EditOrderBloc(std::shared_ptr<OrderRepository> repository, OrderEntity order, std::vector<PaymentTypeEntity> paymentTypes,
@@ -90,9 +100,12 @@ private:
     void changeDetails(const std::function<void(EditDetails&)>& change);
     QCoro::Task<> onSave(Emit emit);
 
+    [[nodiscard]] bool mayChange(const PaymentTypeEntity& type, bool removing) const;
+
     std::shared_ptr<OrderRepository> _repository;
     OrderEntity _order;
     EditDetails _original;
+    PaymentSelection _stored;  // the order's payments as the edit started
     EditPermissions _permissions;
     int _precision = 0;
 };

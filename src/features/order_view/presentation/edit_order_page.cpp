@@ -8,6 +8,7 @@
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "shared/presentation/buttons/button.h"
@@ -152,8 +153,12 @@ QWidget* EditOrderPage::detailsTab() {
 }
 
 QWidget* EditOrderPage::paymentsTab() {
+    // Without the "payment-type" right the tab is empty: the order keeps its payments.
+    if (!controller().permissions().changePayments) return new QWidget;
     QBoxLayout* rows = nullptr;
     auto* list = layout::Column{}.spacing(Space::m).into(rows).widget();
+    // The parts that stay as sold (on credit, from the loyalty balance, a certificate) come first.
+    rows->addLayout(layout::Column{}.spacing(Space::m).into(_fixedRows).build());
     for (const auto& type : controller().state().paymentTypes) {
         const QString typeId = type.id.value_or(QString());
         auto* field = new CustomTextField({.label = type.name.value_or(QString()),
@@ -176,6 +181,23 @@ QWidget* EditOrderPage::paymentsTab() {
         summaryLine(l10n("ORDER_EDIT_PAID"), _paid),
         summaryLine(l10n("ORDER_EDIT_CHANGE"), _change),
     }.spacing(Space::m).widget();
+}
+
+// A chosen entry the cashier cannot type into: shown with its amount, read only.
+CustomTextField* EditOrderPage::fixedRow(const PaymentTypeEntity& type) {
+    const QString typeId = type.id.value_or(QString());
+    if (auto* known = _fixed.value(typeId)) return known;
+    // No box to type into: the figure stands as sold.
+    auto* field = new CustomTextField({.label = type.name.value_or(QString()),
+                                       .readOnly = true,
+                                       .fillColor = QColor::fromRgba(AppColors::white),
+                                       .textColor = QColor::fromRgba(AppColors::textGrey)});
+    field->setObjectName(QStringLiteral("editOrderFixedAmount"));
+    field->setProperty("paymentTypeId", typeId);
+    field->lineEdit()->setFocusPolicy(Qt::NoFocus);
+    _fixed.insert(typeId, field);
+    _fixedRows->addWidget(field);
+    return field;
 }
 
 void EditOrderPage::showEvent(QShowEvent* event) {
@@ -203,15 +225,20 @@ void EditOrderPage::render(const EditOrderState& state) {
     double change = 0;
     for (const auto& [type, amount] : state.selected) {
         if (type.returnedAmount) change += type.returnedAmount->toDouble();
-        auto* field = _amounts.value(type.id.value_or(QString()));
+        const QString typeId = type.id.value_or(QString());
+        auto* field = _amounts.value(typeId);
+        if (field && type.isEditable == false) field->lineEdit()->setReadOnly(true);
+        if (!field && _fixedRows) field = fixedRow(type);
         if (!field || field->lineEdit()->hasFocus()) continue;
         if (parsedAmount(field->text()) == amount) continue;
         const QSignalBlocker quiet(field->lineEdit());  // drawing the amount is no edit of it
         field->lineEdit()->setText(amountText(amount));
     }
-    _toPay->setText(FormatNumber::formatMoneyWithCurrency(state.totalPrice, _currency));
-    _paid->setText(FormatNumber::formatMoneyWithCurrency(state.payAmount, _currency));
-    _change->setText(FormatNumber::formatMoneyWithCurrency(change, _currency));
+    if (_toPay) {
+        _toPay->setText(FormatNumber::formatMoneyWithCurrency(state.totalPrice, _currency));
+        _paid->setText(FormatNumber::formatMoneyWithCurrency(state.payAmount, _currency));
+        _change->setText(FormatNumber::formatMoneyWithCurrency(change, _currency));
+    }
     auto params = _save->params();
     params.isDisabled = !state.canSave || state.editOrderStatus == Progress::inProgress;
     _save->setParams(params);

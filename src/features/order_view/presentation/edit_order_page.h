@@ -10,6 +10,7 @@
 #include "shared/domain/option.h"
 #include "shared/presentation/components/customer/customer_search.h"
 
+class QBoxLayout;
 class QLabel;
 
 namespace marvo {
@@ -40,6 +41,8 @@ public:
     [[nodiscard]] SearchOption* cashierField() const { return _cashier; }
     [[nodiscard]] SearchOption* sellerField() const { return _seller; }
     [[nodiscard]] CustomTextField* amountField(const QString& paymentTypeId) const { return _amounts.value(paymentTypeId); }
+    // The read-only line of a chosen part that cannot change ("debt", "balance", a certificate).
+    [[nodiscard]] CustomTextField* fixedAmount(const QString& paymentTypeId) const { return _fixed.value(paymentTypeId); }
     [[nodiscard]] CustomButton* saveButton() const { return _save; }
     [[nodiscard]] CustomButton* tab(int index) const { return index == 0 ? _detailsTab : _paymentsTab; }
 
@@ -54,6 +57,7 @@ private:
     [[nodiscard]] std::vector<Option> people() const;
     [[nodiscard]] std::optional<Option> personOf(const std::optional<QString>& userId, const std::optional<QString>& storedName) const;
     QWidget* paymentsTab();
+    CustomTextField* fixedRow(const PaymentTypeEntity& type);
 
     QString _currency;
     std::function<void(bool)> _done;
@@ -68,6 +72,8 @@ private:
     QLabel* _lockNote = nullptr;
     CustomTextField* _comment = nullptr;
     QHash<QString, CustomTextField*> _amounts;
+    QBoxLayout* _fixedRows = nullptr;  // none without the "payment-type" right
+    QHash<QString, CustomTextField*> _fixed;
     QLabel* _toPay = nullptr;
     QLabel* _paid = nullptr;
     QLabel* _change = nullptr;

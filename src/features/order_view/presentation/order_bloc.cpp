@@ -60,6 +60,8 @@ bool isActionLocked(const OrderEntity& order) {
     return isPaidWithMarvoPay(order);
 }
 
+bool mayDeleteOrder(const OrderEntity& order, bool hasDeleteRight) { return hasDeleteRight && !isActionLocked(order); }
+
 OrderBloc::OrderBloc(std::shared_ptr<OrderRepository> repository, OrderSyncSeams sync)
     : Bloc(OrderState{}), _repository(std::move(repository)), _sync(std::move(sync)) {
     on<SetOrder>([this](SetOrder e, Emit emit) { return onSetOrder(std::move(e), std::move(emit)); });

@@ -92,6 +92,9 @@ inline constexpr const char* marvoPayPaymentTypeId = "a2ed9cff-9576-432f-849b-7b
 [[nodiscard]] bool isPaidWithMarvoPay(const OrderEntity& order);
 // Edit and delete are locked once the order went through the fiscal device or the QR service.
 [[nodiscard]] bool isActionLocked(const OrderEntity& order);
+// Whether the order's deletion is offered at all, on the page and on every resolution card: with
+// the "order-delete" right and while the order is not locked. RequestDelete then runs the rules.
+[[nodiscard]] bool mayDeleteOrder(const OrderEntity& order, bool hasDeleteRight);
 
 // The single order view's controller: follows the stored order and runs the actions on it.
 class OrderBloc : public Bloc<OrderState, OrderEffect> {

@@ -69,7 +69,11 @@ void productCells(const OrderItemEntity& l, QStringList& row) {
 QStringList productColumns() { return {l10n("NAME"), l10n("ARTICULE"), l10n("BARCODE"), l10n("ORDER_SOLD_QUANTITY")}; }
 
 CardButton retry() { return {l10n("ORDER_PRODUCT_CONFLICT_RETRY"), RetrySync{}}; }
-CardButton deleteSale(bool local = true) { return {l10n("ORDER_PRODUCT_CONFLICT_DELETE_SALE"), SafeDelete{local}}; }
+// Deleting the sale from a card is the order page's own deletion, with its right, lock and rules;
+// errorCardsOf leaves the button off where the page offers no deletion.
+CardButton deleteSale() { return {l10n("ORDER_PRODUCT_CONFLICT_DELETE_SALE"), RequestDelete{}}; }
+// The back office settled the order itself: its verdict is taken and the order stays.
+CardButton takeServerVerdict() { return {l10n("ORDER_PRODUCT_CONFLICT_DELETE_SALE"), SafeDelete{false}}; }
 CardButton skip(SkipFieldsEntity fields) { return {l10n("ORDER_ERROR_SKIP"), SaveOrder{std::move(fields)}}; }
 std::vector<QString> idList(const QStringList& ids) { return std::vector<QString>(ids.begin(), ids.end()); }
 
@@ -169,8 +173,7 @@ ErrorCard customerCard(const OrderState& state, const QString& currency, bool ap
 
 // The product creations the back office refused, which hold the order back.
 ErrorCard productConflictCard(const OrderState& state, const ConflictCardOffers& offers) {
-    std::vector<CardButton> buttons{retry()};
-    if (offers.deleteSale) buttons.push_back({l10n("ORDER_PRODUCT_CONFLICT_DELETE_SALE"), RequestDelete{}});
+    std::vector<CardButton> buttons{retry(), deleteSale()};
     ErrorCard c{QStringLiteral("ProductConflictItem"), l10n("ORDER_PRODUCT_CONFLICT_TITLE"),
                 {l10n("NAME"), l10n("ARTICULE"), l10n("BARCODE")}, {}, std::move(buttons)};
     for (const auto& conflict : state.productConflicts) {
@@ -275,7 +278,7 @@ ErrorCard cardOf(const OrderState& state, const QString& currency, const ErrorEn
                      {{l10n("ORDER_ERROR_APPLY_WEB_CHANGES"), AcceptWebOrder{*error.webOrder}},
                       {l10n("ORDER_ERROR_APPLY_OFFLINE_CHANGES"), AcceptLocalOrder{}}});
     if (message == QStringLiteral("order is accepted"))
-        return plain("PostponeFinishedItem", "ORDER_ERROR_POSTPONE_FINISHED_IN_WEB", {retry(), deleteSale(false)});
+        return plain("PostponeFinishedItem", "ORDER_ERROR_POSTPONE_FINISHED_IN_WEB", {retry(), takeServerVerdict()});
     if (message == QStringLiteral("order has children"))
         return plain("EditedAfterReturnItem", "ORDER_ERROR_EDITED_AFTER_RETURN",
                      {retry(), {l10n("ORDER_ERROR_DISCARD_OFFLINE_CHANGES"), CancelDelete{}}});
@@ -297,6 +300,9 @@ std::vector<ErrorCard> errorCardsOf(const OrderState& state, const QString& curr
     const auto errors = state.order.errors.value_or(std::vector<ErrorEntity>{});
     for (const auto& e : errors) out.push_back(cardOf(state, currency, e));
     if (out.empty() && state.productConflictsChecked) out.push_back(technical(QString()));
+    if (!offers.deleteSale)
+        for (auto& card : out)
+            std::erase_if(card.buttons, [](const CardButton& b) { return std::holds_alternative<RequestDelete>(b.action); });
     return out;
 }
 

@@ -35,15 +35,16 @@ struct ErrorCard {
 
 // What the product conflict card offers besides sending again.
 struct ConflictCardOffers {
-    bool deleteSale = true;     // the page's own deletion of the sale
+    bool deleteSale = true;     // the page's own deletion of the sale (mayDeleteOrder)
     bool openProduct = false;   // a product's card from its name
     bool goToProducts = false;  // the catalogue of refused products
 };
 
 // The cards of what holds the order back: the customer's phone conflict, the product conflicts,
 // then one card per refusal of the back office, in order. Without any of them, one technical card
-// once the product conflicts were looked up. Error data of another shape never throws: the card
-// then lists no rows and its skip sends an empty list.
+// once the product conflicts were looked up. Every card's deletion of the sale asks for the page's
+// deletion (RequestDelete) and is there only when `offers.deleteSale`. Error data of another
+// shape never throws: the card then lists no rows and its skip sends an empty list.
 [[nodiscard]] std::vector<ErrorCard> errorCardsOf(const OrderState& state, const QString& currency = QStringLiteral("UZS"),
                                                   ConflictCardOffers offers = {});
 

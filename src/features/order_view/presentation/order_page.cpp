@@ -77,7 +77,7 @@ OrderPage::OrderPage(std::shared_ptr<OrderBloc> bloc, OrderPageParams params, QW
     }, {.height = 56});
     _printButton->setObjectName(QStringLiteral("orderPrint"));
     _deleteButton = button(l10n("DELETE"), ButtonKind::danger, [this] {
-        if (!isActionLocked(controller().state().order)) controller().add(RequestDelete{});
+        if (mayDeleteOrder(controller().state().order, _p.canDelete)) controller().add(RequestDelete{});
     }, {.height = 56});
     _deleteButton->setObjectName(QStringLiteral("orderDelete"));
     _deleteButton->setVisible(_p.canDelete);
@@ -119,7 +119,7 @@ void OrderPage::render(const OrderState& state) {
     _details->present({order, state.cashbox ? state.cashbox->name : std::nullopt,
                        state.company && state.company->financesEnabled, _p.currency});
     _errors->present({order, state.errorSellers, state.customer, state.customerConflict, state.productConflicts,
-                      state.productConflictsChecked, _p.currency, _p.canDelete && !isActionLocked(order),
+                      state.productConflictsChecked, _p.currency, mayDeleteOrder(order, _p.canDelete),
                       static_cast<bool>(_p.openProduct), static_cast<bool>(_p.goToProducts)});
     auto params = _deleteButton->params();
     params.isDisabled = isActionLocked(order) || state.actionStatus == Progress::inProgress;

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <map>
+
+#include "../outbound_deliveries/delivery_fixture.h"
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/network/clients/debts/debts_api_client.h"
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "features/order_view/data/order_repository_impl.h"
+#include "features/order_view/presentation/edit_order_bloc.h"
+#include "features/order_view/presentation/edit_order_page.h"
+#include "order_view_fixture.h"
+#include "shared/data/order_snapshot_entity_mapper.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+
+using namespace marvo;
+using namespace marvo::test;
+using namespace marvo::order_view;
+
+namespace edit_payments_test {
+namespace {
+
+PaymentTypeEntity aType(const char* typeId, const char* kind, bool cash = false) {
+    PaymentTypeEntity t;
+    t.id = QString::fromLatin1(typeId);
+    t.name = QString::fromLatin1(typeId).toUpper();
+    t.paymentTypeId = QString::fromLatin1(kind);
+    t.isCashPaymentType = cash;
+    return t;
+}
+
+const EditPermissions everything{true, true, true, true};
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+void press(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+struct PartCase {
+    const char* name;
+    double cash;     // paid in cash, of the total of 100
+    double debt;     // left on credit
+    double loyalty;  // taken from the customer's loyalty balance
+    double balancePart;  // what of it counts towards the total
+};
+
+// A sale of 100 paid partly on credit or from the loyalty balance, edited for its comment alone:
+// the edit can be saved as it stands, the stored payments and debt stay, and the edit the back
+// office receives names the same payments.
+TEST(EditOrderPayments, aSaleOnCreditOrBalanceEditedForItsCommentKeepsItsMoney) {
+    Localization::initialize(QStringLiteral("en"));
+    const std::vector<PartCase> cases = {
+        {"on credit", 60, 40, 0, 0},
+        {"from the loyalty balance", 70, 0, 30, 30},
+        {"on credit and from the balance", 30, 40, 30, 30},
+        {"a loyalty payment above the total", 0, 0, 130, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineFixture f;
+        f.api.server.route("POST", QStringLiteral("/v2/order-offline"), [](const SeenRequest& r) {
+            return FakeReply::json(offlineVerdict(QString::fromStdString(r.json()["orders"][0]["order_id"].get<std::string>())));
+        });
+        // Sold to a customer the back office knows: a debt needs a debtor.
+        runSync(f.d.db->dao<CustomerDao>().put(aCustomer(QStringLiteral("cu-1"), {QStringLiteral("+998901112233")}, 1700000000000)));
+        OrderSnapshot sale = aSale(QStringLiteral("o-1"), {saleLine(QStringLiteral("p-1"))}, QStringLiteral("cu-1"));
+        sale.isPaid = true;
+        auto& payments = *sale.orderDetail->orderPayments;
+        if (c.cash > 0) payments[0].paidAmount = c.cash;
+        else payments.clear();
+        if (c.debt > 0) {
+            OrderDebtRecord debt;
+            debt.id = QStringLiteral("D-o-1");
+            debt.orderId = QStringLiteral("o-1");
+            debt.amount = c.debt;
+            sale.debt = debt;
+        }
+        if (c.loyalty > 0) sale.orderDetail->loyaltyPayment = c.loyalty;
+        f.complete(sale);
+        f.pass();
+        {
+            const auto create = f.d.byKey(QStringLiteral("order:create:o-1"));
+            ASSERT_TRUE(create);
+            ASSERT_EQ(create->status, OutboundOperationStatus::succeeded)
+                << create->lastErrorMessage.value_or(QString()).toStdString() << " " << create->lastErrorData.value_or(QString()).toStdString();
+        }
+        const auto before = runSync(f.d.db->dao<OrderDao>().get(QStringLiteral("o-1")));
+        ASSERT_TRUE(before);
+
+        DebtsApiClient debts{*f.api.client, f.api.urls.baseUrlFor()};
+        auto repo = std::make_shared<OrderRepositoryImpl>(OrderRepositoryImpl::Parts{*f.d.db, f.intents, debts, f.time.clock(), {}});
+        EditOrderBloc bloc(repo, dbOrderToEntity(*before), {aType("cash", "cash-kind", true), aType("card", "card-kind")}, {}, 0,
+                           everything);
+        ASSERT_TRUE(waitUntil([&] { return bloc.state().payAmount > 0; }));
+        EXPECT_DOUBLE_EQ(bloc.state().payAmount, 100);
+        EXPECT_TRUE(bloc.state().canSave) << "the order's own payments with its debt and balance parts cover it";
+        // The parts are there, fixed: neither an amount typed over them nor a removal changes them.
+        std::map<QString, double> parts;
+        for (const auto& [type, amount] : bloc.state().selected)
+            if (type.id == QStringLiteral("debt") || type.id == QStringLiteral("balance")) {
+                parts[*type.id] = amount;
+                EXPECT_EQ(type.isEditable, false);
+                EXPECT_EQ(type.isRemovable, false);
+                bloc.add(UpdatePaymentEvent{type, 0});
+                bloc.add(DeletePaymentEvent{type});
+            }
+        std::map<QString, double> expectedParts;
+        if (c.debt > 0) expectedParts[QStringLiteral("debt")] = c.debt;
+        if (c.balancePart > 0) expectedParts[QStringLiteral("balance")] = c.balancePart;
+        EXPECT_EQ(parts, expectedParts);
+        settle();
+        EXPECT_DOUBLE_EQ(bloc.state().payAmount, 100) << "the parts are as they were";
+        {
+            // The whole 100 typed onto the card pays the credit and balance parts twice: no Save.
+            EditOrderBloc moved(repo, dbOrderToEntity(*before), {aType("cash", "cash-kind", true), aType("card", "card-kind")},
+                                {}, 0, everything);
+            ASSERT_TRUE(waitUntil([&] { return moved.state().payAmount > 0; }));
+            moved.add(DeletePaymentEvent{aType("cash", "cash-kind", true)});
+            moved.add(UpdatePaymentEvent{aType("card", "card-kind"), 100});
+            settle();
+            EXPECT_FALSE(moved.state().canSave);
+            moved.add(UpdatePaymentEvent{aType("card", "card-kind"), 100 - c.debt - c.balancePart});
+            settle();
+            EXPECT_TRUE(moved.state().canSave) << "the card takes the cash part";
+        }
+
+        std::vector<EditOrderEffect> effects;
+        auto listening = bloc.listenEffects([&](const EditOrderEffect& e) { effects.push_back(e); });
+        bloc.add(SetEditComment{QStringLiteral("Collected on Friday")});
+        bloc.add(EditOrder{});
+        ASSERT_TRUE(waitUntil([&] { return !effects.empty(); }));
+        ASSERT_TRUE(std::holds_alternative<OrderEdited>(effects[0]));
+
+        const auto after = runSync(f.d.db->dao<OrderDao>().get(QStringLiteral("o-1")));
+        EXPECT_EQ(after->orderDetail->comment, QStringLiteral("Collected on Friday"));
+        EXPECT_EQ(after->orderDetail->orderPayments, before->orderDetail->orderPayments) << "the same payment records";
+        EXPECT_EQ(after->debt, before->debt);
+        EXPECT_EQ(after->orderDetail->loyaltyPayment, before->orderDetail->loyaltyPayment);
+
+        const QString path = QStringLiteral("/v2/order/o-1");
+        answerOverSocket(f.api.server, "PUT", path, 200);
+        f.pass();
+        EXPECT_EQ(f.d.byKey(QStringLiteral("order:create:o-1"))->status, OutboundOperationStatus::succeeded);
+        EXPECT_EQ(f.d.byKey(QStringLiteral("order:edit:o-1"))->status, OutboundOperationStatus::succeeded);
+        ASSERT_EQ(f.api.server.hits(path), 1);
+        const Json sent = f.api.server.requests(path).front().json();
+        EXPECT_EQ(sent["comment"], "Collected on Friday");
+        Json paid = Json::array();
+        for (const auto& p : sent["order_payments"]) paid.push_back({p["company_payment_type_id"], p["paid_amount"]});
+        const Json expected = c.cash > 0 ? Json::array({Json::array({"cash", c.cash})}) : Json::array();
+        EXPECT_EQ(paid, expected);
+    }
+}
+
+// The edit screen of a sale of 100: 60 in cash, 40 on credit.
+struct EditWindow {
+    OrderViewFixture f;
+    std::shared_ptr<EditOrderBloc> bloc;
+    QWidget window;
+    EditOrderPage* page = nullptr;
+    std::optional<bool> done;
+
+    EditWindow(std::vector<PaymentTypeEntity> offered, EditPermissions permissions) {
+        OrderSnapshot order = soldOrder(QStringLiteral("O1"), true);
+        order.orderDetail->orderPayments->resize(1);
+        auto& cash = (*order.orderDetail->orderPayments)[0];
+        cash.companyPaymentTypeId = QStringLiteral("cash");
+        cash.companyPaymentType->id = QStringLiteral("cash");
+        cash.paidAmount = 60;
+        order.debt->amount = 40;
+        f.store(order);
+        bloc = std::make_shared<EditOrderBloc>(f.repo, dbOrderToEntity(order), std::move(offered), std::vector<UserEntity>{}, 0,
+                                               permissions);
+        page = new EditOrderPage(bloc, QStringLiteral("UZS"), [this](bool saved) { done = saved; });
+        layout::Column{page}.attachTo(&window);
+        window.resize(768, 1000);
+        window.show();
+        waitUntil([&] { return bloc->state().payAmount > 0; });
+        page->showTab(1);
+        for (int i = 0; i < 5; ++i) QTest::qWait(0);
+    }
+};
+
+// Without "payment-type" the payments tab is empty and the sale keeps its payments; with it the
+// QR service's type, the two system types and a type kept off the payment screen are not offered.
+TEST(EditOrderPaymentsTab, emptyWithoutTheRightAndNoQrOrSystemTypeOffered) {
+    Localization::initialize(QStringLiteral("en"));
+    PaymentTypeEntity hidden = aType("hidden", "hidden-kind");
+    hidden.dontShowInMakePayment = true;
+    const std::vector<PaymentTypeEntity> offered = {aType("cash", "cash-kind", true), aType("card", "card-kind"),
+                                                    aType("qr", "a2ed9cff-9576-432f-849b-7bbcc2fed645"),
+                                                    aType("system-a", "86eb2a13-0a4e-410f-8bfd-759427b11a80"),
+                                                    aType("system-b", "5070b973-97a7-4400-8263-edf5f8b224e2"), hidden};
+    {
+        SCOPED_TRACE("with the right");
+        EditWindow w(offered, everything);
+        EXPECT_NE(w.page->amountField(QStringLiteral("cash")), nullptr);
+        EXPECT_NE(w.page->amountField(QStringLiteral("card")), nullptr);
+        for (const char* notOffered : {"qr", "system-a", "system-b", "hidden", "debt"})
+            EXPECT_EQ(w.page->amountField(QString::fromLatin1(notOffered)), nullptr) << notOffered;
+        auto* debt = w.page->fixedAmount(QStringLiteral("debt"));
+        ASSERT_NE(debt, nullptr) << "the part on credit is shown";
+        EXPECT_TRUE(debt->isVisible());
+        EXPECT_TRUE(debt->lineEdit()->isReadOnly());
+        EXPECT_EQ(debt->text(), QStringLiteral("40"));
+        // Money typed onto the QR type goes nowhere.
+        w.bloc->add(UpdatePaymentEvent{offered[2], 60});
+        w.bloc->add(SelectPaymentEvent{offered[3]});
+        settle();
+        for (const auto& [type, amount] : w.bloc->state().selected)
+            EXPECT_TRUE(type.id == QStringLiteral("debt") || type.id == QStringLiteral("cash")) << type.id->toStdString();
+    }
+    {
+        SCOPED_TRACE("without the right");
+        EditWindow w(offered, {true, true, true, false});
+        EXPECT_TRUE(w.page->findChildren<CustomTextField*>(QStringLiteral("editOrderAmount")).isEmpty());
+        EXPECT_TRUE(w.page->findChildren<CustomTextField*>(QStringLiteral("editOrderFixedAmount")).isEmpty());
+        // Nothing the cashier sends changes a payment; the sale is saved with the ones it had.
+        w.bloc->add(UpdatePaymentEvent{offered[1], 60});
+        w.bloc->add(DeletePaymentEvent{offered[0]});
+        settle();
+        EXPECT_EQ(w.bloc->state().selected.size(), 2U);
+        EXPECT_TRUE(w.bloc->state().canSave);
+        const auto before = w.f.stored(QStringLiteral("O1"));
+        w.bloc->add(SetEditComment{QStringLiteral("Collected on Friday")});
+        press(w.page->saveButton());
+        ASSERT_TRUE(waitUntil([&] { return w.done == true; }));
+        const auto after = w.f.stored(QStringLiteral("O1"));
+        EXPECT_EQ(after->orderDetail->comment, QStringLiteral("Collected on Friday"));
+        EXPECT_EQ(after->orderDetail->orderPayments, before->orderDetail->orderPayments);
+    }
+}
+
+}  // namespace
+}  // namespace edit_payments_test
