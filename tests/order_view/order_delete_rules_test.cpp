@@ -64,7 +64,7 @@ TEST_P(OrderDeleteRules, decideBeforeAsking) {
     OrderSnapshot order = soldOrder(id, true);
     order.orderType = QString::fromLatin1(c.orderType);
     (*order.orderDetail->orderItems)[0].returnedMeasurementValue = c.returned;
-    if (c.paidByQr) (*order.orderDetail->orderPayments)[0].companyPaymentType->paymentTypeId = QLatin1String(marvoPayPaymentTypeId);
+    if (c.paidByQr) (*order.orderDetail->orderPayments)[0].companyPaymentType->paymentTypeId = QLatin1String(kMarvoPayPaymentTypeId);
     else (*order.orderDetail->orderPayments)[0].companyPaymentType->paymentTypeId = QStringLiteral("cash-type");
     if (c.debt == DebtReply::none) order.debt.reset();
     f.store(order);

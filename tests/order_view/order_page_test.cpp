@@ -269,7 +269,7 @@ TEST(OrderPage, aCardDeletesTheSaleOnlyAsThePageWould) {
         {"registered by the fiscal module", [](OrderSnapshot& o) { o.eposLogQty = 1.0; }, true, false},
         {"paid through the QR service",
          [](OrderSnapshot& o) {
-             (*o.orderDetail->orderPayments)[0].companyPaymentType->paymentTypeId = QLatin1String(marvoPayPaymentTypeId);
+             (*o.orderDetail->orderPayments)[0].companyPaymentType->paymentTypeId = QLatin1String(kMarvoPayPaymentTypeId);
          },
          true, false},
         {"without the order-delete right", {}, false, false},

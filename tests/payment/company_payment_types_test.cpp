@@ -11,7 +11,7 @@
 #include "core/record/json_codec.h"
 #include "features/payment/data/company_payment_types_repository_impl.h"
 #include "features/payment/domain/entities/parent_payment_entity.h"
-#include "features/payment/domain/payment_type_ids.h"
+#include "shared/domain/payment_type_ids.h"
 #include "support/run_sync.h"
 #include "support/temp_folders.h"
 

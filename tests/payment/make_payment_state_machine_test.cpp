@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/services/localization/localization.h"
-#include "features/payment/domain/payment_type_ids.h"
+#include "shared/domain/payment_type_ids.h"
 #include "payment/payment_fakes.h"
 #include "support/run_sync.h"
 #include "support/virtual_time.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/services/localization/localization.h"
-#include "features/payment/domain/payment_type_ids.h"
+#include "shared/domain/payment_type_ids.h"
 #include "payment/payment_store_fixture.h"
 
 using namespace marvo;

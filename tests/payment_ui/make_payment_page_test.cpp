@@ -18,7 +18,7 @@
 #include "features/payment/presentation/widgets/receipt.h"
 #include "features/payment/presentation/widgets/selected_payment_types_widget.h"
 #include "features/payment/qr/marvo_pay_gate.h"
-#include "features/payment/domain/payment_type_ids.h"
+#include "shared/domain/payment_type_ids.h"
 #include "payment/payment_fakes.h"
 #include "payment/payment_store_fixture.h"
 #include "core/async/detached.h"

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "core/services/localization/localization.h"
-#include "features/payment/domain/payment_type_ids.h"
+#include "shared/domain/payment_type_ids.h"
 #include "features/payment/presentation/widgets/gift_card_dialog.h"
 #include "features/payment/presentation/widgets/marvo_pay_qr_view.h"
 #include "payment/payment_fakes.h"

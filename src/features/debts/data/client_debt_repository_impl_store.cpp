@@ -15,6 +15,7 @@
 #include "features/debts/data/client_debt_mappers.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
+#include "shared/domain/payment_type_ids.h"
 
 // The debt side's reference lists (shops, sellers, payment types, permissions) and its writes of
 // the local store.
@@ -23,9 +24,6 @@ namespace marvo::debts {
 
 namespace {
 
-constexpr auto hiddenSystemTypeA = "86eb2a13-0a4e-410f-8bfd-759427b11a80";
-constexpr auto hiddenSystemTypeB = "5070b973-97a7-4400-8263-edf5f8b224e2";
-constexpr auto qrPaymentType = "a2ed9cff-9576-432f-849b-7bbcc2fed645";
 
 // One settings entry per repayment in doubt, so that keeping one never rewrites another.
 QString inDoubtEntry(const QString& key) { return QStringLiteral("debtRepaymentInDoubt:") + key; }
@@ -81,8 +79,8 @@ QCoro::Task<std::vector<PaymentTypeEntity>> ClientDebtRepositoryImpl::getRepayme
     std::vector<PaymentTypeEntity> out;
     for (const auto& t : types) {
         const QString typeId = t.paymentType ? t.paymentType->id.value_or(QString()) : QString();
-        if (typeId == QLatin1String(hiddenSystemTypeA) || typeId == QLatin1String(hiddenSystemTypeB) ||
-            typeId == QLatin1String(qrPaymentType) || t.dontShowInMakePayment.value_or(false))
+        if (typeId == QLatin1String(kHiddenSystemPaymentTypeA) || typeId == QLatin1String(kHiddenSystemPaymentTypeB) ||
+            typeId == QLatin1String(kMarvoPayPaymentTypeId) || t.dontShowInMakePayment.value_or(false))
             continue;
         PaymentTypeEntity e;
         e.id = t.id;

@@ -9,6 +9,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/order_view/presentation/order_bloc.h"
+#include "shared/domain/payment_type_ids.h"
 
 namespace marvo::order_view {
 
@@ -19,8 +20,6 @@ constexpr double cashCap = 999999999999.0;
 constexpr const char* debtPartId = "debt";
 constexpr const char* balancePartId = "balance";
 // The two system payment types the payment screen never offers.
-constexpr const char* systemPaymentTypeA = "86eb2a13-0a4e-410f-8bfd-759427b11a80";
-constexpr const char* systemPaymentTypeB = "5070b973-97a7-4400-8263-edf5f8b224e2";
 
 EditDetails detailsOf(const OrderEntity& order) {
     EditDetails d;
@@ -136,8 +135,8 @@ bool isCash(const PaymentTypeEntity& type) {
 
 bool mayPayWith(const PaymentTypeEntity& type) {
     const QString kind = type.paymentTypeId.value_or(QString());
-    return !isPartOfTheOrder(type) && type.dontShowInMakePayment != true && kind != QLatin1String(marvoPayPaymentTypeId) &&
-           kind != QLatin1String(systemPaymentTypeA) && kind != QLatin1String(systemPaymentTypeB);
+    return !isPartOfTheOrder(type) && type.dontShowInMakePayment != true && kind != QLatin1String(kMarvoPayPaymentTypeId) &&
+           kind != QLatin1String(kHiddenSystemPaymentTypeA) && kind != QLatin1String(kHiddenSystemPaymentTypeB);
 }
 
 EditOrderBloc::EditOrderBloc(std::shared_ptr<OrderRepository> repository, OrderEntity order,

@@ -51,7 +51,7 @@ std::vector<QString> listedUserIds(const ErrorEntity& error, bool& absentSkipped
 bool isPaidWithMarvoPay(const OrderEntity& order) {
     if (!order.orderDetail || !order.orderDetail->orderPayments) return false;
     for (const auto& p : *order.orderDetail->orderPayments)
-        if (p.companyPaymentType.paymentTypeId == QLatin1String(marvoPayPaymentTypeId)) return true;
+        if (p.companyPaymentType.paymentTypeId == QLatin1String(kMarvoPayPaymentTypeId)) return true;
     return false;
 }
 

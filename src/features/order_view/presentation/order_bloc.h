@@ -11,6 +11,7 @@
 #include "features/order_view/domain/order_repository.h"
 #include "features/sync_engine/public/conflict_offers.h"
 #include "shared/domain/outbound_status.h"
+#include "shared/domain/payment_type_ids.h"
 #include "shared/domain/request_progress.h"
 
 namespace marvo::order_view {
@@ -87,8 +88,6 @@ struct OrderSyncSeams {
     std::function<Subscription(std::vector<WatchedEntity> entities, std::function<void()> changed)> watchStatuses;
 };
 
-// The payment type of the QR payment service: an order paid with it is settled there.
-inline constexpr const char* marvoPayPaymentTypeId = "a2ed9cff-9576-432f-849b-7bbcc2fed645";
 [[nodiscard]] bool isPaidWithMarvoPay(const OrderEntity& order);
 // Edit and delete are locked once the order went through the fiscal device or the QR service.
 [[nodiscard]] bool isActionLocked(const OrderEntity& order);

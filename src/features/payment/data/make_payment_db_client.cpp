@@ -20,7 +20,7 @@
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
-#include "features/payment/domain/payment_type_ids.h"
+#include "shared/domain/payment_type_ids.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 
 namespace marvo {

@@ -1,7 +1,7 @@
 #include "features/payment/di/make_payment_for_sale.h"
 
 #include "core/local_source/local_storage.h"
-#include "features/payment/domain/payment_type_ids.h"
+#include "shared/domain/payment_type_ids.h"
 #include "features/payment/presentation/widgets/marvo_pay_qr_view.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
 #include "features/sale/presentation/sale_state.h"

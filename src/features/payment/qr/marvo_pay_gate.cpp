@@ -12,7 +12,7 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
-#include "features/payment/domain/payment_type_ids.h"
+#include "shared/domain/payment_type_ids.h"
 #include "features/payment/qr/marvo_pay_onboarding_repository.h"
 #include "features/payment/public/marvo_pay_repository.h"
 

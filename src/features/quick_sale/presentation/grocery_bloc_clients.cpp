@@ -2,6 +2,7 @@
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/logging/log.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
+#include "shared/domain/payment_type_ids.h"
 
 namespace marvo {
 
@@ -9,7 +10,7 @@ namespace {
 
 // Never offered for quick payment.
 bool excluded(const std::optional<QString>& type) {
-    return type == u"86eb2a13-0a4e-410f-8bfd-759427b11a80" || type == u"5070b973-97a7-4400-8263-edf5f8b224e2";
+    return type == QLatin1String(kHiddenSystemPaymentTypeA) || type == QLatin1String(kHiddenSystemPaymentTypeB);
 }
 bool card(const std::optional<QString>& type) {
     return type == u"a0ed9cff-9576-432f-849b-7bbcc2fed641" || type == u"f0ed9cff-9576-432f-849b-7bbcc2fed646";

@@ -5,12 +5,12 @@
 #include "core/services/logging/log.h"
 #include "features/payment/public/parent_payment_entity.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
+#include "shared/domain/payment_type_ids.h"
 
 namespace marvo {
 
 namespace {
 
-constexpr auto kQrPaymentTypeId = "a2ed9cff-9576-432f-849b-7bbcc2fed645";
 
 bool numberIsOpen(const GroceryState& state, const std::optional<QString>& orderNumber) {
     const QString number = orderNumber.value_or(QString());
@@ -167,7 +167,7 @@ QCoro::Task<> GroceryBloc::_createReturn(GroceryCreateReturnEvent event, Emit em
                            valueOf(detail.loyaltyPayment) <= 0 && isFullyPaidByMarvoPay(parentPayments);
     double qrRefundable = 0;
     for (const auto& payment : parentPayments)
-        if (payment.paymentTypeId == QLatin1String(kQrPaymentTypeId)) qrRefundable += payment.paidAmount.toDouble();
+        if (payment.paymentTypeId == QLatin1String(kMarvoPayPaymentTypeId)) qrRefundable += payment.paidAmount.toDouble();
 
     const QString parentId = event.order.id.value_or(QString());
     auto reading = attempt(_orders.returnedDebtAmount(parentId));

@@ -24,6 +24,7 @@
 #include "features/sale/data/sale_order_mapper.h"
 #include "features/sale/presentation/sale_controller_services.h"
 #include "features/sale/presentation/sale_bloc_support.h"
+#include "shared/domain/payment_type_ids.h"
 
 namespace marvo {
 
@@ -49,7 +50,7 @@ void SaleBloc::registerReferenceHandlers() {
 std::optional<PaymentTypeEntity> SaleBloc::resolveCashPaymentType(const std::vector<PaymentTypeEntity>& types) {
     auto eligible = [](const PaymentTypeEntity& t) {
         const QString id = t.paymentTypeId.value_or(QString());
-        return id != QLatin1String(kExcludedPaymentTypeA) && id != QLatin1String(kExcludedPaymentTypeB) &&
+        return id != QLatin1String(kHiddenSystemPaymentTypeA) && id != QLatin1String(kHiddenSystemPaymentTypeB) &&
                !t.dontShowInMakePayment.value_or(false) && t.isActive.value_or(false);
     };
     for (const auto& t : types)

@@ -16,6 +16,7 @@
 #include "features/sale/domain/discount_limit_policy.h"
 #include "features/sale/public/sale_order_entity.h"
 #include "shared/domain/order_item_entity.h"
+#include "shared/domain/payment_type_ids.h"
 
 namespace marvo::sale_controller {
 
@@ -24,8 +25,6 @@ inline constexpr auto kCurrency = "CURRENCY";
 inline constexpr auto kJoinHistory = "joinHistory";
 inline constexpr auto kRemoveGiftCard = "removeGiftCard";
 inline constexpr auto kSystemCashPaymentType = "00ed9cff-9576-432f-849b-7bbcc2fed640";
-inline constexpr auto kExcludedPaymentTypeA = "86eb2a13-0a4e-410f-8bfd-759427b11a80";
-inline constexpr auto kExcludedPaymentTypeB = "5070b973-97a7-4400-8263-edf5f8b224e2";
 
 inline double real(const std::optional<Num>& value) { return value ? value->toDouble() : 0.0; }
 

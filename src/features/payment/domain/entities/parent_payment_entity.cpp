@@ -1,6 +1,6 @@
 #include "features/payment/domain/entities/parent_payment_entity.h"
 
-#include "features/payment/domain/payment_type_ids.h"
+#include "shared/domain/payment_type_ids.h"
 #include "shared/domain/record_json.h"
 
 namespace marvo {

@@ -11,7 +11,7 @@
 #include "core/services/logging/network_log_sanitizer.h"
 #include "features/payment/domain/fiscal_receipt_rules.h"
 #include "features/payment/domain/payment_failures.h"
-#include "features/payment/domain/payment_type_ids.h"
+#include "shared/domain/payment_type_ids.h"
 #include "features/payment/domain/repositories/make_payment_repository.h"
 #include "features/payment/presentation/bloc/make_payment_bloc.h"
 

@@ -11,7 +11,7 @@
 #include "core/async/id_generator.h"
 #include "core/network/errors/parse_to_error_object.h"
 #include "core/services/logging/log.h"
-#include "features/payment/domain/payment_type_ids.h"
+#include "shared/domain/payment_type_ids.h"
 #include "features/payment/domain/repositories/make_payment_repository.h"
 #include "features/payment/presentation/bloc/make_payment_bloc.h"
 

@@ -18,7 +18,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
-#include "features/payment/domain/payment_type_ids.h"
+#include "shared/domain/payment_type_ids.h"
 #include "features/payment/domain/repositories/make_payment_repository.h"
 #include "features/payment/presentation/widgets/fiscalization_warning_dialog.h"
 #include "features/payment/presentation/widgets/gift_card_dialog.h"

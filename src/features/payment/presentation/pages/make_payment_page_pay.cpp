@@ -9,7 +9,7 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
-#include "features/payment/domain/payment_type_ids.h"
+#include "shared/domain/payment_type_ids.h"
 #include "features/payment/domain/repositories/make_payment_repository.h"
 #include "features/payment/presentation/pages/make_payment_page.h"
 #include "features/payment/presentation/widgets/fiscalization_warning_dialog.h"

@@ -9,7 +9,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
-#include "features/payment/domain/payment_type_ids.h"
+#include "shared/domain/payment_type_ids.h"
 #include "shared/presentation/tool_tips/custom_tool_tip.h"
 
 namespace marvo {

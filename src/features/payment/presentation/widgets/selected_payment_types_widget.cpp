@@ -19,7 +19,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
-#include "features/payment/domain/payment_type_ids.h"
+#include "shared/domain/payment_type_ids.h"
 #include "shared/presentation/blocs/screen_keyboard_listener/screen_keyboard_listener_bloc.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"

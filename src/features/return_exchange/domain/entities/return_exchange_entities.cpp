@@ -1,8 +1,9 @@
 #include "features/return_exchange/domain/entities/return_exchange_entities.h"
+#include "shared/domain/payment_type_ids.h"
 
 namespace marvo::return_exchange {
 
-const QString OrderMarvoPayCoverage::qrPaymentTypeId = QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645");
+const QString OrderMarvoPayCoverage::qrPaymentTypeId = QString::fromLatin1(kMarvoPayPaymentTypeId);
 
 bool OrderMarvoPayCoverage::isFullyPaidByMarvoPay(const OrderEntity& order) {
     const double debt = order.debt && order.debt->amount ? order.debt->amount->toDouble() : 0.0;

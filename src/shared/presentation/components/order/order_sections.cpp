@@ -16,12 +16,12 @@
 #include "shared/presentation/tool_tips/custom_tool_tip.h"
 #include "shared/presentation/widgets/decorations.h"
 #include "shared/presentation/widgets/wrap_box.h"
+#include "shared/domain/payment_type_ids.h"
 
 namespace marvo {
 namespace {
 // The company payment type of the MarvoPay QR service and the name of cash, as the back office
 // sends them.
-const QString marvoPayTypeId = QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645");
 const QString cashName = QStringLiteral("Наличные");
 
 double numOr0(const std::optional<Num>& n) { return n ? n->toDouble() : 0; }
@@ -51,7 +51,7 @@ std::vector<PaymentCard> paymentCardsOf(const OrderEntity& order) {
         if (p.companyPaymentType.name.value_or(QString()) == cashName) change = numOr0(p.returnedAmount);
     for (const auto& p : payments) {
         PaymentCard card{.title = p.companyPaymentType.name.value_or(QString()), .amount = numOr0(p.paidAmount)};
-        if (p.companyPaymentType.paymentTypeId.value_or(QString()) == marvoPayTypeId) {
+        if (p.companyPaymentType.paymentTypeId.value_or(QString()) == QLatin1String(kMarvoPayPaymentTypeId)) {
             card.icon = PaymentCard::Icon::card;
             card.marvoPay = true;
         }
