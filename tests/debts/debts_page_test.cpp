@@ -1,6 +1,7 @@
 #include "debts_page_window.h"
 #include "shared/presentation/widgets/state_views.h"
 #include "support/fake_debt_ledger.h"
+#include "support/number_field_cases.h"
 #include "support/window_sizes.h"
 
 namespace marvo::test {
@@ -177,6 +178,52 @@ TEST(DebtsPage, aRepaymentOnItsWayIsRecordedAndShownWhateverIsDoneToItsSheet) {
                 if (d.id == QStringLiteral("debt-1")) return d.paidAmount == Num(150000.0);
             return false;
         })) << "the page read the repaid debt";
+    }
+}
+
+// A repayment amount is taken only as a number within the field's range (and then cut to what is
+// owed, as ever); anything beyond it (an infinity among them) is refused with a notice and the
+// amount chosen before stays.
+TEST(DebtsPage, aRepaymentAmountIsTakenOnlyWithinTheFieldsRange) {
+    Localization::initialize(QStringLiteral("en"));
+    for (const auto& c : numberFieldCases()) {
+        SCOPED_TRACE(c.name);
+        PageWindow w;
+        w.f.api.server.route("GET", QStringLiteral("/v1/debt/debt-1"),
+                             [](const SeenRequest&) { return FakeReply::json(apiDebt("debt-1", 150000, 0)); });
+        QWidget* repayButton = enabledRepayOf(w, QStringLiteral("Dilnoza Karimova"));
+        ASSERT_NE(repayButton, nullptr);
+        press(repayButton);
+        auto* sheet = w.sheet<PaymentForDebtSheet>();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return sheet->typeTile(QStringLiteral("Cash")) && sheet->typeTile(QStringLiteral("Cash"))->isEnabled(); }));
+        press(sheet->typeTile(QStringLiteral("Cash")));
+        const auto cash = [&] { return qobject_cast<QLineEdit*>(sheet->amountField(QStringLiteral("Cash"))); };
+        ASSERT_TRUE(waitUntil([&] { return cash() != nullptr; }));
+        QPointer<QLineEdit> typedInto = cash();
+        typedInto->setFocus();
+        typedInto->selectAll();
+        QTest::keyClicks(typedInto, QStringLiteral("100000"));
+        QTest::keyClick(typedInto, Qt::Key_Return);
+        const auto chosen = [&] { return sheet->controller().state().payAmount.toDouble(); };
+        ASSERT_TRUE(waitUntil([&] { return chosen() == 100000.0; }));
+        ASSERT_TRUE(waitUntil([&] { return cash() != nullptr && cash() != typedInto; })) << "the field drawn for the new amount";
+        cash()->setFocus();
+        cash()->setText(c.text);  // however it came there
+        QTest::keyClick(cash(), Qt::Key_Return);
+        if (c.taken) {
+            ASSERT_TRUE(waitUntil([&] { return chosen() == std::min(*c.taken, 150000.0); }));
+            continue;
+        }
+        const auto noticed = [] {
+            for (auto* top : QApplication::topLevelWidgets())
+                for (auto* bar : top->findChildren<AppFlashBar*>())
+                    if (bar->message() == l10n("NUMBER_OUT_OF_RANGE")) return true;
+            return false;
+        };
+        ASSERT_TRUE(waitUntil(noticed));
+        EXPECT_EQ(chosen(), 100000.0);
+        EXPECT_EQ(cash()->text(), QStringLiteral("100 000"));
     }
 }
 

@@ -171,6 +171,97 @@ TEST(ProductCardOnlineCreate, aCreationWhoseAnswerWasLostNeverMakesASecondCard) 
     }
 }
 
+// A busy back office: `others` products changed in the last minutes, listed first, then every
+// card it was asked to create ("srv-1", ...), also one whose answer never reached the till. The
+// product search finds a text in barcodes and names and answers page by page.
+void serveBusyCatalogue(FakeBackOffice& server, int others) {
+    server.route("POST", createPath, [&server](const SeenRequest&) {
+        return FakeReply::json({{"id", "srv-" + std::to_string(server.hits(createPath))}});
+    });
+    server.route("GET", searchPath, [&server, others](const SeenRequest& r) {
+        Json all = Json::array();
+        for (int i = 0; i < others; ++i)
+            all.push_back({{"id", "other-" + std::to_string(i)}, {"name", "Other " + std::to_string(i)},
+                           {"sku", "O-" + std::to_string(i)}, {"barcode", std::to_string(4600000000000LL + i)}});
+        int n = 0;
+        for (const auto& created : server.requests(createPath)) {
+            const Json body = created.json();
+            all.push_back({{"id", "srv-" + std::to_string(++n)}, {"name", body["name"]}, {"sku", body["sku"]}, {"barcode", body["barcode"]}});
+        }
+        const std::string search = r.query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded).toStdString();
+        Json found = Json::array();
+        for (const auto& p : all)
+            if (search.empty() || p["barcode"].get<std::string>() == search || p["name"].get<std::string>().find(search) != std::string::npos)
+                found.push_back(p);
+        const int page = std::max(1, r.query.queryItemValue(QStringLiteral("page")).toInt());
+        const int limit = std::max(1, r.query.queryItemValue(QStringLiteral("limit")).toInt());
+        Json list = Json::array();
+        for (std::size_t i = std::size_t((page - 1) * limit); i < found.size() && list.size() < std::size_t(limit); ++i)
+            list.push_back(found[i]);
+        return FakeReply::json({{"products", list}, {"count", found.size()}});
+    });
+}
+
+// A creation the server stored but whose answer was lost, among 150 other products changed
+// meanwhile, is settled against the server by its barcode: looked up at once, or retried from
+// another sheet, online or offline (while the server cannot be reached, nothing is queued). The
+// back office ends with one card and nothing waits in the queue to make a second.
+TEST(ProductCardOnlineCreate, aCreationAnsweredByATimeOutThenRetriedGivesOneCard) {
+    struct Case {
+        const char* name;
+        bool lookUpAnswers;  // the look-up right after the time-out gets its answer
+        bool retryOffline;
+        bool unreachableFirst;  // the offline retry comes while the server cannot be reached
+        bool restarted = false;  // the retry comes after the till was started again
+    };
+    for (const Case c : {Case{"found by the look-up after the time-out", true, false, false},
+                         Case{"retried from a new sheet", false, false, false},
+                         Case{"retried after the till restarted", false, false, false, true},
+                         Case{"retried offline from a new sheet", false, true, false},
+                         Case{"retried offline out of reach, then again", false, true, true}}) {
+        SCOPED_TRACE(c.name);
+        CardFixture f(400);
+        serveBusyCatalogue(f.api.server, 150);
+        f.api.server.hangNext(createPath);  // the server stores it; the answer is lost
+        if (!c.lookUpAnswers) f.api.server.hangNext(searchPath);
+        std::optional<SaleProductEntity> product;
+        std::unique_ptr<LocalStorageDao> table;
+        std::unique_ptr<KeyValueStore> store;
+        std::unique_ptr<LocalStorage> restartedSettings;
+        LocalStorage* settings = f.storage.get();
+        if (c.lookUpAnswers) {
+            product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false));
+        } else {
+            EXPECT_THROW(runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)),
+                         product_card::ProductCreateUnsettledException);
+            f.repo.reset();  // the sheet is closed
+            if (c.restarted) {  // the settings are read again from the database file
+                table = std::make_unique<LocalStorageDao>(*f.t.db);
+                runSync(table->initialize());
+                store = std::make_unique<KeyValueStore>(*table);
+                restartedSettings = runSync(LocalStorage::create(*store, f.secure));
+                settings = restartedSettings.get();
+            }
+            auto parts = f.parts();
+            auto sheet = std::make_unique<product_card::ProductCardRepositoryImpl>(product_card::ProductCardRepositoryImpl::Parts{
+                parts.products, parts.files, parts.db, parts.intents, *settings, parts.random, parts.now});
+            if (c.unreachableFirst) {
+                f.api.server.stopped = true;
+                EXPECT_THROW(runSync(sheet->createProduct(aCard(), QStringLiteral("S1"), true, {}, false)),
+                             product_card::ProductCreateUnsettledException);
+                EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM outbound_operations")), 0) << "nothing queued";
+                f.api.server.stopped = false;
+            }
+            product = runSync(sheet->createProduct(aCard(), QStringLiteral("S1"), c.retryOffline, {}, false));
+        }
+        EXPECT_EQ(product->id, QStringLiteral("srv-1"));
+        EXPECT_EQ(f.api.server.hits(createPath), 1);
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM outbound_operations")), 0) << "no second card waits to be sent";
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM products")), 1);
+        EXPECT_TRUE(settings->unansweredProductCreates().isEmpty()) << "settled";
+    }
+}
+
 TEST(ProductCardOnlineCreate, aPluDrawnOfflineSendsAScaleCardThroughTheQueue) {
     CardFixture f;
     serveCatalogue(f.api.server);

@@ -48,6 +48,7 @@
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
+#include "support/number_field_cases.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
 #include "support/virtual_time.h"
@@ -253,6 +254,55 @@ TEST(ProductImportDraftPage, APriceAppliedToAllAndAMarkupGivingTheRetailPrice) {
     QTest::keyClick(markup, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return w.shows("p1", [](const auto& l) { return l.retailPrice == 1250.0; }); }));
     EXPECT_TRUE(w.f.failures().empty());
+}
+
+// What a quantity or supply-price cell holds reaches the document only as a number within the
+// field's range; anything beyond it (an infinity among them) is refused with a notice, the cell
+// shows the stored value again, and the accepted stock stays what was really received.
+TEST(ProductImportDraftPage, ANumberCellTakesOnlyANumberWithinItsRange) {
+    Localization::initialize(QStringLiteral("en"));
+    for (const auto& c : numberFieldCases()) {
+        SCOPED_TRACE(c.name);
+        PageWindow w;
+        w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+        ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
+        w.settle();
+        const std::optional<double> supplyBefore = w.f.lines().front().supplyPrice;
+        // The text as it stands in the cell, however it came there; Enter commits it.
+        const auto commit = [&](FormattedLineEdit* edit) {
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            edit->setText(c.text);
+            QTest::keyClick(edit, Qt::Key_Return);
+        };
+        commit(w.cell<ProductImportQuantityCell>("quantity_", "p1")->stepper()->edit());
+        if (c.taken) {
+            ASSERT_TRUE(waitUntil([&] { return w.quantityOf("p1") == *c.taken; }));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return w.page->lastNotice() == QStringLiteral("NUMBER_OUT_OF_RANGE"); }));
+            w.settle();
+            EXPECT_EQ(w.quantityOf("p1"), 1.0);
+            EXPECT_EQ(w.cell<ProductImportQuantityCell>("quantity_", "p1")->stepper()->edit()->text(), QStringLiteral("1"));
+        }
+        w.settle();
+        const int noticesBefore = w.page->shownNotices();
+        commit(w.editOf("supply_", "p1"));
+        if (c.taken) {
+            ASSERT_TRUE(waitUntil([&] { return w.shows("p1", [&](const auto& l) { return l.supplyPrice == *c.taken; }); }));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return w.page->shownNotices() == noticesBefore + 1; }));
+            EXPECT_EQ(w.page->lastNotice(), QStringLiteral("NUMBER_OUT_OF_RANGE"));
+            w.settle();
+            EXPECT_EQ(w.f.lines().front().supplyPrice, supplyBefore);
+        }
+        w.settle();
+        w.f.bloc->add(ProductImportDraftAcceptRequested{});
+        ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDraft(); }));
+        const auto received = runSync(w.f.t.db->dao<ProductDao>().get(QStringLiteral("p1")));
+        ASSERT_TRUE(received);
+        ASSERT_EQ(received->shopStocks().size(), 1u);
+        EXPECT_EQ(received->shopStocks()[0].totalActiveMeasurementValue, c.taken.value_or(1.0));
+    }
 }
 
 TEST(ProductImportDraftPage, TheColumnsDialogHidesAColumnAndKeepsTheChoice) {

@@ -17,7 +17,9 @@
 #include "features/open_cashbox/public/open_cashbox_repository.h"
 #include "features/open_cashbox/presentation/pages/open_cashbox_page.h"
 #include "screen_support.h"
+#include "support/number_field_cases.h"
 #include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/search_field_with_overlay.h"
@@ -232,6 +234,30 @@ TEST(ShiftPage, openShiftOfAnotherCashboxIsJoinedNotReopened) {
     ASSERT_EQ(rig.repo.joins.size(), 1u);
     EXPECT_EQ(rig.repo.joins[0].first, q("CB2"));
     EXPECT_EQ(rig.joinedShift, q("H-7"));
+}
+
+// The opening cash goes out only as a number within the field's range; anything beyond it (an
+// infinity among them) is refused on the page with a notice and no shift is opened.
+TEST(ShiftPage, theOpeningCashIsSentOnlyWithinTheFieldsRange) {
+    Localization::initialize(q("en"));
+    for (const auto& c : numberFieldCases()) {
+        SCOPED_TRACE(c.name);
+        PageRig rig(q("CB2"));
+        rig.page->controller().add(GetCashBoxStatusEvent{q("CB2")});
+        ASSERT_TRUE(waitUntil([&] { return rig.page->controller().state().getCashboxStatus == Progress::success; }));
+        rig.field("open_cashbox_amount")->setText(c.text);  // however it came there
+        rig.tapButton();
+        if (c.taken) {
+            ASSERT_TRUE(waitUntil([&] { return rig.repo.openings.size() == 1; }));
+            EXPECT_EQ(rig.repo.openings[0]["amount"], *c.taken);
+            continue;
+        }
+        EXPECT_TRUE(rig.repo.openings.empty());
+        QStringList shown;
+        for (auto* bar : rig.page->window()->findChildren<AppFlashBar*>()) shown << bar->message();
+        EXPECT_TRUE(shown.contains(l10n("NUMBER_OUT_OF_RANGE"))) << shown.join(q(" | ")).toStdString();
+        for (auto* bar : rig.page->window()->findChildren<AppFlashBar*>()) bar->close();
+    }
 }
 
 TEST(ShiftPage, chooseTypeOpenJoinAndReportTheNewShift) {

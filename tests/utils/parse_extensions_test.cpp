@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "support/number_field_cases.h"
 #include "support/qt_printers.h"
 
 #include <QTimeZone>
+
+#include <cmath>
 
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/parse_extensions.h"
@@ -43,6 +46,27 @@ TEST(ParseExtensions, numbersFromText) {
     EXPECT_EQ(ParseExtensions::toDoubleParse("3"), 3.0);
     EXPECT_EQ(ParseExtensions::toDoubleParse("x"), 0.0);
     EXPECT_TRUE(std::isinf(*ParseExtensions::toNumNull(QString(400, QLatin1Char('9')))));
+}
+
+// The reader keeps the sign of digits too many for a double; a field takes a finite number
+// within its range and refuses the rest, the non-finite ones among them.
+TEST(ParseExtensions, aFieldTakesOnlyAFiniteNumberWithinItsRange) {
+    const QString digits(401, QLatin1Char('9'));
+    EXPECT_EQ(ParseExtensions::toNumNull(digits), HUGE_VAL);
+    EXPECT_EQ(ParseExtensions::toNumNull(QStringLiteral("-") + digits), -HUGE_VAL) << "the minus is kept";
+    EXPECT_EQ(ParseExtensions::stringToNum(QStringLiteral("-") + digits), 0.0) << "not a number a double holds";
+    for (const auto& c : marvo::test::numberFieldCases()) {
+        SCOPED_TRACE(c.name);
+        const FieldNumber read = ParseExtensions::readFieldNumber(c.text, -ParseExtensions::maxFieldNumber);
+        if (c.taken) {
+            EXPECT_EQ(read, (FieldNumber{FieldNumber::Reading::number, *c.taken}));
+        } else {
+            EXPECT_EQ(read.reading, FieldNumber::Reading::outOfRange);
+        }
+    }
+    EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral(" "), 0).reading, FieldNumber::Reading::blank);
+    EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral("1,5"), 0).reading, FieldNumber::Reading::notANumber);
+    EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral("-1"), 0).reading, FieldNumber::Reading::outOfRange);
 }
 
 TEST(ParseExtensions, serverAndLocalDateTimes) {

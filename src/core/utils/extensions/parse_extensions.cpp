@@ -23,7 +23,11 @@ std::optional<double> readNumber(const QString& text) {
     if (!number.match(text).hasMatch()) return std::nullopt;
     bool ok = false;
     const double value = text.toDouble(&ok);
-    if (!ok) return text.contains(QLatin1Char('e'), Qt::CaseInsensitive) ? std::nullopt : std::optional(HUGE_VAL);
+    if (!ok) {
+        if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return std::nullopt;
+        // Digits beyond a double: an infinity of the text's own sign.
+        return text.startsWith(QLatin1Char('-')) ? -HUGE_VAL : HUGE_VAL;
+    }
     return value;
 }
 
@@ -112,13 +116,31 @@ QString DatePattern::format(const QDateTime& moment, const QString& pattern) {
     return out;
 }
 
-double ParseExtensions::stringToNum(const QString& text) { return readNumber(withoutWhiteSpace(text)).value_or(0); }
+namespace {
+// The readers that give 0 for what is not a number take an infinity for none too.
+double finiteOrZero(std::optional<double> value) { return value && std::isfinite(*value) ? *value : 0; }
+}  // namespace
+
+double ParseExtensions::stringToNum(const QString& text) { return finiteOrZero(readNumber(withoutWhiteSpace(text))); }
 
 std::optional<double> ParseExtensions::toNumNull(const std::optional<QString>& text) {
     return readNumber(withoutWhiteSpace(text.value_or(QString())));
 }
 
-double ParseExtensions::toDoubleParse(const QString& text) { return readNumber(withoutWhiteSpace(text)).value_or(0); }
+double ParseExtensions::toDoubleParse(const QString& text) { return finiteOrZero(readNumber(withoutWhiteSpace(text))); }
+
+bool ParseExtensions::isFieldNumber(double value, double min, double max) {
+    return std::isfinite(value) && value >= min && value <= max;
+}
+
+FieldNumber ParseExtensions::readFieldNumber(const QString& text, double min, double max) {
+    const QString bare = withoutWhiteSpace(text);
+    if (bare.isEmpty()) return {};
+    const std::optional<double> value = readNumber(bare);
+    if (!value) return {FieldNumber::Reading::notANumber, 0};
+    if (!isFieldNumber(*value, min, max)) return {FieldNumber::Reading::outOfRange, 0};
+    return {FieldNumber::Reading::number, *value};
+}
 
 std::optional<QDateTime> ParseExtensions::getDateTime(const std::optional<QString>& text,
                                                       const std::optional<QString>& pattern) {

@@ -34,12 +34,33 @@ inline const QString dateOnly = QStringLiteral("yyyy-MM-dd");
 inline const QString ddMMyyyy = QStringLiteral("dd.MM.yyyy");
 }  // namespace server_date_patterns
 
+// What the text of an amount or quantity field reads as against the field's range.
+struct FieldNumber {
+    enum class Reading { blank, number, notANumber, outOfRange };
+    Reading reading = Reading::blank;
+    double value = 0;  // the number, when `reading` is `number`
+    [[nodiscard]] bool isNumber() const { return reading == Reading::number; }
+    bool operator==(const FieldNumber&) const = default;
+};
+
 class ParseExtensions {
 public:
-    // Decimal text with "." (never ","), optional sign and exponent; white space is ignored.
+    // The largest amount or quantity any field takes (the payment screen's cash limit): beyond it
+    // a figure is a typing slip, and sums and stock built on it stop being exact or even finite.
+    static constexpr double maxFieldNumber = 999'999'999'999.0;
+
+    // Decimal text with "." (never ","), optional sign and exponent; white space is ignored. Digits
+    // too many for a double: `toNumNull` reads an infinity of their sign (the amount formatter
+    // refuses such an edit), `stringToNum` and `toDoubleParse` read 0, as for any text that is
+    // not a number.
     [[nodiscard]] static double stringToNum(const QString& text);
     [[nodiscard]] static std::optional<double> toNumNull(const std::optional<QString>& text);
     [[nodiscard]] static double toDoubleParse(const QString& text);
+    // A finite number within [min, max].
+    [[nodiscard]] static bool isFieldNumber(double value, double min, double max = maxFieldNumber);
+    // The text of an amount or quantity field, white space removed: blank, a number within
+    // [min, max], not a number, or a number out of that range (an infinity among them).
+    [[nodiscard]] static FieldNumber readFieldNumber(const QString& text, double min, double max = maxFieldNumber);
 
     // The server rule: a text with "T" or "Z" is a server UTC date-time, anything else local
     // "yyyy-MM-dd HH:mm:ss". Failures are logged and give nothing.

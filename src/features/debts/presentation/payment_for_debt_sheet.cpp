@@ -162,8 +162,13 @@ void PaymentForDebtSheet::renderChosen(const PaymentForDebtState& state) {
         QPointer<CustomTextField> weak(field);
         auto commit = [this, weak, id, committed = c.amount] {
             if (!weak) return;
-            const QString digits = weak->text().remove(u' ').trimmed();
-            const Num value = digits.isEmpty() ? Num(0) : Num(ParseExtensions::stringToNum(digits));
+            const FieldNumber typed = ParseExtensions::readFieldNumber(weak->text(), 0);
+            if (typed.reading == FieldNumber::Reading::outOfRange) {
+                weak->setText(FormatNumber::formatNumber(committed.toDouble()));
+                AppFlashBar::show(this, l10n("NUMBER_OUT_OF_RANGE"), FlashBarType::error);
+                return;
+            }
+            const Num value = Num(typed.value);
             if (!(value == committed)) controller().add(ChangeDebtPayAmountEvent{value, id});
         };
         QObject::connect(field->lineEdit(), &QLineEdit::editingFinished, field, commit);

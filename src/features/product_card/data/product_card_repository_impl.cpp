@@ -1,6 +1,7 @@
 #include "features/product_card/data/product_card_repository_impl.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include "features/product_card/domain/photo_rules.h"
 
@@ -23,6 +24,7 @@
 #include "core/network/http/http_types.h"
 #include "core/services/logging/log.h"
 #include "features/product_card/data/offline_product_mapper.h"
+#include "features/product_card/data/unanswered_creates.h"
 #include "features/product_card/domain/entities/product_card_errors.h"
 #include "features/product_card/domain/product_codes.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
@@ -225,6 +227,20 @@ QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::createProduct(CreatePr
                                                                         std::vector<ProductPhotoEntity> photos,
                                                                         bool pluGeneratedOffline) {
     const bool pluOffline = card.isScalable && pluGeneratedOffline;
+    // A creation of this barcode whose answer was lost may have made the card: the server is asked
+    // for the barcode before a second card is sent or queued, and the card it holds is adopted.
+    UnansweredCreates unanswered(_parts.settings);
+    if (const std::optional<UnansweredCreate> lost = unanswered.find(card.barcode)) {
+        auto settling = settleUnanswered(*lost);
+        const std::optional<QString> landed = co_await std::move(settling);
+        if (landed) {
+            co_await unanswered.forget(card.barcode);
+            auto storing = storeConfirmed(card, *landed, shopId, std::nullopt);
+            co_return co_await std::move(storing);
+        }
+        // It made nothing: the queued card becomes the one creation of the barcode.
+        if (offline || pluOffline) co_await unanswered.forget(card.barcode);
+    }
     if (!offline && !pluOffline) {
         auto online = createOnline(std::move(card), std::move(shopId), std::move(photos));
         co_return co_await std::move(online);
@@ -235,18 +251,6 @@ QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::createProduct(CreatePr
 
 QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::createOnline(CreateProductEntity card, QString shopId,
                                                                        std::vector<ProductPhotoEntity> photos) {
-    // A creation of this barcode whose answer was lost may have been stored: adopt that card
-    // instead of sending the card a second time.
-    if (auto lost = _unansweredCreates.find(card.barcode); lost != _unansweredCreates.end()) {
-        auto looking = findCreatedSince(card, lost.value());
-        const std::optional<QString> adopted = co_await std::move(looking);
-        if (adopted) {
-            _unansweredCreates.remove(card.barcode);
-            auto storing = storeConfirmed(card, *adopted, shopId, std::nullopt);
-            co_return co_await std::move(storing);
-        }
-    }
-
     for (auto& photo : photos) {
         if (photo.status != ProductPhotoStatus::pendingUpload) continue;
         try {
@@ -350,37 +354,57 @@ QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::createOnline(CreatePro
     } catch (const RequestFailure& failure) {
         if (!mayHaveLanded(failure)) throw;
         Log::w(QStringLiteral("create: no answer to the product creation, looking for the card on the server"), failure);
-        if (!_unansweredCreates.contains(card.barcode)) _unansweredCreates.insert(card.barcode, sentAt);
         unanswered = true;
     }
+    UnansweredCreates memory(_parts.settings);
     if (unanswered) {
-        auto looking = findCreatedSince(card, _unansweredCreates.value(card.barcode));
-        const std::optional<QString> adopted = co_await std::move(looking);
-        if (!adopted) throw std::runtime_error("create: the back office did not answer the product creation");
-        _unansweredCreates.remove(card.barcode);
-        auto storing = storeConfirmed(card, *adopted, shopId, mainImage);
+        // Kept before the look-up: a closed sheet or a failed look-up must not forget it.
+        co_await memory.remember({card.barcode.trimmed(), card.sku.trimmed(), card.name.trimmed(), sentAt.toUTC()});
+        const std::optional<UnansweredCreate> lost = memory.find(card.barcode);
+        auto settling = settleUnanswered(lost.value_or(UnansweredCreate{card.barcode.trimmed(), card.sku.trimmed(),
+                                                                         card.name.trimmed(), sentAt.toUTC()}));
+        const std::optional<QString> landed = co_await std::move(settling);
+        // Not found yet: the server may still be storing it; the next attempt looks again.
+        if (!landed) throw ProductCreateUnsettledException(card.barcode);
+        co_await memory.forget(card.barcode);
+        auto storing = storeConfirmed(card, *landed, shopId, mainImage);
         co_return co_await std::move(storing);
     }
+    // The server answered: whatever it said, no creation of the barcode is left in doubt.
+    co_await memory.forget(card.barcode);
     if (!answer.isSuccess()) throw ProductCardRefusedException(refusalReason(answer.error, answer.message));
-    _unansweredCreates.remove(card.barcode);
     auto storing = storeConfirmed(card, *answer.id, shopId, mainImage);
     co_return co_await std::move(storing);
 }
 
-QCoro::Task<std::optional<QString>> ProductCardRepositoryImpl::findCreatedSince(CreateProductEntity card, QDateTime since) {
+QCoro::Task<std::optional<QString>> ProductCardRepositoryImpl::settleUnanswered(UnansweredCreate create) {
     // The server's clock may run a little behind ours.
-    auto reading = _parts.products.getProducts(1, 100, isoUtc(since.addSecs(-300)), false);
-    const products::ProductsResponse changed = co_await std::move(reading);
-    if (!changed.products) co_return std::nullopt;
-    for (const auto& product : *changed.products) {
-        if (!product.id || product.id->isEmpty() || product.deleted.value_or(false)) continue;
-        if (product.barcode.value_or(QString()).trimmed() != card.barcode.trimmed()) continue;
-        if (product.sku.value_or(QString()).trimmed() != card.sku.trimmed()) continue;
-        if (product.name.value_or(QString()).trimmed() != card.name.trimmed()) continue;
-        Log::i(QStringLiteral("create: adopted the card the server stored without answering: ") + *product.id);
-        co_return product.id;
+    const QString since = isoUtc(create.sentAtUtc.addSecs(-300));
+    qint64 seen = 0;
+    for (qint64 page = 1; page <= lookupPageLimit; ++page) {
+        products::ProductsResponse answer;
+        try {
+            auto reading = _parts.products.searchProducts(create.barcode, page, lookupPageSize, since);
+            answer = co_await std::move(reading);
+        } catch (const std::exception& e) {
+            Log::w(QStringLiteral("create: the server could not be asked about an unanswered creation"), e);
+            throw ProductCreateUnsettledException(create.barcode);
+        }
+        const std::size_t listed = answer.products ? answer.products->size() : 0;
+        if (answer.products)
+            for (const auto& product : *answer.products) {
+                if (!product.id || product.id->isEmpty() || product.deleted.value_or(false)) continue;
+                if (product.barcode.value_or(QString()).trimmed() != create.barcode) continue;
+                if (product.sku.value_or(QString()).trimmed() != create.sku) continue;
+                if (product.name.value_or(QString()).trimmed() != create.name) continue;
+                Log::i(QStringLiteral("create: adopted the card the server stored without answering: ") + *product.id);
+                co_return product.id;
+            }
+        seen += static_cast<qint64>(listed);
+        if (listed < static_cast<std::size_t>(lookupPageSize) || (answer.count && seen >= *answer.count)) co_return std::nullopt;
     }
-    co_return std::nullopt;
+    Log::w(QStringLiteral("create: too many products answer the look-up of an unanswered creation"));
+    throw ProductCreateUnsettledException(create.barcode);
 }
 
 QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::storeConfirmed(CreateProductEntity card, QString productId,

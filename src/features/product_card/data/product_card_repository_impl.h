@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QDateTime>
-#include <QHash>
 
 #include <functional>
 
 #include "core/network/clients/catalog_refs/catalog_ref_dtos.h"
+#include "features/product_card/data/unanswered_creates.h"
 #include "features/product_card/domain/repositories/product_card_repository.h"
 
 namespace marvo {
@@ -21,8 +21,9 @@ namespace marvo::product_card {
 
 // The product editor's repository over the back office's catalogue calls, the local database and
 // the outbound queue. Online creation asks for the answer in the HTTP body; a creation whose
-// answer never came is settled by reading the products changed since it was sent before any
-// second request, so a retry never makes a second card.
+// answer never came is remembered with its barcode in the settings (`UnansweredCreates`) and
+// settled by asking the server for that barcode before any second card is sent or queued, so a
+// retry from any sheet, online or offline, never makes a second card.
 class ProductCardRepositoryImpl : public ProductCardRepository {
 public:
     struct Parts {
@@ -68,12 +69,16 @@ public:
     // At most this many page requests of `categoryPageSize` for one category tree.
     static constexpr int categoryPageLimit = 20;
     static constexpr int categoryPageSize = 500;
+    // The look-up of an unanswered creation reads at most this many pages of `lookupPageSize`.
+    static constexpr int lookupPageLimit = 20;
+    static constexpr int lookupPageSize = 100;
 
 private:
     QCoro::Task<SaleProductEntity> createOnline(CreateProductEntity card, QString shopId, std::vector<ProductPhotoEntity> photos);
     QCoro::Task<SaleProductEntity> createOffline(CreateProductEntity card, QString shopId, bool pluGeneratedOffline);
-    // The card the server stored for a creation whose answer was lost, if any.
-    QCoro::Task<std::optional<QString>> findCreatedSince(CreateProductEntity card, QDateTime since);
+    // The card a creation whose answer was lost made on the server, none when it made none; throws
+    // ProductCreateUnsettledException when the server cannot tell.
+    QCoro::Task<std::optional<QString>> settleUnanswered(UnansweredCreate create);
     QCoro::Task<SaleProductEntity> storeConfirmed(CreateProductEntity card, QString productId, QString shopId,
                                                   std::optional<QString> mainImage);
     [[nodiscard]] QDateTime now() const;
@@ -81,8 +86,6 @@ private:
     QCoro::Task<std::vector<products::ProductCategoryDto>> fetchAllCategories();
 
     Parts _parts;
-    // Barcodes whose online creation timed out, with the time it was sent.
-    QHash<QString, QDateTime> _unansweredCreates;
 };
 
 }  // namespace marvo::product_card

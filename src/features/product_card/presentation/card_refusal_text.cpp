@@ -18,6 +18,8 @@ QString cardRefusalText(const std::exception_ptr& failure) {
         return l10n("PRODUCT_OFFLINE_LOCKED");
     } catch (const OfflineProductStillNeededException& e) {
         return Localization::text(QStringLiteral("PRODUCT_OFFLINE_STILL_NEEDED"), {{QStringLiteral("count"), QString::number(e.unsentOrders())}});
+    } catch (const ProductCreateUnsettledException&) {
+        return l10n("PRODUCT_CREATE_UNSETTLED");
     } catch (const ProductCardRefusedException& e) {
         return e.message().isEmpty() ? l10n("PRODUCT_CREATE_FAILED") : e.message();
     } catch (...) {

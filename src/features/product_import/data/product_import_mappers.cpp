@@ -70,6 +70,7 @@ std::vector<ProductShopStockTableData> ProductImportStockMapper::withReceived(co
         if (row.shopId == shopId) {
             row.totalActiveMeasurementValue = row.totalActiveMeasurementValue.value_or(0.0) + quantity;
             row.totalMeasurementValue = row.totalMeasurementValue.value_or(0.0) + quantity;
+            row.totalImportedMeasurementValue = row.totalImportedMeasurementValue.value_or(0.0) + quantity;
             return rows;
         }
     ProductShopStockTableData added;
@@ -79,6 +80,7 @@ std::vector<ProductShopStockTableData> ProductImportStockMapper::withReceived(co
     added.hasTrigger = false;
     added.totalActiveMeasurementValue = quantity;
     added.totalMeasurementValue = quantity;
+    added.totalImportedMeasurementValue = quantity;
     rows.push_back(added);
     return rows;
 }

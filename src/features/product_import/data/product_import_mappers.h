@@ -27,8 +27,10 @@ struct ProductImportDraftRowMapper {
 
 // What a received line does to its product's stock and price rows in one shop.
 struct ProductImportStockMapper {
-    // The stock rows with `quantity` received into the shop: total and active raised (absent
-    // counts as 0); a shop without a row gets one holding the quantity as both.
+    // The stock rows with `quantity` received into the shop: total, active and imported raised
+    // (absent counts as 0); a shop without a row gets one holding the quantity as all three. The
+    // imported figure tells a card still waiting for its creation on the server which part of
+    // its stock the receipts bring, so that the creation carries only the stock it was made with.
     [[nodiscard]] static std::vector<ProductShopStockTableData> withReceived(const ProductSnapshot& snapshot,
                                                                            const QString& shopId, double quantity);
     // The price rows with the line's prices (those it has) as the shop's; unchanged without any.

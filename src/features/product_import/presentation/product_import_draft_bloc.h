@@ -81,6 +81,7 @@ private:
     void onApplyToAll(Value Event::*value, QCoro::Task<bool> (ProductImportRepository::*apply)(QString, Value)) {
         on<Event>([this, value, apply](Event e, Emit emit) -> QCoro::Task<> {
             if (!allowed(emit)) co_return;
+            if (refusedOutOfRange(e.*value, emit)) co_return;
             auto change = ((*_repository).*apply)(emit.state().document.id, e.*value);
             co_await write(std::move(change), emit);
         });
@@ -93,6 +94,12 @@ private:
 
     // False, with the notice, when the user may not work on goods receipts.
     static bool allowed(const Emit& emit);
+    // A number beyond its field's range (an infinity among them) is never written: the table
+    // shows the stored values again and the notice says why. Quantities of 0 or less remove the
+    // line; prices are not negative; a markup may be.
+    bool refusedOutOfRange(std::optional<double> value, const Emit& emit, double min = 0);
+    bool refusedOutOfRange(double markupPercent, const Emit& emit);
+    static bool refusedOutOfRange(const std::optional<QString>&, const Emit&) { return false; }
     static void fail(const Emit& emit, QString key) { emit.effect(ProductImportDraftNotice{std::move(key), false}); }
     static void report(const std::exception_ptr& error);
 

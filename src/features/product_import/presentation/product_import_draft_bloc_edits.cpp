@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "core/async/attempt.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/product_import/presentation/product_import_draft_bloc.h"
 
 namespace marvo {
@@ -13,7 +14,21 @@ namespace {
 const QString kSaveRefused = QStringLiteral("PRODUCT_IMPORT_SAVE_REFUSED");
 const QString kSaveFailed = QStringLiteral("PRODUCT_IMPORT_SAVE_FAILED");
 const QString kNotReceivable = QStringLiteral("PRODUCT_IMPORT_NOT_RECEIVABLE");
+const QString kOutOfRange = QStringLiteral("NUMBER_OUT_OF_RANGE");
 }  // namespace
+
+bool ProductImportDraftBloc::refusedOutOfRange(std::optional<double> value, const Emit& emit, double min) {
+    if (!value || ParseExtensions::isFieldNumber(*value, min)) return false;
+    auto next = emit.state();
+    ++next.editResetVersion;
+    showRows(std::move(next), emit);
+    fail(emit, kOutOfRange);
+    return true;
+}
+
+bool ProductImportDraftBloc::refusedOutOfRange(double markupPercent, const Emit& emit) {
+    return refusedOutOfRange(std::optional<double>(markupPercent), emit, -ParseExtensions::maxFieldNumber);
+}
 
 void ProductImportDraftBloc::registerEditHandlers() {
     on<ProductImportDraftScanToggled>([this](ProductImportDraftScanToggled, Emit emit) { return onScanToggled(std::move(emit)); });
@@ -190,6 +205,7 @@ QCoro::Task<> ProductImportDraftBloc::startLine(ProductImportDraftRowEntity row,
 
 QCoro::Task<> ProductImportDraftBloc::onQuantityChanged(ProductImportDraftQuantityChanged e, Emit emit) {
     if (!allowed(emit)) co_return;
+    if (refusedOutOfRange(e.measurementValue, emit, -ParseExtensions::maxFieldNumber)) co_return;
     const QString id = emit.state().document.id;
     const bool removes = !e.measurementValue || *e.measurementValue <= 0;
     if (e.row.line) {
@@ -206,6 +222,7 @@ QCoro::Task<> ProductImportDraftBloc::onQuantityChanged(ProductImportDraftQuanti
 
 QCoro::Task<> ProductImportDraftBloc::onSupplyPriceChanged(ProductImportDraftSupplyPriceChanged e, Emit emit) {
     if (!allowed(emit)) co_return;
+    if (refusedOutOfRange(e.supplyPrice, emit)) co_return;
     if (e.row.line) {
         auto change = _repository->changeLineSupplyPrice(emit.state().document.id, e.row.productId, e.supplyPrice);
         co_await write(std::move(change), emit);
@@ -217,6 +234,7 @@ QCoro::Task<> ProductImportDraftBloc::onSupplyPriceChanged(ProductImportDraftSup
 
 QCoro::Task<> ProductImportDraftBloc::onRetailPriceChanged(ProductImportDraftRetailPriceChanged e, Emit emit) {
     if (!allowed(emit)) co_return;
+    if (refusedOutOfRange(e.retailPrice, emit)) co_return;
     if (e.row.line) {
         auto change = _repository->changeLineRetailPrice(emit.state().document.id, e.row.productId, e.retailPrice);
         co_await write(std::move(change), emit);

@@ -43,6 +43,17 @@ QCoro::Task<Dated<ProductsResponse>> ProductsApiClient::getProductsDated(qint64 
     co_return Dated<ProductsResponse>{std::move(out), std::move(sentAt)};
 }
 
+QCoro::Task<ProductsResponse> ProductsApiClient::searchProducts(QString search, qint64 page, qint64 limit,
+                                                                std::optional<QString> lastUpdateDate) {
+    QueryParams query{{QStringLiteral("page"), text(page)},
+                      {QStringLiteral("limit"), text(limit)},
+                      {QStringLiteral("with_archived"), text(true)},
+                      {QStringLiteral("search"), std::move(search)},
+                      {QStringLiteral("last_update_date"), std::move(lastUpdateDate)},
+                      {QStringLiteral("with_deleted"), text(false)}};
+    return get<ProductsResponse>(QStringLiteral("/v2/product-search"), std::move(query));
+}
+
 QCoro::Task<ProductsResponse> ProductsApiClient::getProductsByIds(ProductsByIdsRequest request) {
     return post<ProductsResponse>(QStringLiteral("/v2/product-search-with-filters"), {}, std::move(request));
 }

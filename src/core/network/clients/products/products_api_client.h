@@ -25,6 +25,9 @@ public:
                                                                     std::optional<QString> lastUpdateDate,
                                                                     bool withDeleted = false);
     QCoro::Task<products::ProductsResponse> getProductsByIds(products::ProductsByIdsRequest request);
+    // The product search for a text (a barcode, a name), changed since `lastUpdateDate` when given.
+    QCoro::Task<products::ProductsResponse> searchProducts(QString search, qint64 page, qint64 limit,
+                                                           std::optional<QString> lastUpdateDate);
     // The answer's "message" is the correlation id of the cache announcement on the websocket.
     QCoro::Task<BaseResponse> getProductsCache();
     QCoro::Task<products::ProductCreateResponse> createProduct(products::CreateProductRequest request,

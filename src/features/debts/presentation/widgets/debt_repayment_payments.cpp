@@ -21,6 +21,7 @@
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/widgets/decorations.h"
@@ -171,8 +172,13 @@ QWidget* DebtRepaymentPayments::paymentLine(const QString& repaymentId, int inde
     const Num committed = moneyOf(payment.amount);
     QObject::connect(field->lineEdit(), &QLineEdit::editingFinished, field, [this, weak, repaymentId, index, committed] {
         if (!weak) return;
-        const QString digits = weak->text().remove(u' ').trimmed();
-        const Num value = digits.isEmpty() ? Num(0) : Num(ParseExtensions::stringToNum(digits));
+        const FieldNumber typed = ParseExtensions::readFieldNumber(weak->text(), 0);
+        if (typed.reading == FieldNumber::Reading::outOfRange) {
+            weak->setText(FormatNumber::formatNumber(committed.toDouble()));
+            AppFlashBar::show(weak->window(), l10n("NUMBER_OUT_OF_RANGE"), FlashBarType::error);
+            return;
+        }
+        const Num value = Num(typed.value);
         if (value == committed) return;
         // The held amount until the owner answers: a cut amount that equals it redraws nothing.
         weak->setText(FormatNumber::formatNumber(committed.toDouble()));

@@ -320,11 +320,17 @@ void OpenCashboxPage::confirm() {
         return;
     }
     if (!_selected || _selected->isEmpty()) return;
+    // A figure no till holds (a slip of the keyboard, an infinity) is never sent as the opening cash.
+    const FieldNumber amount = ParseExtensions::readFieldNumber(_amountField->text(), -ParseExtensions::maxFieldNumber);
+    if (amount.reading == FieldNumber::Reading::outOfRange) {
+        AppFlashBar::show(this, l10n("NUMBER_OUT_OF_RANGE"), FlashBarType::error);
+        return;
+    }
     DoOpenCashBoxEvent e;
     e.cashBoxId = _selected;
-    // What the fields show is what is sent.
+    // What the fields show is what is sent (a blank or unreadable amount is 0).
     e.comment = _commentField->text();
-    e.amount = ParseExtensions::stringToNum(_amountField->text());
+    e.amount = amount.value;
     const auto& balances = state.cashBoxStatus ? state.cashBoxStatus->balances : std::nullopt;
     e.currencyId = status && balances && !balances->empty() ? balances->front().currencyId.value_or(QString()) : QString();
     e.deviceName = _deviceName;

@@ -59,6 +59,18 @@ private:
     int _orders;
 };
 
+// An earlier creation of the barcode went unanswered and the back office could not be asked
+// whether it made the card: nothing is sent or queued until it can be, so no second card is made.
+class ProductCreateUnsettledException : public std::runtime_error {
+public:
+    explicit ProductCreateUnsettledException(QString barcode)
+        : std::runtime_error("ProductCreateUnsettledException: " + barcode.toStdString()), _barcode(std::move(barcode)) {}
+    [[nodiscard]] const QString& barcode() const { return _barcode; }
+
+private:
+    QString _barcode;
+};
+
 // The back office answered the write with a refusal; `message` is its reason (may be empty).
 class ProductCardRefusedException : public std::runtime_error {
 public:

@@ -1,5 +1,7 @@
 #include "features/sync_engine/outbound_sync/data/mappers/product_import_request_mapper.h"
 
+#include <cmath>
+
 namespace marvo {
 namespace {
 
@@ -8,6 +10,21 @@ OutboundError invalid(const QString& message) {
 }
 
 QString trimmed(const std::optional<QString>& v) { return v.value_or(QString()).trimmed(); }
+
+// The stock the card was made with in its shop: the total less what accepted goods receipts
+// brought (they reach the back office through their own delivery, so sending them with the
+// creation as well would book them twice). A card made without stock and filled by a receipt is
+// created with 0; a total below what the receipts brought, or no stock at all, is no stock.
+std::optional<double> createdStock(const ProductShopStockTableData& row) {
+    if (!row.totalMeasurementValue) return std::nullopt;
+    const double total = *row.totalMeasurementValue;
+    const double received = row.totalImportedMeasurementValue.value_or(0);
+    if (received <= 0) return total > 0 ? std::optional<double>(total) : std::nullopt;
+    // Quantities carry at most a few decimals: the difference is read to a millionth.
+    const double created = std::round((total - received) * 1e6) / 1e6;
+    if (!std::isfinite(created) || created < 0) return std::nullopt;
+    return created;
+}
 
 }  // namespace
 
@@ -26,7 +43,7 @@ std::variant<OutboundError, product_import::ProductImportItemDto> ProductImportR
         if (!shop.isEmpty()) {
             for (const auto& row : snapshot.shopStocks()) {
                 if (row.shopId != shop) continue;
-                if (row.totalMeasurementValue && *row.totalMeasurementValue > 0) stock = row.totalMeasurementValue;
+                stock = createdStock(row);
                 break;
             }
         }
