@@ -17,22 +17,6 @@ namespace {
 const QString kBarcode = QStringLiteral("4780005");
 const QString kProduct = QStringLiteral("p-5");
 
-void tap(QWidget* w) {
-    ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    QApplication::processEvents();
-}
-
-CartLineSheet* openSheet(const QWidget& window) {
-    CartLineSheet* sheet = nullptr;
-    waitUntil([&] {
-        for (auto* d : dialogsOver(window))
-            if (auto* s = d->findChild<CartLineSheet*>()) sheet = s;
-        return sheet != nullptr;
-    });
-    return sheet;
-}
-
 double quantityOf(const GroceryChequeEntity& cheque) {
     return cheque.items.empty() ? -1 : valueOf(cheque.items.front().measurementValue);
 }
@@ -79,7 +63,7 @@ TEST(QuickSaleCurrentStock, aLineRisesOnlyToTheStockLeftAfterAnotherChequeSold) 
         if (c.bySheet) {
             w->search().setFocus();
             w->press(Qt::Key_Return);  // Enter on an empty search opens the selected line
-            CartLineSheet* sheet = openSheet(*w->window);
+            CartLineSheet* sheet = sheetOver<CartLineSheet>(*w->window);
             ASSERT_NE(sheet, nullptr);
             EXPECT_DOUBLE_EQ(sheet->editor().state().availableCount, 2);
             tap(sheet->keypad()->key(QStringLiteral("delete")));

@@ -83,22 +83,6 @@ SaleProductEntity pieces(const char* id, double stock, double price) {
     return p;
 }
 
-void tap(QWidget* w) {
-    ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    QApplication::processEvents();
-}
-
-CartLineSheet* openSheet(const QWidget& window) {
-    CartLineSheet* sheet = nullptr;
-    waitUntil([&] {
-        for (auto* d : dialogsOver(window))
-            if (auto* s = d->findChild<CartLineSheet*>()) sheet = s;
-        return sheet != nullptr;
-    });
-    return sheet;
-}
-
 struct Session {
     QuickSalePageWorld t;
     Session() {
@@ -113,7 +97,7 @@ struct Session {
         t.settle();
         t.search().setFocus();
         t.press(Qt::Key_Return);  // Enter on an empty search opens the selected line
-        return openSheet(*t.window);
+        return sheetOver<CartLineSheet>(*t.window);
     }
 };
 
@@ -195,7 +179,7 @@ TEST(QuickSaleLineSheet, aReturnLineTakesAtMostWhatWasSold) {
         auto shown = openCartLineSheet(over, std::move(params));
         *out = co_await std::move(shown);
     }(&window, p, answer), QStringLiteral("return sheet"));
-    CartLineSheet* sheet = openSheet(window);
+    CartLineSheet* sheet = sheetOver<CartLineSheet>(window);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->tabSwitch(), nullptr) << "a return line edits its quantity only";
     tap(sheet->plusButton());

@@ -31,21 +31,6 @@ PtyScale::Script heldAt(quint32 grams) {
     };
 }
 
-CartLineSheet* sheetOver(const QWidget& window) {
-    CartLineSheet* sheet = nullptr;
-    waitUntil([&] {
-        for (auto* d : dialogsOver(window))
-            if (auto* s = d->findChild<CartLineSheet*>()) sheet = s;
-        return sheet != nullptr;
-    });
-    return sheet;
-}
-
-void tap(QWidget* w) {
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    QApplication::processEvents();
-}
-
 // A stable weight fills the sheet and reaches the line through APPLY; with the cable pulled the
 // page says that no scale answers.
 TEST(LineSheetScaleOverSerial, aStableWeightFillsTheSheetAndAPulledCableIsTold) {
@@ -71,7 +56,7 @@ TEST(LineSheetScaleOverSerial, aStableWeightFillsTheSheetAndAPulledCableIsTold) 
     t.open();
     t.search().setFocus();
     t.press(Qt::Key_Return);
-    CartLineSheet* sheet = sheetOver(*t.window);
+    CartLineSheet* sheet = sheetOver<CartLineSheet>(*t.window);
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->scaleButton()->isVisible());
     tap(sheet->scaleButton());
@@ -87,7 +72,7 @@ TEST(LineSheetScaleOverSerial, aStableWeightFillsTheSheetAndAPulledCableIsTold) 
     ports.set({});
     t.search().setFocus();
     t.press(Qt::Key_Return);
-    sheet = sheetOver(*t.window);
+    sheet = sheetOver<CartLineSheet>(*t.window);
     ASSERT_NE(sheet, nullptr);
     tap(sheet->scaleButton());
     ASSERT_TRUE(waitUntil(

@@ -18,6 +18,7 @@
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "support/readable_text.h"
+#include "support/run_sync.h"
 #include "support/screen_files.h"
 
 namespace marvo::test {
@@ -71,6 +72,25 @@ inline QList<QDialog*> dialogsOver(const QWidget& window) {
         if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible() && dialog->parentWidget() == &window)
             out << dialog;
     return out;
+}
+
+// The first `Sheet` in a dialog open over `window`, waited for (null when none comes).
+template <class Sheet>
+Sheet* sheetOver(const QWidget& window) {
+    Sheet* sheet = nullptr;
+    waitUntil([&] {
+        for (auto* d : dialogsOver(window))
+            if (auto* s = d->findChild<Sheet*>()) sheet = s;
+        return sheet != nullptr;
+    });
+    return sheet;
+}
+
+// A click in the middle of `w`, and the events it posts handled.
+inline void tap(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    QApplication::processEvents();
 }
 
 // What lies over a screen on purpose: its open sheets, the dialog bodies and the notices shown.
