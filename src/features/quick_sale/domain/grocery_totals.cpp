@@ -63,6 +63,7 @@ namespace grocery_stock {
 
 bool isService(const SaleProductEntity& product) { return product.productTypeId == QLatin1String(kServiceProductTypeId); }
 bool isKit(const SaleProductEntity& product) { return product.productTypeId == QLatin1String(kSetProductTypeId); }
+bool isUnlimited(const SaleProductEntity& product) { return isService(product) || isKit(product); }
 
 double availableAfterCart(const std::vector<GroceryChequeEntity>& cheques, const SaleProductEntity& product) {
     if (isService(product)) return -1;

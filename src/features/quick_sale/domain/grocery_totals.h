@@ -36,6 +36,8 @@ namespace grocery_stock {
 
 [[nodiscard]] bool isService(const SaleProductEntity& product);
 [[nodiscard]] bool isKit(const SaleProductEntity& product);
+// Services and kits: never held to a stock.
+[[nodiscard]] bool isUnlimited(const SaleProductEntity& product);
 // What the stock still allows after the ordinary lines of every cheque; -1 for a service.
 [[nodiscard]] double availableAfterCart(const std::vector<GroceryChequeEntity>& cheques, const SaleProductEntity& product);
 // Nothing more may be sold (never for services and kits, nor when negative balances are allowed).
