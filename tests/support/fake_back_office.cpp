@@ -161,6 +161,9 @@ void FakeBackOffice::dropNext(const QString& path, int times) {
 void FakeBackOffice::badJsonNext(const QString& path, int times) {
     for (int i = 0; i < times; ++i) _faults[path].push_back({FaultKind::badJson});
 }
+void FakeBackOffice::loseAnswerNext(const QString& path, int times) {
+    for (int i = 0; i < times; ++i) _faults[path].push_back({FaultKind::loseAnswer});
+}
 
 int FakeBackOffice::hits(const QString& path) const { return static_cast<int>(requests(path).size()); }
 
@@ -187,29 +190,29 @@ bool FakeBackOffice::handle(const SeenRequest& request, QTcpSocket* socket, std:
         case FaultKind::hang: _hanging.emplace_back(socket); return true;
         case FaultKind::drop: socket->abort(); return true;
         case FaultKind::badJson: respond({200, "{\"truncated\": [1, 2"}); return true;
+        case FaultKind::loseAnswer:
+            (void)answer(request);
+            socket->abort();
+            return true;
         }
     }
+    respond(answer(request));
+    return true;
+}
+
+FakeReply FakeBackOffice::answer(const SeenRequest& request) {
     const bool publicPrefix = std::any_of(publicPrefixes.begin(), publicPrefixes.end(),
                                           [&](const QString& prefix) { return request.path.startsWith(prefix); });
     if (requireAuth && !isPublic(request.path) && !publicPrefix &&
         std::find(_publicPaths.begin(), _publicPaths.end(), request.path) == _publicPaths.end() &&
-        request.header("Authorization") != "Bearer " + accessToken.toUtf8()) {
-        respond(FakeReply::json({{"error", {{"message", "unauthorized"}, {"code", "401"}}}}, 401));
-        return true;
-    }
+        request.header("Authorization") != "Bearer " + accessToken.toUtf8())
+        return FakeReply::json({{"error", {{"message", "unauthorized"}, {"code", "401"}}}}, 401);
     const auto it = _routes.find(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
-    if (it == _routes.end()) {
-        for (const auto& [key, handler] : _routesUnder) {
-            if (key.first == request.method && request.path.startsWith(key.second) && request.path.size() > key.second.size()) {
-                respond(handler(request));
-                return true;
-            }
-        }
-        respond(FakeReply::json({{"error", "not found"}}, 404));
-        return true;
-    }
-    respond(it->second(request));
-    return true;
+    if (it != _routes.end()) return it->second(request);
+    for (const auto& [key, handler] : _routesUnder)
+        if (key.first == request.method && request.path.startsWith(key.second) && request.path.size() > key.second.size())
+            return handler(request);
+    return FakeReply::json({{"error", "not found"}}, 404);
 }
 
 void FakeBackOffice::push(const Json& message) { pushText(QString::fromStdString(message.dump())); }
