@@ -31,6 +31,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "demo_company.h"
 #include "demo_options.h"
+#include "outbound_deliveries/delivery_fixture.h"
 #include "support/fake_back_office.h"
 #include "support/run_sync.h"
 
@@ -206,6 +207,29 @@ TEST(DemoBackOffice, anOrderSentTwiceTakesEffectOnce) {
     EXPECT_EQ(d.company.acceptedOrders()[0]["order_id"], "o-1");
     EXPECT_EQ(d.company.acceptedOrder(QStringLiteral("o-2"))["total_price"], 7000);
     EXPECT_EQ(d.company.orderDeliveries(QStringLiteral("o-1")), 2);
+}
+
+// A customer made at the till goes out through the program's own delivery: the back office keeps
+// the card once and confirms every sending of it over the websocket, so the creation is settled on
+// its first answer and a repeat changes nothing.
+TEST(DemoBackOffice, aCustomerMadeAtTheTillIsConfirmedOverTheWebsocketAndKeptOnce) {
+    DeliveryFixture f;
+    demo::DemoCompany company{f.api.server, QStringLiteral("cashier-pw"), QStringLiteral("admin-pw")};
+    f.api.credentials.access = f.api.server.accessToken;  // as a sign-in would have issued it
+    f.customerDelivery->verdictWait = std::chrono::milliseconds(5000);
+    ASSERT_FALSE(runSync(f.intents.createOfflineCustomer(
+        f.session.company, aCustomer(QStringLiteral("c-till"), {QStringLiteral("+998 90 555 44 33")}))));
+    const auto operation = f.d.byKey(QStringLiteral("customer:create:c-till"));
+    ASSERT_TRUE(operation);
+    for (int sending = 0; sending < 2; ++sending) {
+        SCOPED_TRACE(sending);
+        const OutboundSendOutcome outcome = runSync(f.customerDelivery->send(*operation));
+        const auto* failed = std::get_if<OutboundFailed>(&outcome.result);
+        EXPECT_FALSE(failed) << (failed ? (failed->error.code + u' ' + failed->error.message).toStdString() : "");
+    }
+    EXPECT_EQ(f.api.server.hits(QStringLiteral("/v1/customer")), 2);
+    ASSERT_EQ(company.createdCustomers().size(), 1u);
+    EXPECT_EQ(company.createdCustomers()[0]["id"], "c-till");
 }
 
 // An edit of an order made on the till reaches the back office as it was sent; its answer is the

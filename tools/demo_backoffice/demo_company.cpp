@@ -837,18 +837,25 @@ void DemoCompany::installRoutes() {
                     200, id);
         return FakeReply::json({{"message", id}});
     });
+    // A creation names its card by the id the till chose: the card is kept once, and every sending
+    // of it is confirmed over the websocket with the card as kept.
     server.route("POST", QStringLiteral("/v1/customer"), [this](const SeenRequest& r) {
         Json customer = r.json();
-        if (customer.is_object()) {
-            for (const Json& known : customersJson())
-                if (known.value("id", std::string()) == customer.value("id", std::string()))
-                    return FakeReply::json({{"id", customer.value("id", std::string())}});
+        const std::string customerId = customer.is_object() ? customer.value("id", std::string()) : std::string();
+        if (customerId.empty()) return FakeReply::json({{"error", {{"message", "customer id is required"}, {"code", "400"}}}}, 400);
+        std::optional<Json> kept;
+        for (const Json& known : customersJson())
+            if (known.value("id", std::string()) == customerId) kept = known;
+        if (!kept) {
             customer["company_id"] = s(companyId());
             customer["created_at"] = s(nowText());
             customer["last_update_date"] = s(nowText());
             _createdCustomers.push_back(customer);
+            kept = customer;
         }
-        return FakeReply::json({{"id", customer.value("id", std::string())}});
+        const std::string id = nextCorrelation();
+        answerLater(*kept, 200, id);
+        return FakeReply::json({{"message", id}});
     });
     // Customer debts: the debtor's one debt, its repayments, the debtors' list and their summary.
     server.route("GET", QStringLiteral("/v1/debt"), [this](const SeenRequest&) {
