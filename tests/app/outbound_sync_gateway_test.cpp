@@ -293,21 +293,26 @@ TEST(OutboundSyncGateway, theExitSummaryCountsEveryCompanyAndNeverTakesAnUnknown
         OutboundExitSummary expected;
     };
     const Case cases[] = {
-        {"nothing unsent", {operation("o1", Kind::orderCreate, OpStatus::succeeded)}, std::nullopt, {0, false, false}},
+        {"nothing unsent", {operation("o1", Kind::orderCreate, OpStatus::succeeded)}, std::nullopt, {0, false, false, {}}},
         {"a waiting sale of another company",
          {operation("o1", Kind::orderCreate, OpStatus::pending, std::nullopt, QStringLiteral("company-2"))},
          std::nullopt,
-         {1, false, false}},
+         {1, false, false, {{Kind::orderCreate, 1}}}},
         {"a sale that failed for good",
          {operation("o1", Kind::orderCreate, OpStatus::failedPermanent, QStringLiteral("20048")),
           operation("o2", Kind::orderEdit, OpStatus::blocked)},
          std::nullopt,
-         {2, true, false}},
-        {"a counted legacy backlog", {}, std::optional<int>(3), {3, false, false}},
+         {2, true, false, {{Kind::orderCreate, 1}, {Kind::orderEdit, 1}}}},
+        {"a customer card and a goods receipt waiting, a sale sent",
+         {operation("c1", Kind::customerCreate, OpStatus::retryWait), operation("r1", Kind::productImportAccept, OpStatus::pending),
+          operation("o1", Kind::orderCreate, OpStatus::succeeded)},
+         std::nullopt,
+         {2, false, false, {{Kind::customerCreate, 1}, {Kind::productImportAccept, 1}}}},
+        {"a counted legacy backlog", {}, std::optional<int>(3), {3, false, false, {}}},
         {"an unreadable legacy backlog",
          {operation("o1", Kind::orderCreate, OpStatus::pending)},
          std::optional<int>(std::nullopt),
-         {1, false, true}},
+         {1, false, true, {{Kind::orderCreate, 1}}}},
     };
     for (const Case& c : cases) {
         World w;

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -460,6 +461,14 @@ protected:
             app()->router().reload(QStringLiteral("/authDomain"));
         }
 
+        ASSERT_NO_FATAL_FAILURE(logInAndLoad());
+        phase("login and first load");
+    }
+
+    // On the login page: the company, then phone and password; the session's first load fills the
+    // database while the dashboard shows its progress, and the dashboard takes its place when done.
+    void logInAndLoad() {
+        const std::size_t loginsBefore = server.requests(QStringLiteral("/v2/auth/standard/login")).size();
         // Log in: the company, then phone and password.
         AuthDomainPage* domain = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (domain = findIn<AuthDomainPage>(window.get())) != nullptr; }));
@@ -480,7 +489,7 @@ protected:
             << flashes(window.get()).toStdString() << "\nrequests: " << seen(server).toStdString() << "\nfocus: "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
         ASSERT_TRUE(waitUntil([&] { return (main = findIn<MainPage>(window.get())) != nullptr; }, 15000)) << route().toStdString();
-        EXPECT_EQ(server.requests(QStringLiteral("/v2/auth/standard/login")).size(), 1u);
+        EXPECT_EQ(server.requests(QStringLiteral("/v2/auth/standard/login")).size(), loginsBefore + 1);
         EXPECT_EQ(ServiceLocator::instance().get<LocalStorage>()->companyId(), company.companyId());
 
         // The first load: the session's inbound engine fills the database while the dashboard shows
@@ -496,7 +505,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !gate->showsFirstLoad(); }, 10000));
         ASSERT_TRUE(waitUntil([&] { return !main->sideBar()->visibleTitles().isEmpty(); }, 10000));
         screen("main_window");
-        phase("login and first load");
     }
 
     // The morning: the sale page shows the shift page in its place; the cashier picks the cashbox,
@@ -1391,6 +1399,122 @@ protected:
             << cashboxGateDecision(sale->controller().state()).reason.toStdString();
         screen("shift_closed");
         phase("shift closed");
+    }
+
+    // Today's sales history as the cashier sees it: each order's row (title, sale time, customer,
+    // total, quantity and shop) in the list's order, then what the statistics and the shift report
+    // count (the delivery counters apart: they tell how each order reached the back office, not what
+    // the day sold).
+    QStringList historyAsSeen() {
+        app()->router().go(routeOf(AppPagesEnum::allSales), QVariant::fromValue(AllSalesPageArgument{}));
+        sales_history::AllSalesPage* history = nullptr;
+        const auto loaded = [&] {
+            history = findIn<sales_history::AllSalesPage>(window.get());
+            return history && history->controller().state().getStatsStatus == Progress::success &&
+                   history->controller().state().getOrdersStatus == Progress::success;
+        };
+        EXPECT_TRUE(waitUntil(loaded, 20000));
+        if (!history) return {QStringLiteral("no sales history")};
+        settle(300);  // a change read meanwhile is on the page too
+        EXPECT_TRUE(waitUntil(loaded, 20000));
+        const auto& state = history->controller().state();
+        QStringList out;
+        for (const auto& day : state.ordersGroups) {
+            out << QStringLiteral("day ") + day.day;
+            for (const auto& order : day.orders) {
+                const auto& detail = order.orderDetail;
+                out << QStringList{sales_history::orderTitle(order), order.displaySoldAt.value_or(QString()),
+                                   detail && detail->customer ? detail->customer->name.value_or(QString()) : QString(),
+                                   QString::number(detail ? detail->totalPrice.value_or(Num(0)).toDouble() : 0.0, 'f', 2),
+                                   QString::number(detail ? detail->totalProductsMeasurementValue.value_or(Num(0)).toDouble() : 0.0),
+                                   detail && detail->shop ? detail->shop->name.value_or(QString()) : QString()}
+                           .join(QStringLiteral(" | "));
+            }
+        }
+        const auto& st = state.stats;
+        out << QStringLiteral("orders %1, products %2, services %3, returns %4 for %5, exchanges %6 for %7")
+                   .arg(st.count)
+                   .arg(st.productCount)
+                   .arg(st.serviceCount)
+                   .arg(st.returnOrderCount)
+                   .arg(st.returnOrderSum, 0, 'f', 2)
+                   .arg(st.exchangeOrderCount)
+                   .arg(st.exchangeOrderSum, 0, 'f', 2);
+        const auto& r = st.report;
+        out << QStringLiteral("report: sales %1 for %2, returns %3 for %4, exchanges %5 for %6, sold %7, returned %8")
+                   .arg(r.count)
+                   .arg(r.totalTransactionsSum, 0, 'f', 2)
+                   .arg(r.returnOrderCount)
+                   .arg(r.returnOrderSum, 0, 'f', 2)
+                   .arg(r.exchangeOrderCount)
+                   .arg(r.exchangeOrderSum, 0, 'f', 2)
+                   .arg(r.totalProductsMeasurementValue)
+                   .arg(r.totalReturnedMeasurementValue);
+        for (const auto& p : r.paymentTypesStats)
+            out << QStringLiteral("report payment %1: %2 for %3").arg(p.name).arg(p.count).arg(p.amount, 0, 'f', 2);
+        return out;
+    }
+
+    // From another page back to the till, its shift ready.
+    void backToTheSalePage() {
+        ASSERT_TRUE(waitUntil([&] { return (main = findIn<MainPage>(window.get())) != nullptr; }, 10000)) << route().toStdString();
+        main->sideBar()->openEntry(0);
+        main->sideBar()->choose(AppPagesEnum::newSale);
+        ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr && sale->isVisible(); }, 10000))
+            << route().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return cashboxGateDecision(sale->controller().state()).reason == QStringLiteral("ready"); }, 20000))
+            << cashboxGateDecision(sale->controller().state()).reason.toStdString();
+    }
+
+    // The login expires mid-day: the back office no longer knows the session's tokens, so its next
+    // request (here the cashbox's status, which the sale page asks for) is refused and so is the refresh, and the
+    // session ends as an expired login ends it. The cashier signs in again; the first load rebuilds
+    // the day from the back office, and the cashier joins the shift that is still open.
+    void endTheSessionByExpiryAndSignInAgain() {
+        server.accessToken = QStringLiteral("expired-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        server.refreshToken = QStringLiteral("expired-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        ASSERT_TRUE(waitUntil([&] { return (main = findIn<MainPage>(window.get())) != nullptr; }, 10000)) << route().toStdString();
+        main->sideBar()->openEntry(0);
+        main->sideBar()->choose(AppPagesEnum::newSale);
+        auto session = ServiceLocator::instance().get<SessionScopeController>();
+        ASSERT_TRUE(waitUntil([&] { return session->state() == SessionState::inactive; }, 60000))
+            << "the session outlived its login; requests: " << seen(server).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return route() == QStringLiteral("/authDomain") && findIn<AuthDomainPage>(window.get()); },
+                              20000))
+            << route().toStdString();
+        main = nullptr;
+        sale = nullptr;
+        phase("session ended by expiry");
+        ASSERT_NO_FATAL_FAILURE(logInAndLoad());
+        main->sideBar()->openEntry(0);
+        main->sideBar()->choose(AppPagesEnum::newSale);
+        ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr; }, 10000)) << route().toStdString();
+        // The cashbox's shift is still open on the back office: the shift page offers it, and the
+        // cashier joins it again (no second Z-report).
+        QWidget* shift = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (shift = sale->shiftPage()) != nullptr && shift->isVisible(); }, 15000))
+            << cashboxGateDecision(sale->controller().state()).reason.toStdString();
+        auto* picker = shift->findChild<SearchOption*>(QStringLiteral("open_cashbox_select"));
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return picker->field()->text() == company.cashboxName(0); }, 10000)) << picker->field()->text().toStdString();
+        QWidget* join = nullptr;
+        const auto known = [&] {
+            const auto* status = shift->findChild<QLabel*>(QStringLiteral("open_cashbox_status"));
+            join = shift->findChild<QWidget*>(QStringLiteral("open_cashbox_button"));
+            return status && join && status->text() != l10n("OPEN_CASHBOX_STATUS_UNKNOWN") &&
+                   join->findChild<QLabel*>()->text() != QStringLiteral("…");
+        };
+        ASSERT_TRUE(waitUntil([&] {
+            if (!known()) return false;
+            settle(300);
+            return known();
+        }, 20000));
+        click(join);
+        ASSERT_TRUE(waitUntil([&] { return cashboxGateDecision(sale->controller().state()).reason == QStringLiteral("ready"); }, 40000))
+            << cashboxGateDecision(sale->controller().state()).reason.toStdString() << " " << flashes(window.get()).toStdString();
+        EXPECT_TRUE(company.shiftOpen(company.cashboxId(0)));
+        EXPECT_EQ(fiscalCalls(fiscal, "openZreport"), 1);
+        phase("signed in again");
     }
 
     // Taps a row of the return list and waits for its order's return page to have read the order.

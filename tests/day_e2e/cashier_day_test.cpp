@@ -163,6 +163,9 @@ TEST_P(CashierDayQuickSale, sellsFavouritesAndAScaleLabelInTwoChequesAndPrintsBo
     checkDatabase();
 }
 
+// The offline day, with the login expiring once the orders are delivered: the session ends, its
+// delivered orders are wiped with it, and a new sign-in rebuilds the same sales history and shift
+// report from the back office.
 TEST_P(CashierDayOffline, everyOrderArrivesOnceInOrderWhenTheBackOfficeIsBack) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(openShift());
@@ -181,9 +184,15 @@ TEST_P(CashierDayOffline, everyOrderArrivesOnceInOrderWhenTheBackOfficeIsBack) {
     EXPECT_EQ(company.orderDeliveries(firstOrderId), 1);
     EXPECT_EQ(company.orderDeliveries(returnId), 1);
     phase("orders delivered");
+    const QStringList before = historyAsSeen();
+    ASSERT_NO_FATAL_FAILURE(endTheSessionByExpiryAndSignInAgain());
+    EXPECT_EQ(historyAsSeen().join(u'\n').toStdString(), before.join(u'\n').toStdString());
+    ASSERT_NO_FATAL_FAILURE(backToTheSalePage());
     ASSERT_NO_FATAL_FAILURE(closeShift());
+    ASSERT_NO_FATAL_FAILURE(printShiftReport());
     ASSERT_NO_FATAL_FAILURE(logOut());
     checkDatabase();
+    EXPECT_EQ(acceptedIds(company), (QStringList{firstOrderId, postponedId, returnId})) << "each order once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CashierDay, ::testing::Values("ru", "en"),

@@ -28,9 +28,11 @@
 #include "core/network/clients/shops/shops_dtos.h"
 #include "core/network/clients/users/users_dtos.h"
 #include "core/network/json_record.h"
+#include "shared/data/order_dto_snapshot_mapper.h"
 #include "core/utils/extensions/format_number.h"
 #include "demo_company.h"
 #include "demo_options.h"
+#include "outbound_deliveries/delivery_fixture.h"
 #include "support/fake_back_office.h"
 #include "support/run_sync.h"
 
@@ -206,6 +208,128 @@ TEST(DemoBackOffice, anOrderSentTwiceTakesEffectOnce) {
     EXPECT_EQ(d.company.acceptedOrders()[0]["order_id"], "o-1");
     EXPECT_EQ(d.company.acceptedOrder(QStringLiteral("o-2"))["total_price"], 7000);
     EXPECT_EQ(d.company.orderDeliveries(QStringLiteral("o-1")), 2);
+}
+
+// A customer made at the till goes out through the program's own delivery: the back office keeps
+// the card once and confirms every sending of it over the websocket, so the creation is settled on
+// its first answer and a repeat changes nothing.
+TEST(DemoBackOffice, aCustomerMadeAtTheTillIsConfirmedOverTheWebsocketAndKeptOnce) {
+    DeliveryFixture f;
+    demo::DemoCompany company{f.api.server, QStringLiteral("cashier-pw"), QStringLiteral("admin-pw")};
+    f.api.credentials.access = f.api.server.accessToken;  // as a sign-in would have issued it
+    f.customerDelivery->verdictWait = std::chrono::milliseconds(5000);
+    ASSERT_FALSE(runSync(f.intents.createOfflineCustomer(
+        f.session.company, aCustomer(QStringLiteral("c-till"), {QStringLiteral("+998 90 555 44 33")}))));
+    const auto operation = f.d.byKey(QStringLiteral("customer:create:c-till"));
+    ASSERT_TRUE(operation);
+    for (int sending = 0; sending < 2; ++sending) {
+        SCOPED_TRACE(sending);
+        const OutboundSendOutcome outcome = runSync(f.customerDelivery->send(*operation));
+        const auto* failed = std::get_if<OutboundFailed>(&outcome.result);
+        EXPECT_FALSE(failed) << (failed ? (failed->error.code + u' ' + failed->error.message).toStdString() : "");
+    }
+    EXPECT_EQ(f.api.server.hits(QStringLiteral("/v1/customer")), 2);
+    ASSERT_EQ(company.createdCustomers().size(), 1u);
+    EXPECT_EQ(company.createdCustomers()[0]["id"], "c-till");
+}
+
+// The back office serves back the orders it received, as the program reads orders: the order
+// search and the first load's order cache give each one named (shop, cashbox, cashier, customer,
+// payment types), on the company's wall clock, with what a later return took back from its lines,
+// its fiscal log and its deletion. An order it never received cannot be deleted.
+TEST(DemoBackOffice, theOrdersItReceivedAreServedBackAsTheProgramReadsThem) {
+    DemoServer d;
+    ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
+    const Json& product = d.company.firstProduct(false, false);
+    const std::string cashier = d.company.cashier().id.toStdString();
+    const auto order = [&](const char* id, const char* type, const char* soldAt, Json lines, double total, Json extra = Json::object()) {
+        Json o = {{"order_id", id},
+                  {"order_number", std::string("N-") + id},
+                  {"order_type", type},
+                  {"created_at", soldAt},
+                  {"sold_at", soldAt},
+                  {"customer_id", d.company.debtorCustomerId().toStdString()},
+                  {"cashbox_id", d.company.cashboxId(0).toStdString()},
+                  {"shop_id", d.company.shopId(0).toStdString()},
+                  {"user_id", cashier},
+                  {"cashbox_history_id", "h-1"},
+                  {"total_price", total},
+                  {"order_items", lines},
+                  {"order_payments", Json::array({{{"company_payment_type_id", "de000008-0000-4000-8000-000000000001"},
+                                                   {"id", std::string("pay-") + id},
+                                                   {"paid_amount", total},
+                                                   {"returned_amount", 0}}})}};
+        o.update(extra);
+        return o;
+    };
+    const Json sold = Json::array({{{"id", "l-1"}, {"product_id", product["id"]}, {"measurement_value", 2}, {"total_price", 20000},
+                                    {"sellers", Json::array({{{"seller_id", cashier}, {"name", nullptr}}})}}});
+    const Json back = Json::array({{{"id", "l-2"}, {"product_id", product["id"]}, {"measurement_value", 0},
+                                    {"returned_measurement_value", 1}, {"total_price", -10000}}});
+    const Json batch = {{"orders", Json::array({order("o-1", "SALE", "2026-12-30 10:00:00", sold, 20000),
+                                                order("o-2", "RETURN", "2026-12-30 10:05:00", back, -10000, {{"parent_id", "o-1"}}),
+                                                order("o-3", "SALE", "2026-12-30 10:10:00", sold, 20000)})}};
+    ASSERT_EQ(d.call("POST", QStringLiteral("/v2/order-offline"), batch).status, 200);
+    ASSERT_EQ(d.call("POST", QStringLiteral("/v1/order/add-e-pos-log"),
+                     {{"order_id", "o-1"}, {"terminal_id", "T-1"}, {"receipt_seq", "7"}, {"qr_code", "https://ofd/qr/7"},
+                      {"fiscal_sign", "sign-7"}, {"created_at", "2026-12-30 15:00:01"}})
+                  .status,
+              200);
+    const auto deleted = d.call("DELETE", QStringLiteral("/v2/order/o-3"));
+    ASSERT_EQ(deleted.status, 200);
+    EXPECT_FALSE(fromJson<BaseResponse>(deleted.body).message.value_or(QString()).isEmpty()) << "the verdict comes over the socket";
+    EXPECT_EQ(d.call("DELETE", QStringLiteral("/v2/order/o-404")).status, 404);
+
+    const auto search = [&](const QString& query) {
+        std::map<QString, OrderSnapshot> out;
+        const auto answer = d.call("GET", QStringLiteral("/v3/order-search?company_id=%1&page=1&limit=100%2").arg(d.company.companyId(), query));
+        EXPECT_EQ(answer.status, 200);
+        const auto page = fromJson<orders::OrderSearchResponse>(answer.body);
+        for (const auto& day : page.ordersSortedByDateList.value_or(std::vector<orders::OrdersSortedByDateListDto>{}))
+            for (const auto& dto : day.orders.value_or(std::vector<orders::OrderDto>{}))
+                out[dto.id.value_or(QString())] = OrderTableMapper::toSqliteSnapshot(dto);
+        return out;
+    };
+    auto all = search(QStringLiteral("&with_deleted=true"));
+    ASSERT_EQ(all.size(), 3u);
+    const OrderSnapshot& sale = all[QStringLiteral("o-1")];
+    ASSERT_TRUE(sale.orderDetail);
+    EXPECT_EQ(sale.orderNumber, QStringLiteral("N-o-1"));
+    EXPECT_EQ(sale.displaySoldAt, QStringLiteral("2026-12-30 15:00:00")) << "Tashkent time";
+    EXPECT_EQ(sale.soldAtUtc, QStringLiteral("2026-12-30 10:00:00"));
+    EXPECT_EQ(sale.orderDetail->customer->name, QString::fromUtf8("Дилшод Рахимов"));
+    EXPECT_EQ(sale.orderDetail->shop->name, QString::fromUtf8("Demo Market Чиланзар"));
+    EXPECT_EQ(sale.orderDetail->cashboxName, d.company.cashboxName(0));
+    EXPECT_EQ(sale.orderDetail->user->name, d.company.cashier().firstName + u' ' + d.company.cashier().lastName);
+    EXPECT_EQ(sale.orderDetail->totalPrice, 20000.0);
+    EXPECT_EQ(sale.orderDetail->totalProductsMeasurementValue, 2.0);
+    ASSERT_EQ(sale.orderDetail->orderPayments->size(), 1u);
+    EXPECT_EQ(sale.orderDetail->orderPayments->front().companyPaymentType->name, QString::fromUtf8("Наличные"));
+    ASSERT_EQ(sale.orderDetail->orderItems->size(), 1u);
+    EXPECT_EQ(sale.orderDetail->orderItems->front().returnedMeasurementValue, 1.0) << "the return took one back";
+    EXPECT_EQ(sale.orderDetail->orderItems->front().product->name, QString::fromStdString(product["name"].get<std::string>()));
+    ASSERT_TRUE(sale.eposInfo);
+    EXPECT_EQ(sale.eposInfo->qrCodeUrl, QStringLiteral("https://ofd/qr/7"));
+    EXPECT_EQ(sale.eposLogQty, 1.0);
+    EXPECT_EQ(all[QStringLiteral("o-2")].parentId, QStringLiteral("o-1"));
+    EXPECT_EQ(all[QStringLiteral("o-3")].deleted, true);
+    EXPECT_NE(all[QStringLiteral("o-1")].deleted, true);
+
+    EXPECT_FALSE(search(QString()).contains(QStringLiteral("o-3"))) << "deleted orders only when asked for";
+    EXPECT_TRUE(search(QStringLiteral("&with_deleted=true&last_update=2999-01-01%2000:00:00")).empty());
+    EXPECT_TRUE(search(QStringLiteral("&with_deleted=true&start_date=2026-12-31")).empty()) << "sold on the 30th";
+
+    // The first load's cache: one file, the same orders.
+    const auto cache = d.call("GET", QStringLiteral("/v2/order-by-date-with-items/cache"));
+    ASSERT_EQ(cache.status, 200);
+    EXPECT_FALSE(fromJson<BaseResponse>(cache.body).message.value_or(QString()).isEmpty());
+    QNetworkRequest file(QUrl(d.server.apiBase().chopped(4) + QStringLiteral("/cache/orders-1.json")));
+    QNetworkReply* reply = d.http.get(file);
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    const auto chunk = listFromJson<orders::OrderDto>(Json::parse(reply->readAll().toStdString()));
+    reply->deleteLater();
+    ASSERT_EQ(chunk.size(), 3u);
+    EXPECT_EQ(chunk[0].orderDetail->customer->name, QString::fromUtf8("Дилшод Рахимов"));
 }
 
 // An edit of an order made on the till reaches the back office as it was sent; its answer is the

@@ -385,6 +385,49 @@ TEST(Logout, failedOperationsChangeTheDialogsWording) {
     }
 }
 
+// The warning names what a logout would lose, kind by kind: a customer card waiting to be sent is
+// not called a sale, and nothing in the dialog speaks of sales unless sales are waiting.
+TEST(Logout, theWarningNamesWhatIsUnsent) {
+    using K = UnsentWorkKind;
+    struct Case {
+        const char* name;
+        std::map<UnsentWorkKind, int> unsent;
+        std::vector<std::pair<const char*, int>> named;  // kind label, count, in the dialog's order
+    };
+    const Case cases[] = {
+        {"one customer card", {{K::customers, 1}}, {{"SYNC_QUEUE_KIND_CUSTOMERS", 1}}},
+        {"sales and a goods receipt", {{K::goodsReceipts, 1}, {K::sales, 2}},
+         {{"SYNC_QUEUE_KIND_SALES", 2}, {"SYNC_QUEUE_KIND_PRODUCT_IMPORTS", 1}}},
+        {"a product card", {{K::products, 3}}, {{"SYNC_QUEUE_KIND_PRODUCTS", 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowFixture f;
+        int count = 0;
+        for (const auto& [kind, n] : c.unsent) count += n;
+        f.unsent->summary = {count, true, false, c.unsent};
+        auto* page = f.mainPage();
+        startDetached(page->onProfileResult(QString::fromLatin1(ProfileSheet::logout)), QStringLiteral("test"));
+        auto* dialog = shown<SyncRequiredDialog>(&f.window);
+        ASSERT_NE(dialog, nullptr);
+        QStringList items;
+        for (const auto& [key, n] : c.named)
+            items << Localization::text(QStringLiteral("SYNC_UNSENT_ITEM"),
+                                        {{QStringLiteral("kind"), l10n(key)}, {QStringLiteral("count"), QString::number(n)}});
+        auto* named = dialog->findChild<QLabel*>(QStringLiteral("syncRequiredUnsent"));
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(named->text(),
+                  Localization::text(QStringLiteral("SYNC_UNSENT_LIST"), {{QStringLiteral("list"), items.join(QStringLiteral(", "))}}));
+        if (!c.unsent.contains(K::sales)) {
+            const QString sales = l10n("SYNC_QUEUE_KIND_SALES").left(4).toLower();
+            for (auto* label : dialog->findChildren<QLabel*>())
+                EXPECT_FALSE(label->text().toLower().contains(sales)) << label->text().toStdString();
+        }
+        closeDialogOf(dialog, 0);
+        waitUntil([] { return false; }, 50);
+    }
+}
+
 TEST(Logout, anUncountableBacklogCountsAsUnsent) {
     MainWindowFixture f;
     f.unsent->summary = {0, false, false};

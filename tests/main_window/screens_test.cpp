@@ -211,8 +211,9 @@ TEST(Screens, loginAndMainWindowInRussianAndEnglish) {
             settle(300);
         }
         save(asDialog(new LogoutConfirmSheet, {900, 700}), dir, QStringLiteral("dialog_logout_confirm"), lang);
-        save(asDialog(new SyncRequiredDialog(false)), dir, QStringLiteral("dialog_sync_required"), lang);
-        save(asDialog(new SyncRequiredDialog(true)), dir, QStringLiteral("dialog_sync_errors"), lang);
+        save(asDialog(new SyncRequiredDialog(false, {{UnsentWorkKind::sales, 2}, {UnsentWorkKind::customers, 1}})), dir,
+             QStringLiteral("dialog_sync_required"), lang);
+        save(asDialog(new SyncRequiredDialog(true, {{UnsentWorkKind::customers, 1}})), dir, QStringLiteral("dialog_sync_errors"), lang);
         save(asDialog(new ForceLogoutConfirmDialog), dir, QStringLiteral("dialog_force_logout"), lang);
         save(asDialog(new AppInfoDialog(QStringLiteral("2.4.1"), QStringLiteral("57"))), dir, QStringLiteral("dialog_app_info"), lang);
         save(asDialog(new SupportContactsDialog(SupportContacts{QStringLiteral("+998 71 200 00 00"), {}, {}, {}})), dir,

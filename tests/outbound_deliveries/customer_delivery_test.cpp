@@ -1,4 +1,8 @@
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "delivery_fixture.h"
@@ -111,6 +115,68 @@ TEST(CustomerDelivery, aSaleWithANewCustomerIsSentAfterTheCustomer) {
     EXPECT_EQ(paths, (QStringList{customerPath, QStringLiteral("/v2/order-offline")}));
     EXPECT_TRUE(storedCustomer(f, QStringLiteral("c-1"))->serverConfirmedAtMs);
     EXPECT_EQ(f.d.byKey(QStringLiteral("order:create:o-1"))->status, Status::succeeded);
+}
+
+// A creation whose outcome the till could not learn is looked for on the server (by its id) before
+// it is sent again: a customer the server holds is never posted twice, one it lacks goes out again,
+// a look-up that fails sends nothing, and after a definite refusal the creation simply goes again.
+TEST(CustomerDelivery, aCreationThatMayHaveLandedIsLookedForBeforeItIsSentAgain) {
+    enum class First { answeredWithoutCorrelationId, verdictNeverComes, refusedForSure, timedOutBeforeCarriedOut };
+    struct Case {
+        const char* name;
+        First first;
+        int failingLookups;
+        int passes;
+        int posts;    // POST requests the server saw
+        int lookups;  // look-ups it saw
+    };
+    const Case cases[] = {
+        {"accepted without a correlation id", First::answeredWithoutCorrelationId, 0, 2, 1, 1},
+        {"accepted, its verdict never comes", First::verdictNeverComes, 0, 2, 1, 1},
+        {"the look-up fails once: nothing is sent until it tells", First::answeredWithoutCorrelationId, 1, 3, 1, 2},
+        {"refused for sure: sent again without a look-up", First::refusedForSure, 0, 2, 2, 0},
+        {"timed out before the server kept it: looked for, then sent again", First::timedOutBeforeCarriedOut, 0, 2, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineFixture f;
+        f.customerDelivery->verdictWait = std::chrono::milliseconds(300);
+        runSync(f.intents.createOfflineCustomer(f.session.company, aCustomer(QStringLiteral("c-1"), {QStringLiteral("555")})));
+        // The back office's customers: a creation is kept once per id.
+        auto held = std::make_shared<std::vector<Json>>();
+        auto posts = std::make_shared<int>(0);
+        f.api.server.route("POST", customerPath, [&f, held, posts, first = c.first](const SeenRequest& r) {
+            const Json body = r.json();
+            if (std::none_of(held->begin(), held->end(), [&](const Json& k) { return k["id"] == body["id"]; }))
+                held->push_back(body);
+            if (++*posts == 1 && first == First::answeredWithoutCorrelationId) return FakeReply::json({{"id", body["id"]}});
+            if (*posts == 1 && first == First::verdictNeverComes) return FakeReply::json({{"message", "never-answered"}});
+            const std::string id = "customer-" + std::to_string(*posts);
+            QTimer::singleShot(0, [&f, id, body] {
+                f.api.server.push({{"status_code", 200}, {"data", body}, {"error", nullptr}, {"correlation_id", id}});
+            });
+            return FakeReply::json({{"message", id}});
+        });
+        f.api.server.route("GET", customerPath, [held](const SeenRequest&) {
+            return FakeReply::json({{"count", held->size()}, {"customers", *held}});
+        });
+        if (c.first == First::refusedForSure) f.api.server.failNext(customerPath, 503);
+        if (c.first == First::timedOutBeforeCarriedOut) f.api.server.failNext(customerPath, 408);
+        for (int i = 0; i < c.passes; ++i) {
+            if (i == 1 && c.failingLookups > 0) f.api.server.failNext(customerPath, 503, c.failingLookups);
+            if (i > 0) f.time.advance(std::chrono::minutes(2));
+            f.pass();
+        }
+        // Every request the server saw, the refused ones too.
+        int posted = 0, looked = 0;
+        for (const auto& r : f.api.server.requests(customerPath)) (r.method == "POST" ? posted : looked) += 1;
+        EXPECT_EQ(posted, c.posts);
+        EXPECT_EQ(looked, c.lookups);
+        EXPECT_EQ(held->size(), 1u) << "one card on the server";
+        const auto op = f.d.byKey(QStringLiteral("customer:create:c-1"));
+        EXPECT_EQ(op->status, Status::succeeded) << op->lastErrorCode.value_or(QString()).toStdString() << " "
+                                                 << op->lastErrorMessage.value_or(QString()).toStdString();
+    }
 }
 
 struct ConflictCase : EngineFixture {

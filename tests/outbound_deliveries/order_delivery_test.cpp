@@ -446,6 +446,58 @@ TEST(OrderDelivery, aDeleteRetriedAfterAnUnknownOutcomeTakesNotFoundAsDone) {
     }
 }
 
+// The back office deletes the order, but the connection drops before its answer is out. Whether
+// the network stack sends the DELETE again within the same attempt, or every answer of the attempt
+// is lost and the next attempt asks again, the server then knows no such order: the deletion is
+// done, through the real engine and transport.
+TEST(OrderDelivery, aDeletionWhoseAnswerIsLostIsDoneWhenTheServerNoLongerKnowsTheOrder) {
+    struct Case {
+        const char* name;
+        int answersLost;  // transmissions carried out whose answer never comes back (in the first pass)
+        int passes;
+    };
+    const Case cases[] = {
+        {"the HTTP layer sends the dropped DELETE again", 1, 1},
+        {"every answer of the attempt is lost, the next attempt asks again", 8, 2},
+    };
+    const QString path = QStringLiteral("/v2/order/o-1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineFixture f;
+        f.complete(aSale(QStringLiteral("o-1")));
+        f.api.server.json("POST", offlinePath, offlineVerdict(QStringLiteral("o-1")));
+        f.pass();
+        ASSERT_EQ(f.d.byKey(QStringLiteral("order:create:o-1"))->status, Status::succeeded);
+        auto held = std::make_shared<bool>(true);  // the server holds the order
+        auto corr = std::make_shared<int>(0);
+        f.api.server.route("DELETE", path, [&f, held, corr](const SeenRequest&) {
+            if (!*held) return FakeReply::json({{"error", {{"message", "order not found"}, {"code", "404"}}}}, 404);
+            *held = false;
+            const std::string id = "delete-" + std::to_string(++*corr);
+            QTimer::singleShot(0, [&f, id] {
+                f.api.server.push({{"status_code", 200}, {"data", nullptr}, {"error", nullptr}, {"correlation_id", id}});
+            });
+            return FakeReply::json({{"message", id}});
+        });
+        f.api.server.dropAnswerNext(path, c.answersLost);
+        runSync(f.intents.enqueueOrderDelete(f.session.company, QStringLiteral("o-1")));
+        for (int i = 0; i < c.passes; ++i) {
+            if (i > 0) {
+                f.api.server.clearFaults(path);
+                f.time.advance(std::chrono::minutes(2));
+            }
+            f.pass();
+        }
+        const auto deletion = f.d.byKey(QStringLiteral("order:delete:o-1"));
+        ASSERT_TRUE(deletion);
+        EXPECT_EQ(deletion->status, Status::succeeded)
+            << deletion->lastErrorCode.value_or(QString()).toStdString() << " "
+            << deletion->lastErrorMessage.value_or(QString()).toStdString();
+        EXPECT_GE(f.api.server.hits(path), 2) << "the DELETE went out again";
+        EXPECT_FALSE(*held);
+    }
+}
+
 // The websocket is refused while the REST side answers. An older edit, which needs the socket,
 // waits; the sales made meanwhile, plain HTTP, all reach the server within one probe interval.
 TEST(OrderDelivery, salesGoOutOverHttpWhileAnOlderEditWaitsForTheWebsocket) {

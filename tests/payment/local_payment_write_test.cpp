@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/db_exception.h"
 #include "shared/domain/payment_type_ids.h"
 #include "payment/payment_store_fixture.h"
@@ -265,4 +266,49 @@ TEST_F(LocalWrite, postponedSaleAndKitsMoveTheRightStock) {
     EXPECT_EQ(store.inactive("p-1"), 0);
     EXPECT_EQ(store.active("kit"), 3);
     EXPECT_EQ(store.active("c-1"), 14);
+}
+
+// An order paid for a customer names that customer, as the back office's copy of it will: a
+// return comes with its sale's customer id alone, and without the name the sales history would
+// show the return nameless until the order came back from the server.
+TEST_F(LocalWrite, anOrderPaidForACustomerNamesTheCustomer) {
+    CustomerSnapshot known;
+    known.id = QStringLiteral("cust-9");
+    known.firstName = QStringLiteral("Dilshod");
+    known.lastName = QStringLiteral("Rakhimov");
+    known.phoneNumbers = QStringList{QStringLiteral("998931112233")};
+    runSync(store.db->dao<CustomerDao>().put(known));
+    struct Case {
+        const char* name;
+        const char* customerId;
+        std::optional<QString> storedName;  // a name the order already carries
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"a customer known only by id", "cust-9", std::nullopt, QStringLiteral("Dilshod Rakhimov")},
+        {"a name the order carries stays", "cust-9", QStringLiteral("Dilshod R."), QStringLiteral("Dilshod R.")},
+        {"a customer this till does not hold", "cust-404", std::nullopt, std::nullopt},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("o-named-%1").arg(++n);
+        store.put(stockedProduct(QStringLiteral("p-%1").arg(n), 10));
+        OrderSnapshot open = openOrder(id, {orderLine(QStringLiteral("p-%1").arg(n), 1, 100)});
+        if (c.storedName) open.orderDetail->customer = OrderCustomerRecord{std::nullopt, std::nullopt, c.storedName, {}, {}, {}};
+        store.put(open);
+        PaymentTypeMap<double> payments;
+        payments.insert({cashType(), 100});
+        auto r = request(id, payments);
+        r.customerId = QString::fromLatin1(c.customerId);
+        runSync(store.repo->makePayment(r));
+        const OrderSnapshot paid = store.order(id);
+        ASSERT_TRUE(paid.orderDetail);
+        EXPECT_EQ(paid.orderDetail->customerId, QString::fromLatin1(c.customerId));
+        const std::optional<QString> name = paid.orderDetail->customer ? paid.orderDetail->customer->name : std::nullopt;
+        EXPECT_EQ(name, c.expected);
+        if (c.expected && !c.storedName) {
+            EXPECT_EQ(paid.orderDetail->customer->phoneNumbers, (std::vector<QString>{QStringLiteral("998931112233")}));
+        }
+    }
 }

@@ -1,4 +1,8 @@
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "core/services/localization/localization.h"
 #include "shared/domain/payment_type_ids.h"
@@ -176,6 +180,41 @@ TEST_F(Completion, lostOrLateFiscalAnswersNeverGiveASecondReceipt) {
         EXPECT_GE(fresh.store.fiscal.received.size(), 2u);
         fresh.expectPaidOnce();
     }
+}
+
+// When the fiscal service cannot be asked (it is gone, it does not answer in time, or it answers
+// without a verdict), the refusal the cashier reads is in the cashier's language throughout: the
+// transport's own words never reach the screen.
+TEST(FiscalFailures, reachTheCashierInTheCashiersLanguage) {
+    struct Case {
+        const char* name;
+        std::function<void(PaymentWorld&)> arrange;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the service is gone", [](PaymentWorld& w) { w.store.fiscal.stop(); }, "FISCAL_SERVICE_UNREACHABLE"},
+        {"no answer in time", [](PaymentWorld& w) { w.store.fiscal.nextFault = FakeFiscalService::Fault::stallAfterRegistering; },
+         "FISCAL_SERVICE_TIMEOUT"},
+        {"an answer without its verdict", [](PaymentWorld& w) { w.store.fiscal.nextAnswer = Json{{"message", "ok?"}}; },
+         "FISCAL_SERVICE_NO_VERDICT"},
+    };
+    const QString before = Localization::locale();
+    for (const QString& locale : {QStringLiteral("ru"), QStringLiteral("en")}) {
+        Localization::setLocale(locale);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " in " + locale.toStdString());
+            PaymentWorld w;
+            c.arrange(w);
+            ASSERT_EQ(w.settle(w.pay()), Progress::failure);
+            const QString shown = w.bloc->state().errorMessage;
+            EXPECT_EQ(shown.toStdString(), Localization::text("MAKE_PAYMENT_EPOS_ERROR", {{"message", l10n(c.reason)}}).toStdString());
+            if (locale == QLatin1String("ru")) {
+                EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << shown.toStdString();
+            }
+            EXPECT_NE(w.store.order("o-1").isPaid, true);
+        }
+    }
+    Localization::setLocale(before);
 }
 
 TEST_F(Completion, refusalAndMissingFiscalCodesStoreNothing) {

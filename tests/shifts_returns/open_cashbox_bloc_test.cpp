@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/services/localization/localization.h"
 #include "shift_support.h"
 
 using namespace marvo;
@@ -79,12 +80,13 @@ TEST(ShiftOpening, fiscalErrorsStopTheOpening) {
         std::optional<Json> fiscalAnswer;  // none: the service is gone (transport failure)
         bool opens;
         const char* message;  // expected start of errorMessage when it fails
+        const char* reason = nullptr;  // the message key the failure ends with, in the cashier's language
     };
     const Case cases[] = {
         {"error false: message and count ignored", Json{{"error", false}, {"message", "ok"}, {"leftZreportCount", 2}}, true, ""},
         {"error true", Json{{"error", true}, {"message", "Z-report limit"}}, false, "Epos error: Z-report limit"},
         {"error missing", Json{{"message", "odd answer"}}, false, "Epos error: odd answer"},
-        {"transport failure", std::nullopt, false, "Epos error: "},
+        {"transport failure", std::nullopt, false, "Epos error: ", "FISCAL_SERVICE_UNREACHABLE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,6 +105,9 @@ TEST(ShiftOpening, fiscalErrorsStopTheOpening) {
             EXPECT_EQ(rig.state().joinCashboxShiftStatus, Progress::initial);
             ASSERT_TRUE(rig.state().errorMessage);
             EXPECT_TRUE(rig.state().errorMessage->startsWith(q(c.message))) << rig.state().errorMessage->toStdString();
+            if (c.reason) {
+                EXPECT_TRUE(rig.state().errorMessage->endsWith(l10n(c.reason))) << rig.state().errorMessage->toStdString();
+            }
         }
     }
 }

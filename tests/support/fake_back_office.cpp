@@ -161,6 +161,9 @@ void FakeBackOffice::dropNext(const QString& path, int times) {
 void FakeBackOffice::badJsonNext(const QString& path, int times) {
     for (int i = 0; i < times; ++i) _faults[path].push_back({FaultKind::badJson});
 }
+void FakeBackOffice::dropAnswerNext(const QString& path, int times) {
+    for (int i = 0; i < times; ++i) _faults[path].push_back({FaultKind::droppedAfterHandling});
+}
 
 void FakeBackOffice::loseAnswerNext(const QByteArray& method, const QString& path, int status, int times) {
     for (int i = 0; i < times; ++i) _faults[path].push_back({FaultKind::lostAfterHandling, status, {}, method});
@@ -189,7 +192,6 @@ bool FakeBackOffice::handle(const SeenRequest& request, QTcpSocket* socket, std:
         return true;
     }
     _seen.push_back(request);
-    std::optional<Fault> afterHandling;
     if (auto it = _faults.find(request.path); it != _faults.end() && !it->second.empty() &&
                                               (it->second.front().method.isEmpty() || it->second.front().method == request.method)) {
         const Fault fault = it->second.front();
@@ -201,47 +203,43 @@ bool FakeBackOffice::handle(const SeenRequest& request, QTcpSocket* socket, std:
         case FaultKind::hang: _hanging.emplace_back(socket); return true;
         case FaultKind::drop: socket->abort(); return true;
         case FaultKind::badJson: respond({200, "{\"truncated\": [1, 2"}); return true;
+        case FaultKind::droppedAfterHandling:
+            (void)answer(request);
+            socket->abort();
+            return true;
         case FaultKind::lostAfterHandling:
-        case FaultKind::heldAfterHandling: afterHandling = fault; break;
-        }
-    }
-    // The route's answer, or what becomes of it when the answer is to be lost or held.
-    auto answer = [&](FakeReply reply) {
-        if (!afterHandling) return respond(std::move(reply));
-        if (afterHandling->kind == FaultKind::heldAfterHandling) {
+            (void)answer(request);
+            if (fault.status == 0)
+                _hanging.emplace_back(socket);
+            else
+                respond(FakeReply::json({{"message", "gateway"}}, fault.status));
+            return true;
+        case FaultKind::heldAfterHandling: {
             QPointer<QTcpSocket> alive(socket);
-            _held.push_back([respond, reply, alive] {
+            _held.push_back([respond, reply = answer(request), alive] {
                 if (alive) respond(reply);
             });
-            return;
+            return true;
         }
-        if (afterHandling->status == 0) {
-            _hanging.emplace_back(socket);
-            return;
         }
-        respond(FakeReply::json({{"message", "gateway"}}, afterHandling->status));
-    };
+    }
+    respond(answer(request));
+    return true;
+}
+
+FakeReply FakeBackOffice::answer(const SeenRequest& request) {
     const bool publicPrefix = std::any_of(publicPrefixes.begin(), publicPrefixes.end(),
                                           [&](const QString& prefix) { return request.path.startsWith(prefix); });
     if (requireAuth && !isPublic(request.path) && !publicPrefix &&
         std::find(_publicPaths.begin(), _publicPaths.end(), request.path) == _publicPaths.end() &&
-        request.header("Authorization") != "Bearer " + accessToken.toUtf8()) {
-        respond(FakeReply::json({{"error", {{"message", "unauthorized"}, {"code", "401"}}}}, 401));
-        return true;
-    }
+        request.header("Authorization") != "Bearer " + accessToken.toUtf8())
+        return FakeReply::json({{"error", {{"message", "unauthorized"}, {"code", "401"}}}}, 401);
     const auto it = _routes.find(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
-    if (it == _routes.end()) {
-        for (const auto& [key, handler] : _routesUnder) {
-            if (key.first == request.method && request.path.startsWith(key.second) && request.path.size() > key.second.size()) {
-                answer(handler(request));
-                return true;
-            }
-        }
-        answer(FakeReply::json({{"error", "not found"}}, 404));
-        return true;
-    }
-    answer(it->second(request));
-    return true;
+    if (it != _routes.end()) return it->second(request);
+    for (const auto& [key, handler] : _routesUnder)
+        if (key.first == request.method && request.path.startsWith(key.second) && request.path.size() > key.second.size())
+            return handler(request);
+    return FakeReply::json({{"error", "not found"}}, 404);
 }
 
 void FakeBackOffice::push(const Json& message) { pushText(QString::fromStdString(message.dump())); }

@@ -83,6 +83,11 @@ public:
     void holdNext(const QByteArray& method, const QString& path, int times = 1);
     void releaseHeld();
     [[nodiscard]] int heldAnswers() const { return static_cast<int>(_held.size()); }
+    // The request is carried out (its route runs), then the connection is dropped before the
+    // answer goes out: the client cannot tell whether it landed.
+    void dropAnswerNext(const QString& path, int times = 1);
+    // Forgets the faults still waiting for `path`.
+    void clearFaults(const QString& path) { _faults.erase(path); }
 
     // Tokens: requests to protected paths need "Bearer <accessToken>".
     QString accessToken = QStringLiteral("access-1");
@@ -113,9 +118,11 @@ private:
     class Server;
     friend class Server;
     bool handle(const SeenRequest& request, QTcpSocket* socket, std::function<void(FakeReply)> respond);
+    // The answer of the route (or of the checks before it) to a request that passed the faults.
+    [[nodiscard]] FakeReply answer(const SeenRequest& request);
     void installDefaults();
 
-    enum class FaultKind { status, hang, drop, badJson, lostAfterHandling, heldAfterHandling };
+    enum class FaultKind { status, hang, drop, badJson, droppedAfterHandling, lostAfterHandling, heldAfterHandling };
     struct Fault {
         FaultKind kind;
         int status = 0;

@@ -6,6 +6,7 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -528,6 +529,302 @@ void DemoCompany::book(const Json& order) {
     }
 }
 
+// ---- Orders served back ---------------------------------------------------------------------------
+
+namespace {
+
+// The company's wall clock: the demo company keeps Tashkent time (UTC+5).
+constexpr qint64 companyOffsetSeconds = 5 * 3600;
+const QString stampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// A UTC time as the till sends it ("yyyy-MM-dd HH:mm:ss", or ISO 8601), on the company's wall clock
+// in the same form; the text itself when it reads as no time.
+Json wallTimeOf(const Json& utc) {
+    if (!utc.is_string()) return nullptr;
+    const QString text = QString::fromStdString(utc.get<std::string>());
+    QDateTime at = QDateTime::fromString(text, stampFormat);
+    if (at.isValid()) at.setTimeSpec(Qt::UTC);
+    else at = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!at.isValid()) return utc;
+    return s(at.toUTC().addSecs(companyOffsetSeconds).toString(stampFormat));
+}
+
+Json member(const Json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? Json(nullptr) : *found;
+}
+
+double numberOf(const Json& object, const char* key) {
+    const Json v = member(object, key);
+    return v.is_number() ? v.get<double>() : 0.0;
+}
+
+}  // namespace
+
+const Json* DemoCompany::productById(const std::string& id) const {
+    for (const Json& p : _products)
+        if (p["id"] == id) return &p;
+    for (const Json& p : _createdProducts)
+        if (p.value("id", std::string()) == id) return &p;
+    return nullptr;
+}
+
+const DemoUser* DemoCompany::userById(const std::string& id) const {
+    for (const DemoUser& u : _users)
+        if (s(u.id) == id) return &u;
+    return nullptr;
+}
+
+std::optional<Json> DemoCompany::customerById(const std::string& id) const {
+    for (const Json& c : customersJson())
+        if (c.value("id", std::string()) == id) return c;
+    return std::nullopt;
+}
+
+Json DemoCompany::paymentTypeById(const std::string& id) const {
+    for (const Json& t : paymentTypesJson())
+        if (t["id"] == id) return {{"id", t["id"]}, {"name", t["name"]}, {"payment_type_id", t["payment_type"]["id"]}};
+    return {{"id", id}, {"name", nullptr}, {"payment_type_id", nullptr}};
+}
+
+Json DemoCompany::orderDtoOf(const Json& kept) const {
+    const std::string id = kept.value("order_id", std::string());
+    // What the till changed later: the order's edits in the order they came.
+    Json order = kept;
+    for (const Json& edit : _orderEdits) {
+        if (edit.value("order_id", std::string()) != id) continue;
+        for (const char* key : {"comment", "customer_id", "user_id", "cashbox_id", "with_cashback"})
+            if (edit.contains(key)) order[key] = edit[key];
+        if (edit.contains("order_payments") && edit["order_payments"].is_array()) order["order_payments"] = edit["order_payments"];
+    }
+    const auto person = [](const DemoUser* u, const std::string& userId) -> Json {
+        if (!u) return {{"id", userId}, {"name", nullptr}, {"first_name", nullptr}, {"last_name", nullptr}, {"phone_number", nullptr}};
+        return {{"id", s(u->id)}, {"name", s(u->firstName + QLatin1Char(' ') + u->lastName)}, {"first_name", s(u->firstName)},
+                {"last_name", s(u->lastName)}, {"phone_number", s(u->phone.mid(1))}};
+    };
+    const std::string shop = member(order, "shop_id").is_string() ? order["shop_id"].get<std::string>() : std::string();
+    const std::string box = member(order, "cashbox_id").is_string() ? order["cashbox_id"].get<std::string>() : std::string();
+    Json shopName = nullptr, boxName = nullptr;
+    for (int k = 0; k < cashboxCount; ++k) {
+        if (s(shopId(k)) == shop) shopName = shopNames[std::size_t(k)];
+        if (s(cashboxId(k)) == box) boxName = cashboxNames[std::size_t(k)];
+    }
+    // The lines with the product as the catalogue holds it, and their sellers by name.
+    Json items = Json::array();
+    double goods = 0, returned = 0;
+    const auto taken = _returnedOnLines.find(id);
+    for (const Json& line : member(order, "order_items").is_array() ? order["order_items"] : Json::array()) {
+        Json item = line;
+        item.erase("delta");
+        if (taken != _returnedOnLines.end() && items.size() < taken->second.size() && taken->second[items.size()] > 0)
+            item["returned_measurement_value"] = numberOf(line, "returned_measurement_value") + taken->second[items.size()];
+        Json sellers = Json::array();
+        for (const Json& seller : member(line, "sellers").is_array() ? line["sellers"] : Json::array()) {
+            const std::string sellerId = seller.value("seller_id", std::string());
+            Json named = person(userById(sellerId), sellerId);
+            named.erase("id");
+            sellers.push_back({{"id", s(QStringLiteral("%1-%2").arg(QString::fromStdString(line.value("id", std::string())),
+                                                                    QString::fromStdString(sellerId)))},
+                               {"seller_id", sellerId},
+                               {"seller", named}});
+        }
+        item["sellers"] = sellers;
+        if (const Json* product = productById(line.value("product_id", std::string()))) {
+            item["product"] = {{"id", (*product)["id"]},
+                               {"name", member(*product, "name")},
+                               {"barcode", member(*product, "barcode")},
+                               {"sku", member(*product, "sku")},
+                               {"measurement_unit", member(*product, "measurement_unit")},
+                               {"product_type_id", member(*product, "product_type_id")},
+                               {"retail_price", member(*product, "retail_price")},
+                               {"supply_price", member(*product, "supply_price")},
+                               {"category_id", member(*product, "category_id")},
+                               {"brand_name", member(*product, "brand_name")},
+                               {"is_marked", member(*product, "is_marked")},
+                               {"free_price", member(*product, "free_price")},
+                               {"custom_fields", member(*product, "custom_fields")}};
+            if (!item["product"]["custom_fields"].is_array()) item["product"].erase("custom_fields");
+            if (!item["product"]["measurement_unit"].is_object()) item["product"].erase("measurement_unit");
+        }
+        goods += numberOf(item, "measurement_value");
+        returned += numberOf(item, "returned_measurement_value");
+        items.push_back(item);
+    }
+    Json payments = Json::array();
+    for (const Json& p : member(order, "order_payments").is_array() ? order["order_payments"] : Json::array()) {
+        const std::string typeId = p.value("company_payment_type_id", std::string());
+        payments.push_back({{"id", member(p, "id")},
+                            {"company_payment_type_id", typeId},
+                            {"company_payment_type", paymentTypeById(typeId)},
+                            {"paid_amount", member(p, "paid_amount")},
+                            {"returned_amount", member(p, "returned_amount")},
+                            {"gift_card_id", nullptr},
+                            {"is_certificate", false},
+                            {"is_voucher", false}});
+    }
+    const std::string customerId = member(order, "customer_id").is_string() ? order["customer_id"].get<std::string>() : std::string();
+    Json customer = nullptr;
+    if (const auto c = customerById(customerId)) {
+        const std::string first = c->value("first_name", std::string()), last = c->value("last_name", std::string());
+        customer = {{"name", first + (first.empty() || last.empty() ? "" : " ") + last},
+                    {"first_name", member(*c, "first_name")},
+                    {"last_name", member(*c, "last_name")},
+                    {"customer_type", nullptr},
+                    {"phone_numbers", member(*c, "phone_numbers").is_array() ? (*c)["phone_numbers"] : Json::array()},
+                    {"balance", member(*c, "balance")}};
+    }
+    const std::string userId = member(order, "user_id").is_string() ? order["user_id"].get<std::string>() : std::string();
+    Json detail = {{"id", id},
+                   {"order_id", id},
+                   {"customer_id", customerId.empty() ? Json(nullptr) : Json(customerId)},
+                   {"user_id", userId.empty() ? Json(nullptr) : Json(userId)},
+                   {"user", person(userById(userId), userId)},
+                   {"cashbox_name", boxName},
+                   {"cashbox_id", member(order, "cashbox_id")},
+                   {"cashbox_history_id", member(order, "cashbox_history_id")},
+                   {"cheque_id", nullptr},
+                   {"shift_id", nullptr},
+                   {"shop_id", member(order, "shop_id")},
+                   {"shop", {{"id", member(order, "shop_id")}, {"name", shopName}}},
+                   {"total_price", member(order, "total_price")},
+                   {"total_products_measurement_value", goods},
+                   {"total_sets_measurement_value", 0},
+                   {"total_services_measurement_value", 0},
+                   {"total_returned_measurement_value", returned},
+                   {"comment", member(order, "comment")},
+                   {"created_at", wallTimeOf(member(order, "created_at"))},
+                   {"order_items", items},
+                   {"order_payments", payments},
+                   {"with_cashback", member(order, "with_cashback")}};
+    if (!customer.is_null()) detail["customer"] = customer;
+    Json debt = nullptr;
+    if (const Json owed = member(order, "debt"); owed.is_object()) {
+        const std::string by = member(owed, "created_by").is_object() ? owed["created_by"].value("id", std::string()) : userId;
+        Json author = person(userById(by), by);
+        author.erase("phone_number");
+        debt = {{"id", member(owed, "id")},
+                {"order_id", id},
+                {"order_number", member(order, "order_number")},
+                {"external_id", nullptr},
+                {"amount", member(owed, "amount")},
+                {"comment", member(owed, "comment")},
+                {"repayment_date", member(owed, "repayment_date")},
+                {"created_by", author},
+                {"created_at", member(order, "sold_at")},
+                {"status", "not_paid"},
+                {"paid_amount", 0},
+                {"updated_at", member(order, "sold_at")},
+                {"created_at_tz", wallTimeOf(member(order, "sold_at"))},
+                {"repayment_at_tz", member(owed, "repayment_date")}};
+    }
+    Json logs = Json::array();
+    if (const auto found = _eposLogs.find(id); found != _eposLogs.end())
+        for (const Json& log : found->second) logs.push_back(log);
+    const auto changed = _orderChangedAt.find(id);
+    const Json soldWall = wallTimeOf(member(order, "sold_at"));
+    return {{"id", id},
+            {"parent_id", member(order, "parent_id")},
+            {"company_id", s(companyId())},
+            {"order_number", member(order, "order_number")},
+            {"order_status", nullptr},
+            {"order_detail", detail},
+            {"order_type", member(order, "order_type")},
+            {"created_at", wallTimeOf(member(order, "created_at"))},
+            {"created_at_utc", member(order, "created_at")},
+            {"future_time", member(order, "future_time")},
+            {"debt", debt},
+            {"parent_order_debt", nullptr},
+            {"deleted", _deletedOrders.contains(id)},
+            {"webkassa_log_qty", 0},
+            {"epos_log_qty", logs.size()},
+            {"finished_at", nullptr},
+            {"display_finished_at", nullptr},
+            {"sold_at", soldWall},
+            {"sold_at_utc", member(order, "sold_at")},
+            {"updated_at", changed == _orderChangedAt.end() ? Json(nullptr) : Json(changed->second)},
+            {"display_sold_at", soldWall},
+            {"park_status", member(order, "park_status")},
+            {"exchange_disabled", nullptr},
+            {"order_debt_payments", Json::array()},
+            {"epos_logs", logs}};
+}
+
+// A return takes its quantities back from the order it returns: each product's returned quantity
+// fills that order's lines of the product in turn, up to what each sold, the rest going to its
+// last line.
+void DemoCompany::bookReturnOnParent(const Json& order) {
+    const std::string parentId = member(order, "parent_id").is_string() ? order["parent_id"].get<std::string>() : std::string();
+    if (parentId.empty()) return;
+    const Json parent = acceptedOrder(QString::fromStdString(parentId));
+    if (!parent.is_object() || !member(parent, "order_items").is_array()) return;
+    const Json& lines = parent["order_items"];
+    std::vector<double>& taken = _returnedOnLines[parentId];
+    taken.resize(lines.size(), 0.0);
+    std::vector<std::pair<std::string, double>> returned;  // per product, in the return's order
+    for (const Json& line : member(order, "order_items").is_array() ? order["order_items"] : Json::array()) {
+        const std::string product = line.value("product_id", std::string());
+        auto at = std::find_if(returned.begin(), returned.end(), [&](const auto& r) { return r.first == product; });
+        if (at == returned.end()) at = returned.insert(returned.end(), {product, 0.0});
+        at->second += numberOf(line, "returned_measurement_value");
+    }
+    for (auto [product, left] : returned) {
+        std::optional<std::size_t> last;
+        for (std::size_t i = 0; i < lines.size() && left > 0; ++i) {
+            if (lines[i].value("product_id", std::string()) != product) continue;
+            const double room = std::max(numberOf(lines[i], "measurement_value") - numberOf(lines[i], "returned_measurement_value") -
+                                             taken[i],
+                                         0.0);
+            const double take = std::min(room, left);
+            taken[i] += take;
+            left -= take;
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].value("product_id", std::string()) == product) last = i;
+        if (left > 0 && last) taken[*last] += left;
+    }
+    if (const auto changed = _orderChangedAt.find(parentId); changed != _orderChangedAt.end()) changed->second = s(nowText());
+}
+
+Json DemoCompany::servedOrder(const QString& orderId) const {
+    const Json kept = acceptedOrder(orderId);
+    return kept.is_null() ? kept : orderDtoOf(kept);
+}
+
+// A page of the order search: the orders changed since "last_update" and sold within the days
+// "start_date" to "end_date" (company days), deleted ones only "with_deleted", newest sale first,
+// grouped by sale day.
+Json DemoCompany::orderSearchPage(const SeenRequest& r) const {
+    const int page = std::max(1, r.query.queryItemValue(QStringLiteral("page")).toInt());
+    const int limit = std::clamp(r.query.queryItemValue(QStringLiteral("limit")).toInt(), 1, 1000);
+    const QString since = r.query.queryItemValue(QStringLiteral("last_update"), QUrl::FullyDecoded);
+    const QString from = r.query.queryItemValue(QStringLiteral("start_date"), QUrl::FullyDecoded);
+    const QString to = r.query.queryItemValue(QStringLiteral("end_date"), QUrl::FullyDecoded);
+    const bool withDeleted = r.query.queryItemValue(QStringLiteral("with_deleted")) == QLatin1String("true");
+    std::vector<Json> matches;
+    for (const Json& kept : _orders) {
+        Json dto = orderDtoOf(kept);
+        if (!withDeleted && dto["deleted"].get<bool>()) continue;
+        const QString changed = dto["updated_at"].is_string() ? QString::fromStdString(dto["updated_at"].get<std::string>()) : QString();
+        if (!since.isEmpty() && changed < since) continue;
+        const QString day = dto["display_sold_at"].is_string() ? QString::fromStdString(dto["display_sold_at"].get<std::string>()).left(10)
+                                                               : QString();
+        if (!from.isEmpty() && day < from) continue;
+        if (!to.isEmpty() && day > to) continue;
+        matches.push_back(std::move(dto));
+    }
+    std::stable_sort(matches.begin(), matches.end(), [](const Json& a, const Json& b) {
+        return a.value("display_sold_at", std::string()) > b.value("display_sold_at", std::string());
+    });
+    Json groups = Json::array();
+    for (std::size_t i = std::size_t(page - 1) * std::size_t(limit); i < matches.size() && i < std::size_t(page) * std::size_t(limit); ++i) {
+        const std::string day = matches[i].value("display_sold_at", std::string()).substr(0, 10);
+        if (groups.empty() || groups.back()["date"] != day) groups.push_back({{"date", day}, {"orders", Json::array()}});
+        groups.back()["orders"].push_back(matches[i]);
+    }
+    return {{"count", matches.size()}, {"orders_sorted_by_date_list", groups}};
+}
+
 // ---- Routes -------------------------------------------------------------------------------------
 
 void DemoCompany::installRoutes() {
@@ -837,18 +1134,25 @@ void DemoCompany::installRoutes() {
                     200, id);
         return FakeReply::json({{"message", id}});
     });
+    // A creation names its card by the id the till chose: the card is kept once, and every sending
+    // of it is confirmed over the websocket with the card as kept.
     server.route("POST", QStringLiteral("/v1/customer"), [this](const SeenRequest& r) {
         Json customer = r.json();
-        if (customer.is_object()) {
-            for (const Json& known : customersJson())
-                if (known.value("id", std::string()) == customer.value("id", std::string()))
-                    return FakeReply::json({{"id", customer.value("id", std::string())}});
+        const std::string customerId = customer.is_object() ? customer.value("id", std::string()) : std::string();
+        if (customerId.empty()) return FakeReply::json({{"error", {{"message", "customer id is required"}, {"code", "400"}}}}, 400);
+        std::optional<Json> kept;
+        for (const Json& known : customersJson())
+            if (known.value("id", std::string()) == customerId) kept = known;
+        if (!kept) {
             customer["company_id"] = s(companyId());
             customer["created_at"] = s(nowText());
             customer["last_update_date"] = s(nowText());
             _createdCustomers.push_back(customer);
+            kept = customer;
         }
-        return FakeReply::json({{"id", customer.value("id", std::string())}});
+        const std::string id = nextCorrelation();
+        answerLater(*kept, 200, id);
+        return FakeReply::json({{"message", id}});
     });
     // Customer debts: the debtor's one debt, its repayments, the debtors' list and their summary.
     server.route("GET", QStringLiteral("/v1/debt"), [this](const SeenRequest&) {
@@ -907,7 +1211,9 @@ void DemoCompany::installRoutes() {
                     Json kept = order;
                     kept["server_order_number"] = _nextOrderNumber++;
                     book(kept);
+                    bookReturnOnParent(kept);
                     _orders.push_back(kept);
+                    _orderChangedAt[s(id)] = s(nowText());
                 }
                 verdicts.push_back({{"order_id", s(id)}, {"type", "success"}});
             }
@@ -920,16 +1226,45 @@ void DemoCompany::installRoutes() {
         if (!edit.is_object()) edit = Json::object();
         edit["order_id"] = s(r.path.mid(QStringLiteral("/v2/order/").size()));
         _orderEdits.push_back(edit);
+        if (const auto known = _orderChangedAt.find(edit["order_id"].get<std::string>()); known != _orderChangedAt.end())
+            known->second = s(nowText());
         const std::string id = nextCorrelation();
         answerLater({{"order_id", edit["order_id"]}}, 200, id);
         return FakeReply::json({{"message", id}});
     });
-    server.route("GET", QStringLiteral("/v2/order-by-date-with-items/cache"), [this](const SeenRequest&) {
+    // A deletion of an accepted order takes effect once; its verdict comes over the socket. An order
+    // the back office never received is not found.
+    server.routeUnder("DELETE", QStringLiteral("/v2/order/"), [this](const SeenRequest& r) {
+        const std::string orderId = s(r.path.mid(QStringLiteral("/v2/order/").size()));
+        const auto known = _orderChangedAt.find(orderId);
+        if (known == _orderChangedAt.end())
+            return FakeReply::json({{"error", {{"message", "order not found"}, {"code", "404"}}}}, 404);
+        if (_deletedOrders.insert(orderId).second) known->second = s(nowText());
         const std::string id = nextCorrelation();
-        answerLater({{"order_cache", Json::array()}}, 200, id);
+        answerLater({{"order_id", orderId}}, 200, id);
         return FakeReply::json({{"message", id}});
     });
-    server.json("GET", QStringLiteral("/v3/order-search"), {{"count", 0}, {"orders", Json::array()}});
+    // The orders it holds, as the first load's cache (one file) and as order searches.
+    server.route("GET", QStringLiteral("/cache/orders-1.json"), [this](const SeenRequest&) {
+        Json all = Json::array();
+        for (const Json& kept : _orders) all.push_back(orderDtoOf(kept));
+        return FakeReply::json(all);
+    });
+    server.route("GET", QStringLiteral("/v2/order-by-date-with-items/cache"), [this, cid](const SeenRequest&) {
+        const QString base = _server.apiBase().chopped(4);
+        const std::string id = nextCorrelation();
+        const std::string now = s(nowText());
+        answerLater({{"order_cache", Json::array({{{"id", 1}, {"url", s(base + QStringLiteral("/cache/orders-1.json"))},
+                                                   {"company_id", cid}, {"created_at", now}, {"updated_at", now},
+                                                   {"current_records", _orders.size()}, {"total_records", _orders.size()},
+                                                   {"method", "getOrdersCache"}, {"union_id", "demo"}}})},
+                     {"current_records", _orders.size()},
+                     {"total_records", _orders.size()},
+                     {"union_id", "demo"}},
+                    200, id);
+        return FakeReply::json({{"message", id}});
+    });
+    server.route("GET", QStringLiteral("/v3/order-search"), [this](const SeenRequest& r) { return FakeReply::json(orderSearchPage(r)); });
     // The integrations: the scales, installed, so that scale labels sell by weight, and the QR
     // payment application, which the setup wizard installs and removes.
     server.route("GET", QStringLiteral("/v1/application"), [this](const SeenRequest&) {
@@ -982,7 +1317,35 @@ void DemoCompany::installRoutes() {
     server.routeUnder("GET", QStringLiteral("/v1/order-number-prefix/"), [cid](const SeenRequest&) {
         return FakeReply::json({{"company_id", cid}, {"mac_address", nullptr}, {"prefix", "D1"}, {"sequence", 0}});
     });
-    server.route("POST", QStringLiteral("/v1/order/add-e-pos-log"), [](const SeenRequest&) { return FakeReply::json({{"message", "ok"}}); });
+    // A fiscal receipt's log: kept with its order (each receipt once) and served with it.
+    server.route("POST", QStringLiteral("/v1/order/add-e-pos-log"), [this](const SeenRequest& r) {
+        const Json log = r.json();
+        const std::string orderId = log.is_object() ? log.value("order_id", std::string()) : std::string();
+        if (!orderId.empty()) {
+            auto& logs = _eposLogs[orderId];
+            const bool known = std::any_of(logs.begin(), logs.end(), [&](const Json& l) {
+                return l["receipt_seq"] == log.value("receipt_seq", Json()) && l["terminal_id"] == log.value("terminal_id", Json());
+            });
+            if (!known)
+                logs.push_back({{"id", s(QStringLiteral("demo-epos-%1").arg(_eposLogs.size() * 100 + logs.size() + 1))},
+                                {"session_id", nullptr},
+                                {"company_id", s(companyId())},
+                                {"shop_id", member(log, "shop_id")},
+                                {"order_id", orderId},
+                                {"cheque_id", member(log, "cheque_id")},
+                                {"terminal_id", member(log, "terminal_id")},
+                                {"receipt_seq", member(log, "receipt_seq")},
+                                {"shift_id", member(log, "shift_id")},
+                                {"qr_code", member(log, "qr_code")},
+                                {"fiscal_sign", member(log, "fiscal_sign")},
+                                {"user_id", member(log, "user_id")},
+                                {"created_at", member(log, "created_at")},
+                                {"deleted_at", nullptr},
+                                {"created_at_epos", member(log, "created_at")}});
+            if (const auto changed = _orderChangedAt.find(orderId); changed != _orderChangedAt.end()) changed->second = s(nowText());
+        }
+        return FakeReply::json({{"message", "ok"}});
+    });
 }
 
 }  // namespace marvo::demo

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "support/fake_back_office.h"
@@ -63,6 +65,11 @@ public:
     [[nodiscard]] const std::vector<Json>& createdCustomers() const { return _createdCustomers; }
     // The edits of orders as they arrived, each with its "order_id".
     [[nodiscard]] const std::vector<Json>& orderEdits() const { return _orderEdits; }
+    // An accepted order as the back office serves it back (its order searches and order cache):
+    // the order transfer object, with its edits, deletion and fiscal logs applied and the names
+    // of its shop, cashbox, cashier, customer, sellers and payment types filled in. Null when the
+    // order never arrived.
+    [[nodiscard]] Json servedOrder(const QString& orderId) const;
     // The debtor's debt as the back office holds it now, with every repayment taken.
     [[nodiscard]] const Json& debtorDebt() const { return _debt; }
     [[nodiscard]] QString debtorDebtId() const;
@@ -143,6 +150,21 @@ private:
     };
     std::map<QString, Balance> _balances;  // by cashbox id
     void book(const Json& order);
+    [[nodiscard]] Json orderDtoOf(const Json& kept) const;
+    [[nodiscard]] Json orderSearchPage(const test::SeenRequest& request) const;
+    [[nodiscard]] const Json* productById(const std::string& id) const;
+    [[nodiscard]] const DemoUser* userById(const std::string& id) const;
+    [[nodiscard]] std::optional<Json> customerById(const std::string& id) const;
+    [[nodiscard]] Json paymentTypeById(const std::string& id) const;
+    // The order's fiscal logs as they were uploaded, by order id.
+    std::map<std::string, std::vector<Json>> _eposLogs;
+    // When each accepted order last changed on the back office (UTC "yyyy-MM-dd HH:mm:ss"), and the
+    // orders deleted since.
+    std::map<std::string, std::string> _orderChangedAt;
+    std::set<std::string> _deletedOrders;
+    // What returns took back of each sold line, by the sold order's id and the line's place.
+    std::map<std::string, std::vector<double>> _returnedOnLines;
+    void bookReturnOnParent(const Json& order);
     int _nextHistory = 1;
     int _nextOrderNumber = 1;
     // The QR payment application: installed or not, and the shop settings its wizard wrote.

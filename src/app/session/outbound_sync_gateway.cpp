@@ -198,6 +198,7 @@ QCoro::Task<OutboundExitSummary> OutboundSyncGateway::exitSummary() {
     for (const OutboundOperationRecord& operation : open) {
         if (!isUnresolved(operation.status)) continue;
         summary.unresolvedCount += 1;
+        summary.unresolvedByKind[operation.kind] += 1;
         summary.hasPermanentFailures = summary.hasPermanentFailures || operation.status == OpStatus::failedPermanent;
     }
     // Rows another build wrote in a form this one cannot read are still work the server may lack.

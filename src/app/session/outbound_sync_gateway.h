@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,6 +34,9 @@ struct OutboundExitSummary {
     int unresolvedCount = 0;           // unresolved operations plus the counted legacy backlog
     bool hasPermanentFailures = false;  // some operation failed for good and needs the user
     bool legacyUnknown = false;         // the legacy backlog could not be counted
+    // The unresolved operations of the queue by kind (the legacy backlog and rows of an unknown
+    // form are in the count alone).
+    std::map<OutboundOperationKind, int> unresolvedByKind;
     [[nodiscard]] bool isClear() const { return unresolvedCount == 0 && !legacyUnknown; }
     bool operator==(const OutboundExitSummary&) const = default;
 };

@@ -191,13 +191,28 @@ QCoro::Task<> MainRepositoryImpl::bindCurrentCashbox(QString cashboxId) {
     Log::i(QStringLiteral("[cashbox-gate] current cashbox saved to the local user record: cashboxId=") + quoted(cashboxId));
 }
 
+UnsentWorkKind unsentWorkKindOf(OutboundOperationKind kind) {
+    switch (kind) {
+    case OutboundOperationKind::customerCreate: return UnsentWorkKind::customers;
+    case OutboundOperationKind::productCreate: return UnsentWorkKind::products;
+    case OutboundOperationKind::productImportAccept: return UnsentWorkKind::goodsReceipts;
+    case OutboundOperationKind::orderCreate:
+    case OutboundOperationKind::orderEdit:
+    case OutboundOperationKind::orderDelete:
+    case OutboundOperationKind::eposLogUpload: break;
+    }
+    return UnsentWorkKind::sales;
+}
+
 QCoro::Task<UnsentWorkSummary> OutboundUnsentWorkSource::exitSummary() {
     UnsentWorkSummary summary;
     try {
         const auto open = co_await _queue.getByStatusesInEveryCompany();
         summary.count = static_cast<int>(open.size());
-        for (const auto& operation : open)
+        for (const auto& operation : open) {
             summary.needsUser = summary.needsUser || operation.status == OutboundOperationStatus::failedPermanent;
+            summary.byKind[unsentWorkKindOf(operation.kind)] += 1;
+        }
     } catch (...) {
         Log::e(QStringLiteral("MainPage: the unsent work could not be counted"), std::current_exception());
         summary.countKnown = false;

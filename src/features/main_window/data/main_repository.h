@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/async/stream.h"
+#include "core/database_sqlite/models/outbound_operation_kind.h"
 #include "features/main_window/domain/main_window_entities.h"
 #include "shared/domain/order_entity.h"
 #include "shared/domain/shop_entity.h"
@@ -101,6 +102,9 @@ public:
 private:
     MarvoSqliteDatabase& _db;
 };
+
+// The kind of unsent work a queued operation belongs to.
+[[nodiscard]] UnsentWorkKind unsentWorkKindOf(OutboundOperationKind kind);
 
 // Counts what a logout would lose.
 class UnsentWorkSource {

@@ -47,6 +47,7 @@ public:
             summary.count = exit.unresolvedCount;
             summary.countKnown = !exit.legacyUnknown;
             summary.needsUser = exit.hasPermanentFailures;
+            for (const auto& [kind, count] : exit.unresolvedByKind) summary.byKind[unsentWorkKindOf(kind)] += count;
         } catch (...) {
             Log::e(QStringLiteral("MainPage: the unsent work could not be counted"), std::current_exception());
             summary.countKnown = false;

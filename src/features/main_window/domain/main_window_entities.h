@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -78,11 +79,17 @@ struct MenuItem {
 // The side menu the user's permissions allow, in menu order.
 [[nodiscard]] std::vector<MenuItem> buildMenus(const PermissionsBySlug& permissions);
 
+// What a piece of unsent work is, as the cashier made it: a sale (with its changes, deletion and
+// fiscal log), a customer card, a product card or a goods receipt.
+enum class UnsentWorkKind { sales, customers, products, goodsReceipts };
+
 // The unsent outbound work a logout would lose.
 struct UnsentWorkSummary {
     int count = 0;               // unresolved operations (and a legacy backlog, when counted)
     bool countKnown = true;      // false when the backlog could not be counted
     bool needsUser = false;      // some operation failed for good and needs the user
+    // The count by kind, where the kind is known (a legacy backlog is in the count alone).
+    std::map<UnsentWorkKind, int> byKind;
     [[nodiscard]] bool blocksLogout() const { return count != 0 || !countKnown; }
     bool operator==(const UnsentWorkSummary&) const = default;
 };

@@ -425,7 +425,7 @@ QCoro::Task<std::optional<UnsentWorkConsent>> MainPage::consentToEnd() {
     if (unsent) summary = co_await unsent->exitSummary();
     if (!self) co_return std::nullopt;
     if (!summary.blocksLogout()) co_return UnsentWorkConsent::notGiven;
-    auto asking = self->askToDiscardUnsentWork(summary.needsUser);
+    auto asking = self->askToDiscardUnsentWork(summary);
     const bool discard = co_await asking;
     if (!self || !discard) co_return std::nullopt;
     co_return UnsentWorkConsent::discardConfirmed;
@@ -464,9 +464,10 @@ std::function<QCoro::Task<>()> MainPage::dashboardResetAction() {
     return [self] { return reset(self); };
 }
 
-QCoro::Task<bool> MainPage::askToDiscardUnsentWork(bool needsUser) {
+QCoro::Task<bool> MainPage::askToDiscardUnsentWork(UnsentWorkSummary summary) {
     QPointer<MainPage> self(this);
-    const int first = co_await showDialogCustom(this, new SyncRequiredDialog(needsUser), std::nullopt, true);
+    const int first =
+        co_await showDialogCustom(this, new SyncRequiredDialog(summary.needsUser, summary.byKind), std::nullopt, true);
     if (!self || first != SyncRequiredDialog::forceLogout) co_return false;
     const int second = co_await showDialogCustom(this, new ForceLogoutConfirmDialog, std::nullopt, true);
     co_return self && second == ForceLogoutConfirmDialog::confirmed;
@@ -489,7 +490,14 @@ QCoro::Task<bool> MainPage::endSession(UnsentWorkConsent consent) {
     if (ended == SessionEndResult::refusedUnsentWork && self) {
         // Work became unsent while the cashier decided: ask again before anything is lost.
         self->_signingOut = false;
-        const bool discard = co_await self->askToDiscardUnsentWork(false);
+        UnsentWorkSummary now;
+        if (std::shared_ptr<UnsentWorkSource> unsent = self->_p.unsent) {
+            auto counting = unsent->exitSummary();
+            now = co_await counting;
+        }
+        if (!self) co_return false;
+        auto asking = self->askToDiscardUnsentWork(now);
+        const bool discard = co_await asking;
         if (!self || !discard) co_return false;
         self->_signingOut = true;
         ended = co_await session->end(session->generation(), false, UnsentWorkConsent::discardConfirmed);

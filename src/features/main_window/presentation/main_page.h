@@ -118,7 +118,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QCoro::Task<bool> askToDiscardUnsentWork(bool needsUser);
+    QCoro::Task<bool> askToDiscardUnsentWork(UnsentWorkSummary summary);
     // Ends the session; true once it has ended. Work that became unsent meanwhile is asked about
     // again; keeping it leaves the session as it is.
     QCoro::Task<bool> signOut(UnsentWorkConsent consent);

@@ -87,16 +87,46 @@ LogoutConfirmSheet::LogoutConfirmSheet(QWidget* parent) : QWidget(parent) {
     }.margins(Space::xxl).spacing(Space::m).attachTo(this);
 }
 
-SyncRequiredDialog::SyncRequiredDialog(bool needsUser, QWidget* parent) : QWidget(parent) {
+namespace {
+
+const char* unsentKindKey(UnsentWorkKind kind) {
+    switch (kind) {
+    case UnsentWorkKind::customers: return "SYNC_QUEUE_KIND_CUSTOMERS";
+    case UnsentWorkKind::products: return "SYNC_QUEUE_KIND_PRODUCTS";
+    case UnsentWorkKind::goodsReceipts: return "SYNC_QUEUE_KIND_PRODUCT_IMPORTS";
+    case UnsentWorkKind::sales: break;
+    }
+    return "SYNC_QUEUE_KIND_SALES";
+}
+
+// "Not sent: Customers — 1, Sales — 2", in the order of the kinds; empty when no kind is known.
+QString unsentLine(const std::map<UnsentWorkKind, int>& unsent) {
+    QStringList items;
+    for (const auto& [kind, count] : unsent)
+        if (count > 0)
+            items << Localization::text(QStringLiteral("SYNC_UNSENT_ITEM"),
+                                        {{QStringLiteral("kind"), l10n(unsentKindKey(kind))},
+                                         {QStringLiteral("count"), QString::number(count)}});
+    if (items.isEmpty()) return {};
+    return Localization::text(QStringLiteral("SYNC_UNSENT_LIST"), {{QStringLiteral("list"), items.join(QStringLiteral(", "))}});
+}
+
+}  // namespace
+
+SyncRequiredDialog::SyncRequiredDialog(bool needsUser, std::map<UnsentWorkKind, int> unsent, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SyncRequiredDialog"));
     setFixedWidth(440);
     _anyway = button(l10n("LOGOUT_ANYWAY"), soft, red, [this] { closeDialogOf(this, forceLogout); });
     _anyway->setObjectName(QStringLiteral("logoutAnyway"));
     auto* title = centredText(l10n(needsUser ? "SYNC_ERRORS_TITLE" : "SYNC_REQUIRED_TITLE"), TextStyle::sectionTitle, Tone::strong);
     title->setObjectName(QStringLiteral("syncRequiredTitle"));
+    auto* what = centredText(unsentLine(unsent), TextStyle::body, Tone::strong);
+    what->setObjectName(QStringLiteral("syncRequiredUnsent"));
+    what->setVisible(!what->text().isEmpty());
     layout::Column{
         picture(QStringLiteral("warningTriangular"), QColor::fromRgba(AppColors::warning), 48),
         title,
+        what,
         centredText(l10n(needsUser ? "SYNC_ERRORS_DESCRIPTION" : "SYNC_REQUIRED_DESCRIPTION"), TextStyle::body, Tone::normal),
         layout::Gap{Space::s},
         _anyway,

@@ -6,8 +6,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 
+#include "features/main_window/domain/main_window_entities.h"
 #include "shared/domain/order_entity.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 
@@ -36,7 +38,8 @@ class SyncRequiredDialog : public QWidget {
     Q_OBJECT
 public:
     static constexpr int forceLogout = 2;
-    explicit SyncRequiredDialog(bool needsUser, QWidget* parent = nullptr);
+    // `unsent`: what is not sent yet, by kind; the dialog names each kind with its count.
+    explicit SyncRequiredDialog(bool needsUser, std::map<UnsentWorkKind, int> unsent = {}, QWidget* parent = nullptr);
     [[nodiscard]] CustomButton* logoutAnywayButton() const { return _anyway; }
 
 private:

@@ -69,6 +69,24 @@ std::optional<OrderSnapshot> orderIn(Sql& sql, const QString& orderId) {
     return found.front();
 }
 
+// An order paid for a customer names that customer, as the back office names it: a return, for
+// one, comes with its sale's customer id alone.
+void nameTheCustomer(Sql& sql, OrderSnapshot& paid) {
+    if (!paid.orderDetail) return;
+    OrderDetailRecord& d = *paid.orderDetail;
+    const QString id = d.customerId.value_or(QString());
+    if (id.isEmpty() || (d.customer && d.customer->name && !d.customer->name->trimmed().isEmpty())) return;
+    const std::optional<CustomerSnapshot> known = CustomerDao::find(sql, id);
+    if (!known) return;
+    OrderCustomerRecord record = d.customer.value_or(OrderCustomerRecord{});
+    record.firstName = known->firstName;
+    record.lastName = known->lastName;
+    record.name = known->firstName.value_or(QString()) + u' ' + known->lastName.value_or(QString());
+    if (known->phoneNumbers)
+        record.phoneNumbers = std::vector<QString>(known->phoneNumbers->begin(), known->phoneNumbers->end());
+    d.customer = record;
+}
+
 }  // namespace
 
 MakePaymentDbClient::MakePaymentDbClient(MarvoSqliteDatabase& db, LocalStorage& storage, OutboundIntentService& intents,
@@ -350,7 +368,8 @@ QCoro::Task<bool> MakePaymentDbClient::makePayment(MakePaymentRequest request) {
             if (!order) throw std::runtime_error(("order " + request.orderId + " could not be read").toStdString());
             if (order->isPaid == true) return false;
             requireSettled(*order, request, s.retailPrecision);
-            const OrderSnapshot paid = paidOrder(*order, request, s, now, paymentIds);
+            OrderSnapshot paid = paidOrder(*order, request, s, now, paymentIds);
+            nameTheCustomer(sql, paid);
             _intents.completeOrder(sql, s.companyId, paid);
             moveStock(sql, paid);
             updateParent(sql, paid);

@@ -10,6 +10,7 @@
 #include "core/database_sqlite/db_exception.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/clients/epos/epos_api_clients.h"
+#include "core/network/clients/epos/epos_failures.h"
 #include "core/network/clients/orders/orders_api_client.h"
 #include "core/network/errors/api_exception.h"
 #include "core/network/errors/server_error.h"
@@ -105,6 +106,7 @@ QCoro::Task<EposInfoEntity> MakePaymentRepositoryImpl::sendTransaction(EposTrans
     Log::i(QStringLiteral("E-POS transaction started"));
     std::optional<epos::EposTransactionResponse> answer;
     std::optional<ServerError> transport;
+    QString transportMessage;
     try {
         auto send = _epos.sendTransaction(request);
         epos::EposTransactionResponse response = co_await send;
@@ -112,11 +114,13 @@ QCoro::Task<EposInfoEntity> MakePaymentRepositoryImpl::sendTransaction(EposTrans
     } catch (const RequestFailure& failure) {
         Log::e(QStringLiteral("E-POS request failed"), LogError(failure));
         transport.emplace(failure);
+        // The cashier reads why in the cashier's language, not the transport's words.
+        transportMessage = fiscalServiceFailureMessage(failure);
     }
-    if (transport) throw ServerException(transport->message(), transport->code(), transport->statusCode());
+    if (transport) throw ServerException(transportMessage, transport->code(), transport->statusCode());
     if (!answer->error) {
         Log::e(QStringLiteral("E-POS: no `error` flag in response, treating as connection error"));
-        throw std::runtime_error("epos connection error");
+        throw ServerException(fiscalServiceNoVerdictMessage());
     }
     if (*answer->error) {
         Log::e(QStringLiteral("E-POS rejected transaction"));

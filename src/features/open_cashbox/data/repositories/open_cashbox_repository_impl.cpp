@@ -5,6 +5,7 @@
 #include "shared/data/cashbox_table_mapper.h"
 #include "core/network/clients/cashbox/cashbox_api_client.h"
 #include "core/network/clients/epos/epos_api_clients.h"
+#include "core/network/clients/epos/epos_failures.h"
 #include "core/network/errors/server_error.h"
 #include "core/network/http/http_types.h"
 
@@ -107,7 +108,9 @@ QCoro::Task<EposCashboxEntity> OpenCashboxRepositoryImpl::openEposCashbox() {
         auto task = _epos.openCashbox(EposCashboxApiClient::openZreportBody(_eposToken));
         answer = co_await task;
     } catch (const RequestFailure& failure) {
-        rethrowAsServerException(failure);
+        // The cashier reads why in the cashier's language, not the transport's words.
+        const ServerError error(failure);
+        throw ServerException(fiscalServiceFailureMessage(failure), error.code(), error.statusCode());
     }
     const QString message = answer.message.value_or(QString());
     if (!answer.error) throw std::runtime_error(message.toStdString());

@@ -86,8 +86,10 @@ OrderOfflineResult fromWsAnswer(const std::optional<OutboundError>& error) {
 
 OrderOfflineResult answeredOrUnknown(const RequestFailure& failure) {
     const OutboundError error = OrderOutboundRemoteDataSource::fromDio(failure);
-    if (error.failureClass == OutboundFailureClass::terminal) return refused(error);
-    return OrderOfflineUnknown{error};
+    if (error.failureClass != OutboundFailureClass::terminal) return OrderOfflineUnknown{error};
+    OrderOfflineResult out = refused(error);
+    std::get<OrderOfflineAnswered>(out).afterResend = failure.response() && failure.response()->wasResent();
+    return out;
 }
 
 OrderOfflineResult transport(const std::exception& e) {

@@ -50,6 +50,19 @@ QCoro::Task<OutboundSendOutcome> CustomerOutboundRepositoryImpl::send(OutboundOp
         co_return failed(OutboundError{OutboundFailureClass::offline, QStringLiteral("no_network"), QStringLiteral("no network"),
                                        std::nullopt, std::nullopt});
     }
+    if (operation.earlierAttemptMayHaveLanded()) {
+        // Never a second card for one customer: what became of the earlier attempt is settled first.
+        auto looking = heldByServer(operation);
+        const std::variant<bool, OutboundError> held = co_await looking;
+        if (const auto* error = std::get_if<OutboundError>(&held)) co_return failed(*error);
+        if (std::get<bool>(held)) {
+            Log::i(tag + QStringLiteral("the backend already holds customer %1 from an earlier attempt whose answer was "
+                                        "lost — its create is done")
+                             .arg(id));
+            co_return OutboundSendOutcome{};
+        }
+        Log::i(tag + QStringLiteral("the backend does not hold customer %1 after an earlier attempt — sending it again").arg(id));
+    }
     customers::CreateCustomerRequest request;
     request.id = customer->id;
     request.dateOfBirth = customer->dateOfBirth;
@@ -97,6 +110,40 @@ QCoro::Task<OutboundSendOutcome> CustomerOutboundRepositoryImpl::send(OutboundOp
     }
     if (!error) co_return OutboundSendOutcome{};
     co_return failed(*error);
+}
+
+QCoro::Task<std::variant<bool, OutboundError>> CustomerOutboundRepositoryImpl::heldByServer(OutboundOperation operation) {
+    const QString id = operation.entityId;
+    const QString since = operation.createdAtUtc.toUTC().addDays(-1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    std::optional<OutboundError> error;
+    try {
+        qint64 read = 0;
+        for (int page = 1; page <= lookupPages; ++page) {
+            auto reading = _api.getCustomers(page, lookupPageSize, since);
+            const customers::CustomersResponse answer = co_await reading;
+            for (const auto& c : answer.customers)
+                if (c.id == id) co_return true;
+            read += qint64(answer.customers.size());
+            if (qint64(answer.customers.size()) < lookupPageSize || (answer.count && read >= *answer.count)) co_return false;
+        }
+        error = OutboundError{OutboundFailureClass::unknownOutcome, QStringLiteral("lookup_incomplete"),
+                              QStringLiteral("customer %1 was not among the first %2 customers changed since %3")
+                                  .arg(id)
+                                  .arg(lookupPageSize * lookupPages)
+                                  .arg(since),
+                              std::nullopt, std::nullopt};
+    } catch (const RequestFailure& f) {
+        Log::e(tag + QStringLiteral("looking for an earlier create failed [customerId=%1]").arg(id), f);
+        error = OrderOutboundRemoteDataSource::fromDio(f);
+        // Whatever the look-up met, the earlier attempt is still unsettled, and stays so for the
+        // next one: never a create on a guess.
+        error->failureClass = OutboundFailureClass::unknownOutcome;
+    } catch (const std::exception& e) {
+        Log::e(tag + QStringLiteral("looking for an earlier create failed [customerId=%1]").arg(id), e);
+        error = OutboundError{OutboundFailureClass::unknownOutcome, QStringLiteral("transport"), QString::fromUtf8(e.what()),
+                              std::nullopt, std::nullopt};
+    }
+    co_return std::move(*error);
 }
 
 QCoro::Task<std::optional<CustomerConflictOffer>> CustomerOutboundRepositoryImpl::conflictOffer(OutboundOperation operation) {

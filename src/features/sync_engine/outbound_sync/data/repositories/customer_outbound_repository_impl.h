@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <variant>
 
 #include "features/sync_engine/outbound_sync/domain/entities/customer_conflict.h"
 #include "features/sync_engine/outbound_sync/domain/repositories/outbound_deliveries.h"
@@ -14,12 +15,16 @@ class WsRpcClient;
 
 // Delivers customer creations (entity lane): POST /v1/customer, verdict over the websocket. A
 // refusal over a phone the back office already holds is parked as "1002" for the user's decision.
+// A creation that an earlier attempt may have made is first looked for on the server by its id,
+// and only sent again when the server does not hold it.
 class CustomerOutboundRepositoryImpl final : public OutboundDelivery {
 public:
     CustomerOutboundRepositoryImpl(CustomersApiClient& api, WsRpcClient& rpc,
                                    std::shared_ptr<CustomerOutboundLocalDataSource> local, Clock& clock);
 
-    static constexpr std::chrono::milliseconds worstCase{248'000};
+    // The look-up of an earlier attempt (one page in three HTTP attempts), the websocket wait, three
+    // HTTP attempts and the verdict wait.
+    static constexpr std::chrono::milliseconds worstCase{428'000};
     [[nodiscard]] std::chrono::milliseconds worstCaseSend() const override { return worstCase; }
     QCoro::Task<std::optional<OutboundError>> validate(OutboundOperation operation) override;
     QCoro::Task<OutboundSendOutcome> send(OutboundOperation operation) override;
@@ -30,8 +35,16 @@ public:
     QCoro::Task<OutboundOperation> resolveConflict(OutboundOperation operation, CustomerConflictResolution resolution);
 
     std::chrono::milliseconds verdictWait{60'000};
+    // The look-up reads the customers changed since a day before the creation was queued (the
+    // server's clock may differ from the till's), a page at a time.
+    static constexpr qint64 lookupPageSize = 500;
+    static constexpr int lookupPages = 20;
 
 private:
+    // Whether the back office holds the customer: true or false, or the error that kept it from
+    // telling (a look-up that read every page it may without an end says so too).
+    QCoro::Task<std::variant<bool, OutboundError>> heldByServer(OutboundOperation operation);
+
     CustomersApiClient& _api;
     WsRpcClient& _rpc;
     std::shared_ptr<CustomerOutboundLocalDataSource> _local;

@@ -16,13 +16,6 @@ OutboundError dangling(const QString& id) {
                                              QStringLiteral("the order %1 no longer exists locally").arg(id));
 }
 
-// An earlier attempt may have reached the server: its answer never came (or the program stopped
-// while it was out, which leaves an attempt counted without a failure class).
-bool earlierAttemptMayHaveLanded(const OutboundOperation& operation) {
-    return operation.lastFailureClass == OutboundFailureClass::unknownOutcome ||
-           (operation.attemptCount > 0 && !operation.lastFailureClass);
-}
-
 // The server says it has no such order: HTTP 404, or a verdict that says so.
 bool saysNotFound(const OrderOfflineResult& result) {
     const auto* answered = std::get_if<OrderOfflineAnswered>(&result);
@@ -73,11 +66,15 @@ QCoro::Task<OutboundSendOutcome> OrderOutboundRepositoryImpl::send(OutboundOpera
     if (operation.kind == OutboundOperationKind::orderDelete) {
         auto removing = _remote->remove(operation.entityId);
         result = co_await removing;
-        if (saysNotFound(*result) && earlierAttemptMayHaveLanded(operation)) {
-            // The earlier attempt deleted it: what this one was for is done.
-            Log::i(QStringLiteral("OrderOutboundRepository: order %1 is already gone from the server after an attempt "
-                                  "whose answer was lost — its deletion is done")
-                       .arg(operation.entityId));
+        const auto* answered = std::get_if<OrderOfflineAnswered>(&*result);
+        // Sent again by the network stack within this attempt: its first sending may have landed.
+        const bool resent = answered && answered->afterResend;
+        if (saysNotFound(*result) && (resent || operation.earlierAttemptMayHaveLanded())) {
+            // The earlier sending deleted it: what this one was for is done.
+            Log::i(QStringLiteral("OrderOutboundRepository: order %1 is already gone from the server after %2 whose "
+                                  "answer was lost — its deletion is done")
+                       .arg(operation.entityId,
+                            resent ? QStringLiteral("a sending of this attempt") : QStringLiteral("an attempt")));
             result = OrderOfflineAnswered{};
         }
     } else {

@@ -20,7 +20,10 @@ bool OutboundOperation::isProductConflict() const {
 }
 
 bool OutboundOperation::mayBeInFlight() const {
-    if (status == OutboundOperationStatus::running) return true;
+    return status == OutboundOperationStatus::running || earlierAttemptMayHaveLanded();
+}
+
+bool OutboundOperation::earlierAttemptMayHaveLanded() const {
     return attemptCount != 0 && (!lastFailureClass || *lastFailureClass == OutboundFailureClass::unknownOutcome);
 }
 

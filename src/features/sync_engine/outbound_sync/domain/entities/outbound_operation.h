@@ -103,6 +103,9 @@ struct OutboundOperation {
     [[nodiscard]] bool isProductConflict() const;
     // The server may already hold its effect: running, or attempted without a definite refusal.
     [[nodiscard]] bool mayBeInFlight() const;
+    // An earlier attempt may have reached the server: its answer never came, or the program stopped
+    // while it was out (an attempt counted without a failure class).
+    [[nodiscard]] bool earlierAttemptMayHaveLanded() const;
     // Leases, the correlation id, identity and creation time are never changed by a copy.
     [[nodiscard]] OutboundOperation copyWith(const OutboundOperationChanges& changes) const;
 };
