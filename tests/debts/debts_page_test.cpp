@@ -441,8 +441,8 @@ TEST(DebtsDateRange, aRangeChosenInTheTitleBarNarrowsTheListAndNamesItsPreset) {
     Localization::initialize(QStringLiteral("en"));
     PageWindow w;
     auto* dates = w.page->datesButton();
-    // Two lines: the preset over its range.
-    EXPECT_EQ(w.page->datesPreset()->text(), l10n("DATE_TODAY"));
+    // Two lines: the name of the range over its dates; no dates chosen is no day's range.
+    EXPECT_EQ(w.page->datesPreset()->text(), l10n("DATE_PERIOD"));
     EXPECT_EQ(w.page->datesRange()->text(), l10n("DEBT_ALL_TIME"));
     EXPECT_GT(w.page->datesRange()->mapTo(dates, QPoint(0, 0)).y(), w.page->datesPreset()->mapTo(dates, QPoint(0, 0)).y());
     press(dates);

@@ -207,7 +207,7 @@ void ClientsDebtPage::render(const ClientDebtsState& state) {
     if (!state.startDate && !state.endDate) range = l10n("DEBT_ALL_TIME");
     else if (!state.endDate || day(state.startDate) == day(state.endDate)) range = day(state.startDate);
     else range = day(state.startDate) + QStringLiteral(" - ") + day(state.endDate);
-    _datesPreset->setText(_rangeLabel.isEmpty() ? l10n("DATE_TODAY") : _rangeLabel);
+    _datesPreset->setText(_rangeLabel.isEmpty() ? l10n(dateRangeKey(state.startDate, state.endDate, now())) : _rangeLabel);
     _datesRange->setText(range);
     auto bulk = _bulk->params();
     bulk.isDisabled = !state.canRepay() || !_p.debtors;
