@@ -2,6 +2,7 @@
 #include "shared/presentation/widgets/state_views.h"
 #include "support/fake_debt_ledger.h"
 #include "support/number_field_cases.h"
+#include "support/qt_printers.h"
 #include "support/window_sizes.h"
 
 namespace marvo::test {
@@ -395,12 +396,53 @@ TEST(DebtFilterPanel, aCustomerAndARepaymentDayNarrowTheListAndComeBackWhenReope
     EXPECT_FALSE(panel->edited().selectedClient);
 }
 
+// The texts of the statistics tile titled `title`, in their order: title, count, unit, then each
+// row's label and value.
+QStringList statTileTexts(PageWindow& w, const QString& title) {
+    for (auto* label : w.window->findChildren<QLabel*>())
+        if (label->text() == title && label->isVisible()) {
+            QStringList texts;
+            for (auto* shown : label->parentWidget()->findChildren<QLabel*>()) texts << shown->text();
+            return texts;
+        }
+    return {};
+}
+
+// The debtors' tile counts two customers and one debt of each state, each count followed by its
+// noun in the form its language gives that count.
+TEST(DebtsPage, theDebtorsTileNamesEachCountInItsPluralForm) {
+    struct Case {
+        const char* lang;
+        const char* debtors;
+        const char* repaid;
+        const char* notRepaid;
+        const char* overdue;
+    };
+    const Case cases[] = {{"ru", "2 клиента", "1 долг", "1 долг", "1 долг"},
+                          {"en", "2 customers", "1 debt", "1 debt", "1 debt"},
+                          {"uz", "2 mijoz", "1 ta qarz", "1 ta qarz", "1 ta qarz"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        Localization::initialize(QString::fromLatin1(c.lang));
+        PageWindow w;
+        QStringList texts;
+        ASSERT_TRUE(waitUntil([&] {
+            texts = statTileTexts(w, l10n("DEBT_DEBTORS_COUNT"));
+            return texts.size() == 9 && texts[1] == QStringLiteral("2");
+        }))
+            << texts.join(u'|').toStdString();
+        EXPECT_EQ(texts[1] + texts[2], QString::fromUtf8(c.debtors));
+        EXPECT_EQ(texts.mid(3), (QStringList{l10n("DEBT_REPAID"), QString::fromUtf8(c.repaid), l10n("DEBT_NOT_REPAID"),
+                                             QString::fromUtf8(c.notRepaid), l10n("DEBT_OVERDUE"), QString::fromUtf8(c.overdue)}));
+    }
+}
+
 TEST(DebtsDateRange, aRangeChosenInTheTitleBarNarrowsTheListAndNamesItsPreset) {
     Localization::initialize(QStringLiteral("en"));
     PageWindow w;
     auto* dates = w.page->datesButton();
-    // Two lines: the preset over its range.
-    EXPECT_EQ(w.page->datesPreset()->text(), l10n("DATE_TODAY"));
+    // Two lines: the name of the range over its dates; no dates chosen is no day's range.
+    EXPECT_EQ(w.page->datesPreset()->text(), l10n("DATE_PERIOD"));
     EXPECT_EQ(w.page->datesRange()->text(), l10n("DEBT_ALL_TIME"));
     EXPECT_GT(w.page->datesRange()->mapTo(dates, QPoint(0, 0)).y(), w.page->datesPreset()->mapTo(dates, QPoint(0, 0)).y());
     press(dates);

@@ -599,6 +599,7 @@ TEST(InternetSwitch, showsOnTestServersWhileTheMenuIsExpandedAndForcesTheProgram
     const Case cases[] = {{"production", QStringLiteral("PROD"), false},
                           {"no server type stored (production)", std::nullopt, false},
                           {"staging", QStringLiteral("STAGING"), true}};
+    Localization::initialize(QStringLiteral("ru"));
     for (const Case& c : cases) {
         MainWindowFixture f;
         if (c.serverType) runSync(f.storage->setServerType(*c.serverType));
@@ -615,6 +616,9 @@ TEST(InternetSwitch, showsOnTestServersWhileTheMenuIsExpandedAndForcesTheProgram
         }, c.shown ? 3000 : 300);
         EXPECT_EQ(control != nullptr, c.shown) << c.name;
         if (!c.shown) continue;
+        auto* label = control->findChild<QLabel*>(QStringLiteral("internetLabel"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text().toStdString(), "Интернет") << "the Russian screens say it in Russian";
         std::vector<bool> published;
         connectivity.subscribe(&connectivity, [&](bool online) { published.push_back(online); });
         EXPECT_EQ(control->fill(), AppColors::success) << "online is not shown as an alarm";

@@ -18,6 +18,7 @@
 #include "core/database_sqlite/models/user_permissions_snapshot.h"
 #include "features/sales_history/presentation/all_sales_page.h"
 #include "features/sales_history/presentation/sales_filter_panel.h"
+#include "features/sales_history/presentation/sales_stats_section.h"
 #include "sales_support.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/export_progress.h"
@@ -234,6 +235,27 @@ TEST(AllSalesPage, theCashiersStepsAreToldToAnalytics) {
     ASSERT_TRUE(waitUntil([&] { return !rig.analytics.empty(); }));
     EXPECT_EQ(rig.analytics, std::vector<QString>{QStringLiteral("all_sales_change_calendar_date")});
     rig.loaded();
+}
+
+// Each figure of the statistics takes the unit in the form its own count needs.
+TEST(SalesStatistics, eachCountTakesItsUnitInTheFormOfItsNumber) {
+    SalesStatsEntity s;
+    s.count = 1;
+    s.online = 1;
+    s.success = 1;
+    s.offline = 0;
+    s.fail = 0;
+    s.productCount = 2.5;
+    s.returnOrderCount = 1;
+    s.exchangeOrderCount = 5;
+    Localization::initialize(QStringLiteral("en"));
+    auto tiles = statisticsOf(s, QStringLiteral("UZS"));
+    EXPECT_EQ((tiles[0].value + tiles[0].suffix).toStdString(), "1 pc");
+    EXPECT_EQ((tiles[1].value + tiles[1].suffix).toStdString(), "2 pcs");
+    EXPECT_EQ(tiles[0].children[0].value.toStdString(), "1 pc");
+    EXPECT_EQ(tiles[0].children[1].value.toStdString(), "0 pcs");
+    EXPECT_EQ(tiles[1].children[0].value.toStdString(), "2.5 pcs");
+    EXPECT_EQ(tiles[1].children[4].value.toStdString(), "5 pcs");
 }
 
 TEST(AllSalesPage, printButtonNeedsThePermissionAndCarriesThePeriodsFigures) {

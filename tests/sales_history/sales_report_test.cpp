@@ -1,9 +1,11 @@
 // The shift report dialog against the test's own CUPS scheduler: it opens on the stored printer
 // and width, takes the widths a printer reports, sends one job however often Print is pressed,
-// and the queue's PDF, read back by pdftotext, holds the shift's sales, returns and payments.
+// and the queue's PDF, read back by pdftotext, holds the shift's sales, returns and payments; on a
+// 58 mm roll no word of it is broken or runs past the edge.
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include "../printing/cups_queue_fixture.h"
@@ -87,6 +89,34 @@ struct ReportRig {
 
 class SalesReport : public CupsQueueTest {};
 
+// The words pdftotext finds on the first page with their right edges, and the page's width.
+struct PdfWords {
+    qreal pageWidth = 0;
+    std::vector<std::pair<QString, qreal>> words;
+};
+
+PdfWords pdfWords(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("doc.pdf"));
+    QFile out(file);
+    out.open(QIODevice::WriteOnly);
+    out.write(pdf);
+    out.close();
+    const QString html = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    PdfWords result;
+    const auto page = QRegularExpression(QStringLiteral(R"RE(<page width="([0-9.]+)")RE")).match(html);
+    result.pageWidth = page.captured(1).toDouble();
+    const QRegularExpression word(QStringLiteral(R"RE(<word [^>]*xMax="([0-9.]+)"[^>]*>([^<]*)</word>)RE"));
+    for (auto m = word.globalMatch(html); m.hasNext();) {
+        const auto found = m.next();
+        QString text = found.captured(2);
+        for (const auto& [entity, plain] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}})
+            text.replace(QString::fromLatin1(entity), QString::fromLatin1(plain));
+        result.words.emplace_back(text.replace(QStringLiteral("&amp;"), QStringLiteral("&")), found.captured(1).toDouble());
+    }
+    return result;
+}
+
 }  // namespace
 
 TEST_F(SalesReport, storedPrinterWidthRefreshOneJobAndTheShiftOnPaper) {
@@ -158,6 +188,56 @@ TEST_F(SalesReport, dialogReadableInBothLanguagesAtBothSizes) {
             EXPECT_TRUE(problems.isEmpty()) << lang.toStdString() << " at " << size.width();
             saveScreen(window, QStringLiteral("sales_report_dialog_") + lang +
                                    (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
+        }
+    }
+    server->removeQueue(QStringLiteral("counter"));
+}
+
+// The report on a 58 mm roll in each language: every label keeps its line, the period stays whole,
+// and each word pdftotext reads is a whole word of the report's texts, inside the page.
+TEST_F(SalesReport, onA58MmRollNoWordIsBrokenOrCutAtTheEdge) {
+    server->addQueue(QStringLiteral("counter"), QStringLiteral("Counter XP-58"), /*isDefault=*/true);
+    const char* rowKeys[] = {"REPORT_USER", "REPORT_DATE_TIME", "REPORT_SALES_RECEIPTS", "REPORT_RETURN_RECEIPTS",
+                             "REPORT_EXCHANGE_RECEIPTS", "REPORT_PRODUCTS_SOLD", "REPORT_PRODUCTS_RETURNED", "REPORT_PRODUCTS_NET"};
+    const char* otherKeys[] = {"MENU_ALL_SALES", "REPORT_ALL_SHOPS", "REPORT_SALES_FOR", "REPORT_TRANSACTIONS",
+                               "REPORT_PRODUCTS", "REPORT_CASHBOX", "REPORT_GENERATED_BY", "REPORT_COUNT_FOR_SUM"};
+    for (const QString& lang : {QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("uz")}) {
+        SCOPED_TRACE(lang.toStdString());
+        Localization::initialize(lang);
+        QFile::remove(server->outputOf(QStringLiteral("counter")));
+        ReportRig rig;
+        auto cubit = rig.cubit();
+        runSync(cubit->load());
+        ASSERT_EQ(cubit->state().selectedSize, 58);
+        runSync(cubit->printReport());
+        ASSERT_TRUE(cubit->state().printed);
+        const QByteArray pdf = server->waitForOutput(QStringLiteral("counter"));
+        ASSERT_TRUE(pdf.startsWith("%PDF"));
+        ASSERT_TRUE(pdfPageSizes(pdf).front().startsWith(QStringLiteral("136 x")));
+
+        const QStringList lines = pdfText(pdf).split(u'\n');
+        const auto onOneLine = [&](const QString& phrase) {
+            return std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(phrase); });
+        };
+        for (const char* key : rowKeys) EXPECT_TRUE(onOneLine(l10n(key))) << key << "\n" << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(onOneLine(QStringLiteral("16.02.2026 - 16.02.2026"))) << "the period stays whole";
+        EXPECT_TRUE(onOneLine(QStringLiteral("Anna Karimova")));
+
+        // The words the report is made of: its texts (without their "{count}"), the names, the figures.
+        QSet<QString> known{QStringLiteral("Marvo"), QStringLiteral("|"), QStringLiteral("Anna"), QStringLiteral("Karimova"),
+                            QStringLiteral("Cash"), QStringLiteral("Card")};
+        const auto learn = [&](const char* key) {
+            const QString text = l10n(key).remove(QRegularExpression(QStringLiteral(R"(\{[a-z]+\})")));
+            for (const QString& w : text.split(u' ', Qt::SkipEmptyParts)) known.insert(w);
+        };
+        std::for_each(std::begin(rowKeys), std::end(rowKeys), learn);
+        std::for_each(std::begin(otherKeys), std::end(otherKeys), learn);
+        const QRegularExpression figure(QStringLiteral(R"(^[0-9.:,-]+$)"));
+        const PdfWords read = pdfWords(pdf);
+        ASSERT_FALSE(read.words.empty());
+        for (const auto& [word, right] : read.words) {
+            EXPECT_TRUE(known.contains(word) || figure.match(word).hasMatch()) << "a broken word: " << word.toStdString();
+            EXPECT_LE(right, read.pageWidth + 0.5) << word.toStdString() << " runs past the edge";
         }
     }
     server->removeQueue(QStringLiteral("counter"));

@@ -1,14 +1,18 @@
 // The range picker: its presets on a Monday and at a month's end, typed dates that roll over,
-// Apply with the last preset's label, the permission that opens it, and its pictures.
+// Apply with the range's name, the name the sales history's date button gives a range, the
+// permission that opens the picker, and its pictures.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 
 #include "../shifts_returns/screen_support.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "fake_sales_repository.h"
 #include "features/sales_history/presentation/all_sales_bloc.h"
+#include "features/sales_history/presentation/all_sales_page.h"
+#include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/components/date/select_date_range.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -22,6 +26,16 @@ using namespace marvo::test;
 namespace {
 
 QString day(const QDateTime& d) { return d.toString(QStringLiteral("dd.MM.yyyy HH:mm")); }
+
+// The picker on screen, in a dialog window of its own; null while none is.
+SelectDateRange* shownPicker() {
+    for (auto* top : QApplication::topLevelWidgets()) {
+        auto* picker = dynamic_cast<SelectDateRange*>(top);
+        if (!picker) picker = dynamic_cast<SelectDateRange*>(top->findChild<QWidget*>(QStringLiteral("selectDateRange")));
+        if (picker && picker->isVisible()) return picker;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -71,7 +85,99 @@ TEST(DatePresets, typedDatesRollOverAndWaitUntilComplete) {
             << c.d << "." << c.m << "." << c.y;
 }
 
-TEST(SelectDateRange, appliesTheRangeWithTheLastPresetsLabelAndShowsRolledOverDays) {
+// The name of a range: the preset it is, by its days, or "Period" for any other.
+TEST(DatePresets, aRangeIsNamedByThePresetWhoseDaysItSpans) {
+    struct Case {
+        const char* name;
+        std::optional<QDate> start;
+        std::optional<QDate> end;
+        const char* pressed;
+        const char* key;
+    };
+    const QDateTime wednesday(QDate(2026, 3, 18), QTime(14, 0));
+    const QDateTime monday(QDate(2026, 3, 16), QTime(9, 0));
+    const Case cases[] = {
+        {"today", QDate(2026, 3, 18), QDate(2026, 3, 18), nullptr, "DATE_TODAY"},
+        {"yesterday", QDate(2026, 3, 17), QDate(2026, 3, 17), nullptr, "DATE_YESTERDAY"},
+        {"this week", QDate(2026, 3, 16), QDate(2026, 3, 18), nullptr, "DATE_THIS_WEEK"},
+        {"this month", QDate(2026, 3, 1), QDate(2026, 3, 18), nullptr, "DATE_THIS_MONTH"},
+        {"this year", QDate(2026, 1, 1), QDate(2026, 3, 18), nullptr, "DATE_THIS_YEAR"},
+        {"days of no preset", QDate(2026, 3, 5), QDate(2026, 3, 9), nullptr, "DATE_PERIOD"},
+        {"an earlier day", QDate(2026, 3, 5), QDate(2026, 3, 5), nullptr, "DATE_PERIOD"},
+        {"a month of another year", QDate(2025, 3, 1), QDate(2025, 3, 18), nullptr, "DATE_PERIOD"},
+        {"a start alone, today", QDate(2026, 3, 18), std::nullopt, nullptr, "DATE_TODAY"},
+        {"a start alone, earlier", QDate(2026, 3, 9), std::nullopt, nullptr, "DATE_PERIOD"},
+        {"no dates", std::nullopt, std::nullopt, nullptr, "DATE_PERIOD"},
+        {"a pressed preset whose days were changed", QDate(2026, 3, 5), QDate(2026, 3, 9), "DATE_THIS_MONTH", "DATE_PERIOD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto at = [](const std::optional<QDate>& d) {
+            return d ? std::optional(QDateTime(*d, QTime(0, 0))) : std::nullopt;
+        };
+        EXPECT_STREQ(dateRangeKey(at(c.start), at(c.end), wednesday, c.pressed), c.key);
+    }
+    // On a Monday this week is today: the preset pressed names it, else the first that spans it.
+    const std::optional<QDateTime> mondayRange = QDateTime(QDate(2026, 3, 16), QTime(0, 0));
+    EXPECT_STREQ(dateRangeKey(mondayRange, mondayRange, monday, "DATE_THIS_WEEK"), "DATE_THIS_WEEK");
+    EXPECT_STREQ(dateRangeKey(mondayRange, mondayRange, monday), "DATE_TODAY");
+}
+
+// The date button of the sales history names the range it was opened with, and then each range
+// applied in the picker.
+TEST(SalesDateButton, namesTheRangeItWasOpenedWithAndEachRangeApplied) {
+    Localization::initialize(QStringLiteral("en"));
+    const QDateTime today(QDate(2026, 3, 18), QTime(14, 0));
+    struct Case {
+        const char* name;
+        QDate start;
+        QDate end;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"today", QDate(2026, 3, 18), QDate(2026, 3, 18), "Today\n18.03.2026"},
+        {"yesterday", QDate(2026, 3, 17), QDate(2026, 3, 17), "Yesterday\n17.03.2026"},
+        {"this month", QDate(2026, 3, 1), QDate(2026, 3, 18), "This month\n01.03.2026 - 18.03.2026"},
+        {"a debt's day to today", QDate(2026, 2, 5), QDate(2026, 3, 18), "Period\n05.02.2026 - 18.03.2026"},
+        {"days of no preset", QDate(2026, 3, 5), QDate(2026, 3, 9), "Period\n05.03.2026 - 09.03.2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSalesRepository repository;
+        // Opened as the route opens it: both ends at the moment of opening, or a day given.
+        auto bloc = std::make_shared<AllSalesBloc>(repository, QString(), QDateTime(c.start, QTime(14, 0)),
+                                                   QDateTime(c.end, QTime(14, 0)));
+        QWidget window;
+        AllSalesPageSeams seams;
+        seams.today = [today] { return today; };
+        auto* page = new AllSalesPage(bloc, QStringLiteral("UZS"), std::move(seams), &window);
+        layout::Column{page}.attachTo(&window);
+        window.resize(smallWindow);
+        window.show();
+        repository.permissions.add(permissionsWith({"orders"}));
+        ASSERT_TRUE(waitUntil([&] { return bloc->state().permissionsLoaded; }));
+        EXPECT_EQ(page->dateButton()->params().text.toStdString(), c.label);
+        if (c.start == QDate(2026, 3, 5)) {
+            // Applied as opened, the range keeps its name; a preset pressed then gives its own.
+            for (const auto& [preset, label] : {std::pair{-1, "Period\n05.03.2026 - 09.03.2026"},
+                                                std::pair{2, "This week\n16.03.2026 - 18.03.2026"}}) {
+                bloc->add(OpenDatePicker{});
+                SelectDateRange* picker = nullptr;
+                ASSERT_TRUE(waitUntil([&] { return (picker = shownPicker()) != nullptr; }));
+                if (preset >= 0) picker->pressPreset(preset);
+                picker->apply();
+                EXPECT_TRUE(waitUntil([&] { return page->dateButton()->params().text == QString::fromLatin1(label); }))
+                    << page->dateButton()->params().text.toStdString();
+                ASSERT_TRUE(waitUntil([&] { return shownPicker() == nullptr; }));
+            }
+        }
+        bloc->close();
+        repository.answerTheRest();
+        settle(10);
+    }
+}
+
+TEST(SelectDateRange, appliesTheRangeWithItsNameAndShowsRolledOverDays) {
     Localization::initialize(QStringLiteral("en"));
     std::vector<std::tuple<std::optional<QDateTime>, std::optional<QDateTime>, QString>> answers;
     SelectDateRange picker({.startDate = QDateTime(QDate(2026, 3, 5), QTime(0, 0)),
@@ -86,7 +192,7 @@ TEST(SelectDateRange, appliesTheRangeWithTheLastPresetsLabelAndShowsRolledOverDa
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(std::get<0>(answers[0])->date(), QDate(2026, 3, 5));
     EXPECT_EQ(std::get<1>(answers[0])->date(), QDate(2026, 3, 9));
-    EXPECT_EQ(std::get<2>(answers[0]), QStringLiteral("Today"));
+    EXPECT_EQ(std::get<2>(answers[0]), QStringLiteral("Period")) << "5 to 9 March is no preset's range";
 
     picker.pressPreset(3);  // this month
     EXPECT_EQ(picker.start()->date(), QDate(2026, 3, 1));
@@ -110,7 +216,7 @@ TEST(SelectDateRange, appliesTheRangeWithTheLastPresetsLabelAndShowsRolledOverDa
     EXPECT_EQ(picker.field(0)->text(), QStringLiteral("01"));
     EXPECT_EQ(picker.start()->date(), QDate(2026, 5, 1));
     picker.apply();
-    EXPECT_EQ(std::get<2>(answers.back()), QStringLiteral("This month")) << "typing keeps the preset's label";
+    EXPECT_EQ(std::get<2>(answers.back()), QStringLiteral("Period")) << "typed days that leave the preset's range";
 }
 
 TEST(SelectDateRange, opensOnlyForAUserWithTheOrdersPermission) {

@@ -6,10 +6,14 @@
 
 #include "core/services/logging/log.h"
 
+#include <cmath>
+
 namespace marvo {
 namespace {
 struct Texts {
     QHash<QString, QHash<QString, QString>> byLocale;
+    // The texts of count keys by locale, key and plural category.
+    QHash<QString, QHash<QString, QHash<QString, QString>>> plurals;
     QString current = QStringLiteral("ru");
     bool loaded = false;
     Stream<QString> changes;
@@ -38,9 +42,29 @@ void loadAll() {
         }
         auto& map = t.byLocale[locale];
         const auto obj = doc.object();
-        for (auto it = obj.begin(); it != obj.end(); ++it) map.insert(it.key(), it.value().toString());
+        for (auto it = obj.begin(); it != obj.end(); ++it) {
+            if (!it.value().isObject()) {
+                map.insert(it.key(), it.value().toString());
+                continue;
+            }
+            auto& forms = t.plurals[locale][it.key()];
+            const auto byCategory = it.value().toObject();
+            for (auto form = byCategory.begin(); form != byCategory.end(); ++form)
+                forms.insert(form.key(), form.value().toString());
+            for (const QString& category : Localization::pluralCategories(locale))
+                if (!forms.contains(category))
+                    Log::e(QStringLiteral("Localization: %1 in %2 has no \"%3\" text").arg(it.key(), locale, category));
+            // The text of the key read without a count: the form of most counts.
+            map.insert(it.key(), forms.value(QStringLiteral("other"), forms.value(QStringLiteral("many"))));
+        }
     }
 }
+// The text with each "{name}" replaced by its argument.
+QString filled(QString text, const QHash<QString, QString>& args) {
+    for (auto it = args.begin(); it != args.end(); ++it) text.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
+    return text;
+}
+
 }  // namespace
 
 const QStringList& Localization::supportedLocales() {
@@ -75,11 +99,54 @@ QString Localization::text(const QString& key) {
     return key;
 }
 
-QString Localization::text(const QString& key, const QHash<QString, QString>& args) {
-    QString result = text(key);
-    for (auto it = args.begin(); it != args.end(); ++it)
-        result.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
-    return result;
+QString Localization::text(const QString& key, const QHash<QString, QString>& args) { return filled(text(key), args); }
+
+QString Localization::plural(const QString& key, double count, QHash<QString, QString> args) {
+    loadAll();
+    if (!args.contains(QStringLiteral("count"))) {
+        const bool whole = std::floor(count) == count && std::abs(count) < 1e15;
+        args.insert(QStringLiteral("count"), whole ? QString::number(qint64(count)) : QString::number(count));
+    }
+    const auto& t = texts();
+    for (const QString& locale : {t.current, QStringLiteral("ru")}) {
+        const auto byKey = t.plurals.value(locale);
+        const auto forms = byKey.constFind(key);
+        if (forms == byKey.constEnd()) {
+            if (t.byLocale.value(locale).contains(key)) return text(key, args);
+            continue;
+        }
+        const auto form = forms->constFind(pluralCategory(locale, count));
+        if (form != forms->constEnd()) return filled(*form, args);
+    }
+    return text(key, args);
+}
+
+QString Localization::pluralCategory(const QString& locale, double count) {
+    const double n = std::abs(count);
+    const bool whole = std::floor(n) == n;
+    if (locale == QLatin1String("ru")) {
+        if (!whole) return QStringLiteral("few");
+        const auto i = static_cast<long long>(std::fmod(n, 100.0));
+        const auto last = i % 10;
+        if (last == 1 && i != 11) return QStringLiteral("one");
+        if (last >= 2 && last <= 4 && (i < 12 || i > 14)) return QStringLiteral("few");
+        return QStringLiteral("many");
+    }
+    return whole && n == 1 ? QStringLiteral("one") : QStringLiteral("other");
+}
+
+QStringList Localization::pluralCategories(const QString& locale) {
+    if (locale == QLatin1String("ru")) return {QStringLiteral("one"), QStringLiteral("few"), QStringLiteral("many")};
+    return {QStringLiteral("one"), QStringLiteral("other")};
+}
+
+QStringList Localization::pluralForms(const QString& locale, const QString& key) {
+    loadAll();
+    const auto& forms = texts().plurals.value(locale).value(key);
+    QStringList present;
+    for (const QString& category : {QStringLiteral("one"), QStringLiteral("few"), QStringLiteral("many"), QStringLiteral("other")})
+        if (forms.contains(category)) present << category;
+    return present;
 }
 
 bool Localization::has(const QString& locale, const QString& key) {

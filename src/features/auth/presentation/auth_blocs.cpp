@@ -25,8 +25,7 @@ QString messageOf(const std::exception_ptr& error) {
         return l10n(msgKey("AUTH_SIGN_IN_NO_SESSION"));
     } catch (const UnsentWorkOfAnotherCompany& e) {
         if (!e.count()) return l10n(msgKey("AUTH_SIGN_IN_OTHER_COMPANY_UNSENT_UNKNOWN"));
-        return Localization::text(QString::fromLatin1(msgKey("AUTH_SIGN_IN_OTHER_COMPANY_UNSENT")),
-                                  {{QStringLiteral("count"), QString::number(*e.count())}});
+        return l10nPlural("AUTH_SIGN_IN_OTHER_COMPANY_UNSENT", double(*e.count()));
     } catch (const AnotherCompanysDataRemains&) {
         return l10n(msgKey("AUTH_SIGN_IN_OTHER_COMPANY_NOT_CLEARED"));
     } catch (const InvalidSubdomainException&) {

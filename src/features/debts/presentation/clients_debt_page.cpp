@@ -207,7 +207,7 @@ void ClientsDebtPage::render(const ClientDebtsState& state) {
     if (!state.startDate && !state.endDate) range = l10n("DEBT_ALL_TIME");
     else if (!state.endDate || day(state.startDate) == day(state.endDate)) range = day(state.startDate);
     else range = day(state.startDate) + QStringLiteral(" - ") + day(state.endDate);
-    _datesPreset->setText(_rangeLabel.isEmpty() ? l10n("DATE_TODAY") : _rangeLabel);
+    _datesPreset->setText(_rangeLabel.isEmpty() ? l10n(dateRangeKey(state.startDate, state.endDate, now())) : _rangeLabel);
     _datesRange->setText(range);
     auto bulk = _bulk->params();
     bulk.isDisabled = !state.canRepay() || !_p.debtors;
@@ -250,16 +250,17 @@ void ClientsDebtPage::renderStats(const ClientDebtsState& state) {
         delete item;
     }
     const auto& s = state.statsEntity;
-    const QString debtsSuffix = l10n("DEBT_DEBTS_SUFFIX");
+    const auto debts = [](qint64 n) { return QString::number(n) + l10nPlural("DEBT_DEBTS_SUFFIX", double(n)); };
     if (_view == 0) {
         _side->addWidget(statTile(l10n("DEBT_TOTAL_AMOUNT"), number(s.totalDebtAmount), u' ' + _p.defaultCurrency,
                                   {{l10n("DEBT_REPAYMENTS_SUM"), moneyText(subtractMoney(s.totalPaidAmount, s.totalSystemRepaymentAmount), _p.retailCurrency)},
                                    {l10n("DEBT_SYSTEM_REPAYMENTS"), moneyText(s.totalSystemRepaymentAmount, _p.retailCurrency)},
                                    {l10n("DEBT_REMAINING"), moneyText(subtractMoney(s.totalDebtAmount, s.totalPaidAmount), _p.retailCurrency)}}));
-        _side->addWidget(statTile(l10n("DEBT_DEBTORS_COUNT"), QString::number(s.totalUniqueClientCount), u' ' + l10n("DEBT_CLIENTS_SUFFIX"),
-                                  {{l10n("DEBT_REPAID"), QString::number(s.totalPaidDebts) + debtsSuffix},
-                                   {l10n("DEBT_NOT_REPAID"), QString::number(s.notPaidDebtsAmount) + debtsSuffix},
-                                   {l10n("DEBT_OVERDUE"), QString::number(s.totalOverdueClientsCount) + debtsSuffix}}));
+        _side->addWidget(statTile(l10n("DEBT_DEBTORS_COUNT"), QString::number(s.totalUniqueClientCount),
+                                  u' ' + l10nPlural("DEBT_CLIENTS_SUFFIX", double(s.totalUniqueClientCount)),
+                                  {{l10n("DEBT_REPAID"), debts(s.totalPaidDebts)},
+                                   {l10n("DEBT_NOT_REPAID"), debts(s.notPaidDebtsAmount)},
+                                   {l10n("DEBT_OVERDUE"), debts(s.totalOverdueClientsCount)}}));
     } else {
         std::vector<std::pair<QString, QString>> rows;
         for (const auto& [name, amount] : s.totalRepaymentAmountByType) rows.emplace_back(name, moneyText(amount, _p.retailCurrency));

@@ -429,7 +429,8 @@ void ProfileButton::mouseReleaseEvent(QMouseEvent* event) {
 
 InternetSwitch::InternetSwitch(bool enabled, std::function<void(bool)> onToggle, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("internetSwitch"));
-    auto* label = styledText(QStringLiteral("Internet"), TextStyle::bodySmall, Tone::onPrimary);
+    auto* label = styledText(l10n("MENU_INTERNET_SWITCH"), TextStyle::bodySmall, Tone::onPrimary);
+    label->setObjectName(QStringLiteral("internetLabel"));
     _toggle = new OnOffSwitch(enabled, [this, onToggle = std::move(onToggle)](bool on) {
         _toggle->setValue(on);
         update();

@@ -82,10 +82,11 @@ GeneratedPdfFile renderOrdersReport(const OrdersReportInput& input, int paperSiz
     column.gap(10);
     const QString period = input.periodStart.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ") +
                            input.periodEnd.toString(QStringLiteral("dd.MM.yyyy"));
-    column.text({{l10n("REPORT_SALES_FOR"), label}, {period, value}});
+    column.text({{l10n("REPORT_SALES_FOR"), label}, {.text = period, .font = value, .keepTogether = true}});
     column.gap(5);
+    // On a narrow roll a label keeps its line and the value goes under it.
     const auto row = [&](const char* key, const QString& text) {
-        column.leaderRow({{l10n(key), label}}, {{text, value}}, false);
+        column.leaderRow({{l10n(key), label}}, {{text, value}}, false, NarrowRow::below);
     };
     row("REPORT_USER", input.userFirstName + QLatin1Char(' ') + input.userLastName);
     row("REPORT_DATE_TIME", input.printedAt.toString(QStringLiteral("dd.MM.yyyy  HH:mm:ss")));

@@ -33,6 +33,7 @@ struct Line {
 struct Laid {
     std::vector<Line> lines;
     qreal height = 0;
+    bool cut = false;  // a word was wider than the line and was cut between characters
     [[nodiscard]] qreal lastLineWidth() const { return lines.empty() ? 0 : lines.back().width; }
 };
 
@@ -51,6 +52,18 @@ QStringList tokens(const QString& text) {
         currentIsSpace = space;
     }
     if (!current.isEmpty()) result.append(current);
+    return result;
+}
+
+// The tokens of a span; a span kept together is one word between its outer blanks, unless it is
+// wider than the line.
+QStringList tokensOf(const TextSpan& span, const QFontMetricsF& metrics, qreal width) {
+    const QString core = span.text.trimmed();
+    if (!span.keepTogether || core.isEmpty() || metrics.horizontalAdvance(core) > width + 0.01) return tokens(span.text);
+    QStringList result;
+    if (span.text.front().isSpace()) result << QStringLiteral(" ");
+    result << core;
+    if (span.text.back().isSpace()) result << QStringLiteral(" ");
     return result;
 }
 
@@ -82,7 +95,7 @@ Laid layOut(const std::vector<TextSpan>& spans, qreal width, QPaintDevice* devic
     };
     for (std::size_t i = 0; i < spans.size(); ++i) {
         const QFontMetricsF metrics(onDevice(spans[i].font, device));
-        for (const QString& token : tokens(spans[i].text)) {
+        for (const QString& token : tokensOf(spans[i], metrics, width)) {
             const qreal advance = metrics.horizontalAdvance(token);
             if (token.front() == u' ') {
                 if (line.pieces.empty()) continue;
@@ -90,7 +103,8 @@ Laid layOut(const std::vector<TextSpan>& spans, qreal width, QPaintDevice* devic
                 trailingSpace = advance;
                 continue;
             }
-            if (!line.pieces.empty() && line.width - trailingSpace + advance > width + 0.01) {
+            // The word goes after the blank already placed: both must fit.
+            if (!line.pieces.empty() && line.width + advance > width + 0.01) {
                 finishLine();
             } else {
                 trailingSpace = 0;
@@ -100,6 +114,7 @@ Laid layOut(const std::vector<TextSpan>& spans, qreal width, QPaintDevice* devic
                 continue;
             }
             // One word wider than the line: as many characters per line as fit.
+            laid.cut = true;
             QString part;
             for (const QChar c : token) {
                 const QString next = part + c;
@@ -147,20 +162,32 @@ struct LeaderLayout {
     Laid label;
     Laid value;
     qreal valueWidth = 0;
+    bool below = false;  // the value on the lines under the label
     qreal height = 0;
 };
 
 LeaderLayout layOutLeader(const std::vector<TextSpan>& label, const std::vector<TextSpan>& value, qreal width,
-                          QPaintDevice* device) {
+                          QPaintDevice* device, NarrowRow narrow) {
     LeaderLayout result;
-    // The amount keeps its line as long as the label leaves room for it, and never gets less
-    // than half of the width.
-    const qreal room = std::max(width / 2, width - naturalWidth(label, device) - 2 * leaderClearance);
-    result.valueWidth = std::min(naturalWidth(value, device), room);
-    result.value = layOut(value, result.valueWidth, device);
-    const qreal labelWidth = std::max<qreal>(width - result.valueWidth - 2 * leaderClearance, width / 4);
-    result.label = layOut(label, labelWidth, device);
-    result.height = std::max(result.label.height, result.value.height);
+    const qreal labelNatural = naturalWidth(label, device);
+    const bool oneLine = labelNatural + 2 * leaderClearance + naturalWidth(value, device) <= width + 0.01;
+    if (oneLine || narrow == NarrowRow::beside) {
+        // The amount keeps its line as long as the label leaves room for it, and never gets less
+        // than half of the width.
+        const qreal room = std::max(width / 2, width - labelNatural - 2 * leaderClearance);
+        result.valueWidth = std::min(naturalWidth(value, device), room);
+        result.value = layOut(value, result.valueWidth, device);
+        const qreal labelWidth = std::max<qreal>(width - result.valueWidth - 2 * leaderClearance, width / 4);
+        result.label = layOut(label, labelWidth, device);
+        result.height = std::max(result.label.height, result.value.height);
+        if (oneLine || (!result.label.cut && !result.value.cut)) return result;
+    }
+    // Too narrow for both side by side: the label over the whole width, the value under it.
+    result.below = true;
+    result.label = layOut(label, width, device);
+    result.value = layOut(value, width, device);
+    result.valueWidth = width;
+    result.height = result.label.height + result.value.height;
     return result;
 }
 
@@ -205,12 +232,19 @@ void PdfColumn::text(std::vector<TextSpan> spans, Qt::Alignment alignment) {
                        }});
 }
 
-void PdfColumn::leaderRow(std::vector<TextSpan> label, std::vector<TextSpan> value, bool leader) {
+void PdfColumn::leaderRow(std::vector<TextSpan> label, std::vector<TextSpan> value, bool leader, NarrowRow narrow) {
     _blocks.push_back(
-        {[label, value](qreal width, QPaintDevice* device) { return layOutLeader(label, value, width, device).height; },
-         [label, value, leader](QPainter& painter, const QRectF& box) {
-             const LeaderLayout laid = layOutLeader(label, value, box.width(), painter.device());
+        {[label, value, narrow](qreal width, QPaintDevice* device) {
+             return layOutLeader(label, value, width, device, narrow).height;
+         },
+         [label, value, leader, narrow](QPainter& painter, const QRectF& box) {
+             const LeaderLayout laid = layOutLeader(label, value, box.width(), painter.device(), narrow);
              paintLaid(painter, laid.label, label, box.topLeft(), box.width(), Qt::AlignLeft);
+             if (laid.below) {
+                 paintLaid(painter, laid.value, value, QPointF(box.left(), box.top() + laid.label.height), box.width(),
+                           Qt::AlignRight);
+                 return;
+             }
              // The amount stands on the label's last line.
              const qreal valueTop = box.top() + std::max<qreal>(0, laid.label.height - laid.value.height);
              paintLaid(painter, laid.value, value, QPointF(box.right() - laid.valueWidth, valueTop), laid.valueWidth,

@@ -19,12 +19,20 @@ struct TextSpan {
     QString text;
     QFont font;
     bool strikeOut = false;
+    // The run stays on one line (a date range) unless it is wider than the line itself.
+    bool keepTogether = false;
+};
+
+// Where a row puts its value when the label and the value do not fit on one line together.
+enum class NarrowRow {
+    beside,  // beside the label, which wraps in its own column; under it if a word would be cut
+    below,   // on the lines under the label, at the right edge
 };
 
 // One column of blocks laid out top to bottom for a page as tall as its content. Every block is
 // measured for the page width first and painted in a second pass, so the page gets exactly the
-// content's height. Text never clips: it wraps at word boundaries, and inside a word when the
-// word alone is wider than the space.
+// content's height. Text never clips: it wraps at word boundaries, and inside a word only when the
+// word alone is wider than the line.
 class PdfColumn {
 public:
     using Painter = std::function<void(QPainter&, const QRectF&)>;
@@ -35,8 +43,10 @@ public:
     // The report's dashed separator: "- " repeated to fill the line, at most `pieces` times.
     void dashedText(const QFont& font, int pieces);
     void text(std::vector<TextSpan> spans, Qt::Alignment alignment = Qt::AlignLeft);
-    // The label at the left, the value at the right; a dashed leader joins them when `leader`.
-    void leaderRow(std::vector<TextSpan> label, std::vector<TextSpan> value, bool leader = true);
+    // The label at the left, the value at the right; a dashed leader joins them when `leader` and
+    // they share a line.
+    void leaderRow(std::vector<TextSpan> label, std::vector<TextSpan> value, bool leader = true,
+                   NarrowRow narrow = NarrowRow::beside);
     // An icon in a square box at the left, then text wrapped in the rest of the width.
     void iconRow(Painter icon, qreal iconSide, qreal gap, std::vector<TextSpan> spans);
     // A block of a fixed height, painted by the caller.

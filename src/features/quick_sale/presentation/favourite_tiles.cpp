@@ -76,7 +76,7 @@ QuickSaleTile categoryTile(const GroceryCategoryEntity& category, std::optional<
     tile.kind = QuickSaleTile::Kind::category;
     tile.category = category;
     tile.title = category.name;
-    tile.subtitle = Localization::text(QStringLiteral("GROCERY_CATEGORY_PRODUCTS_COUNT"), {{QStringLiteral("count"), QString::number(category.productCount)}});
+    tile.subtitle = l10nPlural("GROCERY_CATEGORY_PRODUCTS_COUNT", double(category.productCount));
     if (position && *position < 12) tile.hotKey = QStringLiteral("F%1").arg(*position + 1);
     tile.star = star;
     tile.avatarColour = categoryColor(category.id);

@@ -52,7 +52,7 @@ struct AllSalesState {
     PermissionsBySlug permissions;
     bool permissionsLoaded = false;
     QString orderPrefix;
-    std::optional<QString> rangeLabel;  // the last preset applied; none: today's
+    std::optional<QString> rangeLabel;  // the name of the range last applied; none: named from the range
     bool operator==(const AllSalesState&) const = default;
 };
 

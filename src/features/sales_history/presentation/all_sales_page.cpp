@@ -175,7 +175,11 @@ void AllSalesPage::render(const AllSalesState& state) {
     QString range = state.startDate.toString(QStringLiteral("dd.MM.yyyy"));
     if (state.endDate != state.startDate) range += QStringLiteral(" - ") + state.endDate.toString(QStringLiteral("dd.MM.yyyy"));
     auto dates = _dates->params();
-    dates.text = state.rangeLabel.value_or(l10n("DATE_TODAY")) + QLatin1Char('\n') + range;
+    // Before a range is applied here, the range the page was opened with names itself.
+    const QString label = state.rangeLabel ? *state.rangeLabel
+                                           : l10n(dateRangeKey(state.startDate, state.endDate,
+                                                               _seams.today ? _seams.today() : Clock::instance().nowLocal()));
+    dates.text = label + QLatin1Char('\n') + range;
     _dates->setParams(dates);
     if (state.ordersGroups != _shownDays) {
         _shownDays = state.ordersGroups;

@@ -111,7 +111,7 @@ void SalesRowDelegate::paintOrder(QPainter* painter, const QStyleOptionViewItem&
     drawLine(painter, leftBelow, below, AppColors::color(AppColors::textGrey), Qt::AlignLeft);
     const QString shop = detail && detail->shop ? detail->shop->name.value_or(QString()) : QString();
     const double quantity = detail ? number(detail->totalProductsMeasurementValue) : 0.0;
-    drawLine(painter, amountBelow, FormatNumber::formatNumber(quantity) + l10n("TRANSACTIONS_PIECES") +
+    drawLine(painter, amountBelow, FormatNumber::formatNumber(quantity) + l10nPlural("TRANSACTIONS_PIECES", quantity) +
                                        (shop.isEmpty() ? QString() : QStringLiteral("  ·  ") + shop),
              AppColors::color(AppColors::textGrey), Qt::AlignRight);
 }

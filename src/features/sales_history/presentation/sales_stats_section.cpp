@@ -10,20 +10,20 @@
 namespace marvo::sales_history {
 namespace {
 
-QString count(double n) { return FormatNumber::formatNumber(n) + l10n("TRANSACTIONS_PIECES"); }
+QString unitOf(double n) { return l10nPlural("TRANSACTIONS_PIECES", n); }
+QString count(double n) { return FormatNumber::formatNumber(n) + unitOf(n); }
 
 }  // namespace
 
 std::vector<Statistics> statisticsOf(const SalesStatsEntity& s, const QString& currency) {
-    const QString unit = l10n("TRANSACTIONS_PIECES");
     const auto sum = [&](double v) { return FormatNumber::formatWithCurrency(v, currency); };
-    Statistics all{l10n("ALL_SALES_STATS_ALL_TRANSACTIONS"), FormatNumber::formatNumber(double(s.count)), unit,
+    Statistics all{l10n("ALL_SALES_STATS_ALL_TRANSACTIONS"), FormatNumber::formatNumber(double(s.count)), unitOf(double(s.count)),
                    {{l10n("ALL_SALES_STATS_ONLINE"), count(double(s.online))},
                     {l10n("ALL_SALES_OFFLINE"), count(double(s.offline))},
                     {l10n("TRANSACTIONS_SYNCED"), count(double(s.success))},
                     {l10n("ALL_SALES_STATS_SYNC_ERROR"), count(double(s.fail))}}};
     Statistics done{l10n("ALL_SALES_STATS_SUCCESSFUL_TRANSACTIONS"), FormatNumber::formatNumber(double(s.online + s.success)),
-                    unit,
+                    unitOf(double(s.online + s.success)),
                     {{l10n("REPORT_PRODUCTS"), count(s.productCount)},
                      {l10n("ALL_SALES_STATS_SERVICES"), count(s.serviceCount)},
                      {l10n("ALL_SALES_STATS_RETURNS"), count(double(s.returnOrderCount))},

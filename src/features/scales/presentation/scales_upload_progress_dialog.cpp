@@ -120,8 +120,7 @@ void ScalesUploadSuccessView::setTotal(int total) { _count->setText(countHtml(to
 
 QString ScalesUploadSuccessView::countHtml(int total) {
     const QString marker(QChar(0));
-    const QStringList parts = Localization::text(QStringLiteral("SCALES_SUCCESS_COUNT"), {{QStringLiteral("total"), marker}})
-                                  .split(marker);
+    const QStringList parts = l10nPlural("SCALES_SUCCESS_COUNT", total, {{QStringLiteral("total"), marker}}).split(marker);
     QString html = parts.value(0).toHtmlEscaped() + accentSpan(QString::number(total));
     if (parts.size() > 1) html += parts.mid(1).join(marker).toHtmlEscaped();
     return html;

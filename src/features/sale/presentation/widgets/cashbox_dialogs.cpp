@@ -403,8 +403,7 @@ void ExitCashboxDialog::applyCounts(const OrderSyncCounts& counts) {
     }
     if (pending == 0 && counts.needsAttention > 0) {
         _errorsText->setText(l10n(msgKey("SYNC_ERRORS_RESOLVE_PREFIX")) + QLatin1Char(' ') +
-                             Localization::text(QStringLiteral("SYNC_ERRORS_COUNT"),
-                                                {{QStringLiteral("count"), QString::number(counts.needsAttention)}}) +
+                             l10nPlural("SYNC_ERRORS_COUNT", counts.needsAttention) +
                              QStringLiteral("\n\n") + l10n(msgKey("SYNC_ERRORS_RESOLVE_HINT")));
         _stack->setCurrentIndex(static_cast<int>(View::errors));
     } else {

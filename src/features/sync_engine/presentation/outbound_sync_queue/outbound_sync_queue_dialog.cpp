@@ -367,9 +367,8 @@ QCoro::Task<> OutboundSyncQueueDialog::cancelAfterConfirmation(OutboundQueueItem
         }
         Log::w(QStringLiteral("OutboundSyncQueueDialog: not cancelling ") + op.operationId + QStringLiteral(" — ") +
                QString::number(dependents.size()) + QStringLiteral(" queued operation(s) wait on it"));
-        AppFlashBar::show(this, Localization::text(QStringLiteral("SYNC_QUEUE_CANCEL_BLOCKED"),
-                                                   {{QStringLiteral("count"), QString::number(numbers.size())},
-                                                    {QStringLiteral("numbers"), numbers.join(QStringLiteral(", "))}}),
+        AppFlashBar::show(this, l10nPlural("SYNC_QUEUE_CANCEL_BLOCKED", double(numbers.size()),
+                                           {{QStringLiteral("numbers"), numbers.join(QStringLiteral(", "))}}),
                           FlashBarType::warning);
         co_return;
     }

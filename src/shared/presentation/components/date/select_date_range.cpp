@@ -27,6 +27,20 @@ std::vector<DatePreset> datePresets(const QDateTime& today) {
             {"DATE_THIS_YEAR", QDateTime(QDate(d.year(), 1, 1), midnight), today}};
 }
 
+const char* dateRangeKey(const std::optional<QDateTime>& start, const std::optional<QDateTime>& end,
+                         const QDateTime& today, const char* pressed) {
+    if (!start) return msgKey("DATE_PERIOD");
+    const QDate first = start->date();
+    const QDate last = (end ? *end : *start).date();
+    const auto presets = datePresets(today);
+    const auto spans = [&](const DatePreset& p) { return p.start.date() == first && p.end.date() == last; };
+    for (const DatePreset& p : presets)
+        if (pressed && qstrcmp(p.key, pressed) == 0 && spans(p)) return p.key;
+    for (const DatePreset& p : presets)
+        if (spans(p)) return p.key;
+    return msgKey("DATE_PERIOD");
+}
+
 std::optional<QDate> typedDate(const QString& day, const QString& month, const QString& year) {
     if (day.size() != 2 || month.size() != 2 || year.size() != 4) return std::nullopt;
     bool okDay = false, okMonth = false, okYear = false;
@@ -37,7 +51,7 @@ std::optional<QDate> typedDate(const QString& day, const QString& month, const Q
 }
 
 SelectDateRange::SelectDateRange(Params params, QWidget* parent)
-    : QWidget(parent), _p(std::move(params)), _start(_p.startDate), _end(_p.endDate), _label(l10n("DATE_TODAY")) {
+    : QWidget(parent), _p(std::move(params)), _start(_p.startDate), _end(_p.endDate) {
     setObjectName(QStringLiteral("selectDateRange"));
     if (!_p.today.isValid()) _p.today = QDateTime::currentDateTime();
     for (int i = 0; i < 6; ++i) {
@@ -93,12 +107,14 @@ void SelectDateRange::pressPreset(int index) {
     const DatePreset& p = presets.at(std::size_t(index));
     _start = p.start;
     _end = p.end;
-    _label = l10n(p.key);
+    _pressed = p.key;
     showRange();
 }
 
+QString SelectDateRange::label() const { return l10n(dateRangeKey(_start, _end, _p.today, _pressed)); }
+
 void SelectDateRange::apply() {
-    if (_p.onChanged) _p.onChanged(_start, _end, _label);
+    if (_p.onChanged) _p.onChanged(_start, _end, label());
 }
 
 void SelectDateRange::showRange() {

@@ -26,13 +26,19 @@ struct DatePreset {
 // "today" keeps its time of day, the month and year start at midnight.
 [[nodiscard]] std::vector<DatePreset> datePresets(const QDateTime& today);
 
+// The message key that names a range on a date button: the preset `pressed` while the range is
+// still its days, else the first preset whose days the range spans, else "DATE_PERIOD". The ends
+// compare by day; a start without an end is that one day.
+[[nodiscard]] const char* dateRangeKey(const std::optional<QDateTime>& start, const std::optional<QDateTime>& end,
+                                       const QDateTime& today, const char* pressed = nullptr);
+
 // The date of three typed fields once each is complete (2, 2 and 4 digits): a day or month beyond
 // its range rolls over as calendar arithmetic does (31.04 is 01.05). None while any is incomplete
 // or not a number.
 [[nodiscard]] std::optional<QDate> typedDate(const QString& day, const QString& month, const QString& year);
 
 // The range picker: a month calendar, five presets and the two ends typed as day, month and year.
-// Apply hands the range and the label of the last preset pressed ("today" until one is).
+// Apply hands the range and its name (`dateRangeKey`, translated).
 class SelectDateRange final : public QWidget {
 public:
     struct Params {
@@ -48,7 +54,7 @@ public:
     [[nodiscard]] CustomTextField* field(int index) const { return _fields[std::size_t(index)]; }
     [[nodiscard]] const std::optional<QDateTime>& start() const { return _start; }
     [[nodiscard]] const std::optional<QDateTime>& end() const { return _end; }
-    [[nodiscard]] const QString& label() const { return _label; }
+    [[nodiscard]] QString label() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -62,7 +68,7 @@ private:
     Params _p;
     std::optional<QDateTime> _start;
     std::optional<QDateTime> _end;
-    QString _label;
+    const char* _pressed = nullptr;  // the key of the last preset pressed
     std::vector<CustomTextField*> _fields;  // start day, month, year, end day, month, year
     QBoxLayout* _calendarBox = nullptr;
     QWidget* _calendar = nullptr;
