@@ -79,11 +79,14 @@ TEST(CatalogPage, searchTabsSortPagesAndStatisticsDriveTheGrid) {
 
     auto* statistics = ui.find<QWidget>(QStringLiteral("catalogStatistics"));
     EXPECT_FALSE(statistics->isVisible());
-    CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogStatsButton")));
+    auto* toggle = ui.find<CustomButton>(QStringLiteral("catalogStatsButton"));
+    EXPECT_EQ(toggle->params().text.toStdString(), l10n("CATALOG_SHOW_STATS").toStdString());
+    CatalogUi::click(toggle);
     ASSERT_TRUE(waitUntil([&] { return statistics->isVisible(); }));
+    EXPECT_EQ(toggle->params().text.toStdString(), l10n("CATALOG_HIDE_STATS").toStdString()) << "the button hides what it showed";
     ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().statisticsStatus == RequestStatus::success; }));
     EXPECT_EQ(ui.find<QLabel>(QStringLiteral("catalogFigure_CATALOG_STATS_RETAIL_SUM"))->text(), QStringLiteral("1 630"));
-    EXPECT_EQ(ui.find<QLabel>(QStringLiteral("catalogFigure_CATALOG_STATS_PRODUCTS"))->text(), QStringLiteral("5"));
+    EXPECT_EQ(ui.find<QLabel>(QStringLiteral("catalogFigure_CATALOG_STATS_NAMES"))->text(), QStringLiteral("5"));
 }
 
 TEST(CatalogFilterPanel, aTypedBoundIsANumberWithoutItsSpacesAndZeroIsNoBound) {
@@ -412,7 +415,7 @@ TEST(CatalogPage, theTabsAndStatisticsShowLoadingUntilTheFiguresCome) {
         window.show();
         ASSERT_TRUE(waitUntil([&] { return bloc->state().productsStatus == RequestStatus::success && page->model()->rowCount() == 5; }));
         bloc->add(OpenCatalogStats{});
-        auto* products = window.findChild<QLabel*>(QStringLiteral("catalogFigure_CATALOG_STATS_PRODUCTS"));
+        auto* products = window.findChild<QLabel*>(QStringLiteral("catalogFigure_CATALOG_STATS_NAMES"));
         ASSERT_TRUE(waitUntil([&] { return products->isVisible(); }));
         const auto tabTexts = [&] {
             QStringList texts;
@@ -496,6 +499,11 @@ TEST(CatalogPage, rendersReadableInRussianAndEnglish) {
             CatalogUi::click(sheet->findChild<QWidget*>(QStringLiteral("productDetailsClose")));
             ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
         }
+        ui.bloc->add(SearchCatalog{QStringLiteral("no such product")});
+        ASSERT_TRUE(waitUntil([&] {
+            return ui.bloc->state().productsStatus == RequestStatus::success && ui.bloc->state().products.empty();
+        }));
+        shoot(QStringLiteral("catalog_nothing_found"));
         CatalogUi denied(Grants{});
         ASSERT_TRUE(waitUntil([&] { return denied.find<QWidget>(QStringLiteral("catalogNoAccess"))->isVisible(); }));
         for (const QSize size : {smallWindow, largeWindow}) {

@@ -1142,7 +1142,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return table->isVisible() && table->model()->rowCount() == 10; }, 20000))
             << "a first page of ten";
         click(catalog->findChild<QWidget*>(QStringLiteral("catalogStatsButton")));
-        auto* products = catalog->findChild<QLabel*>(QStringLiteral("catalogFigure_CATALOG_STATS_PRODUCTS"));
+        auto* products = catalog->findChild<QLabel*>(QStringLiteral("catalogFigure_CATALOG_STATS_NAMES"));
         ASSERT_NE(products, nullptr);
         EXPECT_TRUE(waitUntil([&] { return products->isVisible() && products->text() == QStringLiteral("1 000"); }, 10000))
             << "every demo product: " << products->text().toStdString();

@@ -309,6 +309,21 @@ TEST(QuickSaleMenuTiles, theWholesaleSwitchFollowsTheModeAndTheOtherTilesCarryIc
     }
 }
 
+TEST(QuickSaleMenuTiles, theNoteTileOffersToViewTheNoteOnlyWhileTheChequeHasOne) {
+    QuickSalePageWorld t;
+    t.w.open();
+    t.open();
+    MenuTile* note = menuEntry(t, "grocery_action_note");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->label().toStdString(), l10n("ACTION_MAKE_NOTE").toStdString());
+    t.w.bloc->add(GrocerySaveNoteEvent{QStringLiteral("Deliver after 6 pm")});
+    t.settle();
+    EXPECT_EQ(note->label().toStdString(), l10n("ACTION_VIEW_NOTE").toStdString());
+    t.w.bloc->add(GrocerySaveNoteEvent{QString()});
+    t.settle();
+    EXPECT_EQ(note->label().toStdString(), l10n("ACTION_MAKE_NOTE").toStdString());
+}
+
 // The menu's scale switch over the device settings in the database file.
 struct ScaleSettingWorld {
     TempDatabase t;

@@ -328,6 +328,13 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
             return t.w.active().saleType == ChequeSaleType::returnSale;
         }, 3000));
         shoot(*t.window, QStringLiteral("quick_sale_return_cheque_") + tail);
+
+        t.w.bloc->add(GroceryCreateChequeEvent{});
+        ASSERT_TRUE(waitUntil([&] {
+            t.settle();
+            return t.w.active().items.empty() && t.w.active().saleType == ChequeSaleType::sale;
+        }, 3000));
+        shoot(*t.window, QStringLiteral("quick_sale_empty_cheque_") + tail);
     }
 }
 

@@ -178,6 +178,27 @@ TEST(QuickSaleCart, whatTheCartShowsInEachState) {
     }
 }
 
+// A return cheque's pay button says whether the customer takes goods in exchange or money back.
+TEST(QuickSaleCart, thePayButtonNamesWhatTheChequeDoes) {
+    GroceryChequeEntity returning = cheque("3");
+    returning.saleType = ChequeSaleType::returnSale;
+    auto back = line("r", 0, 500);
+    back.returnedMeasurementValue = Num(2);
+    returning.returnItems = {back};
+    GroceryChequeEntity exchange = returning;
+    exchange.items = {line("n", 3, 1000)};
+    const std::vector<std::pair<GroceryChequeEntity, const char*>> cases{
+        {cheque("1", {line("a", 2, 1000)}), "GROCERY_PAY"},
+        {returning, "GROCERY_PAY_BUTTON_RETURN"},
+        {exchange, "GROCERY_PAY_BUTTON_EXCHANGE"},
+    };
+    for (const auto& [c, key] : cases) {
+        GroceryState s;
+        s.cheques = {c};
+        EXPECT_EQ(cartPanelOf(s, QStringLiteral("UZS")).payLabel.toStdString(), l10n(key).toStdString()) << key;
+    }
+}
+
 TEST(QuickSaleCart, aChequeDiscountShowsItsShareAndTheSumBefore) {
     GroceryState s;
     GroceryChequeEntity c = cheque("1", {line("a", 2, 1000)});

@@ -16,30 +16,32 @@ namespace {
 struct ColumnFacts {
     CatalogColumnType type;
     const char* name;
-    const char* titleKey;
+    const char* titleKey;  // the grid's header
+    const char* xlsxKey;   // the spreadsheet's header
     CatalogSortColumn sort;
 };
 using T = CatalogColumnType;
 using S = CatalogSortColumn;
 // In the default order.
 constexpr std::array<ColumnFacts, 16> columns{{
-    {T::name, "name", "CATALOG_XLSX_NAME", S::name},
-    {T::articule, "articule", "CATALOG_XLSX_ARTICULE", S::articule},
-    {T::barcode, "barcode", "CATALOG_XLSX_BARCODE", S::barcode},
-    {T::category, "category", "CATEGORY", S::none},
-    {T::suppliers, "suppliers", "SUPPLIERS", S::none},
-    {T::quantity, "quantity", "CATALOG_XLSX_QUANTITY", S::quantity},
-    {T::supplyPrice, "supplyPrice", "CATALOG_XLSX_SUPPLY_PRICE", S::supplyPrice},
+    {T::name, "name", "NAME", "CATALOG_XLSX_NAME", S::name},
+    {T::articule, "articule", "ARTICULE", "CATALOG_XLSX_ARTICULE", S::articule},
+    {T::barcode, "barcode", "BARCODE", "CATALOG_XLSX_BARCODE", S::barcode},
+    {T::category, "category", "CATEGORY", "CATALOG_XLSX_CATEGORY", S::none},
+    {T::suppliers, "suppliers", "SUPPLIERS", "CATALOG_XLSX_SUPPLIER", S::none},
+    {T::quantity, "quantity", "QUANTITY", "CATALOG_XLSX_QUANTITY", S::quantity},
+    {T::supplyPrice, "supplyPrice", "SUPPLY_PRICE", "CATALOG_XLSX_SUPPLY_PRICE", S::supplyPrice},
     // Sorted by the same prices as the plain column.
-    {T::supplyPriceUSD, "supplyPriceUSD", "CATALOG_SUPPLY_PRICE_CURRENCY", S::supplyPrice},
-    {T::retailPrice, "retailPrice", "CATALOG_XLSX_RETAIL_PRICE", S::retailPrice},
-    {T::retailPriceUSD, "retailPriceUSD", "CATALOG_RETAIL_PRICE_CURRENCY", S::retailPrice},
-    {T::shopsInRetail, "shopsInRetail", "CATALOG_SHOPS_IN_RETAIL", S::none},
-    {T::shopsInSupply, "shopsInSupply", "CATALOG_SHOPS_IN_SUPPLY", S::none},
-    {T::discountPrice, "discountPrice", "CATALOG_DISCOUNT_PRICE", S::discountPrice},
-    {T::brand, "brand", "CATALOG_XLSX_BRAND", S::brand},
-    {T::wholesalePrice, "wholesalePrice", "FILTER_WHOLESALE_PRICE", S::wholesalePrice},
-    {T::description, "description", "CATALOG_DESCRIPTION", S::none},
+    {T::supplyPriceUSD, "supplyPriceUSD", "SUPPLY_PRICE_USD", "CATALOG_XLSX_SUPPLY_PRICE_USD", S::supplyPrice},
+    {T::retailPrice, "retailPrice", "RETAIL_PRICE", "CATALOG_XLSX_RETAIL_PRICE", S::retailPrice},
+    {T::retailPriceUSD, "retailPriceUSD", "RETAIL_PRICE_USD", "CATALOG_XLSX_RETAIL_PRICE_USD", S::retailPrice},
+    // Titled by their shop's name.
+    {T::shopsInRetail, "shopsInRetail", "SHOPS_IN_RETAIL", "SHOPS_IN_RETAIL", S::none},
+    {T::shopsInSupply, "shopsInSupply", "SHOPS_IN_SUPPLY", "SHOPS_IN_SUPPLY", S::none},
+    {T::discountPrice, "discountPrice", "DISCOUNT_PRICE", "CATALOG_XLSX_DISCOUNT_PRICE", S::discountPrice},
+    {T::brand, "brand", "BRAND", "CATALOG_XLSX_BRAND", S::brand},
+    {T::wholesalePrice, "wholesalePrice", "WHOLESALE_PRICE", "CATALOG_XLSX_WHOLESALE_PRICE", S::wholesalePrice},
+    {T::description, "description", "DESCRIPTION", "DESCRIPTION", S::none},
 }};
 const ColumnFacts& factsOf(CatalogColumnType type) {
     for (const auto& c : columns)
@@ -80,6 +82,7 @@ std::optional<CatalogColumnType> columnTypeNamed(const QString& name) {
 }
 
 const char* columnTitleKey(CatalogColumnType type) { return factsOf(type).titleKey; }
+const char* columnXlsxKey(CatalogColumnType type) { return factsOf(type).xlsxKey; }
 CatalogSortColumn sortOf(CatalogColumnType type) { return factsOf(type).sort; }
 
 std::vector<TableSettingOption> defaultTableOptions(const CatalogCurrency& currency, const std::vector<CatalogShop>& shops) {

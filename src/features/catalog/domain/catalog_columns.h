@@ -46,6 +46,8 @@ struct CatalogCurrency {
 [[nodiscard]] std::optional<CatalogColumnType> columnTypeNamed(const QString& name);
 // The localisation key of the column's title.
 [[nodiscard]] const char* columnTitleKey(CatalogColumnType type);
+// The localisation key of the column's header in the spreadsheet.
+[[nodiscard]] const char* columnXlsxKey(CatalogColumnType type);
 // The sort a header press asks for (none: the column does not sort).
 [[nodiscard]] CatalogSortColumn sortOf(CatalogColumnType type);
 [[nodiscard]] inline CatalogSortColumn sortOf(const CatalogColumn& column) { return sortOf(column.type); }

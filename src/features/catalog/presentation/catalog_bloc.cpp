@@ -397,7 +397,8 @@ QCoro::Task<> CatalogBloc::_onDownload(QString path, Emit emit) {
     CatalogSheetTitles titles{l10n("CATALOG_XLSX_NUMBER"), {}, l10n("CATALOG_XLSX_MEASUREMENT_UNIT")};
     const auto columns = emit.state().columns();
     for (const auto& column : columns)
-        titles.columns.push_back(CatalogTableModel::titleOf(column, emit.state().shops, emit.state().currency));
+        titles.columns.push_back(perShop(column.type) ? CatalogTableModel::titleOf(column, emit.state().shops, emit.state().currency)
+                                                      : l10n(columnXlsxKey(column.type)));
     // A sheet of 100,000 rows takes a while: it is built on the shared pool a part at a time, the
     // progress shown and a cancel heard between the parts.
     SheetExport job{path, QStringLiteral("Catalog"), catalogSheetHeader(titles), products->size(),

@@ -59,10 +59,10 @@ QStringList tabLabelsOf(const CatalogState& state) {
             case ProductQuantityTab::active: labels << tabLabel("CATALOG_TAB_ACTIVE", s.activeQuantity); break;
             case ProductQuantityTab::noneActive: labels << tabLabel("CATALOG_TAB_INACTIVE", s.inactiveQuantity); break;
             case ProductQuantityTab::smallReminded:
-                labels << tabLabel("CATALOG_TAB_SMALL_LEFT", double(s.smallLeftProductsCount));
+                labels << tabLabel("CATALOG_TAB_LOW_STOCK", double(s.smallLeftProductsCount));
                 break;
-            case ProductQuantityTab::zero: labels << tabLabel("CATALOG_TAB_ZERO", double(s.zeroLeftProductsCount)); break;
-            case ProductQuantityTab::negative: labels << tabLabel("CATALOG_TAB_NEGATIVE", s.negativeQuantity); break;
+            case ProductQuantityTab::zero: labels << tabLabel("CATALOG_TAB_ZERO_STOCK", double(s.zeroLeftProductsCount)); break;
+            case ProductQuantityTab::negative: labels << tabLabel("CATALOG_TAB_NEGATIVE_STOCK", s.negativeQuantity); break;
         }
     }
     return labels;
@@ -120,12 +120,12 @@ CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser choo
 
 QWidget* CatalogPage::buildHeader() {
     auto* title = styledText(l10n("MENU_CATALOG"), TextStyle::pageTitle, Tone::strong);
-    _statsButton = button(l10n("CATALOG_STATS"), ButtonKind::secondary, [this] { controller().add(OpenCatalogStats{}); });
+    _statsButton = button(l10n("CATALOG_SHOW_STATS"), ButtonKind::secondary, [this] { controller().add(OpenCatalogStats{}); });
     _statsButton->setObjectName(QStringLiteral("catalogStatsButton"));
-    auto* columns = button(l10n("CATALOG_TABLE_SETTINGS"), ButtonKind::secondary,
+    auto* columns = button(l10n("CATALOG_TABLE_SETTINGS_TITLE"), ButtonKind::secondary,
                            [this] { controller().add(OpenTableSettings{}); });
     columns->setObjectName(QStringLiteral("catalogColumnsButton"));
-    _export = button(l10n("CATALOG_EXPORT"), ButtonKind::primary, [this] {
+    _export = button(l10n("CATALOG_DOWNLOAD"), ButtonKind::primary, [this] {
         if (controller().state().exportStatus != RequestStatus::inProgress)
             _tasks.start(startExport(), QStringLiteral("CatalogPage: export"));
     });
@@ -150,7 +150,7 @@ QWidget* CatalogPage::buildStatistics() {
     auto* units = new QWidget;
     auto* supply = _statSupplyBox = new QWidget;
     auto* retail = new QWidget;
-    figure(products, "CATALOG_STATS_PRODUCTS", _statProducts);
+    figure(products, "CATALOG_STATS_NAMES", _statProducts);
     figure(units, "CATALOG_STATS_UNITS", _statUnits);
     figure(supply, "CATALOG_STATS_SUPPLY_SUM", _statSupply);
     figure(retail, "CATALOG_STATS_RETAIL_SUM", _statRetail);
@@ -197,10 +197,17 @@ QWidget* CatalogPage::buildTable() {
     connect(_table, &QTableView::activated, this, [this](const QModelIndex& index) {
         if (index.isValid()) controller().add(OpenProductDetails{_model->at(index.row()).id});
     });
-    auto* failed = styledText(l10n("CATALOG_LOAD_FAILED"), TextStyle::body, Tone::danger);
+    auto* failed = styledText(l10n("CATALOG_TABLE_LOAD_FAILED"), TextStyle::body, Tone::danger);
     failed->setAlignment(Qt::AlignCenter);
-    auto* empty = styledText(l10n("CATALOG_EMPTY"), TextStyle::body, Tone::hint);
-    empty->setAlignment(Qt::AlignCenter);
+    auto* empty = layout::Column{
+        stretch,
+        styledText(l10n("CATALOG_PRODUCTS_NOT_FOUND"), TextStyle::sectionTitle, Tone::strong),
+        styledText(l10n("CATALOG_PRODUCTS_NOT_FOUND_SUBTITLE"), TextStyle::body, Tone::hint),
+        stretch,
+    }
+                      .spacing(Space::s)
+                      .widget();
+    for (auto* line : empty->findChildren<QLabel*>()) line->setAlignment(Qt::AlignCenter);
     auto* noScalable = layout::Column{
         stretch,
         styledText(l10n("SCALES_EMPTY_TITLE"), TextStyle::sectionTitle, Tone::strong),
@@ -310,6 +317,9 @@ void CatalogPage::renderTabs(const CatalogState& state) {
 
 void CatalogPage::renderStatistics(const CatalogState& state) {
     _statistics->setVisible(state.statisticsShown());
+    auto toggle = _statsButton->params();
+    toggle.text = l10n(state.statisticsShown() ? "CATALOG_HIDE_STATS" : "CATALOG_SHOW_STATS");
+    _statsButton->setParams(toggle);
     _statSupplyBox->setVisible(state.access.supplyPrice);
     const CatalogStatistics& s = state.statistics;
     // A dash for each figure while they load (or could not be read).

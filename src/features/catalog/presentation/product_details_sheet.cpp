@@ -129,7 +129,7 @@ QWidget* ProductDetailsSheet::buildHeader(const CatalogProductDetails& details, 
         if (auto* sheet = ModalSheet::of(this)) sheet->close();
     });
     close->setObjectName(QStringLiteral("productDetailsClose"));
-    auto* correct = button(l10n("CATALOG_PRODUCT_CORRECT"), ButtonKind::primary, [this] {
+    auto* correct = button(l10n("PRODUCT_EDIT"), ButtonKind::primary, [this] {
         Q_EMIT correctionRequested();
         if (auto* sheet = ModalSheet::of(this)) sheet->close();
     });

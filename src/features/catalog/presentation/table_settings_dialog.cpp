@@ -44,9 +44,9 @@ TableSettingsDialog::TableSettingsDialog(std::vector<TableSettingOption> options
         ++at;
     }
     auto* cancel = button(l10n("CANCEL"), ButtonKind::quiet, [this] { closeDialogOf(this, QDialog::Rejected); });
-    auto* save = button(l10n("SAVE"), ButtonKind::primary, [this] { closeDialogOf(this, QDialog::Accepted); });
+    auto* save = button(l10n("APPLY"), ButtonKind::primary, [this] { closeDialogOf(this, QDialog::Accepted); });
     save->setObjectName(QStringLiteral("catalogTableSettingsSave"));
-    _byShops = new TouchCheckBox(l10n("CATALOG_SHOW_BY_SHOPS"));
+    _byShops = new TouchCheckBox(l10n("CATALOG_TABLE_SHOW_BY_SHOPS"));
     _byShops->setObjectName(QStringLiteral("catalogShowByShops"));
     _byShops->setChecked(showByShops);
     // Many shops make a long list: past a height that fits the smaller till window it scrolls.
@@ -55,7 +55,7 @@ TableSettingsDialog::TableSettingsDialog(std::vector<TableSettingOption> options
     scrolled->setMinimumSize(whole.width() + scrolled->verticalScrollBar()->sizeHint().width(),
                              std::min(whole.height(), maxListHeight));
     layout::Column{
-        styledText(l10n("CATALOG_TABLE_SETTINGS"), TextStyle::sectionTitle, Tone::strong),
+        styledText(l10n("CATALOG_TABLE_SETTINGS_TITLE"), TextStyle::sectionTitle, Tone::strong),
         _byShops,
         layout::Cell{scrolled, 1},
         layout::Row{stretch, cancel, save}.spacing(Space::m),

@@ -40,8 +40,8 @@ DebtDetailsSheet::DebtDetailsSheet(std::shared_ptr<DebtDetailsBloc> bloc, QStrin
     _history = layout::Column{}.spacing(Space::s).into(_historyRows).widget();
     _particulars = layout::Column{}.spacing(Space::l).into(_particularRows).widget();
     _title = styledText(QString(), TextStyle::sectionTitle, Tone::strong);
-    _historyTab = button(l10n("DEBT_DETAILS_REPAYMENTS"), ButtonKind::primary, [this] { showTab(0); }, {.height = 48});
-    _particularsTab = button(l10n("DEBT_DETAILS_PARTICULARS"), ButtonKind::secondary, [this] { showTab(1); }, {.height = 48});
+    _historyTab = button(l10n("DEBT_REPAYMENT_HISTORY"), ButtonKind::primary, [this] { showTab(0); }, {.height = 48});
+    _particularsTab = button(l10n("DEBT_DETAILS"), ButtonKind::secondary, [this] { showTab(1); }, {.height = 48});
     _particularsTab->setObjectName(QStringLiteral("debtDetailsParticulars"));
     _views = layout::stack({{QStringLiteral("debt"), layout::scroll(layout::Column{_history, _particulars}.widget())},
                             {QStringLiteral("loading"), new AppLoadingIndicator(48, QColor::fromRgba(AppColors::primary))}});
@@ -75,7 +75,7 @@ void DebtDetailsSheet::renderDebt(const ClientDebtEntity& debt) {
     layout::clear(_historyRows);
     const auto transactions = debt.transactions.value_or(std::vector<ClientDebtTransactionEntity>{});
     for (const auto& t : transactions) _historyRows->addWidget(repaymentHistoryCard(t, _currency));
-    if (transactions.empty()) _historyRows->addWidget(new EmptyCart(l10n("DEBT_NO_REPAYMENTS"), std::nullopt, true));
+    if (transactions.empty()) _historyRows->addWidget(new EmptyCart(l10n("DEBT_HISTORY_EMPTY"), l10n("DEBT_HISTORY_EMPTY_SUBTITLE"), true));
     _historyRows->addStretch(1);
     layout::clear(_particularRows);
     const auto look = statusLookOf(debt.getStatus());
@@ -88,7 +88,7 @@ void DebtDetailsSheet::renderDebt(const ClientDebtEntity& debt) {
                       detailOption(l10n("DEBT_REPAYMENT_DATE"), dayTextOf(debt.repaymentDate)),
                       detailOption(l10n("DEBT_SELLER"), debt.createdBy ? debt.createdBy->name.value_or(QString()) : QString()),
                       detailOption(l10n("DEBT_SHOP"), debt.shop ? debt.shop->name.value_or(QString()) : QString()),
-                      detailOption(l10n("DEBT_ORDER_NUMBER"), debt.orderNumber.value_or(QString())),
+                      detailOption(l10n("DEBT_TRANSACTION"), debt.orderNumber.value_or(QString())),
                       detailOption(l10n("DEBT_COMMENT"), comment.isEmpty() ? QStringLiteral("—") : comment)})
         _particularRows->addWidget(row);
     _particularRows->addStretch(1);

@@ -107,7 +107,7 @@ QWidget* DebtEditingSheet::body(QWidget* details, const QString& currency) {
 }
 
 MultiOptionSwitch::Params DebtEditingSheet::sectionSwitchParams(int index) {
-    return {.labels = {l10n("DEBT_DETAILS_REPAYMENTS"), l10n("DEBT_DETAILS_PARTICULARS")},
+    return {.labels = {l10n("DEBT_REPAYMENT_HISTORY"), l10n("DEBT_DETAILS")},
             .onChanged = [this](int chosen) { showSection(chosen); },
             .selectedIndex = index};
 }
@@ -122,7 +122,7 @@ QWidget* DebtEditingSheet::datePicker() {
     const QDateTime from(_now.date(), QTime(0, 0));
     const auto& due = controller().state().repaymentDate;
     _date = new DateSelectOverlay({.mode = DateSelectMode::single,
-                                   .label = l10n("DEBT_REPAYMENT_DATE"),
+                                   .label = l10n("DEBT_REPAYMENT_DATE_LABEL"),
                                    .hint = l10n("DEBT_DATE_HINT"),
                                    .date = due ? std::optional(QDateTime(*due, QTime(0, 0))) : std::nullopt,
                                    .onChanged =
@@ -139,7 +139,8 @@ QWidget* DebtEditingSheet::datePicker() {
 }
 
 void DebtEditingSheet::render(const DebtEditingState& state) {
-    _title->setText(l10n("DEBT_EDIT_TITLE") + QStringLiteral(" #") + state.clientDebt.externalId.value_or(QString()));
+    _title->setText(l10n("DEBT_EDITING_TITLE") + u' ' +
+                    Localization::text(QStringLiteral("DEBT_NUMBER"), {{QStringLiteral("id"), state.clientDebt.externalId.value_or(QString())}}));
     _mode->setText(state.offline ? l10n("DEBT_EDIT_OFFLINE_NOTE") : l10n("DEBT_EDIT_ONLINE_NOTE"));
     if (!_filled) {
         _filled = true;

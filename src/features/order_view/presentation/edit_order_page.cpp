@@ -51,13 +51,13 @@ EditOrderPage::EditOrderPage(std::shared_ptr<EditOrderBloc> bloc, QString curren
     back.onTap = [this] {
         if (_done) _done(false);
     };
-    _detailsTab = button(l10n("ORDER_EDIT_DETAILS_TAB"), ButtonKind::primary, [this] { showTab(0); }, {.height = 48});
-    _paymentsTab = button(l10n("ORDER_EDIT_PAYMENTS_TAB"), ButtonKind::secondary, [this] { showTab(1); }, {.height = 48});
+    _detailsTab = button(l10n("ORDER_TRANSACTION_DETAILS"), ButtonKind::primary, [this] { showTab(0); }, {.height = 48});
+    _paymentsTab = button(l10n("ORDER_PAYMENT_TYPES"), ButtonKind::secondary, [this] { showTab(1); }, {.height = 48});
     _views = layout::stack({{QStringLiteral("details"), detailsTab()}, {QStringLiteral("payments"), paymentsTab()}});
     _save = button(l10n("SAVE"), ButtonKind::primary, [this] { controller().add(EditOrder{}); }, {.height = 56});
     _save->setObjectName(QStringLiteral("editOrderSave"));
     layout::Column{
-        layout::Row{new CircularButton(back), styledText(l10n("ORDER_EDIT"), TextStyle::sectionTitle, Tone::strong),
+        layout::Row{new CircularButton(back), styledText(l10n("ORDER_EDIT_TITLE"), TextStyle::sectionTitle, Tone::strong),
                     layout::stretch}
             .spacing(Space::m),
         layout::Row{_detailsTab, _paymentsTab, layout::stretch}.spacing(Space::s),
@@ -137,8 +137,9 @@ QWidget* EditOrderPage::detailsTab() {
                                     .label = l10n("ORDER_EDIT_SELLER_LABEL")});
         _seller->setObjectName(QStringLiteral("editOrderSeller"));
     }
-    _comment = new CustomTextField({.label = l10n("ORDER_DESCRIPTION"),
+    _comment = new CustomTextField({.label = l10n("DEBT_COMMENT"),
                                     .onChanged = [this](const QString& text) { controller().add(SetEditComment{text}); },
+                                    .hintText = l10n("ORDER_EDIT_COMMENT_HINT"),
                                     .initialValue = state.details.comment});
     _comment->setObjectName(QStringLiteral("editOrderComment"));
     return layout::scroll(layout::Column{
@@ -246,7 +247,7 @@ void EditOrderPage::render(const EditOrderState& state) {
 
 void EditOrderPage::onEffect(const EditOrderEffect& effect) {
     if (std::holds_alternative<OrderEdited>(effect)) {
-        AppFlashBar::show(window(), l10n("ORDER_EDIT_SAVED"), FlashBarType::success);
+        AppFlashBar::show(window(), l10n("ORDER_EDIT_SUCCESS"), FlashBarType::success);
         if (_done) _done(true);
     } else if (const auto* failed = std::get_if<OrderEditFailed>(&effect)) {
         AppFlashBar::show(this, failed->message, FlashBarType::error);

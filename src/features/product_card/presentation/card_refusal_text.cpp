@@ -10,10 +10,10 @@ QString cardRefusalText(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const LocalDuplicateProductException&) {
-        return l10n("PRODUCT_WITH_CODES_EXISTS");
+        return l10n("PRODUCT_WITH_SKU_AND_BARCODE_EXISTS");
     } catch (const LocalProductValidationException& e) {
         return l10n(e.reason() == LocalProductValidationException::Reason::skuAndBarcodeRequired ? "PRODUCT_SKU_AND_BARCODE_REQUIRED"
-                                                                                                 : "PRODUCT_UNIT_REQUIRED");
+                                                                                                 : "PRODUCT_MEASUREMENT_UNIT_REQUIRED");
     } catch (const OfflineProductLockedException&) {
         return l10n("PRODUCT_OFFLINE_LOCKED");
     } catch (const OfflineProductStillNeededException& e) {

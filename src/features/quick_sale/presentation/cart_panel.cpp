@@ -70,7 +70,7 @@ CartPanelSlice cartPanelOf(const GroceryState& state, const QString& currency) {
     const GroceryChequeEntity* cheque = state.activeCheque();
     if (state.cheques.empty() || !cheque) return s;
     s.loading = false;
-    s.title = Localization::text(QStringLiteral("GROCERY_CHEQUE_TITLE"), {{QStringLiteral("number"), cheque->chequeNumber}});
+    s.title = Localization::text(QStringLiteral("GROCERY_CART_TITLE"), {{QStringLiteral("number"), cheque->chequeNumber}});
     const bool empty = cheque->isEmptyCart();
     s.empty = cheque->items.empty() && cheque->returnItems.empty();
     s.showClear = !empty || state.cheques.size() >= 2;
@@ -79,6 +79,7 @@ CartPanelSlice cartPanelOf(const GroceryState& state, const QString& currency) {
         s.tabs << Localization::text(QStringLiteral("GROCERY_CHEQUE_TAB"), {{QStringLiteral("number"), QString::number(i + 1)}});
     s.activeTab = state.activeChequeIndex;
     const bool returning = cheque->saleType == ChequeSaleType::returnSale;
+    s.payLabel = l10n(!returning ? "GROCERY_PAY" : cheque->items.empty() ? "GROCERY_PAY_BUTTON_RETURN" : "GROCERY_PAY_BUTTON_EXCHANGE");
     if (returning) {
         s.returnTitle = Localization::text(QStringLiteral("GROCERY_RETURN_EXCHANGE_ITEMS_TITLE"), {{QStringLiteral("count"), FormatNumber::formatNumber(grocery_totals::returnedQuantity(*cheque))}});
         s.issueTitle = Localization::text(QStringLiteral("GROCERY_ISSUE_ITEMS_TITLE"), {{QStringLiteral("count"), QString::number(cheque->items.size())}});
@@ -221,9 +222,13 @@ CartPanel::CartPanel(Actions actions, QWidget* parent) : Section(parent), _a(std
     _returnList->setObjectName(QStringLiteral("grocery_return_lines"));
     makeList(_lines, _lineList, false);
     _lineList->setObjectName(QStringLiteral("grocery_cart_lines"));
-    _emptyText = styledText(l10n("GROCERY_CART_EMPTY"), TextStyle::body, Tone::hint);
-    _emptyText->setAlignment(Qt::AlignCenter);
-    _emptyText->setWordWrap(true);
+    auto* emptyTitle = styledText(l10n("GROCERY_CART_EMPTY_TITLE"), TextStyle::sectionTitle, Tone::strong);
+    auto* emptySubtitle = styledText(l10n("GROCERY_CART_EMPTY_SUBTITLE"), TextStyle::body, Tone::hint);
+    for (QLabel* line : {emptyTitle, emptySubtitle}) {
+        line->setAlignment(Qt::AlignCenter);
+        line->setWordWrap(true);
+    }
+    _emptyText = layout::Column{layout::stretch, emptyTitle, emptySubtitle, layout::stretch}.spacing(Space::xs).widget();
     auto* summary = new QWidget;
     layout::Column{}.spacing(Space::xs).into(_summary).attachTo(summary);
     _total = styledText(QString(), TextStyle::sectionTitle, Tone::strong);
@@ -293,6 +298,7 @@ void CartPanel::render(const CartPanelSlice& s) {
     _subtotal->setVisible(!s.subtotal.isEmpty());
     renderPayments(s);
     auto p = _pay->params();
+    p.text = s.payLabel;
     p.isDisabled = !s.canPay;
     _pay->setParams(p);
 }
@@ -319,8 +325,8 @@ void CartPanel::renderSummary(const CartPanelSlice& s) {
         auto* drop = button(QStringLiteral("✕"), ButtonKind::quiet, std::move(remove));
         _summary->addWidget(layout::Row{layout::Cell{open, 1}, drop}.spacing(Space::s).widget());
     };
-    if (!s.note.isEmpty()) card(l10n("GROCERY_NOTE"), s.note, 5, [this] { _a.removeNote(); });
-    if (!s.chequeDiscount.isEmpty()) card(l10n("GROCERY_CHEQUE_DISCOUNT"), s.chequeDiscount, 2, [this] { _a.removeDiscount(); });
+    if (!s.note.isEmpty()) card(l10n("GROCERY_NOTE_TITLE"), s.note, 5, [this] { _a.removeNote(); });
+    if (!s.chequeDiscount.isEmpty()) card(l10n("RECEIPT_DISCOUNT"), s.chequeDiscount, 2, [this] { _a.removeDiscount(); });
     if (!s.customer.isEmpty()) card(l10n("GROCERY_CLIENT"), s.customer, 1, [this] { _a.removeCustomer(); });
 }
 

@@ -59,6 +59,7 @@ struct CartPanelSlice {
     QStringList paymentTypes;
     int selectedPayment = 0;
     bool canPay = false;
+    QString payLabel;  // a return cheque says whether it gives goods in exchange or money back
     bool operator==(const CartPanelSlice&) const = default;
 };
 [[nodiscard]] CartPanelSlice cartPanelOf(const GroceryState& state, const QString& currency);
@@ -143,7 +144,7 @@ private:
     RecordListModel<CartLineView>* _lines;
     QListView* _lineList;
     CartLineDelegate* _lineDelegate = nullptr;
-    QLabel* _emptyText;
+    QWidget* _emptyText;  // the empty cheque's title and subtitle
     QBoxLayout* _summary = nullptr;
     QLabel* _total;
     QLabel* _subtotal;

@@ -175,7 +175,7 @@ QWidget* QuickSalePage::buildClientPage() {
     }
     _clientCreate = button(QStringLiteral("+"), ButtonKind::secondary, create, {.width = 56});
     _clientCreate->setObjectName(QStringLiteral("grocery_client_create"));
-    return editorPage("GROCERY_SECTION_CLIENT", [this] { showLeftPage(QuickSaleLeftPage::products); },
+    return editorPage("GROCERY_ADD_CLIENT_TITLE", [this] { showLeftPage(QuickSaleLeftPage::products); },
                       {layout::Row{layout::Cell{_client, 1}, _clientClear, _clientCreate}.spacing(Space::s).widget(),
                        _clientResults});
 }
@@ -224,7 +224,7 @@ QWidget* QuickSalePage::buildDiscountPage() {
     });
     _discountApply = button(l10n("APPLY"), ButtonKind::primary, [this] { applyChequeDiscount(); });
     _discountApply->setObjectName(QStringLiteral("grocery_discount_apply"));
-    return editorPage("GROCERY_SECTION_DISCOUNT", [this] { showLeftPage(QuickSaleLeftPage::products); },
+    return editorPage("GROCERY_APPLY_DISCOUNT_TITLE", [this] { showLeftPage(QuickSaleLeftPage::products); },
                       {layout::Row{layout::Cell{_discount, 1}, _discountKind}.spacing(Space::s).widget(), _quickDiscounts,
                        _discountApply});
 }
@@ -282,7 +282,7 @@ QWidget* QuickSalePage::buildNotesPage() {
         notify(l10n("GROCERY_NOTE_SAVED"), false);
         showLeftPage(QuickSaleLeftPage::actions);
     });
-    return editorPage("GROCERY_NOTE", [this] { showLeftPage(QuickSaleLeftPage::actions); }, {_note, save});
+    return editorPage("GROCERY_NOTE_TITLE", [this] { showLeftPage(QuickSaleLeftPage::actions); }, {_note, save});
 }
 
 QWidget* QuickSalePage::buildEditPage() {
@@ -325,6 +325,7 @@ void QuickSalePage::render(const GroceryState& state) {
     _discountApply->setVisible(!_discount->lineEdit()->text().isEmpty());
     _cashboxActions->setVisible(state.financesEnabled);
     _wholesaleTile->setOn(state.wholeSaleEnabled);
+    _noteTile->setLabel(l10n(cheque && !cheque->note.isEmpty() ? "ACTION_VIEW_NOTE" : "ACTION_MAKE_NOTE"));
     using P = QuickSaleLeftPage;
     const bool keyboard = (state.showScreenKeyboard && _page == P::products) || _page == P::client ||
                           _page == P::chequeDiscount || _page == P::notes;

@@ -211,6 +211,7 @@ private:
     GrocerySearchField* _note = nullptr;
     QWidget* _cashboxActions = nullptr;  // the menu's cashbox row: only where the company keeps finances
     MenuTile* _wholesaleTile = nullptr;
+    MenuTile* _noteTile = nullptr;  // reads "view" while the cheque has a note
     custom_keyboard::CustomKeyboard* _keyboard = nullptr;
     Subscription _keys;
     Subscription _weights;

@@ -21,28 +21,28 @@ QWidget* QuickSalePage::buildActionsPage() {
     };
     // The wholesale prices hold a setting: the tile shows it as a switch, and the menu stays to show
     // it turned.
-    _wholesaleTile = new MenuTile(l10n("GROCERY_ACTION_WHOLESALE"), controller().state().wholeSaleEnabled,
+    _wholesaleTile = new MenuTile(l10n("ACTION_WHOLESALE_PRICES"), controller().state().wholeSaleEnabled,
                                   [this] { controller().add(GroceryWholeSaleToggleEvent{}); });
     _wholesaleTile->setObjectName(QStringLiteral("grocery_action_wholesale"));
-    auto* postpone = tile("GROCERY_ACTION_POSTPONE", "sandWatch", "grocery_action_postpone",
+    auto* postpone = tile("ACTION_POSTPONE_SALE", "sandWatch", "grocery_action_postpone",
                           [this] { _tasks.start(postponeActiveCheque(), QStringLiteral("QuickSalePage: postpone")); });
-    auto* notes = tile("GROCERY_ACTION_NOTE", "noteFilled", "grocery_action_note", [this] { showLeftPage(QuickSaleLeftPage::notes); });
-    auto* returns = tile("GROCERY_ACTION_RETURNS", "exchange", "grocery_action_returns",
+    _noteTile = tile("ACTION_MAKE_NOTE", "noteFilled", "grocery_action_note", [this] { showLeftPage(QuickSaleLeftPage::notes); });
+    auto* returns = tile("ACTION_RETURNS_EXCHANGES", "exchange", "grocery_action_returns",
                          [this] { _tasks.start(startReturn(), QStringLiteral("QuickSalePage: return")); });
-    auto* drafts = tile("GROCERY_ACTION_DRAFTS", "time", "grocery_action_drafts",
+    auto* drafts = tile("ACTION_DRAFTS_POSTPONED", "time", "grocery_action_drafts",
                         [this] { _tasks.start(restoreDraft(), QStringLiteral("QuickSalePage: drafts")); });
-    auto* cashbox = tile("GROCERY_ACTION_CHANGE_CASHBOX", "cashBox", "grocery_action_change_cashbox",
+    auto* cashbox = tile("ACTION_CHANGE_CASHBOX", "cashBox", "grocery_action_change_cashbox",
                          [this] { _tasks.start(changeCashbox(), QStringLiteral("QuickSalePage: change cashbox")); });
-    auto* close = tile("GROCERY_ACTION_CLOSE_SHIFT", "openLock", "grocery_action_close_shift",
+    auto* close = tile("ACTION_CLOSE_CASHBOX", "openLock", "grocery_action_close_shift",
                        [this] { _tasks.start(closeShift(), QStringLiteral("QuickSalePage: close shift")); });
     using layout::Cell;
-    auto* first = layout::Row{Cell{_wholesaleTile, 1}, Cell{postpone, 1}, Cell{notes, 1}}.spacing(Space::s).margins(Space::none).widget();
+    auto* first = layout::Row{Cell{_wholesaleTile, 1}, Cell{postpone, 1}, Cell{_noteTile, 1}}.spacing(Space::s).margins(Space::none).widget();
     auto* second = layout::Row{Cell{returns, 1}, Cell{drafts, 1}}.spacing(Space::s).margins(Space::none).widget();
     _cashboxActions = layout::Row{Cell{cashbox, 1}, Cell{close, 1}}.spacing(Space::s).margins(Space::none).widget();
     auto* content = new QWidget;
     QBoxLayout* column = nullptr;
     layout::Column{layout::Row{new CircularButton({[this] { showLeftPage(QuickSaleLeftPage::products); }}),
-                               layout::Cell{styledText(l10n("GROCERY_SECTION_MENU"), TextStyle::sectionTitle, Tone::strong), 1}}
+                               layout::Cell{styledText(l10n("ACTION_MENU"), TextStyle::sectionTitle, Tone::strong), 1}}
                        .spacing(Space::m)}
         .spacing(Space::m)
         .into(column)

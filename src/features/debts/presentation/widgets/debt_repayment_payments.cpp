@@ -84,7 +84,11 @@ void DebtRepaymentPayments::render(const DebtRepaymentPaymentsSlice& slice) {
     layout::clear(_cards);
     if (!slice.loaded) return;
     if (slice.repayments.empty()) {
-        auto* empty = layout::Column{styledText(l10n("DEBT_NO_REPAYMENTS"), TextStyle::body, Tone::hint)}.margins(Space::xl).widget();
+        auto* empty = layout::Column{styledText(l10n("DEBT_HISTORY_EMPTY"), TextStyle::body, Tone::strong),
+                                     styledText(l10n("DEBT_HISTORY_EMPTY_SUBTITLE"), TextStyle::body, Tone::hint)}
+                          .spacing(Space::xs)
+                          .margins(Space::xl)
+                          .widget();
         setSurface(empty, Surface::panel);
         _cards->addWidget(empty);
         return;
@@ -163,6 +167,7 @@ void DebtRepaymentPayments::addPayments(QBoxLayout* lines, const ClientDebtTrans
 QWidget* DebtRepaymentPayments::paymentLine(const QString& repaymentId, int index, const ClientDebtPaymentEntity& payment) {
     CustomTextField::Params p;
     p.inputFormatters = {std::make_shared<SumTextInputFormatter>(false)};  // no minus
+    p.hintText = l10n("DEBT_AMOUNT_HINT");
     p.initialValue = FormatNumber::formatNumber(moneyOf(payment.amount).toDouble());
     auto* field = new CustomTextField(p);
     field->setObjectName(QStringLiteral("debtEditPaymentAmount"));

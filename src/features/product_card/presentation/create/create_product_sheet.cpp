@@ -88,15 +88,15 @@ CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, 
         _freePriceCard->setValue(on);
     });
 
-    _name = field("PRODUCT_NAME", "PRODUCT_NAME_HINT", true);
+    _name = field("PRODUCT_NAME", "ENTER_PRODUCT_NAME", true);
     _barcode = field("BARCODE", "PRODUCT_BARCODE_HINT", true);
     _barcode->setText(_barcodeText);
-    _sku = field("PRODUCT_SKU", "PRODUCT_SKU_HINT");
-    _generate = button(l10n("PRODUCT_SKU_GENERATE"), ButtonKind::secondary, [this] { controller().add(CreateProductSkuRequested{}); },
+    _sku = field("SKU", "ENTER_SKU");
+    _generate = button(l10n("GENERATE"), ButtonKind::secondary, [this] { controller().add(CreateProductSkuRequested{}); },
                        {.height = 56});
     _supply = field("PRODUCT_SUPPLY_PRICE", "PRODUCT_AMOUNT_HINT");
     _retail = field("PRODUCT_RETAIL_PRICE", "PRODUCT_AMOUNT_HINT");
-    _quantity = field("PRODUCT_QUANTITY", "PRODUCT_AMOUNT_HINT");
+    _quantity = field("STOCK", "PRODUCT_AMOUNT_HINT");
     _markup = field("PRODUCT_MARKUP", "PRODUCT_AMOUNT_HINT");
     _wholesale = field("PRODUCT_WHOLESALE_PRICE", "PRODUCT_AMOUNT_HINT");
     _coupling = new PriceCoupling(_supply->lineEdit(), _markup->lineEdit(), _retail->lineEdit(), this);
@@ -130,7 +130,7 @@ CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, 
                                   _freePriceCard, _toggle}
                        .spacing(Space::l)
                        .widget();
-    _frame = new ProductFormFrame({.title = l10n("CREATE_PRODUCT_TITLE"),
+    _frame = new ProductFormFrame({.title = l10n("NEW_PRODUCT"),
                                    .onBack = [this] { closeSheet(); },
                                    .actions = {_collapse, _create},
                                    .sections = {{l10n("TAB_MAIN"), main},
@@ -282,7 +282,7 @@ QWidget* CreateProductSheet::buildScales() {
     p.inputFormatters = {FilteringTextInputFormatter::digitsOnly()};
     _plu = new CustomTextField(p);
     _plu->setObjectName(QStringLiteral("createProductPlu"));
-    _generatePlu = button(l10n("PRODUCT_SKU_GENERATE"), ButtonKind::secondary, [this] { controller().add(CreateProductPluRequested{}); },
+    _generatePlu = button(l10n("GENERATE"), ButtonKind::secondary, [this] { controller().add(CreateProductPluRequested{}); },
                           {.height = 56});
     _pluRow = layout::Row{layout::Cell{_plu, 1}, layout::Column{layout::stretch, _generatePlu}}.spacing(Space::l).widget();
     _pluRow->hide();

@@ -48,14 +48,14 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
     : Page(std::move(bloc), parent), _result(std::move(result)) {
     setObjectName(QStringLiteral("EditProductPage"));
     _name = field("PRODUCT_NAME", true);
-    _sku = field("PRODUCT_SKU", true);
+    _sku = field("SKU", true);
     _barcode = field("BARCODE", true);
     _supply = field("PRODUCT_SUPPLY_PRICE");
     _retail = field("PRODUCT_RETAIL_PRICE");
     _quantity = field("PRODUCT_QUANTITY");
     _markup = field("PRODUCT_MARKUP");
     _wholesale = field("PRODUCT_WHOLESALE_PRICE");
-    _generate = button(l10n("PRODUCT_SKU_GENERATE"), ButtonKind::secondary, [this] { controller().add(EditProductSkuRequested{}); },
+    _generate = button(l10n("GENERATE"), ButtonKind::secondary, [this] { controller().add(EditProductSkuRequested{}); },
                        {.height = 56});
     _generate->setObjectName(QStringLiteral("editProductGenerateSku"));
     _quantity->lineEdit()->setInputFormatters({stockAmountFormatter()});

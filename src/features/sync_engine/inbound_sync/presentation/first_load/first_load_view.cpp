@@ -49,7 +49,7 @@ FirstLoadView::FirstLoadView(std::shared_ptr<InboundSyncBloc> bloc, std::shared_
     _message = label(TextStyle::body, Tone::danger);
     _failure = label(TextStyle::bodySmall, Tone::normal);
     _attempts = label(TextStyle::caption, Tone::hint);
-    _retry = new CustomButton({.text = l10n("SYNC_FIRST_LOAD_RETRY"),
+    _retry = new CustomButton({.text = l10n("SYNC_QUEUE_RETRY"),
                                .onPressed = [this] { controller().add(InboundSyncRetryRequested{}); },
                                .color = QColor::fromRgba(AppColors::primary),
                                .textColor = QColor::fromRgba(AppColors::white),
@@ -150,7 +150,7 @@ void FirstLoadView::render(const InboundSyncState& state) {
         if (!_done) showDone();
         return;
     }
-    _title->setText(l10n("SYNC_FIRST_LOAD_TITLE"));
+    _title->setText(l10n("DASHBOARD_DOWNLOADING_DATA_TITLE"));
     _bar->setValue(static_cast<int>(p.progress() * 1000));
     const bool failed = p.hasFailed();
     // Blue while loading, red once the load carries a failure; the share done is truncated.
@@ -167,15 +167,15 @@ void FirstLoadView::render(const InboundSyncState& state) {
     _retry->setVisible(failed);
     _logs->setVisible(failed && _exporter);
     if (failed) {
-        _message->setText(l10n(p.errorMessage.value_or(QStringLiteral("SYNC_FAILURE_INTERNAL"))));
+        _message->setText(l10n(p.errorMessage.value_or(QStringLiteral("DASHBOARD_ERROR_OCCURRED"))));
         if (const auto text = getInboundSyncFailureText(p)) {
             _failure->setText(*text);
             _failure->setVisible(true);
         }
-        _attempts->setText(Localization::text(QStringLiteral("SYNC_FIRST_LOAD_ATTEMPTS"),
-                                              {{QStringLiteral("count"), QString::number(p.retryAttempts)}}));
+        _attempts->setText(Localization::text(QStringLiteral("SYNC_QUEUE_ATTEMPTS"),
+                                              {{QStringLiteral("value"), QString::number(p.retryAttempts)}}));
         auto params = _retry->params();
-        params.text = l10n("SYNC_FIRST_LOAD_RETRY");
+        params.text = l10n("SYNC_QUEUE_RETRY");
         _retry->setParams(params);
     }
 }
