@@ -122,8 +122,7 @@ QWidget* ProductDetailsSheet::buildHeader(const CatalogProductDetails& details, 
     promo->setVisible(amounts.size() == 2);
     if (amounts.size() == 2) {
         setTone(retail, Tone::hint);
-        retail->setTextFormat(Qt::RichText);
-        retail->setText(QStringLiteral("<s>%1</s>").arg(CatalogTableModel::amountIn(amounts.back(), code).toHtmlEscaped()));
+        setRichText(retail, QStringLiteral("<s>%1</s>").arg(CatalogTableModel::amountIn(amounts.back(), code).toHtmlEscaped()));
     }
     auto* close = button(l10n("CLOSE"), ButtonKind::quiet, [this] {
         if (auto* sheet = ModalSheet::of(this)) sheet->close();
