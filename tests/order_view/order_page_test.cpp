@@ -509,15 +509,14 @@ TEST(OrderPageScreens, theCardsAndTheDetailsShowEveryNameAsTyped) {
             .dump());
     forEachLanguageAndSize([&](QSize size, const QString& tail) {
         PageWindow w(size, true, false, shape, true, refusal);
-        ASSERT_TRUE(waitUntil([&] { return w.cards().size() == 4; })) << w.cards().size();
-        waitUntil([&] { return movesEnded(*w.window); });
+        ASSERT_EQ(w.cards().size(), 4);
         QStringList problems = markupProblems(*w.window, {customer, product, stranger, reason});
         EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
         expectReadableAt(*w.window, size);
         if (size == smallWindow) saveScreen(*w.window, QStringLiteral("order_error_cards_markup_") + tail);
         press(w.page->bodySwitch());
         w.settle();
-        waitUntil([&] { return movesEnded(*w.window); });
+        waitUntil([&] { return movesEnded(*w.page->bodySwitch()); });  // the switch's knob has slid to its side
         problems = markupProblems(*w.window, {customer, cashier, product, seller, shop});
         EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
         expectReadableAt(*w.window, size);
