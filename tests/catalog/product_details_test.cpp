@@ -15,6 +15,7 @@
 #include "shared/presentation/dialogs/export_progress.h"
 #include "features/catalog/presentation/product_barcodes_sheet.h"
 #include "features/catalog/presentation/product_description_view.h"
+#include "support/markup_names.h"
 
 namespace marvo {
 namespace {
@@ -324,6 +325,60 @@ TEST(CatalogPage, theDetailsAndBarcodesRenderReadableInRussianAndEnglish) {
             QPointer<ProductBarcodesSheet> closingBarcodes(barcodes);
             CatalogUi::click(barcodes->findChild<QWidget*>(QStringLiteral("productBarcodesClose")));
             ASSERT_TRUE(waitUntil([&] { return !closingBarcodes || !closingBarcodes->isVisible(); }));
+            QPointer<ProductDetailsSheet> closing(sheet);
+            CatalogUi::click(sheet->findChild<QWidget*>(QStringLiteral("productDetailsClose")));
+            ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+        }
+    }
+    Localization::initialize(QStringLiteral("en"));
+}
+
+QString sqlText(const QString& text) { return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\''; }
+
+// The back office's names, the shops' and the promotion's are drawn as typed, markup and all.
+TEST(CatalogPage, theDetailsShowEveryNameAsTyped) {
+    const QString product = markupName(0, QStringLiteral("Apple"));
+    const QString sku = markupName(4, QStringLiteral("AP-1"));
+    const QString brand = markupName(2, QStringLiteral("Orchard"));
+    const QString category = markupName(3, QStringLiteral("Fruit"));
+    const QString supplier = markupName(1, QStringLiteral("Farm"));
+    const QString north = markupName(2, QStringLiteral("North"));
+    const QString south = markupName(4, QStringLiteral("South"));
+    const QString promotion = markupName(3, QStringLiteral("Spring"));
+    for (const char* locale : {"ru", "en"}) {
+        SCOPED_TRACE(locale);
+        Localization::initialize(QString::fromLatin1(locale));
+        CatalogUi ui;
+        auto& db = *ui.data.t.db;
+        ShopSnapshot s1 = shopNamed(QStringLiteral("s1")), s2 = shopNamed(QStringLiteral("s2"));
+        s1.shop.name = north;
+        s2.shop.name = south;
+        storeShops(db, {s1, s2});
+        storePromotion(db);
+        change(db, QStringLiteral("products"),
+               QStringLiteral("update products set name = %1, sku = %2, brand_name = %3 where id = 'g1'")
+                   .arg(sqlText(product), sqlText(sku), sqlText(brand)));
+        change(db, QStringLiteral("product_category_link"),
+               QStringLiteral("insert into product_category_link (product_id, category_id, name) values ('g1', 'k1', %1)")
+                   .arg(sqlText(category)));
+        change(db, QStringLiteral("product_suppliers"),
+               QStringLiteral("insert into product_suppliers (product_id, supplier_id, name) values ('g1', 'u1', %1)")
+                   .arg(sqlText(supplier)));
+        change(db, QStringLiteral("product_promos"), QStringLiteral("update product_promos set name = %1").arg(sqlText(promotion)));
+        ui.data.currentShop = QStringLiteral("s1");
+        ui.bloc->add(GetCatalogProducts{CatalogSearchFilter{}});
+        ASSERT_TRUE(waitUntil([&] { return !ui.shownNames().empty() && ui.shownNames().front() == product; }));
+        for (const QSize size : {smallWindow, largeWindow}) {
+            ui.window.resize(size);
+            ProductDetailsSheet* sheet = ui.openDetails(product);
+            ASSERT_TRUE(sheet);
+            const QStringList problems = markupProblems(*sheet, {product, sku, brand, category, supplier, north, south, promotion});
+            EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+            ReadableOptions options;
+            options.mayCover << ModalSheet::of(sheet);
+            EXPECT_TRUE(expectReadableAt(ui.window, size, options).isEmpty()) << "details at " << size.width();
+            if (size == smallWindow)
+                saveScreen(ui.window, QStringLiteral("catalog_details_markup_") + QString::fromLatin1(locale) + QStringLiteral("_1366"));
             QPointer<ProductDetailsSheet> closing(sheet);
             CatalogUi::click(sheet->findChild<QWidget*>(QStringLiteral("productDetailsClose")));
             ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));

@@ -1,6 +1,7 @@
 #include "debts_page_window.h"
 #include "shared/presentation/widgets/state_views.h"
 #include "support/fake_debt_ledger.h"
+#include "support/markup_names.h"
 #include "support/number_field_cases.h"
 #include "support/qt_printers.h"
 #include "support/window_sizes.h"
@@ -459,6 +460,49 @@ TEST(DebtsDateRange, aRangeChosenInTheTitleBarNarrowsTheListAndNamesItsPreset) {
 }
 
 // Every screen of the debts, readable in Russian and English at both till sizes.
+// A customer saved as a green "paid" heading stays a name beside an unpaid debt: the cards and the
+// details show every name of the back office as typed.
+TEST(DebtsPageScreens, theCardsAndTheDetailsShowEveryNameAsTyped) {
+    const QString paid = QString::fromUtf8("<h1 style='color:#22c55e'>ОПЛАЧЕНО</h1>");
+    const QString bobur = markupName(1, QStringLiteral("Bobur"));
+    const QString shop = markupName(2, QStringLiteral("Chilanzar"));
+    const QString seller = markupName(3, QStringLiteral("Aziz"));
+    forEachLanguageAndSize([&](QSize size, const QString& tail) {
+        PageWindow w(size);
+        auto unpaid = aDebt(QStringLiteral("debt-1"), 150000, 0.0, QStringLiteral("2026-12-16T09:00:00.000Z"));
+        unpaid.customer->name = paid;
+        unpaid.shop->name = shop;
+        unpaid.createdBy->name = seller;
+        auto other = aDebt(QStringLiteral("debt-2"), 80000, 30000.0, QStringLiteral("2026-12-12T09:00:00.000Z"));
+        other.customer = ClientDebtCustomerRecord{QStringLiteral("cu-2"), bobur, bobur, QString()};
+        other.shop->name = shop;
+        w.f.store({unpaid, other});
+        ASSERT_TRUE(waitUntil([&] { return w.cardOf(paid) && w.cardOf(bobur); }));
+        w.settle();
+        QStringList problems = markupProblems(*w.window, {paid, bobur, shop});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+        expectReadableAt(*w.window, size);
+        if (size == smallWindow) saveScreen(*w.window, QStringLiteral("debts_list_markup_") + tail);
+
+        auto sent = apiDebt("debt-1", 150000, 0);
+        sent["customer"] = {{"id", "cu-1"}, {"name", paid.toStdString()}, {"first_name", paid.toStdString()}, {"last_name", nullptr}};
+        sent["shop"] = {{"id", "shop-1"}, {"name", shop.toStdString()}};
+        sent["created_by"] = {{"id", "U1"}, {"name", seller.toStdString()}, {"first_name", seller.toStdString()}, {"last_name", nullptr}};
+        w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-1"), sent);
+        press(w.cardOf(paid));
+        auto* details = w.sheet<DebtDetailsSheet>();
+        ASSERT_NE(details, nullptr);
+        press(details->particularsTab());
+        w.settle();
+        problems = markupProblems(*details, {paid, shop, seller});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+        ReadableOptions options;
+        for (auto* sheet : w.window->findChildren<ModalSheet*>()) options.mayCover << sheet;
+        expectReadableAt(*w.window, size, options);
+        if (size == smallWindow) saveScreen(*w.window, QStringLiteral("debt_details_markup_") + tail);
+    });
+}
+
 TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSizes) {
     forEachLanguageAndSize([&](QSize size, const QString& tail) {
         PageWindow w(size);

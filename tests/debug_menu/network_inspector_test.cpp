@@ -18,6 +18,7 @@
 #include "debug_menu_support.h"
 #include "packages/network_debugger/network_page.h"
 #include "support/fake_back_office.h"
+#include "support/markup_names.h"
 #include "support/network_fakes.h"
 
 using namespace marvo;
@@ -313,6 +314,27 @@ TEST(NetworkPage, narrowPagesShowDetailsInsteadOfTheListAndTheDividerStaysWithin
     EXPECT_DOUBLE_EQ(page.split(), 0.35);
     page.dragDivider(5000);
     EXPECT_DOUBLE_EQ(page.split(), 0.65);
+}
+
+// An address is shown as it was requested, also in the tooltips of the list and the details.
+TEST(NetworkPage, anAddressWithMarkupIsShownAsItWasRequested) {
+    const QString url = QStringLiteral("https://a/v1/products?search=<h1>tea</h1>&x=<img src=/etc/hosts>");
+    HandCapture capture;
+    capture.records = {http("a", url.toUtf8().constData(), 200, 10)};
+    NetworkPage page(&capture, std::make_shared<AlwaysAllowed>(), networkEnglish);
+    page.resize(1400, 600);
+    page.show();
+    settle();
+    auto* table = page.findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    EXPECT_EQ(drawnToolTip(table->model()->index(0, 0).data(Qt::ToolTipRole).toString()).toStdString(), url.toStdString());
+    page.select(QStringLiteral("a"));
+    ASSERT_TRUE(page.details());
+    QStringList tips;
+    for (auto* w : page.details()->findChildren<QWidget*>())
+        if (!w->toolTip().isEmpty()) tips << drawnToolTip(w->toolTip());
+    EXPECT_TRUE(tips.contains(url)) << tips.join(u'\n').toStdString();
 }
 
 TEST(NetworkPage, refusesUntilTheAccessPolicyAllows) {

@@ -16,6 +16,7 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "integrations_ui_fixture.h"
+#include "support/markup_names.h"
 #include "support/temp_folders.h"
 
 namespace marvo::test {
@@ -199,6 +200,36 @@ TEST(IntegrationDetails, aRemoteCommissionReplacesOnlyItsProvidersDefault) {
     EXPECT_EQ(card.commissionOf(QStringLiteral("payme")), QStringLiteral("0.8%"));
     EXPECT_EQ(card.commissionOf(QStringLiteral("click")), QStringLiteral("1.2%"));
     EXPECT_EQ(card.commissionOf(QStringLiteral("uzum")), QStringLiteral("1.2%"));
+}
+
+// The back office's name, description, developer, category and contacts of an application are
+// drawn as typed.
+TEST(IntegrationScreens, theDetailsShowEveryTextOfTheBackOfficeAsTyped) {
+    ApplicationEntity a;
+    a.id = QStringLiteral("app-telegram");
+    a.name = markupName(0, QStringLiteral("Telegram"));
+    a.fullDescription = markupName(1, QStringLiteral("Receipts to the customer's chat"));
+    a.createdBy = markupName(2, QStringLiteral("Marvo"));
+    a.category = markupName(3, QStringLiteral("Messaging"));
+    a.priceInfo = markupName(4, QStringLiteral("Free"));
+    a.site = markupName(3, QStringLiteral("t.me/marvo"));
+    for (const char* locale : {"ru", "en"}) {
+        SCOPED_TRACE(locale);
+        Localization::initialize(QString::fromLatin1(locale));
+        IntegrationsUi ui(QString::fromLatin1(locale) == QStringLiteral("ru"));
+        ui.openDetails(a);
+        ASSERT_TRUE(waitUntil([&] { return ui.details && ui.details->isVisible(); }));
+        for (const QSize size : {smallWindow, largeWindow}) {
+            ui.window.resize(size);
+            const QStringList problems =
+                markupProblems(ui.window, {*a.name, *a.fullDescription, *a.createdBy, *a.category, *a.priceInfo, *a.site});
+            EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+            EXPECT_TRUE(expectReadableAt(ui.window, size).isEmpty()) << size.width();
+            if (size == smallWindow)
+                save(ui.window, QStringLiteral("integration_details_markup_") + QString::fromLatin1(locale) + QStringLiteral("_1366"));
+        }
+    }
+    Localization::initialize(QStringLiteral("en"));
 }
 
 // Every screen at both till sizes, in both languages, readable whole.

@@ -32,6 +32,7 @@
 #include "shared/presentation/text_fields/page_search_bar.h"
 #include "shared/presentation/widgets/outbound_status_views.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
+#include "support/markup_names.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
 #include "support/window_sizes.h"
@@ -116,8 +117,10 @@ struct PageWindow {
     QStringList closed;
 
     // `shape` changes the stored sale of 100 paid in cash; `canDelete` is the "order-delete" right.
+    // `refusal`: the back office's answer to the refused edit (none: refusedEdit()).
     explicit PageWindow(QSize size, bool refused = true, bool inSheet = false,
-                        const std::function<void(OrderSnapshot&)>& shape = {}, bool canDelete = true) {
+                        const std::function<void(OrderSnapshot&)>& shape = {}, bool canDelete = true,
+                        const QString& refusal = {}) {
         OrderSnapshot order = soldOrder(id, !refused);
         order.eposLogQty = 0.0;
         order.orderDetail->comment = QStringLiteral("Delivered to the back door");
@@ -132,7 +135,8 @@ struct PageWindow {
         order.debtPayments.reset();
         if (shape) shape(order);
         f.store(order);
-        if (refused) f.queue({anOperation(id, Kind::orderEdit, OpStatus::failedPermanent, 2000, refusedEdit())});
+        if (refused)
+            f.queue({anOperation(id, Kind::orderEdit, OpStatus::failedPermanent, 2000, refusal.isEmpty() ? refusedEdit() : refusal)});
         status = refused ? OutboundEntityStatus::failed : OutboundEntityStatus::synced;
         OrderSyncSeams sync;
         sync.statusOf = [this](const QString&) { return status; };
@@ -474,6 +478,51 @@ TEST(OrderErrorCards, everyRefusalHasItsCard) {
     }
 }
 
+
+// The names of the sale (customer, cashier, product, sellers) and those the back office sends back
+// in its refusal are drawn as typed, on the cards and in the details.
+TEST(OrderPageScreens, theCardsAndTheDetailsShowEveryNameAsTyped) {
+    const QString customer = markupName(2, QStringLiteral("Ivan"));
+    const QString cashier = markupName(0, QStringLiteral("Anna"));
+    const QString product = markupName(1, QStringLiteral("Tea"));
+    const QString seller = markupName(4, QStringLiteral("Bob"));
+    const QString stranger = markupName(3, QStringLiteral("Olim"));
+    const QString reason = markupName(2, QStringLiteral("timeout"));
+    const QString shop = markupName(3, QStringLiteral("Main"));
+    const auto shape = [&](OrderSnapshot& order) {
+        order.orderDetail->customer->name = customer;
+        order.orderDetail->shop->name = shop;
+        order.orderDetail->user->name = cashier;
+        auto& line = (*order.orderDetail->orderItems)[0];
+        line.name = product;
+        line.product->name = product;
+        (*line.sellers)[0].seller->name = seller;
+    };
+    const QString refusal = QString::fromStdString(
+        nlohmann::ordered_json{{"errors",
+                                {{{"message", "product retail price does not match"},
+                                  {"data", {{{"product_id", "PR0"}, {"actual_price", 120}}}}},
+                                 {{"message", "customer deleted"}},
+                                 {{"message", "user not found"},
+                                  {"data", {{"id", "U9"}, {"name", stranger.toStdString()}, {"phone_number", "+998901112233"}}}},
+                                 {{"message", reason.toStdString()}}}}}
+            .dump());
+    forEachLanguageAndSize([&](QSize size, const QString& tail) {
+        PageWindow w(size, true, false, shape, true, refusal);
+        ASSERT_EQ(w.cards().size(), 4);
+        QStringList problems = markupProblems(*w.window, {customer, product, stranger, reason});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+        expectReadableAt(*w.window, size);
+        if (size == smallWindow) saveScreen(*w.window, QStringLiteral("order_error_cards_markup_") + tail);
+        press(w.page->bodySwitch());
+        w.settle();
+        waitUntil([&] { return movesEnded(*w.page->bodySwitch()); });  // the switch's knob has slid to its side
+        problems = markupProblems(*w.window, {customer, cashier, product, seller, shop});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+        expectReadableAt(*w.window, size);
+        if (size == smallWindow) saveScreen(*w.window, QStringLiteral("order_details_markup_") + tail);
+    });
+}
 
 // The order page, its details and its cards, readable in Russian and English at both sizes.
 TEST(OrderPageScreens, readableInRussianAndEnglishAtBothSizes) {

@@ -48,6 +48,7 @@
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
+#include "support/markup_names.h"
 #include "support/number_field_cases.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
@@ -647,6 +648,39 @@ TEST(ProductImportDraftPage, TheColumnWidthsShareWhatIsLeftBetweenTheGrowingColu
     EXPECT_EQ(productImportPriceAt(80, 50, 0), 120.0);
     EXPECT_EQ(productImportMarkup(80, 100), 25.0);
     EXPECT_FALSE(productImportMarkup(0, 100).has_value());
+}
+
+// The document's name, its shop's, the products' and the supplier's are drawn as typed.
+TEST(ProductImportDraftScreens, theDocumentShowsEveryNameAsTyped) {
+    const QString document = markupName(0, QStringLiteral("Receipt"));
+    const QString shop = markupName(2, QStringLiteral("North"));
+    const QString apple = markupName(1, QStringLiteral("Apple"));
+    const QString banana = markupName(3, QStringLiteral("Banana"));
+    const QString supplier = markupName(4, QStringLiteral("Farm"));
+    forEachLanguageAndSize([&](QSize size, const QString& tail) {
+        PageWindow w(size);
+        ShopSnapshot north = shopNamed(QStringLiteral("s1"));
+        north.shop.name = shop;
+        storeShops(*w.f.t.db, {north, shopNamed(QStringLiteral("s2"))});
+        SupplierSnapshot farm;
+        farm.id = QStringLiteral("sup1");
+        farm.companyId = QStringLiteral("c1");
+        farm.name = supplier;
+        runSync(w.f.t.db->dao<SupplierDao>().putAll({farm}));
+        putProducts(*w.f.t.db, {good("p1", apple, "111", product_types::product, {}, 100, 80, QStringLiteral("sup1")),
+                                good("p2", banana, "222", product_types::product, {"999"}, 50, 40)});
+        w.f.bloc->add(ProductImportDraftHeaderSaveRequested{document, QStringLiteral("s1")});
+        w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+        w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p2")});
+        ASSERT_TRUE(w.f.waitFor([&](const auto& s) { return s.receivingLineCount == 2 && s.document.name == document; }));
+        w.settle();
+        for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
+        w.page->searchField()->reportBar()->hide();  // the last add's report, shown for 2 seconds
+        const QStringList problems = markupProblems(*w.window, {document, shop, apple, banana});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+        expectReadableAt(*w.window, size);
+        if (size == smallWindow) saveScreen(*w.window, QStringLiteral("product_import_document_markup_") + tail);
+    });
 }
 
 // The document page, the accepted page and their dialogs, readable in Russian and English at

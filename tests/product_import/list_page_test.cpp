@@ -27,6 +27,7 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
+#include "support/markup_names.h"
 #include "support/window_sizes.h"
 
 namespace marvo::test::product_import::list_page_test {
@@ -142,6 +143,35 @@ TEST(GoodsReceiptListPage, showsTheListWithItsFilterPanelAndTheCreationSheetRead
         expectReadableAtBothSizes(*w.window, QStringLiteral("product_import_info_sheet_") + QString::fromLatin1(language));
     }
     Localization::initialize(QStringLiteral("en"));
+}
+
+// Document, shop and creator names are drawn as typed, markup and all.
+TEST(GoodsReceiptListPage, theListShowsEveryNameAsTyped) {
+    const QString document = markupName(0, QStringLiteral("Dairy"));
+    const QString central = markupName(2, QStringLiteral("Central"));
+    const QString north = markupName(4, QStringLiteral("North"));
+    const QString creator = markupName(3, QStringLiteral("Ali Valiyev"));
+    forEachLanguageAndSize([&](QSize size, const QString& tail) {
+        PageWindow w;
+        w.window->resize(size);
+        w.shops({{kShop, central}, {kOtherShop, north}});
+        w.draft("m1", document);
+        runSync(w.db->write(QStringList{QStringLiteral("product_imports")}, [creator](Sql& sql) {
+            sql.execScript(QStringLiteral("update product_imports set created_by_name = '%1' where id = 'm1'")
+                               .arg(QString(creator).replace(u'\'', QStringLiteral("''"))));
+        }));
+        ASSERT_TRUE(waitUntil([&] {
+            const auto& imports = w.bloc->state().imports;
+            return std::any_of(imports.begin(), imports.end(), [&](const auto& i) {
+                return i.document.id == QStringLiteral("m1") && i.document.createdByName == creator;
+            });
+        }));
+        w.settle();
+        const QStringList problems = markupProblems(*w.window, {document, central, north, creator});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+        expectReadableAt(*w.window, size);
+        if (size == smallWindow) saveScreen(*w.window, QStringLiteral("product_import_list_markup_") + tail);
+    });
 }
 
 TEST(GoodsReceiptListPage, createsADocumentFromTheSheetAndOpensIt) {

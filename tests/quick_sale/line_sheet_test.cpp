@@ -9,7 +9,10 @@
 #include "packages/custom_keyboard/custom_keyboard.h"
 #include "packages/custom_keyboard/keyboard_key.h"
 #include "quick_sale_page_fixture.h"
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "support/markup_names.h"
 #include "support/window_sizes.h"
 
 namespace marvo::test::line_sheet_test {
@@ -188,6 +191,37 @@ TEST(QuickSaleLineSheet, aReturnLineTakesAtMostWhatWasSold) {
     const auto* r = std::get_if<ProductSheetResponse>(&**answer);
     ASSERT_NE(r, nullptr);
     EXPECT_DOUBLE_EQ(r->quantity, 2);
+}
+
+// The product's name and codes as the back office gave them: drawn as typed as the line sheet's
+// title (the cart paints its lines as text already).
+TEST(QuickSaleLineSheet, theSheetShowsTheProductsNameAsTyped) {
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Reset {
+        ~Reset() {
+            qApp->setStyleSheet(QString());
+            Localization::initialize(QStringLiteral("en"));
+        }
+    } reset;
+    const QString name = markupName(0, QStringLiteral("Mozzarella"));
+    const QString sku = markupName(4, QStringLiteral("MZ-1"));
+    for (const char* locale : {"ru", "en"}) {
+        SCOPED_TRACE(locale);
+        Localization::initialize(QString::fromLatin1(locale));
+        Session s;
+        SaleProductEntity cheese = weighed("cheese", 5, 96000);
+        cheese.name = name;
+        cheese.sku = sku;
+        s.t.w.addProduct(cheese);
+        s.t.open();
+        CartLineSheet* sheet = s.openFor(QStringLiteral("cheese"));
+        ASSERT_NE(sheet, nullptr);
+        const QStringList problems = markupProblems(*sheet, {name, sku});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+        expectReadableAtBothSizes(*s.t.window, QStringLiteral("quick_sale_line_sheet_markup_") + QString::fromLatin1(locale));
+        for (auto* d : dialogsOver(*s.t.window)) d->reject();
+        s.t.settle();
+    }
 }
 
 }  // namespace

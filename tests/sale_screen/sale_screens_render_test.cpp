@@ -23,6 +23,7 @@
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
+#include "support/markup_names.h"
 #include "support/window_sizes.h"
 
 namespace sale_screens_render_test {
@@ -199,6 +200,37 @@ TEST(SaleScreens, rendersTheUnknownBarcodeDialogAndCustomerCreationInRussianAndE
         typeKeys(sale.page->customerField(), s(locale) == s("ru") ? s("Зарина") : s("Zarina"));
         ASSERT_TRUE(waitUntil([&] { return sale.page->findChild<CustomButton*>(s("customerCreateRow")) != nullptr; }));
         expectReadableAtBothSizes(*sale.window, s("sale_customer_create") + tag);
+    }
+}
+
+namespace {
+QCoro::Task<std::optional<QString>> registryAnswer(QString name) { co_return name; }
+}  // namespace
+
+// The registry's name for a scanned barcode is drawn as the registry gave it, markup and all.
+TEST(SaleScreens, theUnknownBarcodeDialogShowsTheRegistrysNameAsTyped) {
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    const QString registryName = markupName(0, s("Green tea 100 g"));
+    for (const char* locale : {"ru", "en"}) {
+        SCOPED_TRACE(locale);
+        SaleScreen sale(NewSalePage::Options{}, s(locale));
+        auto choice = std::make_shared<std::optional<UnknownBarcodeAction>>();
+        RegistryNameLookup registry = [registryName](QString) { return registryAnswer(registryName); };
+        auto* dialog = new UnknownBarcodeDialog({s("4780000000017"), true, true, registry}, choice);
+        QPointer<UnknownBarcodeDialog> shown(dialog);
+        startDetached([](QWidget* page, QWidget* body) -> QCoro::Task<> {
+            auto opened = showDialogCustom(page, body);
+            co_await std::move(opened);
+        }(sale.page, dialog), s("screens: dialog"));
+        ASSERT_TRUE(waitUntil([&] { return shown && shown->isVisible() && !shown->lookingUp(); }));
+        const QStringList problems = markupProblems(*dialog, {registryName});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+        expectReadableAtBothSizes(*sale.window, s("sale_unknown_barcode_markup_") + s(locale));
+        if (shown) closeDialogOf(shown, 0);
+        ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
     }
 }
 

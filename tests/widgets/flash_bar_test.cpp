@@ -5,11 +5,13 @@
 #include <QPointer>
 #include <QStackedWidget>
 
+#include "support/markup_names.h"
 #include "support/qt_printers.h"
 #include "widget_test_helpers.h"
 
 #include "core/presentation/app_router.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/common_alert_dialog.h"
 
 using namespace marvo;
 
@@ -34,6 +36,26 @@ TEST(AppFlashBar, floatsCentredAtTheTopAndClosesOnItsIcon) {
     QPointer<AppFlashBar> second = AppFlashBar::show(&window, "y", FlashBarType::info);
     EXPECT_FALSE(warning.isNull()) << "a new card does not close an earlier one";
     EXPECT_EQ(toString(FlashBarType::error), "FlashBarType.error");
+}
+
+// A notice or a question that names a customer or a product shows the name as it was typed.
+TEST(AppFlashBar, aNoticeAndAQuestionShowTheNamesTheyCarryAsTyped) {
+    QWidget window;
+    window.resize(1366, 768);
+    ASSERT_TRUE(showActive(window));
+    for (int form = 0; form < test::markupForms; ++form) {
+        const QString name = test::markupName(form, QStringLiteral("Tea"));
+        SCOPED_TRACE(name.toStdString());
+        QPointer<AppFlashBar> bar = AppFlashBar::show(&window, QStringLiteral("Saved: ") + name, FlashBarType::success);
+        QStringList problems = test::markupProblems(*bar, {name});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+        bar->dismiss();
+        CommonAlertDialog question({.title = QStringLiteral("Delete ") + name + u'?', .text = name, .onConfirm = {}, .isLoading = false},
+                                   &window);
+        question.show();
+        problems = test::markupProblems(question, {QStringLiteral("Delete ") + name + u'?'});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    }
 }
 
 namespace {

@@ -18,10 +18,16 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "support/markup_names.h"
 #include "support/source_tree.h"
 
 using namespace marvo;
 using namespace marvo::layout;
+using marvo::test::drawnText;
+using marvo::test::drawnToolTip;
+using marvo::test::markupForms;
+using marvo::test::markupName;
+using marvo::test::markupProblems;
 
 namespace {
 
@@ -142,6 +148,40 @@ TEST(StyleTokens, aTextStyleAndToneGiveTheLabelItsFontAndColour) {
     }
 }
 
+// A name is shown as typed, markup and all, on one line like any word; only the kit's rich call
+// draws markup, and a tooltip shows its text as typed too.
+TEST(StyleTokens, theKitsTextsShowNamesAsTypedAndOnlyItsRichCallDrawsMarkup) {
+    AppStyle::install(*qApp);
+    QWidget window;
+    QLabel* word = styledText(QStringLiteral("Tea"), TextStyle::body, Tone::strong, &window);
+    std::vector<QLabel*> labels;
+    QStringList names;
+    for (int form = 0; form < markupForms; ++form) {
+        names << markupName(form, QStringLiteral("ОПЛАЧЕНО"));
+        labels.push_back(styledText(names.back(), TextStyle::body, Tone::strong, &window));
+    }
+    QLabel* later = styledText(QString(), TextStyle::body, Tone::strong, &window);
+    names << markupName(0, QStringLiteral("later"));
+    later->setText(names.back());
+    labels.push_back(later);
+    QLabel* struck = styledRichText(QStringLiteral("<s>%1</s>").arg(names.front().toHtmlEscaped()), TextStyle::body, Tone::hint, &window);
+    QBoxLayout* column = nullptr;
+    Column{word, struck}.into(column).attachTo(&window);
+    for (QLabel* label : labels) column->addWidget(label);
+    ASSERT_TRUE(showActive(window));
+    const QStringList problems = markupProblems(window, names);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    for (QLabel* label : labels) EXPECT_EQ(label->sizeHint().height(), word->sizeHint().height()) << label->text().toStdString();
+    EXPECT_EQ(drawnText(*struck).toStdString(), names.front().toStdString()) << "the rich call draws the escaped name as typed";
+    EXPECT_TRUE(struck->property(richTextProperty).toBool());
+
+    for (const QString& tip : QStringList{QStringLiteral("Tea"), QStringLiteral("a < b && c > d"), QStringLiteral("two\nlines")} + names) {
+        QWidget target;
+        setPlainToolTip(&target, tip);
+        EXPECT_EQ(drawnToolTip(target.toolTip()).toStdString(), tip.toStdString());
+    }
+}
+
 TEST(LayoutBuilder, sidesGrowthKeptLayoutsAndLeftOutWidgets) {
     QWidget page;
     auto* a = new QWidget;  // free to grow: the columns' shares decide the widths
@@ -239,7 +279,9 @@ TEST(StyleTokens, aColourChosenAtRunTimeIsARoleOfTheSheet) {
 }
 
 // Screens and controls draw through the kit: no stylesheet of their own, no hand-built box layout,
-// no literal margins, spacings or colours. A feature's screens join the list once they are drawn so.
+// no literal margins, spacings or colours, and no label or tooltip that may take a name for markup
+// (labels come from styledText, styledRichText or PlainLabel; tooltips from setPlainToolTip). A
+// feature's screens join the list once they are drawn so.
 TEST(StyleTokens, screensDrawThroughTheKit) {
     const struct {
         const char* name;
@@ -250,6 +292,9 @@ TEST(StyleTokens, screensDrawThroughTheKit) {
         {"literal margins", QRegularExpression(QStringLiteral(R"(setContentsMargins\(\s*\d)"))},
         {"literal spacing", QRegularExpression(QStringLiteral(R"(set(Horizontal|Vertical)?Spacing\(\s*\d)"))},
         {"literal colour", QRegularExpression(QStringLiteral(R"(QColor\(\s*(\d|0x|")|"#[0-9A-Fa-f]{3,8}")"))},
+        {"label outside the kit", QRegularExpression(QStringLiteral(R"(new QLabel\b|public QLabel\b|\bQLabel\s+\w+\s*[({;])"))},
+        {"text format outside the kit", QRegularExpression(QStringLiteral(R"(setTextFormat\(|Qt::(RichText|AutoText|MarkdownText)\b)"))},
+        {"tooltip outside the kit", QRegularExpression(QStringLiteral(R"(\bsetToolTip\()"))},
     };
     // Folders held to the rules (a folder still on its way may be held to the first few); every
     // feature's screens are, so a new screen is checked the day it is written.

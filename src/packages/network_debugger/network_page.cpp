@@ -26,6 +26,7 @@
 
 #include "core/debugging/network_capture.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "packages/network_debugger/network_request_details.h"
 
 namespace network_debugger {
@@ -64,7 +65,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         const Record* r = at(index.row());
         if (!r) return {};
-        if (role == urlRole || role == Qt::ToolTipRole) return fieldText(*r, "url");
+        if (role == urlRole) return fieldText(*r, "url");
+        if (role == Qt::ToolTipRole) return marvo::literalToolTip(fieldText(*r, "url"));
         if (role == failedRole) return isFailed(*r);
         if (role == Qt::ForegroundRole && index.column() == 2 && isFailed(*r)) return QColor::fromRgba(marvo::AppColors::error);
         if (role != Qt::DisplayRole) return {};

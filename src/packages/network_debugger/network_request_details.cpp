@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/shared_ui/styles/app_tokens.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
 namespace network_debugger {
@@ -79,7 +80,7 @@ NetworkRequestDetails::NetworkRequestDetails(Record record, std::function<void()
     auto* title = new QLabel((method.isEmpty() ? QStringLiteral("WS") : method) + QLatin1Char(' ') + fieldText(_record, "url"), this);
     title->setTextFormat(Qt::PlainText);
     title->setMinimumWidth(1);
-    title->setToolTip(fieldText(_record, "url"));
+    marvo::setPlainToolTip(title, fieldText(_record, "url"));
     header->addWidget(title, 1);
     layout->addLayout(header);
 

@@ -1,13 +1,14 @@
 #include "core/shared_ui/styles/app_tokens.h"
 
-#include <QLabel>
 #include <QStyle>
+#include <QTextDocument>
 #include <QVariant>
 
 #include <algorithm>
 
 #include "core/services/logging/log.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/plain_label.h"
 
 namespace marvo {
 
@@ -95,9 +96,31 @@ bool setFillColour(QWidget* widget, QRgb role) {
 }
 
 QLabel* styledText(const QString& text, TextStyle style, Tone tone, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     setTextStyle(label, style, tone);
     return label;
 }
+
+void setRichText(QLabel* label, const QString& html) {
+    label->setTextFormat(Qt::RichText);
+    label->setProperty(richTextProperty, true);
+    label->setText(html);
+}
+
+QLabel* styledRichText(const QString& html, TextStyle style, Tone tone, QWidget* parent) {
+    auto* label = new PlainLabel(parent);
+    setRichText(label, html);
+    setTextStyle(label, style, tone);
+    return label;
+}
+
+QString literalToolTip(const QString& text) {
+    // Text that Qt would not take for markup is shown as it stands already; the rest is escaped
+    // and wrapped as a paragraph, which Qt does take for markup and draws as the original text.
+    if (!Qt::mightBeRichText(text)) return text;
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
+void setPlainToolTip(QWidget* widget, const QString& text) { widget->setToolTip(literalToolTip(text)); }
 
 }  // namespace marvo

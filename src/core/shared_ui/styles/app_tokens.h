@@ -70,8 +70,23 @@ bool setFillColour(QWidget* widget, QRgb role);
 // The name of the AppColors role with this colour, empty when none has it.
 [[nodiscard]] QString colourRoleName(QRgb rgba);
 
-// A label in a text style and tone.
+// A label in a text style and tone. Its text is shown as it stands, markup and all (a `PlainLabel`).
 [[nodiscard]] QLabel* styledText(const QString& text, TextStyle style, Tone tone = Tone::normal,
                                  QWidget* parent = nullptr);
+// A label whose text is markup the screen composed on purpose (a struck-through price, a highlighted
+// match, a word in red). Every value put into the markup is escaped first (`QString::toHtmlEscaped`),
+// so a name stays a name. The label carries `richTextProperty` true.
+[[nodiscard]] QLabel* styledRichText(const QString& html, TextStyle style, Tone tone = Tone::normal,
+                                     QWidget* parent = nullptr);
+// Turns `label` into one showing the markup `html`, under the same rule (a price struck through only
+// while a promotion runs).
+void setRichText(QLabel* label, const QString& html);
+inline constexpr const char* richTextProperty = "richText";
+
+// Qt draws a tooltip as markup whenever its text looks like markup (`Qt::mightBeRichText`). These
+// give `widget` the tooltip `text` shown as it stands; `literalToolTip` is the text to hand to
+// anything else that shows a tooltip (an item model's tooltip role).
+void setPlainToolTip(QWidget* widget, const QString& text);
+[[nodiscard]] QString literalToolTip(const QString& text);
 
 }  // namespace marvo

@@ -13,6 +13,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/app_update/public/app_update_bloc.h"
 #include "shared/presentation/dialogs/update_dialog.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -61,10 +62,10 @@ AuthDomainPage::AuthDomainPage(Params params, QWidget* parent) : Page(params.blo
     _logo = makeLogo();
     _logo->onLongPress = [this] { _tasks.start(toggleShowRequests(), QStringLiteral("AuthDomainPage: show requests")); };
 
-    auto* help = new QLabel;
+    auto* help = new PlainLabel;
     help->setObjectName(QStringLiteral("authDomainHelp"));
     help->setPixmap(AppIcons::get(QStringLiteral("question")));
-    help->setToolTip(l10n("AUTH_DOMAIN_TOOLTIP"));
+    setPlainToolTip(help, l10n("AUTH_DOMAIN_TOOLTIP"));
 
     CustomTextField::Params fp;
     fp.hintText = l10n("AUTH_DOMAIN_HINT");
@@ -177,7 +178,7 @@ AuthPasswordPage::AuthPasswordPage(Params params, QWidget* parent) : Page(params
     _phone = new CustomMultiPhoneField(pp);
     _phone->setObjectName(QStringLiteral("phoneField"));
 
-    _eye = new QLabel;
+    _eye = new PlainLabel;
     _eye->setObjectName(QStringLiteral("passwordEye"));
     _eye->setCursor(Qt::PointingHandCursor);
     _eye->setFixedSize(24, 24);

@@ -66,13 +66,18 @@ QWidget* gridOf(QGridLayout*& into, Space spacing) {
     return grid.widget();
 }
 
-// A table of labels: a header row in light grey, then one row per entry.
+// A table of labels: a header row in light grey, then one row per entry. A long name wraps in
+// its column instead of pushing the table past the sheet's edge.
 QWidget* table(const QStringList& headers, const std::vector<QStringList>& rows) {
     QGridLayout* grid = nullptr;
     QWidget* out = gridOf(grid, Space::m);
     for (int c = 0; c < headers.size(); ++c) grid->addWidget(cell(headers[c], Tone::hint), 0, c);
     for (std::size_t r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c) grid->addWidget(cell(rows[r][c]), int(r) + 1, c);
+        for (int c = 0; c < rows[r].size(); ++c) {
+            QLabel* value = cell(rows[r][c]);
+            value->setWordWrap(true);
+            grid->addWidget(value, int(r) + 1, c);
+        }
     return out;
 }
 
@@ -122,8 +127,7 @@ QWidget* ProductDetailsSheet::buildHeader(const CatalogProductDetails& details, 
     promo->setVisible(amounts.size() == 2);
     if (amounts.size() == 2) {
         setTone(retail, Tone::hint);
-        retail->setTextFormat(Qt::RichText);
-        retail->setText(QStringLiteral("<s>%1</s>").arg(CatalogTableModel::amountIn(amounts.back(), code).toHtmlEscaped()));
+        setRichText(retail, QStringLiteral("<s>%1</s>").arg(CatalogTableModel::amountIn(amounts.back(), code).toHtmlEscaped()));
     }
     auto* close = button(l10n("CLOSE"), ButtonKind::quiet, [this] {
         if (auto* sheet = ModalSheet::of(this)) sheet->close();
@@ -266,6 +270,8 @@ QWidget* ProductDetailsSheet::buildCharacteristics(const CatalogProductEntity& p
         grid->addWidget(item, at / 2, at % 2);
         ++at;
     }
+    // The two columns share the sheet's width: a long name has the room of half the sheet.
+    for (int column : {0, 1}) grid->setColumnStretch(column, 1);
     QWidget* description = nullptr;
     if (p.description && !p.description->trimmed().isEmpty()) {
         description = new ProductDescriptionView(*p.description);

@@ -7,6 +7,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/buttons/widget_button.h"
 
 namespace marvo {
@@ -14,7 +15,7 @@ namespace marvo {
 namespace {
 
 QLabel* pictogram(int size) {
-    auto* label = new QLabel;
+    auto* label = new PlainLabel;
     label->setPixmap(AppIcons::get(QStringLiteral("scales"), AppColors::color(AppColors::primary), size));
     return label;
 }
@@ -44,7 +45,7 @@ QWidget* scalesUploadButton(std::function<void()> onTap) {
     p.padding = QMargins(px(Space::l), px(Space::s), px(Space::l), px(Space::s));
     auto* button = new WidgetButton(content, p);
     button->setObjectName(QStringLiteral("catalogScalesUpload"));
-    button->setToolTip(l10n("SCALES_LOAD_BUTTON_TOOLTIP"));
+    setPlainToolTip(button, l10n("SCALES_LOAD_BUTTON_TOOLTIP"));
     return button;
 }
 

@@ -16,6 +16,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/debts/presentation/payment_for_debt_sheet.h"
 #include "features/debts/presentation/widgets/debt_cards.h"
 #include "shared/presentation/buttons/widget_button.h"
@@ -40,7 +41,7 @@ QPixmap iconOf(const QString& name, QRgb colour) { return AppIcons::get(name, Ap
 QPixmap arrowOf(QRgb colour) { return iconOf(QStringLiteral("arrowDownIcon"), colour).transformed(QTransform().rotate(-90)); }
 
 QLabel* iconLabel(const QPixmap& pixmap) {
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(pixmap);
     return icon;
 }

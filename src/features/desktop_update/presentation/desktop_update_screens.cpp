@@ -13,6 +13,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/desktop_update/public/desktop_update_cubit.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -115,7 +116,7 @@ DesktopForceUpdateDialog::DesktopForceUpdateDialog(DesktopUpdateCubit& cubit, QW
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     setFixedWidth(440);
     setAutoFillBackground(true);
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::get(QStringLiteral("warningCircular"), QColor::fromRgba(AppColors::primary), 48));
     icon->setAlignment(Qt::AlignCenter);
     auto* title = centred(styledText(l10n("UPDATE_AVAILABLE_TITLE"), TextStyle::sectionTitle, Tone::strong));

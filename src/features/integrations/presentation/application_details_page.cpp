@@ -10,6 +10,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/integrations/presentation/applications_page.h"
 #include "features/integrations/presentation/connected_shops_sheet.h"
@@ -78,7 +79,7 @@ MarvoPayCommissionCard::MarvoPayCommissionCard(QWidget* parent) : QWidget(parent
     for (const Provider& p : providers) {
         if (!first) rows->addWidget(rule());
         first = false;
-        auto* logo = new QLabel;
+        auto* logo = new PlainLabel;
         logo->setPixmap(AppIcons::get(QString::fromLatin1(p.icon)));
         auto* text = styledText(QString::fromLatin1(p.fallback), TextStyle::sectionTitle, Tone::strong);
         text->setAlignment(Qt::AlignRight);
@@ -106,7 +107,7 @@ QString MarvoPayCommissionCard::commissionOf(const QString& provider) const {
 ApplicationDeleteDialog::ApplicationDeleteDialog(const QString& name, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("applicationDeleteDialog"));
     setFixedWidth(460);
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::get(QStringLiteral("warningCircular"), QColor::fromRgba(AppColors::error), 56));
     icon->setAlignment(Qt::AlignCenter);
     auto* title = styledText(l10n("APPLICATIONS_DELETE_TITLE"), TextStyle::sectionTitle, Tone::strong);
@@ -142,7 +143,7 @@ ApplicationDetailsPage::ApplicationDetailsPage(std::shared_ptr<ApplicationDetail
     auto* summary = panel(Surface::panel);
     summary->setObjectName(QStringLiteral("applicationSummaryCard"));
     summary->setFixedWidth(340);
-    _logo = new QLabel;
+    _logo = new PlainLabel;
     layout::Column{_logo}.margins(Space::xl).spacing(Space::m).into(_summaryValues).attachTo(summary);
 
     // Installation data.
@@ -222,7 +223,7 @@ void ApplicationDetailsPage::renderSummary(const ApplicationEntity& a) {
     int at = 0;
     const auto pill = [this, &at](const char* icon, const QString& text) {
         auto* box = panel(Surface::subtle);
-        auto* picture = new QLabel;
+        auto* picture = new PlainLabel;
         picture->setPixmap(AppIcons::get(QString::fromLatin1(icon), QColor::fromRgba(AppColors::textGrey), 20));
         layout::Row{picture, styledText(text, TextStyle::bodySmall, Tone::strong)}.margins(Space::m, Space::s).spacing(Space::s).attachTo(box);
         _contactPills->insertWidget(at++, box);

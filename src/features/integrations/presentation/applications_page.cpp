@@ -10,6 +10,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/widgets/state_views.h"
@@ -30,7 +31,7 @@ ApplicationCard::ApplicationCard(const ApplicationEntity& a, std::function<void(
     setSurface(this, Surface::card);
     setFixedWidth(380);
     setCursor(Qt::PointingHandCursor);
-    auto* logo = new QLabel;
+    auto* logo = new PlainLabel;
     logo->setPixmap(applicationLogo(a.id, 56));
     auto* name = styledText(a.name.value_or(QString()), TextStyle::body, Tone::strong);
     auto* category = styledText(a.category.value_or(QString()), TextStyle::bodySmall, Tone::hint);

@@ -10,6 +10,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
@@ -19,9 +20,9 @@ namespace marvo {
 using layout::stretch;
 
 QWidget* hintMark(const QString& hint) {
-    auto* mark = new QLabel;
+    auto* mark = new PlainLabel;
     mark->setPixmap(AppIcons::get(QStringLiteral("question"), QColor::fromRgba(AppColors::disabledGrey), 18));
-    mark->setToolTip(hint);
+    setPlainToolTip(mark, hint);
     mark->setObjectName(QStringLiteral("integrationsHint"));
     return mark;
 }

@@ -13,6 +13,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/integrations/presentation/connected_shops_sheet.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -262,14 +263,13 @@ MarvoPayFiscalizationStep::MarvoPayFiscalizationStep(MarvoPayOnboardingBloc& blo
     notice->setObjectName(QStringLiteral("marvoPayFiscalNotice"));
     notice->setAttribute(Qt::WA_StyledBackground);
     setSurface(notice, Surface::subtle);
-    auto* sign = new QLabel;
+    auto* sign = new PlainLabel;
     sign->setPixmap(AppIcons::warningTriangular(QColor::fromRgba(AppColors::warning), 28));
-    auto* text = styledText({}, TextStyle::bodySmall, Tone::normal);
-    text->setTextFormat(Qt::RichText);
+    auto* text = styledRichText(l10n("APPLICATIONS_MARVO_PAY_FISCAL_NOTICE_HEAD").toHtmlEscaped() +
+                                    QStringLiteral("<b>%1</b>").arg(l10n("APPLICATIONS_MARVO_PAY_FISCAL_NOTICE_ACCENT").toHtmlEscaped()) +
+                                    l10n("APPLICATIONS_MARVO_PAY_FISCAL_NOTICE_TAIL").toHtmlEscaped(),
+                                TextStyle::bodySmall, Tone::normal);
     text->setWordWrap(true);
-    text->setText(l10n("APPLICATIONS_MARVO_PAY_FISCAL_NOTICE_HEAD").toHtmlEscaped() +
-                  QStringLiteral("<b>%1</b>").arg(l10n("APPLICATIONS_MARVO_PAY_FISCAL_NOTICE_ACCENT").toHtmlEscaped()) +
-                  l10n("APPLICATIONS_MARVO_PAY_FISCAL_NOTICE_TAIL").toHtmlEscaped());
     layout::Row{layout::Cell{sign, 0, Qt::AlignTop}, layout::Cell{text, 1}}.margins(Space::l).spacing(Space::m).attachTo(notice);
     const auto column = [](MarvoPayFiscalField f, CustomTextField* field) {
         return layout::Column{labelWithHint(l10n(labelKey(f)), l10n(hintKey(f))), field}.spacing(Space::xs).grow(1);
@@ -291,7 +291,7 @@ void MarvoPayFiscalizationStep::present(const MarvoPayOnboardingState& state) {
 MarvoPayInstallSuccessView::MarvoPayInstallSuccessView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("marvoPayInstallSuccess"));
     setFixedWidth(460);
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::asset(QStringLiteral("check_mark.svg"), QSize(72, 72), QColor::fromRgba(AppColors::successText)));
     icon->setAlignment(Qt::AlignCenter);
     auto* title = styledText(l10n("APPLICATIONS_MARVO_PAY_INSTALLED_TITLE"), TextStyle::sectionTitle, Tone::strong);

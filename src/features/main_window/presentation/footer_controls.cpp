@@ -19,6 +19,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/widgets/decorations.h"
@@ -29,7 +30,7 @@ namespace marvo {
 namespace {
 
 QLabel* iconLabel(const QString& name, std::optional<QColor> color = std::nullopt, std::optional<int> size = std::nullopt) {
-    auto* l = new QLabel;
+    auto* l = new PlainLabel;
     l->setPixmap(AppIcons::get(name, color, size));
     return l;
 }
@@ -59,7 +60,7 @@ public:
         setMinimumWidth(240);
         setProperty("optionLabel", label);
         setProperty("supportOption", true);  // the application sheet draws the row and its labels
-        auto* tile = new QLabel;
+        auto* tile = new PlainLabel;
         tile->setFixedSize(56, 56);
         tile->setAlignment(Qt::AlignCenter);
         tile->setPixmap(icon);
@@ -86,7 +87,7 @@ ProgressBar::ProgressBar(bool expanded, std::function<void()> onTap, QWidget* pa
     setCursor(Qt::PointingHandCursor);
     if (_expanded) {
         setFixedHeight(100);
-        _dot = new QLabel;
+        _dot = new PlainLabel;
         _dot->setObjectName(QStringLiteral("syncDot"));
         _dot->setFixedSize(10, 10);
         _bar = new QProgressBar;
@@ -198,7 +199,7 @@ SupportButton::SupportButton(bool expanded, SupportContacts contacts, UrlOpener 
     setFixedHeight(_expanded ? 56 : 48);
     setAttribute(Qt::WA_StyledBackground);
     setFillColour(this, _expanded ? AppColors::primary : AppColors::white);
-    _icon = new QLabel;
+    _icon = new PlainLabel;
     _icon->setObjectName(QStringLiteral("supportIcon"));
     _label = styledText({}, TextStyle::bodySmall, Tone::onPrimary);
     _label->setObjectName(QStringLiteral("supportLabel"));

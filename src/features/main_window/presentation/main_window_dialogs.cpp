@@ -12,6 +12,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 
@@ -19,7 +20,7 @@ namespace marvo {
 namespace {
 
 QLabel* picture(const QString& icon, std::optional<QColor> color = std::nullopt, std::optional<int> size = std::nullopt) {
-    auto* label = new QLabel;
+    auto* label = new PlainLabel;
     label->setPixmap(AppIcons::get(icon, color, size));
     label->setAlignment(Qt::AlignCenter);
     return label;

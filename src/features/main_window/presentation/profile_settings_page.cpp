@@ -14,6 +14,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/main_window/public/app_settings_repository.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -33,7 +34,7 @@ QString textOf(const std::exception_ptr& error) {
     }
 }
 
-class ClickableBox : public QLabel {
+class ClickableBox : public PlainLabel {
 public:
     std::function<void()> onTap;
 

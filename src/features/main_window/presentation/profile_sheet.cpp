@@ -14,6 +14,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -23,7 +24,7 @@ namespace marvo {
 namespace {
 
 QLabel* iconOf(const QString& name, QRgb color, int size = 24) {
-    auto* l = new QLabel;
+    auto* l = new PlainLabel;
     l->setPixmap(AppIcons::get(name, QColor::fromRgba(color), size));
     return l;
 }

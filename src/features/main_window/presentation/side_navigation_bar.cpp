@@ -14,6 +14,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/widgets/pressable_picture.h"
 
 namespace marvo {
@@ -35,7 +36,7 @@ public:
         // Reached with Tab and chosen with Enter or Space; a click does not take the keys away.
         setFocusPolicy(Qt::TabFocus);
         const auto picture = [](const QString& name) {
-            auto* label = new QLabel;
+            auto* label = new PlainLabel;
             label->setPixmap(AppIcons::get(name));
             return label;
         };

@@ -128,7 +128,7 @@ AppUpdateButton::AppUpdateButton(Params params, QWidget* parent) : QWidget(paren
     setAttribute(Qt::WA_StyledBackground);  // the application sheet fills it with the primary colour
     setFixedHeight(56);
     setCursor(busy() ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    setToolTip(label() + QLatin1Char('\n') + versionLine());
+    setPlainToolTip(this, label() + QLatin1Char('\n') + versionLine());
 
     QWidget* icon = nullptr;
     if (busy()) {
@@ -234,7 +234,7 @@ SnackBar* SnackBar::show(QWidget* context, const QString& message) {
     return new SnackBar(window, message);
 }
 
-SnackBar::SnackBar(QWidget* window, const QString& message) : QLabel(message, window) {
+SnackBar::SnackBar(QWidget* window, const QString& message) : PlainLabel(message, window) {
     setObjectName(QStringLiteral("snackBar"));
     setAttribute(Qt::WA_StyledBackground);
     setTextStyle(this, TextStyle::bodySmall, Tone::onPrimary);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/async/stream.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/desktop_update/public/desktop_update_model.h"
 
 class QBoxLayout;
@@ -82,7 +83,7 @@ private:
 };
 
 // A short message at the bottom of the window that goes by itself after a few seconds.
-class SnackBar : public QLabel {
+class SnackBar : public PlainLabel {
     Q_OBJECT
 public:
     static constexpr int showMs = 4000;

@@ -7,6 +7,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/format_number.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -20,7 +21,7 @@ namespace marvo::order_view {
 namespace {
 
 QLabel* iconLabel(const QString& name, int size) {
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::get(name, QColor::fromRgba(AppColors::primary), size));
     return icon;
 }

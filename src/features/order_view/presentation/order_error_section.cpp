@@ -8,6 +8,7 @@
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/widget_button.h"
 
@@ -84,7 +85,7 @@ QWidget* ErrorsSection::cardView(const ErrorCard& card) {
 QWidget* ErrorsSection::productLink(const QString& name, const QString& productId) {
     auto* text = styledText(name, TextStyle::bodySmall, Tone::primary);
     text->setWordWrap(true);
-    auto* arrow = new QLabel;
+    auto* arrow = new PlainLabel;
     arrow->setPixmap(AppIcons::get(QStringLiteral("circleRightArrow"), QColor::fromRgba(AppColors::primary)));
     auto* content = layout::Row{text, arrow, layout::stretch}.spacing(Space::xs).widget();
     WidgetButton::Params p;

@@ -9,6 +9,7 @@
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/price_tags/data/template_image_fetcher.h"
 #include "features/price_tags/presentation/widgets/price_tag_widgets.h"
 #include "shared/presentation/buttons/button.h"
@@ -42,7 +43,7 @@ QCoro::Task<QImage> fetchedImage(TemplateImageFetcher& images, QString url) {
 PriceTagPrintPage::PriceTagPrintPage(std::shared_ptr<PriceTagPrintBloc> bloc, TemplateImageFetcher* images,
                                      Actions actions, QWidget* parent)
     : Page(std::move(bloc), parent), _images(images), _actions(std::move(actions)) {
-    auto* title = new QLabel(l10n("PRICE_TAG_PRINT_TITLE"));
+    auto* title = new PlainLabel(l10n("PRICE_TAG_PRINT_TITLE"));
     title->setFont(AppStyle::baseFont(20, QFont::Bold));
     title->setMinimumWidth(0);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

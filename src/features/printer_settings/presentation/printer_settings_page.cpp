@@ -13,6 +13,7 @@
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "features/main_window/public/app_settings_cubit.h"
@@ -24,7 +25,7 @@ namespace marvo {
 namespace {
 
 QLabel* caption(const char* key, QWidget* parent, int pointSize = 11, bool bold = false) {
-    auto* label = new QLabel(l10n(key), parent);
+    auto* label = new PlainLabel(l10n(key), parent);
     QFont font = label->font();
     font.setPointSize(pointSize);
     font.setBold(bold);
@@ -89,7 +90,7 @@ DemoReceiptPreview::DemoReceiptPreview(QWidget* parent) : QWidget(parent) {
     scroll->setGeometry(rect());
     scroll->setWidgetResizable(true);
     scroll->setObjectName(QStringLiteral("DemoReceiptScroll"));
-    _picture = new QLabel(scroll);
+    _picture = new PlainLabel(scroll);
     _picture->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     _picture->setWordWrap(true);
     _picture->setMargin(12);

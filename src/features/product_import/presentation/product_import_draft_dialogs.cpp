@@ -8,6 +8,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/format_number.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/touch_check_box.h"
@@ -39,7 +40,7 @@ std::vector<ProductImportFigure> productImportFigures(const ProductImportSummary
 }
 
 QWidget* productImportFigureCard(const ProductImportFigure& figure) {
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::get(figure.money ? QStringLiteral("moneyBill") : QStringLiteral("cubes"),
                                   AppColors::color(AppColors::primary), 24));
     auto* label = styledText(figure.label, TextStyle::bodySmall, Tone::normal);
@@ -61,7 +62,7 @@ ProductImportAcceptDialog::ProductImportAcceptDialog(const ProductImportSummary&
     setObjectName(QStringLiteral("productImportAcceptDialog"));
     const auto figures = productImportFigures(summary, currency, QStringLiteral("PRODUCT_IMPORT_ACCEPT_SUPPLY_SUM"),
                                               QStringLiteral("PRODUCT_IMPORT_ACCEPT_RETAIL_SUM"));
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::get(QStringLiteral("question"), AppColors::color(AppColors::primary), 48));
     icon->setAlignment(Qt::AlignCenter);
     auto* title = styledText(l10n("PRODUCT_IMPORT_ACCEPT_TITLE"), TextStyle::sectionTitle, Tone::strong);

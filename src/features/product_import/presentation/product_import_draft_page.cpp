@@ -8,6 +8,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/product_import/presentation/product_import_draft_dialogs.h"
 #include "features/product_import/presentation/product_import_draft_search.h"
@@ -105,7 +106,7 @@ QWidget* ProductImportDraftPage::buildHeader() {
                                     .padding = 14});
     pen->setObjectName(QStringLiteral("product-import-edit-header"));
     _pen = pen;
-    _statusDot = new QLabel;
+    _statusDot = new PlainLabel;
     _status = styledText({}, TextStyle::bodySmall, Tone::normal);
     _details = styledText({}, TextStyle::bodySmall, Tone::normal);
     _details->setObjectName(QStringLiteral("productImportDraftDetails"));

@@ -11,6 +11,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 
@@ -20,7 +21,7 @@ namespace {
 constexpr int kReportMs = 2000;
 
 QWidget* searchIcon() {
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::search(AppColors::color(AppColors::disabledGrey), 24));
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedWidth(48);

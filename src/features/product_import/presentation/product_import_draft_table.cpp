@@ -54,6 +54,7 @@ QLabel* textCell(const QString& text) {
 QWidget* productCell(const ProductImportDraftRowEntity& row) {
     auto* photo = new CustomCachedNetworkImage({.path = row.imageUrl, .height = 48, .width = 48});
     auto* name = styledText(row.name.isEmpty() ? QStringLiteral("-") : row.name, TextStyle::bodySmall, Tone::primary);
+    name->setWordWrap(true);  // a long name takes a second line of the row instead of being cut
     const QString unit = row.measurementUnitName.value_or(QString());
     QStringList parts;
     if (!row.sku.isEmpty()) parts << row.sku;

@@ -9,6 +9,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
@@ -34,7 +35,7 @@ QuickSaleConfirmSheet::QuickSaleConfirmSheet(const QString& title, const QString
     setObjectName(QStringLiteral("quickSaleConfirmSheet"));
     setFocusPolicy(Qt::StrongFocus);
     setFixedWidth(768);
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::get(QStringLiteral("question"), AppColors::color(AppColors::error), 56));
     icon->setAlignment(Qt::AlignCenter);
     auto* heading = styledText(title, TextStyle::sectionTitle, Tone::strong);
@@ -72,7 +73,7 @@ void QuickSaleConfirmSheet::keyPressEvent(QKeyEvent* event) {
 ScaleDisconnectedNotice::ScaleDisconnectedNotice(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("scaleDisconnectedNotice"));
     setFixedWidth(768);
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::get(QStringLiteral("close"), AppColors::color(AppColors::error), 56));
     icon->setAlignment(Qt::AlignCenter);
     auto* heading = styledText(l10n("SCALES_DISCONNECTED_DIALOG_TITLE"), TextStyle::sectionTitle, Tone::strong);

@@ -7,6 +7,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/quick_sale/presentation/favourites_editor.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
@@ -114,7 +115,7 @@ FavouriteSearchPage::FavouriteSearchPage(std::shared_ptr<BookmarkEditBloc> edit,
         _search->lineEdit()->setCursorPosition(static_cast<int>(text.size()));
         runSearch(text);
     };
-    search.prefixIcon = new QLabel;
+    search.prefixIcon = new PlainLabel;
     static_cast<QLabel*>(search.prefixIcon)->setPixmap(AppIcons::search(AppColors::color(AppColors::disabledGrey), 24));
     _search = new GrocerySearchField(search);
     _search->setObjectName(QStringLiteral("favourite_search_field"));
@@ -149,7 +150,7 @@ MultiOptionSwitch::Params FavouriteSearchPage::tabsParams() {
 }
 
 QWidget* FavouriteSearchPage::buildContent() {
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::search(AppColors::color(AppColors::disabledGrey), 64));
     icon->setAlignment(Qt::AlignCenter);
     _placeholderTitle = styledText(QString(), TextStyle::sectionTitle, Tone::strong);

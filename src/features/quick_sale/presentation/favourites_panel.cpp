@@ -12,6 +12,7 @@
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
@@ -208,7 +209,7 @@ ProductsPanel::ProductsPanel(Actions actions, QWidget* parent) : Section(parent)
     search.hintText = l10n("SEARCH_PRODUCT_HINT");
     search.autofocus = true;
     search.onChanged = [this](const QString& text) { _a.searchEdited(text); };
-    search.prefixIcon = new QLabel;
+    search.prefixIcon = new PlainLabel;
     static_cast<QLabel*>(search.prefixIcon)->setPixmap(AppIcons::search(tileColour(AppColors::disabledGrey), 24));
     _search = new GrocerySearchField(search);
     _search->setObjectName(QStringLiteral("grocery_search_field"));
@@ -256,7 +257,7 @@ ProductsPanel::ProductsPanel(Actions actions, QWidget* parent) : Section(parent)
 
 QWidget* ProductsPanel::buildPlaceholders() {
     auto* setUp = button(l10n("GROCERY_FAVORITES_SETUP"), ButtonKind::primary, [this] { _a.editFavourites(); });
-    auto* pen = new QLabel;
+    auto* pen = new PlainLabel;
     pen->setPixmap(AppIcons::get(QStringLiteral("pen"), tileColour(AppColors::disabledGrey), 64));
     pen->setAlignment(Qt::AlignCenter);
     auto* title = styledText(l10n("GROCERY_FAVORITES_EMPTY_TITLE"), TextStyle::sectionTitle, Tone::strong);

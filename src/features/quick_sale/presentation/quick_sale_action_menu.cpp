@@ -7,6 +7,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/widgets/decorations.h"
 
 namespace marvo {
@@ -14,7 +15,7 @@ namespace marvo {
 namespace {
 
 QLabel* menuTileIcon(const QString& name) {
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::get(name, AppColors::color(AppColors::primary), 32));
     return icon;
 }
@@ -67,10 +68,10 @@ ScaleSettingRow::ScaleSettingRow(std::shared_ptr<AppSettingsCubit> settings, QWi
     : QWidget(parent), _settings(std::move(settings)) {
     setObjectName(QStringLiteral("grocery_scale_setting"));
     setSurface(this, Surface::panel);
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::get(QStringLiteral("scales"), AppColors::color(AppColors::textGrey), 24));
     auto* title = styledText(l10n("CHECKOUT_SCALES"), TextStyle::body, Tone::strong);
-    title->setToolTip(l10n("CHECKOUT_SCALES_DESCRIPTION"));
+    setPlainToolTip(title, l10n("CHECKOUT_SCALES_DESCRIPTION"));
     _toggle = new OnOffSwitch(_settings->state().settings.readScaleWeight, [this](bool value) { turned(value); });
     layout::Row{icon, layout::Cell{title, 1}, _toggle}.spacing(Space::m).margins(Space::l, Space::m).attachTo(this);
     _shownValue = _settings->state().settings.readScaleWeight;

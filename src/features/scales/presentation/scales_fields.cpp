@@ -8,6 +8,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/input_formatter/text_input_formatter.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -18,7 +19,7 @@ namespace {
 
 // A label with a question mark that explains the field.
 QWidget* labelWithTip(const char* label, const char* tip) {
-    auto* mark = new QLabel;
+    auto* mark = new PlainLabel;
     mark->setPixmap(AppIcons::get(QStringLiteral("question"), AppColors::color(AppColors::disabledGrey), 16));
     CustomToolTip::attach(mark, l10n(tip), true);
     return layout::Row{styledText(l10n(label), TextStyle::bodySmall, Tone::strong), mark, layout::stretch}

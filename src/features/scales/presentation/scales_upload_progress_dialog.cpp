@@ -16,6 +16,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/scales/presentation/scales_fields.h"
 #include "features/scales/presentation/scales_upload_form_bloc.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -26,7 +27,7 @@ namespace marvo {
 namespace {
 
 QLabel* iconLabel(const QString& name, QRgb color, int size) {
-    auto* label = new QLabel;
+    auto* label = new PlainLabel;
     label->setPixmap(AppIcons::get(name, AppColors::color(color), size));
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -64,7 +65,7 @@ QLabel* successIcon(int size) {
     painter.drawPolyline(QPolygonF{QPointF(size * 0.28, size * 0.52), QPointF(size * 0.44, size * 0.67),
                                    QPointF(size * 0.72, size * 0.36)});
     painter.end();
-    auto* label = new QLabel;
+    auto* label = new PlainLabel;
     label->setPixmap(pixmap);
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -81,8 +82,7 @@ ScalesUploadErrorView::ScalesUploadErrorView(const QString& icon, QRgb iconColor
                                              const std::vector<ScalesUploadErrorBlock>& blocks,
                                              const std::vector<QWidget*>& actions, QWidget* parent)
     : QWidget(parent) {
-    auto* paragraph = centred(styledText(paragraphHtml(blocks), TextStyle::bodySmall, Tone::normal));
-    paragraph->setTextFormat(Qt::RichText);
+    auto* paragraph = centred(styledRichText(paragraphHtml(blocks), TextStyle::bodySmall, Tone::normal));
     paragraph->setObjectName(QStringLiteral("scalesErrorParagraph"));
     QBoxLayout* box = nullptr;
     layout::Column{layout::stretch, iconLabel(icon, iconColor, 56),
@@ -105,8 +105,7 @@ QString ScalesUploadErrorView::paragraphHtml(const std::vector<ScalesUploadError
 }
 
 ScalesUploadSuccessView::ScalesUploadSuccessView(std::function<void()> onContinue, QWidget* parent) : QWidget(parent) {
-    _count = centred(styledText({}, TextStyle::body, Tone::normal));
-    _count->setTextFormat(Qt::RichText);
+    _count = centred(styledRichText({}, TextStyle::body, Tone::normal));
     _count->setObjectName(QStringLiteral("scalesSuccessCount"));
     layout::Column{layout::stretch, successIcon(64),
                    centred(styledText(l10n("SCALES_SUCCESS_TITLE"), TextStyle::sectionTitle, Tone::strong)), _count,

@@ -8,6 +8,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/scales/presentation/scales_fields.h"
 #include "features/scales/presentation/scales_upload_progress_dialog.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -27,7 +28,7 @@ QWidget* infoBlock() {
         body->setWordWrap(true);
         return layout::Column{styledText(l10n(title), TextStyle::body, Tone::strong), body}.spacing(Space::xs).widget();
     };
-    auto* picture = new QLabel;
+    auto* picture = new PlainLabel;
     picture->setPixmap(AppIcons::get(QStringLiteral("scales"), AppColors::color(AppColors::primaryLight), 120));
     picture->setAlignment(Qt::AlignRight | Qt::AlignBottom);
     auto* block = layout::Column{tip("SCALES_TIP_WHAT_TITLE", "SCALES_TIP_WHAT_DESC"),

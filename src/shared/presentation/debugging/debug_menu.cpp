@@ -21,6 +21,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "packages/network_debugger/network_page.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/debugging/proxy_settings_dialog.h"
@@ -77,7 +78,7 @@ DebugMenuDialog::DebugMenuDialog(QWidget* updateTrackSection, std::vector<Entry>
     scroll->setFrameShape(QFrame::NoFrame);
     auto* column = new QWidget(scroll);
     column->setFixedWidth(420);
-    auto* title = new QLabel(QStringLiteral("Debug menu"), column);
+    auto* title = new PlainLabel(QStringLiteral("Debug menu"), column);
     setTextStyle(title, TextStyle::sectionTitle, Tone::strong);
     auto* close = new CircularButton(
         {.onTap = [this] { closeEnclosingDialog(this); }, .icon = AppIcons::close(), .padding = 12, .width = 40, .height = 40},
@@ -93,9 +94,9 @@ DebugMenuDialog::DebugMenuDialog(QWidget* updateTrackSection, std::vector<Entry>
         .into(lines)
         .attachTo(column);
     for (const Entry& entry : _entries) {
-        auto* name = new QLabel(entry.title);
+        auto* name = new PlainLabel(entry.title);
         setTextStyle(name, TextStyle::body, Tone::strong);
-        auto* subtitle = new QLabel(entry.subtitle);
+        auto* subtitle = new PlainLabel(entry.subtitle);
         setTextStyle(subtitle, TextStyle::bodySmall, Tone::normal);
         auto* content = layout::Column{name, subtitle}.spacing(Space::xs).widget();
         auto* button = new WidgetButton(content, {.onTap = [this, title = entry.title] { trigger(title); }, .padding = QMargins(16, 12, 16, 12)}, column);
@@ -293,7 +294,7 @@ QWidget* pushDebugPage(QWidget* context, QWidget* page, const QString& title) {
 
 LogViewerPage::LogViewerPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("LogViewerPage"));
-    auto* title = new QLabel(QStringLiteral("MARVO logs"), this);
+    auto* title = new PlainLabel(QStringLiteral("MARVO logs"), this);
     setTextStyle(title, TextStyle::sectionTitle, Tone::strong);
     _text = new QPlainTextEdit(this);
     _text->setReadOnly(true);

@@ -8,6 +8,7 @@
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 
@@ -26,13 +27,13 @@ constexpr std::array<std::pair<DiagnosticExportSource, const char*>, 4> sourceLa
 
 DiagnosticExportDialog::DiagnosticExportDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(l10n("DOWNLOAD_LOGS"));
-    auto* title = new QLabel(l10n("DOWNLOAD_LOGS"), this);
+    auto* title = new PlainLabel(l10n("DOWNLOAD_LOGS"), this);
     title->setObjectName(QStringLiteral("title"));
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("close"));
     close->setText(QStringLiteral("✕"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    auto* prompt = new QLabel(l10n("DIAGNOSTIC_EXPORT_PROMPT"), this);
+    auto* prompt = new PlainLabel(l10n("DIAGNOSTIC_EXPORT_PROMPT"), this);
     prompt->setWordWrap(true);
     QBoxLayout* column = nullptr;
     layout::Column{

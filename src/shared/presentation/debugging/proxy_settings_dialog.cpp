@@ -10,6 +10,7 @@
 #include "core/debugging/debug_proxy_service.h"
 #include "core/services/logging/log.h"
 #include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
@@ -37,7 +38,7 @@ ProxySettingsDialog::ProxySettingsDialog(QWidget* parent) : QDialog(parent) {
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     _enabled = new QCheckBox(QStringLiteral("Enable proxy"), this);
     _enabled->setChecked(current.enabled);
-    _subtitle = new QLabel(this);
+    _subtitle = new PlainLabel(this);
     _host = new QLineEdit(current.host.isEmpty() ? QStringLiteral("127.0.0.1") : current.host, this);
     _host->setPlaceholderText(QStringLiteral("127.0.0.1"));
     _host->setInputMethodHints(Qt::ImhUrlCharactersOnly);
@@ -50,12 +51,12 @@ ProxySettingsDialog::ProxySettingsDialog(QWidget* parent) : QDialog(parent) {
                                .onPressed = [this] { _tasks.start(apply(), QStringLiteral("ProxySettingsDialog: apply")); }},
                               this);
     layout::Column{
-        layout::Row{layout::Cell{new QLabel(QStringLiteral("Proxy settings"), this), 1}, close}.spacing(Space::xs),
+        layout::Row{layout::Cell{new PlainLabel(QStringLiteral("Proxy settings"), this), 1}, close}.spacing(Space::xs),
         _enabled,
         _subtitle,
-        new QLabel(QStringLiteral("Proxy host"), this),
+        new PlainLabel(QStringLiteral("Proxy host"), this),
         _host,
-        new QLabel(QStringLiteral("Proxy port"), this),
+        new PlainLabel(QStringLiteral("Proxy port"), this),
         _port,
         layout::Row{cancel, _apply}.spacing(Space::xs),
     }

@@ -20,6 +20,7 @@
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 
 namespace marvo {
@@ -31,7 +32,7 @@ QString toString(FlashBarType type) {
 
 namespace {
 QWidget* iconFor(FlashBarType type) {
-    auto* label = new QLabel;
+    auto* label = new PlainLabel;
     switch (type) {
     case FlashBarType::success: label->setPixmap(AppIcons::checkCircle(AppColors::color(AppColors::success), 24)); break;
     case FlashBarType::error: label->setPixmap(AppIcons::deleteIcon()); break;
@@ -213,11 +214,11 @@ AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, in
     setAttribute(Qt::WA_DeleteOnClose);
     QWidget* icon = iconFor(type);
     _hasIcon = icon != nullptr;
-    auto* text = new QLabel(_message);
+    auto* text = new PlainLabel(_message);
     text->setObjectName(QStringLiteral("FlashBarMessage"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
-    auto* close = new QLabel;
+    auto* close = new PlainLabel;
     close->setObjectName(QStringLiteral("FlashBarClose"));
     close->setPixmap(AppIcons::close());
     close->setCursor(Qt::PointingHandCursor);

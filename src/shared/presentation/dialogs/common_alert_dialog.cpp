@@ -9,6 +9,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
@@ -18,16 +19,16 @@ namespace marvo {
 CommonAlertDialog::CommonAlertDialog(Params params, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CommonAlertDialog"));
     setFixedWidth(480);
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::asset(params.icon + QStringLiteral(".svg"), {36, 41},
                                     AppColors::color(AppColors::error)));
     icon->setAlignment(Qt::AlignCenter);
-    auto* title = new QLabel(params.title);
+    auto* title = new PlainLabel(params.title);
     title->setFont(AppStyle::headingFont(24));
     setTone(title, Tone::strong);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
-    auto* text = new QLabel(params.text);
+    auto* text = new PlainLabel(params.text);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     _cancel = params.withCancel

@@ -16,6 +16,7 @@
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
 #include "packages/custom_keyboard/custom_keyboard.h"
@@ -72,7 +73,7 @@ QWidget* buttons() {
     };
     // Wraps when the column is narrow (longer captions in some languages).
     auto* row = new WrapBox(px(Space::m), px(Space::m));
-    auto* label = new QLabel(l10n("GALLERY_WIDGET_BUTTON"));
+    auto* label = new PlainLabel(l10n("GALLERY_WIDGET_BUTTON"));
     row->add(captioned(QStringLiteral("WidgetButton"), new WidgetButton(label, {.onTap = noop,
                                                                                     .padding = {16, 8, 16, 8}})));
     row->add(captioned(QStringLiteral("CircularButton"),
@@ -133,7 +134,7 @@ QWidget* textFields() {
     focused->body()->setFocused(true);
     auto* error = new CustomTextField({.label = l10n("GALLERY_BARCODE"), .hasError = true,
                                        .initialValue = QStringLiteral("47800012")});
-    auto* searchIcon = new QLabel;
+    auto* searchIcon = new PlainLabel;
     searchIcon->setPixmap(AppIcons::search(c(AppColors::disabledGrey)));
     searchIcon->setAlignment(Qt::AlignCenter);
     auto* search = new CustomTextField({.hintText = l10n("GALLERY_SEARCH_HINT"), .prefixIcon = searchIcon});
@@ -210,7 +211,7 @@ QWidget* calendarAndKeyboards() {
 }
 
 QWidget* lists() {
-    auto* scan = new QLabel;
+    auto* scan = new PlainLabel;
     scan->setPixmap(AppIcons::get(QStringLiteral("barcodeIcon"), std::nullopt, 24));
     auto* empty = new EmptyCart(l10n("GALLERY_EMPTY_TITLE"), l10n("GALLERY_EMPTY_SUBTITLE"), true);
     empty->setFixedHeight(140);
@@ -320,7 +321,7 @@ QWidget* orders() {
              {OutboundEntityStatus::sending, "GALLERY_STATE_SENDING"},
              {OutboundEntityStatus::failed, "GALLERY_STATE_FAILED"}}) {
         icons->addWidget(new OutboundStatusIcon(status));
-        auto* l = new QLabel(l10n(key));
+        auto* l = new PlainLabel(l10n(key));
         l->setFont(AppStyle::baseFont(14));
         icons->addWidget(l);
         icons->addSpacing(px(Space::s));
@@ -336,7 +337,7 @@ QWidget* orders() {
 }
 
 QWidget* decorations() {
-    auto* short_ = new QLabel(l10n("GALLERY_SETTING_TEXT"));
+    auto* short_ = new PlainLabel(l10n("GALLERY_SETTING_TEXT"));
     short_->setFont(AppStyle::baseFont(14));
     auto* sectionBody = layout::Column{short_}.spacing(Space::xs).widget();
     auto* sectionRow = new SettingsSectionRow(l10n("GALLERY_SETTINGS_SECTION"), sectionBody);
@@ -357,20 +358,20 @@ QWidget* decorations() {
                                             .onClearAll = [] {}});
 
     const auto skeletonBar = [](int width) {
-        auto* bar = new QLabel;
+        auto* bar = new PlainLabel;
         bar->setObjectName(QStringLiteral("GallerySkeletonBar"));
         bar->setFixedSize(width, 16);
         return bar;
     };
     auto* skeleton = layout::Column{skeletonBar(180), skeletonBar(120)}.spacing(Space::s).widget();
-    auto* framed = new QLabel(l10n("GALLERY_EMPTY_TITLE"));
+    auto* framed = new PlainLabel(l10n("GALLERY_EMPTY_TITLE"));
     framed->setContentsMargins(px(Space::l), px(Space::sm), px(Space::l), px(Space::sm));
     auto* dots = layout::Row{new Circle(AppColors::sellerColor(0)), new Circle(AppColors::sellerColor(1)),
                              new Circle(AppColors::sellerColor(2)), new Circle(AppColors::sellerColor(3))}
                      .margins(Space::none, Space::s)
                      .spacing(Space::xs)
                      .widget();
-    auto* hover = new QLabel(l10n("GALLERY_STATE_HOVER_MENU"));
+    auto* hover = new PlainLabel(l10n("GALLERY_STATE_HOVER_MENU"));
     hover->setObjectName(QStringLiteral("GalleryHoverButton"));
     hover->setContentsMargins(px(Space::m), px(Space::s), px(Space::m), px(Space::s));
     auto* misc = layout::Row{
@@ -381,7 +382,7 @@ QWidget* decorations() {
                                new CustomCachedNetworkImage({.path = QString(), .height = 56, .width = 56})),
                      0, Qt::AlignTop},
         layout::Cell{captioned(QStringLiteral("CustomPopupMenu"),
-                               new CustomPopupMenu({.button = hover, .menu = [] { return new QLabel; }})),
+                               new CustomPopupMenu({.button = hover, .menu = [] { return new PlainLabel; }})),
                      0, Qt::AlignTop},
         layout::stretch,
     }

@@ -6,6 +6,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/buttons/widget_button.h"
 
 namespace marvo {
@@ -13,7 +14,7 @@ namespace marvo {
 ErrorPage::ErrorPage(std::function<void(const QString&)> goTo, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ErrorPage"));
     setAttribute(Qt::WA_StyledBackground);
-    auto* notice = new QLabel(l10n("ERROR_PAGE_NOT_FOUND"));
+    auto* notice = new PlainLabel(l10n("ERROR_PAGE_NOT_FOUND"));
     notice->setObjectName(QStringLiteral("ErrorPageNotice"));
     notice->setFont(AppStyle::headingFont(24));
     notice->setAlignment(Qt::AlignCenter);

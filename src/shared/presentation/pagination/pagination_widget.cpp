@@ -10,6 +10,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/buttons/widget_button.h"
 
 namespace marvo {
@@ -32,7 +33,7 @@ std::vector<PaginationItem> paginationItems(int p, int n) {
 
 namespace {
 QWidget* box(const QString& text, bool selected, std::function<void()> onTap) {
-    auto* label = new QLabel(text);
+    auto* label = new PlainLabel(text);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(selected ? AppStyle::baseFont() : AppStyle::baseFont(14));
     label->setObjectName(QStringLiteral("PaginationNumber"));
@@ -105,9 +106,9 @@ void PaginationWidget::rebuild() {
 
 PaginationSortWidget::PaginationSortWidget(int limit, std::function<void(int)> onLimitChanged, QWidget* parent)
     : QWidget(parent), _limit(limit), _onLimitChanged(std::move(onLimitChanged)) {
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::get(QStringLiteral("filter"), std::nullopt, 20));
-    auto* text = new QLabel(Localization::text(QString::fromLatin1(msgKey("SHARED_PAGINATION_SHOW_BY")),
+    auto* text = new PlainLabel(Localization::text(QString::fromLatin1(msgKey("SHARED_PAGINATION_SHOW_BY")),
                                                {{QStringLiteral("limit"), QString::number(limit)}}));
     text->setFont(AppStyle::baseFont(14));
     text->setFixedWidth(128);

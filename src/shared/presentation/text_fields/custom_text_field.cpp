@@ -10,6 +10,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 
 namespace marvo {
@@ -62,9 +63,9 @@ CustomTextField::CustomTextField(Params params, QWidget* parent)
         if (_p.isRequired)
             html += QStringLiteral("<span style=\"color:%1; font-size:14px;\"> *</span>")
                         .arg(AppColors::color(AppColors::error).name().toUpper());
-        _label = new QLabel(html, this);
+        _label = new PlainLabel(this);
         _label->setObjectName(QStringLiteral("CustomTextFieldLabel"));
-        _label->setTextFormat(Qt::RichText);
+        setRichText(_label, html);
     }
     layout::Column{_label, layout::Gap{_label ? Space::l : Space::none}, _body}.spacing(Space::none).attachTo(this);
 
@@ -76,7 +77,7 @@ CustomTextField::CustomTextField(Params params, QWidget* parent)
     }
     QLabel* suffix = nullptr;
     if (_p.suffixText) {
-        suffix = new QLabel(*_p.suffixText, _body);
+        suffix = new PlainLabel(*_p.suffixText, _body);
         suffix->setObjectName(QStringLiteral("CustomTextFieldSuffix"));
     }
     if (_p.suffixIcon) {

@@ -12,6 +12,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/search_field_with_overlay.h"
@@ -61,7 +62,7 @@ public:
     Chip(const QString& name, int maxWidth, std::function<void()> onRemove) : _name(name) {
         setObjectName(QStringLiteral("MultiSelectChip"));
         setAttribute(Qt::WA_StyledBackground);
-        _label = new QLabel;
+        _label = new PlainLabel;
         _label->setObjectName(QStringLiteral("MultiSelectChipName"));
         _label->setFont(AppStyle::baseFont(14));
         // The remove target reaches the chip's edge: 44 high, so no padding above or below.
@@ -140,7 +141,7 @@ MultiSelectableSearch::MultiSelectableSearch(Params params, QWidget* parent)
              [this](QString text) { return ready(multiSelectSuggestions(_p.options, _chosen, text, bool(_p.onCreate))); },
          .itemBuilder =
              [](const Option& o) -> QWidget* {
-                 auto* row = new QLabel;
+                 auto* row = new PlainLabel;
                  row->setFixedHeight(56);
                  row->setContentsMargins(px(Space::l), 0, px(Space::l), 0);
                  row->setFont(AppStyle::baseFont(16));
@@ -267,7 +268,7 @@ void MultiSelectableSearch::rebuild() {
         _clearAll->setObjectName(QStringLiteral("MultiSelectClearAll"));
         end->addWidget(_clearAll);
     } else {
-        auto* arrow = new QLabel;
+        auto* arrow = new PlainLabel;
         arrow->setPixmap(AppIcons::get(QStringLiteral("arrowDown")));
         end->addWidget(arrow);
     }

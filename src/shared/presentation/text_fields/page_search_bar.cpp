@@ -10,6 +10,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -76,7 +77,7 @@ private:
 }  // namespace
 
 PageSearchBar::PageSearchBar(Params params, QWidget* parent) : QWidget(parent) {
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::search());
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedWidth(48);
@@ -102,11 +103,11 @@ PageTabSelection::PageTabSelection(Params params, QWidget* parent) : QWidget(par
         const bool selected = i == params.selectedIndex;
         QLabel* warn = nullptr;
         if (params.warningIndex == i) {
-            warn = new QLabel;
+            warn = new PlainLabel;
             warn->setObjectName(QStringLiteral("TabWarning"));
             warn->setPixmap(AppIcons::warningTriangular(std::nullopt, 20));
         }
-        auto* text = new QLabel(params.tabs[i]);
+        auto* text = new PlainLabel(params.tabs[i]);
         text->setFont(AppStyle::baseFont());
         setTone(text, selected ? Tone::normal : Tone::hint);
         auto* content = layout::Row{warn, text}.spacing(Space::s).widget();

@@ -7,6 +7,7 @@
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/search_field_with_overlay.h"
@@ -31,7 +32,7 @@ std::vector<Option> SearchOption::suggestions(const std::vector<Option>& options
 
 SearchOption::SearchOption(Params params, QWidget* parent)
     : QWidget(parent), _p(std::move(params)), _selected(_p.initial) {
-    auto* arrow = new QLabel;
+    auto* arrow = new PlainLabel;
     arrow->setPixmap(AppIcons::get(QStringLiteral("arrowDown")));
     auto* clearMark = new PressablePicture;
     clearMark->setObjectName(QStringLiteral("SearchOptionClear"));
@@ -62,7 +63,7 @@ SearchOption::SearchOption(Params params, QWidget* parent)
              },
          .itemBuilder =
              [](const Option& o) -> QWidget* {
-                 auto* row = new QLabel(o.name);
+                 auto* row = new PlainLabel(o.name);
                  row->setFixedHeight(56);
                  row->setContentsMargins(px(Space::l), 0, px(Space::l), 0);
                  row->setFont(AppStyle::baseFont(16));

@@ -11,6 +11,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/plain_label.h"
 
 namespace marvo {
 
@@ -164,10 +165,10 @@ SettingToggleCard::SettingToggleCard(const QString& title, const QString& text, 
     : QWidget(parent), _toggle(new OnOffSwitch(value, std::move(onToggle))) {
     setObjectName(QStringLiteral("SettingToggleCard"));
     setAttribute(Qt::WA_StyledBackground);
-    auto* t = new QLabel(title);
+    auto* t = new PlainLabel(title);
     t->setFont(AppStyle::baseFont(16));
     t->setWordWrap(true);
-    auto* x = new QLabel(text);
+    auto* x = new PlainLabel(text);
     x->setFont(AppStyle::baseFont(14));
     setTone(x, Tone::hint);
     x->setWordWrap(true);
@@ -183,7 +184,7 @@ SettingToggleCard::SettingToggleCard(const QString& title, const QString& text, 
 void SettingToggleCard::setValue(bool value) { _toggle->setValue(value); }
 
 SettingsSectionRow::SettingsSectionRow(const QString& label, QWidget* child, QWidget* parent) : QWidget(parent) {
-    auto* l = new QLabel(label);
+    auto* l = new PlainLabel(label);
     l->setFont(AppStyle::baseFont(24));
     l->setWordWrap(true);
     l->setFixedWidth(196);

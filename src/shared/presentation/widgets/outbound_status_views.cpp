@@ -7,6 +7,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/widgets/state_views.h"
 
 namespace marvo {
@@ -18,7 +19,7 @@ OutboundStatusIcon::OutboundStatusIcon(OutboundEntityStatus status, QWidget* par
     switch (status) {
     case OutboundEntityStatus::notQueued: setFixedSize(0, 0); return;
     case OutboundEntityStatus::synced: {
-        auto* icon = new QLabel;
+        auto* icon = new PlainLabel;
         icon->setObjectName(QStringLiteral("OutboundSynced"));
         icon->setPixmap(AppIcons::checkCircle(AppColors::color(AppColors::shopGreen), 16));
         layout->addWidget(icon);
@@ -32,7 +33,7 @@ OutboundStatusIcon::OutboundStatusIcon(OutboundEntityStatus status, QWidget* par
         return;
     case OutboundEntityStatus::failed:
     case OutboundEntityStatus::blockedByConflict: {
-        auto* icon = new QLabel;
+        auto* icon = new PlainLabel;
         icon->setObjectName(QStringLiteral("OutboundWarning"));
         icon->setPixmap(AppIcons::warningTriangular(std::nullopt, 20));
         layout->addWidget(icon);

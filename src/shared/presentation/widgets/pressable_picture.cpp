@@ -5,7 +5,7 @@
 
 namespace marvo {
 
-PressablePicture::PressablePicture(QWidget* parent) : QLabel(parent), _timer(new QTimer(this)) {
+PressablePicture::PressablePicture(QWidget* parent) : PlainLabel(parent), _timer(new QTimer(this)) {
     _timer->setSingleShot(true);
     _timer->setInterval(longPressMs);
     setCursor(Qt::PointingHandCursor);

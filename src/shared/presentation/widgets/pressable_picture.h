@@ -4,12 +4,14 @@
 
 #include <functional>
 
+#include "core/shared_ui/styles/plain_label.h"
+
 class QTimer;
 
 namespace marvo {
 
 // A picture that answers a click and a long press (held for `longPressMs`), not both for one press.
-class PressablePicture : public QLabel {
+class PressablePicture : public PlainLabel {
     Q_OBJECT
 public:
     static constexpr int longPressMs = 500;

@@ -10,19 +10,20 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/plain_label.h"
 
 namespace marvo {
 
 EmptyCart::EmptyCart(const QString& title, std::optional<QString> subtitle, bool isBordered, QWidget* parent)
     : QWidget(parent), _isBordered(isBordered), _hasSubtitle(subtitle.has_value()) {
-    auto* t = new QLabel(title);
+    auto* t = new PlainLabel(title);
     t->setObjectName(QStringLiteral("EmptyCartTitle"));
     t->setFont(AppStyle::headingFont(24));
     setTone(t, Tone::normal);
     t->setAlignment(Qt::AlignCenter);
     QLabel* s = nullptr;
     if (subtitle) {
-        s = new QLabel(*subtitle);
+        s = new PlainLabel(*subtitle);
         s->setObjectName(QStringLiteral("EmptyCartSubtitle"));
         setTone(s, Tone::hint);
         s->setAlignment(Qt::AlignCenter);
@@ -140,12 +141,12 @@ TipWidget::TipWidget(const QString& title, const QString& text, QWidget* parent)
     setObjectName(QStringLiteral("TipWidget"));
     setAttribute(Qt::WA_StyledBackground);
     setSurface(this, Surface::subtle);
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::asset(QStringLiteral("info.svg"), {18, 18}, AppColors::color(AppColors::link)));
-    auto* t = new QLabel(title);
+    auto* t = new PlainLabel(title);
     t->setFont(AppStyle::headingFont(16));
     setTone(t, Tone::strong);
-    auto* body = new QLabel(text);
+    auto* body = new PlainLabel(text);
     body->setFont(AppStyle::baseFont(14));
     body->setWordWrap(true);
     layout::Column{

@@ -12,6 +12,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
@@ -103,7 +104,7 @@ WidgetButton* DebtRepaymentPayments::head(const ClientDebtTransactionEntity& t) 
     auto* by = styledText(t.createdBy ? t.createdBy->name.value_or(QString()) : QString(), TextStyle::caption, Tone::hint);
     by->setAlignment(Qt::AlignRight);
     // The chevron points down on a folded card and up on an open one.
-    auto* chevron = new QLabel;
+    auto* chevron = new PlainLabel;
     QPixmap arrow = AppIcons::get(QStringLiteral("arrowDownIcon"), AppColors::color(AppColors::textGrey));
     if (_open.contains(id)) arrow = arrow.transformed(QTransform().rotate(180));
     chevron->setPixmap(arrow);

@@ -13,6 +13,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
@@ -45,7 +46,7 @@ std::optional<double> toDouble(const std::optional<Num>& n) {
 QWidget* card(const QString& title, QLabel*& line, bool dashed, const QPixmap& icon) {
     auto* box = new QWidget;
     setSurface(box, Surface::panel);
-    auto* picture = new QLabel;
+    auto* picture = new PlainLabel;
     picture->setObjectName(QStringLiteral("balance_icon"));
     picture->setPixmap(icon);
     line = styledText({}, TextStyle::sectionTitle, Tone::strong);

@@ -15,6 +15,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
@@ -300,7 +301,7 @@ void NewDebtPage::buildCustomer(const MakePaymentState& s) {
     _customerTile = new QWidget;
     _customerTile->setObjectName(QStringLiteral("debtCustomerTile"));
     setSurface(_customerTile, Surface::subtle);
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::get(QStringLiteral("profile"), QColor::fromRgba(AppColors::link), 24));
     auto* name = styledText(personName(s.customer), TextStyle::body, Tone::strong);
     name->setObjectName(QStringLiteral("debtCustomerName"));

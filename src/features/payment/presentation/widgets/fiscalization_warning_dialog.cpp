@@ -9,6 +9,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
@@ -24,7 +25,7 @@ FiscalizationWarningDialog::FiscalizationWarningDialog(FiscalizationWarning warn
     : QWidget(parent) {
     setObjectName(QStringLiteral("fiscalizationWarningDialog"));
     setFixedWidth(520);
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::warningTriangular(QColor::fromRgba(AppColors::warning), 56));
     icon->setAlignment(Qt::AlignCenter);
     auto* title = styledText(l10n("MARVO_PAY_FISCAL_TITLE"), TextStyle::sectionTitle, Tone::strong);
@@ -32,15 +33,14 @@ FiscalizationWarningDialog::FiscalizationWarningDialog(FiscalizationWarning warn
 
     // One paragraph of three runs; the middle one is the red accent.
     const QStringList keys = textKeys(warning);
-    _text = styledText({}, TextStyle::body, Tone::normal);
+    _text = styledRichText(l10n(keys[0]).toHtmlEscaped() + QLatin1Char(' ') +
+                               QStringLiteral("<span style=\"color:%1\">%2</span>")
+                                   .arg(QColor::fromRgba(AppColors::error).name(), l10n(keys[1]).toHtmlEscaped()) +
+                               QLatin1Char(' ') + l10n(keys[2]).toHtmlEscaped(),
+                           TextStyle::body, Tone::normal);
     _text->setObjectName(QStringLiteral("fiscalWarningText"));
-    _text->setTextFormat(Qt::RichText);
     _text->setWordWrap(true);
     _text->setAlignment(Qt::AlignCenter);
-    _text->setText(l10n(keys[0]).toHtmlEscaped() + QLatin1Char(' ') +
-                   QStringLiteral("<span style=\"color:%1\">%2</span>")
-                       .arg(QColor::fromRgba(AppColors::error).name(), l10n(keys[1]).toHtmlEscaped()) +
-                   QLatin1Char(' ') + l10n(keys[2]).toHtmlEscaped());
 
     // The support contact in a dashed box (its frame is the application sheet's).
     auto* support = new QWidget;

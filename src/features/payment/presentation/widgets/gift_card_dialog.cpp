@@ -8,6 +8,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/payment/presentation/bloc/make_payment_bloc.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -29,7 +30,7 @@ GiftCardDialog::GiftCardDialog(MakePaymentBloc& bloc, QWidget* parent) : QWidget
     };
     auto* closeButton = new CustomButton(close);
     closeButton->setObjectName(QStringLiteral("giftCardClose"));
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::get(QStringLiteral("giftCard"), QColor(AppColors::primary), 24));
     _code = new QLineEdit;
     _code->setObjectName(QStringLiteral("giftCardCode"));

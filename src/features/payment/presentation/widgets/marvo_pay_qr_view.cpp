@@ -18,6 +18,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/printing/public/barcode_painter.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
@@ -117,7 +118,7 @@ private:
 };
 
 QLabel* iconLabel(const QPixmap& pixmap, QWidget* parent = nullptr) {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setPixmap(pixmap);
     return label;
 }

@@ -131,7 +131,7 @@ void ButtonsSection::apply() {
     const QString reason = _a.isSendEposLocked ? _a.sendEposLockedReason : QString();
     _eposReason->setText(reason);
     _eposReason->setVisible(!reason.isEmpty());
-    _epos->setToolTip(reason);
+    setPlainToolTip(_epos, reason);
     auto pay = _pay->params();
     pay.isDisabled = !_a.isPayEnabled;
     pay.isLoading = _a.isLoading;

@@ -16,6 +16,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
@@ -35,9 +36,9 @@ const QStringList fixedSystemTypes{QString::fromLatin1(kHiddenSystemPaymentTypeA
                                    QString::fromLatin1(kHiddenSystemPaymentTypeB)};
 
 // A small mark (edit, remove) that runs its action on a click.
-class Mark : public QLabel {
+class Mark : public PlainLabel {
 public:
-    Mark(const QPixmap& pixmap, std::function<void()> action, QWidget* parent) : QLabel(parent), _action(std::move(action)) {
+    Mark(const QPixmap& pixmap, std::function<void()> action, QWidget* parent) : PlainLabel(parent), _action(std::move(action)) {
         setPixmap(pixmap);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(28, 28);

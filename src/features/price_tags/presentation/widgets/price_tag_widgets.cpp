@@ -12,6 +12,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/input_formatter/text_input_formatter.h"
 #include "features/price_tags/documents/price_tag_pdf_builder.h"
 #include "shared/presentation/buttons/custom_switch.h"
@@ -24,7 +25,7 @@ namespace marvo {
 namespace {
 
 QLabel* heading(const char* key) {
-    auto* label = new QLabel(l10n(key));
+    auto* label = new PlainLabel(l10n(key));
     label->setFont(AppStyle::baseFont(16, QFont::Bold));
     return label;
 }
@@ -132,7 +133,7 @@ PriceTagPreview::PriceTagPreview(QWidget* parent) : QFrame(parent) {
     setFixedHeight(286);
     setSurface(this, Surface::subtle);
     _spinner = new AppLoadingIndicator(32, AppColors::color(AppColors::primary));
-    _message = new QLabel;
+    _message = new PlainLabel;
     _message->setObjectName(QStringLiteral("PriceTagPreviewMessage"));
     _message->setAlignment(Qt::AlignCenter);
     _message->setWordWrap(true);
@@ -147,7 +148,7 @@ PriceTagPreview::PriceTagPreview(QWidget* parent) : QFrame(parent) {
     auto* next = new PagerArrow(false, QStringLiteral("PriceTagPagerNext"));
     _previous = previous;
     _next = next;
-    _pager = new QLabel;
+    _pager = new PlainLabel;
     _pager->setObjectName(QStringLiteral("PriceTagPager"));
     _pager->setAlignment(Qt::AlignCenter);
     _pager->setFont(AppStyle::baseFont(14));
@@ -225,7 +226,7 @@ void PriceTagQuantitySwitch::setMode(PriceTagQuantityMode mode) {
 
 PriceTagTemplateDropdown::PriceTagTemplateDropdown(std::function<void(const QString&)> onSelected, QWidget* parent)
     : QWidget(parent), _onSelected(std::move(onSelected)) {
-    _placeholder = new QLabel;
+    _placeholder = new PlainLabel;
     _placeholder->setObjectName(QStringLiteral("PriceTagNoTemplates"));
     _placeholder->setFixedHeight(56);
     _placeholder->setWordWrap(true);

@@ -7,6 +7,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
@@ -55,7 +56,7 @@ ProductCustomFieldSelect::ProductCustomFieldSelect(Params params, QWidget* paren
     _clear->setObjectName(QStringLiteral("customFieldClear"));
     _chip = layout::Row{_chipText, _clear}.margins(Space::s, Space::none, Space::none, Space::none).spacing(Space::xs).widget();
     setSurface(_chip, Surface::panel);
-    _arrow = new QLabel;
+    _arrow = new PlainLabel;
     _arrow->setPixmap(AppIcons::get(QStringLiteral("arrowDown")));
     _field = new CustomTextField({.onFocusGained =
                                       [this] {

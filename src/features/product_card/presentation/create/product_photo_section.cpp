@@ -11,6 +11,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/product_card/domain/photo_rules.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -36,7 +37,7 @@ CustomButton* overlayButton(const QString& text, ButtonKind kind, std::function<
 }
 
 QWidget* guidePill(const char* icon, const char* text) {
-    auto* mark = new QLabel;
+    auto* mark = new PlainLabel;
     mark->setPixmap(AppIcons::get(QString::fromLatin1(icon), role(AppColors::textGrey), 16));
     return layout::Row{mark, styledText(l10n(text), TextStyle::caption, Tone::normal), layout::stretch}.spacing(Space::xs).widget();
 }
@@ -51,7 +52,7 @@ PhotoThumbnail::PhotoThumbnail(ProductPhotoSection& section, ProductPhotoEntity 
     _spinner = new AppLoadingIndicator(24, role(AppColors::white), 900, this);
     _spinner->setGeometry((side - 24) / 2, (side - 24) / 2, 24, 24);
     _makeMain = overlayButton(QStringLiteral("★"), ButtonKind::quiet, [this] { _section._actions.setMain(_photo.id); });
-    _makeMain->setToolTip(l10n("SET_AS_MAIN_PHOTO"));
+    setPlainToolTip(_makeMain, l10n("SET_AS_MAIN_PHOTO"));
     _replace = overlayButton(l10n("REPLACE"), ButtonKind::secondary, [this] { _section._actions.replace(_photo.id); });
     _delete = overlayButton(l10n("DELETE"), ButtonKind::danger, [this] { _section._actions.remove(_photo.id); });
     for (auto* b : {_makeMain, _replace, _delete}) b->setParent(this);
@@ -160,7 +161,7 @@ ProductPhotoSection::ProductPhotoSection(Actions actions, QWidget* parent) : QWi
     _guide = layout::Row{layout::Cell{guidePill("star", "MAIN_PHOTO"), 1}, layout::Cell{guidePill("draggable", "DRAG_TO_REORDER"), 1}}
                  .spacing(Space::m)
                  .widget();
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::get(QStringLiteral("image"), role(AppColors::textGrey), 32));
     auto* inside = layout::Column{layout::stretch,
                                   layout::Cell{icon, 0, Qt::AlignHCenter},

@@ -9,6 +9,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/product_card/domain/product_codes.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr int buttonGap = 8;
 
 // Acts when pressed, not on a completed click, so the cell keeps the focus meanwhile.
-class ApplyToAllButton : public QLabel {
+class ApplyToAllButton : public PlainLabel {
 public:
     explicit ApplyToAllButton(std::function<void()> onPress) : _onPress(std::move(onPress)) {
         setObjectName(QStringLiteral("applyToAll"));

@@ -116,9 +116,8 @@ void LinkBarcodeSheet::showResults(const LinkBarcodeState& state) {
     int row = 0;
     for (const auto& product : state.results) {
         // The words searched for stand out in the name.
-        auto* name = styledText(QString(), TextStyle::body, Tone::strong);
-        name->setTextFormat(Qt::RichText);
-        name->setText(highlightedHtml(highlightPieces(product.name.value_or(QStringLiteral("—")), state.query)));
+        auto* name = styledRichText(highlightedHtml(highlightPieces(product.name.value_or(QStringLiteral("—")), state.query)),
+                                    TextStyle::body, Tone::strong);
         name->setObjectName(QStringLiteral("linkBarcodeTileName"));
         QStringList codes;
         if (product.sku && !product.sku->isEmpty()) codes << *product.sku;

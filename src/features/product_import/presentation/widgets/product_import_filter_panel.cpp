@@ -6,6 +6,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
 #include "shared/presentation/buttons/button.h"
@@ -102,7 +103,7 @@ ProductImportListFilterPanel::ProductImportListFilterPanel(ProductImportListFilt
                                                            OnApply onApply, QWidget* parent)
     : QWidget(parent), _applied(applied), _pending(std::move(applied)), _shops(std::move(shops)), _onApply(std::move(onApply)) {
     setObjectName(QStringLiteral("product-import-filter-panel"));
-    auto* calendar = new QLabel;
+    auto* calendar = new PlainLabel;
     calendar->setPixmap(AppIcons::calendar());
     // The controls take their choices and callbacks from showPending.
     _dates = new DateSelectOverlay({.mode = DateSelectMode::range,

@@ -14,6 +14,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/format_number.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/widgets/outbound_status_views.h"
@@ -28,9 +29,9 @@ constexpr int cellGap = 24;
 constexpr int rowPadding = 16;
 
 // A name that opens its document when pressed.
-class OpeningName final : public QLabel {
+class OpeningName final : public PlainLabel {
 public:
-    OpeningName(const QString& text, std::function<void()> onPress) : QLabel(text), _onPress(std::move(onPress)) {
+    OpeningName(const QString& text, std::function<void()> onPress) : PlainLabel(text), _onPress(std::move(onPress)) {
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -53,7 +54,7 @@ QLabel* wrappedCellText(const QString& text) {
 }
 
 QLabel* icon(const char* name, QRgb colour, int turn) {
-    auto* label = new QLabel;
+    auto* label = new PlainLabel;
     QPixmap picture = AppIcons::get(QString::fromLatin1(name), QColor::fromRgba(colour), 16);
     if (turn != 0) picture = picture.transformed(QTransform().rotate(turn), Qt::SmoothTransformation);
     label->setPixmap(picture);
@@ -166,7 +167,7 @@ QWidget* ProductImportTable::documentRow(const ProductImportSummaryEntity& s, co
     const QString quantity = FormatNumber::formatNumber(s.totalQuantity);
     QWidget* remove = nullptr;
     if (pending) {
-        auto* removing = new WidgetButton(new QLabel, {.onTap = [this, d] {
+        auto* removing = new WidgetButton(new PlainLabel, {.onTap = [this, d] {
                                                            if (_p.onDelete) _p.onDelete(d);
                                                        },
                                                        .color = QColor::fromRgba(AppColors::error),
@@ -187,7 +188,7 @@ QWidget* ProductImportTable::documentRow(const ProductImportSummaryEntity& s, co
                  markedValue("circleRightArrow", AppColors::wholesale, -90, money(s.totalRetailSum))),
         statusPill(d.status),
         dateCell(d.createdAt),
-        cellText(d.createdByName.isEmpty() ? QStringLiteral("-") : d.createdByName),
+        wrappedCellText(d.createdByName.isEmpty() ? QStringLiteral("-") : d.createdByName),
         remove ? remove : new QWidget,
     };
     QBoxLayout* line = nullptr;

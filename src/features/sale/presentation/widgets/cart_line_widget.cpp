@@ -14,6 +14,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/functions/app_streams.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
@@ -239,7 +240,7 @@ CartLineWidget::CartLineWidget(Params params, QWidget* parent) : QFrame(parent),
     };
     _price = new CustomButton(price);
     _price->setObjectName(QStringLiteral("cart_item_price_edit"));
-    auto* bin = new QLabel;
+    auto* bin = new PlainLabel;
     bin->setPixmap(AppIcons::deleteIcon(std::nullopt, 24));
     bin->setAlignment(Qt::AlignCenter);
     WidgetButton::Params del;
@@ -306,7 +307,7 @@ void CartLineWidget::update(Params params) {
     const auto& item = _p.item;
     const auto& product = item.product;
     _name->setText(product ? product->name.value_or(QString()) : QString());
-    _name->setToolTip(_name->text());
+    setPlainToolTip(_name, _name->text());
     _sku->setText((product ? product->sku.value_or(QString()) : QString()) + QStringLiteral(" / ") +
                   (product ? product->barcode.value_or(QString()) : QString()));
     const bool hasDiscount = !item.discountUnit.value_or(QString()).isEmpty();
@@ -332,7 +333,7 @@ void CartLineWidget::update(Params params) {
     pp.textColor = AppColors::color(colour);
     pp.height = 40;
     _price->setParams(pp);
-    _price->setToolTip(product && product->freePrice.value_or(false) ? l10n(msgKey("NEW_SALE_PRODUCT_HAS_FREE_PRICE")) : QString());
+    setPlainToolTip(_price, product && product->freePrice.value_or(false) ? l10n(msgKey("NEW_SALE_PRODUCT_HAS_FREE_PRICE")) : QString());
     if (item.seller) {
         _seller->setText(QStringLiteral("● ") + personName(item.seller->firstName, item.seller->lastName));
         QPalette pal = _seller->palette();

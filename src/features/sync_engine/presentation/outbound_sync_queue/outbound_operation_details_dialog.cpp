@@ -15,6 +15,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/sync_engine/presentation/outbound_sync_queue/outbound_sync_labels.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
@@ -45,7 +46,7 @@ OutboundOperationDetailsDialog::OutboundOperationDetailsDialog(OutboundQueueItem
     auto* copy = new QToolButton(this);
     copy->setObjectName(QStringLiteral("copyAll"));
     copy->setText(l10n(msgKey("SYNC_QUEUE_DETAILS_COPY")));
-    copy->setToolTip(l10n(msgKey("SYNC_QUEUE_DETAILS_COPY")));
+    setPlainToolTip(copy, l10n(msgKey("SYNC_QUEUE_DETAILS_COPY")));
     connect(copy, &QToolButton::clicked, this, [this] { copyAll(); });
 
     auto* box = layout::Column{}.styleMargins().spacing(Space::xs).into(_content).widget();
@@ -150,11 +151,10 @@ void OutboundOperationDetailsDialog::section(const QString& headingKey, const st
 }
 
 QWidget* OutboundOperationDetailsDialog::fieldRow(const Field& field, const QString& shown) {
-    auto* label = new QLabel(l10n(field.labelKey));
+    auto* label = new PlainLabel(l10n(field.labelKey));
     label->setFixedWidth(180);
     setTone(label, Tone::normal);
-    auto* text = new QLabel(shown);
-    text->setTextFormat(Qt::PlainText);
+    auto* text = new PlainLabel(shown);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (field.colour) setTextColour(text, *field.colour);

@@ -20,6 +20,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "features/sync_engine/outbound_sync/domain/repositories/outbound_queue_repository.h"
 #include "features/sync_engine/outbound_sync/presentation/blocs/outbound_sync_bloc/outbound_sync_bloc.h"
 #include "features/sync_engine/presentation/outbound_sync_queue/outbound_sync_labels.h"
@@ -57,9 +58,9 @@ QRgb statusColour(OutboundOperationStatus status) {
 }
 
 // The status in its colour on a pale rounded ground of the same colour.
-class StatusChip : public QLabel {
+class StatusChip : public PlainLabel {
 public:
-    explicit StatusChip(OutboundOperationStatus status) : QLabel(outboundStatusLabel(status)), _colour(statusColour(status)) {
+    explicit StatusChip(OutboundOperationStatus status) : PlainLabel(outboundStatusLabel(status)), _colour(statusColour(status)) {
         setObjectName(QStringLiteral("statusChip"));
         setTextColour(this, _colour);
         setContentsMargins(px(Space::sm), px(Space::xxxs), px(Space::sm), px(Space::xxxs));
@@ -117,7 +118,7 @@ OutboundQueueRow::OutboundQueueRow(OutboundQueueItem item, std::function<void(co
     const OutboundOperation& o = _item.operation;
     auto* title = styledText(outboundRowTitle(o.kind, _item.title), TextStyle::bodySmall, Tone::strong);
     title->setObjectName(QStringLiteral("rowTitle"));
-    auto* info = new QLabel;
+    auto* info = new PlainLabel;
     info->setPixmap(AppIcons::get(QStringLiteral("info"), QColor::fromRgba(AppColors::textGrey), 18));
     QBoxLayout* column = nullptr;
     layout::Column{layout::Row{layout::Cell{title, 1}, new StatusChip(o.status), info}.spacing(Space::xs)}
@@ -126,19 +127,19 @@ OutboundQueueRow::OutboundQueueRow(OutboundQueueItem item, std::function<void(co
         .into(column)
         .attachTo(this);
     for (const auto& reason : _item.blockReasons) {
-        auto* line = new QLabel(outboundBlockText(reason));
+        auto* line = new PlainLabel(outboundBlockText(reason));
         line->setObjectName(QStringLiteral("blockReason"));
         column->addWidget(line);
     }
     if (o.lastErrorMessage && !o.lastErrorMessage->isEmpty()) {
-        auto* error = new QLabel(*o.lastErrorMessage);
+        auto* error = new PlainLabel(*o.lastErrorMessage);
         error->setObjectName(QStringLiteral("lastError"));
         error->setWordWrap(true);
         setTone(error, Tone::danger);
         column->addWidget(error);
     }
     QBoxLayout* bottom = nullptr;
-    QLayout* bottomRow = layout::Row{layout::Cell{new QLabel(Localization::text(QStringLiteral("SYNC_QUEUE_ATTEMPTS"),
+    QLayout* bottomRow = layout::Row{layout::Cell{new PlainLabel(Localization::text(QStringLiteral("SYNC_QUEUE_ATTEMPTS"),
                                                            {{QStringLiteral("value"), QString::number(o.attemptCount)}})),
                              1}}
         .spacing(Space::xs)
@@ -189,7 +190,7 @@ OutboundSyncQueueDialog::OutboundSyncQueueDialog(OutboundSyncQueueServices servi
     auto* refresh = new QToolButton;
     refresh->setObjectName(QStringLiteral("refresh"));
     refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    refresh->setToolTip(l10n(msgKey("SYNC_QUEUE_REFRESH")));
+    setPlainToolTip(refresh, l10n(msgKey("SYNC_QUEUE_REFRESH")));
     connect(refresh, &QToolButton::clicked, this, [this] { _bloc->add(OutboundSyncRefreshRequested{}); });
     auto* close = new CircularButton({.onTap =
                                           [this] {
@@ -243,7 +244,7 @@ QWidget* OutboundSyncQueueDialog::buildFilters() {
 }
 
 QWidget* OutboundSyncQueueDialog::buildList() {
-    _empty = new QLabel(l10n(msgKey("SYNC_QUEUE_EMPTY")));
+    _empty = new PlainLabel(l10n(msgKey("SYNC_QUEUE_EMPTY")));
     _empty->setAlignment(Qt::AlignCenter);
     auto* listBox = layout::Column{layout::Cell{_empty, 1}}.styleMargins().spacing(Space::s).into(_list).widget();
     return layout::scroll(listBox);

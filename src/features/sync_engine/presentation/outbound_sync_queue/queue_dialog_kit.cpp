@@ -7,6 +7,7 @@
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 
 namespace marvo {
@@ -33,9 +34,8 @@ QueueChoiceDialog::QueueChoiceDialog(QWidget* parent, const QString& titleKey, s
 }
 
 void QueueChoiceDialog::addText(const QString& text, const QString& name) {
-    auto* label = new QLabel(text, this);
+    auto* label = new PlainLabel(text, this);
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (!name.isEmpty()) label->setObjectName(name);
     _body->addWidget(label);

@@ -10,6 +10,7 @@
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/search_field_with_overlay.h"
@@ -49,11 +50,11 @@ QWidget* customerRow(const CustomerEntity& customer) {
     row->setFixedHeight(56);
     row->setObjectName(QStringLiteral("CustomerSearchRow"));
     row->setProperty("customerId", customer.id.value_or(QString()));
-    auto* name = new QLabel(CustomerSearch::nameOf(customer));
+    auto* name = new PlainLabel(CustomerSearch::nameOf(customer));
     name->setFont(AppStyle::baseFont(16));
     QLabel* phone = nullptr;
     if (customer.phoneNumbers && !customer.phoneNumbers->empty()) {
-        phone = new QLabel(customer.phoneNumbers->front());
+        phone = new PlainLabel(customer.phoneNumbers->front());
         phone->setFont(AppStyle::baseFont(13, QFont::Normal));
         setTone(phone, Tone::hint);
     }
@@ -94,7 +95,7 @@ CustomerSearch::CustomerSearch(Params params, QWidget* parent)
          .loadingIndicator = [] { return new AppLoadingIndicator(24, AppColors::color(AppColors::primary)); },
          .emptyView =
              [failed] {
-                 auto* label = new QLabel(l10n(*failed ? "NEW_SALE_CUSTOMER_SEARCH_FAILED" : "NEW_SALE_SEARCH_NO_RESULTS"));
+                 auto* label = new PlainLabel(l10n(*failed ? "NEW_SALE_CUSTOMER_SEARCH_FAILED" : "NEW_SALE_SEARCH_NO_RESULTS"));
                  label->setObjectName(QStringLiteral("CustomerSearchEmpty"));
                  label->setFixedHeight(48);
                  label->setContentsMargins(px(Space::l), 0, px(Space::l), 0);

@@ -9,6 +9,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -23,7 +24,7 @@ DateSelectOverlay::DateSelectOverlay(Params params, QWidget* parent)
     _end = _p.endDate;
     QWidget* suffix = nullptr;
     if (!_p.prefix) {
-        auto* icon = new QLabel;
+        auto* icon = new PlainLabel;
         icon->setPixmap(AppIcons::calendar());
         suffix = icon;
     }

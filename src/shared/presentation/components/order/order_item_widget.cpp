@@ -8,6 +8,7 @@
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "shared/presentation/buttons/widget_button.h"
@@ -19,7 +20,7 @@ namespace {
 double numOr0(const std::optional<Num>& n) { return n ? n->toDouble() : 0; }
 
 QLabel* text(const QString& t, int px, QRgb colour, const char* name = nullptr) {
-    auto* l = new QLabel(t);
+    auto* l = new PlainLabel(t);
     l->setFont(AppStyle::baseFont(px));
     setTextColour(l, colour);
     if (name) l->setObjectName(QLatin1String(name));
@@ -151,7 +152,7 @@ QWidget* OrderItemWidget::build(OutboundEntityStatus status) {
     const QString date = shownDate(_p.date);
     QWidget* customer = nullptr;
     if (!_p.customerName.isEmpty()) {
-        auto* person = new QLabel;
+        auto* person = new PlainLabel;
         person->setPixmap(AppIcons::asset(QStringLiteral("client.svg"), {14, 14}, AppColors::color(AppColors::link)));
         customer = chip(person, _p.customerName, AppColors::primarySoft, AppColors::link, "OrderRowCustomer");
     }
@@ -161,7 +162,7 @@ QWidget* OrderItemWidget::build(OutboundEntityStatus status) {
                        detail.hasDiscount.value_or(false) ? AppColors::error : AppColors::link, "OrderRowTotal");
     total->setAlignment(Qt::AlignRight);
     QWidget* below = belowTotal(f, detail, _p.currency);
-    auto* arrow = new QLabel;
+    auto* arrow = new PlainLabel;
     arrow->setObjectName(QStringLiteral("OrderRowArrow"));
     const auto arrowFor = [](bool hovered) {
         return AppIcons::asset(QStringLiteral("circle-right-arrow.svg"), {20, 20},

@@ -11,6 +11,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "shared/presentation/tool_tips/custom_tool_tip.h"
@@ -27,7 +28,7 @@ const QString cashName = QStringLiteral("Наличные");
 double numOr0(const std::optional<Num>& n) { return n ? n->toDouble() : 0; }
 
 QLabel* label(const QString& text, int px, QRgb colour, const char* name = nullptr) {
-    auto* l = new QLabel(text);
+    auto* l = new PlainLabel(text);
     l->setFont(AppStyle::baseFont(px));
     setTextColour(l, colour);
     if (name) l->setObjectName(QLatin1String(name));
@@ -35,7 +36,7 @@ QLabel* label(const QString& text, int px, QRgb colour, const char* name = nullp
 }
 
 QWidget* titled(const QString& titleKey, WrapBox* box) {
-    auto* t = new QLabel(l10n(titleKey));
+    auto* t = new PlainLabel(l10n(titleKey));
     t->setFont(AppStyle::headingFont(24));
     setTone(t, Tone::strong);
     return layout::Column{t, box}.spacing(Space::l).widget();
@@ -118,12 +119,12 @@ PaymentDetails::PaymentDetails(const QString& title, const QString& value, int w
     auto* t = label(QString(), 14, AppColors::disabledGrey, "PaymentTitle");
     const int room = width - 32 - 28 - (badge ? 30 : 0);
     t->setText(t->fontMetrics().elidedText(title, Qt::ElideRight, room));
-    t->setToolTip(title);
+    setPlainToolTip(t, title);
     // As tall as the MarvoPay badge whether or not the card has one: tiles in a row line up.
     t->setFixedHeight(MarvoPayBadge::side);
     auto* v = label(value, 16, valueColor.value_or(AppColors::color(AppColors::link)).rgba(), "PaymentValue");
     if (!icon) {
-        auto* cash = new QLabel;
+        auto* cash = new PlainLabel;
         cash->setPixmap(AppIcons::get(QStringLiteral("cash"), AppColors::color(AppColors::disabledGrey)));
         icon = cash;
     }
@@ -145,7 +146,7 @@ MarvoPayBadge::MarvoPayBadge(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MarvoPayBadge"));
     setAttribute(Qt::WA_StyledBackground);
     setFixedSize(side, side);
-    auto* logo = new QLabel(this);
+    auto* logo = new PlainLabel(this);
     logo->setPixmap(AppIcons::asset(QStringLiteral("marvo_logo_full.svg"), {18, 18}));
     logo->setGeometry(3, 3, 18, 18);
 }
@@ -156,7 +157,7 @@ PaymentsSection::PaymentsSection(const OrderEntity& order, const QString& curren
     for (const PaymentCard& c : paymentCardsOf(order)) {
         QWidget* icon = nullptr;
         if (c.icon != PaymentCard::Icon::cash) {
-            auto* l = new QLabel;
+            auto* l = new PlainLabel;
             l->setPixmap(c.icon == PaymentCard::Icon::card
                              ? AppIcons::asset(QStringLiteral("card.svg"), {16, 16}, AppColors::color(AppColors::disabledGrey))
                              : AppIcons::asset(QStringLiteral("undo.svg"), {18, 18}, AppColors::color(AppColors::link)));

@@ -19,6 +19,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/format_number.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -36,7 +37,7 @@ namespace {
 double numOr0(const std::optional<Num>& n) { return n ? n->toDouble() : 0; }
 
 QLabel* text(const QString& t, int px, QRgb colour, const char* name = nullptr) {
-    auto* l = new QLabel(t);
+    auto* l = new PlainLabel(t);
     l->setFont(AppStyle::baseFont(px));
     setTextColour(l, colour);
     if (name) l->setObjectName(QLatin1String(name));
@@ -62,7 +63,7 @@ QWidget* closeButton(QWidget* owner) {
 }
 
 QWidget* dialogHeader(QWidget* owner, const QString& title, QWidget* subtitle, QWidget* trailing) {
-    auto* t = new QLabel(title);
+    auto* t = new PlainLabel(title);
     t->setFont(AppStyle::headingFont(24));
     setTone(t, Tone::strong);
     return layout::Row{
@@ -190,7 +191,7 @@ TouchCheckBox* ProductItem::selectionBox() {
 }
 
 WidgetButton* ProductItem::markingCodesButton(const QString& productName, const QStringList& codes) {
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     const auto iconFor = [](bool hovered) {
         return AppIcons::asset(QStringLiteral("qr_code.svg"), {16, 16},
                                AppColors::color(hovered ? AppColors::link : AppColors::disabledGrey));
@@ -368,7 +369,7 @@ AddGiftCard::AddGiftCard(bool isLoading, std::function<void(const QString&)> onA
     card->setObjectName(QStringLiteral("GiftCardBox"));
     setSurface(card, Surface::panel);
     card->setFixedWidth(622);
-    auto* icon = new QLabel;
+    auto* icon = new PlainLabel;
     icon->setFixedSize(56, 56);
     icon->setAlignment(Qt::AlignCenter);
     icon->setObjectName(QStringLiteral("GiftCardIcon"));

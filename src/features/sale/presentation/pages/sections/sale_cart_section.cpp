@@ -48,7 +48,7 @@ CustomButton* squareButton(const QString& glyph, const char* objectName, const c
     auto* b = saleButton(glyph, std::move(onPressed));
     b->setObjectName(QString::fromLatin1(objectName));
     b->setFixedSize(56, 56);
-    b->setToolTip(l10n(tooltipKey));
+    setPlainToolTip(b, l10n(tooltipKey));
     return b;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/plain_label.h"
 
 namespace marvo {
 
@@ -21,10 +22,10 @@ QWidget* saleKeyCap(const QString& label);
 
 // A one-line label that takes whatever width its row leaves and draws its text scaled down until
 // it fits, right-aligned: it never makes the row wider than its column.
-class FitToWidthLabel : public QLabel {
+class FitToWidthLabel : public PlainLabel {
 public:
     // Marks the label for the screens' text check: its text is drawn smaller, never cut.
-    explicit FitToWidthLabel(QWidget* parent = nullptr) : QLabel(parent) { setProperty("shrinksTextToFit", true); }
+    explicit FitToWidthLabel(QWidget* parent = nullptr) : PlainLabel(parent) { setProperty("shrinksTextToFit", true); }
     [[nodiscard]] QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
 protected:
