@@ -128,13 +128,23 @@ TEST(ProductDetails, theDescriptionIsFormattedTextThatLoadsNothingItNames) {
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(picture));
     const QUrl url = QUrl::fromLocalFile(picture);
-    ProductDescriptionView view(QStringLiteral("<p><b>Fresh</b> fruit</p><ul><li>sweet</li></ul><img src=\"%1\">"
-                                               "<link rel=\"stylesheet\" href=\"http://127.0.0.1:9/x.css\">")
-                                    .arg(url.toString()));
-    EXPECT_TRUE(view.toPlainText().startsWith(QStringLiteral("Fresh fruit"))) << view.toPlainText().toStdString();
-    EXPECT_FALSE(view.toPlainText().contains(QStringLiteral("<b>")));
-    EXPECT_TRUE(view.document()->resource(QTextDocument::ImageResource, url).isNull());
-    EXPECT_TRUE(view.document()->resource(QTextDocument::ImageResource, QUrl(picture)).isNull());
+    // Named by its address and by its bare path: for a picture its document does not give, the
+    // text layout reads a bare path itself.
+    for (const QString& name : {url.toString(), picture}) {
+        SCOPED_TRACE(name.toStdString());
+        ProductDescriptionView view(QStringLiteral("<p><b>Fresh</b> fruit</p><ul><li>sweet</li></ul><img src=\"%1\" width=\"40\" height=\"40\">"
+                                                   "<link rel=\"stylesheet\" href=\"http://127.0.0.1:9/x.css\">")
+                                        .arg(name));
+        EXPECT_TRUE(view.toPlainText().startsWith(QStringLiteral("Fresh fruit"))) << view.toPlainText().toStdString();
+        EXPECT_FALSE(view.toPlainText().contains(QStringLiteral("<b>")));
+        EXPECT_NE(qvariant_cast<QImage>(view.document()->resource(QTextDocument::ImageResource, QUrl(name))).size(), image.size());
+        view.resize(300, view.sizeHint().height());
+        const QImage drawn = view.grab().toImage();
+        int red = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) red += drawn.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
+        EXPECT_EQ(red, 0) << "the picture on the disk was drawn";
+    }
     QTextDocument plain;  // what an ordinary document would have done with it
     EXPECT_FALSE(plain.resource(QTextDocument::ImageResource, url).isNull());
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <QTest>
 
@@ -373,6 +374,29 @@ TEST(ReceiptPreview, socialLinksAndTheHtmlFooter) {
     in.cheque->displayText = QStringLiteral("<p></p>");
     Receipt empty(in);
     for (const auto& row : empty.rows()) EXPECT_NE(row.kind, ReceiptRow::Kind::footer) << "empty markup shows no footer";
+}
+
+// The template's text comes from the back office: a picture it names on this computer's disk is
+// not read into the preview, which stays about as high as the text alone (the picture 600 points high).
+TEST(ReceiptPreview, theFooterReadsNoFileItsTextNames) {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("tall.png"));
+    QImage tall(40, 600, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    ASSERT_TRUE(tall.save(picture));
+    const auto footerHeight = [](const QString& html) {
+        ReceiptInputs in;
+        in.cheque = ChequeEntity{};
+        in.cheque->displayText = html;
+        Receipt r(in);
+        for (const auto& row : r.rows())
+            if (row.kind == ReceiptRow::Kind::footer) return row.height;
+        return -1;
+    };
+    const int plain = footerHeight(QStringLiteral("<p>Thank you</p>"));
+    ASSERT_GT(plain, 0);
+    for (const QString& url : {QUrl::fromLocalFile(picture).toString(), picture})
+        EXPECT_LE(footerHeight(QStringLiteral("<p>Thank you</p><img src=\"%1\">").arg(url)), plain + 4) << url.toStdString();
 }
 
 // --- Fiscalisation warning ---

@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include "core/services/localization/localization.h"
 #include "features/printing/documents/receipt_document.h"
@@ -167,6 +169,24 @@ TEST_F(ReceiptDocument, templateSwitchesDecideWhatPrints) {
     EXPECT_FALSE(text.contains(QStringLiteral("VAT")));
     EXPECT_TRUE(text.contains(QStringLiteral("Total 109 800 UZS")));
     EXPECT_TRUE(pdfBarcodes(pdf.bytes).isEmpty());
+}
+
+// The template's text comes from the back office: a picture it names on this computer's disk is
+// neither read nor printed, and the roll is about as long as with the text alone (the picture 600
+// points high).
+TEST_F(ReceiptDocument, theTemplatesTextReadsNoFileItNames) {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("tall.png"));
+    QImage tall(40, 600, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    ASSERT_TRUE(tall.save(picture));
+    ReceiptInput input = aFiscalSale();
+    input.cheque->displayText = QStringLiteral("<p>Thank you</p>");
+    const double plain = renderReceipt(input, 80).pageSizePt.height();
+    for (const QString& url : {QUrl::fromLocalFile(picture).toString(), picture}) {
+        input.cheque->displayText = QStringLiteral("<p>Thank you</p><img src=\"%1\">").arg(url);
+        EXPECT_LE(renderReceipt(input, 80).pageSizePt.height(), plain + 4) << url.toStdString();
+    }
 }
 
 // The logo takes a block of 144/288 of the roll's width plus a 10 pt gap; a broken image takes none.

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-namespace marvo {
+#include "features/printing/public/sealed_text_document.h"
 
-QVariant SealedTextDocument::loadResource(int, const QUrl&) { return {}; }
+namespace marvo {
 
 ProductDescriptionView::ProductDescriptionView(const QString& html, QWidget* parent) : QTextEdit(parent) {
     setObjectName(QStringLiteral("productDetailsDescription"));

@@ -1,19 +1,8 @@
 #pragma once
 
-#include <QTextDocument>
 #include <QTextEdit>
 
 namespace marvo {
-
-// A document that loads nothing its text refers to: no image, style sheet or other resource,
-// from the disk or the network.
-class SealedTextDocument final : public QTextDocument {
-public:
-    using QTextDocument::QTextDocument;
-
-protected:
-    QVariant loadResource(int type, const QUrl& name) override;
-};
 
 // The back office's description of a product, drawn as formatted text (bold, lists, paragraphs)
 // and never as its tags; pictures and anything else it points to are not fetched, links are not

@@ -19,6 +19,7 @@
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/printing/public/barcode_painter.h"
 #include "features/printing/public/pdf_column.h"
+#include "features/printing/public/sealed_text_document.h"
 #include "shared/domain/receipt_vat.h"
 
 namespace marvo {
@@ -281,7 +282,7 @@ void logoBlock(PdfColumn& column, const QImage& logo, const std::optional<Cheque
 
 void displayText(PdfColumn& column, const Fonts& fonts, const QString& html) {
     const auto document = [html, font = fonts.regular](qreal width, QPaintDevice* device) {
-        auto doc = std::make_shared<QTextDocument>();
+        std::shared_ptr<QTextDocument> doc = std::make_shared<SealedTextDocument>();
         doc->documentLayout()->setPaintDevice(device);
         doc->setDefaultFont(font);
         doc->setDocumentMargin(0);

@@ -19,6 +19,7 @@
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/printing/public/barcode_painter.h"
 #include "features/printing/public/pdf_column.h"
+#include "features/printing/public/sealed_text_document.h"
 #include "shared/domain/receipt_vat.h"
 
 namespace marvo {
@@ -112,7 +113,7 @@ std::vector<QRect> layoutSocials(const std::vector<std::pair<QString, QString>>&
 
 // The template's display text as the receipt shows it: HTML, centred, in the receipt's face.
 std::unique_ptr<QTextDocument> footerDocument(const QString& html, int width) {
-    auto doc = std::make_unique<QTextDocument>();
+    auto doc = std::make_unique<SealedTextDocument>();
     doc->setDefaultFont(receiptFont(12));
     doc->setDocumentMargin(0);
     QTextOption centred;
