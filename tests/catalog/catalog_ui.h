@@ -39,15 +39,10 @@
 #include "shared/presentation/text_fields/page_search_bar.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
+#include "support/window_sizes.h"
 
 namespace marvo::test {
 
-inline bool settled(const ModalSheet* sheet) {
-    if (!sheet || sheet->panel()->geometry() != sheet->panelTarget()) return false;
-    for (auto* slide : sheet->findChildren<QPropertyAnimation*>())
-        if (slide->state() == QAbstractAnimation::Running) return false;
-    return true;
-}
 
 struct CatalogUi {
     CatalogFixture data;
@@ -115,7 +110,7 @@ struct CatalogUi {
             for (auto* shown : window.findChildren<ProductDetailsSheet*>())
                 if (shown->isVisible() && shown->findChild<QLabel*>(QStringLiteral("productDetailsName"))->text() == name)
                     sheet = shown;
-            return sheet && settled(ModalSheet::of(sheet));
+            return sheet && sheetSettled(ModalSheet::of(sheet));
         });
         if (!opened) ADD_FAILURE() << "sheet " << (sheet != nullptr) << " holders " << window.findChildren<ModalSheet*>().size() << " at " << cellRect.center().x() << "," << cellRect.center().y();
         return opened ? sheet : nullptr;

@@ -220,7 +220,7 @@ TEST(CatalogPage, theDetailsShowPromotionsTheRefusedDeliveryEveryBarcodeAndOffer
     ProductBarcodesSheet* barcodes = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         barcodes = shownBarcodes(ui.window);
-        return barcodes && settled(ModalSheet::of(barcodes));
+        return barcodes && sheetSettled(ModalSheet::of(barcodes));
     }));
     EXPECT_EQ(barcodes->shown(), (QStringList{"4780000000014", "ABC-1", "abc-2"}));
     auto* search = barcodes->search()->lineEdit();
@@ -327,7 +327,7 @@ TEST(CatalogPage, theDetailsAndBarcodesRenderReadableInRussianAndEnglish) {
             ProductBarcodesSheet* barcodes = nullptr;
             ASSERT_TRUE(waitUntil([&] {
                 barcodes = shownBarcodes(ui.window);
-                return barcodes && settled(ModalSheet::of(barcodes));
+                return barcodes && sheetSettled(ModalSheet::of(barcodes));
             }));
             options.mayCover << ModalSheet::of(barcodes);
             EXPECT_TRUE(expectReadableAt(ui.window, size, options).isEmpty()) << "barcodes at " << size.width();

@@ -246,7 +246,7 @@ TEST(IntegrationScreens, rendersEveryScreenReadableInRussianAndEnglish) {
             for (const QSize size : {smallWindow, largeWindow}) {
                 ui.window.resize(size);
                 for (auto* sheet : ui.window.findChildren<ModalSheet*>())
-                    EXPECT_TRUE(waitUntil([&] { return IntegrationsUi::settledSheet(sheet); }));
+                    EXPECT_TRUE(waitUntil([&] { return sheetSettled(sheet); }));
                 const QStringList problems = expectReadableAt(ui.window, size, options);
                 EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << " at " << size.width();
                 save(ui.window, name + tag + (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));

@@ -19,6 +19,7 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "support/readable_text.h"
+#include "support/window_sizes.h"
 
 namespace marvo::test {
 
@@ -119,13 +120,7 @@ struct IntegrationsUi : IntegrationsFixture {
         return nullptr;
     }
     // The sheet holding `content` has slid into place.
-    bool settled(QWidget* content) { return settledSheet(ModalSheet::of(content)); }
-    static bool settledSheet(ModalSheet* sheet) {
-        if (!sheet || sheet->panel()->geometry() != sheet->panelTarget()) return false;
-        for (auto* slide : sheet->findChildren<QPropertyAnimation*>())
-            if (slide->state() == QAbstractAnimation::Running) return false;
-        return true;
-    }
+    bool settled(QWidget* content) { return sheetSettled(ModalSheet::of(content)); }
     template <typename T>
     T* dialogContent() {
         for (auto* dialog : window.findChildren<QDialog*>())

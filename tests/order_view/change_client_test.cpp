@@ -215,12 +215,6 @@ struct ReplaceWindow {
     }
 };
 
-// No animation under `root` is still running (each one is looked up anew: a finished one may go).
-bool movesEnded(const QWidget& root) {
-    for (auto* move : root.findChildren<QAbstractAnimation*>())
-        if (move->state() == QAbstractAnimation::Running) return false;
-    return true;
-}
 
 void press(QWidget* w) {
     ASSERT_NE(w, nullptr);

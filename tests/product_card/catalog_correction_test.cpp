@@ -23,6 +23,7 @@
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
+#include "support/window_sizes.h"
 
 namespace marvo::test::catalog_correction_test {
 namespace {
@@ -41,12 +42,6 @@ void click(QWidget* w) {
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
-bool settled(const ModalSheet* sheet) {
-    if (!sheet || sheet->panel()->geometry() != sheet->panelTarget()) return false;
-    for (auto* slide : sheet->findChildren<QPropertyAnimation*>())
-        if (slide->state() == QAbstractAnimation::Running) return false;
-    return true;
-}
 
 class FixedStatuses final : public OutboundStatusSnapshots {
 public:
@@ -121,7 +116,7 @@ struct CatalogWithRefusedCard {
         ProductDetailsSheet* sheet = nullptr;
         waitUntil([&] {
             sheet = window.findChild<ProductDetailsSheet*>();
-            return sheet && sheet->isVisible() && settled(ModalSheet::of(sheet));
+            return sheet && sheet->isVisible() && sheetSettled(ModalSheet::of(sheet));
         });
         return sheet;
     }
@@ -150,7 +145,7 @@ TEST(CatalogCorrection, aRefusedCardIsCorrectedFromItsDetailsAndTheCatalogueShow
     EditProductPage* edit = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         edit = c.shownSheet<EditProductPage>();
-        return edit && settled(ModalSheet::of(edit)) && edit->nameField()->lineEdit()->text() == s("Green tea 100 g");
+        return edit && sheetSettled(ModalSheet::of(edit)) && edit->nameField()->lineEdit()->text() == s("Green tea 100 g");
     }, 10000));
     EXPECT_EQ(c.shownSheet<ProductDetailsSheet>(), nullptr);  // the details made way
     edit->nameField()->lineEdit()->selectAll();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -63,6 +64,19 @@ inline void waitForSlides(QWidget& window) {
         QCoreApplication::sendPostedEvents();
         QApplication::processEvents();
     }
+}
+
+// No animation under `root` is still running (each one is looked up anew: a finished one may go).
+// One that loops for ever (a spinner) never ends and is not waited for.
+inline bool movesEnded(const QWidget& root) {
+    for (auto* move : root.findChildren<QAbstractAnimation*>())
+        if (move->state() == QAbstractAnimation::Running && move->loopCount() != -1) return false;
+    return true;
+}
+
+// `sheet` has slid into place and nothing in it is moving.
+inline bool sheetSettled(const ModalSheet* sheet) {
+    return sheet && sheet->panel()->geometry() == sheet->panelTarget() && movesEnded(*sheet);
 }
 
 // The dialogs open over `window`, each a window of its own.
