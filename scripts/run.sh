@@ -12,12 +12,14 @@ fi
 bash scripts/install-deps.sh
 build=${MARVO_RUN_BUILD_DIR:-build/run}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARVO_BUILD_TESTS=OFF -DMARVO_BUILD_BENCH=OFF >/dev/null
+# One job a processor, as far as the memory goes: an optimised compile takes up to 3.4 GB.
+jobs=$(bash scripts/build-jobs.sh 3500)
 if [ "$demo" -eq 0 ]; then
-  cmake --build "$build" -j"$(nproc)" --target MARVO_2_0_Desktop
+  bash scripts/build-step.sh run.sh cmake --build "$build" -j"$jobs" --target MARVO_2_0_Desktop
   exec "$build/runner/MARVO_2_0_Desktop" "$@"
 fi
 
-cmake --build "$build" -j"$(nproc)" --target MARVO_2_0_Desktop marvo_demo_backoffice
+bash scripts/build-step.sh run.sh cmake --build "$build" -j"$jobs" --target MARVO_2_0_Desktop marvo_demo_backoffice
 addresses="$build/demo_addresses.env"
 rm -f "$addresses"
 "$build/tools/demo_backoffice/marvo_demo_backoffice" --host 127.0.0.1 --address-file "$addresses" &

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs one build command (its arguments) and, when it fails, says that running the same script
+# again carries on from where it stopped. The first argument names the script for that message.
+set -uo pipefail
+script=$1
+shift
+"$@"
+status=$?
+if [ "$status" -ne 0 ]; then
+  echo "$script: the build stopped (exit status $status). What was compiled is kept: run" \
+       "\"bash scripts/$script\" again to carry on from there. If the machine ran out of memory," \
+       "set fewer jobs, for example MARVO_JOBS=2." >&2
+fi
+exit "$status"
