@@ -71,7 +71,7 @@ struct EditWindow {
         if (seed) seed(f);
         CreateProductEntity card = aCard();
         card.freePrice = freePrice;
-        id = runSync(f.repo->createProduct(card, s("S1"), true, {}, false)).id.value_or(QString());
+        id = runSync(f.repo->createProduct(card, s("S1"), true, {}, false)).product.id.value_or(QString());
         f.park(id);
         const auto made = *f.stored(id);
         ProductShopStockTableData row;

@@ -56,7 +56,7 @@ TEST(ProductCardOnlineCreate, sendsTheCardToEveryShopWithItsPhotosAndStoresTheAn
         {QStringLiteral("p3"), photoFile(f, QStringLiteral("c.png")), {}, {}, false, ProductPhotoStatus::pendingUpload},
     };
 
-    const SaleProductEntity product = runSync(f.repo->createProduct(card, QStringLiteral("S1"), false, photos, false));
+    const SaleProductEntity product = runSync(f.repo->createProduct(card, QStringLiteral("S1"), false, photos, false)).product;
 
     ASSERT_EQ(f.api.server.hits(createPath), 1);
     const Json body = f.api.server.requests(createPath).front().json();
@@ -151,7 +151,7 @@ TEST(ProductCardOnlineCreate, aCreationWhoseAnswerWasLostNeverMakesASecondCard) 
         CardFixture f(400);
         serveCatalogue(f.api.server);
         f.api.server.hangNext(createPath);  // the server stores it; the answer is lost
-        const SaleProductEntity product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false));
+        const SaleProductEntity product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)).product;
         EXPECT_EQ(product.id, QStringLiteral("srv-1"));
         EXPECT_EQ(f.api.server.hits(createPath), 1);
         EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM products")), 1);
@@ -164,7 +164,7 @@ TEST(ProductCardOnlineCreate, aCreationWhoseAnswerWasLostNeverMakesASecondCard) 
         EXPECT_ANY_THROW(runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)));
         EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM products")), 0);
         // The retry finds the card the server stored meanwhile and does not post again.
-        const SaleProductEntity product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false));
+        const SaleProductEntity product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)).product;
         EXPECT_EQ(product.id, QStringLiteral("srv-1"));
         EXPECT_EQ(f.api.server.hits(createPath), 1);
         EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM products")), 1);
@@ -230,7 +230,7 @@ TEST(ProductCardOnlineCreate, aCreationAnsweredByATimeOutThenRetriedGivesOneCard
         std::unique_ptr<LocalStorage> restartedSettings;
         LocalStorage* settings = f.storage.get();
         if (c.lookUpAnswers) {
-            product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false));
+            product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)).product;
         } else {
             EXPECT_THROW(runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)),
                          product_card::ProductCreateUnsettledException);
@@ -252,7 +252,7 @@ TEST(ProductCardOnlineCreate, aCreationAnsweredByATimeOutThenRetriedGivesOneCard
                 EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM outbound_operations")), 0) << "nothing queued";
                 f.api.server.stopped = false;
             }
-            product = runSync(sheet->createProduct(aCard(), QStringLiteral("S1"), c.retryOffline, {}, false));
+            product = runSync(sheet->createProduct(aCard(), QStringLiteral("S1"), c.retryOffline, {}, false)).product;
         }
         EXPECT_EQ(product->id, QStringLiteral("srv-1"));
         EXPECT_EQ(f.api.server.hits(createPath), 1);
@@ -268,7 +268,7 @@ TEST(ProductCardOnlineCreate, aPluDrawnOfflineSendsAScaleCardThroughTheQueue) {
     auto card = aCard();
     card.isScalable = true;
     card.scalePlu = 7;
-    const auto product = runSync(f.repo->createProduct(card, QStringLiteral("S1"), false, {}, true));
+    const auto product = runSync(f.repo->createProduct(card, QStringLiteral("S1"), false, {}, true)).product;
     EXPECT_EQ(f.api.server.hits(createPath), 0);
     const auto local = f.stored(*product.id);
     ASSERT_TRUE(local);
