@@ -1128,5 +1128,58 @@ TEST(CreateProductScreens, theCompactAndFullSheetAreReadableInRussianAndEnglishA
     }
 }
 
+
+// A price the card cannot read and a barcode another product holds, as the cashier sees them.
+TEST(CreateProductScreens, aRefusedPriceAndATakenBarcodeAreReadableInRussianAndEnglishAtBothTillSizes) {
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    for (const char* locale : {"ru", "en"}) {
+        for (const QSize size : {smallWindow, largeWindow}) {
+            SCOPED_TRACE(std::string(locale) + " " + std::to_string(size.width()));
+            CreatingSale w(s(locale));
+            holdTaken(w, true);
+            w.sale->window->resize(size);
+            auto* sheet = w.openSheet();
+            ASSERT_NE(sheet, nullptr);
+            QApplication::setActiveWindow(w.sale->window.get());
+            sheet->unitBox()->setCurrentIndex(1);
+            QTest::keyClicks(sheet->quantityField()->lineEdit(), s("2"));
+            QLineEdit* supply = sheet->supplyField()->lineEdit();
+            supply->setFocus();
+            QTest::keyClicks(supply, s(","));
+            QLineEdit* retail = sheet->retailField()->lineEdit();
+            retail->setFocus();
+            retail->selectAll();
+            QTest::keyClicks(retail, s("15000abc"));
+            w.sale->settle();
+            ASSERT_TRUE(sheet->supplyInput()->message()->isVisible());
+            ASSERT_TRUE(sheet->retailInput()->message()->isVisible());
+            ASSERT_TRUE(sheet->createButton()->params().isDisabled);
+            ReadableOptions over;
+            over.mayCover = {w.sale->window->findChild<ModalSheet*>()};
+            const QString suffix = QStringLiteral("%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height());
+            expectReadableAt(*w.sale->window, size, over);
+            saveScreen(*w.sale->window, QStringLiteral("create_product_refused_price_") + suffix);
+
+            supply->selectAll();
+            QTest::keyClicks(supply, s("12000"));
+            sheet->retailField()->setText(s("15000"));
+            sheet->barcodeField()->setText(kTaken);
+            press(sheet->createButton());
+            CommonAlertDialog* ask = askedAboutTheBarcode(w);
+            ASSERT_NE(ask, nullptr);
+            ReadableOptions underDialog = over;
+            underDialog.mayCover.push_back(ask->window());
+            expectReadableAt(*w.sale->window, size, underDialog);
+            saveScreen(*ask->window(), QStringLiteral("create_product_barcode_taken_") + suffix);
+            press(ask->confirmButton());  // the flow ends with the card, as a cashier's does
+            ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) == 1; }, 10000));
+            w.sale->settle();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace marvo::test::create_product_test
