@@ -262,6 +262,29 @@ TEST(ProductCardOnlineCreate, aCreationAnsweredByATimeOutThenRetriedGivesOneCard
     }
 }
 
+// The card a creation whose answer was lost may have made is that creation's own: asked which
+// product holds the barcode, the repository does not name it (the retry adopts it, so the cashier
+// is not asked about a second card that would not be made), but it names another card with it.
+TEST(ProductCardOnlineCreate, theCardOfAnUnansweredCreationIsNotNamedAsHoldingItsBarcode) {
+    CardFixture f(400);
+    serveCatalogue(f.api.server);
+    f.api.server.hangNext(searchPath);  // neither the creation nor the look-up after it is answered
+    f.api.server.hangNext(createPath);
+    EXPECT_THROW(runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)),
+                 product_card::ProductCreateUnsettledException);
+    ASSERT_FALSE(f.storage->unansweredProductCreates().isEmpty());
+    EXPECT_EQ(runSync(f.repo->findBarcodeHolder(aCard().barcode)), std::nullopt);
+
+    f.api.server.json("GET", searchPath,
+                      {{"products", Json::array({{{"id", "srv-1"}, {"name", "Green tea 100 g"}, {"sku", "TEA-10001"}, {"barcode", "4780001000017"}},
+                                                 {{"id", "srv-9"}, {"name", "Black tea"}, {"sku", "BT-1"}, {"barcode", "4780001000017"}}})},
+                       {"count", 2}});
+    const auto holder = runSync(f.repo->findBarcodeHolder(QStringLiteral(" 4780001000017 ")));
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->productId, QStringLiteral("srv-9"));
+    EXPECT_EQ(holder->name, QStringLiteral("Black tea"));
+}
+
 TEST(ProductCardOnlineCreate, aPluDrawnOfflineSendsAScaleCardThroughTheQueue) {
     CardFixture f;
     serveCatalogue(f.api.server);
