@@ -923,7 +923,7 @@ TEST(CreateProductNumbers, aTextANumberFieldCannotReadIsRefusedWithItsMessageAnd
     EXPECT_EQ(body["profit_margin"], 25);
 }
 
-// A required price left empty is no price of 0: it is marked and nothing is sent.
+// A required price left empty is no price of 0: nothing is sent, and the cashier is told why.
 TEST(CreateProductNumbers, aCardWithoutItsPricesIsNotSent) {
     CreatingSale w;
     auto* sheet = w.openSheet();
@@ -934,9 +934,13 @@ TEST(CreateProductNumbers, aCardWithoutItsPricesIsNotSent) {
         SCOPED_TRACE(std::string(supply) + " / " + retail);
         sheet->supplyField()->setText(s(supply));
         sheet->retailField()->setText(s(retail));
+        for (auto* bar : w.sale->window->findChildren<AppFlashBar*>()) bar->dismiss();
         press(sheet->createButton());
         w.sale->settle();
         ASSERT_EQ(w.api.server.hits(s("/v2/product")), 0);
+        bool said = false;
+        for (auto* bar : w.sale->window->findChildren<AppFlashBar*>()) said = said || bar->message() == l10n("FILL_ALL_FIELDS");
+        EXPECT_TRUE(said);
     }
     EXPECT_TRUE(w.sale->state().order.items.empty());
     sheet->supplyField()->setText(s("12000"));

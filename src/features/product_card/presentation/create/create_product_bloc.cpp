@@ -219,8 +219,11 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
         emit.effect(ProductRefusedEffect{*refusal});
         co_return;
     }
-    if (checked.nameError || checked.barcodeError || checked.unitError || checked.pluError || checked.supplyError || checked.retailError)
+    if (checked.nameError || checked.barcodeError || checked.unitError || checked.pluError || checked.supplyError || checked.retailError) {
+        // The marks show where; the notice says why nothing was made.
+        emit.effect(ProductRefusedEffect{l10n("FILL_ALL_FIELDS")});
         co_return;
+    }
     const auto& photos = emit.state().photos;
     if (std::any_of(photos.begin(), photos.end(), [](const auto& p) { return p.status == ProductPhotoStatus::uploading; })) {
         emit.effect(ProductRefusedEffect{l10n("PHOTOS_STILL_UPLOADING")});
