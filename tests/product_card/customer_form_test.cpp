@@ -283,7 +283,10 @@ TEST(CustomerFormScreens, theFormIsReadableInRussianAndEnglishAtBothTillSizes) {
         for (const QSize size : {smallWindow, largeWindow}) {
             SCOPED_TRACE(std::string(locale) + " " + std::to_string(size.width()));
             FormWindow w(s("Zarina"), size);
-            press(w.page->addButton());  // the phone's red frame is part of the picture
+            QTest::keyClicks(w.page->birthday()->dayField()->lineEdit(), s("31"));
+            QTest::keyClicks(w.page->birthday()->monthField()->lineEdit(), s("02"));
+            QTest::keyClicks(w.page->birthday()->yearField()->lineEdit(), s("1990"));
+            press(w.page->addButton());  // the phone's and the birthday's marks are part of the picture
             w.settle();
             for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
             expectReadableAt(*w.window, size);
