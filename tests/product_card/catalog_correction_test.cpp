@@ -78,7 +78,7 @@ struct CatalogWithRefusedCard {
         f.addShops({aShop(s("S1"), s("Main"))});
         runSync(f.storage->setCurrentShopId(s("S1")));
         runSync(f.t.db->dao<UserPermissionsDao>().replace(mayEditProducts()));
-        id = runSync(f.repo->createProduct(aCard(), s("S1"), true, {}, false)).id.value_or(QString());
+        id = runSync(f.repo->createProduct(aCard(), s("S1"), true, {}, false)).product.id.value_or(QString());
         if (refused) {
             f.park(id);
             statuses.snapshot.set(OutboundEntityKind::product, id, OutboundEntityStatus::failed);

@@ -8,7 +8,9 @@
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "features/product_card/presentation/card_number_field.h"
 #include "features/product_card/presentation/create/create_product_sheet.h"
+#include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
 #include "features/product_card/presentation/create/product_photo_section.h"
 #include "features/product_card/presentation/create/product_free_price_card.h"
@@ -806,6 +808,242 @@ TEST(CreateProductHeader, aPressWhileTheListsLoadIsAnsweredOnceTheyAreIn) {
     EXPECT_EQ(body["retail_price"], 15000);
 }
 
+// Every number field of the full sheet, with the current shop's stock cells.
+std::vector<std::pair<const char*, CardNumberField*>> numberFields(CreateProductSheet* sheet) {
+    return {{"supply", sheet->supplyInput()},
+            {"retail", sheet->retailInput()},
+            {"markup", sheet->markupInput()},
+            {"wholesale", sheet->wholesaleInput()},
+            {"quantity", sheet->quantityInput()},
+            {"stock", sheet->stockTable()->input(s("S1"), ShopStockTable::Column::quantity)},
+            {"minimum", sheet->stockTable()->input(s("S1"), ShopStockTable::Column::minimum)}};
+}
+
+// The sheet for the sale's shop in its full layout, every number field filled with what it reads.
+CreateProductSheet* openFullSheet(CreatingSale& w) {
+    CompanyTableData company;
+    company.id = s("C1");
+    runSync(w.sale->f.t.db->dao<CompanyDao>().replace(company));
+    runSync(w.sale->f.t.db->dao<ShopDao>().replaceAll({aShop(s("S1"), s("Markaz"))}));
+    auto* sheet = w.openSheet();
+    if (!sheet) return nullptr;
+    press(sheet->layoutButton());
+    waitUntil([&] { return sheet->fullPart()->isVisible() && sheet->stockTable()->input(s("S1"), ShopStockTable::Column::minimum); });
+    sheet->unitBox()->setCurrentIndex(1);
+    QApplication::setActiveWindow(w.sale->window.get());
+    return sheet;
+}
+
+void fillNumbers(CreateProductSheet* sheet) {
+    const char* values[] = {"12000", "15000", "25", "14000", "3", "3", "1"};
+    int i = 0;
+    for (const auto& [name, input] : numberFields(sheet)) input->field()->setText(s(values[i++]));
+}
+
+// A number field of the card took anything: "abc" then "15000" in the sale price went out as
+// another price, "abc" alone as a price of 0. Now a text with anything but digits and one decimal
+// separator is refused whole, typed or pasted, and the field says what it takes; a text it holds
+// but cannot read (a lone separator, more than the amount fields take) is marked once the field
+// is left, keeps Create greyed while it is a price the card needs, and the controller refuses it.
+// The back office receives nothing until the card reads, and then the price as typed.
+TEST(CreateProductNumbers, aTextANumberFieldCannotReadIsRefusedWithItsMessageAndNothingIsCreated) {
+    CreatingSale w;
+    auto* sheet = openFullSheet(w);
+    ASSERT_NE(sheet, nullptr);
+    const QString digitsOnly = s("Only digits and one decimal separator");
+    const QString tooLarge = s("The number is too large: a field takes at most 999 999 999 999");
+    const char* refused[] = {"abc", "12a", "1e5", "1.2.3", "1,5,0", "--5", "0x1F", "5-", "+7", "\u0661\u0662"};
+    for (const auto& [name, input] : numberFields(sheet)) {
+        for (const char* text : refused) {
+            SCOPED_TRACE(std::string(name) + " <- " + text);
+            fillNumbers(sheet);
+            const QString held = input->field()->text();
+            QLineEdit* edit = input->field()->lineEdit();
+            edit->setFocus();
+            edit->selectAll();
+            edit->insert(s(text));  // pasted, or a scanner's burst
+            EXPECT_EQ(input->field()->text(), held) << "refused whole";
+            EXPECT_TRUE(input->message()->isVisible());
+            EXPECT_EQ(input->message()->text(), digitsOnly);
+        }
+    }
+    struct Held {
+        const char* text;
+        const QString& message;
+    };
+    for (const auto& [name, input] : numberFields(sheet)) {
+        const bool price = input == sheet->supplyInput() || input == sheet->retailInput();
+        std::vector<Held> held{{".", digitsOnly}, {",", digitsOnly}, {"1234567890123", tooLarge}};
+        if (input == sheet->markupInput()) held.push_back({"-", digitsOnly});
+        for (const Held& c : held) {
+            SCOPED_TRACE(std::string(name) + " <- " + c.text);
+            fillNumbers(sheet);
+            QLineEdit* edit = input->field()->lineEdit();
+            edit->setFocus();
+            edit->selectAll();
+            edit->insert(s(c.text));
+            sheet->nameField()->lineEdit()->setFocus();
+            EXPECT_EQ(input->field()->text(), s(c.text));
+            EXPECT_TRUE(input->message()->isVisible());
+            EXPECT_EQ(input->message()->text(), c.message);
+            EXPECT_EQ(sheet->createButton()->params().isDisabled, price);
+            for (auto* bar : w.sale->window->findChildren<AppFlashBar*>()) bar->dismiss();
+            press(sheet->createButton());
+            w.sale->settle();
+            if (!price) {
+                bool said = false;
+                for (auto* bar : w.sale->window->findChildren<AppFlashBar*>()) said = said || bar->message() == c.message;
+                EXPECT_TRUE(said) << "the controller refuses what the field cannot read";
+            }
+            EXPECT_EQ(w.api.server.hits(s("/v2/product")), 0);
+        }
+    }
+    EXPECT_TRUE(w.sale->state().order.items.empty());
+
+    // The cashier's keys: the letters are refused as they come, the digits after them kept.
+    fillNumbers(sheet);
+    QLineEdit* retail = sheet->retailField()->lineEdit();
+    retail->setFocus();
+    retail->selectAll();
+    QTest::keyClick(retail, Qt::Key_Backspace);
+    QTest::keyClicks(retail, s("abc"));
+    EXPECT_EQ(retail->text(), QString());
+    EXPECT_TRUE(sheet->retailInput()->message()->isVisible());
+    QTest::keyClicks(retail, s("15000"));
+    EXPECT_EQ(retail->text(), s("15000"));
+    EXPECT_FALSE(sheet->retailInput()->message()->isVisible());
+    EXPECT_FALSE(sheet->createButton()->params().isDisabled);
+    press(sheet->createButton());
+    ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) == 1; }, 10000));
+    w.sale->settle();
+    ASSERT_EQ(w.api.server.hits(s("/v2/product")), 1);
+    const Json body = w.api.server.requests(s("/v2/product")).front().json();
+    EXPECT_EQ(body["retail_price"], 15000);
+    EXPECT_EQ(body["supply_price"], 12000);
+    EXPECT_EQ(body["profit_margin"], 25);
+}
+
+// A required price left empty is no price of 0: nothing is sent, and the cashier is told why.
+TEST(CreateProductNumbers, aCardWithoutItsPricesIsNotSent) {
+    CreatingSale w;
+    auto* sheet = w.openSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->unitBox()->setCurrentIndex(1);
+    QTest::keyClicks(sheet->quantityField()->lineEdit(), s("1"));
+    for (const auto& [supply, retail] : {std::pair{"", ""}, std::pair{"12000", ""}, std::pair{"", "15000"}, std::pair{"0", "15000"}}) {
+        SCOPED_TRACE(std::string(supply) + " / " + retail);
+        sheet->supplyField()->setText(s(supply));
+        sheet->retailField()->setText(s(retail));
+        for (auto* bar : w.sale->window->findChildren<AppFlashBar*>()) bar->dismiss();
+        press(sheet->createButton());
+        w.sale->settle();
+        ASSERT_EQ(w.api.server.hits(s("/v2/product")), 0);
+        bool said = false;
+        for (auto* bar : w.sale->window->findChildren<AppFlashBar*>()) said = said || bar->message() == l10n("FILL_ALL_FIELDS");
+        EXPECT_TRUE(said);
+    }
+    EXPECT_TRUE(w.sale->state().order.items.empty());
+    sheet->supplyField()->setText(s("12000"));
+    sheet->retailField()->setText(s("15000"));
+    press(sheet->createButton());
+    ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) == 1; }, 10000));
+    w.sale->settle();
+    EXPECT_EQ(w.api.server.requests(s("/v2/product")).front().json()["retail_price"], 15000);
+}
+
+QString textOf(QWidget* w) {
+    QString all;
+    for (auto* label : w->findChildren<QLabel*>()) all += label->text() + QLatin1Char('\n');
+    return all;
+}
+
+const QString kTaken = s("4780000000999");
+
+// The holder of `kTaken`: a card of the till's catalogue, or one only the back office knows (as an
+// additional barcode of a card from another shop).
+void holdTaken(CreatingSale& w, bool local) {
+    if (local) {
+        auto black = saleProduct(s("BLACK"), 18000, 5);
+        auto row = black.product();
+        row.name = s("Black tea 200 g");
+        row.barcode = kTaken;
+        w.sale->f.addProduct(ProductSnapshot(row, {}, black.shopStocks(), black.shopPrices()));
+    } else {
+        w.api.server.json("GET", s("/v2/product-search"),
+                          {{"products", Json::array({{{"id", "srv-black"}, {"name", "Black tea 200 g"}, {"sku", "BT-200"},
+                                                      {"barcode", "4780000000111"},
+                                                      {"additional_barcodes", Json::array({{{"barcode", kTaken.toStdString()}}})}}})},
+                           {"count", 1}});
+    }
+}
+
+CommonAlertDialog* askedAboutTheBarcode(CreatingSale& w) {
+    CommonAlertDialog* ask = nullptr;
+    waitUntil([&] { return (ask = w.sale->dialogContent<CommonAlertDialog>()) != nullptr; });
+    w.sale->settle();
+    return ask;
+}
+
+// A barcode another product held was given to a second card without a word, and every scan of it
+// then asked which of the two. The sheet now names the product that holds it (from the till's
+// catalogue, or online from the back office's answer) and asks: Cancel sends nothing and keeps
+// the form, agreeing makes the second card.
+TEST(CreateProductBarcode, aBarcodeAnotherProductHoldsIsNamedAndAskedAboutBeforeASecondCard) {
+    for (const bool local : {true, false}) {
+        SCOPED_TRACE(local ? "the till's catalogue" : "the back office");
+        CreatingSale w;
+        holdTaken(w, local);
+        auto* sheet = w.openSheet();
+        ASSERT_NE(sheet, nullptr);
+        sheet->barcodeField()->setText(kTaken);
+        w.fill(sheet);
+        press(sheet->createButton());
+        CommonAlertDialog* ask = askedAboutTheBarcode(w);
+        ASSERT_NE(ask, nullptr);
+        EXPECT_TRUE(textOf(ask).contains(s("«Black tea 200 g»"))) << textOf(ask).toStdString();
+        EXPECT_TRUE(textOf(ask).contains(kTaken));
+        EXPECT_EQ(w.api.server.hits(s("/v2/product")), 0);
+        press(ask->cancelButton());
+        ASSERT_TRUE(waitUntil([&] { return w.sale->dialogContent<CommonAlertDialog>() == nullptr; }));
+        w.sale->settle();
+        EXPECT_EQ(w.api.server.hits(s("/v2/product")), 0);
+        ASSERT_EQ(w.sale->sheetContent<CreateProductSheet>(), sheet) << "the form stays with what was typed";
+        EXPECT_FALSE(sheet->createButton()->params().isLoading);
+
+        press(sheet->createButton());
+        ask = askedAboutTheBarcode(w);
+        ASSERT_NE(ask, nullptr);
+        press(ask->confirmButton());
+        ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) == 1; }, 10000));
+        w.sale->settle();
+        ASSERT_EQ(w.api.server.hits(s("/v2/product")), 1);
+        EXPECT_EQ(w.api.server.requests(s("/v2/product")).front().json()["barcode"], kTaken.toStdString());
+    }
+}
+
+// The back office made the card but this computer could not store it: it was only logged, and
+// the cashier sold a card the till's catalogue lacked without knowing. Now it is said, over the
+// sale, once the sheet is gone.
+TEST(CreateProductFlow, aCardTheServerMadeButThisComputerCouldNotStoreIsSaid) {
+    CreatingSale w;
+    auto* sheet = w.openSheet();
+    ASSERT_NE(sheet, nullptr);
+    runSync(w.sale->f.t.db->write(TableNames(QStringList{s("products")}), [](Sql& sql) {
+        sql.exec(s("CREATE TRIGGER refuse_cards BEFORE INSERT ON products BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+    }));
+    w.fill(sheet);
+    press(sheet->createButton());
+    ASSERT_TRUE(waitUntil([&] { return w.sale->sheetContent<CreateProductSheet>() == nullptr; }, 10000));
+    w.sale->settle();
+    EXPECT_EQ(w.api.server.hits(s("/v2/product")), 1);
+    EXPECT_EQ(std::get<qint64>(w.sale->f.t.scalar(s("SELECT COUNT(*) FROM products"))), 0);
+    bool said = false;
+    for (auto* bar : w.sale->window->findChildren<AppFlashBar*>())
+        said = said || (bar->isVisible() && bar->message() == l10n("PRODUCT_CREATED_NOT_STORED"));
+    EXPECT_TRUE(said);
+    w.closeAll();
+}
+
 TEST(CreateProductScreens, theCompactAndFullSheetAreReadableInRussianAndEnglishAtBothTillSizes) {
     qApp->setStyleSheet(AppStyle::styleSheet());
     struct Reset {
@@ -890,6 +1128,59 @@ TEST(CreateProductScreens, theCompactAndFullSheetAreReadableInRussianAndEnglishA
             press(dialog->cancelButton());
             ASSERT_TRUE(waitUntil([&] { return w.sale->dialogContent<AddCustomFieldDialog>() == nullptr; }));
             w.closeAll();
+        }
+    }
+}
+
+
+// A price the card cannot read and a barcode another product holds, as the cashier sees them.
+TEST(CreateProductScreens, aRefusedPriceAndATakenBarcodeAreReadableInRussianAndEnglishAtBothTillSizes) {
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    for (const char* locale : {"ru", "en"}) {
+        for (const QSize size : {smallWindow, largeWindow}) {
+            SCOPED_TRACE(std::string(locale) + " " + std::to_string(size.width()));
+            CreatingSale w(s(locale));
+            holdTaken(w, true);
+            w.sale->window->resize(size);
+            auto* sheet = w.openSheet();
+            ASSERT_NE(sheet, nullptr);
+            QApplication::setActiveWindow(w.sale->window.get());
+            sheet->unitBox()->setCurrentIndex(1);
+            QTest::keyClicks(sheet->quantityField()->lineEdit(), s("2"));
+            QLineEdit* supply = sheet->supplyField()->lineEdit();
+            supply->setFocus();
+            QTest::keyClicks(supply, s(","));
+            QLineEdit* retail = sheet->retailField()->lineEdit();
+            retail->setFocus();
+            retail->selectAll();
+            QTest::keyClicks(retail, s("15000abc"));
+            w.sale->settle();
+            ASSERT_TRUE(sheet->supplyInput()->message()->isVisible());
+            ASSERT_TRUE(sheet->retailInput()->message()->isVisible());
+            ASSERT_TRUE(sheet->createButton()->params().isDisabled);
+            ReadableOptions over;
+            over.mayCover = {w.sale->window->findChild<ModalSheet*>()};
+            const QString suffix = QStringLiteral("%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height());
+            expectReadableAt(*w.sale->window, size, over);
+            saveScreen(*w.sale->window, QStringLiteral("create_product_refused_price_") + suffix);
+
+            supply->selectAll();
+            QTest::keyClicks(supply, s("12000"));
+            sheet->retailField()->setText(s("15000"));
+            sheet->barcodeField()->setText(kTaken);
+            press(sheet->createButton());
+            CommonAlertDialog* ask = askedAboutTheBarcode(w);
+            ASSERT_NE(ask, nullptr);
+            ReadableOptions underDialog = over;
+            underDialog.mayCover.push_back(ask->window());
+            expectReadableAt(*w.sale->window, size, underDialog);
+            saveScreen(*ask->window(), QStringLiteral("create_product_barcode_taken_") + suffix);
+            press(ask->confirmButton());  // the flow ends with the card, as a cashier's does
+            ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) == 1; }, 10000));
+            w.sale->settle();
         }
     }
 }

@@ -130,17 +130,25 @@ TEST(CustomerForm, onlyTheMissingRequiredValuesAreMarkedAndNothingIsSent) {
         EXPECT_TRUE(w.bloc->state().firstNameError);
         EXPECT_TRUE(w.bloc->state().phoneError);
         EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM customers")), 0);
+        // Each marked value says what it lacks, under it.
+        EXPECT_TRUE(w.page->firstNameMessage()->isVisible());
+        EXPECT_EQ(w.page->firstNameMessage()->text(), l10n("CREATE_CUSTOMER_FIRST_NAME_REQUIRED"));
+        EXPECT_TRUE(w.page->phoneMessage()->isVisible());
+        EXPECT_EQ(w.page->phoneMessage()->text(), l10n("CREATE_CUSTOMER_PHONE_REQUIRED"));
     }
     {
         FormWindow w(s("Zarina"));  // the name typed in the sale's search needs no touch
         press(w.page->addButton());
         w.settle();
         EXPECT_FALSE(w.bloc->state().firstNameError);
+        EXPECT_FALSE(w.page->firstNameMessage()->isVisible());
         EXPECT_TRUE(w.bloc->state().phoneError);
+        EXPECT_TRUE(w.page->phoneMessage()->isVisible());
         // The next keystroke in the phone field clears its frame, though the number is incomplete.
         w.typePhone(s("9"));
         w.settle();
         EXPECT_FALSE(w.bloc->state().phoneError);
+        EXPECT_FALSE(w.page->phoneMessage()->isVisible());
     }
 }
 
@@ -155,6 +163,45 @@ TEST(CustomerForm, aDayOrMonthAboveItsLimitIsClampedWithANotice) {
     bool named31 = false;
     for (auto* bar : w.window->findChildren<AppFlashBar*>()) named31 = named31 || bar->message().contains(s("31"));
     EXPECT_TRUE(named31);
+}
+
+// The form sent the birthday as one composed text, empty for no date at all and for 31.02 alike,
+// so a day the month lacks was dropped without a word. Birthday parts that make no real date are
+// now said under the birthday and nothing is stored; put right, the customer is stored with it.
+TEST(CustomerForm, aBirthdayThatIsNoDateIsSaidAndNothingIsStored) {
+    struct Case {
+        const char* day;
+        const char* month;
+        const char* year;
+    };
+    for (const Case c : {Case{"31", "02", "1990"}, Case{"29", "2", "2023"}, Case{"", "", "1990"}, Case{"0", "5", "1990"}}) {
+        SCOPED_TRACE(std::string(c.day) + "." + c.month + "." + c.year);
+        FormWindow w(s("Zarina"));
+        w.typePhone(s("901234567"));
+        QTest::keyClicks(w.page->birthday()->dayField()->lineEdit(), s(c.day));
+        QTest::keyClicks(w.page->birthday()->monthField()->lineEdit(), s(c.month));
+        QTest::keyClicks(w.page->birthday()->yearField()->lineEdit(), s(c.year));
+        press(w.page->addButton());
+        w.settle();
+        ASSERT_EQ(w.f.count(s("SELECT COUNT(*) FROM customers")), 0);
+        ASSERT_FALSE(w.result->has_value());
+        EXPECT_TRUE(w.page->birthdayMessage()->isVisible());
+        EXPECT_EQ(w.page->birthdayMessage()->text(), l10n("CREATE_CUSTOMER_BIRTHDAY_INVALID"));
+
+        for (auto* part : {w.page->birthday()->dayField(), w.page->birthday()->monthField()}) {
+            part->lineEdit()->selectAll();
+            QTest::keyClick(part->lineEdit(), Qt::Key_Backspace);
+        }
+        QTest::keyClicks(w.page->birthday()->dayField()->lineEdit(), s("28"));
+        w.settle();
+        EXPECT_FALSE(w.page->birthdayMessage()->isVisible()) << "an edit of the birthday clears its mark";
+        QTest::keyClicks(w.page->birthday()->monthField()->lineEdit(), s("2"));
+        press(w.page->addButton());
+        ASSERT_TRUE(waitUntil([&] { return w.result->has_value(); }, 10000));
+        const auto stored = runSync(w.f.t.db->dao<CustomerDao>().get(w.bloc->customerId()));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->dateOfBirth, QString::fromLatin1(c.year) + s("-02-28"));
+    }
 }
 
 TEST(CustomerForm, aDuplicatePhoneIsShownAndTheRetryWithAnotherNumberKeepsTheSameCustomer) {
@@ -236,7 +283,10 @@ TEST(CustomerFormScreens, theFormIsReadableInRussianAndEnglishAtBothTillSizes) {
         for (const QSize size : {smallWindow, largeWindow}) {
             SCOPED_TRACE(std::string(locale) + " " + std::to_string(size.width()));
             FormWindow w(s("Zarina"), size);
-            press(w.page->addButton());  // the phone's red frame is part of the picture
+            QTest::keyClicks(w.page->birthday()->dayField()->lineEdit(), s("31"));
+            QTest::keyClicks(w.page->birthday()->monthField()->lineEdit(), s("02"));
+            QTest::keyClicks(w.page->birthday()->yearField()->lineEdit(), s("1990"));
+            press(w.page->addButton());  // the phone's and the birthday's marks are part of the picture
             w.settle();
             for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
             expectReadableAt(*w.window, size);

@@ -17,6 +17,7 @@
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
 #include "core/database_sqlite/daos/company_currency_dao.h"
+#include "features/product_card/presentation/card_number_field.h"
 #include "features/product_card/presentation/create/category_box.h"
 #include "features/product_card/presentation/create/description_editor.h"
 #include <QTextEdit>
@@ -71,7 +72,7 @@ struct EditWindow {
         if (seed) seed(f);
         CreateProductEntity card = aCard();
         card.freePrice = freePrice;
-        id = runSync(f.repo->createProduct(card, s("S1"), true, {}, false)).id.value_or(QString());
+        id = runSync(f.repo->createProduct(card, s("S1"), true, {}, false)).product.id.value_or(QString());
         f.park(id);
         const auto made = *f.stored(id);
         ProductShopStockTableData row;
@@ -188,6 +189,36 @@ TEST(EditProductPage, theStockTakesADecimalWithACommaAndNothingElse) {
     press(w.page->saveButton());
     ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
     EXPECT_DOUBLE_EQ(w.f.stored(w.id)->shopStocks().at(0).totalMeasurementValue.value_or(0), 4.5);
+}
+
+// The edit page's prices are the card's number fields too: a pasted text with a letter is refused
+// with the field's message, a lone separator greys Apply while it stands in a price, and a text
+// the markup holds but cannot read is refused by the controller; nothing is saved of them.
+TEST(EditProductPage, aPriceThatReadsAsNoNumberIsRefusedAndNothingIsSaved) {
+    EditWindow w;
+    QLineEdit* retail = w.page->retailField()->lineEdit();
+    retail->selectAll();
+    retail->insert(s("15 000abc"));
+    EXPECT_EQ(retail->text(), s("15000"));
+    EXPECT_TRUE(w.page->retailInput()->message()->isVisible());
+    EXPECT_EQ(w.page->retailInput()->message()->text(), l10n("PRODUCT_NUMBER_DIGITS_ONLY"));
+    retail->selectAll();
+    retail->insert(s("."));
+    EXPECT_TRUE(w.page->saveButton()->params().isDisabled);
+    press(w.page->saveButton());
+    retail->selectAll();
+    retail->insert(s("16000"));
+    EXPECT_FALSE(w.page->saveButton()->params().isDisabled);
+    w.page->markupField()->lineEdit()->selectAll();
+    w.page->markupField()->lineEdit()->insert(s("-"));
+    press(w.page->saveButton());
+    EXPECT_TRUE(waitUntil([&] {
+        for (auto* bar : w.window->findChildren<AppFlashBar*>())
+            if (bar->message() == l10n("PRODUCT_NUMBER_DIGITS_ONLY")) return true;
+        return false;
+    }));
+    EXPECT_FALSE(w.outcome->has_value());
+    EXPECT_DOUBLE_EQ(runSync(w.f.repo->loadOfflineProduct(w.id))->retailPrice, 15000) << "nothing saved";
 }
 
 // The unit, brand, category and a field's value are corrected on the page and stored with the card.

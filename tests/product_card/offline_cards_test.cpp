@@ -8,7 +8,7 @@ namespace {
 using namespace product_card;
 
 QString createOffline(CardFixture& f, CreateProductEntity card = aCard()) {
-    const SaleProductEntity made = runSync(f.repo->createProduct(card, QStringLiteral("S1"), true, {}, false));
+    const SaleProductEntity made = runSync(f.repo->createProduct(card, QStringLiteral("S1"), true, {}, false)).product;
     return made.id.value_or(QString());
 }
 

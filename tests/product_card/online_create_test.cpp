@@ -56,7 +56,7 @@ TEST(ProductCardOnlineCreate, sendsTheCardToEveryShopWithItsPhotosAndStoresTheAn
         {QStringLiteral("p3"), photoFile(f, QStringLiteral("c.png")), {}, {}, false, ProductPhotoStatus::pendingUpload},
     };
 
-    const SaleProductEntity product = runSync(f.repo->createProduct(card, QStringLiteral("S1"), false, photos, false));
+    const SaleProductEntity product = runSync(f.repo->createProduct(card, QStringLiteral("S1"), false, photos, false)).product;
 
     ASSERT_EQ(f.api.server.hits(createPath), 1);
     const Json body = f.api.server.requests(createPath).front().json();
@@ -151,7 +151,7 @@ TEST(ProductCardOnlineCreate, aCreationWhoseAnswerWasLostNeverMakesASecondCard) 
         CardFixture f(400);
         serveCatalogue(f.api.server);
         f.api.server.hangNext(createPath);  // the server stores it; the answer is lost
-        const SaleProductEntity product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false));
+        const SaleProductEntity product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)).product;
         EXPECT_EQ(product.id, QStringLiteral("srv-1"));
         EXPECT_EQ(f.api.server.hits(createPath), 1);
         EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM products")), 1);
@@ -164,7 +164,7 @@ TEST(ProductCardOnlineCreate, aCreationWhoseAnswerWasLostNeverMakesASecondCard) 
         EXPECT_ANY_THROW(runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)));
         EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM products")), 0);
         // The retry finds the card the server stored meanwhile and does not post again.
-        const SaleProductEntity product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false));
+        const SaleProductEntity product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)).product;
         EXPECT_EQ(product.id, QStringLiteral("srv-1"));
         EXPECT_EQ(f.api.server.hits(createPath), 1);
         EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM products")), 1);
@@ -230,7 +230,7 @@ TEST(ProductCardOnlineCreate, aCreationAnsweredByATimeOutThenRetriedGivesOneCard
         std::unique_ptr<LocalStorage> restartedSettings;
         LocalStorage* settings = f.storage.get();
         if (c.lookUpAnswers) {
-            product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false));
+            product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)).product;
         } else {
             EXPECT_THROW(runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)),
                          product_card::ProductCreateUnsettledException);
@@ -252,7 +252,7 @@ TEST(ProductCardOnlineCreate, aCreationAnsweredByATimeOutThenRetriedGivesOneCard
                 EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM outbound_operations")), 0) << "nothing queued";
                 f.api.server.stopped = false;
             }
-            product = runSync(sheet->createProduct(aCard(), QStringLiteral("S1"), c.retryOffline, {}, false));
+            product = runSync(sheet->createProduct(aCard(), QStringLiteral("S1"), c.retryOffline, {}, false)).product;
         }
         EXPECT_EQ(product->id, QStringLiteral("srv-1"));
         EXPECT_EQ(f.api.server.hits(createPath), 1);
@@ -262,13 +262,36 @@ TEST(ProductCardOnlineCreate, aCreationAnsweredByATimeOutThenRetriedGivesOneCard
     }
 }
 
+// The card a creation whose answer was lost may have made is that creation's own: asked which
+// product holds the barcode, the repository does not name it (the retry adopts it, so the cashier
+// is not asked about a second card that would not be made), but it names another card with it.
+TEST(ProductCardOnlineCreate, theCardOfAnUnansweredCreationIsNotNamedAsHoldingItsBarcode) {
+    CardFixture f(400);
+    serveCatalogue(f.api.server);
+    f.api.server.hangNext(searchPath);  // neither the creation nor the look-up after it is answered
+    f.api.server.hangNext(createPath);
+    EXPECT_THROW(runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)),
+                 product_card::ProductCreateUnsettledException);
+    ASSERT_FALSE(f.storage->unansweredProductCreates().isEmpty());
+    EXPECT_EQ(runSync(f.repo->findBarcodeHolder(aCard().barcode)), std::nullopt);
+
+    f.api.server.json("GET", searchPath,
+                      {{"products", Json::array({{{"id", "srv-1"}, {"name", "Green tea 100 g"}, {"sku", "TEA-10001"}, {"barcode", "4780001000017"}},
+                                                 {{"id", "srv-9"}, {"name", "Black tea"}, {"sku", "BT-1"}, {"barcode", "4780001000017"}}})},
+                       {"count", 2}});
+    const auto holder = runSync(f.repo->findBarcodeHolder(QStringLiteral(" 4780001000017 ")));
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->productId, QStringLiteral("srv-9"));
+    EXPECT_EQ(holder->name, QStringLiteral("Black tea"));
+}
+
 TEST(ProductCardOnlineCreate, aPluDrawnOfflineSendsAScaleCardThroughTheQueue) {
     CardFixture f;
     serveCatalogue(f.api.server);
     auto card = aCard();
     card.isScalable = true;
     card.scalePlu = 7;
-    const auto product = runSync(f.repo->createProduct(card, QStringLiteral("S1"), false, {}, true));
+    const auto product = runSync(f.repo->createProduct(card, QStringLiteral("S1"), false, {}, true)).product;
     EXPECT_EQ(f.api.server.hits(createPath), 0);
     const auto local = f.stored(*product.id);
     ASSERT_TRUE(local);

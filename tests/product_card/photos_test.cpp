@@ -210,7 +210,8 @@ TEST(CreateProductPhotos, aPhotoStillUploadingHoldsTheCardBackAndTheUploadedOnes
     card.name = s("Green tea");
     card.barcode = s("4780001000017");
     card.unitId = s("unit-pcs");
-    card.retailPrice = 15000;
+    card.supplyPrice = {FieldNumber::Reading::number, 12000};
+    card.retailPrice = {FieldNumber::Reading::number, 15000};
     c.bloc->add(card);
     ASSERT_TRUE(waitUntil([&] { return !c.refusals.empty(); }));
     EXPECT_EQ(c.refusals.back(), s("Wait until the photos are uploaded"));

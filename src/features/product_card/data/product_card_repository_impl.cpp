@@ -223,7 +223,7 @@ bool ProductCardRepositoryImpl::checkPermitNegativeMargin() const { return _part
 
 // ---- creation ----
 
-QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::createProduct(CreateProductEntity card, QString shopId, bool offline,
+QCoro::Task<CreatedProductEntity> ProductCardRepositoryImpl::createProduct(CreateProductEntity card, QString shopId, bool offline,
                                                                         std::vector<ProductPhotoEntity> photos,
                                                                         bool pluGeneratedOffline) {
     const bool pluOffline = card.isScalable && pluGeneratedOffline;
@@ -249,7 +249,7 @@ QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::createProduct(CreatePr
     co_return co_await std::move(local);
 }
 
-QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::createOnline(CreateProductEntity card, QString shopId,
+QCoro::Task<CreatedProductEntity> ProductCardRepositoryImpl::createOnline(CreateProductEntity card, QString shopId,
                                                                        std::vector<ProductPhotoEntity> photos) {
     for (auto& photo : photos) {
         if (photo.status != ProductPhotoStatus::pendingUpload) continue;
@@ -407,8 +407,8 @@ QCoro::Task<std::optional<QString>> ProductCardRepositoryImpl::settleUnanswered(
     throw ProductCreateUnsettledException(create.barcode);
 }
 
-QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::storeConfirmed(CreateProductEntity card, QString productId,
-                                                                         QString shopId, std::optional<QString> mainImage) {
+QCoro::Task<CreatedProductEntity> ProductCardRepositoryImpl::storeConfirmed(CreateProductEntity card, QString productId,
+                                                                            QString shopId, std::optional<QString> mainImage) {
     CardSnapshotInput in;
     in.productId = productId;
     in.shopId = shopId;
@@ -425,14 +425,15 @@ QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::storeConfirmed(CreateP
     row.serverConfirmedAtMs = now().toMSecsSinceEpoch();
     snapshot = snapshot.withProduct(row);
     auto writing = _parts.db.dao<ProductDao>().addUpdate(snapshot);
-    if (!co_await std::move(writing))
+    const bool stored = co_await std::move(writing);
+    if (!stored)
         Log::e(QStringLiteral("create: the new card ") + productId +
                QStringLiteral(" was not stored locally; it comes with the next catalogue sync"));
-    co_return SaleHelpers::parseFromProduct(snapshot, shopId);
+    co_return CreatedProductEntity{SaleHelpers::parseFromProduct(snapshot, shopId), stored};
 }
 
-QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::createOffline(CreateProductEntity card, QString shopId,
-                                                                        bool pluGeneratedOffline) {
+QCoro::Task<CreatedProductEntity> ProductCardRepositoryImpl::createOffline(CreateProductEntity card, QString shopId,
+                                                                           bool pluGeneratedOffline) {
     if (card.sku.trimmed().isEmpty() || card.barcode.trimmed().isEmpty())
         throw LocalProductValidationException(LocalProductValidationException::Reason::skuAndBarcodeRequired);
     if (!card.measurementUnitId || card.measurementUnitId->isEmpty())
@@ -458,7 +459,46 @@ QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::createOffline(CreatePr
     auto storing = _parts.intents.createOfflineProduct(in.companyId, snapshot, shopId);
     const OfflineProductCreateResult stored = co_await std::move(storing);
     if (stored.existingProductId) throw LocalDuplicateProductException(*stored.existingProductId);
-    co_return SaleHelpers::parseFromProduct(stored.product.value_or(snapshot), shopId);
+    co_return CreatedProductEntity{SaleHelpers::parseFromProduct(stored.product.value_or(snapshot), shopId)};
+}
+
+QCoro::Task<std::optional<BarcodeHolderEntity>> ProductCardRepositoryImpl::findBarcodeHolder(QString barcode) {
+    const QString code = barcode.trimmed();
+    if (code.isEmpty()) co_return std::nullopt;
+    // The card an unanswered creation of the barcode may have made is that creation's own: it is
+    // adopted when the card is created, never offered as another product.
+    const std::optional<UnansweredCreate> lost = UnansweredCreates(_parts.settings).find(code);
+    const auto ownLostCard = [&lost, &code](const std::optional<QString>& barcodeOf, const std::optional<QString>& sku,
+                                            const std::optional<QString>& name) {
+        return lost && barcodeOf.value_or(QString()).trimmed() == code && sku.value_or(QString()).trimmed() == lost->sku &&
+               name.value_or(QString()).trimmed() == lost->name;
+    };
+    auto reading = _parts.db.dao<ProductDao>().anyBarcodeSearch(code);
+    const std::vector<ProductSnapshot> local = co_await std::move(reading);
+    for (const auto& card : local) {
+        const ProductTableData& row = card.product();
+        if (row.deleted.value_or(false) || ownLostCard(row.barcode, row.sku, row.name)) continue;
+        co_return BarcodeHolderEntity{row.id, row.name.value_or(QString())};
+    }
+    if (!checkInternetConnection()) co_return std::nullopt;
+    products::ProductsResponse answer;
+    try {
+        auto asking = _parts.products.searchProducts(code, 1, lookupPageSize, std::nullopt);
+        answer = co_await std::move(asking);
+    } catch (const std::exception& e) {
+        Log::w(QStringLiteral("create: the server could not be asked which product holds a barcode"), e);
+        co_return std::nullopt;
+    }
+    if (!answer.products) co_return std::nullopt;
+    for (const auto& product : *answer.products) {
+        if (!product.id || product.id->isEmpty() || product.deleted.value_or(false)) continue;
+        const bool holds = product.barcode.value_or(QString()).trimmed() == code ||
+                           std::any_of(product.additionalBarcodes.begin(), product.additionalBarcodes.end(),
+                                       [&code](const auto& extra) { return extra.barcode.trimmed() == code; });
+        if (!holds || ownLostCard(product.barcode, product.sku, product.name)) continue;
+        co_return BarcodeHolderEntity{*product.id, product.name.value_or(QString())};
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<UploadedImage>> ProductCardRepositoryImpl::uploadImage(QString path) {

@@ -37,8 +37,9 @@ public:
     };
     explicit ProductCardRepositoryImpl(Parts parts);
 
-    QCoro::Task<SaleProductEntity> createProduct(CreateProductEntity card, QString shopId, bool offline,
-                                                 std::vector<ProductPhotoEntity> photos, bool pluGeneratedOffline) override;
+    QCoro::Task<CreatedProductEntity> createProduct(CreateProductEntity card, QString shopId, bool offline,
+                                                    std::vector<ProductPhotoEntity> photos, bool pluGeneratedOffline) override;
+    QCoro::Task<std::optional<BarcodeHolderEntity>> findBarcodeHolder(QString barcode) override;
     QCoro::Task<std::optional<UploadedImage>> uploadImage(QString path) override;
     [[nodiscard]] bool checkInternetConnection() const override;
     [[nodiscard]] Stream<bool> watchInternetConnection() override;
@@ -74,13 +75,13 @@ public:
     static constexpr int lookupPageSize = 100;
 
 private:
-    QCoro::Task<SaleProductEntity> createOnline(CreateProductEntity card, QString shopId, std::vector<ProductPhotoEntity> photos);
-    QCoro::Task<SaleProductEntity> createOffline(CreateProductEntity card, QString shopId, bool pluGeneratedOffline);
+    QCoro::Task<CreatedProductEntity> createOnline(CreateProductEntity card, QString shopId, std::vector<ProductPhotoEntity> photos);
+    QCoro::Task<CreatedProductEntity> createOffline(CreateProductEntity card, QString shopId, bool pluGeneratedOffline);
     // The card a creation whose answer was lost made on the server, none when it made none; throws
     // ProductCreateUnsettledException when the server cannot tell.
     QCoro::Task<std::optional<QString>> settleUnanswered(UnansweredCreate create);
-    QCoro::Task<SaleProductEntity> storeConfirmed(CreateProductEntity card, QString productId, QString shopId,
-                                                  std::optional<QString> mainImage);
+    QCoro::Task<CreatedProductEntity> storeConfirmed(CreateProductEntity card, QString productId, QString shopId,
+                                                     std::optional<QString> mainImage);
     [[nodiscard]] QDateTime now() const;
     // The company's top-level categories with their subtrees, page by page.
     QCoro::Task<std::vector<products::ProductCategoryDto>> fetchAllCategories();

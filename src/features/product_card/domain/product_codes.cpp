@@ -19,25 +19,44 @@ bool shouldBlockNegativeMargin(bool permitted, double exchangeRate, double retai
     return supplyPrice * exchangeRate > retailPrice;
 }
 
+namespace {
+
+QString withoutBlanks(const QString& text) {
+    QString bare;
+    bare.reserve(text.size());
+    for (const QChar c : text)
+        if (!c.isSpace()) bare += c;
+    return bare;
+}
+
+}  // namespace
+
+FieldNumber readCardNumber(const QString& text, bool signedValue) {
+    QString bare = withoutBlanks(text);
+    if (bare.isEmpty()) return {};
+    static const QRegularExpression shape(QStringLiteral("^-?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$"));
+    if (!shape.match(bare).hasMatch() || (!signedValue && bare.startsWith(QLatin1Char('-'))))
+        return {FieldNumber::Reading::notANumber, 0};
+    bare.replace(QLatin1Char(','), QLatin1Char('.'));
+    return ParseExtensions::readFieldNumber(bare, signedValue ? -ParseExtensions::maxFieldNumber : 0);
+}
+
+bool mayTypeCardNumber(const QString& text, bool signedValue) {
+    static const QRegularExpression unsignedShape(QStringLiteral("^[0-9]*([.,][0-9]*)?$"));
+    static const QRegularExpression signedShape(QStringLiteral("^-?[0-9]*([.,][0-9]*)?$"));
+    return (signedValue ? signedShape : unsignedShape).match(withoutBlanks(text)).hasMatch();
+}
+
 std::optional<double> parseAmount(const QString& text) {
-    QString t = text;
-    t.remove(QLatin1Char(' '));
-    t.remove(QChar(0x00A0));
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    static const QRegularExpression shape(QStringLiteral("^(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    if (!shape.match(t).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return value;
+    const FieldNumber read = readCardNumber(text);
+    if (!read.isNumber()) return std::nullopt;
+    return read.value;
 }
 
 std::optional<double> parseMarkup(const QString& text) {
-    const QString t = text.trimmed();
-    if (!t.startsWith(QLatin1Char('-'))) return parseAmount(t);
-    const std::optional<double> below = parseAmount(t.mid(1));
-    if (!below) return std::nullopt;
-    return -*below;
+    const FieldNumber read = readCardNumber(text, true);
+    if (!read.isNumber()) return std::nullopt;
+    return read.value;
 }
 
 QString drawSku(const std::function<int(int)>& draw) {

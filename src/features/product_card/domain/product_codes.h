@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/product_card/domain/entities/product_card_entities.h"
 
 namespace marvo::product_card {
@@ -17,10 +18,17 @@ namespace marvo::product_card {
 // Selling below cost is refused unless the company permits it; a supply price of 0 never blocks.
 [[nodiscard]] bool shouldBlockNegativeMargin(bool permitted, double exchangeRate, double retailPrice, double supplyPrice);
 
-// An amount as a cashier types it: digits with one decimal separator, a comma read as the point,
-// blanks ignored. Anything else is no amount.
+// A number field of the card as it reads: digits with at most one decimal separator, a comma
+// read as the point, blanks ignored; a signed field (the markup: under the cost it is below zero)
+// may begin with one minus. Anything else (a letter, an exponent, a second separator or sign) is
+// not a number, and a number past the range of every amount field (the shared reader's,
+// `ParseExtensions::readFieldNumber`; digits too many for a double among them) is out of range.
+[[nodiscard]] FieldNumber readCardNumber(const QString& text, bool signedValue = false);
+// Whether a field may hold `text` while it is typed: a text that reads, or the start of one (a
+// lone separator, a lone minus of a signed field). Its range is not looked at.
+[[nodiscard]] bool mayTypeCardNumber(const QString& text, bool signedValue = false);
+// The number an amount or markup field reads; none when it reads none.
 [[nodiscard]] std::optional<double> parseAmount(const QString& text);
-// A markup is read the same way with a leading minus allowed: under the cost it is below zero.
 [[nodiscard]] std::optional<double> parseMarkup(const QString& text);
 
 // Draws an article code of three capital letters, "-" and a number from 10000 to 99999;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/utils/extensions/parse_extensions.h"
 #include "shared/domain/option.h"
 
 namespace marvo::product_card {
@@ -21,6 +22,21 @@ struct ShopStockEntity {
     double quantity = 0;
     double minQuantity = 0;
     bool operator==(const ShopStockEntity&) const = default;
+};
+
+// One shop's stock cells of the form as they read (a cell may read as no number).
+struct ShopStockReading {
+    QString shopId;
+    FieldNumber quantity;
+    FieldNumber minimum;
+    bool operator==(const ShopStockReading&) const = default;
+};
+
+// The product that already holds a barcode: from the local catalogue, or the back office's answer.
+struct BarcodeHolderEntity {
+    QString productId;
+    QString name;
+    bool operator==(const BarcodeHolderEntity&) const = default;
 };
 
 // `name` and `systemName` are the field's as the form knew it; the stored field's win.

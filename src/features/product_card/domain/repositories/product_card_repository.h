@@ -14,6 +14,13 @@
 
 namespace marvo::product_card {
 
+// A card the repository created, as the sale sees it. `storedLocally` false: the back office made
+// it but this computer could not store it (the catalogue's next pass brings it).
+struct CreatedProductEntity {
+    SaleProductEntity product;
+    bool storedLocally = true;
+};
+
 // What the product editor, the unknown-barcode flow and the link sheet ask of the catalogue:
 // creating cards online or offline, correcting or deleting a refused offline card, linking a
 // barcode, the registry lookup, the reference lists and the code generators.
@@ -25,7 +32,7 @@ public:
     // locally. Otherwise the card is stored with a queued creation. Throws
     // LocalProductValidationException, LocalDuplicateProductException, ProductCardRefusedException
     // and transport failures.
-    virtual QCoro::Task<SaleProductEntity> createProduct(CreateProductEntity card, QString shopId, bool offline,
+    virtual QCoro::Task<CreatedProductEntity> createProduct(CreateProductEntity card, QString shopId, bool offline,
                                                          std::vector<ProductPhotoEntity> photos, bool pluGeneratedOffline) = 0;
     virtual QCoro::Task<std::optional<UploadedImage>> uploadImage(QString path) = 0;
     [[nodiscard]] virtual bool checkInternetConnection() const = 0;
@@ -36,6 +43,11 @@ public:
     // The same, told again whenever the installed applications change (the current answer first).
     [[nodiscard]] virtual Stream<bool> watchScalesInstalled() = 0;
 
+    // The product that holds `barcode` as its own or an additional barcode: a visible card of the
+    // local catalogue, else, online, one the back office names. None when neither knows one (or
+    // the back office cannot be asked), and none for the card of an unanswered creation of the
+    // barcode, which that creation adopts.
+    virtual QCoro::Task<std::optional<BarcodeHolderEntity>> findBarcodeHolder(QString barcode) = 0;
     // The registry's record of a barcode; none when it knows none (400/404 or an empty list).
     virtual QCoro::Task<std::optional<Gs1LookupEntity>> lookupProductByBarcode(QString barcode) = 0;
     // Adds `barcode` to the card as an additional barcode on the server, then locally. None when

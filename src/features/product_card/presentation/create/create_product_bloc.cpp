@@ -12,6 +12,29 @@ namespace marvo::product_card {
 
 namespace {
 
+double numberOr(const FieldNumber& read, double otherwise) { return read.isNumber() ? read.value : otherwise; }
+
+bool unreadable(const FieldNumber& read) {
+    return read.reading == FieldNumber::Reading::notANumber || read.reading == FieldNumber::Reading::outOfRange;
+}
+
+// A price the card needs: a number above 0.
+bool missingPrice(const FieldNumber& read) { return !read.isNumber() || read.value <= 0; }
+
+// Why the form cannot be sent as its number fields read: the first field that reads as no number
+// names it (out of range, or not digits with one separator). None when every field reads.
+std::optional<QString> unreadableNumbers(const CreateProductSubmitted& event) {
+    std::vector<FieldNumber> reads{event.supplyPrice, event.retailPrice, event.quantity, event.markup, event.wholesalePrice};
+    for (const auto& stock : event.shopStocks) {
+        reads.push_back(stock.quantity);
+        reads.push_back(stock.minimum);
+    }
+    for (const auto& read : reads)
+        if (unreadable(read))
+            return l10n(read.reading == FieldNumber::Reading::outOfRange ? "NUMBER_OUT_OF_RANGE" : "PRODUCT_NUMBER_DIGITS_ONLY");
+    return std::nullopt;
+}
+
 CreateProductState openingState(const ProductCardRepository& repository) {
     CreateProductState state;
     state.isOnline = repository.checkInternetConnection();
@@ -135,11 +158,11 @@ CreateProductEntity CreateProductBloc::cardOf(const CreateProductSubmitted& even
     card.name = event.name.trimmed();
     card.sku = event.sku.trimmed();
     card.barcode = event.barcode.trimmed();
-    card.supplyPrice = event.supplyPrice.value_or(0);
-    card.retailPrice = event.retailPrice.value_or(0);
-    card.quantity = event.quantity.value_or(0);
-    card.profitMargin = event.markup.value_or(markupFromRetail(card.supplyPrice, card.retailPrice, now.exchangeRate));
-    card.wholesalePrice = event.wholesalePrice;
+    card.supplyPrice = numberOr(event.supplyPrice, 0);
+    card.retailPrice = numberOr(event.retailPrice, 0);
+    card.quantity = numberOr(event.quantity, 0);
+    card.profitMargin = numberOr(event.markup, markupFromRetail(card.supplyPrice, card.retailPrice, now.exchangeRate));
+    if (event.wholesalePrice.isNumber()) card.wholesalePrice = event.wholesalePrice.value;
     card.freePrice = event.freePrice;
     card.measurementUnitId = event.unitId;
     for (const auto& unit : now.units)
@@ -151,7 +174,8 @@ CreateProductEntity CreateProductBloc::cardOf(const CreateProductSubmitted& even
     for (const auto& id : event.categoryIds)
         if (!id.isEmpty()) card.categoryIds.push_back(id);
     card.description = event.description;
-    card.shopStocks = event.shopStocks;
+    for (const auto& stock : event.shopStocks)
+        card.shopStocks.push_back({stock.shopId, numberOr(stock.quantity, 0), numberOr(stock.minimum, 0)});
     card.isScalable = event.isScalable;
     if (event.isScalable) card.scalePlu = event.plu.trimmed().toLongLong();
     // What the cashier chose wins; the registry's classification and package codes fill the
@@ -187,8 +211,19 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
     bool pluNumber = false;
     event.plu.trimmed().toLongLong(&pluNumber);
     checked.pluError = event.isScalable && !pluNumber;
+    checked.supplyError = missingPrice(event.supplyPrice);
+    checked.retailError = missingPrice(event.retailPrice);
     emit(checked);
-    if (checked.nameError || checked.barcodeError || checked.unitError || checked.pluError) co_return;
+    // A text no field reads is never taken for 0 or for none: nothing is made of it.
+    if (const std::optional<QString> refusal = unreadableNumbers(event)) {
+        emit.effect(ProductRefusedEffect{*refusal});
+        co_return;
+    }
+    if (checked.nameError || checked.barcodeError || checked.unitError || checked.pluError || checked.supplyError || checked.retailError) {
+        // The marks show where; the notice says why nothing was made.
+        emit.effect(ProductRefusedEffect{l10n("FILL_ALL_FIELDS")});
+        co_return;
+    }
     const auto& photos = emit.state().photos;
     if (std::any_of(photos.begin(), photos.end(), [](const auto& p) { return p.status == ProductPhotoStatus::uploading; })) {
         emit.effect(ProductRefusedEffect{l10n("PHOTOS_STILL_UPLOADING")});
@@ -198,6 +233,19 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
     auto busy = emit.state();
     busy.status = CreateProductStatus::inProgress;
     emit(busy);
+    if (event.duplicateBarcodeConfirmed != card.barcode) {
+        // A second product with a barcode another holds makes every scan of it ask which of the two:
+        // the cashier is asked first.
+        auto finding = valueOrNothing(_repository->findBarcodeHolder(card.barcode), QStringLiteral("CreateProductBloc: barcode holder"));
+        const std::optional<std::optional<BarcodeHolderEntity>> holder = co_await emit.guard(std::move(finding));
+        if (holder && *holder) {
+            auto ready = emit.state();
+            ready.status = CreateProductStatus::ready;
+            emit(ready);
+            emit.effect(DuplicateBarcodeEffect{card.barcode, (*holder)->name});
+            co_return;
+        }
+    }
     // The rate as it is now: sync may have changed it since the sheet opened.
     auto rating = valueOrNothing(_repository->loadExchangeRate(), QStringLiteral("CreateProductBloc: exchange rate"));
     const double rate = (co_await emit.guard(std::move(rating))).value_or(emit.state().exchangeRate);
@@ -228,12 +276,12 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
     }
     if (!failure) {
         auto creating = attempt(_repository->createProduct(card, _shopId, !online, emit.state().photos, pluOffline));
-        const Attempt<SaleProductEntity> created = co_await emit.guard(std::move(creating));
+        const Attempt<CreatedProductEntity> created = co_await emit.guard(std::move(creating));
         if (!created.failure) {
             auto done = emit.state();
             done.status = CreateProductStatus::success;
             emit(done);
-            emit.effect(ProductCreatedEffect{*created.value});
+            emit.effect(ProductCreatedEffect{created.value->product, created.value->storedLocally});
             co_return;
         }
         Log::e(QStringLiteral("CreateProductBloc: create failed"), created.failure);

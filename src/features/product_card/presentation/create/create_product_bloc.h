@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/presentation/bloc.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/product_card/domain/entities/product_card_entities.h"
 #include "shared/domain/option.h"
 #include "shared/domain/sale_product_entity.h"
@@ -53,6 +54,9 @@ struct CreateProductState {
     bool barcodeError = false;
     bool unitError = false;
     bool pluError = false;
+    // A price the card needs is missing, not above 0 or no number.
+    bool supplyError = false;
+    bool retailError = false;
     // "Create" was pressed while the lists loaded: the press waits for them.
     bool submitHeld = false;
     // A change of any list a picker shows counts (by size: the lists only grow or are replaced whole).
@@ -65,7 +69,7 @@ struct CreateProductState {
                supplierInProgress == o.supplierInProgress && addFieldInProgress == o.addFieldInProgress &&
                (createdSupplier ? createdSupplier->key : QString()) == (o.createdSupplier ? o.createdSupplier->key : QString()) &&
                isOnline == o.isOnline && photos == o.photos && nameError == o.nameError && barcodeError == o.barcodeError && unitError == o.unitError && pluError == o.pluError &&
-               submitHeld == o.submitHeld;
+               supplyError == o.supplyError && retailError == o.retailError && submitHeld == o.submitHeld;
     }
     [[nodiscard]] bool sameValues(const CreateProductState& o) const {
         if (customFieldValues.size() != o.customFieldValues.size()) return false;
@@ -79,6 +83,14 @@ struct CreateProductState {
 
 struct ProductCreatedEffect {
     SaleProductEntity product;
+    // False: the server made the card but this computer did not store it (the cashier is told;
+    // the catalogue's next pass brings it).
+    bool storedLocally = true;
+};
+// Another product already holds the card's barcode: the sheet asks before a second one is made.
+struct DuplicateBarcodeEffect {
+    QString barcode;
+    QString holderName;
 };
 struct ProductRefusedEffect {
     QString message;
@@ -88,7 +100,8 @@ struct AskCustomFieldNameEffect {};
 // The lists a held press waited for are in and the form is filled from them: the sheet sends the
 // press again with the form as it now stands.
 struct SubmitHeldPressEffect {};
-using CreateProductEffect = std::variant<ProductCreatedEffect, ProductRefusedEffect, AskCustomFieldNameEffect, SubmitHeldPressEffect>;
+using CreateProductEffect =
+    std::variant<ProductCreatedEffect, ProductRefusedEffect, AskCustomFieldNameEffect, SubmitHeldPressEffect, DuplicateBarcodeEffect>;
 
 struct CreateProductStarted {
     QString barcode;
@@ -134,13 +147,13 @@ struct CreateProductPhotosReordered {
 struct CreateProductCustomFieldCreateRequested {
     QString name;
 };
-// The form as typed: amounts already read (a comma is the point), empty ones as none.
+// The form as typed, its number fields as they read (`readCardNumber`: a comma is the point).
 struct CreateProductSubmitted {
     QString name;
     QString barcode;
     QString sku;
     std::optional<QString> unitId;
-    std::optional<double> supplyPrice, retailPrice, quantity, markup, wholesalePrice;
+    FieldNumber supplyPrice, retailPrice, quantity, markup, wholesalePrice;
     std::optional<QString> brandKey;  // an empty key: the registry's brand, created on submit
     QString brandName;
     std::optional<QString> supplierKey;
@@ -151,7 +164,9 @@ struct CreateProductSubmitted {
     bool isScalable = false;
     QString plu;
     bool freePrice = false;  // sold at the price the cashier types
-    std::vector<ShopStockEntity> shopStocks;  // empty: the quantity is the current shop's
+    std::vector<ShopStockReading> shopStocks;  // empty: the quantity is the current shop's
+    // The barcode the cashier agreed to give a second product although another holds it.
+    std::optional<QString> duplicateBarcodeConfirmed;
 };
 
 // The create sheet's controller: loads the pickers and the registry's prefill, and creates the

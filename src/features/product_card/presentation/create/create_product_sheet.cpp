@@ -9,6 +9,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/product_card/domain/product_codes.h"
+#include "features/product_card/presentation/card_number_field.h"
 #include "features/product_card/presentation/create/add_custom_field_dialog.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
 #include "features/product_card/presentation/create/product_free_price_card.h"
@@ -20,6 +21,8 @@
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
+#include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "core/utils/input_formatter/text_input_formatter.h"
@@ -37,7 +40,10 @@ CustomTextField* field(const char* label, const char* hint, bool required = fals
     return new CustomTextField(p);
 }
 
-std::optional<double> amountOf(CustomTextField* f) { return parseAmount(f->lineEdit()->text()); }
+CardNumberField* numberField(const char* label, bool required = false, bool signedValue = false) {
+    return new CardNumberField(
+        {.label = l10n(label), .hint = l10n("PRODUCT_AMOUNT_HINT"), .isRequired = required, .signedValue = signedValue});
+}
 
 QWidget* picker(const char* label, QComboBox* box) {
     box->setMinimumHeight(48);
@@ -94,12 +100,13 @@ CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, 
     _sku = field("SKU", "ENTER_SKU");
     _generate = button(l10n("GENERATE"), ButtonKind::secondary, [this] { controller().add(CreateProductSkuRequested{}); },
                        {.height = 56});
-    _supply = field("PRODUCT_SUPPLY_PRICE", "PRODUCT_AMOUNT_HINT");
-    _retail = field("PRODUCT_RETAIL_PRICE", "PRODUCT_AMOUNT_HINT");
-    _quantity = field("STOCK", "PRODUCT_AMOUNT_HINT");
-    _markup = field("PRODUCT_MARKUP", "PRODUCT_AMOUNT_HINT");
-    _wholesale = field("PRODUCT_WHOLESALE_PRICE", "PRODUCT_AMOUNT_HINT");
-    _coupling = new PriceCoupling(_supply->lineEdit(), _markup->lineEdit(), _retail->lineEdit(), this);
+    _supply = numberField("PRODUCT_SUPPLY_PRICE", true);
+    _retail = numberField("PRODUCT_RETAIL_PRICE", true);
+    _quantity = numberField("STOCK");
+    _markup = numberField("PRODUCT_MARKUP", false, true);
+    _wholesale = numberField("PRODUCT_WHOLESALE_PRICE");
+    for (auto* price : {_supply, _retail}) price->setOnChanged([this] { updateCreate(); });
+    _coupling = new PriceCoupling(_supply->field()->lineEdit(), _markup->field()->lineEdit(), _retail->field()->lineEdit(), this);
     _unit = new QComboBox;
     _unit->setObjectName(QStringLiteral("createProductUnit"));
     _characteristics = new ProductCharacteristicsPart(
@@ -146,6 +153,12 @@ CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, 
 
 CreateProductSheet::~CreateProductSheet() { controller().close(); }
 
+CustomTextField* CreateProductSheet::supplyField() const { return _supply->field(); }
+CustomTextField* CreateProductSheet::retailField() const { return _retail->field(); }
+CustomTextField* CreateProductSheet::markupField() const { return _markup->field(); }
+CustomTextField* CreateProductSheet::quantityField() const { return _quantity->field(); }
+CustomTextField* CreateProductSheet::wholesaleField() const { return _wholesale->field(); }
+
 void CreateProductSheet::render(const CreateProductState& state) {
     const bool ready = state.status != CreateProductStatus::loading;
     if (ready && !_prefilled) prefill(state);
@@ -172,6 +185,8 @@ void CreateProductSheet::render(const CreateProductState& state) {
     if (ready) _stocks->setShops(state.shops);
     _name->setHasError(state.nameError);
     _barcode->setHasError(state.barcodeError);
+    _supply->setHasError(state.supplyError);
+    _retail->setHasError(state.retailError);
     _frame->setNavigationShown(state.fullLayout);
     _frame->setSectionShown(2, state.fullLayout);
     _frame->setSectionShown(3, state.fullLayout);
@@ -180,21 +195,32 @@ void CreateProductSheet::render(const CreateProductState& state) {
     _collapse->setVisible(state.fullLayout);
     _toggle->setVisible(!state.fullLayout);
     _photos->setVisible(state.fullLayout && state.isOnline);  // a card made offline carries no photos
-    _frame->setErrorSection(state.nameError || state.barcodeError || state.unitError || state.pluError ? std::optional(0) : std::nullopt);
+    _frame->setErrorSection(state.nameError || state.barcodeError || state.unitError || state.pluError ? std::optional(0)
+                            : state.supplyError || state.retailError                                 ? std::optional(1)
+                                                                                                     : std::nullopt);
     _photos->present(state.photos);
+    updateCreate();
+}
+
+void CreateProductSheet::updateCreate() {
+    const CreateProductState& state = controller().state();
     auto create = _create->params();
     // Busy (and deaf) while the card, or a supplier it is to carry, is being made, and while a
-    // press waits for the lists; never greyed: a form with missing fields still reaches the
-    // controller, which marks them.
+    // press waits for the lists. Greyed only while a price it needs reads as no number: a form
+    // with missing fields still reaches the controller, which marks them.
     create.isLoading = state.status == CreateProductStatus::inProgress || state.supplierInProgress || state.submitHeld;
-    create.isDisabled = false;
+    create.isDisabled = _supply->unreadable() || _retail->unreadable();
     _create->setParams(create);
 }
 
 void CreateProductSheet::onEffect(const CreateProductEffect& effect) {
     if (const auto* created = std::get_if<ProductCreatedEffect>(&effect)) {
         if (_result) *_result = created->product;
+        // Over the window, so it stays once the sheet is gone.
+        if (!created->storedLocally) AppFlashBar::show(this, l10n("PRODUCT_CREATED_NOT_STORED"), FlashBarType::warning);
         closeSheet();
+    } else if (const auto* taken = std::get_if<DuplicateBarcodeEffect>(&effect)) {
+        _tasks.start(askDuplicateBarcode(taken->barcode, taken->holderName), QStringLiteral("CreateProductSheet: barcode taken"));
     } else if (const auto* refused = std::get_if<ProductRefusedEffect>(&effect)) {
         AppFlashBar::show(this, refused->message, FlashBarType::error);
     } else if (std::holds_alternative<SubmitHeldPressEffect>(effect)) {
@@ -210,6 +236,21 @@ QCoro::Task<> CreateProductSheet::nameNewField() {
     if (name) controller().add(CreateProductCustomFieldCreateRequested{*name});
 }
 
+QCoro::Task<> CreateProductSheet::askDuplicateBarcode(QString barcode, QString holderName) {
+    auto* dialog = new CommonAlertDialog({.title = l10n("PRODUCT_BARCODE_TAKEN_TITLE"),
+                                          .text = Localization::text(QStringLiteral("PRODUCT_BARCODE_TAKEN_TEXT"),
+                                                                     {{QStringLiteral("barcode"), barcode},
+                                                                      {QStringLiteral("name"), holderName.isEmpty() ? QStringLiteral("—") : holderName}}),
+                                          .cancelText = l10n("CANCEL"),
+                                          .confirmText = l10n("PRODUCT_BARCODE_TAKEN_CONFIRM"),
+                                          .onConfirm = [](QWidget* d) { closeDialogOf(d, 1); }});
+    dialog->setObjectName(QStringLiteral("createProductBarcodeTaken"));
+    auto shown = _tasks.guard(showDialogCustom(this, dialog));
+    const int answer = co_await std::move(shown);
+    // The form as it stands now, for the barcode the cashier agreed to.
+    if (answer == 1 && _barcode->lineEdit()->text().trimmed() == barcode) submit(true);
+}
+
 QCoro::Task<> CreateProductSheet::choosePhotos(std::optional<QString> replacing) {
     auto asking = _tasks.guard(_choosePhotos(this, !replacing));
     const QStringList paths = co_await std::move(asking);
@@ -220,26 +261,25 @@ QCoro::Task<> CreateProductSheet::choosePhotos(std::optional<QString> replacing)
         controller().add(CreateProductPhotosPicked{paths});
 }
 
-void CreateProductSheet::submit() {
+void CreateProductSheet::submit(bool duplicateConfirmed) {
     CreateProductSubmitted e;
     e.name = _name->lineEdit()->text();
     e.barcode = _barcode->lineEdit()->text();
     e.sku = _sku->lineEdit()->text();
     const QString unit = _unit->currentData().toString();
     if (!unit.isEmpty()) e.unitId = unit;
-    e.supplyPrice = amountOf(_supply);
-    e.retailPrice = amountOf(_retail);
-    e.quantity = amountOf(_quantity);
+    e.supplyPrice = _supply->reading();
+    e.retailPrice = _retail->reading();
+    e.quantity = _quantity->reading();
     if (controller().state().fullLayout) {
         // Every shop's stock; the current shop's, when its cell was left empty, as typed above.
-        e.shopStocks = _stocks->stocks();
-        for (auto& stock : e.shopStocks) {
-            CustomTextField* cell = _stocks->cell(stock.shopId, ShopStockTable::Column::quantity);
-            if (stock.shopId == controller().shopId() && cell && cell->text().trimmed().isEmpty()) stock.quantity = e.quantity.value_or(0);
-        }
+        e.shopStocks = _stocks->readings();
+        for (auto& stock : e.shopStocks)
+            if (stock.shopId == controller().shopId() && stock.quantity.reading == FieldNumber::Reading::blank) stock.quantity = e.quantity;
     }
-    e.markup = parseMarkup(_markup->lineEdit()->text());
-    e.wholesalePrice = amountOf(_wholesale);
+    e.markup = _markup->reading();
+    e.wholesalePrice = _wholesale->reading();
+    if (duplicateConfirmed) e.duplicateBarcodeConfirmed = e.barcode.trimmed();
     const ProductCharacteristicsPart::Chosen chosen = _characteristics->chosen();
     if (chosen.brand) {
         e.brandKey = chosen.brand->key;

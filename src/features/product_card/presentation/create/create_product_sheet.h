@@ -23,6 +23,7 @@ class MultiSelectableSearch;
 
 namespace marvo::product_card {
 
+class CardNumberField;
 class ProductCharacteristicsPart;
 class ProductFreePriceCard;
 class ProductPhotoSection;
@@ -46,10 +47,17 @@ public:
     [[nodiscard]] CustomTextField* nameField() const { return _name; }
     [[nodiscard]] CustomTextField* barcodeField() const { return _barcode; }
     [[nodiscard]] CustomTextField* skuField() const { return _sku; }
-    [[nodiscard]] CustomTextField* supplyField() const { return _supply; }
-    [[nodiscard]] CustomTextField* retailField() const { return _retail; }
-    [[nodiscard]] CustomTextField* markupField() const { return _markup; }
-    [[nodiscard]] CustomTextField* quantityField() const { return _quantity; }
+    [[nodiscard]] CustomTextField* supplyField() const;
+    [[nodiscard]] CustomTextField* retailField() const;
+    [[nodiscard]] CustomTextField* markupField() const;
+    [[nodiscard]] CustomTextField* quantityField() const;
+    [[nodiscard]] CustomTextField* wholesaleField() const;
+    // The number fields with their messages.
+    [[nodiscard]] CardNumberField* supplyInput() const { return _supply; }
+    [[nodiscard]] CardNumberField* retailInput() const { return _retail; }
+    [[nodiscard]] CardNumberField* markupInput() const { return _markup; }
+    [[nodiscard]] CardNumberField* quantityInput() const { return _quantity; }
+    [[nodiscard]] CardNumberField* wholesaleInput() const { return _wholesale; }
     [[nodiscard]] QComboBox* unitBox() const { return _unit; }
     [[nodiscard]] ProductCharacteristicsPart* characteristics() const { return _characteristics; }
     [[nodiscard]] QWidget* scalesPart() const { return _scales; }
@@ -74,7 +82,11 @@ protected:
     void onEffect(const CreateProductEffect& effect) override;
 
 private:
-    void submit();
+    // `duplicateConfirmed`: the cashier agreed to a second card with the barcode another holds.
+    void submit(bool duplicateConfirmed = false);
+    // "Create" is greyed while a required price reads as no number.
+    void updateCreate();
+    QCoro::Task<> askDuplicateBarcode(QString barcode, QString holderName);
     void closeSheet();
     void collapse();
     void setScalable(bool scalable);
@@ -93,12 +105,12 @@ private:
     CustomTextField* _name = nullptr;
     CustomTextField* _barcode = nullptr;
     CustomTextField* _sku = nullptr;
-    CustomTextField* _supply = nullptr;
-    CustomTextField* _retail = nullptr;
-    CustomTextField* _quantity = nullptr;
-    CustomTextField* _markup = nullptr;
+    CardNumberField* _supply = nullptr;
+    CardNumberField* _retail = nullptr;
+    CardNumberField* _quantity = nullptr;
+    CardNumberField* _markup = nullptr;
     PriceCoupling* _coupling = nullptr;  // retail price and markup in step
-    CustomTextField* _wholesale = nullptr;
+    CardNumberField* _wholesale = nullptr;
     QComboBox* _unit = nullptr;
     ProductCharacteristicsPart* _characteristics = nullptr;
     ShopStockTable* _stocks = nullptr;

@@ -11,6 +11,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/plain_label.h"
 #include "features/product_card/domain/product_codes.h"
+#include "features/product_card/presentation/card_number_field.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/widgets/state_views.h"
@@ -46,31 +47,13 @@ private:
     std::function<void()> _onPress;
 };
 
-class StockAmountFormatter final : public TextInputFormatter {
-public:
-    TextEditingValue formatEditUpdate(const TextEditingValue& oldValue, const TextEditingValue& newValue) override {
-        int points = 0;
-        for (const QChar c : newValue.text) {
-            if (c == QLatin1Char('.') || c == QLatin1Char(',')) {
-                if (++points > 1) return oldValue;
-            } else if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-                return oldValue;
-            }
-        }
-        return newValue;
-    }
-};
-
-CustomTextField* stockCell() {
-    CustomTextField::Params p;
-    p.hintText = QStringLiteral("0");
-    p.inputFormatters = {stockAmountFormatter()};
-    return new CustomTextField(p);
-}
+CardNumberField* stockCell() { return new CardNumberField({.hint = QStringLiteral("0")}); }
 
 }  // namespace
 
-std::shared_ptr<TextInputFormatter> stockAmountFormatter() { return std::make_shared<StockAmountFormatter>(); }
+CustomTextField* ShopStockTable::Row::cell(Column column) const {
+    return (column == Column::quantity ? quantity : minimum)->field();
+}
 
 bool differsSomewhere(const StockColumn& column, const QString& value) {
     return std::any_of(column.begin(), column.end(), [&](const QString& text) { return text.trimmed() != value; });
@@ -82,8 +65,8 @@ ShopStockTable::ShopStockTable(QWidget* parent) : QWidget(parent) {
     _apply = new ApplyToAllButton([this] {
         if (!_focused) return;
         for (const auto& row : _rows) {
-            if (row.quantity == _focused) return applyToAll(Column::quantity, _focused->text().trimmed());
-            if (row.minimum == _focused) return applyToAll(Column::minimum, _focused->text().trimmed());
+            if (row.cell(Column::quantity) == _focused) return applyToAll(Column::quantity, _focused->text().trimmed());
+            if (row.cell(Column::minimum) == _focused) return applyToAll(Column::minimum, _focused->text().trimmed());
         }
     });
     _apply->setParent(this);
@@ -115,7 +98,7 @@ void ShopStockTable::setShops(std::vector<ShopItemEntity> shops) {
                          .widget());
     for (const auto& shop : _shops) {
         Row row{shop.id, stockCell(), stockCell()};
-        for (auto* cell : {row.quantity, row.minimum}) {
+        for (auto* cell : {row.cell(Column::quantity), row.cell(Column::minimum)}) {
             cell->lineEdit()->installEventFilter(this);
             QObject::connect(cell->lineEdit(), &QLineEdit::textChanged, this, [this] { syncButton(); });
         }
@@ -131,18 +114,29 @@ void ShopStockTable::setShops(std::vector<ShopItemEntity> shops) {
 
 void ShopStockTable::setUnit(const QString& shortName) {
     for (const auto& row : _rows)
-        for (auto* cell : {row.quantity, row.minimum}) cell->lineEdit()->setPlaceholderText(shortName.isEmpty() ? QStringLiteral("0")
+        for (auto* cell : {row.cell(Column::quantity), row.cell(Column::minimum)}) cell->lineEdit()->setPlaceholderText(shortName.isEmpty() ? QStringLiteral("0")
                                                                                                               : QStringLiteral("0 ") + shortName);
 }
 
 std::vector<ShopStockEntity> ShopStockTable::stocks() const {
     std::vector<ShopStockEntity> out;
-    for (const auto& row : _rows)
-        out.push_back({row.shopId, parseAmount(row.quantity->text()).value_or(0), parseAmount(row.minimum->text()).value_or(0)});
+    const auto numberOf = [](const FieldNumber& read) { return read.isNumber() ? read.value : 0.0; };
+    for (const auto& read : readings()) out.push_back({read.shopId, numberOf(read.quantity), numberOf(read.minimum)});
+    return out;
+}
+
+std::vector<ShopStockReading> ShopStockTable::readings() const {
+    std::vector<ShopStockReading> out;
+    for (const auto& row : _rows) out.push_back({row.shopId, row.quantity->reading(), row.minimum->reading()});
     return out;
 }
 
 CustomTextField* ShopStockTable::cell(const QString& shopId, Column column) const {
+    CardNumberField* found = input(shopId, column);
+    return found ? found->field() : nullptr;
+}
+
+CardNumberField* ShopStockTable::input(const QString& shopId, Column column) const {
     for (const auto& row : _rows)
         if (row.shopId == shopId) return column == Column::quantity ? row.quantity : row.minimum;
     return nullptr;
@@ -150,12 +144,12 @@ CustomTextField* ShopStockTable::cell(const QString& shopId, Column column) cons
 
 StockColumn ShopStockTable::columnOf(Column column) const {
     StockColumn out;
-    for (const auto& row : _rows) out.push_back((column == Column::quantity ? row.quantity : row.minimum)->text());
+    for (const auto& row : _rows) out.push_back(row.cell(column)->text());
     return out;
 }
 
 void ShopStockTable::applyToAll(Column column, const QString& value) {
-    for (const auto& row : _rows) (column == Column::quantity ? row.quantity : row.minimum)->setText(value);
+    for (const auto& row : _rows) row.cell(column)->setText(value);
     syncButton();
 }
 
@@ -164,7 +158,7 @@ bool ShopStockTable::eventFilter(QObject* watched, QEvent* event) {
         _focused = nullptr;
         if (event->type() == QEvent::FocusIn)
             for (const auto& row : _rows)
-                for (auto* cell : {row.quantity, row.minimum})
+                for (auto* cell : {row.cell(Column::quantity), row.cell(Column::minimum)})
                     if (cell->lineEdit() == watched) _focused = cell;
         syncButton();
     }
@@ -176,9 +170,10 @@ void ShopStockTable::syncButton() {
     bool last = false;
     for (std::size_t i = 0; _focused && i < _rows.size(); ++i) {
         const Row& row = _rows[i];
-        if (row.quantity != _focused && row.minimum != _focused) continue;
+        if (row.cell(Column::quantity) != _focused && row.cell(Column::minimum) != _focused) continue;
         const QString value = _focused->text().trimmed();
-        offer = !value.isEmpty() && differsSomewhere(columnOf(row.quantity == _focused ? Column::quantity : Column::minimum), value);
+        offer = !value.isEmpty() &&
+                differsSomewhere(columnOf(row.cell(Column::quantity) == _focused ? Column::quantity : Column::minimum), value);
         last = i + 1 == _rows.size();
     }
     if (offer) {

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/utils/input_formatter/text_input_formatter.h"
 #include "features/product_card/domain/entities/product_card_entities.h"
 
 class QBoxLayout;
@@ -18,9 +17,7 @@ class CustomTextField;
 
 namespace marvo::product_card {
 
-// A stock amount as typed: digits and one decimal point, a comma standing for the point. An edit
-// that brings anything else (a letter, a sign, a second point) is refused whole.
-[[nodiscard]] std::shared_ptr<TextInputFormatter> stockAmountFormatter();
+class CardNumberField;
 
 // One column of the stock table, shop by shop (texts as typed).
 using StockColumn = std::vector<QString>;
@@ -38,9 +35,12 @@ public:
     void setUnit(const QString& shortName);
     // The shops' stock as typed; a comma is the decimal point, an empty cell is 0.
     [[nodiscard]] std::vector<ShopStockEntity> stocks() const;
+    // The same, as each cell reads (a cell may read as no number).
+    [[nodiscard]] std::vector<ShopStockReading> readings() const;
 
     enum class Column { quantity, minimum };
     [[nodiscard]] CustomTextField* cell(const QString& shopId, Column column) const;
+    [[nodiscard]] CardNumberField* input(const QString& shopId, Column column) const;
     // The apply-to-all button, shown under (or, in the last row, over) the cell in focus.
     [[nodiscard]] QWidget* applyButton() const { return _apply; }
     void applyToAll(Column column, const QString& value);
@@ -54,8 +54,9 @@ private:
 
     struct Row {
         QString shopId;
-        CustomTextField* quantity = nullptr;
-        CustomTextField* minimum = nullptr;
+        CardNumberField* quantity = nullptr;
+        CardNumberField* minimum = nullptr;
+        [[nodiscard]] CustomTextField* cell(Column column) const;
     };
     std::vector<ShopItemEntity> _shops;
     std::vector<Row> _rows;

@@ -28,15 +28,26 @@ CreateCustomerBloc::CreateCustomerBloc(std::shared_ptr<CreateCustomerRepository>
         next.phoneError = false;
         emit(next);
     });
+    on<CreateCustomerBirthdayEdited>([this](CreateCustomerBirthdayEdited) -> QCoro::Task<> {
+        if (!state().birthDateError) co_return;
+        auto next = state();
+        next.birthDateError = false;
+        emit(next);
+    });
 }
 
 QCoro::Task<> CreateCustomerBloc::onSubmitted(CreateCustomerSubmitted event, Emit emit) {
     const bool noName = event.firstName.trimmed().isEmpty();
     const bool noPhone = event.phoneNumber.isEmpty();
-    if (noName || noPhone) {
+    // A birthday typed is kept only as a real date: one that is none is never dropped unseen.
+    const QString birthDate = composeBirthDate(event.birthDay, event.birthMonth, event.birthYear);
+    const bool birthdayTyped = !(event.birthDay + event.birthMonth + event.birthYear).trimmed().isEmpty();
+    const bool noDate = birthdayTyped && birthDate.isEmpty();
+    if (noName || noPhone || noDate) {
         auto next = emit.state();
         next.firstNameError = noName;
         next.phoneError = noPhone;
+        next.birthDateError = noDate;
         emit(next);
         co_return;
     }
@@ -44,7 +55,7 @@ QCoro::Task<> CreateCustomerBloc::onSubmitted(CreateCustomerSubmitted event, Emi
     busy.createStatus = CreateCustomerStatus::inProgress;
     emit(busy);
     auto creating = attempt(_repository->createCustomer(
-        {_customerId, event.firstName, event.lastName, event.middleName, event.birthDate, event.gender, event.phoneNumber, _shopId}));
+        {_customerId, event.firstName, event.lastName, event.middleName, birthDate, event.gender, event.phoneNumber, _shopId}));
     const Attempt<QString> created = co_await emit.guard(std::move(creating));
     auto next = emit.state();
     if (created.failure) {

@@ -18,6 +18,8 @@ struct CreateCustomerState {
     CreateCustomerStatus createStatus = CreateCustomerStatus::initial;
     bool firstNameError = false;
     bool phoneError = false;
+    // Birthday parts were typed that make no real date (31.02, a year alone): nothing is sent.
+    bool birthDateError = false;
     bool operator==(const CreateCustomerState&) const = default;
 };
 
@@ -31,19 +33,24 @@ struct CustomerRefusedEffect {
 };
 using CreateCustomerEffect = std::variant<CustomerCreatedEffect, CustomerRefusedEffect>;
 
-// "Add" pressed with the form's values as entered; the phone is empty until it fills its mask.
+// "Add" pressed with the form's values as entered (the birthday's day, month and year as typed);
+// the phone is empty until it fills its mask.
 struct CreateCustomerSubmitted {
     QString firstName;
     QString lastName;
     QString middleName;
-    QString birthDate;
+    QString birthDay;
+    QString birthMonth;
+    QString birthYear;
     QString gender;
     QString phoneNumber;
 };
 struct CreateCustomerFirstNameEdited {};
 struct CreateCustomerPhoneEdited {};
+struct CreateCustomerBirthdayEdited {};
 
-// The customer form's controller: checks the two required values, writes the customer and tells
+// The customer form's controller: checks the two required values and that a birthday, when one
+// is typed, is a real date, writes the customer and tells
 // the form to close with them or to show the refusal. Every attempt of one form uses the same new
 // customer id, so a retry after a refusal never makes a second customer.
 class CreateCustomerBloc : public Bloc<CreateCustomerState, CreateCustomerEffect> {

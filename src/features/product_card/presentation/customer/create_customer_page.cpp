@@ -39,9 +39,17 @@ QWidget* labelled(const char* label, QWidget* content) {
     return layout::Column{styledText(l10n(label), TextStyle::body, Tone::strong), content}.spacing(Space::s).widget();
 }
 
+// What a marked value lacks, shown under it while it is marked.
+QLabel* messageLabel(const char* key) {
+    QLabel* message = styledText(l10n(key), TextStyle::bodySmall, Tone::danger);
+    message->setWordWrap(true);
+    message->hide();
+    return message;
+}
+
 }  // namespace
 
-BirthdaySection::BirthdaySection(QWidget* parent) : QWidget(parent) {
+BirthdaySection::BirthdaySection(std::function<void()> onEdited, QWidget* parent) : QWidget(parent), _onEdited(std::move(onEdited)) {
     _day = part("CREATE_CUSTOMER_DAY_HINT", 2, 72, [] { return 31; });
     _month = part("CREATE_CUSTOMER_MONTH_HINT", 2, 72, [] { return 12; });
     _year = part("CREATE_CUSTOMER_YEAR_HINT", 4, 144, [] { return QDate::currentDate().year(); });
@@ -58,6 +66,7 @@ CustomTextField* BirthdaySection::part(const char* hint, int maxLength, int widt
     field->setFixedWidth(width);
     QPointer<CustomTextField> weak(field);
     QObject::connect(field->lineEdit(), &QLineEdit::textEdited, field, [this, weak, limit](const QString& text) {
+        if (_onEdited) _onEdited();
         if (!weak || text.trimmed().isEmpty()) return;
         const int max = limit();
         if (text.toInt() <= max) return;
@@ -73,6 +82,10 @@ QString BirthdaySection::birthDate() const {
     return composeBirthDate(_day->lineEdit()->text(), _month->lineEdit()->text(), _year->lineEdit()->text());
 }
 
+void BirthdaySection::setHasError(bool hasError) {
+    for (auto* part : {_day, _month, _year}) part->setHasError(hasError);
+}
+
 CreateCustomerPage::CreateCustomerPage(std::shared_ptr<CreateCustomerBloc> bloc, Params params, QWidget* parent)
     : Page(std::move(bloc), parent), _p(std::move(params)) {
     setObjectName(QStringLiteral("CreateCustomerPage"));
@@ -85,7 +98,15 @@ CreateCustomerPage::CreateCustomerPage(std::shared_ptr<CreateCustomerBloc> bloc,
                            [this](const QString&) { controller().add(CreateCustomerFirstNameEdited{}); }, _p.firstName);
     _lastName = textField("CREATE_CUSTOMER_LAST_NAME", "CREATE_CUSTOMER_LAST_NAME_HINT", false, {});
     _middleName = textField("CREATE_CUSTOMER_MIDDLE_NAME", "CREATE_CUSTOMER_MIDDLE_NAME_HINT", false, {});
-    _birthday = new BirthdaySection;
+    _birthday = new BirthdaySection([this] { controller().add(CreateCustomerBirthdayEdited{}); });
+    _firstNameMessage = messageLabel("CREATE_CUSTOMER_FIRST_NAME_REQUIRED");
+    _firstNameMessage->setObjectName(QStringLiteral("createCustomerFirstNameMessage"));
+    _phoneMessage = messageLabel("CREATE_CUSTOMER_PHONE_REQUIRED");
+    _phoneMessage->setObjectName(QStringLiteral("createCustomerPhoneMessage"));
+    _phoneMessage->setFixedWidth(fieldWidth);
+    _birthdayMessage = messageLabel("CREATE_CUSTOMER_BIRTHDAY_INVALID");
+    _birthdayMessage->setObjectName(QStringLiteral("createCustomerBirthdayMessage"));
+    _birthdayMessage->setFixedWidth(fieldWidth);
 
     _male = button(l10n("CREATE_CUSTOMER_GENDER_MALE"), ButtonKind::secondary, [this] { chooseGender(QStringLiteral("male")); });
     _female = button(l10n("CREATE_CUSTOMER_GENDER_FEMALE"), ButtonKind::secondary, [this] { chooseGender(QStringLiteral("female")); });
@@ -108,10 +129,14 @@ CreateCustomerPage::CreateCustomerPage(std::shared_ptr<CreateCustomerBloc> bloc,
         layout::Row{new CircularButton(back), styledText(l10n("CREATE_CUSTOMER_TITLE"), TextStyle::sectionTitle, Tone::strong),
                     layout::stretch, _add}
             .spacing(Space::m),
-        layout::Row{layout::Cell{_firstName, 1}, layout::Cell{_lastName, 1}, layout::Cell{_middleName, 1}}.spacing(Space::l),
-        layout::Row{labelled("CREATE_CUSTOMER_BIRTHDAY", _birthday), layout::stretch, labelled("CREATE_CUSTOMER_GENDER", gender)}
+        layout::Row{layout::Cell{layout::Column{_firstName, _firstNameMessage, layout::stretch}.spacing(Space::xs).widget(), 1},
+                    layout::Cell{layout::Column{_lastName, layout::stretch}.widget(), 1},
+                    layout::Cell{layout::Column{_middleName, layout::stretch}.widget(), 1}}
             .spacing(Space::l),
-        layout::Row{labelled("CREATE_CUSTOMER_PHONE", _phone), layout::stretch},
+        layout::Row{labelled("CREATE_CUSTOMER_BIRTHDAY", layout::Column{_birthday, _birthdayMessage}.spacing(Space::xs).widget()),
+                    layout::stretch, layout::Column{labelled("CREATE_CUSTOMER_GENDER", gender), layout::stretch}.widget()}
+            .spacing(Space::l),
+        layout::Row{labelled("CREATE_CUSTOMER_PHONE", layout::Column{_phone, _phoneMessage}.spacing(Space::xs).widget()), layout::stretch},
         layout::stretch,
     }.margins(Space::xxl).spacing(Space::xl).attachTo(this);
     start();
@@ -122,6 +147,10 @@ CreateCustomerPage::~CreateCustomerPage() { controller().close(); }
 void CreateCustomerPage::render(const CreateCustomerState& state) {
     _firstName->setHasError(state.firstNameError);
     _phone->setHasError(state.phoneError);
+    _birthday->setHasError(state.birthDateError);
+    _firstNameMessage->setVisible(state.firstNameError);
+    _phoneMessage->setVisible(state.phoneError);
+    _birthdayMessage->setVisible(state.birthDateError);
     auto params = _add->params();
     params.isLoading = state.createStatus == CreateCustomerStatus::inProgress;
     _add->setParams(params);
@@ -138,7 +167,9 @@ void CreateCustomerPage::onEffect(const CreateCustomerEffect& effect) {
 
 void CreateCustomerPage::submit() {
     controller().add(CreateCustomerSubmitted{_firstName->lineEdit()->text(), _lastName->lineEdit()->text(),
-                                             _middleName->lineEdit()->text(), _birthday->birthDate(), _gender, _phoneNumber});
+                                             _middleName->lineEdit()->text(), _birthday->dayField()->lineEdit()->text(),
+                                             _birthday->monthField()->lineEdit()->text(), _birthday->yearField()->lineEdit()->text(),
+                                             _gender, _phoneNumber});
 }
 
 void CreateCustomerPage::chooseGender(const QString& gender) {

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -11,6 +13,8 @@
 #include "core/presentation/page.h"
 #include "features/product_card/presentation/customer/create_customer_bloc.h"
 #include "shared/domain/customer_entity.h"
+
+class QLabel;
 
 namespace marvo {
 class CustomButton;
@@ -45,6 +49,10 @@ public:
     [[nodiscard]] CustomButton* addButton() const { return _add; }
     [[nodiscard]] CustomButton* maleButton() const { return _male; }
     [[nodiscard]] CustomButton* femaleButton() const { return _female; }
+    // What each marked value lacks, under it.
+    [[nodiscard]] QLabel* firstNameMessage() const { return _firstNameMessage; }
+    [[nodiscard]] QLabel* phoneMessage() const { return _phoneMessage; }
+    [[nodiscard]] QLabel* birthdayMessage() const { return _birthdayMessage; }
 
 protected:
     void render(const CreateCustomerState& state) override;
@@ -66,24 +74,30 @@ private:
     CustomButton* _add = nullptr;
     CustomButton* _male = nullptr;
     CustomButton* _female = nullptr;
+    QLabel* _firstNameMessage = nullptr;
+    QLabel* _phoneMessage = nullptr;
+    QLabel* _birthdayMessage = nullptr;
 };
 
 // Day, month and year fields; a part above its limit is clamped to it with a notice.
 class BirthdaySection : public QWidget {
     Q_OBJECT
 public:
-    explicit BirthdaySection(QWidget* parent = nullptr);
+    // `onEdited`: told after every edit of a part.
+    explicit BirthdaySection(std::function<void()> onEdited = {}, QWidget* parent = nullptr);
     [[nodiscard]] CustomTextField* dayField() const { return _day; }
     [[nodiscard]] CustomTextField* monthField() const { return _month; }
     [[nodiscard]] CustomTextField* yearField() const { return _year; }
     // "yyyy-MM-dd" of a real date, empty otherwise.
     [[nodiscard]] QString birthDate() const;
+    void setHasError(bool hasError);
 
 private:
     CustomTextField* part(const char* hint, int maxLength, int width, std::function<int()> limit);
     CustomTextField* _day = nullptr;
     CustomTextField* _month = nullptr;
     CustomTextField* _year = nullptr;
+    std::function<void()> _onEdited;
 };
 
 // Opens the form from the right over `context`'s window; the created customer, or nothing.

@@ -125,12 +125,21 @@ QCoro::Task<> EditProductBloc::onSave(EditProductSaveRequested event, Emit emit)
     }
     // Every attempt tells which inputs are missing; a valid one clears what an earlier one marked.
     const double sold = emit.state().product->soldQuantity;
+    const auto number = [](const FieldNumber& read) { return read.isNumber() ? read.value : 0.0; };
     const EditProductInputErrors errors{event.name.trimmed().isEmpty(),        event.sku.trimmed().isEmpty(),
-                                        event.barcode.trimmed().isEmpty(),     event.supplyPrice.value_or(0) <= 0,
-                                        event.retailPrice.value_or(0) <= 0,    event.quantity.value_or(0) + sold <= 0};
+                                        event.barcode.trimmed().isEmpty(),     number(event.supplyPrice) <= 0,
+                                        number(event.retailPrice) <= 0,        number(event.quantity) + sold <= 0};
     auto marked = emit.state();
     marked.inputErrors = errors;
     emit(marked);
+    // A text no field reads is never saved as 0 or as none.
+    for (const FieldNumber& read : {event.supplyPrice, event.retailPrice, event.quantity, event.markup, event.wholesalePrice}) {
+        if (read.reading == FieldNumber::Reading::outOfRange || read.reading == FieldNumber::Reading::notANumber) {
+            emit.effect(EditProductRefusedEffect{
+                l10n(read.reading == FieldNumber::Reading::outOfRange ? "NUMBER_OUT_OF_RANGE" : "PRODUCT_NUMBER_DIGITS_ONLY")});
+            co_return;
+        }
+    }
     if (errors.any()) {
         emit.effect(EditProductRefusedEffect{l10n("FILL_ALL_FIELDS")});
         co_return;
@@ -139,12 +148,12 @@ QCoro::Task<> EditProductBloc::onSave(EditProductSaveRequested event, Emit emit)
     edited.name = event.name.trimmed();
     edited.sku = event.sku.trimmed();
     edited.barcode = event.barcode.trimmed();
-    edited.supplyPrice = event.supplyPrice.value_or(0);
-    edited.retailPrice = event.retailPrice.value_or(0);
-    edited.quantity = event.quantity.value_or(0);
+    edited.supplyPrice = number(event.supplyPrice);
+    edited.retailPrice = number(event.retailPrice);
+    edited.quantity = number(event.quantity);
     edited.freePrice = event.freePrice;
-    edited.profitMargin = event.markup.value_or(0);
-    edited.wholesalePrice = event.wholesalePrice;
+    edited.profitMargin = number(event.markup);
+    edited.wholesalePrice = event.wholesalePrice.isNumber() ? std::optional<double>(event.wholesalePrice.value) : std::nullopt;
     if (event.unitId) edited.measurementUnitId = event.unitId->isEmpty() ? std::nullopt : event.unitId;
     edited.brandId = event.brandId && !event.brandId->isEmpty() ? event.brandId : std::nullopt;
     edited.supplierId = event.supplierId && !event.supplierId->isEmpty() ? event.supplierId : std::nullopt;

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "core/presentation/bloc.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/product_card/domain/entities/product_card_entities.h"
 
 namespace marvo::product_card {
@@ -26,7 +27,7 @@ enum class EditProductAction { none, saving, deleting };
 // The inputs the last save found empty or not positive; a valid save clears them all.
 struct EditProductInputErrors {
     bool name = false, sku = false, barcode = false;
-    bool supply = false, retail = false;  // not above 0
+    bool supply = false, retail = false;  // not above 0, or no number
     bool quantity = false;                // the stock with what was sold of it not above 0
     [[nodiscard]] bool any() const { return name || sku || barcode || supply || retail || quantity; }
     bool operator==(const EditProductInputErrors&) const = default;
@@ -76,12 +77,12 @@ struct EditProductConfirmDeleteEffect {
 using EditProductEffect = std::variant<EditProductDoneEffect, EditProductRefusedEffect, EditProductConfirmDeleteEffect>;
 
 struct EditProductStarted {};
-// The form's values over the loaded card; amounts already read.
+// The form's values over the loaded card; its number fields as they read (`readCardNumber`).
 struct EditProductSaveRequested {
     QString name, sku, barcode;
-    std::optional<double> supplyPrice, retailPrice, quantity;
+    FieldNumber supplyPrice, retailPrice, quantity;
     bool freePrice = false;  // sold at the price the cashier types
-    std::optional<double> markup, wholesalePrice;  // an empty markup is 0, an empty wholesale price none
+    FieldNumber markup, wholesalePrice;  // an empty markup is 0, an empty wholesale price none
     std::optional<QString> unitId, brandId, supplierId;
     std::vector<QString> categoryIds;
     std::map<QString, QString> customFieldValues;  // by custom-field id; "" clears

@@ -12,6 +12,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/product_card/domain/product_codes.h"
+#include "features/product_card/presentation/card_number_field.h"
 #include "features/product_card/presentation/create/create_product_sheet.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
 #include "features/product_card/presentation/create/product_free_price_card.h"
@@ -41,6 +42,10 @@ CustomTextField* field(const char* label, bool required = false) {
 
 QString amount(double value) { return FormatNumber::formatNumber6(value).remove(QLatin1Char(' ')); }
 
+CardNumberField* numberField(const char* label, bool signedValue = false) {
+    return new CardNumberField({.label = l10n(label), .signedValue = signedValue});
+}
+
 }  // namespace
 
 EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::shared_ptr<std::optional<EditProductOutcome>> result,
@@ -50,15 +55,15 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
     _name = field("PRODUCT_NAME", true);
     _sku = field("SKU", true);
     _barcode = field("BARCODE", true);
-    _supply = field("PRODUCT_SUPPLY_PRICE");
-    _retail = field("PRODUCT_RETAIL_PRICE");
-    _quantity = field("PRODUCT_QUANTITY");
-    _markup = field("PRODUCT_MARKUP");
-    _wholesale = field("PRODUCT_WHOLESALE_PRICE");
+    _supply = numberField("PRODUCT_SUPPLY_PRICE");
+    _retail = numberField("PRODUCT_RETAIL_PRICE");
+    _quantity = numberField("PRODUCT_QUANTITY");
+    _markup = numberField("PRODUCT_MARKUP", true);
+    _wholesale = numberField("PRODUCT_WHOLESALE_PRICE");
+    for (auto* price : {_supply, _retail}) price->setOnChanged([this] { updateSave(); });
     _generate = button(l10n("GENERATE"), ButtonKind::secondary, [this] { controller().add(EditProductSkuRequested{}); },
                        {.height = 56});
     _generate->setObjectName(QStringLiteral("editProductGenerateSku"));
-    _quantity->lineEdit()->setInputFormatters({stockAmountFormatter()});
     _sold = styledText(QString(), TextStyle::bodySmall, Tone::normal);
     _orders = styledText(QString(), TextStyle::bodySmall, Tone::danger);
     _orders->setWordWrap(true);
@@ -102,7 +107,7 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
     _placeholder = layout::stack({{QStringLiteral("loading"), new MainLoader},
                                   {QStringLiteral("failed"), layout::Column{layout::stretch, _loadFailure, layout::stretch}.widget()}});
     _placeholder->setObjectName(QStringLiteral("editProductPlaceholder"));
-    _coupling = new PriceCoupling(_supply->lineEdit(), _markup->lineEdit(), _retail->lineEdit(), this);
+    _coupling = new PriceCoupling(_supply->field()->lineEdit(), _markup->field()->lineEdit(), _retail->field()->lineEdit(), this);
     _frame = new ProductFormFrame({.title = l10n("PRODUCT_EDIT_TITLE"),
                                    .onBack = [this] { closeSheet(); },
                                    .actions = {_delete, _save},
@@ -118,6 +123,12 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
 }
 
 EditProductPage::~EditProductPage() { controller().close(); }
+
+CustomTextField* EditProductPage::quantityField() const { return _quantity->field(); }
+CustomTextField* EditProductPage::markupField() const { return _markup->field(); }
+CustomTextField* EditProductPage::supplyField() const { return _supply->field(); }
+CustomTextField* EditProductPage::retailField() const { return _retail->field(); }
+CustomTextField* EditProductPage::wholesaleField() const { return _wholesale->field(); }
 
 void EditProductPage::render(const EditProductState& state) {
     if (state.product && !_filled) fill(state);
@@ -161,6 +172,14 @@ void EditProductPage::render(const EditProductState& state) {
         p.isLoading = state.running == action;
         b->setParams(p);
     }
+    _saveHeld = _save->params().isDisabled;
+    updateSave();
+}
+
+void EditProductPage::updateSave() {
+    auto p = _save->params();
+    p.isDisabled = _saveHeld || _supply->unreadable() || _retail->unreadable();
+    _save->setParams(p);
 }
 
 void EditProductPage::fill(const EditProductState& state) {
@@ -170,12 +189,12 @@ void EditProductPage::fill(const EditProductState& state) {
     _name->setText(product.name);
     _sku->setText(product.sku);
     _barcode->setText(product.barcode);
-    _supply->setText(amount(product.supplyPrice));
-    _retail->setText(amount(product.retailPrice));
+    _supply->field()->setText(amount(product.supplyPrice));
+    _retail->field()->setText(amount(product.retailPrice));
     // A card stored without its markup shows the one its prices give.
-    _markup->setText(amount(product.profitMargin.value_or(markupFromRetail(product.supplyPrice, product.retailPrice, state.exchangeRate))));
-    _wholesale->setText(product.wholesalePrice ? amount(*product.wholesalePrice) : QString());
-    _quantity->setText(amount(product.quantity));
+    _markup->field()->setText(amount(product.profitMargin.value_or(markupFromRetail(product.supplyPrice, product.retailPrice, state.exchangeRate))));
+    _wholesale->field()->setText(product.wholesalePrice ? amount(*product.wholesalePrice) : QString());
+    _quantity->field()->setText(amount(product.quantity));
     _freePrice = product.freePrice;
     _freePriceCard->setValue(product.freePrice);
     _unit->addItem(l10n("PRODUCT_UNIT_CHOOSE"), QString());
@@ -202,9 +221,9 @@ void EditProductPage::fill(const EditProductState& state) {
 
 void EditProductPage::save() {
     EditProductSaveRequested e{_name->lineEdit()->text(), _sku->lineEdit()->text(), _barcode->lineEdit()->text(),
-                               parseAmount(_supply->lineEdit()->text()), parseAmount(_retail->lineEdit()->text()),
-                               parseAmount(_quantity->lineEdit()->text()), _freePrice,
-                               parseMarkup(_markup->lineEdit()->text()), parseAmount(_wholesale->lineEdit()->text())};
+                               _supply->reading(),          _retail->reading(),
+                               _quantity->reading(),        _freePrice,
+                               _markup->reading(),          _wholesale->reading()};
     if (_unit->currentIndex() > 0) e.unitId = _unit->currentData().toString();  // none picked: the stored unit stays
     const ProductCharacteristicsPart::Chosen chosen = _characteristics->chosen();
     if (chosen.brand) e.brandId = chosen.brand->key;

@@ -24,6 +24,7 @@ class NamedStack;
 
 namespace marvo::product_card {
 
+class CardNumberField;
 class ProductCharacteristicsPart;
 class ProductFormFrame;
 class ProductFreePriceCard;
@@ -39,15 +40,16 @@ public:
     ~EditProductPage() override;
 
     [[nodiscard]] CustomTextField* nameField() const { return _name; }
-    [[nodiscard]] CustomTextField* quantityField() const { return _quantity; }
+    [[nodiscard]] CustomTextField* quantityField() const;
     [[nodiscard]] CustomTextField* skuField() const { return _sku; }
-    [[nodiscard]] CustomTextField* markupField() const { return _markup; }
-    [[nodiscard]] CustomTextField* supplyField() const { return _supply; }
-    [[nodiscard]] CustomTextField* retailField() const { return _retail; }
+    [[nodiscard]] CustomTextField* markupField() const;
+    [[nodiscard]] CustomTextField* supplyField() const;
+    [[nodiscard]] CustomTextField* retailField() const;
+    [[nodiscard]] CardNumberField* retailInput() const { return _retail; }
     [[nodiscard]] CustomTextField* barcodeField() const { return _barcode; }
     [[nodiscard]] layout::NamedStack* placeholder() const { return _placeholder; }
     [[nodiscard]] QLabel* loadFailureLabel() const { return _loadFailure; }
-    [[nodiscard]] CustomTextField* wholesaleField() const { return _wholesale; }
+    [[nodiscard]] CustomTextField* wholesaleField() const;
     [[nodiscard]] CustomButton* generateSkuButton() const { return _generate; }
     [[nodiscard]] CustomButton* saveButton() const { return _save; }
     [[nodiscard]] CustomButton* deleteButton() const { return _delete; }
@@ -65,6 +67,8 @@ protected:
 private:
     void closeSheet();
     void save();
+    // "Apply" is greyed while the state forbids saving or a required price reads as no number.
+    void updateSave();
     QCoro::Task<> confirmDelete(int unsentOrders);
     void fill(const EditProductState& state);
 
@@ -73,11 +77,12 @@ private:
     CustomTextField* _name = nullptr;
     CustomTextField* _sku = nullptr;
     CustomTextField* _barcode = nullptr;
-    CustomTextField* _supply = nullptr;
-    CustomTextField* _retail = nullptr;
-    CustomTextField* _quantity = nullptr;
-    CustomTextField* _markup = nullptr;
-    CustomTextField* _wholesale = nullptr;
+    CardNumberField* _supply = nullptr;
+    CardNumberField* _retail = nullptr;
+    CardNumberField* _quantity = nullptr;
+    CardNumberField* _markup = nullptr;
+    CardNumberField* _wholesale = nullptr;
+    bool _saveHeld = false;  // the state's own reason to grey "Apply"
     CustomButton* _generate = nullptr;
     std::optional<QString> _shownSku;
     QLabel* _sold = nullptr;

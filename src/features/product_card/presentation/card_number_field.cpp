@@ -1,0 +1,112 @@
+#include "features/product_card/presentation/card_number_field.h"
+
+#include <QLabel>
+#include <QPointer>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "features/product_card/domain/product_codes.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+
+namespace marvo::product_card {
+
+namespace {
+
+class CardNumberFormatter final : public TextInputFormatter {
+public:
+    CardNumberFormatter(bool signedValue, std::function<void(const QString&)> onRefused)
+        : _signed(signedValue), _onRefused(std::move(onRefused)) {}
+
+    TextEditingValue formatEditUpdate(const TextEditingValue& oldValue, const TextEditingValue& newValue) override {
+        QString text;
+        int caret = newValue.extent;
+        for (int i = 0; i < newValue.text.size(); ++i) {
+            if (!newValue.text[i].isSpace()) {
+                text += newValue.text[i];
+            } else if (i < newValue.extent) {
+                --caret;
+            }
+        }
+        // Blanks the field held already (spaced thousands the coupling wrote) go with the edit.
+        if (!mayTypeCardNumber(text, _signed)) {
+            if (_onRefused) _onRefused(oldValue.text);
+            return oldValue;
+        }
+        return TextEditingValue::withCaret(text, std::clamp(caret, 0, static_cast<int>(text.size())));
+    }
+
+private:
+    bool _signed;
+    std::function<void(const QString&)> _onRefused;
+};
+
+}  // namespace
+
+std::shared_ptr<TextInputFormatter> cardNumberFormatter(bool signedValue, std::function<void(const QString&)> onRefused) {
+    return std::make_shared<CardNumberFormatter>(signedValue, std::move(onRefused));
+}
+
+std::optional<QString> cardNumberMessage(const FieldNumber& reading) {
+    switch (reading.reading) {
+        case FieldNumber::Reading::notANumber: return l10n("PRODUCT_NUMBER_DIGITS_ONLY");
+        case FieldNumber::Reading::outOfRange: return l10n("NUMBER_OUT_OF_RANGE");
+        case FieldNumber::Reading::blank:
+        case FieldNumber::Reading::number: break;
+    }
+    return std::nullopt;
+}
+
+CardNumberField::CardNumberField(Params params, QWidget* parent) : QWidget(parent), _p(std::move(params)) {
+    CustomTextField::Params p;
+    p.label = _p.label;
+    p.hintText = _p.hint;
+    p.isRequired = _p.isRequired;
+    QPointer<CardNumberField> self(this);
+    p.inputFormatters = {cardNumberFormatter(_p.signedValue, [self](const QString& kept) {
+        if (!self) return;
+        self->_refusedAt = kept;
+        self->refresh();
+    })};
+    p.onFocusLost = [self] {
+        if (self) self->refresh();
+    };
+    _field = new CustomTextField(p);
+    _message = styledText(QString(), TextStyle::bodySmall, Tone::danger);
+    _message->setObjectName(QStringLiteral("cardNumberMessage"));
+    _message->setWordWrap(true);
+    _message->hide();
+    layout::Column{_field, _message, layout::stretch}.spacing(Space::xs).attachTo(this);
+    connect(_field->lineEdit(), &QLineEdit::textChanged, this, [this] {
+        if (_refusedAt && _field->text() != *_refusedAt) _refusedAt.reset();
+        refresh();
+        if (_onChanged) _onChanged();
+    });
+}
+
+FieldNumber CardNumberField::reading() const { return readCardNumber(_field->text(), _p.signedValue); }
+
+bool CardNumberField::unreadable() const {
+    const FieldNumber read = reading();
+    return read.reading == FieldNumber::Reading::notANumber || read.reading == FieldNumber::Reading::outOfRange;
+}
+
+void CardNumberField::setHasError(bool hasError) {
+    _hostError = hasError;
+    refresh();
+}
+
+void CardNumberField::refresh() {
+    // A number being begun (".", "-") is not marked under the cashier's fingers.
+    const FieldNumber read = reading();
+    const bool begun = read.reading == FieldNumber::Reading::notANumber && _field->lineEdit()->hasFocus() &&
+                       mayTypeCardNumber(_field->text(), _p.signedValue);
+    std::optional<QString> text = begun ? std::nullopt : cardNumberMessage(read);
+    if (!text && _refusedAt) text = l10n("PRODUCT_NUMBER_DIGITS_ONLY");
+    _message->setText(text.value_or(QString()));
+    _message->setVisible(text.has_value());
+    _field->setHasError(_hostError || (!begun && unreadable()));
+}
+
+}  // namespace marvo::product_card
