@@ -549,7 +549,11 @@ TEST(EditProductScreens, theEditPageIsReadableInRussianAndEnglishAtBothTillSizes
             EditWindow w(true, true, size);
             expectReadableAt(*w.window, size);
             saveScreen(*w.window, QStringLiteral("edit_product_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
-            CommonAlertDialog* dialog = askToDelete(w);
+            // Sales known at opening disable Delete; one made while the page is open is named when
+            // the deletion is asked for.
+            EditWindow soldLater(true, false, size);
+            addSales(soldLater.f, soldLater.id, 1);
+            CommonAlertDialog* dialog = askToDelete(soldLater);
             ASSERT_NE(dialog, nullptr);
             QWidget* asked = dialog->window();
             expectReadableAt(*asked, asked->size());
