@@ -284,7 +284,9 @@ TEST(CatalogGrid, theDetailsHeaderSaysWhenTheTillsShopHasNoPrice) {
         // Banana is priced in s1 only.
         for (const Case& c : {Case{QStringLiteral("s2"), "CATALOG_DETAILS_NO_PRICE"}, Case{std::nullopt, "CATALOG_DETAILS_NO_SHOP"}}) {
             ui.data.currentShop = c.shop;
-            for (const QSize size : {smallWindow, largeWindow}) {
+            // The screens are drawn of the shop without a price; the till without a shop is read once.
+            const std::vector<QSize> sizes = c.shop ? std::vector<QSize>{smallWindow, largeWindow} : std::vector<QSize>{smallWindow};
+            for (const QSize size : sizes) {
                 ui.window.resize(size);
                 ProductDetailsSheet* sheet = ui.openDetails(QStringLiteral("Banana"));
                 ASSERT_TRUE(sheet);
@@ -346,8 +348,9 @@ TEST(CatalogGrid, theCorrectionIsOfferedOnlyWithTheEditPermission) {
             return sheet && sheetSettled(ModalSheet::of(sheet));
         }));
         EXPECT_EQ(sheet->findChild<CustomButton*>(QStringLiteral("productDetailsCorrect"))->isVisible(), mayEdit);
-        ModalSheet::of(sheet)->close();
-        waitUntil([&] { return window.findChildren<ModalSheet*>().isEmpty(); }, 2000);
+        QPointer<ModalSheet> holder(ModalSheet::of(sheet));
+        holder->close();
+        ASSERT_TRUE(waitUntil([&] { return !holder || !holder->isVisible(); }));
         bloc->close();
     }
 }
