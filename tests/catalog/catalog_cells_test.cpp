@@ -8,13 +8,16 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTest>
 
 #include "catalog_fixture.h"
 #include "catalog_ui.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "features/catalog/presentation/catalog_cell_delegate.h"
 #include "features/catalog/presentation/catalog_page.h"
+#include "features/catalog/presentation/product_barcodes_sheet.h"
 #include "features/catalog/presentation/catalog_table_model.h"
 #include "features/catalog/presentation/product_details_sheet.h"
 #include "features/catalog/presentation/table_settings_dialog.h"
@@ -125,6 +128,48 @@ TEST(CatalogGrid, eachCellShowsWhatTheCountedShopsHold) {
         EXPECT_FALSE(model.data(model.index(nails, photo), Qt::DecorationRole).isValid());
         EXPECT_EQ(model.data(model.index(nails, photo), CatalogTableModel::imageUrlRole).toString(), QString());
     }
+}
+
+class FixedStatuses final : public OutboundStatusSnapshots {
+public:
+    OutboundStatusSnapshot snapshot;
+    [[nodiscard]] OutboundStatusSnapshot current() const override { return snapshot; }
+    [[nodiscard]] Stream<OutboundStatusSnapshot> snapshots() const override { return {}; }
+};
+
+// The name cell carries the delivery mark of a card made here; the barcode cell the "+N" of the
+// further barcodes, whose press opens them.
+TEST(CatalogGrid, theNameShowsTheDeliveryMarkAndTheBarcodeItsFurtherBarcodes) {
+    Localization::initialize(QStringLiteral("en"));
+    CatalogUi ui;
+    auto statuses = std::make_shared<FixedStatuses>();
+    statuses->snapshot.set(OutboundEntityKind::product, "g1", OutboundEntityStatus::failed);
+    ui.page->setOutboundStatuses(statuses);
+    change(*ui.data.t.db, QStringLiteral("product_barcodes"),
+           QStringLiteral("insert into product_barcodes (product_id, barcode, barcode_lower) values ('g1', 'ABC-1', 'abc-1'), ('g1', 'abc-2', 'abc-2')"));
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+    CatalogTableModel& model = *ui.page->model();
+    const int name = model.columnOf(T::name);
+    const int barcode = model.columnOf(T::barcode);
+    ASSERT_TRUE(waitUntil([&] { return model.data(model.index(0, barcode), CatalogTableModel::additionalBarcodesRole).toInt() == 2; }));
+    EXPECT_FALSE(model.data(model.index(0, name), Qt::DecorationRole).value<QPixmap>().isNull());
+    EXPECT_EQ(model.data(model.index(0, name), Qt::ToolTipRole).toString(), l10n("FILTER_SYNC_STATUS_ERROR"));
+    EXPECT_FALSE(model.data(model.index(1, name), Qt::DecorationRole).isValid()) << "a product from the server has no mark";
+    EXPECT_EQ(model.data(model.index(1, barcode), CatalogTableModel::additionalBarcodesRole).toInt(), 0);
+
+    QTableView* table = ui.page->table();
+    const QRect cell = table->visualRect(model.index(0, barcode));
+    const QRect badge = CatalogCellDelegate::barcodesBadgeRect(cell, table->fontMetrics(), 2);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, badge.center());
+    ProductBarcodesSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = ui.window.findChild<ProductBarcodesSheet*>();
+        return sheet && sheet->isVisible() && sheetSettled(ModalSheet::of(sheet));
+    }));
+    EXPECT_EQ(sheet->shown(), (QStringList{"ABC-1", "abc-2"}));
+    QPointer<ModalSheet> holder(ModalSheet::of(sheet));
+    holder->close();
+    ASSERT_TRUE(waitUntil([&] { return !holder || !holder->isVisible(); }));
 }
 
 bool hasOpenpyxl() {
@@ -308,13 +353,6 @@ TEST(CatalogGrid, theDetailsHeaderSaysWhenTheTillsShopHasNoPrice) {
     Localization::initialize(QStringLiteral("en"));
 }
 
-class RefusedCards final : public OutboundStatusSnapshots {
-public:
-    OutboundStatusSnapshot snapshot;
-    [[nodiscard]] OutboundStatusSnapshot current() const override { return snapshot; }
-    [[nodiscard]] Stream<OutboundStatusSnapshot> snapshots() const override { return {}; }
-};
-
 // A refused card is offered for correction only to a user allowed to edit products.
 TEST(CatalogGrid, theCorrectionIsOfferedOnlyWithTheEditPermission) {
     Localization::initialize(QStringLiteral("en"));
@@ -324,7 +362,7 @@ TEST(CatalogGrid, theCorrectionIsOfferedOnlyWithTheEditPermission) {
         Grants grants = everyCatalogPermission;
         grants.push_back({"product-edit", mayEdit});
         storePermissions(*data.t.db, grants);
-        RefusedCards statuses;
+        FixedStatuses statuses;
         statuses.snapshot.set(OutboundEntityKind::product, "g1", OutboundEntityStatus::failed);
         auto repo = std::make_shared<CatalogRepositoryImpl>(*data.t.db, data.t.db->dao<ProductSearchDao>(), data.t.db->dao<ShopDao>(),
                                                             [] { return std::optional<QString>(QStringLiteral("s1")); }, &statuses);
