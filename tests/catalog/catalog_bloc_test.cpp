@@ -72,6 +72,8 @@ public:
     }
     Stream<bool> watchProducts() override { return changes; }
     Stream<PermissionsBySlug> watchPermissions() override { return permissions; }
+    Stream<std::vector<QString>> userShops;
+    Stream<std::vector<QString>> watchUserShops() override { return userShops; }
     QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString, QString) override {
         co_return std::nullopt;

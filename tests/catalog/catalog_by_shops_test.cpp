@@ -1,5 +1,6 @@
 // The catalogue shown by shops: one column per shop with its stock and prices, in the retail and
 // in the supply currency, chosen in the settings dialog and kept with the column choice.
+#include <QListWidget>
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
@@ -54,13 +55,13 @@ TEST(CatalogByShops, aShopsCellHoldsItsStockAndPricesInTheColumnsCurrency) {
     p.shopPrices = {s1};
     p.shopMeasurementValues = {{"s1", 3, {}, {}, {}}};
     const CatalogCurrency currency{12500, "UZS", "USD"};
-    EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInRetail, "s1"}, currency),
+    EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInRetail, "s1"}, {currency}),
               QStringLiteral("3 kg\n10 000 UZS\n15 000 UZS\n12 500 UZS"));
-    EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInSupply, "s1"}, currency), QStringLiteral("3 kg\n0.8 USD\n1.2 USD\n1 USD"));
-    EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInRetail, "s1"}, currency, false),
+    EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInSupply, "s1"}, {currency}), QStringLiteral("3 kg\n0.8 USD\n1.2 USD\n1 USD"));
+    EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInRetail, "s1"}, {currency, {}, false}),
               QStringLiteral("3 kg\n - \n15 000 UZS\n12 500 UZS"))
         << "no supply price without its permission";
-    EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInRetail, "s2"}, currency), QStringLiteral("0 kg\n0 UZS\n0 UZS\n0 UZS"))
+    EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInRetail, "s2"}, {currency}), QStringLiteral("0 kg\n0 UZS\n0 UZS\n0 UZS"))
         << "a shop without rows counts 0";
     EXPECT_EQ(CatalogTableModel::titleOf({T::shopsInSupply, "s2"}, twoShops, currency), QStringLiteral("South (USD)"));
 }
@@ -76,7 +77,7 @@ TEST(CatalogPage, showByShopsChosenInTheSettingsShowsEachShopsColumns) {
         CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogColumnsButton")));
         TableSettingsDialog* dialog = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (dialog = ui.visibleSettings()) != nullptr; }));
-        EXPECT_EQ(dialog->boxOf({T::shopsInSupply, "s1"})->text(), QStringLiteral("Shop s1 (USD)"));
+        EXPECT_EQ(dialog->itemOf({T::shopsInSupply, "s1"})->text(), QStringLiteral("Shop s1 (USD)"));
         CatalogUi::click(dialog->byShopsBox());
         CatalogUi::click(dialog->findChild<QWidget*>(QStringLiteral("catalogTableSettingsSave")));
         auto* model = ui.page->model();
@@ -87,7 +88,7 @@ TEST(CatalogPage, showByShopsChosenInTheSettingsShowsEachShopsColumns) {
             << titles.join(", ").toStdString();
         const int north = int(titles.indexOf(QStringLiteral("Shop s1")));
         EXPECT_EQ(model->data(model->index(0, north), Qt::DisplayRole).toString(),
-                  QStringLiteral("10\n60 UZS\n100 UZS\n0 UZS"));  // Apple in the first shop
+                  QStringLiteral("10 ") + l10n("CATALOG_UNIT_PIECES") + QStringLiteral("\n60 UZS\n100 UZS\n0 UZS"));  // Apple in the first shop
         ASSERT_TRUE(waitUntil([&] {
             const auto stored = runSync(ui.data.repo.getTableSettings("c1", "s1"));
             return stored && stored->showByShops;
@@ -121,7 +122,7 @@ TEST(CatalogPage, theColumnSettingsOfManyShopsFitTheSmallerWindow) {
     QCoreApplication::processEvents();
     EXPECT_LE(dialog->window()->height(), smallWindow.height());
     expectReadable(*dialog->window());
-    EXPECT_TRUE(dialog->boxOf({T::shopsInSupply, "s8"}));
+    EXPECT_TRUE(dialog->itemOf({T::shopsInSupply, "s8"}));
     saveScreen(*dialog->window(), QStringLiteral("catalog_columns_many_shops_ru_1366"));
     closeDialogOf(dialog, QDialog::Rejected);
     Localization::initialize(QStringLiteral("en"));

@@ -28,7 +28,7 @@ TEST(CatalogColumns, storedColumnsAreReadLenientlyAndUnknownOnesLeftOut) {
          {{T::brand, false}, {T::name, true}}},
         {"no is_selected counts as shown", R"([{"type":"barcode"},{"type":"name","is_selected":null}])",
          {{T::barcode, true}, {T::name, true}}},
-        {"a type this program does not know", R"([{"type":"photo","shop_id":null},{"type":"name"}])", {{T::name, true}}},
+        {"a type this program does not know", R"([{"type":"gallery","shop_id":null},{"type":"name"}])", {{T::name, true}}},
         {"empty", "[]", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(decodeTableColumns(QString::fromUtf8(c.json)), c.options) << c.what;
@@ -44,7 +44,8 @@ TEST(CatalogColumns, aStoredChoiceKeepsItsOrderAndGainsColumnsAddedSince) {
     ASSERT_EQ(built.size(), defaultTableOptions().size());
     EXPECT_EQ(built[0], (TableSettingOption{T::retailPrice, true}));
     EXPECT_EQ(built[1], (TableSettingOption{T::name, false}));
-    EXPECT_EQ(built[2], (TableSettingOption{T::articule, true}));  // then every other column, shown, in default order
+    EXPECT_EQ(built[2], (TableSettingOption{T::photo, true}));  // then every other column, shown, in default order
+    EXPECT_EQ(built[3], (TableSettingOption{T::articule, true}));
     EXPECT_EQ(built.back(), (TableSettingOption{T::description, true}));
 }
 

@@ -96,9 +96,9 @@ TEST(CatalogCurrencyColumns, amountsInTheSupplyCurrency) {
     second.currencyMinSupplyPrice = 0;  // no price kept there
     p.shopPrices = {first, second};
     const CatalogCurrency currency{12500, "UZS", "USD"};
-    EXPECT_EQ(CatalogTableModel::textOf(p, T::supplyPriceUSD, currency), QStringLiteral("1 - 1.2 USD"));
-    EXPECT_EQ(CatalogTableModel::textOf(p, T::retailPriceUSD, currency), QStringLiteral("1.2 USD"));
-    EXPECT_EQ(CatalogTableModel::textOf(CatalogProductEntity{}, T::supplyPriceUSD, currency), QStringLiteral(" - "));
+    EXPECT_EQ(CatalogTableModel::textOf(p, T::supplyPriceUSD, {currency}), QStringLiteral("1 - 1.2 USD"));
+    EXPECT_EQ(CatalogTableModel::textOf(p, T::retailPriceUSD, {currency}), QStringLiteral("1.2 - 2 USD"));
+    EXPECT_EQ(CatalogTableModel::textOf(CatalogProductEntity{}, T::supplyPriceUSD, {currency}), QStringLiteral(" - "));
     const auto rows = catalogSheetRows({p}, 0, 1, {T::supplyPriceUSD, T::retailPriceUSD}, currency);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][1], XlsxCell::ofNumber(1.0)) << "the lowest, as a number";
@@ -131,7 +131,7 @@ TEST(CatalogPage, aCompanyWithASecondCurrencyShowsItsColumns) {
         auto* model = ui.page->model();
         ASSERT_TRUE(waitUntil([&] { return model->data(model->index(0, supply), Qt::DisplayRole).toString() == "0.5 - 0.6 USD"; }))
             << model->data(model->index(0, supply), Qt::DisplayRole).toString().toStdString();
-        EXPECT_EQ(model->data(model->index(0, retail), Qt::DisplayRole).toString(), QStringLiteral("1 USD"));  // 100 at 100
+        EXPECT_EQ(model->data(model->index(0, retail), Qt::DisplayRole).toString(), QStringLiteral("1 - 1.2 USD"));  // 100 and 120 at 100
         const QString tag = QStringLiteral("_") + QString::fromLatin1(locale);
         for (const QSize size : {smallWindow, largeWindow}) {
             EXPECT_TRUE(expectReadableAt(ui.window, size).isEmpty()) << size.width();

@@ -7,6 +7,7 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "features/catalog/data/catalog_repository_impl.h"
 #include "products/product_fixtures.h"
@@ -116,16 +117,31 @@ inline void storeScalesIntegration(MarvoSqliteDatabase& db, qint64 status) {
     ASSERT_TRUE(runSync(db.dao<ApplicationDao>().replaceAll({row})));
 }
 
+// The signed-in user "U1", working in `shops`.
+inline void storeUserShops(MarvoSqliteDatabase& db, const std::vector<QString>& shops) {
+    UserSnapshot user;
+    user.id = QStringLiteral("U1");
+    user.companyId = QStringLiteral("c1");
+    for (const auto& id : shops) user.shops.push_back({id, std::nullopt});
+    ASSERT_TRUE(runSync(db.dao<UserDao>().put(user)));
+}
+
 struct CatalogFixture {
     TempDatabase t;
     std::optional<QString> currentShop;
     // The retail and supply currency codes the settings hold.
     std::pair<QString, QString> currencyCodes{QStringLiteral("UZS"), QStringLiteral("USD")};
-    CatalogRepositoryImpl repo{*t.db, t.db->dao<ProductSearchDao>(), t.db->dao<ShopDao>(),
-                               [this] { return currentShop; }, nullptr, [this] { return currencyCodes; }};
+    CatalogRepositoryImpl repo{*t.db,
+                               t.db->dao<ProductSearchDao>(),
+                               t.db->dao<ShopDao>(),
+                               [this] { return currentShop; },
+                               nullptr,
+                               [this] { return currencyCodes; },
+                               [] { return QStringLiteral("U1"); }};
 
     CatalogFixture() {
         storeShops(*t.db, {shopNamed("s1"), shopNamed("s2")});
+        storeUserShops(*t.db, {QStringLiteral("s1"), QStringLiteral("s2")});
         putProducts(*t.db,
                     {catalogProduct("g1", "Apple", "2024-01-05", {{"s1", 10, 8, 2, 0}, {"s2", 5, 5, 0, 0}},
                                     {{"s1", 100, 60}, {"s2", 120, 70}}),

@@ -37,6 +37,7 @@
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
 #include "support/readable_text.h"
+#include <QListWidget>
 #include "support/screen_files.h"
 
 namespace marvo {
@@ -65,11 +66,12 @@ TEST(CatalogPage, searchTabsSortPagesAndStatisticsDriveTheGrid) {
     CatalogUi::click(ui.tabs()[0]);
     ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
 
-    ui.clickHeader(7);  // retail price, lowest first
+    const int retailPrice = ui.page->model()->columnOf(CatalogColumnType::retailPrice);
+    ui.clickHeader(retailPrice);  // lowest first
     ASSERT_TRUE(ui.shows({"Delivery", "Cherry", "Egg", "Banana", "Apple"}));
-    ui.clickHeader(7);
+    ui.clickHeader(retailPrice);
     ASSERT_TRUE(ui.shows({"Apple", "Banana", "Egg", "Cherry", "Delivery"}));
-    EXPECT_EQ(ui.page->table()->horizontalHeader()->sortIndicatorSection(), 7);
+    EXPECT_EQ(ui.page->table()->horizontalHeader()->sortIndicatorSection(), retailPrice);
     EXPECT_EQ(ui.page->table()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
     ui.bloc->add(ChangeCatalogLimit{2});
@@ -157,9 +159,11 @@ TEST(CatalogPage, aSaleLoweringStockShowsOnThePageOnItsOwn) {
     CatalogUi ui;
     ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
     change(*ui.data.t.db, "product_shop_stocks",
-           QStringLiteral("update product_shop_stocks set total_measurement_value = 9 where product_id = 'g1' and shop_id = 's1'"));
+           QStringLiteral("update product_shop_stocks set total_measurement_value = 9, total_active_measurement_value = 7"
+                          " where product_id = 'g1' and shop_id = 's1'"));
+    const int quantity = ui.page->model()->columnOf(CatalogColumnType::quantity);
     ASSERT_TRUE(waitUntil([&] {
-        return ui.page->model()->data(ui.page->model()->index(0, 5), Qt::DisplayRole).toString() == QStringLiteral("14");
+        return ui.page->model()->data(ui.page->model()->index(0, quantity), Qt::DisplayRole).toString() == QStringLiteral("12 pcs");
     }));
 }
 
@@ -212,9 +216,9 @@ TEST(CatalogPage, columnsMovedInTheHeaderOrHiddenInTheSettingsStayChosen) {
     ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
     using T = CatalogColumnType;
     QHeaderView* header = ui.page->table()->horizontalHeader();
-    header->moveSection(7, 0);  // as a drag of the retail price header to the front does
+    header->moveSection(8, 0);  // as a drag of the retail price header to the front does
     ASSERT_TRUE(waitUntil([&] { return !ui.page->model()->columns().empty() && ui.page->model()->columns()[0] == T::retailPrice; }));
-    EXPECT_EQ(ui.page->model()->columns()[1], T::name);
+    EXPECT_EQ(ui.page->model()->columns()[1], T::photo);
     EXPECT_EQ(header->visualIndex(0), 0) << "the grid is drawn in the new order, not moved on top of it";
     ASSERT_TRUE(waitUntil([&] {
         const auto stored = runSync(ui.data.repo.getTableSettings("c1", "s1"));
@@ -224,8 +228,11 @@ TEST(CatalogPage, columnsMovedInTheHeaderOrHiddenInTheSettingsStayChosen) {
     CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogColumnsButton")));
     TableSettingsDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = ui.visibleSettings()) != nullptr; }));
-    CatalogUi::click(dialog->boxOf(T::barcode));
-    EXPECT_FALSE(dialog->boxOf(T::barcode)->isChecked());
+    QListWidgetItem* barcode = dialog->itemOf(T::barcode);
+    ASSERT_TRUE(barcode);
+    QListWidget* list = dialog->list();
+    CatalogUi::click(list->viewport(), list->visualItemRect(barcode).center());
+    EXPECT_EQ(barcode->checkState(), Qt::Unchecked) << "a press anywhere on the line hides the column";
     CatalogUi::click(dialog->findChild<QWidget*>(QStringLiteral("catalogTableSettingsSave")));
     ASSERT_TRUE(waitUntil([&] {
         const auto& columns = ui.page->model()->columns();
@@ -278,9 +285,9 @@ print(ws['F2'].number_format)
     ASSERT_EQ(lines.size(), 7) << lines.join('\n').toStdString() << python.readAllStandardError().toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("No.|Name|Article|Category|Suppliers|Stock|Supply price|Retail price|"
                                        "Promotional price|Brand|Wholesale price|Description|Unit"));
-    EXPECT_EQ(lines[1], QStringLiteral("1|Apple||||15|60|100|||||"));
+    EXPECT_EQ(lines[1], QStringLiteral("1|Apple||||13|60|100|||||")) << "the sellable stock, as the grid shows";
     EXPECT_EQ(lines[3], QStringLiteral("3|Cherry||||-3|5|10|||||"));
-    EXPECT_EQ(lines[4], QStringLiteral("4|Delivery||||5|||||||"));
+    EXPECT_EQ(lines[4], QStringLiteral("4|Delivery|||||||||||")) << "a service holds no stock";
     EXPECT_EQ(lines[6], QStringLiteral("#,##0.###"));
 }
 
@@ -385,6 +392,7 @@ public:
     QCoro::Task<CatalogFilterChoices> getFilterChoices() override { return _real.getFilterChoices(); }
     Stream<bool> watchProducts() override { return _real.watchProducts(); }
     Stream<PermissionsBySlug> watchPermissions() override { return _real.watchPermissions(); }
+    Stream<std::vector<QString>> watchUserShops() override { return _real.watchUserShops(); }
     QCoro::Task<std::vector<ScalableProductEntity>> getScalableProducts() override { return _real.getScalableProducts(); }
     QCoro::Task<bool> isScalesInstalled() override { return _real.isScalesInstalled(); }
     Stream<bool> watchScalesIntegration() override { return _real.watchScalesIntegration(); }
@@ -449,6 +457,16 @@ TEST(CatalogPage, rendersReadableInRussianAndEnglish) {
         SCOPED_TRACE(locale);
         Localization::initialize(QString::fromLatin1(locale));
         CatalogUi ui;
+        // Two products with pictures, the others with the placeholder.
+        keepPicture(QStringLiteral("https://images.example/apple.png"), QColor(0x7c, 0xb3, 0x42));
+        keepPicture(QStringLiteral("https://images.example/cherry.png"), QColor(0xc6, 0x28, 0x28));
+        change(*ui.data.t.db, QStringLiteral("products"),
+               QStringLiteral("update products set main_image_url = 'https://images.example/' || lower(name) || '.png'"
+                              " where id in ('g1', 'g3')"));
+        ASSERT_TRUE(waitUntil([&] {
+            return ui.page->model()->rowCount() == 5 &&
+                   !ui.page->model()->data(ui.page->model()->index(0, 0), Qt::DecorationRole).value<QImage>().isNull();
+        }));
         ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
         ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().statisticsStatus == RequestStatus::success; }));
         const QString tag = QStringLiteral("_") + QString::fromLatin1(locale);

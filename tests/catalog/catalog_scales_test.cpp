@@ -2,6 +2,8 @@
 // whether the company has the integration, and the controller's checks in virtual time.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+
 #include "catalog_ui.h"
 #include "features/scales/presentation/scales_fields.h"
 #include "features/scales/presentation/scales_upload_progress_dialog.h"
@@ -361,6 +363,13 @@ TEST(CatalogScalesPage, rendersReadableInRussianAndEnglish) {
             EXPECT_EQ(ui.window.size(), size) << "the page needs more room than the window";
             saveScreen(ui.window, QStringLiteral("catalog_scales_banner") + tag +
                                       (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
+            // The grid scrolled to its end: the PLU column closes it.
+            QScrollBar* across = ui.page->table()->horizontalScrollBar();
+            across->setValue(across->maximum());
+            QCoreApplication::processEvents();
+            saveScreen(ui.window, QStringLiteral("catalog_scales_plu") + tag +
+                                      (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
+            across->setValue(0);
         }
         change(*ui.data.t.db, QStringLiteral("products"), QStringLiteral("update products set is_scalable = 0"));
         ASSERT_TRUE(waitUntil([&] { return ui.find<QWidget>(QStringLiteral("catalogScalesEmpty"))->isVisible(); }));

@@ -8,6 +8,8 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
@@ -37,11 +39,21 @@
 #include "shared/presentation/text_fields/multi_selectable_search.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
+#include "shared/presentation/widgets/custom_cached_network_image.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
 #include "support/window_sizes.h"
 
 namespace marvo::test {
+
+// A product picture the image cache already holds, so that nothing is fetched.
+inline void keepPicture(const QString& url, QColor colour) {
+    const QString file = ImageCache::fileFor(url);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(file, "PNG"));
+}
 
 
 struct CatalogUi {
@@ -80,8 +92,9 @@ struct CatalogUi {
 
     [[nodiscard]] std::vector<QString> shownNames() const {
         std::vector<QString> names;
+        const int column = std::max(0, page->model()->columnOf(CatalogColumnType::name));
         for (int row = 0; row < page->model()->rowCount(); ++row)
-            names.push_back(page->model()->data(page->model()->index(row, 0), Qt::DisplayRole).toString());
+            names.push_back(page->model()->data(page->model()->index(row, column), Qt::DisplayRole).toString());
         return names;
     }
     bool shows(std::vector<QString> names) {
@@ -95,13 +108,15 @@ struct CatalogUi {
     }
     QList<QWidget*> tabs() const { return find<PageTabSelection>(QStringLiteral("catalogTabs"))->tabWidgets(); }
     static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    static void click(QWidget* w, QPoint at) { QTest::mouseClick(w, Qt::LeftButton, {}, at); }
     // Double-clicks the grid's row of the product named `name` and waits for its details sheet.
     ProductDetailsSheet* openDetails(const QString& name) {
         const auto names = shownNames();
         const auto at = std::find(names.begin(), names.end(), name);
         if (at == names.end()) return nullptr;
         QTableView* table = page->table();
-        const QRect cellRect = table->visualRect(page->model()->index(int(at - names.begin()), 0));
+        const QRect cellRect =
+            table->visualRect(page->model()->index(int(at - names.begin()), std::max(0, page->model()->columnOf(CatalogColumnType::name))));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellRect.center());
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cellRect.center());
         ProductDetailsSheet* sheet = nullptr;

@@ -106,11 +106,11 @@ struct CatalogWithRefusedCard {
 
     [[nodiscard]] QString firstName() const {
         if (!page || page->model()->rowCount() == 0) return {};
-        return page->model()->data(page->model()->index(0, 0), Qt::DisplayRole).toString();
+        return page->model()->data(page->model()->index(0, page->model()->columnOf(CatalogColumnType::name)), Qt::DisplayRole).toString();
     }
     ProductDetailsSheet* openDetails() {
         QTableView* table = page->table();
-        const QPoint at = table->visualRect(page->model()->index(0, 0)).center();
+        const QPoint at = table->visualRect(page->model()->index(0, page->model()->columnOf(CatalogColumnType::name))).center();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
         ProductDetailsSheet* sheet = nullptr;

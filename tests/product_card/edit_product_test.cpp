@@ -334,7 +334,9 @@ TEST(EditProductPage, theDeleteConfirmationNamesTheUnsentSalesCountedWhenItIsAsk
         int salesAfterOpening;
         int shown;
     };
-    for (const Row row : {Row{false, 0, 0}, Row{true, 0, 1}, Row{true, 2, 3}, Row{false, 1, 1}}) {
+    // Sales known when the page opens disable the button (below); those made while it is open are
+    // counted when the deletion is asked for.
+    for (const Row row : {Row{false, 0, 0}, Row{false, 1, 1}, Row{false, 3, 3}}) {
         SCOPED_TRACE(row.shown);
         EditWindow w(true, row.saleBeforeOpening);
         addSales(w.f, w.id, row.salesAfterOpening);
@@ -372,16 +374,29 @@ TEST(EditProductPage, aConfirmedDeletionRemovesTheCardAndItsCreationAndClosesThe
     EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM outbound_operations")), 0);
 }
 
-TEST(EditProductPage, aCardAnUnsentSaleUsesIsNotDeletedAndTheCountIsShown) {
+TEST(EditProductPage, aCardAnUnsentSaleUsesCannotBeDeletedAndTheButtonSaysWhy) {
     EditWindow w(true, true);
     EXPECT_TRUE(w.page->ordersLabel()->isVisible());
     EXPECT_TRUE(w.page->ordersLabel()->text().contains(s("1")));
+    ASSERT_TRUE(waitUntil([&] { return w.page->saveButton()->isEnabled(); }));
+    EXPECT_TRUE(w.page->deleteButton()->params().isDisabled);
+    EXPECT_EQ(w.page->deleteButton()->toolTip(), w.page->ordersLabel()->text());
+    press(w.page->deleteButton());
+    EXPECT_FALSE(waitUntil([] { return deleteDialog() != nullptr; }, 300)) << "nothing is asked";
+    EXPECT_TRUE(w.f.stored(w.id));
+    EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM orders WHERE id = 'o-1'")), 1);
+    EXPECT_FALSE(w.outcome->has_value()) << "the page stays open";
+}
+
+// Sales made while the page is open: the deletion asked for is refused and the card stays.
+TEST(EditProductPage, aCardSoldWhileItsPageIsOpenIsNotDeleted) {
+    EditWindow w;
+    addSales(w.f, w.id, 1);
     CommonAlertDialog* dialog = askToDelete(w);
     ASSERT_NE(dialog, nullptr);
     press(dialog->confirmButton());
     ASSERT_TRUE(waitUntil([&] { return !w.window->findChildren<AppFlashBar*>().isEmpty(); }, 10000));
     EXPECT_TRUE(w.f.stored(w.id));
-    EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM orders WHERE id = 'o-1'")), 1);
     EXPECT_FALSE(w.outcome->has_value()) << "the page stays open";
 }
 
@@ -565,7 +580,11 @@ TEST(EditProductScreens, theEditPageIsReadableInRussianAndEnglishAtBothTillSizes
             EditWindow w(true, true, size);
             expectReadableAt(*w.window, size);
             saveScreen(*w.window, QStringLiteral("edit_product_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
-            CommonAlertDialog* dialog = askToDelete(w);
+            // Sales known at opening disable Delete; one made while the page is open is named when
+            // the deletion is asked for.
+            EditWindow soldLater(true, false, size);
+            addSales(soldLater.f, soldLater.id, 1);
+            CommonAlertDialog* dialog = askToDelete(soldLater);
             ASSERT_NE(dialog, nullptr);
             QWidget* asked = dialog->window();
             expectReadableAt(*asked, asked->size());

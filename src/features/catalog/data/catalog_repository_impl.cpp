@@ -13,6 +13,7 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/models/user_permissions_snapshot.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -32,6 +33,7 @@ CatalogProductEntity toCatalogProduct(const ProductSnapshot& snapshot) {
     out.productTypeId = p.productTypeId;
     out.unitShortName = p.measurementUnitShortName;
     out.description = p.description;
+    out.mainImageUrl = p.mainImageUrl;
     out.isScalable = p.isScalable.value_or(false);
     out.isMarked = p.isMarked.value_or(false);
     for (const auto& b : snapshot.barcodes()) out.additionalBarcodes.push_back(b.barcode);
@@ -45,12 +47,14 @@ CatalogProductEntity toCatalogProduct(const ProductSnapshot& snapshot) {
         for (const auto& promo : snapshot.promosOf(price))
             promos.push_back({promo.promoId.value_or(QString()), promo.name.value_or(QString()),
                               promo.discountType.value_or(QString()), promo.discountValue});
-        CatalogProductShopPriceEntity shop{price.shopId.value_or(QString()), price.supplyPrice, price.retailPrice,
-                                           price.wholesalePrice, price.promoPrice, std::move(promos)};
+        CatalogProductShopPriceEntity shop{price.shopId.value_or(QString()), price.supplyPrice, price.minSupplyPrice,
+                                           price.maxSupplyPrice, price.retailPrice, price.wholesalePrice, price.promoPrice,
+                                           std::move(promos)};
         // Only the shop's first currency price counts.
         if (const auto currency = snapshot.currencyPricesOf(price); !currency.empty()) {
             shop.currencyMinSupplyPrice = currency.front().minSupplyPrice;
             shop.currencyMaxSupplyPrice = currency.front().maxSupplyPrice;
+            shop.hasCurrencyPrices = true;
         }
         out.shopPrices.push_back(std::move(shop));
     }
@@ -114,14 +118,16 @@ std::optional<CatalogSyncSelection> syncSelectionOf(const std::vector<CatalogSyn
 CatalogRepositoryImpl::CatalogRepositoryImpl(MarvoSqliteDatabase& db, ProductSearchDao& search, ShopDao& shops,
                                              std::function<std::optional<QString>()> currentShopId,
                                              const OutboundStatusSnapshots* statuses,
-                                             std::function<std::pair<QString, QString>()> currencyCodes)
+                                             std::function<std::pair<QString, QString>()> currencyCodes,
+                                             std::function<QString()> userId)
     : _db(db),
       _client(db, search),
       _search(search),
       _shops(shops),
       _currentShopId(std::move(currentShopId)),
       _statuses(statuses),
-      _currencyCodes(std::move(currencyCodes)) {}
+      _currencyCodes(std::move(currencyCodes)),
+      _userId(std::move(userId)) {}
 
 QCoro::Task<CatalogDbRequest> CatalogRepositoryImpl::requestOf(CatalogSearchFilter filter) {
     auto reading = _shops.getAll();
@@ -276,6 +282,15 @@ QCoro::Task<bool> CatalogRepositoryImpl::isScalesInstalled() {
 
 Stream<bool> CatalogRepositoryImpl::watchScalesIntegration() {
     return _db.dao<ApplicationDao>().watchAll().map([](const std::vector<ApplicationTableData>&) { return true; });
+}
+
+Stream<std::vector<QString>> CatalogRepositoryImpl::watchUserShops() {
+    return _db.dao<UserDao>().watch(_userId ? _userId() : QString()).map([](const UserSnapshot& user) {
+        std::vector<QString> ids;
+        for (const auto& shop : user.shops)
+            if (shop.shopId) ids.push_back(*shop.shopId);
+        return ids;
+    });
 }
 
 Stream<PermissionsBySlug> CatalogRepositoryImpl::watchPermissions() {

@@ -33,11 +33,13 @@ class ShopDao;
 class CatalogRepositoryImpl final : public CatalogRepository {
 public:
     // `currentShopId` reads the till's shop each time (absent or empty: none); `currencyCodes` the
-    // retail and supply currency codes the settings keep ("UZS" and "USD" without it).
+    // retail and supply currency codes the settings keep ("UZS" and "USD" without it); `userId`
+    // the signed-in user's id (none without it).
     CatalogRepositoryImpl(MarvoSqliteDatabase& db, ProductSearchDao& search, ShopDao& shops,
                           std::function<std::optional<QString>()> currentShopId,
                           const OutboundStatusSnapshots* statuses = nullptr,
-                          std::function<std::pair<QString, QString>()> currencyCodes = {});
+                          std::function<std::pair<QString, QString>()> currencyCodes = {},
+                          std::function<QString()> userId = {});
 
     QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override;
     QCoro::Task<CatalogStatistics> getStatistics(CatalogSearchFilter filter) override;
@@ -48,6 +50,7 @@ public:
     QCoro::Task<CatalogCurrency> getCurrency() override;
     [[nodiscard]] Stream<bool> watchProducts() override;
     [[nodiscard]] Stream<PermissionsBySlug> watchPermissions() override;
+    [[nodiscard]] Stream<std::vector<QString>> watchUserShops() override;
     QCoro::Task<std::vector<ScalableProductEntity>> getScalableProducts() override;
     QCoro::Task<bool> isScalesInstalled() override;
     [[nodiscard]] Stream<bool> watchScalesIntegration() override;
@@ -62,6 +65,7 @@ private:
     std::function<std::optional<QString>()> _currentShopId;
     const OutboundStatusSnapshots* _statuses;
     std::function<std::pair<QString, QString>()> _currencyCodes;  // retail, supply
+    std::function<QString()> _userId;
 };
 
 }  // namespace marvo

@@ -35,6 +35,10 @@ public:
                     auto held = storage.lock();
                     if (!held) return {QStringLiteral("UZS"), QStringLiteral("USD")};
                     return {held->retailCurrency(), held->supplyCurrency()};
+                },
+                [storage = std::weak_ptr<LocalStorage>(_storage)]() -> QString {
+                    auto held = storage.lock();
+                    return held ? held->userId() : QString();
                 }) {}
     QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override {
         return _impl.getProducts(std::move(filter));
@@ -55,6 +59,7 @@ public:
     QCoro::Task<CatalogCurrency> getCurrency() override { return _impl.getCurrency(); }
     Stream<bool> watchProducts() override { return _impl.watchProducts(); }
     Stream<PermissionsBySlug> watchPermissions() override { return _impl.watchPermissions(); }
+    Stream<std::vector<QString>> watchUserShops() override { return _impl.watchUserShops(); }
     QCoro::Task<std::vector<ScalableProductEntity>> getScalableProducts() override { return _impl.getScalableProducts(); }
     QCoro::Task<bool> isScalesInstalled() override { return _impl.isScalesInstalled(); }
     Stream<bool> watchScalesIntegration() override { return _impl.watchScalesIntegration(); }

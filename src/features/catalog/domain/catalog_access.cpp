@@ -13,7 +13,8 @@ bool granted(const PermissionsBySlug& permissions, const char* slug) {
 
 CatalogAccess CatalogAccess::of(const PermissionsBySlug& permissions) {
     return {true, granted(permissions, "catalog-operations"), granted(permissions, "product-supply-price"),
-            granted(permissions, "catalog-statistics"), granted(permissions, "product-excel-export")};
+            granted(permissions, "catalog-statistics"), granted(permissions, "product-excel-export"),
+            granted(permissions, "product-list"),       granted(permissions, "product-edit")};
 }
 
 std::vector<CatalogColumn> shownColumns(const std::vector<TableSettingOption>& options, const CatalogAccess& access,

@@ -15,6 +15,8 @@ struct CatalogAccess {
     bool supplyPrice = false;  // "product-supply-price": supply prices and the markup over them
     bool statistics = false;   // "catalog-statistics"
     bool excelExport = false;  // "product-excel-export"
+    bool productList = false;  // "product-list": the stock and prices of every shop, not only the user's
+    bool productEdit = false;  // "product-edit": a refused card's correction
     bool operator==(const CatalogAccess&) const = default;
 
     [[nodiscard]] static CatalogAccess of(const PermissionsBySlug& permissions);

@@ -23,7 +23,8 @@ struct ColumnFacts {
 using T = CatalogColumnType;
 using S = CatalogSortColumn;
 // In the default order.
-constexpr std::array<ColumnFacts, 16> columns{{
+constexpr std::array<ColumnFacts, 18> columns{{
+    {T::photo, "photo", "PHOTO", nullptr, S::none},
     {T::name, "name", "NAME", "CATALOG_XLSX_NAME", S::name},
     {T::articule, "articule", "ARTICULE", "CATALOG_XLSX_ARTICULE", S::articule},
     {T::barcode, "barcode", "BARCODE", "CATALOG_XLSX_BARCODE", S::barcode},
@@ -42,6 +43,7 @@ constexpr std::array<ColumnFacts, 16> columns{{
     {T::brand, "brand", "BRAND", "CATALOG_XLSX_BRAND", S::brand},
     {T::wholesalePrice, "wholesalePrice", "WHOLESALE_PRICE", "CATALOG_XLSX_WHOLESALE_PRICE", S::wholesalePrice},
     {T::description, "description", "DESCRIPTION", "DESCRIPTION", S::none},
+    {T::plu, "plu", "PLU", nullptr, S::none},
 }};
 const ColumnFacts& factsOf(CatalogColumnType type) {
     for (const auto& c : columns)
@@ -50,7 +52,7 @@ const ColumnFacts& factsOf(CatalogColumnType type) {
 }
 bool inSecondCurrency(CatalogColumnType type) { return type == T::supplyPriceUSD || type == T::retailPriceUSD; }
 bool offered(CatalogColumnType type, const CatalogCurrency& currency) {
-    return !inSecondCurrency(type) || currency.twoCurrencies();
+    return type != T::plu && (!inSecondCurrency(type) || currency.twoCurrencies());
 }
 }  // namespace
 

@@ -10,10 +10,11 @@
 namespace marvo {
 
 // The grid's column types; their names are the stored form. The default order puts the two
-// second-currency columns after their plain ones.
+// second-currency columns after their plain ones. `plu` is never chosen: the grid adds it last on
+// the label-scales tab.
 enum class CatalogColumnType {
-    name, articule, barcode, category, suppliers, quantity, supplyPrice, retailPrice, discountPrice, brand,
-    wholesalePrice, description, supplyPriceUSD, retailPriceUSD, shopsInRetail, shopsInSupply
+    photo, name, articule, barcode, category, suppliers, quantity, supplyPrice, retailPrice, discountPrice, brand,
+    wholesalePrice, description, supplyPriceUSD, retailPriceUSD, shopsInRetail, shopsInSupply, plu
 };
 
 // Whether the type has one column per shop (the shop's stock and prices, in the retail or in the
@@ -46,7 +47,8 @@ struct CatalogCurrency {
 [[nodiscard]] std::optional<CatalogColumnType> columnTypeNamed(const QString& name);
 // The localisation key of the column's title.
 [[nodiscard]] const char* columnTitleKey(CatalogColumnType type);
-// The localisation key of the column's header in the spreadsheet.
+// The localisation key of the column's header in the spreadsheet; none for the columns the sheet
+// does not write (the picture, the PLU).
 [[nodiscard]] const char* columnXlsxKey(CatalogColumnType type);
 // The sort a header press asks for (none: the column does not sort).
 [[nodiscard]] CatalogSortColumn sortOf(CatalogColumnType type);

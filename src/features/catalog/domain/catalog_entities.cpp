@@ -48,44 +48,8 @@ std::vector<double> priceWithPromo(const CatalogProductEntity& product, const st
     return {promo, retail};
 }
 
-double CatalogProductEntity::quantity() const {
-    double sum = 0;
-    for (const auto& stock : shopMeasurementValues) sum += stock.totalMeasurementValue.value_or(0);
-    return sum;
-}
-
 std::optional<double> CatalogProductEntity::lowestRetailPrice() const {
     return lowestAbove0(shopPrices, &CatalogProductShopPriceEntity::retailPrice);
-}
-
-std::optional<double> CatalogProductEntity::lowestSupplyPrice() const {
-    return lowestAbove0(shopPrices, &CatalogProductShopPriceEntity::supplyPrice);
-}
-
-std::optional<double> CatalogProductEntity::lowestWholesalePrice() const {
-    return lowestAbove0(shopPrices, &CatalogProductShopPriceEntity::wholesalePrice);
-}
-
-std::optional<double> CatalogProductEntity::lowestPromoPrice() const {
-    return lowestAbove0(shopPrices, &CatalogProductShopPriceEntity::promoPrice);
-}
-
-std::optional<double> CatalogProductEntity::lowestRetailPriceIn(double rate) const {
-    const auto retail = lowestRetailPrice();
-    if (!retail || rate == 0) return std::nullopt;
-    return *retail / rate;
-}
-
-std::optional<std::pair<double, double>> CatalogProductEntity::currencySupplyRange() const {
-    std::optional<std::pair<double, double>> range;
-    for (const auto& price : shopPrices)
-        for (const auto& bound : {price.currencyMinSupplyPrice, price.currencyMaxSupplyPrice}) {
-            if (!bound || *bound <= 0) continue;
-            if (!range) range = std::pair{*bound, *bound};
-            range->first = std::min(range->first, *bound);
-            range->second = std::max(range->second, *bound);
-        }
-    return range;
 }
 
 std::vector<CatalogProductPromotion> productPromotions(const CatalogProductEntity& product,

@@ -123,13 +123,18 @@ struct CatalogProductShopPromo {
 struct CatalogProductShopPriceEntity {
     QString shopId;
     std::optional<double> supplyPrice;
+    // The range the supply price took (absent when the back office keeps none).
+    std::optional<double> minSupplyPrice;
+    std::optional<double> maxSupplyPrice;
     std::optional<double> retailPrice;
     std::optional<double> wholesalePrice;
     std::optional<double> promoPrice;
     std::vector<CatalogProductShopPromo> promos;  // of this shop, in stored order
-    // The supply price range kept in the supply currency (the shop's first currency price).
+    // The supply price range kept in the supply currency (the shop's first currency price), and
+    // whether the shop keeps a currency price at all.
     std::optional<double> currencyMinSupplyPrice;
     std::optional<double> currencyMaxSupplyPrice;
+    bool hasCurrencyPrices = false;
     bool operator==(const CatalogProductShopPriceEntity&) const = default;
 };
 
@@ -142,7 +147,8 @@ struct CatalogProductEntity {
     std::optional<QString> brandName;
     std::optional<QString> productTypeId;
     std::optional<QString> unitShortName;
-    std::optional<QString> description;  // plain text as shown
+    std::optional<QString> description;  // as stored (formatted text)
+    std::optional<QString> mainImageUrl;  // the main picture's web address
     std::vector<QString> additionalBarcodes;
     std::vector<QString> categoryNames;
     std::vector<QString> supplierNames;
@@ -156,18 +162,8 @@ struct CatalogProductEntity {
     std::vector<CatalogProductShopStockEntity> shopMeasurementValues;
     bool operator==(const CatalogProductEntity&) const = default;
 
-    // The whole stock over every shop (absent rows count 0).
-    [[nodiscard]] double quantity() const;
-    // The lowest price above 0 over the shops; absent when there is none.
+    // The lowest retail price above 0 over every shop; absent when there is none.
     [[nodiscard]] std::optional<double> lowestRetailPrice() const;
-    [[nodiscard]] std::optional<double> lowestSupplyPrice() const;
-    [[nodiscard]] std::optional<double> lowestWholesalePrice() const;
-    [[nodiscard]] std::optional<double> lowestPromoPrice() const;
-    // The lowest retail price in the supply currency (divided by `rate`); absent without one.
-    [[nodiscard]] std::optional<double> lowestRetailPriceIn(double rate) const;
-    // The lowest and highest supply price above 0 kept in the supply currency over the shops;
-    // absent when no shop keeps one.
-    [[nodiscard]] std::optional<std::pair<double, double>> currencySupplyRange() const;
 };
 
 // The price the details header shows for a shop: its retail price alone, or its promotional price

@@ -35,6 +35,9 @@ public:
     [[nodiscard]] virtual Stream<bool> watchProducts() = 0;
     // The signed-in user's permissions by slug now and after every change.
     [[nodiscard]] virtual Stream<PermissionsBySlug> watchPermissions() = 0;
+    // The ids of the shops the signed-in user works in, once the user is read and after every
+    // change of the user; nothing while no user is stored.
+    [[nodiscard]] virtual Stream<std::vector<QString>> watchUserShops() = 0;
     // The weighed products a label scale gets: those stocked in the company's shops (in the till's
     // shop when it has one), newest first, each with the till's shop's retail price. A failed read
     // is logged and thrown.

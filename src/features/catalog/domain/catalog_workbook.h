@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "features/catalog/domain/catalog_cells.h"
 #include "features/catalog/domain/catalog_columns.h"
 #include "features/catalog/domain/catalog_entities.h"
 #include "shared/data/xlsx/xlsx_workbook.h"
@@ -24,13 +25,15 @@ struct CatalogSheetTitles {
 [[nodiscard]] std::vector<std::vector<XlsxCell>> catalogSheetRows(const std::vector<CatalogProductEntity>& products,
                                                                   std::size_t first, std::size_t count,
                                                                   const std::vector<CatalogColumn>& columns,
-                                                                  const CatalogCurrency& currency = {});
+                                                                  const CatalogCurrency& currency = {},
+                                                                  const CatalogCounting& counting = {});
 
 // The sheet "Catalog": a header row, then one row per product in the columns the grid shows.
-// Stock and prices are numbers (empty where a product has none), the rest texts. Pure, so it may
-// be built off the user-interface thread.
+// Stock and prices are numbers (empty where a product has none), the rest texts; the stock and
+// each price are the grid's over the counted shops (the lowest of a price's range). Pure, so it
+// may be built off the user-interface thread.
 [[nodiscard]] XlsxWorkbook catalogWorkbook(const std::vector<CatalogProductEntity>& products,
                                            const std::vector<CatalogColumn>& columns, const CatalogSheetTitles& titles,
-                                           const CatalogCurrency& currency = {});
+                                           const CatalogCurrency& currency = {}, const CatalogCounting& counting = {});
 
 }  // namespace marvo

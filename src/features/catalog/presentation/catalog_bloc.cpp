@@ -18,6 +18,25 @@ std::vector<CatalogTabChoice> catalogTabs(bool allowNegativeBalance, bool scales
     return tabs;
 }
 
+std::vector<CatalogColumn> CatalogState::gridColumns() const {
+    std::vector<CatalogColumn> shown = columns();
+    if (onScalesTab()) shown.emplace_back(CatalogColumnType::plu);
+    return shown;
+}
+
+std::vector<CatalogColumn> CatalogState::sheetColumns() const {
+    std::vector<CatalogColumn> shown = columns();
+    std::erase(shown, CatalogColumn{CatalogColumnType::photo});
+    return shown;
+}
+
+CatalogCounting CatalogState::counting() const {
+    CatalogCounting out;
+    if (!access.productList) out.shopIds = userShopIds;
+    out.tab = productsTab;
+    return out;
+}
+
 
 CatalogBloc::CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter initial,
                          CatalogTableScope scope, TimerSource& timers, std::shared_ptr<ShtrihScalesRepository> scales)
@@ -34,6 +53,10 @@ CatalogBloc::CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogS
     _permissions = _repository->watchPermissions();
     _permissionsSubscription = _permissions.listen([this](const PermissionsBySlug& permissions) {
         if (!isClosed()) add(SetCatalogPermissions{permissions});
+    });
+    _userShops = _repository->watchUserShops();
+    _userShopsSubscription = _userShops.listen([this](const std::vector<QString>& ids) {
+        if (!isClosed()) add(SetCatalogUserShops{ids});
     });
     // A price written alone changes what a label scale shows too, so every watched change (prices
     // included) checks the weighed products once the burst is over.
@@ -154,6 +177,12 @@ void CatalogBloc::_registerTogglesAndExport() {
         emit(next);
         co_return;
     });
+    on<SetCatalogUserShops>([](SetCatalogUserShops e, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        next.userShopIds = std::move(e.shopIds);
+        emit(next);
+        co_return;
+    });
     on<OpenCatalogFilter>([this](OpenCatalogFilter, Emit emit) { return _onOpenFilter(std::move(emit)); },
                           EventMode::droppable);
     on<OpenCatalogStats>([](OpenCatalogStats, Emit emit) -> QCoro::Task<> {
@@ -187,6 +216,7 @@ CatalogBloc::~CatalogBloc() { CatalogBloc::close(); }
 
 void CatalogBloc::close() {
     _permissionsSubscription.cancel();
+    _userShopsSubscription.cancel();
     _changesSubscription.cancel();
     _changesTimer.reset();
     _integrationsSubscription.cancel();
@@ -241,6 +271,7 @@ QCoro::Task<> CatalogBloc::_onQuery(QueryCatalogProducts e, Emit emit) {
     next.statistics.count = read.value->count;
     next.productsStatus = RequestStatus::success;
     next.filter = e.filter;
+    next.productsTab = e.filter.productQuantityTab;
     emit(next);
 }
 
@@ -349,7 +380,8 @@ QCoro::Task<> CatalogBloc::_onDetails(OpenProductDetails e, Emit emit) {
         emit.effect(CatalogLoadFailed{});
         co_return;
     }
-    if (*read.value) emit.effect(ShowProductDetails{**read.value, emit.state().access.supplyPrice, emit.state().currency});
+    const CatalogAccess& access = emit.state().access;
+    if (*read.value) emit.effect(ShowProductDetails{**read.value, access.supplyPrice, access.productEdit, emit.state().currency});
 }
 
 QCoro::Task<> CatalogBloc::_onOpenFilter(Emit emit) {
@@ -389,21 +421,24 @@ QCoro::Task<> CatalogBloc::_onDownload(QString path, Emit emit) {
     CatalogSearchFilter all = next.filter;
     all.page = 1;
     all.limit = 0;
+    // The sheet adds up what the grid does, for the tab it is made of.
+    CatalogCounting counting = next.counting();
+    counting.tab = all.productQuantityTab;
     auto reading = attempt(_repository->getProducts(all));
     Attempt<CatalogPageResult> read = co_await emit.guard(std::move(reading));
     if (!_exporting(run)) co_return;
     if (read.failure) co_return fail("CatalogBloc: the catalogue could not be read for the export", read.failure);
     auto products = std::make_shared<const std::vector<CatalogProductEntity>>(std::move(read.value->products));
     CatalogSheetTitles titles{l10n("CATALOG_XLSX_NUMBER"), {}, l10n("CATALOG_XLSX_MEASUREMENT_UNIT")};
-    const auto columns = emit.state().columns();
+    const auto columns = emit.state().sheetColumns();
     for (const auto& column : columns)
         titles.columns.push_back(perShop(column.type) ? CatalogTableModel::titleOf(column, emit.state().shops, emit.state().currency)
                                                       : l10n(columnXlsxKey(column.type)));
     // A sheet of 100,000 rows takes a while: it is built on the shared pool a part at a time, the
     // progress shown and a cancel heard between the parts.
     SheetExport job{path, QStringLiteral("Catalog"), catalogSheetHeader(titles), products->size(),
-                     [products, columns, currency = next.currency](std::size_t first, std::size_t count) {
-                         return catalogSheetRows(*products, first, count, columns, currency);
+                     [products, columns, currency = next.currency, counting](std::size_t first, std::size_t count) {
+                         return catalogSheetRows(*products, first, count, columns, currency, counting);
                      },
                      exportPart};
     const auto progress = [emit](double share) {

@@ -10,6 +10,7 @@
 #include "core/async/timer_source.h"
 #include "core/presentation/bloc.h"
 #include "features/catalog/domain/catalog_access.h"
+#include "features/catalog/domain/catalog_cells.h"
 #include "features/catalog/domain/catalog_repository.h"
 #include "features/scales/public/presentation/label_scale_upload.h"
 #include "shared/data/xlsx/xlsx_workbook.h"
@@ -36,6 +37,7 @@ struct CatalogState {
     RequestStatus exportStatus = RequestStatus::initial;
     double exportProgress = 0;  // the share of the sheet's rows built, 0 to 1
     CatalogSearchFilter filter;  // what is asked (the page shown follows once it is read)
+    ProductQuantityTab productsTab = ProductQuantityTab::all;  // the tab the products shown were read for
     int currentTab = 0;
     bool showStats = false;
     bool filterOpen = false;  // the filter panel is shown under the search
@@ -46,6 +48,7 @@ struct CatalogState {
     bool showByShops = false;  // the per-shop columns are shown
     std::vector<CatalogShop> shops;  // the company's shops, one per-shop column each
     CatalogAccess access;  // what the signed-in user may see and do here
+    std::vector<QString> userShopIds;  // the shops the signed-in user works in
     // The label scales: the integration is on, the weighed products at the last check, whether they
     // differ from the last upload, and whether the user closed the banner that says so.
     bool isScalesIntegrationInstalled = false;
@@ -62,8 +65,14 @@ struct CatalogState {
     [[nodiscard]] bool scalesChangeMarked() const { return scalesUploadShown() && scalesDataChanged; }
     [[nodiscard]] bool scalesBannerShown() const { return onScalesTab() && scalesChangeMarked() && !scalesBannerDismissed; }
 
-    // The grid's columns (and the export's): the choice less what the user may not see.
+    // The chosen columns less what the user may not see.
     [[nodiscard]] std::vector<CatalogColumn> columns() const { return shownColumns(tableOptions, access, showByShops); }
+    // The grid's: the chosen ones, then the PLU on the label-scales tab.
+    [[nodiscard]] std::vector<CatalogColumn> gridColumns() const;
+    // The sheet's: the chosen ones but the picture.
+    [[nodiscard]] std::vector<CatalogColumn> sheetColumns() const;
+    // Whose stock and prices the grid and the sheet add up, for the tab of the products shown.
+    [[nodiscard]] CatalogCounting counting() const;
     // The statistics only for a user allowed them, and only while asked for.
     [[nodiscard]] bool statisticsShown() const { return showStats && access.statistics; }
 };
@@ -77,6 +86,7 @@ struct CatalogExportFailed {};
 struct ShowProductDetails {
     CatalogProductDetails details;
     bool supplyPrices = false;  // the supply prices and the markup over them may be shown
+    bool mayEdit = false;       // a refused card may be corrected
     CatalogCurrency currency;   // the codes the grid shows its amounts with
 };
 struct ShowTableSettings {
@@ -144,6 +154,10 @@ struct OpenCatalogStats {};
 // The signed-in user's permissions, now and after each change.
 struct SetCatalogPermissions {
     PermissionsBySlug permissions;
+};
+// The shops the signed-in user works in, now and after each change.
+struct SetCatalogUserShops {
+    std::vector<QString> shopIds;
 };
 struct SetAllowNegativeBalance {
     bool allow = false;
@@ -225,6 +239,8 @@ private:
     Subscription _changesSubscription;
     Stream<PermissionsBySlug> _permissions;
     Subscription _permissionsSubscription;
+    Stream<std::vector<QString>> _userShops;
+    Subscription _userShopsSubscription;
     std::unique_ptr<Timer> _changesTimer;
     std::shared_ptr<ShtrihScalesRepository> _scales;
     Stream<bool> _integrations;

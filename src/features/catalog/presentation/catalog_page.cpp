@@ -5,6 +5,8 @@
 #include <QSignalBlocker>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QTableView>
 
 #include "core/async/attempt.h"
@@ -14,8 +16,10 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
+#include "features/catalog/presentation/catalog_cell_delegate.h"
 #include "features/catalog/presentation/catalog_filter_panel.h"
 #include "features/catalog/presentation/catalog_table_model.h"
+#include "features/catalog/presentation/product_barcodes_sheet.h"
 #include "features/catalog/presentation/product_details_sheet.h"
 #include "features/catalog/presentation/scales_changed_banner.h"
 #include "features/catalog/presentation/table_settings_dialog.h"
@@ -27,6 +31,7 @@
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
+#include "shared/presentation/widgets/image_preview.h"
 #include "shared/presentation/widgets/outbound_status_views.h"
 #include "shared/presentation/widgets/state_views.h"
 
@@ -39,14 +44,28 @@ namespace {
 // The figures are shown once they are read for the search shown.
 bool figuresShown(const CatalogState& state) { return state.statisticsStatus == RequestStatus::success; }
 
-// The labels of the tabs `catalogTabs` lists, each with its figure in short form ("198.9 K", so
-// that the row of tabs keeps to the page's width), or its name alone while the figures load.
+}  // namespace
+
+QString catalogNumberText(QString formatted) {
+    // Only a point between digits is the number's: "тыс." keeps its own.
+    static const QRegularExpression point(QStringLiteral("(\\d)\\.(\\d)"));
+    const QString separator = QLocale(Localization::locale()).decimalPoint();
+    if (separator == QStringLiteral(".")) return formatted;
+    return formatted.replace(point, QStringLiteral("\\1") + separator + QStringLiteral("\\2"));
+}
+
+QString catalogShortFigure(double value) { return catalogNumberText(FormatNumber::formatShortPrice(value)); }
+
+namespace {
+
+// The labels of the tabs `catalogTabs` lists, each with its figure in short form ("198,9 тыс.",
+// so that the row of tabs keeps to the page's width), or its name alone while the figures load.
 QStringList tabLabelsOf(const CatalogState& state) {
     const CatalogStatistics& s = state.statistics;
     const bool figures = figuresShown(state);
     const auto tabLabel = [figures](const char* key, double figure) {
         if (!figures) return l10n(key);
-        return QStringLiteral("%1 (%2)").arg(l10n(key), FormatNumber::formatShortNumber(figure));
+        return QStringLiteral("%1 (%2)").arg(l10n(key), catalogShortFigure(figure));
     };
     QStringList labels;
     for (const auto& tab : catalogTabs(state.allowNegativeBalance, state.isScalesIntegrationInstalled)) {
@@ -68,11 +87,18 @@ QStringList tabLabelsOf(const CatalogState& state) {
     return labels;
 }
 
-QLabel* figure(QWidget* into, const char* key, QLabel*& value) {
+// A figure under its title; an amount with its currency's code beside it.
+QLabel* figure(QWidget* into, const char* key, QLabel*& value, QLabel** unit = nullptr) {
     value = styledText(QString(), TextStyle::sectionTitle, Tone::strong);
     value->setObjectName(QStringLiteral("catalogFigure_%1").arg(QString::fromLatin1(key)));
     auto* label = styledText(l10n(key), TextStyle::bodySmall, Tone::hint);
-    layout::Column{label, value}.spacing(Space::xxs).attachTo(into);
+    QWidget* shown = value;
+    if (unit) {
+        *unit = styledText(QString(), TextStyle::body, Tone::hint);
+        (*unit)->setObjectName(QStringLiteral("catalogFigureUnit_%1").arg(QString::fromLatin1(key)));
+        shown = layout::Row{value, layout::Cell{*unit, 0, Qt::AlignBottom}, stretch}.spacing(Space::xs).widget();
+    }
+    layout::Column{label, shown}.spacing(Space::xxs).attachTo(into);
     return value;
 }
 
@@ -86,7 +112,6 @@ CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser choo
       _exportProgress(this, _tasks, l10n("EXPORT_PREPARING_FILE"), [this] { controller().add(CancelCatalogExport{}); }) {
     setObjectName(QStringLiteral("catalogPage"));
     if (!_chooseFile) _chooseFile = systemSaveFileChooser(this);
-    _statuses = OutboundStatusBuilder::defaultReader();
     QWidget* header = buildHeader();
     QWidget* statistics = buildStatistics();
     QWidget* table = buildTable();
@@ -115,7 +140,21 @@ CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser choo
                              {QStringLiteral("denied"), denied}});
     layout::Column{_access}.margins(Space::none).spacing(Space::none).attachTo(this);
     _filterHolder->hide();
+    setOutboundStatuses(OutboundStatusBuilder::defaultReader());
     start();
+}
+
+void CatalogPage::setOutboundStatuses(std::shared_ptr<OutboundStatusSnapshots> statuses) {
+    _statuses = std::move(statuses);
+    _statusesSubscription.cancel();
+    _statusStream.reset();
+    if (!_statuses) {
+        _model->setStatuses({});
+        return;
+    }
+    _model->setStatuses(_statuses->current());
+    _statusStream = _statuses->snapshots();
+    _statusesSubscription = _statusStream->listen([this](const OutboundStatusSnapshot& snapshot) { _model->setStatuses(snapshot); });
 }
 
 QWidget* CatalogPage::buildHeader() {
@@ -152,8 +191,8 @@ QWidget* CatalogPage::buildStatistics() {
     auto* retail = new QWidget;
     figure(products, "CATALOG_STATS_NAMES", _statProducts);
     figure(units, "CATALOG_STATS_UNITS", _statUnits);
-    figure(supply, "CATALOG_STATS_SUPPLY_SUM", _statSupply);
-    figure(retail, "CATALOG_STATS_RETAIL_SUM", _statRetail);
+    figure(supply, "CATALOG_STATS_SUPPLY_SUM", _statSupply, &_statSupplyCode);
+    figure(retail, "CATALOG_STATS_RETAIL_SUM", _statRetail, &_statRetailCode);
     layout::Row{products, units, supply, retail, stretch}.margins(Space::l).spacing(Space::xxl).attachTo(_statistics);
     _statistics->hide();
     return _statistics;
@@ -164,6 +203,16 @@ QWidget* CatalogPage::buildTable() {
     _table = new QTableView;
     _table->setObjectName(QStringLiteral("catalogTable"));
     _table->setModel(_model);
+    auto* cells = new CatalogCellDelegate(_table);
+    _table->setItemDelegate(cells);
+    connect(cells, &CatalogCellDelegate::picturePressed, this, [this](const QModelIndex& index) {
+        const QString url = index.data(CatalogTableModel::imageUrlRole).toString();
+        if (!url.isEmpty()) _tasks.start(showProductImagePreview(this, {url}), QStringLiteral("CatalogPage: picture"));
+    });
+    connect(cells, &CatalogCellDelegate::additionalBarcodesPressed, this, [this](const QModelIndex& index) {
+        if (index.isValid() && index.row() < _model->rowCount())
+            _tasks.start(showBarcodes(_model->at(index.row())), QStringLiteral("CatalogPage: barcodes"));
+    });
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->setWordWrap(false);
@@ -242,16 +291,18 @@ void CatalogPage::render(const CatalogState& state) {
     renderTabs(state);
     renderStatistics(state);
     renderFilter(state);
-    _model->setCurrency(state.currency);
+    _model->setContext({state.currency, state.counting(), access.supplyPrice});
     _model->setShops(state.shops);
-    _model->setSupplyPrices(access.supplyPrice);
     _model->setProducts(state.products);
-    const auto shown = state.columns();
+    const auto shown = state.gridColumns();
     if (shown != _model->columns()) {
         _model->setColumns(shown);
-        // A shop's column holds four lines: stock and three prices.
+        // A shop's column holds four lines: stock and three prices; a picture its framed box.
         const bool byShops = std::any_of(shown.begin(), shown.end(), [](const CatalogColumn& c) { return perShop(c.type); });
-        _table->verticalHeader()->setDefaultSectionSize(byShops ? 4 * AppStyle::minTouchTarget / 2 : AppStyle::minTouchTarget);
+        const bool pictures = std::find(shown.begin(), shown.end(), CatalogColumnType::photo) != shown.end();
+        _table->verticalHeader()->setDefaultSectionSize(byShops    ? 4 * AppStyle::minTouchTarget / 2
+                                                        : pictures ? CatalogCellDelegate::pictureSide + 16
+                                                                   : AppStyle::minTouchTarget);
         QHeaderView* header = _table->horizontalHeader();
         const QSignalBlocker quiet(header);
         for (int i = 0; i < header->count(); ++i) header->moveSection(header->visualIndex(i), i);
@@ -324,11 +375,18 @@ void CatalogPage::renderStatistics(const CatalogState& state) {
     const CatalogStatistics& s = state.statistics;
     // A dash for each figure while they load (or could not be read).
     const bool figures = figuresShown(state);
-    const auto shown = [figures](double value) { return figures ? FormatNumber::formatNumber(value) : QStringLiteral("-"); };
+    const auto shown = [figures](double value) {
+        return figures ? catalogNumberText(FormatNumber::formatNumber(value)) : QStringLiteral("-");
+    };
     _statProducts->setText(shown(double(s.totalCount)));
     _statUnits->setText(shown(s.totalQuantity));
     _statSupply->setText(shown(s.totalSupplyPrice));
     _statRetail->setText(shown(s.totalRetailPrice));
+    // Both sums are kept in the retail currency.
+    for (QLabel* code : {_statSupplyCode, _statRetailCode}) {
+        code->setText(state.currency.retailCode);
+        code->setVisible(figures);
+    }
 }
 
 // The panel is made as it opens, over the filter shown then, and goes with every edit not applied
@@ -407,12 +465,25 @@ QCoro::Task<> CatalogPage::showDetails(ShowProductDetails shown) {
                 _tasks.start(_printTags(sheet, details.product, details.currentShopId.value_or(QString())),
                              QStringLiteral("CatalogPage: price tags"));
         };
-    auto showing = showProductDetailsSheet(
-        this, details, {shown.supplyPrices, bool(_correct), bool(_printTags), _statuses, shown.currency}, true, std::move(printTags));
+    // Only a user allowed to edit products is offered the correction of a refused card.
+    auto showing = showProductDetailsSheet(this, details,
+                                           {shown.supplyPrices, bool(_correct) && shown.mayEdit, bool(_printTags), _statuses,
+                                            shown.currency},
+                                           true, std::move(printTags));
     const bool correcting = co_await _tasks.guard(std::move(showing));
     if (!correcting || !_correct) co_return;
     auto opening = _correct(this, details.product.id);
     co_await _tasks.guard(std::move(opening));
+}
+
+QCoro::Task<> CatalogPage::showBarcodes(CatalogProductEntity product) {
+    ModalSheetOptions options;
+    options.width = std::min(640, window()->width());
+    options.fullHeight = true;
+    auto* sheet = new ProductBarcodesSheet(product.barcode.value_or(QString()), product.additionalBarcodes,
+                                           product.name.value_or(QString()), product.sku.value_or(QString()));
+    auto showing = showModalSheet(this, sheet, options);
+    co_await _tasks.guard(std::move(showing));
 }
 
 // A finished upload is checked against the weighed products again (the banner goes).

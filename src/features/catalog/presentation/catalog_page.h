@@ -29,6 +29,12 @@ namespace layout {
 class NamedStack;
 }
 
+// A formatted number as the language writes it: its decimal separator ("12,5" in Russian), the
+// grouping blanks kept.
+[[nodiscard]] QString catalogNumberText(QString formatted);
+// A figure of a tab's label in short form, in the language's words and separator ("198,9 тыс.").
+[[nodiscard]] QString catalogShortFigure(double value);
+
 // Opens the correction of a refused card over `context`; returns when the cashier is done (the grid
 // follows the stored products by itself).
 using ProductCorrectionOpener = std::function<QCoro::Task<>(QWidget* context, QString productId)>;
@@ -52,7 +58,8 @@ public:
     void setPriceTagPrinting(PriceTagOpener open) { _printTags = std::move(open); }
     // Where the details read the delivery state of a card made here (the session's reader unless
     // a test gives one).
-    void setOutboundStatuses(std::shared_ptr<OutboundStatusSnapshots> statuses) { _statuses = std::move(statuses); }
+    // The grid's names follow it too.
+    void setOutboundStatuses(std::shared_ptr<OutboundStatusSnapshots> statuses);
     // The label scales the upload sheet talks to; without them the page opens no upload.
     void setLabelScales(ShtrihScalesRepositoryFactory scales) { _scales = std::move(scales); }
 
@@ -80,11 +87,14 @@ private:
     QCoro::Task<> showDetails(ShowProductDetails shown);
     QCoro::Task<> chooseColumns(ShowTableSettings settings);
     QCoro::Task<> uploadToScales(ScalableProductLoader products);
+    QCoro::Task<> showBarcodes(CatalogProductEntity product);
 
     SaveFileChooser _chooseFile;
     ProductCorrectionOpener _correct;
     PriceTagOpener _printTags;
     std::shared_ptr<OutboundStatusSnapshots> _statuses;
+    std::optional<Stream<OutboundStatusSnapshot>> _statusStream;  // kept beside its subscription
+    Subscription _statusesSubscription;
     ShtrihScalesRepositoryFactory _scales;
     const Clock& _clock;
     TaskScope _tasks;
@@ -107,6 +117,8 @@ private:
     QLabel* _statUnits = nullptr;
     QLabel* _statSupply = nullptr;
     QLabel* _statRetail = nullptr;
+    QLabel* _statSupplyCode = nullptr;
+    QLabel* _statRetailCode = nullptr;
     CustomButton* _export = nullptr;
     CatalogTableModel* _model = nullptr;
     QTableView* _table = nullptr;

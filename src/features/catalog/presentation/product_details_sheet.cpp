@@ -14,6 +14,8 @@
 #include "features/catalog/presentation/product_barcodes_sheet.h"
 #include "features/catalog/presentation/product_description_view.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/widgets/custom_cached_network_image.h"
+#include "shared/presentation/widgets/image_preview.h"
 #include "shared/presentation/widgets/outbound_status_views.h"
 
 namespace marvo {
@@ -52,6 +54,12 @@ const Row* rowOf(const std::vector<Row>& rows, const QString& shopId) {
 }
 
 QString number(std::optional<double> value) { return value ? FormatNumber::formatNumber(*value) : QString(); }
+
+// Whether the shop keeps a retail price of the product.
+bool sellsIn(const CatalogProductEntity& product, const QString& shopId) {
+    const auto* price = rowOf(product.shopPrices, shopId);
+    return price && price->retailPrice;
+}
 
 QLabel* cell(const QString& text, Tone tone = Tone::strong) {
     auto* label = styledText(text, TextStyle::bodySmall, tone);
@@ -117,18 +125,30 @@ QWidget* ProductDetailsSheet::buildHeader(const CatalogProductDetails& details, 
         if (!id.isEmpty()) ids << id;
     ids << l10n(productTypeKey(p.productTypeId));
     auto* identifiers = styledText(ids.join(QStringLiteral(" / ")), TextStyle::bodySmall, Tone::hint);
-    // A promotional price shows in red before the retail price, which is struck through.
+    // A promotional price shows in red before the retail price, which is struck through. A till
+    // without a shop, or a shop that does not sell the product, has no price to show: it says so
+    // instead of showing the product at 0.
     const std::vector<double> amounts = priceWithPromo(p, details.currentShopId);
     const QString& code = options.currency.retailCode;
-    auto* retail = styledText(CatalogTableModel::amountIn(amounts.back(), code), TextStyle::body, Tone::strong);
+    const char* noPrice = !details.currentShopId || details.currentShopId->isEmpty() ? "CATALOG_DETAILS_NO_SHOP"
+                          : !sellsIn(p, *details.currentShopId)                  ? "CATALOG_DETAILS_NO_PRICE"
+                                                                                : nullptr;
+    auto* retail = styledText(noPrice ? l10n(noPrice) : CatalogTableModel::amountIn(amounts.back(), code), TextStyle::body,
+                              noPrice ? Tone::hint : Tone::strong);
     retail->setObjectName(QStringLiteral("productDetailsPrice"));
     auto* promo = styledText(CatalogTableModel::amountIn(amounts.front(), code), TextStyle::body, Tone::danger);
     promo->setObjectName(QStringLiteral("productDetailsPromoPrice"));
-    promo->setVisible(amounts.size() == 2);
-    if (amounts.size() == 2) {
+    promo->setVisible(!noPrice && amounts.size() == 2);
+    if (!noPrice && amounts.size() == 2) {
         setTone(retail, Tone::hint);
         setRichText(retail, QStringLiteral("<s>%1</s>").arg(CatalogTableModel::amountIn(amounts.back(), code).toHtmlEscaped()));
     }
+    const QString imageUrl = p.mainImageUrl.value_or(QString());
+    auto* picture = new CustomCachedNetworkImage({.path = imageUrl, .height = 64, .width = 64, .iconSize = 32, .onTap = [this, imageUrl] {
+                                                      _tasks.start(showProductImagePreview(this, {imageUrl}),
+                                                                   QStringLiteral("ProductDetailsSheet: picture"));
+                                                  }});
+    picture->setObjectName(QStringLiteral("productDetailsPicture"));
     auto* close = button(l10n("CLOSE"), ButtonKind::quiet, [this] {
         if (auto* sheet = ModalSheet::of(this)) sheet->close();
     });
@@ -142,7 +162,8 @@ QWidget* ProductDetailsSheet::buildHeader(const CatalogProductDetails& details, 
     auto* tags = button(l10n("PRICE_TAG_PRINT_TITLE"), ButtonKind::secondary, [this] { Q_EMIT priceTagsRequested(); });
     tags->setObjectName(QStringLiteral("productDetailsPriceTags"));
     tags->setVisible(options.offerPriceTags);
-    return layout::Row{layout::Column{name, identifiers, layout::Row{promo, retail, stretch}.spacing(Space::s)}.spacing(Space::xxs).grow(1),
+    return layout::Row{layout::Cell{picture, 0, Qt::AlignTop},
+                       layout::Column{name, identifiers, layout::Row{promo, retail, stretch}.spacing(Space::s)}.spacing(Space::xxs).grow(1),
                        layout::Cell{tags, 0, Qt::AlignTop}, layout::Cell{correct, 0, Qt::AlignTop},
                        layout::Cell{close, 0, Qt::AlignTop}}
         .spacing(Space::m)
@@ -237,6 +258,14 @@ QWidget* ProductDetailsSheet::buildStocks(const CatalogProductDetails& details) 
     auto* stocks = table({l10n("SHOP"), l10n("CATALOG_STOCK_ACTIVE"), l10n("CATALOG_STOCK_INACTIVE"), l10n("SMALL_STOCK")},
                          rows);
     stocks->setObjectName(QStringLiteral("productDetailsStocks"));
+    // Stock below zero (sold before it was received) shows in red.
+    auto* grid = qobject_cast<QGridLayout*>(stocks->layout());
+    for (std::size_t r = 0; grid && r < details.shops.size(); ++r) {
+        const auto* stock = rowOf(details.product.shopMeasurementValues, details.shops[r].id);
+        if (!stock || stock->totalActiveMeasurementValue.value_or(0) >= 0) continue;
+        if (auto* item = grid->itemAtPosition(int(r) + 1, 1))
+            if (auto* active = qobject_cast<QLabel*>(item->widget())) setTone(active, Tone::danger);
+    }
     return stocks;
 }
 

@@ -1,9 +1,11 @@
 #include "features/catalog/presentation/table_settings_dialog.h"
 
 #include <QDialog>
-#include <QGridLayout>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -21,62 +23,184 @@ namespace marvo {
 using layout::stretch;
 
 namespace {
-constexpr int maxListHeight = 440;
+constexpr int maxListHeight = 384;
+constexpr int lineHeight = 48;
+constexpr int optionRole = Qt::UserRole + 1;  // the option's place in the list the dialog opened with
+
+// A press anywhere on a line shows or hides its column, not only on its box; pressing and moving
+// still drags the line.
+class WholeLineToggle final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), lineHeight));
+        return size;
+    }
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint())) return false;
+            const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        }
+        // The box's own press would toggle a second time on release.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) return false;
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+};
 }  // namespace
 
 TableSettingsDialog::TableSettingsDialog(std::vector<TableSettingOption> options, bool showByShops,
                                          const std::vector<CatalogShop>& shops, const CatalogCurrency& currency,
                                          QWidget* parent)
-    : QWidget(parent), _options(std::move(options)) {
+    : QWidget(parent), _initial(std::move(options)), _initialByShops(showByShops) {
     setObjectName(QStringLiteral("catalogTableSettings"));
-    QGridLayout* grid = nullptr;
-    layout::Grid boxes({});
-    boxes.spacing(Space::m).into(grid);
-    QWidget* list = boxes.widget();
-    int at = 0;
-    for (const auto& option : _options) {
-        auto* box = new TouchCheckBox(CatalogTableModel::titleOf(option.column(), shops, currency));
-        box->setObjectName(perShop(option.type) ? QStringLiteral("column_%1_%2").arg(columnTypeName(option.type), option.shopId)
-                                                : QStringLiteral("column_%1").arg(columnTypeName(option.type)));
-        box->setChecked(option.isSelected);
-        grid->addWidget(box, at / 2, at % 2);
-        _boxes.push_back(box);
-        ++at;
+    _list = new QListWidget;
+    _list->setObjectName(QStringLiteral("catalogTableColumns"));
+    _list->setItemDelegate(new WholeLineToggle(_list));
+    _list->setDragDropMode(QAbstractItemView::InternalMove);
+    _list->setDefaultDropAction(Qt::MoveAction);
+    _list->setSelectionMode(QAbstractItemView::SingleSelection);
+    _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _list->setUniformItemSizes(true);
+    // The current line is tinted, not filled: it is the keyboard's place, not a choice.
+    _list->setStyleSheet(QStringLiteral("QListWidget::item:selected { background: rgba(31, 120, 255, 0.12); color: palette(text); }"));
+    _filling = true;
+    for (std::size_t i = 0; i < _initial.size(); ++i) {
+        const TableSettingOption& option = _initial[i];
+        auto* item = new QListWidgetItem(CatalogTableModel::titleOf(option.column(), shops, currency), _list);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
+        item->setCheckState(option.isSelected ? Qt::Checked : Qt::Unchecked);
+        item->setData(optionRole, int(i));
     }
-    auto* cancel = button(l10n("CANCEL"), ButtonKind::quiet, [this] { closeDialogOf(this, QDialog::Rejected); });
-    auto* save = button(l10n("APPLY"), ButtonKind::primary, [this] { closeDialogOf(this, QDialog::Accepted); });
-    save->setObjectName(QStringLiteral("catalogTableSettingsSave"));
+    _filling = false;
+    if (_list->count() > 0) _list->setCurrentRow(0);
+    _list->installEventFilter(this);
+    _list->setMinimumWidth(std::max(360, _list->sizeHintForColumn(0) + 48));
+    _list->setFixedHeight(std::min(maxListHeight, std::max(lineHeight, _list->count() * lineHeight) + 2 * _list->frameWidth()));
+    connect(_list, &QListWidget::itemChanged, this, [this] {
+        if (!_filling) refresh();
+    });
+    connect(_list->model(), &QAbstractItemModel::rowsMoved, this, [this] { refresh(); });
+    connect(_list, &QListWidget::currentRowChanged, this, [this] { refresh(); });
+
+    _selectAll = new TouchCheckBox(l10n("CATALOG_TABLE_SELECT_ALL"));
+    _selectAll->setObjectName(QStringLiteral("catalogTableSelectAll"));
+    connect(_selectAll, &QCheckBox::clicked, this, [this](bool checked) { setAll(checked); });
     _byShops = new TouchCheckBox(l10n("CATALOG_TABLE_SHOW_BY_SHOPS"));
     _byShops->setObjectName(QStringLiteral("catalogShowByShops"));
     _byShops->setChecked(showByShops);
-    // Many shops make a long list: past a height that fits the smaller till window it scrolls.
-    QScrollArea* scrolled = layout::scroll(list);
-    const QSize whole = list->sizeHint();
-    scrolled->setMinimumSize(whole.width() + scrolled->verticalScrollBar()->sizeHint().width(),
-                             std::min(whole.height(), maxListHeight));
+    connect(_byShops, &QCheckBox::toggled, this, [this] { refresh(); });
+
+    _up = button(l10n("CATALOG_TABLE_MOVE_UP"), ButtonKind::secondary, [this] { moveCurrent(-1); }, {.height = 48});
+    _up->setObjectName(QStringLiteral("catalogTableMoveUp"));
+    _down = button(l10n("CATALOG_TABLE_MOVE_DOWN"), ButtonKind::secondary, [this] { moveCurrent(1); }, {.height = 48});
+    _down->setObjectName(QStringLiteral("catalogTableMoveDown"));
+    auto* hint = styledText(l10n("CATALOG_TABLE_KEYS_HINT"), TextStyle::bodySmall, Tone::hint);
+    hint->setWordWrap(true);
+
+    auto* cancel = button(l10n("CANCEL"), ButtonKind::quiet, [this] { closeDialogOf(this, QDialog::Rejected); });
+    _save = button(l10n("APPLY"), ButtonKind::primary, [this] {
+        if (!isTheSame()) closeDialogOf(this, QDialog::Accepted);
+    });
+    _save->setObjectName(QStringLiteral("catalogTableSettingsSave"));
     layout::Column{
         styledText(l10n("CATALOG_TABLE_SETTINGS_TITLE"), TextStyle::sectionTitle, Tone::strong),
         _byShops,
-        layout::Cell{scrolled, 1},
-        layout::Row{stretch, cancel, save}.spacing(Space::m),
+        _selectAll,
+        layout::Row{layout::Cell{_list, 1}, layout::Column{_up, _down, stretch}.spacing(Space::s)}.spacing(Space::m),
+        hint,
+        layout::Row{stretch, cancel, _save}.spacing(Space::m),
     }
         .margins(Space::xxl)
         .spacing(Space::l)
         .attachTo(this);
+    refresh();
+    setFocusProxy(_list);
 }
 
 std::vector<TableSettingOption> TableSettingsDialog::options() const {
-    std::vector<TableSettingOption> out = _options;
-    for (std::size_t i = 0; i < out.size(); ++i) out[i].isSelected = _boxes[i]->isChecked();
+    std::vector<TableSettingOption> out;
+    out.reserve(std::size_t(_list->count()));
+    for (int row = 0; row < _list->count(); ++row) {
+        const QListWidgetItem* item = _list->item(row);
+        TableSettingOption option = _initial[std::size_t(item->data(optionRole).toInt())];
+        option.isSelected = item->checkState() == Qt::Checked;
+        out.push_back(std::move(option));
+    }
     return out;
 }
 
 bool TableSettingsDialog::showByShops() const { return _byShops->isChecked(); }
 
-QCheckBox* TableSettingsDialog::boxOf(const CatalogColumn& column) const {
-    for (std::size_t i = 0; i < _options.size(); ++i)
-        if (_options[i].column() == column) return _boxes[i];
+bool TableSettingsDialog::isTheSame() const { return showByShops() == _initialByShops && options() == _initial; }
+
+QListWidgetItem* TableSettingsDialog::itemOf(const CatalogColumn& column) const {
+    for (int row = 0; row < _list->count(); ++row) {
+        QListWidgetItem* item = _list->item(row);
+        if (_initial[std::size_t(item->data(optionRole).toInt())].column() == column) return item;
+    }
     return nullptr;
+}
+
+void TableSettingsDialog::moveCurrent(int by) {
+    const int from = _list->currentRow();
+    const int to = from + by;
+    if (from < 0 || to < 0 || to >= _list->count()) return;
+    _filling = true;
+    QListWidgetItem* item = _list->takeItem(from);
+    _list->insertItem(to, item);
+    _filling = false;
+    _list->setCurrentRow(to);
+    _list->scrollToItem(item);
+    refresh();
+}
+
+bool TableSettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _list && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & Qt::ControlModifier) {
+            if (key->key() == Qt::Key_Up) {
+                moveCurrent(-1);
+                return true;
+            }
+            if (key->key() == Qt::Key_Down) {
+                moveCurrent(1);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TableSettingsDialog::setAll(bool selected) {
+    _filling = true;
+    for (int row = 0; row < _list->count(); ++row) _list->item(row)->setCheckState(selected ? Qt::Checked : Qt::Unchecked);
+    _filling = false;
+    refresh();
+}
+
+void TableSettingsDialog::refresh() {
+    bool all = true;
+    for (int row = 0; row < _list->count() && all; ++row) all = _list->item(row)->checkState() == Qt::Checked;
+    {
+        const QSignalBlocker quiet(_selectAll);
+        _selectAll->setChecked(all);
+    }
+    const int current = _list->currentRow();
+    for (auto [b, movable] : {std::pair{_up, current > 0}, std::pair{_down, current >= 0 && current + 1 < _list->count()}}) {
+        auto p = b->params();
+        p.isDisabled = !movable;
+        b->setParams(p);
+    }
+    auto p = _save->params();
+    p.isDisabled = isTheSame();
+    _save->setParams(p);
 }
 
 }  // namespace marvo

@@ -7,27 +7,58 @@
 #include "features/catalog/domain/catalog_columns.h"
 
 class QCheckBox;
+class QListWidget;
+class QListWidgetItem;
 
 namespace marvo {
 
-// The column choice: one box per column, in the grid's order (a shop's columns titled by the
-// shop), and whether the catalogue is shown by shops. The dialog closes with Accepted when saved;
-// `options()` and `showByShops()` are the choice then.
+class CustomButton;
+
+// The column choice: one line per column in the grid's order (a shop's columns titled by the
+// shop), each shown or hidden and moved up or down, a line that selects or clears them all, and
+// whether the catalogue is shown by shops. Everything works from the keyboard: Space shows or
+// hides the current column, Ctrl+Up and Ctrl+Down move it (the two buttons beside the list do the
+// same, and a line can be dragged with the mouse). Save stays disabled while the choice is the one
+// the dialog opened with. The dialog closes with Accepted when saved; `options()` and
+// `showByShops()` are the choice then.
 class TableSettingsDialog final : public QWidget {
     Q_OBJECT
 public:
     explicit TableSettingsDialog(std::vector<TableSettingOption> options, bool showByShops = false,
                                  const std::vector<CatalogShop>& shops = {}, const CatalogCurrency& currency = {},
                                  QWidget* parent = nullptr);
+    // The columns in their present order, each with its present selection.
     [[nodiscard]] std::vector<TableSettingOption> options() const;
     [[nodiscard]] bool showByShops() const;
-    [[nodiscard]] QCheckBox* boxOf(const CatalogColumn& column) const;
+    // Whether the choice is still the one the dialog opened with (Save is disabled then).
+    [[nodiscard]] bool isTheSame() const;
+
+    [[nodiscard]] QListWidget* list() const { return _list; }
+    // The line of `column`; none when the dialog has no such column.
+    [[nodiscard]] QListWidgetItem* itemOf(const CatalogColumn& column) const;
     [[nodiscard]] QCheckBox* byShopsBox() const { return _byShops; }
+    [[nodiscard]] QCheckBox* selectAllBox() const { return _selectAll; }
+    [[nodiscard]] CustomButton* saveButton() const { return _save; }
+
+    // Moves the current line one place up (`by` -1) or down (+1); the line stays current.
+    void moveCurrent(int by);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::vector<TableSettingOption> _options;
-    std::vector<QCheckBox*> _boxes;
+    void setAll(bool selected);
+    void refresh();
+
+    std::vector<TableSettingOption> _initial;
+    bool _initialByShops = false;
+    QListWidget* _list = nullptr;
     QCheckBox* _byShops = nullptr;
+    QCheckBox* _selectAll = nullptr;
+    CustomButton* _up = nullptr;
+    CustomButton* _down = nullptr;
+    CustomButton* _save = nullptr;
+    bool _filling = false;
 };
 
 }  // namespace marvo

@@ -159,16 +159,19 @@ void EditProductPage::render(const EditProductState& state) {
     }
     _sold->setText(state.product ? Localization::text(QStringLiteral("PRODUCT_SOLD"), {{QStringLiteral("count"), amount(state.product->soldQuantity)}})
                                  : QString());
-    _orders->setText(state.unsentOrders > 0 ? Localization::text(QStringLiteral("PRODUCT_OFFLINE_STILL_NEEDED"),
-                                                                 {{QStringLiteral("count"), QString::number(state.unsentOrders)}})
-                                            : QString());
+    const QString stillNeeded = state.unsentOrders > 0 ? Localization::text(QStringLiteral("PRODUCT_OFFLINE_STILL_NEEDED"),
+                                                                            {{QStringLiteral("count"), QString::number(state.unsentOrders)}})
+                                                       : QString();
+    _orders->setText(stillNeeded);
     _orders->setVisible(state.unsentOrders > 0);
+    // While unsent sales use the card it cannot be deleted: the button says why instead of failing.
+    _delete->setToolTip(stillNeeded);
     // The running action shows its progress and the other one waits.
     const bool noCard = state.status == EditProductStatus::loading || failed;
     for (auto [b, action, other] : {std::tuple{_save, EditProductAction::saving, EditProductAction::deleting},
                                     std::tuple{_delete, EditProductAction::deleting, EditProductAction::saving}}) {
         auto p = b->params();
-        p.isDisabled = noCard || state.running == other;
+        p.isDisabled = noCard || state.running == other || (b == _delete && state.unsentOrders > 0);
         p.isLoading = state.running == action;
         b->setParams(p);
     }
