@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds the program and starts it.
 # With --demo it also builds and starts the demo back office on 127.0.0.1, points the program at it
-# through its environment file, and stops the back office when the program exits.
+# through its environment file, and stops the back office when the program exits; --demo
+# --products N gives the demo a catalogue of N products (1,000 unless told).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 demo=0
+demo_options=()
 if [ "${1:-}" = "--demo" ]; then
   demo=1
   shift
+  if [ "${1:-}" = "--products" ]; then
+    [ $# -ge 2 ] || { echo "run.sh: --products needs a number of products" >&2; exit 2; }
+    demo_options=(--products "$2")
+    shift 2
+  fi
 fi
 bash scripts/install-deps.sh
 build=${MARVO_RUN_BUILD_DIR:-build/run}
@@ -22,7 +29,7 @@ fi
 bash scripts/build-step.sh run.sh cmake --build "$build" -j"$jobs" --target MARVO_2_0_Desktop marvo_demo_backoffice
 addresses="$build/demo_addresses.env"
 rm -f "$addresses"
-"$build/tools/demo_backoffice/marvo_demo_backoffice" --host 127.0.0.1 --address-file "$addresses" &
+"$build/tools/demo_backoffice/marvo_demo_backoffice" --host 127.0.0.1 --address-file "$addresses" "${demo_options[@]}" &
 backoffice=$!
 trap 'kill "$backoffice" 2>/dev/null || true; wait "$backoffice" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do

@@ -683,6 +683,30 @@ protected:
         for (const Json* product : {first, second, weighed, fourth})
             EXPECT_TRUE(receiptText.contains(QString::fromStdString((*product)["name"].get<std::string>()).simplified()))
                 << (*product)["name"] << " is not on the receipt:\n" << receiptText.toStdString();
+        // The shop's receipt template prints its information block (the order's number, then each
+        // line after its option's name) and the order number's barcode.
+        const SaleOrderEntity& sold = before.order;
+        ASSERT_TRUE(sold.orderNumber.has_value());
+        SqliteFile stored(MarvoSqliteDatabase::defaultDatabaseFile(), SqliteFile::Mode::readOnly);
+        const SqlValue soldAtValue = stored.scalar(QStringLiteral("SELECT display_sold_at FROM orders WHERE id = ?"), {firstOrderId});
+        ASSERT_TRUE(std::holds_alternative<QString>(soldAtValue)) << "the paid order keeps no time of sale";
+        const QString soldAt = std::get<QString>(soldAtValue);
+        const QString cashier = company.cashier().firstName + u' ' + company.cashier().lastName;
+        const QString expected[] = {
+            l10n("RECEIPT_TRANSACTION") + QStringLiteral(": ") + *sold.orderNumber,
+            QStringLiteral("Магазин: ") + company.shopName(0),
+            QStringLiteral("Дата продажи: ") + soldAt,
+            QStringLiteral("Время работы: ") + demo::DemoCompany::shopHours(),
+            QStringLiteral("Продавец: ") + cashier,  // no seller was chosen
+            QStringLiteral("Кассир: ") + cashier,
+            QStringLiteral("Клиент: Дилшод Рахимов"),
+            QStringLiteral("Телефон магазина: ") + company.shopPhone(0),
+            QStringLiteral("ИНН: ") + company.shopTaxNumber(0),
+        };
+        for (const QString& line : expected)
+            EXPECT_TRUE(receiptText.contains(line)) << line.toStdString() << " is not on the receipt:\n" << receiptText.toStdString();
+        const QStringList codes = pdfBarcodes(receipt);
+        EXPECT_TRUE(codes.contains(*sold.orderNumber)) << "the codes on the receipt: " << codes.join(u'|').toStdString();
         phase("receipt printed");
     }
 

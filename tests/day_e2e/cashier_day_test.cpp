@@ -21,10 +21,43 @@ protected:
     bool screensWanted() const override { return false; }
 };
 
-// A day that leaves the sale for the sales history with a notice still up.
+// A day that leaves the sale for the sales history with a notice still up, and sells without a
+// printer. Its pictures are the print notices' alone, "notices_…".
 class CashierDayNotices : public CashierDay {
 protected:
-    bool screensWanted() const override { return false; }
+    bool pictures = false;
+    bool screensWanted() const override { return pictures; }
+
+    // One scanned product paid in cash on the payment screen.
+    void sellOneInCash(const QString& barcode) {
+        QApplication::setActiveWindow(window.get());
+        sale->searchField()->setFocus();
+        typeIntoFocus(barcode);
+        pressEnterAtFocus();
+        ASSERT_TRUE(waitUntil([&] { return !sale->controller().state().order.items.empty(); }, 10000)) << flashes(window.get()).toStdString();
+        const QString orderId = sale->controller().state().order.orderId.value_or(QString());
+        const double total = sale->controller().state().order.totalPrice->toDouble();
+        click(sale->payButton());
+        MakePaymentPage* payment = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (payment = findIn<MakePaymentPage>(window.get())) != nullptr; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !payment->grid()->tiles().isEmpty(); }, 10000));
+        click(paymentTile(payment, QStringLiteral("Наличные")));
+        ASSERT_TRUE(waitUntil([&] { return std::abs(payment->controller().state().payAmount - total) < 0.01; }, 5000));
+        click(payment->buttons()->payButton());
+        answerPrintQuestion();
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != orderId; }, 20000)) << flashes(window.get()).toStdString();
+    }
+
+    // The notice of the failed print over the sale page, once it says `key`.
+    AppFlashBar* printNotice(const char* key) {
+        AppFlashBar* found = nullptr;
+        waitUntil([&] {
+            for (auto* bar : window->findChildren<AppFlashBar*>())
+                if (bar->isVisible() && bar->message() == l10n(key)) found = bar;
+            return found != nullptr;
+        }, 20000);
+        return found;
+    }
 };
 
 // The administrator's day: goods received at the till before the shift. Its pictures are the
@@ -99,6 +132,40 @@ TEST_P(CashierDayNotices, aNoticeOfTheSalePageGoesWhenTheCashierMovesToTheSalesH
     ASSERT_NE(shellOf(history), nullptr);
     shellOf(history)->sideBar()->openEntry(0);
     shellOf(history)->sideBar()->choose(AppPagesEnum::newSale);
+    ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr && sale->isVisible(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return cashboxGateDecision(sale->controller().state()).reason == QStringLiteral("ready"); }, 20000));
+
+    // Without a printer the sale is kept and its notice says why: no printer added, then no print
+    // service to ask (CUPS_SERVER names a socket nobody listens on); each leads to the printer
+    // settings.
+    const QByteArray printService = qgetenv("CUPS_SERVER");
+    cups->removeQueue(QStringLiteral("receipts"));
+    ASSERT_NO_FATAL_FAILURE(sellOneInCash(QStringLiteral("4782000000025")));
+    AppFlashBar* notice = printNotice("PRINT_FAILED_NO_PRINTER");
+    ASSERT_NE(notice, nullptr) << "the notices shown: " << flashes(window.get()).toStdString();
+    ASSERT_NE(notice->actionButton(), nullptr);
+    EXPECT_EQ(notice->actionButton()->params().text, l10n("PRINT_FAILED_OPEN_SETTINGS"));
+    qputenv("CUPS_SERVER", "/nonexistent/cups.sock");
+    ASSERT_NO_FATAL_FAILURE(sellOneInCash(QStringLiteral("4782000000049")));
+    notice = printNotice("PRINT_FAILED_NO_PRINT_SERVICE");
+    qputenv("CUPS_SERVER", printService);
+    ASSERT_NE(notice, nullptr) << "the notices shown: " << flashes(window.get()).toStdString();
+    pictures = true;
+    screenPrefix = QStringLiteral("notices_");
+    screen("print_failed_no_print_service");
+    pictures = false;
+    ASSERT_NE(notice->actionButton(), nullptr);
+    click(notice->actionButton());
+    QWidget* equipment = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        equipment = window->findChild<QWidget*>(QStringLiteral("equipmentSettingsPage"));
+        return equipment && equipment->isVisible();
+    }, 10000)) << route().toStdString();
+    EXPECT_EQ(route(), QStringLiteral("/equipmentSettings"));
+    cups->addQueue(QStringLiteral("receipts"), QStringLiteral("Receipt printer"), true);
+    ASSERT_NE(shellOf(equipment), nullptr);
+    shellOf(equipment)->sideBar()->openEntry(0);
+    shellOf(equipment)->sideBar()->choose(AppPagesEnum::newSale);
     ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr && sale->isVisible(); }, 10000));
     ASSERT_TRUE(waitUntil([&] { return cashboxGateDecision(sale->controller().state()).reason == QStringLiteral("ready"); }, 20000));
     ASSERT_NO_FATAL_FAILURE(closeShift());

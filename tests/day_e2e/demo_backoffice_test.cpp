@@ -24,6 +24,7 @@
 #include "core/network/clients/orders/order_responses.h"
 #include "core/network/clients/product_import/product_import_dtos.h"
 #include "core/network/clients/products/product_responses.h"
+#include "core/network/clients/receipts/cheque_records.h"
 #include "core/network/clients/shared/base_response.h"
 #include "core/network/clients/shops/shops_dtos.h"
 #include "core/network/clients/users/users_dtos.h"
@@ -42,8 +43,10 @@ using namespace marvo::test;
 namespace {
 
 struct DemoServer {
+    explicit DemoServer(int products = demo::DemoCompany::defaultProductCount)
+        : company(server, QStringLiteral("cashier-pw"), QStringLiteral("admin-pw"), products) {}
     FakeBackOffice server;
-    demo::DemoCompany company{server, QStringLiteral("cashier-pw"), QStringLiteral("admin-pw")};
+    demo::DemoCompany company;
     QNetworkAccessManager http;
 
     struct Answer {
@@ -86,12 +89,21 @@ TEST(DemoOptions, theBackOfficeListensOnLoopbackOnlyAndReadsItsPasswordsFromTheE
         {{"--port", "70000"}, false},
         {{"--port"}, false},
         {{"--listen-anywhere", "1"}, false},
+        {{"--products", "2500"}, true},
+        {{"--products", "200000"}, true},
+        {{"--products", "200001"}, false},
+        {{"--products", "0"}, false},
+        {{"--products", "-3"}, false},
+        {{"--products", "1e4"}, false},
+        {{"--products"}, false},
     };
     for (const auto& c : cases) {
         const auto parsed = demo::parseDemoOptions(c.arguments);
         EXPECT_EQ(parsed.options.has_value(), c.accepted) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(parsed.error.isEmpty(), c.accepted) << c.arguments.join(' ').toStdString();
     }
+    EXPECT_EQ(demo::parseDemoOptions({}).options->productCount, 1000);
+    EXPECT_EQ(demo::parseDemoOptions({"--products", "2500"}).options->productCount, 2500);
     qunsetenv("MARVO_DEMO_CASHIER_PASSWORD");
     EXPECT_EQ(demo::parseDemoOptions({}).options->cashierPassword, QString::fromLatin1(demo::defaultCashierPassword));
     qputenv("MARVO_DEMO_CASHIER_PASSWORD", "s3cret");
@@ -128,7 +140,30 @@ TEST(DemoBackOffice, everyAnswerReadsAsTheProgramsRecord) {
         {QStringLiteral("/v1/user?limit=100"), [](const Json& j) { EXPECT_EQ(fromJson<users::UsersResponse>(j).users->size(), 2u); }},
         {QStringLiteral("/v2/user/%1/permissions").arg(d.company.cashier().id),
          [](const Json& j) { EXPECT_FALSE(fromJson<users::UserPermissionsResponse>(j).sections->empty()); }},
-        {QStringLiteral("/v1/shop"), [](const Json& j) { EXPECT_EQ(fromJson<shops::ShopsResponse>(j).shops->size(), 2u); }},
+        {QStringLiteral("/v1/shop"),
+         [&d](const Json& j) {
+             const auto shops = fromJson<shops::ShopsResponse>(j).shops;
+             ASSERT_EQ(shops->size(), 2u);
+             for (const auto& shop : *shops) {
+                 EXPECT_EQ(shop.chequeId, d.company.receiptTemplateId()) << "the receipt template the shop prints with";
+                 EXPECT_EQ(shop.phoneNumbers.size(), 1u);
+                 EXPECT_TRUE(shop.address && shop.inn && shop.workingHours && shop.workingHours->size() == 7u);
+             }
+         }},
+        {QStringLiteral("/v1/cheque?company_id=%1&limit=1000").arg(d.company.companyId()),
+         [&d](const Json& j) {
+             const auto cheques = fromJson<receipts::ChequeResponse>(j).cheques;
+             ASSERT_EQ(cheques->size(), 1u);
+             const auto& cheque = cheques->front();
+             EXPECT_EQ(cheque.id, d.company.receiptTemplateId());
+             EXPECT_EQ(cheque.hasInformationBlock, true);
+             // The information block's eight lines and the order number's barcode, each switched on.
+             std::set<QString> options;
+             for (const auto& item : cheque.chequeItems.value_or(std::vector<receipts::ChequeItemsDto>{}))
+                 if (item.isActive == true && item.chequeOption && item.chequeOption->name) options.insert(*item.chequeOptionId);
+             EXPECT_EQ(options.size(), 9u);
+             EXPECT_TRUE(options.contains(QStringLiteral("d78d4444-d388-405a-b521-b6683a7fe087")));
+         }},
         {QStringLiteral("/v1/company"), [](const Json& j) { EXPECT_EQ(fromJson<company::CompanyResponse>(j).financesEnabled, true); }},
         {QStringLiteral("/v2/company-currencies"), [](const Json& j) { (void)fromJson<company::CompanyCurrenciesResponse>(j); }},
         {QStringLiteral("/v1/company-payment-type"),
@@ -192,6 +227,49 @@ TEST(DemoBackOffice, theCatalogueIsTheSameAtEveryStartWithWeightedAndMarkedGoods
     EXPECT_GT(weighted, 0);
     EXPECT_GT(marked, 0);
     EXPECT_LT(weighted + marked, 500);
+}
+
+// `--products N` makes a catalogue of N products, served in the program's pages and in the first
+// load's cache files; the names go round with a number, so no two products look alike.
+TEST(DemoBackOffice, theProductsOptionServesACatalogueOfThatManyProducts) {
+    const auto parsed = demo::parseDemoOptions({QStringLiteral("--products"), QStringLiteral("1003")});
+    ASSERT_TRUE(parsed.options) << parsed.error.toStdString();
+    DemoServer d(parsed.options->productCount);
+    ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
+    std::set<QString> ids, names, barcodes;
+    for (int page = 1; page <= 2; ++page) {
+        const auto answer = d.call("GET", QStringLiteral("/v2/product-search?page=%1&limit=1000&with_archived=true&with_deleted=true").arg(page));
+        ASSERT_EQ(answer.status, 200);
+        const auto read = fromJson<products::ProductsResponse>(answer.body);
+        EXPECT_EQ(read.count, 1003);
+        for (const auto& p : *read.products) {
+            ids.insert(*p.id);
+            names.insert(*p.name);
+            barcodes.insert(*p.barcode);
+        }
+    }
+    EXPECT_EQ(ids.size(), 1003u);
+    EXPECT_EQ(names.size(), 1003u);
+    EXPECT_EQ(barcodes.size(), 1003u);
+    // The first load's cache: 250 products a file, the last one holding the rest.
+    int cached = 0;
+    for (int file = 1; file <= 5; ++file) {
+        const auto answer = d.call("GET", QStringLiteral("/cache/products-%1.json").arg(file), nullptr, false);
+        ASSERT_EQ(answer.status, 200) << file;
+        cached += int(fromJson<products::ProductsResponse>(answer.body).products->size());
+    }
+    EXPECT_EQ(cached, 1003);
+    EXPECT_EQ(d.call("GET", QStringLiteral("/cache/products-6.json"), nullptr, false).status, 404);
+    // The categories count what they hold, and a product asked for by id is found.
+    int counted = 0;
+    for (const auto& c : fromJson<products::CategoriesResponse>(d.call("GET", QStringLiteral("/v2/category-list?limit=500&page=1")).body).categories)
+        counted += int(c.productCount);
+    EXPECT_EQ(counted, 1003);
+    const Json last = d.company.products().back();
+    const auto byId = d.call("POST", QStringLiteral("/v2/product-search-with-filters"), {{"product_ids", Json::array({last["id"], "de000007-0000-4000-8000-000000001004"})}});
+    ASSERT_EQ(byId.status, 200);
+    EXPECT_EQ(byId.body["count"], 1);
+    EXPECT_EQ(byId.body["products"][0]["name"], last["name"]);
 }
 
 TEST(DemoBackOffice, anOrderSentTwiceTakesEffectOnce) {

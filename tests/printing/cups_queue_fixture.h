@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/services/localization/localization.h"
+#include "features/printer_settings/data/data_source/printer_device_local_source.h"
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
 #include "printing/pdf_readers.h"
 #include "printing/test_cups_server.h"
@@ -25,6 +26,17 @@ public:
     QCoro::Task<> savePriceTagPrinter(QString) override { co_return; }
     QCoro::Task<> savePaperSize(int) override { co_return; }
     QCoro::Task<> saveReceiptPrintMode(ReceiptPrintMode) override { co_return; }
+    // The system's printers as the printer settings list them, when a print service is given.
+    SystemPrintService* printers = nullptr;
+    QCoro::Task<PrinterDevicesEntity> getDevices() override {
+        if (!printers) {
+            auto unsupported = PrinterSettingsRepository::getDevices();
+            co_return co_await unsupported;
+        }
+        PrinterDeviceLocalSource source(*printers);
+        auto listing = source.getDevices(preferences.priceTagPrinterUrl, preferences.receiptPrinterUrl);
+        co_return co_await listing;
+    }
 };
 
 // A suite printing through the test's own CUPS scheduler (one a suite), with the documents read

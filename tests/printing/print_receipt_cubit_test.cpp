@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "core/utils/printer/print_job_guard.h"
 #include "core/utils/printer/printer_service.h"
 #include "core/utils/printer/printer_service_resolver.h"
+#include "core/utils/printer/system_print_service.h"
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
 #include "shared/presentation/blocs/print_receipt/print_receipt_cubit.h"
 #include "support/run_sync.h"
@@ -39,6 +41,22 @@ public:
     QCoro::Task<> savePriceTagPrinter(QString) override { co_return; }
     QCoro::Task<> savePaperSize(int) override { co_return; }
     QCoro::Task<> saveReceiptPrintMode(ReceiptPrintMode) override { co_return; }
+
+    // What the system's printers answer when listed (it may throw); unset: no listing here.
+    std::function<PrinterDevicesEntity()> devices;
+    std::optional<Completer<bool>> devicesGate;  // when set, the listing waits for it
+    QCoro::Task<PrinterDevicesEntity> getDevices() override {
+        if (!devices) {
+            auto unsupported = PrinterSettingsRepository::getDevices();
+            co_return co_await unsupported;
+        }
+        if (devicesGate) {
+            const Completer<bool> waiting = *devicesGate;
+            co_await waiting.future();
+        }
+        PrinterDevicesEntity listed = devices();
+        co_return listed;
+    }
 };
 
 struct PrintCall {
@@ -284,6 +302,50 @@ TEST_F(PrintReceiptFixture, aFailureAfterClosingEmitsNothing) {
         EXPECT_TRUE(keys.empty()) << (destroyed ? "destroyed" : "closed");
         EXPECT_EQ(errors, 0);
     }
+}
+
+// A failed print says why when the system's printers tell: no print service to ask, or no printer
+// added; printers that are there (or a listing that cannot be had) leave the plain failure.
+TEST_F(PrintReceiptFixture, aFailedPrintSaysWhyWhenThePrintersTell) {
+    struct Case {
+        const char* name;
+        std::function<PrinterDevicesEntity()> devices;
+        const char* key;
+    };
+    const PrinterDeviceEntity receipts{QStringLiteral("receipts"), QStringLiteral("Receipt printer"), true};
+    const std::vector<Case> cases = {
+        {"no print service", [] () -> PrinterDevicesEntity { throw SystemPrintException("cannot list printers: No such file or directory"); },
+         "PRINT_FAILED_NO_PRINT_SERVICE"},
+        {"no printer", [] { return PrinterDevicesEntity{}; }, "PRINT_FAILED_NO_PRINTER"},
+        {"a printer that failed the job", [&] { return PrinterDevicesEntity{{receipts}, QStringLiteral("receipts"), std::nullopt}; },
+         "PRINT_FAILED"},
+        {"a listing that fails otherwise", [] () -> PrinterDevicesEntity { throw std::runtime_error("worker gone"); }, "PRINT_FAILED"},
+        {"no listing here", nullptr, "PRINT_FAILED"},
+    };
+    printer->result = false;
+    for (const auto& c : cases) {
+        keys.clear();
+        settings.devices = c.devices;
+        runSync(cubit->afterSale(confirm(), "order-1"));
+        EXPECT_EQ(keys, (std::vector<QString>{QString::fromLatin1(c.key), QString()})) << c.name;
+    }
+    // A print that throws asks the same.
+    settings.devices = [] { return PrinterDevicesEntity{}; };
+    printer->throws = true;
+    keys.clear();
+    runSync(cubit->printReceipt("order-2"));
+    EXPECT_EQ(keys, (std::vector<QString>{QStringLiteral("PRINT_FAILED_NO_PRINTER"), QString()}));
+    // Closed while the printers are being listed: nothing is reported.
+    printer->throws = false;
+    errors = 0;
+    settings.devicesGate = Completer<bool>();
+    keys.clear();
+    auto printing = cubit->printReceipt("order-3");
+    states = Subscription();
+    cubit.reset();
+    settings.devicesGate->complete(true);
+    runSync(std::move(printing));
+    EXPECT_TRUE(keys.empty());
 }
 
 TEST(PrintReceiptState, textForm) {

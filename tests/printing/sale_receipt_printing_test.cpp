@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTest>
 
@@ -22,7 +23,10 @@
 #include "printing/receipt_fixtures.h"
 #include "printing/cups_queue_fixture.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "shared/presentation/buttons/custom_button.h"
 #include "support/run_sync.h"
+#include "support/screen_files.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -63,7 +67,8 @@ struct SaleReceiptPrinting : CupsQueueTest {
         if (!ready()) return;
         page.resize(900, 700);
         page.show();
-        printSaleReceipts(page, finished, guard, resolver, settings);
+        settings.printers = &cups;
+        printSaleReceipts(page, finished, guard, resolver, settings, [this] { ++settingsOpened; });
     }
 
     OneStoredSale source;
@@ -75,7 +80,15 @@ struct SaleReceiptPrinting : CupsQueueTest {
     SavedPrinterSettings settings{ReceiptPrintMode::ask};
     QWidget page;
     Stream<QString> finished;  // what the sale page puts out after a successful payment
+    int settingsOpened = 0;
 };
+
+AppFlashBar* lastBar(QWidget* window) {
+    AppFlashBar* out = nullptr;
+    for (auto* bar : window->findChildren<AppFlashBar*>())
+        if (bar->isVisible()) out = bar;
+    return out;
+}
 
 TEST_F(SaleReceiptPrinting, asksWhenTheModeSaysSoPrintsOnYesAndShowsAFailureOverThePage) {
     server->addQueue(QStringLiteral("receipt"), QStringLiteral("Receipt printer"), /*isDefault=*/true);
@@ -107,8 +120,58 @@ TEST_F(SaleReceiptPrinting, asksWhenTheModeSaysSoPrintsOnYesAndShowsAFailureOver
     settings.preferences.receiptPrintMode = ReceiptPrintMode::always;
     server->removeQueue(QStringLiteral("receipt"));
     finished.add(QStringLiteral("order-C-7001"));
-    EXPECT_TRUE(waitUntil([&] { return lastFlash(page.window()) == l10n("PRINT_FAILED"); })) << lastFlash(page.window()).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return lastFlash(page.window()) == l10n("PRINT_FAILED_NO_PRINTER"); }))
+        << lastFlash(page.window()).toStdString();
     EXPECT_EQ(question(), nullptr) << "always prints without asking";
+}
+
+// A failed print says why, as the print service tells: a queue that refuses the job, no queue at
+// all, no print service to ask; each notice offers the printer settings, and its button opens them.
+// The notices are drawn at the till's smaller window in Russian and English.
+TEST_F(SaleReceiptPrinting, aFailedPrintSaysWhyAndOpensThePrinterSettings) {
+    settings.preferences.receiptPrintMode = ReceiptPrintMode::always;
+    AppStyle::install(*qApp);
+    page.window()->resize(1366, 768);
+    server->addQueue(QStringLiteral("receipt"), QStringLiteral("Receipt printer"), /*isDefault=*/true);
+    // The suite's scheduler is named again however the test ends.
+    struct Restore {
+        QByteArray was = qgetenv("CUPS_SERVER");
+        ~Restore() { qputenv("CUPS_SERVER", was); }
+    } restore;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* key;
+    };
+    const std::vector<Case> cases = {
+        {"stopped queue", [&] { server->stopQueue(QStringLiteral("receipt")); }, "PRINT_FAILED"},
+        {"no queue", [&] { server->removeQueue(QStringLiteral("receipt")); }, "PRINT_FAILED_NO_PRINTER"},
+        {"no print service", [] { qputenv("CUPS_SERVER", "/nonexistent/marvo-cups.sock"); }, "PRINT_FAILED_NO_PRINT_SERVICE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        for (const char* language : {"ru", "en"}) {
+            Localization::initialize(QString::fromLatin1(language));
+            for (auto* bar : page.window()->findChildren<AppFlashBar*>()) delete bar;
+            finished.add(QStringLiteral("order-C-7001"));
+            AppFlashBar* bar = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (bar = lastBar(page.window())) != nullptr && bar->message() == l10n(c.key); }, 10000))
+                << lastFlash(page.window()).toStdString();
+            ASSERT_NE(bar->actionButton(), nullptr) << "no way to the printer settings";
+            EXPECT_EQ(bar->actionButton()->params().text, l10n("PRINT_FAILED_OPEN_SETTINGS"));
+            // Once it has slid in, the card with its button stands inside the window.
+            ASSERT_TRUE(waitUntil([&] { return bar->findChildren<QPropertyAnimation*>().isEmpty(); }, 3000));
+            EXPECT_TRUE(page.window()->rect().contains(bar->geometry())) << "the notice leaves the window";
+            if (std::string(c.key) == "PRINT_FAILED_NO_PRINT_SERVICE") {
+                saveScreen(*page.window(), QStringLiteral("sale_print_failed_no_print_service_%1_1366x768").arg(QString::fromLatin1(language)));
+            }
+        }
+        const int before = settingsOpened;
+        QTest::mouseClick(lastBar(page.window())->actionButton(), Qt::LeftButton);
+        EXPECT_EQ(settingsOpened, before + 1);
+        EXPECT_TRUE(waitUntil([&] { return lastBar(page.window()) == nullptr; })) << "the notice goes with its way onward";
+    }
 }
 
 }  // namespace

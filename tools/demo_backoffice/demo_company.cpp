@@ -71,7 +71,8 @@ std::optional<FormFile> formFileOf(const QByteArray& contentType, const QByteArr
 QString demoId(int kind, int number) {
     return QStringLiteral("de%1-0000-4000-8000-%2").arg(kind, 6, 16, QLatin1Char('0')).arg(number, 12, 10, QLatin1Char('0'));
 }
-enum Kind { company = 1, shop, cashbox, user, category, unit, product, paymentType, customer, role, section, permission };
+enum Kind { company = 1, shop, cashbox, user, category, unit, product, paymentType, customer, role, section, permission,
+            cheque, chequeItem };
 
 std::string s(const QString& text) { return text.toStdString(); }
 
@@ -122,6 +123,31 @@ const std::array<CategorySeed, 8> categorySeeds{{
 
 constexpr int cashboxCount = 2;
 const std::array<const char*, cashboxCount> shopNames{"Demo Market Чиланзар", "Demo Market Юнусабад"};
+const std::array<const char*, cashboxCount> shopPhones{"+998712000001", "+998712000002"};
+const std::array<const char*, cashboxCount> shopAddresses{"Ташкент, Чиланзар, 9-й квартал", "Ташкент, Юнусабад, 4-й квартал"};
+const std::array<const char*, cashboxCount> shopTaxNumbers{"305123456", "305123457"};
+// The shops' hours, every day of the week.
+constexpr const char* opensAt = "08:00";
+constexpr const char* closesAt = "22:00";
+
+// The receipt template both shops print with: every line of the information block, in the order
+// the back office lists them, and the order number's barcode at the foot.
+struct ChequeOptionSeed {
+    const char* id;  // the back office's fixed option id
+    const char* name;
+    const char* blockType;
+};
+const std::array<ChequeOptionSeed, 9> chequeOptionSeeds{{
+    {"7ab57cd3-eae8-4ef8-ac76-87306421f908", "Магазин", "information_block"},
+    {"4dbc9d80-45b7-4abe-8726-61f736bd55d2", "Дата продажи", "information_block"},
+    {"fe9b1a27-f46f-4f04-8758-b2a47f952e69", "Время работы", "information_block"},
+    {"cff3f41d-0661-4623-a97e-851a8dfef40d", "Продавец", "information_block"},
+    {"10375cd3-73af-414f-92c8-4bff64503b9d", "Кассир", "information_block"},
+    {"c4183629-4073-4f73-8f10-bddd45bbce82", "Клиент", "information_block"},
+    {"c8a08dea-f4cc-45fa-81ef-b71f3968e11f", "Телефон магазина", "information_block"},
+    {"07b41bb3-2aee-4d3e-b4c1-e145d48dd65c", "ИНН", "information_block"},
+    {"d78d4444-d388-405a-b521-b6683a7fe087", "Штрихкод номера заказа", "lower_block"},
+}};
 const std::array<const char*, cashboxCount> cashboxNames{"Касса 1", "Касса 2"};
 
 struct PaymentSeed {
@@ -153,7 +179,8 @@ QString DemoCompany::featureFlagKeys(const QString& apiBase) {
         .arg(apiBase);
 }
 
-DemoCompany::DemoCompany(test::FakeBackOffice& server, QString cashierPassword, QString adminPassword) : _server(server) {
+DemoCompany::DemoCompany(test::FakeBackOffice& server, QString cashierPassword, QString adminPassword, int productCount)
+    : _server(server), _productCount(std::clamp(productCount, 1, maxProductCount)) {
     _users.push_back({demoId(user, 1), QStringLiteral("+998900000001"), QStringLiteral("Азиза"), QStringLiteral("Каримова"),
                       QStringLiteral("Кассир"), std::move(cashierPassword), false});
     _users.push_back({demoId(user, 2), QStringLiteral("+998900000002"), QStringLiteral("Бобур"), QStringLiteral("Алиев"),
@@ -174,6 +201,11 @@ QString DemoCompany::cashboxName(int index) const { return QString::fromUtf8(cas
 QString DemoCompany::cashboxId(int index) const { return demoId(cashbox, index + 1); }
 QString DemoCompany::debtorCustomerId() const { return demoId(customer, 1); }
 QString DemoCompany::debtorDebtId() const { return QStringLiteral("d0000001-0000-4000-8000-000000000001"); }
+QString DemoCompany::shopName(int index) const { return QString::fromUtf8(shopNames[std::size_t(index)]); }
+QString DemoCompany::shopPhone(int index) const { return QString::fromLatin1(shopPhones[std::size_t(index)]); }
+QString DemoCompany::shopTaxNumber(int index) const { return QString::fromLatin1(shopTaxNumbers[std::size_t(index)]); }
+QString DemoCompany::shopHours() { return QStringLiteral("%1 - %2").arg(QLatin1String(opensAt), QLatin1String(closesAt)); }
+QString DemoCompany::receiptTemplateId() const { return demoId(cheque, 1); }
 
 const Json& DemoCompany::productByBarcode(const QString& barcode) const {
     const auto found = _byBarcode.find(barcode);
@@ -212,21 +244,30 @@ void DemoCompany::seed() {
                       {"precision", "1"}, {"is_editable", false}, {"is_default", true}});
     _units.push_back({{"id", s(demoId(unit, 2))}, {"name", "Килограмм"}, {"company_id", s(companyId())}, {"short_name", "кг"},
                       {"precision", "0.001"}, {"is_editable", false}, {"is_default", false}});
-    for (std::size_t c = 0; c < categorySeeds.size(); ++c) {
-        const QString id = demoId(category, int(c) + 1);
-        _categories.push_back({{"id", s(id)}, {"name", categorySeeds[c].name}, {"parent_id", ""},
-                               {"all_parent_ids", Json::array()}, {"product_count", productCount / int(categorySeeds.size())},
+    const int categories = int(categorySeeds.size());
+    for (int c = 0; c < categories; ++c) {
+        const QString id = demoId(category, c + 1);
+        // Product i is of category i mod 8.
+        const int inCategory = (_productCount - c + categories - 1) / categories;
+        _categories.push_back({{"id", s(id)}, {"name", categorySeeds[std::size_t(c)].name}, {"parent_id", ""},
+                               {"all_parent_ids", Json::array()}, {"product_count", inCategory},
                                {"company_id", s(companyId())}, {"is_open", false}, {"level_number", 1},
                                {"from_parent", false}, {"super_parent_id", ""}, {"deleted_at", 0}});
     }
+    // The scale label's product code has five digits.
+    constexpr int lastPlu = 99999;
     int plu = 1;
-    for (int i = 0; i < productCount; ++i) {
+    _products.reserve(std::size_t(_productCount));
+    for (int i = 0; i < _productCount; ++i) {
         const std::size_t c = std::size_t(i) % categorySeeds.size();
         const CategorySeed& cat = categorySeeds[c];
-        const int n = i / int(categorySeeds.size());  // 0..124 within the category
+        const int n = i / int(categorySeeds.size());  // within the category; the names repeat after 125
         const int base = n % 5, brand = (n / 5) % 5, size = (n / 25) % 5;
-        const QString name = QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(cat.bases[base]), QString::fromUtf8(cat.brands[brand]),
-                                                               QString::fromUtf8(cat.sizes[size]));
+        const int round = i / 1000;  // from the 1,001st product on, the names go round again with a number
+        QString name = QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(cat.bases[base]), QString::fromUtf8(cat.brands[brand]),
+                                                         QString::fromUtf8(cat.sizes[size]));
+        if (round > 0) name += QStringLiteral(" №%1").arg(round + 1);
+        const bool onTheScale = cat.weighted && plu <= lastPlu;
         const QString barcode = ean13(QStringLiteral("47820%1").arg(i + 1, 7, 10, QLatin1Char('0')));
         const double price = double(((cat.basePrice * (100 + 7 * base + 11 * brand + 13 * size)) / 100 + 499) / 500 * 500);
         const double supply = double(int(price * 0.8 / 100) * 100);
@@ -275,8 +316,8 @@ void DemoCompany::seed() {
                   {"free_price", false},
                   {"deleted", false},
                   {"is_scalable", cat.weighted},
-                  {"scale_code", cat.weighted ? Json(plu) : Json(nullptr)},
-                  {"scale_plu", cat.weighted ? Json(plu) : Json(nullptr)},
+                  {"scale_code", onTheScale ? Json(plu) : Json(nullptr)},
+                  {"scale_plu", onTheScale ? Json(plu) : Json(nullptr)},
                   // The fiscal module registers a sale only with each product's class code (IKPU)
                   // and package code.
                   {"custom_fields", Json::array({{{"custom_field_name", "ИКПУ"}, {"custom_field_system_name", "CLASS_CODE"},
@@ -287,7 +328,7 @@ void DemoCompany::seed() {
                                                   {"custom_field_id", "df000001-0000-4000-8000-000000000002"},
                                                   {"custom_field_value", s(QStringLiteral("%1").arg(1500000 + int(c)))},
                                                   {"from_parent", false}}})}};
-        if (cat.weighted) ++plu;
+        if (onTheScale) ++plu;
         _byBarcode[barcode] = _products.size();
         _products.push_back(std::move(p));
     }
@@ -402,17 +443,63 @@ Json DemoCompany::cashboxJson(int index, bool withPaymentTypes) const {
 }
 
 Json DemoCompany::shopsJson() const {
+    const auto hours = [this](int k) {
+        Json days = Json::array();
+        for (int day = 1; day <= 7; ++day)  // Monday 1 ... Sunday 7
+            days.push_back({{"id", s(demoId(shop, 1000 + 10 * k + day))}, {"shop_id", s(shopId(k))}, {"week_day", day},
+                            {"start_time", opensAt}, {"end_time", closesAt}, {"is_active", true}});
+        return days;
+    };
     Json shops = Json::array();
     for (int k = 0; k < cashboxCount; ++k)
         shops.push_back({{"id", s(shopId(k))},
                          {"company_id", s(companyId())},
                          {"name", shopNames[std::size_t(k)]},
                          {"quadrature", 120},
-                         {"phone_numbers", Json::array({k == 0 ? "+998712000001" : "+998712000002"})},
-                         {"address", k == 0 ? "Ташкент, Чиланзар, 9-й квартал" : "Ташкент, Юнусабад, 4-й квартал"},
+                         {"cheque_id", s(receiptTemplateId())},
+                         {"phone_numbers", Json::array({shopPhones[std::size_t(k)]})},
+                         {"working_hours", hours(k)},
+                         {"address", shopAddresses[std::size_t(k)]},
                          {"cash_boxes", Json::array({cashboxJson(k, false)})},
-                         {"cash_boxes_count", 1}});
+                         {"cash_boxes_count", 1},
+                         {"inn", shopTaxNumbers[std::size_t(k)]}});
     return {{"count", cashboxCount}, {"shops", shops}};
+}
+
+Json DemoCompany::receiptTemplateJson() const {
+    const std::string id = s(receiptTemplateId());
+    Json items = Json::array();
+    for (std::size_t i = 0; i < chequeOptionSeeds.size(); ++i) {
+        const ChequeOptionSeed& option = chequeOptionSeeds[i];
+        const int sequence = int(i) + 1;
+        items.push_back({{"id", s(demoId(chequeItem, sequence))},
+                         {"cheque_id", id},
+                         {"cheque_option_id", option.id},
+                         {"product_characteristic_id", nullptr},
+                         {"cheque_option", {{"id", option.id}, {"block_type", option.blockType}, {"name", option.name},
+                                            {"sequence_number", sequence}}},
+                         {"sequence_number", sequence},
+                         {"is_active", true}});
+    }
+    return {{"id", id},
+            {"name", "Чек Demo Market"},
+            {"company_id", s(companyId())},
+            {"has_logo", false},
+            {"logo", nullptr},
+            {"logo_url", nullptr},
+            {"width", 80},
+            {"length", 0},
+            {"alignment_type", "center"},
+            {"x_axis", 0},
+            {"y_axis", 0},
+            {"rotation", 0},
+            {"has_information_block", true},
+            {"has_additional_info", false},
+            {"has_lower_block", true},
+            {"display_text", ""},
+            {"cheque_items", items},
+            {"has_bar_code", true},
+            {"is_default", true}};
 }
 
 Json DemoCompany::permissionsJson(const DemoUser& u) const {
@@ -563,11 +650,21 @@ double numberOf(const Json& object, const char* key) {
 }  // namespace
 
 const Json* DemoCompany::productById(const std::string& id) const {
-    for (const Json& p : _products)
-        if (p["id"] == id) return &p;
+    if (const Json* seeded = seededProduct(id)) return seeded;
     for (const Json& p : _createdProducts)
         if (p.value("id", std::string()) == id) return &p;
     return nullptr;
+}
+
+// A seeded product's id carries its place in the catalogue: product n is the nth.
+const Json* DemoCompany::seededProduct(const std::string& id) const {
+    static const std::string prefix = s(demoId(product, 0)).substr(0, 24);  // up to the number's group
+    if (id.size() != prefix.size() + 12 || id.compare(0, prefix.size(), prefix) != 0) return nullptr;
+    bool ok = false;
+    const qint64 n = QString::fromStdString(id.substr(prefix.size())).toLongLong(&ok);
+    if (!ok || n < 1 || n > qint64(_products.size())) return nullptr;
+    const Json& p = _products[std::size_t(n - 1)];
+    return p["id"] == id ? &p : nullptr;
 }
 
 const DemoUser* DemoCompany::userById(const std::string& id) const {
@@ -1025,7 +1122,7 @@ void DemoCompany::installRoutes() {
                 if (b["id"] == moved.value("id", Json())) b["position"] = moved.value("position", 0);
         return FakeReply::json({{"message", "ok"}});
     });
-    server.json("GET", QStringLiteral("/v1/cheque"), {{"cheques", Json::array()}});
+    server.json("GET", QStringLiteral("/v1/cheque"), {{"cheques", Json::array({receiptTemplateJson()})}, {"count", 1}});
     server.json("GET", QStringLiteral("/v1/loyalty-program"), nullptr);
 
     // Products: pages, and the first load's cache in chunk files of 250.
@@ -1037,8 +1134,7 @@ void DemoCompany::installRoutes() {
         const int limit = std::clamp(body.value("limit", 100), 1, 1000);
         std::vector<const Json*> matches;
         for (const Json& id : body.value("product_ids", Json::array()))
-            for (const Json& p : _products)
-                if (p["id"] == id) matches.push_back(&p);
+            if (const Json* p = id.is_string() ? seededProduct(id.get<std::string>()) : nullptr) matches.push_back(p);
         Json list = Json::array();
         for (std::size_t i = std::size_t((page - 1) * limit); i < matches.size() && list.size() < std::size_t(limit); ++i)
             list.push_back(*matches[i]);

@@ -26,19 +26,24 @@ struct DemoUser {
     std::vector<QString> grantedSlugs;  // rights beyond the role's
 };
 
-// One seeded demo company served by a fake back office: two shops with a cashbox each, a cashier
-// and an administrator, 1,000 products (some weighted, some marked) in categories with units,
+// One seeded demo company served by a fake back office: two shops (address, phone, tax number,
+// hours) with a cashbox each and one receipt template, a cashier and an administrator, a catalogue
+// of 1,000 products unless told otherwise (some weighted, some marked) in categories with units,
 // the payment types cash, card and QR, one customer with a debt, and the server caches of the
 // first load. The seed is the same at every start. What the program sends (orders, customers,
 // products, shift actions) is kept in memory and answered as the back office answers it.
 class DemoCompany {
 public:
     static constexpr const char* companyName = "demo";  // typed at login after the "dev:" prefix
-    static constexpr int productCount = 1000;
+    static constexpr int defaultProductCount = 1000;
+    // The barcodes have room for more, but the catalogue is held in memory as it is served.
+    static constexpr int maxProductCount = 200000;
     // The scales integration (installed and active for the demo company).
     static constexpr const char* scalesApplicationId = "b1ab72a1-1327-449f-b669-3ac34cfcadd2";
 
-    DemoCompany(test::FakeBackOffice& server, QString cashierPassword, QString adminPassword);
+    // `productCount` lies between 1 and maxProductCount.
+    DemoCompany(test::FakeBackOffice& server, QString cashierPassword, QString adminPassword,
+                int productCount = defaultProductCount);
 
     [[nodiscard]] const DemoUser& cashier() const { return _users[0]; }
     [[nodiscard]] const DemoUser& admin() const { return _users[1]; }
@@ -47,7 +52,17 @@ public:
     [[nodiscard]] QString cashboxId(int index) const;  // the shop's one cashbox
     [[nodiscard]] QString cashboxName(int index) const;
     [[nodiscard]] QString debtorCustomerId() const;
+    [[nodiscard]] QString shopName(int index) const;  // 0 or 1
+    [[nodiscard]] QString shopPhone(int index) const;
+    [[nodiscard]] QString shopTaxNumber(int index) const;
+    // Both shops' hours, the same every day ("08:00 - 22:00").
+    [[nodiscard]] static QString shopHours();
+    // The receipt template both shops name: every line of the information block and the order
+    // number's barcode.
+    [[nodiscard]] QString receiptTemplateId() const;
+    [[nodiscard]] Json receiptTemplateJson() const;
 
+    [[nodiscard]] int productCount() const { return _productCount; }
     // The catalogue as served (product transfer objects), in creation order.
     [[nodiscard]] const std::vector<Json>& products() const { return _products; }
     [[nodiscard]] const std::vector<Json>& bookmarks() const { return _bookmarks; }
@@ -113,6 +128,7 @@ private:
     [[nodiscard]] const DemoUser* signedIn() const;
 
     test::FakeBackOffice& _server;
+    int _productCount;
     std::vector<DemoUser> _users;
     const DemoUser* _current = nullptr;
     int _nextCorrelation = 1;
@@ -153,6 +169,7 @@ private:
     [[nodiscard]] Json orderDtoOf(const Json& kept) const;
     [[nodiscard]] Json orderSearchPage(const test::SeenRequest& request) const;
     [[nodiscard]] const Json* productById(const std::string& id) const;
+    [[nodiscard]] const Json* seededProduct(const std::string& id) const;
     [[nodiscard]] const DemoUser* userById(const std::string& id) const;
     [[nodiscard]] std::optional<Json> customerById(const std::string& id) const;
     [[nodiscard]] Json paymentTypeById(const std::string& id) const;

@@ -43,6 +43,14 @@ ParsedOptions parseDemoOptions(const QStringList& arguments) {
                                                    : options.fiscalPort) = *port;
         } else if (name == QLatin1String("--address-file")) {
             options.addressFile = value;
+        } else if (name == QLatin1String("--products")) {
+            bool ok = false;
+            const int count = value.toInt(&ok);
+            if (!ok || count < 1 || count > DemoCompany::maxProductCount)
+                return {std::nullopt, QStringLiteral("--products: %1 is no number of products from 1 to %2")
+                                          .arg(value)
+                                          .arg(DemoCompany::maxProductCount)};
+            options.productCount = count;
         } else {
             return {std::nullopt, QStringLiteral("unknown option %1").arg(name)};
         }

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     if (!parsed.options) {
         std::fprintf(stderr, "marvo_demo_backoffice: %s\n"
                              "usage: marvo_demo_backoffice [--host 127.0.0.1] [--port N] [--ws-port N] [--fiscal-port N]"
-                             " [--address-file FILE]\n",
+                             " [--address-file FILE] [--products N]\n",
                      qPrintable(parsed.error));
         return 2;
     }
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "marvo_demo_backoffice: a port is in use\n");
         return 1;
     }
-    demo::DemoCompany company(server, options.cashierPassword, options.adminPassword);
+    demo::DemoCompany company(server, options.cashierPassword, options.adminPassword, options.productCount);
 
     // What the program's environment file needs: the development installation points here.
     const QString addresses = QStringLiteral(
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         }
     }
     out() << "MARVO demo back office on 127.0.0.1: company \"dev:" << demo::DemoCompany::companyName << "\", "
-          << demo::DemoCompany::productCount << " products\n"
+          << company.productCount() << " products\n"
           << "  cashier " << company.cashier().phone << ", administrator " << company.admin().phone << "\n"
           << addresses << Qt::flush;
 

@@ -144,9 +144,10 @@ void addInboundSyncStop(SessionHooks& hooks);
 // and the sale page of the sale routes over them; the shift page of the closed-shift notice,
 // answering the shift opened or joined there.
 void registerShiftsReturnsDrafts(ServiceLocator& locator);
-// `goToSyncErrors` opens the sales history on its refused sales (the sale page's exit dialog).
+// `goToSyncErrors` opens the sales history on its refused sales (the sale page's exit dialog);
+// `goToPrinterSettings` opens the printer settings (offered with a failed receipt print).
 QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& argument,
-                            std::function<void()> goToSyncErrors = {});
+                            std::function<void()> goToSyncErrors = {}, std::function<void()> goToPrinterSettings = {});
 QCoro::Task<std::optional<OpenedShift>> openShiftPage(ServiceLocator& locator, QWidget* over, QString shopId,
                                                       QString cashboxId);
 

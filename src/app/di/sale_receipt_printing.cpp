@@ -44,7 +44,7 @@ QCoro::Task<> printAfterSale(std::shared_ptr<PrintReceiptCubit> cubit, PrintRece
 }  // namespace
 
 void printSaleReceipts(QWidget& page, Stream<QString> requests, PrintJobGuard& guard, PrinterServiceResolver& resolver,
-                       PrinterSettingsRepository& settings) {
+                       PrinterSettingsRepository& settings, std::function<void()> openPrinterSettings) {
     auto* printing = new SaleReceiptPrinting(&page);
     printing->cubit = std::make_shared<PrintReceiptCubit>(guard, resolver, settings);
     QPointer<QWidget> over(&page);
@@ -55,8 +55,14 @@ void printSaleReceipts(QWidget& page, Stream<QString> requests, PrintJobGuard& g
         PrintReceiptCubit::Confirm confirm = [over]() { return askToPrint(over); };
         startDetached(printAfterSale(cubit, std::move(confirm), orderId), QStringLiteral("Sale page: receipt"));
     });
-    printing->failures = printing->cubit->stream().listen([over](const PrintReceiptState& state) {
-        if (over && !state.failureKey.isEmpty()) AppFlashBar::show(over->window(), l10n(state.failureKey), FlashBarType::error);
+    printing->failures = printing->cubit->stream().listen([over, open = std::move(openPrinterSettings)](const PrintReceiptState& state) {
+        if (!over || state.failureKey.isEmpty()) return;
+        if (!open) {
+            AppFlashBar::show(over->window(), l10n(state.failureKey), FlashBarType::error);
+            return;
+        }
+        AppFlashBar::show(over->window(), l10n(state.failureKey), FlashBarType::error,
+                          FlashBarAction{l10n("PRINT_FAILED_OPEN_SETTINGS"), open});
     });
 }
 

@@ -174,18 +174,18 @@ void registerShiftsReturnsDrafts(ServiceLocator& locator) {
 
 namespace {
 
-void printReceiptsOf(ServiceLocator& locator, NewSalePage& page) {
+void printReceiptsOf(ServiceLocator& locator, NewSalePage& page, std::function<void()> goToPrinterSettings) {
     auto guard = locator.tryGet<PrintJobGuard>();
     auto resolver = locator.tryGet<PrinterServiceResolver>();
     auto settings = locator.tryGet<PrinterSettingsRepository>();
     if (!guard || !resolver || !settings) return;
-    printSaleReceipts(page, page.receiptRequests(), *guard, *resolver, *settings);
+    printSaleReceipts(page, page.receiptRequests(), *guard, *resolver, *settings, std::move(goToPrinterSettings));
 }
 
 }  // namespace
 
 QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& argument,
-                            std::function<void()> goToSyncErrors) {
+                            std::function<void()> goToSyncErrors, std::function<void()> goToPrinterSettings) {
     NewSalePage::Options options;
     options.goToSyncErrors = std::move(goToSyncErrors);
     options.shiftPage = [&locator](ShiftPageRequest request) -> QWidget* {
@@ -224,7 +224,7 @@ QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& 
     if (auto db = locator.tryGet<MarvoSqliteDatabase>())
         startDetached(db->dao<ProductSearchDao>().prepareSaleSearch(), QStringLiteral("Sale page: search index"));
     QWidget* page = makeNewSalePage(locator, argument, std::move(options));
-    if (auto* sale = dynamic_cast<NewSalePage*>(page)) printReceiptsOf(locator, *sale);
+    if (auto* sale = dynamic_cast<NewSalePage*>(page)) printReceiptsOf(locator, *sale, std::move(goToPrinterSettings));
     return page;
 }
 

@@ -84,7 +84,9 @@ QWidget* salePage(AppRouter& router, ServiceLocator& locator, const QVariant& ar
             sales.tab = 5;
             router.go(routeOf(AppPagesEnum::allSales), QVariant::fromValue(sales));
         };
-        return makeRoutedSalePage(locator, saleArgument, goToSyncErrors);
+        // A failed receipt print offers the printer settings.
+        auto goToPrinterSettings = [&router] { router.go(routeOf(AppPagesEnum::equipmentSettings)); };
+        return makeRoutedSalePage(locator, saleArgument, goToSyncErrors, goToPrinterSettings);
     } catch (...) {
         Log::e(QStringLiteral("NewSalePage: the sale page could not be built"), std::current_exception());
         return makePlaceholderPage(routeOf(grocery ? AppPagesEnum::grocerySale : AppPagesEnum::newSale),

@@ -21,6 +21,7 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/plain_label.h"
+#include "shared/presentation/buttons/button.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 
 namespace marvo {
@@ -192,8 +193,15 @@ void AppFlashBar::placeAgain() {
 }
 
 AppFlashBar* AppFlashBar::show(QWidget* context, const QString& message, FlashBarType type, std::optional<int> width) {
+    return shown(new AppFlashBar(context->window(), message, type, width.value_or(420), std::nullopt), context);
+}
+
+AppFlashBar* AppFlashBar::show(QWidget* context, const QString& message, FlashBarType type, FlashBarAction action) {
+    return shown(new AppFlashBar(context->window(), message, type, 420, std::move(action)), context);
+}
+
+AppFlashBar* AppFlashBar::shown(AppFlashBar* bar, QWidget* context) {
     QWidget* window = context->window();
-    auto* bar = new AppFlashBar(window, message, type, width.value_or(420));
     if (QWidget* page = routePageOf(context, window)) {
         bar->_page = page;
         page->installEventFilter(bar);
@@ -208,7 +216,7 @@ AppFlashBar* AppFlashBar::show(QWidget* context, const QString& message, FlashBa
     return bar;
 }
 
-AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, int width)
+AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, int width, std::optional<FlashBarAction> action)
     : QWidget(window), _message(std::move(message)), _type(type) {
     setObjectName(QStringLiteral("AppFlashBar"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -222,10 +230,26 @@ AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, in
     close->setObjectName(QStringLiteral("FlashBarClose"));
     close->setPixmap(AppIcons::close());
     close->setCursor(Qt::PointingHandCursor);
+    if (action) {
+        // The notice goes first: the way onward usually leaves the page it stands over.
+        _action = button(action->label, ButtonKind::secondary,
+                         [this, onPressed = std::move(action->onPressed)] {
+                             const auto run = onPressed;
+                             dismiss();
+                             if (run) run();
+                         },
+                         {.height = 40, .fontSize = 14});
+        _action->setObjectName(QStringLiteral("FlashBarAction"));
+    }
+    // The message takes the width left; the way onward, if any, stands centred under it.
+    const layout::Item middle = _action ? layout::Item(layout::Column{layout::Cell{text, 1}, layout::Cell{_action, 0, Qt::AlignHCenter}}
+                                                           .spacing(Space::m)
+                                                           .grow(1))
+                                        : layout::Item(layout::Cell{text, 1});
     layout::Row{
         icon,
         layout::Gap{icon ? Space::l : Space::none},
-        layout::Cell{text, 1},
+        middle,
         layout::Gap{Space::l},
         close,
     }

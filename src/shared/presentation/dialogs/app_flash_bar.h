@@ -17,6 +17,14 @@ namespace marvo {
 enum class FlashBarType { success, warning, info, error };
 [[nodiscard]] QString toString(FlashBarType type);
 
+class CustomButton;
+
+// A notice's way onward: a button under its message that closes the notice and runs `onPressed`.
+struct FlashBarAction {
+    QString label;
+    std::function<void()> onPressed;
+};
+
 // A transient notification card at the top of the window: slides in, closes itself after 5 s,
 // on its close icon or on a swipe. Each call shows a card of its own. A notice belongs to the page
 // it was raised on (the page a route shows, the one under the sheet it was raised from): it goes at
@@ -30,10 +38,14 @@ public:
     // `context` is any widget of the window; the card floats over that window.
     static AppFlashBar* show(QWidget* context, const QString& message, FlashBarType type,
                              std::optional<int> width = std::nullopt);
+    // The same with a way onward under the message.
+    static AppFlashBar* show(QWidget* context, const QString& message, FlashBarType type, FlashBarAction action);
 
     [[nodiscard]] FlashBarType type() const { return _type; }
     [[nodiscard]] QString message() const { return _message; }
     [[nodiscard]] bool hasIcon() const { return _hasIcon; }
+    // The way onward's button; none for a plain notice.
+    [[nodiscard]] CustomButton* actionButton() const { return _action; }
     void dismiss();
 
 protected:
@@ -44,7 +56,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    AppFlashBar(QWidget* window, QString message, FlashBarType type, int width);
+    AppFlashBar(QWidget* window, QString message, FlashBarType type, int width, std::optional<FlashBarAction> action);
+    static AppFlashBar* shown(AppFlashBar* bar, QWidget* context);
     QPoint placeIn(QWidget* window, int width);
     [[nodiscard]] QPoint offWindowFrom(QWidget* window, QPoint at) const;
     void placeAgain();
@@ -56,6 +69,7 @@ private:
     QString _message;
     FlashBarType _type;
     bool _hasIcon = false;
+    CustomButton* _action = nullptr;
     QPoint _pressAt;
     bool _closing = false;
 };

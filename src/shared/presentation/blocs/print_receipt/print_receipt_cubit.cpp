@@ -9,6 +9,7 @@
 #include "core/utils/printer/print_job_guard.h"
 #include "core/utils/printer/printer_service.h"
 #include "core/utils/printer/printer_service_resolver.h"
+#include "core/utils/printer/system_print_service.h"
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
 
 namespace marvo {
@@ -16,6 +17,7 @@ namespace marvo {
 QCoro::Task<> PrintReceiptCubit::afterSale(Confirm confirm, std::optional<QString> orderId) {
     // Checked after every suspension: once it is done the cubit may be gone.
     const auto emit = emitter();
+    bool failed = false;
     try {
         auto reading = _settings.getPreferences();
         const PrintingPreferencesEntity preferences = co_await reading;
@@ -34,12 +36,17 @@ QCoro::Task<> PrintReceiptCubit::afterSale(Confirm confirm, std::optional<QStrin
         co_await printing;
     } catch (...) {
         Log::e(QStringLiteral("PrintReceiptCubit: printing after the sale failed"), std::current_exception());
-        if (!emit.isDone()) _emitFailure();
+        failed = true;
+    }
+    if (failed && !emit.isDone()) {
+        auto reporting = reportFailure();
+        co_await reporting;
     }
 }
 
 QCoro::Task<> PrintReceiptCubit::printReceipt(std::optional<QString> orderId, std::optional<OrderEntity> order) {
     const auto emit = emitter();
+    bool failed = false;
     try {
         std::optional<QString> printedId = orderId;
         if (!printedId && order) printedId = order->id;
@@ -52,10 +59,14 @@ QCoro::Task<> PrintReceiptCubit::printReceipt(std::optional<QString> orderId, st
         auto guarded = _guard.run(key, job);
         const std::optional<bool> printed = co_await guarded;
         // None: the same order is still printing, and that print reports for itself.
-        if (printed == false && !emit.isDone()) _emitFailure();
+        failed = printed == false;
     } catch (...) {
         Log::e(QStringLiteral("PrintReceiptCubit: printing the receipt failed"), std::current_exception());
-        if (!emit.isDone()) _emitFailure();
+        failed = true;
+    }
+    if (failed && !emit.isDone()) {
+        auto reporting = reportFailure();
+        co_await reporting;
     }
 }
 
@@ -72,10 +83,32 @@ QCoro::Task<bool> PrintReceiptCubit::printJob(PrinterServiceResolver& resolver, 
     co_return printed;
 }
 
-void PrintReceiptCubit::_emitFailure() {
+QCoro::Task<QString> PrintReceiptCubit::whyNotPrinted(PrinterSettingsRepository& settings) {
+    QString key = QString::fromLatin1(msgKey("PRINT_FAILED"));
+    try {
+        auto listing = settings.getDevices();
+        const PrinterDevicesEntity devices = co_await listing;
+        if (devices.printers.empty()) key = QString::fromLatin1(msgKey("PRINT_FAILED_NO_PRINTER"));
+    } catch (const SystemPrintException& e) {
+        Log::w(QStringLiteral("PrintReceiptCubit: no print service: ") + QString::fromUtf8(e.what()));
+        key = QString::fromLatin1(msgKey("PRINT_FAILED_NO_PRINT_SERVICE"));
+    } catch (...) {
+        // The printers cannot be listed here: the failure stays unexplained.
+    }
+    co_return key;
+}
+
+QCoro::Task<> PrintReceiptCubit::reportFailure() {
+    const auto emit = emitter();
+    auto asking = whyNotPrinted(_settings);
+    const QString key = co_await asking;
+    if (!emit.isDone()) _emitFailure(key);
+}
+
+void PrintReceiptCubit::_emitFailure(const QString& key) {
     if (isClosed()) return;
     // Back to empty at once, so that the next failure is a change of state and is reported too.
-    emit(PrintReceiptState{QString::fromLatin1(msgKey("PRINT_FAILED"))});
+    emit(PrintReceiptState{key});
     emit(PrintReceiptState{});
 }
 

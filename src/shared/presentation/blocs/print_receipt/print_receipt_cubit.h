@@ -37,7 +37,11 @@ public:
 private:
     static QCoro::Task<bool> printJob(PrinterServiceResolver& resolver, PrinterSettingsRepository& settings,
                                       std::optional<OrderEntity> order, std::optional<QString> orderId);
-    void _emitFailure();
+    // The failure key of a print that failed just now: why, as far as the system's printers tell.
+    static QCoro::Task<QString> whyNotPrinted(PrinterSettingsRepository& settings);
+    // Tells the failure once it knows why (unless the cubit is closed by then).
+    QCoro::Task<> reportFailure();
+    void _emitFailure(const QString& key);
 
     PrintJobGuard& _guard;
     PrinterServiceResolver& _resolver;
