@@ -26,6 +26,7 @@
 #include "features/product_card/presentation/create/product_free_price_card.h"
 #include "features/product_card/presentation/product_form_frame.h"
 #include "features/product_card/presentation/edit/edit_product_page.h"
+#include "shared/presentation/tool_tips/custom_tool_tip.h"
 #include "shared/presentation/buttons/touch_check_box.h"
 #include "shared/presentation/text_fields/multi_selectable_search.h"
 #include "product_card_fixture.h"
@@ -380,7 +381,7 @@ TEST(EditProductPage, aCardAnUnsentSaleUsesCannotBeDeletedAndTheButtonSaysWhy) {
     EXPECT_TRUE(w.page->ordersLabel()->text().contains(s("1")));
     ASSERT_TRUE(waitUntil([&] { return w.page->saveButton()->isEnabled(); }));
     EXPECT_TRUE(w.page->deleteButton()->params().isDisabled);
-    EXPECT_EQ(w.page->deleteButton()->toolTip(), w.page->ordersLabel()->text());
+    EXPECT_EQ(w.page->deleteTip()->message(), w.page->ordersLabel()->text());
     press(w.page->deleteButton());
     EXPECT_FALSE(waitUntil([] { return deleteDialog() != nullptr; }, 300)) << "nothing is asked";
     EXPECT_TRUE(w.f.stored(w.id));

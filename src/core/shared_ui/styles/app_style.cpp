@@ -202,6 +202,7 @@ QComboBox QAbstractItemView::item:selected { background: @primarySoft; color: @b
 QMenu { background: @white; border: 1px solid @outline; border-radius: 12px; padding: 6px; }
 QMenu::item { color: @black; font-size: 16px; font-weight: 600; padding: 10px 20px 10px 12px; border-radius: 8px; }
 QMenu::item:selected { background: @primarySoft; }
+QListWidget#catalogTableColumns::item:selected { background: @primarySoft; color: @black; }
 QMenu::item:disabled { color: @disabledGrey; }
 QMenu::indicator { width: 20px; height: 20px; margin-left: 8px; }
 QMenu::indicator:non-exclusive:checked, QMenu::indicator:exclusive:checked { image: url(:/icons/svg/check_mark.svg); }

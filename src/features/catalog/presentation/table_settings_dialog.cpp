@@ -68,8 +68,7 @@ TableSettingsDialog::TableSettingsDialog(std::vector<TableSettingOption> options
     _list->setSelectionMode(QAbstractItemView::SingleSelection);
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _list->setUniformItemSizes(true);
-    // The current line is tinted, not filled: it is the keyboard's place, not a choice.
-    _list->setStyleSheet(QStringLiteral("QListWidget::item:selected { background: rgba(31, 120, 255, 0.12); color: palette(text); }"));
+    // The current line is tinted, not filled (the app style): it is the keyboard's place, not a choice.
     _filling = true;
     for (std::size_t i = 0; i < _initial.size(); ++i) {
         const TableSettingOption& option = _initial[i];

@@ -85,6 +85,12 @@ void CustomToolTip::showBubble() {
     _bubble = bubble;
 }
 
+void CustomToolTip::setMessage(const QString& message) {
+    if (message == _message) return;
+    hideBubble();
+    _message = message;
+}
+
 void CustomToolTip::hideBubble() {
     if (_bubble) _bubble->deleteLater();
     _bubble = nullptr;

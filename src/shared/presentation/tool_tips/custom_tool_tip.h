@@ -30,6 +30,9 @@ public:
     static CustomToolTip* attach(QWidget* child, const QString& message, bool preferBelow,
                                  std::optional<int> verticalOffset = std::nullopt);
     [[nodiscard]] QWidget* bubble() const { return _bubble; }
+    [[nodiscard]] const QString& message() const { return _message; }
+    // An empty message shows no bubble.
+    void setMessage(const QString& message);
     void showBubble();
     void hideBubble();
 

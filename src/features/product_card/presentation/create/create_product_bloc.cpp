@@ -194,16 +194,7 @@ CreateProductEntity CreateProductBloc::cardOf(const CreateProductSubmitted& even
     return card;
 }
 
-QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit emit) {
-    if (emit.state().status == CreateProductStatus::loading) {
-        // Units, fields and the registry's record are not in yet: the press is answered once they are.
-        if (emit.state().submitHeld) co_return;
-        auto held = emit.state();
-        held.submitHeld = true;
-        emit(held);
-        co_return;
-    }
-    if (emit.state().status != CreateProductStatus::ready || emit.state().supplierInProgress) co_return;
+bool CreateProductBloc::refusedOnCheck(const CreateProductSubmitted& event, Emit& emit) const {
     auto checked = emit.state();
     checked.nameError = event.name.trimmed().isEmpty();
     checked.barcodeError = event.barcode.trimmed().isEmpty();
@@ -217,18 +208,32 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
     // A text no field reads is never taken for 0 or for none: nothing is made of it.
     if (const std::optional<QString> refusal = unreadableNumbers(event)) {
         emit.effect(ProductRefusedEffect{*refusal});
-        co_return;
+        return true;
     }
     if (checked.nameError || checked.barcodeError || checked.unitError || checked.pluError || checked.supplyError || checked.retailError) {
         // The marks show where; the notice says why nothing was made.
         emit.effect(ProductRefusedEffect{l10n("FILL_ALL_FIELDS")});
-        co_return;
+        return true;
     }
     const auto& photos = emit.state().photos;
     if (std::any_of(photos.begin(), photos.end(), [](const auto& p) { return p.status == ProductPhotoStatus::uploading; })) {
         emit.effect(ProductRefusedEffect{l10n("PHOTOS_STILL_UPLOADING")});
+        return true;
+    }
+    return false;
+}
+
+QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit emit) {
+    if (emit.state().status == CreateProductStatus::loading) {
+        // Units, fields and the registry's record are not in yet: the press is answered once they are.
+        if (emit.state().submitHeld) co_return;
+        auto held = emit.state();
+        held.submitHeld = true;
+        emit(held);
         co_return;
     }
+    if (emit.state().status != CreateProductStatus::ready || emit.state().supplierInProgress) co_return;
+    if (refusedOnCheck(event, emit)) co_return;
     CreateProductEntity card = cardOf(event);
     auto busy = emit.state();
     busy.status = CreateProductStatus::inProgress;

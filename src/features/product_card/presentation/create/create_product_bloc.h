@@ -193,6 +193,8 @@ private:
     QCoro::Task<> uploadPhoto(QString id, QString path, Emit emit);
     // The files of `paths` that may be a card's photo; a refusal is told once per kind.
     QStringList acceptedPhotoFiles(const QStringList& paths, Emit& emit) const;
+    // Marks what is missing or unreadable and says why nothing is made; true when refused.
+    bool refusedOnCheck(const CreateProductSubmitted& event, Emit& emit) const;
     // The card as the form gave it; none when the form must be corrected first.
     [[nodiscard]] CreateProductEntity cardOf(const CreateProductSubmitted& event) const;
 

@@ -27,6 +27,7 @@
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/tool_tips/custom_tool_tip.h"
 #include "shared/presentation/widgets/state_views.h"
 
 namespace marvo::product_card {
@@ -73,6 +74,7 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
     _delete = button(l10n("DELETE"), ButtonKind::danger, [this] { controller().add(EditProductDeleteRequested{}); },
                      {.width = 160, .height = 48});
     _delete->setObjectName(QStringLiteral("editProductDelete"));
+    _deleteTip = CustomToolTip::attach(_delete, QString(), false);
     _freePriceCard = new ProductFreePriceCard(false, [this](bool on) {
         _freePrice = on;
         _freePriceCard->setValue(on);
@@ -165,7 +167,7 @@ void EditProductPage::render(const EditProductState& state) {
     _orders->setText(stillNeeded);
     _orders->setVisible(state.unsentOrders > 0);
     // While unsent sales use the card it cannot be deleted: the button says why instead of failing.
-    _delete->setToolTip(stillNeeded);
+    _deleteTip->setMessage(stillNeeded);
     // The running action shows its progress and the other one waits.
     const bool noCard = state.status == EditProductStatus::loading || failed;
     for (auto [b, action, other] : {std::tuple{_save, EditProductAction::saving, EditProductAction::deleting},

@@ -16,6 +16,7 @@ class QLabel;
 
 namespace marvo {
 class CustomButton;
+class CustomToolTip;
 class CustomTextField;
 namespace layout {
 class NamedStack;
@@ -53,6 +54,7 @@ public:
     [[nodiscard]] CustomButton* generateSkuButton() const { return _generate; }
     [[nodiscard]] CustomButton* saveButton() const { return _save; }
     [[nodiscard]] CustomButton* deleteButton() const { return _delete; }
+    [[nodiscard]] CustomToolTip* deleteTip() const { return _deleteTip; }
     [[nodiscard]] QLabel* ordersLabel() const { return _orders; }
     [[nodiscard]] QLabel* soldLabel() const { return _sold; }
     [[nodiscard]] QComboBox* unitBox() const { return _unit; }
@@ -89,6 +91,7 @@ private:
     QLabel* _orders = nullptr;
     CustomButton* _save = nullptr;
     CustomButton* _delete = nullptr;
+    CustomToolTip* _deleteTip = nullptr;
     QComboBox* _unit = nullptr;
     ProductCharacteristicsPart* _characteristics = nullptr;
     ProductFormFrame* _frame = nullptr;
