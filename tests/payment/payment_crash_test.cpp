@@ -11,12 +11,12 @@
 #include <functional>
 
 #include "core/services/localization/localization.h"
-#include "features/sale/data/discount_limit_repository.h"
-#include "features/sale/data/open_order_write_queue.h"
-#include "features/sale/data/sale_db_client.h"
-#include "features/sale/data/sale_product_lookup.h"
-#include "features/sale/data/sale_reference_data.h"
-#include "features/sale/data/sale_repository_impl.h"
+#include "features/till/data/discount_limit_repository.h"
+#include "features/till/data/open_order_write_queue.h"
+#include "features/till/data/sale_db_client.h"
+#include "features/till/data/sale_product_lookup.h"
+#include "features/till/data/sale_reference_data.h"
+#include "features/till/data/sale_repository_impl.h"
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/di/sale_controller_services_impl.h"
 #include "payment/payment_store_fixture.h"
@@ -129,7 +129,7 @@ struct SaleRoad {
         parts.fiscalJournal = std::make_shared<FiscalTransactionJournal>(*store.kv);
         services = std::make_unique<RoadServices>(std::move(parts));
         bloc = std::make_unique<SaleBloc>(
-            SaleBloc::Inputs{*services, *store.storage, *store.kv, Stream<Json>{}, nullptr, false, false, nullptr});
+            SaleBloc::Inputs{*services, *services, *store.storage, *store.kv, false, false, nullptr});
     }
     ~SaleRoad() {
         settle();

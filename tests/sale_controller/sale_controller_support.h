@@ -16,10 +16,10 @@
 #include "core/async/timer_source.h"
 #include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/services/localization/localization.h"
-#include "features/sale/data/discount_limit_repository.h"
-#include "features/sale/data/sale_product_lookup.h"
-#include "features/sale/data/sale_reference_data.h"
-#include "features/sale/data/sale_repository_impl.h"
+#include "features/till/data/discount_limit_repository.h"
+#include "features/till/data/sale_product_lookup.h"
+#include "features/till/data/sale_reference_data.h"
+#include "features/till/data/sale_repository_impl.h"
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/di/sale_controller_services_impl.h"
 #include "support/run_sync.h"
@@ -100,8 +100,8 @@ struct RealSale {
         parts.storage = f.storage.get();
         if (more) more(parts);
         services = std::make_unique<CartServices>(std::move(parts));
-        bloc = std::make_unique<SaleBloc>(SaleBloc::Inputs{*services, *f.storage, *f.kv, Stream<Json>{}, nullptr,
-                                                           financeEnabled, false, nullptr});
+        bloc = std::make_unique<SaleBloc>(
+            SaleBloc::Inputs{*services, *services, *f.storage, *f.kv, financeEnabled, false, nullptr});
         counting = bloc->stream().listen([this](const SaleState&) { ++emitted; });
         effects = std::make_unique<EffectLog>(*bloc);
     }

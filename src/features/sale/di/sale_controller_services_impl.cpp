@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "core/async/cancellation.h"
+#include "core/async/timer_source.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "core/local_source/local_storage.h"
@@ -12,12 +14,13 @@
 #include "features/payment/domain/repositories/company_payment_types_repository.h"
 #include "features/payment/qr/marvo_pay_onboarding_repository.h"
 #include "features/return_exchange/domain/entities/return_exchange_entities.h"
-#include "features/sale/data/discount_limit_repository.h"
-#include "features/sale/data/sale_account_calls.h"
-#include "features/sale/data/sale_db_client.h"
-#include "features/sale/data/sale_product_lookup.h"
-#include "features/sale/data/sale_reference_data.h"
-#include "features/sale/data/sale_repository_impl.h"
+#include "features/till/data/discount_limit_repository.h"
+#include "features/till/data/sale_account_calls.h"
+#include "features/till/data/sale_db_client.h"
+#include "features/till/data/sale_product_lookup.h"
+#include "features/till/data/sale_reference_data.h"
+#include "features/till/data/sale_repository_impl.h"
+#include "features/till/data/shift_join_waiter.h"
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
@@ -217,9 +220,16 @@ QCoro::Task<std::optional<HistoryDeviceEntity>> SaleControllerServicesImpl::getC
     device.deviceName = found->deviceName;
     co_return device;
 }
-QCoro::Task<QString> SaleControllerServicesImpl::joinOrExitCashboxShift(QString cashboxId, bool isClosable) {
-    auto shiftJoinOrExit = _p.account->joinOrExitCashboxShift(cashboxId, isClosable);
-    co_return co_await std::move(shiftJoinOrExit);
+QCoro::Task<JoinConfirmation> SaleControllerServicesImpl::joinShift(QString cashboxId, CancellationToken cancel) {
+    auto joinRequest = _p.account->joinOrExitCashboxShift(cashboxId, false);
+    const QString correlationId = co_await std::move(joinRequest);
+    if (!_p.joinWaiter) _p.joinWaiter = std::make_shared<ShiftJoinWaiter>(Stream<Json>{}, nullptr, TimerSource::instance());
+    auto answer = _p.joinWaiter->wait(correlationId, std::move(cancel));
+    co_return co_await std::move(answer);
+}
+QCoro::Task<> SaleControllerServicesImpl::leaveShift(QString cashboxId) {
+    auto leaveRequest = _p.account->joinOrExitCashboxShift(cashboxId, true);
+    co_await std::move(leaveRequest);
 }
 QCoro::Task<QString> SaleControllerServicesImpl::changeCashBox(QString cashboxId) {
     auto cashBoxChange = _p.account->changeCashBox(cashboxId);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_shift.h"
 
 namespace marvo {
 
@@ -18,6 +19,7 @@ class SaleAccountCalls;
 class SaleDbClient;
 class SaleProductLookup;
 class SaleReferenceData;
+class ShiftJoinWaiter;
 class SaleRepositoryImpl;
 
 // The controller's services over the sale cart of this session: the open-order writes (through
@@ -26,7 +28,7 @@ class SaleRepositoryImpl;
 // service's shops, the inbound synchronisation's on-demand runs, the feature flags and analytics.
 // A part the session does not hand in (a test's services) fails with SaleOperationUnavailable or
 // reports an incomplete run; gift cards have no store in this system and always fail.
-class SaleControllerServicesImpl : public SaleControllerServices {
+class SaleControllerServicesImpl : public SaleControllerServices, public TillShift {
 public:
     struct Parts {
         std::shared_ptr<SaleRepositoryImpl> repository;
@@ -42,6 +44,8 @@ public:
         std::shared_ptr<InboundSyncEngine> inboundSync;
         std::shared_ptr<FeatureFlagsService> featureFlags;
         std::shared_ptr<FiscalTransactionJournal> fiscalJournal;
+        // Waits for the websocket's confirmation of a shift join; none: a join is never confirmed.
+        std::shared_ptr<ShiftJoinWaiter> joinWaiter;
     };
     explicit SaleControllerServicesImpl(Parts parts) : _p(std::move(parts)) {}
 
@@ -81,7 +85,8 @@ public:
     QCoro::Task<UserEntity> getUserSelf(bool fromApi) override;
     QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString cashboxId) override;
     QCoro::Task<std::optional<HistoryDeviceEntity>> getCashboxHistory(qint64 deviceId, QString historyId) override;
-    QCoro::Task<QString> joinOrExitCashboxShift(QString cashboxId, bool isClosable) override;
+    QCoro::Task<JoinConfirmation> joinShift(QString cashboxId, CancellationToken cancel) override;
+    QCoro::Task<> leaveShift(QString cashboxId) override;
     QCoro::Task<QString> changeCashBox(QString cashboxId) override;
     QCoro::Task<> saveCurrentCashboxId(QString cashboxId) override;
     QCoro::Task<std::vector<CashboxEntity>> getCashBoxes(QStringList shopIds, QString shopId) override;

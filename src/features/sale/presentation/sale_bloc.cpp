@@ -21,8 +21,7 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "shared/data/sale_helpers.h"
-#include "features/sale/data/sale_db_client.h"
-#include "features/sale/data/sale_order_mapper.h"
+#include "features/till/public/till_values.h"
 #include "features/sale/presentation/sale_controller_services.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 #include "features/sale/presentation/sale_shift_gate.h"
@@ -64,10 +63,9 @@ SaleBloc::SaleBloc(Inputs inputs)
     : Bloc<SaleState, SaleEffect>(initialState(inputs.settings, inputs.financeEnabled),
                       inputs.timers ? *inputs.timers : TimerSource::instance()),
       _services(inputs.services),
+      _shift(inputs.shift),
       _storage(inputs.storage),
       _settings(inputs.settings),
-      _websocketMessages(std::move(inputs.websocketMessages)),
-      _earlyAnswers(inputs.earlyAnswers ? std::move(inputs.earlyAnswers) : ownEarlyAnswers()),
       _timers(inputs.timers ? *inputs.timers : TimerSource::instance()),
       _isGrocerySale(inputs.isGrocerySale),
       _shiftGate(std::make_unique<SaleShiftGate>(*this)) {

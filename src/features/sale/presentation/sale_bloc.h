@@ -13,31 +13,23 @@
 
 #include "core/async/completer.h"
 #include "core/async/stream.h"
-#include "core/network/json_record.h"
 #include "core/presentation/bloc.h"
 #include "core/utils/num.h"
-#include "features/sale/public/sale_reference_entities.h"
+#include "features/till/public/sale_reference_entities.h"
 #include "features/sale/presentation/sale_effect.h"
 #include "features/sale/presentation/sale_event.h"
 #include "features/sale/presentation/sale_state.h"
 
 namespace marvo {
 
-class EarlyAnswerCache;
 class KeyValueStore;
 class LocalStorage;
 class SaleControllerServices;
 class SaleShiftGate;
+class TillShift;
 class TimerSource;
 struct AddItemRequest;
 struct ChangedReturnLines;
-
-// The outcome of waiting for the server's answer to a shift join.
-struct JoinConfirmation {
-    QString errorMessage;
-    bool isSuccess = false;
-    bool operator==(const JoinConfirmation&) const = default;
-};
 
 // A failure the controller reports besides the state (its error output): logged, and offered to
 // whoever watches the controller (the application's state observer, tests).
@@ -53,7 +45,6 @@ class SaleBloc : public Bloc<SaleState, SaleEffect> {
 public:
     // The scales integration: weighed-goods barcodes are looked up only while it is active.
     static constexpr auto kScalesApplicationId = "b1ab72a1-1327-449f-b669-3ac34cfcadd2";
-    static constexpr std::chrono::seconds kJoinAnswerWait{20};
     static constexpr std::chrono::seconds kCompanyRefreshLimit{3};
     // The transport's own answer limit: a product-settings refresh never waits longer.
     static constexpr std::chrono::seconds kProductSettingsRefreshLimit{30};
@@ -61,10 +52,9 @@ public:
 
     struct Inputs {
         SaleControllerServices& services;
+        TillShift& shift;
         LocalStorage& storage;
         KeyValueStore& settings;
-        Stream<Json> websocketMessages;
-        std::shared_ptr<EarlyAnswerCache> earlyAnswers;
         bool financeEnabled = false;
         bool isGrocerySale = false;
         TimerSource* timers = nullptr;  // the process's timers when absent
@@ -254,10 +244,9 @@ private:
     QCoro::Task<> onRemoveGiftCard(RemoveGiftCardEvent event, Emit emit);
 
     SaleControllerServices& _services;
+    TillShift& _shift;
     LocalStorage& _storage;
     KeyValueStore& _settings;
-    Stream<Json> _websocketMessages;
-    std::shared_ptr<EarlyAnswerCache> _earlyAnswers;
     TimerSource& _timers;
     bool _isGrocerySale;
     qint64 _noticeSequence = 0;

@@ -20,8 +20,7 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "shared/data/sale_helpers.h"
-#include "features/sale/data/sale_db_client.h"
-#include "features/sale/data/sale_order_mapper.h"
+#include "features/till/public/till_values.h"
 #include "features/sale/presentation/sale_controller_services.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 

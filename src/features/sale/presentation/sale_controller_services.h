@@ -13,10 +13,9 @@
 
 #include "core/async/stream.h"
 #include "core/utils/num.h"
-#include "features/sale/data/sale_db_client.h"
-#include "features/sale/data/sale_product_lookup.h"
-#include "features/sale/domain/discount_limit_policy.h"
-#include "features/sale/public/sale_order_entity.h"
+#include "features/till/public/till_values.h"
+#include "features/till/public/discount_limit_policy.h"
+#include "features/till/public/sale_order_entity.h"
 #include "features/sale/presentation/sale_controller_records.h"
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/cheque_entity.h"
@@ -63,7 +62,8 @@ struct InboundSyncOutcome {
 
 // Everything the sale controller asks of the rest of the system: the cart writes (each runs on
 // the open order's write queue), the lookups, the cash-shift server calls, the reference data and
-// its watch streams, payment types, feature flags, synchronisation and analytics. One seam, so
+// its watch streams, payment types, feature flags, synchronisation and analytics (the cash shift
+// is the till's TillShift port). One seam, so
 // that the controller runs against the real session objects or against a test's fake alike.
 class SaleControllerServices {
 public:
@@ -111,15 +111,6 @@ public:
     // Whether the integration application is active for the company (false when not stored).
     virtual QCoro::Task<bool> isApplicationActive(QString applicationId) = 0;
 
-    // Cash shift and the signed-in user.
-    virtual QCoro::Task<UserEntity> getUserSelf(bool fromApi) = 0;
-    virtual QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString cashboxId) = 0;
-    virtual QCoro::Task<std::optional<HistoryDeviceEntity>> getCashboxHistory(qint64 deviceId, QString historyId) = 0;
-    // The answer's correlation id.
-    virtual QCoro::Task<QString> joinOrExitCashboxShift(QString cashboxId, bool isClosable) = 0;
-    virtual QCoro::Task<QString> changeCashBox(QString cashboxId) = 0;
-    virtual QCoro::Task<> saveCurrentCashboxId(QString cashboxId) = 0;
-    virtual QCoro::Task<std::vector<CashboxEntity>> getCashBoxes(QStringList shopIds, QString shopId) = 0;
     virtual QCoro::Task<OrderSyncCounts> getOrderSyncCounts() = 0;
 
     // Reference data.

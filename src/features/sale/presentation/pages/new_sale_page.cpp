@@ -24,7 +24,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/functions/app_streams.h"
-#include "features/sale/public/discount_limit_errors.h"
+#include "features/till/public/discount_limit_errors.h"
 #include "features/sale/presentation/pages/sections/sale_cart_section.h"
 #include "features/sale/presentation/pages/sections/sale_customer_section.h"
 #include "features/sale/presentation/pages/sections/sale_hotkey_section.h"

@@ -17,6 +17,7 @@
 #include "features/sale/presentation/pages/sections/sale_customer_section.h"
 #include "features/sale/presentation/pages/sections/sale_section_parts.h"
 #include "features/sale/presentation/sale_controller_services.h"
+#include "features/sale/presentation/sale_payment_context.h"
 #include "features/sale/presentation/widgets/cart_line_widget.h"
 #include "features/sale/presentation/widgets/cashbox_dialogs.h"
 #include "features/sale/presentation/widgets/hotkey_sheet.h"
@@ -123,7 +124,7 @@ QCoro::Task<> NewSalePage::addProduct(SaleProductEntity product) {
         for (const auto& c : *line->markingCodes) seed << c;
     std::optional<QStringList> codes;
     if (!seed.isEmpty() || (s.eposEnabled && product.isMarked.value_or(false))) {
-        MarkingCodeDialog::Params p;
+        MarkingCodeParams p;
         p.seedCodes = seed;
         p.product = product;
         auto asked = askMarkingCodes(this, std::move(p));
@@ -162,7 +163,7 @@ QCoro::Task<> NewSalePage::addProduct(SaleProductEntity product) {
 QCoro::Task<> NewSalePage::editLineCodes(SaleOrderItemEntity line) {
     const SaleState s = controller().state();
     if (!CartLineWidget::isMarkingDriven(line, s.eposEnabled)) co_return;
-    MarkingCodeDialog::Params p;
+    MarkingCodeParams p;
     p.isEdit = true;
     for (const auto& c : line.markingCodes.value_or(std::vector<QString>{})) p.seedCodes << c;
     if (line.product) p.product = *line.product;
@@ -235,16 +236,12 @@ QCoro::Task<> NewSalePage::openLineDiscount(SaleOrderItemEntity line) {
 
 QCoro::Task<> NewSalePage::openPostpone() {
     const QString orderId = controller().state().order.orderId.value_or(QString());
-    ModalSheetOptions o;
-    o.width = 384;
-    o.fullHeight = true;
-    auto shown = showModalSheet(this, new PostponeSheet(_options.now), o);
-    auto result = co_await _tasks.guard(std::move(shown));
+    auto asked = askPostpone(this, _options.now);
+    const std::optional<PostponeChoice> choice = co_await _tasks.guard(std::move(asked));
     focusSearch();
-    if (!result || !result->canConvert<QVariantMap>()) co_return;
-    const QVariantMap r = result->toMap();
-    if (r.value(QStringLiteral("print")).toBool()) _postponeReceipt = orderId;
-    controller().add(CreatePostponeEvent{r.value(QStringLiteral("comment")).toString(), r.value(QStringLiteral("time")).toString()});
+    if (!choice) co_return;
+    if (choice->print) _postponeReceipt = orderId;
+    controller().add(CreatePostponeEvent{choice->comment, choice->time});
 }
 
 QCoro::Task<> NewSalePage::restorePostponed() {
@@ -484,7 +481,7 @@ void NewSalePage::handOverForPayment(bool quickCash) {
 // The payment screen closes with "success" after a completed payment: its receipt is printed.
 QCoro::Task<> NewSalePage::openPayment(SaleHandOver handOver) {
     const QString orderId = handOver.order.orderId.value_or(QString());
-    auto shown = _options.openPayment(this, std::move(handOver), controller().state());
+    auto shown = _options.openPayment(this, std::move(handOver), tillSaleContextOf(controller().state()));
     const std::optional<QString> result = co_await _tasks.guard(std::move(shown));
     controller().add(QuickCashPayFinishedEvent{});
     focusSearch();
