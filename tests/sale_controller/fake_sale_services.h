@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/async/timer_source.h"
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_lookups.h"
+#include "features/till/public/till_orders.h"
+#include "features/till/public/till_references.h"
 #include "features/till/data/shift_join_waiter.h"
 #include "features/till/public/till_shift.h"
 
@@ -17,7 +19,7 @@ namespace marvo::test {
 // The controller's services as a test arranges them: each operation answers what the test put
 // in, after the delay the test set (in virtual time), or fails with the error it set. Every call
 // is recorded by name.
-class FakeSaleServices final : public SaleControllerServices, public TillShift {
+class FakeSaleServices final : public TillLookups, public TillOrders, public TillReferences, public TillShift {
 public:
     explicit FakeSaleServices(TimerSource& timers) : _timers(timers) {}
 

@@ -27,7 +27,7 @@ struct FakeSale {
         Localization::initialize(QStringLiteral("en"));
         services.joinWaiter = std::make_unique<ShiftJoinWaiter>(std::move(websocket), std::move(answers), time);
         bloc = std::make_unique<SaleBloc>(
-            SaleBloc::Inputs{services, services, *f.storage, *f.kv, financeEnabled, false, &time});
+            SaleBloc::Inputs{services, services, services, services, *f.storage, *f.kv, financeEnabled, false, &time});
     }
     ~FakeSale() { bloc.reset(); }
     const SaleState& state() const { return bloc->state(); }

@@ -21,7 +21,7 @@
 #include "features/till/data/sale_reference_data.h"
 #include "features/till/data/sale_repository_impl.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
-#include "features/sale/di/sale_controller_services_impl.h"
+#include "features/sale/di/till_session_services.h"
 #include "features/till/data/shift_join_waiter.h"
 #include "features/till/presentation/marking_code_dialog.h"
 #include "features/till/presentation/postpone_sheet.h"
@@ -35,9 +35,9 @@ namespace marvo::test {
 
 // The session's real cart services, with the signed-in user in shop S1 at cashbox CB1 and the
 // server calls of the shift arranged by the test.
-class ScreenCartServices : public SaleControllerServicesImpl {
+class ScreenCartServices : public TillSessionServices {
 public:
-    using SaleControllerServicesImpl::SaleControllerServicesImpl;
+    using TillSessionServices::TillSessionServices;
     QCoro::Task<UserEntity> getUserSelf(bool) override {
         UserEntity u;
         u.id = QStringLiteral("U1");
@@ -64,7 +64,7 @@ public:
     std::optional<std::vector<PaymentTypeEntity>> paymentTypes;
     QCoro::Task<std::vector<PaymentTypeEntity>> getCompanyPaymentTypes(QString cashboxId) override {
         if (paymentTypes) co_return *paymentTypes;
-        auto read = SaleControllerServicesImpl::getCompanyPaymentTypes(cashboxId);
+        auto read = TillSessionServices::getCompanyPaymentTypes(cashboxId);
         co_return co_await std::move(read);
     }
 };
@@ -178,7 +178,7 @@ struct SaleScreen {
     explicit SaleScreen(NewSalePage::Options options = {}, const QString& locale = QStringLiteral("en"),
                         NewSalePageArgument argument = {}, QString cashboxId = QStringLiteral("CB1")) {
         Localization::initialize(locale);
-        SaleControllerServicesImpl::Parts parts;
+        TillSessionServices::Parts parts;
         parts.repository = std::make_shared<SaleRepositoryImpl>(client);
         parts.client = client;
         parts.lookup = std::make_shared<SaleProductLookup>(*f.t.db, *f.storage);
@@ -191,7 +191,7 @@ struct SaleScreen {
         cart = std::make_unique<ScreenCartServices>(std::move(parts));
         cart->cashboxId = cashboxId;
         bloc = std::make_shared<SaleBloc>(
-            SaleBloc::Inputs{*cart, *cart, *f.storage, *f.kv, argument.financeEnabled, false, nullptr});
+            SaleBloc::Inputs{*cart, *cart, *cart, *cart, *f.storage, *f.kv, argument.financeEnabled, false, nullptr});
         std::map<QString, PermissionEntity> permissions{{QStringLiteral("manual-discount"), active()},
                                                         {QStringLiteral("order-return"), active()},
                                                         {QStringLiteral("cashbox-shifts"), active()}};

@@ -21,7 +21,7 @@
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
 #include "features/quick_sale/presentation/quick_sale_page.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_references.h"
 #include "features/till/public/till_dialogs.h"
 
 namespace marvo {
@@ -97,7 +97,7 @@ QCoro::Task<std::optional<QuickSaleReturn>> pickReturnThrough(NewSalePage* page,
     const auto& pick = page->options().pickReturn;
     if (!pick) co_return std::nullopt;
     SaleBloc& sale = page->controller();
-    sale.services().sendAnalytics(QStringLiteral("new_sale_transaction_restored_to_return"));
+    sale.references().sendAnalytics(QStringLiteral("new_sale_transaction_restored_to_return"));
     auto picking = pick(over, SalePickRequest{std::move(shopId), activeFlags(sale.state())});
     const std::optional<SaleReturnPick> picked = co_await std::move(picking);
     if (!picked) co_return std::nullopt;
@@ -198,7 +198,7 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
         };
         // The client section creates customers through the customer form of the product cards.
         host.createCustomer = quickSaleCustomerForm(*l);
-        host.analytics = [page](QString event) { page->controller().services().sendAnalytics(std::move(event)); };
+        host.analytics = [page](QString event) { page->controller().references().sendAnalytics(std::move(event)); };
         if (storage) {
             host.currency = storage->retailCurrency();
             if (!storage->keyboardType().isEmpty()) host.keyboardLayout = storage->keyboardType();

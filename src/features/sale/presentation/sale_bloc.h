@@ -24,8 +24,10 @@ namespace marvo {
 
 class KeyValueStore;
 class LocalStorage;
-class SaleControllerServices;
 class SaleShiftGate;
+class TillLookups;
+class TillOrders;
+class TillReferences;
 class TillShift;
 class TimerSource;
 struct AddItemRequest;
@@ -51,7 +53,9 @@ public:
     static constexpr qint64 kSellerColourCount = 4;
 
     struct Inputs {
-        SaleControllerServices& services;
+        TillLookups& lookups;
+        TillOrders& orders;
+        TillReferences& references;
         TillShift& shift;
         LocalStorage& storage;
         KeyValueStore& settings;
@@ -90,8 +94,8 @@ public:
         const std::vector<PaymentTypeEntity>& types);
 
     [[nodiscard]] Stream<SaleControllerError> errors() const { return _errors; }
-    // The seam the controller works through (the screen sends its analytics events there too).
-    [[nodiscard]] SaleControllerServices& services() const { return _services; }
+    // The session's references the controller follows (the screen sends its analytics events there too).
+    [[nodiscard]] TillReferences& references() const { return _references; }
     // Handlers started and not yet finished.
     [[nodiscard]] int runningHandlers() const { return *_running; }
     // Done once no write of the cart (line, quantity, discount, customer, seller, note, return
@@ -243,7 +247,9 @@ private:
     QCoro::Task<> onSearchGiftCard(SearchGiftCardEvent event, Emit emit);
     QCoro::Task<> onRemoveGiftCard(RemoveGiftCardEvent event, Emit emit);
 
-    SaleControllerServices& _services;
+    TillLookups& _lookups;
+    TillOrders& _orders;
+    TillReferences& _references;
     TillShift& _shift;
     LocalStorage& _storage;
     KeyValueStore& _settings;

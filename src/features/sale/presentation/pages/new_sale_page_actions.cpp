@@ -16,7 +16,7 @@
 #include "features/sale/presentation/pages/sections/sale_cart_section.h"
 #include "features/sale/presentation/pages/sections/sale_customer_section.h"
 #include "features/sale/presentation/pages/sections/sale_section_parts.h"
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_references.h"
 #include "features/sale/presentation/sale_payment_context.h"
 #include "features/sale/presentation/widgets/cart_line_widget.h"
 #include "features/sale/presentation/widgets/cashbox_dialogs.h"
@@ -61,7 +61,7 @@ void NewSalePage::notify(const QString& message, bool error, std::optional<int> 
 }
 
 void NewSalePage::scan(const QString& code) {
-    controller().services().sendAnalytics(QStringLiteral("new_sale_scan_product"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_scan_product"));
     if (controller().state().isOrderPostpone) {
         // A continued postponed order is read-only: a scanned line would change what was parked.
         _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
@@ -132,7 +132,7 @@ QCoro::Task<> NewSalePage::addProduct(SaleProductEntity product) {
         if (!codes) co_return;
         _search->setFocus();
     }
-    controller().services().sendAnalytics(QStringLiteral("new_sale_add_to_cart"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_add_to_cart"));
     if (controller().state().isOrderPostpone) {
         auto shown = showEditDisabledPostpone(this);
         co_await std::move(shown);
@@ -170,7 +170,7 @@ QCoro::Task<> NewSalePage::editLineCodes(SaleOrderItemEntity line) {
     auto asked = askMarkingCodes(this, std::move(p));
     auto codes = co_await _tasks.guard(std::move(asked));
     if (!codes) co_return;
-    controller().services().sendAnalytics(QStringLiteral("new_sale_change_quantity"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_change_quantity"));
     controller().add(AddItemEvent{line.productId.value_or(QString()), Num(static_cast<double>(codes->size())),
                                   Num(line.availableMeasurementValue ? line.availableMeasurementValue->toDouble() : 0.0),
                                   line.product ? line.product->isMarked : std::nullopt, std::nullopt, std::nullopt, false,
@@ -178,7 +178,7 @@ QCoro::Task<> NewSalePage::editLineCodes(SaleOrderItemEntity line) {
 }
 
 void NewSalePage::setQuantity(const SaleOrderItemEntity& line, double value) {
-    controller().services().sendAnalytics(QStringLiteral("new_sale_change_quantity"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_change_quantity"));
     const QString id = line.productId.value_or(QString());
     // The controller takes the product's total: other lines of the same product count too.
     double others = 0;
@@ -191,7 +191,7 @@ void NewSalePage::setQuantity(const SaleOrderItemEntity& line, double value) {
 }
 
 void NewSalePage::deleteLine(const SaleOrderItemEntity& line) {
-    controller().services().sendAnalytics(QStringLiteral("new_sale_remove_from_cart"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_remove_from_cart"));
     if (controller().state().isOrderPostpone) {
         _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
         return;
@@ -227,7 +227,7 @@ QCoro::Task<> NewSalePage::openLineDiscount(SaleOrderItemEntity line) {
         controller().add(SetDiscountEvent{unit, Num(value), line.productId.value_or(QString())});
         co_return;
     }
-    controller().services().sendAnalytics(QStringLiteral("new_sale_apply_free_price"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_apply_free_price"));
     controller().add(AddItemEvent{line.productId.value_or(QString()),
                                   Num(line.measurementValue ? line.measurementValue->toDouble() : 0.0),
                                   Num(line.availableMeasurementValue ? line.availableMeasurementValue->toDouble() : 0.0),
@@ -256,7 +256,7 @@ QCoro::Task<> NewSalePage::restorePostponed() {
 
 QCoro::Task<> NewSalePage::startReturn() {
     if (!_options.pickReturn || !controller().state().returnItems.empty()) co_return;
-    controller().services().sendAnalytics(QStringLiteral("new_sale_transaction_restored_to_return"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_transaction_restored_to_return"));
     const SaleState& s = controller().state();
     // Returns of other shops' sales only with their own permission.
     std::optional<QString> shopId;
@@ -317,7 +317,7 @@ QCoro::Task<> NewSalePage::openExitCashbox() {
 }
 
 QCoro::Task<> NewSalePage::confirmClearCart() {
-    controller().services().sendAnalytics(QStringLiteral("new_sale_transaction_deleted"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_transaction_deleted"));
     CommonAlertDialog::Params p;
     p.title = l10n(msgKey("NEW_SALE_DELETE_TRANSACTION_TITLE"));
     p.text = l10n(msgKey("NEW_SALE_DELETE_TRANSACTION_DESCRIPTION"));
@@ -390,7 +390,7 @@ void NewSalePage::selectCustomer(const CustomerEntity& customer) {
         _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
         return;
     }
-    controller().services().sendAnalytics(QStringLiteral("new_sale_assign_client"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_assign_client"));
     _customer->field()->clear();
     _customerSearch->clear();
     const QString id = customer.id.value_or(QString());
@@ -417,7 +417,7 @@ QCoro::Task<> NewSalePage::createCustomer(QString firstName) {
     auto opened = _options.createCustomer(this, shopId, firstName);
     const std::optional<CustomerEntity> created = co_await _tasks.guard(std::move(opened));
     if (!created) co_return;
-    controller().services().sendAnalytics(QStringLiteral("new_sale_create_assign_client"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_create_assign_client"));
     selectCustomer(*created);
 }
 

@@ -29,7 +29,7 @@
 #include "features/sale/presentation/pages/sections/sale_receipt_section.h"
 #include "features/sale/presentation/pages/sections/sale_section_parts.h"
 #include "features/sale/presentation/pages/sections/sale_totals_section.h"
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_references.h"
 #include "features/sale/presentation/widgets/cart_line_widget.h"
 #include "features/sale/presentation/widgets/discount_controls.h"
 #include "features/sale/presentation/widgets/product_search_overlay.h"

@@ -1,4 +1,4 @@
-#include "features/sale/di/sale_controller_services_impl.h"
+#include "features/sale/di/till_session_services.h"
 
 #include <stdexcept>
 
@@ -37,11 +37,11 @@ std::optional<QString> nonEmpty(const QString& s) { return s.isEmpty() ? std::nu
 
 }  // namespace
 
-QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::createOrder(QString cashBoxId, QString historyId, QString shopId) {
+QCoro::Task<SaleOrderEntity> TillSessionServices::createOrder(QString cashBoxId, QString historyId, QString shopId) {
     auto orderCreation = _p.repository->createOrder(cashBoxId, historyId, shopId);
     co_return co_await std::move(orderCreation);
 }
-QCoro::Task<std::optional<UnfinishedPayment>> SaleControllerServicesImpl::unfinishedPayment() {
+QCoro::Task<std::optional<UnfinishedPayment>> TillSessionServices::unfinishedPayment() {
     if (!_p.fiscalJournal || !_p.client) co_return std::nullopt;
     FiscalTransactionJournal& journal = *_p.fiscalJournal;
     for (const QString& orderId : journal.orderIds()) {
@@ -56,7 +56,7 @@ QCoro::Task<std::optional<UnfinishedPayment>> SaleControllerServicesImpl::unfini
             // there is no order left to attach a receipt to.
             if (gone) {
                 const auto receipt = answered && entry->info ? entry->info->receiptSeq : std::nullopt;
-                Log::w(QStringLiteral("SaleControllerServices: the journalled fiscal transaction of order %1 has no stored "
+                Log::w(QStringLiteral("TillSessionServices: the journalled fiscal transaction of order %1 has no stored "
                                       "order (receipt %2); the entry is dropped")
                            .arg(orderId, receipt.value_or(QStringLiteral("unknown"))));
             }
@@ -74,61 +74,61 @@ QCoro::Task<std::optional<UnfinishedPayment>> SaleControllerServicesImpl::unfini
             auto customer = getCustomer(customerId);
             unfinished.customer = co_await std::move(customer);
         }
-        Log::i(QStringLiteral("SaleControllerServices: the payment of order %1 was interrupted (%2); the sale continues with it")
+        Log::i(QStringLiteral("TillSessionServices: the payment of order %1 was interrupted (%2); the sale continues with it")
                    .arg(orderId, answered ? QStringLiteral("receipt issued") : QStringLiteral("fiscal answer unknown")));
         co_return unfinished;
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::addItem(AddItemRequest request, Amounts amounts) {
+QCoro::Task<SaleOrderEntity> TillSessionServices::addItem(AddItemRequest request, Amounts amounts) {
     auto itemAdding = _p.repository->addItem(std::move(request), amounts);
     co_return co_await std::move(itemAdding);
 }
-QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::setDiscount(QString unit, double value, QString orderId,
+QCoro::Task<SaleOrderEntity> TillSessionServices::setDiscount(QString unit, double value, QString orderId,
                                                                      Amounts amounts, QString productId) {
     auto discountSetting = _p.repository->setDiscount(unit, value, orderId, amounts, productId);
     co_return co_await std::move(discountSetting);
 }
-QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::setTotalDiscount(QString unit, double value, bool present,
+QCoro::Task<SaleOrderEntity> TillSessionServices::setTotalDiscount(QString unit, double value, bool present,
                                                                           QString orderId, Amounts amounts, bool byHand) {
     auto totalDiscountSetting = _p.repository->setTotalDiscount(unit, value, present, orderId, amounts, byHand);
     co_return co_await std::move(totalDiscountSetting);
 }
-QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::clearOrderTotalDiscount(QString orderId, Amounts amounts) {
+QCoro::Task<SaleOrderEntity> TillSessionServices::clearOrderTotalDiscount(QString orderId, Amounts amounts) {
     auto totalDiscountClearing = _p.repository->clearOrderTotalDiscount(orderId, amounts);
     co_return co_await std::move(totalDiscountClearing);
 }
-QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::changeSeller(QString newSellerId, QString oldSellerId,
+QCoro::Task<SaleOrderEntity> TillSessionServices::changeSeller(QString newSellerId, QString oldSellerId,
                                                                       QString orderId, Amounts amounts) {
     auto sellerChange = _p.repository->changeSeller(newSellerId, oldSellerId, orderId, amounts);
     co_return co_await std::move(sellerChange);
 }
-QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::setCustomer(QString customerId, QString orderId, Amounts amounts) {
+QCoro::Task<SaleOrderEntity> TillSessionServices::setCustomer(QString customerId, QString orderId, Amounts amounts) {
     auto customerSetting = _p.repository->setCustomer(customerId, orderId, amounts);
     co_return co_await std::move(customerSetting);
 }
-QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::removeCustomer(QString orderId, Amounts amounts) {
+QCoro::Task<SaleOrderEntity> TillSessionServices::removeCustomer(QString orderId, Amounts amounts) {
     auto customerRemoval = _p.repository->removeCustomer(orderId, amounts);
     co_return co_await std::move(customerRemoval);
 }
-QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::clearItems(QString orderId) {
+QCoro::Task<SaleOrderEntity> TillSessionServices::clearItems(QString orderId) {
     auto cartClearing = _p.repository->clearItems(orderId);
     co_return co_await std::move(cartClearing);
 }
-QCoro::Task<> SaleControllerServicesImpl::requireUnpaid(QString orderId) {
+QCoro::Task<> TillSessionServices::requireUnpaid(QString orderId) {
     auto check = _p.client->requireUnpaid(orderId);
     co_await std::move(check);
 }
-QCoro::Task<> SaleControllerServicesImpl::createPostpone(QString comment, QString orderId, QString time) {
+QCoro::Task<> TillSessionServices::createPostpone(QString comment, QString orderId, QString time) {
     auto postponing = _p.repository->createPostpone(comment, orderId, time);
     co_await std::move(postponing);
 }
-QCoro::Task<double> SaleControllerServicesImpl::getReturnedDebtAmount(QString parentOrderId) {
+QCoro::Task<double> TillSessionServices::getReturnedDebtAmount(QString parentOrderId) {
     auto returnedDebt = _p.repository->getReturnedDebtAmount(parentOrderId);
     co_return co_await std::move(returnedDebt);
 }
-QCoro::Task<WrittenReturnOrder> SaleControllerServicesImpl::returnOrder(QString cashBoxId,
+QCoro::Task<WrittenReturnOrder> TillSessionServices::returnOrder(QString cashBoxId,
                                                                         std::vector<OrderItemEntity> items,
                                                                         std::map<QString, std::vector<QString>> labels,
                                                                         QString parentId, QString shopId) {
@@ -140,7 +140,7 @@ QCoro::Task<WrittenReturnOrder> SaleControllerServicesImpl::returnOrder(QString 
                                  written.order.orderType.value_or(QString()), written.returnItems, written.lineIds};
 }
 
-QCoro::Task<ChangedReturnLines> SaleControllerServicesImpl::putReturnItem(QString orderId, QString lineId,
+QCoro::Task<ChangedReturnLines> TillSessionServices::putReturnItem(QString orderId, QString lineId,
                                                                           double amount) {
     auto write = _p.repository->putReturnItem(orderId, lineId, amount);
     const auto changed = co_await std::move(write);
@@ -149,58 +149,58 @@ QCoro::Task<ChangedReturnLines> SaleControllerServicesImpl::putReturnItem(QStrin
     co_return lines;
 }
 
-QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::addPromoCode(QString orderId, QString code, Amounts amounts) {
+QCoro::Task<SaleOrderEntity> TillSessionServices::addPromoCode(QString orderId, QString code, Amounts amounts) {
     auto promoCodeAdding = _p.repository->addPromoCode(orderId, code, amounts);
     co_return co_await std::move(promoCodeAdding);
 }
-QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::deletePromoCode(QString orderId, QString code, Amounts amounts) {
+QCoro::Task<SaleOrderEntity> TillSessionServices::deletePromoCode(QString orderId, QString code, Amounts amounts) {
     auto promoCodeRemoval = _p.repository->deletePromoCode(orderId, code, amounts);
     co_return co_await std::move(promoCodeRemoval);
 }
-QCoro::Task<GiftCardEntity> SaleControllerServicesImpl::searchGiftCard(QString code) {
+QCoro::Task<GiftCardEntity> TillSessionServices::searchGiftCard(QString code) {
     auto giftCardSearch = _p.client->searchGiftCard(code);
     co_await std::move(giftCardSearch);
     unavailable("gift card search");
     co_return GiftCardEntity{};
 }
-QCoro::Task<QString> SaleControllerServicesImpl::removeGiftCard(qint64 giftCardId) {
+QCoro::Task<QString> TillSessionServices::removeGiftCard(qint64 giftCardId) {
     auto giftCardRemoval = _p.repository->removeGiftCard(giftCardId);
     co_return co_await std::move(giftCardRemoval);
 }
 
-QCoro::Task<std::vector<SaleProductEntity>> SaleControllerServicesImpl::getByBarcode(QString code, QString shopId) {
+QCoro::Task<std::vector<SaleProductEntity>> TillSessionServices::getByBarcode(QString code, QString shopId) {
     auto barcodeMatch = _p.lookup->getByBarcode(code, nonEmpty(shopId));
     co_return co_await std::move(barcodeMatch);
 }
-QCoro::Task<std::vector<SaleProductEntity>> SaleControllerServicesImpl::getByAnyBarcode(QString code, QString shopId) {
+QCoro::Task<std::vector<SaleProductEntity>> TillSessionServices::getByAnyBarcode(QString code, QString shopId) {
     auto anyBarcodeMatch = _p.lookup->getByAnyBarcode(code, nonEmpty(shopId));
     co_return co_await std::move(anyBarcodeMatch);
 }
-QCoro::Task<BarcodeSearchResult> SaleControllerServicesImpl::searchByBarcode(QString code, QString orderId, QString shopId) {
+QCoro::Task<BarcodeSearchResult> TillSessionServices::searchByBarcode(QString code, QString orderId, QString shopId) {
     auto barcodeSearch = _p.lookup->searchByBarcode(code, orderId, nonEmpty(shopId));
     co_return co_await std::move(barcodeSearch);
 }
-QCoro::Task<BarcodeSearchResult> SaleControllerServicesImpl::searchByAdditionalBarcode(QString code, QString orderId,
+QCoro::Task<BarcodeSearchResult> TillSessionServices::searchByAdditionalBarcode(QString code, QString orderId,
                                                                                       QString shopId) {
     auto additionalBarcodeSearch = _p.lookup->searchByAdditionalBarcode(code, orderId, nonEmpty(shopId));
     co_return co_await std::move(additionalBarcodeSearch);
 }
-QCoro::Task<BarcodeSearchResult> SaleControllerServicesImpl::searchByScaleCode(QString orderId, qint64 scaleCode,
+QCoro::Task<BarcodeSearchResult> TillSessionServices::searchByScaleCode(QString orderId, qint64 scaleCode,
                                                                               double quantity, QString shopId) {
     auto scaleCodeSearch = _p.lookup->searchByScaleCode(orderId, scaleCode, quantity, nonEmpty(shopId));
     co_return co_await std::move(scaleCodeSearch);
 }
-QCoro::Task<bool> SaleControllerServicesImpl::isApplicationActive(QString applicationId) {
+QCoro::Task<bool> TillSessionServices::isApplicationActive(QString applicationId) {
     auto read = _p.lookup->getApplication(applicationId);
     const auto application = co_await std::move(read);
     co_return application.isCompanyStatusActive;
 }
 
-QCoro::Task<UserEntity> SaleControllerServicesImpl::getUserSelf(bool fromApi) {
+QCoro::Task<UserEntity> TillSessionServices::getUserSelf(bool fromApi) {
     auto remoteUser = _p.account->getUserSelf(fromApi);
     co_return co_await std::move(remoteUser);
 }
-QCoro::Task<CashBoxStatusEntity> SaleControllerServicesImpl::getCashBoxStatus(QString cashboxId) {
+QCoro::Task<CashBoxStatusEntity> TillSessionServices::getCashBoxStatus(QString cashboxId) {
     auto cashBoxStatus = _p.account->getCashBoxStatus(cashboxId);
     const auto status = co_await std::move(cashBoxStatus);
     CashBoxStatusEntity entity;
@@ -208,7 +208,7 @@ QCoro::Task<CashBoxStatusEntity> SaleControllerServicesImpl::getCashBoxStatus(QS
     entity.history.actionType = status.open ? ActionType::open : ActionType::close;
     co_return entity;
 }
-QCoro::Task<std::optional<HistoryDeviceEntity>> SaleControllerServicesImpl::getCashboxHistory(qint64 deviceId,
+QCoro::Task<std::optional<HistoryDeviceEntity>> TillSessionServices::getCashboxHistory(qint64 deviceId,
                                                                                               QString historyId) {
     auto cashboxHistory = _p.account->getCashboxHistory(deviceId, historyId);
     const auto found = co_await std::move(cashboxHistory);
@@ -220,96 +220,96 @@ QCoro::Task<std::optional<HistoryDeviceEntity>> SaleControllerServicesImpl::getC
     device.deviceName = found->deviceName;
     co_return device;
 }
-QCoro::Task<JoinConfirmation> SaleControllerServicesImpl::joinShift(QString cashboxId, CancellationToken cancel) {
+QCoro::Task<JoinConfirmation> TillSessionServices::joinShift(QString cashboxId, CancellationToken cancel) {
     auto joinRequest = _p.account->joinOrExitCashboxShift(cashboxId, false);
     const QString correlationId = co_await std::move(joinRequest);
     if (!_p.joinWaiter) _p.joinWaiter = std::make_shared<ShiftJoinWaiter>(Stream<Json>{}, nullptr, TimerSource::instance());
     auto answer = _p.joinWaiter->wait(correlationId, std::move(cancel));
     co_return co_await std::move(answer);
 }
-QCoro::Task<> SaleControllerServicesImpl::leaveShift(QString cashboxId) {
+QCoro::Task<> TillSessionServices::leaveShift(QString cashboxId) {
     auto leaveRequest = _p.account->joinOrExitCashboxShift(cashboxId, true);
     co_await std::move(leaveRequest);
 }
-QCoro::Task<QString> SaleControllerServicesImpl::changeCashBox(QString cashboxId) {
+QCoro::Task<QString> TillSessionServices::changeCashBox(QString cashboxId) {
     auto cashBoxChange = _p.account->changeCashBox(cashboxId);
     co_return co_await std::move(cashBoxChange);
 }
-QCoro::Task<> SaleControllerServicesImpl::saveCurrentCashboxId(QString cashboxId) {
+QCoro::Task<> TillSessionServices::saveCurrentCashboxId(QString cashboxId) {
     auto cashboxSaving = _p.account->saveCurrentCashboxId(cashboxId);
     co_await std::move(cashboxSaving);
 }
-QCoro::Task<std::vector<CashboxEntity>> SaleControllerServicesImpl::getCashBoxes(QStringList shopIds, QString shopId) {
+QCoro::Task<std::vector<CashboxEntity>> TillSessionServices::getCashBoxes(QStringList shopIds, QString shopId) {
     auto read = _p.reference->getCashBoxes(shopIds, shopId);
     co_return co_await std::move(read);
 }
-QCoro::Task<OrderSyncCounts> SaleControllerServicesImpl::getOrderSyncCounts() {
+QCoro::Task<OrderSyncCounts> TillSessionServices::getOrderSyncCounts() {
     auto read = _p.reference->getOrderSyncCounts();
     co_return co_await std::move(read);
 }
 
-QCoro::Task<CustomerEntity> SaleControllerServicesImpl::getCustomer(std::optional<QString> customerId) {
+QCoro::Task<CustomerEntity> TillSessionServices::getCustomer(std::optional<QString> customerId) {
     if (!customerId) co_return CustomerEntity{};
     auto read = _p.reference->getCustomer(*customerId);
     co_return co_await std::move(read);
 }
-QCoro::Task<CustomerDebtEntity> SaleControllerServicesImpl::getClientDebt(QString customerId) {
+QCoro::Task<CustomerDebtEntity> TillSessionServices::getClientDebt(QString customerId) {
     auto read = _p.reference->getClientDebt(customerId);
     co_return co_await std::move(read);
 }
-QCoro::Task<std::optional<CompanyEntity>> SaleControllerServicesImpl::getCompany(QString companyId) {
+QCoro::Task<std::optional<CompanyEntity>> TillSessionServices::getCompany(QString companyId) {
     auto read = _p.reference->getCompany(companyId);
     co_return co_await std::move(read);
 }
-QCoro::Task<QHash<QString, DiscountPriceBasis>> SaleControllerServicesImpl::getPriceBases(QStringList productIds) {
+QCoro::Task<QHash<QString, DiscountPriceBasis>> TillSessionServices::getPriceBases(QStringList productIds) {
     auto priceBases = _p.discountLimits->getPriceBases(productIds);
     co_return co_await std::move(priceBases);
 }
-Stream<CompanyEntity> SaleControllerServicesImpl::listenCompany(QString companyId) {
+Stream<CompanyEntity> TillSessionServices::listenCompany(QString companyId) {
     return _p.reference->listenCompany(companyId);
 }
-Stream<std::map<QString, PermissionEntity>> SaleControllerServicesImpl::listenUserPermissions() {
+Stream<std::map<QString, PermissionEntity>> TillSessionServices::listenUserPermissions() {
     return _p.reference->listenUserPermissions().map([](const PermissionsBySlug& permissions) {
         std::map<QString, PermissionEntity> bySlug;
         for (const auto& [slug, permission] : permissions) bySlug.emplace(slug, permission);
         return bySlug;
     });
 }
-Stream<std::vector<ChequeEntity>> SaleControllerServicesImpl::listenCheques() { return _p.reference->listenCheques(); }
-Stream<LoyaltyProgramEntity> SaleControllerServicesImpl::listenLoyaltyProgram() {
+Stream<std::vector<ChequeEntity>> TillSessionServices::listenCheques() { return _p.reference->listenCheques(); }
+Stream<LoyaltyProgramEntity> TillSessionServices::listenLoyaltyProgram() {
     return _p.reference->listenLoyaltyProgram();
 }
-Stream<std::vector<ShopEntity>> SaleControllerServicesImpl::watchShops() { return _p.reference->watchShops(); }
-Stream<std::vector<UserEntity>> SaleControllerServicesImpl::watchUsers() { return _p.reference->watchUsers(); }
-Stream<bool> SaleControllerServicesImpl::watchEposEnabled() { return _p.reference->watchEposEnabled(); }
-Stream<bool> SaleControllerServicesImpl::watchAllowNegativeBalance() { return _p.reference->watchAllowNegativeBalance(); }
-Stream<bool> SaleControllerServicesImpl::watchGs1Enabled() { return _p.reference->watchGs1Enabled(); }
-Stream<bool> SaleControllerServicesImpl::watchMultipleBarcodesEnabled() {
+Stream<std::vector<ShopEntity>> TillSessionServices::watchShops() { return _p.reference->watchShops(); }
+Stream<std::vector<UserEntity>> TillSessionServices::watchUsers() { return _p.reference->watchUsers(); }
+Stream<bool> TillSessionServices::watchEposEnabled() { return _p.reference->watchEposEnabled(); }
+Stream<bool> TillSessionServices::watchAllowNegativeBalance() { return _p.reference->watchAllowNegativeBalance(); }
+Stream<bool> TillSessionServices::watchGs1Enabled() { return _p.reference->watchGs1Enabled(); }
+Stream<bool> TillSessionServices::watchMultipleBarcodesEnabled() {
     return _p.reference->watchMultipleBarcodesEnabled();
 }
-Stream<std::optional<DiscountLimitSettings>> SaleControllerServicesImpl::watchDiscountLimitSettings() {
+Stream<std::optional<DiscountLimitSettings>> TillSessionServices::watchDiscountLimitSettings() {
     return _p.discountLimits->watchSettings();
 }
 
-QCoro::Task<std::vector<PaymentTypeEntity>> SaleControllerServicesImpl::getCompanyPaymentTypes(QString cashboxId) {
+QCoro::Task<std::vector<PaymentTypeEntity>> TillSessionServices::getCompanyPaymentTypes(QString cashboxId) {
     if (!_p.paymentTypes) unavailable("the cashbox payment types");
     auto read = _p.paymentTypes->getCompanyPaymentTypes(cashboxId);
     co_return co_await std::move(read);
 }
-QCoro::Task<> SaleControllerServicesImpl::prefetchMarvoPayShops() {
+QCoro::Task<> TillSessionServices::prefetchMarvoPayShops() {
     if (!_p.marvoPayShops) unavailable("the payment service's shops");
     // The repository keeps the first answer for the payment screen; a failure is kept by nobody.
     auto fetch = _p.marvoPayShops->getMarvoPayShops();
     const auto shops = co_await std::move(fetch);
-    Log::d(QStringLiteral("SaleControllerServices: payment service shops: %1").arg(static_cast<qint64>(shops.size())));
+    Log::d(QStringLiteral("TillSessionServices: payment service shops: %1").arg(static_cast<qint64>(shops.size())));
 }
-bool SaleControllerServicesImpl::isFullyPaidByMarvoPay(const OrderEntity& order) {
+bool TillSessionServices::isFullyPaidByMarvoPay(const OrderEntity& order) {
     return return_exchange::OrderMarvoPayCoverage::isFullyPaidByMarvoPay(order);
 }
-bool SaleControllerServicesImpl::isSalesQuickCreateProductEnabled() {
+bool TillSessionServices::isSalesQuickCreateProductEnabled() {
     return _p.featureFlags && _p.featureFlags->isSalesQuickCreateProductEnabled();
 }
-QCoro::Task<InboundSyncOutcome> SaleControllerServicesImpl::runInboundSync(QString resource) {
+QCoro::Task<InboundSyncOutcome> TillSessionServices::runInboundSync(QString resource) {
     if (!_p.inboundSync)
         co_return InboundSyncOutcome{false, resource + QStringLiteral(" synchronisation is not available"), nullptr};
     const auto which = enumFromName<SyncResource>(resource);
@@ -321,7 +321,7 @@ QCoro::Task<InboundSyncOutcome> SaleControllerServicesImpl::runInboundSync(QStri
     if (const auto* failure = result.failure()) error = failure->error;
     co_return InboundSyncOutcome{false, result.toString(), error};
 }
-void SaleControllerServicesImpl::sendAnalytics(QString event) {
+void TillSessionServices::sendAnalytics(QString event) {
     AnalyticsService::sendEvent(_p.storage ? _p.storage->serverType() : QString(), event);
 }
 

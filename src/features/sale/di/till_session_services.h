@@ -2,7 +2,9 @@
 
 #include <memory>
 
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_lookups.h"
+#include "features/till/public/till_orders.h"
+#include "features/till/public/till_references.h"
 #include "features/till/public/till_shift.h"
 
 namespace marvo {
@@ -22,13 +24,13 @@ class SaleReferenceData;
 class ShiftJoinWaiter;
 class SaleRepositoryImpl;
 
-// The controller's services over the sale cart of this session: the open-order writes (through
+// The till's ports over the sale cart of this session, as the sale screen's controller takes them: the open-order writes (through
 // the repository, on the order's write queue), the product lookup, the cash-shift calls, the
 // discount-limit settings and the sale's reference data, the cashbox's payment types, the payment
 // service's shops, the inbound synchronisation's on-demand runs, the feature flags and analytics.
 // A part the session does not hand in (a test's services) fails with SaleOperationUnavailable or
 // reports an incomplete run; gift cards have no store in this system and always fail.
-class SaleControllerServicesImpl : public SaleControllerServices, public TillShift {
+class TillSessionServices : public TillLookups, public TillOrders, public TillReferences, public TillShift {
 public:
     struct Parts {
         std::shared_ptr<SaleRepositoryImpl> repository;
@@ -47,7 +49,7 @@ public:
         // Waits for the websocket's confirmation of a shift join; none: a join is never confirmed.
         std::shared_ptr<ShiftJoinWaiter> joinWaiter;
     };
-    explicit SaleControllerServicesImpl(Parts parts) : _p(std::move(parts)) {}
+    explicit TillSessionServices(Parts parts) : _p(std::move(parts)) {}
 
     QCoro::Task<SaleOrderEntity> createOrder(QString cashBoxId, QString historyId, QString shopId) override;
     QCoro::Task<std::optional<UnfinishedPayment>> unfinishedPayment() override;

@@ -2,31 +2,20 @@
 
 #include <QHash>
 #include <QString>
-#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
-#include <exception>
 #include <map>
 #include <optional>
 #include <vector>
 
-#include "core/async/stream.h"
 #include "core/utils/num.h"
-#include "features/till/public/till_values.h"
-#include "features/till/public/discount_limit_policy.h"
 #include "features/till/public/sale_order_entity.h"
-#include "features/sale/presentation/sale_controller_records.h"
-#include "shared/domain/cashbox_entity.h"
-#include "shared/domain/cheque_entity.h"
+#include "features/till/public/till_values.h"
 #include "shared/domain/customer_entity.h"
 #include "shared/domain/gift_card_entity.h"
 #include "shared/domain/order_entity.h"
 #include "shared/domain/order_item_entity.h"
-#include "shared/domain/payment_type_entity.h"
-#include "shared/domain/permission_entity.h"
-#include "shared/domain/shop_entity.h"
-#include "shared/domain/user_entity.h"
 
 namespace marvo {
 
@@ -53,24 +42,14 @@ struct UnfinishedPayment {
     bool receiptIssued = false;  // the fiscal service's receipt for it is known
 };
 
-// The outcome of one inbound synchronisation run.
-struct InboundSyncOutcome {
-    bool success = false;
-    QString text;                  // what to log about it
-    std::exception_ptr error;      // the failure, when it carries one
-};
-
-// Everything the sale controller asks of the rest of the system: the cart writes (each runs on
-// the open order's write queue), the lookups, the cash-shift server calls, the reference data and
-// its watch streams, payment types, feature flags, synchronisation and analytics (the cash shift
-// is the till's TillShift port). One seam, so
-// that the controller runs against the real session objects or against a test's fake alike.
-class SaleControllerServices {
+// The till's open orders: their creation and every write to them. Each write runs on the open
+// order's write queue, one after another, and answers the order as written; `Amounts` (product id
+// -> quantity known to be available) fills the answered lines' available quantities.
+class TillOrders {
 public:
     using Amounts = QHash<QString, Num>;
-    virtual ~SaleControllerServices() = default;
+    virtual ~TillOrders() = default;
 
-    // Open-order writes; each answers the refreshed order.
     virtual QCoro::Task<SaleOrderEntity> createOrder(QString cashBoxId, QString historyId, QString shopId) = 0;
     // The first stored, unpaid, not parked sale whose fiscal transaction is journalled and not
     // settled; none when every journalled payment is settled. Entries of orders that are paid or
@@ -89,55 +68,21 @@ public:
     virtual QCoro::Task<SaleOrderEntity> clearItems(QString orderId) = 0;
     // Fails with PaidOrderException when the stored order is paid (after the writes queued before).
     virtual QCoro::Task<> requireUnpaid(QString orderId) = 0;
+    // Parks the open order: comment and time stored, its quantities moved to inactive stock.
     virtual QCoro::Task<> createPostpone(QString comment, QString orderId, QString time) = 0;
+    // Returns: the debt of `parentOrderId` that paid returns already gave back; the local return
+    // order of the chosen lines (labels: marking codes by product); a returned quantity per line.
     virtual QCoro::Task<double> getReturnedDebtAmount(QString parentOrderId) = 0;
     virtual QCoro::Task<WrittenReturnOrder> returnOrder(QString cashBoxId, std::vector<OrderItemEntity> items,
                                                         std::map<QString, std::vector<QString>> labels,
                                                         QString parentId, QString shopId) = 0;
     virtual QCoro::Task<ChangedReturnLines> putReturnItem(QString orderId, QString lineId, double amount) = 0;
+    // Promo codes and gift cards: this till has no store of them; every request fails with
+    // SaleOperationUnavailable.
     virtual QCoro::Task<SaleOrderEntity> addPromoCode(QString orderId, QString code, Amounts amounts) = 0;
     virtual QCoro::Task<SaleOrderEntity> deletePromoCode(QString orderId, QString code, Amounts amounts) = 0;
     virtual QCoro::Task<GiftCardEntity> searchGiftCard(QString code) = 0;
     virtual QCoro::Task<QString> removeGiftCard(qint64 giftCardId) = 0;
-
-    // Product lookup (local catalogue).
-    virtual QCoro::Task<std::vector<SaleProductEntity>> getByBarcode(QString code, QString shopId) = 0;
-    virtual QCoro::Task<std::vector<SaleProductEntity>> getByAnyBarcode(QString code, QString shopId) = 0;
-    virtual QCoro::Task<BarcodeSearchResult> searchByBarcode(QString code, QString orderId, QString shopId) = 0;
-    virtual QCoro::Task<BarcodeSearchResult> searchByAdditionalBarcode(QString code, QString orderId,
-                                                                      QString shopId) = 0;
-    virtual QCoro::Task<BarcodeSearchResult> searchByScaleCode(QString orderId, qint64 scaleCode, double quantity,
-                                                              QString shopId) = 0;
-    // Whether the integration application is active for the company (false when not stored).
-    virtual QCoro::Task<bool> isApplicationActive(QString applicationId) = 0;
-
-    virtual QCoro::Task<OrderSyncCounts> getOrderSyncCounts() = 0;
-
-    // Reference data.
-    virtual QCoro::Task<CustomerEntity> getCustomer(std::optional<QString> customerId) = 0;
-    virtual QCoro::Task<CustomerDebtEntity> getClientDebt(QString customerId) = 0;
-    virtual QCoro::Task<std::optional<CompanyEntity>> getCompany(QString companyId) = 0;
-    virtual QCoro::Task<QHash<QString, DiscountPriceBasis>> getPriceBases(QStringList productIds) = 0;
-    virtual Stream<CompanyEntity> listenCompany(QString companyId) = 0;
-    virtual Stream<std::map<QString, PermissionEntity>> listenUserPermissions() = 0;
-    virtual Stream<std::vector<ChequeEntity>> listenCheques() = 0;
-    virtual Stream<LoyaltyProgramEntity> listenLoyaltyProgram() = 0;
-    virtual Stream<std::vector<ShopEntity>> watchShops() = 0;
-    virtual Stream<std::vector<UserEntity>> watchUsers() = 0;
-    virtual Stream<bool> watchAllowNegativeBalance() = 0;
-    virtual Stream<bool> watchGs1Enabled() = 0;
-    virtual Stream<bool> watchMultipleBarcodesEnabled() = 0;
-    virtual Stream<bool> watchEposEnabled() = 0;
-    virtual Stream<std::optional<DiscountLimitSettings>> watchDiscountLimitSettings() = 0;
-
-    // Payments, flags, synchronisation, analytics.
-    virtual QCoro::Task<std::vector<PaymentTypeEntity>> getCompanyPaymentTypes(QString cashboxId) = 0;
-    virtual QCoro::Task<> prefetchMarvoPayShops() = 0;
-    virtual bool isFullyPaidByMarvoPay(const OrderEntity& order) = 0;
-    virtual bool isSalesQuickCreateProductEnabled() = 0;
-    // resource: "productSettings" or "company".
-    virtual QCoro::Task<InboundSyncOutcome> runInboundSync(QString resource) = 0;
-    virtual void sendAnalytics(QString event) = 0;
 };
 
 }  // namespace marvo
