@@ -10,6 +10,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "features/till/presentation/marking_code_dialog.h"
 #include "shared/presentation/dialogs/till_dialog_controls.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
