@@ -26,9 +26,9 @@
 #include "core/local_source/local_storage.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
-#include "features/sale/data/open_order_write_queue.h"
-#include "features/sale/data/sale_db_client.h"
-#include "features/sale/data/sale_product_lookup.h"
+#include "features/till/data/open_order_write_queue.h"
+#include "features/till/data/sale_db_client.h"
+#include "features/till/data/sale_product_lookup.h"
 #include "support/run_sync.h"
 
 using namespace marvo;

@@ -7,7 +7,7 @@
 
 #include "cashier_day_fixture.h"
 #include "features/sale/presentation/widgets/discount_controls.h"
-#include "features/sale/presentation/widgets/postpone_sheet.h"
+#include "features/till/presentation/postpone_sheet.h"
 #include "shared/presentation/buttons/custom_switch.h"
 
 using namespace marvo;

@@ -60,7 +60,8 @@ LayerTable LayerTable::parse(const QString& text) {
             if (fields.size() != 3 || !patternAlphabet().match(fields[0]).hasMatch() ||
                 !patternAlphabet().match(fields[1]).hasMatch() || fields[1].contains(QLatin1Char('*')))
                 throw std::runtime_error(fail(n + 1, line).toStdString());
-            table._faces.push_back({patternRegex(fields[0]), fields[1], fields[2]});
+            if (!patternAlphabet().match(fields[2]).hasMatch()) throw std::runtime_error(fail(n + 1, line).toStdString());
+            table._faces.push_back({patternRegex(fields[0]), fields[1], patternRegex(fields[2])});
         } else if (head == QLatin1String("never") || head == QLatin1String("allow")) {
             if (fields.size() != 2 || !patternAlphabet().match(fields[0]).hasMatch() ||
                 !patternAlphabet().match(fields[1]).hasMatch())
@@ -106,24 +107,83 @@ bool LayerTable::isLetThrough(const QString& from, const QString& to) const {
     return false;
 }
 
-std::optional<QString> LayerTable::missedFace(const QString& from, const QString& fromLayer, const QString& to) const {
-    // The unit of a path: its shortest leading folder that the pattern names.
-    const auto unitOf = [](const QRegularExpression& units, const QString& path) -> std::optional<QString> {
-        const QStringList parts = path.split(QLatin1Char('/'));
-        for (qsizetype k = 1; k < parts.size(); ++k) {
-            const QString folder = parts.first(k).join(QLatin1Char('/'));
-            if (units.match(folder).hasMatch()) return folder;
-        }
-        return std::nullopt;
-    };
+namespace {
+
+// The unit of a path: its shortest leading folder that the pattern names.
+std::optional<QString> unitUnder(const QRegularExpression& units, const QString& path) {
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (qsizetype k = 1; k < parts.size(); ++k) {
+        const QString folder = parts.first(k).join(QLatin1Char('/'));
+        if (units.match(folder).hasMatch()) return folder;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> LayerTable::unitOf(const QString& path) const {
+    for (const Face& face : _faces)
+        if (auto unit = unitUnder(face.units, path)) return unit;
+    return std::nullopt;
+}
+
+std::optional<QString> LayerTable::missedFace(const QString& from, const QString& to) const {
     for (const Face& face : _faces) {
-        if (fromLayer == face.composingLayer) continue;
-        const auto unit = unitOf(face.units, to);
-        if (!unit || unitOf(face.units, from) == unit) continue;
+        if (face.composers.match(from).hasMatch()) continue;
+        const auto unit = unitUnder(face.units, to);
+        if (!unit || unitUnder(face.units, from) == unit) continue;
         const QString publicFolder = *unit + QLatin1Char('/') + face.folder + QLatin1Char('/');
         if (!to.startsWith(publicFolder)) return publicFolder;
     }
     return std::nullopt;
+}
+
+QStringList unitCycles(const std::vector<IncludeEdge>& edges, const LayerTable& table) {
+    // The unit graph, with the first include that makes each of its edges.
+    QMap<QString, QMap<QString, QString>> graph;
+    for (const IncludeEdge& edge : edges) {
+        const auto from = table.unitOf(edge.file);
+        const auto to = table.unitOf(edge.target);
+        if (!from || !to || from == to) continue;
+        auto& out = graph[*from];
+        if (!out.contains(*to)) out.insert(*to, QStringLiteral("%1:%2").arg(edge.file).arg(edge.line));
+    }
+    // Each unit that some path leads back to: the shortest such path (breadth first), reported
+    // once per group of units it passes through.
+    QStringList cycles;
+    QSet<QString> reported;
+    for (auto start = graph.cbegin(); start != graph.cend(); ++start) {
+        if (reported.contains(start.key())) continue;
+        QMap<QString, QString> cameFrom;
+        QStringList queue{start.key()};
+        bool closed = false;
+        QString last;
+        for (qsizetype i = 0; i < queue.size() && !closed; ++i) {
+            const QString at = queue[i];
+            const QMap<QString, QString> out = graph.value(at);
+            for (auto next = out.cbegin(); next != out.cend(); ++next) {
+                if (next.key() == start.key()) {
+                    closed = true;
+                    last = at;
+                    break;
+                }
+                if (cameFrom.contains(next.key())) continue;
+                cameFrom.insert(next.key(), at);
+                queue << next.key();
+            }
+        }
+        if (!closed) continue;
+        QStringList path{start.key()};
+        for (QString at = last; at != start.key(); at = cameFrom.value(at)) path.insert(1, at);
+        path << start.key();
+        QString text = path.first();
+        for (qsizetype k = 1; k < path.size(); ++k) {
+            text += QStringLiteral(" -> %1 (%2)").arg(path[k], graph.value(path[k - 1]).value(path[k]));
+            reported.insert(path[k]);
+        }
+        cycles << text;
+    }
+    return cycles;
 }
 
 QStringList sourceFiles(const QString& sourceRoot) {
@@ -183,7 +243,7 @@ QStringList layerViolations(const QString& sourceRoot, const LayerTable& table) 
             problems << where + QStringLiteral("layer %1 may not include layer %2").arg(*from, *to);
         else if (const auto never = table.refusedBy(edge.file, edge.target))
             problems << where + QStringLiteral("refused by \"never %1\"").arg(*never);
-        else if (const auto face = table.missedFace(edge.file, *from, edge.target))
+        else if (const auto face = table.missedFace(edge.file, edge.target))
             problems << where + QStringLiteral("outside the public face %1").arg(*face);
     }
     for (const auto& [file, target] : table.letThrough())
@@ -201,9 +261,6 @@ QStringList tableProblems(const LayerTable& table) {
                 problems << QStringLiteral("layer %1 may include %2, which is not declared before it").arg(layer, lower);
         before.insert(layer);
     }
-    for (const LayerTable::Face& face : table.faces())
-        if (!table.layers().contains(face.composingLayer))
-            problems << QStringLiteral("a public face names the unknown layer %1").arg(face.composingLayer);
     for (const LayerTable::Rule& rule : table.rules())
         if (!table.layers().contains(rule.layer))
             problems << QStringLiteral("pattern %1 names the unknown layer %2").arg(rule.pattern, rule.layer);

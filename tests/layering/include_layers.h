@@ -26,13 +26,14 @@ public:
         QRegularExpression to;
         QString text;  // "<from> <to>" as written
     };
-    // "face <units> <folder> <composing layer>": every folder matching `units` is a unit; a file
-    // outside a unit includes its files only below "<unit>/<folder>/", unless the including file
-    // is of the composing layer.
+    // "face <units> <folder> <composers>": every folder matching `units` is a unit; a file outside
+    // a unit includes its files only below "<unit>/<folder>/", unless the including file matches
+    // `composers` (the root composition). A unit's own composition (its di/ folder) is inside the
+    // unit: it reaches its own files and the other units' faces, nothing else.
     struct Face {
         QRegularExpression units;
         QString folder;
-        QString composingLayer;
+        QRegularExpression composers;
     };
 
     // Throws std::runtime_error naming the line that cannot be read.
@@ -45,10 +46,12 @@ public:
     // The "never" line that refuses this edge, if any.
     [[nodiscard]] std::optional<QString> refusedBy(const QString& from, const QString& to) const;
     [[nodiscard]] bool isLetThrough(const QString& from, const QString& to) const;
-    // The public folder ("features/sale/public/") an include from `from` (of layer `fromLayer`)
-    // to `to` misses, if it reaches into another unit's insides.
-    [[nodiscard]] std::optional<QString> missedFace(const QString& from, const QString& fromLayer,
-                                                    const QString& to) const;
+    // The public folder ("features/sale/public/") an include from `from` to `to` misses, if it
+    // reaches into another unit's insides.
+    [[nodiscard]] std::optional<QString> missedFace(const QString& from, const QString& to) const;
+    // The unit (for example "features/sale") of a path under the faces' unit patterns; none when
+    // the path is in no unit.
+    [[nodiscard]] std::optional<QString> unitOf(const QString& path) const;
 
     [[nodiscard]] const QStringList& layers() const { return _layers; }
     [[nodiscard]] const std::vector<Rule>& rules() const { return _rules; }
@@ -86,6 +89,11 @@ QStringList sourceFiles(const QString& sourceRoot);
 // face features/<x>/public/"), a file that no pattern places, or an "allow" line that no include
 // uses any more.
 QStringList layerViolations(const QString& sourceRoot, const LayerTable& table);
+
+// Cycles among the units of the table's faces (feature folders): each group of units that reach
+// each other through includes, directly or through others, as one line naming a cycle and the
+// include that makes each of its steps ("features/a -> features/b (features/a/x.h:3) -> ...").
+QStringList unitCycles(const std::vector<IncludeEdge>& edges, const LayerTable& table);
 
 // Problems of the table itself: a layer that may include a layer not declared before it (the
 // libraries must link in one direction), a pattern that names an unknown layer.

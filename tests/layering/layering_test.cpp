@@ -25,6 +25,14 @@ TEST(LayeringOfSrc, everyIncludeFollowsTheLayerTable) {
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 
+// No two feature folders depend on each other, directly or through others: a change inside one
+// can then break only the features standing on it.
+TEST(LayeringOfSrc, noFeatureFoldersIncludeEachOther) {
+    const auto table = LayerTable::load(sourceRoot + QStringLiteral("/layers.txt"));
+    const QStringList cycles = marvo::test::unitCycles(marvo::test::includeEdges(sourceRoot), table);
+    EXPECT_TRUE(cycles.isEmpty()) << cycles.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(LayeringOfSrc, theLayersLinkInOneDirection) {
     const auto table = LayerTable::load(sourceRoot + QStringLiteral("/layers.txt"));
     EXPECT_THAT(table.layers(), ::testing::Contains(QStringLiteral("base")));
@@ -63,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"features/sync_engine/outbound_sync/data/queue_writer.cpp", "domain"},
                       PlacementCase{"features/sync_engine/core/sync_clock.cpp", "domain"},
                       PlacementCase{"features/sync_engine/di/sync_registration.cpp", "app"},
-                      PlacementCase{"features/sale/di/sale_cart_registration.cpp", "app"},
+                      PlacementCase{"features/till/di/till_registration.cpp", "app"},
                       PlacementCase{"database/legacy_store.cpp", "domain"},
                       PlacementCase{"packages/weight_sdk/scale_driver.cpp", "domain"},
                       PlacementCase{"packages/custom_keyboard/key_button.cpp", "ui"},
@@ -97,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"aFileNamedLikeAFolderIsNotTheFolder", "features/**/presentation/**",
                     "features/sale/data/presentation_mapper.h", false},
         PatternCase{"registrationAtFeatureRoot", "features/**/*_registration.*",
-                    "features/sale/di/sale_cart_registration.cpp", true},
+                    "features/till/di/till_registration.cpp", true},
         PatternCase{"registrationDeeper", "features/**/*_registration.*", "features/a/b/c_registration.h", true},
         PatternCase{"registrationMustEndTheName", "features/**/*_registration.*",
                     "features/sale/registration_queue.cpp", false},
@@ -185,7 +193,7 @@ layer domain net base
 layer ui domain net base
 layer app ui domain net base
 never features/**/presentation/** net/websocket/**
-face features/* public app
+face features/* public app/**
 net/**                        net
 features/**/presentation/**   ui
 features/**/di/**             app
@@ -227,12 +235,49 @@ INSTANTIATE_TEST_SUITE_P(
                  "outside the public face features/sale/public/"},
         FaceCase{"sharedCodeSeesOnlyFaces", "shared/s.cpp", "features/sale/data/d.h",
                  "outside the public face features/sale/public/"},
-        FaceCase{"featureCompositionReachesInsides", "features/payment/di/r.cpp", "features/sale/presentation/state.h", ""},
+        FaceCase{"featureCompositionReachesItsOwnInsides", "features/payment/di/r.cpp",
+                 "features/payment/presentation/page.h", ""},
+        FaceCase{"featureCompositionSeesAnotherFeaturesFace", "features/payment/di/r.cpp", "features/till/public/port.h",
+                 ""},
+        FaceCase{"featureCompositionStaysOffAnotherFeaturesData", "features/quick_sale/di/r.cpp",
+                 "features/sale/data/repository_impl.h", "outside the public face features/sale/public/"},
+        FaceCase{"featureCompositionStaysOffAnotherFeaturesScreens", "features/payment/di/r.cpp",
+                 "features/sale/presentation/state.h", "outside the public face features/sale/public/"},
+        FaceCase{"featureCompositionStaysOffAnotherFeaturesComposition", "features/quick_sale/di/r.h",
+                 "features/payment/di/registration.h", "outside the public face features/payment/public/"},
         FaceCase{"rootCompositionReachesInsides", "app/routes.cpp", "features/sale/data/d.h", ""},
         FaceCase{"screensStayOffTheWebsocket", "features/sale/presentation/p.cpp", "net/websocket/w.h",
                  "refused by \"never features/**/presentation/** net/websocket/**\""},
         FaceCase{"dataLayerReadsTheWebsocket", "features/sale/data/d.cpp", "net/websocket/w.h", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The include graph between feature folders: a cycle through several folders is found and named
+// with the include of each step; a one-way chain is no cycle.
+TEST(UnitCycles, namesEachCycleWithTheIncludeOfEachStep) {
+    QTemporaryDir dir;
+    const auto write = [&dir](const QString& path, const QString& text) {
+        QDir().mkpath(QFileInfo(dir.filePath(path)).path());
+        QFile file(dir.filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    };
+    write(QStringLiteral("features/sale/di/a.cpp"), QStringLiteral("#include \"features/payment/public/p.h\"\n"));
+    write(QStringLiteral("features/payment/public/p.h"), QStringLiteral("#include \"features/till/public/t.h\"\n"));
+    write(QStringLiteral("features/till/public/t.h"),
+          QStringLiteral("#pragma once\n\n#include \"features/sale/public/s.h\"\n"));
+    write(QStringLiteral("features/sale/public/s.h"), QStringLiteral("#pragma once\n"));
+    write(QStringLiteral("features/quick_sale/di/q.cpp"), QStringLiteral("#include \"features/till/public/t.h\"\n"));
+    write(QStringLiteral("shared/x.h"), QStringLiteral("#include \"features/till/public/t.h\"\n"));
+    const auto table = LayerTable::parse(QString::fromLatin1(faceTable));
+    const QStringList cycles = marvo::test::unitCycles(marvo::test::includeEdges(dir.path()), table);
+    EXPECT_THAT(cycles, ::testing::ElementsAre(QStringLiteral(
+                            "features/payment -> features/till (features/payment/public/p.h:1) -> features/sale "
+                            "(features/till/public/t.h:3) -> features/payment (features/sale/di/a.cpp:1)")));
+
+    // Without the step back from the till to the sale, the rest is a chain.
+    write(QStringLiteral("features/till/public/t.h"), QStringLiteral("#pragma once\n"));
+    EXPECT_TRUE(marvo::test::unitCycles(marvo::test::includeEdges(dir.path()), table).isEmpty());
+}
 
 TEST(LayerTableRead, firstMatchingPatternWins) {
     const auto table = LayerTable::parse(QStringLiteral("layer base\nlayer ui base\ncore/x/page.* ui\ncore/** base\n"));

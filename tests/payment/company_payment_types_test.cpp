@@ -10,7 +10,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/record/json_codec.h"
 #include "features/payment/data/company_payment_types_repository_impl.h"
-#include "features/payment/domain/entities/parent_payment_entity.h"
+#include "features/till/public/parent_payment_entity.h"
 #include "shared/domain/payment_type_ids.h"
 #include "support/run_sync.h"
 #include "support/temp_folders.h"

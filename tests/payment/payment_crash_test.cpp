@@ -11,14 +11,14 @@
 #include <functional>
 
 #include "core/services/localization/localization.h"
-#include "features/sale/data/discount_limit_repository.h"
-#include "features/sale/data/open_order_write_queue.h"
-#include "features/sale/data/sale_db_client.h"
-#include "features/sale/data/sale_product_lookup.h"
-#include "features/sale/data/sale_reference_data.h"
-#include "features/sale/data/sale_repository_impl.h"
+#include "features/till/data/discount_limit_repository.h"
+#include "features/till/data/open_order_write_queue.h"
+#include "features/till/data/sale_db_client.h"
+#include "features/till/data/sale_product_lookup.h"
+#include "features/till/data/sale_reference_data.h"
+#include "features/till/data/sale_repository_impl.h"
 #include "features/sale/presentation/sale_bloc.h"
-#include "features/sale/di/sale_controller_services_impl.h"
+#include "features/sale/di/till_session_services.h"
 #include "payment/payment_store_fixture.h"
 
 using namespace marvo;
@@ -93,9 +93,9 @@ QProcess::ExitStatus runChild(const char* filter, const QString& dir, const char
 }
 
 // The signed-in cashier of shop-1 at cashbox cb-1 (the account calls need the back office).
-class RoadServices final : public SaleControllerServicesImpl {
+class RoadServices final : public TillSessionServices {
 public:
-    using SaleControllerServicesImpl::SaleControllerServicesImpl;
+    using TillSessionServices::TillSessionServices;
     QCoro::Task<UserEntity> getUserSelf(bool) override {
         UserEntity u;
         u.id = QStringLiteral("user-1");
@@ -118,7 +118,7 @@ struct SaleRoad {
     SaleRoad(const QString& dir, quint16 fiscalPort) : store(dir, 5000, fiscalPort) {
         Localization::initialize(QStringLiteral("en"));
         auto client = std::make_shared<SaleDbClient>(*store.db, *store.storage, queue, orderIds, store.clock);
-        SaleControllerServicesImpl::Parts parts;
+        TillSessionServices::Parts parts;
         parts.repository = std::make_shared<SaleRepositoryImpl>(client);
         parts.client = client;
         parts.lookup = std::make_shared<SaleProductLookup>(*store.db, *store.storage);
@@ -129,7 +129,7 @@ struct SaleRoad {
         parts.fiscalJournal = std::make_shared<FiscalTransactionJournal>(*store.kv);
         services = std::make_unique<RoadServices>(std::move(parts));
         bloc = std::make_unique<SaleBloc>(
-            SaleBloc::Inputs{*services, *store.storage, *store.kv, Stream<Json>{}, nullptr, false, false, nullptr});
+            SaleBloc::Inputs{*services, *services, *services, *services, *store.storage, *store.kv, false, false, nullptr});
     }
     ~SaleRoad() {
         settle();

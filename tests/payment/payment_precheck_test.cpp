@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/network/errors/api_exception.h"
-#include "features/sale/public/discount_limit_errors.h"
+#include "features/till/public/discount_limit_errors.h"
 #include "payment/payment_store_fixture.h"
 #include "shared/domain/order_debt_without_customer.h"
 #include "support/fake_back_office.h"

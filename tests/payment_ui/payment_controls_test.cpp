@@ -470,6 +470,7 @@ TEST(FiscalizationWarning, render) {
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "features/payment/di/make_payment_for_sale.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
+#include "features/sale/presentation/sale_payment_context.h"
 #include "features/sale/presentation/sale_state.h"
 #include "../database/database_test_support.h"
 
@@ -512,7 +513,7 @@ TEST(SaleHandOverToPayment, theScreenGetsTheSalesShopTemplateCashboxAndReturnPay
     h.subtotal = -40000;
     h.debtAmount = 5000;
 
-    MakePaymentPageArgs a = paymentArgsForSale(h, sale, *storage, {});
+    MakePaymentPageArgs a = paymentArgsForSale(h, tillSaleContextOf(sale), *storage, {});
     EXPECT_EQ(a.cheque->id, QStringLiteral("ch-2"));
     EXPECT_EQ(a.cashierName, QStringLiteral("Anna Karimova"));
     EXPECT_FALSE(a.cashboxId) << "a cashbox is given only when finances are enabled";
@@ -523,7 +524,7 @@ TEST(SaleHandOverToPayment, theScreenGetsTheSalesShopTemplateCashboxAndReturnPay
     EXPECT_EQ(a.retailPrecision, 2);
     EXPECT_TRUE(a.isQaEnvironment);
     sale.financesEnabled = true;
-    EXPECT_EQ(paymentArgsForSale(h, sale, *storage, {}).cashboxId, QStringLiteral("cb-1"));
+    EXPECT_EQ(paymentArgsForSale(h, tillSaleContextOf(sale), *storage, {}).cashboxId, QStringLiteral("cb-1"));
 
     // A return worked out beside the sale controller brings its own lines and parent payments.
     SaleOrderItemEntity back;
@@ -534,7 +535,7 @@ TEST(SaleHandOverToPayment, theScreenGetsTheSalesShopTemplateCashboxAndReturnPay
     cash.paymentTypeId = QStringLiteral("cash");
     cash.paidAmount = Num(7000);
     h.parentPayments = std::vector<ParentPaymentEntity>{cash};
-    const MakePaymentPageArgs own = paymentArgsForSale(h, sale, *storage, {});
+    const MakePaymentPageArgs own = paymentArgsForSale(h, tillSaleContextOf(sale), *storage, {});
     ASSERT_EQ(own.returnItems.size(), 1u);
     EXPECT_EQ(own.returnItems[0].id, QStringLiteral("kefir"));
     ASSERT_EQ(own.parentPayments.size(), 1u);
@@ -545,7 +546,7 @@ TEST(SaleHandOverToPayment, theScreenGetsTheSalesShopTemplateCashboxAndReturnPay
     EXPECT_FALSE(own.onClientSelected) << "nobody listens unless the hand-over says so";
     QString picked;
     h.onClientSelected.call = [&picked](const CustomerEntity& c) { picked = c.id.value_or(QString()); };
-    const MakePaymentPageArgs told = paymentArgsForSale(h, sale, *storage, {});
+    const MakePaymentPageArgs told = paymentArgsForSale(h, tillSaleContextOf(sale), *storage, {});
     ASSERT_TRUE(told.onClientSelected);
     CustomerEntity debtor;
     debtor.id = QStringLiteral("c-7");

@@ -30,7 +30,7 @@
 #include "shared/presentation/buttons/custom_switch.h"
 #include "shared/presentation/buttons/touch_check_box.h"
 #include "shared/presentation/text_fields/multi_selectable_search.h"
-#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
+#include "features/till/presentation/unknown_barcode_dialog.h"
 #include "product_card_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/text_fields/custom_text_field.h"

@@ -7,7 +7,7 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "features/product_card/presentation/link/link_barcode_sheet.h"
 #include "features/product_card/presentation/link/search_highlight.h"
-#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
+#include "features/till/presentation/unknown_barcode_dialog.h"
 #include "product_card_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/text_fields/custom_text_field.h"

@@ -21,7 +21,7 @@
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "features/product_card/di/product_card_composition.h"
 #include "features/product_card/presentation/create/create_product_sheet.h"
-#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
+#include "features/till/presentation/unknown_barcode_dialog.h"
 #include "shared/presentation/dialogs/export_progress.h"
 #include "support/back_office_api.h"
 #include "core/services/localization/localization.h"

@@ -14,8 +14,8 @@
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "core/utils/functions/app_streams.h"
 #include "features/quick_sale/di/quick_sale_live_sources.h"
-#include "features/sale/data/discount_limit_repository.h"
-#include "features/sale/data/sale_reference_data.h"
+#include "features/till/data/discount_limit_repository.h"
+#include "features/till/data/sale_reference_data.h"
 #include "quick_sale/quick_sale_fixture.h"
 
 namespace marvo::test {

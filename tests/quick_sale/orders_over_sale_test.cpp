@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "features/quick_sale/di/quick_sale_sale_adapters.h"
-#include "features/sale/data/sale_reference_data.h"
-#include "features/sale/data/sale_repository_impl.h"
+#include "features/till/data/sale_reference_data.h"
+#include "features/till/data/sale_repository_impl.h"
 #include "sale/sale_test_support.h"
 
 namespace marvo::test {

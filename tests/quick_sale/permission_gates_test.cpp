@@ -5,7 +5,7 @@
 
 #include "core/async/detached.h"
 #include "core/services/localization/localization.h"
-#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
+#include "features/till/presentation/unknown_barcode_dialog.h"
 #include "quick_sale_page_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"

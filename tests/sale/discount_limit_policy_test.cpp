@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "features/sale/domain/discount_limit_policy.h"
+#include "features/till/public/discount_limit_policy.h"
 
 using namespace marvo;
 
@@ -136,7 +136,7 @@ TEST(DiscountLimitPolicy, roundUp) {
 }  // namespace
 
 #include "core/network/errors/server_error.h"
-#include "features/sale/public/discount_limit_errors.h"
+#include "features/till/public/discount_limit_errors.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/network/api_urls.h"
 #include "core/network/clients/cashbox/cashbox_api_client.h"
 #include "core/network/clients/users/users_api_client.h"
-#include "features/sale/data/sale_account_calls.h"
+#include "features/till/data/sale_account_calls.h"
 #include "sale_test_support.h"
 #include "support/back_office_api.h"
 #include "support/fake_back_office.h"

@@ -11,7 +11,7 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/models/customer_snapshot.h"
-#include "features/sale/data/sale_order_mapper.h"
+#include "features/till/data/sale_order_mapper.h"
 #include "sale_test_support.h"
 
 using namespace marvo;

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "features/sale/data/sale_repository_impl.h"
+#include "features/till/data/sale_repository_impl.h"
 #include "sale_test_support.h"
 
 using namespace marvo;

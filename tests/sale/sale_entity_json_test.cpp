@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "features/sale/domain/sale_entity_json.h"
+#include "features/till/domain/sale_entity_json.h"
 #include "core/record/json_codec.h"
 
 using namespace marvo;

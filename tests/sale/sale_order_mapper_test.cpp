@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "core/database_sqlite/models/order_snapshot.h"
-#include "features/sale/data/sale_order_mapper.h"
+#include "features/till/data/sale_order_mapper.h"
 #include "shared/domain/order_item_entity.h"
 
 using namespace marvo;

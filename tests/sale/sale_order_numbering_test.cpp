@@ -115,8 +115,8 @@ TEST_F(Numbering, theCreatedOrderCarriesCashierShopAndStamps) {
 }  // namespace
 
 #include "core/di/service_locator.h"
-#include "features/sale/data/sale_repository_impl.h"
-#include "features/sale/di/sale_cart_registration.h"
+#include "features/till/data/sale_repository_impl.h"
+#include "features/till/di/till_registration.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ TEST_F(Registration, sessionFactoriesShareOneWriteQueue) {
     locator.registerSingleton<MarvoSqliteDatabase>(std::shared_ptr<MarvoSqliteDatabase>(t.db.get(), [](auto*) {}));
     locator.registerSingleton<LocalStorage>(std::shared_ptr<LocalStorage>(storage.get(), [](auto*) {}));
     locator.pushScope(QStringLiteral("session"));
-    registerSaleCart(locator);
+    registerTill(locator);
     const auto a = locator.get<SaleDbClient>();
     const auto b = locator.get<SaleDbClient>();
     EXPECT_NE(a, b);

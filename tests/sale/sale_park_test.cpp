@@ -123,7 +123,7 @@ TEST(ReturnedDebt, perReturnOrder) {
 
 }  // namespace
 
-#include "features/sale/data/sale_sellers.h"
+#include "features/till/data/sale_sellers.h"
 
 namespace {
 
@@ -223,7 +223,7 @@ TEST_F(ReturnLines, eachLineKeepsItsOwnRefund) {
 
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
 #include "core/database_sqlite/models/catalog_snapshots.h"
-#include "features/sale/data/discount_limit_repository.h"
+#include "features/till/data/discount_limit_repository.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "shared/data/sale_helpers.h"
-#include "features/sale/data/sale_product_lookup.h"
-#include "features/sale/domain/return_marking_code_validator.h"
+#include "features/till/data/sale_product_lookup.h"
+#include "features/till/domain/return_marking_code_validator.h"
 #include "sale_test_support.h"
 
 using namespace marvo;

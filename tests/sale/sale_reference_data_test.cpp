@@ -12,9 +12,9 @@
 #include "core/database_sqlite/models/loyalty_program_snapshot.h"
 #include "core/database_sqlite/tables/application_table.h"
 #include "core/database_sqlite/tables/company_table.h"
-#include "features/sale/data/sale_product_lookup.h"
-#include "features/sale/data/sale_reference_data.h"
-#include "features/sale/data/sale_search_repository_impl.h"
+#include "features/till/data/sale_product_lookup.h"
+#include "features/till/data/sale_reference_data.h"
+#include "features/till/data/sale_search_repository_impl.h"
 #include "sale_test_support.h"
 #include "shared/domain/outbound_status.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/models/shop_snapshot.h"
-#include "features/sale/data/sale_repository_impl.h"
+#include "features/till/data/sale_repository_impl.h"
 #include "sale_test_support.h"
 
 using namespace marvo;

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "features/sale/data/sale_repository_impl.h"
+#include "features/till/data/sale_repository_impl.h"
 #include "sale_test_support.h"
 
 using namespace marvo;

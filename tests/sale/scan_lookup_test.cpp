@@ -8,7 +8,7 @@
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
-#include "features/sale/data/sale_product_lookup.h"
+#include "features/till/data/sale_product_lookup.h"
 #include "sale_test_support.h"
 #include "support/held_connection.h"
 

@@ -142,16 +142,15 @@ QCoro::Task<std::optional<HistoryDeviceEntity>> FakeSaleServices::getCashboxHist
     std::optional<HistoryDeviceEntity> copy = device;
     co_return copy;
 }
-QCoro::Task<QString> FakeSaleServices::joinOrExitCashboxShift(QString, bool isClosable) {
-    if (isClosable) {
-        FAKE_STEP("leave");
-        co_return QStringLiteral("leave-1");
-    }
+QCoro::Task<JoinConfirmation> FakeSaleServices::joinShift(QString, CancellationToken cancel) {
     FAKE_STEP("join");
     QString id = correlationIds.empty() ? QStringLiteral("c-1") : correlationIds.front();
     if (!correlationIds.empty()) correlationIds.erase(correlationIds.begin());
-    co_return id;
+    if (!joinWaiter) joinWaiter = std::make_unique<ShiftJoinWaiter>(Stream<Json>{}, nullptr, _timers);
+    auto answer = joinWaiter->wait(id, std::move(cancel));
+    co_return co_await std::move(answer);
 }
+QCoro::Task<> FakeSaleServices::leaveShift(QString) { FAKE_STEP("leave"); }
 QCoro::Task<QString> FakeSaleServices::changeCashBox(QString) {
     FAKE_STEP("changeCashBox");
     co_return QStringLiteral("rebind-1");

@@ -8,14 +8,18 @@
 #include <vector>
 
 #include "core/async/timer_source.h"
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_lookups.h"
+#include "features/till/public/till_orders.h"
+#include "features/till/public/till_references.h"
+#include "features/till/data/shift_join_waiter.h"
+#include "features/till/public/till_shift.h"
 
 namespace marvo::test {
 
 // The controller's services as a test arranges them: each operation answers what the test put
 // in, after the delay the test set (in virtual time), or fails with the error it set. Every call
 // is recorded by name.
-class FakeSaleServices final : public SaleControllerServices {
+class FakeSaleServices final : public TillLookups, public TillOrders, public TillReferences, public TillShift {
 public:
     explicit FakeSaleServices(TimerSource& timers) : _timers(timers) {}
 
@@ -34,7 +38,9 @@ public:
     UserEntity user;
     CashBoxStatusEntity status;
     std::optional<HistoryDeviceEntity> device;
-    std::vector<QString> correlationIds;  // joinOrExitCashboxShift answers them in turn
+    std::vector<QString> correlationIds;  // joins are sent under them in turn
+    // Waits for a join's answer as the session does (over the websocket the test gives).
+    std::unique_ptr<ShiftJoinWaiter> joinWaiter;
     std::vector<CashboxEntity> cashboxes;
     std::map<QString, std::vector<PaymentTypeEntity>> paymentTypes;
     double returnedDebt = 0;
@@ -79,7 +85,8 @@ public:
     QCoro::Task<UserEntity> getUserSelf(bool) override;
     QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString) override;
     QCoro::Task<std::optional<HistoryDeviceEntity>> getCashboxHistory(qint64, QString) override;
-    QCoro::Task<QString> joinOrExitCashboxShift(QString, bool isClosable) override;
+    QCoro::Task<JoinConfirmation> joinShift(QString, CancellationToken cancel) override;
+    QCoro::Task<> leaveShift(QString) override;
     QCoro::Task<QString> changeCashBox(QString) override;
     QCoro::Task<> saveCurrentCashboxId(QString) override;
     QCoro::Task<std::vector<CashboxEntity>> getCashBoxes(QStringList, QString) override;

@@ -10,7 +10,7 @@
 #include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/models/shop_snapshot.h"
-#include "features/sale/public/discount_limit_errors.h"
+#include "features/till/public/discount_limit_errors.h"
 #include "sale_controller_support.h"
 
 using namespace marvo;

@@ -25,8 +25,9 @@ struct FakeSale {
     explicit FakeSale(bool financeEnabled = true, Stream<Json> websocket = {},
                       std::shared_ptr<EarlyAnswerCache> answers = nullptr) {
         Localization::initialize(QStringLiteral("en"));
-        bloc = std::make_unique<SaleBloc>(SaleBloc::Inputs{services, *f.storage, *f.kv, std::move(websocket),
-                                                           std::move(answers), financeEnabled, false, &time});
+        services.joinWaiter = std::make_unique<ShiftJoinWaiter>(std::move(websocket), std::move(answers), time);
+        bloc = std::make_unique<SaleBloc>(
+            SaleBloc::Inputs{services, services, services, services, *f.storage, *f.kv, financeEnabled, false, &time});
     }
     ~FakeSale() { bloc.reset(); }
     const SaleState& state() const { return bloc->state(); }

@@ -321,7 +321,7 @@ TEST(SaleControllerState, initialStateFollowsTheStoredSettings) {
         if (c.unit) runSync(f.kv->put(s("discountUnit"), s(c.unit)));
         VirtualTime time;
         FakeSaleServices services(time);
-        SaleBloc bloc(SaleBloc::Inputs{services, *f.storage, *f.kv, {}, nullptr, false, false, &time});
+        SaleBloc bloc(SaleBloc::Inputs{services, services, services, services, *f.storage, *f.kv, false, false, &time});
         EXPECT_EQ(bloc.state().wholesaleSwitch, c.expectedWholesale);
         EXPECT_EQ(bloc.state().discountUnit, s(c.expectedUnit));
         EXPECT_EQ(bloc.state().userId, s("U1"));

@@ -16,12 +16,12 @@
 #include "core/async/timer_source.h"
 #include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/services/localization/localization.h"
-#include "features/sale/data/discount_limit_repository.h"
-#include "features/sale/data/sale_product_lookup.h"
-#include "features/sale/data/sale_reference_data.h"
-#include "features/sale/data/sale_repository_impl.h"
+#include "features/till/data/discount_limit_repository.h"
+#include "features/till/data/sale_product_lookup.h"
+#include "features/till/data/sale_reference_data.h"
+#include "features/till/data/sale_repository_impl.h"
 #include "features/sale/presentation/sale_bloc.h"
-#include "features/sale/di/sale_controller_services_impl.h"
+#include "features/sale/di/till_session_services.h"
 #include "support/run_sync.h"
 
 namespace marvo::test {
@@ -63,9 +63,9 @@ struct ErrorLog {
 
 // The real cart services of a session over a real database, with the signed-in user in shop S1
 // (the account calls need the back office; the cart tests do not).
-class CartServices : public SaleControllerServicesImpl {
+class CartServices : public TillSessionServices {
 public:
-    using SaleControllerServicesImpl::SaleControllerServicesImpl;
+    using TillSessionServices::TillSessionServices;
     QCoro::Task<UserEntity> getUserSelf(bool) override {
         UserEntity u;
         u.id = QStringLiteral("U1");
@@ -88,9 +88,9 @@ struct RealSale {
     std::unique_ptr<SaleBloc> bloc;
 
     // `more` adds the session parts a test needs beyond the cart (payment types, ...).
-    explicit RealSale(bool financeEnabled = false, std::function<void(SaleControllerServicesImpl::Parts&)> more = {}) {
+    explicit RealSale(bool financeEnabled = false, std::function<void(TillSessionServices::Parts&)> more = {}) {
         Localization::initialize(QStringLiteral("en"));
-        SaleControllerServicesImpl::Parts parts;
+        TillSessionServices::Parts parts;
         parts.repository = std::make_shared<SaleRepositoryImpl>(client);
         parts.client = client;
         parts.lookup = std::make_shared<SaleProductLookup>(*f.t.db, *f.storage);
@@ -100,8 +100,8 @@ struct RealSale {
         parts.storage = f.storage.get();
         if (more) more(parts);
         services = std::make_unique<CartServices>(std::move(parts));
-        bloc = std::make_unique<SaleBloc>(SaleBloc::Inputs{*services, *f.storage, *f.kv, Stream<Json>{}, nullptr,
-                                                           financeEnabled, false, nullptr});
+        bloc = std::make_unique<SaleBloc>(
+            SaleBloc::Inputs{*services, *services, *services, *services, *f.storage, *f.kv, financeEnabled, false, nullptr});
         counting = bloc->stream().listen([this](const SaleState&) { ++emitted; });
         effects = std::make_unique<EffectLog>(*bloc);
     }

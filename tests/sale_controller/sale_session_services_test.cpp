@@ -40,7 +40,7 @@ public:
 };
 
 TEST(SaleSessionServices, theStoredPaymentTypesGiveTheQuickCashType) {
-    RealSale sale(false, [](SaleControllerServicesImpl::Parts& parts) {
+    RealSale sale(false, [](TillSessionServices::Parts& parts) {
         parts.paymentTypes = std::make_shared<CompanyPaymentTypesRepositoryImpl>(
             parts.db->dao<CompanyPaymentTypeDao>(), parts.db->dao<CashboxDao>());
     });
@@ -64,7 +64,7 @@ TEST(SaleSessionServices, withoutTheSessionsPaymentTypesThereIsNoQuickCashType) 
 
 TEST(SaleSessionServices, thePaymentServiceShopsAreFetchedAtTheStartAndAFailureChangesNothing) {
     auto shops = std::make_shared<CountingShops>();
-    RealSale sale(false, [shops](SaleControllerServicesImpl::Parts& parts) { parts.marvoPayShops = shops; });
+    RealSale sale(false, [shops](TillSessionServices::Parts& parts) { parts.marvoPayShops = shops; });
     ErrorLog errors(*sale.bloc);
     sale.act(PrefetchMarvoPayShopsEvent{});
     EXPECT_EQ(shops->fetches, 1);
@@ -81,9 +81,9 @@ TEST(SaleSessionServices, thePaymentServiceShopsAreFetchedAtTheStartAndAFailureC
 TEST(SaleSessionServices, onDemandRunsOfTheInboundEngineReportTheirOutcome) {
     InboundEngineHarness h;
     h.initial();
-    SaleControllerServicesImpl::Parts parts;
+    TillSessionServices::Parts parts;
     parts.inboundSync = h.engine;
-    SaleControllerServicesImpl services(std::move(parts));
+    TillSessionServices services(std::move(parts));
 
     const int before = h.repo->callsOf(R::company);
     auto company = pending(services.runInboundSync(s("company")));

@@ -15,7 +15,7 @@
 
 #include "features/sale/presentation/pages/sections/sale_totals_section.h"
 #include "features/sale/presentation/widgets/discount_controls.h"
-#include "features/sale/presentation/widgets/postpone_sheet.h"
+#include "features/till/presentation/postpone_sheet.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "sale_screen_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"

@@ -14,6 +14,7 @@
 #include "core/database_sqlite/models/customer_snapshot.h"
 #include "features/sale/presentation/widgets/product_search_overlay.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
+#include "features/till/presentation/postpone_sheet.h"
 #include "sale_screen_fixture.h"
 #include "support/readable_text.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -467,7 +468,7 @@ TEST(SalePagePay, aCompletedPaymentPrintsAndStartsTheNextSaleALeftOneKeepsTheCar
         SCOPED_TRACE(c.name);
         int opened = 0;
         NewSalePage::Options options;
-        options.openPayment = [&](QWidget*, SaleHandOver, SaleState) -> QCoro::Task<std::optional<QString>> {
+        options.openPayment = [&](QWidget*, SaleHandOver, TillSaleContext) -> QCoro::Task<std::optional<QString>> {
             ++opened;
             co_return c.result;
         };

@@ -16,12 +16,16 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/network/websocket/early_answer_cache.h"
 #include "core/services/localization/localization.h"
-#include "features/sale/data/discount_limit_repository.h"
-#include "features/sale/data/sale_product_lookup.h"
-#include "features/sale/data/sale_reference_data.h"
-#include "features/sale/data/sale_repository_impl.h"
+#include "features/till/data/discount_limit_repository.h"
+#include "features/till/data/sale_product_lookup.h"
+#include "features/till/data/sale_reference_data.h"
+#include "features/till/data/sale_repository_impl.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
-#include "features/sale/di/sale_controller_services_impl.h"
+#include "features/sale/di/till_session_services.h"
+#include "features/till/data/shift_join_waiter.h"
+#include "features/till/presentation/marking_code_dialog.h"
+#include "features/till/presentation/postpone_sheet.h"
+#include "features/till/presentation/unknown_barcode_dialog.h"
 #include "features/sale/presentation/widgets/cart_line_widget.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
@@ -31,9 +35,9 @@ namespace marvo::test {
 
 // The session's real cart services, with the signed-in user in shop S1 at cashbox CB1 and the
 // server calls of the shift arranged by the test.
-class ScreenCartServices : public SaleControllerServicesImpl {
+class ScreenCartServices : public TillSessionServices {
 public:
-    using SaleControllerServicesImpl::SaleControllerServicesImpl;
+    using TillSessionServices::TillSessionServices;
     QCoro::Task<UserEntity> getUserSelf(bool) override {
         UserEntity u;
         u.id = QStringLiteral("U1");
@@ -47,10 +51,10 @@ public:
     bool exitFails = false;
     int exitCalls = 0;
     QCoro::Task<OrderSyncCounts> getOrderSyncCounts() override { co_return counts; }
-    QCoro::Task<QString> joinOrExitCashboxShift(QString, bool) override {
+    QCoro::Task<> leaveShift(QString) override {
         ++exitCalls;
         if (exitFails) throw std::runtime_error("the back office refused");
-        co_return QStringLiteral("corr-exit");
+        co_return;
     }
     std::vector<QString> analytics;
     void sendAnalytics(QString event) override { analytics.push_back(event); }
@@ -60,7 +64,7 @@ public:
     std::optional<std::vector<PaymentTypeEntity>> paymentTypes;
     QCoro::Task<std::vector<PaymentTypeEntity>> getCompanyPaymentTypes(QString cashboxId) override {
         if (paymentTypes) co_return *paymentTypes;
-        auto read = SaleControllerServicesImpl::getCompanyPaymentTypes(cashboxId);
+        auto read = TillSessionServices::getCompanyPaymentTypes(cashboxId);
         co_return co_await std::move(read);
     }
 };
@@ -174,7 +178,7 @@ struct SaleScreen {
     explicit SaleScreen(NewSalePage::Options options = {}, const QString& locale = QStringLiteral("en"),
                         NewSalePageArgument argument = {}, QString cashboxId = QStringLiteral("CB1")) {
         Localization::initialize(locale);
-        SaleControllerServicesImpl::Parts parts;
+        TillSessionServices::Parts parts;
         parts.repository = std::make_shared<SaleRepositoryImpl>(client);
         parts.client = client;
         parts.lookup = std::make_shared<SaleProductLookup>(*f.t.db, *f.storage);
@@ -182,11 +186,12 @@ struct SaleScreen {
         parts.reference = std::make_shared<SaleReferenceData>(*f.t.db, *f.storage);
         parts.db = f.t.db.get();
         parts.storage = f.storage.get();
+        screen = std::make_unique<ScreenServices>(*f.t.db, *f.storage);
+        parts.joinWaiter = std::make_shared<ShiftJoinWaiter>(Stream<Json>{}, screen->answers, TimerSource::instance());
         cart = std::make_unique<ScreenCartServices>(std::move(parts));
         cart->cashboxId = cashboxId;
-        screen = std::make_unique<ScreenServices>(*f.t.db, *f.storage);
         bloc = std::make_shared<SaleBloc>(
-            SaleBloc::Inputs{*cart, *f.storage, *f.kv, Stream<Json>{}, screen->answers, argument.financeEnabled, false, nullptr});
+            SaleBloc::Inputs{*cart, *cart, *cart, *cart, *f.storage, *f.kv, argument.financeEnabled, false, nullptr});
         std::map<QString, PermissionEntity> permissions{{QStringLiteral("manual-discount"), active()},
                                                         {QStringLiteral("order-return"), active()},
                                                         {QStringLiteral("cashbox-shifts"), active()}};

@@ -19,7 +19,7 @@
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "sale_screen_fixture.h"
 #include "features/sale/presentation/widgets/hotkey_sheet.h"
-#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
+#include "features/till/presentation/unknown_barcode_dialog.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"

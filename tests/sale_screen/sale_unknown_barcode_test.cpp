@@ -12,7 +12,7 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/models/customer_snapshot.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
-#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
+#include "features/till/presentation/unknown_barcode_dialog.h"
 #include "sale_screen_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
 

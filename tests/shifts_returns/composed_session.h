@@ -29,7 +29,7 @@
 #include "features/open_cashbox/presentation/pages/open_cashbox_page.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
 #include "features/sale/di/sale_controller_registration.h"
-#include "features/sale/di/sale_cart_registration.h"
+#include "features/till/di/till_registration.h"
 #include "screen_support.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -150,7 +150,7 @@ struct ComposedSession {
         locator.registerSingleton<ConnectivityService>(connectivity);
         locator.registerSingleton<SessionEvents>(events);
         registerApiClients(locator);
-        registerSaleCart(locator);
+        registerTill(locator);
         registerSaleController(locator);
         registerShiftsReturnsDrafts(locator);
 

@@ -36,7 +36,7 @@
 #include "core/services/session/session_resume.h"
 #include "features/integrations/di/integrations_routes.h"
 #include "features/sale/di/sale_controller_registration.h"
-#include "features/sale/di/sale_cart_registration.h"
+#include "features/till/di/till_registration.h"
 #include "features/quick_sale/di/quick_sale_registration.h"
 #include "features/sync_engine/di/outbound_engine_registration.h"
 #include "core/services/session/session_scope_controller.h"
@@ -133,7 +133,7 @@ void registerSessionScope(ServiceLocator& locator) {
     registerOutboundEngine(locator);
     registerOutboundGateway(locator);
     registerMainWindowData(locator);
-    registerSaleCart(locator);
+    registerTill(locator);
     registerSaleController(locator);
     registerQuickSale(locator);
     registerPayment(locator);

@@ -20,7 +20,7 @@
 #include "features/payment/data/fiscal_transaction_journal.h"
 #include "features/payment/data/make_payment_db_client.h"
 #include "shared/domain/payment_type_ids.h"
-#include "features/sale/public/discount_limit_errors.h"
+#include "features/till/public/discount_limit_errors.h"
 #include "features/sync_engine/public/offline_order_request_mapper.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "shared/domain/order_debt_without_customer.h"

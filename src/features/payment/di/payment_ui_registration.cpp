@@ -18,8 +18,6 @@
 #include "features/payment/qr/marvo_pay_gate.h"
 #include "features/payment/qr/marvo_pay_onboarding_repository.h"
 #include "features/payment/qr/marvo_pay_repository_impl.h"
-#include "features/sale/presentation/pages/sale_screen_services.h"
-#include "features/sale/presentation/sale_state.h"
 
 namespace marvo {
 
@@ -49,8 +47,8 @@ void registerPaymentUi(ServiceLocator& locator) {
 
 namespace {
 
-QCoro::Task<std::optional<QString>> openForSale(ServiceLocator* locator, QWidget* context, SaleHandOver handOver,
-                                                SaleState sale) {
+QCoro::Task<std::optional<QString>> openForSale(ServiceLocator* locator, QWidget* context, TillPaymentOrder handOver,
+                                                TillSaleContext sale) {
     auto storage = locator->get<LocalStorage>();
     auto payments = locator->get<MakePaymentRepository>();
     auto types = locator->get<CompanyPaymentTypesRepository>();
@@ -104,7 +102,7 @@ DebtCustomerSearch localCustomerSearch(std::shared_ptr<MarvoSqliteDatabase> db) 
 
 PaymentOpener paymentOpener(ServiceLocator& locator) {
     ServiceLocator* l = &locator;
-    return [l](QWidget* context, SaleHandOver handOver, SaleState sale) {
+    return [l](QWidget* context, TillPaymentOrder handOver, TillSaleContext sale) {
         return openForSale(l, context, std::move(handOver), std::move(sale));
     };
 }

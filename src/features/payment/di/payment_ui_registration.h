@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "features/payment/presentation/pages/new_debt_page.h"
+#include "features/till/public/till_payment_order.h"
 
 class QWidget;
 
@@ -16,8 +17,6 @@ namespace marvo {
 
 class MarvoSqliteDatabase;
 class ServiceLocator;
-struct SaleHandOver;
-struct SaleState;
 
 // The QR payment's data and the payment screen's services in the session scope: the QR payment
 // repository, the payment service's shop configurations, the connection as the QR side sees it and
@@ -26,7 +25,7 @@ void registerPaymentUi(ServiceLocator& locator);
 
 // What the sale page calls to pay a hand-over: opens the payment screen and gives "success" after
 // a completed payment, nothing otherwise.
-using PaymentOpener = std::function<QCoro::Task<std::optional<QString>>(QWidget*, SaleHandOver, SaleState)>;
+using PaymentOpener = std::function<QCoro::Task<std::optional<QString>>(QWidget*, TillPaymentOrder, TillSaleContext)>;
 [[nodiscard]] PaymentOpener paymentOpener(ServiceLocator& locator);
 
 // The debt sheet's customer search over the local customers (the first page of matches).

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "features/payment/domain/entities/epos_transaction_entity.h"
-#include "features/sale/public/sale_order_entity.h"
+#include "features/till/public/sale_order_entity.h"
 #include "shared/domain/order_entity.h"
 
 namespace marvo {

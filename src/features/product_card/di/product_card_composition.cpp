@@ -11,7 +11,7 @@
 #include "features/product_card/presentation/create/create_product_sheet.h"
 #include "features/product_card/presentation/edit/edit_product_page.h"
 #include "features/product_card/presentation/link/link_barcode_sheet.h"
-#include "features/sale/data/sale_product_lookup.h"
+#include "features/till/data/sale_product_lookup.h"
 #include "features/product_card/presentation/customer/create_customer_page.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"

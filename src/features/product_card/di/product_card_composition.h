@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
+#include "features/till/public/till_dialogs.h"
 #include "shared/domain/customer_entity.h"
 
 class QWidget;

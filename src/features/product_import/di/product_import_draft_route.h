@@ -12,7 +12,7 @@
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "features/product_import/presentation/product_import_draft_page.h"
 #include "features/product_import/public/product_import_entities.h"
-#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
+#include "features/till/public/till_dialogs.h"
 
 class QWidget;
 

@@ -7,8 +7,8 @@
 #include "core/services/connectivity/connectivity_service.h"
 #include "core/services/crash_reports/crash_reporter.h"
 #include "core/utils/functions/app_streams.h"
-#include "features/sale/data/discount_limit_repository.h"
-#include "features/sale/data/sale_reference_data.h"
+#include "features/till/data/discount_limit_repository.h"
+#include "features/till/data/sale_reference_data.h"
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
 #include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
 

@@ -20,11 +20,11 @@
 #include "features/quick_sale/di/quick_sale_sale_adapters.h"
 #include "core/services/connectivity/connectivity_service.h"
 #include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
-#include "features/sale/data/discount_limit_repository.h"
-#include "features/sale/data/sale_product_lookup.h"
-#include "features/sale/data/sale_reference_data.h"
-#include "features/sale/data/sale_repository_impl.h"
-#include "features/sale/data/sale_search_repository_impl.h"
+#include "features/till/data/discount_limit_repository.h"
+#include "features/till/data/sale_product_lookup.h"
+#include "features/till/data/sale_reference_data.h"
+#include "features/till/data/sale_repository_impl.h"
+#include "features/till/data/sale_search_repository_impl.h"
 
 namespace marvo {
 

@@ -12,7 +12,7 @@
 #include "features/main_window/public/app_settings_cubit.h"
 #include "features/main_window/public/app_settings_repository.h"
 #include "features/product_card/di/product_card_composition.h"
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/sale/presentation/sale_payment_context.h"
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
 #include "features/printer_settings/presentation/printer_settings_page.h"
 #include "features/quick_sale/presentation/weight_scale_cubit.h"
@@ -21,11 +21,8 @@
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
 #include "features/quick_sale/presentation/quick_sale_page.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
-#include "features/sale/presentation/sale_controller_services.h"
-#include "features/sale/presentation/widgets/marking_code_dialog.h"
-#include "features/sale/presentation/widgets/postpone_sheet.h"
-#include "shared/presentation/dialogs/modal_sheet.h"
-#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
+#include "features/till/public/till_references.h"
+#include "features/till/public/till_dialogs.h"
 
 namespace marvo {
 
@@ -81,16 +78,11 @@ SaleHandOver handOverOf(const QuickSalePayment& p) {
     return h;
 }
 
-QCoro::Task<std::optional<QuickSaleHost::Postpone>> askPostpone(QWidget* over) {
-    ModalSheetOptions o;
-    o.width = 384;
-    o.fullHeight = true;
-    auto shown = showModalSheet(over, new PostponeSheet(), o);
-    const auto result = co_await std::move(shown);
-    if (!result || !result->canConvert<QVariantMap>()) co_return std::nullopt;
-    const QVariantMap r = result->toMap();
-    co_return QuickSaleHost::Postpone{r.value(QStringLiteral("comment")).toString(), r.value(QStringLiteral("time")).toString(),
-                                      r.value(QStringLiteral("print")).toBool()};
+QCoro::Task<std::optional<QuickSaleHost::Postpone>> postponeChoice(QWidget* over) {
+    auto asked = askPostpone(over);
+    const std::optional<PostponeChoice> choice = co_await std::move(asked);
+    if (!choice) co_return std::nullopt;
+    co_return QuickSaleHost::Postpone{choice->comment, choice->time, choice->print};
 }
 
 QHash<QString, bool> activeFlags(const SaleState& s) {
@@ -105,7 +97,7 @@ QCoro::Task<std::optional<QuickSaleReturn>> pickReturnThrough(NewSalePage* page,
     const auto& pick = page->options().pickReturn;
     if (!pick) co_return std::nullopt;
     SaleBloc& sale = page->controller();
-    sale.services().sendAnalytics(QStringLiteral("new_sale_transaction_restored_to_return"));
+    sale.references().sendAnalytics(QStringLiteral("new_sale_transaction_restored_to_return"));
     auto picking = pick(over, SalePickRequest{std::move(shopId), activeFlags(sale.state())});
     const std::optional<SaleReturnPick> picked = co_await std::move(picking);
     if (!picked) co_return std::nullopt;
@@ -146,7 +138,7 @@ QCoro::Task<> loadAppSettings(std::shared_ptr<AppSettingsCubit> settings) {
 
 QCoro::Task<std::optional<QString>> payThrough(PaymentOpener pay, NewSalePage* page, QWidget* over, QuickSalePayment payment) {
     if (!pay) co_return std::nullopt;
-    auto shown = pay(over, handOverOf(payment), page->controller().state());
+    auto shown = pay(over, handOverOf(payment), tillSaleContextOf(page->controller().state()));
     co_return co_await std::move(shown);
 }
 
@@ -165,7 +157,7 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
         NewSalePage* page = &sale;
         host.pay = [pay, page](QWidget* over, QuickSalePayment payment) { return payThrough(pay, page, over, std::move(payment)); };
         host.print = [page](QString orderId) { page->requestReceipt(orderId); };
-        host.postpone = [](QWidget* over) { return askPostpone(over); };
+        host.postpone = [](QWidget* over) { return postponeChoice(over); };
         host.changeCashbox = [page](QWidget*) { return page->askChangeCashbox(); };
         host.closeShift = [page](QWidget*) { return page->askExitCashbox(); };
         host.pickReturn = [page](QWidget* over, std::optional<QString> shopId) {
@@ -188,7 +180,7 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
             return {id, QString()};
         };
         host.markingCodes = [](QWidget* over, SaleProductEntity product, QStringList codes, bool edit) {
-            MarkingCodeDialog::Params params;
+            MarkingCodeParams params;
             params.isEdit = edit;
             params.seedCodes = std::move(codes);
             params.product = std::move(product);
@@ -206,7 +198,7 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
         };
         // The client section creates customers through the customer form of the product cards.
         host.createCustomer = quickSaleCustomerForm(*l);
-        host.analytics = [page](QString event) { page->controller().services().sendAnalytics(std::move(event)); };
+        host.analytics = [page](QString event) { page->controller().references().sendAnalytics(std::move(event)); };
         if (storage) {
             host.currency = storage->retailCurrency();
             if (!storage->keyboardType().isEmpty()) host.keyboardLayout = storage->keyboardType();

@@ -8,12 +8,12 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/services/feature_flags/feature_flags_service.h"
 #include "core/services/key_value_store/key_value_store.h"
-#include "features/sale/data/discount_limit_repository.h"
-#include "features/sale/data/sale_order_mapper.h"
-#include "features/sale/data/sale_product_lookup.h"
-#include "features/sale/data/sale_reference_data.h"
-#include "features/sale/data/sale_repository_impl.h"
-#include "features/sale/data/sale_search_repository_impl.h"
+#include "features/till/data/discount_limit_repository.h"
+#include "features/till/data/sale_order_mapper.h"
+#include "features/till/data/sale_product_lookup.h"
+#include "features/till/data/sale_reference_data.h"
+#include "features/till/data/sale_repository_impl.h"
+#include "features/till/data/sale_search_repository_impl.h"
 #include "shared/data/sale_helpers.h"
 
 namespace marvo {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "features/payment/public/parent_payment_entity.h"
-#include "features/sale/public/sale_order_entity.h"
+#include "features/till/public/parent_payment_entity.h"
+#include "features/till/public/sale_order_entity.h"
 #include "shared/domain/customer_entity.h"
 #include "shared/domain/record.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "core/async/stream.h"
-#include "features/sale/public/discount_limit_policy.h"
+#include "features/till/public/discount_limit_policy.h"
 #include "shared/domain/permission_entity.h"
 
 namespace marvo {

@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/sale/public/discount_limit_policy.h"
+#include "features/till/public/discount_limit_policy.h"
 
 namespace marvo {
 

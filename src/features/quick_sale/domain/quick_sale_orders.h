@@ -9,7 +9,7 @@
 #include <map>
 #include <optional>
 
-#include "features/sale/public/sale_order_entity.h"
+#include "features/till/public/sale_order_entity.h"
 #include "shared/domain/customer_entity.h"
 #include "shared/domain/order_entity.h"
 

@@ -3,7 +3,7 @@
 #include "core/async/attempt.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/logging/log.h"
-#include "features/payment/public/parent_payment_entity.h"
+#include "features/till/public/parent_payment_entity.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
 #include "shared/domain/payment_type_ids.h"
 

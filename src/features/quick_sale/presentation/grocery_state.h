@@ -10,10 +10,10 @@
 
 #include "features/quick_sale/domain/grocery_cheque.h"
 #include "features/quick_sale/public/company_bookmark_repository.h"
-#include "features/sale/public/discount_limit_policy.h"
+#include "features/till/public/discount_limit_policy.h"
 #include "shared/domain/payment_type_entity.h"
 #include "shared/domain/permission_entity.h"
-#include "features/sale/public/sale_reference_entities.h"
+#include "features/till/public/sale_reference_entities.h"
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/record.h"
 #include "shared/domain/shop_entity.h"

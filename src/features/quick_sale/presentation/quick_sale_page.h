@@ -14,7 +14,7 @@
 #include "core/async/timer_source.h"
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
-#include "features/payment/public/parent_payment_entity.h"
+#include "features/till/public/parent_payment_entity.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
 #include "features/quick_sale/presentation/quick_sale_action_menu.h"
 #include "features/quick_sale/presentation/quick_sale_keys.h"

@@ -11,7 +11,7 @@
 #include "features/quick_sale/presentation/confirm_sheets.h"
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
 #include "features/quick_sale/presentation/quick_sale_page.h"
-#include "features/sale/public/discount_limit_errors.h"
+#include "features/till/public/discount_limit_errors.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
 // The quick-sale page's reactions to the controller's effects, and the payment of a cheque.

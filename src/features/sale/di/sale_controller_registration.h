@@ -8,7 +8,7 @@ class SaleBloc;
 class ServiceLocator;
 
 // Registers the sale controller's services in the session scope (a factory over the sale cart's
-// objects; registerSaleCart must have run on this or a lower scope).
+// objects; registerTill must have run on this or a lower scope).
 void registerSaleController(ServiceLocator& scope);
 
 // A controller for one sale page, over the session's services, settings and websocket.

@@ -6,9 +6,9 @@
 #include "core/local_source/local_storage.h"
 #include "core/network/websocket/websocket_service.h"
 #include "core/services/connectivity/connectivity_service.h"
-#include "features/sale/data/sale_account_calls.h"
-#include "features/sale/data/sale_product_lookup.h"
-#include "features/sale/data/sale_reference_data.h"
+#include "features/till/data/sale_account_calls.h"
+#include "features/till/data/sale_product_lookup.h"
+#include "features/till/data/sale_reference_data.h"
 #include "features/sale/di/sale_controller_registration.h"
 
 namespace marvo {

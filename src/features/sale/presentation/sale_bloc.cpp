@@ -21,9 +21,10 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "shared/data/sale_helpers.h"
-#include "features/sale/data/sale_db_client.h"
-#include "features/sale/data/sale_order_mapper.h"
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_values.h"
+#include "features/till/public/till_lookups.h"
+#include "features/till/public/till_orders.h"
+#include "features/till/public/till_references.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 #include "features/sale/presentation/sale_shift_gate.h"
 
@@ -63,11 +64,12 @@ SaleState initialState(const KeyValueStore& settings, bool financeEnabled) {
 SaleBloc::SaleBloc(Inputs inputs)
     : Bloc<SaleState, SaleEffect>(initialState(inputs.settings, inputs.financeEnabled),
                       inputs.timers ? *inputs.timers : TimerSource::instance()),
-      _services(inputs.services),
+      _lookups(inputs.lookups),
+      _orders(inputs.orders),
+      _references(inputs.references),
+      _shift(inputs.shift),
       _storage(inputs.storage),
       _settings(inputs.settings),
-      _websocketMessages(std::move(inputs.websocketMessages)),
-      _earlyAnswers(inputs.earlyAnswers ? std::move(inputs.earlyAnswers) : ownEarlyAnswers()),
       _timers(inputs.timers ? *inputs.timers : TimerSource::instance()),
       _isGrocerySale(inputs.isGrocerySale),
       _shiftGate(std::make_unique<SaleShiftGate>(*this)) {
@@ -198,14 +200,14 @@ void SaleBloc::watchLocalData() {
         _streams.push_back(std::make_shared<decltype(stream)>(std::move(stream)));
     };
     const QString companyId = _settings.get(QStringLiteral("companyId")).value_or(QString());
-    keep(_services.listenCompany(companyId), [this](const CompanyEntity& c) { add(SetSaleSettingsEvent{{.financesEnabled = c.financesEnabled}}); });
-    keep(_services.listenUserPermissions(),
+    keep(_references.listenCompany(companyId), [this](const CompanyEntity& c) { add(SetSaleSettingsEvent{{.financesEnabled = c.financesEnabled}}); });
+    keep(_references.listenUserPermissions(),
         [this](const std::map<QString, PermissionEntity>& p) { add(SetSaleSettingsEvent{{.permissions = p}}); });
-    keep(_services.listenCheques(),
+    keep(_references.listenCheques(),
         [this](const std::vector<ChequeEntity>& c) { add(SetSaleSettingsEvent{{.cheques = c}}); }, reported("cheques stream"));
-    keep(_services.listenLoyaltyProgram(),
+    keep(_references.listenLoyaltyProgram(),
         [this](const LoyaltyProgramEntity& l) { add(SetSaleSettingsEvent{{.loyaltyProgram = l}}); });
-    keep(_services.watchShops(),
+    keep(_references.watchShops(),
         [this](const std::vector<ShopEntity>& shops) {
             // Against the user held at the moment the value arrives.
             for (const auto& shop : shops)
@@ -213,7 +215,7 @@ void SaleBloc::watchLocalData() {
                     add(SetShopEvent{shop});
         },
         reported("shops stream"));
-    keep(_services.watchUsers(),
+    keep(_references.watchUsers(),
         [this](const std::vector<UserEntity>& users) {
             std::vector<UserEntity> here;
             const auto current = state().user.currentShopId;
@@ -224,11 +226,11 @@ void SaleBloc::watchLocalData() {
             add(SetSaleSettingsEvent{{.users = here}});
         },
         reported("users stream"));
-    keep(_services.watchAllowNegativeBalance(), [this](bool v) { add(SetSaleSettingsEvent{{.allowNegativeBalance = v}}); });
-    keep(_services.watchGs1Enabled(), [this](bool v) { add(SetSaleSettingsEvent{{.gs1Enabled = v}}); });
-    keep(_services.watchMultipleBarcodesEnabled(), [this](bool v) { add(SetSaleSettingsEvent{{.multipleBarcodesEnabled = v}}); });
-    keep(_services.watchEposEnabled(), [this](bool v) { add(SetSaleSettingsEvent{{.eposEnabled = v}}); });
-    keep(_services.watchDiscountLimitSettings(),
+    keep(_references.watchAllowNegativeBalance(), [this](bool v) { add(SetSaleSettingsEvent{{.allowNegativeBalance = v}}); });
+    keep(_references.watchGs1Enabled(), [this](bool v) { add(SetSaleSettingsEvent{{.gs1Enabled = v}}); });
+    keep(_references.watchMultipleBarcodesEnabled(), [this](bool v) { add(SetSaleSettingsEvent{{.multipleBarcodesEnabled = v}}); });
+    keep(_references.watchEposEnabled(), [this](bool v) { add(SetSaleSettingsEvent{{.eposEnabled = v}}); });
+    keep(_references.watchDiscountLimitSettings(),
         [this](const std::optional<DiscountLimitSettings>& s) { add(SetSaleSettingsEvent{{.discountLimitSettings = s}}); },
         reported("discount limit settings stream"));
 }
@@ -245,7 +247,7 @@ QCoro::Task<> SaleBloc::refreshProductSettings() {
     const QString where = QStringLiteral("product settings refresh");
     try {
         const QString resource = QStringLiteral("productSettings");
-        auto sync = withTimeout(_services.runInboundSync(resource),
+        auto sync = withTimeout(_references.runInboundSync(resource),
                                 std::chrono::duration_cast<std::chrono::milliseconds>(kProductSettingsRefreshLimit), _timers);
         auto outcome = co_await emit.guard(std::move(sync));
         if (!outcome.success) {
@@ -266,7 +268,7 @@ QCoro::Task<std::optional<bool>> SaleBloc::refreshFinancesEnabled() {
     if (!settingsBool("internetConnection", true)) co_return std::nullopt;
     try {
         const QString resource = QStringLiteral("company");
-        auto sync = withTimeout(_services.runInboundSync(resource),
+        auto sync = withTimeout(_references.runInboundSync(resource),
                                 std::chrono::duration_cast<std::chrono::milliseconds>(kCompanyRefreshLimit), _timers);
         auto outcome = co_await emit.guard(std::move(sync));
         if (!outcome.success) {
@@ -274,7 +276,7 @@ QCoro::Task<std::optional<bool>> SaleBloc::refreshFinancesEnabled() {
             co_return std::nullopt;
         }
         const QString companyId = _settings.get(QStringLiteral("companyId")).value_or(QString());
-        auto companyRead = _services.getCompany(companyId);
+        auto companyRead = _references.getCompany(companyId);
         auto company = co_await emit.guard(std::move(companyRead));
         if (!company) co_return std::nullopt;
         co_return company->financesEnabled;
@@ -291,6 +293,6 @@ double SaleBloc::cartProductsCount() const {
     return count;
 }
 
-QCoro::Task<OrderSyncCounts> SaleBloc::getOrderSyncCounts() { return _services.getOrderSyncCounts(); }
+QCoro::Task<OrderSyncCounts> SaleBloc::getOrderSyncCounts() { return _references.getOrderSyncCounts(); }
 
 }  // namespace marvo

@@ -13,31 +13,25 @@
 
 #include "core/async/completer.h"
 #include "core/async/stream.h"
-#include "core/network/json_record.h"
 #include "core/presentation/bloc.h"
 #include "core/utils/num.h"
-#include "features/sale/public/sale_reference_entities.h"
+#include "features/till/public/sale_reference_entities.h"
 #include "features/sale/presentation/sale_effect.h"
 #include "features/sale/presentation/sale_event.h"
 #include "features/sale/presentation/sale_state.h"
 
 namespace marvo {
 
-class EarlyAnswerCache;
 class KeyValueStore;
 class LocalStorage;
-class SaleControllerServices;
 class SaleShiftGate;
+class TillLookups;
+class TillOrders;
+class TillReferences;
+class TillShift;
 class TimerSource;
 struct AddItemRequest;
 struct ChangedReturnLines;
-
-// The outcome of waiting for the server's answer to a shift join.
-struct JoinConfirmation {
-    QString errorMessage;
-    bool isSuccess = false;
-    bool operator==(const JoinConfirmation&) const = default;
-};
 
 // A failure the controller reports besides the state (its error output): logged, and offered to
 // whoever watches the controller (the application's state observer, tests).
@@ -53,18 +47,18 @@ class SaleBloc : public Bloc<SaleState, SaleEffect> {
 public:
     // The scales integration: weighed-goods barcodes are looked up only while it is active.
     static constexpr auto kScalesApplicationId = "b1ab72a1-1327-449f-b669-3ac34cfcadd2";
-    static constexpr std::chrono::seconds kJoinAnswerWait{20};
     static constexpr std::chrono::seconds kCompanyRefreshLimit{3};
     // The transport's own answer limit: a product-settings refresh never waits longer.
     static constexpr std::chrono::seconds kProductSettingsRefreshLimit{30};
     static constexpr qint64 kSellerColourCount = 4;
 
     struct Inputs {
-        SaleControllerServices& services;
+        TillLookups& lookups;
+        TillOrders& orders;
+        TillReferences& references;
+        TillShift& shift;
         LocalStorage& storage;
         KeyValueStore& settings;
-        Stream<Json> websocketMessages;
-        std::shared_ptr<EarlyAnswerCache> earlyAnswers;
         bool financeEnabled = false;
         bool isGrocerySale = false;
         TimerSource* timers = nullptr;  // the process's timers when absent
@@ -100,8 +94,8 @@ public:
         const std::vector<PaymentTypeEntity>& types);
 
     [[nodiscard]] Stream<SaleControllerError> errors() const { return _errors; }
-    // The seam the controller works through (the screen sends its analytics events there too).
-    [[nodiscard]] SaleControllerServices& services() const { return _services; }
+    // The session's references the controller follows (the screen sends its analytics events there too).
+    [[nodiscard]] TillReferences& references() const { return _references; }
     // Handlers started and not yet finished.
     [[nodiscard]] int runningHandlers() const { return *_running; }
     // Done once no write of the cart (line, quantity, discount, customer, seller, note, return
@@ -253,11 +247,12 @@ private:
     QCoro::Task<> onSearchGiftCard(SearchGiftCardEvent event, Emit emit);
     QCoro::Task<> onRemoveGiftCard(RemoveGiftCardEvent event, Emit emit);
 
-    SaleControllerServices& _services;
+    TillLookups& _lookups;
+    TillOrders& _orders;
+    TillReferences& _references;
+    TillShift& _shift;
     LocalStorage& _storage;
     KeyValueStore& _settings;
-    Stream<Json> _websocketMessages;
-    std::shared_ptr<EarlyAnswerCache> _earlyAnswers;
     TimerSource& _timers;
     bool _isGrocerySale;
     qint64 _noticeSequence = 0;

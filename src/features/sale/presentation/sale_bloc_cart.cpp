@@ -20,9 +20,10 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "shared/data/sale_helpers.h"
-#include "features/sale/data/sale_db_client.h"
-#include "features/sale/data/sale_order_mapper.h"
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_values.h"
+#include "features/till/public/till_lookups.h"
+#include "features/till/public/till_orders.h"
+#include "features/till/public/till_references.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 
 namespace marvo {
@@ -67,7 +68,7 @@ QCoro::Task<> SaleBloc::onSetComment(SetCommentEvent event, Emit emit) {
     // The note goes with the order into its payment: a paid order's note is settled.
     if (!orderId().isEmpty()) {
         try {
-            auto check = _services.requireUnpaid(orderId());
+            auto check = _orders.requireUnpaid(orderId());
             co_await emit.guard(std::move(check));
         } catch (...) {
             stopIfEnded(emit);
@@ -96,7 +97,7 @@ QCoro::Task<> SaleBloc::onCreateOrder(CreateOrderEvent e, Emit emit) {
     // a new order for the same goods would give the customer's sale a second receipt.
     std::optional<UnfinishedPayment> unfinished;
     try {
-        auto look = _services.unfinishedPayment();
+        auto look = _orders.unfinishedPayment();
         unfinished = co_await emit.guard(std::move(look));
     } catch (...) {
         stopIfEnded(emit);
@@ -115,7 +116,7 @@ QCoro::Task<> SaleBloc::onCreateOrder(CreateOrderEvent e, Emit emit) {
     }
     const QString historyId = e.historyId.value_or(QString());
     const QString shop = e.shopId.value_or(QString());
-    auto orderCreation = _services.createOrder(e.cashBoxId, historyId, shop);
+    auto orderCreation = _orders.createOrder(e.cashBoxId, historyId, shop);
     auto tracking = emit.track(
         &SaleState::createOrderStatus, std::move(orderCreation),
         [](SaleState& s, const SaleOrderEntity& created) {
@@ -186,7 +187,7 @@ QCoro::Task<> SaleBloc::addLine(LineChange change, Emit emit) {
             co_await emit.guard(std::move(made));
         }
         request.orderId = orderId();
-        auto lineWrite = _services.addItem(std::move(request), _availableAmounts);
+        auto lineWrite = _orders.addItem(std::move(request), _availableAmounts);
         auto written = co_await emit.guard(std::move(lineWrite));
         Log::d(QStringLiteral("_onAddItem success: items.length=%1").arg(written.items.size()));
         auto showing = showWrittenLine(std::move(written), *priced, emit);
@@ -236,7 +237,7 @@ AddItemRequest SaleBloc::lineRequest(const LineChange& change, const LinePrice& 
 
 QCoro::Task<> SaleBloc::showWrittenLine(SaleOrderEntity written, LinePrice priced, Emit emit) {
     if (emit.state().hasTotalDiscount && priced.freePrice && priced.price.value_or(0) > 0) {
-        auto discountClearing = _services.clearOrderTotalDiscount(orderId(), _availableAmounts);
+        auto discountClearing = _orders.clearOrderTotalDiscount(orderId(), _availableAmounts);
         auto cleared = co_await emit.guard(std::move(discountClearing));
         auto next = emit.state();
         next.order = mergeOrder(next.order, cleared);
@@ -267,7 +268,7 @@ void SaleBloc::lineWriteFailed(Emit& emit) {
     } catch (const NotEnoughProductException& e) {
         report(QStringLiteral("add item"), std::current_exception());
         Log::d(QStringLiteral("_onAddItem caught: type=NotEnoughProductException, message=") + e.message());
-        _services.sendAnalytics(QStringLiteral("new_sale_not_enough_product"));
+        _references.sendAnalytics(QStringLiteral("new_sale_not_enough_product"));
         actionFailed(emit, emit.state(), Localization::text(QString::fromLatin1(msgKey("PRODUCT_QUANTITY_EXCEEDS_STOCK")), {{QStringLiteral("value"), e.available()}}));
     } catch (const DbException& e) {
         report(QStringLiteral("add item"), std::current_exception());
@@ -332,23 +333,23 @@ QCoro::Task<SaleBloc::BarcodeMatches> SaleBloc::lookUpBarcode(QString code, Emit
     BarcodeMatches matches;
     matches.shop = shopId();
     const QString shop = matches.shop;
-    auto exactMatches = _services.getByBarcode(code, shop);
+    auto exactMatches = _lookups.getByBarcode(code, shop);
     auto exact = co_await emit.guard(std::move(exactMatches));
     const QString scales = text(kScalesApplicationId);
-    auto scalesCheck = _services.isApplicationActive(scales);
+    auto scalesCheck = _lookups.isApplicationActive(scales);
     const bool scalesActive = co_await emit.guard(std::move(scalesCheck));
     const auto scale = SaleHelpers::getScaleInfosFromScaleBarcode(code);
     matches.scaleQuantity = std::visit([](auto q) { return static_cast<double>(q); }, scale.quantity);
     matches.isScaleBarcode = scale.isScaleBarcode;
     matches.scaleQuantityAllowed = exact.size() == 1 ? exact.front().scalePlu.value_or(0) >= 1 : exact.empty();
     if (scale.isScaleBarcode && scalesActive) {
-        auto scaleLookup = _services.searchByScaleCode(orderId(), scale.scaleCode, matches.scaleQuantity, shop);
+        auto scaleLookup = _lookups.searchByScaleCode(orderId(), scale.scaleCode, matches.scaleQuantity, shop);
         matches.scaleHit = co_await emit.guard(std::move(scaleLookup));
         matches.append(matches.scaleHit->products);
     }
-    auto barcodeLookup = _services.searchByBarcode(code, orderId(), shop);
+    auto barcodeLookup = _lookups.searchByBarcode(code, orderId(), shop);
     matches.byBarcode = co_await emit.guard(std::move(barcodeLookup));
-    auto additionalBarcodeLookup = _services.searchByAdditionalBarcode(code, orderId(), shop);
+    auto additionalBarcodeLookup = _lookups.searchByAdditionalBarcode(code, orderId(), shop);
     matches.byAdditional = co_await emit.guard(std::move(additionalBarcodeLookup));
     matches.append(matches.byBarcode.products);
     matches.append(matches.byAdditional.products);
@@ -393,7 +394,7 @@ std::optional<SaleBloc::LineChange> SaleBloc::singleMatchLine(const BarcodeMatch
 }
 
 QCoro::Task<std::optional<SaleBloc::LineChange>> SaleBloc::lineFromAnyBarcode(QString code, QString shop, Emit emit) {
-    auto anyBarcodeLookup = _services.getByAnyBarcode(code, shop);
+    auto anyBarcodeLookup = _lookups.getByAnyBarcode(code, shop);
     auto any = co_await emit.guard(std::move(anyBarcodeLookup));
     if (any.size() == 1) {
         LineChange c;
@@ -409,7 +410,7 @@ QCoro::Task<std::optional<SaleBloc::LineChange>> SaleBloc::lineFromAnyBarcode(QS
     const bool canCreate = next.isActive(QStringLiteral("product-create"));
     const bool canLink = next.isActive(QStringLiteral("product-edit")) && next.multipleBarcodesEnabled &&
                          settingsBool("internetConnection", true);
-    if (any.empty() && !(_services.isSalesQuickCreateProductEnabled() && next.gs1Enabled && (canCreate || canLink))) {
+    if (any.empty() && !(_references.isSalesQuickCreateProductEnabled() && next.gs1Enabled && (canCreate || canLink))) {
         actionFailed(emit, std::move(next), l10n(msgKey("PRODUCT_DOES_NOT_EXIST_IN_CATALOG")));
         co_return std::nullopt;
     }

@@ -20,9 +20,10 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "shared/data/sale_helpers.h"
-#include "features/sale/data/sale_db_client.h"
-#include "features/sale/data/sale_order_mapper.h"
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_values.h"
+#include "features/till/public/till_lookups.h"
+#include "features/till/public/till_orders.h"
+#include "features/till/public/till_references.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 
 namespace marvo {
@@ -71,7 +72,7 @@ void SaleBloc::registerCustomerHandlers() {
 
 QCoro::Task<> SaleBloc::onChangeSeller(ChangeSellerEvent e, Emit emit) {
     try {
-        auto sellerWrite = _services.changeSeller(e.newSellerId, e.oldSellerId, orderId(), _availableAmounts);
+        auto sellerWrite = _orders.changeSeller(e.newSellerId, e.oldSellerId, orderId(), _availableAmounts);
         auto written = co_await emit.guard(std::move(sellerWrite));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
@@ -86,7 +87,7 @@ QCoro::Task<> SaleBloc::onSetCustomer(SetCustomerEvent e, Emit emit) {
     const QString customerId = e.customer.id.value_or(QString());
     const QString order = orderId();
     try {
-        auto customerWrite = _services.setCustomer(customerId, order, _availableAmounts);
+        auto customerWrite = _orders.setCustomer(customerId, order, _availableAmounts);
         auto written = co_await emit.guard(std::move(customerWrite));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
@@ -101,7 +102,7 @@ QCoro::Task<> SaleBloc::onSetCustomer(SetCustomerEvent e, Emit emit) {
 
 QCoro::Task<> SaleBloc::onRemoveCustomer(Emit emit) {
     try {
-        auto customerRemoval = _services.removeCustomer(orderId(), _availableAmounts);
+        auto customerRemoval = _orders.removeCustomer(orderId(), _availableAmounts);
         auto written = co_await emit.guard(std::move(customerRemoval));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
@@ -116,7 +117,7 @@ QCoro::Task<> SaleBloc::onRemoveCustomer(Emit emit) {
 
 QCoro::Task<> SaleBloc::onGetCustomer(GetCustomerEvent e, Emit emit) {
     try {
-        auto customerRead = _services.getCustomer(e.customerId);
+        auto customerRead = _lookups.getCustomer(e.customerId);
         auto customer = co_await emit.guard(std::move(customerRead));
         auto next = emit.state();
         next.customer = customer;
@@ -130,7 +131,7 @@ QCoro::Task<> SaleBloc::onGetCustomer(GetCustomerEvent e, Emit emit) {
 QCoro::Task<> SaleBloc::onGetCustomerDebt(GetCustomerDebtEvent e, Emit emit) {
     try {
         const QString customerId = e.customerId.value_or(QString());
-        auto debtRead = _services.getClientDebt(customerId);
+        auto debtRead = _references.getClientDebt(customerId);
         auto debt = co_await emit.guard(std::move(debtRead));
         auto next = emit.state();
         next.customerDebt = debt;
@@ -147,7 +148,7 @@ QCoro::Task<> SaleBloc::onGetCustomerDebt(GetCustomerDebtEvent e, Emit emit) {
 QCoro::Task<> SaleBloc::onClearItems(ClearItemsEvent e, Emit emit) {
     try {
         const QString order = e.orderId.value_or(QString());
-        auto itemsClearing = _services.clearItems(order);
+        auto itemsClearing = _orders.clearItems(order);
         auto written = co_await emit.guard(std::move(itemsClearing));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);

@@ -20,9 +20,10 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "shared/data/sale_helpers.h"
-#include "features/sale/data/sale_db_client.h"
-#include "features/sale/data/sale_order_mapper.h"
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_values.h"
+#include "features/till/public/till_lookups.h"
+#include "features/till/public/till_orders.h"
+#include "features/till/public/till_references.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 
 namespace marvo {
@@ -68,7 +69,7 @@ QCoro::Task<DiscountLimitDecision> SaleBloc::checkItemDiscount(QString productId
     const int precision = static_cast<int>(_storage.retailPrecision());
     QStringList ids;
     ids.push_back(productId);
-    auto priceBases = _services.getPriceBases(ids);
+    auto priceBases = _lookups.getPriceBases(ids);
     auto bases = co_await std::move(priceBases);
     if (!bases.contains(productId)) co_return DiscountAllowed{};
     auto basis = bases.value(productId);
@@ -88,7 +89,7 @@ QCoro::Task<DiscountLimitDecision> SaleBloc::checkChequeDiscount(QString unit, d
         considered.push_back(line);
         ids.push_back(line.productId.value_or(QString()));
     }
-    auto priceBases = _services.getPriceBases(ids);
+    auto priceBases = _lookups.getPriceBases(ids);
     auto bases = co_await std::move(priceBases);
     std::vector<DiscountLimitLine> lines;
     for (const auto& line : considered) {
@@ -107,7 +108,7 @@ QCoro::Task<DiscountLimitDecision> SaleBloc::checkFreePrice(QString productId, d
     const int precision = static_cast<int>(_storage.retailPrecision());
     QStringList ids;
     ids.push_back(productId);
-    auto priceBases = _services.getPriceBases(ids);
+    auto priceBases = _lookups.getPriceBases(ids);
     auto bases = co_await std::move(priceBases);
     if (!bases.contains(productId)) co_return DiscountAllowed{};
     co_return DiscountLimitPolicy::checkFreePrice(bases.value(productId), precision, copy, price);
@@ -174,7 +175,7 @@ QCoro::Task<> SaleBloc::onSetDiscount(SetDiscountEvent e, Emit emit) {
             auto unitSaved = _storage.setDiscountUnit(percentage);
             co_await emit.guard(std::move(unitSaved));
         }
-        auto discountWrite = _services.setDiscount(unit, value, orderId(), _availableAmounts, productId);
+        auto discountWrite = _orders.setDiscount(unit, value, orderId(), _availableAmounts, productId);
         auto written = co_await emit.guard(std::move(discountWrite));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
@@ -227,7 +228,7 @@ QCoro::Task<> SaleBloc::setTotalDiscount(SetTotalDiscountEvent e, Emit emit) {
             }
         }
         const bool byHand = present || e.isUserEntered;
-        auto discountWrite = _services.setTotalDiscount(unit, value, present, orderId(), _availableAmounts, byHand);
+        auto discountWrite = _orders.setTotalDiscount(unit, value, present, orderId(), _availableAmounts, byHand);
         auto written = co_await emit.guard(std::move(discountWrite));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);

@@ -20,9 +20,10 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "shared/data/sale_helpers.h"
-#include "features/sale/data/sale_db_client.h"
-#include "features/sale/data/sale_order_mapper.h"
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_values.h"
+#include "features/till/public/till_lookups.h"
+#include "features/till/public/till_orders.h"
+#include "features/till/public/till_references.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 
 namespace marvo {
@@ -60,8 +61,8 @@ void SaleBloc::registerPromotionHandlers() {
 
 QCoro::Task<> SaleBloc::onPromoCode(QString code, bool adding, Emit emit) {
     const auto status = adding ? &SaleState::addPromoCodeStatus : &SaleState::deletePromoCodeStatus;
-    auto promoWrite = adding ? _services.addPromoCode(orderId(), code, _availableAmounts)
-                             : _services.deletePromoCode(orderId(), code, _availableAmounts);
+    auto promoWrite = adding ? _orders.addPromoCode(orderId(), code, _availableAmounts)
+                             : _orders.deletePromoCode(orderId(), code, _availableAmounts);
     const QString where = adding ? QStringLiteral("add promo code") : QStringLiteral("delete promo code");
     auto tracking = emit.track(
         status, std::move(promoWrite),
@@ -79,7 +80,7 @@ QCoro::Task<> SaleBloc::onSearchGiftCard(SearchGiftCardEvent e, Emit emit) {
     next.orderActionStatus = RequestStatus::inProgress;
     emit(next);
     try {
-        auto giftCardSearch = _services.searchGiftCard(e.code);
+        auto giftCardSearch = _orders.searchGiftCard(e.code);
         auto card = co_await emit.guard(std::move(giftCardSearch));
         add(AddGiftCardEvent{card});
     } catch (...) {
@@ -95,7 +96,7 @@ QCoro::Task<> SaleBloc::onRemoveGiftCard(RemoveGiftCardEvent e, Emit emit) {
     try {
         bool ok = false;
         const qint64 id = e.id.toLongLong(&ok);
-        auto giftCardRemoval = _services.removeGiftCard(ok ? id : 0);
+        auto giftCardRemoval = _orders.removeGiftCard(ok ? id : 0);
         const QString correlationId = co_await emit.guard(std::move(giftCardRemoval));
         _awaitedAnswers.insert(correlationId, text(kRemoveGiftCard));
     } catch (...) {

@@ -20,9 +20,10 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "shared/data/sale_helpers.h"
-#include "features/sale/data/sale_db_client.h"
-#include "features/sale/data/sale_order_mapper.h"
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_values.h"
+#include "features/till/public/till_lookups.h"
+#include "features/till/public/till_orders.h"
+#include "features/till/public/till_references.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 #include "shared/domain/payment_type_ids.h"
 
@@ -69,7 +70,7 @@ QCoro::Task<> SaleBloc::onGetSalePaymentTypes(GetSalePaymentTypesEvent e, Emit e
         emit(next);
     }
     try {
-        auto paymentTypesRead = _services.getCompanyPaymentTypes(e.cashboxId);
+        auto paymentTypesRead = _references.getCompanyPaymentTypes(e.cashboxId);
         auto types = co_await emit.guard(std::move(paymentTypesRead));
         auto next = emit.state();
         next.cashPaymentType = resolveCashPaymentType(types);
@@ -85,7 +86,7 @@ QCoro::Task<> SaleBloc::onGetSalePaymentTypes(GetSalePaymentTypesEvent e, Emit e
 
 QCoro::Task<> SaleBloc::onPrefetchMarvoPayShops(Emit emit) {
     try {
-        auto shopsPrefetch = _services.prefetchMarvoPayShops();
+        auto shopsPrefetch = _references.prefetchMarvoPayShops();
         co_await emit.guard(std::move(shopsPrefetch));
     } catch (...) {
         stopIfEnded(emit);

@@ -20,9 +20,10 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "shared/data/sale_helpers.h"
-#include "features/sale/data/sale_db_client.h"
-#include "features/sale/data/sale_order_mapper.h"
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_values.h"
+#include "features/till/public/till_lookups.h"
+#include "features/till/public/till_orders.h"
+#include "features/till/public/till_references.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 #include "features/sale/presentation/sale_shift_gate.h"
 
@@ -72,7 +73,7 @@ double SaleBloc::calculatePriceItems() const {
 }
 
 bool SaleBloc::canExchangeReturnItems(const std::vector<SaleOrderItemEntity>& lines, const OrderEntity& parent) {
-    if (_services.isFullyPaidByMarvoPay(parent)) return false;
+    if (_references.isFullyPaidByMarvoPay(parent)) return false;
     if (!state().cashboxHasEpos) return true;
     for (const auto& line : lines) {
         if (!line.product || !line.product->customFields) continue;
@@ -89,7 +90,7 @@ bool SaleBloc::canExchangeReturnItems(const std::vector<SaleOrderItemEntity>& li
 QCoro::Task<> SaleBloc::onReturnOrder(ReturnOrderEvent e, Emit emit) {
     const QString parentId = e.order.id.value_or(QString());
     try {
-        auto debtRead = _services.getReturnedDebtAmount(parentId);
+        auto debtRead = _orders.getReturnedDebtAmount(parentId);
         const double returned = co_await emit.guard(std::move(debtRead));
         const double debt = e.order.debt ? real(e.order.debt->amount) : 0;
         _returnableDebtAmount = std::max(0.0, debt - returned);
@@ -119,7 +120,7 @@ QCoro::Task<> SaleBloc::onReturnOrder(ReturnOrderEvent e, Emit emit) {
             order.orderNumber = e.order.orderNumber;
             order.orderType = QStringLiteral("RETURN");
         } else {
-            auto returnWrite = _services.returnOrder(e.cashBoxId, e.returnItems, e.labels, parentId, e.shopId);
+            auto returnWrite = _orders.returnOrder(e.cashBoxId, e.returnItems, e.labels, parentId, e.shopId);
             auto written = co_await emit.guard(std::move(returnWrite));
             // Each written line goes no higher than what was chosen for its sold line: two lines of
             // one product were sold apart and go back apart.
@@ -158,12 +159,12 @@ QCoro::Task<> SaleBloc::onReturnOrder(ReturnOrderEvent e, Emit emit) {
 }
 
 QCoro::Task<> SaleBloc::onPutReturnItem(PutReturnItemEvent e, Emit emit) {
-    if (_services.isFullyPaidByMarvoPay(emit.state().returnOrder)) {
+    if (_references.isFullyPaidByMarvoPay(emit.state().returnOrder)) {
         actionFailed(emit, emit.state(), l10n(msgKey("MARVO_PAY_REFUND_FULL_ONLY")));
         co_return;
     }
     try {
-        auto returnLineWrite = _services.putReturnItem(orderId(), e.lineId, e.amount.toDouble());
+        auto returnLineWrite = _orders.putReturnItem(orderId(), e.lineId, e.amount.toDouble());
         auto changed = co_await emit.guard(std::move(returnLineWrite));
         auto lines = mapOrderItemToEntity(changed.lines, _availableAmounts, true);
         std::erase_if(lines, [](const SaleOrderItemEntity& l) { return real(l.returnedMeasurementValue) <= 0; });
@@ -179,7 +180,7 @@ QCoro::Task<> SaleBloc::onPutReturnItem(PutReturnItemEvent e, Emit emit) {
 }
 
 QCoro::Task<> SaleBloc::onCreatePostpone(CreatePostponeEvent e, Emit emit) {
-    auto parking = _services.createPostpone(e.comment, orderId(), e.time);
+    auto parking = _orders.createPostpone(e.comment, orderId(), e.time);
     auto tracking = emit.track(
         &SaleState::createPostponeStatus, std::move(parking), {},
         [](SaleState& s, const std::exception_ptr& error) { s.errorMessage = userText(error); },
@@ -188,7 +189,7 @@ QCoro::Task<> SaleBloc::onCreatePostpone(CreatePostponeEvent e, Emit emit) {
     if (!parked) co_return;
     const SaleState next = emit.state();
     // Parked: the cashier is told, and the next sale starts on a fresh order.
-    _services.sendAnalytics(QStringLiteral("new_sale_postponed"));
+    _references.sendAnalytics(QStringLiteral("new_sale_postponed"));
     const QString number = next.order.orderNumber.value_or(QString());
     emit.effect(SaleNotice{Localization::text(QStringLiteral("NEW_SALE_POSTPONE_CREATED"), {{QStringLiteral("number"), number}}),
                            false, 500});
@@ -199,7 +200,7 @@ QCoro::Task<> SaleBloc::onCreatePostpone(CreatePostponeEvent e, Emit emit) {
 }
 
 QCoro::Task<> SaleBloc::onSetPostponeOrder(SetPostponeOrder e, Emit emit) {
-    _services.sendAnalytics(e.isPostpone ? QStringLiteral("new_sale_postpone_restored")
+    _references.sendAnalytics(e.isPostpone ? QStringLiteral("new_sale_postpone_restored")
                                          : QStringLiteral("new_sale_draft_restored"));
     auto next = withStoredOrder(emit.state(), e.order, e.customer);
     next.isOrderPostpone = e.isPostpone;

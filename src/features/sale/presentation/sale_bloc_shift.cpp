@@ -20,9 +20,11 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "shared/data/sale_helpers.h"
-#include "features/sale/data/sale_db_client.h"
-#include "features/sale/data/sale_order_mapper.h"
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_values.h"
+#include "features/till/public/till_lookups.h"
+#include "features/till/public/till_orders.h"
+#include "features/till/public/till_references.h"
+#include "features/till/public/till_shift.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 #include "features/sale/presentation/sale_shift_gate.h"
 
@@ -54,7 +56,7 @@ QCoro::Task<> SaleBloc::onGetCashBoxes(GetCashBoxesEvent e, Emit emit) {
         QStringList shopIds;
         for (const auto& shop : emit.state().user.shops) shopIds.push_back(shop.id.value_or(QString()));
         const QString shop = e.shopId.value_or(QString());
-        auto cashboxesRead = _services.getCashBoxes(shopIds, shop);
+        auto cashboxesRead = _shift.getCashBoxes(shopIds, shop);
         auto boxes = co_await emit.guard(std::move(cashboxesRead));
         auto next = emit.state();
         next.cashBoxes = boxes;

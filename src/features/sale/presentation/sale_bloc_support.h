@@ -13,8 +13,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/utils/num.h"
-#include "features/sale/domain/discount_limit_policy.h"
-#include "features/sale/public/sale_order_entity.h"
+#include "features/till/public/discount_limit_policy.h"
+#include "features/till/public/sale_order_entity.h"
 #include "shared/domain/order_item_entity.h"
 #include "shared/domain/payment_type_ids.h"
 
@@ -22,7 +22,6 @@ namespace marvo::sale_controller {
 
 inline constexpr auto kPercentage = "PERCENTAGE";
 inline constexpr auto kCurrency = "CURRENCY";
-inline constexpr auto kJoinHistory = "joinHistory";
 inline constexpr auto kRemoveGiftCard = "removeGiftCard";
 inline constexpr auto kSystemCashPaymentType = "00ed9cff-9576-432f-849b-7bbcc2fed640";
 

@@ -12,8 +12,9 @@
 #include <optional>
 #include <vector>
 
-#include "features/sale/domain/discount_limit_policy.h"
-#include "features/sale/public/sale_reference_entities.h"
+#include "features/till/public/discount_limit_policy.h"
+#include "features/till/public/sale_reference_entities.h"
+#include "features/till/public/till_shift.h"
 #include "shared/domain/record.h"
 #include "shared/domain/request_status.h"
 
@@ -39,31 +40,6 @@ struct EnumDescription<DiscountLimitViolation> {
         std::pair{DiscountLimitViolation::chequeDiscountReset, "chequeDiscountReset"},
         std::pair{DiscountLimitViolation::negativeDiscount, "negativeDiscount"},
     };
-};
-
-// This device's record in a cash shift; isClosable true counts as not joined.
-struct HistoryDeviceEntity {
-    std::optional<QString> id;
-    std::optional<bool> isClosable;
-    std::optional<bool> skipClosableValidation;
-    std::optional<qint64> deviceId;
-    std::optional<QString> deviceName;
-    std::optional<QString> createdAt;
-    std::optional<QString> updatedAt;
-};
-template <>
-struct Fields<HistoryDeviceEntity> {
-    using T = HistoryDeviceEntity;
-    static constexpr auto name = "HistoryDeviceEntity";
-    static constexpr auto fields = entries(
-        field("id", &T::id),
-        field("isClosable", &T::isClosable),
-        field("skipClosableValidation", &T::skipClosableValidation),
-        field("deviceId", &T::deviceId),
-        field("deviceName", &T::deviceName),
-        field("createdAt", &T::createdAt),
-        field("updatedAt", &T::updatedAt)
-    );
 };
 
 // The interrupted payment a sale continued with at its start, for the screen to tell the cashier.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/utils/num.h"
-#include "features/sale/domain/discount_limit_policy.h"
+#include "features/till/public/discount_limit_policy.h"
 #include "features/sale/presentation/sale_controller_records.h"
 #include "shared/domain/cheque_entity.h"
 #include "shared/domain/customer_entity.h"

@@ -10,9 +10,7 @@
 #include <variant>
 
 #include "core/async/cancellation.h"
-#include "core/async/completer.h"
 #include "core/async/timer_source.h"
-#include "core/async/with_timeout.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/errors/parse_to_error_object.h"
@@ -21,9 +19,8 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "shared/data/sale_helpers.h"
-#include "features/sale/data/sale_db_client.h"
-#include "features/sale/data/sale_order_mapper.h"
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_values.h"
+#include "features/till/public/till_shift.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 
 namespace marvo {
@@ -33,7 +30,7 @@ using namespace sale_controller;
 namespace {
 
 // The signed-in user, with its shop noted as the current one.
-QCoro::Task<UserEntity> loadUser(SaleControllerServices& services, LocalStorage& storage, bool fromApi) {
+QCoro::Task<UserEntity> loadUser(TillShift& services, LocalStorage& storage, bool fromApi) {
     auto userLoad = services.getUserSelf(fromApi);
     UserEntity user = co_await std::move(userLoad);
     auto shopSaved = storage.setCurrentShopId(user.currentShopId.value_or(QString()));
@@ -42,7 +39,7 @@ QCoro::Task<UserEntity> loadUser(SaleControllerServices& services, LocalStorage&
 }
 
 // The cashbox's shift as the back office has it; an open shift's id is kept as the current one.
-QCoro::Task<CashBoxStatusEntity> readShiftStatus(SaleControllerServices& services, LocalStorage& storage, QString cashboxId) {
+QCoro::Task<CashBoxStatusEntity> readShiftStatus(TillShift& services, LocalStorage& storage, QString cashboxId) {
     auto statusRead = services.getCashBoxStatus(cashboxId);
     CashBoxStatusEntity status = co_await std::move(statusRead);
     const bool open = status.history.actionType == ActionType::open;
@@ -58,9 +55,9 @@ QCoro::Task<CashBoxStatusEntity> readShiftStatus(SaleControllerServices& service
 }
 
 // Asks the back office to let this device leave the shift, and notes the request.
-QCoro::Task<> leaveShift(SaleControllerServices& services, LocalStorage& storage, QString cashboxId,
+QCoro::Task<> leaveShift(TillShift& services, LocalStorage& storage, QString cashboxId,
                          std::optional<QString> historyId) {
-    auto leaveRequest = services.joinOrExitCashboxShift(cashboxId, true);
+    auto leaveRequest = services.leaveShift(cashboxId);
     co_await std::move(leaveRequest);
     // Without a shift id there is nothing to record (and nothing to read the id from).
     if (!historyId) co_return;
@@ -145,7 +142,7 @@ QCoro::Task<> SaleShiftGate::getUserSelf(GetUserSelfEvent e, Emit emit) {
                .arg(e.getFromApi ? QStringLiteral("true") : QStringLiteral("false"),
                     _sale.settingsBool("internetConnection", true) ? QStringLiteral("true") : QStringLiteral("false")));
     auto closingRequested = [this] { return _sale._settings.get(QStringLiteral("closingRequestedHistoryId")).has_value(); };
-    auto userLoad = loadUser(_sale._services, _sale._storage, e.getFromApi);
+    auto userLoad = loadUser(_sale._shift, _sale._storage, e.getFromApi);
     auto tracking = emit.track(
         &SaleState::getUserSelfStatus, std::move(userLoad),
         [&](SaleState& s, UserEntity user) {
@@ -177,7 +174,7 @@ QCoro::Task<> SaleShiftGate::getUserSelf(GetUserSelfEvent e, Emit emit) {
 }
 
 QCoro::Task<> SaleShiftGate::getCashboxStatus(GetCashboxStatus e, Emit emit) {
-    auto statusRead = readShiftStatus(_sale._services, _sale._storage, e.cashboxId);
+    auto statusRead = readShiftStatus(_sale._shift, _sale._storage, e.cashboxId);
     auto tracking = emit.track(
         &SaleState::getCashboxStatus, std::move(statusRead),
         [this](SaleState& s, CashBoxStatusEntity status) {
@@ -200,7 +197,7 @@ QCoro::Task<> SaleShiftGate::getCashboxStatus(GetCashboxStatus e, Emit emit) {
 }
 
 QCoro::Task<> SaleShiftGate::getHistoryDevice(GetHistoryDevice e, Emit emit) {
-    auto deviceLookup = _sale._services.getCashboxHistory(e.deviceId, e.historyId);
+    auto deviceLookup = _sale._shift.getCashboxHistory(e.deviceId, e.historyId);
     auto tracking = emit.track(
         &SaleState::getHistoryDevice, std::move(deviceLookup),
         [](SaleState& s, std::optional<HistoryDeviceEntity> device) {
@@ -225,10 +222,8 @@ QCoro::Task<> SaleShiftGate::joinCashboxShift(JoinCashboxShift e, Emit emit) {
         emit.effect(SaleNotice{message.isEmpty() ? l10n(msgKey("CASHBOX_JOIN_FAILED")) : message, true, std::nullopt});
     };
     try {
-        auto joinRequest = _sale._services.joinOrExitCashboxShift(e.cashboxId, false);
-        const QString correlationId = co_await emit.guard(std::move(joinRequest));
-        auto joinAnswer = waitForJoinHistoryConfirmation(correlationId, emit);
-        const auto confirmation = co_await std::move(joinAnswer);
+        auto joinAnswer = _sale._shift.joinShift(e.cashboxId, emit.token());
+        const JoinConfirmation confirmation = co_await emit.guard(std::move(joinAnswer));
         Log::i(QStringLiteral("[cashbox-gate] join confirmation: success=%1 message=%2")
                    .arg(confirmation.isSuccess ? QStringLiteral("true") : QStringLiteral("false"),
                         confirmation.errorMessage));
@@ -236,7 +231,7 @@ QCoro::Task<> SaleShiftGate::joinCashboxShift(JoinCashboxShift e, Emit emit) {
             fail(confirmation.errorMessage);
             co_return;
         }
-        auto statusRead = _sale._services.getCashBoxStatus(e.cashboxId);
+        auto statusRead = _sale._shift.getCashBoxStatus(e.cashboxId);
         auto status = co_await emit.guard(std::move(statusRead));
         if (status.history.actionType != ActionType::open || !status.history.id) {
             fail(l10n(msgKey("CASHBOX_OPEN_SHIFT_LOAD_FAILED")));
@@ -273,7 +268,7 @@ QCoro::Task<> SaleShiftGate::bindCurrentCashbox(QString cashboxId, Emit emit) {
     if (cashboxId.isEmpty()) co_return;
     if (cashboxId != emit.state().user.currentCashboxId) {
         try {
-            auto rebinding = _sale._services.changeCashBox(cashboxId);
+            auto rebinding = _sale._shift.changeCashBox(cashboxId);
             co_await emit.guard(std::move(rebinding));
             Log::i(QStringLiteral("[cashbox-gate] current cashbox rebound on the backend: cashboxId=\"%1\"").arg(cashboxId));
         } catch (...) {
@@ -283,68 +278,13 @@ QCoro::Task<> SaleShiftGate::bindCurrentCashbox(QString cashboxId, Emit emit) {
             throw;
         }
     }
-    auto cashboxSaved = _sale._services.saveCurrentCashboxId(cashboxId);
+    auto cashboxSaved = _sale._shift.saveCurrentCashboxId(cashboxId);
     co_await emit.guard(std::move(cashboxSaved));
     Log::i(QStringLiteral("[cashbox-gate] current cashbox saved to the local user record: cashboxId=\"%1\"").arg(cashboxId));
 }
 
-JoinConfirmation SaleShiftGate::joinConfirmationFromSocketPayload(const Json& message) {
-    const auto code = message.find("status_code");
-    if (code != message.end() && code->is_number() && code->get<double>() == 200) return {QString(), true};
-    const auto error = message.find("error");
-    return {websocketErrorMessage(error != message.end() ? *error : Json()), false};
-}
-
-QString SaleShiftGate::websocketErrorMessage(const Json& error) {
-    if (error.is_object()) {
-        const auto message = error.find("message");
-        if (message != error.end() && !message->is_null())
-            return message->is_string() ? QString::fromStdString(message->get<std::string>())
-                                        : QString::fromStdString(message->dump());
-    }
-    if (error.is_null()) return l10n(msgKey("CASHBOX_JOIN_FAILED"));
-    return error.is_string() ? QString::fromStdString(error.get<std::string>()) : QString::fromStdString(error.dump());
-}
-
-QCoro::Task<JoinConfirmation> SaleShiftGate::waitForJoinHistoryConfirmation(QString correlationId, Emit emit) {
-    auto fromCache = [](const CommandAnswer& data) {
-        if (data.success) return JoinConfirmation{QString(), true};
-        return JoinConfirmation{websocketErrorMessage(data.error), false};
-    };
-    if (auto early = takeEarlyAnswer(*_sale._earlyAnswers, correlationId)) co_return fromCache(*early);
-
-    Completer<JoinConfirmation> done;
-    _sale._awaitedAnswers.insert(correlationId, text(kJoinHistory));
-    Subscription listening = _sale._websocketMessages.listen([this, done, correlationId](const Json& message) {
-        if (commandCorrelationId(message) != correlationId) return;
-        if (_sale._awaitedAnswers.value(correlationId) != QLatin1String(kJoinHistory)) return;
-        Log::d(QStringLiteral("listened websocket: sale_bloc join_history"));
-        done.complete(joinConfirmationFromSocketPayload(message));
-    });
-    auto timer = _sale._timers.singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(SaleBloc::kJoinAnswerWait), [done] {
-        done.complete(JoinConfirmation{l10n(msgKey("CASHBOX_JOIN_FAILED")), false});
-    });
-    // An answer that came in while the wait was being set up.
-    if (auto early = takeEarlyAnswer(*_sale._earlyAnswers, correlationId)) done.complete(fromCache(*early));
-
-    struct Cleanup {
-        SaleBloc* self;
-        QString id;
-        Subscription& listening;
-        std::unique_ptr<Timer>& timer;
-        ~Cleanup() {
-            listening.cancel();
-            if (timer) timer->stop();
-            forgetEarlyAnswer(*self->_earlyAnswers, id);
-            self->_awaitedAnswers.remove(id);
-        }
-    } cleanup{&_sale, correlationId, listening, timer};
-    auto confirmed = withCancellation(done.future(), emit.token());
-    co_return co_await emit.guard(std::move(confirmed));
-}
-
 QCoro::Task<> SaleShiftGate::exitCashboxShift(ExitCashboxShift e, Emit emit) {
-    auto leaving = leaveShift(_sale._services, _sale._storage, e.cashboxId, e.historyId);
+    auto leaving = leaveShift(_sale._shift, _sale._storage, e.cashboxId, e.historyId);
     auto tracking = emit.track(
         &SaleState::exitCashboxShift, std::move(leaving),
         [this](SaleState& s) { s.hasClosingRequest = _sale._settings.get(QStringLiteral("closingRequestedHistoryId")).has_value(); },

@@ -33,9 +33,6 @@ private:
     // Opens the order to sell on; `always` also when the sale has one.
     QCoro::Task<> openOrder(bool always, Emit emit);
     QCoro::Task<> bindCurrentCashbox(QString cashboxId, Emit emit);
-    QCoro::Task<JoinConfirmation> waitForJoinHistoryConfirmation(QString correlationId, Emit emit);
-    [[nodiscard]] static JoinConfirmation joinConfirmationFromSocketPayload(const Json& message);
-    [[nodiscard]] static QString websocketErrorMessage(const Json& error);
 
     SaleBloc& _sale;
 };

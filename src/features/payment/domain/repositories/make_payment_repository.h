@@ -8,7 +8,7 @@
 
 #include "features/payment/domain/entities/created_debt_entity.h"
 #include "features/payment/domain/entities/epos_transaction_entity.h"
-#include "features/sale/public/sale_reference_entities.h"
+#include "features/till/public/sale_reference_entities.h"
 #include "shared/domain/customer_entity.h"
 #include "shared/domain/order_debt_without_customer.h"
 #include "shared/domain/order_entity.h"

@@ -12,7 +12,7 @@
 #include "core/async/stream.h"
 #include "core/presentation/bloc.h"
 #include "features/payment/domain/entities/epos_transaction_entity.h"
-#include "features/payment/domain/entities/parent_payment_entity.h"
+#include "features/till/public/parent_payment_entity.h"
 #include "features/payment/presentation/bloc/make_payment_event.h"
 #include "features/payment/presentation/bloc/make_payment_state.h"
 

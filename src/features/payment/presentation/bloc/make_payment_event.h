@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "features/payment/domain/entities/created_debt_entity.h"
-#include "features/sale/public/sale_order_entity.h"
+#include "features/till/public/sale_order_entity.h"
 #include "shared/domain/customer_entity.h"
 #include "shared/domain/order_entity.h"
 #include "shared/domain/payment_type_entity.h"

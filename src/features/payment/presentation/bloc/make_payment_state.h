@@ -9,7 +9,7 @@
 
 #include "features/payment/domain/entities/created_debt_entity.h"
 #include "features/payment/domain/entities/marvo_pay_availability.h"
-#include "features/sale/public/sale_reference_entities.h"
+#include "features/till/public/sale_reference_entities.h"
 #include "shared/domain/customer_entity.h"
 #include "shared/domain/payment_type_entity.h"
 #include "shared/domain/request_progress.h"

@@ -28,7 +28,7 @@
 #include "features/payment/presentation/widgets/receipt.h"
 #include "features/payment/presentation/widgets/selected_payment_types_widget.h"
 #include "features/payment/qr/marvo_pay_gate.h"
-#include "features/sale/public/discount_limit_errors.h"
+#include "features/till/public/discount_limit_errors.h"
 #include "shared/presentation/blocs/screen_keyboard_listener/screen_keyboard_listener_bloc.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"

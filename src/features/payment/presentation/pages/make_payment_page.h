@@ -14,7 +14,7 @@
 #include "core/async/stream.h"
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
-#include "features/payment/domain/entities/parent_payment_entity.h"
+#include "features/till/public/parent_payment_entity.h"
 #include "features/payment/presentation/bloc/make_payment_bloc.h"
 #include "features/payment/presentation/pages/new_debt_page.h"
 #include "features/payment/presentation/widgets/marvo_pay_qr_view.h"

@@ -15,7 +15,7 @@
 #include "features/payment/presentation/widgets/fiscalization_warning_dialog.h"
 #include "features/payment/presentation/widgets/gift_card_dialog.h"
 #include "features/payment/qr/marvo_pay_gate.h"
-#include "features/sale/public/discount_limit_errors.h"
+#include "features/till/public/discount_limit_errors.h"
 #include "shared/domain/order_debt_without_customer.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "features/sale/public/sale_order_entity.h"
+#include "features/till/public/sale_order_entity.h"
 #include "shared/domain/cheque_entity.h"
 #include "shared/domain/customer_entity.h"
 #include "shared/domain/payment_type_entity.h"

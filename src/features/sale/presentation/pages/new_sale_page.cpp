@@ -24,14 +24,14 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/functions/app_streams.h"
-#include "features/sale/public/discount_limit_errors.h"
+#include "features/till/public/discount_limit_errors.h"
 #include "features/sale/presentation/pages/sections/sale_cart_section.h"
 #include "features/sale/presentation/pages/sections/sale_customer_section.h"
 #include "features/sale/presentation/pages/sections/sale_hotkey_section.h"
 #include "features/sale/presentation/pages/sections/sale_receipt_section.h"
 #include "features/sale/presentation/pages/sections/sale_section_parts.h"
 #include "features/sale/presentation/pages/sections/sale_totals_section.h"
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_references.h"
 #include "features/sale/presentation/widgets/cart_line_widget.h"
 #include "features/sale/presentation/widgets/discount_controls.h"
 #include "features/sale/presentation/widgets/product_search_overlay.h"
@@ -182,12 +182,12 @@ QWidget* NewSalePage::buildCart() {
     a.lineCodes = [this](const SaleOrderItemEntity& item) { _tasks.start(editLineCodes(item), QStringLiteral("NewSalePage: line codes")); };
     a.postponedEdit = [this] { _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed")); };
     a.returnQuantity = [this](QString productId, QString lineId, double quantity) {
-        controller().services().sendAnalytics(QStringLiteral("new_sale_change_quantity"));
+        controller().references().sendAnalytics(QStringLiteral("new_sale_change_quantity"));
         controller().add(PutReturnItemEvent{productId, lineId, Num(quantity)});
     };
     a.returnDelete = [this](QString productId, QString lineId) { deleteReturnLine(productId, lineId); };
     a.pickSeller = [this](const UserEntity& u) {
-        if (u.id) controller().services().sendAnalytics(QStringLiteral("new_sale_assign_cashier"));
+        if (u.id) controller().references().sendAnalytics(QStringLiteral("new_sale_assign_cashier"));
         controller().add(SetSellerEvent{u});
     };
     a.removeSeller = [this](const UserEntity& u) { _tasks.start(removeSeller(u), QStringLiteral("NewSalePage: remove seller")); };
@@ -247,16 +247,16 @@ QWidget* NewSalePage::buildRight() {
             _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
             return;
         }
-        controller().services().sendAnalytics(QStringLiteral("new_sale_apply_discount"));
+        controller().references().sendAnalytics(QStringLiteral("new_sale_apply_discount"));
         controller().add(SetTotalDiscountEvent{unit, Num(value), byHand, ChequeDiscountTrigger::manual});
         startDetached(_services.storage().setDiscountUnit(unit), QStringLiteral("NewSalePage: discount unit"));
     };
     r.noteEdited = [this](QString text) {
-        controller().services().sendAnalytics(QStringLiteral("new_sale_add_note"));
+        controller().references().sendAnalytics(QStringLiteral("new_sale_add_note"));
         controller().add(SetCommentEvent{text});
     };
     r.noteDeleted = [this] {
-        controller().services().sendAnalytics(QStringLiteral("new_sale_remove_note"));
+        controller().references().sendAnalytics(QStringLiteral("new_sale_remove_note"));
         controller().add(SetCommentEvent{QString()});
     };
     _receipt = new SaleReceiptSection(std::move(r), currency());
@@ -274,7 +274,7 @@ QWidget* NewSalePage::buildRight() {
 }
 
 void NewSalePage::deleteReturnLine(const QString& productId, const QString& lineId) {
-    controller().services().sendAnalytics(QStringLiteral("new_sale_remove_from_cart"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_remove_from_cart"));
     if (controller().state().returnItems.size() <= 1) {
         // The last line out abandons the return: a fresh sale starts.
         controller().add(ClearStateEvent{});

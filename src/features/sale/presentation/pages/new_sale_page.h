@@ -16,7 +16,7 @@
 #include "core/presentation/route_arguments.h"
 #include "core/async/stream.h"
 #include "core/presentation/page.h"
-#include "features/sale/presentation/customer_search/customer_search_cubit.h"
+#include "features/till/public/customer_search_cubit.h"
 #include "core/presentation/task_scope.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
 #include "features/sale/presentation/pages/sections/sale_cart_section.h"
@@ -25,7 +25,7 @@
 #include "features/sale/presentation/pages/sections/sale_receipt_section.h"
 #include "features/sale/presentation/pages/sections/sale_totals_section.h"
 #include "features/sale/presentation/sale_bloc.h"
-#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
+#include "features/till/public/till_dialogs.h"
 
 class QKeyEvent;
 class QLabel;
@@ -89,7 +89,7 @@ struct NewSalePageOptions {
     std::chrono::milliseconds exitTick{1000};
     // Opens the payment screen for a hand-over; "success" after a completed payment. None: the
     // hand-over only goes out on handOvers().
-    std::function<QCoro::Task<std::optional<QString>>(QWidget*, SaleHandOver, SaleState)> openPayment;
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*, SaleHandOver, TillSaleContext)> openPayment;
     // The product-card sheets a barcode the catalogue does not know is handed to (link or create);
     // a sheet left empty is not offered in the unknown-barcode dialog.
     ProductCardSheets productCards;

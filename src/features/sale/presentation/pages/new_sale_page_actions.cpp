@@ -16,7 +16,8 @@
 #include "features/sale/presentation/pages/sections/sale_cart_section.h"
 #include "features/sale/presentation/pages/sections/sale_customer_section.h"
 #include "features/sale/presentation/pages/sections/sale_section_parts.h"
-#include "features/sale/presentation/sale_controller_services.h"
+#include "features/till/public/till_references.h"
+#include "features/sale/presentation/sale_payment_context.h"
 #include "features/sale/presentation/widgets/cart_line_widget.h"
 #include "features/sale/presentation/widgets/cashbox_dialogs.h"
 #include "features/sale/presentation/widgets/hotkey_sheet.h"
@@ -60,7 +61,7 @@ void NewSalePage::notify(const QString& message, bool error, std::optional<int> 
 }
 
 void NewSalePage::scan(const QString& code) {
-    controller().services().sendAnalytics(QStringLiteral("new_sale_scan_product"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_scan_product"));
     if (controller().state().isOrderPostpone) {
         // A continued postponed order is read-only: a scanned line would change what was parked.
         _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
@@ -123,7 +124,7 @@ QCoro::Task<> NewSalePage::addProduct(SaleProductEntity product) {
         for (const auto& c : *line->markingCodes) seed << c;
     std::optional<QStringList> codes;
     if (!seed.isEmpty() || (s.eposEnabled && product.isMarked.value_or(false))) {
-        MarkingCodeDialog::Params p;
+        MarkingCodeParams p;
         p.seedCodes = seed;
         p.product = product;
         auto asked = askMarkingCodes(this, std::move(p));
@@ -131,7 +132,7 @@ QCoro::Task<> NewSalePage::addProduct(SaleProductEntity product) {
         if (!codes) co_return;
         _search->setFocus();
     }
-    controller().services().sendAnalytics(QStringLiteral("new_sale_add_to_cart"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_add_to_cart"));
     if (controller().state().isOrderPostpone) {
         auto shown = showEditDisabledPostpone(this);
         co_await std::move(shown);
@@ -162,14 +163,14 @@ QCoro::Task<> NewSalePage::addProduct(SaleProductEntity product) {
 QCoro::Task<> NewSalePage::editLineCodes(SaleOrderItemEntity line) {
     const SaleState s = controller().state();
     if (!CartLineWidget::isMarkingDriven(line, s.eposEnabled)) co_return;
-    MarkingCodeDialog::Params p;
+    MarkingCodeParams p;
     p.isEdit = true;
     for (const auto& c : line.markingCodes.value_or(std::vector<QString>{})) p.seedCodes << c;
     if (line.product) p.product = *line.product;
     auto asked = askMarkingCodes(this, std::move(p));
     auto codes = co_await _tasks.guard(std::move(asked));
     if (!codes) co_return;
-    controller().services().sendAnalytics(QStringLiteral("new_sale_change_quantity"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_change_quantity"));
     controller().add(AddItemEvent{line.productId.value_or(QString()), Num(static_cast<double>(codes->size())),
                                   Num(line.availableMeasurementValue ? line.availableMeasurementValue->toDouble() : 0.0),
                                   line.product ? line.product->isMarked : std::nullopt, std::nullopt, std::nullopt, false,
@@ -177,7 +178,7 @@ QCoro::Task<> NewSalePage::editLineCodes(SaleOrderItemEntity line) {
 }
 
 void NewSalePage::setQuantity(const SaleOrderItemEntity& line, double value) {
-    controller().services().sendAnalytics(QStringLiteral("new_sale_change_quantity"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_change_quantity"));
     const QString id = line.productId.value_or(QString());
     // The controller takes the product's total: other lines of the same product count too.
     double others = 0;
@@ -190,7 +191,7 @@ void NewSalePage::setQuantity(const SaleOrderItemEntity& line, double value) {
 }
 
 void NewSalePage::deleteLine(const SaleOrderItemEntity& line) {
-    controller().services().sendAnalytics(QStringLiteral("new_sale_remove_from_cart"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_remove_from_cart"));
     if (controller().state().isOrderPostpone) {
         _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
         return;
@@ -226,7 +227,7 @@ QCoro::Task<> NewSalePage::openLineDiscount(SaleOrderItemEntity line) {
         controller().add(SetDiscountEvent{unit, Num(value), line.productId.value_or(QString())});
         co_return;
     }
-    controller().services().sendAnalytics(QStringLiteral("new_sale_apply_free_price"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_apply_free_price"));
     controller().add(AddItemEvent{line.productId.value_or(QString()),
                                   Num(line.measurementValue ? line.measurementValue->toDouble() : 0.0),
                                   Num(line.availableMeasurementValue ? line.availableMeasurementValue->toDouble() : 0.0),
@@ -235,16 +236,12 @@ QCoro::Task<> NewSalePage::openLineDiscount(SaleOrderItemEntity line) {
 
 QCoro::Task<> NewSalePage::openPostpone() {
     const QString orderId = controller().state().order.orderId.value_or(QString());
-    ModalSheetOptions o;
-    o.width = 384;
-    o.fullHeight = true;
-    auto shown = showModalSheet(this, new PostponeSheet(_options.now), o);
-    auto result = co_await _tasks.guard(std::move(shown));
+    auto asked = askPostpone(this, _options.now);
+    const std::optional<PostponeChoice> choice = co_await _tasks.guard(std::move(asked));
     focusSearch();
-    if (!result || !result->canConvert<QVariantMap>()) co_return;
-    const QVariantMap r = result->toMap();
-    if (r.value(QStringLiteral("print")).toBool()) _postponeReceipt = orderId;
-    controller().add(CreatePostponeEvent{r.value(QStringLiteral("comment")).toString(), r.value(QStringLiteral("time")).toString()});
+    if (!choice) co_return;
+    if (choice->print) _postponeReceipt = orderId;
+    controller().add(CreatePostponeEvent{choice->comment, choice->time});
 }
 
 QCoro::Task<> NewSalePage::restorePostponed() {
@@ -259,7 +256,7 @@ QCoro::Task<> NewSalePage::restorePostponed() {
 
 QCoro::Task<> NewSalePage::startReturn() {
     if (!_options.pickReturn || !controller().state().returnItems.empty()) co_return;
-    controller().services().sendAnalytics(QStringLiteral("new_sale_transaction_restored_to_return"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_transaction_restored_to_return"));
     const SaleState& s = controller().state();
     // Returns of other shops' sales only with their own permission.
     std::optional<QString> shopId;
@@ -320,7 +317,7 @@ QCoro::Task<> NewSalePage::openExitCashbox() {
 }
 
 QCoro::Task<> NewSalePage::confirmClearCart() {
-    controller().services().sendAnalytics(QStringLiteral("new_sale_transaction_deleted"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_transaction_deleted"));
     CommonAlertDialog::Params p;
     p.title = l10n(msgKey("NEW_SALE_DELETE_TRANSACTION_TITLE"));
     p.text = l10n(msgKey("NEW_SALE_DELETE_TRANSACTION_DESCRIPTION"));
@@ -393,7 +390,7 @@ void NewSalePage::selectCustomer(const CustomerEntity& customer) {
         _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
         return;
     }
-    controller().services().sendAnalytics(QStringLiteral("new_sale_assign_client"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_assign_client"));
     _customer->field()->clear();
     _customerSearch->clear();
     const QString id = customer.id.value_or(QString());
@@ -420,7 +417,7 @@ QCoro::Task<> NewSalePage::createCustomer(QString firstName) {
     auto opened = _options.createCustomer(this, shopId, firstName);
     const std::optional<CustomerEntity> created = co_await _tasks.guard(std::move(opened));
     if (!created) co_return;
-    controller().services().sendAnalytics(QStringLiteral("new_sale_create_assign_client"));
+    controller().references().sendAnalytics(QStringLiteral("new_sale_create_assign_client"));
     selectCustomer(*created);
 }
 
@@ -484,7 +481,7 @@ void NewSalePage::handOverForPayment(bool quickCash) {
 // The payment screen closes with "success" after a completed payment: its receipt is printed.
 QCoro::Task<> NewSalePage::openPayment(SaleHandOver handOver) {
     const QString orderId = handOver.order.orderId.value_or(QString());
-    auto shown = _options.openPayment(this, std::move(handOver), controller().state());
+    auto shown = _options.openPayment(this, std::move(handOver), tillSaleContextOf(controller().state()));
     const std::optional<QString> result = co_await _tasks.guard(std::move(shown));
     controller().add(QuickCashPayFinishedEvent{});
     focusSearch();

@@ -12,8 +12,8 @@
 
 #include "core/async/stream.h"
 #include "core/network/json_record.h"
-#include "features/payment/public/parent_payment_entity.h"
-#include "features/sale/public/sale_order_entity.h"
+#include "features/till/public/sale_order_entity.h"
+#include "features/till/public/till_payment_order.h"
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/customer_entity.h"
 #include "shared/domain/payment_type_entity.h"
@@ -32,30 +32,8 @@ struct SearchResultPage {
     std::vector<T> rows;
 };
 
-// What the sale screen hands to the payment screen when the cashier pays.
-struct SaleHandOver {
-    QString route;  // "/payment"
-    SaleOrderEntity order;
-    CustomerEntity customer;
-    double subtotal = 0;
-    double debtAmount = 0;
-    bool quickCash = false;
-    // A payment type chosen before paying, with the amount it takes (the quick sale's switch).
-    std::optional<PaymentTypeEntity> preselectedType;
-    double preselectedAmount = 0;
-    // A return worked out beside the sale controller (a quick-sale cheque): its lines and the
-    // payments of the returned order; none: the sale state's.
-    std::optional<std::vector<SaleOrderItemEntity>> returnItems;
-    std::optional<std::vector<ParentPaymentEntity>> parentPayments;
-    // Told of the customer the payment screen picks (a debt's debtor); none: nobody is told. The
-    // listener takes no part when two hand-overs are compared.
-    struct CustomerPicked {
-        std::function<void(const CustomerEntity&)> call;
-        bool operator==(const CustomerPicked&) const { return true; }
-    };
-    CustomerPicked onClientSelected;
-    bool operator==(const SaleHandOver&) const = default;
-};
+// What the sale screen hands to the payment screen when the cashier pays: the till's order value.
+using SaleHandOver = TillPaymentOrder;
 
 // Everything the sale screen's views ask of the session besides the sale controller: the product
 // and customer searches (a failure throws, so that the screen can tell it from "no results"), the

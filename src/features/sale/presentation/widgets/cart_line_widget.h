@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "features/sale/public/sale_order_entity.h"
+#include "features/till/public/sale_order_entity.h"
 
 class QLabel;
 class QLineEdit;

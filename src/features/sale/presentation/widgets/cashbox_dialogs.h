@@ -12,7 +12,7 @@
 
 #include "core/async/stream.h"
 #include "core/presentation/task_scope.h"
-#include "features/sale/public/sale_reference_entities.h"
+#include "features/till/public/sale_reference_entities.h"
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/shop_entity.h"
 

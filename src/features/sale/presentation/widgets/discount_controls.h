@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/sale/public/sale_order_entity.h"
+#include "features/till/public/sale_order_entity.h"
 
 class QBoxLayout;
 class QEvent;

@@ -15,7 +15,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "features/sale/presentation/pages/sections/sale_section_parts.h"
 #include "features/sale/presentation/widgets/cart_line_widget.h"
-#include "features/sale/presentation/widgets/sale_dialog_controls.h"
+#include "shared/presentation/dialogs/till_dialog_controls.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/buttons/custom_switch.h"

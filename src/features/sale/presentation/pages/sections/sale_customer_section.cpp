@@ -12,7 +12,7 @@
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "features/sale/presentation/pages/sections/sale_section_parts.h"
-#include "features/sale/presentation/widgets/sale_dialog_controls.h"
+#include "shared/presentation/dialogs/till_dialog_controls.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/text_fields/custom_text_field.h"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/presentation/page.h"
-#include "features/sale/presentation/customer_search/customer_search_cubit.h"
+#include "features/till/public/customer_search_cubit.h"
 
 class QLabel;
 class QLineEdit;

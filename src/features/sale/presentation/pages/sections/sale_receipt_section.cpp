@@ -8,7 +8,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/sale/presentation/pages/sections/sale_section_parts.h"
 #include "features/sale/presentation/widgets/discount_controls.h"
-#include "features/sale/presentation/widgets/sale_dialog_controls.h"
+#include "shared/presentation/dialogs/till_dialog_controls.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "core/async/attempt.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
@@ -118,20 +119,17 @@ QCoro::Task<> FirstLoadView::downloadLogs() {
     if (_exporting || !_exporter) co_return;
     std::shared_ptr<DiagnosticExportCubit> exporter = _exporter;
     setExporting(true);
-    try {
-        auto choosing = showDiagnosticExportDialog(this);
-        const auto sources = co_await _tasks.guard(std::move(choosing));
-        if (sources) {
-            auto sharing = exporter->shareLogs(*sources);
-            co_await _tasks.guard(std::move(sharing));
-        }
-    } catch (const HandlerEnded&) {
-        throw;  // the view is gone: nothing of it may be touched
-    } catch (...) {
-        setExporting(false);
-        throw;
+    // The guards end this task once the view is gone: nothing of it is touched after that.
+    auto choosing = _tasks.guard(attempt(showDiagnosticExportDialog(this)));
+    const auto chosen = co_await std::move(choosing);
+    Attempt<void> shared;
+    if (chosen.value && *chosen.value) {
+        auto sharing = _tasks.guard(attempt(exporter->shareLogs(**chosen.value)));
+        shared = co_await std::move(sharing);
     }
     setExporting(false);
+    if (chosen.failure) std::rethrow_exception(chosen.failure);
+    if (shared.failure) std::rethrow_exception(shared.failure);
 }
 
 void FirstLoadView::showDone() {

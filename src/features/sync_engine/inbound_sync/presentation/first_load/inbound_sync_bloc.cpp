@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "core/async/attempt.h"
 #include "core/async/detached.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
@@ -39,14 +40,9 @@ QCoro::Task<> InboundSyncBloc::onStarted(Emit emit) {
     // The connection state at hand may be of the time before this sign-in (the monitor asked the
     // address the settings gave then), and an offline first load stops before it asks anything.
     if (_checkConnection) {
-        try {
-            auto checking = _checkConnection();
-            (void)co_await emit.guard(std::move(checking));
-        } catch (const HandlerEnded&) {
-            throw;
-        } catch (...) {
-            Log::e(QStringLiteral("InboundSyncBloc: checking the connection failed"), std::current_exception());
-        }
+        auto checking = emit.guard(attempt(_checkConnection()));
+        const auto checked = co_await std::move(checking);
+        if (checked.failure) Log::e(QStringLiteral("InboundSyncBloc: checking the connection failed"), checked.failure);
     }
     requestInitialSync(false);
 }
