@@ -11,6 +11,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
+#include "core/local_source/shop_clock.h"
 #include "core/services/crash_reports/crash_reporter.h"
 #include "core/presentation/route_arguments.h"
 #include "core/services/logging/log.h"
@@ -33,11 +34,7 @@ QWidget* makeAllSalesRoute(ServiceLocator& locator, const QVariant& argument) {
                                                                              *storage, statuses.get());
     // Sales are stamped with the shop's time, so "today" is the shop's day, which the till's own
     // clock can be a day behind or ahead of.
-    std::weak_ptr<LocalStorage> zoneSource = storage;
-    auto shopToday = [zoneSource] {
-        const auto live = zoneSource.lock();
-        return AppFunctions::shopNow(Clock::instance().nowUtc(), live ? live->timeZone() : QString());
-    };
+    auto shopToday = shopClockOf(storage);
     const QDateTime now = shopToday();
     std::weak_ptr<LocalStorage> settings = storage;
     auto analytics = [settings](QString event) {
