@@ -41,8 +41,10 @@ QWidget* makeAllSalesRoute(ServiceLocator& locator, const QVariant& argument) {
         const auto live = settings.lock();
         AnalyticsService::sendEvent(live ? live->serverType() : QString(), event);
     };
-    auto bloc = std::make_shared<AllSalesBloc>(*repository, request.userShopId, request.startDate.value_or(now),
-                                               request.endDate.value_or(now), nullptr, request.tab, request.search,
+    // A start date comes with a search (a debt's sale from its date on); alone it is not read.
+    const bool searched = request.search && !request.search->isEmpty();
+    const QDateTime start = searched && request.startDate ? *request.startDate : now;
+    auto bloc = std::make_shared<AllSalesBloc>(*repository, request.userShopId, start, std::max(start, now), nullptr, request.tab, request.search,
                                                std::move(analytics));
     AllSalesPageSeams seams;
     seams.openOrder = [&locator](QWidget* page, const QString& orderId) { showOrderSheet(locator, page, orderId); };

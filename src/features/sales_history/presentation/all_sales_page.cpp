@@ -1,8 +1,10 @@
 #include "features/sales_history/presentation/all_sales_page.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
+#include <QScrollArea>
 
 #include "core/async/clock.h"
 #include "core/services/localization/localization.h"
@@ -59,7 +61,12 @@ AllSalesPage::AllSalesPage(std::shared_ptr<AllSalesBloc> bloc, QString currency,
                                      },
                                  .onFilterTap = [this] { toggleFilter(); }});
     if (const auto& search = controller().state().search) _search->field()->setText(*search);
-    _filterHolder = layout::Column{}.widget();
+    // The open panel scrolls within the room the window leaves it rather than making the page,
+    // and with it the window, taller than the screen.
+    _filterBox = layout::Column{}.spacing(Space::none).margins(Space::none).widget();
+    auto* filterScroll = layout::scroll(_filterBox);
+    filterScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    _filterHolder = filterScroll;
     _filterHolder->setVisible(false);
     _model = new RecordListModel<SalesRow>(
         [](const SalesRow& r) { return r.isHeading() ? r.day : orderTitle(*r.order); }, this);
@@ -69,10 +76,9 @@ AllSalesPage::AllSalesPage(std::shared_ptr<AllSalesBloc> bloc, QString currency,
     _list->setMouseTracking(true);
     _list->setItemDelegate(new SalesRowDelegate(*_model, _currency, _list));
     _list->setModel(_model);
-    connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) {
-        const SalesRow& row = _model->at(index.row());
-        if (!row.isHeading()) controller().add(OpenOrder{row.order->id.value_or(QString())});
-    });
+    connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) { openRow(index); });
+    // Enter and Space open the row the arrows chose, as a click does.
+    _list->installEventFilter(this);
     auto* empty = new EmptyCart(l10n("ALL_SALES_EMPTY_TITLE"), l10n("ALL_SALES_EMPTY_SUBTITLE"), true);
     _views = layout::stack({{QStringLiteral("list"), _list}, {QStringLiteral("loading"), new MainLoader}, {QStringLiteral("empty"), empty}});
     _print = button(l10n("ALL_SALES_PRINT_REPORT"), ButtonKind::primary, [this] { controller().add(PrintReport{}); });
@@ -89,6 +95,24 @@ AllSalesPage::AllSalesPage(std::shared_ptr<AllSalesBloc> bloc, QString currency,
         .attachTo(this);
     controller().add(SalesPageEntered{});
     start();
+}
+
+void AllSalesPage::openRow(const QModelIndex& index) {
+    if (!index.isValid() || index.row() >= int(_model->records().size())) return;
+    const SalesRow& row = _model->at(index.row());
+    if (!row.isHeading()) controller().add(OpenOrder{row.order->id.value_or(QString())});
+}
+
+bool AllSalesPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _list && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+        if (opens && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            openRow(_list->currentIndex());
+            return true;
+        }
+    }
+    return Page::eventFilter(watched, event);
 }
 
 AllSalesPage::~AllSalesPage() {
@@ -162,7 +186,9 @@ void AllSalesPage::renderFilterPanel(const AllSalesState& state) {
                                         controller().add(SetFilter{.filter = std::move(filter)});
                                         toggleFilter();
                                     }});
-    _filterHolder->layout()->addWidget(_filter);
+    _filterBox->layout()->addWidget(_filter);
+    // As high as the panel, no higher: the list below takes the rest.
+    _filterHolder->setMaximumHeight(_filter->sizeHint().height());
 }
 
 void AllSalesPage::render(const AllSalesState& state) {

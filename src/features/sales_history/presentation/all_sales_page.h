@@ -14,6 +14,7 @@
 
 class QLabel;
 class QListView;
+class QModelIndex;
 
 namespace marvo {
 
@@ -58,6 +59,7 @@ public:
     [[nodiscard]] ExportProgress* exportProgress() const { return _exportProgress.shown(); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void render(const AllSalesState& state) override;
     void onEffect(const AllSalesEffect& effect) override;
 
@@ -65,6 +67,7 @@ private:
     [[nodiscard]] QWidget* titleBar();
     [[nodiscard]] QWidget* pagingRow();
     void renderFilterPanel(const AllSalesState& state);
+    void openRow(const QModelIndex& index);
     QCoro::Task<> pickDates(DatePickerRequested request);
 
     QString _currency;
@@ -73,7 +76,8 @@ private:
     CustomButton* _dates = nullptr;
     PageTabSelection* _tabs = nullptr;
     PageSearchBar* _search = nullptr;
-    QWidget* _filterHolder = nullptr;
+    QWidget* _filterHolder = nullptr;  // the panel's scroll area
+    QWidget* _filterBox = nullptr;
     SalesFilterPanel* _filter = nullptr;
     bool _filterOpen = false;
     RecordListModel<SalesRow>* _model = nullptr;
