@@ -38,6 +38,7 @@
 #include "support/virtual_time.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimeZone>
@@ -522,6 +523,70 @@ TEST(DashboardPage, freshOnScreenAndItsRowsOverDeliveryStates) {
     // Behind another page it stops.
     stack->setCurrentIndex(0);
     EXPECT_FALSE(page->refreshing());
+}
+
+// The title's shop menu: every shop of the store under "all shops", the chosen one checked; the
+// orders are counted again for the chosen row whichever way the menu closes.
+TEST(DashboardPage, theShopMenuCountsTheOrdersOfTheChosenShop) {
+    Localization::initialize(QStringLiteral("en"));
+    DashboardRig rig;
+    CompanyTableData company;
+    company.id = QStringLiteral("C1");
+    runSync(rig.data.f.t.db->dao<CompanyDao>().add(company));
+    ShopTableData one{QStringLiteral("S1"), QStringLiteral("C1")};
+    one.name = QStringLiteral("Chilonzor");
+    ShopTableData two{QStringLiteral("S2"), QStringLiteral("C1")};
+    two.name = QStringLiteral("Yunusobod");
+    runSync(rig.data.f.t.db->dao<ShopDao>().replaceAll({ShopSnapshot{one}, ShopSnapshot{two}}));
+    const auto refused = [&](const char* id, const char* shop) {
+        auto order = soldOrder(QString::fromLatin1(id), QString::fromLatin1(id), QStringLiteral("2026-02-10 10:00:00"));
+        order.orderDetail->shopId = QString::fromLatin1(shop);
+        rig.data.store(order);
+        rig.data.statuses.snapshot.set(OutboundEntityKind::order, QString::fromLatin1(id), OutboundEntityStatus::failed);
+    };
+    refused("F1", "S1");
+    refused("F2", "S2");
+    refused("F3", "S2");
+    QWidget window;
+    auto* page = new DashboardPage(std::make_shared<DashboardBloc>(rig.repository), DashboardLinks{}, &window);
+    layout::Column{page}.attachTo(&window);
+    window.resize(smallWindow);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().failedOrders == 3 && page->controller().state().shops.size() == 2; }));
+    const auto choose = [&](int row) {
+        QTest::mouseClick(page->shopButton(), Qt::LeftButton, {}, page->shopButton()->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return page->shopMenu() && page->shopMenu()->isVisible(); }));
+        const auto actions = page->shopMenu()->actions();
+        ASSERT_EQ(actions.size(), 3);
+        EXPECT_EQ(actions[0]->text(), QStringLiteral("All shops"));
+        EXPECT_EQ(actions[2]->text(), QStringLiteral("Yunusobod"));
+        if (row < 0) {
+            page->shopMenu()->hide();  // a click outside it
+        } else {
+            actions[row]->trigger();
+            page->shopMenu()->hide();
+        }
+    };
+    struct Case {
+        const char* name;
+        int row;  // -1: closed by a click outside
+        qint64 failed;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"the second shop", 2, 2, "Yunusobod"},
+        {"closed outside: the same shop again", -1, 2, "Yunusobod"},
+        {"the first shop", 1, 1, "Chilonzor"},
+        {"every shop", 0, 3, "All shops"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        choose(c.row);
+        EXPECT_TRUE(waitUntil([&] { return page->controller().state().failedOrders == c.failed; }));
+        EXPECT_TRUE(waitUntil([&] { return page->shopButton()->params().text.startsWith(QString::fromLatin1(c.title)); }))
+            << page->shopButton()->params().text.toStdString();
+        EXPECT_TRUE(page->orderCount(3)->text().startsWith(QString::number(c.failed)));
+    }
 }
 
 // The hidden reset is told to analytics as "clear_shared_preferences" with "hidden" before the
