@@ -21,6 +21,7 @@
 #include "features/sales_history/presentation/sales_stats_section.h"
 #include "sales_support.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/dialogs/export_progress.h"
 #include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
@@ -164,11 +165,20 @@ TEST(AllSalesPage, searchTabPagesAndARowThroughTheWidgets) {
     ASSERT_TRUE(waitUntil([&] { return !rig.opened.empty(); }));
     EXPECT_EQ(rig.opened.front(), QStringLiteral("O21"));
 
-    // The deleted tab has none of them.
+    // The deleted tab has none of them, and the strip marks it as the tab shown.
+    const auto marked = [&] {
+        QList<int> out;
+        const auto tabs = rig.page->tabs()->tabWidgets();
+        for (int i = 0; i < tabs.size(); ++i)
+            if (!static_cast<WidgetButton*>(tabs[i])->params().color) out << i;
+        return out;
+    };
+    EXPECT_EQ(marked(), QList<int>{0});
     rig.click(rig.page->tabs()->tabWidgets().at(2));
     ASSERT_TRUE(waitUntil([&] { return rig.page->controller().state().tab == 2; }));
     rig.loaded();
     EXPECT_TRUE(rig.listedIds().isEmpty());
+    EXPECT_EQ(marked(), QList<int>{2});
 }
 
 // A cashier at the keyboard: the arrows choose a row and Enter or Space opens it as a click does;

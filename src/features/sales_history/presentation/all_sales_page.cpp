@@ -49,10 +49,8 @@ AllSalesPage::AllSalesPage(std::shared_ptr<AllSalesBloc> bloc, QString currency,
       _seams(std::move(seams)),
       _exportProgress(this, _tasks, l10n("EXPORT_PREPARING_FILE"), [this] { controller().add(CancelOrdersExport{}); }) {
     setObjectName(QStringLiteral("allSalesPage"));
-    _tabs = new PageTabSelection({.tabs = tabLabels(),
-                                  .selectedIndex = controller().state().tab,
-                                  .onTabSelected = [this](int tab) { controller().add(SetTab{tab}); },
-                                  .warningIndex = 5});
+    _tabsHolder = layout::Row{}.spacing(Space::none).margins(Space::none).into(_tabsRow).widget();
+    showTabs(controller().state().tab);
     _search = new PageSearchBar({.hintText = l10n("ALL_SALES_SEARCH_HINT"),
                                  .onChanged =
                                      [this](const QString& text) {
@@ -87,7 +85,7 @@ AllSalesPage::AllSalesPage(std::shared_ptr<AllSalesBloc> bloc, QString currency,
     auto* side = layout::Column{_print, _stats}.spacing(Space::l).widget();
     side->setFixedWidth(340);
     layout::Row{
-        layout::Column{titleBar(), _tabs, _search, _filterHolder, layout::Cell{_views, 1}, pagingRow()}.spacing(Space::l).grow(1),
+        layout::Column{titleBar(), _tabsHolder, _search, _filterHolder, layout::Cell{_views, 1}, pagingRow()}.spacing(Space::l).grow(1),
         side,
     }
         .margins(Space::xxl)
@@ -113,6 +111,20 @@ bool AllSalesPage::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return Page::eventFilter(watched, event);
+}
+
+void AllSalesPage::showTabs(int selected) {
+    // The strip is drawn for its chosen tab: a tab pressed is marked as the one shown.
+    if (_tabs) {
+        _tabs->hide();
+        _tabs->deleteLater();  // it may be the strip whose tab was just pressed
+    }
+    _shownTab = selected;
+    _tabs = new PageTabSelection({.tabs = tabLabels(),
+                                  .selectedIndex = selected,
+                                  .onTabSelected = [this](int tab) { controller().add(SetTab{tab}); },
+                                  .warningIndex = 5});
+    _tabsRow->insertWidget(0, _tabs, 1);
 }
 
 AllSalesPage::~AllSalesPage() {
@@ -197,6 +209,7 @@ void AllSalesPage::render(const AllSalesState& state) {
         _prefixApplied = state.orderPrefix;
         _search->field()->lineEdit()->setInputFormatters({std::make_shared<ScannerLayoutFormatter>(state.orderPrefix)});
     }
+    if (state.tab != _shownTab) showTabs(state.tab);
     _count->setText(FormatNumber::formatNumber(double(state.maxOrdersCount)));
     QString range = state.startDate.toString(QStringLiteral("dd.MM.yyyy"));
     if (state.endDate != state.startDate) range += QStringLiteral(" - ") + state.endDate.toString(QStringLiteral("dd.MM.yyyy"));

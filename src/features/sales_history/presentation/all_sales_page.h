@@ -12,6 +12,7 @@
 #include "features/sales_history/presentation/sales_rows.h"
 #include "shared/presentation/dialogs/export_progress.h"
 
+class QBoxLayout;
 class QLabel;
 class QListView;
 class QModelIndex;
@@ -68,13 +69,17 @@ private:
     [[nodiscard]] QWidget* pagingRow();
     void renderFilterPanel(const AllSalesState& state);
     void openRow(const QModelIndex& index);
+    void showTabs(int selected);
     QCoro::Task<> pickDates(DatePickerRequested request);
 
     QString _currency;
     AllSalesPageSeams _seams;
     QLabel* _count = nullptr;
     CustomButton* _dates = nullptr;
+    QWidget* _tabsHolder = nullptr;
+    QBoxLayout* _tabsRow = nullptr;
     PageTabSelection* _tabs = nullptr;
+    int _shownTab = -1;
     PageSearchBar* _search = nullptr;
     QWidget* _filterHolder = nullptr;  // the panel's scroll area
     QWidget* _filterBox = nullptr;
