@@ -11,7 +11,10 @@
 #include <csignal>
 
 #include "core/services/logging/log.h"
+#include "core/services/localization/localization.h"
 #include "shared/presentation/dialogs/save_excel_dialog.h"
+
+#include <QFileDialog>
 #include "support/fake_clock.h"
 #include "support/run_sync.h"
 #include "support/temp_folders.h"
@@ -88,7 +91,7 @@ TEST_F(SaveExcel, writesSheetHeaderNumbersAndWidthsAnOutsideReaderSees) {
 
     ASSERT_EQ(saved, at(QStringLiteral("catalogue.xlsx")));
     ASSERT_EQ(dialog.asked.size(), 1U);
-    EXPECT_EQ(dialog.asked[0].suggestedName, QStringLiteral("Catalog_20260307_090504.xlsx"));
+    EXPECT_EQ(dialog.asked[0].suggestedName, QStringLiteral("Catalog_2026-03-07_0905.xlsx"));
     EXPECT_EQ(dialog.asked[0].extension, QStringLiteral("xlsx"));
     const QStringList lines = readBack(*saved).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QStringList expected{
@@ -194,6 +197,26 @@ TEST_F(SaveExcel, aWriteCutShortLeavesTheReplacedFileWhole) {
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("previous export"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("catalogue.xlsx")});
+}
+
+// The save dialog speaks the program's language whatever the computer's, opens in the documents
+// folder, and proposes a short name: no spaces, the date once.
+TEST(SaveExcelDialog, inTheProgramsLanguageInTheDocumentsFolderWithAShortName) {
+    Localization::initialize(QStringLiteral("ru"));
+    test::FakeClock clock{QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4))};
+    const SaveFileRequest request{l10n("CATALOG_XLSX_SAVE_DIALOG_TITLE"), suggestedExcelFileName(QStringLiteral("Продажи 2026-03-01_2026-03-07"), clock),
+                                  QStringLiteral("xlsx")};
+    EXPECT_EQ(request.suggestedName, QStringLiteral("Продажи_2026-03-01_2026-03-07.xlsx"));
+    EXPECT_EQ(suggestedExcelFileName(QStringLiteral("Catalog"), clock), QStringLiteral("Catalog_2026-03-07_0905.xlsx"));
+    std::unique_ptr<QFileDialog> dialog(makeSaveFileDialog(nullptr, request));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Сохранить таблицу"));
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Сохранить"));
+    EXPECT_EQ(dialog->labelText(QFileDialog::Reject), l10n("CANCEL"));
+    EXPECT_EQ(dialog->labelText(QFileDialog::FileName), QStringLiteral("Имя файла:"));
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(documentsFolder()).canonicalPath());
+    EXPECT_NE(QDir(dialog->directory()).canonicalPath(), QDir::current().canonicalPath());
+    EXPECT_EQ(dialog->selectedFiles().value(0).section(QLatin1Char('/'), -1), request.suggestedName);
 }
 
 }  // namespace

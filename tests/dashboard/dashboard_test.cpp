@@ -27,6 +27,7 @@
 #include "features/dashboard/presentation/dashboard_bloc.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/widget_button.h"
 #include "core/network/api_transport_factory.h"
 #include "core/network/api_urls.h"
 #include "core/network/http/http_client.h"
@@ -37,8 +38,12 @@
 #include "support/virtual_time.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTimeZone>
+
+#include "core/database_sqlite/daos/sync_metadata_dao.h"
 
 using namespace marvo;
 using namespace marvo::dashboard;
@@ -402,8 +407,11 @@ TEST(DashboardScreens, readableInBothLanguagesAtBothSizes) {
         rig.data.statuses.snapshot.set(OutboundEntityKind::order, QStringLiteral("F1"), OutboundEntityStatus::failed);
         int opened = 0;
         QWidget window;
-        auto* page = new DashboardPage(std::make_shared<DashboardBloc>(rig.repository), [&] { ++opened; }, &window);
+        auto* page = new DashboardPage(std::make_shared<DashboardBloc>(rig.repository), DashboardLinks{.openSyncErrors = [&] { ++opened; }},
+                                       &window);
         layout::Column{page}.attachTo(&window);
+        window.resize(smallWindow);
+        window.show();  // the page reads its counts as it comes on screen
         ASSERT_TRUE(waitUntil([&] {
             const auto& s = page->controller().state();
             return s.getProductsStatus == Progress::success && s.getCustomersStatus == Progress::success &&
@@ -419,6 +427,165 @@ TEST(DashboardScreens, readableInBothLanguagesAtBothSizes) {
         ASSERT_TRUE(page->syncErrorsButton()->isVisible());
         QTest::mouseClick(page->syncErrorsButton(), Qt::LeftButton, {}, page->syncErrorsButton()->rect().center());
         EXPECT_TRUE(waitUntil([&] { return opened == 1; }));
+    }
+}
+
+// The page reads its counts when it comes on screen, so the first download's products show as soon
+// as its view gives way, without Refresh. Its cards as a table over delivery states: each products
+// row counts its states and opens the catalogue on them, the refused orders open the sales
+// history; the last downloads are on the shop's clock; product counts follow every 30 s.
+TEST(DashboardPage, freshOnScreenAndItsRowsOverDeliveryStates) {
+    Localization::initialize(QStringLiteral("en"));
+    VirtualTime timers;  // the page's refresh
+    DashboardRig rig;
+    rig.server.json("GET", QStringLiteral("/v2/product-search"), Json{{"count", 12}, {"products", Json::array()}});
+    rig.server.json("GET", QStringLiteral("/v1/customer"), Json{{"count", 3}, {"customers", Json::array()}});
+    runSync(rig.data.f.storage->setTimeZone(QStringLiteral("+05:00")));
+    std::vector<CatalogPageArgument> catalogs;
+    int syncErrors = 0;
+    QWidget window;
+    auto* stack = new QStackedWidget;
+    stack->addWidget(new QWidget);  // the first download's view, until it is done
+    auto* page = new DashboardPage(std::make_shared<DashboardBloc>(rig.repository),
+                                   DashboardLinks{.openSyncErrors = [&] { ++syncErrors; },
+                                                  .openCatalog = [&](CatalogPageArgument a) { catalogs.push_back(a); }});
+    stack->addWidget(page);
+    layout::Column{stack}.attachTo(&window);
+    window.resize(smallWindow);
+    window.show();
+    settle(50);
+    EXPECT_FALSE(page->refreshing()) << "nothing runs behind the first download's view";
+    // The download writes its products, then its view gives way to the page.
+    const auto addProduct = [&](const QString& id, bool confirmed, std::optional<OutboundEntityStatus> queue) {
+        ProductTableData p;
+        p.id = id;
+        p.companyId = QStringLiteral("C1");
+        p.createdOffline = true;
+        if (confirmed) p.serverConfirmedAtMs = 1'770'000'000'000;
+        rig.data.f.addProduct(ProductSnapshot(p, {}));
+        if (queue) rig.data.statuses.snapshot.set(OutboundEntityKind::product, id, *queue);
+    };
+    addProduct(QStringLiteral("synced"), true, std::nullopt);
+    addProduct(QStringLiteral("sending"), false, OutboundEntityStatus::sending);
+    addProduct(QStringLiteral("refused1"), false, OutboundEntityStatus::failed);
+    addProduct(QStringLiteral("refused2"), false, OutboundEntityStatus::blockedByConflict);
+    for (int i = 0; i < 8; ++i) rig.data.f.addProduct(ProductSnapshot(ProductTableData{.id = QStringLiteral("S%1").arg(i)}, {}));
+    const auto finished = [&](const char* resource, QDateTime utc) {
+        SyncMetadataTableData row;
+        row.resource = SyncMetadataDao::keyOf(QString::fromLatin1(resource));
+        row.lastFinishedAt = utc;
+        runSync(rig.data.f.t.db->dao<SyncMetadataDao>().upsert(SyncMetadataTableCompanion::of(row)));
+    };
+    finished("productsDelta", QDateTime(QDate(2026, 2, 10), QTime(7, 0, 5), QTimeZone::utc()));
+    finished("customersDelta", QDateTime(QDate(2026, 2, 10), QTime(19, 30), QTimeZone::utc()));
+    stack->setCurrentIndex(1);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& s = page->controller().state();
+        return s.dbProductsCount == 12 && s.getProductsStatus == Progress::success && s.offlineProducts == 4 &&
+               !s.syncDates.lastDownloads.empty();
+    }));
+    settle(50);
+    EXPECT_EQ(page->productsFigure()->text(), QStringLiteral("12 of 12"));
+    EXPECT_TRUE(page->refreshing());
+    // Shown on the shop's clock (five hours ahead), the customers' on the next day already.
+    EXPECT_EQ(page->productsLastDownload()->text(), QStringLiteral("Last download: 2026-02-10 12:00:05"));
+    EXPECT_EQ(page->customersLastDownload()->text(), QStringLiteral("Last download: 11.02.2026 00:30"));
+    EXPECT_EQ(page->settingsLastDownload()->text(), QStringLiteral("Last download: ")) << "never downloaded";
+    using S = CatalogSyncStatus;
+    struct Row {
+        const char* name;
+        QString count;
+        std::vector<CatalogSyncStatus> opens;
+    };
+    const Row rows[] = {
+        {"made here", QStringLiteral("4 pcs"), {S::synced, S::notSynced, S::syncError}},
+        {"synced", QStringLiteral("1 pc"), {S::synced}},
+        {"on their way", QStringLiteral("1 pc"), {S::notSynced}},
+        {"refused", QStringLiteral("2 pcs"), {S::syncError}},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(page->productCount(i)->text(), rows[i].count);
+        QWidget* row = page->productRow(i);
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return catalogs.size() == std::size_t(i + 1); }));
+        EXPECT_EQ(catalogs.back().syncStatuses(), rows[i].opens);
+    }
+    QTest::mouseClick(page->syncErrorsButton(), Qt::LeftButton, {}, page->syncErrorsButton()->rect().center());
+    EXPECT_TRUE(waitUntil([&] { return syncErrors == 1; }));
+    // A product refused later shows at the next refresh, 30 s on, without Refresh.
+    addProduct(QStringLiteral("refused3"), false, OutboundEntityStatus::failed);
+    timers.advance(std::chrono::milliseconds(DashboardPage::refreshMs - 1000));
+    settle(50);
+    EXPECT_EQ(page->productCount(3)->text(), QStringLiteral("2 pcs"));
+    timers.advance(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(waitUntil([&] { return page->productCount(3)->text() == QStringLiteral("3 pcs"); }));
+    // Behind another page it stops.
+    stack->setCurrentIndex(0);
+    EXPECT_FALSE(page->refreshing());
+}
+
+// The title's shop menu: every shop of the store under "all shops", the chosen one checked; the
+// orders are counted again for the chosen row whichever way the menu closes.
+TEST(DashboardPage, theShopMenuCountsTheOrdersOfTheChosenShop) {
+    Localization::initialize(QStringLiteral("en"));
+    DashboardRig rig;
+    CompanyTableData company;
+    company.id = QStringLiteral("C1");
+    runSync(rig.data.f.t.db->dao<CompanyDao>().add(company));
+    ShopTableData one{QStringLiteral("S1"), QStringLiteral("C1")};
+    one.name = QStringLiteral("Chilonzor");
+    ShopTableData two{QStringLiteral("S2"), QStringLiteral("C1")};
+    two.name = QStringLiteral("Yunusobod");
+    runSync(rig.data.f.t.db->dao<ShopDao>().replaceAll({ShopSnapshot{one}, ShopSnapshot{two}}));
+    const auto refused = [&](const char* id, const char* shop) {
+        auto order = soldOrder(QString::fromLatin1(id), QString::fromLatin1(id), QStringLiteral("2026-02-10 10:00:00"));
+        order.orderDetail->shopId = QString::fromLatin1(shop);
+        rig.data.store(order);
+        rig.data.statuses.snapshot.set(OutboundEntityKind::order, QString::fromLatin1(id), OutboundEntityStatus::failed);
+    };
+    refused("F1", "S1");
+    refused("F2", "S2");
+    refused("F3", "S2");
+    QWidget window;
+    auto* page = new DashboardPage(std::make_shared<DashboardBloc>(rig.repository), DashboardLinks{}, &window);
+    layout::Column{page}.attachTo(&window);
+    window.resize(smallWindow);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().failedOrders == 3 && page->controller().state().shops.size() == 2; }));
+    const auto choose = [&](int row) {
+        QTest::mouseClick(page->shopButton(), Qt::LeftButton, {}, page->shopButton()->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return page->shopMenu() && page->shopMenu()->isVisible(); }));
+        const auto actions = page->shopMenu()->actions();
+        ASSERT_EQ(actions.size(), 3);
+        EXPECT_EQ(actions[0]->text(), QStringLiteral("All shops"));
+        EXPECT_EQ(actions[2]->text(), QStringLiteral("Yunusobod"));
+        if (row < 0) {
+            page->shopMenu()->hide();  // a click outside it
+        } else {
+            actions[row]->trigger();
+            page->shopMenu()->hide();
+        }
+    };
+    struct Case {
+        const char* name;
+        int row;  // -1: closed by a click outside
+        qint64 failed;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"the second shop", 2, 2, "Yunusobod"},
+        {"closed outside: the same shop again", -1, 2, "Yunusobod"},
+        {"the first shop", 1, 1, "Chilonzor"},
+        {"every shop", 0, 3, "All shops"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        choose(c.row);
+        EXPECT_TRUE(waitUntil([&] { return page->controller().state().failedOrders == c.failed; }));
+        EXPECT_TRUE(waitUntil([&] { return page->shopButton()->params().text.startsWith(QString::fromLatin1(c.title)); }))
+            << page->shopButton()->params().text.toStdString();
+        EXPECT_TRUE(page->orderCount(3)->text().startsWith(QString::number(c.failed)));
     }
 }
 

@@ -165,8 +165,11 @@ TEST(FirstLoadViewTest, showsTheStageThenTheFailureWithAttemptsAndRetries) {
     EXPECT_EQ(view.failureLabel()->text(), "Server error (code 503)");
     EXPECT_EQ(view.attemptsLabel()->text(), "Attempts: 2");
     ASSERT_TRUE(view.retryButton()->isVisible());
-    // The bar turns red with the failure and tells the share done beside it.
+    // The bar turns red with the failure and tells the share done beside it: what was loaded,
+    // never a full bar with "100 %" for a load that failed at its last request.
     ASSERT_GT(view.bar()->value(), 0);
+    EXPECT_EQ(view.bar()->value(), 500) << "products loaded, the company not";
+    EXPECT_EQ(view.percentLabel()->text(), "50 %");
     EXPECT_EQ(view.percentLabel()->text(), QString::number(view.bar()->value() / 10) + " %");
     EXPECT_EQ(barChunkColour(view), QColor::fromRgba(AppColors::error));
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -277,6 +279,31 @@ TEST(IntegrationScreens, rendersEveryScreenReadableInRussianAndEnglish) {
         IntegrationsUi::click(wizard->action());
         ASSERT_TRUE(waitUntil([&] { return wizard->message()->isVisible(); }));
         shoot(QStringLiteral("marvo_pay_wizard_ids"));
+        // The ids are a table that fits the sheet at both sizes: every field of both shops within
+        // the visible area, none stretched taller than a field, the header right above the rows.
+        for (const QSize size : {smallWindow, largeWindow}) {
+            SCOPED_TRACE(size.width());
+            ui.window.resize(size);
+            for (auto* sheet : ui.window.findChildren<ModalSheet*>()) ASSERT_TRUE(waitUntil([&] { return sheetSettled(sheet); }));
+            auto* step = wizard->integrationsStep();
+            auto* area = step->findChild<QScrollArea*>();
+            ASSERT_NE(area, nullptr);
+            const QRect visible(area->viewport()->mapTo(&ui.window, QPoint(0, 0)), area->viewport()->size());
+            const auto* table = step->findChild<QWidget*>(QStringLiteral("marvoPayIdsTable"));
+            int firstTop = visible.bottom();
+            for (int row = 0; row < 2; ++row) {
+                for (const auto f : {MarvoPayIntegrationField::clickUzumId, MarvoPayIntegrationField::paymeId,
+                                     MarvoPayIntegrationField::paymeSecret}) {
+                    QWidget* edit = step->field(row, f)->edit();
+                    const QRect r(edit->mapTo(&ui.window, QPoint(0, 0)), edit->size());
+                    EXPECT_TRUE(visible.contains(r)) << "row " << row << " field " << int(f) << " at " << r.x() << "," << r.y()
+                                                     << " " << r.width() << "x" << r.height();
+                    EXPECT_LE(r.height(), 72) << "row " << row << " field " << int(f);
+                    if (row == 0) firstTop = std::min(firstTop, r.top());
+                }
+            }
+            EXPECT_LE(firstTop - table->mapTo(&ui.window, QPoint(0, 0)).y(), 160) << "the header floats above its rows";
+        }
         wizard->integrationsStep()->field(0, MarvoPayIntegrationField::clickUzumId)->edit()->setText({});
         IntegrationsUi::type(wizard->integrationsStep()->field(0, MarvoPayIntegrationField::clickUzumId)->edit(), QStringLiteral(" "));
         wizard->controller().add(MarvoPayOnboardingIdChangedEvent{QStringLiteral("S1"), MarvoPayIntegrationField::clickUzumId, uuid});

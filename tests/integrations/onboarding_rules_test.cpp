@@ -37,9 +37,17 @@ TEST(MaskIntegrationId, keepsFourCharactersAtEachEndAndTheDashes) {
 }
 
 TEST(MaskSecret, aShortSecretIsHiddenWholly) {
-    EXPECT_EQ(maskSecret(QStringLiteral("pass1234")), QStringLiteral("********"));
-    EXPECT_EQ(maskSecret(QStringLiteral("a")), QStringLiteral("*"));
-    EXPECT_EQ(maskSecret(QStringLiteral("longsecret")), QStringLiteral("long**cret"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"pass1234", "********"},
+        {"a", "*"},
+        {"", ""},
+        {"pass12345", "*********"},  // nine: the ends would show eight of them
+        {"longsecret", "**********"},
+        {"fifteen-chars-x", "***************"},
+        {"sixteen-chars-xy", "sixt***-****s-xy"},
+        {"a-very-long-payme-secret", "a-ve**-****-*****-**cret"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(maskSecret(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
 }
 
 TEST(InvalidFields, theTableOfRows) {

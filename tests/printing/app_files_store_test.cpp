@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include "core/database_sqlite/daos/cheque_dao.h"
 #include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
@@ -11,6 +13,7 @@
 #include "features/printing/data/local_receipt_data_source.h"
 #include "features/printing/data/receipt_logo_loader.h"
 #include "printing/pdf_readers.h"
+#include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "../orders/order_test_support.h"
 
@@ -77,6 +80,36 @@ TEST_F(AppFilesStore, aStoredOrderPrintsWithItsShopsTemplate) {
 TEST_F(AppFilesStore, anUnknownOrderGivesNoReceipt) {
     EXPECT_FALSE(runSync(files.orderReceiptFile(std::nullopt, QStringLiteral("nope"), 80)).has_value());
     EXPECT_FALSE(runSync(files.orderReceipt(80, std::nullopt, std::nullopt)).has_value());
+}
+
+// The shift report's print time is the shop's clock, the clock the sales are stamped with, whatever
+// zone the till's own clock is set to: a report printed right after a sale never reads older.
+TEST_F(AppFilesStore, theShiftReportsPrintTimeIsTheShopsClock) {
+    struct TillZone {
+        TillZone() { qputenv("TZ", "America/New_York"); }
+        ~TillZone() { qunsetenv("TZ"); }
+    } till;
+    FakeClock clock{QDateTime(QDate(2026, 3, 31), QTime(21, 5, 12), QTimeZone::utc())};
+    AppFiles clocked{source, logos, &clock};
+    struct Case {
+        const char* name;
+        QString shopZone;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"shop ahead of UTC, on the next day already", QStringLiteral("+05:00"), "01.04.2026 02:05:12"},
+        {"shop behind UTC", QStringLiteral("-03:00"), "31.03.2026 18:05:12"},
+        {"no shop zone: the till's own clock", QString(), "31.03.2026 17:05:12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runSync(store.put(QStringLiteral("timeZone"), c.shopZone));
+        const auto report = runSync(clocked.ordersReportReceiptFile(QDateTime(QDate(2026, 3, 31), QTime(0, 0)),
+                                                                    QDateTime(QDate(2026, 3, 31), QTime(23, 59)), {}, 80));
+        ASSERT_TRUE(report.has_value());
+        const QString text = pdfFlatText(report->bytes);
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.printed))) << c.printed << " in: " << text.toStdString();
+    }
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST(GoodsReceiptExport, writesTheImportSheetWithNumbersInTheirFormats) {
                               aLine("Salt", 2, std::nullopt, std::nullopt)});
     ASSERT_EQ(saved, f.answer.value() + QStringLiteral(".xlsx"));
     ASSERT_EQ(f.asked.size(), 1u);
-    EXPECT_EQ(f.asked[0].suggestedName, QStringLiteral("Farm_March_ week 1_20260307_090504.xlsx"));
+    EXPECT_EQ(f.asked[0].suggestedName, QStringLiteral("Farm_March__week_1_2026-03-07_0905.xlsx"));
     EXPECT_EQ(f.asked[0].extension, QStringLiteral("xlsx"));
     ASSERT_FALSE(f.shares.empty());
     EXPECT_DOUBLE_EQ(f.shares.back(), 1.0);

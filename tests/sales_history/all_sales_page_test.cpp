@@ -21,6 +21,7 @@
 #include "features/sales_history/presentation/sales_stats_section.h"
 #include "sales_support.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/dialogs/export_progress.h"
 #include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
@@ -164,11 +165,64 @@ TEST(AllSalesPage, searchTabPagesAndARowThroughTheWidgets) {
     ASSERT_TRUE(waitUntil([&] { return !rig.opened.empty(); }));
     EXPECT_EQ(rig.opened.front(), QStringLiteral("O21"));
 
-    // The deleted tab has none of them.
+    // The deleted tab has none of them, and the strip marks it as the tab shown.
+    const auto marked = [&] {
+        QList<int> out;
+        const auto tabs = rig.page->tabs()->tabWidgets();
+        for (int i = 0; i < tabs.size(); ++i)
+            if (!static_cast<WidgetButton*>(tabs[i])->params().color) out << i;
+        return out;
+    };
+    EXPECT_EQ(marked(), QList<int>{0});
     rig.click(rig.page->tabs()->tabWidgets().at(2));
     ASSERT_TRUE(waitUntil([&] { return rig.page->controller().state().tab == 2; }));
     rig.loaded();
     EXPECT_TRUE(rig.listedIds().isEmpty());
+    EXPECT_EQ(marked(), QList<int>{2});
+}
+
+// A cashier at the keyboard: the arrows choose a row and Enter or Space opens it as a click does;
+// a day's heading opens nothing.
+TEST(AllSalesPage, enterAndSpaceOpenTheRowTheArrowsChose) {
+    Localization::initialize(QStringLiteral("en"));
+    PageRig rig;
+    QListView* list = rig.page->list();
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    ASSERT_TRUE(rig.page->rows().at(0).isHeading());
+    QTest::keyClick(list, Qt::Key_Return);
+    settle(50);
+    EXPECT_TRUE(rig.opened.empty()) << "a heading opens nothing";
+    const auto idAt = [&](int row) { return rig.page->rows().at(std::size_t(row)).order->id.value_or(QString()); };
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return rig.opened.size() == 1; }));
+    EXPECT_EQ(rig.opened.back(), idAt(1));
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return rig.opened.size() == 2; }));
+    EXPECT_EQ(rig.opened.back(), idAt(2));
+    QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(waitUntil([&] { return rig.opened.size() == 3; }));
+    EXPECT_EQ(rig.opened.back(), idAt(2));
+}
+
+// The open filter panel never makes the page taller than the till's window, nor does it leave
+// it so once closed: the window keeps its height, and with it the side menu's help button and
+// the sale page's hotkey bar stay on screen on every page after.
+TEST(AllSalesPage, theOpenFilterKeepsThePageWithinTheWindow) {
+    Localization::initialize(QStringLiteral("ru"));
+    PageRig rig({"report-print", "orders", otherShopsPermission});
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "closed again");
+        rig.page->toggleFilter();
+        settle(100);
+        // A 1366 x 768 screen leaves a window's content some 700 px, the main window's own rows
+        // included.
+        EXPECT_LE(rig.page->minimumSizeHint().height(), 600) << rig.page->minimumSizeHint().height();
+        EXPECT_LE(rig.window.minimumSizeHint().height(), smallWindow.height());
+        EXPECT_EQ(rig.window.height(), smallWindow.height());
+    }
 }
 
 TEST(AllSalesPage, filterPanelAppliesAReceiptTotalAndTheStatisticsFollow) {

@@ -63,7 +63,8 @@ TEST(SalesExport, everyMatchingOrderLineWithNumbersReadBackByOpenpyxl) {
                             QStringLiteral("2026-02-%1 10:00:00").arg(i + 1, 2, 10, QLatin1Char('0'))));
     auto two = soldOrder(QStringLiteral("T1"), QStringLiteral("AB-T1"), QStringLiteral("2026-02-20 10:00:00"));
     two.orderDetail->orderItems->front().returnedMeasurementValue = 1.0;
-    two.orderDetail->orderItems->push_back(lineOf(QStringLiteral("T1-L2"), QStringLiteral("P2"), 0.5, 15000));
+    // The second line sold at 12,000 instead of its 15,000 (a line discount): it earned 6,000.
+    two.orderDetail->orderItems->push_back(lineOf(QStringLiteral("T1-L2"), QStringLiteral("P2"), 0.5, 15000, 6000));
     two.orderDetail->customer->phoneNumbers = std::vector<QString>{QStringLiteral("+998901112233"), QStringLiteral("+998935556677")};
     two.orderDetail->comment = QStringLiteral("by the door");
     rig.store(two);
@@ -105,7 +106,7 @@ TEST(SalesExport, everyMatchingOrderLineWithNumbersReadBackByOpenpyxl) {
     // The share shows only once the file is chosen, from nothing built to all of it, then goes.
     EXPECT_EQ(shares, (std::vector<std::optional<double>>{std::nullopt, 0.0, 1.0, std::nullopt}));
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_TRUE(asked.front().suggestedName.startsWith(QStringLiteral("Sales 2026-02-01 00_00_00 - 2026-02-28 00_00_00_")))
+    EXPECT_TRUE(asked.front().suggestedName == QStringLiteral("Sales_2026-02-01_2026-02-28.xlsx"))
         << asked.front().suggestedName.toStdString();
 
     const QStringList lines = readBack(saved.front());
@@ -127,7 +128,8 @@ TEST(SalesExport, everyMatchingOrderLineWithNumbersReadBackByOpenpyxl) {
     EXPECT_EQ(cell(lines, 2, 18), QStringLiteral("str|by the door|General"));
     EXPECT_EQ(cell(lines, 3, 2), QStringLiteral("str|AB-T1|General"));
     EXPECT_EQ(cell(lines, 3, 12), QStringLiteral("float|0.5|#,##0.###"));
-    EXPECT_EQ(cell(lines, 3, 14), QStringLiteral("int|7500|#,##0.00"));
+    EXPECT_EQ(cell(lines, 3, 14), QStringLiteral("int|6000|#,##0.00")) << "the line's discount is not revenue";
+    EXPECT_EQ(cell(lines, 3, 16), QStringLiteral("int|6000|#,##0.00"));
     EXPECT_EQ(cell(lines, 2, 1), QStringLiteral("str|2026-02-20 10:00:00|General"));
     EXPECT_EQ(cell(lines, 2, 3), QStringLiteral("str|SALE|General"));
     EXPECT_EQ(cell(lines, 2, 4), QStringLiteral("str|Chilonzor|General"));

@@ -17,6 +17,10 @@
 #include "features/printing/public/app_files.h"
 #include "features/sales_history/di/sales_history_routes.h"
 #include "features/sales_history/presentation/all_sales_page.h"
+#include "features/sales_history/public/sales_history_entry.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
 #include "sales_support.h"
 #include "support/fake_clock.h"
 
@@ -76,6 +80,60 @@ TEST(SalesHistoryRoute, opensOnTheShopsDayWhateverTheTillsClockSays) {
         EXPECT_EQ(page->controller().shownOrderIds(), QStringList{q("TODAY")});
         route.reset();
     }
+}
+
+// The route as the session builds it, over the rig's database file.
+struct RouteRig {
+    SalesRig rig;
+    LocalReceiptDataSource receipts{rig.orders, rig.f.t.db->dao<ShopDao>(), rig.f.t.db->dao<ChequeDao>(),
+                                    rig.f.t.db->dao<UserDao>(), *rig.f.kv};
+    ReceiptLogoLoader logos;
+    ServiceLocator locator;
+    RouteRig() {
+        runSync(rig.f.t.db->dao<UserPermissionsDao>().replace(UserPermissionsSnapshot{}));
+        locator.registerSingleton(std::make_shared<AppFiles>(receipts, logos));
+        locator.registerSingleton(std::shared_ptr<SystemPrintService>(std::make_shared<CupsPrintService>()));
+        locator.registerSingleton(std::shared_ptr<MarvoSqliteDatabase>(rig.f.t.db.get(), [](MarvoSqliteDatabase*) {}));
+        locator.registerSingleton(std::shared_ptr<LocalStorage>(rig.f.storage.get(), [](LocalStorage*) {}));
+    }
+    AllSalesPage* open(std::unique_ptr<QWidget>& route, const AllSalesPageArgument& argument) {
+        route.reset(makeAllSalesRoute(locator, QVariant::fromValue(argument)));
+        route->resize(1366, 768);
+        route->show();
+        auto* page = route->findChild<AllSalesPage*>();
+        if (page) waitUntil([&] { return page->controller().state().getOrdersStatus == Progress::success; });
+        return page;
+    }
+};
+
+// A debt's details open the sales history on the debt's sale: every tab, its number in the search
+// field, from the debt's day to today; the refused sales open on their own tab.
+TEST(SalesHistoryRoute, theEntriesOfADebtsSaleAndOfTheRefusedSales) {
+    TillZone zone("UTC");
+    FakeClock clock{QDateTime(QDate(2026, 2, 20), QTime(12, 0), QTimeZone::utc())};
+    Clock::setInstance(&clock);
+    RouteRig r;
+    r.rig.store(soldOrder(q("DEBT-SALE"), q("AB-7"), q("2026-02-10 09:30:00")));
+    r.rig.store(soldOrder(q("EARLIER"), q("AB-7"), q("2026-02-09 18:00:00")));
+    r.rig.store(soldOrder(q("OTHER"), q("AB-8"), q("2026-02-15 10:00:00")));
+    std::unique_ptr<QWidget> route;
+    AllSalesPage* page = r.open(route, salesHistoryOfDebt(q("S1"), q("AB-7"), QDateTime(QDate(2026, 2, 10), QTime(9, 30))));
+    Clock::setInstance(nullptr);
+    ASSERT_NE(page, nullptr);
+    const auto& s = page->controller().state();
+    EXPECT_EQ(s.tab, 0);
+    EXPECT_EQ(page->searchBar()->field()->lineEdit()->text(), q("AB-7"));
+    EXPECT_EQ(s.startDate.date(), QDate(2026, 2, 10));
+    EXPECT_EQ(s.endDate.date(), QDate(2026, 2, 20));
+    EXPECT_EQ(page->controller().shownOrderIds(), QStringList{q("DEBT-SALE")}) << "the sale of the 9th is before the debt";
+
+    Clock::setInstance(&clock);
+    page = r.open(route, salesHistoryOfRefused(q("S1")));
+    Clock::setInstance(nullptr);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->controller().state().tab, 5);
+    EXPECT_TRUE(page->searchBar()->field()->lineEdit()->text().isEmpty());
+    route.reset();
 }
 
 }  // namespace

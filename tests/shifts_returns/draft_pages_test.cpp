@@ -14,6 +14,9 @@
 #include "shared/presentation/components/order/order_item_widget.h"
 #include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
+#include "support/readable_text.h"
+#include "support/window_sizes.h"
+#include "core/async/detached.h"
 
 using namespace marvo;
 using namespace marvo::draft_postpone;
@@ -155,6 +158,59 @@ TEST(DraftScreens, aTabShowsOnlyItsOwnRowsTheMomentItIsChosen) {
             if (dynamic_cast<OrderItemWidget*>(w) && w->isVisible()) shown << w->objectName();
         shown.sort();
         EXPECT_EQ(shown, c.rows) << "tab " << c.tab;
+    }
+}
+
+QCoro::Task<> draftListInSheet(QWidget* window, QWidget* page) {
+    // As the sale screen opens it.
+    ModalSheetOptions options;
+    options.width = 768;
+    options.fullHeight = true;
+    auto shown = showModalSheet(window, page, std::move(options));
+    co_await std::move(shown);
+}
+
+// The drafts and postponed orders as the sale screen opens them, a side sheet 768 wide, at both
+// till sizes: nothing reaches past the sheet's right edge, on either tab.
+TEST(Screens, theDraftsListInItsSheetAtBothSizes) {
+    ScreenShots shots;
+    for (const QString& lang : {q("ru"), q("en")}) {
+        SCOPED_TRACE(lang.toStdString());
+        Localization::setLocale(lang);
+        SheetRig rig;
+        QWidget window;
+        window.resize(smallWindow);
+        window.show();
+        auto bloc = std::make_shared<DraftPostponeBloc>(rig.data.repository, q("S1"));
+        auto* page = new DraftPostponePage(bloc, *rig.data.f.storage, {{q("delay-finish"), true}}, [](std::optional<DraftPostponeResult>) {});
+        startDetached(draftListInSheet(&window, page), q("drafts test: sheet"));
+        ASSERT_TRUE(waitUntil([&] {
+            return bloc->state().getDraftsStatus == Progress::success && bloc->state().getPostponesStatus == Progress::success;
+        }));
+        for (const int tab : {0, 1}) {
+            page->selectTab(tab);
+            for (const QSize size : {smallWindow, largeWindow}) {
+                SCOPED_TRACE(tab);
+                window.resize(size);
+                for (auto* sheet : window.findChildren<ModalSheet*>()) ASSERT_TRUE(waitUntil([&] { return sheetSettled(sheet); }));
+                settle(100);
+                ReadableOptions options;
+                for (auto* sheet : window.findChildren<ModalSheet*>()) options.mayCover << sheet;
+                const QStringList problems = expectReadableAt(window, size, options);
+                EXPECT_TRUE(problems.isEmpty()) << size.width();
+                const QRect shown(page->mapTo(&window, QPoint(0, 0)), page->size());
+                EXPECT_LE(shown.right(), window.width() - 1) << "the list runs past the window's edge at " << size.width();
+                for (auto* row : page->findChildren<OrderItemWidget*>()) {
+                    if (!row->isVisible()) continue;
+                    const QRect r(row->mapTo(&window, QPoint(0, 0)), row->size());
+                    EXPECT_LE(r.right(), shown.right()) << "a row cut at the right edge at " << size.width();
+                }
+                shots.save(window, (tab == 0 ? q("drafts_sheet_") : q("postponed_sheet_")) + QString::number(size.width()), lang);
+            }
+        }
+        for (auto* sheet : window.findChildren<ModalSheet*>()) sheet->close();
+        settle(400);
+        bloc->close();
     }
 }
 

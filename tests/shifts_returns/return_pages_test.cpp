@@ -23,6 +23,9 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/widgets/decorations.h"
+#include "support/readable_text.h"
+#include "support/window_sizes.h"
+#include "core/async/detached.h"
 
 namespace return_pages_test {
 
@@ -206,6 +209,53 @@ TEST(ReturnScreens, orderSheetHeadingSitsInsideTheContentAndDotsTheCashier) {
     ASSERT_NE(dot, nullptr) << "a dot between the label and the name";
     const int dotMiddle = dot->mapTo(order, dot->rect().center()).y();
     EXPECT_LE(std::abs(dotMiddle - name->mapTo(order, name->rect().center()).y()), 1) << "on the name's line";
+}
+
+QCoro::Task<> returnListInSheet(QWidget* window, QWidget* page) {
+    // As the sale screen opens it.
+    ModalSheetOptions options;
+    options.width = 768;
+    options.fullHeight = true;
+    auto shown = showModalSheet(window, page, std::move(options));
+    co_await std::move(shown);
+}
+
+// The return list as the sale screen opens it, a side sheet 768 wide, at both till sizes: nothing
+// reaches past the sheet's right edge.
+TEST(Screens, theReturnListInItsSheetAtBothSizes) {
+    ScreenShots shots;
+    for (const QString& lang : {q("ru"), q("en")}) {
+        SCOPED_TRACE(lang.toStdString());
+        Localization::setLocale(lang);
+        ListRig rig;
+        QWidget window;
+        window.resize(smallWindow);
+        window.show();
+        auto bloc = std::make_shared<ReturnExchangeBloc>(rig.data.repository, QDateTime(QDate(2026, 3, 1), QTime(12, 0)), q("S1"),
+                                                         QDateTime(QDate(2026, 1, 1), QTime(12, 0)));
+        auto* page = new ReturnExchangePage(bloc, rig.data.repository, *rig.data.f.storage, nullptr);
+        startDetached(returnListInSheet(&window, page), q("return list test: sheet"));
+        ASSERT_TRUE(waitUntil([&] { return page->controller().state().getOrdersStatus == Progress::success; }));
+        for (const QSize size : {smallWindow, largeWindow}) {
+            window.resize(size);
+            for (auto* sheet : window.findChildren<ModalSheet*>()) ASSERT_TRUE(waitUntil([&] { return sheetSettled(sheet); }));
+            settle(100);
+            ReadableOptions options;
+            for (auto* sheet : window.findChildren<ModalSheet*>()) options.mayCover << sheet;
+            const QStringList problems = expectReadableAt(window, size, options);
+            EXPECT_TRUE(problems.isEmpty()) << size.width();
+            const QRect shown(page->mapTo(&window, QPoint(0, 0)), page->size());
+            EXPECT_LE(shown.right(), window.width() - 1) << "the list runs past the window's edge at " << size.width();
+            for (auto* row : page->findChildren<OrderItemWidget*>()) {
+                if (!row->isVisible()) continue;
+                const QRect r(row->mapTo(&window, QPoint(0, 0)), row->size());
+                EXPECT_LE(r.right(), shown.right()) << "a row cut at the right edge at " << size.width();
+            }
+            shots.save(window, q("return_list_sheet_") + QString::number(size.width()), lang);
+        }
+        for (auto* sheet : window.findChildren<ModalSheet*>()) sheet->close();
+        settle(400);
+    }
 }
 
 TEST(Screens, returnScreens) {

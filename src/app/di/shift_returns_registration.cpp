@@ -98,6 +98,7 @@ QCoro::Task<std::optional<SaleReturnPick>> pickReturn(ServiceLocator& l, QWidget
     keepWhile(page, together(repository, storage, statuses));
     ModalSheetOptions options;
     options.width = 768;
+    options.fullHeight = true;  // a side sheet: the list keeps the window's height as it loads
     auto shown = showModalSheet(over, page, options);
     const auto result = co_await std::move(shown);
     if (!result || !result->canConvert<return_exchange::ReturnOrderArguments>()) co_return std::nullopt;
@@ -123,6 +124,7 @@ QCoro::Task<std::optional<SetPostponeOrder>> pickPostponed(ServiceLocator& l, QW
     keepWhile(page, together(repository, storage));
     ModalSheetOptions options;
     options.width = 768;
+    options.fullHeight = true;  // a side sheet: the list keeps the window's height as it loads
     auto shown = showModalSheet(over, page, options);
     co_await std::move(shown);
     if (!*picked || !(*picked)->arguments) co_return std::nullopt;

@@ -27,6 +27,7 @@
 #include "features/product_import/di/product_import_routes.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
 #include "features/sales_history/di/sales_history_routes.h"
+#include "features/sales_history/public/sales_history_entry.h"
 #include "features/sync_engine/di/first_load_route.h"
 #include "features/sync_engine/inbound_sync/domain/repositories/inbound_sync_repository.h"
 
@@ -79,10 +80,8 @@ QWidget* salePage(AppRouter& router, ServiceLocator& locator, const QVariant& ar
     try {
         // The refused sales are the sales history's sync-error tab.
         auto goToSyncErrors = [&router, &locator] {
-            AllSalesPageArgument sales;
-            if (auto storage = locator.tryGet<LocalStorage>()) sales.userShopId = storage->currentShopId().value_or(QString());
-            sales.tab = 5;
-            router.go(routeOf(AppPagesEnum::allSales), QVariant::fromValue(sales));
+            const auto storage = locator.tryGet<LocalStorage>();
+            openSalesHistory(router, salesHistoryOfRefused(storage ? storage->currentShopId().value_or(QString()) : QString()));
         };
         // A failed receipt print offers the printer settings.
         auto goToPrinterSettings = [&router] { router.go(routeOf(AppPagesEnum::equipmentSettings)); };

@@ -5,11 +5,18 @@
 #include <exception>
 #include <utility>
 
+#include "core/async/clock.h"
 #include "core/services/logging/log.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/printing/data/receipt_logo_loader.h"
 #include "features/printing/documents/receipt_document.h"
 
 namespace marvo {
+
+QDateTime AppFiles::shopNow() const {
+    const Clock& clock = _clock ? *_clock : Clock::instance();
+    return AppFunctions::shopNow(clock.nowUtc(), _source.setting(QStringLiteral("timeZone")).value_or(QString()));
+}
 
 QCoro::Task<std::optional<GeneratedPdfFile>> AppFiles::orderReceiptFile(std::optional<OrderEntity> order,
                                                                         std::optional<QString> orderId,
@@ -38,7 +45,8 @@ QCoro::Task<std::optional<GeneratedPdfFile>> AppFiles::orderReceiptFile(std::opt
             input.logo = co_await loadingLogo;
         }
         input.currency = _source.setting(QStringLiteral("retailCurrency")).value_or(QStringLiteral("UZS"));
-        input.todayWeekDay = QDate::currentDate().dayOfWeek();
+        // The shop's working hours of the shop's day, which the till's own clock can be a day off.
+        input.todayWeekDay = shopNow().date().dayOfWeek();
         GeneratedPdfFile file = renderReceipt(input, paperSizeMm);
         co_return file;
     } catch (...) {
@@ -63,7 +71,9 @@ QCoro::Task<std::optional<GeneratedPdfFile>> AppFiles::ordersReportReceiptFile(Q
         input.periodStart = start;
         input.periodEnd = end;
         input.stats = std::move(stats);
-        input.printedAt = QDateTime::currentDateTime();
+        // The shop's clock, the one the sales are stamped with: the report never reads older than
+        // the last sale it counts.
+        input.printedAt = shopNow();
         const QString userId = _source.setting(QStringLiteral("userId")).value_or(QString());
         if (!userId.isEmpty()) {
             auto finding = _source.userName(userId);

@@ -2226,7 +2226,7 @@ std::vector<OrderSnapshot> OrderDao::sheetOrders(Sql& sql, const QStringList& id
                 QStringLiteral("SELECT i.order_id, i.item_id, i.price, i.measurement_value, i.returned_measurement_value, "
                                "p.order_id, p.name, p.sku, p.barcode, p.measurement_unit_id, p.measurement_unit_name, "
                                "p.measurement_unit_company_id, p.measurement_unit_short_name, p.measurement_unit_precision, "
-                               "p.measurement_unit_is_default FROM order_items i LEFT JOIN order_item_products p "
+                               "p.measurement_unit_is_default, i.total_price FROM order_items i LEFT JOIN order_item_products p "
                                "ON p.order_id = i.order_id AND p.item_id = i.item_id WHERE i.order_id IN %1 ORDER BY i.rowid")
                     .arg(in.sql()),
                 in.values());
@@ -2238,6 +2238,7 @@ std::vector<OrderSnapshot> OrderDao::sheetOrders(Sql& sql, const QStringList& id
                 line.price = readMember<Number>(lines.value(2), "price");
                 line.measurementValue = readMember<Number>(lines.value(3), "measurement_value");
                 line.returnedMeasurementValue = readMember<Number>(lines.value(4), "returned_measurement_value");
+                line.totalPrice = readMember<Number>(lines.value(15), "total_price");
                 if (readMember<Text>(lines.value(5), "order_id")) {
                     OrderProductRecord p;
                     p.name = readMember<Text>(lines.value(6), "name");

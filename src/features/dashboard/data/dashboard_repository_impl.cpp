@@ -1,5 +1,7 @@
 #include "features/dashboard/data/dashboard_repository_impl.h"
 
+#include <QTimeZone>
+
 #include "core/async/timer_source.h"
 #include "core/async/with_timeout.h"
 #include "core/database_sqlite/daos/application/application_dao.h"
@@ -10,6 +12,7 @@
 #include "core/database_sqlite/daos/company_payment_type_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/sync_metadata_dao.h"
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
@@ -19,6 +22,7 @@
 #include "core/network/clients/products/products_api_client.h"
 #include "core/network/clients/users/users_dtos.h"
 #include "core/services/logging/log.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "shared/data/order_deliveries_of.h"
 #include "shared/data/shop_table_mapper.h"
 #include "shared/data/user_dto_snapshot_mapper.h"
@@ -103,6 +107,27 @@ QCoro::Task<OrderSyncCounts> DashboardRepositoryImpl::getProductSyncCounts() {
         countInto(counts, snapshot.of(id, recorded, OutboundEntityKind::product));
     }
     co_return counts;
+}
+
+QCoro::Task<SyncDates> DashboardRepositoryImpl::getSyncDates() {
+    auto reading = _db.dao<SyncMetadataDao>().readAll();
+    const std::vector<SyncMetadataTableData> rows = co_await reading;
+    // Stored in UTC; shown as the shop's wall clocks read it, as the sales are.
+    const QString zone = _storage.timeZone();
+    const auto onShopClock = [&zone](const QDateTime& utc) { return AppFunctions::shopNow(utc.toUTC(), zone); };
+    SyncDates dates;
+    for (const auto& row : rows) {
+        if (!row.lastFinishedAt || !row.lastFinishedAt->isValid()) continue;
+        const auto resource = SyncMetadataDao::resourceOfKey(row.resource);
+        dates.lastDownloads[resource.value_or(row.resource)] = onShopClock(*row.lastFinishedAt);
+    }
+    // Written as UTC text, "yyyy-MM-dd HH:mm:ss", while the till is online.
+    QDateTime online = QDateTime::fromString(_storage.lastDateTimeOnline(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (online.isValid()) {
+        online.setTimeZone(QTimeZone::utc());
+        dates.lastOnline = onShopClock(online);
+    }
+    co_return dates;
 }
 
 QCoro::Task<int> DashboardRepositoryImpl::getSettings() {

@@ -30,6 +30,7 @@ public:
     QCoro::Task<OrderSyncCounts> getOrderSyncCounts(std::optional<QString> shopId) override;
     QCoro::Task<int> getSettings() override;
     QCoro::Task<OrderSyncCounts> getProductSyncCounts() override;
+    QCoro::Task<SyncDates> getSyncDates() override;
     [[nodiscard]] Stream<std::vector<ShopEntity>> watchShops() override;
     [[nodiscard]] Stream<UserEntity> watchUserSelf() override;
     // The user shown for a stored user: the shop name is that of the entry of the current shop.

@@ -21,6 +21,7 @@
 #include "features/dashboard/data/dashboard_repository_impl.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/main_window/domain/main_window_entities.h"
+#include "features/sales_history/public/sales_history_entry.h"
 
 namespace marvo {
 
@@ -110,13 +111,14 @@ QWidget* makeDashboardRoute(AppRouter& router, ServiceLocator& locator, std::sha
     }
     auto* holder = new HoldingPage(kept);
     holder->setObjectName(QStringLiteral("dashboardHolder"));
-    const auto openSyncErrors = [&router, storage] {
-        AllSalesPageArgument argument;
-        argument.userShopId = storage->currentShopId().value_or(QString());
-        argument.tab = 5;
-        router.go(routeOf(AppPagesEnum::allSales), QVariant::fromValue(argument));
+    DashboardLinks links;
+    links.openSyncErrors = [&router, storage] {
+        openSalesHistory(router, salesHistoryOfRefused(storage->currentShopId().value_or(QString())));
     };
-    holder->setPage(new DashboardPage(std::move(bloc), openSyncErrors));
+    links.openCatalog = [&router](CatalogPageArgument argument) {
+        router.go(routeOf(AppPagesEnum::catalog), QVariant::fromValue(argument));
+    };
+    holder->setPage(new DashboardPage(std::move(bloc), std::move(links)));
     // The figures come from the session's clients and stores: when the session ends the page and
     // its controller go with them, though the frame stays on screen until the router's next page.
     if (auto session = locator.tryGet<SessionScopeController>()) {

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QDateTime>
+#include <QString>
 #include <QtGlobal>
+
+#include <algorithm>
+#include <map>
+#include <optional>
 
 namespace marvo::dashboard {
 
@@ -18,5 +24,20 @@ struct OrderSyncCounts {
     if (part >= whole) return 100;
     return int(part * 100 / whole);
 }
+
+// Of the records made here, the share the back office has, in whole percent rounded down; all of
+// none is 100 (nothing is waiting).
+[[nodiscard]] constexpr int shareSynced(qint64 synced, qint64 all) {
+    if (all <= 0) return 100;
+    return std::clamp(int(synced * 100 / all), 0, 100);
+}
+
+// When each downloaded resource last finished and when the till was last online, both on the
+// shop's clock.
+struct SyncDates {
+    std::map<QString, QDateTime> lastDownloads;  // by resource name: "productsDelta", "customersDelta", ...
+    std::optional<QDateTime> lastOnline;
+    bool operator==(const SyncDates&) const = default;
+};
 
 }  // namespace marvo::dashboard

@@ -30,6 +30,8 @@ public:
     virtual QCoro::Task<int> getSettings() = 0;
     // Of the company's products created here and not deleted.
     virtual QCoro::Task<OrderSyncCounts> getProductSyncCounts() = 0;
+    // The last finished download of each resource and the last time online, on the shop's clock.
+    virtual QCoro::Task<SyncDates> getSyncDates() = 0;
     // Every shop of the local database, again after each change of the shop tables.
     [[nodiscard]] virtual Stream<std::vector<ShopEntity>> watchShops() = 0;
     // The signed-in user, again after each change of the user tables.

@@ -32,6 +32,8 @@ DashboardBloc::DashboardBloc(DashboardRepository& repository, Hooks hooks)
                         EventMode::restartable);
     on<GetProductSyncCounts>([this](GetProductSyncCounts, Emit emit) { return _getProductSyncCounts(std::move(emit)); },
                              EventMode::restartable);
+    on<RefreshSyncDates>([this](RefreshSyncDates, Emit emit) { return _refreshSyncDates(std::move(emit)); },
+                         EventMode::restartable);
     on<SetShops>([](SetShops e, Emit emit) -> QCoro::Task<> {
         auto next = emit.state();
         next.shops = std::move(e.shops);
@@ -112,7 +114,8 @@ bool DashboardState::operator==(const DashboardState& o) const {
     const auto counts = [](const DashboardState& s) {
         return std::tuple(s.getProductsStatus, s.getCustomersStatus, s.apiProductsCount, s.dbProductsCount,
                           s.apiCustomersCount, s.offlineOrders, s.successOrders, s.processOrders, s.failedOrders,
-                          s.settingsCount, s.offlineProducts, s.successProducts, s.processProducts, s.failedProducts);
+                          s.settingsCount, s.offlineProducts, s.successProducts, s.processProducts, s.failedProducts,
+                          s.syncDates);
     };
     if (counts(*this) != counts(o) || shops.size() != o.shops.size()) return false;
     for (std::size_t i = 0; i < shops.size(); ++i)
@@ -139,6 +142,16 @@ QCoro::Task<> DashboardBloc::_getProductSyncCounts(Emit emit) {
     next.successProducts = counts->synced;
     next.processProducts = counts->onItsWay;
     next.failedProducts = counts->needsAttention;
+    emit(next);
+}
+
+QCoro::Task<> DashboardBloc::_refreshSyncDates(Emit emit) {
+    const auto kept = _hooks.keep;
+    auto reading = valueOrNothing(_repository.getSyncDates(), QStringLiteral("DashboardBloc: sync dates"));
+    const std::optional<SyncDates> dates = co_await emit.guard(std::move(reading));
+    if (!dates) co_return;  // the last dates stay
+    auto next = emit.state();
+    next.syncDates = *dates;
     emit(next);
 }
 

@@ -34,6 +34,7 @@ struct DashboardState {
     qint64 successProducts = 0;
     qint64 processProducts = 0;
     qint64 failedProducts = 0;
+    SyncDates syncDates;
     std::vector<ShopEntity> shops;  // every shop of the local database
     UserEntity user;                // the signed-in user; empty until the store has one
     // Shops and user compare by their records (the entities carry no comparison of their own).
@@ -52,6 +53,8 @@ struct GetOrders {
 };
 struct GetSettingsData {};
 struct GetProductSyncCounts {};
+// Reads the last downloads and the last time online again.
+struct RefreshSyncDates {};
 struct SetShops {
     std::vector<ShopEntity> shops;
 };
@@ -89,6 +92,7 @@ private:
     QCoro::Task<> _getOrders(GetOrders e, Emit emit);
     QCoro::Task<> _getSettingsData(Emit emit);
     QCoro::Task<> _getProductSyncCounts(Emit emit);
+    QCoro::Task<> _refreshSyncDates(Emit emit);
 
     DashboardRepository& _repository;
     Hooks _hooks;

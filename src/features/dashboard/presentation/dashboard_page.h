@@ -2,44 +2,94 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "core/async/timer_source.h"
 #include "core/presentation/page.h"
+#include "core/presentation/route_arguments.h"
 #include "features/dashboard/presentation/dashboard_bloc.h"
 
 class QLabel;
+class QMenu;
+class QProgressBar;
 
 namespace marvo {
 
 class CustomButton;
+class WidgetButton;
 
 namespace dashboard {
 
-// The home page: how far the local data is synchronised. Products here against the back office's,
-// its customers, and the orders made here by delivery state, with a way to the refused ones.
+// Where the page's rows lead: the refused sales, and the catalogue on some delivery states.
+struct DashboardLinks {
+    std::function<void()> openSyncErrors;
+    std::function<void(CatalogPageArgument)> openCatalog;
+};
+
+// The home page: how far the local data is synchronised. The catalogue downloaded here against the
+// back office's, the customers and the reference stores with their last downloads, the orders made
+// here by delivery state (of every shop or of one, from the title's shop menu) and the products
+// created here, each row of them a way into the sales history or the catalogue. It reads the
+// counts each time it comes on screen (after the first download, too) and refreshes the download
+// times and the product counts every 30 s while shown.
 class DashboardPage final : public Page<DashboardBloc> {
 public:
-    DashboardPage(std::shared_ptr<DashboardBloc> bloc, std::function<void()> openSyncErrors, QWidget* parent = nullptr);
+    static constexpr int refreshMs = 30000;
+
+    DashboardPage(std::shared_ptr<DashboardBloc> bloc, DashboardLinks links, QWidget* parent = nullptr);
     ~DashboardPage() override;
 
     [[nodiscard]] QLabel* productsFigure() const { return _products; }
     [[nodiscard]] QLabel* productsPercent() const { return _percent; }
-    [[nodiscard]] CustomButton* syncErrorsButton() const { return _syncErrors; }
+    [[nodiscard]] WidgetButton* syncErrorsButton() const { return _orderRows.back().button; }
+    // The products card's rows: made here, synced, on their way, refused.
+    [[nodiscard]] WidgetButton* productRow(int index) const { return _productRows.at(std::size_t(index)).button; }
+    [[nodiscard]] QLabel* productCount(int index) const { return _productRows.at(std::size_t(index)).count; }
+    [[nodiscard]] QLabel* orderCount(int index) const { return _orderRows.at(std::size_t(index)).count; }
+    [[nodiscard]] QLabel* customersLastDownload() const { return _customersFooter; }
+    [[nodiscard]] QLabel* settingsLastDownload() const { return _settingsFooter; }
+    [[nodiscard]] QLabel* productsLastDownload() const { return _productsFooter; }
+    [[nodiscard]] QLabel* settingsPercent() const { return _settingsPercent; }
+    [[nodiscard]] CustomButton* shopButton() const { return _shopButton; }
+    [[nodiscard]] QMenu* shopMenu() const { return _shopMenu; }
+    [[nodiscard]] bool refreshing() const { return _refresh != nullptr; }
 
 protected:
     void render(const DashboardState& state) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    [[nodiscard]] QWidget* card(const char* title, QLabel* figure, std::initializer_list<QWidget*> below);
+    struct CountRow {
+        WidgetButton* button = nullptr;
+        QLabel* count = nullptr;
+    };
+    [[nodiscard]] QWidget* card(const QString& title, std::initializer_list<QWidget*> rows);
+    [[nodiscard]] CountRow countRow(const char* label, const char* unit, std::function<void()> onTap);
+    void openShopMenu();
+    void loadDashboard();
 
-    std::function<void()> _openSyncErrors;
+    DashboardLinks _links;
     QLabel* _products = nullptr;
     QLabel* _percent = nullptr;
+    QProgressBar* _productsBar = nullptr;
     QLabel* _customers = nullptr;
-    QLabel* _orders = nullptr;
-    QLabel* _synced = nullptr;
-    QLabel* _process = nullptr;
-    QLabel* _failed = nullptr;
-    CustomButton* _syncErrors = nullptr;
+    QLabel* _customersFooter = nullptr;
+    QProgressBar* _settingsBar = nullptr;
+    QLabel* _settingsPercent = nullptr;
+    QLabel* _settingsFooter = nullptr;
+    QProgressBar* _ordersBar = nullptr;
+    QLabel* _ordersPercent = nullptr;
+    QLabel* _ordersFooter = nullptr;
+    std::vector<CountRow> _orderRows;
+    QProgressBar* _madeHereBar = nullptr;
+    QLabel* _madeHerePercent = nullptr;
+    QLabel* _productsFooter = nullptr;
+    std::vector<CountRow> _productRows;
+    CustomButton* _shopButton = nullptr;
+    QMenu* _shopMenu = nullptr;
+    int _shopRow = 0;  // 0: every shop; i: the i-th shop of the state's list
+    std::unique_ptr<Timer> _refresh;  // while shown
 };
 
 }  // namespace dashboard

@@ -27,7 +27,10 @@ QString maskIntegrationId(const QString& id) {
 }
 
 QString maskSecret(const QString& secret) {
-    if (secret.size() <= 8) return QString(secret.size(), u'*');
+    // The ends are shown only where they are at most half of it: a nine-character secret shown as
+    // the id is would give away eight of its nine characters.
+    constexpr qsizetype shownEnds = 8;
+    if (secret.size() < 2 * shownEnds) return QString(secret.size(), u'*');
     return maskIntegrationId(secret);
 }
 

@@ -26,7 +26,8 @@ struct ConnectedShop {
 // Keeps the first four and last four characters and every dash; the rest become "*". Texts of
 // eight characters or fewer are left as they are.
 [[nodiscard]] QString maskIntegrationId(const QString& id);
-// A Payme secret is never shown whole: a short one is masked entirely.
+// A Payme secret is never shown whole: its first and last four characters only when they are at
+// most half of it (16 characters or more), every character masked otherwise.
 [[nodiscard]] QString maskSecret(const QString& secret);
 
 }  // namespace marvo

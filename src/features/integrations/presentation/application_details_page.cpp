@@ -277,6 +277,8 @@ QCoro::Task<> ApplicationDetailsPage::openOnboarding(OpenOnboardingSheet open) {
     auto* sheet = new MarvoPayOnboardingSheet(_wizard(open.applicationId, std::move(open.shops)));
     ModalSheetOptions options;
     options.side = Side::right;
+    // The window's whole height: the ids step lists a row per shop under its header.
+    options.fullHeight = true;
     options.barrierDismissible = false;
     auto shown = showModalSheet(this, sheet, options);
     co_await _tasks.guard(std::move(shown));

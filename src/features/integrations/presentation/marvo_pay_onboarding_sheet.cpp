@@ -200,18 +200,21 @@ void MarvoPayIdField::updateApply() { _apply->setVisible(_mayApply && _focused);
 
 MarvoPayIntegrationsStep::MarvoPayIntegrationsStep(MarvoPayOnboardingBloc& bloc, QWidget* parent)
     : QWidget(parent), _bloc(bloc) {
+    // A table as wide as the sheet: the shop and its three ids side by side, one row a shop, the
+    // rows as high as their fields and packed under the header; more shops than fit scroll.
     auto* table = new QWidget;
     table->setObjectName(QStringLiteral("marvoPayIdsTable"));
-    table->setMinimumWidth(1000);
     const auto head = [](MarvoPayIntegrationField f) { return labelWithHint(l10n(labelKey(f)), l10n(hintKey(f))); };
+    auto* grid = new QWidget;
     layout::Grid{{styledText(l10n("APPLICATIONS_MARVO_PAY_SHOP"), TextStyle::bodySmall, Tone::normal), head(columns[0]),
                   head(columns[1]), head(columns[2])}}
         .columnStretches({2, 3, 3, 3})
         .spacing(Space::m, Space::s)
         .into(_grid)
-        .attachTo(table);
+        .attachTo(grid);
     _grid->addWidget(rule(), 1, 0, 1, 4);
-    layout::Column{rule(), layout::Cell{layout::scroll(table, true), 1}}.spacing(Space::s).attachTo(this);
+    layout::Column{grid, layout::stretch}.spacing(Space::none).margins(Space::none).attachTo(table);
+    layout::Column{rule(), layout::Cell{layout::scroll(table), 1}}.spacing(Space::s).attachTo(this);
 }
 
 MarvoPayIdField* MarvoPayIntegrationsStep::field(int row, MarvoPayIntegrationField f) const {

@@ -16,6 +16,7 @@
 
 namespace marvo {
 
+class Clock;
 class ReceiptLogoLoader;
 
 // What the printed documents read from the local store. Never the server.
@@ -31,10 +32,12 @@ public:
 };
 
 // Renders the printed documents: the sale receipt of an order and the orders (shift) report,
-// each on the receipt roll. Keeps no state between calls.
+// each on the receipt roll. Keeps no state between calls. The times it prints are the shop's
+// (the "timeZone" setting over `clock`, the process's clock when none is given).
 class AppFiles {
 public:
-    AppFiles(ReceiptDataSource& source, ReceiptLogoLoader& logos) : _source(source), _logos(logos) {}
+    AppFiles(ReceiptDataSource& source, ReceiptLogoLoader& logos, const Clock* clock = nullptr)
+        : _source(source), _logos(logos), _clock(clock) {}
 
     // The receipt of `order`, or of the stored order `orderId` when no order is given; none
     // when the order cannot be found or the document cannot be made (logged).
@@ -50,8 +53,11 @@ public:
                                                                int paperSizeMm);
 
 private:
+    [[nodiscard]] QDateTime shopNow() const;
+
     ReceiptDataSource& _source;
     ReceiptLogoLoader& _logos;
+    const Clock* _clock;
 };
 
 }  // namespace marvo

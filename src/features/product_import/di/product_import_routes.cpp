@@ -6,6 +6,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
+#include "core/local_source/shop_clock.h"
 #include "core/presentation/app_router.h"
 #include "features/product_import/data/product_import_repository_impl.h"
 #include "features/product_import/di/product_import_draft_route.h"
@@ -45,7 +46,8 @@ QWidget* makeProductImportRoute(AppRouter& router, ServiceLocator& locator) {
     ProductImportPageParams params;
     params.open = productImportDocumentOpener(router, locator);
     params.currency = storage->retailCurrency();
-    params.now = [] { return Clock::instance().nowLocal(); };
+    // A new document is named after the shop's time, the clock its sales are stamped with.
+    params.now = shopClockOf(storage);
     auto bloc = std::make_shared<ProductImportListBloc>(makeProductImportRepository(locator));
     return new ProductImportPage(std::move(bloc), std::move(params));
 }

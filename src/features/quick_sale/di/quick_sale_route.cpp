@@ -7,6 +7,7 @@
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
+#include "core/local_source/shop_clock.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "features/main_window/data/app_settings_repository_impl.h"
 #include "features/main_window/public/app_settings_cubit.h"
@@ -78,8 +79,8 @@ SaleHandOver handOverOf(const QuickSalePayment& p) {
     return h;
 }
 
-QCoro::Task<std::optional<QuickSaleHost::Postpone>> postponeChoice(QWidget* over) {
-    auto asked = askPostpone(over);
+QCoro::Task<std::optional<QuickSaleHost::Postpone>> postponeChoice(QWidget* over, std::function<QDateTime()> now) {
+    auto asked = askPostpone(over, std::move(now));
     const std::optional<PostponeChoice> choice = co_await std::move(asked);
     if (!choice) co_return std::nullopt;
     co_return QuickSaleHost::Postpone{choice->comment, choice->time, choice->print};
@@ -157,7 +158,8 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
         NewSalePage* page = &sale;
         host.pay = [pay, page](QWidget* over, QuickSalePayment payment) { return payThrough(pay, page, over, std::move(payment)); };
         host.print = [page](QString orderId) { page->requestReceipt(orderId); };
-        host.postpone = [](QWidget* over) { return postponeChoice(over); };
+        // The moment a sale is postponed until is on the shop's clock, as its sale times are.
+        host.postpone = [now = shopClockOf(l->tryGet<LocalStorage>())](QWidget* over) { return postponeChoice(over, now); };
         host.changeCashbox = [page](QWidget*) { return page->askChangeCashbox(); };
         host.closeShift = [page](QWidget*) { return page->askExitCashbox(); };
         host.pickReturn = [page](QWidget* over, std::optional<QString> shopId) {

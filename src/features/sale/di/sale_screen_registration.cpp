@@ -4,6 +4,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
+#include "core/local_source/shop_clock.h"
 #include "core/network/websocket/websocket_service.h"
 #include "core/services/connectivity/connectivity_service.h"
 #include "features/till/data/sale_account_calls.h"
@@ -101,6 +102,8 @@ std::shared_ptr<SaleScreenServices> makeSaleScreenServices(ServiceLocator& scope
 }
 
 QWidget* makeNewSalePage(ServiceLocator& scope, NewSalePageArgument argument, NewSalePage::Options options) {
+    // The moment a sale is postponed until is on the shop's clock, as its sale times are.
+    if (!options.now) options.now = shopClockOf(scope.tryGet<LocalStorage>());
     std::shared_ptr<SaleBloc> bloc = makeSaleBloc(scope, argument.financeEnabled, argument.isGrocerySale);
     return new OwningNewSalePage(std::move(bloc), makeSaleScreenServices(scope), argument, std::move(options));
 }

@@ -22,6 +22,15 @@ XlsxCell quantity(const std::optional<Num>& value, const std::optional<Measureme
     return XlsxCell::ofNumber(value->toDouble(), format);
 }
 
+// The unit price the customer paid: the line's total over its quantity, so that the line's
+// discount (and a receipt discount spread over the lines) counts; the list price of a line
+// without a total or a quantity.
+double paidUnitPrice(const OrderItemEntity& line) {
+    const double sold = number(line.measurementValue);
+    if (line.totalPrice && sold > 0) return line.totalPrice->toDouble() / sold;
+    return number(line.price);
+}
+
 XlsxCell money(double value) { return XlsxCell::ofNumber(value, QStringLiteral("#,##0.00")); }
 
 std::vector<XlsxCell> header() {
@@ -40,7 +49,7 @@ std::vector<XlsxCell> header() {
 std::vector<XlsxCell> lineRow(const OrderEntity& order, const OrderItemEntity& line) {
     const auto& d = *order.orderDetail;
     const auto& product = line.product;
-    const double price = number(line.price);
+    const double price = paidUnitPrice(line);
     const double revenue = price * number(line.measurementValue);
     const double returned = price * number(line.returnedMeasurementValue);
     QString phones;

@@ -11,6 +11,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
+#include "core/local_source/shop_clock.h"
 #include "core/services/crash_reports/crash_reporter.h"
 #include "core/presentation/route_arguments.h"
 #include "core/services/logging/log.h"
@@ -33,19 +34,17 @@ QWidget* makeAllSalesRoute(ServiceLocator& locator, const QVariant& argument) {
                                                                              *storage, statuses.get());
     // Sales are stamped with the shop's time, so "today" is the shop's day, which the till's own
     // clock can be a day behind or ahead of.
-    std::weak_ptr<LocalStorage> zoneSource = storage;
-    auto shopToday = [zoneSource] {
-        const auto live = zoneSource.lock();
-        return AppFunctions::shopNow(Clock::instance().nowUtc(), live ? live->timeZone() : QString());
-    };
+    auto shopToday = shopClockOf(storage);
     const QDateTime now = shopToday();
     std::weak_ptr<LocalStorage> settings = storage;
     auto analytics = [settings](QString event) {
         const auto live = settings.lock();
         AnalyticsService::sendEvent(live ? live->serverType() : QString(), event);
     };
-    auto bloc = std::make_shared<AllSalesBloc>(*repository, request.userShopId, request.startDate.value_or(now),
-                                               request.endDate.value_or(now), nullptr, request.tab, request.search,
+    // A start date comes with a search (a debt's sale from its date on); alone it is not read.
+    const bool searched = request.search && !request.search->isEmpty();
+    const QDateTime start = searched && request.startDate ? *request.startDate : now;
+    auto bloc = std::make_shared<AllSalesBloc>(*repository, request.userShopId, start, std::max(start, now), nullptr, request.tab, request.search,
                                                std::move(analytics));
     AllSalesPageSeams seams;
     seams.openOrder = [&locator](QWidget* page, const QString& orderId) { showOrderSheet(locator, page, orderId); };

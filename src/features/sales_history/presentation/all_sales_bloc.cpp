@@ -263,7 +263,8 @@ QCoro::Task<> AllSalesBloc::_exportOrdersInExcel(Emit emit) {
     std::exception_ptr failure = sheet.failure;
     std::optional<QString> path;
     if (!failure) {
-        const QString period = query.startDate + QStringLiteral(" 00_00_00 - ") + query.endDate + QStringLiteral(" 00_00_00");
+        // The period's days, one when it is a single day.
+        const QString period = query.startDate == query.endDate ? query.startDate : query.startDate + QLatin1Char('_') + query.endDate;
         const QString name = Localization::text(QStringLiteral("ALL_SALES_EXPORT_FILE_NAME"), {{QStringLiteral("period"), period}});
         const Clock& clock = _clock ? *_clock : Clock::instance();
         SaveFileRequest request{l10n("CATALOG_XLSX_SAVE_DIALOG_TITLE"), suggestedExcelFileName(name, clock),

@@ -1,8 +1,10 @@
 #include "features/sales_history/presentation/all_sales_page.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
+#include <QScrollArea>
 
 #include "core/async/clock.h"
 #include "core/services/localization/localization.h"
@@ -47,10 +49,8 @@ AllSalesPage::AllSalesPage(std::shared_ptr<AllSalesBloc> bloc, QString currency,
       _seams(std::move(seams)),
       _exportProgress(this, _tasks, l10n("EXPORT_PREPARING_FILE"), [this] { controller().add(CancelOrdersExport{}); }) {
     setObjectName(QStringLiteral("allSalesPage"));
-    _tabs = new PageTabSelection({.tabs = tabLabels(),
-                                  .selectedIndex = controller().state().tab,
-                                  .onTabSelected = [this](int tab) { controller().add(SetTab{tab}); },
-                                  .warningIndex = 5});
+    _tabsHolder = layout::Row{}.spacing(Space::none).margins(Space::none).into(_tabsRow).widget();
+    showTabs(controller().state().tab);
     _search = new PageSearchBar({.hintText = l10n("ALL_SALES_SEARCH_HINT"),
                                  .onChanged =
                                      [this](const QString& text) {
@@ -59,7 +59,12 @@ AllSalesPage::AllSalesPage(std::shared_ptr<AllSalesBloc> bloc, QString currency,
                                      },
                                  .onFilterTap = [this] { toggleFilter(); }});
     if (const auto& search = controller().state().search) _search->field()->setText(*search);
-    _filterHolder = layout::Column{}.widget();
+    // The open panel scrolls within the room the window leaves it rather than making the page,
+    // and with it the window, taller than the screen.
+    _filterBox = layout::Column{}.spacing(Space::none).margins(Space::none).widget();
+    auto* filterScroll = layout::scroll(_filterBox);
+    filterScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    _filterHolder = filterScroll;
     _filterHolder->setVisible(false);
     _model = new RecordListModel<SalesRow>(
         [](const SalesRow& r) { return r.isHeading() ? r.day : orderTitle(*r.order); }, this);
@@ -69,10 +74,9 @@ AllSalesPage::AllSalesPage(std::shared_ptr<AllSalesBloc> bloc, QString currency,
     _list->setMouseTracking(true);
     _list->setItemDelegate(new SalesRowDelegate(*_model, _currency, _list));
     _list->setModel(_model);
-    connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) {
-        const SalesRow& row = _model->at(index.row());
-        if (!row.isHeading()) controller().add(OpenOrder{row.order->id.value_or(QString())});
-    });
+    connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) { openRow(index); });
+    // Enter and Space open the row the arrows chose, as a click does.
+    _list->installEventFilter(this);
     auto* empty = new EmptyCart(l10n("ALL_SALES_EMPTY_TITLE"), l10n("ALL_SALES_EMPTY_SUBTITLE"), true);
     _views = layout::stack({{QStringLiteral("list"), _list}, {QStringLiteral("loading"), new MainLoader}, {QStringLiteral("empty"), empty}});
     _print = button(l10n("ALL_SALES_PRINT_REPORT"), ButtonKind::primary, [this] { controller().add(PrintReport{}); });
@@ -81,7 +85,7 @@ AllSalesPage::AllSalesPage(std::shared_ptr<AllSalesBloc> bloc, QString currency,
     auto* side = layout::Column{_print, _stats}.spacing(Space::l).widget();
     side->setFixedWidth(340);
     layout::Row{
-        layout::Column{titleBar(), _tabs, _search, _filterHolder, layout::Cell{_views, 1}, pagingRow()}.spacing(Space::l).grow(1),
+        layout::Column{titleBar(), _tabsHolder, _search, _filterHolder, layout::Cell{_views, 1}, pagingRow()}.spacing(Space::l).grow(1),
         side,
     }
         .margins(Space::xxl)
@@ -89,6 +93,38 @@ AllSalesPage::AllSalesPage(std::shared_ptr<AllSalesBloc> bloc, QString currency,
         .attachTo(this);
     controller().add(SalesPageEntered{});
     start();
+}
+
+void AllSalesPage::openRow(const QModelIndex& index) {
+    if (!index.isValid() || index.row() >= int(_model->records().size())) return;
+    const SalesRow& row = _model->at(index.row());
+    if (!row.isHeading()) controller().add(OpenOrder{row.order->id.value_or(QString())});
+}
+
+bool AllSalesPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _list && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+        if (opens && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            openRow(_list->currentIndex());
+            return true;
+        }
+    }
+    return Page::eventFilter(watched, event);
+}
+
+void AllSalesPage::showTabs(int selected) {
+    // The strip is drawn for its chosen tab: a tab pressed is marked as the one shown.
+    if (_tabs) {
+        _tabs->hide();
+        _tabs->deleteLater();  // it may be the strip whose tab was just pressed
+    }
+    _shownTab = selected;
+    _tabs = new PageTabSelection({.tabs = tabLabels(),
+                                  .selectedIndex = selected,
+                                  .onTabSelected = [this](int tab) { controller().add(SetTab{tab}); },
+                                  .warningIndex = 5});
+    _tabsRow->insertWidget(0, _tabs, 1);
 }
 
 AllSalesPage::~AllSalesPage() {
@@ -162,7 +198,9 @@ void AllSalesPage::renderFilterPanel(const AllSalesState& state) {
                                         controller().add(SetFilter{.filter = std::move(filter)});
                                         toggleFilter();
                                     }});
-    _filterHolder->layout()->addWidget(_filter);
+    _filterBox->layout()->addWidget(_filter);
+    // As high as the panel, no higher: the list below takes the rest.
+    _filterHolder->setMaximumHeight(_filter->sizeHint().height());
 }
 
 void AllSalesPage::render(const AllSalesState& state) {
@@ -171,6 +209,7 @@ void AllSalesPage::render(const AllSalesState& state) {
         _prefixApplied = state.orderPrefix;
         _search->field()->lineEdit()->setInputFormatters({std::make_shared<ScannerLayoutFormatter>(state.orderPrefix)});
     }
+    if (state.tab != _shownTab) showTabs(state.tab);
     _count->setText(FormatNumber::formatNumber(double(state.maxOrdersCount)));
     QString range = state.startDate.toString(QStringLiteral("dd.MM.yyyy"));
     if (state.endDate != state.startDate) range += QStringLiteral(" - ") + state.endDate.toString(QStringLiteral("dd.MM.yyyy"));

@@ -12,8 +12,10 @@
 #include "features/sales_history/presentation/sales_rows.h"
 #include "shared/presentation/dialogs/export_progress.h"
 
+class QBoxLayout;
 class QLabel;
 class QListView;
+class QModelIndex;
 
 namespace marvo {
 
@@ -58,6 +60,7 @@ public:
     [[nodiscard]] ExportProgress* exportProgress() const { return _exportProgress.shown(); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void render(const AllSalesState& state) override;
     void onEffect(const AllSalesEffect& effect) override;
 
@@ -65,15 +68,21 @@ private:
     [[nodiscard]] QWidget* titleBar();
     [[nodiscard]] QWidget* pagingRow();
     void renderFilterPanel(const AllSalesState& state);
+    void openRow(const QModelIndex& index);
+    void showTabs(int selected);
     QCoro::Task<> pickDates(DatePickerRequested request);
 
     QString _currency;
     AllSalesPageSeams _seams;
     QLabel* _count = nullptr;
     CustomButton* _dates = nullptr;
+    QWidget* _tabsHolder = nullptr;
+    QBoxLayout* _tabsRow = nullptr;
     PageTabSelection* _tabs = nullptr;
+    int _shownTab = -1;
     PageSearchBar* _search = nullptr;
-    QWidget* _filterHolder = nullptr;
+    QWidget* _filterHolder = nullptr;  // the panel's scroll area
+    QWidget* _filterBox = nullptr;
     SalesFilterPanel* _filter = nullptr;
     bool _filterOpen = false;
     RecordListModel<SalesRow>* _model = nullptr;

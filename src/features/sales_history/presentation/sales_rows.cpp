@@ -84,7 +84,13 @@ void SalesRowDelegate::paintOrder(QPainter* painter, const QStyleOptionViewItem&
     QPainterPath path;
     path.addRoundedRect(card, 16, 16);
     const bool hovered = option.state & QStyle::State_MouseOver;
-    painter->fillPath(path, AppColors::color(hovered ? AppColors::rowHover : AppColors::white));
+    const bool chosen = option.state & QStyle::State_Selected;
+    painter->fillPath(path, AppColors::color(hovered || chosen ? AppColors::rowHover : AppColors::white));
+    // The row the arrows chose is outlined, so a cashier at the keyboard sees what Enter opens.
+    if (chosen && (option.state & QStyle::State_HasFocus)) {
+        painter->setPen(QPen(AppColors::color(AppColors::primary), 2));
+        painter->drawPath(path);
+    }
     const QRect body = card.adjusted(20, 8, -20, -8);
     const int half = body.height() / 2;
     const int right = 260;

@@ -1,6 +1,9 @@
 #include "shared/presentation/dialogs/save_excel_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -33,11 +36,7 @@ Encoded encodeOffThread(const XlsxWorkbook& workbook) {
 }
 
 QCoro::Task<std::optional<QString>> askSystemDialog(QPointer<QWidget> parent, SaveFileRequest request) {
-    auto* dialog = new QFileDialog(parent, request.title);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(QStringLiteral("*.%1").arg(request.extension));
-    dialog->selectFile(request.suggestedName);
+    auto* dialog = makeSaveFileDialog(parent, request);
     auto chosen = std::make_shared<QString>();
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString& file) { *chosen = file; });
     const int result = co_await awaitDialog(dialog);
@@ -47,13 +46,49 @@ QCoro::Task<std::optional<QString>> askSystemDialog(QPointer<QWidget> parent, Sa
 
 }  // namespace
 
+QFileDialog* makeSaveFileDialog(QWidget* parent, const SaveFileRequest& request) {
+    // Qt's own dialog rather than the system's: the system's speaks the computer's language, this
+    // one the program's, and it opens in the documents folder rather than the program's own.
+    auto* dialog = new QFileDialog(parent, request.title);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("*.%1").arg(request.extension));
+    dialog->setDefaultSuffix(request.extension);
+    dialog->setLabelText(QFileDialog::LookIn, l10n("FILE_DIALOG_LOOK_IN"));
+    dialog->setLabelText(QFileDialog::FileName, l10n("FILE_DIALOG_FILE_NAME"));
+    dialog->setLabelText(QFileDialog::FileType, l10n("FILE_DIALOG_FILE_TYPE"));
+    dialog->setLabelText(QFileDialog::Accept, l10n("SAVE"));
+    dialog->setLabelText(QFileDialog::Reject, l10n("CANCEL"));
+    dialog->setDirectory(documentsFolder());
+    dialog->selectFile(request.suggestedName);
+    return dialog;
+}
+
+QString documentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty() || !QDir().mkpath(documents)) return QDir::homePath();
+    return documents;
+}
+
+QString compactFileName(const QString& name) {
+    QString out = name.simplified();
+    out.replace(QLatin1Char(' '), QLatin1Char('_'));
+    for (const QChar c : {u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|'}) out.replace(c, u'-');
+    return out;
+}
+
 SaveFileChooser systemSaveFileChooser(QWidget* parent) {
     QPointer<QWidget> guarded(parent);
     return [guarded](SaveFileRequest request) { return askSystemDialog(guarded, std::move(request)); };
 }
 
 QString suggestedExcelFileName(const QString& baseName, const Clock& clock) {
-    return QStringLiteral("%1_%2.xlsx").arg(baseName, clock.nowLocal().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    // A name that already tells its date is not given the date again.
+    static const QRegularExpression dated(QStringLiteral("\\d{4}-\\d{2}-\\d{2}|\\d{2}\\.\\d{2}\\.\\d{4}|\\d{8}"));
+    const QString base = compactFileName(baseName);
+    if (dated.match(base).hasMatch()) return base + QStringLiteral(".xlsx");
+    return QStringLiteral("%1_%2.xlsx").arg(base, clock.nowLocal().toString(QStringLiteral("yyyy-MM-dd_HHmm")));
 }
 
 QString withExcelExtension(const QString& path) {

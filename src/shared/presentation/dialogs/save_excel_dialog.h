@@ -9,6 +9,7 @@
 
 #include "shared/data/xlsx/xlsx_workbook.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace marvo {
@@ -30,7 +31,18 @@ using SaveFileChooser = std::function<QCoro::Task<std::optional<QString>>(SaveFi
 // The platform's save dialog, window-modal over `parent`, limited to the requested extension.
 [[nodiscard]] SaveFileChooser systemSaveFileChooser(QWidget* parent);
 
-// The proposed name: the base, "_", the local time as yyyyMMdd_HHmmss and ".xlsx".
+// The save dialog `systemSaveFileChooser` shows: Qt's own, in the program's language, opening in
+// the documents folder with the proposed name.
+[[nodiscard]] QFileDialog* makeSaveFileDialog(QWidget* parent, const SaveFileRequest& request);
+
+// The user's documents folder (the home folder when the system names none).
+[[nodiscard]] QString documentsFolder();
+
+// `name` as a file name: spaces as "_", no character a file system refuses.
+[[nodiscard]] QString compactFileName(const QString& name);
+
+// The proposed name: the base as a file name, then "_" and the local time as yyyy-MM-dd_HHmm
+// unless the base already holds a date, and ".xlsx".
 [[nodiscard]] QString suggestedExcelFileName(const QString& baseName, const Clock& clock);
 
 // The chosen path with ".xlsx" appended unless it already ends so (in any letter case).

@@ -787,10 +787,13 @@ InboundSyncFailureReasonEntity InboundSyncEngine::_reasonFor(const InboundSyncRe
     return reason;
 }
 
-InboundSyncProgress InboundSyncEngine::_errorProgress(SyncResource x, qint64 total, InboundSyncFailureReasonEntity reason,
+InboundSyncProgress InboundSyncEngine::_errorProgress(SyncResource x, qint64 total, qint64 done, InboundSyncFailureReasonEntity reason,
                                                       QString detail, qint64 attempts) const {
     InboundSyncProgress p = _progress;
     p.totalRequests = total;
+    // Only what was loaded counts as done: a pass that failed never reads as complete, though
+    // every request of it has ended (the failed and the blocked ones too).
+    p.completedRequests = std::clamp<qint64>(done, 0, total);
     p.failureReason = std::move(reason);
     p.isAwaitingServer = false;
     p.currentRequest = _keyOf(x);
@@ -832,11 +835,16 @@ SyncResource InboundSyncEngine::_rootCauseOf(SyncResource r, const SyncResults& 
 
 InboundSyncProgress InboundSyncEngine::_progressFor(const SyncPassReport& report, const PassState& state) const {
     const auto n = static_cast<qint64>(state.planned.size());
+    qint64 loaded = 0;
+    for (SyncResource r : state.planned) {
+        const InboundSyncResult* result = resultOf(report.results, r);
+        if (result && !result->failure() && !result->blocked()) ++loaded;
+    }
     for (SyncResource r : _c.graph->topologicalOrder()) {
         if (!state.planned.contains(r)) continue;
         const InboundSyncResult* result = resultOf(report.results, r);
         if (const auto* f = result ? result->failure() : nullptr) {
-            return _errorProgress(r, n, _reasonFor(result, report.results, state.cursors), f->message, f->attempts);
+            return _errorProgress(r, n, loaded, _reasonFor(result, report.results, state.cursors), f->message, f->attempts);
         }
     }
     if (report.phase == SyncPhase::initial && !report.initialSyncFinished) {
@@ -849,7 +857,7 @@ InboundSyncProgress InboundSyncEngine::_progressFor(const SyncPassReport& report
                 detail = f->message;
                 attempts = f->attempts;
             }
-            return _errorProgress(cause, n, _reasonFor(causeResult, report.results, state.cursors), detail, attempts);
+            return _errorProgress(cause, n, loaded, _reasonFor(causeResult, report.results, state.cursors), detail, attempts);
         }
     }
     InboundSyncProgress p = _progress.withoutFailure();

@@ -134,7 +134,7 @@ private:
     void _publishProgress(const InboundSyncProgress& progress);
     [[nodiscard]] InboundSyncProgress _withStage(InboundSyncProgress p) const;
     [[nodiscard]] InboundSyncProgress _progressFor(const SyncPassReport& report, const PassState& state) const;
-    [[nodiscard]] InboundSyncProgress _errorProgress(SyncResource x, qint64 total, InboundSyncFailureReasonEntity reason,
+    [[nodiscard]] InboundSyncProgress _errorProgress(SyncResource x, qint64 total, qint64 done, InboundSyncFailureReasonEntity reason,
                                                      QString detail, qint64 attempts) const;
     [[nodiscard]] std::optional<std::pair<SyncResource, QString>> _firstUnfinishedRequired(const PassState& state) const;
     [[nodiscard]] SyncResource _rootCauseOf(SyncResource r, const SyncResults& results) const;
