@@ -259,8 +259,10 @@ TEST(DebtsPage, offlineARepaymentShowsTheConnectionDialogAndSendsNothing) {
 TEST(DebtsPage, aCommentIsEditedOnlineAndSavedOnceTheBackOfficeConfirms) {
     Localization::initialize(QStringLiteral("en"));
     PageWindow w;
-    w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-1"), apiDebt("debt-1", 150000, 0));
-    w.f.api.server.route("PUT", QStringLiteral("/v1/debt/debt-1"), [&](const SeenRequest&) {
+    Json served = apiDebt("debt-1", 150000, 0);
+    w.f.api.server.route("GET", QStringLiteral("/v1/debt/debt-1"), [&](const SeenRequest&) { return FakeReply::json(served); });
+    w.f.api.server.route("PUT", QStringLiteral("/v1/debt/debt-1"), [&](const SeenRequest& r) {
+        served["comment"] = r.json().at("comment");
         QTimer::singleShot(20, [&] { w.f.api.server.push({{"status_code", 200}, {"data", nullptr}, {"correlation_id", "corr-9"}}); });
         return FakeReply::json({{"message", "corr-9"}});
     });
@@ -276,7 +278,13 @@ TEST(DebtsPage, aCommentIsEditedOnlineAndSavedOnceTheBackOfficeConfirms) {
     press(editing->saveButton());
     ASSERT_TRUE(waitUntil([&] { return w.window->findChild<DebtEditingSheet*>() == nullptr; }));
     EXPECT_EQ(w.f.stored(QStringLiteral("debt-1"))->comment, QStringLiteral("pays on Friday"));
-    EXPECT_EQ(w.f.api.server.requests(QStringLiteral("/v1/debt/debt-1")).back().json().at("comment"), "pays on Friday");
+    Json sent;
+    for (const auto& r : w.f.api.server.requests(QStringLiteral("/v1/debt/debt-1")))
+        if (r.method == "PUT") sent = r.json();
+    EXPECT_EQ(sent.at("comment"), "pays on Friday");
+    // The details, still open, read the saved debt again.
+    ASSERT_TRUE(waitUntil([&] { return details->controller().state().clientDebt.comment == QStringLiteral("pays on Friday"); }));
+    EXPECT_TRUE(details->isVisible());
 }
 
 SelectDateRange* dateRangePicker() {
@@ -419,9 +427,9 @@ TEST(DebtsPage, theDebtorsTileNamesEachCountInItsPluralForm) {
         const char* notRepaid;
         const char* overdue;
     };
-    const Case cases[] = {{"ru", "2 клиента", "1 долг", "1 долг", "1 долг"},
-                          {"en", "2 customers", "1 debt", "1 debt", "1 debt"},
-                          {"uz", "2 mijoz", "1 ta qarz", "1 ta qarz", "1 ta qarz"}};
+    const Case cases[] = {{"ru", "2 клиента", "1 долг", "2 долга", "1 долг"},
+                          {"en", "2 customers", "1 debt", "2 debts", "1 debt"},
+                          {"uz", "2 mijoz", "1 ta qarz", "2 ta qarz", "1 ta qarz"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang);
         Localization::initialize(QString::fromLatin1(c.lang));
@@ -558,6 +566,8 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
         ASSERT_TRUE(waitUntil([&] { return !picker || !picker->isVisible(); }));
         press(w.page->viewSwitch());
         ASSERT_TRUE(waitUntil([&] { return !w.window->findChildren<QWidget*>(QStringLiteral("repaymentCard")).isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return w.page->viewSwitch()->knobRect().left() >= w.page->viewSwitch()->width() / 2.0; }))
+            << "the switch came to rest";
         shot(QStringLiteral("debts_repayments"));
         press(w.page->viewSwitch());
         ASSERT_TRUE(waitUntil([&] { return visibleCards(w) == 3; }));

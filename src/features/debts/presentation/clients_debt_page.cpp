@@ -269,11 +269,17 @@ void ClientsDebtPage::renderStats(const ClientDebtsState& state) {
     _side->addStretch(1);
 }
 
-void ClientsDebtPage::repay(const ClientDebtEntity& debt) { _tasks.start(repayFlow(debt), QStringLiteral("ClientsDebtPage: repay")); }
+void ClientsDebtPage::repay(const ClientDebtEntity& debt) {
+    _tasks.start([](QCoro::Task<bool> flow) -> QCoro::Task<> { co_await std::move(flow); }(repayFlow(debt)),
+                 QStringLiteral("ClientsDebtPage: repay"));
+}
 void ClientsDebtPage::openDetails(const ClientDebtEntity& debt) {
     _tasks.start(detailsFlow(debt), QStringLiteral("ClientsDebtPage: details"));
 }
-void ClientsDebtPage::edit(const ClientDebtEntity& debt) { _tasks.start(editFlow(debt), QStringLiteral("ClientsDebtPage: edit")); }
+void ClientsDebtPage::edit(const ClientDebtEntity& debt) {
+    _tasks.start([](QCoro::Task<bool> flow) -> QCoro::Task<> { co_await std::move(flow); }(editFlow(debt)),
+                 QStringLiteral("ClientsDebtPage: edit"));
+}
 
 void ClientsDebtPage::repayInBulk() { _tasks.start(bulkFlow(), QStringLiteral("ClientsDebtPage: bulk repayment")); }
 
@@ -302,35 +308,39 @@ QCoro::Task<> ClientsDebtPage::offlineNotice() {
     co_await _tasks.guard(std::move(shown));
 }
 
-QCoro::Task<> ClientsDebtPage::repayFlow(ClientDebtEntity debt) {
-    if (!controller().state().canRepay()) co_return;
+QCoro::Task<bool> ClientsDebtPage::repayFlow(ClientDebtEntity debt) {
+    if (!controller().state().canRepay()) co_return false;
     if (!online()) {
         co_await offlineNotice();
-        co_return;
+        co_return false;
     }
     auto showing = showPaymentForDebtSheet(this, _p.repayment(debt.openAmount()), debt, std::nullopt, _p.retailCurrency);
     const bool paid = co_await _tasks.guard(std::move(showing));
     if (paid) request(controller().state().filter, 1, std::nullopt, true);
+    co_return paid;
 }
 
 QCoro::Task<> ClientsDebtPage::detailsFlow(ClientDebtEntity debt) {
     DebtDetailsActions actions;
     actions.canChange = controller().state().canRepay();
-    actions.repay = [this](const ClientDebtEntity& d) { repay(d); };
-    actions.edit = [this](const ClientDebtEntity& d) { edit(d); };
+    // The repayment and editing sheets open over the details, which read the debt again after.
+    actions.repay = [this](ClientDebtEntity d) { return repayFlow(std::move(d)); };
+    actions.edit = [this](ClientDebtEntity d) { return editFlow(std::move(d)); };
+    actions.openSale = _p.openSales;
     auto showing = showDebtDetailsSheet(this, _p.details(std::move(debt)), _p.retailCurrency, actions);
     co_await _tasks.guard(std::move(showing));
 }
 
-QCoro::Task<> ClientsDebtPage::editFlow(ClientDebtEntity debt) {
-    if (!controller().state().canRepay()) co_return;
+QCoro::Task<bool> ClientsDebtPage::editFlow(ClientDebtEntity debt) {
+    if (!controller().state().canRepay()) co_return false;
     const bool connected = online();
     if (!connected && !editableWithoutConnection(debt, _p.uploads ? _p.uploads() : OutboundStatusSnapshot{})) {
         co_await offlineNotice();
-        co_return;
+        co_return false;
     }
     auto showing = showDebtEditingSheet(this, _p.editing(debt, connected), now(), _p.retailCurrency);
-    co_await _tasks.guard(std::move(showing));
+    const bool saved = co_await _tasks.guard(std::move(showing));
+    co_return saved;
 }
 
 }  // namespace marvo::debts

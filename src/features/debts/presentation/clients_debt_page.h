@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/presentation/page.h"
+#include "core/presentation/route_arguments.h"
 #include "core/presentation/task_scope.h"
 #include "features/debts/presentation/client_debts_bloc.h"
 #include "features/debts/presentation/customers_with_debt_cubit.h"
@@ -43,6 +44,8 @@ struct ClientsDebtPageParams {
     std::function<OutboundStatusSnapshot()> uploads;  // the queue's statuses now; absent: none queued
     CustomerSearchSource customers;                   // the local customers, for the filter's customer
     std::function<QDateTime()> now;                   // the local time; absent: the system clock
+    // Leaves the debts for the sales history ("/allSales") on a debt's sale.
+    std::function<void(AllSalesPageArgument)> openSales;
 };
 
 // The customer debts page: the debts of the company page by page, or their repayments by day,
@@ -86,9 +89,10 @@ private:
     void request(ClientDebtsFilterEntity filter, int page, std::optional<int> limit, bool withStats);
     void renderList(const ClientDebtsState& state);
     void renderStats(const ClientDebtsState& state);
-    QCoro::Task<> repayFlow(ClientDebtEntity debt);
+    // Each answers true once the debt was repaid or saved.
+    QCoro::Task<bool> repayFlow(ClientDebtEntity debt);
     QCoro::Task<> detailsFlow(ClientDebtEntity debt);
-    QCoro::Task<> editFlow(ClientDebtEntity debt);
+    QCoro::Task<bool> editFlow(ClientDebtEntity debt);
     QCoro::Task<> bulkFlow();
     QCoro::Task<> offlineNotice();
     [[nodiscard]] bool online() const { return !_p.isOnline || _p.isOnline(); }
