@@ -246,8 +246,8 @@ TEST(DebtsPage, offlineARepaymentShowsTheConnectionDialogAndSendsNothing) {
     QWidget* repayButton = enabledRepayOf(w, QStringLiteral("Dilnoza Karimova"));
     ASSERT_NE(repayButton, nullptr);
     press(repayButton);
-    ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")) != nullptr; }));
-    auto* notice = anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog"));
+    ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("ActionRequiresInternetConnectionDialog")) != nullptr; }));
+    auto* notice = anywhere<CommonAlertDialog>(QStringLiteral("ActionRequiresInternetConnectionDialog"));
     EXPECT_EQ(notice->cancelButton(), nullptr) << "a notice: Close only";
     int buttons = 0;
     for (auto* b : notice->findChildren<CustomButton*>()) buttons += b->isVisible();
@@ -640,15 +640,15 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
         ASSERT_TRUE(waitUntil([&] { return !pickerSheet || !pickerSheet->isVisible(); }));
         w.online = false;
         press(w.cardOf(QStringLiteral("Dilnoza Karimova"))->findChild<QWidget*>(QStringLiteral("debtRepay")));
-        ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("ActionRequiresInternetConnectionDialog")) != nullptr; }));
         {
             // The dialog is a window of its own.
-            auto* dialog = anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog"))->window();
+            auto* dialog = anywhere<CommonAlertDialog>(QStringLiteral("ActionRequiresInternetConnectionDialog"))->window();
             w.settle();
             expectReadableAt(*dialog, dialog->size());
             saveScreen(*dialog, QStringLiteral("debt_offline_dialog_") + tail);
             QPointer<QWidget> notice(dialog);
-            closeDialogOf(anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")), 0);
+            closeDialogOf(anywhere<CommonAlertDialog>(QStringLiteral("ActionRequiresInternetConnectionDialog")), 0);
             ASSERT_TRUE(waitUntil([&] { return !notice || !notice->isVisible(); }));
         }
         // Offline, a sale still waiting for upload: its debt's day, seller and comment.

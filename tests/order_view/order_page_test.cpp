@@ -26,6 +26,7 @@
 #include "shared/presentation/blocs/print_receipt/print_receipt_cubit.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -111,6 +112,7 @@ struct PageWindow {
     SavedPrinterSettings settings{ReceiptPrintMode::always};
     std::shared_ptr<PrintReceiptCubit> print = std::make_shared<PrintReceiptCubit>(guard, resolver, settings);
     OutboundEntityStatus status = OutboundEntityStatus::failed;
+    bool online = true;  // the stored connection flag
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     std::shared_ptr<OrderBloc> bloc;
     OrderPage* page = nullptr;
@@ -140,6 +142,7 @@ struct PageWindow {
         status = refused ? OutboundEntityStatus::failed : OutboundEntityStatus::synced;
         OrderSyncSeams sync;
         sync.statusOf = [this](const QString&) { return status; };
+        sync.isOnline = [this] { return online; };
         bloc = std::make_shared<OrderBloc>(f.repo, sync);
         window->resize(size);
         auto edit = [this](QWidget* over, OrderEntity o) {
@@ -251,6 +254,53 @@ TEST(OrderPage, deletingAConfirmedSaleAsksThenClosesWithDeleted) {
     ASSERT_TRUE(waitUntil([&] { return w.closed == QStringList{QStringLiteral("deleted")}; }));
     EXPECT_EQ(w.f.stored(id)->deleted, true);
     EXPECT_DOUBLE_EQ(w.f.stock(), 13);
+}
+
+// Offline, and for a sale whose debt was repaid in part, Delete explains itself in a dialog (one
+// button, no notice) and nothing is deleted.
+TEST(OrderPage, aDeletionRefusedOfflineOrForARepaidDebtIsExplainedInADialog) {
+  for (const char* language : {"ru", "en"}) {
+    Localization::initialize(QString::fromLatin1(language));
+    const struct {
+        const char* name;
+        bool online;
+        const char* dialog;
+    } cases[] = {
+        {"offline", false, "ActionRequiresInternetConnectionDialog"},
+        {"the debt has a repayment", true, "CannotDeleteOrderWithParitallyPayedDebt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + language);
+        PageWindow w(smallWindow, false, false, onCredit(50.5));
+        w.online = c.online;
+        w.f.api.server.json("GET", QStringLiteral("/v1/debt/D-O1"),
+                            Json{{"id", "D-O1"}, {"amount", 50}, {"payments", Json::array()},
+                                 {"transactions", Json::array({{{"id", "t-1"}, {"amount", 20}}})}});
+        press(w.page->deleteButton());
+        CommonAlertDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* top : QApplication::topLevelWidgets())
+                if (auto* d = top->findChild<CommonAlertDialog*>(QString::fromLatin1(c.dialog)); d && d->isVisible()) dialog = d;
+            return dialog != nullptr;
+        }));
+        EXPECT_EQ(dialog->cancelButton(), nullptr);
+        EXPECT_EQ(dialog->confirmButton()->params().text, l10n("DEBT_CLOSE"));
+        for (int i = 0; i < 5; ++i) QTest::qWait(0);
+        EXPECT_TRUE(w.window->findChildren<AppFlashBar*>().isEmpty()) << "no notice beside the dialog";
+        {
+            // The dialog is a window of its own.
+            auto* shown = dialog->window();
+            expectReadableAt(*shown, shown->size());
+            saveScreen(*shown, QStringLiteral("order_delete_refused_") + (c.online ? QStringLiteral("debt_") : QStringLiteral("offline_")) +
+                                   QString::fromLatin1(language));
+        }
+        press(dialog->confirmButton());
+        for (int i = 0; i < 5; ++i) QTest::qWait(0);
+        EXPECT_FALSE(w.f.stored(id)->deleted.value_or(false));
+        EXPECT_TRUE(w.closed.isEmpty());
+    }
+  }
+  Localization::initialize(QStringLiteral("en"));
 }
 
 // The cards' "delete sale" is the page's own deletion: not offered on a sale that went through

@@ -23,6 +23,7 @@
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/common_alert_dialog.h"
+#include "shared/presentation/dialogs/connection_dialog.h"
 #include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -296,15 +297,7 @@ QCoro::Task<> ClientsDebtPage::bulkFlow() {
 }
 
 QCoro::Task<> ClientsDebtPage::offlineNotice() {
-    auto* dialog = new CommonAlertDialog({.icon = QStringLiteral("warning_circular"),
-                                          .title = l10n("DEBT_OFFLINE_TITLE"),
-                                          .text = l10n("DEBT_OFFLINE_DESCRIPTION"),
-                                          .cancelText = std::nullopt,
-                                          .confirmText = l10n("DEBT_CLOSE"),
-                                          .onConfirm = [](QWidget* d) { closeDialogOf(d, 1); },
-                                          .withCancel = false});
-    dialog->setObjectName(QStringLiteral("debtOfflineDialog"));
-    auto shown = showDialogCustom(this, dialog);
+    auto shown = showActionRequiresInternetConnectionDialog(this);
     co_await _tasks.guard(std::move(shown));
 }
 
