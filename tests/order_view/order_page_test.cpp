@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "shared/presentation/buttons/widget_button.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -31,6 +33,7 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
+#include "shared/presentation/widgets/decorations.h"
 #include "shared/presentation/widgets/outbound_status_views.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "support/markup_names.h"
@@ -182,9 +185,9 @@ struct PageWindow {
         for (int i = 0; i < 5; ++i) QTest::qWait(0);
     }
     [[nodiscard]] QList<QWidget*> cards() const { return window->findChildren<QWidget*>(QStringLiteral("errorCard")); }
-    [[nodiscard]] CustomButton* cardButton(const QString& label) const {
-        for (auto* b : window->findChildren<CustomButton*>(QStringLiteral("errorCardButton")))
-            if (b->params().text == label && b->isVisible()) return b;
+    [[nodiscard]] WidgetButton* cardButton(const QString& label) const {
+        for (auto* b : window->findChildren<WidgetButton*>(QStringLiteral("errorCardButton")))
+            if (b->property("label").toString() == label && b->isVisible()) return b;
         return nullptr;
     }
 };
@@ -327,7 +330,7 @@ TEST(OrderPage, aCardDeletesTheSaleOnlyAsThePageWould) {
         SCOPED_TRACE(c.name);
         PageWindow w(smallWindow, true, false, c.shape, c.canDelete);
         ASSERT_EQ(w.cards().size(), 2) << "the price card offers a deletion of its own";
-        CustomButton* remove = w.cardButton(l10n("ORDER_PRODUCT_CONFLICT_DELETE_SALE"));
+        WidgetButton* remove = w.cardButton(l10n("ORDER_PRODUCT_CONFLICT_DELETE_SALE"));
         EXPECT_EQ(remove != nullptr, c.offered);
         if (!remove) {
             EXPECT_FALSE(w.f.stored(id)->deleted.value_or(false));
@@ -426,6 +429,86 @@ TEST_F(OrderPagePrinting, theReceiptIsPrintedAgainToTheReceiptQueue) {
 }
 
 // Every message of the back office -> the card, its rows, its buttons and what each sends.
+// Each card as it is drawn: the warning icon, the title, the columns at their fixed widths spread
+// over the line between dividers, rows of 56 in turn grey and white, a dashed line, and buttons of
+// 48 sharing the line, each with its icon and look.
+TEST(OrderErrorCards, eachCardIsDrawnWithItsIconColumnsRowsAndButtons) {
+    Localization::initialize(QStringLiteral("en"));
+    struct Case {
+        const char* name;
+        Json error;
+        std::vector<int> widths;           // of the columns, none: no table
+        int rows;
+        std::vector<const char*> looks;    // of the buttons, left to right
+        bool spread = true;                // the last column ends the line
+    };
+    const Json pr0 = {{"product_id", "PR0"}, {"actual_price", 60}, {"active_measurement_value", 1}};
+    const Json pr1 = {{"product_id", "PR1"}, {"actual_price", 70}, {"active_measurement_value", 1}};
+    const std::vector<Case> cases = {
+        {"prices", {{"message", "product retail price does not match"}, {"data", {pr0, pr1}}}, {172, 128, 128, 154, 128, 160}, 2,
+         {"primary", "secondary", "destructive"}},
+        {"stock", {{"message", "not enough product"}, {"data", {pr0}}}, {172, 128, 128, 154, 128, 160}, 1, {"secondary", "destructive"}},
+        {"customer deleted", {{"message", "customer deleted"}}, {256, 172, 128}, 1, {"primary", "secondary", "destructive"}},
+        {"payment type", {{"message", "company payment type not found"}, {"data", {"cash"}}}, {256, 172}, 1,
+         {"primary", "secondary", "destructive"}, false},
+        {"technical", {{"message", "Not enough product"}}, {}, 0, {"secondary"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorsSlice slice;
+        OrderSnapshot order = soldOrder(id, false);
+        auto second = (*order.orderDetail->orderItems)[0];
+        second.id = QStringLiteral("line-2");
+        second.productId = QStringLiteral("PR1");
+        order.orderDetail->orderItems->push_back(second);
+        (*order.orderDetail->orderPayments)[0].companyPaymentTypeId = QStringLiteral("cash");
+        slice.order = dbOrderToEntity(order, Json{{"errors", {c.error}}});
+        slice.canDeleteSale = true;
+        QWidget window;
+        window.resize(smallWindow);
+        auto* section = new ErrorsSection([](const CardAction&) {});
+        layout::Column{section}.attachTo(&window);
+        window.show();
+        section->present(slice);
+        for (int i = 0; i < 3; ++i) QTest::qWait(0);
+        const auto cards = window.findChildren<QWidget*>(QStringLiteral("errorCard"));
+        ASSERT_EQ(cards.size(), 1);
+        auto* card = cards[0];
+        auto* icon = card->findChild<QLabel*>(QStringLiteral("errorCardIcon"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->pixmap().height(), 20);
+        const auto rows = card->findChildren<QWidget*>(QStringLiteral("errorCardRow"));
+        ASSERT_EQ(rows.size(), c.rows);
+        auto* columns = card->findChild<QWidget*>(QStringLiteral("errorCardColumns"));
+        EXPECT_EQ(columns != nullptr, !c.widths.empty());
+        EXPECT_EQ(card->findChildren<QWidget*>(QStringLiteral("errorCardDivider")).size(), c.widths.empty() ? 0 : 2);
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            SCOPED_TRACE(r);
+            auto* row = rows[r];
+            EXPECT_GE(row->height(), 56);
+            EXPECT_EQ(row->property("surface").toString(), r % 2 == 0 ? tokenName(Surface::panel) : QString());
+            std::vector<QWidget*> cells;
+            for (auto* cell : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (cell->isVisible()) cells.push_back(cell);
+            std::sort(cells.begin(), cells.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+            ASSERT_EQ(cells.size(), c.widths.size());
+            for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(cells[i]->width(), c.widths[i]) << i;
+            const int margin = row->layout()->contentsMargins().right();
+            if (c.spread) EXPECT_EQ(cells.back()->geometry().right() + 1, row->width() - margin) << "the last column ends the line";
+            else EXPECT_LT(cells.back()->geometry().right() + 1, row->width() / 2);
+        }
+        EXPECT_NE(card->findChild<DottedLine*>(), nullptr);
+        const auto buttons = card->findChildren<WidgetButton*>(QStringLiteral("errorCardButton"));
+        ASSERT_EQ(buttons.size(), qsizetype(c.looks.size()));
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            EXPECT_EQ(buttons[i]->property("look").toString(), QString::fromLatin1(c.looks[std::size_t(i)])) << i;
+            EXPECT_EQ(buttons[i]->height(), 48);
+            EXPECT_NE(buttons[i]->findChild<QLabel*>(QStringLiteral("errorCardButtonIcon")), nullptr) << i;
+            EXPECT_LE(std::abs(buttons[i]->width() - buttons[0]->width()), 1) << "the buttons share the line";
+        }
+    }
+}
+
 TEST(OrderErrorCards, everyRefusalHasItsCard) {
     Localization::initialize(QStringLiteral("en"));
     struct Case {
@@ -505,7 +588,7 @@ TEST(OrderErrorCards, everyRefusalHasItsCard) {
         ASSERT_EQ(cards.size(), 1);
         EXPECT_EQ(cards[0]->property("cardKind").toString(), QString::fromLatin1(c.kind));
         EXPECT_EQ(cards[0]->findChildren<QWidget*>(QStringLiteral("errorCardRow")).size(), c.rows);
-        const auto buttons = cards[0]->findChildren<CustomButton*>(QStringLiteral("errorCardButton"));
+        const auto buttons = cards[0]->findChildren<WidgetButton*>(QStringLiteral("errorCardButton"));
         ASSERT_EQ(buttons.size(), static_cast<qsizetype>(expected.size()));
         for (auto* b : buttons) QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
         std::vector<std::string> names;
