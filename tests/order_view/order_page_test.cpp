@@ -19,6 +19,8 @@
 #include "features/order_view/presentation/edit_order_page.h"
 #include "features/order_view/presentation/order_error_section.h"
 #include "features/order_view/presentation/order_page.h"
+#include "features/payment/presentation/widgets/payment_types_widget.h"
+#include "features/payment/presentation/widgets/selected_payment_types_widget.h"
 #include "features/printing/data/cups_print_service.h"
 #include "features/printing/data/receipt_logo_loader.h"
 #include "features/printing/pdf_printer_service.h"
@@ -373,13 +375,13 @@ TEST(OrderPage, theCommentAndThePaymentsAreEditedAndSaved) {
     // The payments: the whole 100 by card, nothing in cash.
     press(edit->tab(1));
     w.settle();
-    auto* cash = edit->amountField(QStringLiteral("cash"))->lineEdit();
-    auto* card = edit->amountField(QStringLiteral("card"))->lineEdit();
-    cash->setFocus();
-    cash->selectAll();
-    QTest::keyClick(cash, Qt::Key_Backspace);
-    card->setFocus();
-    QTest::keyClicks(card, QStringLiteral("100"));
+    auto* cash = edit->chosenPayments()->tile(QStringLiteral("cash"));
+    ASSERT_NE(cash, nullptr);
+    press(cash->findChild<QWidget*>(QStringLiteral("removePayment")));
+    ASSERT_TRUE(waitUntil([&] { return edit->amountField(QStringLiteral("cash")) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return edit->typeTile(QStringLiteral("card")) && !edit->typeTile(QStringLiteral("card"))->args().isDisabled; }));
+    press(edit->typeTile(QStringLiteral("card")));
+    ASSERT_TRUE(waitUntil([&] { return edit->amountField(QStringLiteral("card")) != nullptr; }));
     w.settle();
     ASSERT_FALSE(edit->saveButton()->params().isDisabled) << "the card covers the total";
     press(edit->saveButton());
