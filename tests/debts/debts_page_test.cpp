@@ -1,3 +1,5 @@
+#include <QScrollArea>
+
 #include "debts_page_window.h"
 #include "shared/presentation/widgets/state_views.h"
 #include "support/fake_debt_ledger.h"
@@ -537,7 +539,15 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
                              {"last_repayment_date", "2026-12-25"}});
         auto shot = [&](const QString& name) {
             w.settle();
-            for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
+            // A notice still on its way out would lie over the screen looked at.
+            waitUntil([&] {
+                bool shown = false;
+                for (auto* bar : w.window->findChildren<AppFlashBar*>()) {
+                    bar->dismiss();
+                    shown = shown || bar->isVisible();
+                }
+                return !shown;
+            });
             ReadableOptions options;  // a sheet lies over the page on purpose
             for (auto* sheet : w.window->findChildren<ModalSheet*>()) options.mayCover << sheet;
             for (auto* body : w.window->findChildren<QWidget*>(QStringLiteral("DialogBody"))) options.mayCover << body;
@@ -549,6 +559,17 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
         shot(QStringLiteral("debts_list"));
         auto* panel = openFilter(w);
         ASSERT_NE(panel, nullptr);
+        // The panel's buttons stand whole in the page's view, on the low window too, once the panel
+        // is laid out.
+        w.settle();
+        for (const char* name : {"debtFilterReset", "debtFilterApply"}) {
+            auto* b = filterButton(panel, name);
+            ASSERT_NE(b, nullptr);
+            auto* view = w.page->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly)->viewport();
+            const QRect seen(view->mapTo(w.window.get(), QPoint()), view->size());
+            ASSERT_TRUE(waitUntil([&] { return seen.contains(QRect(b->mapTo(w.window.get(), QPoint()), b->size())); }))
+                << name << " bottom " << b->mapTo(w.window.get(), QPoint()).y() + b->height() << " beyond " << seen.bottom();
+        }
         shot(QStringLiteral("debts_filter_panel"));
         press(w.page->searchBar()->filterButton());
         ASSERT_TRUE(waitUntil([&] { return w.page->filterPanel() == nullptr; }));
@@ -591,7 +612,8 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
         shot(QStringLiteral("debt_repayment_paying"));
         w.f.api.server.releaseHeld();
         ASSERT_TRUE(waitUntil([&] { return pay->controller().state().status == Progress::failure; }));
-        // Its notice goes before the next screens are looked at.
+        // Its notice (once it is up) goes before the next screens are looked at.
+        ASSERT_TRUE(waitUntil([&] { return !w.window->findChildren<AppFlashBar*>().isEmpty(); }));
         ASSERT_TRUE(waitUntil([&] {
             bool shown = false;
             for (auto* bar : w.window->findChildren<AppFlashBar*>()) {

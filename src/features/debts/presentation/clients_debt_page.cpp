@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -87,7 +89,9 @@ ClientsDebtPage::ClientsDebtPage(std::shared_ptr<ClientDebtsBloc> bloc, ClientsD
     _bulk->setObjectName(QStringLiteral("debtBulkRepayment"));
     auto* side = layout::Column{_bulk}.spacing(Space::l).into(_side).widget();
     side->setFixedWidth(384);
-    layout::Row{layout::Cell{layout::scroll(mainColumn), 1}, side}.margins(Space::xxl).spacing(Space::xxl).attachTo(this);
+    _scroll = layout::scroll(mainColumn);
+    connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { revealFilter(); });
+    layout::Row{layout::Cell{_scroll, 1}, side}.margins(Space::xxl).spacing(Space::xxl).attachTo(this);
     request({}, 1, std::nullopt, true);
     start();
 }
@@ -163,6 +167,17 @@ void ClientsDebtPage::toggleFilter() {
         _filterHolder->layout()->addWidget(_filter);
     }
     _filterHolder->setVisible(_filterOpen);
+    // The opened panel is brought whole into sight, its Apply and Reset buttons included: on a
+    // low window it reaches below the page's edge. It is laid out (and the page grows) only later.
+    _revealFilter = _filterOpen;
+    revealFilter();
+}
+
+void ClientsDebtPage::revealFilter() {
+    // While it is open the panel is kept in sight as the page's height changes under it (it is
+    // laid out later than it is shown); scrolling by hand changes no height.
+    if (!_revealFilter || !_filter || !_scroll) return;
+    _scroll->ensureWidgetVisible(_filter, 0, 0);
 }
 
 void ClientsDebtPage::applyFilter(ClientDebtsFilterEntity filter) {

@@ -15,6 +15,7 @@
 
 class QBoxLayout;
 class QLabel;
+class QScrollArea;
 
 namespace marvo {
 class CustomButton;
@@ -81,6 +82,7 @@ protected:
 private:
     void switchView();
     void toggleFilter();
+    void revealFilter();
     void applyFilter(ClientDebtsFilterEntity filter);
     [[nodiscard]] QWidget* titleBar();
     [[nodiscard]] QDateTime now() const;
@@ -107,6 +109,7 @@ private:
     QWidget* _filterHolder = nullptr;
     ClientDebtFilter* _filter = nullptr;
     bool _filterOpen = false;
+    bool _revealFilter = false;  // the open panel is kept whole in sight
     WidgetButton* _dates = nullptr;
     QLabel* _datesPreset = nullptr;
     QLabel* _datesRange = nullptr;
@@ -117,6 +120,7 @@ private:
     PaginationWidget* _pages = nullptr;
     QWidget* _pagesRow = nullptr;
     layout::NamedStack* _views = nullptr;
+    QScrollArea* _scroll = nullptr;  // the page's column
     TaskScope _tasks;
 };
 
