@@ -279,7 +279,7 @@ TEST(BulkRepayment, offlineOrWithoutThePermissionThePickerDoesNotOpen) {
         w.online = false;
         ASSERT_TRUE(waitUntil([&] { return w.page->bulkButton()->isEnabled(); }));
         press(w.page->bulkButton());
-        ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("ActionRequiresInternetConnectionDialog")) != nullptr; }));
         EXPECT_EQ(w.window->findChild<MassRedemptionSheet*>(), nullptr);
         EXPECT_EQ(w.f.api.server.hits(QStringLiteral("/v1/customers-list")), 0);
     }

@@ -130,7 +130,6 @@ TEST(DebtDetailsSheet, theSheetShowsTheServersCopyAndAFailureOnceOverTheListedOn
     press(w.cardOf(QStringLiteral("Dilnoza Karimova")));
     auto* details = w.sheet<DebtDetailsSheet>();
     ASSERT_TRUE(waitUntil([&] { return details->controller().state().getOrderStatus == Progress::success; }));
-    details->showTab(1);
     auto texts = [&] {
         QStringList out;
         for (auto* l : details->findChildren<QLabel*>())

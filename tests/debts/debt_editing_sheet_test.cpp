@@ -145,8 +145,18 @@ TEST(DebtEditingSheet, onlineTheAmountsInsideARepaymentAreEditedAndAnotherTypeTa
     runSync(w.f.t.db->dao<CompanyPaymentTypeDao>().replaceAll({aType("cpt-cash", "Cash"), aType("cpt-card", "Card"), aType("cpt-qr", "QR")}));
     Json served = apiDebt("debt-2", 80000, 30000, Json::array({bobursRepayment()}));
     served["customer"] = {{"id", "cu-2"}, {"name", "Bobur Aliyev"}, {"first_name", "Bobur"}, {"last_name", "Aliyev"}};
-    w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-2"), served);
-    w.f.api.server.route("PUT", QStringLiteral("/v1/debt/debt-2"), [&](const SeenRequest&) {
+    w.f.api.server.route("GET", QStringLiteral("/v1/debt/debt-2"), [&](const SeenRequest&) { return FakeReply::json(served); });
+    // The back office keeps the payments it is sent (the details read the debt again after).
+    const std::map<std::string, std::string> names{{"cpt-cash", "Cash"}, {"cpt-card", "Card"}, {"cpt-qr", "QR"}};
+    w.f.api.server.route("PUT", QStringLiteral("/v1/debt/debt-2"), [&](const SeenRequest& r) {
+        Json kept = Json::array();
+        const Json body = r.json();
+        for (const auto& p : body.at("transactions").at(0).at("payments")) {
+            const std::string type = p.at("company_payment_type_id").get<std::string>();
+            kept.push_back({{"id", "kept-" + type}, {"amount", p.at("amount")},
+                            {"payment_type", {{"id", type}, {"name", names.at(type)}, {"payment_type_id", "pt-" + type}}}});
+        }
+        served["transactions"][0]["payments"] = kept;
         QTimer::singleShot(20, [&] { w.f.api.server.push({{"status_code", 200}, {"data", nullptr}, {"correlation_id", "corr-7"}}); });
         return FakeReply::json({{"message", "corr-7"}});
     });
@@ -188,7 +198,9 @@ TEST(DebtEditingSheet, onlineTheAmountsInsideARepaymentAreEditedAndAnotherTypeTa
 
     press(editing->saveButton());
     ASSERT_TRUE(waitUntil([&] { return w.window->findChild<DebtEditingSheet*>() == nullptr; }, 10000));
-    const Json body = w.f.api.server.requests(QStringLiteral("/v1/debt/debt-2")).back().json();
+    Json body;
+    for (const auto& r : w.f.api.server.requests(QStringLiteral("/v1/debt/debt-2")))
+        if (r.method == "PUT") body = r.json();
     const Json sent = body.at("transactions").at(0);
     EXPECT_EQ(sent.at("transaction_id"), "tr-1");
     ASSERT_EQ(sent.at("payments").size(), 3U);

@@ -138,15 +138,15 @@ TEST(DebtsList, statisticsOverEveryMatchingDebt) {
          [](const auto& s) {
              EXPECT_EQ(s.totalOverdueClientsCount, 3);
              EXPECT_EQ(s.totalUniqueClientCount, 1);
-             EXPECT_EQ(s.notPaidDebtsAmount, 2);  // orders o1 and o2
+             EXPECT_EQ(s.notPaidDebtsAmount, 3);  // every debt not repaid, the part-repaid b too
              EXPECT_EQ(s.totalDebtAmount, Num(300));
              EXPECT_EQ(s.totalPaidAmount, Num(10));
          }},
-        {"absent amounts count as repaid, absent paid amount is not 'not paid'",
+        {"absent amounts count as repaid, an absent paid amount as nothing paid",
          {statDebt("a", std::nullopt, std::nullopt, "", "o1"), statDebt("b", Num(5), std::nullopt, "", "o2", QStringLiteral("x"))},
          [](const auto& s) {
              EXPECT_EQ(s.totalPaidDebts, 1);
-             EXPECT_EQ(s.notPaidDebtsAmount, 0);
+             EXPECT_EQ(s.notPaidDebtsAmount, 1);
              EXPECT_EQ(s.totalOverdueClientsCount, 0);
              EXPECT_EQ(s.totalUniqueClientCount, 1);  // no customer counts once
          }},

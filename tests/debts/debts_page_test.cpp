@@ -1,3 +1,5 @@
+#include <QScrollArea>
+
 #include "debts_page_window.h"
 #include "shared/presentation/widgets/state_views.h"
 #include "support/fake_debt_ledger.h"
@@ -246,8 +248,8 @@ TEST(DebtsPage, offlineARepaymentShowsTheConnectionDialogAndSendsNothing) {
     QWidget* repayButton = enabledRepayOf(w, QStringLiteral("Dilnoza Karimova"));
     ASSERT_NE(repayButton, nullptr);
     press(repayButton);
-    ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")) != nullptr; }));
-    auto* notice = anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog"));
+    ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("ActionRequiresInternetConnectionDialog")) != nullptr; }));
+    auto* notice = anywhere<CommonAlertDialog>(QStringLiteral("ActionRequiresInternetConnectionDialog"));
     EXPECT_EQ(notice->cancelButton(), nullptr) << "a notice: Close only";
     int buttons = 0;
     for (auto* b : notice->findChildren<CustomButton*>()) buttons += b->isVisible();
@@ -259,8 +261,10 @@ TEST(DebtsPage, offlineARepaymentShowsTheConnectionDialogAndSendsNothing) {
 TEST(DebtsPage, aCommentIsEditedOnlineAndSavedOnceTheBackOfficeConfirms) {
     Localization::initialize(QStringLiteral("en"));
     PageWindow w;
-    w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-1"), apiDebt("debt-1", 150000, 0));
-    w.f.api.server.route("PUT", QStringLiteral("/v1/debt/debt-1"), [&](const SeenRequest&) {
+    Json served = apiDebt("debt-1", 150000, 0);
+    w.f.api.server.route("GET", QStringLiteral("/v1/debt/debt-1"), [&](const SeenRequest&) { return FakeReply::json(served); });
+    w.f.api.server.route("PUT", QStringLiteral("/v1/debt/debt-1"), [&](const SeenRequest& r) {
+        served["comment"] = r.json().at("comment");
         QTimer::singleShot(20, [&] { w.f.api.server.push({{"status_code", 200}, {"data", nullptr}, {"correlation_id", "corr-9"}}); });
         return FakeReply::json({{"message", "corr-9"}});
     });
@@ -276,7 +280,13 @@ TEST(DebtsPage, aCommentIsEditedOnlineAndSavedOnceTheBackOfficeConfirms) {
     press(editing->saveButton());
     ASSERT_TRUE(waitUntil([&] { return w.window->findChild<DebtEditingSheet*>() == nullptr; }));
     EXPECT_EQ(w.f.stored(QStringLiteral("debt-1"))->comment, QStringLiteral("pays on Friday"));
-    EXPECT_EQ(w.f.api.server.requests(QStringLiteral("/v1/debt/debt-1")).back().json().at("comment"), "pays on Friday");
+    Json sent;
+    for (const auto& r : w.f.api.server.requests(QStringLiteral("/v1/debt/debt-1")))
+        if (r.method == "PUT") sent = r.json();
+    EXPECT_EQ(sent.at("comment"), "pays on Friday");
+    // The details, still open, read the saved debt again.
+    ASSERT_TRUE(waitUntil([&] { return details->controller().state().clientDebt.comment == QStringLiteral("pays on Friday"); }));
+    EXPECT_TRUE(details->isVisible());
 }
 
 SelectDateRange* dateRangePicker() {
@@ -419,9 +429,9 @@ TEST(DebtsPage, theDebtorsTileNamesEachCountInItsPluralForm) {
         const char* notRepaid;
         const char* overdue;
     };
-    const Case cases[] = {{"ru", "2 клиента", "1 долг", "1 долг", "1 долг"},
-                          {"en", "2 customers", "1 debt", "1 debt", "1 debt"},
-                          {"uz", "2 mijoz", "1 ta qarz", "1 ta qarz", "1 ta qarz"}};
+    const Case cases[] = {{"ru", "2 клиента", "1 долг", "2 долга", "1 долг"},
+                          {"en", "2 customers", "1 debt", "2 debts", "1 debt"},
+                          {"uz", "2 mijoz", "1 ta qarz", "2 ta qarz", "1 ta qarz"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang);
         Localization::initialize(QString::fromLatin1(c.lang));
@@ -529,7 +539,15 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
                              {"last_repayment_date", "2026-12-25"}});
         auto shot = [&](const QString& name) {
             w.settle();
-            for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
+            // A notice still on its way out would lie over the screen looked at.
+            waitUntil([&] {
+                bool shown = false;
+                for (auto* bar : w.window->findChildren<AppFlashBar*>()) {
+                    bar->dismiss();
+                    shown = shown || bar->isVisible();
+                }
+                return !shown;
+            });
             ReadableOptions options;  // a sheet lies over the page on purpose
             for (auto* sheet : w.window->findChildren<ModalSheet*>()) options.mayCover << sheet;
             for (auto* body : w.window->findChildren<QWidget*>(QStringLiteral("DialogBody"))) options.mayCover << body;
@@ -541,6 +559,17 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
         shot(QStringLiteral("debts_list"));
         auto* panel = openFilter(w);
         ASSERT_NE(panel, nullptr);
+        // The panel's buttons stand whole in the page's view, on the low window too, once the panel
+        // is laid out.
+        w.settle();
+        for (const char* name : {"debtFilterReset", "debtFilterApply"}) {
+            auto* b = filterButton(panel, name);
+            ASSERT_NE(b, nullptr);
+            auto* view = w.page->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly)->viewport();
+            const QRect seen(view->mapTo(w.window.get(), QPoint()), view->size());
+            ASSERT_TRUE(waitUntil([&] { return seen.contains(QRect(b->mapTo(w.window.get(), QPoint()), b->size())); }))
+                << name << " bottom " << b->mapTo(w.window.get(), QPoint()).y() + b->height() << " beyond " << seen.bottom();
+        }
         shot(QStringLiteral("debts_filter_panel"));
         press(w.page->searchBar()->filterButton());
         ASSERT_TRUE(waitUntil([&] { return w.page->filterPanel() == nullptr; }));
@@ -558,6 +587,8 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
         ASSERT_TRUE(waitUntil([&] { return !picker || !picker->isVisible(); }));
         press(w.page->viewSwitch());
         ASSERT_TRUE(waitUntil([&] { return !w.window->findChildren<QWidget*>(QStringLiteral("repaymentCard")).isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return w.page->viewSwitch()->knobRect().left() >= w.page->viewSwitch()->width() / 2.0; }))
+            << "the switch came to rest";
         shot(QStringLiteral("debts_repayments"));
         press(w.page->viewSwitch());
         ASSERT_TRUE(waitUntil([&] { return visibleCards(w) == 3; }));
@@ -581,7 +612,8 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
         shot(QStringLiteral("debt_repayment_paying"));
         w.f.api.server.releaseHeld();
         ASSERT_TRUE(waitUntil([&] { return pay->controller().state().status == Progress::failure; }));
-        // Its notice goes before the next screens are looked at.
+        // Its notice (once it is up) goes before the next screens are looked at.
+        ASSERT_TRUE(waitUntil([&] { return !w.window->findChildren<AppFlashBar*>().isEmpty(); }));
         ASSERT_TRUE(waitUntil([&] {
             bool shown = false;
             for (auto* bar : w.window->findChildren<AppFlashBar*>()) {
@@ -630,15 +662,15 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
         ASSERT_TRUE(waitUntil([&] { return !pickerSheet || !pickerSheet->isVisible(); }));
         w.online = false;
         press(w.cardOf(QStringLiteral("Dilnoza Karimova"))->findChild<QWidget*>(QStringLiteral("debtRepay")));
-        ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("ActionRequiresInternetConnectionDialog")) != nullptr; }));
         {
             // The dialog is a window of its own.
-            auto* dialog = anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog"))->window();
+            auto* dialog = anywhere<CommonAlertDialog>(QStringLiteral("ActionRequiresInternetConnectionDialog"))->window();
             w.settle();
             expectReadableAt(*dialog, dialog->size());
             saveScreen(*dialog, QStringLiteral("debt_offline_dialog_") + tail);
             QPointer<QWidget> notice(dialog);
-            closeDialogOf(anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")), 0);
+            closeDialogOf(anywhere<CommonAlertDialog>(QStringLiteral("ActionRequiresInternetConnectionDialog")), 0);
             ASSERT_TRUE(waitUntil([&] { return !notice || !notice->isVisible(); }));
         }
         // Offline, a sale still waiting for upload: its debt's day, seller and comment.

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -111,6 +113,7 @@ struct PageWindow {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     ClientsDebtPage* page = nullptr;
     std::shared_ptr<ClientDebtsBloc> bloc;
+    std::vector<AllSalesPageArgument> salesOpened;  // what the sale link of a debt asked for
 
     explicit PageWindow(QSize size = smallWindow, bool granted = true) {
         storeDebts(f);
@@ -123,6 +126,16 @@ struct PageWindow {
         user.lastName = QStringLiteral("Karimov");
         user.currentShopId = QStringLiteral("shop-1");
         runSync(f.t.db->dao<UserDao>().put(user));
+        // The user's shop list is empty: the current shop is named by the company's shops.
+        CompanyTableData company;
+        company.id = QStringLiteral("C1");
+        company.name = QStringLiteral("Company");
+        runSync(f.t.db->dao<CompanyDao>().replace(company));
+        ShopSnapshot shop;
+        shop.shop.id = QStringLiteral("shop-1");
+        shop.shop.companyId = QStringLiteral("C1");
+        shop.shop.name = QStringLiteral("Chilanzar");
+        runSync(f.t.db->dao<ShopDao>().replaceAll({shop}));
         ClientsDebtPageParams p;
         p.isOnline = [this] { return online; };
         p.repayment = [this](Num total) { return std::make_shared<PaymentForClientDebtBloc>(f.repo, total, f.clock); };
@@ -134,6 +147,7 @@ struct PageWindow {
         };
         p.debtors = [this] { return std::make_shared<CustomersWithDebtCubit>(f.repo); };
         p.now = [this] { return f.clock.nowLocal(); };
+        p.openSales = [this](AllSalesPageArgument sale) { salesOpened.push_back(std::move(sale)); };
         p.customers = [](QString query, int) -> QCoro::Task<CustomerSearchPage> {
             CustomerSearchPage found;
             CustomerEntity bobur;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "shared/presentation/buttons/widget_button.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -221,9 +223,9 @@ void press(QWidget* w) {
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
-CustomButton* cardButton(const QWidget& root, const QString& label) {
-    for (auto* b : root.findChildren<CustomButton*>(QStringLiteral("errorCardButton")))
-        if (b->params().text == label && b->isVisible()) return b;
+WidgetButton* cardButton(const QWidget& root, const QString& label) {
+    for (auto* b : root.findChildren<WidgetButton*>(QStringLiteral("errorCardButton")))
+        if (b->property("label").toString() == label && b->isVisible()) return b;
     return nullptr;
 }
 

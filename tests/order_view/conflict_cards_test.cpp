@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "shared/presentation/buttons/widget_button.h"
+
 #include <QTest>
 
 #include "app/session/outbound_sync_gateway.h"
@@ -92,7 +94,7 @@ struct ConflictView {
     }
     QStringList buttonsOf(QWidget* card) {
         QStringList out;
-        for (auto* b : card->findChildren<CustomButton*>(QStringLiteral("errorCardButton"))) out << b->params().text;
+        for (auto* b : card->findChildren<WidgetButton*>(QStringLiteral("errorCardButton"))) out << b->property("label").toString();
         return out;
     }
     QStringList cellsOf(QWidget* card) {
@@ -102,8 +104,8 @@ struct ConflictView {
         return out;
     }
     void press(QWidget* card, const QString& label) {
-        for (auto* b : card->findChildren<CustomButton*>(QStringLiteral("errorCardButton")))
-            if (b->params().text == label) {
+        for (auto* b : card->findChildren<WidgetButton*>(QStringLiteral("errorCardButton")))
+            if (b->property("label").toString() == label) {
                 QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
                 return;
             }

@@ -102,12 +102,12 @@ struct ConflictPage {
     }
     [[nodiscard]] QStringList buttons() const {
         QStringList out;
-        for (auto* b : window->findChildren<CustomButton*>(QStringLiteral("errorCardButton"))) out << b->params().text;
+        for (auto* b : window->findChildren<WidgetButton*>(QStringLiteral("errorCardButton"))) out << b->property("label").toString();
         return out;
     }
-    [[nodiscard]] CustomButton* button(const QString& text) const {
-        for (auto* b : window->findChildren<CustomButton*>(QStringLiteral("errorCardButton")))
-            if (b->params().text == text) return b;
+    [[nodiscard]] WidgetButton* button(const QString& text) const {
+        for (auto* b : window->findChildren<WidgetButton*>(QStringLiteral("errorCardButton")))
+            if (b->property("label").toString() == text) return b;
         return nullptr;
     }
     [[nodiscard]] QList<WidgetButton*> links() const { return window->findChildren<WidgetButton*>(QStringLiteral("errorCardProductLink")); }

@@ -12,6 +12,8 @@
 #include "features/order_view/data/order_repository_impl.h"
 #include "features/order_view/presentation/edit_order_bloc.h"
 #include "features/order_view/presentation/edit_order_page.h"
+#include "features/payment/presentation/widgets/payment_types_widget.h"
+#include "features/payment/presentation/widgets/selected_payment_types_widget.h"
 #include "order_view_fixture.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -169,13 +171,25 @@ struct EditWindow {
     EditOrderPage* page = nullptr;
     std::optional<bool> done;
 
-    EditWindow(std::vector<PaymentTypeEntity> offered, EditPermissions permissions) {
+    // `certificate`: 20 of the cash's 60 was paid with a gift certificate.
+    EditWindow(std::vector<PaymentTypeEntity> offered, EditPermissions permissions, bool certificate = false) {
         OrderSnapshot order = soldOrder(QStringLiteral("O1"), true);
         order.orderDetail->orderPayments->resize(1);
         auto& cash = (*order.orderDetail->orderPayments)[0];
         cash.companyPaymentTypeId = QStringLiteral("cash");
         cash.companyPaymentType->id = QStringLiteral("cash");
         cash.paidAmount = 60;
+        if (certificate) {
+            cash.paidAmount = 40;
+            OrderPaymentRecord gift = cash;
+            gift.id = QStringLiteral("pay-gift");
+            gift.companyPaymentTypeId = QStringLiteral("gift");
+            gift.companyPaymentType->id = QStringLiteral("gift");
+            gift.companyPaymentType->name = QStringLiteral("Gift certificate");
+            gift.paidAmount = 20;
+            gift.isCertificate = true;
+            order.orderDetail->orderPayments->push_back(gift);
+        }
         order.debt->amount = 40;
         f.store(order);
         bloc = std::make_shared<EditOrderBloc>(f.repo, dbOrderToEntity(order), std::move(offered), std::vector<UserEntity>{}, 0,
@@ -203,14 +217,16 @@ TEST(EditOrderPaymentsTab, emptyWithoutTheRightAndNoQrOrSystemTypeOffered) {
     {
         SCOPED_TRACE("with the right");
         EditWindow w(offered, everything);
-        EXPECT_NE(w.page->amountField(QStringLiteral("cash")), nullptr);
-        EXPECT_NE(w.page->amountField(QStringLiteral("card")), nullptr);
+        EXPECT_NE(w.page->amountField(QStringLiteral("cash")), nullptr) << "the cash paid is chosen";
+        EXPECT_NE(w.page->typeTile(QStringLiteral("cash")), nullptr);
+        EXPECT_NE(w.page->typeTile(QStringLiteral("card")), nullptr);
+        EXPECT_EQ(w.page->amountField(QStringLiteral("card")), nullptr) << "the card is offered, not chosen";
         for (const char* notOffered : {"qr", "system-a", "system-b", "hidden", "debt"})
-            EXPECT_EQ(w.page->amountField(QString::fromLatin1(notOffered)), nullptr) << notOffered;
-        auto* debt = w.page->fixedAmount(QStringLiteral("debt"));
+            EXPECT_EQ(w.page->typeTile(QString::fromLatin1(notOffered)), nullptr) << notOffered;
+        auto* debt = w.page->amountField(QStringLiteral("debt"));
         ASSERT_NE(debt, nullptr) << "the part on credit is shown";
         EXPECT_TRUE(debt->isVisible());
-        EXPECT_TRUE(debt->lineEdit()->isReadOnly());
+        EXPECT_TRUE(debt->isReadOnly());
         EXPECT_EQ(debt->text(), QStringLiteral("40"));
         // Money typed onto the QR type goes nowhere.
         w.bloc->add(UpdatePaymentEvent{offered[2], 60});
@@ -222,8 +238,11 @@ TEST(EditOrderPaymentsTab, emptyWithoutTheRightAndNoQrOrSystemTypeOffered) {
     {
         SCOPED_TRACE("without the right");
         EditWindow w(offered, {true, true, true, false});
-        EXPECT_TRUE(w.page->findChildren<CustomTextField*>(QStringLiteral("editOrderAmount")).isEmpty());
-        EXPECT_TRUE(w.page->findChildren<CustomTextField*>(QStringLiteral("editOrderFixedAmount")).isEmpty());
+        // (The tiles are no QObject classes of their own: told apart by their C++ type.)
+        for (auto* child : w.page->findChildren<QWidget*>()) {
+            EXPECT_EQ(dynamic_cast<PaymentTypeTile*>(child), nullptr);
+            EXPECT_EQ(dynamic_cast<SelectedPaymentTypeTile*>(child), nullptr);
+        }
         // Nothing the cashier sends changes a payment; the sale is saved with the ones it had.
         w.bloc->add(UpdatePaymentEvent{offered[1], 60});
         w.bloc->add(DeletePaymentEvent{offered[0]});
@@ -238,6 +257,45 @@ TEST(EditOrderPaymentsTab, emptyWithoutTheRightAndNoQrOrSystemTypeOffered) {
         EXPECT_EQ(after->orderDetail->comment, QStringLiteral("Collected on Friday"));
         EXPECT_EQ(after->orderDetail->orderPayments, before->orderDetail->orderPayments);
     }
+}
+
+// The payments tab draws the payment screen's tiles: the offered types to choose from and the
+// chosen ones with their amounts. A gift certificate and the part on credit stay as sold (no
+// typing, no removing); the tiles are disabled while the payments cover the total, and the
+// summary says what is left to pay.
+TEST(EditOrderPaymentsTab, aCertificateStaysAsSoldAndTheTilesFollowWhatIsLeftToPay) {
+    Localization::initialize(QStringLiteral("en"));
+    const std::vector<PaymentTypeEntity> offered = {aType("cash", "cash-kind", true), aType("card", "card-kind")};
+    EditWindow w(offered, everything, true);
+    auto* chosen = w.page->chosenPayments();
+    ASSERT_NE(chosen, nullptr);
+    for (const char* fixed : {"gift", "debt"}) {
+        SCOPED_TRACE(fixed);
+        auto* tile = chosen->tile(QString::fromLatin1(fixed));
+        ASSERT_NE(tile, nullptr);
+        EXPECT_TRUE(tile->field()->isReadOnly());
+        EXPECT_EQ(tile->findChild<QWidget*>(QStringLiteral("removePayment")), nullptr);
+    }
+    EXPECT_EQ(chosen->tile(QStringLiteral("gift"))->field()->text(), QStringLiteral("20"));
+    auto* cash = chosen->tile(QStringLiteral("cash"));
+    ASSERT_NE(cash, nullptr);
+    EXPECT_FALSE(cash->field()->isReadOnly());
+    auto* remaining = w.page->findChild<QLabel*>(QStringLiteral("editOrderRemaining"));
+    ASSERT_NE(remaining, nullptr);
+    EXPECT_EQ(remaining->text(), QStringLiteral("0 UZS"));
+    for (const char* id : {"cash", "card"}) EXPECT_TRUE(w.page->typeTile(QString::fromLatin1(id))->args().isDisabled) << id;
+    // The cash taken away: 40 left to pay, and the card takes it.
+    press(cash->findChild<QWidget*>(QStringLiteral("removePayment")));
+    ASSERT_TRUE(waitUntil([&] { return w.page->amountField(QStringLiteral("cash")) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return remaining->text() == QStringLiteral("40 UZS"); })) << remaining->text().toStdString();
+    ASSERT_FALSE(w.page->typeTile(QStringLiteral("card"))->args().isDisabled);
+    EXPECT_FALSE(w.bloc->state().canSave);
+    press(w.page->typeTile(QStringLiteral("card")));
+    ASSERT_TRUE(waitUntil([&] { return w.page->amountField(QStringLiteral("card")) != nullptr; }));
+    EXPECT_EQ(w.page->amountField(QStringLiteral("card"))->text(), QStringLiteral("40"));
+    ASSERT_TRUE(waitUntil([&] { return w.bloc->state().canSave; }));
+    EXPECT_EQ(remaining->text(), QStringLiteral("0 UZS"));
+    EXPECT_EQ(w.page->amountField(QStringLiteral("gift"))->text(), QStringLiteral("20")) << "the certificate kept its amount";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "shared/presentation/buttons/widget_button.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -17,6 +19,8 @@
 #include "features/order_view/presentation/edit_order_page.h"
 #include "features/order_view/presentation/order_error_section.h"
 #include "features/order_view/presentation/order_page.h"
+#include "features/payment/presentation/widgets/payment_types_widget.h"
+#include "features/payment/presentation/widgets/selected_payment_types_widget.h"
 #include "features/printing/data/cups_print_service.h"
 #include "features/printing/data/receipt_logo_loader.h"
 #include "features/printing/pdf_printer_service.h"
@@ -26,10 +30,12 @@
 #include "shared/presentation/blocs/print_receipt/print_receipt_cubit.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
+#include "shared/presentation/widgets/decorations.h"
 #include "shared/presentation/widgets/outbound_status_views.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "support/markup_names.h"
@@ -111,6 +117,7 @@ struct PageWindow {
     SavedPrinterSettings settings{ReceiptPrintMode::always};
     std::shared_ptr<PrintReceiptCubit> print = std::make_shared<PrintReceiptCubit>(guard, resolver, settings);
     OutboundEntityStatus status = OutboundEntityStatus::failed;
+    bool online = true;  // the stored connection flag
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     std::shared_ptr<OrderBloc> bloc;
     OrderPage* page = nullptr;
@@ -140,6 +147,7 @@ struct PageWindow {
         status = refused ? OutboundEntityStatus::failed : OutboundEntityStatus::synced;
         OrderSyncSeams sync;
         sync.statusOf = [this](const QString&) { return status; };
+        sync.isOnline = [this] { return online; };
         bloc = std::make_shared<OrderBloc>(f.repo, sync);
         window->resize(size);
         auto edit = [this](QWidget* over, OrderEntity o) {
@@ -179,9 +187,9 @@ struct PageWindow {
         for (int i = 0; i < 5; ++i) QTest::qWait(0);
     }
     [[nodiscard]] QList<QWidget*> cards() const { return window->findChildren<QWidget*>(QStringLiteral("errorCard")); }
-    [[nodiscard]] CustomButton* cardButton(const QString& label) const {
-        for (auto* b : window->findChildren<CustomButton*>(QStringLiteral("errorCardButton")))
-            if (b->params().text == label && b->isVisible()) return b;
+    [[nodiscard]] WidgetButton* cardButton(const QString& label) const {
+        for (auto* b : window->findChildren<WidgetButton*>(QStringLiteral("errorCardButton")))
+            if (b->property("label").toString() == label && b->isVisible()) return b;
         return nullptr;
     }
 };
@@ -253,6 +261,53 @@ TEST(OrderPage, deletingAConfirmedSaleAsksThenClosesWithDeleted) {
     EXPECT_DOUBLE_EQ(w.f.stock(), 13);
 }
 
+// Offline, and for a sale whose debt was repaid in part, Delete explains itself in a dialog (one
+// button, no notice) and nothing is deleted.
+TEST(OrderPage, aDeletionRefusedOfflineOrForARepaidDebtIsExplainedInADialog) {
+  for (const char* language : {"ru", "en"}) {
+    Localization::initialize(QString::fromLatin1(language));
+    const struct {
+        const char* name;
+        bool online;
+        const char* dialog;
+    } cases[] = {
+        {"offline", false, "ActionRequiresInternetConnectionDialog"},
+        {"the debt has a repayment", true, "CannotDeleteOrderWithParitallyPayedDebt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + language);
+        PageWindow w(smallWindow, false, false, onCredit(50.5));
+        w.online = c.online;
+        w.f.api.server.json("GET", QStringLiteral("/v1/debt/D-O1"),
+                            Json{{"id", "D-O1"}, {"amount", 50}, {"payments", Json::array()},
+                                 {"transactions", Json::array({{{"id", "t-1"}, {"amount", 20}}})}});
+        press(w.page->deleteButton());
+        CommonAlertDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* top : QApplication::topLevelWidgets())
+                if (auto* d = top->findChild<CommonAlertDialog*>(QString::fromLatin1(c.dialog)); d && d->isVisible()) dialog = d;
+            return dialog != nullptr;
+        }));
+        EXPECT_EQ(dialog->cancelButton(), nullptr);
+        EXPECT_EQ(dialog->confirmButton()->params().text, l10n("DEBT_CLOSE"));
+        for (int i = 0; i < 5; ++i) QTest::qWait(0);
+        EXPECT_TRUE(w.window->findChildren<AppFlashBar*>().isEmpty()) << "no notice beside the dialog";
+        {
+            // The dialog is a window of its own.
+            auto* shown = dialog->window();
+            expectReadableAt(*shown, shown->size());
+            saveScreen(*shown, QStringLiteral("order_delete_refused_") + (c.online ? QStringLiteral("debt_") : QStringLiteral("offline_")) +
+                                   QString::fromLatin1(language));
+        }
+        press(dialog->confirmButton());
+        for (int i = 0; i < 5; ++i) QTest::qWait(0);
+        EXPECT_FALSE(w.f.stored(id)->deleted.value_or(false));
+        EXPECT_TRUE(w.closed.isEmpty());
+    }
+  }
+  Localization::initialize(QStringLiteral("en"));
+}
+
 // The cards' "delete sale" is the page's own deletion: not offered on a sale that went through
 // the fiscal module or the QR service nor without "order-delete", and otherwise asked like it.
 TEST(OrderPage, aCardDeletesTheSaleOnlyAsThePageWould) {
@@ -277,7 +332,7 @@ TEST(OrderPage, aCardDeletesTheSaleOnlyAsThePageWould) {
         SCOPED_TRACE(c.name);
         PageWindow w(smallWindow, true, false, c.shape, c.canDelete);
         ASSERT_EQ(w.cards().size(), 2) << "the price card offers a deletion of its own";
-        CustomButton* remove = w.cardButton(l10n("ORDER_PRODUCT_CONFLICT_DELETE_SALE"));
+        WidgetButton* remove = w.cardButton(l10n("ORDER_PRODUCT_CONFLICT_DELETE_SALE"));
         EXPECT_EQ(remove != nullptr, c.offered);
         if (!remove) {
             EXPECT_FALSE(w.f.stored(id)->deleted.value_or(false));
@@ -320,13 +375,13 @@ TEST(OrderPage, theCommentAndThePaymentsAreEditedAndSaved) {
     // The payments: the whole 100 by card, nothing in cash.
     press(edit->tab(1));
     w.settle();
-    auto* cash = edit->amountField(QStringLiteral("cash"))->lineEdit();
-    auto* card = edit->amountField(QStringLiteral("card"))->lineEdit();
-    cash->setFocus();
-    cash->selectAll();
-    QTest::keyClick(cash, Qt::Key_Backspace);
-    card->setFocus();
-    QTest::keyClicks(card, QStringLiteral("100"));
+    auto* cash = edit->chosenPayments()->tile(QStringLiteral("cash"));
+    ASSERT_NE(cash, nullptr);
+    press(cash->findChild<QWidget*>(QStringLiteral("removePayment")));
+    ASSERT_TRUE(waitUntil([&] { return edit->amountField(QStringLiteral("cash")) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return edit->typeTile(QStringLiteral("card")) && !edit->typeTile(QStringLiteral("card"))->args().isDisabled; }));
+    press(edit->typeTile(QStringLiteral("card")));
+    ASSERT_TRUE(waitUntil([&] { return edit->amountField(QStringLiteral("card")) != nullptr; }));
     w.settle();
     ASSERT_FALSE(edit->saveButton()->params().isDisabled) << "the card covers the total";
     press(edit->saveButton());
@@ -376,6 +431,86 @@ TEST_F(OrderPagePrinting, theReceiptIsPrintedAgainToTheReceiptQueue) {
 }
 
 // Every message of the back office -> the card, its rows, its buttons and what each sends.
+// Each card as it is drawn: the warning icon, the title, the columns at their fixed widths spread
+// over the line between dividers, rows of 56 in turn grey and white, a dashed line, and buttons of
+// 48 sharing the line, each with its icon and look.
+TEST(OrderErrorCards, eachCardIsDrawnWithItsIconColumnsRowsAndButtons) {
+    Localization::initialize(QStringLiteral("en"));
+    struct Case {
+        const char* name;
+        Json error;
+        std::vector<int> widths;           // of the columns, none: no table
+        int rows;
+        std::vector<const char*> looks;    // of the buttons, left to right
+        bool spread = true;                // the last column ends the line
+    };
+    const Json pr0 = {{"product_id", "PR0"}, {"actual_price", 60}, {"active_measurement_value", 1}};
+    const Json pr1 = {{"product_id", "PR1"}, {"actual_price", 70}, {"active_measurement_value", 1}};
+    const std::vector<Case> cases = {
+        {"prices", {{"message", "product retail price does not match"}, {"data", {pr0, pr1}}}, {172, 128, 128, 154, 128, 160}, 2,
+         {"primary", "secondary", "destructive"}},
+        {"stock", {{"message", "not enough product"}, {"data", {pr0}}}, {172, 128, 128, 154, 128, 160}, 1, {"secondary", "destructive"}},
+        {"customer deleted", {{"message", "customer deleted"}}, {256, 172, 128}, 1, {"primary", "secondary", "destructive"}},
+        {"payment type", {{"message", "company payment type not found"}, {"data", {"cash"}}}, {256, 172}, 1,
+         {"primary", "secondary", "destructive"}, false},
+        {"technical", {{"message", "Not enough product"}}, {}, 0, {"secondary"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorsSlice slice;
+        OrderSnapshot order = soldOrder(id, false);
+        auto second = (*order.orderDetail->orderItems)[0];
+        second.id = QStringLiteral("line-2");
+        second.productId = QStringLiteral("PR1");
+        order.orderDetail->orderItems->push_back(second);
+        (*order.orderDetail->orderPayments)[0].companyPaymentTypeId = QStringLiteral("cash");
+        slice.order = dbOrderToEntity(order, Json{{"errors", {c.error}}});
+        slice.canDeleteSale = true;
+        QWidget window;
+        window.resize(smallWindow);
+        auto* section = new ErrorsSection([](const CardAction&) {});
+        layout::Column{section}.attachTo(&window);
+        window.show();
+        section->present(slice);
+        for (int i = 0; i < 3; ++i) QTest::qWait(0);
+        const auto cards = window.findChildren<QWidget*>(QStringLiteral("errorCard"));
+        ASSERT_EQ(cards.size(), 1);
+        auto* card = cards[0];
+        auto* icon = card->findChild<QLabel*>(QStringLiteral("errorCardIcon"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->pixmap().height(), 20);
+        const auto rows = card->findChildren<QWidget*>(QStringLiteral("errorCardRow"));
+        ASSERT_EQ(rows.size(), c.rows);
+        auto* columns = card->findChild<QWidget*>(QStringLiteral("errorCardColumns"));
+        EXPECT_EQ(columns != nullptr, !c.widths.empty());
+        EXPECT_EQ(card->findChildren<QWidget*>(QStringLiteral("errorCardDivider")).size(), c.widths.empty() ? 0 : 2);
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            SCOPED_TRACE(r);
+            auto* row = rows[r];
+            EXPECT_GE(row->height(), 56);
+            EXPECT_EQ(row->property("surface").toString(), r % 2 == 0 ? tokenName(Surface::panel) : QString());
+            std::vector<QWidget*> cells;
+            for (auto* cell : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (cell->isVisible()) cells.push_back(cell);
+            std::sort(cells.begin(), cells.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+            ASSERT_EQ(cells.size(), c.widths.size());
+            for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(cells[i]->width(), c.widths[i]) << i;
+            const int margin = row->layout()->contentsMargins().right();
+            if (c.spread) EXPECT_EQ(cells.back()->geometry().right() + 1, row->width() - margin) << "the last column ends the line";
+            else EXPECT_LT(cells.back()->geometry().right() + 1, row->width() / 2);
+        }
+        EXPECT_NE(card->findChild<DottedLine*>(), nullptr);
+        const auto buttons = card->findChildren<WidgetButton*>(QStringLiteral("errorCardButton"));
+        ASSERT_EQ(buttons.size(), qsizetype(c.looks.size()));
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            EXPECT_EQ(buttons[i]->property("look").toString(), QString::fromLatin1(c.looks[std::size_t(i)])) << i;
+            EXPECT_EQ(buttons[i]->height(), 48);
+            EXPECT_NE(buttons[i]->findChild<QLabel*>(QStringLiteral("errorCardButtonIcon")), nullptr) << i;
+            EXPECT_LE(std::abs(buttons[i]->width() - buttons[0]->width()), 1) << "the buttons share the line";
+        }
+    }
+}
+
 TEST(OrderErrorCards, everyRefusalHasItsCard) {
     Localization::initialize(QStringLiteral("en"));
     struct Case {
@@ -455,7 +590,7 @@ TEST(OrderErrorCards, everyRefusalHasItsCard) {
         ASSERT_EQ(cards.size(), 1);
         EXPECT_EQ(cards[0]->property("cardKind").toString(), QString::fromLatin1(c.kind));
         EXPECT_EQ(cards[0]->findChildren<QWidget*>(QStringLiteral("errorCardRow")).size(), c.rows);
-        const auto buttons = cards[0]->findChildren<CustomButton*>(QStringLiteral("errorCardButton"));
+        const auto buttons = cards[0]->findChildren<WidgetButton*>(QStringLiteral("errorCardButton"));
         ASSERT_EQ(buttons.size(), static_cast<qsizetype>(expected.size()));
         for (auto* b : buttons) QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
         std::vector<std::string> names;

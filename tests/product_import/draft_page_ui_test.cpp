@@ -21,6 +21,7 @@
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "features/product_card/di/product_card_composition.h"
 #include "features/product_card/presentation/create/create_product_sheet.h"
+#include "features/product_card/presentation/link/link_barcode_sheet.h"
 #include "features/till/presentation/unknown_barcode_dialog.h"
 #include "shared/presentation/dialogs/export_progress.h"
 #include "support/back_office_api.h"
@@ -536,7 +537,7 @@ TEST(ProductImportDraftPage, ACardCreatedForAnUnknownScannedCodeIsReceivedInTheD
             seams.cardAccess = [] { return productImportCardAccess({.productCreate = true, .quickCreate = true, .gs1 = true}); };
             seams.offerCard = [parts](QWidget* context, QString barcode, ProductImportCardAccess access, QString shopId,
                                       std::function<void(QString)> onProduct) {
-                return productImportCardOffer(productCardSheets(parts->locator))(context, std::move(barcode), access,
+                return productImportCardOffer(productImportCardSheets(parts->locator))(context, std::move(barcode), access,
                                                                                   std::move(shopId), std::move(onProduct));
             };
         },
@@ -579,6 +580,64 @@ TEST(ProductImportDraftPage, ACardCreatedForAnUnknownScannedCodeIsReceivedInTheD
         return cell && cell->isVisible();
     })) << "the new card's line is in the table";
     EXPECT_TRUE(waitUntil([&] { return scan->hasFocus(); })) << "the scanner goes on into the scan field";
+}
+
+// A code linked from the document page to a card: the link sheet offers no service or kit card (a
+// receipt never takes them in, and the code would stay on a card the receipt refuses); the card
+// picked gets the code on the back office and its line in the document.
+TEST(ProductImportDraftPage, AnUnknownCodeIsLinkedOnlyToACardTheReceiptTakesIn) {
+    Localization::initialize(QStringLiteral("en"));
+    const QString code = QStringLiteral("4780000000777");
+    auto parts = std::make_shared<CardSessionParts>();
+    PageWindow w(
+        smallWindow, std::nullopt,
+        [parts](ProductImportDraftPageSeams& seams) {
+            seams.cardAccess = [] {
+                return productImportCardAccess({.productEdit = true, .multipleBarcodes = true, .online = true, .quickCreate = true, .gs1 = true});
+            };
+            seams.offerCard = [parts](QWidget* context, QString barcode, ProductImportCardAccess access, QString shopId,
+                                      std::function<void(QString)> onProduct) {
+                return productImportCardOffer(productImportCardSheets(parts->locator))(context, std::move(barcode), access,
+                                                                                        std::move(shopId), std::move(onProduct));
+            };
+        },
+        {{"catalog-operations", true}, {"product-edit", true}});
+    parts->serve(w.f);
+    parts->api.server.json("POST", QStringLiteral("/v2/product/additional-barcode"), {{"message", "ok"}});
+    putProducts(*w.f.t.db, {good("k1", "Egg box", "777", product_types::kit)});
+
+    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-scan-toggle")));
+    auto* scan = w.page->searchField()->scanEdit();
+    ASSERT_TRUE(waitUntil([&] { return scan->hasFocus(); }));
+    QTest::keyClicks(scan, code);
+    QTest::keyClick(scan, Qt::Key_Return);
+    UnknownBarcodeDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = shownAnywhere<UnknownBarcodeDialog>()) && !dialog->lookingUp(); }));
+    press(dialog->linkButton());
+    product_card::LinkBarcodeSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = shownAnywhere<product_card::LinkBarcodeSheet>();
+        auto* modal = sheet ? w.window->findChild<ModalSheet*>() : nullptr;
+        return modal && modal->panel()->geometry() == modal->panelTarget();
+    }, 10000));
+    QApplication::setActiveWindow(w.window.get());
+    sheet->searchField()->lineEdit()->setFocus();
+    QTest::keyClicks(sheet->searchField()->lineEdit(), QStringLiteral("egg"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& s = sheet->controller().state();
+        return s.query == QStringLiteral("egg") && !s.loading && !sheet->tiles().empty();
+    }, 10000));
+    QStringList offered;
+    for (const auto& product : sheet->controller().state().results) offered << product.name.value_or(QString());
+    EXPECT_EQ(offered.join(u'|').toStdString(), "Eggplant") << "neither the delivery service nor the kit";
+    press(sheet->tiles().front());
+    press(sheet->linkButton());
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 1; })) << w.page->lastNotice().toStdString();
+    EXPECT_EQ(w.f.quantityOf(QStringLiteral("m1")), 1.0);
+    ASSERT_EQ(parts->api.server.hits(QStringLiteral("/v2/product/additional-barcode")), 1);
+    EXPECT_EQ(parts->api.server.requests(QStringLiteral("/v2/product/additional-barcode")).front().json()["barcode"],
+              code.toStdString());
+    ASSERT_TRUE(waitUntil([&] { return !shownAnywhere<UnknownBarcodeDialog>() && !w.window->findChild<ModalSheet*>(); }));
 }
 
 TEST(ProductImportDraftPage, AnUnknownCodeLeadsToACardOnlyForAUserWhoMayMakeOrLinkOne) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -11,6 +12,7 @@
 #include "core/presentation/app_router.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
+#include "features/main_window/presentation/side_navigation_bar.h"
 #include "features/product_import/di/product_import_routes.h"
 #include "shared/presentation/text_fields/search_option.h"
 #include "core/shared_ui/styles/app_style.h"
@@ -47,7 +49,8 @@ struct PageWindow : ReceiptFixture {
     std::vector<ProductImportEntity> opened;
     bool acceptOnOpen = false;
 
-    explicit PageWindow(bool withDocuments = true, bool allowed = true) {
+    // `besideMenu`: the page stands where the main window puts it, beside the opened side menu.
+    explicit PageWindow(bool withDocuments = true, bool allowed = true, bool besideMenu = false) {
         grant(allowed);
         UserSnapshot user;
         user.id = QStringLiteral("user-1");
@@ -76,7 +79,14 @@ struct PageWindow : ReceiptFixture {
         p.now = [this] { return clock.nowLocal(); };
         window->resize(smallWindow);
         page = new ProductImportPage(bloc, std::move(p), window.get());
-        layout::Column{page}.spacing(Space::none).attachTo(window.get());
+        if (besideMenu) {
+            auto* menu = new QWidget;
+            menu->setObjectName(QStringLiteral("sideMenuStandIn"));
+            menu->setFixedWidth(SideNavigationBar::expandedWidth);
+            layout::Row{menu, layout::Cell{page, 1}}.spacing(Space::none).attachTo(window.get());
+        } else {
+            layout::Column{page}.spacing(Space::none).attachTo(window.get());
+        }
         window->show();
         EXPECT_TRUE(waitUntil([&] {
             if (!allowed) return bloc->state().access == ProductImportListAccess::denied;
@@ -119,7 +129,7 @@ TEST(GoodsReceiptListPage, showsTheListWithItsFilterPanelAndTheCreationSheetRead
     for (const char* language : {"ru", "en"}) {
         SCOPED_TRACE(language);
         Localization::initialize(QString::fromLatin1(language));
-        PageWindow w;
+        PageWindow w(true, true, true);
         ASSERT_EQ(w.bloc->state().imports.size(), 3u);
         EXPECT_EQ(w.page->views()->currentName(), QStringLiteral("table"));
         // The number with the document's shop and creation time beside it.
@@ -135,7 +145,24 @@ TEST(GoodsReceiptListPage, showsTheListWithItsFilterPanelAndTheCreationSheetRead
         w.page->toggleFilter();
         w.settle();
         ASSERT_NE(w.page->filterPanel(), nullptr);
-        expectReadableAtBothSizes(*w.window, QStringLiteral("product_import_list_") + QString::fromLatin1(language));
+        // Beside the opened side menu every column is seen whole, the creator and the delete
+        // button included, without scrolling the table sideways.
+        const auto wholeColumns = [&](QSize) {
+            auto* viewport = w.window->findChild<QWidget*>(QStringLiteral("productImportTable"))->findChild<QScrollArea*>()->viewport();
+            const QRect seen(viewport->mapTo(w.window.get(), QPoint()), viewport->size());
+            auto* header = w.find<QWidget>(QStringLiteral("product-import-list-header"));
+            ASSERT_NE(header, nullptr);
+            QWidget* creator = nullptr;
+            for (auto* l : header->findChildren<QLabel*>())
+                if (l->text() == l10n("PRODUCT_IMPORT_COLUMN_CREATED_BY")) creator = l;
+            for (QWidget* cell : {creator, w.find<QWidget>(QStringLiteral("product-import-delete-d1"))}) {
+                ASSERT_NE(cell, nullptr);
+                const QRect at(cell->mapTo(w.window.get(), QPoint()), cell->size());
+                EXPECT_TRUE(at.left() >= seen.left() && at.right() <= seen.right())
+                    << cell->objectName().toStdString() << " " << at.right() << " beyond " << seen.right();
+            }
+        };
+        expectReadableAtBothSizes(*w.window, QStringLiteral("product_import_list_") + QString::fromLatin1(language), {}, wholeColumns);
         w.page->toggleFilter();
         press(w.page->createButton());
         ASSERT_TRUE(waitUntil([&] { return w.infoSheet() != nullptr; }));
@@ -298,10 +325,10 @@ TEST(GoodsReceiptListPage, aShopChosenAndRemovedInTheFilterLeavesNothingToApply)
 // Until the document page fills the seam, opening a document is told in the log once.
 TEST(GoodsReceiptListTable, theGrowingColumnsShareTheSpareWidth) {
     const auto base = ProductImportTable::widthsFor(1000);
-    EXPECT_EQ(ProductImportTable::tableWidthOf(base), 1256);
-    EXPECT_EQ(base, ProductImportTable::widthsFor(1256));
-    const auto wide = ProductImportTable::widthsFor(1456);
-    EXPECT_EQ(ProductImportTable::tableWidthOf(wide), 1456);
+    EXPECT_EQ(ProductImportTable::tableWidthOf(base), 1040);
+    EXPECT_EQ(base, ProductImportTable::widthsFor(1040));
+    const auto wide = ProductImportTable::widthsFor(1240);
+    EXPECT_EQ(ProductImportTable::tableWidthOf(wide), 1240);
     for (const int grown : {1, 2, 4, 7}) EXPECT_EQ(wide[std::size_t(grown)], base[std::size_t(grown)] + 50);
     EXPECT_EQ(wide[0], base[0]);
 }

@@ -92,6 +92,30 @@ TEST(GoodsReceiptScan, twoScansOfOneCodeAtOnceGiveTwo) {
     EXPECT_EQ(f.quantityOf("tea"), 2.0);
 }
 
+// A unit scanned, or a card made for an unknown code, just before the cashier accepts is part of
+// what the acceptance receives: the add does not read the draft and then write to an accepted one.
+TEST(GoodsReceiptScan, aUnitAddedRightBeforeTheAcceptanceIsReceivedWithIt) {
+    struct Case {
+        const char* what;
+        std::function<QCoro::Task<ProductImportScanEntity>(ScanCase&)> add;
+    };
+    const std::vector<Case> cases{
+        {"a scan", [](ScanCase& f) { return f.repo->addScannedCard("111", "r"); }},
+        {"a new card", [](ScanCase& f) { return f.repo->addCard("r", "tea"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScanCase f;
+        f.addLine("r", "plain", 2);
+        auto adding = c.add(f);
+        auto accepting = f.repo->acceptDraft("r");
+        EXPECT_EQ(runSync(std::move(adding)).outcome, Outcome::added);
+        ASSERT_TRUE(runSync(std::move(accepting)));
+        EXPECT_EQ(f.quantityOf("tea"), 1.0) << "the unit is a line of the accepted document";
+        EXPECT_EQ(f.stockOf("tea")->totalActiveMeasurementValue, 4.0) << "3 in stock and the unit received";
+    }
+}
+
 TEST(GoodsReceiptScan, anAcceptedOrMissingDocumentRefusesAndUnknownCardsAreTold) {
     ScanCase f;
     f.addLine("r", "plain", 1);

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QStackedWidget>
 
 #include "support/markup_names.h"
@@ -106,5 +107,37 @@ TEST(AppFlashBar, aNoticeGoesWithThePageItWasRaisedOn) {
         QPointer<AppFlashBar> own = AppFlashBar::show(router.currentPage(), QStringLiteral("Вход"), FlashBarType::info);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(shownNotices(window), QList<AppFlashBar*>{own.data()}) << "the new page's own notice stays";
+    }
+}
+
+// However narrow the window, however many notices stand above, and wherever the widgets it must
+// leave clear push it, a notice stays wholly inside the window.
+TEST(AppFlashBar, aNoticeStaysWhollyInsideTheWindow) {
+    const struct {
+        const char* name;
+        QSize window;
+        int earlier;        // notices shown before it
+        int clearDownTo;    // a kept-clear widget across the window from the top to this height (0: none)
+    } cases[] = {
+        {"a window narrower than the notice", QSize(360, 400), 0, 0},
+        {"eight notices above it", QSize(1366, 768), 8, 0},
+        {"the kept-clear widgets reach the bottom band", QSize(1366, 768), 0, 700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(c.window);
+        if (c.clearDownTo > 0) {
+            auto* kept = new QWidget(&window);
+            kept->setGeometry(0, 0, c.window.width(), c.clearDownTo);
+            kept->setProperty(AppFlashBar::keepClearProperty, true);
+        }
+        ASSERT_TRUE(showActive(window));
+        for (int i = 0; i < c.earlier; ++i) AppFlashBar::show(&window, QStringLiteral("Скидка превышает допустимый предел"), FlashBarType::error);
+        QPointer<AppFlashBar> bar =
+            AppFlashBar::show(&window, QStringLiteral("Скидка на «Молоко 3,2 %» превышает допустимый предел"), FlashBarType::error);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->findChildren<QPropertyAnimation*>().isEmpty(); }, 2000));
+        const QRect at = bar->geometry();
+        EXPECT_TRUE(window.rect().contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
     }
 }

@@ -134,7 +134,7 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
             } else if (page == AppPagesEnum::applications) {
                 child = makeApplicationsRoute(router, locator);
             } else if (page == AppPagesEnum::clientsDebt) {
-                child = makeClientsDebtRoute(locator);
+                child = makeClientsDebtRoute(router, locator);
             } else if (page == AppPagesEnum::equipmentSettings) {
                 child = makePrinterSettingsRoute(locator);
             } else if (page == AppPagesEnum::productImport) {

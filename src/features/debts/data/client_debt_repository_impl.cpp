@@ -28,7 +28,8 @@ ClientDebtStatsEntity statisticsOf(const ClientDebtListFigures& figures) {
     s.totalPaidAmount = moneySum(figures.paidAmounts, figures.paidTotal);
     s.totalUniqueClientCount = static_cast<int>(figures.customers);
     s.totalPaidDebts = static_cast<int>(figures.fullyPaid);
-    s.notPaidDebtsAmount = static_cast<int>(figures.unpaidSales);
+    // Every debt not yet repaid, partly repaid ones too: the two counts add up to the debts listed.
+    s.notPaidDebtsAmount = static_cast<int>(figures.debts - figures.fullyPaid);
     s.totalOverdueClientsCount = static_cast<int>(figures.overdue);
     s.totalSystemRepaymentAmount = moneySum(figures.systemAmounts, figures.systemTotal);
     s.totalRepaymentAmount = moneySum(figures.namedAmounts, figures.namedTotal);

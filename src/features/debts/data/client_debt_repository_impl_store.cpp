@@ -100,7 +100,14 @@ QCoro::Task<std::optional<UserEntity>> ClientDebtRepositoryImpl::getUser(QString
     auto reading = _p.db.dao<UserDao>().find(id);
     const auto found = co_await reading;
     if (!found) co_return std::nullopt;
-    co_return userOf(*found, true);
+    UserEntity user = userOf(*found, true);
+    // The user's own shop list may not hold the current shop (or only its id): the shops stored
+    // for the company name it then.
+    if (user.shopName.value_or(QString()).isEmpty() && user.currentShopId && !user.currentShopId->isEmpty()) {
+        auto looking = _p.db.dao<ShopDao>().get(user.currentShopId);
+        if (const auto shop = co_await looking) user.shopName = shop->shop.name;
+    }
+    co_return user;
 }
 
 QCoro::Task<std::vector<UserEntity>> ClientDebtRepositoryImpl::getCompanyUsers() {

@@ -1,5 +1,7 @@
 #include "features/debts/di/debts_routes.h"
 
+#include <QPointer>
+
 #include "core/async/clock.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -7,16 +9,18 @@
 #include "core/local_source/local_storage.h"
 #include "core/network/clients/debts/debts_api_client.h"
 #include "core/network/websocket/ws_rpc_client.h"
+#include "core/presentation/app_router.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "features/debts/data/client_debt_repository_impl.h"
 #include "features/debts/presentation/clients_debt_page.h"
+#include "features/main_window/domain/main_window_entities.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 #include "shared/data/customer_search_mapper.h"
 #include "shared/domain/outbound_status.h"
 
 namespace marvo {
 
-QWidget* makeClientsDebtRoute(ServiceLocator& locator) {
+QWidget* makeClientsDebtRoute(AppRouter& router, ServiceLocator& locator) {
     using namespace debts;
     auto db = locator.get<MarvoSqliteDatabase>();
     auto api = locator.get<DebtsApiClient>();
@@ -53,6 +57,12 @@ QWidget* makeClientsDebtRoute(ServiceLocator& locator) {
     };
     p.now = [] { return Clock::instance().nowLocal(); };
     if (statuses) p.uploads = [statuses] { return statuses->current(); };
+    // Queued: the debts page (and the sheet that asked) go with the page the router replaces.
+    p.openSales = [window = QPointer<AppRouter>(&router)](AllSalesPageArgument sale) {
+        QMetaObject::invokeMethod(
+            window.data(), [window, sale] { if (window) window->go(routeOf(AppPagesEnum::allSales), QVariant::fromValue(sale)); },
+            Qt::QueuedConnection);
+    };
     auto bloc = std::make_shared<ClientDebtsBloc>(repository, Clock::instance());
     return new ClientsDebtPage(bloc, std::move(p));
 }

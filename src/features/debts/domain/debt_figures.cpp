@@ -36,9 +36,17 @@ bool isOverdue(const std::optional<QString>& repaymentDate, double amount, doubl
     return *due < nowUtc;
 }
 
+ClientDebtStatus shownStatusOf(const ClientDebtEntity& debt) {
+    const double amount = moneyOf(debt.amount).toDouble();
+    const double paid = moneyOf(debt.paidAmount).toDouble();
+    if (paid >= amount) return ClientDebtStatus::fullyPaid;
+    if (debt.getStatus() == ClientDebtStatus::overdue) return ClientDebtStatus::overdue;
+    return paid == 0 ? ClientDebtStatus::notPaid : ClientDebtStatus::partialPaid;
+}
+
 ClientDebtStatsEntity debtStatistics(const std::vector<ClientDebtEntity>& debts, const QDateTime& nowUtc) {
     ClientDebtStatsEntity s;
-    QSet<QString> clients, paidDebts, unpaidOrders, overdueDebts;
+    QSet<QString> clients, paidDebts, unpaidDebts, overdueDebts;
     for (const auto& d : debts) {
         const Num amount = moneyOf(d.amount);
         const Num paid = moneyOf(d.paidAmount);
@@ -46,7 +54,7 @@ ClientDebtStatsEntity debtStatistics(const std::vector<ClientDebtEntity>& debts,
         s.totalPaidAmount = addMoney(s.totalPaidAmount, paid);
         clients.insert(d.customer ? d.customer->id.value_or(QString()) : QString());
         if (paid.toDouble() >= amount.toDouble()) paidDebts.insert(d.id.value_or(QString()));
-        if (d.paidAmount && d.paidAmount->toDouble() == 0) unpaidOrders.insert(d.orderId.value_or(QString()));
+        if (paid.toDouble() < amount.toDouble()) unpaidDebts.insert(d.id.value_or(QString()));
         if (isOverdue(d.repaymentDate, amount.toDouble(), paid.toDouble(), nowUtc)) overdueDebts.insert(d.id.value_or(QString()));
         if (!d.transactions) continue;
         for (const auto& t : *d.transactions) {
@@ -67,7 +75,7 @@ ClientDebtStatsEntity debtStatistics(const std::vector<ClientDebtEntity>& debts,
     }
     s.totalUniqueClientCount = static_cast<int>(clients.size());
     s.totalPaidDebts = static_cast<int>(paidDebts.size());
-    s.notPaidDebtsAmount = static_cast<int>(unpaidOrders.size());
+    s.notPaidDebtsAmount = static_cast<int>(unpaidDebts.size());
     s.totalOverdueClientsCount = static_cast<int>(overdueDebts.size());
     return s;
 }

@@ -34,6 +34,13 @@ using RepaymentsByDay = tsl::ordered_map<QString, std::vector<ClientDebtTransact
 [[nodiscard]] bool isOverdue(const std::optional<QString>& repaymentDate, double amount, double paid,
                              const QDateTime& nowUtc);
 
+// The status a debt is shown with, told by its amounts: repaid once the paid amount reaches the
+// debt, otherwise overdue when the back office says so, not repaid while nothing is paid and
+// partly repaid in between. The status text alone lags behind a repayment made here.
+[[nodiscard]] ClientDebtStatus shownStatusOf(const ClientDebtEntity& debt);
+
+// The figures of a list of debts; every debt not repaid counts as not repaid, partly repaid ones
+// too, so the repaid and not repaid counts add up to the debts listed.
 [[nodiscard]] ClientDebtStatsEntity debtStatistics(const std::vector<ClientDebtEntity>& debts, const QDateTime& nowUtc);
 [[nodiscard]] RepaymentsByDay repaymentsByDay(const std::vector<ClientDebtEntity>& debts);
 

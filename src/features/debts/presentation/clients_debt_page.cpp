@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -23,6 +25,7 @@
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/common_alert_dialog.h"
+#include "shared/presentation/dialogs/connection_dialog.h"
 #include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -86,7 +89,9 @@ ClientsDebtPage::ClientsDebtPage(std::shared_ptr<ClientDebtsBloc> bloc, ClientsD
     _bulk->setObjectName(QStringLiteral("debtBulkRepayment"));
     auto* side = layout::Column{_bulk}.spacing(Space::l).into(_side).widget();
     side->setFixedWidth(384);
-    layout::Row{layout::Cell{layout::scroll(mainColumn), 1}, side}.margins(Space::xxl).spacing(Space::xxl).attachTo(this);
+    _scroll = layout::scroll(mainColumn);
+    connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { revealFilter(); });
+    layout::Row{layout::Cell{_scroll, 1}, side}.margins(Space::xxl).spacing(Space::xxl).attachTo(this);
     request({}, 1, std::nullopt, true);
     start();
 }
@@ -162,6 +167,17 @@ void ClientsDebtPage::toggleFilter() {
         _filterHolder->layout()->addWidget(_filter);
     }
     _filterHolder->setVisible(_filterOpen);
+    // The opened panel is brought whole into sight, its Apply and Reset buttons included: on a
+    // low window it reaches below the page's edge. It is laid out (and the page grows) only later.
+    _revealFilter = _filterOpen;
+    revealFilter();
+}
+
+void ClientsDebtPage::revealFilter() {
+    // While it is open the panel is kept in sight as the page's height changes under it (it is
+    // laid out later than it is shown); scrolling by hand changes no height.
+    if (!_revealFilter || !_filter || !_scroll) return;
+    _scroll->ensureWidgetVisible(_filter, 0, 0);
 }
 
 void ClientsDebtPage::applyFilter(ClientDebtsFilterEntity filter) {
@@ -269,11 +285,17 @@ void ClientsDebtPage::renderStats(const ClientDebtsState& state) {
     _side->addStretch(1);
 }
 
-void ClientsDebtPage::repay(const ClientDebtEntity& debt) { _tasks.start(repayFlow(debt), QStringLiteral("ClientsDebtPage: repay")); }
+void ClientsDebtPage::repay(const ClientDebtEntity& debt) {
+    _tasks.start([](QCoro::Task<bool> flow) -> QCoro::Task<> { co_await std::move(flow); }(repayFlow(debt)),
+                 QStringLiteral("ClientsDebtPage: repay"));
+}
 void ClientsDebtPage::openDetails(const ClientDebtEntity& debt) {
     _tasks.start(detailsFlow(debt), QStringLiteral("ClientsDebtPage: details"));
 }
-void ClientsDebtPage::edit(const ClientDebtEntity& debt) { _tasks.start(editFlow(debt), QStringLiteral("ClientsDebtPage: edit")); }
+void ClientsDebtPage::edit(const ClientDebtEntity& debt) {
+    _tasks.start([](QCoro::Task<bool> flow) -> QCoro::Task<> { co_await std::move(flow); }(editFlow(debt)),
+                 QStringLiteral("ClientsDebtPage: edit"));
+}
 
 void ClientsDebtPage::repayInBulk() { _tasks.start(bulkFlow(), QStringLiteral("ClientsDebtPage: bulk repayment")); }
 
@@ -290,47 +312,43 @@ QCoro::Task<> ClientsDebtPage::bulkFlow() {
 }
 
 QCoro::Task<> ClientsDebtPage::offlineNotice() {
-    auto* dialog = new CommonAlertDialog({.icon = QStringLiteral("warning_circular"),
-                                          .title = l10n("DEBT_OFFLINE_TITLE"),
-                                          .text = l10n("DEBT_OFFLINE_DESCRIPTION"),
-                                          .cancelText = std::nullopt,
-                                          .confirmText = l10n("DEBT_CLOSE"),
-                                          .onConfirm = [](QWidget* d) { closeDialogOf(d, 1); },
-                                          .withCancel = false});
-    dialog->setObjectName(QStringLiteral("debtOfflineDialog"));
-    auto shown = showDialogCustom(this, dialog);
+    auto shown = showActionRequiresInternetConnectionDialog(this);
     co_await _tasks.guard(std::move(shown));
 }
 
-QCoro::Task<> ClientsDebtPage::repayFlow(ClientDebtEntity debt) {
-    if (!controller().state().canRepay()) co_return;
+QCoro::Task<bool> ClientsDebtPage::repayFlow(ClientDebtEntity debt) {
+    if (!controller().state().canRepay()) co_return false;
     if (!online()) {
         co_await offlineNotice();
-        co_return;
+        co_return false;
     }
     auto showing = showPaymentForDebtSheet(this, _p.repayment(debt.openAmount()), debt, std::nullopt, _p.retailCurrency);
     const bool paid = co_await _tasks.guard(std::move(showing));
     if (paid) request(controller().state().filter, 1, std::nullopt, true);
+    co_return paid;
 }
 
 QCoro::Task<> ClientsDebtPage::detailsFlow(ClientDebtEntity debt) {
     DebtDetailsActions actions;
     actions.canChange = controller().state().canRepay();
-    actions.repay = [this](const ClientDebtEntity& d) { repay(d); };
-    actions.edit = [this](const ClientDebtEntity& d) { edit(d); };
+    // The repayment and editing sheets open over the details, which read the debt again after.
+    actions.repay = [this](ClientDebtEntity d) { return repayFlow(std::move(d)); };
+    actions.edit = [this](ClientDebtEntity d) { return editFlow(std::move(d)); };
+    actions.openSale = _p.openSales;
     auto showing = showDebtDetailsSheet(this, _p.details(std::move(debt)), _p.retailCurrency, actions);
     co_await _tasks.guard(std::move(showing));
 }
 
-QCoro::Task<> ClientsDebtPage::editFlow(ClientDebtEntity debt) {
-    if (!controller().state().canRepay()) co_return;
+QCoro::Task<bool> ClientsDebtPage::editFlow(ClientDebtEntity debt) {
+    if (!controller().state().canRepay()) co_return false;
     const bool connected = online();
     if (!connected && !editableWithoutConnection(debt, _p.uploads ? _p.uploads() : OutboundStatusSnapshot{})) {
         co_await offlineNotice();
-        co_return;
+        co_return false;
     }
     auto showing = showDebtEditingSheet(this, _p.editing(debt, connected), now(), _p.retailCurrency);
-    co_await _tasks.guard(std::move(showing));
+    const bool saved = co_await _tasks.guard(std::move(showing));
+    co_return saved;
 }
 
 }  // namespace marvo::debts

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/presentation/page.h"
+#include "core/presentation/route_arguments.h"
 #include "core/presentation/task_scope.h"
 #include "features/debts/presentation/client_debts_bloc.h"
 #include "features/debts/presentation/customers_with_debt_cubit.h"
@@ -14,6 +15,7 @@
 
 class QBoxLayout;
 class QLabel;
+class QScrollArea;
 
 namespace marvo {
 class CustomButton;
@@ -43,6 +45,8 @@ struct ClientsDebtPageParams {
     std::function<OutboundStatusSnapshot()> uploads;  // the queue's statuses now; absent: none queued
     CustomerSearchSource customers;                   // the local customers, for the filter's customer
     std::function<QDateTime()> now;                   // the local time; absent: the system clock
+    // Leaves the debts for the sales history ("/allSales") on a debt's sale.
+    std::function<void(AllSalesPageArgument)> openSales;
 };
 
 // The customer debts page: the debts of the company page by page, or their repayments by day,
@@ -78,6 +82,7 @@ protected:
 private:
     void switchView();
     void toggleFilter();
+    void revealFilter();
     void applyFilter(ClientDebtsFilterEntity filter);
     [[nodiscard]] QWidget* titleBar();
     [[nodiscard]] QDateTime now() const;
@@ -86,9 +91,10 @@ private:
     void request(ClientDebtsFilterEntity filter, int page, std::optional<int> limit, bool withStats);
     void renderList(const ClientDebtsState& state);
     void renderStats(const ClientDebtsState& state);
-    QCoro::Task<> repayFlow(ClientDebtEntity debt);
+    // Each answers true once the debt was repaid or saved.
+    QCoro::Task<bool> repayFlow(ClientDebtEntity debt);
     QCoro::Task<> detailsFlow(ClientDebtEntity debt);
-    QCoro::Task<> editFlow(ClientDebtEntity debt);
+    QCoro::Task<bool> editFlow(ClientDebtEntity debt);
     QCoro::Task<> bulkFlow();
     QCoro::Task<> offlineNotice();
     [[nodiscard]] bool online() const { return !_p.isOnline || _p.isOnline(); }
@@ -103,6 +109,7 @@ private:
     QWidget* _filterHolder = nullptr;
     ClientDebtFilter* _filter = nullptr;
     bool _filterOpen = false;
+    bool _revealFilter = false;  // the open panel is kept whole in sight
     WidgetButton* _dates = nullptr;
     QLabel* _datesPreset = nullptr;
     QLabel* _datesRange = nullptr;
@@ -113,6 +120,7 @@ private:
     PaginationWidget* _pages = nullptr;
     QWidget* _pagesRow = nullptr;
     layout::NamedStack* _views = nullptr;
+    QScrollArea* _scroll = nullptr;  // the page's column
     TaskScope _tasks;
 };
 

@@ -172,6 +172,19 @@ void PaymentForDebtSheet::renderChosen(const PaymentForDebtState& state) {
             if (!(value == committed)) controller().add(ChangeDebtPayAmountEvent{value, id});
         };
         QObject::connect(field->lineEdit(), &QLineEdit::editingFinished, field, commit);
+        // More than this type may take (what is owed less the other types' amounts) is said at
+        // once and cut to it.
+        QObject::connect(field->lineEdit(), &QLineEdit::textEdited, field, [this, weak, id] {
+            if (!weak) return;
+            const Num limit = controller().state().limitOf(id);
+            const FieldNumber typed = ParseExtensions::readFieldNumber(weak->text(), 0);
+            if (!typed.isNumber() || !(typed.value > limit.toDouble())) return;
+            weak->setText(FormatNumber::formatNumber(limit.toDouble()));
+            AppFlashBar::show(this,
+                              Localization::text(QStringLiteral("DEBT_AMOUNT_ABOVE_REMAINING"),
+                                                 {{QStringLiteral("amount"), moneyText(limit, _currency)}}),
+                              FlashBarType::error);
+        });
         CircularButton::Params remove;
         remove.onTap = [this, id] { controller().add(RemoveDebtPaymentTypeEvent{id}); };
         remove.icon = AppIcons::close(QColor::fromRgba(AppColors::error), 16);

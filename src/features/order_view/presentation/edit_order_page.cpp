@@ -11,6 +11,8 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
+#include "features/payment/presentation/widgets/payment_types_widget.h"
+#include "features/payment/presentation/widgets/selected_payment_types_widget.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/components/date/date_select_overlay.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -22,26 +24,6 @@
 #include "shared/presentation/text_fields/search_option.h"
 
 namespace marvo::order_view {
-
-namespace {
-
-QString amountText(double v) { return FormatNumber::formatNumber6(v); }
-
-std::optional<double> parsedAmount(const QString& text) {
-    QString cleaned = text;
-    cleaned.remove(u' ');
-    cleaned.replace(u',', u'.');
-    bool ok = false;
-    const double v = cleaned.toDouble(&ok);
-    if (!ok || v < 0) return std::nullopt;
-    return v;
-}
-
-QWidget* summaryLine(const QString& label, QLabel* value) {
-    return layout::Row{styledText(label, TextStyle::body), layout::stretch, value}.spacing(Space::s).widget();
-}
-
-}  // namespace
 
 EditOrderPage::EditOrderPage(std::shared_ptr<EditOrderBloc> bloc, QString currency, std::function<void(bool)> done,
                              CustomerSearchSource search, QWidget* parent)
@@ -156,49 +138,77 @@ QWidget* EditOrderPage::detailsTab() {
 QWidget* EditOrderPage::paymentsTab() {
     // Without the "payment-type" right the tab is empty: the order keeps its payments.
     if (!controller().permissions().changePayments) return new QWidget;
-    QBoxLayout* rows = nullptr;
-    auto* list = layout::Column{}.spacing(Space::m).into(rows).widget();
-    // The parts that stay as sold (on credit, from the loyalty balance, a certificate) come first.
-    rows->addLayout(layout::Column{}.spacing(Space::m).into(_fixedRows).build());
-    for (const auto& type : controller().state().paymentTypes) {
-        const QString typeId = type.id.value_or(QString());
-        auto* field = new CustomTextField({.label = type.name.value_or(QString()),
-                                           .onChanged = [this, type](const QString& text) {
-                                               const auto amount = parsedAmount(text);
-                                               if (text.trimmed().isEmpty()) controller().add(DeletePaymentEvent{type});
-                                               else if (amount) controller().add(UpdatePaymentEvent{type, *amount});
-                                           }});
-        field->setObjectName(QStringLiteral("editOrderAmount"));
-        _amounts.insert(typeId, field);
-        rows->addWidget(field);
-    }
-    rows->addStretch(1);
-    _toPay = styledText(QString(), TextStyle::body, Tone::strong);
-    _paid = styledText(QString(), TextStyle::body, Tone::strong);
-    _change = styledText(QString(), TextStyle::body, Tone::primary);
-    return layout::Column{
-        layout::Cell{layout::scroll(list), 1},
-        summaryLine(l10n("ORDER_EDIT_TO_PAY"), _toPay),
-        summaryLine(l10n("ORDER_EDIT_PAID"), _paid),
-        summaryLine(l10n("ORDER_EDIT_CHANGE"), _change),
-    }.spacing(Space::m).widget();
+    const auto& detail = controller().order().orderDetail;
+    _isReturn = detail && detail->totalPrice && detail->totalPrice->toDouble() < 0;
+    _total = styledText(QString(), TextStyle::sectionTitle, Tone::strong);
+    _total->setObjectName(QStringLiteral("editOrderTotal"));
+    _remainingTitle = styledText(QString(), TextStyle::bodySmall, Tone::normal);
+    _remainingTitle->setAlignment(Qt::AlignRight);
+    _remaining = styledText(QString(), TextStyle::sectionTitle, Tone::strong);
+    _remaining->setObjectName(QStringLiteral("editOrderRemaining"));
+    _remaining->setAlignment(Qt::AlignRight);
+    // A type is chosen only while the payments leave part of the total open.
+    _types = new PaymentTypesWidget([this](const PaymentTypeEntity& type) {
+        const auto& s = controller().state();
+        if (s.totalPrice > s.payAmount) controller().add(SelectPaymentEvent{type});
+    });
+    _types->setObjectName(QStringLiteral("editOrderPaymentTypes"));
+    _chosen = new SelectedPaymentTypesWidget(
+        {[this](const PaymentTypeEntity& type, double) { controller().add(DeletePaymentEvent{type}); },
+         [this](const PaymentTypeEntity& type, double amount) { controller().add(UpdatePaymentEvent{type, amount}); },
+         {}});
+    _chosen->setObjectName(QStringLiteral("editOrderChosenPayments"));
+    auto* summary = layout::Row{
+        layout::Column{styledText(l10n("ORDER_EDIT_TOTAL"), TextStyle::bodySmall, Tone::normal), _total}.spacing(Space::xxs),
+        layout::stretch,
+        layout::Column{_remainingTitle, _remaining}.spacing(Space::xxs),
+    }.spacing(Space::l).widget();
+    return layout::scroll(layout::Column{summary, _types, _chosen, layout::stretch}.spacing(Space::xl).widget());
 }
 
-// A chosen entry the cashier cannot type into: shown with its amount, read only.
-CustomTextField* EditOrderPage::fixedRow(const PaymentTypeEntity& type) {
-    const QString typeId = type.id.value_or(QString());
-    if (auto* known = _fixed.value(typeId)) return known;
-    // No box to type into: the figure stands as sold.
-    auto* field = new CustomTextField({.label = type.name.value_or(QString()),
-                                       .readOnly = true,
-                                       .fillColor = QColor::fromRgba(AppColors::white),
-                                       .textColor = QColor::fromRgba(AppColors::textGrey)});
-    field->setObjectName(QStringLiteral("editOrderFixedAmount"));
-    field->setProperty("paymentTypeId", typeId);
-    field->lineEdit()->setFocusPolicy(Qt::NoFocus);
-    _fixed.insert(typeId, field);
-    _fixedRows->addWidget(field);
-    return field;
+void EditOrderPage::renderPayments(const EditOrderState& state) {
+    if (!_types) return;
+    const double remaining = state.totalPrice - state.payAmount;
+    const QString minus = _isReturn ? QStringLiteral("-") : QString();
+    _total->setText(minus + FormatNumber::formatMoneyWithCurrency(std::abs(state.totalPrice), _currency));
+    _remainingTitle->setText(l10n(state.totalPrice >= state.payAmount ? "ORDER_EDIT_TO_PAY" : "ORDER_EDIT_CHANGE"));
+    const bool refundOpen = _isReturn && remaining > 0;
+    _remaining->setText((refundOpen ? QStringLiteral("-") : QString()) +
+                        FormatNumber::formatMoneyWithCurrency(std::abs(remaining), _currency));
+    // Still to pay back on a return: grey over black; otherwise green while covered, red once the
+    // payments pass the total.
+    const QRgb figure = refundOpen ? AppColors::black : remaining >= 0 ? AppColors::success : AppColors::error;
+    setTextColour(_remainingTitle, refundOpen ? AppColors::textGrey : figure);
+    setTextColour(_remaining, figure);
+    PaymentTypeMap<double> chosen;
+    for (const auto& [type, amount] : state.selected) chosen.insert({type, amount});
+    PaymentTypesData offered;
+    offered.paymentTypes = state.paymentTypes;
+    offered.isAllCovered = state.totalPrice <= state.payAmount;
+    offered.showShortcuts = false;
+    offered.selectedPaymentTypes = chosen;
+    offered.currency = _currency;
+    offered.locked = state.editOrderStatus == Progress::inProgress;
+    _types->present(offered);
+    ChosenPaymentsData shown;
+    shown.paymentTypes = state.paymentTypes;
+    shown.selectedPaymentTypes = std::move(chosen);
+    shown.isRefund = _isReturn;
+    shown.currency = _currency;
+    shown.locked = offered.locked;
+    _chosen->present(shown);
+}
+
+FormattedLineEdit* EditOrderPage::amountField(const QString& paymentTypeId) const {
+    auto* tile = _chosen ? _chosen->tile(paymentTypeId) : nullptr;
+    return tile ? tile->field() : nullptr;
+}
+
+PaymentTypeTile* EditOrderPage::typeTile(const QString& paymentTypeId) const {
+    if (!_types) return nullptr;
+    for (auto* t : _types->tiles())
+        if (t->args().id == paymentTypeId) return t;
+    return nullptr;
 }
 
 void EditOrderPage::showEvent(QShowEvent* event) {
@@ -223,23 +233,7 @@ void EditOrderPage::render(const EditOrderState& state) {
         const QSignalBlocker quiet(_customerSearch->field()->lineEdit());  // the order's own customer again
         _customerSearch->field()->lineEdit()->setText(state.details.customerName);
     }
-    double change = 0;
-    for (const auto& [type, amount] : state.selected) {
-        if (type.returnedAmount) change += type.returnedAmount->toDouble();
-        const QString typeId = type.id.value_or(QString());
-        auto* field = _amounts.value(typeId);
-        if (field && type.isEditable == false) field->lineEdit()->setReadOnly(true);
-        if (!field && _fixedRows) field = fixedRow(type);
-        if (!field || field->lineEdit()->hasFocus()) continue;
-        if (parsedAmount(field->text()) == amount) continue;
-        const QSignalBlocker quiet(field->lineEdit());  // drawing the amount is no edit of it
-        field->lineEdit()->setText(amountText(amount));
-    }
-    if (_toPay) {
-        _toPay->setText(FormatNumber::formatMoneyWithCurrency(state.totalPrice, _currency));
-        _paid->setText(FormatNumber::formatMoneyWithCurrency(state.payAmount, _currency));
-        _change->setText(FormatNumber::formatMoneyWithCurrency(change, _currency));
-    }
+    renderPayments(state);
     auto params = _save->params();
     params.isDisabled = !state.canSave || state.editOrderStatus == Progress::inProgress;
     _save->setParams(params);

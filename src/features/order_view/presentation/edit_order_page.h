@@ -15,6 +15,10 @@ class QLabel;
 
 namespace marvo {
 class CustomButton;
+class FormattedLineEdit;
+class PaymentTypeTile;
+class PaymentTypesWidget;
+class SelectedPaymentTypesWidget;
 class CustomTextField;
 class DateSelectOverlay;
 class SearchOption;
@@ -40,9 +44,12 @@ public:
     [[nodiscard]] CustomerSearch* customerField() const { return _customerSearch; }
     [[nodiscard]] SearchOption* cashierField() const { return _cashier; }
     [[nodiscard]] SearchOption* sellerField() const { return _seller; }
-    [[nodiscard]] CustomTextField* amountField(const QString& paymentTypeId) const { return _amounts.value(paymentTypeId); }
-    // The read-only line of a chosen part that cannot change ("debt", "balance", a certificate).
-    [[nodiscard]] CustomTextField* fixedAmount(const QString& paymentTypeId) const { return _fixed.value(paymentTypeId); }
+    // The amount field of a chosen payment ("debt", "balance", a certificate: read only); none
+    // while the type is not chosen.
+    [[nodiscard]] FormattedLineEdit* amountField(const QString& paymentTypeId) const;
+    // The tile that chooses an offered type; none for a type not offered.
+    [[nodiscard]] PaymentTypeTile* typeTile(const QString& paymentTypeId) const;
+    [[nodiscard]] SelectedPaymentTypesWidget* chosenPayments() const { return _chosen; }
     [[nodiscard]] CustomButton* saveButton() const { return _save; }
     [[nodiscard]] CustomButton* tab(int index) const { return index == 0 ? _detailsTab : _paymentsTab; }
 
@@ -57,7 +64,7 @@ private:
     [[nodiscard]] std::vector<Option> people() const;
     [[nodiscard]] std::optional<Option> personOf(const std::optional<QString>& userId, const std::optional<QString>& storedName) const;
     QWidget* paymentsTab();
-    CustomTextField* fixedRow(const PaymentTypeEntity& type);
+    void renderPayments(const EditOrderState& state);
 
     QString _currency;
     std::function<void(bool)> _done;
@@ -71,12 +78,12 @@ private:
     SearchOption* _seller = nullptr;
     QLabel* _lockNote = nullptr;
     CustomTextField* _comment = nullptr;
-    QHash<QString, CustomTextField*> _amounts;
-    QBoxLayout* _fixedRows = nullptr;  // none without the "payment-type" right
-    QHash<QString, CustomTextField*> _fixed;
-    QLabel* _toPay = nullptr;
-    QLabel* _paid = nullptr;
-    QLabel* _change = nullptr;
+    bool _isReturn = false;               // the order's total is negative
+    PaymentTypesWidget* _types = nullptr;  // none without the "payment-type" right
+    SelectedPaymentTypesWidget* _chosen = nullptr;
+    QLabel* _total = nullptr;
+    QLabel* _remainingTitle = nullptr;
+    QLabel* _remaining = nullptr;
     CustomButton* _save = nullptr;
 };
 

@@ -44,6 +44,7 @@ protected:
 
 private:
     QWidget* cardView(const ErrorCard& card);
+    QWidget* cardButton(const QString& label, std::function<void()> onTap);
     QWidget* productLink(const QString& name, const QString& productId);
     std::function<void(const CardAction&)> _onAction;
     ConflictCardLinks _links;

@@ -11,6 +11,7 @@
 #include "features/order_view/presentation/change_client_sheet.h"
 #include "features/order_view/presentation/order_details_section.h"
 #include "features/order_view/presentation/order_error_section.h"
+#include "features/order_view/presentation/order_refusal_dialogs.h"
 #include "shared/presentation/blocs/print_receipt/print_receipt_cubit.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -19,6 +20,7 @@
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/common_alert_dialog.h"
+#include "shared/presentation/dialogs/connection_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/widgets/outbound_status_views.h"
 #include "shared/presentation/widgets/state_views.h"
@@ -35,11 +37,11 @@ QString typeText(const OrderEntity& order) {
 
 const char* refusalKey(DeleteRefusal reason) {
     switch (reason) {
-    case DeleteRefusal::noConnection: return "ORDER_DELETE_NEEDS_CONNECTION";
     case DeleteRefusal::saleWithReturns: return "ORDER_DELETE_WITH_RETURNS_ERROR";
     case DeleteRefusal::paidByQr: return "MARVO_PAY_ORDER_LOCKED";
-    case DeleteRefusal::debtRepaid: return "ORDER_DELETE_DEBT_REPAID";
-    case DeleteRefusal::debtUnknown: return "ORDER_DELETE_DEBT_UNKNOWN";
+    case DeleteRefusal::debtUnknown:
+    case DeleteRefusal::noConnection:  // told by their dialogs
+    case DeleteRefusal::debtRepaid: break;
     }
     return "ORDER_DELETE_DEBT_UNKNOWN";
 }
@@ -186,7 +188,13 @@ void OrderPage::onEffect(const OrderEffect& effect) {
     } else if (const auto* failed = std::get_if<OrderActionFailed>(&effect)) {
         AppFlashBar::show(this, failed->message, FlashBarType::error);
     } else if (const auto* refused = std::get_if<DeletionRefused>(&effect)) {
-        AppFlashBar::show(this, l10n(refusalKey(refused->reason)), FlashBarType::error);
+        // Offline and a sale whose debt was repaid in part are told by a dialog, the rest by a notice.
+        if (refused->reason == DeleteRefusal::noConnection)
+            _tasks.start(showActionRequiresInternetConnectionDialog(this), QStringLiteral("OrderPage: offline"));
+        else if (refused->reason == DeleteRefusal::debtRepaid)
+            _tasks.start(showCannotDeleteOrderWithParitallyPayedDebt(this), QStringLiteral("OrderPage: repaid debt"));
+        else
+            AppFlashBar::show(this, l10n(refusalKey(refused->reason)), FlashBarType::error);
     } else if (const auto* confirm = std::get_if<ConfirmDeletion>(&effect)) {
         _tasks.start(confirmDeletion(confirm->deleteLocal), QStringLiteral("OrderPage: confirm deletion"));
     } else if (const auto* replace = std::get_if<ChooseReplacementCustomer>(&effect)) {

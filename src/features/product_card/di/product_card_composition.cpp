@@ -52,11 +52,12 @@ QCoro::Task<std::vector<SaleProductEntity>> searchSaleIndex(std::shared_ptr<Sale
     co_return std::move(page.products);
 }
 
-QCoro::Task<std::optional<SaleProductEntity>> openLinkSheet(CardSession session, QWidget* context, QString barcode, QString shopId) {
+QCoro::Task<std::optional<SaleProductEntity>> openLinkSheet(CardSession session, QWidget* context, QString barcode, QString shopId,
+                                                           QSet<QString> excluded) {
     auto lookup = std::make_shared<SaleProductLookup>(*session.db, *session.settings);
     auto bloc = std::make_shared<product_card::LinkBarcodeBloc>(
         session.repository(), [lookup](QString query, QString shop) { return searchSaleIndex(lookup, std::move(query), std::move(shop)); },
-        shopId);
+        shopId, std::move(excluded));
     auto shown = product_card::showLinkBarcodeSheet(context, bloc, std::move(barcode), session.settings->retailCurrency());
     co_return co_await std::move(shown);
 }
@@ -113,13 +114,13 @@ ProductCorrectionFlow productCorrectionFlow(ServiceLocator& locator) {
     return [session](QWidget* context, QString productId) { return openCorrection(session, context, std::move(productId)); };
 }
 
-ProductCardSheets productCardSheets(ServiceLocator& locator) {
+ProductCardSheets productCardSheets(ServiceLocator& locator, QSet<QString> excludedFromLinking) {
     CardSession session{locator.tryGet<ProductsApiClient>(), locator.tryGet<FilesApiClient>(), locator.tryGet<MarvoSqliteDatabase>(),
                         locator.tryGet<OutboundIntentService>(), locator.tryGet<LocalStorage>()};
     ProductCardSheets sheets;
     if (!session.products || !session.db || !session.intents || !session.settings) return sheets;
-    sheets.link = [session](QWidget* context, QString barcode, QString shopId) {
-        return openLinkSheet(session, context, std::move(barcode), std::move(shopId));
+    sheets.link = [session, excludedFromLinking](QWidget* context, QString barcode, QString shopId) {
+        return openLinkSheet(session, context, std::move(barcode), std::move(shopId), excludedFromLinking);
     };
     sheets.create = [session](QWidget* context, QString barcode, QString shopId) {
         return openCreateSheet(session, context, std::move(barcode), std::move(shopId));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -27,8 +28,9 @@ using CustomerFormOpener = std::function<QCoro::Task<std::optional<CustomerEntit
 [[nodiscard]] CustomerFormOpener customerFormOpener(ServiceLocator& locator, int sheetWidth = 1040);
 
 // The sheets the unknown-barcode flow hands a barcode to: linking it to a card (while the device
-// is online) and creating a card. A sheet the session cannot serve is left empty.
-[[nodiscard]] ProductCardSheets productCardSheets(ServiceLocator& locator);
+// is online) and creating a card. A sheet the session cannot serve is left empty. The link sheet
+// never offers a card whose product type is among `excludedFromLinking`.
+[[nodiscard]] ProductCardSheets productCardSheets(ServiceLocator& locator, QSet<QString> excludedFromLinking = {});
 
 // The correction page of a card made offline that the back office refused, over `context` (the
 // card's id); done when the cashier saved, deleted or left. Empty when the session lacks the

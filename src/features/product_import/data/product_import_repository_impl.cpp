@@ -8,6 +8,7 @@
 #include "core/async/clock.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/product_barcode_reads.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
 #include "core/database_sqlite/daos/shop_dao.h"
@@ -216,13 +217,18 @@ QCoro::Task<std::vector<ProductSnapshot>> ProductImportRepositoryImpl::findByCod
     return products.barcodeSearch(code);
 }
 
-QCoro::Task<ProductImportScanEntity> ProductImportRepositoryImpl::addOne(Header header, ProductSnapshot product) {
-    auto reading = _p.db.dao<ProductImportDao>().readLinesOf(header.id, QStringList{product.product().id});
-    const auto existing = co_await reading;
+namespace {
+
+// One unit of the product onto the draft's line, inside the caller's transaction: the line's
+// texts, prices and supplier are the catalogue's of the document's shop when the line is new; an
+// existing line only grows by one.
+ProductImportScanEntity addOneIn(Sql& sql, const Header& header, const ProductSnapshot& product, const QString& newLineId,
+                                 const QDateTime& now) {
+    const auto existing = ProductImportDao::readLinesOf(sql, header.id, QStringList{product.product().id});
     ProductImportDraftRow pair{existing.empty() ? std::nullopt : std::optional(existing.front()), product};
     const ProductImportDraftRowEntity row = ProductImportDraftRowMapper::toEntity(pair, header.shopId);
     LineChange line;
-    line.set(&Line::id, _p.newId())
+    line.set(&Line::id, newLineId)
         .set(&Line::importId, header.id)
         .set(&Line::productId, row.productId)
         .set(&Line::productName, row.name)
@@ -234,39 +240,49 @@ QCoro::Task<ProductImportScanEntity> ProductImportRepositoryImpl::addOne(Header 
         .set(&Line::supplyPrice, row.supplyPrice)
         .set(&Line::retailPrice, row.retailPrice)
         .set(&Line::supplierId, row.supplierId);
-    auto adding = _p.db.dao<ProductImportDao>().addToLine(line, _p.clock.nowLocal());
-    if (!co_await adding) co_return ProductImportScanEntity{ProductImportScanOutcome::refused, {}};
-    co_return ProductImportScanEntity{ProductImportScanOutcome::added, row.name};
+    if (!ProductImportDao::addToLine(sql, line, now)) return {ProductImportScanOutcome::refused, {}};
+    return {ProductImportScanOutcome::added, row.name};
 }
 
+}  // namespace
+
+// Each add reads the document, finds the product and grows its line in one transaction: the
+// draft it checked is the draft it writes to, so a unit scanned before an acceptance or a header
+// change is received with the document as it was then.
 QCoro::Task<ProductImportScanEntity> ProductImportRepositoryImpl::addCard(QString document, QString productId) {
-    auto readingHeader = _p.db.dao<ProductImportDao>().readDocument(document);
-    const auto header = co_await readingHeader;
-    if (!isDraft(header)) co_return ProductImportScanEntity{ProductImportScanOutcome::refused, {}};
-    auto readingProduct = _p.db.dao<ProductDao>().find(productId);
-    const auto product = co_await readingProduct;
-    if (!product) co_return ProductImportScanEntity{ProductImportScanOutcome::unknown, {}};
-    if (!isReceivableProduct(*product)) co_return ProductImportScanEntity{ProductImportScanOutcome::notReceivable, {}};
-    auto adding = addOne(*header, *product);
-    co_return co_await adding;
+    const QString newLineId = _p.newId();
+    const QDateTime now = _p.clock.nowLocal();
+    return _p.db.write(TableNames(documentTables()), [document, productId, newLineId, now](Sql& sql) {
+        return sql.transaction([&]() -> ProductImportScanEntity {
+            const auto header = ProductImportDao::readDocument(sql, document);
+            if (!isDraft(header)) return {ProductImportScanOutcome::refused, {}};
+            const auto found = ProductDao::hydrateIds(sql, {productId});
+            if (found.empty()) return {ProductImportScanOutcome::unknown, {}};
+            if (!isReceivableProduct(found.front())) return {ProductImportScanOutcome::notReceivable, {}};
+            return addOneIn(sql, *header, found.front(), newLineId, now);
+        });
+    });
 }
 
 QCoro::Task<ProductImportScanEntity> ProductImportRepositoryImpl::addScannedCard(QString code, QString document) {
-    auto readingHeader = _p.db.dao<ProductImportDao>().readDocument(document);
-    const auto header = co_await readingHeader;
-    if (!isDraft(header)) co_return ProductImportScanEntity{ProductImportScanOutcome::refused, {}};
-    auto finding = findByCode(code);
-    const auto found = co_await finding;
-    if (found.empty()) co_return ProductImportScanEntity{ProductImportScanOutcome::unknown, {}};
-    std::vector<ProductSnapshot> receivable;
-    for (const auto& product : found)
-        if (isReceivableProduct(product)) receivable.push_back(product);
-    if (receivable.empty()) co_return ProductImportScanEntity{ProductImportScanOutcome::notReceivable, {}};
-    if (receivable.size() > 1) co_return ProductImportScanEntity{ProductImportScanOutcome::ambiguous, {}};
-    // The line is added to atomically: a scan racing this one adds its own unit, and a document
-    // accepted meanwhile refuses the unit.
-    auto adding = addOne(*header, receivable.front());
-    co_return co_await adding;
+    const QString newLineId = _p.newId();
+    const QDateTime now = _p.clock.nowLocal();
+    const ProductBarcodeMatch match =
+        _p.multipleBarcodes() ? ProductBarcodeMatch::mainOrAdditionalBarcode : ProductBarcodeMatch::mainBarcode;
+    return _p.db.write(TableNames(documentTables()), [code, document, match, newLineId, now](Sql& sql) {
+        return sql.transaction([&]() -> ProductImportScanEntity {
+            const auto header = ProductImportDao::readDocument(sql, document);
+            if (!isDraft(header)) return {ProductImportScanOutcome::refused, {}};
+            const auto found = visibleProductsByBarcode(sql, match, code);
+            if (found.empty()) return {ProductImportScanOutcome::unknown, {}};
+            std::vector<const ProductSnapshot*> receivable;
+            for (const auto& product : found)
+                if (isReceivableProduct(product)) receivable.push_back(&product);
+            if (receivable.empty()) return {ProductImportScanOutcome::notReceivable, {}};
+            if (receivable.size() > 1) return {ProductImportScanOutcome::ambiguous, {}};
+            return addOneIn(sql, *header, *receivable.front(), newLineId, now);
+        });
+    });
 }
 
 QCoro::Task<bool> ProductImportRepositoryImpl::isUnknownCode(QString code, QString document) {

@@ -78,7 +78,6 @@ public:
 
 private:
     QCoro::Task<std::vector<ProductSnapshot>> findByCode(QString code);
-    QCoro::Task<ProductImportScanEntity> addOne(ProductImportTableData header, ProductSnapshot product);
 
     Parts _p;
 };

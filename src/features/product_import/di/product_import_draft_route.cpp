@@ -58,6 +58,10 @@ decltype(ProductImportDraftPageSeams::offerCard) productImportCardOffer(ProductC
     };
 }
 
+ProductCardSheets productImportCardSheets(ServiceLocator& locator) {
+    return productCardSheets(locator, {QString::fromLatin1(productImportServiceTypeId), QString::fromLatin1(productImportKitTypeId)});
+}
+
 ProductImportPriceTags productImportPriceTagPrinting(ServiceLocator& locator) {
     auto repository = locator.tryGet<PriceTagRepository>();
     auto printer = locator.tryGet<PriceTagPrinter>();
@@ -109,7 +113,7 @@ QWidget* makeProductImportDraftRoute(AppRouter& router, ServiceLocator& locator,
                                                         .quickCreate = flags && flags->isSalesQuickCreateProductEnabled(),
                                                         .gs1 = storage->gs1Enabled()});
     };
-    seams.offerCard = productImportCardOffer(productCardSheets(locator));
+    seams.offerCard = productImportCardOffer(productImportCardSheets(locator));
     seams.printPriceTags = productImportPriceTagPrinting(locator);
     // The router keeps no history: the page goes to the document list.
     seams.toList = [&router] { router.go(QString::fromLatin1(productImportListRoute)); };

@@ -34,6 +34,9 @@ inline constexpr const char* productImportListRoute = "/productImport";
 // The unknown-barcode flow the document page offers for a code nothing has: the dialog, then the
 // product card's create or link sheet; the card that results is handed to the page by its id.
 [[nodiscard]] decltype(ProductImportDraftPageSeams::offerCard) productImportCardOffer(ProductCardSheets sheets);
+// The session's product-card sheets as the document page offers them: the link sheet leaves out
+// the service and kit cards, which a goods receipt never takes in.
+[[nodiscard]] ProductCardSheets productImportCardSheets(ServiceLocator& locator);
 
 // The session's price-tag dialog for a document's products in its shop; empty when the session
 // prints no price tags.

@@ -95,21 +95,24 @@ void CustomSwitch::paintEvent(QPaintEvent*) {
     track.addRoundedRect(rect(), 16, 16);
     p.fillPath(track, AppColors::color(AppColors::panelGrey));
     p.setFont(AppStyle::baseFont());
+    const QRectF knob = knobRect();
+    QPainterPath k;
+    k.addRoundedRect(knob, 12, 12);
+    // The track's labels only beside the knob, and inside it only the label of the side it is
+    // nearer to: however far it has travelled, no two labels are drawn over each other.
+    p.save();
+    QPainterPath beside;
+    beside.addRect(rect());
+    p.setClipPath(beside.subtracted(k));
     p.setPen(AppColors::color(AppColors::disabledGrey));
     const QRectF left(0, 0, width() / 2.0, height()), right(width() / 2.0, 0, width() / 2.0, height());
     p.drawText(left, Qt::AlignCenter, _p.firstLabel);
     p.drawText(right, Qt::AlignCenter, _p.secondLabel);
-    const QRectF knob = knobRect();
+    p.restore();
     drawSoftShadow(p, knob, 12);
-    QPainterPath k;
-    k.addRoundedRect(knob, 12, 12);
     p.fillPath(k, Qt::white);
-    // The knob cross-fades between the two labels as it travels.
     p.setPen(AppColors::color(AppColors::textGrey));
-    p.setOpacity(1 - _position);
-    p.drawText(knob, Qt::AlignCenter, _p.firstLabel);
-    p.setOpacity(_position);
-    p.drawText(knob, Qt::AlignCenter, _p.secondLabel);
+    p.drawText(knob, Qt::AlignCenter, _position < 0.5 ? _p.firstLabel : _p.secondLabel);
 }
 
 void CustomSwitch::mouseReleaseEvent(QMouseEvent* event) {

@@ -97,6 +97,8 @@ std::pair<int, int> widestFreeStretch(const QList<QRect>& clear, int windowWidth
 // the band: the sale's search row and customer field take the whole top of a window without a
 // side menu).
 QPoint AppFlashBar::placeIn(QWidget* window, int width) {
+    // Never wider than the window leaves with 16 on either side.
+    width = std::max(1, std::min(width, window->width() - 32));
     int top = 32;
     // Below the notices shown before this one (the window's children in the order they came).
     for (auto* other : window->findChildren<AppFlashBar*>(Qt::FindDirectChildrenOnly)) {
@@ -116,7 +118,7 @@ QPoint AppFlashBar::placeIn(QWidget* window, int width) {
         return std::any_of(clear.begin(), clear.end(), [&](const QRect& r) { return r.intersects(at); });
     };
     const int enough = std::min(width, kNarrowest);
-    for (int band = top; covers(place) && band < window->height();) {
+    for (int band = top; covers(place) && band + height() <= window->height();) {
         const auto [left, right] = widestFreeStretch(clear, window->width(), band, height());
         const int room = right - left - 32;
         if (room >= enough) {
@@ -136,6 +138,9 @@ QPoint AppFlashBar::placeIn(QWidget* window, int width) {
         fit(width);
         place = QRect(QPoint((window->width() - width) / 2, top), size());
     }
+    // Wholly inside the window, however many notices stand above it.
+    place.moveTop(std::max(0, std::min(place.top(), window->height() - place.height())));
+    place.moveLeft(std::max(0, std::min(place.left(), window->width() - place.width())));
     _target = place.topLeft();
     return _target;
 }

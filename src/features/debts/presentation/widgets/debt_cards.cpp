@@ -54,7 +54,7 @@ QRgb statusRole(ClientDebtStatus status) {
 
 QWidget* debtCard(const ClientDebtEntity& debt, const QString& currency, bool canRepay, OutboundEntityStatus upload,
                   std::function<void()> onOpen, std::function<void()> onRepay) {
-    const ClientDebtStatus status = debt.getStatus();
+    const ClientDebtStatus status = shownStatusOf(debt);
     auto* amount = styledText(moneyText(debt.amount, currency), TextStyle::body, Tone::accent);
     auto* until = styledText(Localization::text(QStringLiteral("DEBT_UNTIL_DATE"), {{QStringLiteral("date"), dayTextOf(debt.repaymentDate)}}),
                              TextStyle::caption, Tone::hint);

@@ -22,10 +22,12 @@
 namespace marvo {
 namespace {
 
-constexpr int baseWidths[] = {64, 144, 144, 128, 160, 128, 96, 128, 40};
+// At their base the columns fit beside the opened side menu of a 1366-pixel window; wider, the
+// name, shop, sum and creator columns share the rest.
+constexpr int baseWidths[] = {40, 128, 112, 112, 152, 104, 88, 104, 40};
 constexpr int columnCount = 9;
 constexpr int growing[] = {1, 2, 4, 7};
-constexpr int cellGap = 24;
+constexpr int cellGap = 16;
 constexpr int rowPadding = 16;
 
 // A name that opens its document when pressed.
@@ -136,7 +138,7 @@ ProductImportTable::ProductImportTable(Params params, QWidget* parent) : QWidget
     header.push_back(new QWidget);
     _cells.push_back(header);
     QBoxLayout* headerCells = nullptr;
-    auto* headerRow = layout::Row{}.spacing(Space::xxl).margins(Space::l, Space::s).into(headerCells).widget();
+    auto* headerRow = layout::Row{}.spacing(Space::l).margins(Space::l, Space::s).into(headerCells).widget();
     for (auto* cell : header) headerCells->addWidget(cell);
     headerRow->setObjectName(QStringLiteral("product-import-list-header"));
     _content = layout::Column{headerRow}.spacing(Space::m).into(_rows).widget();
@@ -192,7 +194,7 @@ QWidget* ProductImportTable::documentRow(const ProductImportSummaryEntity& s, co
         remove ? remove : new QWidget,
     };
     QBoxLayout* line = nullptr;
-    auto* row = layout::Row{}.spacing(Space::xxl).margins(Space::l, Space::s).into(line).widget();
+    auto* row = layout::Row{}.spacing(Space::l).margins(Space::l, Space::s).into(line).widget();
     for (auto* cell : cells) line->addWidget(cell, 0, Qt::AlignLeft | Qt::AlignVCenter);
     row->setObjectName(QStringLiteral("product-import-row-") + d.id);
     if (striped) setFillColour(row, AppColors::panelLightGrey);

@@ -22,7 +22,7 @@ public:
         std::function<void(const ProductImportEntity&)> onDelete;
         QString currency = QStringLiteral("UZS");
     };
-    static constexpr int baseWidth = 1256;  // the base widths with their gaps and padding
+    static constexpr int baseWidth = 1040;  // the base widths with their gaps and padding
 
     explicit ProductImportTable(Params params, QWidget* parent = nullptr);
 
