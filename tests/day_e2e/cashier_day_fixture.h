@@ -38,6 +38,7 @@
 #include "core/presentation/app_router.h"
 #include "core/presentation/route_arguments.h"
 #include "core/utils/extensions/format_number.h"
+#include "features/catalog/presentation/catalog_table_model.h"
 #include "features/order_view/presentation/order_page.h"
 #include "features/sales_history/presentation/all_sales_page.h"
 #include "features/sales_history/presentation/sales_report_dialog.h"
@@ -1163,7 +1164,12 @@ protected:
         EXPECT_EQ(route(), QStringLiteral("/catalog"));
         auto* table = catalog->findChild<QTableView*>(QStringLiteral("catalogTable"));
         ASSERT_NE(table, nullptr);
-        const auto nameAt = [table](int row) { return table->model()->index(row, 0).data().toString(); };
+        // The picture comes first: the name is found by its column's type.
+        const auto nameColumn = [table] {
+            auto* model = dynamic_cast<CatalogTableModel*>(table->model());
+            return model ? model->columnOf(CatalogColumnType::name) : 0;
+        };
+        const auto nameAt = [table, nameColumn](int row) { return table->model()->index(row, nameColumn()).data().toString(); };
         ASSERT_TRUE(waitUntil([&] { return table->isVisible() && table->model()->rowCount() == 10; }, 20000))
             << "a first page of ten";
         click(catalog->findChild<QWidget*>(QStringLiteral("catalogStatsButton")));
@@ -1188,7 +1194,7 @@ protected:
                 if (nameAt(r) == name) row = r;
             return row >= 0 && table->model()->rowCount() < 10;
         }, 10000)) << nameAt(0).toStdString();
-        const QPoint cell = table->visualRect(table->model()->index(row, 0)).center();
+        const QPoint cell = table->visualRect(table->model()->index(row, nameColumn())).center();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell);
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell);
         QWidget* stocks = nullptr;

@@ -13,7 +13,7 @@
 #include "core/services/key_value_store/key_value_store.h"
 #include "features/debts/data/client_debt_repository_impl.h"
 #include "features/debts/presentation/clients_debt_page.h"
-#include "features/main_window/domain/main_window_entities.h"
+#include "features/sales_history/public/sales_history_entry.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 #include "shared/data/customer_search_mapper.h"
 #include "shared/domain/outbound_status.h"
@@ -60,7 +60,7 @@ QWidget* makeClientsDebtRoute(AppRouter& router, ServiceLocator& locator) {
     // Queued: the debts page (and the sheet that asked) go with the page the router replaces.
     p.openSales = [window = QPointer<AppRouter>(&router)](AllSalesPageArgument sale) {
         QMetaObject::invokeMethod(
-            window.data(), [window, sale] { if (window) window->go(routeOf(AppPagesEnum::allSales), QVariant::fromValue(sale)); },
+            window.data(), [window, sale] { if (window) openSalesHistory(*window, sale); },
             Qt::QueuedConnection);
     };
     auto bloc = std::make_shared<ClientDebtsBloc>(repository, Clock::instance());
