@@ -23,6 +23,7 @@
 #include "features/sale/data/sale_product_lookup.h"
 #include "features/sale/data/sale_reference_data.h"
 #include "features/sale/data/sale_repository_impl.h"
+#include "features/sale/data/sale_search_repository_impl.h"
 #include "payment/payment_store_fixture.h"
 #include "quick_sale_page_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -88,7 +89,8 @@ struct QuickSaleOverSale {
         lookup = std::make_shared<SaleProductLookup>(*store.db, *store.storage);
         limits = std::make_shared<DiscountLimitRepository>(*store.db, *store.storage);
         orders = std::make_unique<QuickSaleOrdersOverSale>(sale, references, borrowedBy(*store.db));
-        lookups = std::make_unique<GroceryLookupsOverSale>(lookup, nullptr, borrowedBy(*store.db), borrowedBy(*store.kv), nullptr);
+        lookups = std::make_unique<GroceryLookupsOverSale>(lookup, std::make_shared<SaleSearchRepositoryImpl>(lookup, *store.storage),
+                                                           borrowedBy(*store.db), borrowedBy(*store.kv), nullptr);
         priceBases = std::make_unique<GroceryPriceBasesOverSale>(limits);
         saved = runSync(DriftHydratedStorage::build(store.db->dao<HydratedStateDao>()));
         UserEntity user;

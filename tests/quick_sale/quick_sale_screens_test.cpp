@@ -18,6 +18,7 @@
 #include "features/quick_sale/presentation/favourite_search_page.h"
 #include "features/quick_sale/presentation/favourites_editor.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
+#include "features/quick_sale/presentation/same_barcode_chooser.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -273,6 +274,17 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         t.settle();
         ASSERT_FALSE(dialogsOver(*t.window).isEmpty());
         shoot(*t.window, QStringLiteral("quick_sale_scale_disconnected_") + tail);
+        for (auto* d : dialogsOver(*t.window)) d->reject();
+        t.settle();
+        // Two drinks share one barcode: the chooser, its first row chosen.
+        startDetached(
+            [](QWidget* over, std::vector<SaleProductEntity> same) -> QCoro::Task<> {
+                co_await chooseSameBarcodeProduct(over, std::move(same), false);
+            }(&page, {product("51", "Кока-кола 0,5 л", 24, 8000), product("52", "Кока-кола Зеро 0,5 л без сахара", 12, 8500)}),
+            QStringLiteral("screens"));
+        t.settle();
+        ASSERT_FALSE(dialogsOver(*t.window).isEmpty());
+        shoot(*t.window, QStringLiteral("quick_sale_same_barcode_") + tail);
         for (auto* d : dialogsOver(*t.window)) d->reject();
         t.settle();
 

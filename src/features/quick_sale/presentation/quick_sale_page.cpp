@@ -101,6 +101,7 @@ QuickSalePage::QuickSalePage(std::shared_ptr<GroceryBloc> bloc, std::shared_ptr<
     QWidget* left = buildLeft();
     _right = layout::stack({{QStringLiteral("cart"), _cart}, {QStringLiteral("favouriteSearch"), _favouriteSearch}});
     layout::Row{layout::Cell{left, 1}, layout::Cell{_right, 1}}.spacing(Space::s).margins(Space::s).attachTo(this);
+    _gate->setCaretField(searchEdit());
     _keys = _gate->keys().listen([this](int key) { handleKey(key); });
     if (_host.scale) _weights = _host.scale->stream().listen([this](const WeightScaleState& s) { onWeight(s); });
     start();

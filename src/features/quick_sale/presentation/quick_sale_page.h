@@ -169,6 +169,8 @@ private:
     QCoro::Task<> askCodes(GroceryMarkingRequested request);
     QCoro::Task<> askTapCodes(GroceryTapCodesRequested request);
     QCoro::Task<> unknownBarcode(GroceryUnknownBarcode unknown);
+    // The products that share the scanned code, to choose one for the cart.
+    QCoro::Task<> chooseSameBarcode();
     QCoro::Task<> payActiveCheque();
     QCoro::Task<> openLineSheet(QString chequeId, QString lineId, bool returned);
     QCoro::Task<> editMarkings(QString chequeId, SaleOrderItemEntity line, bool returned);

@@ -15,6 +15,7 @@
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
 #include "features/quick_sale/presentation/quick_sale_page.h"
 #include "features/quick_sale/presentation/quick_sale_sections.h"
+#include "features/quick_sale/presentation/same_barcode_chooser.h"
 #include "features/sale/public/discount_limit_errors.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
@@ -114,6 +115,8 @@ void QuickSalePage::onError(const GroceryErrorRaised& raised) {
         return;
     }
     if (raised.error == GroceryError::notExistingProduct) return notify(l10n("PRODUCT_NOT_FOUND_IN_CATALOG"), true);
+    if (raised.error == GroceryError::duplicateProducts)
+        return _tasks.start(chooseSameBarcode(), QStringLiteral("QuickSalePage: same-barcode chooser"));
     if (const char* text = quickSaleErrorText(raised.error)) notify(l10n(text), true);
 }
 
@@ -188,6 +191,23 @@ QCoro::Task<> QuickSalePage::askTapCodes(GroceryTapCodesRequested request) {
     const std::optional<QStringList> codes = co_await _tasks.guard(std::move(asking));
     if (!codes || codes->isEmpty()) co_return;
     controller().add(GroceryTapProductEvent{request.product, std::vector<QString>(codes->begin(), codes->end())});
+}
+
+QCoro::Task<> QuickSalePage::chooseSameBarcode() {
+    const GroceryState& s = controller().state();
+    const bool wholesale = s.wholeSaleEnabled;
+    auto products = s.productsWithSameBarcode.value_or(std::vector<SaleProductEntity>{});
+    if (products.empty()) co_return;
+    const auto covered = _gate->cover();
+    auto asking = chooseSameBarcodeProduct(this, std::move(products), wholesale);
+    const std::optional<SaleProductEntity> chosen = co_await _tasks.guard(std::move(asking));
+    if (!chosen) co_return;
+    // One unit, or the weight the scale code carried.
+    const auto line = grocery_stock::toCartLine(*chosen, valueOf(chosen->totalActiveMeasurementValue), 1, wholesale);
+    std::optional<double> weighed;
+    if (valueOf(chosen->measurementValue) > 0) weighed = valueOf(chosen->measurementValue);
+    controller().add(GroceryAddProductEvent{line, true, weighed, std::nullopt});
+    searchEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> QuickSalePage::unknownBarcode(GroceryUnknownBarcode unknown) {

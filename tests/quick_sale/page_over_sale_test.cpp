@@ -1,0 +1,134 @@
+// The quick-sale page over the real cart on a database file, driven from the keyboard as a
+// cashier drives it.
+#include <QApplication>
+#include <QListView>
+#include <QTest>
+
+#include <memory>
+
+#include "features/quick_sale/presentation/cart_panel.h"
+#include "features/quick_sale/presentation/same_barcode_chooser.h"
+#include "quick_sale_over_sale.h"
+#include "support/window_sizes.h"
+
+namespace marvo::test::page_over_sale_test {
+namespace {
+
+const QString kShared = QStringLiteral("4780777");
+
+// A key as the main window passes it on: on the key stream as it goes down (while whatever is
+// open still covers the page), then to the focused widget.
+void press(QuickSaleOverSale& w, int key) {
+    w.keyStream.add(key);
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : w.window.get(), static_cast<Qt::Key>(key));
+    w.settle();
+}
+
+// Two products of the shop carry one barcode: the chooser opens from the keyboard, and only the
+// product chosen goes into the cheque, once.
+TEST(QuickSaleSameBarcode, aSharedCodeOpensTheChooserAndAddsTheProductChosen) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys;  // pressed while the chooser is open
+        QString added;          // none: the cheque stays empty
+    };
+    const Case cases[] = {
+        {"Enter takes the first row", {Qt::Key_Return}, QStringLiteral("p-a")},
+        {"Down then Enter takes the second", {Qt::Key_Down, Qt::Key_Return}, QStringLiteral("p-b")},
+        {"Down past the end stays on the last", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, QStringLiteral("p-b")},
+        {"Escape adds nothing", {Qt::Key_Escape}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuickSaleOverSale w;
+        w.store.put(shelfProduct(QStringLiteral("p-a"), kShared, 5));
+        w.store.put(shelfProduct(QStringLiteral("p-b"), kShared, 5));
+        w.openPage();
+        w.scan(kShared);
+        auto* chooser = sheetOver<SameBarcodeChooser>(*w.window);
+        ASSERT_NE(chooser, nullptr) << "no chooser for a code two products share";
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == chooser; })) << "the chooser does not take the keys";
+        for (int key : c.keys) press(w, key);
+        ASSERT_TRUE(waitUntil([&] { return dialogsOver(*w.window).isEmpty(); })) << "the chooser stays open";
+        w.settle();
+        const auto& items = w.state().activeCheque()->items;
+        if (c.added.isEmpty()) {
+            EXPECT_TRUE(items.empty());
+            continue;
+        }
+        ASSERT_EQ(items.size(), 1U);
+        EXPECT_EQ(items.front().id, c.added);
+        EXPECT_DOUBLE_EQ(valueOf(items.front().measurementValue), 1);
+        // The window's focus goes back to the search field (offscreen, no window manager gives
+        // the window back its activation).
+        EXPECT_EQ(w.window->focusWidget(), &w.search()) << "the next scan has nowhere to go";
+    }
+}
+
+// Right and Left move the caret while the search field holds what the cashier typed; with the
+// field empty they raise and lower the selected line.
+TEST(QuickSaleArrowKeys, rightAndLeftMoveTheCaretWhileTheSearchHoldsText) {
+    struct Case {
+        const char* what;
+        QString typed;
+        std::vector<int> keys;
+        double quantity;  // of the scanned line afterwards
+        int caret;        // in the search field afterwards
+    };
+    const Case cases[] = {
+        {"Right twice at the end of a typed search raises nothing", QStringLiteral("bread"), {Qt::Key_Right, Qt::Key_Right}, 1, 5},
+        {"Left twice in a typed search moves the caret only", QStringLiteral("bread"), {Qt::Key_Left, Qt::Key_Left}, 1, 3},
+        {"Left then Right in a typed search moves the caret only", QStringLiteral("bread"), {Qt::Key_Left, Qt::Key_Right}, 1, 5},
+        {"Right with an empty search raises the line", QString(), {Qt::Key_Right, Qt::Key_Right}, 3, 0},
+        {"Left with an empty search lowers the line", QString(), {Qt::Key_Right, Qt::Key_Left}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuickSaleOverSale w;
+        w.store.put(shelfProduct(QStringLiteral("p-bread"), QStringLiteral("4780123"), 5));
+        w.openPage();
+        w.scan(QStringLiteral("4780123"));
+        w.search().setFocus();
+        QTest::keyClicks(&w.search(), c.typed);
+        w.settle();
+        for (int key : c.keys) press(w, key);
+        ASSERT_EQ(w.state().activeCheque()->items.size(), 1U);
+        EXPECT_DOUBLE_EQ(valueOf(w.state().activeCheque()->items.front().measurementValue), c.quantity);
+        EXPECT_EQ(w.search().text(), c.typed);
+        EXPECT_EQ(w.search().cursorPosition(), c.caret);
+    }
+}
+
+// A click on the cart's empty area leaves the F keys selling the favourites.
+TEST(QuickSaleFavouriteKeys, theFKeysSellAfterAClickOnTheCartsEmptyArea) {
+    QuickSaleOverSale w;
+    w.store.put(shelfProduct(QStringLiteral("p-milk"), QStringLiteral("4780555"), 5));
+    GroceryFavorite milk;
+    milk.entityId = QStringLiteral("p-milk");
+    milk.product = goods(QStringLiteral("p-milk"), 5, 100);
+    w.favourites.stored = {milk};
+    w.favourites.server = {milk};
+    w.openPage();
+    // The page stands in a frame that takes the keyboard back from the screens, as the main
+    // window's does: a click where no control takes the focus gives it to that frame.
+    auto* frame = new QWidget(w.window.get());
+    frame->setFocusPolicy(Qt::StrongFocus);
+    layout::Column{w.page.data()}.margins(Space::none).attachTo(frame);
+    w.window->layout()->addWidget(frame);
+    w.bloc->add(GroceryLoadFavouritesEvent{});
+    w.settle();
+    ASSERT_EQ(w.state().favorites.size(), 1U);
+    QListView* cart = w.page->cart()->lineList();
+    const QPoint empty(cart->viewport()->width() / 2, cart->viewport()->height() - 10);
+    QTest::mouseClick(cart->viewport(), Qt::LeftButton, {}, empty);
+    w.settle();
+    ASSERT_EQ(QApplication::focusWidget(), frame);
+    press(w, Qt::Key_F1);
+    press(w, Qt::Key_F1);
+    ASSERT_EQ(w.state().activeCheque()->items.size(), 1U);
+    EXPECT_DOUBLE_EQ(valueOf(w.state().activeCheque()->items.front().measurementValue), 2);
+}
+
+}  // namespace
+}  // namespace marvo::test::page_over_sale_test
