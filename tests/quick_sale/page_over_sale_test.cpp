@@ -7,8 +7,11 @@
 #include <memory>
 
 #include "features/quick_sale/presentation/cart_panel.h"
+#include "features/quick_sale/presentation/quick_sale_action_menu.h"
 #include "features/quick_sale/presentation/same_barcode_chooser.h"
 #include "quick_sale_over_sale.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "support/temp_folders.h"
 #include "support/window_sizes.h"
 
 namespace marvo::test::page_over_sale_test {
@@ -128,6 +131,94 @@ TEST(QuickSaleFavouriteKeys, theFKeysSellAfterAClickOnTheCartsEmptyArea) {
     press(w, Qt::Key_F1);
     ASSERT_EQ(w.state().activeCheque()->items.size(), 1U);
     EXPECT_DOUBLE_EQ(valueOf(w.state().activeCheque()->items.front().measurementValue), 2);
+}
+
+// The orders the drafts list shows: unpaid sales of the shop with lines.
+QStringList draftIds(QuickSaleOverSale& w) {
+    QStringList ids;
+    const auto rows = runSync(w.store.db->dao<OrderDao>().draftPostponeRows(w.store.storage->companyId(), QString(), true, {},
+                                                                            QString(), QStringLiteral("shop-1")));
+    for (const auto& row : rows) ids << row.id;
+    return ids;
+}
+
+// Closing the cash shift from the menu: the cheques with lines stay as drafts, and only once the
+// shift is closed does the quick sale start empty; a cancelled exit keeps the cheques and says
+// nothing. After a restart no cheque stands a second time beside its draft.
+TEST(QuickSaleShiftClose, aClosedShiftLeavesNoChequeAndNoneTwiceAmongTheDrafts) {
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "the shift closed" : "the exit cancelled");
+        TempFolders folders;
+        const QString dir = folders.documents();
+        auto w = std::make_unique<QuickSaleOverSale>(dir);
+        w->store.put(shelfProduct(QStringLiteral("p-a"), QStringLiteral("4780001"), 5));
+        w->store.put(shelfProduct(QStringLiteral("p-b"), QStringLiteral("4780002"), 5));
+        int asked = 0;
+        w->hostSetup = [&asked, closed](QuickSaleHost& host) {
+            host.closeShift = [&asked, closed](QWidget*) -> QCoro::Task<bool> {
+                ++asked;
+                co_return closed;
+            };
+        };
+        w->openPage();
+        w->scan(QStringLiteral("4780001"));
+        w->scan(QStringLiteral("4780001"));
+        w->bloc->add(GroceryCreateChequeEvent{});
+        w->settle();
+        w->scan(QStringLiteral("4780002"));
+        const QString first = w->state().cheques[0].chequeId;
+        const QString second = w->state().cheques[1].chequeId;
+        w->page->showLeftPage(QuickSaleLeftPage::actions);
+        w->settle();
+        auto* close = w->page->findChild<MenuTile*>(QStringLiteral("grocery_action_close_shift"));
+        ASSERT_NE(close, nullptr);
+        tap(close);
+        ASSERT_TRUE(waitUntil([&] { return asked == 1; }));
+        w->settle();
+        QStringList told;
+        for (auto* bar : w->window->findChildren<AppFlashBar*>())
+            if (bar->isVisible()) told << bar->message();
+        const QString kept =
+            Localization::text(QStringLiteral("GROCERY_CHEQUES_KEPT_AS_DRAFTS"), {{QStringLiteral("count"), QStringLiteral("2")}});
+        EXPECT_EQ(draftIds(*w).size(), 2);
+        EXPECT_TRUE(draftIds(*w).contains(first) && draftIds(*w).contains(second)) << draftIds(*w).join(u',').toStdString();
+        if (!closed) {
+            EXPECT_EQ(w->state().cheques.size(), 2U);
+            EXPECT_FALSE(told.contains(kept)) << "a cancelled exit told of drafts";
+            continue;
+        }
+        EXPECT_TRUE(told.contains(kept)) << told.join(u'|').toStdString();
+        for (const auto& cheque : w->state().cheques) EXPECT_TRUE(cheque.items.empty()) << "a cheque with lines is left";
+        w->flush();
+        w.reset();
+        w = std::make_unique<QuickSaleOverSale>(dir);
+        w->start();
+        for (const auto& cheque : w->state().cheques) {
+            EXPECT_NE(cheque.chequeId, first);
+            EXPECT_NE(cheque.chequeId, second);
+        }
+        EXPECT_EQ(draftIds(*w).size(), 2) << "a kept cheque left the drafts";
+    }
+}
+
+// A cashbox changed on the sale page has its own payment types read for the quick payment.
+TEST(QuickSalePaymentTypes, aNewCashboxHasItsPaymentTypesRead) {
+    QuickSaleOverSale w;
+    FakeTypes types;
+    types.types = {cashType()};
+    w.lookups->payments = borrowedBy(types);
+    w.start();
+    w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cb-1")});
+    w.settle();
+    GrocerySaleContext moved = w.context;
+    moved.user->currentCashboxId = QStringLiteral("cb-2");
+    w.bloc->add(GrocerySetSaleContextEvent{moved});
+    w.settle();
+    EXPECT_EQ(types.asked, (std::vector<std::optional<QString>>{QStringLiteral("cb-1"), QStringLiteral("cb-2")}));
+    // The same cashbox again reads nothing.
+    w.bloc->add(GrocerySetSaleContextEvent{moved});
+    w.settle();
+    EXPECT_EQ(types.asked.size(), 2U);
 }
 
 }  // namespace

@@ -56,8 +56,13 @@ inline ProductSnapshot shelfProduct(const QString& id, const QString& barcode, d
 struct QuickSaleOverSale {
     PaymentStore store;
     OpenOrderWriteQueue queue;
-    // Order ids unique to this process, as a real id generator gives them.
-    SequentialIds orderIds{QStringLiteral("o%1-").arg(QCoreApplication::applicationPid())};
+    // Order ids unique to this process and to this run of the program in it (a restart makes a
+    // new world over the same file), as a real id generator gives them.
+    static int nextRun() {
+        static int runs = 0;
+        return ++runs;
+    }
+    SequentialIds orderIds{QStringLiteral("o%1-%2-").arg(QCoreApplication::applicationPid()).arg(nextRun())};
     std::shared_ptr<SaleDbClient> client;
     std::shared_ptr<SaleRepositoryImpl> sale;
     std::shared_ptr<SaleReferenceData> references;
@@ -77,6 +82,8 @@ struct QuickSaleOverSale {
     std::unique_ptr<GateLiveSources> live;
     std::unique_ptr<QWidget> window;
     QPointer<QuickSalePage> page;
+    // What a test adds to the sale page's host before the page opens.
+    std::function<void(QuickSaleHost&)> hostSetup;
     int payments = 0;
 
     // The program's database in `documents` (a fresh one when empty).
@@ -125,6 +132,7 @@ struct QuickSaleOverSale {
         host.print = [](QString) {};
         host.cashbox = [] { return std::pair{QStringLiteral("cb-1"), QStringLiteral("Till 1")}; };
         host.pay = [this](QWidget*, QuickSalePayment payment) { return payInCash(std::move(payment)); };
+        if (hostSetup) hostSetup(host);
         window = std::make_unique<QWidget>();
         page = new QuickSalePage(bloc, gate, std::move(host), window.get());
         layout::Column{page.data()}.margins(Space::none).attachTo(window.get());

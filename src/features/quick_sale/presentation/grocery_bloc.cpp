@@ -83,8 +83,8 @@ void GroceryBloc::registerConcernHandlers() {
         GroceryChequeBook::reset(emit);
         co_return;
     });
-    on<GrocerySetSaleContextEvent>([](GrocerySetSaleContextEvent e, Emit emit) -> QCoro::Task<> {
-        GroceryChequeBook::setSaleContext(e.context, emit);
+    on<GrocerySetSaleContextEvent>([this](GrocerySetSaleContextEvent e, Emit emit) -> QCoro::Task<> {
+        _chequeBook->setSaleContext(e.context, emit);
         co_return;
     });
     on<GroceryReplaceChequeEvent>([](GroceryReplaceChequeEvent e, Emit emit) -> QCoro::Task<> {

@@ -150,6 +150,8 @@ void GroceryChequeBook::reset(const GroceryEmit& emit) {
 }
 
 void GroceryChequeBook::setSaleContext(const GrocerySaleContext& context, const GroceryEmit& emit) {
+    const QString before = emit.state().user ? emit.state().user->currentCashboxId : QString();
+    const QString cashboxId = context.user ? context.user->currentCashboxId : QString();
     auto next = emit.state();
     next.user = context.user;
     next.shop = context.shop;
@@ -159,6 +161,7 @@ void GroceryChequeBook::setSaleContext(const GrocerySaleContext& context, const 
     next.userId = context.userId;
     next.financesEnabled = context.financesEnabled;
     emit(std::move(next));
+    if (!cashboxId.isEmpty() && cashboxId != before) _shared.send(GroceryGetPaymentTypesEvent{cashboxId});
 }
 
 void GroceryChequeBook::replace(GroceryReplaceChequeEvent event, const GroceryEmit& emit) {

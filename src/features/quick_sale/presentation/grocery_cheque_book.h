@@ -30,7 +30,8 @@ public:
     QCoro::Task<> remove(GroceryDeleteChequeEvent event, GroceryEmit emit);
     // Every cheque gone; the sale context stays.
     static void reset(const GroceryEmit& emit);
-    static void setSaleContext(const GrocerySaleContext& context, const GroceryEmit& emit);
+    // The sale page's context; a new cashbox of the user has its payment types read.
+    void setSaleContext(const GrocerySaleContext& context, const GroceryEmit& emit);
     static void replace(GroceryReplaceChequeEvent event, const GroceryEmit& emit);
     QCoro::Task<> postpone(GroceryPostponeEvent event, GroceryEmit emit);
     QCoro::Task<> restoreOrder(GroceryRestoreOrderEvent event, GroceryEmit emit);

@@ -88,9 +88,10 @@ struct QuickSaleHost {
         bool print = true;
     };
     std::function<QCoro::Task<std::optional<Postpone>>(QWidget*)> postpone;
-    // The sale screen's cashbox dialogs: change the cashbox, close the cash shift.
-    std::function<QCoro::Task<>(QWidget*)> changeCashbox;
-    std::function<QCoro::Task<>(QWidget*)> closeShift;
+    // The sale screen's cashbox dialogs: change the cashbox, close the cash shift; each answers
+    // whether it was done.
+    std::function<QCoro::Task<bool>(QWidget*)> changeCashbox;
+    std::function<QCoro::Task<bool>(QWidget*)> closeShift;
     // The sale screen's return list (limited to `shopId` when one is given) with the returned
     // lines' marking codes; the sale screen's controller knows of the return once it answers.
     // None: cancelled.

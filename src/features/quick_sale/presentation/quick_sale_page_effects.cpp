@@ -438,10 +438,15 @@ QCoro::Task<> QuickSalePage::postponeActiveCheque() {
 QCoro::Task<> QuickSalePage::changeCashbox() {
     if (!_host.changeCashbox) co_return;
     const auto covered = _gate->cover();
+    // A changed cashbox reaches the controller with the sale page's new context, which reads the
+    // new cashbox's payment types.
     auto shown = _host.changeCashbox(this);
     co_await _tasks.guard(std::move(shown));
 }
 
+// The cheques with lines are written into their orders first, where they stay among the drafts;
+// once the shift is closed the quick sale starts empty (a cheque kept on as well would stand
+// twice, as a cheque and as a draft), and the cashier is told. A cancelled exit says nothing.
 QCoro::Task<> QuickSalePage::closeShift() {
     if (!_host.closeShift) co_return;
     const auto covered = _gate->cover();
@@ -455,11 +460,13 @@ QCoro::Task<> QuickSalePage::closeShift() {
         const auto written = co_await _tasks.guard(std::move(writing));
         if (written) ++stored;
     }
+    auto closing = _host.closeShift(this);
+    const bool closed = co_await _tasks.guard(std::move(closing));
+    if (!closed) co_return;
+    controller().add(GroceryRefreshEvent{});
     if (stored > 0)
         notify(Localization::text(QStringLiteral("GROCERY_CHEQUES_KEPT_AS_DRAFTS"), {{QStringLiteral("count"), QString::number(stored)}}),
                false);
-    auto closing = _host.closeShift(this);
-    co_await _tasks.guard(std::move(closing));
 }
 
 // The marking codes of a line, in edit mode, seeded with the codes it carries.
