@@ -221,5 +221,81 @@ TEST(QuickSalePaymentTypes, aNewCashboxHasItsPaymentTypesRead) {
     EXPECT_EQ(types.asked.size(), 2U);
 }
 
+// A line of a sold order as the sales history gives it: its product with it.
+OrderItemEntity soldOf(const QString& productId, double quantity) {
+    OrderItemEntity item = soldLine(productId, quantity, 100);
+    item.product.id = productId;
+    item.product.name = QStringLiteral("Tea");
+    return item;
+}
+
+// Yesterday's sale of three packs of tea, paid in cash, brought back.
+OrderEntity soldTea() {
+    OrderEntity order;
+    order.id = QStringLiteral("parent-tea");
+    order.orderNumber = QStringLiteral("P-1");
+    OrderDetailEntity detail;
+    detail.cashboxId = QStringLiteral("cb-1");
+    detail.orderItems = std::vector{soldOf(QStringLiteral("p-tea"), 3)};
+    order.orderDetail = detail;
+    return order;
+}
+
+// Whether the order `id` is marked deleted (a missing one counts as deleted).
+bool deleted(QuickSaleOverSale& w, const QString& id) {
+    const auto order = runSync(w.store.db->dao<OrderDao>().get(id));
+    return !order || order->deleted.value_or(false);
+}
+
+// An exchange whose last returned line is set to 0 keeps the new goods as a sale cheque of their
+// own (its order made anew, the return order gone); a return without new goods closes.
+TEST(QuickSaleExchange, theNewGoodsStayWhenTheLastReturnedLineGoesToZero) {
+    for (const bool newGoods : {true, false}) {
+        SCOPED_TRACE(newGoods ? "an exchange" : "a plain return");
+        QuickSaleOverSale w;
+        w.store.put(shelfProduct(QStringLiteral("p-tea"), QStringLiteral("4780300"), 5));
+        w.store.put(shelfProduct(QStringLiteral("p-bread"), QStringLiteral("4780301"), 5));
+        w.openPage();
+        w.bloc->add(GroceryCreateReturnEvent{{soldOf(QStringLiteral("p-tea"), 2)}, soldTea(), {}, false});
+        w.settle();
+        ASSERT_EQ(w.state().activeCheque()->saleType, ChequeSaleType::returnSale);
+        const QString returnId = w.state().activeCheque()->chequeId;
+        const QString lineId = w.state().activeCheque()->returnItems.at(0).id.value_or(QString());
+        if (newGoods) w.scan(QStringLiteral("4780301"));
+        w.bloc->add(GroceryReturnQuantityEvent{returnId, lineId, 0});
+        w.settle();
+        EXPECT_TRUE(deleted(w, returnId)) << "the emptied return order stays";
+        ASSERT_EQ(w.state().cheques.size(), 1U);
+        const auto& cheque = *w.state().activeCheque();
+        EXPECT_NE(cheque.chequeId, returnId);
+        EXPECT_EQ(cheque.saleType, ChequeSaleType::sale);
+        EXPECT_TRUE(cheque.returnItems.empty());
+        EXPECT_FALSE(deleted(w, cheque.chequeId));
+        if (!newGoods) {
+            EXPECT_TRUE(cheque.items.empty());
+            continue;
+        }
+        ASSERT_EQ(cheque.items.size(), 1U) << "the exchange's new goods are gone";
+        EXPECT_EQ(cheque.items.front().id, QStringLiteral("p-bread"));
+    }
+}
+
+// The marking codes edited on a returned line go with its new count.
+TEST(QuickSaleExchange, aReturnedLinesEditedCodesFollowItsCount) {
+    QuickSaleOverSale w;
+    w.store.put(shelfProduct(QStringLiteral("p-tea"), QStringLiteral("4780300"), 5));
+    w.start();
+    w.bloc->add(GroceryCreateReturnEvent{{soldOf(QStringLiteral("p-tea"), 3)}, soldTea(), {}, false});
+    w.settle();
+    const GroceryChequeEntity cheque = *w.state().activeCheque();
+    const QString lineId = cheque.returnItems.at(0).id.value_or(QString());
+    const std::vector<QString> codes{QStringLiteral("010478000000030021AAA"), QStringLiteral("010478000000030021BBB")};
+    w.bloc->add(GroceryReturnQuantityEvent{cheque.chequeId, lineId, 2, codes});
+    w.settle();
+    const auto& line = w.state().activeCheque()->returnItems.at(0);
+    EXPECT_DOUBLE_EQ(valueOf(line.returnedMeasurementValue), 2);
+    EXPECT_EQ(line.markingCodes, std::optional(codes));
+}
+
 }  // namespace
 }  // namespace marvo::test::page_over_sale_test

@@ -98,10 +98,8 @@ void GroceryBloc::registerConcernHandlers() {
     // Returns.
     on<GroceryCreateReturnEvent>(
         [this](GroceryCreateReturnEvent e, Emit emit) { return _returns->createReturn(std::move(e), std::move(emit)); });
-    on<GroceryReturnQuantityEvent>([this](GroceryReturnQuantityEvent e, Emit emit) -> QCoro::Task<> {
-        _returns->setQuantity(e, emit);
-        co_return;
-    });
+    on<GroceryReturnQuantityEvent>(
+        [this](GroceryReturnQuantityEvent e, Emit emit) { return _returns->setQuantity(std::move(e), std::move(emit)); });
 
     // Discounts.
     on<GroceryChequeDiscountEvent>(

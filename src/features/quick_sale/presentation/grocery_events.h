@@ -107,11 +107,14 @@ struct GroceryCreateReturnEvent {
     std::map<QString, std::vector<QString>> labels;
     bool hasCashboxEpos = false;
 };
-// How much of the returned line `lineId` goes back; 0 removes it.
+// How much of the returned line `lineId` goes back; 0 removes it. The last returned line of an
+// exchange removed, its new goods stay as a sale cheque of their own.
 struct GroceryReturnQuantityEvent {
     QString chequeId;
     QString lineId;
     double quantity = 0;
+    // The line's marking codes as edited (their count is the quantity); none: the codes stay.
+    std::optional<std::vector<QString>> markingCodes;
 };
 // A tap on a product tile (the grid, an opened category, the search results): adds the product
 // or raises its line. `markingCodes` are the codes the cashier entered when they were asked for.

@@ -95,29 +95,31 @@ QCoro::Task<> GroceryReturns::createReturn(GroceryCreateReturnEvent event, Groce
     emit(std::move(next));
 }
 
-void GroceryReturns::setQuantity(const GroceryReturnQuantityEvent& event, const GroceryEmit& emit) {
+QCoro::Task<> GroceryReturns::setQuantity(GroceryReturnQuantityEvent event, GroceryEmit emit) {
     const auto& state = emit.state();
     const auto chequeIndex = state.chequeIndexOf(event.chequeId);
-    if (!chequeIndex) return;
+    if (!chequeIndex) co_return;
     const auto& cheque = state.cheques[*chequeIndex];
     auto found = std::find_if(cheque.returnItems.begin(), cheque.returnItems.end(),
                               [&](const SaleOrderItemEntity& l) { return l.id.value_or(QString()) == event.lineId; });
     if (found == cheque.returnItems.end()) {
         Log::w(QStringLiteral("GroceryBloc: returned line %1 is gone, quantity dropped").arg(event.lineId));
-        return;
+        co_return;
     }
-    if (cheque.parentFullyPaidByMarvoPay) return _shared.raise(emit, GroceryError::marvoPayFullReturnOnly);
+    if (cheque.parentFullyPaidByMarvoPay) co_return _shared.raise(emit, GroceryError::marvoPayFullReturnOnly);
     if (event.quantity < 0) {
         Log::w(QStringLiteral("GroceryBloc: a negative returned quantity was refused"));
-        return _shared.raise(emit, GroceryError::quantityExceeded, found->product);
+        co_return _shared.raise(emit, GroceryError::quantityExceeded, found->product);
     }
     auto lines = cheque.returnItems;
     const auto at = static_cast<std::size_t>(found - cheque.returnItems.begin());
     if (event.quantity == 0) {
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
         if (lines.empty()) {
-            _shared.send(GroceryDeleteChequeEvent{cheque.chequeId, false});
-            return;
+            if (cheque.items.empty()) co_return _shared.send(GroceryDeleteChequeEvent{cheque.chequeId, false});
+            auto keeping = keepNewGoods(cheque.chequeId, emit);
+            co_await std::move(keeping);
+            co_return;
         }
     } else {
         auto& line = lines[at];
@@ -130,6 +132,7 @@ void GroceryReturns::setQuantity(const GroceryReturnQuantityEvent& event, const 
         const double before = valueOf(line.returnedMeasurementValue);
         if (before != 0) line.totalPrice = Num(valueOf(line.totalPrice) / before * quantity);
         line.returnedMeasurementValue = Num(quantity);
+        if (event.markingCodes) line.markingCodes = event.markingCodes;
     }
     withCheque(emit, event.chequeId, [&](GroceryChequeEntity& changed) {
         ChequeChange change;
@@ -137,6 +140,35 @@ void GroceryReturns::setQuantity(const GroceryReturnQuantityEvent& event, const 
         changed = applyChequeChange(changed, std::move(change));
         return true;
     });
+}
+
+QCoro::Task<> GroceryReturns::keepNewGoods(QString returnChequeId, GroceryEmit emit) {
+    const auto running = _shared.running();
+    const auto& user = emit.state().user;
+    auto creating = attempt(_orders.createOrder(user ? user->currentCashboxId : QString(), _shared.setting("historyId"),
+                                                _shared.setting("currentShopId")));
+    const Attempt<SaleOrderEntity> created = co_await emit.guard(std::move(creating));
+    if (created.failure) {
+        Log::e(QStringLiteral("GroceryBloc: creating the order of an exchange's new goods failed"), created.failure);
+        _shared.raise(emit, GroceryError::orderCannotCreate);
+        co_return;
+    }
+    const bool replaced = withCheque(emit, returnChequeId, [&](GroceryChequeEntity& cheque) {
+        GroceryChequeEntity sale;
+        sale.chequeId = created.value->orderId.value_or(QString());
+        sale.chequeNumber = created.value->orderNumber.value_or(QString());
+        sale.items = cheque.items;
+        sale.customer = cheque.customer;
+        sale.note = cheque.note;
+        sale.discountType = cheque.discountType;
+        sale.discountValue = cheque.discountValue;
+        cheque = std::move(sale);
+        return true;
+    });
+    const QString goneOrder = replaced ? returnChequeId : created.value->orderId.value_or(QString());
+    auto deleting = attempt(_orders.deleteOpenOrder(goneOrder));
+    const Attempt<void> deleted = co_await emit.guard(std::move(deleting));
+    if (deleted.failure) Log::e(QStringLiteral("GroceryBloc: deleting an emptied return order failed"), deleted.failure);
 }
 
 }  // namespace marvo

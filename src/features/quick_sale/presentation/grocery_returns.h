@@ -18,9 +18,13 @@ public:
         : _orders(orders), _chequeBook(chequeBook), _shared(shared) {}
 
     QCoro::Task<> createReturn(GroceryCreateReturnEvent event, GroceryEmit emit);
-    void setQuantity(const GroceryReturnQuantityEvent& event, const GroceryEmit& emit);
+    QCoro::Task<> setQuantity(GroceryReturnQuantityEvent event, GroceryEmit emit);
 
 private:
+    // The exchange `returnChequeId` has no returned line left: its new goods go on as a sale
+    // cheque over an order of its own, in its place, and the return order goes.
+    QCoro::Task<> keepNewGoods(QString returnChequeId, GroceryEmit emit);
+
     QuickSaleOrders& _orders;
     GroceryChequeBook& _chequeBook;
     GroceryShared& _shared;

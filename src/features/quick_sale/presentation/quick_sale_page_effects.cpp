@@ -480,7 +480,7 @@ QCoro::Task<> QuickSalePage::editMarkings(QString chequeId, SaleOrderItemEntity 
     const std::vector<QString> list(entered->begin(), entered->end());
     const QString lineId = line.id.value_or(QString());
     if (returned) {
-        controller().add(GroceryReturnQuantityEvent{chequeId, lineId, static_cast<double>(list.size())});
+        controller().add(GroceryReturnQuantityEvent{chequeId, lineId, static_cast<double>(list.size()), list});
         co_return;
     }
     controller().add(GroceryUpdateQuantityEvent{chequeId, lineId, static_cast<double>(list.size()), false, 0.0, list});
