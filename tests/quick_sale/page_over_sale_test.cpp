@@ -1,6 +1,7 @@
 // The quick-sale page over the real cart on a database file, driven from the keyboard as a
 // cashier drives it.
 #include <QApplication>
+#include <QLabel>
 #include <QListView>
 #include <QTest>
 
@@ -278,6 +279,27 @@ TEST(QuickSaleExchange, theNewGoodsStayWhenTheLastReturnedLineGoesToZero) {
         ASSERT_EQ(cheque.items.size(), 1U) << "the exchange's new goods are gone";
         EXPECT_EQ(cheque.items.front().id, QStringLiteral("p-bread"));
     }
+}
+
+// A return cheque invites goods in exchange where its own lines go, and its pay button says
+// whether it gives money back or goods in exchange.
+TEST(QuickSaleExchange, aReturnChequeSaysWhatItPaysAndInvitesGoodsInExchange) {
+    QuickSaleOverSale w;
+    w.store.put(shelfProduct(QStringLiteral("p-tea"), QStringLiteral("4780300"), 5));
+    w.store.put(shelfProduct(QStringLiteral("p-bread"), QStringLiteral("4780301"), 5));
+    w.openPage();
+    w.bloc->add(GroceryCreateReturnEvent{{soldOf(QStringLiteral("p-tea"), 2)}, soldTea(), {}, false});
+    w.settle();
+    auto* title = w.page->findChild<QLabel*>(QStringLiteral("grocery_empty_title"));
+    auto* pay = w.page->findChild<CustomButton*>(QStringLiteral("grocery_pay"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(pay, nullptr);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(title->text(), l10n("GROCERY_EXCHANGE_EMPTY_TITLE"));
+    EXPECT_TRUE(pay->params().text.startsWith(l10n("GROCERY_PAY_BUTTON_RETURN"))) << pay->params().text.toStdString();
+    w.scan(QStringLiteral("4780301"));
+    EXPECT_FALSE(title->isVisible());
+    EXPECT_TRUE(pay->params().text.startsWith(l10n("GROCERY_PAY_BUTTON_EXCHANGE"))) << pay->params().text.toStdString();
 }
 
 // The marking codes edited on a returned line go with its new count.

@@ -340,6 +340,10 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
             return t.w.active().saleType == ChequeSaleType::returnSale;
         }, 3000));
         shoot(*t.window, QStringLiteral("quick_sale_return_cheque_") + tail);
+        // The customer takes a loaf of bread in exchange.
+        t.w.addProduct(product("02", "Хлеб пшеничный", 25, 4000));
+        t.settle();
+        shoot(*t.window, QStringLiteral("quick_sale_exchange_cheque_") + tail);
 
         t.w.bloc->add(GroceryCreateChequeEvent{});
         ASSERT_TRUE(waitUntil([&] {
