@@ -319,5 +319,24 @@ TEST(QuickSaleExchange, aReturnedLinesEditedCodesFollowItsCount) {
     EXPECT_EQ(line.markingCodes, std::optional(codes));
 }
 
+// The menu says under its title which cashbox, shop and cashier it acts for.
+TEST(QuickSaleMenu, theMenuNamesItsCashboxShopAndCashier) {
+    QuickSaleOverSale w;
+    w.context.user->firstName = QStringLiteral("Dilnoza");
+    w.context.user->lastName = QStringLiteral("Rashidova");
+    w.context.shop.name = QStringLiteral("Chorsu");
+    CashboxEntity till;
+    till.id = QStringLiteral("cb-1");
+    till.name = QStringLiteral("Till 1");
+    w.context.cashBoxes = {till};
+    w.openPage();
+    w.page->showLeftPage(QuickSaleLeftPage::actions);
+    w.settle();
+    auto* subtitle = w.page->findChild<QLabel*>(QStringLiteral("grocery_action_subtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_TRUE(subtitle->isVisible());
+    EXPECT_EQ(subtitle->text(), QStringLiteral("Till 1 • Chorsu • Dilnoza Rashidova"));
+}
+
 }  // namespace
 }  // namespace marvo::test::page_over_sale_test

@@ -115,6 +115,14 @@ void arrange(QuickSalePageWorld& t, const QString& milkAddress) {
     uzcard.paymentTypeId = QStringLiteral("a0ed9cff-9576-432f-849b-7bbcc2fed641");
     uzcard.isActive = true;
     t.w.lookups.types = {cash, uzcard};
+    // The cashier at the first till of the Chorsu shop.
+    t.w.context.user->firstName = QString::fromUtf8("Дилноза");
+    t.w.context.user->lastName = QString::fromUtf8("Рашидова");
+    t.w.context.shop.name = QString::fromUtf8("Чорсу");
+    CashboxEntity till;
+    till.id = QStringLiteral("cashbox-A");
+    till.name = QString::fromUtf8("Касса 1");
+    t.w.context.cashBoxes = {till};
     t.w.open();
     t.w.bloc->add(GroceryLoadFavouritesEvent{});
     t.w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cashbox-A")});

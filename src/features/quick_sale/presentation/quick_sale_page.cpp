@@ -14,6 +14,7 @@
 #include "features/quick_sale/presentation/favourite_search_page.h"
 #include "features/quick_sale/presentation/favourites_editor.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
+#include "features/quick_sale/presentation/grocery_helpers.h"
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
 #include "features/quick_sale/presentation/quick_sale_sections.h"
 #include "shared/presentation/buttons/custom_switch.h"
@@ -329,6 +330,7 @@ void QuickSalePage::render(const GroceryState& state) {
     _cashboxActions->setVisible(state.financesEnabled);
     _wholesaleTile->setOn(state.wholeSaleEnabled);
     _noteTile->setLabel(l10n(cheque && !cheque->note.isEmpty() ? "ACTION_VIEW_NOTE" : "ACTION_MAKE_NOTE"));
+    _menuSubtitle->setText(grocery_helpers::actionMenuSubtitle(state.user, state.cashBoxes, state.shop));
     using P = QuickSaleLeftPage;
     const bool keyboard = (state.showScreenKeyboard && _page == P::products) || _page == P::client ||
                           _page == P::chequeDiscount || _page == P::notes;
@@ -442,8 +444,15 @@ QWidget* QuickSalePage::buildActionsPage() {
     _cashboxActions = layout::Row{Cell{cashbox, 1}, Cell{close, 1}}.spacing(Space::s).margins(Space::none).widget();
     auto* content = new QWidget;
     QBoxLayout* column = nullptr;
+    _menuSubtitle = styledText(QString(), TextStyle::bodySmall, Tone::hint);
+    _menuSubtitle->setObjectName(QStringLiteral("grocery_action_subtitle"));
     layout::Column{layout::Row{new CircularButton({[this] { showLeftPage(QuickSaleLeftPage::products); }}),
-                               layout::Cell{styledText(l10n("ACTION_MENU"), TextStyle::sectionTitle, Tone::strong), 1}}
+                               layout::Cell{layout::Column{styledText(l10n("ACTION_MENU"), TextStyle::sectionTitle, Tone::strong),
+                                                           _menuSubtitle}
+                                                .spacing(Space::xxs)
+                                                .margins(Space::none)
+                                                .widget(),
+                                            1}}
                        .spacing(Space::m)}
         .spacing(Space::m)
         .into(column)

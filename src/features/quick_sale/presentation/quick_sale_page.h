@@ -20,6 +20,7 @@
 #include "features/quick_sale/presentation/quick_sale_keys.h"
 #include "features/quick_sale/presentation/weight_scale_cubit.h"
 
+class QLabel;
 class QLineEdit;
 
 namespace custom_keyboard {
@@ -215,6 +216,7 @@ private:
     QWidget* _cashboxActions = nullptr;  // the menu's cashbox row: only where the company keeps finances
     MenuTile* _wholesaleTile = nullptr;
     MenuTile* _noteTile = nullptr;  // reads "view" while the cheque has a note
+    QLabel* _menuSubtitle = nullptr;  // the cashbox, shop and cashier under the menu's title
     custom_keyboard::CustomKeyboard* _keyboard = nullptr;
     Subscription _keys;
     Subscription _weights;
