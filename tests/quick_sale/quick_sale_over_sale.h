@@ -23,6 +23,7 @@
 #include "features/till/data/sale_product_lookup.h"
 #include "features/till/data/sale_reference_data.h"
 #include "features/till/data/sale_repository_impl.h"
+#include "features/till/data/sale_search_repository_impl.h"
 #include "payment/payment_store_fixture.h"
 #include "quick_sale_page_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -55,8 +56,13 @@ inline ProductSnapshot shelfProduct(const QString& id, const QString& barcode, d
 struct QuickSaleOverSale {
     PaymentStore store;
     OpenOrderWriteQueue queue;
-    // Order ids unique to this process, as a real id generator gives them.
-    SequentialIds orderIds{QStringLiteral("o%1-").arg(QCoreApplication::applicationPid())};
+    // Order ids unique to this process and to this run of the program in it (a restart makes a
+    // new world over the same file), as a real id generator gives them.
+    static int nextRun() {
+        static int runs = 0;
+        return ++runs;
+    }
+    SequentialIds orderIds{QStringLiteral("o%1-%2-").arg(QCoreApplication::applicationPid()).arg(nextRun())};
     std::shared_ptr<SaleDbClient> client;
     std::shared_ptr<SaleRepositoryImpl> sale;
     std::shared_ptr<SaleReferenceData> references;
@@ -76,6 +82,8 @@ struct QuickSaleOverSale {
     std::unique_ptr<GateLiveSources> live;
     std::unique_ptr<QWidget> window;
     QPointer<QuickSalePage> page;
+    // What a test adds to the sale page's host before the page opens.
+    std::function<void(QuickSaleHost&)> hostSetup;
     int payments = 0;
 
     // The program's database in `documents` (a fresh one when empty).
@@ -88,7 +96,8 @@ struct QuickSaleOverSale {
         lookup = std::make_shared<SaleProductLookup>(*store.db, *store.storage);
         limits = std::make_shared<DiscountLimitRepository>(*store.db, *store.storage);
         orders = std::make_unique<QuickSaleOrdersOverSale>(sale, references, borrowedBy(*store.db));
-        lookups = std::make_unique<GroceryLookupsOverSale>(lookup, nullptr, borrowedBy(*store.db), borrowedBy(*store.kv), nullptr);
+        lookups = std::make_unique<GroceryLookupsOverSale>(lookup, std::make_shared<SaleSearchRepositoryImpl>(lookup, *store.storage),
+                                                           borrowedBy(*store.db), borrowedBy(*store.kv), nullptr);
         priceBases = std::make_unique<GroceryPriceBasesOverSale>(limits);
         saved = runSync(DriftHydratedStorage::build(store.db->dao<HydratedStateDao>()));
         UserEntity user;
@@ -123,6 +132,7 @@ struct QuickSaleOverSale {
         host.print = [](QString) {};
         host.cashbox = [] { return std::pair{QStringLiteral("cb-1"), QStringLiteral("Till 1")}; };
         host.pay = [this](QWidget*, QuickSalePayment payment) { return payInCash(std::move(payment)); };
+        if (hostSetup) hostSetup(host);
         window = std::make_unique<QWidget>();
         page = new QuickSalePage(bloc, gate, std::move(host), window.get());
         layout::Column{page.data()}.margins(Space::none).attachTo(window.get());

@@ -316,9 +316,9 @@ TEST(QuickSalePageEffects, aPostponedChequeIsPrintedAndClosedByItsId) {
 TEST(QuickSalePageMenu, closingTheShiftKeepsEveryChequeWithLinesFirst) {
     QuickSalePageWorld t;
     std::map<QString, std::size_t> linesWhenClosing;
-    t.host.closeShift = [&t, &linesWhenClosing](QWidget*) -> QCoro::Task<> {
+    t.host.closeShift = [&t, &linesWhenClosing](QWidget*) -> QCoro::Task<bool> {
         for (const auto& [id, row] : t.w.orders.rows) linesWhenClosing[id] = row.lines.size();
-        co_return;
+        co_return true;
     };
     t.w.open();
     t.w.addProduct(scanned("a", 5), 2);

@@ -18,6 +18,7 @@
 #include "features/quick_sale/presentation/favourite_search_page.h"
 #include "features/quick_sale/presentation/favourites_editor.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
+#include "features/quick_sale/presentation/same_barcode_chooser.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -114,6 +115,14 @@ void arrange(QuickSalePageWorld& t, const QString& milkAddress) {
     uzcard.paymentTypeId = QStringLiteral("a0ed9cff-9576-432f-849b-7bbcc2fed641");
     uzcard.isActive = true;
     t.w.lookups.types = {cash, uzcard};
+    // The cashier at the first till of the Chorsu shop.
+    t.w.context.user->firstName = QString::fromUtf8("Дилноза");
+    t.w.context.user->lastName = QString::fromUtf8("Рашидова");
+    t.w.context.shop.name = QString::fromUtf8("Чорсу");
+    CashboxEntity till;
+    till.id = QStringLiteral("cashbox-A");
+    till.name = QString::fromUtf8("Касса 1");
+    t.w.context.cashBoxes = {till};
     t.w.open();
     t.w.bloc->add(GroceryLoadFavouritesEvent{});
     t.w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cashbox-A")});
@@ -275,6 +284,17 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         shoot(*t.window, QStringLiteral("quick_sale_scale_disconnected_") + tail);
         for (auto* d : dialogsOver(*t.window)) d->reject();
         t.settle();
+        // Two drinks share one barcode: the chooser, its first row chosen.
+        startDetached(
+            [](QWidget* over, std::vector<SaleProductEntity> same) -> QCoro::Task<> {
+                co_await chooseSameBarcodeProduct(over, std::move(same), false);
+            }(&page, {product("51", "Кока-кола 0,5 л", 24, 8000), product("52", "Кока-кола Зеро 0,5 л без сахара", 12, 8500)}),
+            QStringLiteral("screens"));
+        t.settle();
+        ASSERT_FALSE(dialogsOver(*t.window).isEmpty());
+        shoot(*t.window, QStringLiteral("quick_sale_same_barcode_") + tail);
+        for (auto* d : dialogsOver(*t.window)) d->reject();
+        t.settle();
 
         // The line sheet of a cheese sold by weight at a free price, with each of its tabs.
         PermissionEntity manual;
@@ -328,6 +348,10 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
             return t.w.active().saleType == ChequeSaleType::returnSale;
         }, 3000));
         shoot(*t.window, QStringLiteral("quick_sale_return_cheque_") + tail);
+        // The customer takes a loaf of bread in exchange.
+        t.w.addProduct(product("02", "Хлеб пшеничный", 25, 4000));
+        t.settle();
+        shoot(*t.window, QStringLiteral("quick_sale_exchange_cheque_") + tail);
 
         t.w.bloc->add(GroceryCreateChequeEvent{});
         ASSERT_TRUE(waitUntil([&] {

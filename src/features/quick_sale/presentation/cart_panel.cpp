@@ -80,6 +80,8 @@ CartPanelSlice cartPanelOf(const GroceryState& state, const QString& currency) {
     s.activeTab = state.activeChequeIndex;
     const bool returning = cheque->saleType == ChequeSaleType::returnSale;
     s.payLabel = l10n(!returning ? "GROCERY_PAY" : cheque->items.empty() ? "GROCERY_PAY_BUTTON_RETURN" : "GROCERY_PAY_BUTTON_EXCHANGE");
+    s.emptyTitle = l10n(returning ? "GROCERY_EXCHANGE_EMPTY_TITLE" : "GROCERY_CART_EMPTY_TITLE");
+    s.emptySubtitle = l10n(returning ? "GROCERY_EXCHANGE_EMPTY_SUBTITLE" : "GROCERY_CART_EMPTY_SUBTITLE");
     if (returning) {
         s.returnTitle = Localization::text(QStringLiteral("GROCERY_RETURN_EXCHANGE_ITEMS_TITLE"), {{QStringLiteral("count"), FormatNumber::formatNumber(grocery_totals::returnedQuantity(*cheque))}});
         s.issueTitle = Localization::text(QStringLiteral("GROCERY_ISSUE_ITEMS_TITLE"), {{QStringLiteral("count"), QString::number(cheque->items.size())}});
@@ -222,13 +224,15 @@ CartPanel::CartPanel(Actions actions, QWidget* parent) : Section(parent), _a(std
     _returnList->setObjectName(QStringLiteral("grocery_return_lines"));
     makeList(_lines, _lineList, false);
     _lineList->setObjectName(QStringLiteral("grocery_cart_lines"));
-    auto* emptyTitle = styledText(l10n("GROCERY_CART_EMPTY_TITLE"), TextStyle::sectionTitle, Tone::strong);
-    auto* emptySubtitle = styledText(l10n("GROCERY_CART_EMPTY_SUBTITLE"), TextStyle::body, Tone::hint);
-    for (QLabel* line : {emptyTitle, emptySubtitle}) {
+    _emptyTitle = styledText(l10n("GROCERY_CART_EMPTY_TITLE"), TextStyle::sectionTitle, Tone::strong);
+    _emptyTitle->setObjectName(QStringLiteral("grocery_empty_title"));
+    _emptySubtitle = styledText(l10n("GROCERY_CART_EMPTY_SUBTITLE"), TextStyle::body, Tone::hint);
+    _emptySubtitle->setObjectName(QStringLiteral("grocery_empty_subtitle"));
+    for (QLabel* line : {_emptyTitle, _emptySubtitle}) {
         line->setAlignment(Qt::AlignCenter);
         line->setWordWrap(true);
     }
-    _emptyText = layout::Column{layout::stretch, emptyTitle, emptySubtitle, layout::stretch}.spacing(Space::xs).widget();
+    _emptyText = layout::Column{layout::stretch, _emptyTitle, _emptySubtitle, layout::stretch}.spacing(Space::xs).widget();
     auto* summary = new QWidget;
     layout::Column{}.spacing(Space::xs).into(_summary).attachTo(summary);
     _total = styledText(QString(), TextStyle::sectionTitle, Tone::strong);
@@ -288,8 +292,10 @@ void CartPanel::render(const CartPanelSlice& s) {
     _returnList->setVisible(!s.returnLines.empty());
     _returnList->setFixedHeight(static_cast<int>(std::min<std::size_t>(s.returnLines.size(), 3)) * kCartLineHeight + 4);
     if (_lines->records() != s.lines) _lines->setRecords(s.lines);
-    _lineList->setVisible(!s.lines.empty() || !s.returnLines.empty());
-    _emptyText->setVisible(s.lines.empty() && s.returnLines.empty());
+    _lineList->setVisible(!s.lines.empty());
+    _emptyTitle->setText(s.emptyTitle);
+    _emptySubtitle->setText(s.emptySubtitle);
+    _emptyText->setVisible(s.lines.empty());
     for (std::size_t i = 0; i < s.lines.size(); ++i)
         if (s.lines[i].selected) _lineList->scrollTo(_lines->index(static_cast<int>(i)));
     renderSummary(s);

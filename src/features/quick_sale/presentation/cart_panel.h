@@ -60,6 +60,10 @@ struct CartPanelSlice {
     int selectedPayment = 0;
     bool canPay = false;
     QString payLabel;  // a return cheque says whether it gives goods in exchange or money back
+    // Shown where the cheque's own lines go while it has none: a return cheque invites goods in
+    // exchange.
+    QString emptyTitle;
+    QString emptySubtitle;
     bool operator==(const CartPanelSlice&) const = default;
 };
 [[nodiscard]] CartPanelSlice cartPanelOf(const GroceryState& state, const QString& currency);
@@ -145,6 +149,8 @@ private:
     QListView* _lineList;
     CartLineDelegate* _lineDelegate = nullptr;
     QWidget* _emptyText;  // the empty cheque's title and subtitle
+    QLabel* _emptyTitle;
+    QLabel* _emptySubtitle;
     QBoxLayout* _summary = nullptr;
     QLabel* _total;
     QLabel* _subtotal;

@@ -6,8 +6,14 @@
 #include "core/async/attempt.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/logging/log.h"
+#include "features/quick_sale/domain/grocery_live_sources.h"
 #include "features/quick_sale/domain/grocery_totals.h"
 #include "features/quick_sale/domain/sum_input_unit.h"
+#include "features/quick_sale/presentation/grocery_cheque_book.h"
+#include "features/quick_sale/presentation/grocery_client_search.h"
+#include "features/quick_sale/presentation/grocery_discounts.h"
+#include "features/quick_sale/presentation/grocery_favourites.h"
+#include "features/quick_sale/presentation/grocery_returns.h"
 #include "features/quick_sale/presentation/grocery_saved_state.h"
 
 namespace marvo {
@@ -29,37 +35,24 @@ GroceryState initialState(const GrocerySaleContext& context, const KeyValueStore
     return state;
 }
 
-GroceryChequeEntity freshCheque(const SaleOrderEntity& order) {
-    GroceryChequeEntity cheque;
-    cheque.chequeId = order.orderId.value_or(QString());
-    cheque.chequeNumber = order.orderNumber.value_or(QString());
-    return cheque;
-}
-
 }  // namespace
 
 GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases, GroceryLookups& lookups,
                          CompanyBookmarkRepository& favourites, KeyValueStore& settings, HydratedStorage* storage,
                          GrocerySaleContext context, TimerSource& timers)
     : Bloc(initialState(context, settings), timers),
-      _orders(orders),
-      _priceBases(priceBases),
       _lookups(lookups),
-      _favourites(favourites),
-      _settings(settings) {
-    on<GroceryInitialEvent>([this](GroceryInitialEvent, Emit emit) { return _init(std::move(emit)); });
-    on<GroceryCreateChequeEvent>([this](GroceryCreateChequeEvent, Emit emit) { return _createCheque(std::move(emit)); });
-    registerChequeHandlers();
+      _settings(settings),
+      _shared(*this, settings),
+      _chequeBook(std::make_unique<GroceryChequeBook>(orders, favourites, _shared)),
+      _returns(std::make_unique<GroceryReturns>(orders, *_chequeBook, _shared)),
+      _discounts(std::make_unique<GroceryDiscounts>(priceBases, _shared)),
+      _favourites(std::make_unique<GroceryFavourites>(favourites, _shared)),
+      _clients(std::make_unique<GroceryClientSearch>(lookups, _shared)) {
+    registerConcernHandlers();
     registerLineHandlers();
-    registerDiscountHandlers();
-    registerReturnHandlers();
     registerLookupHandlers();
-    registerClientHandlers();
-    registerPaymentHandlers();
-    registerFavouriteHandlers();
-    registerCategoryHandlers();
-    registerTapHandlers();
-    registerLiveHandlers();
+    registerScreenHandlers();
 
     if (storage) {
         auto saved = std::make_unique<GrocerySavedState>(*storage, state(), [&settings] {
@@ -72,70 +65,102 @@ GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases,
 
 GroceryBloc::~GroceryBloc() = default;
 
-// Cheques: switching, deleting, refreshing, the sale context and settings of the screen.
-void GroceryBloc::registerChequeHandlers() {
-    on<GrocerySwitchChequeEvent>([this](GrocerySwitchChequeEvent e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        if (e.index < 0 || e.index >= static_cast<int>(next.cheques.size())) {
-            Log::w(QStringLiteral("GroceryBloc: no cheque at %1 to switch to").arg(e.index));
-            co_return;
-        }
-        next.activeChequeIndex = e.index;
-        next.selectedItemIndex = 0;
-        emit(std::move(next));
+// The events of the concerns that have a controller of their own.
+void GroceryBloc::registerConcernHandlers() {
+    // The cheque book.
+    on<GroceryInitialEvent>([this](GroceryInitialEvent, Emit emit) {
+        if (_shared.live()) startDetached(_refreshProductSettings(), QStringLiteral("GroceryBloc: product settings refresh"));
+        return _chequeBook->restore(std::move(emit));
     });
-    on<GroceryDeleteChequeEvent>(
-        [this](GroceryDeleteChequeEvent e, Emit emit) { return _deleteCheque(std::move(e), std::move(emit)); });
-    on<GroceryRefreshEvent>([](GroceryRefreshEvent, Emit emit) -> QCoro::Task<> {
-        const auto& current = emit.state();
-        GroceryState next;
-        next.user = current.user;
-        next.shop = current.shop;
-        next.loyaltyProgram = current.loyaltyProgram;
-        next.cashBoxes = current.cashBoxes;
-        next.users = current.users;
-        next.financesEnabled = current.financesEnabled;
-        next.eposEnabled = current.eposEnabled;
-        next.showScreenKeyboard = true;
-        emit(std::move(next));
+    on<GroceryCreateChequeEvent>([this](GroceryCreateChequeEvent, Emit emit) { return _chequeBook->create(std::move(emit)); });
+    on<GrocerySwitchChequeEvent>([this](GrocerySwitchChequeEvent e, Emit emit) -> QCoro::Task<> {
+        _chequeBook->switchTo(e, emit);
         co_return;
     });
-    on<GrocerySetSaleContextEvent>([](GrocerySetSaleContextEvent e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.user = e.context.user;
-        next.shop = e.context.shop;
-        next.loyaltyProgram = e.context.loyaltyProgram;
-        next.cashBoxes = e.context.cashBoxes;
-        next.users = e.context.users;
-        next.userId = e.context.userId;
-        next.financesEnabled = e.context.financesEnabled;
-        emit(std::move(next));
+    on<GroceryDeleteChequeEvent>(
+        [this](GroceryDeleteChequeEvent e, Emit emit) { return _chequeBook->remove(std::move(e), std::move(emit)); });
+    on<GroceryRefreshEvent>([](GroceryRefreshEvent, Emit emit) -> QCoro::Task<> {
+        GroceryChequeBook::reset(emit);
+        co_return;
+    });
+    on<GrocerySetSaleContextEvent>([this](GrocerySetSaleContextEvent e, Emit emit) -> QCoro::Task<> {
+        _chequeBook->setSaleContext(e.context, emit);
         co_return;
     });
     on<GroceryReplaceChequeEvent>([](GroceryReplaceChequeEvent e, Emit emit) -> QCoro::Task<> {
-        withCheque(emit, e.oldChequeId, [&](GroceryChequeEntity& cheque) {
-            cheque = std::move(e.cheque);
-            return true;
-        });
+        GroceryChequeBook::replace(std::move(e), emit);
         co_return;
     });
-    on<GrocerySetEposEnabledEvent>([](GrocerySetEposEnabledEvent e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.eposEnabled = e.eposEnabled;
-        emit(std::move(next));
+    on<GroceryPostponeEvent>([this](GroceryPostponeEvent e, Emit emit) { return _chequeBook->postpone(std::move(e), std::move(emit)); });
+    on<GroceryRestoreOrderEvent>(
+        [this](GroceryRestoreOrderEvent e, Emit emit) { return _chequeBook->restoreOrder(std::move(e), std::move(emit)); });
+
+    // Returns.
+    on<GroceryCreateReturnEvent>(
+        [this](GroceryCreateReturnEvent e, Emit emit) { return _returns->createReturn(std::move(e), std::move(emit)); });
+    on<GroceryReturnQuantityEvent>(
+        [this](GroceryReturnQuantityEvent e, Emit emit) { return _returns->setQuantity(std::move(e), std::move(emit)); });
+
+    // Discounts.
+    on<GroceryChequeDiscountEvent>(
+        [this](GroceryChequeDiscountEvent e, Emit emit) { return _discounts->setChequeDiscount(e, std::move(emit)); },
+        EventMode::restartable);
+    on<GroceryLineDiscountEvent>(
+        [this](GroceryLineDiscountEvent e, Emit emit) { return _discounts->setLineDiscount(std::move(e), std::move(emit)); },
+        EventMode::restartable);
+    on<GroceryFreePriceEvent>(
+        [this](GroceryFreePriceEvent e, Emit emit) { return _discounts->setFreePrice(std::move(e), std::move(emit)); },
+        EventMode::restartable);
+    on<GroceryRevalidateChequeDiscountEvent>([this](GroceryRevalidateChequeDiscountEvent e, Emit emit) {
+        return _discounts->revalidate(std::move(e), std::move(emit));
+    });
+    on<GroceryRemoveChequeDiscountEvent>([this](GroceryRemoveChequeDiscountEvent, Emit emit) -> QCoro::Task<> {
+        _discounts->removeChequeDiscount(emit);
         co_return;
     });
-    on<GroceryRaiseErrorEvent>([this](GroceryRaiseErrorEvent e, Emit emit) -> QCoro::Task<> {
-        _raise(emit, e.error);
+    on<GrocerySetDiscountLimitSettingsEvent>([this](GrocerySetDiscountLimitSettingsEvent e, Emit emit) -> QCoro::Task<> {
+        _discounts->setLimitSettings(e, emit);
         co_return;
     });
-    on<GroceryScreenKeyboardToggleEvent>([this](GroceryScreenKeyboardToggleEvent, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.showScreenKeyboard = !next.showScreenKeyboard;
-        const bool shown = next.showScreenKeyboard;
-        emit(std::move(next));
-        startDetached(_settings.setBool(QStringLiteral("showScreenKeyboard"), shown),
-                      QStringLiteral("GroceryBloc: saving the screen keyboard setting"));
+    on<GrocerySetPermissionsEvent>([](GrocerySetPermissionsEvent e, Emit emit) -> QCoro::Task<> {
+        GroceryDiscounts::setPermissions(std::move(e), emit);
+        co_return;
+    });
+
+    // Favourites.
+    on<GroceryLoadFavouritesEvent>([this](GroceryLoadFavouritesEvent, Emit emit) { return _favourites->load(std::move(emit)); },
+                                   EventMode::restartable);
+    on<GroceryAddFavouriteEvent>(
+        [this](GroceryAddFavouriteEvent e, Emit emit) { return _favourites->add(std::move(e), std::move(emit)); });
+    on<GroceryApplyFavouritesEditEvent>(
+        [this](GroceryApplyFavouritesEditEvent e, Emit emit) { return _favourites->applyEdit(std::move(e), std::move(emit)); });
+    on<GroceryConnectedEvent>([this](GroceryConnectedEvent, Emit emit) { return _favourites->reconnected(std::move(emit)); });
+    on<GroceryOpenFavoriteCategoryEvent>(
+        [this](GroceryOpenFavoriteCategoryEvent e, Emit emit) { return _favourites->openCategory(std::move(e), std::move(emit)); },
+        EventMode::restartable);
+    on<GroceryCloseFavoriteCategoryEvent>([](GroceryCloseFavoriteCategoryEvent, Emit emit) -> QCoro::Task<> {
+        GroceryFavourites::closeCategory(emit);
+        co_return;
+    });
+    on<GrocerySearchCategoryEvent>(
+        [this](GrocerySearchCategoryEvent e, Emit emit) { return _favourites->searchCategories(std::move(e), std::move(emit)); },
+        EventMode::restartableAfterDebounce(std::chrono::milliseconds(300)));
+    on<GroceryRefreshCategoriesEvent>(
+        [this](GroceryRefreshCategoriesEvent, Emit emit) { return _favourites->refreshCategories(std::move(emit)); },
+        EventMode::restartable);
+
+    // Client search.
+    on<GrocerySearchClientEvent>(
+        [this](GrocerySearchClientEvent e, Emit emit) { return _clients->search(std::move(e), std::move(emit)); },
+        EventMode::restartable);
+    on<GrocerySubmitClientSearchEvent>(
+        [this](GrocerySubmitClientSearchEvent e, Emit emit) { return _clients->submit(std::move(e), std::move(emit)); });
+    on<GroceryAddClientEvent>([](GroceryAddClientEvent e, Emit emit) -> QCoro::Task<> {
+        GroceryClientSearch::add(e, emit);
+        co_return;
+    });
+    on<GroceryRemoveClientEvent>([](GroceryRemoveClientEvent e, Emit emit) -> QCoro::Task<> {
+        GroceryClientSearch::remove(e, emit);
         co_return;
     });
 }
@@ -207,150 +232,28 @@ void GroceryBloc::registerLineHandlers() {
 
 int GroceryBloc::savedStateWrites() const { return _saved ? _saved->writes() : 0; }
 
-bool GroceryBloc::allowNegativeBalance() const {
-    return _settings.getBool(QStringLiteral("allowNegativeBalance")).value_or(false);
-}
-
-QString GroceryBloc::setting(const char* key) const { return _settings.get(QString::fromLatin1(key)).value_or(QString()); }
-
-void GroceryBloc::_raise(const Emit& emit, GroceryError error, std::optional<SaleProductEntity> product) {
-    emit.effect(GroceryErrorRaised{error, ++_errorSequence, std::move(product)});
-}
-
-QCoro::Task<> GroceryBloc::_init(Emit emit) {
-    ++_running;
-    struct Done {
-        int& n;
-        ~Done() { --n; }
-    } done{_running};
-    if (_live) startDetached(_refreshProductSettings(), QStringLiteral("GroceryBloc: product settings refresh"));
-    const auto restored = emit.state().cheques;
-    std::vector<GroceryChequeEntity> kept;
-    for (const auto& cheque : restored) {
-        auto checking = attempt(_orders.chequeOrder(cheque.chequeId));
-        const Attempt<QuickSaleOrders::ChequeOrder> order = co_await emit.guard(std::move(checking));
-        if (order.failure) {
-            Log::e(QStringLiteral("GroceryBloc: checking the cheques' orders failed"), order.failure);
-            co_return;
-        }
-        switch (*order.value) {
-        case QuickSaleOrders::ChequeOrder::open:
-            kept.push_back(cheque);
-            break;
-        case QuickSaleOrders::ChequeOrder::gone:
-            Log::w(QStringLiteral("GrocceryBloc: dropping cheque %1 — its order %2 is gone")
-                       .arg(cheque.chequeNumber, cheque.chequeId));
-            break;
-        case QuickSaleOrders::ChequeOrder::paid:
-            // The program stopped after the payment was stored and before the closed cheque was:
-            // the sale is done, and a line added to it would rewrite what was paid.
-            Log::w(QStringLiteral("GrocceryBloc: dropping cheque %1 — its order %2 is already paid")
-                       .arg(cheque.chequeNumber, cheque.chequeId));
-            break;
-        }
-    }
-    auto next = emit.state();
-    next.cheques = kept;
-    next.activeChequeIndex = 0;
-    next.selectedItemIndex = 0;
-    emit(std::move(next));
-    if (kept.empty()) add(GroceryCreateChequeEvent{});
-}
-
-QCoro::Task<> GroceryBloc::_createCheque(Emit emit) {
-    ++_running;
-    struct Done {
-        int& n;
-        ~Done() { --n; }
-    } done{_running};
-    const auto& cheques = emit.state().cheques;
-    if (!cheques.empty() && cheques.back().isEmptyCart()) {
-        auto next = emit.state();
-        next.activeChequeIndex = static_cast<int>(cheques.size()) - 1;
-        next.selectedItemIndex = 0;
-        emit(std::move(next));
-        co_return;
-    }
-    const QString cashboxId = emit.state().user ? emit.state().user->currentCashboxId : QString();
-    auto creating = attempt(_orders.createOrder(cashboxId, setting("historyId"), setting("currentShopId")));
-    const Attempt<SaleOrderEntity> created = co_await emit.guard(std::move(creating));
-    if (created.failure) {
-        Log::e(QStringLiteral("GroceryBloc: creating the cheque's order failed"), created.failure);
-        _raise(emit, GroceryError::orderCannotCreate);
-        co_return;
-    }
-    auto next = emit.state();
-    next.cheques.push_back(freshCheque(*created.value));
-    next.activeChequeIndex = static_cast<int>(next.cheques.size()) - 1;
-    next.selectedItemIndex = 0;
-    emit(std::move(next));
-}
-
-QCoro::Task<> GroceryBloc::_deleteCheque(GroceryDeleteChequeEvent event, Emit emit) {
-    ++_running;
-    struct Done {
-        int& n;
-        ~Done() { --n; }
-    } done{_running};
-    if (!emit.state().chequeIndexOf(event.chequeId)) {
-        Log::w(QStringLiteral("GroceryBloc: no cheque %1 to delete").arg(event.chequeId));
-        co_return;
-    }
-    // A restored draft is the cashier's saved work: its order stays when the cheque closes.
-    const bool ownOrder = !emit.state().cheques[*emit.state().chequeIndexOf(event.chequeId)].isDraft;
-    if (emit.state().cheques.size() == 1) {
-        const auto& user = emit.state().user;
-        auto creating = attempt(_orders.createOrder(user ? user->currentCashboxId : QString(), setting("historyId"),
-                                                    user ? user->currentShopId.value_or(QString()) : QString()));
-        const Attempt<SaleOrderEntity> created = co_await emit.guard(std::move(creating));
-        if (created.failure) {
-            Log::e(QStringLiteral("GroceryBloc: creating the cheque's order failed"), created.failure);
-            _raise(emit, GroceryError::orderCannotCreate);
-            co_return;
-        }
-        auto next = emit.state();
-        const auto index = next.chequeIndexOf(event.chequeId);
-        if (!index) co_return;  // gone meanwhile
-        next.cheques.erase(next.cheques.begin() + static_cast<std::ptrdiff_t>(*index));
-        next.cheques.push_back(freshCheque(*created.value));
-        next.activeChequeIndex = static_cast<int>(next.cheques.size()) - 1;
-        next.selectedItemIndex = 0;
-        emit(std::move(next));
-    } else {
-        auto next = emit.state();
-        const int index = static_cast<int>(*next.chequeIndexOf(event.chequeId));
-        next.cheques.erase(next.cheques.begin() + index);
-        if (index <= next.activeChequeIndex) next.activeChequeIndex = std::max(0, next.activeChequeIndex - 1);
-        next.selectedItemIndex = 0;
-        emit(std::move(next));
-    }
-    // A completed sale changes which products sold last.
-    if (event.afterSale) _favourites.invalidateLastSoldCache();
-    add(GroceryLoadFavouritesEvent{});
-    // The cheque's open order goes with it; a paid or postponed one stays.
-    if (!ownOrder) co_return;
-    auto deleting = attempt(_orders.deleteOpenOrder(event.chequeId));
-    const Attempt<void> deleted = co_await emit.guard(std::move(deleting));
-    if (deleted.failure) Log::e(QStringLiteral("GroceryBloc: deleting the open order of a closed cheque failed"), deleted.failure);
+QCoro::Task<std::optional<SaleOrderEntity>> GroceryBloc::currentOrder(QString cashboxId, QString cashboxName,
+                                                                      std::optional<QString> chequeId) {
+    return _chequeBook->currentOrder(emitter(), std::move(cashboxId), std::move(cashboxName), std::move(chequeId));
 }
 
 void GroceryBloc::_addProduct(const GroceryAddProductEvent& event, const Emit& emit) {
     const auto& state = emit.state();
     const auto* cheque = state.activeCheque();
     if (!cheque || !event.line.product) return;
-    if (cheque->saleType == ChequeSaleType::postponeSale) return _raise(emit, GroceryError::postponeCannotEdit);
+    if (cheque->saleType == ChequeSaleType::postponeSale) return _shared.raise(emit, GroceryError::postponeCannotEdit);
     if (cheque->saleType != ChequeSaleType::sale && !cheque->canExchange) {
-        return _raise(emit, cheque->parentFullyPaidByMarvoPay ? GroceryError::marvoPayExchangeNotAllowed
+        return _shared.raise(emit, cheque->parentFullyPaidByMarvoPay ? GroceryError::marvoPayExchangeNotAllowed
                                                                : GroceryError::cannotExchange);
     }
     const SaleProductEntity& product = *event.line.product;
     const QString lineId = event.line.id.value_or(QString());
     const auto existingIndex = cheque->lineIndexOf(lineId);
-    const bool negativeAllowed = allowNegativeBalance();
+    const bool negativeAllowed = _shared.allowNegativeBalance();
     const double available = grocery_stock::availableAfterCart(state.cheques, product);
     // The stock rule of isStockExceeded, on the count just taken.
     if (!grocery_stock::isUnlimited(product) && !negativeAllowed && available <= 0) {
-        _raise(emit, GroceryError::quantityExceeded, product);
+        _shared.raise(emit, GroceryError::quantityExceeded, product);
         if (event.fromBookmarked && product.id && !product.id->isEmpty()) add(GrocerySetQuantityErrorEvent{*product.id});
         return;
     }
@@ -361,7 +264,7 @@ void GroceryBloc::_addProduct(const GroceryAddProductEvent& event, const Emit& e
     const bool addAtOnce = (!state.eposEnabled && seedCodes.empty()) || !product.isMarked.value_or(false) || codesGiven;
     if (!addAtOnce) {
         const QString unit = product.measurementUnit ? product.measurementUnit->shortName.value_or(QString()) : QString();
-        if (sum_input_unit::isScalableUnit(unit)) return _raise(emit, GroceryError::markingNotSupportedForScalable);
+        if (sum_input_unit::isScalableUnit(unit)) return _shared.raise(emit, GroceryError::markingNotSupportedForScalable);
         emit.effect(GroceryMarkingRequested{event.line, cheque->chequeId, seedCodes});
         return;
     }
@@ -384,7 +287,7 @@ void GroceryBloc::_addProduct(const GroceryAddProductEvent& event, const Emit& e
         const double wanted = valueOf(line.measurementValue);
         if (wanted > most + 1e-9) {
             if (event.byValue || !existingIndex) {
-                _raise(emit, GroceryError::quantityExceeded, product);
+                _shared.raise(emit, GroceryError::quantityExceeded, product);
                 return;
             }
             line.measurementValue = Num(most);  // less than one unit was left
@@ -419,7 +322,7 @@ void GroceryBloc::_deleteLine(const GroceryDeleteLineEvent& event, const Emit& e
         Log::w(QStringLiteral("GroceryBloc: line %1 to delete is gone").arg(event.lineId));
         return;
     }
-    if (cheque.saleType == ChequeSaleType::postponeSale) return _raise(emit, GroceryError::postponeCannotEdit);
+    if (cheque.saleType == ChequeSaleType::postponeSale) return _shared.raise(emit, GroceryError::postponeCannotEdit);
     auto lines = cheque.items;
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*index));
     auto next = state;
@@ -431,77 +334,43 @@ void GroceryBloc::_deleteLine(const GroceryDeleteLineEvent& event, const Emit& e
     emit(std::move(next));
 }
 
-QCoro::Task<std::optional<SaleOrderEntity>> GroceryBloc::currentOrder(QString cashboxId, QString cashboxName,
-                                                                      std::optional<QString> chequeId) {
-    auto emit = emitter();
-    try {
-        const auto named = chequeId ? emit.state().chequeIndexOf(*chequeId) : std::nullopt;
-        if (chequeId && !named) co_return std::nullopt;
-        const auto* active = named ? &emit.state().cheques[*named] : emit.state().activeCheque();
-        if (!active) co_return std::nullopt;
-        GroceryChequeEntity cheque = *active;
-        auto checking = _orders.orderExists(cheque.chequeId);
-        const bool exists = co_await emit.guard(std::move(checking));
-        if (!exists) {
-            const bool plainSale = cheque.saleType == ChequeSaleType::sale && cheque.returnItems.empty() && !cheque.isDraft;
-            if (!plainSale) {
-                Log::w(QStringLiteral("GrocceryBloc: the order %1 of %2 cheque %3 is gone and cannot be re-created")
-                           .arg(cheque.chequeId, QString::fromLatin1(enumName(cheque.saleType)), cheque.chequeNumber));
-                add(GroceryRaiseErrorEvent{GroceryError::orderCannotUpdate});
-                co_return std::nullopt;
-            }
-            Log::w(QStringLiteral("GrocceryBloc: the order %1 of cheque %2 is gone — re-creating it")
-                       .arg(cheque.chequeId, cheque.chequeNumber));
-            const auto& user = emit.state().user;
-            auto creating = _orders.createOrder(user ? user->currentCashboxId : QString(), setting("historyId"),
-                                                setting("currentShopId"));
-            const SaleOrderEntity created = co_await emit.guard(std::move(creating));
-            const QString oldId = cheque.chequeId;
-            ChequeChange repoint;
-            repoint.chequeId = created.orderId.value_or(QString());
-            repoint.chequeNumber = created.orderNumber.value_or(QString());
-            repoint.updateDiscount = false;
-            cheque = applyChequeChange(cheque, std::move(repoint));
-            add(GroceryReplaceChequeEvent{oldId, cheque});
-        }
-        std::vector<SaleOrderItemEntity> lines;
-        auto priced = [](SaleOrderItemEntity line) {
-            if (line.freePrice.value_or(false) && line.freePriceValue) line.price = line.freePriceValue;
-            line.freePrice = line.freePrice.value_or(false);
-            return line;
-        };
-        for (const auto& line : cheque.items) lines.push_back(priced(line));
-        for (const auto& line : cheque.returnItems) lines.push_back(priced(line));
+void GroceryBloc::follow(GroceryLiveSources& live) {
+    _shared.setLive(&live);
+    // A stream delivers only while someone holds it: the controller keeps each one it listens to.
+    auto keep = [this](auto stream, auto... handlers) {
+        _subscriptions.push_back(stream.listen(std::move(handlers)...));
+        _streams.push_back(std::make_shared<decltype(stream)>(std::move(stream)));
+    };
+    keep(live.keys(), [this](int key) { add(GroceryKeyEvent{key}); });
+    keep(live.layerOpen(), [this](bool open) { add(GrocerySetLayerOpenEvent{open}); });
+    keep(live.connectivity(), [this](bool connected) {
+        if (connected) add(GroceryConnectedEvent{});
+    });
+    keep(live.permissions(),
+         [this](const std::map<QString, PermissionEntity>& permissions) { add(GrocerySetPermissionsEvent{permissions}); });
+    keep(live.gs1Enabled(), [this](bool on) { add(GrocerySetGs1EnabledEvent{on}); });
+    keep(live.multipleBarcodesEnabled(), [this](bool on) { add(GrocerySetMultipleBarcodesEnabledEvent{on}); });
+    keep(live.eposEnabled(), [this](bool on) { add(GrocerySetEposEnabledEvent{on}); });
+    keep(
+        live.discountLimitSettings(),
+        [this](const std::optional<DiscountLimitSettings>& settings) { add(GrocerySetDiscountLimitSettingsEvent{settings}); },
+        [](const std::exception_ptr& error) { Log::e(QStringLiteral("GroceryBloc: discount limit settings stream"), LogError(error)); });
+}
 
-        SaleOrderEntity order;
-        order.orderId = cheque.chequeId;
-        order.orderNumber = cheque.chequeNumber;
-        if (cheque.saleType == ChequeSaleType::postponeSale) {
-            order.orderType = QStringLiteral("POSTPONE");
-        } else if (!cheque.returnItems.empty()) {
-            order.orderType = cheque.items.empty() ? QStringLiteral("RETURN") : QStringLiteral("EXCHANGE");
-        } else {
-            order.orderType = QStringLiteral("SALE");
-        }
-        order.discountUnit = cheque.discountType == DiscountType::percent  ? QStringLiteral("PERCENTAGE")
-                             : cheque.discountType == DiscountType::amount ? QStringLiteral("CURRENCY")
-                                                                           : QString();
-        order.discountValue = cheque.discountValue;
-        order.customer = cheque.customer;
-        order.customerId = cheque.customer.id;
-        order.totalPrice = Num(grocery_totals::chequeTotal(cheque) - grocery_totals::returnItemsTotal(cheque));
-        order.comment = cheque.note;
-        auto writing = _orders.updateOrder(order, setting("historyId"), cashboxId, cashboxName, std::move(lines),
-                                           setting("currentShopId"), setting("currentShopName"));
-        SaleOrderEntity written = co_await emit.guard(std::move(writing));
-        co_return written;
-    } catch (const HandlerEnded&) {
-        co_return std::nullopt;
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("currentOrder error"), e);
-        add(GroceryRaiseErrorEvent{GroceryError::orderCannotUpdate});
-        co_return std::nullopt;
+QCoro::Task<> GroceryBloc::_refreshProductSettings() {
+    auto* live = _shared.live();
+    if (!live || !_shared.online()) co_return;
+    const Emit emit = emitter();
+    auto syncing = attempt(live->runInboundSync(QStringLiteral("productSettings")));
+    const Attempt<GrocerySyncOutcome> synced = co_await emit.guard(std::move(syncing));
+    // New settings reach the state through their stream; a failure is only reported.
+    if (synced.failure) {
+        Log::e(QStringLiteral("GroceryBloc: product settings refresh"), synced.failure);
+    } else if (!synced.value->success) {
+        const auto& outcome = *synced.value;
+        Log::e(QStringLiteral("GroceryBloc: product settings refresh"), outcome.error ? LogError(outcome.error) : LogError(outcome.text));
     }
 }
+
 
 }  // namespace marvo

@@ -10,7 +10,7 @@ QuickSaleKeyGate::QuickSaleKeyGate() : QuickSaleKeyGate(AppStreams::keyStream(),
 
 QuickSaleKeyGate::QuickSaleKeyGate(Stream<int> keys, Stream<QPointer<QWidget>> layers) {
     _keys = keys.listen([this](int key) {
-        if (passes()) _passed.add(key);
+        if (passes() && !movesCaret(key)) _passed.add(key);
     });
     _layers = layers.listen([this](const QPointer<QWidget>& layer) {
         const bool before = isCovered();
@@ -27,9 +27,14 @@ QuickSaleKeyGate::~QuickSaleKeyGate() {
 bool QuickSaleKeyGate::passes() const {
     if (isCovered() || !_area || !_area->isVisible()) return false;
     const QWidget* focus = QApplication::focusWidget();
-    // No focus at all (a line that held it was rebuilt): the keys are the page's.
-    if (!focus || focus == _area->window()) return true;
+    // No focus at all (a line that held it was rebuilt), or the focus given back to a frame
+    // around the page (a click where no control takes it): the keys are the page's.
+    if (!focus || focus == _area->window() || focus->isAncestorOf(_area)) return true;
     return focus == _area || _area->isAncestorOf(focus);
+}
+
+bool QuickSaleKeyGate::movesCaret(int key) const {
+    return (key == Qt::Key_Left || key == Qt::Key_Right) && _caretField && !_caretField->text().isEmpty();
 }
 
 void QuickSaleKeyGate::changed(bool before) {

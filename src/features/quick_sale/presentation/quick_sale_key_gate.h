@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
@@ -10,8 +11,8 @@ namespace marvo {
 // Decides whether a hardware key belongs to the quick sale: only while nothing covers it. A sheet,
 // dialog or notice layer that the page opened (`cover()`), the main window's modal layer, or the
 // keyboard focus sitting in a field outside the page (a sheet opened by someone else) each keep
-// the keys from the cart. The page and the quick-sale controller both listen to `keys()`, so one
-// rule holds for both.
+// the keys from the cart; the focus on a frame around the page does not. The page and the
+// quick-sale controller both listen to `keys()`, so one rule holds for both.
 class QuickSaleKeyGate {
 public:
     // Follows the application's key stream and modal-layer stream.
@@ -24,6 +25,9 @@ public:
 
     // The page whose widgets may hold the focus while keys pass.
     void setArea(QWidget* area) { _area = area; }
+    // The field whose caret Left and Right move while it holds text: those keys are the field's
+    // then, not the cart's.
+    void setCaretField(QLineEdit* field) { _caretField = field; }
 
     // Keys that reach the uncovered quick sale (Qt::Key values).
     [[nodiscard]] Stream<int> keys() const { return _passed; }
@@ -48,8 +52,10 @@ public:
 
 private:
     void changed(bool before);
+    [[nodiscard]] bool movesCaret(int key) const;
 
     QPointer<QWidget> _area;
+    QPointer<QLineEdit> _caretField;
     Stream<int> _passed;
     Stream<bool> _covered;
     Subscription _keys;

@@ -14,6 +14,7 @@
 #include "features/quick_sale/presentation/favourite_search_page.h"
 #include "features/quick_sale/presentation/favourites_editor.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
+#include "features/quick_sale/presentation/grocery_helpers.h"
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
 #include "features/quick_sale/presentation/quick_sale_sections.h"
 #include "shared/presentation/buttons/custom_switch.h"
@@ -23,6 +24,8 @@
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
 #include "shared/presentation/widgets/image_preview.h"
+#include "features/quick_sale/presentation/quick_sale_action_menu.h"
+#include "shared/presentation/widgets/decorations.h"
 
 namespace marvo {
 
@@ -99,6 +102,7 @@ QuickSalePage::QuickSalePage(std::shared_ptr<GroceryBloc> bloc, std::shared_ptr<
     QWidget* left = buildLeft();
     _right = layout::stack({{QStringLiteral("cart"), _cart}, {QStringLiteral("favouriteSearch"), _favouriteSearch}});
     layout::Row{layout::Cell{left, 1}, layout::Cell{_right, 1}}.spacing(Space::s).margins(Space::s).attachTo(this);
+    _gate->setCaretField(searchEdit());
     _keys = _gate->keys().listen([this](int key) { handleKey(key); });
     if (_host.scale) _weights = _host.scale->stream().listen([this](const WeightScaleState& s) { onWeight(s); });
     start();
@@ -326,6 +330,7 @@ void QuickSalePage::render(const GroceryState& state) {
     _cashboxActions->setVisible(state.financesEnabled);
     _wholesaleTile->setOn(state.wholeSaleEnabled);
     _noteTile->setLabel(l10n(cheque && !cheque->note.isEmpty() ? "ACTION_VIEW_NOTE" : "ACTION_MAKE_NOTE"));
+    _menuSubtitle->setText(grocery_helpers::actionMenuSubtitle(state.user, state.cashBoxes, state.shop));
     using P = QuickSaleLeftPage;
     const bool keyboard = (state.showScreenKeyboard && _page == P::products) || _page == P::client ||
                           _page == P::chequeDiscount || _page == P::notes;
@@ -407,6 +412,63 @@ void QuickSalePage::screenKey(const QString& text) {
     searchEdit()->setFocus(Qt::OtherFocusReason);
     target->setCursorPosition(static_cast<int>(target->text().size()));
     scheduleRender();
+}
+
+// The menu of less frequent actions: wholesale prices, postponing, the note, returns and drafts,
+// the cashbox, and the scale and receipt settings of the till.
+QWidget* QuickSalePage::buildActionsPage() {
+    auto tile = [](const char* key, const char* icon, const char* name, std::function<void()> act) {
+        auto* t = new MenuTile(l10n(key), QString::fromLatin1(icon), std::move(act));
+        t->setObjectName(QString::fromLatin1(name));
+        return t;
+    };
+    // The wholesale prices hold a setting: the tile shows it as a switch, and the menu stays to show
+    // it turned.
+    _wholesaleTile = new MenuTile(l10n("ACTION_WHOLESALE_PRICES"), controller().state().wholeSaleEnabled,
+                                  [this] { controller().add(GroceryWholeSaleToggleEvent{}); });
+    _wholesaleTile->setObjectName(QStringLiteral("grocery_action_wholesale"));
+    auto* postpone = tile("ACTION_POSTPONE_SALE", "sandWatch", "grocery_action_postpone",
+                          [this] { _tasks.start(postponeActiveCheque(), QStringLiteral("QuickSalePage: postpone")); });
+    _noteTile = tile("ACTION_MAKE_NOTE", "noteFilled", "grocery_action_note", [this] { showLeftPage(QuickSaleLeftPage::notes); });
+    auto* returns = tile("ACTION_RETURNS_EXCHANGES", "exchange", "grocery_action_returns",
+                         [this] { _tasks.start(startReturn(), QStringLiteral("QuickSalePage: return")); });
+    auto* drafts = tile("ACTION_DRAFTS_POSTPONED", "time", "grocery_action_drafts",
+                        [this] { _tasks.start(restoreDraft(), QStringLiteral("QuickSalePage: drafts")); });
+    auto* cashbox = tile("ACTION_CHANGE_CASHBOX", "cashBox", "grocery_action_change_cashbox",
+                         [this] { _tasks.start(changeCashbox(), QStringLiteral("QuickSalePage: change cashbox")); });
+    auto* close = tile("ACTION_CLOSE_CASHBOX", "openLock", "grocery_action_close_shift",
+                       [this] { _tasks.start(closeShift(), QStringLiteral("QuickSalePage: close shift")); });
+    using layout::Cell;
+    auto* first = layout::Row{Cell{_wholesaleTile, 1}, Cell{postpone, 1}, Cell{_noteTile, 1}}.spacing(Space::s).margins(Space::none).widget();
+    auto* second = layout::Row{Cell{returns, 1}, Cell{drafts, 1}}.spacing(Space::s).margins(Space::none).widget();
+    _cashboxActions = layout::Row{Cell{cashbox, 1}, Cell{close, 1}}.spacing(Space::s).margins(Space::none).widget();
+    auto* content = new QWidget;
+    QBoxLayout* column = nullptr;
+    _menuSubtitle = styledText(QString(), TextStyle::bodySmall, Tone::hint);
+    _menuSubtitle->setObjectName(QStringLiteral("grocery_action_subtitle"));
+    layout::Column{layout::Row{new CircularButton({[this] { showLeftPage(QuickSaleLeftPage::products); }}),
+                               layout::Cell{layout::Column{styledText(l10n("ACTION_MENU"), TextStyle::sectionTitle, Tone::strong),
+                                                           _menuSubtitle}
+                                                .spacing(Space::xxs)
+                                                .margins(Space::none)
+                                                .widget(),
+                                            1}}
+                       .spacing(Space::m)}
+        .spacing(Space::m)
+        .into(column)
+        .attachTo(content);
+    // The rows take the height there is, up to the tiles' own; what is left stays below.
+    for (QWidget* row : {first, second, _cashboxActions}) {
+        row->setMaximumHeight(MenuTile::kMaxHeight);
+        column->addWidget(row, 10);
+    }
+    column->addWidget(new DottedLine);
+    if (_host.appSettings) column->addWidget(new ScaleSettingRow(_host.appSettings));
+    if (_host.printModeSetting) column->addWidget(_host.printModeSetting());
+    column->addStretch(1);
+    // In a scroll area, so that the tiles' own height never makes the left panel (and with it the
+    // window) taller than the till's screen while another page shows the keyboard.
+    return layout::scroll(content);
 }
 
 }  // namespace marvo

@@ -20,6 +20,7 @@
 #include "features/quick_sale/presentation/quick_sale_keys.h"
 #include "features/quick_sale/presentation/weight_scale_cubit.h"
 
+class QLabel;
 class QLineEdit;
 
 namespace custom_keyboard {
@@ -88,9 +89,10 @@ struct QuickSaleHost {
         bool print = true;
     };
     std::function<QCoro::Task<std::optional<Postpone>>(QWidget*)> postpone;
-    // The sale screen's cashbox dialogs: change the cashbox, close the cash shift.
-    std::function<QCoro::Task<>(QWidget*)> changeCashbox;
-    std::function<QCoro::Task<>(QWidget*)> closeShift;
+    // The sale screen's cashbox dialogs: change the cashbox, close the cash shift; each answers
+    // whether it was done.
+    std::function<QCoro::Task<bool>(QWidget*)> changeCashbox;
+    std::function<QCoro::Task<bool>(QWidget*)> closeShift;
     // The sale screen's return list (limited to `shopId` when one is given) with the returned
     // lines' marking codes; the sale screen's controller knows of the return once it answers.
     // None: cancelled.
@@ -169,6 +171,8 @@ private:
     QCoro::Task<> askCodes(GroceryMarkingRequested request);
     QCoro::Task<> askTapCodes(GroceryTapCodesRequested request);
     QCoro::Task<> unknownBarcode(GroceryUnknownBarcode unknown);
+    // The products that share the scanned code, to choose one for the cart.
+    QCoro::Task<> chooseSameBarcode();
     QCoro::Task<> payActiveCheque();
     QCoro::Task<> openLineSheet(QString chequeId, QString lineId, bool returned);
     QCoro::Task<> editMarkings(QString chequeId, SaleOrderItemEntity line, bool returned);
@@ -212,6 +216,7 @@ private:
     QWidget* _cashboxActions = nullptr;  // the menu's cashbox row: only where the company keeps finances
     MenuTile* _wholesaleTile = nullptr;
     MenuTile* _noteTile = nullptr;  // reads "view" while the cheque has a note
+    QLabel* _menuSubtitle = nullptr;  // the cashbox, shop and cashier under the menu's title
     custom_keyboard::CustomKeyboard* _keyboard = nullptr;
     Subscription _keys;
     Subscription _weights;

@@ -23,12 +23,8 @@ QCoro::Task<> WeightScaleCubit::readWeight(WeightScaleReadTarget target) {
     emit(WeightScaleState{WeightScaleReadStatus::loading, target, std::nullopt, std::nullopt, std::nullopt});
 
     auto reading = attempt(_scale.readStableWeight());
-    Attempt<double> read;
-    try {
-        read = co_await emit.guard(std::move(reading));
-    } catch (const HandlerEnded&) {
-        co_return;  // closed while reading
-    }
+    const Attempt<double> read = co_await std::move(reading);
+    if (emit.isDone()) co_return;  // closed while reading
     if (read.failure) {
         QString key = QStringLiteral("UNEXPECTED_ERROR_OCCURRED");
         ScaleWeightReadFailureType type = ScaleWeightReadFailureType::unknown;

@@ -119,8 +119,9 @@ public:
     // Asks for the receipt of a paid or parked order (the quick sale's cheques).
     void requestReceipt(const QString& orderId) { _receipts.add(orderId); }
     // The cashbox dialogs of the sale screen, for the grocery sale's menu.
-    QCoro::Task<> askExitCashbox() { return openExitCashbox(); }
-    QCoro::Task<> askChangeCashbox() { return openChangeCashbox(); }
+    // The exit and change-cashbox dialogs; whether the shift was left / the cashbox changed.
+    QCoro::Task<bool> askExitCashbox();
+    QCoro::Task<bool> askChangeCashbox();
     // What the page's host gave it (the grocery sale's menu uses its return and drafts pickers).
     [[nodiscard]] const Options& options() const { return _options; }
     // The grocery sale's view, once made.

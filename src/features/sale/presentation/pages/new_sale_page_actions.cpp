@@ -296,24 +296,36 @@ QCoro::Task<> NewSalePage::openHotkeySheet() {
 }
 
 QCoro::Task<> NewSalePage::openChangeCashbox() {
+    auto asking = askChangeCashbox();
+    co_await std::move(asking);
+}
+
+QCoro::Task<bool> NewSalePage::askChangeCashbox() {
     if (!_services.storage().internetConnection()) {
         notify(l10n(msgKey("NO_INTERNET_CONNECTION")), true);
-        co_return;
+        co_return false;
     }
     const SaleState s = controller().state();
     auto* dialog = new ChangeCashBoxDialog(_services, s.user.currentCashboxId, s.user.currentShopId.value_or(QString()),
                                            _options.cashboxAnswerWait);
     auto shown = showDialogCustom(this, dialog);
     const int code = co_await _tasks.guard(std::move(shown));
-    if (code != 1) co_return;
+    if (code != 1) co_return false;
     controller().add(ClearStateEvent{});
     controller().add(StartSaleEvent{true, std::nullopt});
+    co_return true;
 }
 
 QCoro::Task<> NewSalePage::openExitCashbox() {
+    auto asking = askExitCashbox();
+    co_await std::move(asking);
+}
+
+QCoro::Task<bool> NewSalePage::askExitCashbox() {
     auto* dialog = new ExitCashboxDialog(controller(), _services, _options.goToSyncErrors, _options.exitTick);
     auto shown = showDialogCustom(this, dialog);
-    co_await std::move(shown);
+    const int code = co_await std::move(shown);
+    co_return code == 1;
 }
 
 QCoro::Task<> NewSalePage::confirmClearCart() {

@@ -7,6 +7,7 @@
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/logging/log.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
+#include "features/quick_sale/presentation/grocery_discounts.h"
 
 namespace marvo {
 
@@ -38,31 +39,19 @@ bool unitMatches(DiscountType type, const std::optional<QString>& unit) {
 
 }  // namespace
 
-bool GroceryBloc::withCheque(const Emit& emit, const QString& chequeId, const std::function<bool(GroceryChequeEntity&)>& change) {
-    auto next = emit.state();
-    const auto index = next.chequeIndexOf(chequeId);
-    if (!index || !change(next.cheques[*index])) return false;
-    emit(std::move(next));
-    return true;
-}
-
-bool GroceryBloc::discountLimitBypassed(const GroceryState& state) const {
+bool GroceryDiscounts::limitBypassed(const GroceryState& state) {
     const auto found = state.permissions.find(QStringLiteral("discount-limit"));
     return found != state.permissions.end() && found->second.isActive;
 }
 
-bool GroceryBloc::discountLimitEnforced(const GroceryState& state) const {
-    return state.discountLimitSettings && state.discountLimitSettings->discountLimitEnabled && !discountLimitBypassed(state);
+bool GroceryDiscounts::limitEnforced(const GroceryState& state) {
+    return state.discountLimitSettings && state.discountLimitSettings->discountLimitEnabled && !limitBypassed(state);
 }
 
-void GroceryBloc::_notice(const Emit& emit, DiscountLimitViolation violation, QStringList names) {
-    emit.effect(GroceryDiscountLimitNotice{++_noticeSequence, violation, std::move(names)});
-}
-
-bool GroceryBloc::takeLimitDecision(const Emit& emit, const DiscountLimitDecision& decision, double& value,
+bool GroceryDiscounts::takeLimitDecision(const GroceryEmit& emit, const DiscountLimitDecision& decision, double& value,
                                     std::optional<QStringList>& clampedNames) {
     if (const auto* rejected = std::get_if<DiscountRejected>(&decision)) {
-        _notice(emit, rejected->violation, rejected->productNames);
+        _shared.notice(emit, rejected->violation, rejected->productNames);
         return false;
     }
     if (const auto* clamped = std::get_if<DiscountClamped>(&decision)) {
@@ -72,58 +61,45 @@ bool GroceryBloc::takeLimitDecision(const Emit& emit, const DiscountLimitDecisio
     return true;
 }
 
-void GroceryBloc::revalidateIfDiscounted(const GroceryChequeEntity& cheque) {
-    if (cheque.discountType != DiscountType::none) add(GroceryRevalidateChequeDiscountEvent{cheque.chequeId});
+void GroceryDiscounts::revalidateIfDiscounted(const GroceryChequeEntity& cheque) {
+    if (cheque.discountType != DiscountType::none) _shared.send(GroceryRevalidateChequeDiscountEvent{cheque.chequeId});
 }
 
-void GroceryBloc::registerDiscountHandlers() {
-    on<GroceryChequeDiscountEvent>(
-        [this](GroceryChequeDiscountEvent e, Emit emit) { return _setChequeDiscount(e, std::move(emit)); },
-        EventMode::restartable);
-    on<GroceryLineDiscountEvent>(
-        [this](GroceryLineDiscountEvent e, Emit emit) { return _setLineDiscount(std::move(e), std::move(emit)); },
-        EventMode::restartable);
-    on<GroceryFreePriceEvent>(
-        [this](GroceryFreePriceEvent e, Emit emit) { return _setFreePrice(std::move(e), std::move(emit)); },
-        EventMode::restartable);
-    on<GroceryRevalidateChequeDiscountEvent>([this](GroceryRevalidateChequeDiscountEvent e, Emit emit) {
-        return _revalidate(std::move(e), std::move(emit));
-    });
-    on<GroceryRemoveChequeDiscountEvent>([this](GroceryRemoveChequeDiscountEvent, Emit emit) -> QCoro::Task<> {
-        const auto* cheque = emit.state().activeCheque();
-        if (!cheque) co_return;
-        if (cheque->saleType == ChequeSaleType::postponeSale) {
-            _raise(emit, GroceryError::postponeCannotEdit);
-            co_return;
-        }
-        auto next = emit.state();
-        ChequeChange change;
-        change.discountType = DiscountType::none;
-        change.discountValue = 0;
-        next.cheques[static_cast<std::size_t>(next.activeChequeIndex)] = applyChequeChange(*cheque, std::move(change));
-        emit(std::move(next));
-    });
-    on<GrocerySetDiscountLimitSettingsEvent>([this](GrocerySetDiscountLimitSettingsEvent e, Emit emit) -> QCoro::Task<> {
-        const bool changed = e.settings != emit.state().discountLimitSettings;
-        auto next = emit.state();
-        next.discountLimitSettings = e.settings;
-        emit(next);
-        if (changed && e.settings)
-            for (const auto& cheque : next.cheques) revalidateIfDiscounted(cheque);
-        co_return;
-    });
-    on<GrocerySetPermissionsEvent>([](GrocerySetPermissionsEvent e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.permissions = std::move(e.permissions);
-        emit(std::move(next));
-        co_return;
-    });
+void GroceryDiscounts::removeChequeDiscount(const GroceryEmit& emit) {
+    const auto* cheque = emit.state().activeCheque();
+    if (!cheque) return;
+    if (cheque->saleType == ChequeSaleType::postponeSale) return _shared.raise(emit, GroceryError::postponeCannotEdit);
+    auto next = emit.state();
+    ChequeChange change;
+    change.discountType = DiscountType::none;
+    change.discountValue = 0;
+    next.cheques[static_cast<std::size_t>(next.activeChequeIndex)] = applyChequeChange(*cheque, std::move(change));
+    emit(std::move(next));
 }
 
-QCoro::Task<DiscountLimitDecision> GroceryBloc::_checkChequeDiscount(GroceryChequeEntity cheque, DiscountType type,
+void GroceryDiscounts::setLimitSettings(const GrocerySetDiscountLimitSettingsEvent& event, const GroceryEmit& emit) {
+    const bool changed = event.settings != emit.state().discountLimitSettings;
+    auto next = emit.state();
+    next.discountLimitSettings = event.settings;
+    emit(next);
+    if (changed && event.settings)
+        for (const auto& cheque : next.cheques) revalidateIfDiscounted(cheque);
+}
+
+void GroceryDiscounts::setPermissions(GrocerySetPermissionsEvent event, const GroceryEmit& emit) {
+    auto next = emit.state();
+    next.permissions = std::move(event.permissions);
+    emit(std::move(next));
+}
+
+int GroceryDiscounts::precision() const {
+    return static_cast<int>(_shared.settings().getInt(QStringLiteral("retailPrecision")).value_or(0));
+}
+
+QCoro::Task<DiscountLimitDecision> GroceryDiscounts::checkChequeDiscount(GroceryChequeEntity cheque, DiscountType type,
                                                                      double value) {
-    const GroceryState state = this->state();
-    if (!discountLimitEnforced(state)) co_return DiscountAllowed{};
+    const GroceryState state = _shared.state();
+    if (!limitEnforced(state)) co_return DiscountAllowed{};
     std::vector<const SaleOrderItemEntity*> eligible;
     QStringList ids;
     for (const auto& line : cheque.items) {
@@ -132,7 +108,7 @@ QCoro::Task<DiscountLimitDecision> GroceryBloc::_checkChequeDiscount(GroceryCheq
         ids.push_back(productIdOf(line));
     }
     // Nothing of the controller is read after the wait: the caller's guard ends it if the controller went.
-    const int precision = static_cast<int>(_settings.getInt(QStringLiteral("retailPrecision")).value_or(0));
+    const int digits = precision();
     auto loading = _priceBases.getPriceBases(ids);
     const auto bases = co_await std::move(loading);
     std::vector<DiscountLimitLine> lines;
@@ -141,16 +117,16 @@ QCoro::Task<DiscountLimitDecision> GroceryBloc::_checkChequeDiscount(GroceryCheq
         if (basis == bases.constEnd()) continue;
         lines.push_back(DiscountLimitLine{*basis, valueOf(line->price), valueOf(line->measurementValue)});
     }
-    co_return DiscountLimitPolicy::checkChequeDiscount(kindOf(type), lines, precision, *state.discountLimitSettings,
+    co_return DiscountLimitPolicy::checkChequeDiscount(kindOf(type), lines, digits, *state.discountLimitSettings,
                                                        kindOf(type), value);
 }
 
-QCoro::Task<> GroceryBloc::_setChequeDiscount(GroceryChequeDiscountEvent event, Emit emit) {
+QCoro::Task<> GroceryDiscounts::setChequeDiscount(GroceryChequeDiscountEvent event, GroceryEmit emit) {
     const auto* active = emit.state().activeCheque();
     if (!active) co_return;
     const GroceryChequeEntity cheque = *active;
     if (cheque.saleType == ChequeSaleType::postponeSale) {
-        _raise(emit, GroceryError::postponeCannotEdit);
+        _shared.raise(emit, GroceryError::postponeCannotEdit);
         co_return;
     }
     DiscountType type = event.type;
@@ -159,13 +135,13 @@ QCoro::Task<> GroceryBloc::_setChequeDiscount(GroceryChequeDiscountEvent event, 
     const bool wholesaleLine =
         std::any_of(cheque.items.begin(), cheque.items.end(), [](const auto& l) { return l.usedWholesalePrice.value_or(false); });
     // Wholesale lines are judged against their retail price: a target sum becomes a percentage.
-    if (type == DiscountType::amount && discountLimitEnforced(emit.state()) && wholesaleLine && value > 0 && value <= sum) {
+    if (type == DiscountType::amount && limitEnforced(emit.state()) && wholesaleLine && value > 0 && value <= sum) {
         value = sum > 0 ? (1 - value / sum) * 100 : 0;
         type = DiscountType::percent;
     }
     std::optional<QStringList> clampedNames;
     if (type != DiscountType::none) {
-        auto checking = _checkChequeDiscount(cheque, type, value);
+        auto checking = checkChequeDiscount(cheque, type, value);
         const DiscountLimitDecision decision = co_await emit.guard(std::move(checking));
         if (!takeLimitDecision(emit, decision, value, clampedNames)) co_return;
     }
@@ -176,17 +152,17 @@ QCoro::Task<> GroceryBloc::_setChequeDiscount(GroceryChequeDiscountEvent event, 
         current = applyChequeChange(current, std::move(change));
         return true;
     });
-    if (changed && clampedNames) _notice(emit, DiscountLimitViolation::maxDiscountExceeded, *clampedNames);
+    if (changed && clampedNames) _shared.notice(emit, DiscountLimitViolation::maxDiscountExceeded, *clampedNames);
 }
 
-QCoro::Task<> GroceryBloc::_setLineDiscount(GroceryLineDiscountEvent event, Emit emit) {
+QCoro::Task<> GroceryDiscounts::setLineDiscount(GroceryLineDiscountEvent event, GroceryEmit emit) {
     const auto chequeIndex = emit.state().chequeIndexOf(event.chequeId);
     if (!chequeIndex) co_return;
     const auto& startCheque = emit.state().cheques[*chequeIndex];
     const auto lineIndex = startCheque.lineIndexOf(event.lineId);
     if (!lineIndex) co_return;
     if (startCheque.saleType == ChequeSaleType::postponeSale) {
-        _raise(emit, GroceryError::postponeCannotEdit);
+        _shared.raise(emit, GroceryError::postponeCannotEdit);
         co_return;
     }
     const SaleOrderItemEntity line = startCheque.items[*lineIndex];
@@ -194,7 +170,7 @@ QCoro::Task<> GroceryBloc::_setLineDiscount(GroceryLineDiscountEvent event, Emit
 
     const double price = valueOf(line.price);
     const bool wholesale = line.usedWholesalePrice.value_or(false);
-    const bool enforced = discountLimitEnforced(emit.state());
+    const bool enforced = limitEnforced(emit.state());
     DiscountType type = event.type;
     double value = event.discount;
     if (type == DiscountType::amount && enforced && wholesale && value > 0 && value <= price) {
@@ -209,9 +185,9 @@ QCoro::Task<> GroceryBloc::_setLineDiscount(GroceryLineDiscountEvent event, Emit
         if (found != bases.constEnd()) {
             DiscountPriceBasis basis = *found;
             if (wholesale) basis.retailPrice = price;
-            const int precision = static_cast<int>(_settings.getInt(QStringLiteral("retailPrecision")).value_or(0));
+            const int digits = precision();
             const auto& settings = *emit.state().discountLimitSettings;
-            const auto decision = DiscountLimitPolicy::checkItemDiscount(basis, precision, settings, kindOf(type), value);
+            const auto decision = DiscountLimitPolicy::checkItemDiscount(basis, digits, settings, kindOf(type), value);
             if (!takeLimitDecision(emit, decision, value, clampedNames)) co_return;
             if (clampedNames && type != DiscountType::percent && value >= price) {
                 // The lowest allowed price is not below the line's own: keep the asked price as a
@@ -242,10 +218,10 @@ QCoro::Task<> GroceryBloc::_setLineDiscount(GroceryLineDiscountEvent event, Emit
         cheque = applyChequeChange(cheque, std::move(change));
         return true;
     });
-    if (applied && clampedNames) _notice(emit, DiscountLimitViolation::maxDiscountExceeded, *clampedNames);
+    if (applied && clampedNames) _shared.notice(emit, DiscountLimitViolation::maxDiscountExceeded, *clampedNames);
 }
 
-QCoro::Task<> GroceryBloc::_setFreePrice(GroceryFreePriceEvent event, Emit emit) {
+QCoro::Task<> GroceryDiscounts::setFreePrice(GroceryFreePriceEvent event, GroceryEmit emit) {
     if (event.freePrice == 0) co_return;
     const auto chequeIndex = emit.state().chequeIndexOf(event.chequeId);
     if (!chequeIndex) co_return;
@@ -253,20 +229,20 @@ QCoro::Task<> GroceryBloc::_setFreePrice(GroceryFreePriceEvent event, Emit emit)
     const auto lineIndex = startCheque.lineIndexOf(event.lineId);
     if (!lineIndex) co_return;
     if (startCheque.saleType == ChequeSaleType::postponeSale) {
-        _raise(emit, GroceryError::postponeCannotEdit);
+        _shared.raise(emit, GroceryError::postponeCannotEdit);
         co_return;
     }
     const SaleOrderItemEntity line = startCheque.items[*lineIndex];
     double freePrice = event.freePrice;
     std::optional<QStringList> clampedNames;
     const auto& settings = emit.state().discountLimitSettings;
-    if (settings && settings->freePriceLimit && !discountLimitBypassed(emit.state())) {
+    if (settings && settings->freePriceLimit && !limitBypassed(emit.state())) {
         auto loading = _priceBases.getPriceBases(QStringList{productIdOf(line)});
         const auto bases = co_await emit.guard(std::move(loading));
         const auto found = bases.constFind(productIdOf(line));
         if (found != bases.constEnd()) {
-            const int precision = static_cast<int>(_settings.getInt(QStringLiteral("retailPrecision")).value_or(0));
-            const auto decision = DiscountLimitPolicy::checkFreePrice(*found, precision, *emit.state().discountLimitSettings, freePrice);
+            const int digits = precision();
+            const auto decision = DiscountLimitPolicy::checkFreePrice(*found, digits, *emit.state().discountLimitSettings, freePrice);
             if (!takeLimitDecision(emit, decision, freePrice, clampedNames)) co_return;
         }
     }
@@ -291,15 +267,15 @@ QCoro::Task<> GroceryBloc::_setFreePrice(GroceryFreePriceEvent event, Emit emit)
         cheque = applyChequeChange(cheque, std::move(change));
         return true;
     });
-    if (applied && clampedNames) _notice(emit, DiscountLimitViolation::maxDiscountExceeded, *clampedNames);
+    if (applied && clampedNames) _shared.notice(emit, DiscountLimitViolation::maxDiscountExceeded, *clampedNames);
 }
 
-QCoro::Task<> GroceryBloc::_revalidate(GroceryRevalidateChequeDiscountEvent event, Emit emit) {
+QCoro::Task<> GroceryDiscounts::revalidate(GroceryRevalidateChequeDiscountEvent event, GroceryEmit emit) {
     const auto index = emit.state().chequeIndexOf(event.chequeId);
     if (!index) co_return;
     const GroceryChequeEntity checked = emit.state().cheques[*index];
     if (checked.discountType == DiscountType::none) co_return;
-    auto checking = _checkChequeDiscount(checked, checked.discountType, checked.discountValue.toDouble());
+    auto checking = checkChequeDiscount(checked, checked.discountType, checked.discountValue.toDouble());
     const DiscountLimitDecision decision = co_await emit.guard(std::move(checking));
     if (std::holds_alternative<DiscountAllowed>(decision)) co_return;
     const bool reset = withCheque(emit, event.chequeId, [&](GroceryChequeEntity& cheque) {
@@ -312,7 +288,7 @@ QCoro::Task<> GroceryBloc::_revalidate(GroceryRevalidateChequeDiscountEvent even
         cheque = applyChequeChange(cheque, std::move(change));
         return true;
     });
-    if (reset) _notice(emit, DiscountLimitViolation::chequeDiscountReset, {});
+    if (reset) _shared.notice(emit, DiscountLimitViolation::chequeDiscountReset, {});
 }
 
 }  // namespace marvo

@@ -1,0 +1,460 @@
+// The lines of the active cheque: quantities against the stock, codes looked up, keys and taps,
+// and the screen's switches.
+#include <Qt>
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "core/async/attempt.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "core/services/logging/log.h"
+#include "features/quick_sale/domain/grocery_totals.h"
+#include "features/quick_sale/presentation/grocery_bloc.h"
+#include "features/quick_sale/presentation/grocery_discounts.h"
+#include "features/quick_sale/presentation/grocery_favourites.h"
+#include "shared/data/sale_helpers.h"
+#include "shared/domain/payment_type_ids.h"
+
+namespace marvo {
+
+namespace {
+
+// Quantities entered as a count keep 6 decimals, rounded half away from zero.
+double roundQuantity(double value) {
+    const double scaled = std::round(value * 1e6);
+    return std::isfinite(scaled) ? scaled / 1e6 : 0.0;
+}
+
+QString productIdOf(const SaleOrderItemEntity& line) {
+    if (line.productId && !line.productId->isEmpty()) return *line.productId;
+    if (line.product && line.product->id) return *line.product->id;
+    return {};
+}
+
+// `line` with its product's stock, and the stock it shows, as read now (when read).
+SaleOrderItemEntity holdTo(SaleOrderItemEntity line, const std::optional<double>& stock) {
+    if (!stock || !line.product) return line;
+    line.product->totalActiveMeasurementValue = Num(*stock);
+    line.availableMeasurementValue = Num(*stock);
+    return line;
+}
+
+bool active(const GroceryState& state, const char* permission) {
+    const auto found = state.permissions.find(QString::fromLatin1(permission));
+    return found != state.permissions.end() && found->second.isActive;
+}
+
+// Never offered for quick payment.
+bool excluded(const std::optional<QString>& type) {
+    return type == QLatin1String(kHiddenSystemPaymentTypeA) || type == QLatin1String(kHiddenSystemPaymentTypeB);
+}
+bool card(const std::optional<QString>& type) {
+    return type == u"a0ed9cff-9576-432f-849b-7bbcc2fed641" || type == u"f0ed9cff-9576-432f-849b-7bbcc2fed646";
+}
+
+std::vector<PaymentTypeEntity> quickPaymentTypes(const std::vector<PaymentTypeEntity>& types) {
+    std::vector<PaymentTypeEntity> out;
+    for (const auto& t : types) {
+        if (excluded(t.paymentTypeId) || t.dontShowInMakePayment.value_or(false) || !t.isActive.value_or(false)) continue;
+        if (t.isCashPaymentType.value_or(false) || card(t.paymentTypeId)) out.push_back(t);
+    }
+    return out;
+}
+
+}  // namespace
+
+QCoro::Task<> GroceryBloc::_stepQuantity(QString lineId, int step, Emit emit) {
+    const auto running = _shared.running();
+    auto change = [this, lineId, step, emit] { return _applyStep(lineId, step, emit); };
+    auto queued = _lineChanges.run(change);
+    co_await std::move(queued);
+}
+
+QCoro::Task<> GroceryBloc::_applyStep(QString lineId, int step, Emit emit) {
+    const auto* cheque = emit.state().activeCheque();
+    if (!cheque) co_return;
+    if (cheque->saleType == ChequeSaleType::postponeSale) co_return _shared.raise(emit, GroceryError::postponeCannotEdit);
+    const auto found = cheque->lineIndexOf(lineId);
+    if (!found) {
+        Log::w(QStringLiteral("GroceryBloc: no line %1 to change in the active cheque").arg(lineId));
+        co_return;
+    }
+    const QString chequeId = cheque->chequeId;
+    if (const auto& codes = cheque->items[*found].markingCodes; codes && !codes->empty()) co_return;  // each unit needs its own code
+    std::optional<double> stock;
+    if (step > 0) {
+        auto reading = stockToHold(cheque->items[*found], emit);
+        stock = co_await emit.guard(std::move(reading));
+    }
+    // The cheque as it is now: other changes may have landed while the stock was read.
+    const auto& state = emit.state();
+    const auto chequeIndex = state.chequeIndexOf(chequeId);
+    if (!chequeIndex) co_return;
+    const auto& now = state.cheques[*chequeIndex];
+    const auto index = now.lineIndexOf(lineId);
+    if (!index) co_return;
+    if (const auto& codes = now.items[*index].markingCodes; codes && !codes->empty()) co_return;
+    SaleOrderItemEntity line = holdTo(now.items[*index], stock);
+    const double q = valueOf(line.measurementValue);
+    double wanted = q + step;
+    bool refused = false;
+    if (step > 0) {
+        const auto most = grocery_stock::maxQuantityOf(state.cheques, line, _shared.allowNegativeBalance());
+        if (most && wanted > *most + 1e-9) {
+            wanted = *most;
+            refused = true;
+        }
+    } else if (wanted <= 0) {
+        wanted = q;
+    }
+    line.measurementValue = Num(wanted);
+    line.isSumInput = false;
+    line.enteredSum = Num(0);
+    auto lines = now.items;
+    lines[*index] = line;
+    auto next = state;
+    ChequeChange change;
+    change.items = std::move(lines);
+    auto& changed = next.cheques[*chequeIndex];
+    changed = applyChequeChange(now, std::move(change));
+    const auto after = changed;
+    emit(std::move(next));
+    if (step > 0) _discounts->revalidateIfDiscounted(after);
+    if (refused) {
+        _shared.raise(emit, GroceryError::quantityExceeded);
+        const QString productId = productIdOf(line);
+        if (!productId.isEmpty()) add(GrocerySetQuantityErrorEvent{productId});
+    }
+}
+
+QCoro::Task<> GroceryBloc::_updateQuantity(GroceryUpdateQuantityEvent event, Emit emit) {
+    const auto running = _shared.running();
+    auto change = [this, event, emit] { return _applyQuantity(event, emit); };
+    auto queued = _lineChanges.run(change);
+    co_await std::move(queued);
+}
+
+QCoro::Task<> GroceryBloc::_applyQuantity(GroceryUpdateQuantityEvent event, Emit emit) {
+    {
+        const auto& state = emit.state();
+        const auto chequeIndex = state.chequeIndexOf(event.chequeId);
+        if (!chequeIndex) {
+            Log::w(QStringLiteral("GroceryBloc: quantity for cheque %1, which is closed, dropped").arg(event.chequeId));
+            co_return;
+        }
+        if (!state.cheques[*chequeIndex].lineIndexOf(event.lineId)) {
+            Log::w(QStringLiteral("GroceryBloc: quantity for line %1, which is gone, dropped").arg(event.lineId));
+            co_return;
+        }
+        if (state.cheques[*chequeIndex].saleType == ChequeSaleType::postponeSale)
+            co_return _shared.raise(emit, GroceryError::postponeCannotEdit);
+    }
+    const auto& before = emit.state().cheques[*emit.state().chequeIndexOf(event.chequeId)];
+    auto reading = stockToHold(before.items[*before.lineIndexOf(event.lineId)], emit);
+    const std::optional<double> stock = co_await emit.guard(std::move(reading));
+    // The cheque as it is now: other changes may have landed while the stock was read.
+    const auto& state = emit.state();
+    const auto chequeIndex = state.chequeIndexOf(event.chequeId);
+    if (!chequeIndex) co_return;
+    const auto& cheque = state.cheques[*chequeIndex];
+    const auto index = cheque.lineIndexOf(event.lineId);
+    if (!index) co_return;
+    SaleOrderItemEntity line = holdTo(cheque.items[*index], stock);
+    double quantity = event.quantity;
+    const auto most = grocery_stock::maxQuantityOf(state.cheques, line, _shared.allowNegativeBalance());
+    if (most && quantity > *most + 1e-9) {
+        _shared.raise(emit, GroceryError::quantityExceeded);
+        if (event.markingCodes) co_return;
+        quantity = *most;
+    }
+    line.measurementValue = Num(event.isSumInput ? quantity : roundQuantity(quantity));
+    if (line.freePrice.value_or(false)) line.totalPrice = Num(valueOf(line.freePriceValue) * quantity);
+    if (event.markingCodes) line.markingCodes = event.markingCodes;
+    line.isSumInput = event.isSumInput;
+    line.enteredSum = event.enteredSum ? std::optional<Num>(Num(*event.enteredSum)) : std::nullopt;
+    auto lines = cheque.items;
+    lines[*index] = line;
+    auto next = state;
+    ChequeChange change;
+    change.items = std::move(lines);
+    next.cheques[*chequeIndex] = applyChequeChange(cheque, std::move(change));
+    const auto after = next.cheques[*chequeIndex];
+    emit(std::move(next));
+    _discounts->revalidateIfDiscounted(after);
+}
+
+QCoro::Task<std::optional<double>> GroceryBloc::stockToHold(SaleOrderItemEntity line, Emit emit) {
+    if (!line.product || grocery_stock::isUnlimited(*line.product) || _shared.allowNegativeBalance()) co_return std::nullopt;
+    auto reading = currentStock(productIdOf(line));
+    const std::optional<double> stock = co_await emit.guard(std::move(reading));
+    co_return stock;
+}
+
+QCoro::Task<std::optional<double>> GroceryBloc::currentStock(QString productId) {
+    if (productId.isEmpty()) co_return std::nullopt;
+    auto reading = attempt(_lookups.currentStock(productId));
+    const Attempt<std::optional<double>> read = co_await std::move(reading);
+    if (read.failure) {
+        Log::e(QStringLiteral("GroceryBloc: the stock of product %1 could not be read").arg(productId), read.failure);
+        co_return std::nullopt;
+    }
+    co_return *read.value;
+}
+
+void GroceryBloc::registerLookupHandlers() {
+    on<GroceryAddByBarcodeEvent>(
+        [this](GroceryAddByBarcodeEvent e, Emit emit) { return _addByBarcode(std::move(e), std::move(emit)); });
+    on<GroceryKeyEvent>([this](GroceryKeyEvent e, Emit emit) -> QCoro::Task<> {
+        _key(e.key, emit);
+        co_return;
+    });
+    on<GrocerySetLayerOpenEvent>([](GrocerySetLayerOpenEvent e, Emit emit) -> QCoro::Task<> {
+        auto next = emit.state();
+        next.layerOpen = e.open;
+        emit(std::move(next));
+        co_return;
+    });
+    on<GrocerySetFlagsEvent>([](GrocerySetFlagsEvent e, Emit emit) -> QCoro::Task<> {
+        auto next = emit.state();
+        next.gs1Enabled = e.gs1Enabled;
+        next.multipleBarcodesEnabled = e.multipleBarcodesEnabled;
+        emit(std::move(next));
+        co_return;
+    });
+    on<GrocerySearchProductEvent>(
+        [this](GrocerySearchProductEvent e, Emit emit) { return _search(std::move(e), std::move(emit)); },
+        EventMode::restartableAfterDebounce(std::chrono::milliseconds(300)));
+    on<GroceryTapProductEvent>([this](GroceryTapProductEvent e, Emit emit) -> QCoro::Task<> {
+        _tapProduct(e, emit);
+        co_return;
+    });
+}
+
+void GroceryBloc::_key(int key, const Emit& emit) {
+    // Keys belong to whatever covers the cart while a sheet, dialog or layer is open.
+    if (emit.state().layerOpen) return;
+    const auto* cheque = emit.state().activeCheque();
+    const int selected = emit.state().selectedItemIndex;
+    const QString selectedId = cheque && selected >= 0 && selected < static_cast<int>(cheque->items.size())
+                                   ? cheque->items[static_cast<std::size_t>(selected)].id.value_or(QString())
+                                   : QString();
+    switch (key) {
+    case Qt::Key_Down: return add(GrocerySelectNextLineEvent{});
+    case Qt::Key_Up: return add(GrocerySelectPreviousLineEvent{});
+    case Qt::Key_Right:
+        if (!selectedId.isEmpty()) add(GroceryIncrementQuantityEvent{selectedId});
+        return;
+    case Qt::Key_Left:
+        if (!selectedId.isEmpty()) add(GroceryDecrementQuantityEvent{selectedId});
+        return;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (cheque && !cheque->items.empty()) add(GroceryDeleteLinePopupEvent{});
+        return;
+    default:
+        if (key >= Qt::Key_F1 && key <= Qt::Key_F12) _favourites->hotKey(key - Qt::Key_F1, emit.state());
+        return;
+    }
+}
+
+void GroceryBloc::addFound(const SaleProductEntity& product, double quantity, double available) {
+    const auto line = grocery_stock::toCartLine(product, available, quantity, state().wholeSaleEnabled);
+    add(GroceryAddProductEvent{line, true, quantity, std::nullopt});
+}
+
+QCoro::Task<> GroceryBloc::_addByBarcode(GroceryAddByBarcodeEvent event, Emit emit) {
+    const auto running = _shared.running();
+    const QString barcode = event.barcode;
+    if (barcode.trimmed().isEmpty()) co_return;  // an Enter on an empty field is no scan
+    auto failed = [](const std::exception_ptr& failure) { Log::e(QStringLiteral("GroceryBloc: looking the code up failed"), failure); };
+    auto finding = attempt(_lookups.productsByBarcode(barcode));
+    const Attempt<std::vector<SaleProductEntity>> found = co_await emit.guard(std::move(finding));
+    if (found.failure) co_return failed(found.failure);
+    const auto& hits = *found.value;
+    const auto scale = SaleHelpers::getScaleInfosFromScaleBarcode(barcode);
+    // Whether the scales application is on matters only for a scale code: an ordinary code
+    // does not ask.
+    bool scales = false;
+    if (scale.isScaleBarcode) {
+        auto checking = attempt(_lookups.scalesEnabled());
+        const Attempt<bool> enabled = co_await emit.guard(std::move(checking));
+        if (enabled.failure) co_return failed(enabled.failure);
+        scales = *enabled.value;
+    }
+    const bool negativeAllowed = _shared.allowNegativeBalance();
+    std::vector<SaleProductEntity> sellable;
+    for (const auto& p : hits)
+        if (negativeAllowed || valueOf(p.totalActiveMeasurementValue) > 0 || grocery_stock::isService(p) || grocery_stock::isKit(p))
+            sellable.push_back(p);
+    auto choose = [&](std::vector<SaleProductEntity> products) {
+        auto next = emit.state();
+        next.productsWithSameBarcode = std::move(products);
+        emit(std::move(next));
+        _shared.raise(emit, GroceryError::duplicateProducts);
+    };
+    if (scale.isScaleBarcode && scales) {
+        auto weighing = attempt(_lookups.productByScaleCode(scale.scaleCode));
+        Attempt<std::optional<SaleProductEntity>> weighedFound = co_await emit.guard(std::move(weighing));
+        if (weighedFound.failure) co_return failed(weighedFound.failure);
+        auto& weighed = *weighedFound.value;
+        if (weighed) {
+            const double quantity = std::visit([](auto v) { return static_cast<double>(v); }, scale.quantity);
+            std::vector<SaleProductEntity> others;
+            for (const auto& p : sellable)
+                if (p.id != weighed->id) others.push_back(p);
+            if (!others.empty()) {
+                weighed->measurementValue = Num(quantity);
+                others.push_back(*weighed);
+                choose(std::move(others));
+            } else {
+                addFound(*weighed, quantity, quantity);
+            }
+            co_return;
+        }
+    }
+    if (sellable.size() >= 2) co_return choose(std::move(sellable));
+    if (sellable.size() == 1) co_return addFound(sellable[0], 1, valueOf(sellable[0].totalActiveMeasurementValue));
+    if (hits.size() >= 2) co_return choose(hits);
+    // One hit without stock goes to the cart, whose stock rule tells the cashier.
+    if (hits.size() == 1) co_return addFound(hits[0], 1, valueOf(hits[0].totalActiveMeasurementValue));
+    const auto& state = emit.state();
+    const bool canCreate = active(state, "product-create");
+    const bool canLink = active(state, "product-edit") && state.multipleBarcodesEnabled && _shared.online();
+    const bool mayCreate = _lookups.quickCreateEnabled() && state.gs1Enabled && (canCreate || canLink);
+    _shared.raise(emit, GroceryError::notExistingProduct);
+    emit.effect(GroceryUnknownBarcode{barcode, mayCreate ? std::optional(barcode) : std::nullopt, canCreate, canLink});
+}
+
+QCoro::Task<> GroceryBloc::_search(GrocerySearchProductEvent event, Emit emit) {
+    const auto running = _shared.running();
+    auto next = emit.state();
+    if (event.query.isEmpty()) {
+        next.searchItems.clear();
+        next.searchStatus = GroceryRequestStatus::initial;
+        next.searchedQuery.clear();
+        emit(std::move(next));
+        co_return;
+    }
+    next.searchedQuery = event.query;
+    emit(std::move(next));
+    auto searching = emit.track(
+        &GroceryState::searchStatus, _lookups.search(100, event.query),
+        [](GroceryState& s, std::pair<qint64, std::vector<SaleProductEntity>> found) { s.searchItems = std::move(found.second); },
+        [](GroceryState& s, const std::exception_ptr&) { s.searchItems.clear(); }, QStringLiteral("GroceryBloc: product search"));
+    co_await std::move(searching);
+}
+
+void GroceryBloc::_tapProduct(const GroceryTapProductEvent& event, const Emit& emit) {
+    using namespace grocery_helpers;
+    // An empty list from the code sheet adds nothing.
+    if (event.markingCodes && event.markingCodes->empty()) return;
+    const auto outcome = onTapItem(emit.state(), event.product, _shared.allowNegativeBalance(), event.markingCodes);
+    if (std::holds_alternative<TapRefused>(outcome)) return _shared.raise(emit, GroceryError::quantityExceeded, event.product);
+    if (const auto* asking = std::get_if<TapNeedsCodes>(&outcome)) {
+        emit.effect(GroceryTapCodesRequested{event.product, asking->seedCodes});
+        return;
+    }
+    if (const auto* adding = std::get_if<TapAddsLine>(&outcome)) {
+        add(GroceryAddProductEvent{adding->line, false, std::nullopt, adding->markingCodes});
+        return;
+    }
+    const auto& raising = std::get<TapRaisesLine>(outcome);
+    add(GroceryUpdateQuantityEvent{raising.chequeId, raising.lineId, raising.quantity, false, 0.0, raising.markingCodes});
+}
+
+void GroceryBloc::applyProductSheetResult(const ProductSheetResponse& result, const QString& chequeId, const QString& lineId) {
+    if (result.freePrice > 0) {
+        add(GroceryFreePriceEvent{chequeId, lineId, result.freePrice});
+    } else {
+        add(GroceryLineDiscountEvent{chequeId, lineId, result.discount, result.discountType});
+    }
+    add(GroceryUpdateQuantityEvent{chequeId, lineId, result.quantity, result.isSumInput, result.enteredSum, std::nullopt});
+}
+
+// The screen's switches, the payment types offered and the note of the active cheque.
+void GroceryBloc::registerScreenHandlers() {
+    on<GrocerySetEposEnabledEvent>([](GrocerySetEposEnabledEvent e, Emit emit) -> QCoro::Task<> {
+        auto next = emit.state();
+        next.eposEnabled = e.eposEnabled;
+        emit(std::move(next));
+        co_return;
+    });
+    on<GroceryRaiseErrorEvent>([this](GroceryRaiseErrorEvent e, Emit emit) -> QCoro::Task<> {
+        _shared.raise(emit, e.error);
+        co_return;
+    });
+    on<GroceryScreenKeyboardToggleEvent>([this](GroceryScreenKeyboardToggleEvent, Emit emit) -> QCoro::Task<> {
+        auto next = emit.state();
+        next.showScreenKeyboard = !next.showScreenKeyboard;
+        const bool shown = next.showScreenKeyboard;
+        emit(std::move(next));
+        startDetached(_settings.setBool(QStringLiteral("showScreenKeyboard"), shown),
+                      QStringLiteral("GroceryBloc: saving the screen keyboard setting"));
+        co_return;
+    });
+    on<GrocerySetGs1EnabledEvent>([](GrocerySetGs1EnabledEvent e, Emit emit) -> QCoro::Task<> {
+        auto next = emit.state();
+        next.gs1Enabled = e.gs1Enabled;
+        emit(std::move(next));
+        co_return;
+    });
+    on<GrocerySetMultipleBarcodesEnabledEvent>([](GrocerySetMultipleBarcodesEnabledEvent e, Emit emit) -> QCoro::Task<> {
+        auto next = emit.state();
+        next.multipleBarcodesEnabled = e.multipleBarcodesEnabled;
+        emit(std::move(next));
+        co_return;
+    });
+    on<GroceryGetPaymentTypesEvent>(
+        [this](GroceryGetPaymentTypesEvent e, Emit emit) { return _getPaymentTypes(std::move(e), std::move(emit)); });
+    on<GrocerySelectPaymentTypeEvent>([](GrocerySelectPaymentTypeEvent e, Emit emit) -> QCoro::Task<> {
+        // The chosen position of the quick-payment list; one outside it changes nothing.
+        if (e.index < 0 || e.index >= static_cast<int>(emit.state().optionalPaymentTypes.size())) {
+            Log::w(QStringLiteral("GroceryBloc: no payment type at %1 to choose").arg(e.index));
+            co_return;
+        }
+        auto next = emit.state();
+        next.selectedPaymentIndex = e.index;
+        emit(std::move(next));
+    });
+    on<GrocerySaveNoteEvent>([](GrocerySaveNoteEvent e, Emit emit) -> QCoro::Task<> {
+        const auto* cheque = emit.state().activeCheque();
+        if (!cheque) co_return;
+        auto next = emit.state();
+        ChequeChange change;
+        change.note = e.note;
+        next.cheques[static_cast<std::size_t>(next.activeChequeIndex)] = applyChequeChange(*cheque, std::move(change));
+        emit(std::move(next));
+    });
+    on<GroceryWholeSaleToggleEvent>([this](GroceryWholeSaleToggleEvent, Emit emit) -> QCoro::Task<> {
+        const auto running = _shared.running();
+        const bool wholesale = !emit.state().wholeSaleEnabled;
+        auto storing = attempt(_settings.setBool(QStringLiteral("wholesale"), wholesale));
+        const Attempt<void> stored = co_await emit.guard(std::move(storing));
+        if (stored.failure) {
+            Log::e(QStringLiteral("GroceryBloc: storing the wholesale setting failed"), stored.failure);
+            co_return;
+        }
+        auto next = emit.state();
+        next.wholeSaleEnabled = wholesale;
+        emit(std::move(next));
+    });
+}
+
+QCoro::Task<> GroceryBloc::_getPaymentTypes(GroceryGetPaymentTypesEvent event, Emit emit) {
+    const auto running = _shared.running();
+    auto loading = attempt(_lookups.paymentTypes(event.cashboxId));
+    const Attempt<std::vector<PaymentTypeEntity>> types = co_await emit.guard(std::move(loading));
+    if (types.failure) {
+        Log::e(QStringLiteral("GroceryBloc: loading the payment types failed"), types.failure);
+        _shared.raise(emit, GroceryError::paymentTypesCannotFetch);
+        co_return;
+    }
+    auto next = emit.state();
+    next.paymentTypes = *types.value;
+    next.optionalPaymentTypes = quickPaymentTypes(*types.value);
+    next.selectedPaymentIndex = 0;
+    emit(std::move(next));
+}
+
+}  // namespace marvo

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+#include "features/quick_sale/domain/quick_sale_orders.h"
+#include "features/quick_sale/presentation/grocery_events.h"
+#include "features/quick_sale/presentation/grocery_shared.h"
+
+namespace marvo {
+
+class CompanyBookmarkRepository;
+
+// The quick sale's cheque book: the open cheques, each backed by one open local order. It makes,
+// switches and closes cheques, brings back the cheques of the last run whose orders are still
+// open, parks a cheque and opens a parked order or a draft in one, and writes a cheque into its
+// order for payment.
+class GroceryChequeBook {
+public:
+    GroceryChequeBook(QuickSaleOrders& orders, CompanyBookmarkRepository& favourites, GroceryShared& shared)
+        : _orders(orders), _favourites(favourites), _shared(shared) {}
+
+    // The cheques brought back from the last run, kept when their orders are still open.
+    QCoro::Task<> restore(GroceryEmit emit);
+    QCoro::Task<> create(GroceryEmit emit);
+    void switchTo(const GrocerySwitchChequeEvent& event, const GroceryEmit& emit);
+    QCoro::Task<> remove(GroceryDeleteChequeEvent event, GroceryEmit emit);
+    // Every cheque gone; the sale context stays.
+    static void reset(const GroceryEmit& emit);
+    // The sale page's context; a new cashbox of the user has its payment types read.
+    void setSaleContext(const GrocerySaleContext& context, const GroceryEmit& emit);
+    static void replace(GroceryReplaceChequeEvent event, const GroceryEmit& emit);
+    QCoro::Task<> postpone(GroceryPostponeEvent event, GroceryEmit emit);
+    QCoro::Task<> restoreOrder(GroceryRestoreOrderEvent event, GroceryEmit emit);
+
+    // The active cheque (or cheque `chequeId`) written into its order; see GroceryBloc::currentOrder.
+    QCoro::Task<std::optional<SaleOrderEntity>> currentOrder(GroceryEmit emit, QString cashboxId, QString cashboxName,
+                                                             std::optional<QString> chequeId);
+
+    // Puts `cheque` in place of an empty last cheque, or after the others; it becomes active.
+    static void placeCheque(GroceryState& state, GroceryChequeEntity cheque);
+    // Whether a cheque with the order number `orderNumber` is open.
+    static bool numberIsOpen(const GroceryState& state, const std::optional<QString>& orderNumber);
+    // The customer `customerId` as stored; an empty one when none is named or it cannot be read (logged).
+    QCoro::Task<CustomerEntity> customerOf(std::optional<QString> customerId, GroceryEmit emit);
+
+private:
+    QuickSaleOrders& _orders;
+    CompanyBookmarkRepository& _favourites;
+    GroceryShared& _shared;
+};
+
+}  // namespace marvo

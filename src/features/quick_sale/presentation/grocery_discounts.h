@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+#include "features/quick_sale/domain/grocery_price_bases.h"
+#include "features/quick_sale/presentation/grocery_events.h"
+#include "features/quick_sale/presentation/grocery_shared.h"
+
+namespace marvo {
+
+// Discounts in the quick sale: the cheque discount, a line's discount or free price, each within
+// the company's discount limits unless the user may lift them, and the cheque discount checked
+// again after the cheque or the limits change.
+class GroceryDiscounts {
+public:
+    GroceryDiscounts(GroceryPriceBases& priceBases, GroceryShared& shared) : _priceBases(priceBases), _shared(shared) {}
+
+    QCoro::Task<> setChequeDiscount(GroceryChequeDiscountEvent event, GroceryEmit emit);
+    void removeChequeDiscount(const GroceryEmit& emit);
+    QCoro::Task<> setLineDiscount(GroceryLineDiscountEvent event, GroceryEmit emit);
+    QCoro::Task<> setFreePrice(GroceryFreePriceEvent event, GroceryEmit emit);
+    QCoro::Task<> revalidate(GroceryRevalidateChequeDiscountEvent event, GroceryEmit emit);
+    void setLimitSettings(const GrocerySetDiscountLimitSettingsEvent& event, const GroceryEmit& emit);
+    static void setPermissions(GrocerySetPermissionsEvent event, const GroceryEmit& emit);
+    // Asks for a re-check when the cheque carries a cheque discount.
+    void revalidateIfDiscounted(const GroceryChequeEntity& cheque);
+
+private:
+    QCoro::Task<DiscountLimitDecision> checkChequeDiscount(GroceryChequeEntity cheque, DiscountType type, double value);
+    [[nodiscard]] static bool limitBypassed(const GroceryState& state);
+    [[nodiscard]] static bool limitEnforced(const GroceryState& state);
+    // The limits' decision: a refusal is told and answers false; a cut keeps the allowed `value`
+    // and the names for the notice that follows the change.
+    bool takeLimitDecision(const GroceryEmit& emit, const DiscountLimitDecision& decision, double& value,
+                           std::optional<QStringList>& clampedNames);
+    [[nodiscard]] int precision() const;
+
+    GroceryPriceBases& _priceBases;
+    GroceryShared& _shared;
+};
+
+}  // namespace marvo
