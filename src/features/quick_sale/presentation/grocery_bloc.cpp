@@ -50,6 +50,7 @@ GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases,
       _favourites(std::make_unique<GroceryFavourites>(favourites, _shared)),
       _clients(std::make_unique<GroceryClientSearch>(lookups, _shared)) {
     registerConcernHandlers();
+    registerBrowsingHandlers();
     registerLineHandlers();
     registerLookupHandlers();
     registerScreenHandlers();
@@ -126,7 +127,10 @@ void GroceryBloc::registerConcernHandlers() {
         GroceryDiscounts::setPermissions(std::move(e), emit);
         co_return;
     });
+}
 
+// The favourites grid and the client search.
+void GroceryBloc::registerBrowsingHandlers() {
     // Favourites.
     on<GroceryLoadFavouritesEvent>([this](GroceryLoadFavouritesEvent, Emit emit) { return _favourites->load(std::move(emit)); },
                                    EventMode::restartable);

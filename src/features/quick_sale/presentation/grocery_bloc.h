@@ -69,6 +69,7 @@ private:
     // Each event goes to the controller of its concern; the lines of the active cheque, what is
     // looked up for them and the screen's switches stay here.
     void registerConcernHandlers();
+    void registerBrowsingHandlers();
     void registerLineHandlers();
     void registerLookupHandlers();
     void registerScreenHandlers();
