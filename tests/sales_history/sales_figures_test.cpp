@@ -11,6 +11,8 @@
 #include <map>
 #include <random>
 
+#include <sqlite3.h>
+
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/order_dao_search_text.h"
@@ -686,6 +688,32 @@ TEST(SalesFigures, aCopyOfTheRowsWithoutTheSumsIsMadeAnew) {
     EXPECT_EQ(stats.report.paymentTypesStats[0].amount, 10);
 }
 
+// A store whose copy of the rows was made before the copy had its index of sale days gets that
+// index alone, by the next statistics read: the copy is not made anew (a row changed by hand past
+// the triggers stays as it is), and a short text over one day finds its orders through it.
+TEST(SalesFigures, aCopyOfTheRowsWithoutItsIndexOfDaysGetsItAlone) {
+    TimeZone zone;
+    SalesRig rig;
+    rig.store(paidWith(soldOrder(q("K1"), q("KQ-1"), q("2026-02-10 10:00:00")), q("CASH"), q("Cash"), 10));
+    rig.store(paidWith(soldOrder(q("K2"), q("KQ-2"), q("2026-02-11 10:00:00")), q("CASH"), q("Cash"), 10));
+    keepTheSearchTables(rig);
+    const auto objects = [&](const char* sql) {
+        return runSync(rig.f.t.db->read([sql](Sql& s) { return std::get<qint64>(*s.scalar(q(sql))); }));
+    };
+    runSync(rig.f.t.db->write(TableNames("orders"), [](Sql& sql) {
+        sql.exec(q("drop index order_search_rows_day"));
+        sql.exec(q("update order_search_rows set created_offline = 7 where id = 'K1'"));
+    }));
+    SalesQuery day = SalesRig::february();
+    day.startDate = day.endDate = q("2026-02-11");
+    day.search = q("kq");
+    expectSameStats(runSync(rig.repository.getOrdersStats(day)), statsTheLongWay(rig, day));
+    EXPECT_EQ(objects("select count(*) from sqlite_master where name = 'order_search_rows_day'"), 1);
+    EXPECT_EQ(objects("select count(*) from order_search_rows where created_offline = 7"), 1);
+    day.status = q(tabAll);
+    EXPECT_EQ(rig.listed(day), QStringList{q("K2")});
+}
+
 // A store whose text index was made with the former triggers, which took an order's entry out
 // before its insert, gets the index and its copy of the orders made anew by the next statistics
 // read: an insert over the stored id that is then ignored no longer loses the order's entry.
@@ -969,6 +997,110 @@ TEST(SalesFigures, paymentSumsKeptInTheCopyOfTheRowsKeepEveryDigitAndEveryName) 
     EXPECT_EQ(stats.report.paymentTypesStats[1].amount, 0.1 + 0.2);
     EXPECT_EQ(stats.report.paymentTypesStats[2].name, q("Karta\x1e"));
     EXPECT_EQ(stats.report.paymentTypesStats[2].amount, 1.0 / 3);
+}
+
+// The store's search of a query with its tab, as the repository asks it.
+OrderSearch storeSearchOf(SalesRig& rig, const SalesQuery& query) {
+    OrderSearch search;
+    search.companyId = QStringLiteral("C1");
+    search.search = query.search.value_or(QString());
+    search.scannedNumber = latinFromCyrillicLayout(search.search).value_or(QString());
+    search.deleted = query.status == QLatin1String(tabDeleted);
+    search.minTotal = query.sumFrom;
+    search.maxTotal = query.sumTo;
+    search.userId = query.userId;
+    search.shopIds = query.shopIds;
+    search.paymentTypeIds = query.paymentTypeIds;
+    search.sellerId = query.sellerId;
+    search.soldFrom = query.startDate;
+    search.soldTo = query.endDate;
+    search.deliveries = orderDeliveriesOf(rig.statuses.snapshot);
+    search.delivery = AllSalesRepositoryImpl::deliveryFilterOf(query.status);
+    return search;
+}
+
+// The statements one search's page and figures run, read on one connection.
+QStringList statementsOf(SalesRig& rig, const OrderSearch& search) {
+    return runSync(rig.f.t.db->read([search](Sql& sql) {
+        QStringList run;
+        sqlite3_trace_v2(
+            sql.handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* into, void* statement, void*) {
+                static_cast<QStringList*>(into)->append(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))));
+                return 0;
+            },
+            &run);
+        (void)OrderDao::searchOrderPage(sql, search, 50, 1);
+        (void)OrderDao::searchOrderFigures(sql, search);
+        sqlite3_trace_v2(sql.handle(), 0, nullptr, nullptr);
+        return run;
+    }));
+}
+
+// Short texts (one and two characters, too short for the text index), a text every order holds,
+// with each filter of the panel, over a month and over one day: the page, its count and the
+// statistics are those of the orders read one by one from their own rows. None of these reads
+// walks the orders' own rows (wide, with the payments and sellers in other tables): the orders
+// table is only looked up by id, for the refused orders outside the range.
+TEST(SalesFigures, shortAndBroadTextsWithEveryFilterReadTheCopyOfTheRowsAndAnswerAsTheOrdersDo) {
+    TimeZone zone;
+    SalesRig rig;
+    storeTheMonth(rig);
+    RandomSales sales{rig};
+    for (int n = 0; n < 60; ++n) sales.newOrder();
+    keepTheSearchTables(rig);
+    const char* const texts[] = {"a", "-1", "%", "ab", "b-"};
+    const Filter panel[] = {
+        {"no filter", [](SalesQuery&) {}},
+        {"cash", [](SalesQuery& x) { x.paymentTypeIds = q("CASH"); }},
+        {"a seller", [](SalesQuery& x) { x.sellerId = q("U7"); }},
+        {"card or uzcard and a seller", [](SalesQuery& x) {
+             x.paymentTypeIds = q("CARD,UZC");
+             x.sellerId = q("U8\x1fU7");
+         }},
+        {"two shops and a cashier", [](SalesQuery& x) {
+             x.shopIds = q("S1,S2");
+             x.userId = q("U2");
+         }},
+        {"totals from 10 to 30", [](SalesQuery& x) {
+             x.sumFrom = 10;
+             x.sumTo = 30;
+         }},
+        {"one day, cash", [](SalesQuery& x) {
+             x.startDate = x.endDate = q("2026-02-11");
+             x.paymentTypeIds = q("CASH");
+         }},
+        {"no text, a seller", [](SalesQuery& x) {
+             x.search.reset();
+             x.sellerId = q("U7");
+         }},
+    };
+    const char* tabs[] = {tabAll, tabFail, tabDeleted};
+    for (const char* text : texts) {
+        for (const Filter& f : panel) {
+            SalesQuery query = SalesRig::february();
+            query.search = q(text);
+            f.change(query);
+            for (const char* tab : tabs) {
+                SCOPED_TRACE(testing::Message() << '"' << text << "\", " << f.name << ", tab " << tab);
+                query.status = q(tab);
+                qint64 count = -1;
+                const QStringList listed = rig.listed(query, &count);
+                const Kept kept = keptTheLongWay(rig, query, true);
+                EXPECT_EQ(listed, kept.ids);
+                EXPECT_EQ(count, kept.ids.size());
+                for (const QString& statement : statementsOf(rig, storeSearchOf(rig, query))) {
+                    const qsizetype from = statement.indexOf(q("from orders o"));
+                    if (from < 0) continue;
+                    EXPECT_TRUE(statement.mid(from).contains(q(" where o.id in (select value from json_each(")))
+                        << statement.toStdString();
+                }
+            }
+            query.status.reset();
+            SCOPED_TRACE(testing::Message() << '"' << text << "\", " << f.name << ", statistics");
+            expectSameStats(runSync(rig.repository.getOrdersStats(query)), statsTheLongWay(rig, query));
+        }
+    }
 }
 
 }  // namespace marvo::test::sales_figures_test

@@ -504,9 +504,10 @@ const QString saleDay = QLatin1String(orderSaleDaySql);
 
 // A readable sale day within the range: ten characters that SQLite reads back as that same date,
 // not before the first day and not after the last. Said of the index's sale day, so that SQLite
-// reads the range off that index; of the day kept in the search's copy of the orders when `kept`.
-QString soldWithin(const OrderSearch& f, Bound& b, bool kept) {
-    const QString day = kept ? QStringLiteral("o.sale_day") : saleDay;
+// reads the range off that index; of the day kept in the search's copy of the orders when `kept`,
+// through the copy's index of days only when `keptIndexed` ("+" keeps SQLite off it otherwise).
+QString soldWithin(const OrderSearch& f, Bound& b, bool kept, bool keptIndexed = false) {
+    const QString day = !kept ? saleDay : keptIndexed ? QStringLiteral("o.sale_day") : QStringLiteral("+o.sale_day");
     QStringList bounds;
     if (f.soldFrom) bounds << day + QStringLiteral(" >= ") + b.add(*f.soldFrom);
     if (f.soldTo) bounds << day + QStringLiteral(" <= ") + b.add(*f.soldTo);
@@ -514,11 +515,16 @@ QString soldWithin(const OrderSearch& f, Bound& b, bool kept) {
 }
 
 // How a typed text finds its orders: by looking at the names of every order the other
-// conditions leave, or first through the trigram index (order_dao_search_text.h), whose
-// candidates are then checked the same way in the search's copy of their rows.
-enum class TextRead { eachOrder, throughIndex };
+// conditions leave, first through the trigram index (order_dao_search_text.h), whose
+// candidates are then checked the same way in the search's copy of their rows, or in every row of
+// that copy (a text too short for the index, or one it narrows too little): the copy holds all a
+// filter tests (the payment types and sellers among them) and the statistics' sums in one narrow
+// row, where the orders' own rows are wide and those filters and sums read other tables per order.
+// A range of days short against the copy is read through the copy's index of sale days
+// (keptRowsOfDays), any other in one pass over the copy (keptRows).
+enum class TextRead { eachOrder, throughIndex, keptRows, keptRowsOfDays };
 
-QString salesCondition(const OrderSearch& f, Bound& b, bool narrowedByText);
+QString salesCondition(const OrderSearch& f, Bound& b, bool keptRows);
 QString textIndexMatch(const OrderSearch& f);
 
 // Which orders of the search a condition keeps. With a range of days the search is read in two
@@ -533,15 +539,18 @@ enum class SalesPart { every, withinRange, refusedOutside };
 // The orders "o" a part of the search reads: the search's copy of the rows when it is narrowed by
 // the text index (the refused orders outside the range are looked up by id in the orders).
 bool readsKeptRows(const OrderSearch& f, SalesPart part, TextRead read) {
-    return read == TextRead::throughIndex && part != SalesPart::refusedOutside && !textIndexMatch(f).isEmpty();
+    if (part == SalesPart::refusedOutside) return false;
+    return read == TextRead::keptRows || read == TextRead::keptRowsOfDays ||
+           (read == TextRead::throughIndex && !textIndexMatch(f).isEmpty());
 }
 
 // The orders "o" a part of the search reads, as a FROM list. The copy of the rows is read in the
 // order of the text index's candidates, each looked up by its rowid: the candidates are neither
 // gathered nor sorted first (an "o.rowid IN (...)" list of them would be).
 QString salesTables(const OrderSearch& f, SalesPart part, TextRead read) {
-    return readsKeptRows(f, part, read) ? QStringLiteral("order_search_text t join order_search_rows o on o.rowid = t.rowid")
-                                        : QStringLiteral("orders o");
+    if (!readsKeptRows(f, part, read)) return QStringLiteral("orders o");
+    if (read == TextRead::keptRows || read == TextRead::keptRowsOfDays) return QStringLiteral("order_search_rows o");
+    return QStringLiteral("order_search_text t join order_search_rows o on o.rowid = t.rowid");
 }
 
 QString salesFrom(const OrderSearch& f, SalesPart part, TextRead read) {
@@ -554,12 +563,13 @@ QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery, SalesP
                    TextRead read = TextRead::eachOrder) {
     // The refused orders outside the range are few and found by id: the index would not help.
     const QString match = read == TextRead::throughIndex && part != SalesPart::refusedOutside ? textIndexMatch(f) : QString();
-    QString c = salesCondition(f, b, !match.isEmpty());
+    const bool kept = readsKeptRows(f, part, read);
+    QString c = salesCondition(f, b, kept);
     QString byId;
     if (!match.isEmpty())
         c += QStringLiteral(" and t.order_search_text match ") + b.add(match);
     if (f.soldFrom || f.soldTo) {
-        const QString days = soldWithin(f, b, !match.isEmpty());
+        const QString days = soldWithin(f, b, kept, kept && read != TextRead::keptRows);
         switch (part) {
             case SalesPart::every:
                 c += delivery.anyRefused() ? QStringLiteral(" and (") + days + QStringLiteral(" or ") + delivery.refused() + u')'
@@ -602,11 +612,12 @@ QString textIndexMatch(const OrderSearch& f) {
     return number.isEmpty() ? number : match + QStringLiteral(" OR ") + number;
 }
 
-// The filters of the sales history search over "orders o", its values bound in b.
-QString salesCondition(const OrderSearch& f, Bound& b, bool narrowedByText) {
-    // Narrowed by text, "+" keeps SQLite off the company's indexes, so the orders are looked up by
-    // the text index's candidates instead of the candidates being checked against every order.
-    QString c = (narrowedByText ? QStringLiteral("+o.company_id = ") : QStringLiteral("o.company_id = ")) + b.add(f.companyId);
+// The filters of the sales history search over "orders o" (the search's copy of the rows when
+// `keptRows`), its values bound in b.
+QString salesCondition(const OrderSearch& f, Bound& b, bool keptRows) {
+    // Read from the search's copy of the rows, "+" keeps SQLite off the company's indexes: the
+    // orders are looked up by the text index's candidates or by the days of the range, or all read.
+    QString c = (keptRows ? QStringLiteral("+o.company_id = ") : QStringLiteral("o.company_id = ")) + b.add(f.companyId);
     if (OrderDao::searchText(f.search).isEmpty() && OrderDao::searchText(f.scannedNumber).isEmpty()) {
         // The empty text's pattern admits any value but null: said directly, it costs nothing per row.
         c += QStringLiteral(" and (o.order_number_lower is not null or o.customer_name_lower is not null or "
@@ -639,10 +650,10 @@ QString salesCondition(const OrderSearch& f, Bound& b, bool narrowedByText) {
         c += QStringLiteral(" and (o.has_epos_info = 0 or o.epos_qr_code_url is null or o.epos_qr_code_url = '')");
     if (f.shopIds && !f.shopIds->isEmpty())
         c += QStringLiteral(" and coalesce(o.shop_id, '') in (") + b.addAll(f.shopIds->split(u',')) + u')';
-    // Narrowed by text, the search's copy of the rows holds the sets of the order's payment types
-    // and sellers (order_dao_search_text.h): a candidate is tested in its own row.
+    // The search's copy of the rows holds the sets of the order's payment types and sellers
+    // (order_dao_search_text.h): an order read there is tested in its own row.
     if (f.paymentTypeIds && !f.paymentTypeIds->isEmpty()) {
-        if (narrowedByText) {
+        if (keptRows) {
             QStringList any;
             for (const QString& id : f.paymentTypeIds->split(u','))
                 any << QStringLiteral("instr(o.payment_type_ids, ") + b.add(order_search_text::idInSet(id)) + QStringLiteral(") > 0");
@@ -657,7 +668,7 @@ QString salesCondition(const OrderSearch& f, Bound& b, bool narrowedByText) {
     }
     // The seller filter applies together with the payment-type filter, never instead of it.
     if (f.sellerId && !f.sellerId->isEmpty()) {
-        if (narrowedByText)
+        if (keptRows)
             c += QStringLiteral(" and instr(o.seller_ids, ") + b.add(order_search_text::idInSet(*f.sellerId)) + QStringLiteral(") > 0");
         else
             c += QStringLiteral(" and exists (select 1 from order_item_sellers s where s.order_id = o.id and s.seller_id = ") +
@@ -806,14 +817,51 @@ QString keptCleanDaysWhere(const OrderSearch& f, Bound& b) {
 // 20,000 candidates (a fifth of such a range) the walk is taken. Counted up to that bound only.
 constexpr qint64 mostCandidates = 20000;
 
+qint64 countAtMost(Sql& sql, const QString& text, SqlValues values) {
+    const auto found = sql.scalar(text, values);
+    return found && std::holds_alternative<qint64>(*found) ? std::get<qint64>(*found) : -1;
+}
+
+// True when the search tests more of each order than the sales list's index holds: a typed text,
+// or a filter other than the days and the delivery state.
+bool testsEachOrder(const OrderSearch& f) {
+    const auto given = [](const std::optional<QString>& text) { return text && !text->isEmpty(); };
+    return !OrderDao::searchText(f.search).isEmpty() || !OrderDao::searchText(f.scannedNumber).isEmpty() || f.deleted ||
+           f.minTotal || f.maxTotal || f.fiscalised || given(f.userId) || given(f.shopIds) || given(f.paymentTypeIds) ||
+           given(f.sellerId);
+}
+
+// The copy's rows of a range of days are read through its index of days when they are fewer than a
+// fifth of its rows: one found through that index costs about four and a half as much as one read
+// in a pass over the copy (measured over 100,000 orders). Counted up to that bound only.
+TextRead keptRowsRead(Sql& sql, const OrderSearch& f) {
+    if (!f.soldFrom && !f.soldTo) return TextRead::keptRows;
+    Bound b;
+    const QString days = soldWithin(f, b, true, true);
+    const qint64 all = countAtMost(sql, QStringLiteral("select count(*) from order_search_rows"), {});
+    b.values.push_back(all / 5 + 1);
+    const qint64 inRange = countAtMost(sql,
+                                       QStringLiteral("select count(*) from (select 1 from order_search_rows o where ") + days +
+                                           QStringLiteral(" limit ?") + QString::number(b.values.size()) + u')',
+                                       b.values);
+    return inRange >= 0 && inRange * 5 < all ? TextRead::keptRowsOfDays : TextRead::keptRows;
+}
+
+// Through the text index when it holds few candidates for the search's texts, else through the
+// search's copy of the rows whenever the search tests more of each order than the sales list's
+// index holds (the copy is narrow and holds what every filter tests); a bare range of days walks
+// that index, read in list order and counted there.
 TextRead textReadOf(Sql& sql, const OrderSearch& f) {
+    if (!testsEachOrder(f) || !order_search_text::present(sql)) return TextRead::eachOrder;
     const QString match = textIndexMatch(f);
-    if (match.isEmpty() || !order_search_text::present(sql)) return TextRead::eachOrder;
-    const auto found = sql.scalar(QStringLiteral("select count(*) from (select rowid from order_search_text where "
-                                                 "order_search_text match ?1 limit ?2)"),
-                                  {match, mostCandidates + 1});
-    const qint64 candidates = found && std::holds_alternative<qint64>(*found) ? std::get<qint64>(*found) : mostCandidates + 1;
-    return candidates <= mostCandidates ? TextRead::throughIndex : TextRead::eachOrder;
+    if (!match.isEmpty()) {
+        const qint64 candidates = countAtMost(sql,
+                                              QStringLiteral("select count(*) from (select rowid from order_search_text where "
+                                                             "order_search_text match ?1 limit ?2)"),
+                                              {match, mostCandidates + 1});
+        if (candidates >= 0 && candidates <= mostCandidates) return TextRead::throughIndex;
+    }
+    return keptRowsRead(sql, f);
 }
 
 qint64 countMatching(Sql& sql, const OrderSearch& f, TextRead read) {
@@ -936,8 +984,7 @@ private:
 // candidate that passes the conditions is counted, and the first `offset + limit` down the list
 // are kept as they come, so nothing is sorted but the page. Read in two parts, the refused orders
 // outside the range (few) are offered to the same page and counted with the rest.
-OrderListPage narrowedPage(Sql& sql, const OrderSearch& f, int limit, int page) {
-    const TextRead read = TextRead::throughIndex;
+OrderListPage narrowedPage(Sql& sql, const OrderSearch& f, int limit, int page, TextRead read) {
     const qint64 offset = limit > 0 ? qint64(limit) * (std::max(page, 1) - 1) : 0;
     ListHead head(limit > 0 ? offset + limit : 0);
     for (const SalesPart part : partsOf(f)) {
@@ -955,7 +1002,7 @@ OrderListPage OrderDao::searchOrderPage(Sql& sql, const OrderSearch& f, int limi
     return sql.readTransaction([&] {
         const TextRead read = textReadOf(sql, f);
         if (readsKeptRows(f, SalesPart::every, read)) {
-            OrderListPage found = narrowedPage(sql, f, limit, page);
+            OrderListPage found = narrowedPage(sql, f, limit, page, read);
             // A limit that holds every order shows them all, whatever the page.
             if (limit <= 0 || limit >= found.count) return found;
             const qint64 offset = qint64(limit) * (std::max(page, 1) - 1);
@@ -1701,10 +1748,8 @@ OrderListFigures keepAndSumFigures(Sql& sql, const OrderSearch& query) {
 }
 
 // The figures of a search when reading them writes nothing (the kept tables and the text index are
-// there, and no day of the range waits to be kept again) and the text, if any, is one the index
-// narrows; none otherwise. One read. A text the index cannot narrow is looked for in every order of
-// the range, by the page as well: two such walks side by side were measured slower than one after
-// the other ("A-" over 100,000 orders about 430-490 ms in turn, 580-630 ms side by side).
+// there, and no day of the range waits to be kept again); none otherwise. One read. (A typed text
+// is then always read from the search's copy of the rows: textReadOf().)
 std::optional<OrderListFigures> figuresAsKept(Sql& sql, const OrderSearch& query) {
     return sql.readTransaction([&]() -> std::optional<OrderListFigures> {
         if (!order_kept_days::present(sql) || !order_search_text::present(sql)) return std::nullopt;

@@ -190,6 +190,10 @@ QString removeRow(const QString& rowid) {
            QStringLiteral(";\nDELETE FROM order_search_rows WHERE rowid = ") + rowid + QStringLiteral(";\n");
 }
 
+// The copy's index of sale days, through which a search reads the rows of a short range of days.
+// A copy made before it had none: it is added to that copy alone.
+constexpr const char* dayIndexSql = "CREATE INDEX IF NOT EXISTS order_search_rows_day ON order_search_rows (sale_day)";
+
 // The triggers of an earlier make of the index, which removed an entry before the insert: an
 // insert then ignored (INSERT OR IGNORE over a stored id) lost the stored order's entry.
 const char* const formerTriggers[] = {"order_search_text_before_insert", "order_search_text_after_insert",
@@ -258,6 +262,7 @@ QString script() {
     for (const RowColumn& c : rowColumns) s += QStringLiteral(", ") + QLatin1String(c.name) + u' ' + QLatin1String(c.type);
     s += QStringLiteral(");\nDELETE FROM order_search_text;\n") + entryAndCopyOf(QStringLiteral("o"), true);
     s += QStringLiteral("CREATE INDEX order_search_rows_id ON order_search_rows (id);\n");
+    s += QLatin1String(dayIndexSql) + QStringLiteral(";\n");
     s += QStringLiteral("CREATE TRIGGER order_search_after_insert AFTER INSERT ON orders BEGIN\n") +
          removeReplaced(QStringLiteral("NEW.id"), QStringLiteral("NEW.rowid")) + removeRow(QStringLiteral("NEW.rowid")) +
          entryAndCopyOf(QStringLiteral("NEW"), false) + QStringLiteral("END;\n");
@@ -299,10 +304,9 @@ QString quotedNames(const char* const* first, const char* const* last) {
     return names.join(QStringLiteral(", "));
 }
 
-}  // namespace
-
-bool present(Sql& sql) {
-    // The index, the copy, the copy's index and the triggers, and none of the former triggers.
+// True when the index, the copy, its index of ids and the triggers are there, and none of the
+// former triggers.
+bool presentButTheDays(Sql& sql) {
     const QString wanted = QStringLiteral("'order_search_text', 'order_search_rows', 'order_search_rows_id', "
                                           "'order_search_deferred', ") +
                            quotedNames(std::begin(triggers), std::end(triggers));
@@ -312,9 +316,20 @@ bool present(Sql& sql) {
                             quotedNames(std::begin(formerTriggers), std::end(formerTriggers)) + u')') == 0;
 }
 
+bool dayIndexPresent(Sql& sql) {
+    return countOf(sql, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'order_search_rows_day'")) == 1;
+}
+
+}  // namespace
+
+bool present(Sql& sql) { return presentButTheDays(sql) && dayIndexPresent(sql); }
+
 void ensure(Sql& sql) {
-    if (present(sql)) return;
-    sql.transaction([&] { sql.execScript(script()); });
+    if (!presentButTheDays(sql)) {
+        sql.transaction([&] { sql.execScript(script()); });
+    } else if (!dayIndexPresent(sql)) {
+        sql.transaction([&] { sql.exec(QLatin1String(dayIndexSql)); });
+    }
 }
 
 bool deferSets(Sql& sql, const QStringList& orderIds) {

@@ -27,7 +27,9 @@ class Sql;
 // a set of ids as idSetSql() makes it (null when there is none). Three keep what the statistics
 // sum of them: line_sold and line_returned, the totals of its lines' sold and returned measures
 // (0 without lines), and payment_sums, per payment type name the number and amount of its
-// payments (PaymentSumsReader), so that the statistics of a candidate read its row alone.
+// payments (PaymentSumsReader), so that the statistics of a candidate read its row alone. A
+// search that the index cannot narrow reads the copy alone: all of it, or the rows of a short
+// range of days through its index of sale days (order_search_rows_day).
 //
 // Triggers on orders keep both, whoever writes, and only after a row went in: an insert or an
 // update that gives the row another rowid or id writes the row's entry and copy anew, first
