@@ -62,6 +62,95 @@ TEST(CatalogFilter, skusUnitsAndTheFreePriceNarrowTheCatalogue) {
     EXPECT_EQ(choices.units, units) << "by short name, each unit its own key";
 }
 
+// The products a plain statement finds: visible, stocked in one of the company's shops, and with
+// a price row matching `prices` (over the price rows `r`), newest first.
+std::vector<QString> plainlyFound(MarvoSqliteDatabase& db, const QString& prices) {
+    return runSync(db.read([prices](Sql& sql) {
+        std::vector<QString> ids;
+        Query q = sql.query(QStringLiteral("select p.id from products p where p.is_visible = 1 and exists (select 1 from"
+                                           " product_shop_stocks s where s.product_id = p.id and s.shop_id in ('s1', 's2'))"
+                                           " and exists (select 1 from product_shop_prices r where r.product_id = p.id and ") +
+                            prices + QStringLiteral(") order by p.created_at desc, p.id"));
+        while (q.next()) ids.push_back(sqlValueText(q.value(0)));
+        return ids;
+    }));
+}
+
+// Price ranges, alone and with the other narrowing, in the all tab and in a stock tab: the same
+// products as the plain statement, and the same figures as the same products picked by their SKUs.
+TEST(CatalogFilter, priceRangesFindWhatAPlainStatementFinds) {
+    CatalogFixture f;
+    change(*f.t.db, QStringLiteral("products"),
+           QStringLiteral("update products set sku = id; update products set brand_id = 'b1' where id in ('g1', 'sc');"));
+    change(*f.t.db, QStringLiteral("product_shop_prices"),
+           QStringLiteral("update product_shop_prices set wholesale_price = 40 where product_id = 'g1' and shop_id = 's2';"));
+    using Range = std::optional<CatalogPriceRange>;
+    struct Case {
+        const char* name;
+        Range retail;
+        Range supply;
+        Range wholesale;
+        std::vector<QString> shops;
+        std::vector<QString> brands;
+        const char* prices;  // the plain statement's price rows
+    };
+    const std::vector<Case> cases{
+        {"retail from 40 to 110", CatalogPriceRange{40, 110}, {}, {}, {}, {},
+         "coalesce(r.retail_price, 0) between 40 and 110"},
+        {"retail from 100 up", CatalogPriceRange{100, {}}, {}, {}, {}, {}, "coalesce(r.retail_price, 0) >= 100"},
+        {"retail up to 30", CatalogPriceRange{{}, 30}, {}, {}, {}, {}, "coalesce(r.retail_price, 0) <= 30"},
+        {"retail in a shop that has none", CatalogPriceRange{40, 110}, {}, {}, {"s2"}, {},
+         "r.shop_id = 's2' and coalesce(r.retail_price, 0) between 40 and 110"},
+        {"supply up to 10, an empty one left out", {}, CatalogPriceRange{{}, 10}, {}, {}, {},
+         "coalesce(r.supply_price, 0) between 0 and 10 and coalesce(r.supply_price, 0) > 0"},
+        {"supply in the first shop", {}, CatalogPriceRange{0, 100}, {}, {"s1"}, {},
+         "r.shop_id = 's1' and coalesce(r.supply_price, 0) between 0 and 100 and coalesce(r.supply_price, 0) > 0"},
+        {"wholesale 0, the empty ones", {}, {}, CatalogPriceRange{0, 0}, {}, {}, "coalesce(r.wholesale_price, 0) = 0"},
+        {"wholesale from 40 in the second shop", {}, {}, CatalogPriceRange{40, {}}, {"s2"}, {},
+         "r.shop_id = 's2' and coalesce(r.wholesale_price, 0) >= 40"},
+        {"a brand within a retail range", CatalogPriceRange{0, 1000}, {}, {}, {}, {"b1"},
+         "coalesce(r.retail_price, 0) between 0 and 1000 and r.product_id in (select id from products where brand_id = 'b1')"},
+    };
+    // Two ranges: a product passes with a price row in each (not necessarily the same one).
+    const auto both = plainlyFound(*f.t.db, QStringLiteral("coalesce(r.retail_price, 0) between 10 and 60"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<QString> expected = plainlyFound(*f.t.db, QString::fromLatin1(c.prices));
+        for (const auto tab : {ProductQuantityTab::all, ProductQuantityTab::active}) {
+            SCOPED_TRACE(int(tab));
+            CatalogSearchFilter filter;
+            filter.productQuantityTab = tab;
+            filter.retailPrice = c.retail;
+            filter.supplyPrice = c.supply;
+            filter.wholesalePrice = c.wholesale;
+            filter.shopIds = c.shops;
+            filter.brandIds = c.brands;
+            CatalogSearchFilter bySku;
+            bySku.productQuantityTab = tab;
+            bySku.shopIds = c.shops;
+            bySku.skus = expected.empty() ? std::vector<QString>{QStringLiteral("none")} : expected;
+            const CatalogPageResult reference = runSync(f.repo.getProducts(bySku));
+            const CatalogPageResult page = runSync(f.repo.getProducts(filter));
+            EXPECT_EQ(idsOf(page), idsOf(reference));
+            EXPECT_EQ(page.count, reference.count);
+            if (tab == ProductQuantityTab::all) {
+                EXPECT_EQ(idsOf(page), expected);
+                EXPECT_EQ(page.count, qint64(expected.size()));
+            }
+            EXPECT_EQ(runSync(f.repo.getStatistics(filter)), runSync(f.repo.getStatistics(bySku)));
+        }
+    }
+    std::vector<QString> twoRanges;
+    const auto cheapSupply = plainlyFound(*f.t.db, QStringLiteral("coalesce(r.supply_price, 0) between 1 and 30"));
+    for (const auto& id : both)
+        if (std::find(cheapSupply.begin(), cheapSupply.end(), id) != cheapSupply.end()) twoRanges.push_back(id);
+    CatalogSearchFilter filter;
+    filter.retailPrice = CatalogPriceRange{10, 60};
+    filter.supplyPrice = CatalogPriceRange{1, 30};
+    EXPECT_EQ(idsOf(runSync(f.repo.getProducts(filter))), twoRanges);
+    EXPECT_FALSE(twoRanges.empty());
+}
+
 TEST(CatalogFilter, thePanelPicksSkusUnitsTheFreePriceAndDeliveryStates) {
     Localization::initialize(QStringLiteral("en"));
     CatalogUi ui;

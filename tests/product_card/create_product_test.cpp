@@ -1,5 +1,7 @@
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
@@ -323,6 +325,41 @@ void drag(QWidget* tile, QWidget* onto) {
 
 // The strip shows what it is given: ten of twelve, the tall drop zone only when empty, every
 // tile's actions reported by id and a drag reported as the controller counts it.
+// A photo of 5600x5600 (near the largest the image reader takes) in a tile: the window's thread
+// goes on turning while its thumbnail is read (a timer on it keeps firing), then the tile shows it.
+TEST(CreateProductPhotoStrip, aLargePhotoIsReadOffTheWindowsThread) {
+    TempFolders folders;
+    const QString file = folders.documents() + s("/large.png");
+    {
+        QImage large(5600, 5600, QImage::Format_RGB32);
+        large.fill(Qt::darkCyan);
+        ASSERT_TRUE(large.save(file, "PNG"));
+    }
+    ProductPhotoSection section({});
+    section.resize(1400, 400);
+    section.show();
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    tick.start();
+    last = clock.elapsed();
+    section.present({{s("photo_1"), file, {}, {}, true, ProductPhotoStatus::uploaded}});
+    ASSERT_EQ(section.thumbnails().size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return section.thumbnails()[0]->pictureShown(); }, 30000));
+    tick.stop();
+    longest = std::max(longest, clock.elapsed() - last);
+    // Generous: the worker's read takes several times this on a loaded machine.
+    EXPECT_LT(longest, 250) << "the window's thread waited " << longest << " ms";
+}
+
 TEST(CreateProductPhotoStrip, showsTheFirstTenAndReportsEachActionByPhotoId) {
     TempFolders folders;
     std::vector<std::pair<QString, QString>> reported;
@@ -354,7 +391,8 @@ TEST(CreateProductPhotoStrip, showsTheFirstTenAndReportsEachActionByPhotoId) {
     EXPECT_TRUE(section.guide()->isVisible());
     EXPECT_EQ(section.dropzone()->height(), 120);
     auto tiles = section.thumbnails();
-    EXPECT_TRUE(tiles[0]->pictureShown());
+    // (Read on a worker thread.)
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tiles[0]->pictureShown(); }, 5000));
     EXPECT_FALSE(tiles[3]->pictureShown()) << "a file that is gone shows the broken picture";
     EXPECT_TRUE(tiles[1]->spinner()->isVisible());
 

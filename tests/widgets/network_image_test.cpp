@@ -5,7 +5,9 @@
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUrl>
 
 #include "support/qt_printers.h"
@@ -68,6 +70,40 @@ TEST_F(CachedImage, failuresShowThePlaceholder) {
     }
 }
 
+// A photo of 5600x5600 (near the largest the image reader takes) kept on disk: the window's thread goes on turning while it decodes (a timer
+// on it keeps firing), and the box keeps a thumbnail of it.
+TEST_F(CachedImage, aLargePhotoDecodesOffTheWindowsThread) {
+    const QString address = url("/large.png");
+    {
+        QImage large(5600, 5600, QImage::Format_RGB32);
+        large.fill(Qt::green);
+        ASSERT_TRUE(QDir().mkpath(ImageCache::folder()));
+        ASSERT_TRUE(large.save(ImageCache::fileFor(address), "PNG"));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    tick.start();
+    last = clock.elapsed();
+    CustomCachedNetworkImage view({.path = address, .height = 40, .width = 40});
+    ASSERT_TRUE(view.shown() != Shown::loading || QTest::qWaitFor([&] { return view.shown() != Shown::loading; }, 30000));
+    tick.stop();
+    longest = std::max(longest, clock.elapsed() - last);
+    EXPECT_EQ(view.shown(), Shown::image);
+    EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_LE(view.image().width(), 80) << "a thumbnail, not the whole photo";
+    EXPECT_EQ(hits, 0) << "read from the disk copy";
+    // Generous: the worker's decode takes several times this on a loaded machine.
+    EXPECT_LT(longest, 250) << "the window's thread waited " << longest << " ms";
+}
+
 TEST_F(CachedImage, localFilesAndTaps) {
     const QString file = folders.root() + QStringLiteral("/local.png");
     QImage blue(4, 4, QImage::Format_ARGB32);
@@ -75,6 +111,7 @@ TEST_F(CachedImage, localFilesAndTaps) {
     ASSERT_TRUE(blue.save(file));
     int taps = 0;
     CustomCachedNetworkImage local({.path = file, .onTap = [&] { ++taps; }, .localFile = true});
+    ASSERT_TRUE(settles(local));
     EXPECT_EQ(local.shown(), Shown::image);
     // The same path given as an address (the back office's text) is never read from the disk.
     CustomCachedNetworkImage given({.path = file});

@@ -275,6 +275,8 @@ void SchemaMigration::beforeOpen(Sql& sql) {
         createIndexIfNotExists(sql, 49);
         createIndexIfNotExists(sql, 50);
         if (_registry.indexAt(50)) sql.execScript(QStringLiteral("DROP INDEX IF EXISTS order_payment_company_payment_type_id"));
+        // The catalogue filter's SKU and price-range indexes.
+        for (int position = 64; position <= 67; ++position) createIndexIfNotExists(sql, position);
     });
 }
 

@@ -94,20 +94,78 @@ void appendSync(SearchSql& sql, const std::optional<CatalogSyncSelection>& sync)
     sql.add(QStringLiteral(")"));
 }
 
+// The price expression a range looks at, as the prices' indexes hold it.
+QString priceOf(const QString& column) { return QStringLiteral("coalesce(r.") + column + QStringLiteral(", 0)"); }
+
+// The price rows of `range`, in any of the chosen shops when the filter names some, as the
+// conditions that follow "from product_shop_prices r where".
+void appendPriceRowsOf(SearchSql& sql, const CatalogIndexedRange& range) {
+    const QString price = priceOf(range.column);
+    sql.add(price + QStringLiteral(" >= ?"));
+    sql.bind(range.min.value_or(0.0));
+    if (range.max) {
+        sql.add(QStringLiteral(" and ") + price + QStringLiteral(" <= ?"));
+        sql.bind(*range.max);
+    }
+    if (range.positiveOnly) sql.add(QStringLiteral(" and ") + price + QStringLiteral(" > 0"));
+}
+
+// The products with a price row in each narrow range, found from the price rows' side: the
+// products are then looked up by id rather than each one's price rows tested in turn.
+void appendIndexedRanges(SearchSql& sql, const CatalogDbRequest& request) {
+    for (const CatalogIndexedRange& range : request.indexedRanges) {
+        sql.add(QStringLiteral(" and p.id in (select r.product_id from product_shop_prices r where "));
+        appendPriceRowsOf(sql, range);
+        if (!request.filter.shopIds.empty()) {
+            sql.add(QStringLiteral(" and r.shop_id in (select value from json_each(?))"));
+            sql.bind(jsonList(request.filter.shopIds));
+        }
+        sql.add(QStringLiteral(")"));
+    }
+}
+
 // What the search finds (in the till's shop unless `anyShop`), in the asked delivery states.
 SearchSql listedConditions(const CatalogDbRequest& request, bool anyShop = false) {
     ProductCatalogQuery q = storeQueryOf(request);
     if (anyShop) q.currentShopId.reset();
     SearchSql sql = ProductSearchDao::catalogConditions(q, true);
     appendSync(sql, request.sync);
+    appendIndexedRanges(sql, request);
     return sql;
+}
+
+// Up to this many price rows in a range, its products are found from the price rows (a few
+// milliseconds per thousand); a wider range matches so many products that walking them in the
+// page's order finds the page sooner.
+constexpr qint64 indexedRangeRows = 100000;
+
+// The request with each narrow price range of its filter moved to `indexedRanges`.
+CatalogDbRequest withIndexedRanges(Sql& sql, CatalogDbRequest request) {
+    if (!request.indexedRanges.empty()) return request;
+    const auto take = [&](std::optional<CatalogPriceRange>& asked, const char* column, bool positiveOnly) {
+        if (!asked || (!asked->min && !asked->max)) return;
+        const CatalogIndexedRange range{QLatin1String(column), asked->min, asked->max, positiveOnly};
+        SearchSql probe{QStringLiteral("select count(*) from (select 1 from product_shop_prices r where ")};
+        appendPriceRowsOf(probe, range);
+        probe.add(QStringLiteral(" limit ?)"));
+        probe.bind(indexedRangeRows + 1);
+        const auto rows = sql.scalar(probe.text, probe.variables);
+        if (!rows || whole(*rows) > indexedRangeRows) return;
+        request.indexedRanges.push_back(range);
+        asked.reset();
+    };
+    take(request.filter.supplyPrice, "supply_price", true);
+    take(request.filter.retailPrice, "retail_price", false);
+    take(request.filter.wholesalePrice, "wholesale_price", false);
+    return request;
 }
 
 // The tab, the label-scales tab and the delivery states are conditions the store's own query has
 // not; neither has it the sorts by stock and prices.
 bool narrowsBeyondTheStoreQuery(const CatalogDbRequest& request) {
     const CatalogSearchFilter& filter = request.filter;
-    return filter.productQuantityTab != ProductQuantityTab::all || filter.isScalable || request.sync;
+    return filter.productQuantityTab != ProductQuantityTab::all || filter.isScalable || request.sync ||
+           !request.indexedRanges.empty();
 }
 
 bool narrowsBeyondTheStore(const CatalogDbRequest& request) {
@@ -362,7 +420,7 @@ bool listsEveryProduct(const ProductCatalogQuery& q) {
 bool listsEveryProduct(const CatalogDbRequest& request, bool anyShop = false) {
     ProductCatalogQuery q = storeQueryOf(request);
     if (anyShop) q.currentShopId.reset();
-    return !request.sync && listsEveryProduct(q);
+    return !request.sync && request.indexedRanges.empty() && listsEveryProduct(q);
 }
 
 // The tab figures that columns 0-6 of `q` hold, as both tab-figure reads select them.
@@ -711,7 +769,7 @@ std::optional<CatalogDbPage> readFromTheStore(Sql& sql, const CatalogDbRequest& 
     ProductSaleIndex::ensureLog(sql);
     return sql.readTransaction([&]() -> std::optional<CatalogDbPage> {
         if (!catalog_stock_coverage::read(sql)) return std::nullopt;
-        const CatalogDbRequest request = withoutCoveredShops(sql, asked);
+        const CatalogDbRequest request = withIndexedRanges(sql, withoutCoveredShops(sql, asked));
         if (request.currentShopId || !request.stockShopIds.empty() || narrowsBeyondTheStore(request)) return std::nullopt;
         // (An index too far behind its log to catch up in this read leaves the page to the caller,
         // which waits for the index rather than have the statements count every product here.)
@@ -895,7 +953,7 @@ CatalogDbPage CatalogProductsDbClient::readCaughtUp(Sql& sql, const CatalogDbReq
     // The counts of stock rows, the count and the page in one view of the store.
     return sql.readTransaction([&] {
         requireKeptSums(sql);
-        CatalogDbRequest request = withoutCoveredShops(sql, asked);
+        CatalogDbRequest request = withIndexedRanges(sql, withoutCoveredShops(sql, asked));
         // A shop lacking some rows: its own condition below stands for the request's.
         const auto shop = partlyStockedShopOf(sql, request);
         if (shop) request.currentShopId.reset();
@@ -925,7 +983,8 @@ CatalogDbPage CatalogProductsDbClient::readCaughtUp(Sql& sql, const CatalogDbReq
 
 std::optional<std::vector<qint64>> CatalogProductsDbClient::textMatchesOf(Sql& sql, const CatalogDbRequest& asked,
                                                                           ProductSaleIndex* index) {
-    if (!index || asked.filter.query.isEmpty() || asked.sync || !ProductSaleIndex::hasLog(sql)) return std::nullopt;
+    if (!index || asked.filter.query.isEmpty() || asked.sync || !asked.indexedRanges.empty() || !ProductSaleIndex::hasLog(sql))
+        return std::nullopt;
     const CatalogDbRequest request = withoutCoveredShops(sql, asked);
     ProductCatalogQuery q = storeQueryOf(request);
     const QString text = q.search;
@@ -952,7 +1011,7 @@ CatalogStatistics CatalogProductsDbClient::readStatistics(Sql& sql, const Catalo
                                                           const std::optional<std::vector<qint64>>& textMatches) {
     return sql.readTransaction([&] {
         requireKeptSums(sql);
-        CatalogDbRequest request = withoutCoveredShops(sql, asked);
+        CatalogDbRequest request = withIndexedRanges(sql, withoutCoveredShops(sql, asked));
         CatalogStatistics stats;
         if (textMatches && request.filter.shopIds.empty()) {
             readMatchedStatistics(sql, *textMatches, stats);

@@ -282,7 +282,8 @@ void CatalogTableModel::fetchImages() {
 }
 
 QCoro::Task<> CatalogTableModel::fetch(QString url) {
-    auto loading = _tasks.guard(ImageCache::load(url));
+    // A thumbnail: the photo cell is a small box (twice it, for a screen of two pixels a point).
+    auto loading = _tasks.guard(ImageCache::load(url, QSize(96, 96)));
     const std::optional<QImage> image = co_await std::move(loading);
     _fetching.remove(url);
     _images.insert(url, image.value_or(QImage()));

@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
 #include "core/async/detached.h"
@@ -35,14 +37,44 @@ QNetworkAccessManager& ImageCache::network() {
     return *manager;
 }
 
-QCoro::Task<std::optional<QImage>> ImageCache::load(QString url) {
+namespace {
+
+// The picture brought down until it just covers `fit` (its shorter side at the box's), as the boxes
+// draw it stretched or cropped to fill; one already as small is left as it is.
+QImage fitted(QImage image, QSize fit) {
+    if (image.isNull() || !fit.isValid() || image.width() <= fit.width() || image.height() <= fit.height()) return image;
+    return image.scaled(fit, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+}
+
+// Twice the box, for a screen of two pixels a point: the picture is drawn stretched to the box.
+QSize thumbnailOf(int width, int height) { return QSize(width, height) * 2; }
+
+}  // namespace
+
+QCoro::Task<QImage> ImageCache::decode(QString file, QSize fit) {
+    QFuture<QImage> decoding = QtConcurrent::run([file, fit] { return fitted(QImage(file), fit); });
+    QImage image = co_await decoding;
+    co_return image;
+}
+
+QCoro::Task<QImage> ImageCache::decodeBytes(QByteArray bytes, QSize fit) {
+    QFuture<QImage> decoding = QtConcurrent::run([bytes, fit] {
+        QImage image;
+        if (!image.loadFromData(bytes)) return QImage();
+        return fitted(std::move(image), fit);
+    });
+    QImage image = co_await decoding;
+    co_return image;
+}
+
+QCoro::Task<std::optional<QImage>> ImageCache::load(QString url, QSize fit) {
     const QUrl address(url);
     // Only web addresses are fetched; other schemes could read local or odd resources.
     if (!address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https")))
         co_return std::nullopt;
     const QString file = fileFor(url);
     if (QFile::exists(file)) {
-        QImage cached(file);
+        QImage cached = co_await decode(file, fit);
         if (!cached.isNull()) co_return cached;
         QFile::remove(file);  // a damaged copy is fetched again
     }
@@ -57,8 +89,8 @@ QCoro::Task<std::optional<QImage>> ImageCache::load(QString url) {
         co_return std::nullopt;
     }
     const QByteArray bytes = reply->readAll();
-    QImage image;
-    if (!image.loadFromData(bytes)) co_return std::nullopt;
+    QImage image = co_await decodeBytes(bytes, fit);
+    if (image.isNull()) co_return std::nullopt;
     QDir().mkpath(folder());
     QSaveFile out(file);
     if (out.open(QIODevice::WriteOnly)) {
@@ -73,8 +105,8 @@ CustomCachedNetworkImage::CustomCachedNetworkImage(Params params, QWidget* paren
     setFixedSize(_p.width, _p.height);
     if (!_p.path.isEmpty() && _p.onTap) setCursor(Qt::PointingHandCursor);
     if (isLocalImagePath(_p.path)) {
-        QImage local = _p.localFile ? QImage(_p.path) : QImage();
-        settle(local.isNull() ? std::nullopt : std::optional(local));
+        if (_p.localFile) _tasks.start(readLocal(_p.path), QStringLiteral("CustomCachedNetworkImage: read"));
+        else settle(std::nullopt);
     } else if (_p.path.isEmpty()) {
         settle(std::nullopt);
     } else {
@@ -82,8 +114,14 @@ CustomCachedNetworkImage::CustomCachedNetworkImage(Params params, QWidget* paren
     }
 }
 
+QCoro::Task<> CustomCachedNetworkImage::readLocal(QString file) {
+    auto reading = _tasks.guard(ImageCache::decode(file, thumbnailOf(_p.width, _p.height)));
+    QImage local = co_await std::move(reading);
+    settle(local.isNull() ? std::nullopt : std::optional(std::move(local)));
+}
+
 QCoro::Task<> CustomCachedNetworkImage::fetch(QString url) {
-    auto loading = _tasks.guard(ImageCache::load(url));
+    auto loading = _tasks.guard(ImageCache::load(url, thumbnailOf(_p.width, _p.height)));
     std::optional<QImage> image = co_await std::move(loading);
     settle(std::move(image));
 }

@@ -22,8 +22,14 @@ public:
     // The folder the pictures are kept in.
     [[nodiscard]] static QString folder();
     // The picture at `url`; none when the address is not a web address, cannot be fetched or is
-    // not a picture. A picture read from the disk does not touch the network.
-    [[nodiscard]] static QCoro::Task<std::optional<QImage>> load(QString url);
+    // not a picture. A picture read from the disk does not touch the network. It is decoded (and,
+    // when `fit` is given, brought down to fit it) on a worker thread, so that a photo of many
+    // megapixels never holds the window's thread.
+    [[nodiscard]] static QCoro::Task<std::optional<QImage>> load(QString url, QSize fit = {});
+    // The picture in `file` (or `bytes`) decoded on a worker thread, brought down to just cover
+    // `fit` when given and larger; a null image when it is not a picture.
+    [[nodiscard]] static QCoro::Task<QImage> decode(QString file, QSize fit = {});
+    [[nodiscard]] static QCoro::Task<QImage> decodeBytes(QByteArray bytes, QSize fit = {});
     [[nodiscard]] static QString fileFor(const QString& url);
     // The network access the cache uses; tests point it at a local server.
     static QNetworkAccessManager& network();
@@ -60,6 +66,7 @@ protected:
 
 private:
     QCoro::Task<> fetch(QString url);
+    QCoro::Task<> readLocal(QString file);
     void settle(std::optional<QImage> image);
 
     Params _p;

@@ -5,6 +5,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -65,10 +68,20 @@ void PhotoThumbnail::setPhoto(const ProductPhotoEntity& photo) {
     _photo = photo;
     if (_pictureOf != photo.localPath) {
         _pictureOf = photo.localPath;
-        _picture = readPhotoThumbnail(photo.localPath);
+        _picture = QImage();
+        _tasks.start(readPicture(photo.localPath), QStringLiteral("PhotoThumbnail: picture"));
     }
     _spinner->setVisible(photo.status == ProductPhotoStatus::uploading);
     showControls();
+    update();
+}
+
+QCoro::Task<> PhotoThumbnail::readPicture(QString path) {
+    QFuture<QImage> reading = QtConcurrent::run([path] { return readPhotoThumbnail(path); });
+    auto guarded = _tasks.guard([](QFuture<QImage> future) -> QCoro::Task<QImage> { co_return co_await future; }(reading));
+    QImage picture = co_await std::move(guarded);
+    if (_pictureOf != path) co_return;  // another file since
+    _picture = std::move(picture);
     update();
 }
 

@@ -6,6 +6,9 @@
 #include <functional>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
+#include "core/presentation/task_scope.h"
 #include "features/product_card/domain/entities/product_card_entities.h"
 
 class QBoxLayout;
@@ -49,6 +52,9 @@ protected:
 
 private:
     void showControls();
+    // The file's thumbnail read on a worker thread (a photo of many megapixels takes a good part of
+    // a second), shown if the tile still shows that file.
+    QCoro::Task<> readPicture(QString path);
 
     ProductPhotoSection& _section;
     ProductPhotoEntity _photo;
@@ -61,6 +67,7 @@ private:
     CustomButton* _makeMain = nullptr;
     CustomButton* _replace = nullptr;
     CustomButton* _delete = nullptr;
+    TaskScope _tasks;  // the reads end with the tile
 };
 
 // The card's photos: the first ten in a strip the cashier reorders by dragging, two guide
