@@ -22,6 +22,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include "shared/presentation/buttons/widget_button.h"
+#include "support/loop_gaps.h"
 #include "support/temp_folders.h"
 #include "core/database_sqlite/daos/application/application_dao.h"
 #include "features/product_card/presentation/create/add_custom_field_dialog.h"
@@ -339,23 +340,11 @@ TEST(CreateProductPhotoStrip, aLargePhotoIsReadOffTheWindowsThread) {
     section.resize(1400, 400);
     section.show();
     QCoreApplication::processEvents();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    tick.start();
-    last = clock.elapsed();
+    marvo::test::LoopGaps gaps;
     section.present({{s("photo_1"), file, {}, {}, true, ProductPhotoStatus::uploaded}});
     ASSERT_EQ(section.thumbnails().size(), 1u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return section.thumbnails()[0]->pictureShown(); }, 30000));
-    tick.stop();
-    longest = std::max(longest, clock.elapsed() - last);
+    const qint64 longest = gaps.stop();
     // Generous: the worker's read takes several times this on a loaded machine.
     EXPECT_LT(longest, 250) << "the window's thread waited " << longest << " ms";
 }

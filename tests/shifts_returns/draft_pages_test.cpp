@@ -163,10 +163,7 @@ TEST(DraftScreens, aTabShowsOnlyItsOwnRowsTheMomentItIsChosen) {
 
 QCoro::Task<> draftListInSheet(QWidget* window, QWidget* page) {
     // As the sale screen opens it.
-    ModalSheetOptions options;
-    options.width = 768;
-    options.fullHeight = true;
-    auto shown = showModalSheet(window, page, std::move(options));
+    auto shown = showModalSheet(window, page, orderListSheet());
     co_await std::move(shown);
 }
 

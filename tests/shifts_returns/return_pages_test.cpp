@@ -213,10 +213,7 @@ TEST(ReturnScreens, orderSheetHeadingSitsInsideTheContentAndDotsTheCashier) {
 
 QCoro::Task<> returnListInSheet(QWidget* window, QWidget* page) {
     // As the sale screen opens it.
-    ModalSheetOptions options;
-    options.width = 768;
-    options.fullHeight = true;
-    auto shown = showModalSheet(window, page, std::move(options));
+    auto shown = showModalSheet(window, page, orderListSheet());
     co_await std::move(shown);
 }
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "support/loop_gaps.h"
 #include "support/qt_printers.h"
 #include "support/temp_folders.h"
 #include "widget_test_helpers.h"
@@ -80,22 +81,10 @@ TEST_F(CachedImage, aLargePhotoDecodesOffTheWindowsThread) {
         ASSERT_TRUE(QDir().mkpath(ImageCache::folder()));
         ASSERT_TRUE(large.save(ImageCache::fileFor(address), "PNG"));
     }
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    tick.start();
-    last = clock.elapsed();
+    marvo::test::LoopGaps gaps;
     CustomCachedNetworkImage view({.path = address, .height = 40, .width = 40});
     ASSERT_TRUE(view.shown() != Shown::loading || QTest::qWaitFor([&] { return view.shown() != Shown::loading; }, 30000));
-    tick.stop();
-    longest = std::max(longest, clock.elapsed() - last);
+    const qint64 longest = gaps.stop();
     EXPECT_EQ(view.shown(), Shown::image);
     EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::green));
     EXPECT_LE(view.image().width(), 80) << "a thumbnail, not the whole photo";

@@ -96,10 +96,7 @@ QCoro::Task<std::optional<SaleReturnPick>> pickReturn(ServiceLocator& l, QWidget
     // Without a close callback the page closes its sheet with the chosen order.
     auto* page = new return_exchange::ReturnExchangePage(std::move(bloc), *repository, *storage, statuses);
     keepWhile(page, together(repository, storage, statuses));
-    ModalSheetOptions options;
-    options.width = 768;
-    options.fullHeight = true;  // a side sheet: the list keeps the window's height as it loads
-    auto shown = showModalSheet(over, page, options);
+    auto shown = showModalSheet(over, page, orderListSheet());
     const auto result = co_await std::move(shown);
     if (!result || !result->canConvert<return_exchange::ReturnOrderArguments>()) co_return std::nullopt;
     auto chosen = result->value<return_exchange::ReturnOrderArguments>();
@@ -122,10 +119,7 @@ QCoro::Task<std::optional<SetPostponeOrder>> pickPostponed(ServiceLocator& l, QW
         });
     *holder = page;
     keepWhile(page, together(repository, storage));
-    ModalSheetOptions options;
-    options.width = 768;
-    options.fullHeight = true;  // a side sheet: the list keeps the window's height as it loads
-    auto shown = showModalSheet(over, page, options);
+    auto shown = showModalSheet(over, page, orderListSheet());
     co_await std::move(shown);
     if (!*picked || !(*picked)->arguments) co_return std::nullopt;
     const auto& restored = *(*picked)->arguments;

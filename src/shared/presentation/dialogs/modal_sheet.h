@@ -29,6 +29,15 @@ struct ModalSheetOptions {
     bool isFirstLayer = true;  // dims the window behind with black at 32 %
 };
 
+// The side sheet of an order list (returns, drafts and postponed orders): 768 wide, and the
+// window's height whatever the list loads.
+[[nodiscard]] inline ModalSheetOptions orderListSheet() {
+    ModalSheetOptions options;
+    options.width = 768;
+    options.fullHeight = true;
+    return options;
+}
+
 // A panel that slides in from one edge of the window over a (dimmed) barrier and closes with an
 // optional result. The content closes it through ModalSheet::of(content)->close(result).
 class ModalSheet : public QWidget {
