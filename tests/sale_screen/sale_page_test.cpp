@@ -17,6 +17,7 @@
 #include "features/till/presentation/postpone_sheet.h"
 #include "sale_screen_fixture.h"
 #include "support/readable_text.h"
+#include "support/window_sizes.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -171,6 +172,30 @@ TEST(SalePageDiscount, lineDiscountSheetAndReceiptDiscountReachTheOrder) {
     sale.settle();
     // The receipt's percentage is taken of the catalogue prices (the line's own discount gives way).
     EXPECT_DOUBLE_EQ(sale.state().order.totalPrice->toDouble(), 100);
+}
+
+// The refusal of a line discount is said beside the sheet's fields, never over them: the cashier
+// corrects the figure while the notice shows.
+TEST(SalePageDiscount, theRefusalOfALineDiscountLeavesTheSheetsFieldsInSight) {
+    SaleScreen sale;
+    sale.addProduct("P1", 200, 10);
+    sale.scanKeys(s("BC-P1"));
+    click(sale.page->cartLines().at(0)->priceButton());
+    ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<LineDiscountPage>() != nullptr; }));
+    auto* sheet = sale.sheetContent<LineDiscountPage>();
+    sale.settle();
+    sheet->controls()->input()->setFocus();
+    QTest::keyClicks(sheet->controls()->input(), s("150"));
+    click(sheet->findChild<QWidget*>(s("discountApply")));
+    ASSERT_TRUE(waitUntil([&] { return !sale.window->findChildren<AppFlashBar*>().isEmpty(); }));
+    auto* bar = sale.window->findChildren<AppFlashBar*>().front();
+    ASSERT_TRUE(waitUntil([&] { return movesEnded(*sale.window); }));
+    const QRect shown(bar->mapTo(sale.window.get(), QPoint(0, 0)), bar->size());
+    const QRect fields(sheet->controls()->mapTo(sale.window.get(), QPoint(0, 0)), sheet->controls()->size());
+    EXPECT_FALSE(shown.intersects(fields)) << "notice " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                           << shown.height() << " over the fields at " << fields.x() << "," << fields.y() << " "
+                                           << fields.width() << "x" << fields.height();
+    EXPECT_TRUE(sale.window->rect().contains(shown)) << "wholly inside the window";
 }
 
 // A minus typed into either discount is refused on the spot with the limit's message: the line

@@ -267,11 +267,14 @@ LineDiscountPage::LineDiscountPage(SaleOrderItemEntity item, std::vector<double>
     dp.onSubmitted = [this](const QString& text) { apply(text); };
     dp.hasAppliedDiscount = !_item.discountUnit.value_or(QString()).isEmpty();
     _controls = new DiscountControls(dp);
+    // A refusal is said beside the fields, not over them: the cashier corrects the figure meanwhile.
+    _controls->setProperty(AppFlashBar::keepClearProperty, true);
     _discountBox = _controls;
 
     _freeBox = new QWidget;
     _free = plainInput(FormatNumber::formatNumber(_item.price ? _item.price->toDouble() : 0.0));
     _free->setObjectName(QStringLiteral("freePriceInput"));
+    _free->setProperty(AppFlashBar::keepClearProperty, true);
     connect(_free, &QLineEdit::returnPressed, this, [this] { apply(_free->text()); });
     layout::Row{layout::Cell{_free, 1}, styledText(currency, TextStyle::body, Tone::hint)}.spacing(Space::s).attachTo(_freeBox);
 
