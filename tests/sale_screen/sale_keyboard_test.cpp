@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QTest>
 
@@ -16,7 +18,9 @@
 #include "features/sale/presentation/pages/sections/sale_totals_section.h"
 #include "features/sale/presentation/widgets/discount_controls.h"
 #include "features/till/presentation/postpone_sheet.h"
+#include "features/sale/presentation/widgets/product_search_overlay.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
 #include "sale_screen_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -123,6 +127,119 @@ TEST(SaleScanner, aBurstReachesTheBarcodePathWhereverTheFocusIsOnThePage) {
         EXPECT_EQ(sale.quantity(s("P1")), before) << "a key of the code acted as a shortcut";
         auto* discount = sale.sheetContent<LineDiscountPage>();
         EXPECT_TRUE(discount == nullptr || !discount->isVisible()) << "the line discount sheet opened";
+        EXPECT_TRUE(sale.page->searchField()->text().isEmpty());
+    }
+}
+
+// After a scan or a closed sheet the page puts the focus into the search field for the next scan;
+// the keys shown on the screen must still act there at once, and the field stays empty.
+TEST(SaleScanner, theShownKeysActAtOnceAfterAScanAndAfterEachSheet) {
+    struct After {
+        const char* name;
+        std::function<void(SaleScreen&)> run;
+    };
+    const After afters[] = {
+        {"a scan",
+         [](SaleScreen& sale) {
+             scannerBurst(sale, s("BC-P2"));
+             ASSERT_TRUE(waitUntil([&] { return sale.quantity(s("P2")) == 1; }));
+         }},
+        {"the line discount sheet applied",
+         [](SaleScreen& sale) {
+             sale.key(Qt::Key_S);
+             LineDiscountPage* discount = nullptr;
+             ASSERT_TRUE(waitUntil([&] { return (discount = sale.sheetContent<LineDiscountPage>()) != nullptr; }));
+             ASSERT_TRUE(waitUntil([&] { return discount->controls()->input()->hasFocus(); }));
+             QTest::keyClicks(discount->controls()->input(), s("10"));
+             QTest::keyClick(discount->controls()->input(), Qt::Key_Return);
+             ASSERT_TRUE(waitUntil([&] { return sale.state().order.items.at(0).discountUnit.has_value(); }));
+         }},
+        {"the postpone sheet dismissed",
+         [](SaleScreen& sale) {
+             sale.key(Qt::Key_O);
+             ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<PostponeSheet>() != nullptr; }));
+             for (auto* sheet : sale.window->findChildren<ModalSheet*>()) sheet->close();
+         }},
+    };
+    struct Key {
+        int key;
+        std::function<void(SaleScreen&)> check;
+    };
+    const Key keys[] = {
+        {Qt::Key_L,
+         [](SaleScreen& sale) {
+             ASSERT_TRUE(waitUntil([&] { return sale.handOvers.size() == 1; }));
+             EXPECT_FALSE(sale.handOvers[0].quickCash);
+         }},
+        {Qt::Key_F1,
+         [](SaleScreen& sale) {
+             ASSERT_TRUE(waitUntil([&] { return sale.handOvers.size() == 1; }));
+             EXPECT_TRUE(sale.handOvers[0].quickCash);
+         }},
+        {Qt::Key_S,
+         [](SaleScreen& sale) {
+             EXPECT_TRUE(waitUntil([&] {
+                 for (auto* sheet : sale.window->findChildren<ModalSheet*>())
+                     if (sheet->isVisible() && SaleScreen::find<LineDiscountPage>(sheet)) return true;
+                 return false;
+             }));
+         }},
+    };
+    for (const auto& after : afters) {
+        for (const auto& k : keys) {
+            SCOPED_TRACE(std::string(after.name) + ", key " + QKeySequence(k.key).toString().toStdString());
+            SaleScreen sale;
+            PaymentTypeEntity cash;
+            cash.id = s("pt-cash");
+            cash.name = s("Cash");
+            cash.isCashPaymentType = true;
+            cash.isActive = true;
+            sale.cart->paymentTypes = std::vector<PaymentTypeEntity>{cash};
+            sale.bloc->add(GetSalePaymentTypesEvent{s("CB1")});
+            sale.addProduct("P1");
+            sale.addProduct("P2");
+            sale.scanKeys(s("BC-P1"));
+            ASSERT_TRUE(waitUntil([&] { return sale.state().cashPaymentType.has_value(); }));
+            sale.activate();
+            selectFirstLine(sale);
+            after.run(sale);
+            sale.settle();
+            sale.activate();
+            ASSERT_TRUE(waitUntil([&] { return sale.page->searchField()->hasFocus(); }));
+            sale.key(k.key);
+            k.check(sale);
+            EXPECT_TRUE(sale.page->searchField()->text().isEmpty()) << "the key was typed into the search field";
+        }
+    }
+}
+
+// A letter left in the search field is no part of the next scan: the scanner's burst is the code.
+TEST(SaleScanner, aScanAfterAStrayLetterAddsTheProduct) {
+    struct Case {
+        const char* name;
+        bool closeTheList;  // Escape on the list the letter opened, so the letter stays in the field
+    };
+    for (const Case& c : {Case{"the list the letter opened still open", false}, Case{"the list closed", true}}) {
+        SCOPED_TRACE(c.name);
+        SaleScreen sale;
+        sale.addProduct("P1");
+        sale.addProduct("P2");
+        sale.scanKeys(s("BC-P1"));
+        sale.activate();
+        ASSERT_TRUE(waitUntil([&] { return sale.page->searchField()->hasFocus(); }));
+        typeKeys(sale.page->searchField(), s("x"));
+        ProductSearchOverlay* list = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (list = SaleScreen::find<ProductSearchOverlay>(sale.window.get())) != nullptr; }));
+        if (c.closeTheList) {
+            QPointer<ProductSearchOverlay> shown(list);
+            QTest::keyClick(list->field(), Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return shown.isNull() || !shown->isVisible(); }));
+            ASSERT_EQ(sale.page->searchField()->text(), s("x"));
+        }
+        scannerBurst(sale, s("BC-P2"));
+        EXPECT_TRUE(waitUntil([&] { return sale.quantity(s("P2")) == 1; }));
+        sale.settle();
+        EXPECT_EQ(sale.state().order.items.size(), 2u);
         EXPECT_TRUE(sale.page->searchField()->text().isEmpty());
     }
 }
