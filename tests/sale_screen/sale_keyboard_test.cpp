@@ -244,6 +244,48 @@ TEST(SaleScanner, aScanAfterAStrayLetterAddsTheProduct) {
     }
 }
 
+// The line discount typed and submitted with Enter: nothing typed applies nothing, and a reopened
+// field offers its value to be typed over.
+TEST(SaleLineDiscount, enterOnAnEmptyFieldAppliesNothingAndAReopenedValueIsTypedOver) {
+    SaleScreen sale;
+    sale.addProduct("P1");
+    sale.scanKeys(s("BC-P1"));
+    sale.activate();
+    selectFirstLine(sale);
+    const auto open = [&]() -> QLineEdit* {
+        sale.key(Qt::Key_S);
+        LineDiscountPage* discount = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            for (auto* sheet : sale.window->findChildren<ModalSheet*>())
+                if (sheet->isVisible() && (discount = SaleScreen::find<LineDiscountPage>(sheet))) return true;
+            return false;
+        }));
+        if (!discount) return nullptr;
+        QLineEdit* input = discount->controls()->input();
+        EXPECT_TRUE(waitUntil([&] { return input->hasFocus(); }));
+        return input;
+    };
+    QLineEdit* input = open();
+    ASSERT_NE(input, nullptr);
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return sale.page->searchField()->hasFocus(); }));
+    sale.settle();
+    EXPECT_TRUE(sale.state().order.items.at(0).discountUnit.value_or(QString()).isEmpty()) << "an empty field applied a discount";
+
+    input = open();
+    ASSERT_NE(input, nullptr);
+    QTest::keyClicks(input, s("10"));
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return sale.state().order.items.at(0).discountPercent.value_or(Num(0)).toDouble() == 10; }));
+    sale.settle();
+    input = open();
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->selectedText(), input->text());
+    QTest::keyClicks(input, s("5"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return sale.state().order.items.at(0).discountPercent.value_or(Num(0)).toDouble() == 5; }));
+}
+
 TEST(SaleScanner, aShortcutLetterPressedAloneStillActs) {
     SaleScreen sale;
     sale.addProduct("P1");
