@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utils/extensions/format_number.h"
 #include "features/sale/presentation/pages/sections/sale_totals_section.h"
 #include "features/sale/presentation/widgets/discount_controls.h"
 #include "features/till/presentation/postpone_sheet.h"
@@ -342,13 +343,14 @@ TEST(SaleQuantity, aTypedQuantityStopsAtTheLargestTheTotalsShow) {
         const char* typed;
         const char* kept;
         double sent;
+        bool told;  // the cashier is told the largest quantity when a digit is refused
     };
     const Case cases[] = {
-        {"99999", "99999", 99999},
-        {"999999", "99999", 99999},
-        {"100000", "10000", 10000},
-        {"99999999", "99999", 99999},
-        {"250", "250", 250},
+        {"99999", "99999", 99999, false},
+        {"999999", "99999", 99999, true},
+        {"100000", "10000", 10000, true},
+        {"99999999", "99999", 99999, true},
+        {"250", "250", 250, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -364,6 +366,10 @@ TEST(SaleQuantity, aTypedQuantityStopsAtTheLargestTheTotalsShow) {
         QTest::keyClick(edit, Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return sale.quantity(s("P1")) == c.sent; })) << sale.quantity(s("P1"));
         sale.settle();
+        EXPECT_EQ(sale.flashed(Localization::text(QStringLiteral("NEW_SALE_QUANTITY_AT_MOST"), {{QStringLiteral("value"), FormatNumber::formatNumber(99999.0)}})),
+                  c.told);
+        // The notice floats over the page for a moment; the totals under it are what is read here.
+        for (auto* bar : sale.window->findChildren<AppFlashBar*>()) bar->hide();
         for (const QSize size : {smallWindow, largeWindow}) {
             SCOPED_TRACE(size.width());
             expectReadableAt(*sale.window, size);
