@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QTest>
 
@@ -13,10 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utils/extensions/format_number.h"
 #include "features/sale/presentation/pages/sections/sale_totals_section.h"
 #include "features/sale/presentation/widgets/discount_controls.h"
 #include "features/till/presentation/postpone_sheet.h"
+#include "features/sale/presentation/widgets/product_search_overlay.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
 #include "sale_screen_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -127,6 +132,161 @@ TEST(SaleScanner, aBurstReachesTheBarcodePathWhereverTheFocusIsOnThePage) {
     }
 }
 
+// After a scan or a closed sheet the page puts the focus into the search field for the next scan;
+// the keys shown on the screen must still act there at once, and the field stays empty.
+TEST(SaleScanner, theShownKeysActAtOnceAfterAScanAndAfterEachSheet) {
+    struct After {
+        const char* name;
+        std::function<void(SaleScreen&)> run;
+    };
+    const After afters[] = {
+        {"a scan",
+         [](SaleScreen& sale) {
+             scannerBurst(sale, s("BC-P2"));
+             ASSERT_TRUE(waitUntil([&] { return sale.quantity(s("P2")) == 1; }));
+         }},
+        {"the line discount sheet applied",
+         [](SaleScreen& sale) {
+             sale.key(Qt::Key_S);
+             LineDiscountPage* discount = nullptr;
+             ASSERT_TRUE(waitUntil([&] { return (discount = sale.sheetContent<LineDiscountPage>()) != nullptr; }));
+             ASSERT_TRUE(waitUntil([&] { return discount->controls()->input()->hasFocus(); }));
+             QTest::keyClicks(discount->controls()->input(), s("10"));
+             QTest::keyClick(discount->controls()->input(), Qt::Key_Return);
+             ASSERT_TRUE(waitUntil([&] { return sale.state().order.items.at(0).discountUnit.has_value(); }));
+         }},
+        {"the postpone sheet dismissed",
+         [](SaleScreen& sale) {
+             sale.key(Qt::Key_O);
+             ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<PostponeSheet>() != nullptr; }));
+             for (auto* sheet : sale.window->findChildren<ModalSheet*>()) sheet->close();
+         }},
+    };
+    struct Key {
+        int key;
+        std::function<void(SaleScreen&)> check;
+    };
+    const Key keys[] = {
+        {Qt::Key_L,
+         [](SaleScreen& sale) {
+             ASSERT_TRUE(waitUntil([&] { return sale.handOvers.size() == 1; }));
+             EXPECT_FALSE(sale.handOvers[0].quickCash);
+         }},
+        {Qt::Key_F1,
+         [](SaleScreen& sale) {
+             ASSERT_TRUE(waitUntil([&] { return sale.handOvers.size() == 1; }));
+             EXPECT_TRUE(sale.handOvers[0].quickCash);
+         }},
+        {Qt::Key_S,
+         [](SaleScreen& sale) {
+             EXPECT_TRUE(waitUntil([&] {
+                 for (auto* sheet : sale.window->findChildren<ModalSheet*>())
+                     if (sheet->isVisible() && SaleScreen::find<LineDiscountPage>(sheet)) return true;
+                 return false;
+             }));
+         }},
+    };
+    for (const auto& after : afters) {
+        for (const auto& k : keys) {
+            SCOPED_TRACE(std::string(after.name) + ", key " + QKeySequence(k.key).toString().toStdString());
+            SaleScreen sale;
+            PaymentTypeEntity cash;
+            cash.id = s("pt-cash");
+            cash.name = s("Cash");
+            cash.isCashPaymentType = true;
+            cash.isActive = true;
+            sale.cart->paymentTypes = std::vector<PaymentTypeEntity>{cash};
+            sale.bloc->add(GetSalePaymentTypesEvent{s("CB1")});
+            sale.addProduct("P1");
+            sale.addProduct("P2");
+            sale.scanKeys(s("BC-P1"));
+            ASSERT_TRUE(waitUntil([&] { return sale.state().cashPaymentType.has_value(); }));
+            sale.activate();
+            selectFirstLine(sale);
+            after.run(sale);
+            sale.settle();
+            sale.activate();
+            ASSERT_TRUE(waitUntil([&] { return sale.page->searchField()->hasFocus(); }));
+            sale.key(k.key);
+            k.check(sale);
+            EXPECT_TRUE(sale.page->searchField()->text().isEmpty()) << "the key was typed into the search field";
+        }
+    }
+}
+
+// A letter left in the search field is no part of the next scan: the scanner's burst is the code.
+TEST(SaleScanner, aScanAfterAStrayLetterAddsTheProduct) {
+    struct Case {
+        const char* name;
+        bool closeTheList;  // Escape on the list the letter opened, so the letter stays in the field
+    };
+    for (const Case& c : {Case{"the list the letter opened still open", false}, Case{"the list closed", true}}) {
+        SCOPED_TRACE(c.name);
+        SaleScreen sale;
+        sale.addProduct("P1");
+        sale.addProduct("P2");
+        sale.scanKeys(s("BC-P1"));
+        sale.activate();
+        ASSERT_TRUE(waitUntil([&] { return sale.page->searchField()->hasFocus(); }));
+        typeKeys(sale.page->searchField(), s("x"));
+        ProductSearchOverlay* list = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (list = SaleScreen::find<ProductSearchOverlay>(sale.window.get())) != nullptr; }));
+        if (c.closeTheList) {
+            QPointer<ProductSearchOverlay> shown(list);
+            QTest::keyClick(list->field(), Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return shown.isNull() || !shown->isVisible(); }));
+            ASSERT_EQ(sale.page->searchField()->text(), s("x"));
+        }
+        scannerBurst(sale, s("BC-P2"));
+        EXPECT_TRUE(waitUntil([&] { return sale.quantity(s("P2")) == 1; }));
+        sale.settle();
+        EXPECT_EQ(sale.state().order.items.size(), 2u);
+        EXPECT_TRUE(sale.page->searchField()->text().isEmpty());
+    }
+}
+
+// The line discount typed and submitted with Enter: nothing typed applies nothing, and a reopened
+// field offers its value to be typed over.
+TEST(SaleLineDiscount, enterOnAnEmptyFieldAppliesNothingAndAReopenedValueIsTypedOver) {
+    SaleScreen sale;
+    sale.addProduct("P1");
+    sale.scanKeys(s("BC-P1"));
+    sale.activate();
+    selectFirstLine(sale);
+    const auto open = [&]() -> QLineEdit* {
+        sale.key(Qt::Key_S);
+        LineDiscountPage* discount = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            for (auto* sheet : sale.window->findChildren<ModalSheet*>())
+                if (sheet->isVisible() && (discount = SaleScreen::find<LineDiscountPage>(sheet))) return true;
+            return false;
+        }));
+        if (!discount) return nullptr;
+        QLineEdit* input = discount->controls()->input();
+        EXPECT_TRUE(waitUntil([&] { return input->hasFocus(); }));
+        return input;
+    };
+    QLineEdit* input = open();
+    ASSERT_NE(input, nullptr);
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return sale.page->searchField()->hasFocus(); }));
+    sale.settle();
+    EXPECT_TRUE(sale.state().order.items.at(0).discountUnit.value_or(QString()).isEmpty()) << "an empty field applied a discount";
+
+    input = open();
+    ASSERT_NE(input, nullptr);
+    QTest::keyClicks(input, s("10"));
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return sale.state().order.items.at(0).discountPercent.value_or(Num(0)).toDouble() == 10; }));
+    sale.settle();
+    input = open();
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->selectedText(), input->text());
+    QTest::keyClicks(input, s("5"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return sale.state().order.items.at(0).discountPercent.value_or(Num(0)).toDouble() == 5; }));
+}
+
 TEST(SaleScanner, aShortcutLetterPressedAloneStillActs) {
     SaleScreen sale;
     sale.addProduct("P1");
@@ -183,13 +343,14 @@ TEST(SaleQuantity, aTypedQuantityStopsAtTheLargestTheTotalsShow) {
         const char* typed;
         const char* kept;
         double sent;
+        bool told;  // the cashier is told the largest quantity when a digit is refused
     };
     const Case cases[] = {
-        {"99999", "99999", 99999},
-        {"999999", "99999", 99999},
-        {"100000", "10000", 10000},
-        {"99999999", "99999", 99999},
-        {"250", "250", 250},
+        {"99999", "99999", 99999, false},
+        {"999999", "99999", 99999, true},
+        {"100000", "10000", 10000, true},
+        {"99999999", "99999", 99999, true},
+        {"250", "250", 250, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -205,6 +366,10 @@ TEST(SaleQuantity, aTypedQuantityStopsAtTheLargestTheTotalsShow) {
         QTest::keyClick(edit, Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return sale.quantity(s("P1")) == c.sent; })) << sale.quantity(s("P1"));
         sale.settle();
+        EXPECT_EQ(sale.flashed(Localization::text(QStringLiteral("NEW_SALE_QUANTITY_AT_MOST"), {{QStringLiteral("value"), FormatNumber::formatNumber(99999.0)}})),
+                  c.told);
+        // The notice floats over the page for a moment; the totals under it are what is read here.
+        for (auto* bar : sale.window->findChildren<AppFlashBar*>()) bar->hide();
         for (const QSize size : {smallWindow, largeWindow}) {
             SCOPED_TRACE(size.width());
             expectReadableAt(*sale.window, size);

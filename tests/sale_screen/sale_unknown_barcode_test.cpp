@@ -1,6 +1,7 @@
 // A barcode the catalogue does not know, a customer created from the sale, and a continued
 // postponed order that a scan must not change: the sale page over the real controller and cart.
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -235,6 +236,36 @@ TEST(SalePageUnknownBarcode, aCreatedCardGoesIntoTheCartAndAClosedSheetBringsThe
     EXPECT_EQ(script->opened[1], (std::pair<QString, QString>{kUnknown, s("S1")}));
     EXPECT_EQ(sale.dialogContent<UnknownBarcodeDialog>(), nullptr);
     EXPECT_EQ(sale.quantity(s("NEW1")), 1) << "one unit";
+}
+
+// Enter on the dialog takes its main choice (creating a card, or linking when only that is
+// offered), as the cashier reads it; it never just closes the dialog.
+TEST(SalePageUnknownBarcode, enterTakesTheDialogsMainChoice) {
+    struct Case {
+        const char* name;
+        bool create;
+    };
+    for (const Case& c : {Case{"creating offered", true}, Case{"only linking offered", false}}) {
+        SCOPED_TRACE(c.name);
+        NewSalePage::Options options;
+        auto script = std::make_shared<SheetScript>();
+        script->answers = {cardOf("CARD1", 5)};
+        if (c.create)
+            options.productCards.create = sheet(script);
+        else
+            options.productCards.link = sheet(script);
+        SaleScreen sale(std::move(options));
+        sale.addProduct("CARD1", 40, 5);
+        allowCards(sale, {c.create ? "product-create" : "product-edit"}, !c.create);
+        sale.scanKeys(kUnknown);
+        auto* dialog = waitForDialog(sale);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() && dialog->isAncestorOf(QApplication::focusWidget()); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        sale.settle();
+        EXPECT_EQ(script->opened.size(), 1u) << "Enter closed the dialog without its choice";
+        EXPECT_EQ(sale.quantity(s("CARD1")), 1);
+    }
 }
 
 TEST(SalePageUnknownBarcode, aLinkedCardIsConfirmedAndAdded) {

@@ -124,6 +124,13 @@ UnknownBarcodeDialog::UnknownBarcodeDialog(Params params, std::shared_ptr<std::o
     if (_lookingUp) _tasks.start(lookUp(std::move(params.registryName), params.barcode), QStringLiteral("UnknownBarcodeDialog: registry"));
 }
 
+void UnknownBarcodeDialog::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Enter takes the main choice, the one the dialog leads with; the close button only when there
+    // is no choice to take.
+    if (QWidget* main = _create ? static_cast<QWidget*>(_create) : _link) main->setFocus(Qt::OtherFocusReason);
+}
+
 QString UnknownBarcodeDialog::productName() const { return _name->text(); }
 
 QCoro::Task<> UnknownBarcodeDialog::lookUp(RegistryNameLookup lookup, QString barcode) {

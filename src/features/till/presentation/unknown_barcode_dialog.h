@@ -43,6 +43,9 @@ public:
     [[nodiscard]] bool lookingUp() const { return _lookingUp; }
     [[nodiscard]] QString productName() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QCoro::Task<> lookUp(RegistryNameLookup lookup, QString barcode);
     void showName(const std::optional<QString>& name);

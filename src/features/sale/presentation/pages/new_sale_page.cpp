@@ -208,12 +208,12 @@ QWidget* NewSalePage::buildCart() {
     connect(_search, &QLineEdit::returnPressed, this, [this] {
         // A scanner types the whole code and Enter before the field has been still for 50 ms.
         _searchPause->stop();
-        const QString code = _search->text();
+        const QString code = scannedPart(_search->text());
         if (!code.trimmed().isEmpty()) {
             _search->clear();
             scan(code);
         }
-        _search->setFocus();
+        focusSearch();
     });
     return _cart;
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 
@@ -217,8 +218,16 @@ private:
     // goes to the search field, a shortcut letter waits a moment to tell the two apart.
     bool routeKey(QWidget* receiver, QKeyEvent* key);
     [[nodiscard]] bool shortcutActs(int key) const;
+    // Whether a shortcut key acts where the focus stands: anywhere outside the text fields, and in
+    // the search field the page itself put the focus into (after a scan or a closed sheet) the F
+    // keys always, the letters while the field holds nothing the cashier typed.
+    [[nodiscard]] bool keyActsHere(int key) const;
+    [[nodiscard]] bool searchTakesLetters() const;
     void runHeldShortcut();
     void focusSearch();
+    // A scanner's burst among the keys: the characters that came at a scanner's pace, up to now.
+    void noteKey(const QKeyEvent* key);
+    [[nodiscard]] QString scannedPart(const QString& text) const;
     void setQuantity(const SaleOrderItemEntity& line, double value);
     void deleteLine(const SaleOrderItemEntity& line);
     void deleteReturnLine(const QString& productId, const QString& lineId);
@@ -259,6 +268,10 @@ private:
     int _heldKey = 0;
     bool _heldActs = false;  // the held letter's shortcut had something to do when pressed
     QString _heldText;
+    bool _searchArmed = false;  // the page, not the cashier, put the focus into the search field
+    QElapsedTimer _keyClock;     // when the characters of a possible scanner burst came
+    qint64 _lastCodeKeyAt = 0;
+    QString _burst;
     int _shownView = -1;  // the stack's page drawn last
     std::shared_ptr<CustomerSearchCubit> _customerSearch;  // the search under the customer field
     Subscription _customerSearchWatch;

@@ -87,11 +87,12 @@ void NewSalePage::openSearch() {
             if (auto* product = std::get_if<SaleProductEntity>(&outcome)) {
                 _search->clear();
                 _tasks.start(addProduct(*product), QStringLiteral("NewSalePage: add product"));
-                _search->setFocus();
+                focusSearch();
             } else if (auto* submit = std::get_if<ProductSearchOverlay::Submit>(&outcome)) {
                 _search->clear();
-                if (!submit->text.trimmed().isEmpty()) scan(submit->text);
-                _search->setFocus();
+                const QString code = scannedPart(submit->text);
+                if (!code.trimmed().isEmpty()) scan(code);
+                focusSearch();
             } else if (auto* typedBack = std::get_if<ProductSearchOverlay::Typed>(&outcome)) {
                 _searchPause->stop();
                 _search->blockSignals(true);
@@ -130,7 +131,7 @@ QCoro::Task<> NewSalePage::addProduct(SaleProductEntity product) {
         auto asked = askMarkingCodes(this, std::move(p));
         codes = co_await _tasks.guard(std::move(asked));
         if (!codes) co_return;
-        _search->setFocus();
+        focusSearch();
     }
     controller().references().sendAnalytics(QStringLiteral("new_sale_add_to_cart"));
     if (controller().state().isOrderPostpone) {

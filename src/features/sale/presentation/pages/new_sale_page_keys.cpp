@@ -42,6 +42,44 @@
 
 namespace marvo {
 
+namespace {
+
+// A field the cashier is typing into: keys there are text, never a scan or a shortcut.
+bool typingInto(const QWidget* w) {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) return !edit->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
+}
+
+// A key a scanner types as part of a code (Enter ends it): one printable character, no modifier.
+bool codeCharacter(const QKeyEvent* key) {
+    if (key->text().size() != 1 || (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) return false;
+    const QChar ch = key->text().at(0);
+    return ch.isPrint() && !ch.isSpace();
+}
+
+// The single-letter shortcuts; a letter of a code starts the same way.
+bool shortcutLetter(int key) {
+    switch (key) {
+        case Qt::Key_S:
+        case Qt::Key_D:
+        case Qt::Key_J:
+        case Qt::Key_K:
+        case Qt::Key_L:
+        case Qt::Key_O:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A scanner types a code's characters closer together than any hand; a burst is at least this long.
+constexpr qint64 kScannerPaceMs = 50;
+constexpr int kShortestBurst = 4;
+
+}  // namespace
+
 bool NewSalePage::hotkeysEnabled() const {
     for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
         if (w->property("saleTextField").toBool()) return false;
@@ -55,11 +93,13 @@ bool NewSalePage::handleKey(int key) {
         setFocus();
         return true;
     }
-    if (!hotkeysEnabled()) return false;
+    if (!keyActsHere(key)) return false;
     CartLineWidget* selected = _cart->selectedLine();
     switch (key) {
         case Qt::Key_Slash:
-            _search->setFocus();
+            // The cashier asked for the field to type in: letters are text there from now on.
+            _search->setFocus(Qt::ShortcutFocusReason);
+            _searchArmed = false;
             return true;
         case Qt::Key_Down:
             _cart->moveSelection(1);
@@ -110,42 +150,19 @@ bool NewSalePage::handleKey(int key) {
     }
 }
 
-namespace {
-
-// A field the cashier is typing into: keys there are text, never a scan or a shortcut.
-bool typingInto(const QWidget* w) {
-    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) return !edit->isReadOnly();
-    if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
-    return qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
+bool NewSalePage::searchTakesLetters() const {
+    return _searchArmed && _search && _search->hasFocus() && _search->text().isEmpty();
 }
 
-// A key a scanner types as part of a code (Enter ends it): one printable character, no modifier.
-bool codeCharacter(const QKeyEvent* key) {
-    if (key->text().size() != 1 || (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) return false;
-    const QChar ch = key->text().at(0);
-    return ch.isPrint() && !ch.isSpace();
+bool NewSalePage::keyActsHere(int key) const {
+    if (hotkeysEnabled()) return true;
+    if (!_searchArmed || !_search || !_search->hasFocus()) return false;
+    if (key == Qt::Key_F1) return true;
+    return shortcutLetter(key) && _search->text().isEmpty();
 }
-
-// The single-letter shortcuts; a letter of a code starts the same way.
-bool shortcutLetter(int key) {
-    switch (key) {
-        case Qt::Key_S:
-        case Qt::Key_D:
-        case Qt::Key_J:
-        case Qt::Key_K:
-        case Qt::Key_L:
-        case Qt::Key_O:
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
 
 bool NewSalePage::shortcutActs(int key) const {
-    if (_stack->currentIndex() != 2 || !hotkeysEnabled()) return false;
+    if (_stack->currentIndex() != 2 || !keyActsHere(key)) return false;
     const SaleState& s = controller().state();
     CartLineWidget* selected = _cart->selectedLine();
     switch (key) {
@@ -160,7 +177,31 @@ bool NewSalePage::shortcutActs(int key) const {
 }
 
 void NewSalePage::focusSearch() {
-    if (_search && _stack->currentIndex() == 2) _search->setFocus(Qt::OtherFocusReason);
+    if (!_search || _stack->currentIndex() != 2) return;
+    _searchArmed = true;
+    _search->setFocus(Qt::OtherFocusReason);
+}
+
+void NewSalePage::noteKey(const QKeyEvent* key) {
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) return;  // the burst's end, read on submit
+    if (!codeCharacter(key)) {
+        _burst.clear();
+        return;
+    }
+    if (!_keyClock.isValid()) _keyClock.start();
+    const qint64 now = _keyClock.elapsed();
+    if (_burst.isEmpty() || now - _lastCodeKeyAt > kScannerPaceMs) _burst.clear();
+    _burst += key->text();
+    _lastCodeKeyAt = now;
+}
+
+QString NewSalePage::scannedPart(const QString& text) const {
+    // Text that was in the field before a scanner's burst (a stray letter, a word left from a
+    // search) is no part of the code the scanner sent.
+    const bool burstJustEnded = _keyClock.isValid() && _keyClock.elapsed() - _lastCodeKeyAt <= kScannerPaceMs;
+    if (burstJustEnded && _burst.size() >= kShortestBurst && text.size() > _burst.size() && text.endsWith(_burst))
+        return _burst;
+    return text;
 }
 
 void NewSalePage::runHeldShortcut() {
@@ -174,7 +215,9 @@ void NewSalePage::runHeldShortcut() {
 
 bool NewSalePage::routeKey(QWidget* receiver, QKeyEvent* key) {
     if (_stack->currentIndex() != 2 || key->isAutoRepeat()) return false;
-    if (typingInto(receiver) || typingInto(QApplication::focusWidget())) return false;
+    // The search field the page focused, still empty: its letters may be shortcuts or a scan.
+    const bool armedSearch = searchTakesLetters();
+    if (!armedSearch && (typingInto(receiver) || typingInto(QApplication::focusWidget()))) return false;
     if (!codeCharacter(key) || key->key() == Qt::Key_Slash) {
         // Enter or a navigation key: a letter waiting for its company was the shortcut after all.
         if (_heldKey) runHeldShortcut();
@@ -191,12 +234,15 @@ bool NewSalePage::routeKey(QWidget* receiver, QKeyEvent* key) {
         return true;
     }
     if (key->modifiers() == Qt::NoModifier && shortcutLetter(key->key())) {
+        // A letter whose shortcut has nothing to do is the first letter of a search.
+        if (armedSearch && !shortcutActs(key->key())) return false;
         _heldKey = key->key();
         _heldText = key->text();
         _heldActs = shortcutActs(_heldKey);
         _heldShortcut->start();
         return true;
     }
+    if (armedSearch) return false;  // typed into the field, where it already is
     // Any other character starts a code: it goes to the search field, and so do the keys after it.
     focusSearch();
     _search->insert(key->text());
@@ -204,6 +250,12 @@ bool NewSalePage::routeKey(QWidget* receiver, QKeyEvent* key) {
 }
 
 bool NewSalePage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _search && event->type() == QEvent::MouseButtonPress) _searchArmed = false;
+    if (watched == _search && event->type() == QEvent::FocusOut) {
+        // The focus went elsewhere on the screen; a window that only lost the activation keeps it.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) _searchArmed = false;
+    }
     if (event->type() == QEvent::KeyPress && isVisible()) {
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);
@@ -211,6 +263,8 @@ bool NewSalePage::eventFilter(QObject* watched, QEvent* event) {
         const bool nowhere = widget && widget == window() && QApplication::focusWidget() == nullptr;
         const bool mine = widget && (widget == this || isAncestorOf(widget) || nowhere);
         const bool overlay = _overlay && widget && (_overlay == widget || _overlay->isAncestorOf(widget));
+        // Once per key, though the filter sees it again at each parent it goes up to.
+        if ((watched == QApplication::focusWidget() || nowhere) && (mine || overlay)) noteKey(key);
         if (mine && !overlay) {
             if (routeKey(widget, key)) return true;
             if (!key->isAutoRepeat() && key->modifiers() == Qt::NoModifier && handleKey(key->key())) return true;

@@ -21,6 +21,7 @@
 #include "core/shared_ui/styles/app_icons.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 
 namespace marvo {
 
@@ -133,10 +134,18 @@ void QuantityField::onEdited(const QString& typed) {
         // A digit too many: refused like a decimal too many, nothing is sent.
         while (!text.isEmpty() && number(text) > kMaxQuantity) text.chop(1);
         setTextQuietly(text);
+        tellLargest();
         return;
     }
     _pending = text;
     _debounce->start();
+}
+
+void QuantityField::tellLargest() {
+    AppFlashBar::show(this,
+                      Localization::text(QString::fromLatin1(msgKey("NEW_SALE_QUANTITY_AT_MOST")),
+                                         {{QStringLiteral("value"), FormatNumber::formatNumber(kMaxQuantity)}}),
+                      FlashBarType::warning);
 }
 
 void QuantityField::report(const QString& text) {
@@ -163,7 +172,10 @@ void QuantityField::stepUp() {
     }
     if (_p.isMarkingDriven) return;  // codes, not steps, make this quantity
     const double v = number(_edit->text());
-    if (v + 1 > kMaxQuantity) return;
+    if (v + 1 > kMaxQuantity) {
+        tellLargest();
+        return;
+    }
     if (!_p.allowNegativeBalance && !(_p.availableAmount > v && _p.availableAmount > 1)) return;
     _pending = plain(v + 1);
     setTextQuietly(_pending);

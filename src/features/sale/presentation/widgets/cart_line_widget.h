@@ -53,6 +53,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A quantity past the largest was refused: the cashier is told the largest.
+    void tellLargest();
     void onEdited(const QString& text);
     void report(const QString& text);
     void setTextQuietly(const QString& text);

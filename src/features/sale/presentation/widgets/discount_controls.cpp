@@ -203,6 +203,10 @@ void DiscountControls::setBaseAmount(double base) {
 bool DiscountControls::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _input) {
         if (event->type() == QEvent::FocusOut) commit();
+        // A value already in the field is offered to be typed over, as the cashier reads it;
+        // a click places the cursor as usual.
+        if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+            _input->selectAll();
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Left || key == Qt::Key_Right) {
@@ -343,6 +347,10 @@ void LineDiscountPage::apply(std::optional<QString> price) {
             return;
         }
         result.insert(QStringLiteral("price"), typed.value_or(v));
+    } else if (price && price->trimmed().isEmpty()) {
+        // Nothing typed: nothing applied, not a discount of zero.
+        if (auto* sheet = ModalSheet::of(this)) sheet->close();
+        return;
     } else if (price) {
         const auto typed = readNumber(*price);
         if (typed && *typed < 0) {
