@@ -585,7 +585,9 @@ TEST(DashboardPage, theShopMenuCountsTheOrdersOfTheChosenShop) {
         EXPECT_TRUE(waitUntil([&] { return page->controller().state().failedOrders == c.failed; }));
         EXPECT_TRUE(waitUntil([&] { return page->shopButton()->params().text.startsWith(QString::fromLatin1(c.title)); }))
             << page->shopButton()->params().text.toStdString();
-        EXPECT_TRUE(page->orderCount(3)->text().startsWith(QString::number(c.failed)));
+        // The card draws the count after the state holds it.
+        EXPECT_TRUE(waitUntil([&] { return page->orderCount(3)->text().startsWith(QString::number(c.failed)); }))
+            << page->orderCount(3)->text().toStdString();
     }
 }
 

@@ -631,6 +631,8 @@ TEST(ProductImportDraftPage, AnUnknownCodeIsLinkedOnlyToACardTheReceiptTakesIn) 
     for (const auto& product : sheet->controller().state().results) offered << product.name.value_or(QString());
     EXPECT_EQ(offered.join(u'|').toStdString(), "Eggplant") << "neither the delivery service nor the kit";
     press(sheet->tiles().front());
+    // The link button shows once the choice is drawn.
+    ASSERT_TRUE(waitUntil([&] { return sheet->linkButton() && sheet->linkButton()->isVisible(); }, 10000));
     press(sheet->linkButton());
     ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 1; })) << w.page->lastNotice().toStdString();
     EXPECT_EQ(w.f.quantityOf(QStringLiteral("m1")), 1.0);
