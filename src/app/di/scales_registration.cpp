@@ -4,6 +4,7 @@
 #include "core/di/service_locator.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/secure_store/secure_store.h"
+#include "features/quick_sale/di/quick_sale_registration.h"
 #include "features/scales/data/auto_detect_scale_weight_repository.h"
 #include "features/scales/data/scale_drivers.h"
 #include "features/scales/data/scales_local_source.h"
@@ -49,6 +50,8 @@ void registerScales(ServiceLocator& locator) {
         };
         return makeHolding<ScaleWeightRepository, AutoDetectScaleWeightRepository>(memory, std::move(drivers), std::move(gate));
     });
+    // One reader of stable weights for the whole run, over one of these services.
+    registerWeightScaleReader(locator);
 }
 
 }  // namespace marvo

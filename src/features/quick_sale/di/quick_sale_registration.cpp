@@ -18,6 +18,8 @@
 #include "features/payment/domain/repositories/company_payment_types_repository.h"
 #include "features/quick_sale/di/quick_sale_live_sources.h"
 #include "features/quick_sale/di/quick_sale_sale_adapters.h"
+#include "features/quick_sale/presentation/weight_scale_cubit.h"
+#include "features/scales/public/scale_weight_repository.h"
 #include "core/services/connectivity/connectivity_service.h"
 #include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
 #include "features/till/data/discount_limit_repository.h"
@@ -100,6 +102,15 @@ std::shared_ptr<GroceryBloc> makeGroceryBloc(ServiceLocator& l, GrocerySaleConte
                                                 HydratedStorage::instance(), std::move(context));
     parts->bloc->follow(*parts->live);
     return std::shared_ptr<GroceryBloc>(parts, parts->bloc.get());
+}
+
+void registerWeightScaleReader(ServiceLocator& root) {
+    root.registerLazySingleton<WeightScaleCubit>([](ServiceLocator& l) -> std::shared_ptr<WeightScaleCubit> {
+        // The service is made for the reader and lives as long as it.
+        std::shared_ptr<ScaleWeightRepository> scale = l.get<ScaleWeightRepository>();
+        auto* reader = new WeightScaleCubit(*scale);
+        return std::shared_ptr<WeightScaleCubit>(reader, [scale](WeightScaleCubit* r) { delete r; });
+    });
 }
 
 void registerQuickSale(ServiceLocator& scope) {

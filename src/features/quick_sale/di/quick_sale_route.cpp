@@ -17,7 +17,6 @@
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
 #include "features/printer_settings/presentation/printer_settings_page.h"
 #include "features/quick_sale/presentation/weight_scale_cubit.h"
-#include "features/scales/public/scale_weight_repository.h"
 #include "features/quick_sale/di/quick_sale_registration.h"
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
 #include "features/quick_sale/presentation/quick_sale_page.h"
@@ -210,13 +209,9 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
         }
         auto settings = l->tryGet<KeyValueStore>();
         host.settings = settings.get();
-        // One reader of the checkout scale for the page's life, when the session has a scale.
-        std::shared_ptr<WeightScaleCubit> scale;
-        if (auto repository = l->tryGet<ScaleWeightRepository>()) {
-            auto* reader = new WeightScaleCubit(*repository);
-            scale = std::shared_ptr<WeightScaleCubit>(reader, [repository](WeightScaleCubit* r) { delete r; });
-            host.scale = scale.get();
-        }
+        // The program's one reader of the checkout scale, when it has a scale.
+        std::shared_ptr<WeightScaleCubit> scale = l->tryGet<WeightScaleCubit>();
+        host.scale = scale.get();
         // The device settings (the scale switch), over the settings table as the equipment page reads them.
         auto appSettings = l->tryGet<AppSettingsRepository>();
         if (!appSettings)
