@@ -406,7 +406,7 @@ TEST(QuickSalePageSections, aFoundClientJoinsTheCheque) {
     t.settle();
     auto* results = t.page->findChild<QWidget*>(QStringLiteral("grocery_client_results"));
     ASSERT_NE(results, nullptr);
-    auto rows = results->findChildren<CustomButton*>(QStringLiteral("grocery_client_result"));
+    auto rows = results->findChildren<QWidget*>(QStringLiteral("grocery_client_result"));
     ASSERT_EQ(rows.size(), 1);
     press(rows.front());
     t.settle();

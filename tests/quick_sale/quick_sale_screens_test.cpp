@@ -71,6 +71,14 @@ public:
     QCoro::Task<> saveReceiptPrintMode(ReceiptPrintMode) override { co_return; }
 };
 
+// A checkout scale that never answers: the cards show their scale buttons ready.
+class SilentScale final : public ScaleWeightRepository {
+public:
+    QCoro::Task<> start() override { co_return; }
+    QCoro::Task<double> readStableWeight() override { co_return 0.0; }
+    QCoro::Task<> close() override { co_return; }
+};
+
 // The window at both till sizes, as expectReadableAtBothSizes draws it; it must take each size:
 // a page that asks for more height than the screen has makes the window taller instead.
 void shoot(QWidget& window, const QString& name) {
@@ -132,6 +140,14 @@ void arrange(QuickSalePageWorld& t, const QString& milkAddress) {
     t.w.addProduct(goodsList[3], 3);
     t.w.addProduct(goodsList[9]);
     t.w.bloc->add(GroceryChequeDiscountEvent{5, DiscountType::percent});
+    // A regular customer with money on her balance.
+    CustomerEntity regular;
+    regular.id = QStringLiteral("c7");
+    regular.firstName = QString::fromUtf8("Малика");
+    regular.lastName = QString::fromUtf8("Юсупова");
+    regular.phoneNumbers = std::vector<QString>{QStringLiteral("+998 93 555 12 34")};
+    regular.balance = Num(125000);
+    t.w.bloc->add(GroceryAddClientEvent{regular});
     t.w.bloc->add(GroceryCreateChequeEvent{});
     t.w.settle();
     t.w.addProduct(goodsList[1]);
@@ -157,12 +173,17 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         Localization::initialize(QString::fromLatin1(locale));
         const QString tail = QString::fromLatin1(locale);
         StoredPrintMode printing;  // outlives the page's chooser
+        SilentScale silent;        // and the scale's reader outlives the page
+        WeightScaleCubit reader(silent);
         QuickSalePageWorld t;
         t.host.settings = t.w.settings.get();
         t.host.createCustomer = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<CustomerEntity>> { co_return std::nullopt; };
         t.host.printModeSetting = [&printing]() -> QWidget* { return new ReceiptPrintModePreferences(printing); };
+        // The till weighs from its scale: weighed lines carry their scale buttons.
+        runSync(t.w.t.db->dao<AppSettingsDao>().writeReadScaleWeight(true));
         t.host.appSettings = std::make_shared<AppSettingsCubit>(std::make_shared<AppSettingsRepositoryImpl>(t.w.t.db->dao<AppSettingsDao>()));
         runSync(t.host.appSettings->loadSettings());
+        t.host.scale = &reader;
         arrange(t, milkAddress);
         QuickSalePage& page = t.open(largeWindow);
         ASSERT_TRUE(waitUntil([&] {

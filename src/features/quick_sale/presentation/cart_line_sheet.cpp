@@ -140,8 +140,11 @@ QWidget* CartLineSheet::buildHeader() {
         if (!part.isEmpty()) details << part;
     const QString kind = product.productTypeId.value_or(QString());
     if (kind != kServiceKind && kind != kKitKind)
-        details << FormatNumber::formatNumber(valueOf(_p.line.availableMeasurementValue)) + u' ' + sheetUnit(_p.line);
+        // Named as the stock, so that "0 kg" beside the SKU does not read as the line's weight.
+        details << l10n("STOCK") + QStringLiteral(": ") +
+                       (FormatNumber::formatNumber(valueOf(_p.line.availableMeasurementValue)) + u' ' + sheetUnit(_p.line)).trimmed();
     auto* detail = styledText(details.join(QStringLiteral(" / ")), TextStyle::bodySmall, Tone::hint);
+    detail->setObjectName(QStringLiteral("grocery_line_details"));
     detail->setWordWrap(true);
     auto* remove = button(l10n("DELETE"), ButtonKind::danger, [this] {
         if (isReturn()) return close(ProductSheetResponse{});

@@ -14,8 +14,11 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/quick_sale/domain/grocery_totals.h"
+#include "features/quick_sale/domain/sum_input_unit.h"
+#include "features/quick_sale/presentation/grocery_cards.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/widget_button.h"
 
 namespace marvo {
 
@@ -23,6 +26,7 @@ namespace {
 
 constexpr int kCartLineHeight = 84;
 constexpr int kCartPictureSide = 40;
+constexpr int kCartScaleWidth = 56;
 
 QColor cartColour(QRgb rgb) { return AppColors::color(rgb); }
 
@@ -31,6 +35,14 @@ QString cartMoney(double value, const QString& currency) { return FormatNumber::
 QString lineUnit(const SaleOrderItemEntity& line) {
     if (line.product && line.product->measurementUnit) return line.product->measurementUnit->shortName.value_or(QString());
     return {};
+}
+
+// The scale button of a weighed line, in the look the reader's state gives it for this line.
+CartLineView::Scale lineScale(const SaleOrderItemEntity& line, const WeightScaleReadTarget& target, const CartScale& scale) {
+    if (!scale.reads || !sum_input_unit::isScalableUnit(lineUnit(line))) return CartLineView::Scale::none;
+    if (scale.reader.isLoadingFor(target)) return CartLineView::Scale::loading;
+    if (scale.reader.isSuccessFor(target)) return CartLineView::Scale::success;
+    return CartLineView::Scale::idle;
 }
 
 CartLineView cartLineView(const SaleOrderItemEntity& line, const QString& currency, bool returned) {
@@ -49,6 +61,9 @@ CartLineView cartLineView(const SaleOrderItemEntity& line, const QString& curren
         v.discount = QStringLiteral("-%1%").arg(FormatNumber::formatNumber(valueOf(line.discountPercent)));
     else if (!returned && kind == DiscountType::amount)
         v.discount = cartMoney(valueOf(line.discountPercent), currency);
+    // Under a discount the card shows what the line came to before it, struck through.
+    const double before = valueOf(line.price) * quantity;
+    if (!v.discount.isEmpty() && std::abs(before - total) > 1e-9) v.undiscounted = cartMoney(before, currency);
     v.totalRole = line.freePrice.value_or(false)          ? AppColors::freePrice
                   : line.usedWholesalePrice.value_or(false) ? AppColors::wholesale
                                                             : AppColors::black;
@@ -65,7 +80,7 @@ double chequeAmountToPay(const GroceryChequeEntity& cheque) {
     return grocery_totals::chequeTotal(cheque) - grocery_totals::returnItemsTotal(cheque);
 }
 
-CartPanelSlice cartPanelOf(const GroceryState& state, const QString& currency) {
+CartPanelSlice cartPanelOf(const GroceryState& state, const QString& currency, const CartScale& scale) {
     CartPanelSlice s;
     const GroceryChequeEntity* cheque = state.activeCheque();
     if (state.cheques.empty() || !cheque) return s;
@@ -86,9 +101,19 @@ CartPanelSlice cartPanelOf(const GroceryState& state, const QString& currency) {
         s.returnTitle = Localization::text(QStringLiteral("GROCERY_RETURN_EXCHANGE_ITEMS_TITLE"), {{QStringLiteral("count"), FormatNumber::formatNumber(grocery_totals::returnedQuantity(*cheque))}});
         s.issueTitle = Localization::text(QStringLiteral("GROCERY_ISSUE_ITEMS_TITLE"), {{QStringLiteral("count"), QString::number(cheque->items.size())}});
     }
-    for (const auto& line : cheque->returnItems) s.returnLines.push_back(cartLineView(line, currency, true));
+    const auto target = [&](const SaleOrderItemEntity& line, ChequeSaleType type) {
+        return WeightScaleReadTarget{line.id.value_or(QString()), cheque->chequeId, type, WeightScaleReadMode::immediate};
+    };
+    for (const auto& line : cheque->returnItems) {
+        CartLineView v = cartLineView(line, currency, true);
+        v.scale = lineScale(line, target(line, ChequeSaleType::returnSale), scale);
+        s.returnLines.push_back(std::move(v));
+    }
+    // The new goods of an exchange are sold: their reads are for a sale line.
+    const ChequeSaleType lineType = returning ? ChequeSaleType::sale : cheque->saleType;
     for (std::size_t i = 0; i < cheque->items.size(); ++i) {
         CartLineView v = cartLineView(cheque->items[i], currency, false);
+        v.scale = lineScale(cheque->items[i], target(cheque->items[i], lineType), scale);
         v.selected = static_cast<int>(i) == state.selectedItemIndex;
         const QString productId = cheque->items[i].product ? cheque->items[i].product->id.value_or(QString()) : QString();
         v.quantityError = state.quantityErrorProducts.contains(productId) && state.quantityErrorProducts.at(productId);
@@ -100,14 +125,26 @@ CartPanelSlice cartPanelOf(const GroceryState& state, const QString& currency) {
     else if (cheque->discountType == DiscountType::amount)
         s.chequeDiscount = cartMoney(valueOf(cheque->discountValue), currency);
     s.customer = cartCustomerName(cheque->customer);
+    if (!cheque->customer.id.value_or(QString()).isEmpty()) s.client = cheque->customer;
+    s.clientRemovable = cheque->saleType == ChequeSaleType::sale;
+    s.currency = currency;
+    if (cheque->discountType != DiscountType::none) {
+        const double before = grocery_totals::totalWithoutDiscount(*cheque);
+        const double after = grocery_totals::chequeTotal(*cheque);
+        const double share = before > 0 ? (before - after) / before * 100 : 0.0;
+        s.discountShare = FormatNumber::formatNumber(FormatNumber::roundUp(share, 2)) + u'%';
+        s.discountAmount = cartMoney(before - after, currency);
+    }
     const double total = chequeAmountToPay(*cheque);
     s.total = cartMoney(total, currency);
     const double before = grocery_totals::totalWithoutDiscount(*cheque) - grocery_totals::returnItemsTotal(*cheque);
     if (grocery_totals::hasDiscount(*cheque) && before != total) s.subtotal = cartMoney(before, currency);
     // Money that goes back is counted out on the payment screen: a return or an exchange offers no
     // payment type to preselect.
-    if (cheque->saleType == ChequeSaleType::sale || cheque->saleType == ChequeSaleType::postponeSale)
+    if (cheque->saleType == ChequeSaleType::sale || cheque->saleType == ChequeSaleType::postponeSale) {
         for (const auto& type : state.optionalPaymentTypes) s.paymentTypes << type.name.value_or(QString());
+        s.paymentIcons = grocery_helpers::paymentTypeIcons(state.optionalPaymentTypes, state.selectedPaymentIndex);
+    }
     s.selectedPayment = state.selectedPaymentIndex;
     s.canPay = !s.empty;
     return s;
@@ -133,14 +170,27 @@ QRect CartLineDelegate::imageRect(const QRect& row) {
     return {card.left() + 16, card.top() + (card.height() - kCartPictureSide) / 2, kCartPictureSide, kCartPictureSide};
 }
 
+QRect CartLineDelegate::scaleRect(const QRect& row) {
+    const QRect card = row.adjusted(0, 4, 0, -4);
+    return {card.right() - kCartScaleWidth + 1, card.top(), kCartScaleWidth, card.height()};
+}
+
 bool CartLineDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) {
-    // A tap on a line's picture opens the picture instead of the line.
-    if (event->type() != QEvent::MouseButtonRelease || !imageTapped || !index.isValid()) return false;
+    // A tap on a line's picture opens the picture, on its scale button reads the scale, instead
+    // of opening the line.
+    if (event->type() != QEvent::MouseButtonRelease || !index.isValid()) return false;
     const auto* records = dynamic_cast<const RecordListModel<CartLineView>*>(model);
     if (!records || index.row() >= records->rowCount()) return false;
-    const QString address = records->at(index.row()).image;
-    if (address.isEmpty() || !imageRect(option.rect).contains(static_cast<QMouseEvent*>(event)->position().toPoint())) return false;
+    const CartLineView& line = records->at(index.row());
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    if (line.scale != CartLineView::Scale::none && scaleRect(option.rect).contains(at)) {
+        _pictureTap = index;
+        if (line.scale == CartLineView::Scale::idle && scaleTapped) scaleTapped(line.lineId);
+        return true;
+    }
+    const QString address = line.image;
+    if (!imageTapped || address.isEmpty() || !imageRect(option.rect).contains(at)) return false;
     _pictureTap = index;
     imageTapped(address);
     return true;
@@ -152,15 +202,58 @@ bool CartLineDelegate::tookTap(const QModelIndex& index) {
     return took;
 }
 
+namespace {
+
+// The scale button beside a weighed line: the scales, a spinner while it reads, a check once read.
+void paintScaleButton(QPainter* p, const QRect& box, CartLineView::Scale scale) {
+    QPainterPath path;
+    path.addRoundedRect(box, 14, 14);
+    const bool done = scale == CartLineView::Scale::success;
+    p->fillPath(path, cartColour(done ? AppColors::successText : AppColors::primarySoft));
+    if (scale == CartLineView::Scale::loading) {
+        p->setPen(QPen(cartColour(AppColors::primary), 3, Qt::SolidLine, Qt::RoundCap));
+        p->drawArc(QRect(box.center() - QPoint(10, 10), QSize(20, 20)), 90 * 16, -270 * 16);
+        return;
+    }
+    const QPixmap icon = done ? AppIcons::get(QStringLiteral("checkMark"))
+                              : AppIcons::get(QStringLiteral("scales"), cartColour(AppColors::primary), 24);
+    const QSize size = icon.deviceIndependentSize().toSize();
+    p->drawPixmap(QRect(box.center() - QPoint(size.width() / 2, size.height() / 2), size), icon);
+}
+
+// The line's total at the right: the total, and under a discount the discount with what the line
+// came to before it struck through.
+void paintLineTotal(QPainter* p, const QRect& top, const QRect& bottom, const CartLineView& line) {
+    p->setFont(AppStyle::baseFont(16, QFont::Bold));
+    p->setPen(line.discount.isEmpty() ? QColor::fromRgba(line.totalRole) : cartColour(AppColors::error));
+    p->drawText(top, Qt::AlignRight | Qt::AlignVCenter, line.total);
+    if (line.discount.isEmpty()) return;
+    QFont struck = AppStyle::baseFont(13, QFont::Medium);
+    struck.setStrikeOut(true);
+    const int before = line.undiscounted.isEmpty() ? 0 : QFontMetrics(struck).horizontalAdvance(line.undiscounted);
+    if (before > 0) {
+        p->setFont(struck);
+        p->setPen(cartColour(AppColors::textGrey));
+        p->drawText(bottom, Qt::AlignRight | Qt::AlignVCenter, line.undiscounted);
+    }
+    p->setFont(AppStyle::baseFont(13, QFont::Medium));
+    p->setPen(cartColour(AppColors::error));
+    p->drawText(bottom.adjusted(0, 0, before > 0 ? -before - 8 : 0, 0), Qt::AlignRight | Qt::AlignVCenter, line.discount);
+}
+
+}  // namespace
+
 void CartLineDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem& option, const CartLineView& line) const {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QRect card = option.rect.adjusted(0, 4, 0, -4);
+    const bool weighed = line.scale != CartLineView::Scale::none;
+    const QRect card = option.rect.adjusted(0, 4, weighed ? -kCartScaleWidth - 8 : 0, -4);
+    if (weighed) paintScaleButton(p, scaleRect(option.rect), line.scale);
     QPainterPath path;
     path.addRoundedRect(card, 14, 14);
     p->fillPath(path, cartColour(line.selected ? AppColors::primarySoft : line.returned ? AppColors::panelGrey : AppColors::white));
-    if (line.selected) {
-        p->setPen(QPen(cartColour(AppColors::primary), 2));
+    if (line.selected || line.quantityError) {
+        p->setPen(QPen(cartColour(line.quantityError ? AppColors::error : AppColors::primary), 2));
         p->drawPath(path);
     }
     const QRect picture = imageRect(option.rect);
@@ -178,19 +271,13 @@ void CartLineDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem& opti
     p->setFont(nameFont);
     p->setPen(cartColour(AppColors::black));
     const QRect name(body.left(), body.top(), body.width() - right - 8, half);
-    p->drawText(name, Qt::AlignLeft | Qt::AlignVCenter, line.name);
+    p->drawText(name, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(nameFont).elidedText(line.name, Qt::ElideRight, name.width()));
     p->setFont(smallFont);
     p->setPen(cartColour(line.quantityError ? AppColors::error : AppColors::textGrey));
     const QString detail = line.quantity + QStringLiteral(" × ") + line.price;
     p->drawText(QRect(body.left(), body.top() + half, body.width() - right - 8, half), Qt::AlignLeft | Qt::AlignVCenter, detail);
-    p->setFont(AppStyle::baseFont(16, QFont::Bold));
-    p->setPen(QColor::fromRgba(line.totalRole));
-    p->drawText(QRect(body.right() - right, body.top(), right, half), Qt::AlignRight | Qt::AlignVCenter, line.total);
-    if (!line.discount.isEmpty()) {
-        p->setFont(smallFont);
-        p->setPen(cartColour(AppColors::error));
-        p->drawText(QRect(body.right() - right, body.top() + half, right, half), Qt::AlignRight | Qt::AlignVCenter, line.discount);
-    }
+    paintLineTotal(p, QRect(body.right() - right, body.top(), right, half), QRect(body.right() - right, body.top() + half, right, half),
+                   line);
     p->restore();
 }
 
@@ -213,7 +300,10 @@ CartPanel::CartPanel(Actions actions, QWidget* parent) : Section(parent), _a(std
         view->setModel(model);
         view->setFocusPolicy(Qt::NoFocus);
         setSurface(view->viewport(), Surface::panel);
-        if (!returned) _lineDelegate = delegate;
+        delegate->scaleTapped = [this, returned](const QString& lineId) {
+            if (_a.scaleTapped) _a.scaleTapped(lineId, returned);
+        };
+        (returned ? _returnDelegate : _lineDelegate) = delegate;
         QObject::connect(view, &QListView::clicked, this, [this, model, delegate, returned](const QModelIndex& index) {
             if (!index.isValid() || delegate->tookTap(index)) return;
             const QString id = model->at(index.row()).lineId;
@@ -326,22 +416,34 @@ void CartPanel::renderTabs(const CartPanelSlice& s) {
 
 void CartPanel::renderSummary(const CartPanelSlice& s) {
     layout::clear(_summary);
-    auto card = [this](const QString& label, const QString& value, int page, std::function<void()> remove) {
-        auto* open = button(label + QStringLiteral(": ") + value, ButtonKind::secondary, [this, page] { _a.showSection(page); });
-        auto* drop = button(QStringLiteral("✕"), ButtonKind::quiet, std::move(remove));
-        _summary->addWidget(layout::Row{layout::Cell{open, 1}, drop}.spacing(Space::s).widget());
-    };
-    if (!s.note.isEmpty()) card(l10n("GROCERY_NOTE_TITLE"), s.note, 5, [this] { _a.removeNote(); });
-    if (!s.chequeDiscount.isEmpty()) card(l10n("RECEIPT_DISCOUNT"), s.chequeDiscount, 2, [this] { _a.removeDiscount(); });
-    if (!s.customer.isEmpty()) card(l10n("GROCERY_CLIENT"), s.customer, 1, [this] { _a.removeCustomer(); });
+    if (!s.note.isEmpty()) _summary->addWidget(noteCard(s.note, [this] { _a.showSection(5); }, [this] { _a.removeNote(); }));
+    if (!s.discountShare.isEmpty())
+        _summary->addWidget(chequeDiscountCard(s.discountShare, s.discountAmount, [this] { _a.showSection(2); }, [this] { _a.removeDiscount(); }));
+    // A return keeps the customer of the sale it takes back, a postponed sale its own: their cards
+    // offer no removing.
+    std::function<void()> remove;
+    if (s.clientRemovable) remove = [this] { _a.removeCustomer(); };
+    if (s.client) _summary->addWidget(customerCard(*s.client, QString(), s.currency, [this] { _a.showSection(1); }, std::move(remove)));
 }
 
 void CartPanel::renderPayments(const CartPanelSlice& s) {
     layout::clear(_payments);
     _paymentButtons.clear();
-    for (int i = 0; i < s.paymentTypes.size(); ++i) {
-        auto* b = button(s.paymentTypes[i], i == s.selectedPayment ? ButtonKind::primary : ButtonKind::secondary,
-                         [this, i] { _a.paymentTypeChosen(i); });
+    using Kind = grocery_helpers::PaymentTypeIcon::Kind;
+    for (int i = 0; i < static_cast<int>(s.paymentIcons.size()); ++i) {
+        const auto& icon = s.paymentIcons[static_cast<std::size_t>(i)];
+        if (icon.kind == Kind::none) continue;
+        const QString name = icon.kind == Kind::cash ? QStringLiteral("moneyBill") : icon.kind == Kind::uzcard ? QStringLiteral("uzcard") : QStringLiteral("humo");
+        CircularButton::Params p;
+        p.onTap = [this, i] { _a.paymentTypeChosen(i); };
+        p.icon = AppIcons::get(name, cartColour(icon.lit ? AppColors::primary : AppColors::disabledGrey), 20);
+        p.width = 56;
+        p.height = 56;
+        p.padding = 18;
+        p.color = cartColour(icon.lit ? AppColors::primarySoft : AppColors::panelGrey);
+        auto* b = new CircularButton(std::move(p));
+        b->setObjectName(QStringLiteral("grocery_payment_type"));
+        setPlainToolTip(b, icon.kind == Kind::cash ? l10n(icon.tooltip) : icon.tooltip);
         _paymentButtons << b;
         _payments->addWidget(b);
     }

@@ -10,7 +10,9 @@
 #include "core/presentation/page.h"
 #include "core/presentation/record_list_model.h"
 #include "features/quick_sale/presentation/drawn_pictures.h"
+#include "features/quick_sale/presentation/grocery_helpers.h"
 #include "features/quick_sale/presentation/grocery_state.h"
+#include "features/quick_sale/presentation/weight_scale_cubit.h"
 
 class QBoxLayout;
 class QLabel;
@@ -30,12 +32,23 @@ struct CartLineView {
     QString price;     // unit price with the currency
     QString total;
     QString discount;  // "-10%" or the target price; empty without a discount
+    QString undiscounted;  // the total before the discount, struck through; empty without one
     QString image;     // the product's picture; empty: the placeholder
     QRgb totalRole = 0;
     bool selected = false;
     bool returned = false;
     bool quantityError = false;
+    // The scale button beside a weighed line while the till reads weights from the scale.
+    enum class Scale { none, idle, loading, success };
+    Scale scale = Scale::none;
     bool operator==(const CartLineView&) const = default;
+};
+
+// What the cards need of the checkout scale: whether the till reads weights from it, and the
+// reader's state now.
+struct CartScale {
+    bool reads = false;
+    WeightScaleState reader;
 };
 
 // What the cart shows of the quick sale's state.
@@ -52,11 +65,17 @@ struct CartPanelSlice {
     std::vector<CartLineView> lines;
     QString note;
     QString chequeDiscount;
+    QString discountShare;   // the cheque discount's card: the share off in percent
+    QString discountAmount;  // and the money it takes off
     QString customer;
+    std::optional<CustomerEntity> client;  // the customer's card, while the cheque has one
+    bool clientRemovable = false;          // only a sale's customer can be taken off its cheque
+    QString currency;
     bool empty = true;
     QString total;
     QString subtotal;  // before discounts; empty when there is none
     QStringList paymentTypes;
+    std::vector<grocery_helpers::PaymentTypeIcon> paymentIcons;
     int selectedPayment = 0;
     bool canPay = false;
     QString payLabel;  // a return cheque says whether it gives goods in exchange or money back
@@ -66,7 +85,7 @@ struct CartPanelSlice {
     QString emptySubtitle;
     bool operator==(const CartPanelSlice&) const = default;
 };
-[[nodiscard]] CartPanelSlice cartPanelOf(const GroceryState& state, const QString& currency);
+[[nodiscard]] CartPanelSlice cartPanelOf(const GroceryState& state, const QString& currency, const CartScale& scale = {});
 // What the cheque charges (line totals less the returned sum).
 [[nodiscard]] double chequeAmountToPay(const GroceryChequeEntity& cheque);
 
@@ -77,8 +96,12 @@ public:
     explicit CartLineDelegate(const RecordListModel<CartLineView>& model, QObject* parent = nullptr);
     // The picture's box in a card's row.
     [[nodiscard]] static QRect imageRect(const QRect& row);
+    // The scale button's box in a card's row.
+    [[nodiscard]] static QRect scaleRect(const QRect& row);
     // A tap on a line's picture, in place of opening the line; none: the line opens.
     std::function<void(const QString& image)> imageTapped;
+    // A tap on a line's scale button, in place of opening the line.
+    std::function<void(const QString& lineId)> scaleTapped;
     // Whether the tap at `index` just went to its picture (the view still reports a click of the
     // line); answered once.
     [[nodiscard]] bool tookTap(const QModelIndex& index);
@@ -113,6 +136,8 @@ public:
         std::function<void()> removeCustomer;
         // A line's picture tapped: its address.
         std::function<void(const QString&)> imageTapped;
+        // A line's scale button pressed: the line and whether it is being returned.
+        std::function<void(const QString& lineId, bool returned)> scaleTapped;
     };
     explicit CartPanel(Actions actions, QWidget* parent = nullptr);
 
@@ -120,10 +145,11 @@ public:
     [[nodiscard]] QListView* lineList() const { return _lineList; }
     [[nodiscard]] QListView* returnList() const { return _returnList; }
     [[nodiscard]] CartLineDelegate* lineDelegate() const { return _lineDelegate; }
+    [[nodiscard]] CartLineDelegate* returnDelegate() const { return _returnDelegate; }
     [[nodiscard]] CustomButton* payButton() const { return _pay; }
     [[nodiscard]] CustomButton* clearButton() const { return _clear; }
     [[nodiscard]] QList<CustomButton*> tabButtons() const { return _tabButtons; }
-    [[nodiscard]] QList<CustomButton*> paymentButtons() const { return _paymentButtons; }
+    [[nodiscard]] QList<QWidget*> paymentButtons() const { return _paymentButtons; }
     [[nodiscard]] QLabel* totalLabel() const { return _total; }
 
 protected:
@@ -148,6 +174,7 @@ private:
     RecordListModel<CartLineView>* _lines;
     QListView* _lineList;
     CartLineDelegate* _lineDelegate = nullptr;
+    CartLineDelegate* _returnDelegate = nullptr;
     QWidget* _emptyText;  // the empty cheque's title and subtitle
     QLabel* _emptyTitle;
     QLabel* _emptySubtitle;
@@ -155,7 +182,7 @@ private:
     QLabel* _total;
     QLabel* _subtotal;
     QBoxLayout* _payments = nullptr;
-    QList<CustomButton*> _paymentButtons;
+    QList<QWidget*> _paymentButtons;
     CustomButton* _pay;
 };
 

@@ -29,6 +29,7 @@ struct QuickSaleTile {
     QString avatarLetter;
     std::optional<SaleProductEntity> product;
     std::optional<GroceryCategoryEntity> category;
+    QString highlight;  // the search text, drawn in the accent colour wherever the name or barcode has it
     bool removable = false;  // the editor's tiles carry a remove badge
     // The favourite search's badge: a plus while the result is no favourite, a minus on a
     // category that is one.

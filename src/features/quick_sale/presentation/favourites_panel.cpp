@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
+#include <QTextLayout>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -13,6 +15,7 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/plain_label.h"
+#include "features/quick_sale/presentation/grocery_helpers.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
@@ -36,6 +39,43 @@ void drawTileText(QPainter* p, const QRect& rect, const QString& text, const QFo
     p->setFont(font);
     p->setPen(colour);
     p->drawText(rect, flags | Qt::TextWordWrap, text);
+}
+
+// Text in `rect` on at most `lines` lines, with every occurrence of `query` in the accent colour.
+void drawHighlightedText(QPainter* p, const QRect& rect, const QString& text, const QString& query, const QFont& font,
+                         QColor colour, int lines) {
+    QTextLayout layout(text, font);
+    QList<QTextLayout::FormatRange> ranges;
+    int at = 0;
+    for (const auto& run : grocery_helpers::highlightSearchText(text, query)) {
+        if (run.highlighted) {
+            QTextLayout::FormatRange range;
+            range.start = at;
+            range.length = static_cast<int>(run.text.size());
+            range.format.setForeground(tileColour(AppColors::primary));
+            ranges << range;
+        }
+        at += static_cast<int>(run.text.size());
+    }
+    layout.setFormats(ranges);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (int n = 0; n < lines; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(rect.width());
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    p->setPen(colour);
+    p->save();
+    p->setClipRect(rect);
+    layout.draw(p, rect.topLeft());
+    p->restore();
 }
 
 void drawHotKey(QPainter* p, const QRect& at, const QString& text) {
@@ -76,6 +116,7 @@ ProductsPanelSlice productsPanelOf(const GroceryState& state, const QString& sea
     } else if (!searchText.isEmpty()) {
         slice.content = state.searchItems.empty() ? C::nothingFound : C::results;
         slice.tiles = quick_sale_tiles::searchTiles(state, currency);
+        for (auto& tile : slice.tiles) tile.highlight = searchText;
     } else if (!state.favoritesLoaded) {
         slice.content = C::nothing;
     } else if (state.favorites.empty()) {
@@ -138,12 +179,15 @@ void QuickSaleTileDelegate::paintRecord(QPainter* p, const QStyleOptionViewItem&
     const QFont nameFont = AppStyle::baseFont(14, QFont::DemiBold);
     const int nameHeight = QFontMetrics(nameFont).lineSpacing() * 2;
     const QRect name(body.left(), avatar.bottom() + 6, body.width(), nameHeight);
-    drawTileText(p, name, tile.title, nameFont, tileColour(AppColors::black), Qt::AlignLeft | Qt::AlignTop);
+    if (tile.highlight.isEmpty()) drawTileText(p, name, tile.title, nameFont, tileColour(AppColors::black), Qt::AlignLeft | Qt::AlignTop);
+    else drawHighlightedText(p, name, tile.title, tile.highlight, nameFont, tileColour(AppColors::black), 2);
     const QRect bottom(body.left(), body.bottom() - 18, body.width() - 22, 20);
     if (tile.kind == QuickSaleTile::Kind::product && !tile.subtitle.isEmpty()) {
         const QRect barcode(body.left(), bottom.top() - 18, body.width(), 16);
-        drawTileText(p, barcode, tile.subtitle, AppStyle::baseFont(11, QFont::Medium), tileColour(AppColors::disabledGrey),
-                     Qt::AlignLeft | Qt::AlignVCenter);
+        const QFont small = AppStyle::baseFont(11, QFont::Medium);
+        if (tile.highlight.isEmpty())
+            drawTileText(p, barcode, tile.subtitle, small, tileColour(AppColors::disabledGrey), Qt::AlignLeft | Qt::AlignVCenter);
+        else drawHighlightedText(p, barcode, tile.subtitle, tile.highlight, small, tileColour(AppColors::disabledGrey), 1);
     }
     if (tile.kind == QuickSaleTile::Kind::product) {
         drawTileText(p, bottom, tile.price, AppStyle::baseFont(14, QFont::Bold), QColor::fromRgba(tile.priceRole), Qt::AlignLeft | Qt::AlignVCenter);
@@ -241,6 +285,7 @@ ProductsPanel::ProductsPanel(Actions actions, QWidget* parent) : Section(parent)
     };
     _grid->setItemDelegate(_delegate);
     new TileGridFitter(*_grid, *_delegate);
+    _cue = new ScrollCue(*_grid);
     _grid->setModel(_tiles);
     _grid->setFocusPolicy(Qt::NoFocus);
     setSurface(_grid->viewport(), Surface::panel);
@@ -300,6 +345,55 @@ bool TileGridFitter::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+ScrollCue::ScrollCue(QAbstractScrollArea& area) : QWidget(&area), _area(area) {
+    setObjectName(QStringLiteral("grocery_scroll_cue"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    area.viewport()->installEventFilter(this);
+    QScrollBar* bar = area.verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::valueChanged, this, [this] { follow(); });
+    QObject::connect(bar, &QScrollBar::rangeChanged, this, [this] { follow(); });
+    follow();
+}
+
+bool ScrollCue::eventFilter(QObject* watched, QEvent* event) {
+    if (qobject_cast<QAbstractScrollArea*>(parentWidget()) && watched == _area.viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) follow();
+    return QWidget::eventFilter(watched, event);
+}
+
+// Over the viewport's foot, while anything lies below what it shows.
+void ScrollCue::follow() {
+    // While the grid is being taken down it is a scroll area no more: nothing to follow.
+    if (!qobject_cast<QAbstractScrollArea*>(parentWidget())) return;
+    const QRect port = _area.viewport()->geometry();
+    setGeometry(port.left(), port.bottom() + 1 - kHeight, port.width(), kHeight);
+    const QScrollBar* bar = _area.verticalScrollBar();
+    setVisible(bar->value() < bar->maximum());
+    raise();
+}
+
+void ScrollCue::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor ground = tileColour(AppColors::panelLightGrey);
+    QLinearGradient fade(0, 0, 0, height());
+    QColor clear = ground;
+    clear.setAlpha(0);
+    fade.setColorAt(0, clear);
+    fade.setColorAt(0.7, ground);
+    fade.setColorAt(1, ground);
+    p.fillRect(rect(), fade);
+    // A chevron pointing down, in a round white button's look.
+    const QRect round(width() / 2 - 14, height() - 30, 28, 28);
+    QPainterPath circle;
+    circle.addEllipse(round);
+    p.fillPath(circle, tileColour(AppColors::white));
+    p.setPen(QPen(tileColour(AppColors::borderGrey), 1));
+    p.drawPath(circle);
+    p.setPen(QPen(tileColour(AppColors::primary), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF c = QRectF(round).center();
+    p.drawPolyline(QPolygonF{c + QPointF(-6, -3), c + QPointF(0, 3), c + QPointF(6, -3)});
 }
 
 QString ProductsPanel::shownContent() const { return _content->currentName(); }

@@ -82,6 +82,22 @@ private:
     QuickSaleTileDelegate& _delegate;
 };
 
+// The cue over a grid's foot that more tiles lie below: a fade into the panel with an arrow,
+// shown while the grid is not scrolled to its end. It takes no taps.
+class ScrollCue : public QWidget {
+public:
+    explicit ScrollCue(QAbstractScrollArea& area);
+    static constexpr int kHeight = 48;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void follow();
+    QAbstractScrollArea& _area;
+};
+
 // The left panel the cashier sells from: the search bar, the wholesale banner and the favourites
 // grid, an opened category, the search results or a placeholder.
 class ProductsPanel : public Section<ProductsPanelSlice> {
@@ -105,6 +121,7 @@ public:
     [[nodiscard]] QString shownContent() const;
     [[nodiscard]] CustomButton* keyboardButton() const { return _keyboard; }
     [[nodiscard]] QuickSaleTileDelegate* tileDelegate() const { return _delegate; }
+    [[nodiscard]] ScrollCue* scrollCue() const { return _cue; }
 
 protected:
     void render(const ProductsPanelSlice& slice) override;
@@ -121,6 +138,7 @@ private:
     QLabel* _categoryName;
     QListView* _grid;
     QuickSaleTileDelegate* _delegate;
+    ScrollCue* _cue;
     RecordListModel<QuickSaleTile>* _tiles;
     layout::NamedStack* _content;
 };

@@ -98,13 +98,19 @@ QuickSalePage::QuickSalePage(std::shared_ptr<GroceryBloc> bloc, std::shared_ptr<
     cart.imageTapped = [this](const QString& address) {
         _tasks.start(previewPicture(this, _gate, address), QStringLiteral("QuickSalePage: picture"));
     };
+    cart.scaleTapped = [this](const QString& lineId, bool returned) { readLineWeight(lineId, returned); };
     _cart = new CartPanel(std::move(cart));
     QWidget* left = buildLeft();
     _right = layout::stack({{QStringLiteral("cart"), _cart}, {QStringLiteral("favouriteSearch"), _favouriteSearch}});
     layout::Row{layout::Cell{left, 1}, layout::Cell{_right, 1}}.spacing(Space::s).margins(Space::s).attachTo(this);
     _gate->setCaretField(searchEdit());
     _keys = _gate->keys().listen([this](int key) { handleKey(key); });
-    if (_host.scale) _weights = _host.scale->stream().listen([this](const WeightScaleState& s) { onWeight(s); });
+    // The cards' scale buttons follow the reader and the device setting.
+    if (_host.scale) _weights = _host.scale->stream().listen([this](const WeightScaleState& s) {
+        onWeight(s);
+        scheduleRender();
+    });
+    if (_host.appSettings) _appSettingsHeard = _host.appSettings->stream().listen([this](const AppSettingsState&) { scheduleRender(); });
     start();
 }
 
@@ -113,6 +119,7 @@ QuickSalePage::~QuickSalePage() {
     _editCover.reset();
     _keys.cancel();
     _weights.cancel();
+    _appSettingsHeard.cancel();
     _timers.clear();
 }
 
@@ -318,9 +325,12 @@ void QuickSalePage::showLeftPage(QuickSaleLeftPage page) {
 
 void QuickSalePage::render(const GroceryState& state) {
     _products->present(productsPanelOf(state, searchEdit()->text(), _host.currency));
-    _cart->present(cartPanelOf(state, _host.currency));
+    CartScale scale;
+    scale.reads = readsScaleWeight();
+    if (_host.scale) scale.reader = _host.scale->state();
+    _cart->present(cartPanelOf(state, _host.currency, scale));
     const QString clientText = _client->lineEdit()->text();
-    _clientResults->present(clientSectionOf(state, clientText, static_cast<bool>(_host.createCustomer)));
+    _clientResults->present(clientSectionOf(state, clientText, static_cast<bool>(_host.createCustomer), _host.currency));
     _clientClear->setVisible(!clientText.isEmpty());
     _clientCreate->setVisible(!clientText.isEmpty() && _host.createCustomer);
     const auto* cheque = state.activeCheque();

@@ -189,6 +189,10 @@ public:
 private:
     void afterPostponed(const GroceryPostponed& postponed);
     void onWeight(const WeightScaleState& state);
+    // A line card's scale button: the line is selected and its weight read for it.
+    void readLineWeight(const QString& lineId, bool returned);
+    // Whether the till reads weights from the scale, as the device settings say now.
+    [[nodiscard]] bool readsScaleWeight() const;
 
     std::shared_ptr<QuickSaleKeyGate> _gate;
     QuickSaleHost _host;
@@ -220,6 +224,7 @@ private:
     custom_keyboard::CustomKeyboard* _keyboard = nullptr;
     Subscription _keys;
     Subscription _weights;
+    Subscription _appSettingsHeard;
     std::vector<std::unique_ptr<Timer>> _timers;
     bool _markingOpen = false;
     bool _paying = false;

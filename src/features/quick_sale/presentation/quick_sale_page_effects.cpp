@@ -418,6 +418,25 @@ void QuickSalePage::onWeight(const WeightScaleState& s) {
     controller().add(GroceryUpdateQuantityEvent{s.target->chequeId, s.target->lineId, quantity, false, 0.0, std::nullopt});
 }
 
+bool QuickSalePage::readsScaleWeight() const {
+    return _host.scale && _host.appSettings && _host.appSettings->state().settings.readScaleWeight;
+}
+
+void QuickSalePage::readLineWeight(const QString& lineId, bool returned) {
+    const auto* cheque = controller().state().activeCheque();
+    if (!cheque) return;
+    if (!returned) controller().add(GrocerySelectLineEvent{lineId});
+    const SaleOrderItemEntity* line = lineIn(*cheque, lineId, returned);
+    if (!readsScaleWeight() || !line || !line->product || !line->product->measurementUnit ||
+        !sum_input_unit::isScalableUnit(line->product->measurementUnit->shortName.value_or(QString())))
+        return;
+    const ChequeSaleType type = returned ? ChequeSaleType::returnSale
+                                : cheque->saleType == ChequeSaleType::returnSale ? ChequeSaleType::sale
+                                                                                 : cheque->saleType;
+    _tasks.start(_host.scale->readWeight({lineId, cheque->chequeId, type, WeightScaleReadMode::immediate}),
+                 QStringLiteral("QuickSalePage: scale weight"));
+}
+
 QCoro::Task<> QuickSalePage::postponeActiveCheque() {
     const auto* cheque = controller().state().activeCheque();
     if (!_host.postpone || !cheque) co_return;

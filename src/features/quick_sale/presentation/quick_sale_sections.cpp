@@ -1,5 +1,7 @@
 #include "features/quick_sale/presentation/quick_sale_sections.h"
 
+#include "features/quick_sale/presentation/grocery_cards.h"
+
 #include <QBoxLayout>
 
 #include "core/services/localization/localization.h"
@@ -26,10 +28,12 @@ std::optional<QString> chequeDiscountRefusal(const GroceryChequeEntity& cheque) 
     return std::nullopt;
 }
 
-ClientSectionSlice clientSectionOf(const GroceryState& state, const QString& searchText, bool canCreate) {
+ClientSectionSlice clientSectionOf(const GroceryState& state, const QString& searchText, bool canCreate, const QString& currency) {
     using C = ClientSectionSlice::Content;
     ClientSectionSlice slice;
     slice.canCreate = canCreate;
+    slice.query = searchText;
+    slice.currency = currency;
     if (state.clientSearchStatus == GroceryRequestStatus::inProgress) {
         slice.content = C::loading;
     } else if (!state.clientSearchResults.empty()) {
@@ -77,9 +81,7 @@ void ClientResults::render(const ClientSectionSlice& slice) {
     layout::clear(_rows);
     _shown = 0;
     for (const auto& c : slice.found) {
-        QStringList parts{QStringList{c.firstName.value_or(QString()), c.lastName.value_or(QString())}.join(u' ').trimmed()};
-        if (c.phoneNumbers && !c.phoneNumbers->empty()) parts << c.phoneNumbers->front();
-        auto* row = button(parts.join(QStringLiteral(" · ")), ButtonKind::secondary, [this, c] { _chosen(c); });
+        auto* row = customerCard(c, slice.query, slice.currency, [this, c] { _chosen(c); });
         row->setObjectName(QStringLiteral("grocery_client_result"));
         _rows->addWidget(row);
         ++_shown;

@@ -29,9 +29,12 @@ struct ClientSectionSlice {
     std::vector<CustomerEntity> found;
     // The customer form is there: the section offers to create a customer.
     bool canCreate = false;
+    QString query;  // what the cashier typed, highlighted in the customers found
+    QString currency = QStringLiteral("UZS");
     bool operator==(const ClientSectionSlice&) const = default;
 };
-[[nodiscard]] ClientSectionSlice clientSectionOf(const GroceryState& state, const QString& searchText, bool canCreate);
+[[nodiscard]] ClientSectionSlice clientSectionOf(const GroceryState& state, const QString& searchText, bool canCreate,
+                                                 const QString& currency = QStringLiteral("UZS"));
 
 // Under the client search: the customers found, one button each; a spinner while it searches;
 // with nothing typed, the offer to create a customer; with nothing found, a line that says so.
