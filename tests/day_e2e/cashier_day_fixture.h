@@ -867,9 +867,10 @@ protected:
             const auto* cheque = bloc.state().activeCheque();
             ASSERT_NE(cheque, nullptr);
             paidId = cheque->chequeId;
-            CustomButton* cash = nullptr;
+            // The cash icon of the cart's switch, by its tooltip.
+            QWidget* cash = nullptr;
             for (auto* b : quick->cart()->paymentButtons())
-                if (b->params().text == QStringLiteral("Наличные")) cash = b;
+                if (b->toolTip() == l10n("PAYMENT_CASH")) cash = b;
             click(cash);
             QFile::remove(cups->outputOf(QStringLiteral("receipts")));
             click(quick->cart()->payButton());
@@ -1043,9 +1044,9 @@ protected:
         EXPECT_EQ(restored.items[0].productId.value_or(restored.items[0].id.value_or(QString())), productId);
         EXPECT_EQ(quick->leftPage(), QuickSaleLeftPage::products);
 
-        CustomButton* cash = nullptr;
+        QWidget* cash = nullptr;
         for (auto* b : quick->cart()->paymentButtons())
-            if (b->params().text == QStringLiteral("Наличные")) cash = b;
+            if (b->toolTip() == l10n("PAYMENT_CASH")) cash = b;
         click(cash);
         click(quick->cart()->payButton());
         answerPrintQuestion();
