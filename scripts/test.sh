@@ -8,8 +8,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${MARVO_TEST_BUILD_DIR:-build/test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARVO_SANITIZE=ON -DMARVO_WERROR=ON -DMARVO_SHARED_LIBS=ON >/dev/null
-# One job a processor, as far as the memory goes: a sanitized compile takes up to 1.6 GB.
-jobs=$(bash scripts/build-jobs.sh 1700)
+# One job a processor, as far as the memory goes: a sanitized compile takes up to 2 GB.
+jobs=$(bash scripts/build-jobs.sh 2100)
 bash scripts/build-step.sh test.sh cmake --build "$build" -j"$jobs"
 export QT_QPA_PLATFORM=offscreen
 # Each ctest entry is a shard of a test program: a process that runs a few dozen tests. A shard that
