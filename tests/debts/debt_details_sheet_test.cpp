@@ -189,10 +189,13 @@ TEST(DebtsPage, typingMoreThanIsOwedSaysSoAndCutsTheAmountToIt) {
     // The user's own shops do not name the current one; the shops of the company do (the window's
     // fixture stores Chilanzar).
     w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-1"), apiDebt("debt-1", 150000, 25000));
-    auto* card = w.cardOf(QStringLiteral("Dilnoza Karimova"));
-    ASSERT_NE(card, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return card->findChild<QWidget*>(QStringLiteral("debtRepay"))->isEnabled(); }));
-    press(card->findChild<QWidget*>(QStringLiteral("debtRepay")));
+    // The list may draw its cards again while the debt loads: the card is looked up each time.
+    const auto repay = [&]() -> QWidget* {
+        auto* card = w.cardOf(QStringLiteral("Dilnoza Karimova"));
+        return card ? card->findChild<QWidget*>(QStringLiteral("debtRepay")) : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return repay() && repay()->isEnabled(); }));
+    press(repay());
     auto* sheet = w.sheet<PaymentForDebtSheet>();
     ASSERT_TRUE(waitUntil([&] { return sheet->typeTile(QStringLiteral("Cash")) && sheet->typeTile(QStringLiteral("Cash"))->isEnabled(); }));
     // 150 000 lent, 25 000 of it repaid on the back office: 125 000 owed.
