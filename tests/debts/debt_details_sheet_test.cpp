@@ -145,7 +145,10 @@ TEST(DebtDetailsSheet, aRepaymentMadeFromTheDetailsIsShownInThemOnceTheSheetClos
     const auto withSheet = w.f.api.server.hits(QStringLiteral("/v1/debt/debt-1"));
     EXPECT_EQ(withSheet, reads + 1) << "the repayment sheet reads the debt itself";
     QPointer<PaymentForDebtSheet> leaving(pay);
-    press(pay->findChild<QWidget*>(QStringLiteral("debtPaymentBack")));
+    // The sheet takes no input while it still loads.
+    auto* back = pay->findChild<QWidget*>(QStringLiteral("debtPaymentBack"));
+    ASSERT_TRUE(waitUntil([&] { return back && back->isVisible() && back->isEnabled(); }));
+    press(back);
     ASSERT_TRUE(waitUntil([&] { return !leaving || !leaving->isVisible(); }));
     for (int i = 0; i < 5; ++i) QTest::qWait(0);
     EXPECT_EQ(w.f.api.server.hits(QStringLiteral("/v1/debt/debt-1")), withSheet);
