@@ -55,8 +55,13 @@ function(marvo_unity_sources out name)
       list(APPEND result ${files_${key}})
       continue()
     endif()
-    # Batches of even size: seven files make four and three, not six and one.
-    math(EXPR batches "(${n} + ${MARVO_UNITY_BATCH} - 1) / ${MARVO_UNITY_BATCH}")
+    # Batches of even size: seven files make four and three, not six and one. A folder whose batch
+    # measured slow sets fewer files a batch in MARVO_UNITY_BATCH_<folder as identifier>.
+    set(per_batch ${MARVO_UNITY_BATCH})
+    if(DEFINED MARVO_UNITY_BATCH_${key})
+      set(per_batch ${MARVO_UNITY_BATCH_${key}})
+    endif()
+    math(EXPR batches "(${n} + ${per_batch} - 1) / ${per_batch}")
     math(EXPR per "(${n} + ${batches} - 1) / ${batches}")
     set(index 0)
     set(batch 0)

@@ -2,14 +2,16 @@
 # Sets up a fresh machine, builds everything with AddressSanitizer + UndefinedBehaviorSanitizer and
 # warnings as errors (the application's layers as shared libraries, so the test programs stay
 # small), and runs every test headless.
+# MARVO_STRICT_TESTS=1 fails the command when a shard passed only at its second run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${MARVO_TEST_BUILD_DIR:-build/test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARVO_SANITIZE=ON -DMARVO_WERROR=ON -DMARVO_SHARED_LIBS=ON >/dev/null
-cmake --build "$build" -j"$(nproc)"
+# One job a processor, as far as the memory goes: a sanitized compile takes up to 2 GB.
+jobs=$(bash scripts/build-jobs.sh 2100)
+bash scripts/build-step.sh test.sh cmake --build "$build" -j"$jobs"
 export QT_QPA_PLATFORM=offscreen
 # Each ctest entry is a shard of a test program: a process that runs a few dozen tests. A shard that
-# fails is run once more, so a rare race on a loaded machine shows in the log (with the output of the
-# failed run) without hiding a fault that fails every time.
-ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --repeat until-pass:2
+# fails is run once more and named at the end (scripts/test-shards.sh).
+bash scripts/test-shards.sh "$build" "$(nproc)"

@@ -2,6 +2,8 @@
 // session composition) against the demo back office on loopback, with a real SQLite file, driven
 // through its real widgets. Screens are written under $MARVO_SCREENS_DIR/day when that is set:
 //   MARVO_SCREENS_DIR=$PWD/docs/screens build/test/tests/tests_day_e2e
+#include <QRegularExpression>
+
 #include "cashier_day_fixture.h"
 
 using namespace marvo;
@@ -13,6 +15,28 @@ namespace {
 class CashierDayOffline : public CashierDay {
 protected:
     bool screensWanted() const override { return false; }
+
+    // The server clock's offset the till measured at sign-in, in whole seconds (0 unless the
+    // answer took a second to arrive, as it may on a loaded machine).
+    static qint64 serverClockOffset() {
+        return ServiceLocator::instance().get<LocalStorage>()->serverUtcTimeDifference().value_or(0);
+    }
+
+    // The history rows with each sale's time moved by the server clock's offset: a sale keeps the
+    // till's wall time, and sends a UTC time moved by that offset, which the back office serves
+    // back.
+    static QStringList movedBy(QStringList rows, qint64 seconds) {
+        static const QRegularExpression stamp(QStringLiteral(" \\| (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) \\| "));
+        const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        for (QString& row : rows) {
+            const auto found = stamp.match(row);
+            if (!found.hasMatch()) continue;
+            QDateTime at = QDateTime::fromString(found.captured(1), format);
+            at.setTimeSpec(Qt::UTC);
+            row.replace(found.capturedStart(1), found.capturedLength(1), at.addSecs(seconds).toString(format));
+        }
+        return rows;
+    }
 };
 
 // A day that sells a card made at the till.
@@ -236,6 +260,7 @@ TEST_P(CashierDayQuickSale, sellsFavouritesAndAScaleLabelInTwoChequesAndPrintsBo
 TEST_P(CashierDayOffline, everyOrderArrivesOnceInOrderWhenTheBackOfficeIsBack) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(openShift());
+    const qint64 offset = serverClockOffset();
     stopBackOffice();
     ASSERT_NO_FATAL_FAILURE(sellFirst());
     ASSERT_NO_FATAL_FAILURE(postponeRestoreAndPay());
@@ -253,7 +278,8 @@ TEST_P(CashierDayOffline, everyOrderArrivesOnceInOrderWhenTheBackOfficeIsBack) {
     phase("orders delivered");
     const QStringList before = historyAsSeen();
     ASSERT_NO_FATAL_FAILURE(endTheSessionByExpiryAndSignInAgain());
-    EXPECT_EQ(historyAsSeen().join(u'\n').toStdString(), before.join(u'\n').toStdString());
+    EXPECT_EQ(historyAsSeen().join(u'\n').toStdString(), movedBy(before, offset).join(u'\n').toStdString())
+        << "server clock offset " << offset << " s";
     ASSERT_NO_FATAL_FAILURE(backToTheSalePage());
     ASSERT_NO_FATAL_FAILURE(closeShift());
     ASSERT_NO_FATAL_FAILURE(printShiftReport());

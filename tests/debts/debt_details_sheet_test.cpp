@@ -145,7 +145,10 @@ TEST(DebtDetailsSheet, aRepaymentMadeFromTheDetailsIsShownInThemOnceTheSheetClos
     const auto withSheet = w.f.api.server.hits(QStringLiteral("/v1/debt/debt-1"));
     EXPECT_EQ(withSheet, reads + 1) << "the repayment sheet reads the debt itself";
     QPointer<PaymentForDebtSheet> leaving(pay);
-    press(pay->findChild<QWidget*>(QStringLiteral("debtPaymentBack")));
+    // The sheet takes no input while it still loads.
+    auto* back = pay->findChild<QWidget*>(QStringLiteral("debtPaymentBack"));
+    ASSERT_TRUE(waitUntil([&] { return back && back->isVisible() && back->isEnabled(); }));
+    press(back);
     ASSERT_TRUE(waitUntil([&] { return !leaving || !leaving->isVisible(); }));
     for (int i = 0; i < 5; ++i) QTest::qWait(0);
     EXPECT_EQ(w.f.api.server.hits(QStringLiteral("/v1/debt/debt-1")), withSheet);
@@ -189,10 +192,13 @@ TEST(DebtsPage, typingMoreThanIsOwedSaysSoAndCutsTheAmountToIt) {
     // The user's own shops do not name the current one; the shops of the company do (the window's
     // fixture stores Chilanzar).
     w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-1"), apiDebt("debt-1", 150000, 25000));
-    auto* card = w.cardOf(QStringLiteral("Dilnoza Karimova"));
-    ASSERT_NE(card, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return card->findChild<QWidget*>(QStringLiteral("debtRepay"))->isEnabled(); }));
-    press(card->findChild<QWidget*>(QStringLiteral("debtRepay")));
+    // The list may draw its cards again while the debt loads: the card is looked up each time.
+    const auto repay = [&]() -> QWidget* {
+        auto* card = w.cardOf(QStringLiteral("Dilnoza Karimova"));
+        return card ? card->findChild<QWidget*>(QStringLiteral("debtRepay")) : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return repay() && repay()->isEnabled(); }));
+    press(repay());
     auto* sheet = w.sheet<PaymentForDebtSheet>();
     ASSERT_TRUE(waitUntil([&] { return sheet->typeTile(QStringLiteral("Cash")) && sheet->typeTile(QStringLiteral("Cash"))->isEnabled(); }));
     // 150 000 lent, 25 000 of it repaid on the back office: 125 000 owed.

@@ -1,7 +1,10 @@
-// The set-up scripts' build steps: how many compile jobs a machine takes, and what a failed build
-// step tells the user.
+// The set-up scripts' build steps: how many compile jobs a machine takes, what a failed build
+// step tells the user, and how the test shards' runs are judged.
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +80,84 @@ TEST(BuildScripts, aFailedBuildStepSaysThatRunningItAgainCarriesOn) {
     const Ran passed = runScript(QStringLiteral("build-step.sh"), {QStringLiteral("run.sh"), QStringLiteral("true")}, env);
     EXPECT_EQ(passed.exitCode, 0);
     EXPECT_TRUE(passed.err.isEmpty()) << passed.err.toStdString();
+}
+
+// A stand-in for ctest on the PATH: its n-th run fails the shards FAKE_CTEST_FAILED_<n> names (as
+// ctest does: their list in Testing/Temporary/LastTestsFailed.log and exit status 8), or stops
+// with FAKE_CTEST_STOP_<n> without naming any; every run's arguments are kept a line each in calls.
+constexpr const char* fakeCtest = R"(#!/usr/bin/env bash
+dir=.
+args=("$@")
+for ((i = 0; i < ${#args[@]}; i++)); do [ "${args[$i]}" = --test-dir ] && dir=${args[$((i + 1))]}; done
+n=$(( $(cat "$dir/count" 2>/dev/null || echo 0) + 1 ))
+echo "$n" >"$dir/count"
+echo "$*" >>"$dir/calls"
+stop=FAKE_CTEST_STOP_$n
+[ -n "${!stop:-}" ] && exit "${!stop}"
+failed=FAKE_CTEST_FAILED_$n
+[ -z "${!failed:-}" ] && exit 0
+mkdir -p "$dir/Testing/Temporary"
+k=0
+for name in ${!failed}; do k=$((k + 1)); echo "$k:$name"; done >"$dir/Testing/Temporary/LastTestsFailed.log"
+exit 8
+)";
+
+// A shard that fails and then passes is named as a failure in waiting and fails the tests only
+// when they are strict; one that fails twice fails them always; only the failed shards run again.
+TEST(BuildScripts, aShardThatNeededASecondRunIsNamedAndFailsStrictTests) {
+    struct Case {
+        const char* name;
+        const char* firstFailed;   // shards the first run fails
+        const char* secondFailed;  // of those, the ones the second run fails
+        const char* stopFirst;     // the first run stops without a list, with this status
+        bool strict;
+        int exitCode;
+        int runs;
+        bool waiting;  // named as a failure in waiting
+    };
+    const Case cases[] = {
+        {"every shard passes at once", "", "", nullptr, true, 0, 1, false},
+        {"a race, not strict: passes, named", "tests_a/2", "", nullptr, false, 0, 2, true},
+        {"a race, strict: fails", "tests_a/2 tests_b/0", "", nullptr, true, 1, 2, true},
+        {"a fault that fails twice fails without strict", "tests_a/2", "tests_a/2", nullptr, false, 1, 2, false},
+        {"ctest stopped before naming a shard: its status, no second run", "", "", "2", false, 2, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir bin;
+        QTemporaryDir build;
+        ASSERT_TRUE(bin.isValid() && build.isValid());
+        QFile script(bin.filePath(QStringLiteral("ctest")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(fakeCtest);
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("FAKE_CTEST_FAILED_1"), QString::fromLatin1(c.firstFailed));
+        env.insert(QStringLiteral("FAKE_CTEST_FAILED_2"), QString::fromLatin1(c.secondFailed));
+        if (c.stopFirst) env.insert(QStringLiteral("FAKE_CTEST_STOP_1"), QString::fromLatin1(c.stopFirst));
+        env.insert(QStringLiteral("MARVO_STRICT_TESTS"), c.strict ? QStringLiteral("1") : QStringLiteral("0"));
+        const Ran ran = runScript(QStringLiteral("test-shards.sh"), {build.path(), QStringLiteral("3")}, env);
+        EXPECT_EQ(ran.exitCode, c.exitCode) << ran.err.toStdString();
+        QFile calls(build.filePath(QStringLiteral("calls")));
+        ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+        const QStringList runs = QString::fromUtf8(calls.readAll()).trimmed().split(QLatin1Char('\n'));
+        EXPECT_EQ(runs.size(), c.runs);
+        EXPECT_TRUE(runs.first().contains(QStringLiteral("-j3"))) << runs.first().toStdString();
+        if (c.runs == 2) {
+            const QString wanted = QStringLiteral("^(") +
+                                   QString::fromLatin1(c.firstFailed).replace(QLatin1Char(' '), QLatin1Char('|')) +
+                                   QStringLiteral(")$");
+            EXPECT_TRUE(runs.last().endsWith(QStringLiteral("-R ") + wanted)) << runs.last().toStdString();
+        }
+        EXPECT_EQ(ran.err.contains(QStringLiteral("FAILURE IN WAITING")), c.waiting) << ran.err.toStdString();
+        if (c.waiting) {
+            for (const QString& shard : QString::fromLatin1(c.firstFailed).split(QLatin1Char(' '))) {
+                EXPECT_TRUE(ran.err.contains(shard)) << ran.err.toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace marvo::test::build_scripts_test

@@ -550,8 +550,11 @@ TEST(EditProductPage, aRefusedSaveMarksTheInputAndBringsUpItsSection) {
         const QString kept = input->lineEdit()->text();
         if (!c.nothingInStock) input->lineEdit()->clear();
         QScrollBar* bar = w.page->frame()->scroller()->verticalScrollBar();
-        bar->setValue(bar->maximum());
-        ASSERT_TRUE(waitUntil([&] { return w.page->frame()->activeSection() == 3; }));
+        // To the end of the form, as far as it reaches once its sections are laid out.
+        ASSERT_TRUE(waitUntil([&] {
+            bar->setValue(bar->maximum());
+            return w.page->frame()->activeSection() == 3;
+        }));
         press(w.page->saveButton());
         ASSERT_TRUE(waitUntil([&] { return w.flashed(l10n("FILL_ALL_FIELDS")); }));
         EXPECT_EQ(input->body()->frameColor(), QColor::fromRgba(AppColors::error));

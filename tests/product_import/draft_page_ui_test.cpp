@@ -625,7 +625,8 @@ TEST(ProductImportDraftPage, AnUnknownCodeIsLinkedOnlyToACardTheReceiptTakesIn) 
     QTest::keyClicks(sheet->searchField()->lineEdit(), QStringLiteral("egg"));
     ASSERT_TRUE(waitUntil([&] {
         const auto& s = sheet->controller().state();
-        return s.query == QStringLiteral("egg") && !s.loading && !sheet->tiles().empty();
+        return s.query == QStringLiteral("egg") && !s.loading && !sheet->tiles().empty() &&
+               sheet->tiles().front()->isVisible();
     }, 10000));
     QStringList offered;
     for (const auto& product : sheet->controller().state().results) offered << product.name.value_or(QString());
