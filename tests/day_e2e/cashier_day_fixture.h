@@ -32,8 +32,10 @@
 #include <QComboBox>
 
 #include "app/startup.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
+#include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
 #include "core/local_source/local_storage.h"
 #include "core/presentation/app_router.h"
 #include "core/presentation/route_arguments.h"
@@ -262,6 +264,8 @@ protected:
 
     // Who signs in: the cashier, or the administrator (who may also receive goods).
     bool asAdministrator = false;
+    // The device's secret store: it keeps the session's tokens over a restart of the program.
+    std::shared_ptr<InMemorySecureStore> secrets = std::make_shared<InMemorySecureStore>();
 
     // What the day has done so far, for the steps that follow.
     MainPage* main = nullptr;
@@ -454,7 +458,7 @@ protected:
     void signIn() {
         const QString locale = QString::fromLatin1(GetParam());
         StartupOptions options;
-        options.secureStore = std::make_shared<InMemorySecureStore>();
+        options.secureStore = secrets;
         runSync(startup::startUp(&channels, QPointer<QMainWindow>(window.get()), options));
         ASSERT_NE(app(), nullptr) << "start-up did not show the application";
         ASSERT_TRUE(waitUntil([&] { return route() == QStringLiteral("/authDomain"); })) << route().toStdString();
@@ -882,6 +886,44 @@ protected:
             receiptText = pdfFlatText(receipt);
         };
 
+        auto payMixed = [&](QString& paidId, QString& receiptText) {
+            const auto* cheque = bloc.state().activeCheque();
+            ASSERT_NE(cheque, nullptr);
+            paidId = cheque->chequeId;
+            const double total = std::abs(chequeAmountToPay(*cheque));
+            QFile::remove(cups->outputOf(QStringLiteral("receipts")));
+            ASSERT_NE(quick->cart()->mixedPaymentButton(), nullptr) << "the switch offers no mixed payment";
+            click(quick->cart()->mixedPaymentButton());
+            MakePaymentPage* payment = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (payment = findIn<MakePaymentPage>(window.get())) != nullptr && !payment->grid()->tiles().isEmpty(); },
+                                  10000));
+            EXPECT_TRUE(payment->controller().state().selectedPaymentTypes.empty()) << "a type was chosen before the cashier";
+            click(paymentTile(payment, QStringLiteral("Наличные")));
+            SelectedPaymentTypeTile* cashTile = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (cashTile = chosenTile(payment, QStringLiteral("Наличные"))) != nullptr; }, 5000));
+            const double half = std::floor(total / 2);
+            QApplication::setActiveWindow(window.get());
+            cashTile->field()->setFocus();
+            cashTile->field()->selectAll();
+            typeIntoFocus(QString::number(half, 'f', 0));
+            ASSERT_TRUE(waitUntil([&] { return payment->controller().state().payAmount == half; }, 5000)) << payment->controller().state().payAmount;
+            auto* body = payment->findChild<QWidget*>(QStringLiteral("makePaymentBody"));
+            ASSERT_NE(body, nullptr);
+            QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(body->width() - 10, body->height() - 10));
+            settle();
+            click(paymentTile(payment, QStringLiteral("Карта")));
+            ASSERT_TRUE(waitUntil([&] { return std::abs(payment->controller().state().payAmount - total) < 0.01; }, 5000))
+                << payment->controller().state().payAmount << " of " << total;
+            screen("quick_sale_mixed_payment");
+            click(payment->buttons()->payButton());
+            answerPrintQuestion();
+            ASSERT_TRUE(waitUntil([&] { return !bloc.state().chequeIndexOf(paidId); }, 30000))
+                << "the paid cheque is still open; " << flashes(window.get()).toStdString();
+            const QByteArray receipt = cups->waitForOutput(QStringLiteral("receipts"));
+            ASSERT_FALSE(receipt.isEmpty()) << "no receipt was printed; " << flashes(window.get()).toStdString();
+            receiptText = pdfFlatText(receipt);
+        };
+
         // The first cheque: a favourite tapped and a scale label scanned.
         const QString firstId = idOf(*plain[0].second);
         ASSERT_NO_FATAL_FAILURE(tap(plain[0].first));
@@ -916,8 +958,10 @@ protected:
             << "the other cheque's favourite on this receipt:\n" << secondReceipt.toStdString();
         ASSERT_TRUE(waitUntil([&] { return bloc.state().activeCheque() && quantityOf(firstId) == 3.0; }, 10000))
             << "the first cheque is on the screen again";
+        // The first is split on the payment screen the switch's mixed option opens with nothing
+        // chosen: half in cash, the card takes the rest.
         QString firstOrder, firstReceipt;
-        ASSERT_NO_FATAL_FAILURE(payInCash(firstOrder, firstReceipt));
+        ASSERT_NO_FATAL_FAILURE(payMixed(firstOrder, firstReceipt));
         for (const Json* product : {plain[0].second, &weighedProduct})
             EXPECT_TRUE(firstReceipt.contains(QString::fromStdString((*product)["name"].get<std::string>()).simplified()))
                 << (*product)["name"] << " is not on the receipt:\n" << firstReceipt.toStdString();
@@ -933,6 +977,12 @@ protected:
         const Json two = company.acceptedOrder(secondOrder);
         ASSERT_EQ(two["order_items"].size(), 1u) << two.dump(1);
         EXPECT_EQ(two["order_items"][0].value("product_id", std::string()), secondId.toStdString());
+        // The split reaches the back office as two payments, half in cash and the rest by card.
+        const Json split = one.value("order_payments", Json::array());
+        ASSERT_EQ(split.size(), 2u) << one.dump(1);
+        double splitSum = 0;
+        for (const Json& p : split) splitSum += number(p, "paid_amount");
+        EXPECT_NEAR(splitSum, number(one, "total_price"), 0.01) << one.dump(1);
         phase("quick sales delivered");
         ASSERT_NO_FATAL_FAILURE(returnOnTheQuickSale(quick, secondOrder, secondId));
         ASSERT_NO_FATAL_FAILURE(postponeAndRestoreOnTheQuickSale(quick, plain[0].first, firstId));
@@ -1062,7 +1112,7 @@ protected:
 
     // The customer brings back the second cheque's product: the quick sale's menu opens the sale
     // page's return list, the cashier ticks the line, and the return cheque is paid back in cash.
-    void returnOnTheQuickSale(QuickSalePage* quick, const QString& soldOrder, const QString& productId) {
+    void returnOnTheQuickSale(QuickSalePage*& quick, const QString& soldOrder, const QString& productId) {
         const GroceryBloc& bloc = quick->controller();
         QApplication::setActiveWindow(window.get());
         for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();
@@ -1100,6 +1150,17 @@ protected:
         const QString returnCheque = bloc.state().activeCheque()->chequeId;
         screen("quick_sale_return");
 
+        // The till is restarted before the money goes back: the return cheque comes back from the
+        // saved state, and the sale page no longer holds the return.
+        ASSERT_NO_FATAL_FAILURE(restartIntoTheQuickSale(quick));
+        const GroceryBloc& restored = quick->controller();
+        ASSERT_TRUE(waitUntil([&] { return restored.state().chequeIndexOf(returnCheque).has_value(); }, 20000))
+            << "the return cheque did not outlive the restart";
+        EXPECT_FALSE(sale->controller().state().returnOrder.id.has_value());
+        quick->controller().add(GrocerySwitchChequeEvent{static_cast<int>(*restored.state().chequeIndexOf(returnCheque))});
+        ASSERT_TRUE(waitUntil([&] { return restored.state().activeCheque() && restored.state().activeCheque()->chequeId == returnCheque; },
+                              10000));
+
         // The money goes back in cash, counted out on the payment screen.
         click(quick->cart()->payButton());
         MakePaymentPage* refund = nullptr;
@@ -1111,12 +1172,64 @@ protected:
         screen("quick_sale_return_payment");
         click(refund->buttons()->payButton());
         answerPrintQuestion();
-        ASSERT_TRUE(waitUntil([&] { return !bloc.state().chequeIndexOf(returnCheque); }, 20000)) << flashes(window.get()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !restored.state().chequeIndexOf(returnCheque); }, 20000)) << flashes(window.get()).toStdString();
+        // The refund goes against the sold cheque's own fiscal receipt.
+        const auto soldRow = runSync(ServiceLocator::instance().get<MarvoSqliteDatabase>()->dao<OrderDao>().get(soldOrder));
+        ASSERT_TRUE(soldRow && soldRow->eposInfo) << "the sold cheque keeps no fiscal receipt";
+        Json fiscalRefund;
+        for (const auto& body : fiscal.received)
+            if (body.is_object() && body.value("method", std::string()) == "refund" &&
+                body.value("externalID", std::string()) == returnCheque.toStdString())
+                fiscalRefund = body;
+        ASSERT_TRUE(fiscalRefund.is_object()) << "the refund was not fiscalised";
+        ASSERT_TRUE(fiscalRefund.contains("refundInfo")) << fiscalRefund.dump(1);
+        EXPECT_EQ(fiscalRefund["refundInfo"]["fiscalSign"], Json(soldRow->eposInfo->fiscalSign.value_or(QString()).toStdString()))
+            << fiscalRefund.dump(1);
+        EXPECT_EQ(fiscalRefund["refundInfo"]["receiptSeq"], Json(soldRow->eposInfo->receiptSeq.value_or(QString()).toStdString()))
+            << fiscalRefund.dump(1);
         ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(returnCheque) >= 1; }, 30000)) << seen(server).toStdString();
         const Json back = company.acceptedOrder(returnCheque);
         EXPECT_EQ(back.value("order_type", Json()), Json("RETURN")) << back.dump(1);
         EXPECT_EQ(back.value("parent_id", Json()), Json(soldOrder.toStdString())) << back.dump(1);
         phase("quick sale line returned");
+    }
+
+    // The program is closed and started again over the same files and secret store: the session
+    // resumes with its tokens, and the cashier goes back to the grocery sale.
+    void restartIntoTheQuickSale(QuickSalePage*& quick) {
+        settle(300);  // the saved state's last write
+        std::weak_ptr<OutboundSyncEngine> engine;
+        if (ServiceLocator::instance().isCreated<OutboundSyncEngine>()) engine = ServiceLocator::instance().get<OutboundSyncEngine>();
+        quick = nullptr;
+        sale = nullptr;
+        main = nullptr;
+        window.reset();
+        ServiceLocator::instance().reset();
+        ASSERT_TRUE(waitUntil([&] { return engine.expired(); }, 10000)) << "the outbound engine outlived the program";
+        Log::shutdown();
+        window = std::make_unique<QMainWindow>();
+        window->resize(smallWindow);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        StartupOptions options;
+        options.secureStore = secrets;
+        runSync(startup::startUp(&channels, QPointer<QMainWindow>(window.get()), options));
+        ASSERT_NE(app(), nullptr) << "start-up did not show the application";
+        auto session = ServiceLocator::instance().get<SessionScopeController>();
+        ASSERT_TRUE(waitUntil([&] { return session->state() == SessionState::active; }, 15000)) << route().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return (main = findIn<MainPage>(window.get())) != nullptr; }, 15000)) << route().toStdString();
+        if (auto* gate = findIn<FirstLoadGate>(window.get()); gate && gate->showsFirstLoad()) {
+            FirstLoadView* done = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (done = firstLoadDone(window.get())) != nullptr; }, 60000));
+            QTest::mouseClick(done->startWorkButton(), Qt::LeftButton);
+        }
+        main->sideBar()->openEntry(0);
+        main->sideBar()->choose(AppPagesEnum::grocerySale);
+        ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr; }, 20000)) << route().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return (quick = findIn<QuickSalePage>(window.get())) != nullptr; }, 20000))
+            << cashboxGateDecision(sale->controller().state()).reason.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return quick->products()->tiles().rowCount() >= 12; }, 20000)) << "the favourites are not back";
+        phase("program restarted");
     }
 
     // The evening at the grocery till: the quick sale's menu closes the cash shift; the last

@@ -104,6 +104,11 @@ public:
         const auto found = customers.find(id);
         co_return found == customers.end() ? std::nullopt : std::optional(found->second);
     }
+    std::map<QString, CustomerDebtEntity> debts;
+    QCoro::Task<CustomerDebtEntity> customerDebt(QString id) override {
+        const auto found = debts.find(id);
+        co_return found == debts.end() ? CustomerDebtEntity{} : found->second;
+    }
     [[nodiscard]] std::vector<SaleOrderItemEntity> chequeLinesOf(const std::vector<OrderItemEntity>& items) const override {
         std::vector<SaleOrderItemEntity> out;
         for (const auto& item : items) {

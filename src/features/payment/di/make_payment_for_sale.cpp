@@ -29,6 +29,11 @@ MakePaymentPageArgs paymentArgsForSale(const TillPaymentOrder& handOver, const T
     a.selectedPaymentTypes = quickCash;
     if (handOver.returnItems) a.returnItems = *handOver.returnItems;
     if (handOver.parentPayments) a.parentPayments = *handOver.parentPayments;
+    if (handOver.returnParent) {
+        a.eposInfo = handOver.returnParent->eposInfo;
+        a.returnLoyaltyPayment = handOver.returnParent->loyaltyPayment;
+        a.customerDebt = handOver.returnParent->customerDebt;
+    }
     for (const auto& p : a.parentPayments)
         if (p.paymentTypeId == QLatin1String(kMarvoPayPaymentTypeId)) a.marvoPayRefundableAmount += p.paidAmount.toDouble();
     a.retailPrecision = static_cast<int>(settings.retailPrecision());

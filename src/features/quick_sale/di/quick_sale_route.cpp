@@ -60,7 +60,9 @@ private:
     Subscription _watch;
 };
 
-SaleHandOver handOverOf(const QuickSalePayment& p) {
+}  // namespace
+
+SaleHandOver quickSaleHandOver(const QuickSalePayment& p) {
     SaleHandOver h;
     h.route = QStringLiteral("/payment");
     h.order = p.order;
@@ -70,6 +72,7 @@ SaleHandOver handOverOf(const QuickSalePayment& p) {
     // The cheque's own return, never a return the classic sale may still hold.
     h.returnItems = p.returnItems;
     h.parentPayments = p.parentPayments;
+    h.returnParent = p.returnParent;
     h.onClientSelected.call = p.onClientSelected;
     if (p.preselected) {
         h.preselectedType = p.preselected->first;
@@ -77,6 +80,8 @@ SaleHandOver handOverOf(const QuickSalePayment& p) {
     }
     return h;
 }
+
+namespace {
 
 QCoro::Task<std::optional<QuickSaleHost::Postpone>> postponeChoice(QWidget* over, std::function<QDateTime()> now) {
     auto asked = askPostpone(over, std::move(now));
@@ -138,7 +143,7 @@ QCoro::Task<> loadAppSettings(std::shared_ptr<AppSettingsCubit> settings) {
 
 QCoro::Task<std::optional<QString>> payThrough(PaymentOpener pay, NewSalePage* page, QWidget* over, QuickSalePayment payment) {
     if (!pay) co_return std::nullopt;
-    auto shown = pay(over, handOverOf(payment), tillSaleContextOf(page->controller().state()));
+    auto shown = pay(over, quickSaleHandOver(payment), tillSaleContextOf(page->controller().state()));
     co_return co_await std::move(shown);
 }
 

@@ -4,6 +4,7 @@
 
 #include "features/payment/di/payment_ui_registration.h"
 #include "features/product_card/di/product_card_composition.h"
+#include "features/quick_sale/presentation/quick_sale_page.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
 
 namespace marvo {
@@ -15,6 +16,10 @@ class ServiceLocator;
 // and dialogs.
 [[nodiscard]] std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator, PaymentOpener pay,
                                                                       ProductCardSheets sheets);
+
+// What the payment screen is handed for a cheque of the grocery sale: the cheque's own return
+// lines, parent payments and returned order, never a return the sale page may still hold.
+[[nodiscard]] SaleHandOver quickSaleHandOver(const QuickSalePayment& payment);
 
 // The customer form the client section opens: the product cards' form in a side sheet 768 wide,
 // half the till's screen beside the cart, rather than the sale screen's wide one.

@@ -92,6 +92,10 @@ QCoro::Task<std::optional<CustomerEntity>> QuickSaleOrdersOverSale::customer(QSt
     co_return found;
 }
 
+QCoro::Task<CustomerDebtEntity> QuickSaleOrdersOverSale::customerDebt(QString customerId) {
+    return _references->getClientDebt(std::move(customerId));
+}
+
 std::vector<SaleOrderItemEntity> QuickSaleOrdersOverSale::chequeLinesOf(const std::vector<OrderItemEntity>& items) const {
     return mapOrderItemToEntity(items, availableOf(items));
 }

@@ -36,6 +36,7 @@ public:
                                            QString shopId) override;
     QCoro::Task<double> returnedDebtAmount(QString parentId) override;
     QCoro::Task<std::optional<CustomerEntity>> customer(QString customerId) override;
+    QCoro::Task<CustomerDebtEntity> customerDebt(QString customerId) override;
     [[nodiscard]] std::vector<SaleOrderItemEntity> chequeLinesOf(const std::vector<OrderItemEntity>& items) const override;
 
 private:

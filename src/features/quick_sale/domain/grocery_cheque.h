@@ -8,7 +8,9 @@
 
 #include "features/till/public/parent_payment_entity.h"
 #include "features/till/public/sale_order_entity.h"
+#include "features/till/public/sale_reference_entities.h"
 #include "shared/domain/customer_entity.h"
+#include "shared/domain/order_entity.h"
 #include "shared/domain/record.h"
 
 namespace marvo {
@@ -62,6 +64,12 @@ struct GroceryChequeEntity {
     Num marvoPayRefundableAmount = 0;
     std::vector<ParentPaymentEntity> parentPayments;
     bool parentFullyPaidByMarvoPay = false;
+    // What a refund of this cheque needs of the returned order, kept with the cheque: the fiscal
+    // receipt it goes against, the part paid with loyalty balance, and the debts of its customer
+    // when the return was opened.
+    std::optional<EposInfoEntity> parentEposInfo;
+    Num parentLoyaltyPayment = 0;
+    CustomerDebtEntity parentCustomerDebt;
 
     // No lines, no return lines, no cheque discount and no client.
     [[nodiscard]] bool isEmptyCart() const;
@@ -89,7 +97,10 @@ struct Fields<GroceryChequeEntity> {
         field("debtAmount", &T::debtAmount),
         field("marvoPayRefundableAmount", &T::marvoPayRefundableAmount),
         field("parentPayments", &T::parentPayments),
-        field("parentFullyPaidByMarvoPay", &T::parentFullyPaidByMarvoPay)
+        field("parentFullyPaidByMarvoPay", &T::parentFullyPaidByMarvoPay),
+        field("parentEposInfo", &T::parentEposInfo),
+        field("parentLoyaltyPayment", &T::parentLoyaltyPayment),
+        field("parentCustomerDebt", &T::parentCustomerDebt)
     );
 };
 

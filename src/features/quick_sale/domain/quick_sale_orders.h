@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "features/till/public/sale_order_entity.h"
+#include "features/till/public/sale_reference_entities.h"
 #include "shared/domain/customer_entity.h"
 #include "shared/domain/order_entity.h"
 
@@ -48,6 +49,8 @@ public:
     // The debt of `parentId` that paid returns already gave back.
     virtual QCoro::Task<double> returnedDebtAmount(QString parentId) = 0;
     virtual QCoro::Task<std::optional<CustomerEntity>> customer(QString customerId) = 0;
+    // The customer's debts as the payment screen shows them (count, active sum, the last one).
+    virtual QCoro::Task<CustomerDebtEntity> customerDebt(QString customerId) = 0;
     // A stored order's lines as cheque lines, one per product in the order of first appearance.
     [[nodiscard]] virtual std::vector<SaleOrderItemEntity> chequeLinesOf(const std::vector<OrderItemEntity>& items) const = 0;
 };

@@ -146,6 +146,7 @@ CartPanelSlice cartPanelOf(const GroceryState& state, const QString& currency, c
         s.paymentIcons = grocery_helpers::paymentTypeIcons(state.optionalPaymentTypes, state.selectedPaymentIndex);
     }
     s.selectedPayment = state.selectedPaymentIndex;
+    s.mixedPayment = !s.paymentTypes.isEmpty();
     s.canPay = !s.empty;
     return s;
 }
@@ -447,6 +448,14 @@ void CartPanel::renderPayments(const CartPanelSlice& s) {
         _paymentButtons << b;
         _payments->addWidget(b);
     }
+    _mixed = nullptr;
+    if (!s.mixedPayment) return;
+    // Never shown as chosen: it opens the payment screen at once and leaves the choice as it was.
+    _mixed = button(l10n("GROCERY_MIXED_PAYMENT"), ButtonKind::secondary, [this] {
+        if (_a.payMixed) _a.payMixed();
+    });
+    _mixed->setObjectName(QStringLiteral("grocery_mixed_payment"));
+    _payments->addWidget(_mixed);
 }
 
 }  // namespace marvo

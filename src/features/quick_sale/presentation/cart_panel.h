@@ -77,6 +77,9 @@ struct CartPanelSlice {
     QStringList paymentTypes;
     std::vector<grocery_helpers::PaymentTypeIcon> paymentIcons;
     int selectedPayment = 0;
+    // The switch ends with the mixed payment: the payment screen with nothing chosen, where the
+    // cheque is split over types, debt, QR and loyalty balance.
+    bool mixedPayment = false;
     bool canPay = false;
     QString payLabel;  // a return cheque says whether it gives goods in exchange or money back
     // Shown where the cheque's own lines go while it has none: a return cheque invites goods in
@@ -131,6 +134,7 @@ public:
         std::function<void(const QString& lineId)> returnLineTapped;
         std::function<void(int)> paymentTypeChosen;
         std::function<void()> pay;
+        std::function<void()> payMixed;
         std::function<void()> removeNote;
         std::function<void()> removeDiscount;
         std::function<void()> removeCustomer;
@@ -150,6 +154,8 @@ public:
     [[nodiscard]] CustomButton* clearButton() const { return _clear; }
     [[nodiscard]] QList<CustomButton*> tabButtons() const { return _tabButtons; }
     [[nodiscard]] QList<QWidget*> paymentButtons() const { return _paymentButtons; }
+    // The switch's mixed-payment option; none while the switch is not shown.
+    [[nodiscard]] CustomButton* mixedPaymentButton() const { return _mixed; }
     [[nodiscard]] QLabel* totalLabel() const { return _total; }
 
 protected:
@@ -183,6 +189,7 @@ private:
     QLabel* _subtotal;
     QBoxLayout* _payments = nullptr;
     QList<QWidget*> _paymentButtons;
+    CustomButton* _mixed = nullptr;
     CustomButton* _pay;
 };
 

@@ -72,6 +72,14 @@ QCoro::Task<> GroceryReturns::createReturn(GroceryCreateReturnEvent event, Groce
     }
     auto finding = _chequeBook.customerOf(detail.customerId, emit);
     const CustomerEntity customer = co_await std::move(finding);
+    // The customer's debts as they stand now, for the payment screen of this cheque alone.
+    CustomerDebtEntity customerDebt;
+    if (const QString customerId = detail.customerId.value_or(QString()); !customerId.isEmpty()) {
+        auto debtReading = attempt(_orders.customerDebt(customerId));
+        const Attempt<CustomerDebtEntity> debts = co_await emit.guard(std::move(debtReading));
+        if (debts.failure) Log::e(QStringLiteral("GroceryBloc: reading the returning customer's debts failed"), debts.failure);
+        else customerDebt = *debts.value;
+    }
 
     GroceryChequeEntity cheque;
     cheque.chequeId = written.value->orderId.isEmpty() ? parentId : written.value->orderId;
@@ -90,6 +98,9 @@ QCoro::Task<> GroceryReturns::createReturn(GroceryCreateReturnEvent event, Groce
     cheque.marvoPayRefundableAmount = Num(qrRefundable);
     cheque.parentPayments = parentPayments;
     cheque.parentFullyPaidByMarvoPay = fullyByQr;
+    cheque.parentEposInfo = event.order.eposInfo;
+    cheque.parentLoyaltyPayment = detail.loyaltyPayment.value_or(Num(0));
+    cheque.parentCustomerDebt = customerDebt;
     auto next = emit.state();
     GroceryChequeBook::placeCheque(next, std::move(cheque));
     emit(std::move(next));

@@ -41,16 +41,16 @@ void QuickSaleKeyGate::changed(bool before) {
     if (before != isCovered()) _covered.add(isCovered());
 }
 
-QuickSaleKeyGate::Cover::Cover(QuickSaleKeyGate& gate) : _gate(gate) {
-    const bool before = _gate.isCovered();
-    ++_gate._covers;
-    _gate.changed(before);
+QuickSaleKeyGate::Cover::Cover(std::shared_ptr<QuickSaleKeyGate> gate) : _gate(std::move(gate)) {
+    const bool before = _gate->isCovered();
+    ++_gate->_covers;
+    _gate->changed(before);
 }
 
 QuickSaleKeyGate::Cover::~Cover() {
-    const bool before = _gate.isCovered();
-    --_gate._covers;
-    _gate.changed(before);
+    const bool before = _gate->isCovered();
+    --_gate->_covers;
+    _gate->changed(before);
 }
 
 }  // namespace marvo

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 #include "core/async/stream.h"
 
 namespace marvo {
@@ -13,7 +15,7 @@ namespace marvo {
 // keyboard focus sitting in a field outside the page (a sheet opened by someone else) each keep
 // the keys from the cart; the focus on a frame around the page does not. The page and the
 // quick-sale controller both listen to `keys()`, so one rule holds for both.
-class QuickSaleKeyGate {
+class QuickSaleKeyGate : public std::enable_shared_from_this<QuickSaleKeyGate> {
 public:
     // Follows the application's key stream and modal-layer stream.
     QuickSaleKeyGate();
@@ -37,18 +39,20 @@ public:
     // Whether a key pressed now reaches the quick sale.
     [[nodiscard]] bool passes() const;
 
-    // Held for as long as a sheet or dialog of the page is open.
+    // Held for as long as a sheet or dialog of the page is open. It holds the gate: the coroutine
+    // that waits for the sheet may end after the page (and its hold on the gate) is gone.
     class Cover {
     public:
-        explicit Cover(QuickSaleKeyGate& gate);
+        explicit Cover(std::shared_ptr<QuickSaleKeyGate> gate);
         ~Cover();
         Cover(const Cover&) = delete;
         Cover& operator=(const Cover&) = delete;
 
     private:
-        QuickSaleKeyGate& _gate;
+        std::shared_ptr<QuickSaleKeyGate> _gate;
     };
-    [[nodiscard]] Cover cover() { return Cover(*this); }
+    // The gate is always held by a shared pointer.
+    [[nodiscard]] Cover cover() { return Cover(shared_from_this()); }
 
 private:
     void changed(bool before);

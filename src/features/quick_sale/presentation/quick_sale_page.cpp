@@ -89,7 +89,8 @@ QuickSalePage::QuickSalePage(std::shared_ptr<GroceryBloc> bloc, std::shared_ptr<
         if (cheque) _tasks.start(openLineSheet(cheque->chequeId, lineId, true), QStringLiteral("QuickSalePage: line sheet"));
     };
     cart.paymentTypeChosen = [this](int index) { controller().add(GrocerySelectPaymentTypeEvent{index}); };
-    cart.pay = [this] { _tasks.start(payActiveCheque(), QStringLiteral("QuickSalePage: payment")); };
+    cart.pay = [this] { _tasks.start(payActiveCheque(true), QStringLiteral("QuickSalePage: payment")); };
+    cart.payMixed = [this] { _tasks.start(payActiveCheque(false), QStringLiteral("QuickSalePage: mixed payment")); };
     cart.removeNote = [this] { controller().add(GrocerySaveNoteEvent{QString()}); };
     cart.removeDiscount = [this] { controller().add(GroceryRemoveChequeDiscountEvent{}); };
     cart.removeCustomer = [this] {
@@ -313,7 +314,7 @@ void QuickSalePage::showLeftPage(QuickSaleLeftPage page) {
     _left->showPage(leftPageName(page));
     const bool editing = page == QuickSaleLeftPage::favouritesEdit;
     _right->showPage(editing ? QStringLiteral("favouriteSearch") : QStringLiteral("cart"));
-    if (editing && !_editCover) _editCover = std::make_shared<QuickSaleKeyGate::Cover>(*_gate);
+    if (editing && !_editCover) _editCover = std::make_shared<QuickSaleKeyGate::Cover>(_gate);
     if (!editing) _editCover.reset();
     if (editing) _editor->begin();
     if (page == QuickSaleLeftPage::chequeDiscount) showChequeDiscount();

@@ -15,6 +15,7 @@
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
 #include "features/till/public/parent_payment_entity.h"
+#include "features/till/public/till_payment_order.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
 #include "features/quick_sale/presentation/quick_sale_action_menu.h"
 #include "features/quick_sale/presentation/quick_sale_keys.h"
@@ -57,6 +58,9 @@ struct QuickSalePayment {
     double debtAmount = 0;
     double marvoPayRefundableAmount = 0;
     std::vector<ParentPaymentEntity> parentPayments;
+    // A return cheque's own returned order (its fiscal receipt, loyalty part, customer's debts);
+    // none for a sale.
+    std::optional<TillReturnParent> returnParent;
     // The customer the payment screen picks (a debt's debtor): the paid cheque's client from then on.
     std::function<void(const CustomerEntity&)> onClientSelected;
 };
@@ -173,7 +177,9 @@ private:
     QCoro::Task<> unknownBarcode(GroceryUnknownBarcode unknown);
     // The products that share the scanned code, to choose one for the cart.
     QCoro::Task<> chooseSameBarcode();
-    QCoro::Task<> payActiveCheque();
+    // `preselect`: the cart's chosen payment type takes a sale's whole amount; otherwise the
+    // payment screen opens with nothing chosen (a mixed payment).
+    QCoro::Task<> payActiveCheque(bool preselect);
     QCoro::Task<> openLineSheet(QString chequeId, QString lineId, bool returned);
     QCoro::Task<> editMarkings(QString chequeId, SaleOrderItemEntity line, bool returned);
     QCoro::Task<> postponeActiveCheque();

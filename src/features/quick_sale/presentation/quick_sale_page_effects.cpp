@@ -145,13 +145,24 @@ QCoro::Task<> QuickSalePage::clearCheque() {
     if (confirmed) controller().add(GroceryDeleteChequeEvent{chequeId, false});
 }
 
+namespace {
+
+// Lowers one of the page's flags as the coroutine that raised it ends, unless the page went
+// first: a guarded await ends its coroutine after the page is gone.
+struct FlagReset {
+    QPointer<QuickSalePage> page;
+    bool* flag;
+    ~FlagReset() {
+        if (page) *flag = false;
+    }
+};
+
+}  // namespace
+
 QCoro::Task<> QuickSalePage::askCodes(GroceryMarkingRequested request) {
     if (!_host.markingCodes || !request.item.product || _markingOpen) co_return;
     _markingOpen = true;
-    struct Open {
-        bool& flag;
-        ~Open() { flag = false; }
-    } open{_markingOpen};
+    const FlagReset open{this, &_markingOpen};
     const auto covered = _gate->cover();
     QStringList seed(request.seedCodes.begin(), request.seedCodes.end());
     auto asking = _host.markingCodes(this, *request.item.product, seed, false);
@@ -181,10 +192,7 @@ QCoro::Task<> QuickSalePage::askCodes(GroceryMarkingRequested request) {
 QCoro::Task<> QuickSalePage::askTapCodes(GroceryTapCodesRequested request) {
     if (!_host.markingCodes || _markingOpen) co_return;
     _markingOpen = true;
-    struct Open {
-        bool& flag;
-        ~Open() { flag = false; }
-    } open{_markingOpen};
+    const FlagReset open{this, &_markingOpen};
     const auto covered = _gate->cover();
     QStringList seed(request.seedCodes.begin(), request.seedCodes.end());
     auto asking = _host.markingCodes(this, request.product, seed, false);
@@ -243,13 +251,10 @@ void QuickSalePage::afterPostponed(const GroceryPostponed& postponed) {
     controller().add(GroceryDeleteChequeEvent{postponed.chequeId, true});
 }
 
-QCoro::Task<> QuickSalePage::payActiveCheque() {
+QCoro::Task<> QuickSalePage::payActiveCheque(bool preselect) {
     if (_paying || !_host.pay) co_return;
     _paying = true;
-    struct Paying {
-        bool& flag;
-        ~Paying() { flag = false; }
-    } paying{_paying};
+    const FlagReset paying{this, &_paying};
     const GroceryState& before = controller().state();
     const auto* active = before.activeCheque();
     if (!active || (active->items.empty() && active->returnItems.empty())) co_return;
@@ -280,6 +285,8 @@ QCoro::Task<> QuickSalePage::payActiveCheque() {
     payment.returnItems = cheque.returnItems;
     payment.marvoPayRefundableAmount = valueOf(cheque.marvoPayRefundableAmount);
     payment.parentPayments = cheque.parentPayments;
+    if (!cheque.returnItems.empty())
+        payment.returnParent = TillReturnParent{cheque.parentEposInfo, cheque.parentLoyaltyPayment.toDouble(), cheque.parentCustomerDebt};
     // The customer picked on the payment screen joins the cheque being paid (the one on screen
     // while the payment screen covers the page).
     payment.onClientSelected = [page = QPointer<QuickSalePage>(this), chequeId](const CustomerEntity& customer) {
@@ -293,7 +300,7 @@ QCoro::Task<> QuickSalePage::payActiveCheque() {
     };
     // A sale is taken at once in the chosen type; money going back (a return or an exchange) is
     // counted out on the payment screen.
-    if (chosen && (cheque.saleType == ChequeSaleType::sale || cheque.saleType == ChequeSaleType::postponeSale))
+    if (preselect && chosen && (cheque.saleType == ChequeSaleType::sale || cheque.saleType == ChequeSaleType::postponeSale))
         payment.preselected = std::pair{*chosen, std::abs(chequeAmountToPay(cheque))};
     const auto covered = _gate->cover();
     auto paid = _host.pay(this, std::move(payment));

@@ -18,6 +18,15 @@
 
 namespace marvo {
 
+// What a refund needs of the order it pays back: the fiscal receipt the refund goes against, the
+// part of it paid with loyalty balance, and the debts of its customer.
+struct TillReturnParent {
+    std::optional<EposInfoEntity> eposInfo;
+    double loyaltyPayment = 0;
+    CustomerDebtEntity customerDebt;
+    bool operator==(const TillReturnParent&) const = default;
+};
+
 // What a selling screen hands to the payment screen when the cashier pays.
 struct TillPaymentOrder {
     QString route;  // "/payment"
@@ -33,6 +42,8 @@ struct TillPaymentOrder {
     // payments of the returned order; none: the selling screen's.
     std::optional<std::vector<SaleOrderItemEntity>> returnItems;
     std::optional<std::vector<ParentPaymentEntity>> parentPayments;
+    // The returned order of such a return; none: the selling screen's.
+    std::optional<TillReturnParent> returnParent;
     // Told of the customer the payment screen picks (a debt's debtor); none: nobody is told. The
     // listener takes no part when two hand-overs are compared.
     struct CustomerPicked {
