@@ -26,6 +26,7 @@
 #include "features/dashboard/di/dashboard_routes.h"
 #include "features/dashboard/presentation/dashboard_bloc.h"
 #include "features/dashboard/presentation/dashboard_page.h"
+#include "features/dashboard/presentation/dashboard_shop_menu.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "core/network/api_transport_factory.h"
@@ -38,7 +39,7 @@
 #include "support/virtual_time.h"
 
 #include <QLabel>
-#include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimeZone>
@@ -405,6 +406,16 @@ TEST(DashboardScreens, readableInBothLanguagesAtBothSizes) {
         auto failed = soldOrder(QStringLiteral("F1"), QStringLiteral("AB-1"), QStringLiteral("2026-02-10 10:00:00"));
         rig.data.store(failed);
         rig.data.statuses.snapshot.set(OutboundEntityKind::order, QStringLiteral("F1"), OutboundEntityStatus::failed);
+        CompanyTableData company;
+        company.id = QStringLiteral("C1");
+        runSync(rig.data.f.t.db->dao<CompanyDao>().add(company));
+        std::vector<ShopSnapshot> shops;
+        for (const char* name : {"Chilonzor", "Yunusobod", "Mirzo Ulug'bek tumani, Buyuk Ipak Yo'li 12", "Sergeli", "Olmazor"}) {
+            ShopTableData shop{QStringLiteral("S%1").arg(shops.size() + 1), QStringLiteral("C1")};
+            shop.name = QString::fromLatin1(name);
+            shops.push_back(ShopSnapshot{shop});
+        }
+        runSync(rig.data.f.t.db->dao<ShopDao>().replaceAll(shops));
         int opened = 0;
         QWidget window;
         auto* page = new DashboardPage(std::make_shared<DashboardBloc>(rig.repository), DashboardLinks{.openSyncErrors = [&] { ++opened; }},
@@ -424,6 +435,20 @@ TEST(DashboardScreens, readableInBothLanguagesAtBothSizes) {
             EXPECT_TRUE(problems.isEmpty()) << size.width();
             saveScreen(window, QStringLiteral("dashboard_") + lang + (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
         }
+        // The shop menu over the page: every row readable, a long name on two lines.
+        window.resize(smallWindow);
+        ASSERT_TRUE(waitUntil([&] { return page->controller().state().shops.size() == 5; }));
+        QTest::mouseClick(page->shopButton(), Qt::LeftButton, {}, page->shopButton()->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return page->shopMenu() && page->shopMenu()->isVisible(); }));
+        expectReadable(*page->shopMenu());
+        if (const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR"); !dir.isEmpty()) {
+            QPixmap shot = window.grab();
+            QPainter painter(&shot);
+            painter.drawPixmap(window.mapFromGlobal(page->shopMenu()->pos()), page->shopMenu()->grab());
+            painter.end();
+            EXPECT_TRUE(shot.save(dir + QStringLiteral("/dashboard_shop_menu_") + lang + QStringLiteral("_1366.png")));
+        }
+        page->shopMenu()->close();
         ASSERT_TRUE(page->syncErrorsButton()->isVisible());
         QTest::mouseClick(page->syncErrorsButton(), Qt::LeftButton, {}, page->syncErrorsButton()->rect().center());
         EXPECT_TRUE(waitUntil([&] { return opened == 1; }));
@@ -556,16 +581,23 @@ TEST(DashboardPage, theShopMenuCountsTheOrdersOfTheChosenShop) {
     const auto choose = [&](int row) {
         QTest::mouseClick(page->shopButton(), Qt::LeftButton, {}, page->shopButton()->rect().center());
         ASSERT_TRUE(waitUntil([&] { return page->shopMenu() && page->shopMenu()->isVisible(); }));
-        const auto actions = page->shopMenu()->actions();
-        ASSERT_EQ(actions.size(), 3);
-        EXPECT_EQ(actions[0]->text(), QStringLiteral("All shops"));
-        EXPECT_EQ(actions[2]->text(), QStringLiteral("Yunusobod"));
+        DashboardShopMenu* menu = page->shopMenu();
+        // The panel of its size at its place in the window, rows 56 high, the chosen one marked.
+        EXPECT_EQ(menu->panel()->size(), QSize(320, 224));
+        EXPECT_EQ(menu->panel()->mapToGlobal(QPoint()), window.mapToGlobal(QPoint(288, 96)));
+        const auto& rows = menu->rows();
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0]->height(), 56);
+        const auto said = [](QWidget* w) { return w->findChild<QLabel*>()->text(); };
+        EXPECT_EQ(said(rows[0]), QStringLiteral("All shops"));
+        EXPECT_EQ(said(rows[2]), QStringLiteral("Yunusobod"));
+        for (int r = 0; r < 3; ++r) EXPECT_EQ(menu->marked(r), r == menu->chosen()) << r;
         if (row < 0) {
-            page->shopMenu()->hide();  // a click outside it
+            menu->close();  // a click outside it
         } else {
-            actions[row]->trigger();
-            page->shopMenu()->hide();
+            QTest::mouseClick(rows[std::size_t(row)], Qt::LeftButton, {}, rows[std::size_t(row)]->rect().center());
         }
+        ASSERT_TRUE(waitUntil([&] { return page->shopMenu() == nullptr; }));
     };
     struct Case {
         const char* name;

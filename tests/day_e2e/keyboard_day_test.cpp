@@ -171,8 +171,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return (done = firstLoadDone(window.get())) != nullptr; }, 60000))
             << firstLoadText(window.get()).toStdString();
         // The start of work has the focus: Enter takes the cashier to the dashboard (the offscreen
-        // platform leaves the window's activation to the program).
-        QApplication::setActiveWindow(window.get());
+        // platform leaves the activation of the first load's dialog to the program).
+        QApplication::setActiveWindow(done->window());
         ASSERT_TRUE(waitUntil([&] { return focusIs(done->startWorkButton()); }))
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "core/services/localization/localization.h"
 #include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_transport_exception.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/first_load_gate.h"
@@ -23,6 +25,7 @@
 #include "support/readable_text.h"
 #include "support/run_sync.h"
 #include "support/screen_files.h"
+#include "support/window_sizes.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -275,6 +278,8 @@ TEST(FirstLoadGateTest, theSessionsEndTakesTheFirstLoadAwayAndKeepsNothingOfTheS
     FirstLoadGate gate(h.engine, std::move(bloc), dashboard);
     gate.resize(800, 500);
     gate.show();
+    QApplication::processEvents();
+    h.time.advance(milliseconds(FirstLoadGate::dialogDelayMs));
     ASSERT_TRUE(waitUntil([&] { return gate.showsFirstLoad(); }));
     auto* view = firstLoadIn(&gate);
     ASSERT_NE(view, nullptr);
@@ -289,6 +294,67 @@ TEST(FirstLoadGateTest, theSessionsEndTakesTheFirstLoadAwayAndKeepsNothingOfTheS
     EXPECT_TRUE(watched.expired()) << "the first-load controller outlived the session";
     EXPECT_LT(h.engine.use_count(), engineHolders) << "the gate still holds the engine";
     h.time.advance(seconds(60));
+}
+
+// The first load opens as a dialog half a second after the dashboard's place is shown, over a page
+// that stays empty until the dialog closes: the dashboard reads its counts only after the load. A
+// click beside the dialog or Escape does not close it; the cashier's start of work does. A load
+// already done shows the dashboard at once.
+TEST(FirstLoadGateTest, theDialogOpensHalfASecondInAndTheDashboardComesWhenItCloses) {
+    struct SheetBack {
+        QString sheet;
+        ~SheetBack() { qApp->setStyleSheet(sheet); }
+    } sheetBack{qApp->styleSheet()};
+    AppStyle::install(*qApp);
+    Localization::initialize(QStringLiteral("ru"));
+    for (const QString& locale : {QStringLiteral("ru"), QStringLiteral("en")}) {
+        SCOPED_TRACE(locale.toStdString());
+        Localization::setLocale(locale);
+        InboundEngineHarness h({Desc(R::company)});
+        h.repo->takes[R::company] = seconds(3);
+        auto* dashboard = new QWidget;
+        QWidget window;
+        auto* gate = new FirstLoadGate(h.engine, std::make_shared<InboundSyncBloc>(h.engine), dashboard);
+        layout::Column{gate}.attachTo(&window);
+        window.resize(smallWindow);
+        window.show();
+        QApplication::processEvents();
+        h.time.advance(milliseconds(FirstLoadGate::dialogDelayMs - 1));
+        QApplication::processEvents();
+        EXPECT_FALSE(gate->showsFirstLoad()) << "opened before half a second";
+        EXPECT_FALSE(dashboard->isVisible()) << "the dashboard read its counts before the first load";
+        h.time.advance(milliseconds(1));
+        ASSERT_TRUE(waitUntil([&] { return gate->showsFirstLoad(); }));
+        auto* view = firstLoadIn(&window);
+        ASSERT_NE(view, nullptr);
+        auto* dialog = qobject_cast<QDialog*>(view->window());
+        ASSERT_NE(dialog, nullptr) << "the first load is not a dialog";
+        ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+        h.time.advance(seconds(1));  // the pass is under way
+        expectReadableAtBothSizes(window, QStringLiteral("first_load_dialog_") + locale);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
+        QApplication::processEvents();
+        EXPECT_TRUE(gate->showsFirstLoad()) << "Escape or a click beside it closed the dialog";
+        EXPECT_FALSE(dashboard->isVisible());
+
+        h.time.advance(seconds(5));  // the pass ends
+        ASSERT_TRUE(waitUntil([&] { return view->showsDone(); }));
+        QTest::mouseClick(view->startWorkButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !gate->showsFirstLoad(); }));
+        EXPECT_TRUE(dashboard->isVisible());
+    }
+    Localization::setLocale(QStringLiteral("ru"));
+
+    InboundEngineHarness again({Desc(R::company)});
+    again.metadata->firstLoadDone = true;
+    auto* shown = new QWidget;
+    FirstLoadGate done(again.engine, std::make_shared<InboundSyncBloc>(again.engine), shown);
+    done.show();
+    ASSERT_TRUE(waitUntil([&] { return shown->isVisible(); })) << "a load done before kept the dashboard away";
+    again.time.advance(seconds(1));
+    QApplication::processEvents();
+    EXPECT_FALSE(done.showsFirstLoad());
 }
 
 TEST(FirstLoadScreens, loadingFailureAndDoneReadableInBothLanguagesAtBothSizes) {
@@ -312,6 +378,7 @@ TEST(FirstLoadScreens, loadingFailureAndDoneReadableInBothLanguagesAtBothSizes) 
         }
         DiagnosticExportService service(DiagnosticExportService::Dependencies{});
         QWidget window;
+        setSurface(&window, Surface::card);  // the view stands in the first load's white dialog
         auto* view = new FirstLoadView(std::make_shared<InboundSyncBloc>(h.engine),
                                        std::make_shared<DiagnosticExportCubit>(service), {}, {}, &window);
         layout::Column{view}.attachTo(&window);

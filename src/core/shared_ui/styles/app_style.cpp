@@ -116,7 +116,7 @@ QListView#productSearchList { background: @white; border-radius: 16px; padding: 
 
 #DateSelectPopup, #RegionChooser { background: @white; border-radius: 16px; }
 
-QProgressBar#firstLoadBar { background: @white; border: none; border-radius: 5px; }
+QProgressBar#firstLoadBar { background: @panelGrey; border: none; border-radius: 5px; }
 QProgressBar#firstLoadBar::chunk { background: @primary; border-radius: 5px; }
 QProgressBar#firstLoadBar[failed="true"]::chunk { background: @error; }
 

@@ -2,10 +2,8 @@
 
 #include <QHash>
 #include <QLabel>
-#include <QMenu>
 #include <QProgressBar>
 #include <QShowEvent>
-#include <QTimer>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -176,38 +174,28 @@ QWidget* DashboardPage::card(const QString& title, std::initializer_list<QWidget
 }
 
 void DashboardPage::openShopMenu() {
-    // Rebuilt from the shops of the moment; the chosen row stays chosen. However it closes, the
+    // Listed from the shops of the moment; the chosen row stays chosen. However it closes, the
     // orders are counted again for the chosen row.
-    if (_shopMenu) _shopMenu->deleteLater();
-    _shopMenu = new QMenu(this);
-    _shopMenu->setObjectName(QStringLiteral("dashboardShopMenu"));
-    _shopMenu->setMinimumWidth(320);
+    if (_shopMenu) _shopMenu->close();
     const auto& shops = controller().state().shops;
     if (_shopRow > int(shops.size())) _shopRow = 0;
-    for (int row = 0; row <= int(shops.size()); ++row) {
-        const QString name = row == 0 ? l10n("REPORT_ALL_SHOPS") : shops[std::size_t(row - 1)].name.value_or(QString());
-        QAction* action = _shopMenu->addAction(name);
-        action->setCheckable(true);
-        action->setChecked(row == _shopRow);
-        connect(action, &QAction::triggered, this, [this, row] { _shopRow = row; });
-    }
-    QPointer<QMenu> menu = _shopMenu;
-    connect(_shopMenu, &QMenu::aboutToHide, this, [this, menu] {
-        // After the triggered action has set the row.
-        QTimer::singleShot(0, this, [this, menu] {
-            if (menu != _shopMenu) return;
-            const auto& s = controller().state();
-            std::optional<QString> shop;
-            if (_shopRow > 0 && _shopRow <= int(s.shops.size())) shop = s.shops[std::size_t(_shopRow - 1)].id;
-            else _shopRow = 0;
-            controller().add(GetOrders{shop});
-            const QString name = _shopRow == 0 ? l10n("REPORT_ALL_SHOPS") : s.shops[std::size_t(_shopRow - 1)].name.value_or(QString());
-            auto params = _shopButton->params();
-            params.text = name + QStringLiteral("  ▾");
-            _shopButton->setParams(params);
-        });
-    });
-    _shopMenu->popup(_shopButton->mapToGlobal(QPoint(0, _shopButton->height())));
+    QStringList rows{l10n("REPORT_ALL_SHOPS")};
+    for (const auto& shop : shops) rows << shop.name.value_or(QString());
+    _shopMenu = new DashboardShopMenu(window(), rows, _shopRow, [this](int row) { shopChosen(row); });
+    _shopMenu->show();
+}
+
+void DashboardPage::shopChosen(int row) {
+    const auto& s = controller().state();
+    _shopRow = row;
+    std::optional<QString> shop;
+    if (_shopRow > 0 && _shopRow <= int(s.shops.size())) shop = s.shops[std::size_t(_shopRow - 1)].id;
+    else _shopRow = 0;  // the list grew shorter than the row: every shop
+    controller().add(GetOrders{shop});
+    const QString name = _shopRow == 0 ? l10n("REPORT_ALL_SHOPS") : s.shops[std::size_t(_shopRow - 1)].name.value_or(QString());
+    auto params = _shopButton->params();
+    params.text = name + QStringLiteral("  ▾");
+    _shopButton->setParams(params);
 }
 
 void DashboardPage::render(const DashboardState& s) {

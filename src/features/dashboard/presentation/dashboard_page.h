@@ -4,13 +4,15 @@
 #include <memory>
 #include <vector>
 
+#include <QPointer>
+
 #include "core/async/timer_source.h"
 #include "core/presentation/page.h"
 #include "core/presentation/route_arguments.h"
 #include "features/dashboard/presentation/dashboard_bloc.h"
+#include "features/dashboard/presentation/dashboard_shop_menu.h"
 
 class QLabel;
-class QMenu;
 class QProgressBar;
 
 namespace marvo {
@@ -51,7 +53,7 @@ public:
     [[nodiscard]] QLabel* productsLastDownload() const { return _productsFooter; }
     [[nodiscard]] QLabel* settingsPercent() const { return _settingsPercent; }
     [[nodiscard]] CustomButton* shopButton() const { return _shopButton; }
-    [[nodiscard]] QMenu* shopMenu() const { return _shopMenu; }
+    [[nodiscard]] DashboardShopMenu* shopMenu() const { return _shopMenu; }
     [[nodiscard]] bool refreshing() const { return _refresh != nullptr; }
 
 protected:
@@ -67,6 +69,7 @@ private:
     [[nodiscard]] QWidget* card(const QString& title, std::initializer_list<QWidget*> rows);
     [[nodiscard]] CountRow countRow(const char* label, const char* unit, std::function<void()> onTap);
     void openShopMenu();
+    void shopChosen(int row);
     void loadDashboard();
 
     DashboardLinks _links;
@@ -87,7 +90,7 @@ private:
     QLabel* _productsFooter = nullptr;
     std::vector<CountRow> _productRows;
     CustomButton* _shopButton = nullptr;
-    QMenu* _shopMenu = nullptr;
+    QPointer<DashboardShopMenu> _shopMenu;
     int _shopRow = 0;  // 0: every shop; i: the i-th shop of the state's list
     std::unique_ptr<Timer> _refresh;  // while shown
 };
