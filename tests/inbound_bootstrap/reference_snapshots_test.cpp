@@ -170,6 +170,24 @@ TEST(ReferenceSnapshots, serverClockOffsetIsStoredInWholeSecondsCutTowardZero) {
     EXPECT_THROW(rig.replace(SyncResource::serverUtcTime), InboundSyncBadAnswerException);
 }
 
+// Clocks that agree, and an answer 2.6 s on its way, the server's clock read 1.3 s in (and written to
+// the second): set against the middle of the round trip the offset is 0. Set against the answer's
+// arrival it was -1, and every sale's UTC time a second early.
+TEST(ReferenceSnapshots, aSlowAnswerOfTheServersClockIsSetAgainstTheMiddleOfTheRoundTrip) {
+    ReferenceRig rig;
+    FakeClock clock;
+    clock.set(QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00.000Z"), Qt::ISODateWithMs));
+    Clock::setInstance(&clock);
+    rig.server.route("GET", QStringLiteral("/v1/system/current-utc-time"), [&clock](const SeenRequest&) {
+        clock.advanceMs(2600);
+        return FakeReply::json({{"current_utc_time", "2024-05-01 10:00:01"}});
+    });
+    rig.replace(SyncResource::serverUtcTime);
+    Clock::setInstance(nullptr);
+    EXPECT_EQ(runSync(rig.metadata->readServerUtcOffsetSeconds()), 0);
+    EXPECT_EQ(rig.settings.written[QStringLiteral("serverUtcTimeDifference")], QStringLiteral("0"));
+}
+
 // Facts fetched once: a stored device id or order prefix makes the step do nothing; a local order
 // sequence is never lowered; missing facts are preconditions, not failures.
 TEST(ReferenceSnapshots, deviceIdAndOrderPrefixAreFetchedOnceAndNeverGoBack) {

@@ -137,9 +137,14 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::replaceSna
 
 QCoro::Task<qint64> InboundSyncPersistenceCoordinator::_syncServerUtcTime(Token token) {
     auto* client = &need(_s.system, "system client");
+    // The server read its clock while the request was on its way: it is set against the middle of
+    // the round trip, so a slow answer does not pass for a clock that is behind.
+    const QDateTime asked = Clock::instance().nowUtc();
     auto t = ask<ServerUtcTimeResponse>(token, [client] { return client->getServerUtcTime(); });
     const ServerUtcTimeResponse answer = co_await std::move(t);
-    const std::optional<qint64> offset = serverUtcOffsetSeconds(answer.currentUtcTime, Clock::instance().nowUtc());
+    const QDateTime answered = Clock::instance().nowUtc();
+    const QDateTime midway = asked.addMSecs(asked.msecsTo(answered) / 2);
+    const std::optional<qint64> offset = serverUtcOffsetSeconds(answer.currentUtcTime, midway);
     if (!offset)
         throw InboundSyncBadAnswerException(SyncResource::serverUtcTime,
                                             QStringLiteral("the server answered without a usable current-utc-time"));
