@@ -166,6 +166,32 @@ TEST(ShiftOpening, openingAnswers) {
     }
 }
 
+// The controller, not the screen, goes on from an accepted opening to the join of this device to
+// the shift it opened, once the screen has shown the opening (its status put back to initial);
+// a refused opening joins nothing.
+TEST(ShiftOpening, anAcceptedOpeningJoinsThisDevice) {
+    for (const int statusCode : {200, 403}) {
+        SCOPED_TRACE(statusCode);
+        ShiftRig rig;
+        rig.loadList();
+        rig.select("CB2");
+        rig.answerEarly(ShiftRig::openId, statusCode);
+        rig.act(ShiftRig::opening("CB2"));
+        ASSERT_TRUE(waitUntil([&] { return rig.state().openCashBoxStatus != Progress::inProgress; }));
+        rig.act(ChangeStatusEvent{Progress::initial, std::nullopt});
+        if (statusCode != 200) {
+            ShiftRig::spin();
+            EXPECT_EQ(rig.server.hits(q("/v1/cashbox-history-device")), 0);
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return rig.server.hits(q("/v1/cashbox-history-device")) == 1; }));
+        const Json body = rig.server.requests(q("/v1/cashbox-history-device")).at(0).json();
+        EXPECT_EQ(body, (Json{{"device_name", "till-7"}, {"cashbox_id", "CB2"}, {"is_closable", false}}));
+        ASSERT_TRUE(waitUntil([&] { return rig.awaiting(ShiftRig::joinId); }));
+        EXPECT_EQ(rig.state().joinCashboxShiftStatus, Progress::inProgress);
+    }
+}
+
 TEST(ShiftOpening, joinAnswers) {
     const AnswerCase cases[] = {
         {"accepted before the request returned", When::early, 200, Progress::success, true},

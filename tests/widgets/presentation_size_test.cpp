@@ -2,19 +2,23 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <vector>
 #include "support/source_tree.h"
 
-// Screens stay readable when copied: a presentation file holds at most 600 lines and none of its
-// functions more than 80. The function bodies are found by a brace-depth scan of the code with
-// comments, literals and preprocessor lines blanked out; the table below proves what it counts.
+// Screens stay readable when copied: a presentation file holds at most 600 lines, none of its
+// functions more than 80, and no class has its members defined in more than two of its .cpp
+// files (a class that needs more is cut into classes of their own, not spread over files). The
+// function bodies are found by a brace-depth scan of the code with comments, literals and
+// preprocessor lines blanked out; the tables below prove what it counts.
 
 namespace {
 
 constexpr int mostFileLines = 600;
 constexpr int mostFunctionLines = 80;
+constexpr int mostFilesPerClass = 2;
 
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
@@ -72,6 +76,12 @@ struct FunctionSpan {
     bool operator==(const FunctionSpan&) const = default;
 };
 
+// An outermost function body and the declaration it belongs to (code only, comments blanked).
+struct FunctionBody {
+    FunctionSpan span;
+    QString header;
+};
+
 void PrintTo(const FunctionSpan& f, std::ostream* os) { *os << "{line " << f.line << ", " << f.lines << " lines}"; }
 
 // The outermost function bodies of a C++ text (lambdas and blocks inside a function are part of it).
@@ -79,7 +89,7 @@ void PrintTo(const FunctionSpan& f, std::ostream* os) { *os << "{line " << f.lin
 // a parameter list (with its qualifiers or trailing return type), a constructor's initialiser list
 // or a lambda's capture; class, namespace and enum bodies are walked into; any other brace outside
 // a function (an initialiser) is folded into the declaration it belongs to.
-std::vector<FunctionSpan> functionsIn(const QString& source) {
+std::vector<FunctionBody> functionBodiesIn(const QString& source) {
     using RE = QRegularExpression;
     static const RE parameterListEnd(QStringLiteral(R"(\)\s*(const|override|final|noexcept|mutable|&&|&|->\s*[\w:<>,\s*&]+|\s)*$)"));
     static const RE initialiserList(QStringLiteral(R"(\)\s*(noexcept\s*)?:[^:].*[)}]\s*$)"), RE::DotMatchesEverythingOption);
@@ -95,7 +105,7 @@ std::vector<FunctionSpan> functionsIn(const QString& source) {
         QString header;  // the declaration an initialiser belongs to, taken up again after it
     };
     const QString code = codeOnly(source);
-    std::vector<FunctionSpan> found;
+    std::vector<FunctionBody> found;
     std::vector<Open> open;
     int functionsOpen = 0;
     QString header;
@@ -124,7 +134,7 @@ std::vector<FunctionSpan> functionsIn(const QString& source) {
             open.pop_back();
             if (closed.kind == Block::function) {
                 --functionsOpen;
-                if (functionsOpen == 0) found.push_back({closed.line, line - closed.line + 1});
+                if (functionsOpen == 0) found.push_back({{closed.line, line - closed.line + 1}, closed.header.trimmed()});
             }
             if (closed.kind == Block::initialiser) {
                 header = closed.header + QStringLiteral("{}");
@@ -143,6 +153,23 @@ std::vector<FunctionSpan> functionsIn(const QString& source) {
         if (c == u'\n') ++line;
     }
     return found;
+}
+
+std::vector<FunctionSpan> functionsIn(const QString& source) {
+    std::vector<FunctionSpan> spans;
+    for (const FunctionBody& body : functionBodiesIn(source)) spans.push_back(body.span);
+    return spans;
+}
+
+// The class a function defined out of line belongs to: the qualifier just before its name
+// (`Task<> SaleBloc::onAddItem(...)` belongs to SaleBloc, `Page::Page(...) : ...` to Page). A
+// free function, a lambda, an operator or a namespace's function (lower-case) belongs to none.
+QString ownerOf(const QString& header) {
+    static const QRegularExpression qualifiedName(QStringLiteral(R"(\b([A-Z]\w*)(<[^<>()]*>)?::~?\w+\s*$)"));
+    const qsizetype parameters = header.indexOf(u'(');
+    if (parameters < 0) return {};
+    const auto match = qualifiedName.match(header.left(parameters));
+    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 int lineCount(const QString& text) {
@@ -185,6 +212,29 @@ TEST(PresentationSize, theScanFindsEachOutermostFunctionBody) {
     }
 }
 
+TEST(PresentationSize, aDefinitionBelongsToTheClassBeforeItsName) {
+    const struct {
+        const char* code;
+        const char* owner;
+    } cases[] = {
+        {"QCoro::Task<> SaleBloc::onAddItem(AddItemEvent e, Emit emit) {\n}\n", "SaleBloc"},
+        {"Page::Page(W* w)\n    : Base(w), _a{1} {\n}\n", "Page"},
+        {"Page::~Page() {\n}\n", "Page"},
+        {"std::optional<SaleBloc::LineChange> SaleBloc::lineFrom(QString code) const {\n}\n", "SaleBloc"},
+        {"QCoro::Task<> marvo::Cart<T>::add(int a) {\n}\n", "Cart"},
+        {"int helper(int a) {\n  return Other::value(a);\n}\n", ""},
+        {"QString sale_controller::userText(const E& e) {\n}\n", ""},
+        {"const auto pick = [](int a) {\n  return a;\n};\n", ""},
+        {"bool Money::operator==(const Money& o) const {\n}\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const auto bodies = functionBodiesIn(QString::fromUtf8(c.code));
+        ASSERT_EQ(bodies.size(), 1u);
+        EXPECT_EQ(ownerOf(bodies.front().header), QString::fromUtf8(c.owner));
+    }
+}
+
 // Every folder that holds screens, controllers and their widgets.
 bool isPresentationFile(const QString& relative) {
     return relative.startsWith(QLatin1String("src/core/presentation/")) ||
@@ -193,9 +243,10 @@ bool isPresentationFile(const QString& relative) {
            (relative.startsWith(QLatin1String("src/features/")) && relative.contains(QLatin1String("/presentation/")));
 }
 
-TEST(PresentationSize, noPresentationFileOver600LinesNorFunctionOver80) {
+TEST(PresentationSize, noPresentationFileOver600LinesNorFunctionOver80NorClassOverTwoFiles) {
     const QString root = marvo::test::sourceDir() + QStringLiteral("/");
     QStringList found;
+    QMap<QString, QStringList> filesOfClass;  // the .cpp files defining each class's members
     int files = 0;
     QDirIterator it(root + QStringLiteral("src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                     QDirIterator::Subdirectories);
@@ -209,14 +260,26 @@ TEST(PresentationSize, noPresentationFileOver600LinesNorFunctionOver80) {
         ++files;
         if (const int lines = lineCount(text); lines > mostFileLines)
             found << QStringLiteral("%1: %2 lines (at most %3)").arg(relative).arg(lines).arg(mostFileLines);
-        for (const FunctionSpan& f : functionsIn(text))
+        for (const FunctionBody& body : functionBodiesIn(text)) {
+            const FunctionSpan& f = body.span;
             if (f.lines > mostFunctionLines)
                 found << QStringLiteral("%1:%2: a function of %3 lines (at most %4)")
                              .arg(relative)
                              .arg(f.line)
                              .arg(f.lines)
                              .arg(mostFunctionLines);
+            const QString owner = ownerOf(body.header);
+            if (relative.endsWith(QLatin1String(".cpp")) && !owner.isEmpty() && !filesOfClass[owner].contains(relative))
+                filesOfClass[owner] << relative;
+        }
     }
+    for (auto it = filesOfClass.cbegin(); it != filesOfClass.cend(); ++it)
+        if (it.value().size() > mostFilesPerClass)
+            found << QStringLiteral("%1: defined in %2 .cpp files (at most %3): %4")
+                         .arg(it.key())
+                         .arg(it.value().size())
+                         .arg(mostFilesPerClass)
+                         .arg(it.value().join(QStringLiteral(", ")));
     EXPECT_GT(files, 0) << "no presentation file found under " << root.toStdString();
     EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
 }

@@ -33,41 +33,41 @@ bool editableWithoutConnection(const ClientDebtEntity& debt, const OutboundStatu
 }
 
 QCoro::Task<> DebtDetailsBloc::onLoad(QString debtId, Emit emit) {
-    auto busy = emit.state();
-    busy.getOrderStatus = Progress::inProgress;
-    emit(busy);
     const bool fromServer = (!_isOnline || _isOnline()) && saleReachedServer(_debt, _uploads ? _uploads() : OutboundStatusSnapshot{});
     std::optional<ClientDebtEntity> found;
-    if (fromServer) {
-        auto asking = attempt(_repository->getOnlineDebtDetails(debtId));
-        const Attempt<ClientDebtEntity> answer = co_await emit.guard(std::move(asking));
-        if (answer.failure) {
-            Log::e(QStringLiteral("DebtDetailsBloc: the debt from the server"), answer.failure);
-            const QString message =
-                l10n("DEBT_DETAILS_LOAD_FAILED_WITH_ERROR").replace(QStringLiteral("{error}"), ParseToErrorObject::errorMessage(answer.failure));
-            auto failed = emit.state();
-            failed.getOrderStatus = Progress::failure;
-            failed.errorMessage = message;
-            emit(failed);
-            emit.effect(DebtDetailsLoadFailed{message});
-            co_return;
-        }
-        found = *answer.value;
-    } else {
-        // The repository answers nothing when the debt is not stored or cannot be read.
-        auto reading = _repository->getDebtById(debtId);
-        found = co_await emit.guard(std::move(reading));
+    auto tracking = emit.track(
+        &DebtDetailsState::getOrderStatus, readDebt(std::move(debtId), fromServer, emit),
+        [&found](DebtDetailsState& s, std::optional<ClientDebtEntity> debt) {
+            s.errorMessage.clear();
+            if (debt) s.clientDebt = *debt;
+            found = std::move(debt);
+        },
+        [](DebtDetailsState& s, const std::exception_ptr& error) {
+            s.errorMessage =
+                l10n("DEBT_DETAILS_LOAD_FAILED_WITH_ERROR").replace(QStringLiteral("{error}"), ParseToErrorObject::errorMessage(error));
+        },
+        QStringLiteral("DebtDetailsBloc: the debt from the server"));
+    const bool loaded = co_await std::move(tracking);
+    if (!loaded) {
+        emit.effect(DebtDetailsLoadFailed{emit.state().errorMessage});
+        co_return;
     }
-    auto next = emit.state();
-    next.getOrderStatus = Progress::success;
-    next.errorMessage.clear();
-    if (found) next.clientDebt = *found;
-    emit(next);
     if (!fromServer || !found) co_return;
     // The server's copy replaces the stored one; the list follows the store. A failed write is
     // logged by the repository and changes nothing here.
     auto storing = _repository->updateCurrentDebt(*found);
     co_await emit.guard(std::move(storing));
+}
+
+QCoro::Task<std::optional<ClientDebtEntity>> DebtDetailsBloc::readDebt(QString debtId, bool fromServer, Emit emit) {
+    if (fromServer) {
+        auto asking = _repository->getOnlineDebtDetails(debtId);
+        ClientDebtEntity answer = co_await emit.guard(std::move(asking));
+        co_return answer;
+    }
+    // The repository answers nothing when the debt is not stored or cannot be read.
+    auto reading = _repository->getDebtById(debtId);
+    co_return co_await emit.guard(std::move(reading));
 }
 
 }  // namespace marvo::debts

@@ -43,6 +43,8 @@ public:
 
 private:
     QCoro::Task<> onLoad(QString debtId, Emit emit);
+    // The debt from the server or from the store; throws what failed.
+    QCoro::Task<std::optional<ClientDebtEntity>> readDebt(QString debtId, bool fromServer, Emit emit);
 
     std::shared_ptr<ClientDebtRepository> _repository;
     ClientDebtEntity _debt;  // as the sheet was opened with it

@@ -118,32 +118,41 @@ QCoro::Task<std::optional<ClientDebtEntity>> DebtEditingBloc::freshCopy(bool off
 }
 
 QCoro::Task<> DebtEditingBloc::onLoad(Emit emit) {
-    auto busy = emit.state();
-    busy.getDebtStatus = Progress::inProgress;
-    emit(busy);
-    auto reading = attempt(freshCopy(emit.state().offline, emit.state().clientDebt.id.value_or(QString())));
-    const Attempt<std::optional<ClientDebtEntity>> read = co_await emit.guard(std::move(reading));
-    auto usersReading = valueOrNothing(_repository->getCompanyUsers(), QStringLiteral("DebtEditingBloc: users"));
-    const auto users = co_await emit.guard(std::move(usersReading));
-    auto typesReading = valueOrNothing(_repository->getRepaymentTypes(), QStringLiteral("DebtEditingBloc: payment types"));
-    const auto types = co_await emit.guard(std::move(typesReading));
-    auto next = emit.state();
-    if (users) next.users = *users;
-    if (types) next.paymentTypes = *types;
-    if (read.failure) {
-        Log::e(QStringLiteral("DebtEditingBloc error"), read.failure);
-        next.getDebtStatus = Progress::failure;
-        emit(std::move(next));
+    EditingLists lists;
+    std::optional<ClientDebtEntity> loadedDebt;
+    const auto applyLists = [&lists](DebtEditingState& s) {
+        if (lists.users) s.users = *lists.users;
+        if (lists.paymentTypes) s.paymentTypes = *lists.paymentTypes;
+    };
+    auto tracking = emit.track(
+        &DebtEditingState::getDebtStatus, loadForEditing(lists, emit),
+        [&](DebtEditingState& s, std::optional<ClientDebtEntity> debt) {
+            applyLists(s);
+            if (debt) s.clientDebt = *debt;
+            loadedDebt = std::move(debt);
+        },
+        [&](DebtEditingState& s, const std::exception_ptr&) { applyLists(s); }, QStringLiteral("DebtEditingBloc error"));
+    const bool loaded = co_await std::move(tracking);
+    if (!loaded) {
         emit.effect(DebtEditFailed{QStringLiteral("DEBT_DETAILS_LOAD_FAILED")});
         co_return;
     }
-    if (*read.value) next.clientDebt = **read.value;
-    next.getDebtStatus = Progress::success;
-    emit(next);
-    if (!next.offline && *read.value) {
-        auto storing = valueOrNothing(_repository->updateCurrentDebt(**read.value), QStringLiteral("DebtEditingBloc: local copy"));
+    if (!emit.state().offline && loadedDebt) {
+        auto storing = valueOrNothing(_repository->updateCurrentDebt(*loadedDebt), QStringLiteral("DebtEditingBloc: local copy"));
         co_await emit.guard(std::move(storing));
     }
+}
+
+QCoro::Task<std::optional<ClientDebtEntity>> DebtEditingBloc::loadForEditing(EditingLists& lists, Emit emit) {
+    auto reading = attempt(freshCopy(emit.state().offline, emit.state().clientDebt.id.value_or(QString())));
+    Attempt<std::optional<ClientDebtEntity>> read = co_await emit.guard(std::move(reading));
+    // The users and payment types are shown also when the debt itself cannot be read.
+    auto usersReading = valueOrNothing(_repository->getCompanyUsers(), QStringLiteral("DebtEditingBloc: users"));
+    lists.users = co_await emit.guard(std::move(usersReading));
+    auto typesReading = valueOrNothing(_repository->getRepaymentTypes(), QStringLiteral("DebtEditingBloc: payment types"));
+    lists.paymentTypes = co_await emit.guard(std::move(typesReading));
+    if (read.failure) std::rethrow_exception(read.failure);
+    co_return std::move(*read.value);
 }
 
 QCoro::Task<> DebtEditingBloc::onSave(Emit emit) {

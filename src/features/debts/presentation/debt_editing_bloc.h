@@ -84,6 +84,13 @@ private:
                         const std::function<std::optional<std::vector<ClientDebtPaymentEntity>>(const ClientDebtTransactionEntity&)>& change);
     QCoro::Task<> onLoad(Emit emit);
     QCoro::Task<std::optional<ClientDebtEntity>> freshCopy(bool offline, QString id);
+    // What the editing page picks from, read beside the debt (none: unreadable, the last kept).
+    struct EditingLists {
+        std::optional<std::vector<UserEntity>> users;
+        std::optional<std::vector<PaymentTypeEntity>> paymentTypes;
+    };
+    // The debt's fresh copy, with the lists read into `lists`; throws what failed of the debt.
+    QCoro::Task<std::optional<ClientDebtEntity>> loadForEditing(EditingLists& lists, Emit emit);
     QCoro::Task<> onSave(Emit emit);
     QCoro::Task<> saveOnline(Emit emit);
     QCoro::Task<> saveOffline(Emit emit);

@@ -303,29 +303,28 @@ QCoro::Task<> OrderBloc::onReplaceCustomer(ChangeCustomerOrderEvent e, Emit emit
 }
 
 QCoro::Task<> OrderBloc::onGetCustomer(GetCustomer e, Emit emit) {
-    auto busy = emit.state();
-    busy.getCustomerStatus = Progress::inProgress;
-    emit(std::move(busy));
     std::optional<CustomerConflictOffer> offer;
+    auto tracking = emit.track(
+        &OrderState::getCustomerStatus, readCustomer(std::move(e.customerId), offer, emit),
+        [&offer](OrderState& s, std::optional<CustomerEntity> customer) {
+            s.customerConflict = offer;
+            s.customer = std::move(customer);
+        },
+        [&offer](OrderState& s, const std::exception_ptr&) { s.customerConflict = offer; }, QStringLiteral("OrderBloc error"));
+    co_await std::move(tracking);
+}
+
+QCoro::Task<std::optional<CustomerEntity>> OrderBloc::readCustomer(QString customerId, std::optional<CustomerConflictOffer>& offer,
+                                                                   Emit emit) {
     if (_sync.customerConflictOf) {
-        auto asking = valueOrNothing(_sync.customerConflictOf(e.customerId), QStringLiteral("OrderBloc: customer conflict"));
+        auto asking = valueOrNothing(_sync.customerConflictOf(customerId), QStringLiteral("OrderBloc: customer conflict"));
         if (auto found = co_await emit.guard(std::move(asking))) offer = *found;
     }
     // Once the server's customer of the conflict is stored here, the order is shown with it.
     const QString readId = offer && offer->serverCustomerKnownLocally && offer->serverCustomerId ? *offer->serverCustomerId
-                                                                                              : e.customerId;
-    auto reading = attempt(_repository->getCustomer(readId));
-    const Attempt<std::optional<CustomerEntity>> read = co_await emit.guard(std::move(reading));
-    auto next = emit.state();
-    next.customerConflict = offer;
-    if (read.failure) {
-        Log::e(QStringLiteral("OrderBloc error"), read.failure);
-        next.getCustomerStatus = Progress::failure;
-    } else {
-        next.customer = *read.value;
-        next.getCustomerStatus = Progress::success;
-    }
-    emit(std::move(next));
+                                                                                              : customerId;
+    auto reading = _repository->getCustomer(readId);
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<> OrderBloc::onRequestDelete(Emit emit) {

@@ -108,6 +108,10 @@ public:
 private:
     QCoro::Task<> onSetOrder(SetOrder e, Emit emit);
     QCoro::Task<> onGetCustomer(GetCustomer e, Emit emit);
+    // The order's customer, or the server's one of a customer conflict once it is stored here
+    // (`offer` is the conflict found); throws what failed.
+    QCoro::Task<std::optional<CustomerEntity>> readCustomer(QString customerId, std::optional<CustomerConflictOffer>& offer,
+                                                            Emit emit);
     QCoro::Task<> onRequestDelete(Emit emit);
     QCoro::Task<> onGetProductConflicts(GetProductConflicts e, Emit emit);
     QCoro::Task<> onRetrySync(Emit emit);

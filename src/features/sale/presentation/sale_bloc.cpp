@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <variant>
 
+#include "core/async/attempt.h"
 #include "core/async/cancellation.h"
 #include "core/async/completer.h"
 #include "core/async/timer_source.h"
@@ -26,27 +27,16 @@
 #include "features/till/public/till_orders.h"
 #include "features/till/public/till_references.h"
 #include "features/sale/presentation/sale_bloc_support.h"
+#include "features/sale/presentation/sale_cart.h"
+#include "features/sale/presentation/sale_customers.h"
+#include "features/sale/presentation/sale_promotions.h"
+#include "features/sale/presentation/sale_references.h"
+#include "features/sale/presentation/sale_returns.h"
 #include "features/sale/presentation/sale_shift_gate.h"
 
 namespace marvo {
 
 using namespace sale_controller;
-
-namespace sale_controller {
-
-QCoro::Task<> finished() { co_return; }
-
-QString userText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const PaidOrderException&) {
-        return l10n(msgKey("SALE_ORDER_ALREADY_PAID"));
-    } catch (...) {
-    }
-    return ParseToErrorObject::errorMessage(error);
-}
-
-}  // namespace sale_controller
 
 namespace {
 
@@ -64,15 +54,17 @@ SaleState initialState(const KeyValueStore& settings, bool financeEnabled) {
 SaleBloc::SaleBloc(Inputs inputs)
     : Bloc<SaleState, SaleEffect>(initialState(inputs.settings, inputs.financeEnabled),
                       inputs.timers ? *inputs.timers : TimerSource::instance()),
-      _lookups(inputs.lookups),
-      _orders(inputs.orders),
       _references(inputs.references),
-      _shift(inputs.shift),
-      _storage(inputs.storage),
       _settings(inputs.settings),
       _timers(inputs.timers ? *inputs.timers : TimerSource::instance()),
-      _isGrocerySale(inputs.isGrocerySale),
-      _shiftGate(std::make_unique<SaleShiftGate>(*this)) {
+      _shared(*this, SaleShared::Ports{inputs.lookups, inputs.orders, inputs.references, inputs.shift, inputs.storage,
+                                       inputs.settings, _timers, inputs.isGrocerySale}),
+      _cart(std::make_unique<SaleCart>(_shared)),
+      _shiftGate(std::make_unique<SaleShiftGate>(_shared, *_cart)),
+      _customers(std::make_unique<SaleCustomers>(_shared)),
+      _returns(std::make_unique<SaleReturns>(_shared, *_shiftGate)),
+      _referenceData(std::make_unique<SaleReferences>(_shared)),
+      _promotions(std::make_unique<SalePromotions>(_shared)) {
     watchLocalData();
     registerHandlers();
 }
@@ -87,57 +79,8 @@ void SaleBloc::close() {
     Bloc<SaleState, SaleEffect>::close();
 }
 
-void SaleBloc::stopIfEnded(const Emit& emit) {
-    // A failure that arrives once the handler no longer counts is nobody's to show.
-    if (emit.isDone()) throw HandlerEnded();
-}
-
-void SaleBloc::noteFailure(const QString& where, const std::exception_ptr& error, SaleState& next) {
-    _errors.add(SaleControllerError{where, error});
-    next.errorMessage = userText(error);
-}
-
-void SaleBloc::report(const QString& where, std::exception_ptr error) {
-    Log::e(QStringLiteral("SaleBloc: ") + where, LogError(error));
-    _errors.add(SaleControllerError{where, std::move(error)});
-}
-
-void SaleBloc::fail(Emit& emit, const QString& where, RequestStatus SaleState::*status) {
-    stopIfEnded(emit);
-    const auto error = std::current_exception();
-    report(where, error);
-    if (status == &SaleState::orderActionStatus) {
-        actionFailed(emit, emit.state(), userText(error));
-        return;
-    }
-    auto next = emit.state();
-    next.*status = RequestStatus::failure;
-    next.errorMessage = userText(error);
-    emit(next);
-    // The sale has no order to sell on: the cashier reads why.
-    if (status == &SaleState::createOrderStatus) emit.effect(SaleNotice{next.errorMessage, true, std::nullopt});
-}
-
-void SaleBloc::actionFailed(const Emit& emit, SaleState next, const QString& message) {
-    next.orderActionStatus = RequestStatus::failure;
-    next.errorMessage = message;
-    emit(next);
-    if (!message.isEmpty()) emit.effect(SaleNotice{message, true, message.size() > 80 ? std::optional<int>(600) : std::nullopt});
-}
-
-QString SaleBloc::orderId() const { return state().order.orderId.value_or(QString()); }
-QString SaleBloc::shopId() const { return state().user.currentShopId.value_or(QString()); }
-
 bool SaleBloc::settingsBool(const char* key, bool fallback) const {
     return _settings.getBool(QString::fromLatin1(key)).value_or(fallback);
-}
-
-SaleOrderEntity SaleBloc::mergeOrder(SaleOrderEntity base, const SaleOrderEntity& written) {
-    base.discountUnit = written.discountUnit;
-    base.discountValue = written.discountValue;
-    base.items = written.items;
-    base.totalPrice = written.totalPrice;
-    return base;
 }
 
 // ---- Construction, subscriptions, refreshes ------------------------------------------------
@@ -177,22 +120,9 @@ QCoro::Task<> SaleBloc::tracked(std::shared_ptr<int> running, QCoro::Task<> hand
     co_await std::move(handler);
 }
 
-void SaleBloc::registerHandlers() {
-    // Every kind starts its handler at once (handlers overlap), except: a second prefetch of the
-    // payment service's shops while one runs is dropped; a newer payment-type request or gift-card
-    // search supersedes the running one; scans are looked up one after another.
-    registerCartHandlers();
-    registerDiscountHandlers();
-    registerShiftHandlers();
-    registerCustomerHandlers();
-    registerReturnHandlers();
-    registerReferenceHandlers();
-    registerPromotionHandlers();
-}
-
 void SaleBloc::watchLocalData() {
     auto reported = [this](const char* where) {
-        return [this, where](std::exception_ptr error) { report(QString::fromLatin1(where), std::move(error)); };
+        return [this, where](std::exception_ptr error) { _shared.report(QString::fromLatin1(where), std::move(error)); };
     };
     // A stream delivers only while someone holds it: the controller keeps each one it listens to.
     auto keep = [this](auto stream, auto... handlers) {
@@ -245,52 +175,94 @@ QCoro::Task<> SaleBloc::refreshProductSettings() {
     const Emit emit = emitter();
     if (!settingsBool("internetConnection", true)) co_return;
     const QString where = QStringLiteral("product settings refresh");
-    try {
-        const QString resource = QStringLiteral("productSettings");
-        auto sync = withTimeout(_references.runInboundSync(resource),
-                                std::chrono::duration_cast<std::chrono::milliseconds>(kProductSettingsRefreshLimit), _timers);
-        auto outcome = co_await emit.guard(std::move(sync));
-        if (!outcome.success) {
-            report(where, outcome.error ? outcome.error
-                                        : std::make_exception_ptr(std::runtime_error(outcome.text.toStdString())));
-        }
-    } catch (const TimedOut&) {
-        // The limit passed: the settings the controller holds stay.
-        report(where, std::make_exception_ptr(std::runtime_error("product settings refresh timed out")));
-    } catch (...) {
-        stopIfEnded(emit);
-        report(where, std::current_exception());
+    const QString resource = QStringLiteral("productSettings");
+    // When the limit passes the settings the controller holds stay.
+    auto sync = attempt(withTimeout(_references.runInboundSync(resource),
+                                    std::chrono::duration_cast<std::chrono::milliseconds>(kProductSettingsRefreshLimit), _timers,
+                                    [] { return std::make_exception_ptr(std::runtime_error("product settings refresh timed out")); }));
+    const Attempt<InboundSyncOutcome> synced = co_await emit.guard(std::move(sync));
+    if (synced.failure) {
+        _shared.report(where, synced.failure);
+        co_return;
+    }
+    const InboundSyncOutcome& outcome = *synced.value;
+    if (!outcome.success) {
+        _shared.report(where, outcome.error ? outcome.error : std::make_exception_ptr(std::runtime_error(outcome.text.toStdString())));
     }
 }
 
 QCoro::Task<std::optional<bool>> SaleBloc::refreshFinancesEnabled() {
     const Emit emit = emitter();
     if (!settingsBool("internetConnection", true)) co_return std::nullopt;
-    try {
-        const QString resource = QStringLiteral("company");
-        auto sync = withTimeout(_references.runInboundSync(resource),
-                                std::chrono::duration_cast<std::chrono::milliseconds>(kCompanyRefreshLimit), _timers);
-        auto outcome = co_await emit.guard(std::move(sync));
-        if (!outcome.success) {
-            Log::w(QStringLiteral("company refresh did not complete: ") + outcome.text);
-            co_return std::nullopt;
-        }
-        const QString companyId = _settings.get(QStringLiteral("companyId")).value_or(QString());
-        auto companyRead = _references.getCompany(companyId);
-        auto company = co_await emit.guard(std::move(companyRead));
-        if (!company) co_return std::nullopt;
-        co_return company->financesEnabled;
-    } catch (...) {
-        stopIfEnded(emit);
-        Log::e(QStringLiteral("company refresh failed"), LogError(std::current_exception()));
+    auto reading = attempt(readFinancesEnabled(emit));
+    Attempt<std::optional<bool>> read = co_await emit.guard(std::move(reading));
+    if (read.failure) {
+        Log::e(QStringLiteral("company refresh failed"), LogError(read.failure));
         co_return std::nullopt;
     }
+    co_return *read.value;
+}
+
+QCoro::Task<std::optional<bool>> SaleBloc::readFinancesEnabled(Emit emit) {
+    const QString resource = QStringLiteral("company");
+    auto sync = withTimeout(_references.runInboundSync(resource),
+                            std::chrono::duration_cast<std::chrono::milliseconds>(kCompanyRefreshLimit), _timers);
+    auto outcome = co_await emit.guard(std::move(sync));
+    if (!outcome.success) {
+        Log::w(QStringLiteral("company refresh did not complete: ") + outcome.text);
+        co_return std::nullopt;
+    }
+    const QString companyId = _settings.get(QStringLiteral("companyId")).value_or(QString());
+    auto companyRead = _references.getCompany(companyId);
+    auto company = co_await emit.guard(std::move(companyRead));
+    if (!company) co_return std::nullopt;
+    co_return company->financesEnabled;
 }
 
 double SaleBloc::cartProductsCount() const {
     double count = 0;
     for (const auto& line : state().order.items) count += real(line.measurementValue);
     return count;
+}
+
+// ---- The sums the screens show -------------------------------------------------------------
+
+double SaleBloc::baseUnitPrice(const SaleOrderItemEntity& line) {
+    if (!line.freePrice.value_or(false)) return real(line.price);
+    double base = line.product ? real(line.product->wholesalePrice) : 0;
+    if (!line.usedWholesalePrice.value_or(false) || base <= 0) base = line.product ? real(line.product->retailPrice) : 0;
+    if (base <= 0) base = real(line.price);
+    return base;
+}
+
+double SaleBloc::discountBaseSum() const {
+    double sum = 0;
+    for (const auto& line : state().order.items) sum += baseUnitPrice(line) * real(line.measurementValue);
+    return sum;
+}
+
+double SaleBloc::calculateTotalPriceReturnItems(const std::vector<SaleOrderItemEntity>& lines) {
+    double sum = 0;
+    for (const auto& line : lines) sum += real(line.totalPrice);
+    return -sum;
+}
+
+double SaleBloc::calculatePriceReturnItems() const {
+    // Each returned unit gives back what it was sold for (its discounted amount), not its list price.
+    double sum = 0;
+    for (const auto& line : state().returnItems)
+        sum -= returnedUnitPrice(line) * real(line.returnedMeasurementValue);
+    return sum;
+}
+
+double SaleBloc::calculatePriceItems() const {
+    double sum = 0;
+    for (const auto& line : state().order.items) sum += real(line.price) * real(line.measurementValue);
+    return sum;
+}
+
+std::optional<PaymentTypeEntity> SaleBloc::resolveCashPaymentType(const std::vector<PaymentTypeEntity>& types) {
+    return SaleReferences::resolveCashPaymentType(types);
 }
 
 QCoro::Task<OrderSyncCounts> SaleBloc::getOrderSyncCounts() { return _references.getOrderSyncCounts(); }

@@ -18,31 +18,31 @@
 #include "features/till/public/sale_reference_entities.h"
 #include "features/sale/presentation/sale_effect.h"
 #include "features/sale/presentation/sale_event.h"
+#include "features/sale/presentation/sale_shared.h"
 #include "features/sale/presentation/sale_state.h"
 
 namespace marvo {
 
 class KeyValueStore;
 class LocalStorage;
+class SaleCart;
+class SaleCustomers;
+class SalePromotions;
+class SaleReferences;
+class SaleReturns;
 class SaleShiftGate;
 class TillLookups;
 class TillOrders;
 class TillReferences;
 class TillShift;
 class TimerSource;
-struct AddItemRequest;
-struct ChangedReturnLines;
-
-// A failure the controller reports besides the state (its error output): logged, and offered to
-// whoever watches the controller (the application's state observer, tests).
-struct SaleControllerError {
-    QString where;
-    std::exception_ptr error;
-};
 
 // The sale screen's controller: the cart, discounts, sellers and customer, returns and exchange,
 // postponing, the cash-shift gate and quick cash payment, driven by SaleEvent values; what the
 // screen does once goes out as SaleEffect values. One per sale page; closed when the page goes.
+// It keeps the screen's one state and hands each event to the controller of its concern
+// (SaleCart, SaleShiftGate, SaleCustomers, SaleReturns, SaleReferences, SalePromotions), which
+// share what SaleShared holds.
 class SaleBloc : public Bloc<SaleState, SaleEffect> {
 public:
     // The scales integration: weighed-goods barcodes are looked up only while it is active.
@@ -50,7 +50,7 @@ public:
     static constexpr std::chrono::seconds kCompanyRefreshLimit{3};
     // The transport's own answer limit: a product-settings refresh never waits longer.
     static constexpr std::chrono::seconds kProductSettingsRefreshLimit{30};
-    static constexpr qint64 kSellerColourCount = 4;
+    static constexpr qint64 kSellerColourCount = SaleShared::kSellerColourCount;
 
     struct Inputs {
         TillLookups& lookups;
@@ -85,7 +85,7 @@ public:
 
     // Returns: the debt of the returned order still returnable, and the sums the payment screen
     // opens with (goods less what the returned lines were sold for).
-    [[nodiscard]] double returnableDebtAmount() const { return _returnableDebtAmount; }
+    [[nodiscard]] double returnableDebtAmount() const { return _shared.returnableDebtAmount(); }
     [[nodiscard]] double calculatePriceItems() const;
     [[nodiscard]] double calculatePriceReturnItems() const;
     [[nodiscard]] static double calculateTotalPriceReturnItems(const std::vector<SaleOrderItemEntity>& lines);
@@ -93,7 +93,7 @@ public:
     [[nodiscard]] static std::optional<PaymentTypeEntity> resolveCashPaymentType(
         const std::vector<PaymentTypeEntity>& types);
 
-    [[nodiscard]] Stream<SaleControllerError> errors() const { return _errors; }
+    [[nodiscard]] Stream<SaleControllerError> errors() const { return _shared.errors(); }
     // The session's references the controller follows (the screen sends its analytics events there too).
     [[nodiscard]] TillReferences& references() const { return _references; }
     // Handlers started and not yet finished.
@@ -101,30 +101,16 @@ public:
     // Done once no write of the cart (line, quantity, discount, customer, seller, note, return
     // line) is running: what the state shows of the order is then what the store holds.
     QCoro::Task<> cartWritesSettled();
-    [[nodiscard]] const QHash<QString, Num>& availableAmounts() const { return _availableAmounts; }
-    [[nodiscard]] const QHash<QString, QString>& awaitedAnswers() const { return _awaitedAnswers; }
+    [[nodiscard]] const QHash<QString, Num>& availableAmounts() const { return _shared.availableAmounts(); }
+    [[nodiscard]] const QHash<QString, QString>& awaitedAnswers() const { return _shared.awaitedAnswers(); }
 
 private:
     using Emit = Emitter<SaleState, SaleEffect>;
 
-    // One change of a product's line, from the cart (absolute quantity) or a scan (an amount
-    // added to the stored line inside the write, so quick scans of one product each count).
-    struct LineChange {
-        QString productId;
-        double quantity = 0;
-        bool addToLine = false;
-        double availableAmount = 0;
-        std::optional<bool> isMarked;
-        std::optional<bool> freePrice;
-        std::optional<double> price;
-        bool sortByLastAdd = false;
-        std::optional<std::vector<QString>> codes;
-    };
-
-    // Registers every handler, one function per concern (each in the concern's file).
+    // Each event goes to the controller of its concern (sale_bloc_handlers.cpp), one function per
+    // concern.
     void registerHandlers();
     void registerCartHandlers();
-    void registerDiscountHandlers();
     void registerShiftHandlers();
     void registerCustomerHandlers();
     void registerReturnHandlers();
@@ -155,117 +141,29 @@ private:
             mode);
     }
     static QCoro::Task<> countedWrite(std::shared_ptr<CartWrites> writes, QCoro::Task<> handler);
-    QCoro::Task<> onSetComment(SetCommentEvent event, Emit emit);
-    void report(const QString& where, std::exception_ptr error);
-    // Inside a catch: a handler that no longer counts ends here quietly (HandlerEnded).
-    static void stopIfEnded(const Emit& emit);
-    // A tracked step failed: offered on the error output, its text shown.
-    void noteFailure(const QString& where, const std::exception_ptr& error, SaleState& next);
-    // Inside a catch: reports the error, marks `status` failed and shows the error's text.
-    void fail(Emit& emit, const QString& where, RequestStatus SaleState::*status);
-    // A cart action failed: the state says so and the cashier reads `message` once.
-    static void actionFailed(const Emit& emit, SaleState next, const QString& message);
-    [[nodiscard]] QString orderId() const;
-    [[nodiscard]] QString shopId() const;
     [[nodiscard]] bool settingsBool(const char* key, bool fallback) const;
-    [[nodiscard]] static SaleOrderEntity mergeOrder(SaleOrderEntity base, const SaleOrderEntity& written);
+    // The company brought up to date and its finances flag read; throws what failed.
+    QCoro::Task<std::optional<bool>> readFinancesEnabled(Emit emit);
 
-    // Cart and scanning.
-    QCoro::Task<> onAddByBarcode(AddByBarcode event, Emit emit);
-    QCoro::Task<> onAddItem(AddItemEvent event, Emit emit);
-    QCoro::Task<> addLine(LineChange change, Emit emit);
-    // The price a line is written at: a free price checked against the limits (cut, or refused
-    // with the cashier told and nothing answered), and the notice to show once it is written.
-    struct LinePrice {
-        std::optional<double> price;
-        std::optional<DiscountLimitNotice> notice;
-        bool freePrice = false;
-    };
-    QCoro::Task<std::optional<LinePrice>> checkedLinePrice(QString productId, LinePrice asked, Emit emit);
-    // The write of `change` (all but the order id): its seller, price and wholesale choice.
-    [[nodiscard]] AddItemRequest lineRequest(const LineChange& change, const LinePrice& priced, bool allowNegative,
-                                             const SaleState& current) const;
-    // The written order into the state; the receipt discount is dropped or applied again.
-    QCoro::Task<> showWrittenLine(SaleOrderEntity written, LinePrice priced, Emit emit);
-    // Inside a catch: a line that could not be written (stock, a paid order, anything else).
-    void lineWriteFailed(Emit& emit);
-    // A scan: the lookups of the code, then the line it gives (or what the screen asks instead).
-    struct BarcodeMatches;
-    QCoro::Task<BarcodeMatches> lookUpBarcode(QString code, Emit emit);
-    [[nodiscard]] LineChange lineFromMatch(const std::optional<SaleOrderItemEntity>& item, double added,
-                                           const std::vector<SaleProductEntity>& candidates) const;
-    std::optional<LineChange> singleMatchLine(const BarcodeMatches& matches, const Emit& emit);
-    QCoro::Task<std::optional<LineChange>> lineFromAnyBarcode(QString code, QString shop, Emit emit);
-    // Done once the sale has an order (or its creation failed).
-    QCoro::Task<> untilAnOrderExists();
-    QCoro::Task<> onCreateOrder(CreateOrderEvent event, Emit emit);
-
-    // Discounts.
-    QCoro::Task<DiscountLimitDecision> checkItemDiscount(QString productId, QString unit, double value);
-    QCoro::Task<DiscountLimitDecision> checkChequeDiscount(QString unit, double value);
-    QCoro::Task<DiscountLimitDecision> checkFreePrice(QString productId, double price);
-    [[nodiscard]] bool limitsBypassed() const;
-    [[nodiscard]] bool limitsEnforced() const;
-    DiscountLimitNotice newNotice(DiscountLimitViolation violation, const QStringList& names);
-    QCoro::Task<> onSetDiscount(SetDiscountEvent event, Emit emit);
-    QCoro::Task<> setTotalDiscount(SetTotalDiscountEvent event, Emit emit);
-
-    // The cash-shift gate (sale_shift_gate.h) works on this controller's state and services.
-    friend class SaleShiftGate;
-    QCoro::Task<> onGetCashBoxes(GetCashBoxesEvent event, Emit emit);
-
-    // Payment types.
-    QCoro::Task<> onGetSalePaymentTypes(GetSalePaymentTypesEvent event, Emit emit);
-    QCoro::Task<> onPrefetchMarvoPayShops(Emit emit);
-
-    // Sellers and customer.
-    QCoro::Task<> onChangeSeller(ChangeSellerEvent event, Emit emit);
-    QCoro::Task<> onSetCustomer(SetCustomerEvent event, Emit emit);
-    QCoro::Task<> onRemoveCustomer(Emit emit);
-    QCoro::Task<> onGetCustomer(GetCustomerEvent event, Emit emit);
-    QCoro::Task<> onGetCustomerDebt(GetCustomerDebtEvent event, Emit emit);
-    QCoro::Task<> onClearItems(ClearItemsEvent event, Emit emit);
-    void onClearState(const Emit& emit);
-
-    // Returns and postponing.
-    QCoro::Task<> onReturnOrder(ReturnOrderEvent event, Emit emit);
-    QCoro::Task<> onPutReturnItem(PutReturnItemEvent event, Emit emit);
-    [[nodiscard]] bool canExchangeReturnItems(const std::vector<SaleOrderItemEntity>& lines, const OrderEntity& parent);
-    QCoro::Task<> onCreatePostpone(CreatePostponeEvent event, Emit emit);
-    QCoro::Task<> onSetPostponeOrder(SetPostponeOrder event, Emit emit);
-    // `current` with the stored order in the cart: its lines, customer and sellers.
-    [[nodiscard]] SaleState withStoredOrder(SaleState current, const OrderEntity& stored,
-                                            const std::optional<CustomerEntity>& customer) const;
-
-    // Settings and reference data.
-    QCoro::Task<> onSetShop(SetShopEvent event, Emit emit);
-    // The given settings into the state, and what follows from their change.
-    void onSetSettings(const SetSaleSettingsEvent& event, const Emit& emit);
-
-    // Promo codes and gift cards.
-    QCoro::Task<> onPromoCode(QString code, bool adding, Emit emit);
-    QCoro::Task<> onSearchGiftCard(SearchGiftCardEvent event, Emit emit);
-    QCoro::Task<> onRemoveGiftCard(RemoveGiftCardEvent event, Emit emit);
-
-    TillLookups& _lookups;
-    TillOrders& _orders;
     TillReferences& _references;
-    TillShift& _shift;
-    LocalStorage& _storage;
     KeyValueStore& _settings;
     TimerSource& _timers;
-    bool _isGrocerySale;
-    qint64 _noticeSequence = 0;
-    QHash<QString, Num> _availableAmounts;
-    QHash<QString, QString> _awaitedAnswers;
-    std::optional<QString> _paymentTypesCashboxId;
-    double _returnableDebtAmount = 0;
+    SaleShared _shared;
+    std::unique_ptr<SaleCart> _cart;
+    std::unique_ptr<SaleShiftGate> _shiftGate;
+    std::unique_ptr<SaleCustomers> _customers;
+    std::unique_ptr<SaleReturns> _returns;
+    std::unique_ptr<SaleReferences> _referenceData;
+    std::unique_ptr<SalePromotions> _promotions;
     std::vector<Subscription> _subscriptions;
     std::vector<std::shared_ptr<const void>> _streams;  // the streams of _subscriptions
-    Stream<SaleControllerError> _errors;
     std::shared_ptr<int> _running = std::make_shared<int>(0);
     std::shared_ptr<CartWrites> _cartWrites = std::make_shared<CartWrites>();
-    std::unique_ptr<SaleShiftGate> _shiftGate;
 };
+
+template <typename E>
+void SaleShared::send(E event) {
+    _screen.add(std::move(event));
+}
 
 }  // namespace marvo

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <variant>
 
+#include "core/async/attempt.h"
 #include "core/async/cancellation.h"
 #include "core/async/timer_source.h"
 #include "core/database_sqlite/db_exception.h"
@@ -21,7 +22,9 @@
 #include "shared/data/sale_helpers.h"
 #include "features/till/public/till_values.h"
 #include "features/till/public/till_shift.h"
+#include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/sale_bloc_support.h"
+#include "features/sale/presentation/sale_cart.h"
 
 namespace marvo {
 
@@ -67,7 +70,7 @@ QCoro::Task<> leaveShift(TillShift& services, LocalStorage& storage, QString cas
 
 }  // namespace
 
-SaleShiftGate::SaleShiftGate(SaleBloc& sale) : _sale(sale) {}
+SaleShiftGate::SaleShiftGate(SaleShared& shared, SaleCart& cart) : _shared(shared), _cart(cart) {}
 
 // The start of the sale, step by step; each step keeps its own status in the state (the gate
 // shows them) and the next step is chosen from what the last one left there.
@@ -88,7 +91,7 @@ QCoro::Task<> SaleShiftGate::startSale(StartSaleEvent e, Emit emit) {
     }
     Log::i(QStringLiteral("[cashbox-gate] user loaded (%1)")
                .arg(loaded.getUserSelfStatus == RequestStatus::success ? QStringLiteral("success") : QStringLiteral("failure")));
-    const bool offline = !_sale.settingsBool("internetConnection", true);
+    const bool offline = !_shared.settingsBool("internetConnection", true);
     if (offline) {
         // Offline the shift cannot be checked: the sale goes on with the shift last known.
         auto opening = openOrder(true, emit);
@@ -105,7 +108,7 @@ QCoro::Task<> SaleShiftGate::startFromShiftStatus(bool orderOpened, Emit emit) {
     const auto& status = emit.state().cashBoxStatus;
     if (!status || status->history.actionType != ActionType::open || !status->history.id) co_return;
     const QString historyId = *status->history.id;
-    auto lookingUp = getHistoryDevice(GetHistoryDevice{historyId, _sale._storage.deviceIdBack()}, emit);
+    auto lookingUp = getHistoryDevice(GetHistoryDevice{historyId, _shared.storage().deviceIdBack()}, emit);
     co_await std::move(lookingUp);
     const SaleState found = emit.state();
     if (found.hasClosingRequest || found.cashboxReconnectRequired) co_return;  // the shift page decides
@@ -132,58 +135,58 @@ QCoro::Task<> SaleShiftGate::openOrder(bool always, Emit emit) {
     if (current.createOrderStatus == RequestStatus::inProgress) co_return;
     if (current.order.orderId && !always) co_return;
     const auto shopId = current.user.currentShopId;
-    _sale.add(GetCashBoxesEvent{shopId});
-    auto creating = _sale.onCreateOrder(CreateOrderEvent{current.user.currentCashboxId, shopId, _sale._storage.historyId()}, emit);
+    _shared.send(GetCashBoxesEvent{shopId});
+    auto creating = _cart.createOrder(CreateOrderEvent{current.user.currentCashboxId, shopId, _shared.storage().historyId()}, emit);
     co_await std::move(creating);
 }
 
 QCoro::Task<> SaleShiftGate::getUserSelf(GetUserSelfEvent e, Emit emit) {
     Log::i(QStringLiteral("[cashbox-gate] GetUserSelfEvent: getFromApi=%1 online=%2")
                .arg(e.getFromApi ? QStringLiteral("true") : QStringLiteral("false"),
-                    _sale.settingsBool("internetConnection", true) ? QStringLiteral("true") : QStringLiteral("false")));
-    auto closingRequested = [this] { return _sale._settings.get(QStringLiteral("closingRequestedHistoryId")).has_value(); };
-    auto userLoad = loadUser(_sale._shift, _sale._storage, e.getFromApi);
+                    _shared.settingsBool("internetConnection", true) ? QStringLiteral("true") : QStringLiteral("false")));
+    auto closingRequested = [this] { return _shared.settings().get(QStringLiteral("closingRequestedHistoryId")).has_value(); };
+    auto userLoad = loadUser(_shared.shift(), _shared.storage(), e.getFromApi);
     auto tracking = emit.track(
         &SaleState::getUserSelfStatus, std::move(userLoad),
         [&](SaleState& s, UserEntity user) {
-            const bool online = _sale.settingsBool("internetConnection", true);
+            const bool online = _shared.settingsBool("internetConnection", true);
             // The status read comes next: the gate waits for it rather than showing the shift page.
             if (online && s.financesEnabled && !user.currentCashboxId.isEmpty()) s.getCashboxStatus = RequestStatus::inProgress;
             s.user = std::move(user);
             s.hasClosingRequest = closingRequested();
             s.isOnline = online;
-            s.cashboxReconnectRequired = _sale.settingsBool("cashboxReconnectRequired", false);
+            s.cashboxReconnectRequired = _shared.settingsBool("cashboxReconnectRequired", false);
         },
         [&](SaleState& s, const std::exception_ptr& error) {
             s.errorMessage = userText(error);
             s.hasClosingRequest = closingRequested();
-            s.cashboxReconnectRequired = _sale.settingsBool("cashboxReconnectRequired", false);
+            s.cashboxReconnectRequired = _shared.settingsBool("cashboxReconnectRequired", false);
         },
         QStringLiteral("SaleBloc: user"));
     const bool loaded = co_await std::move(tracking);
     if (!loaded) co_return;
     const UserEntity user = emit.state().user;
-    _sale.add(GetCashboxIntegration{user.currentCashboxId});
-    _sale.add(GetSalePaymentTypesEvent{user.currentCashboxId});
-    _sale.add(GetCashBoxesEvent{user.currentShopId});
+    _shared.send(GetCashboxIntegration{user.currentCashboxId});
+    _shared.send(GetSalePaymentTypesEvent{user.currentCashboxId});
+    _shared.send(GetCashBoxesEvent{user.currentShopId});
     if (e.getFromApi) {
         // Every stream delivers its value again, now filtered by the loaded user.
-        _sale.cancelSubscriptions();
-        _sale.watchLocalData();
+        _shared.screen().cancelSubscriptions();
+        _shared.screen().watchLocalData();
     }
 }
 
 QCoro::Task<> SaleShiftGate::getCashboxStatus(GetCashboxStatus e, Emit emit) {
-    auto statusRead = readShiftStatus(_sale._shift, _sale._storage, e.cashboxId);
+    auto statusRead = readShiftStatus(_shared.shift(), _shared.storage(), e.cashboxId);
     auto tracking = emit.track(
         &SaleState::getCashboxStatus, std::move(statusRead),
         [this](SaleState& s, CashBoxStatusEntity status) {
             s.cashBoxStatus = std::move(status);
-            s.isOnline = _sale.settingsBool("internetConnection", true);
+            s.isOnline = _shared.settingsBool("internetConnection", true);
         },
         [this](SaleState& s, const std::exception_ptr& error) {
-            _sale._errors.add(SaleControllerError{QStringLiteral("cashbox status"), error});
-            s.isOnline = _sale.settingsBool("internetConnection", true);
+            _shared.offerError(QStringLiteral("cashbox status"), error);
+            s.isOnline = _shared.settingsBool("internetConnection", true);
             // A back office that does not answer cannot say the shift is closed: the sale goes on
             // offline with the status last known, as it does when the connection is known to be down.
             if (s.isOnline && backOfficeUnreachable(error)) {
@@ -197,13 +200,13 @@ QCoro::Task<> SaleShiftGate::getCashboxStatus(GetCashboxStatus e, Emit emit) {
 }
 
 QCoro::Task<> SaleShiftGate::getHistoryDevice(GetHistoryDevice e, Emit emit) {
-    auto deviceLookup = _sale._shift.getCashboxHistory(e.deviceId, e.historyId);
+    auto deviceLookup = _shared.shift().getCashboxHistory(e.deviceId, e.historyId);
     auto tracking = emit.track(
         &SaleState::getHistoryDevice, std::move(deviceLookup),
         [](SaleState& s, std::optional<HistoryDeviceEntity> device) {
             if (device) s.historyDevice = std::move(device);  // nothing found keeps the last record
         },
-        [this](SaleState& s, const std::exception_ptr& error) { _sale.noteFailure(QStringLiteral("history device"), error, s); },
+        [this](SaleState& s, const std::exception_ptr& error) { _shared.noteFailure(QStringLiteral("history device"), error, s); },
         QStringLiteral("SaleBloc: history device"));
     co_await std::move(tracking);
 }
@@ -214,83 +217,104 @@ QCoro::Task<> SaleShiftGate::joinCashboxShift(JoinCashboxShift e, Emit emit) {
     emit(next);
     Log::i(QStringLiteral("[cashbox-gate] JoinCashboxShift: requested=\"%1\" bound=\"%2\" joining=\"%1\"")
                .arg(e.cashboxId, emit.state().user.currentCashboxId));
-    auto fail = [&](const QString& message) {
-        auto failed = emit.state();
-        failed.joinCashboxShift = RequestStatus::failure;
-        failed.errorMessage = message;
-        emit(failed);
-        emit.effect(SaleNotice{message.isEmpty() ? l10n(msgKey("CASHBOX_JOIN_FAILED")) : message, true, std::nullopt});
-    };
-    try {
-        auto joinAnswer = _sale._shift.joinShift(e.cashboxId, emit.token());
-        const JoinConfirmation confirmation = co_await emit.guard(std::move(joinAnswer));
-        Log::i(QStringLiteral("[cashbox-gate] join confirmation: success=%1 message=%2")
-                   .arg(confirmation.isSuccess ? QStringLiteral("true") : QStringLiteral("false"),
-                        confirmation.errorMessage));
-        if (!confirmation.isSuccess) {
-            fail(confirmation.errorMessage);
-            co_return;
-        }
-        auto statusRead = _sale._shift.getCashBoxStatus(e.cashboxId);
-        auto status = co_await emit.guard(std::move(statusRead));
-        if (status.history.actionType != ActionType::open || !status.history.id) {
-            fail(l10n(msgKey("CASHBOX_OPEN_SHIFT_LOAD_FAILED")));
-            co_return;
-        }
-        // The cashbox is bound before anything is stored: a join whose rebinding fails is no join.
-        auto cashboxBinding = bindCurrentCashbox(e.cashboxId, emit);
-        co_await std::move(cashboxBinding);
-        auto historySaved = _sale._storage.setHistoryId(*status.history.id);
-        co_await emit.guard(std::move(historySaved));
-        auto closingCleared = _sale._storage.clearClosingRequestedHistoryId();
-        co_await emit.guard(std::move(closingCleared));
-        auto reconnectCleared = _sale._storage.setCashboxReconnectRequired(false);
-        co_await emit.guard(std::move(reconnectCleared));
-        next = emit.state();
-        next.joinCashboxShift = RequestStatus::success;
-        next.user.currentCashboxId = e.cashboxId;
-        next.cashBoxStatus = status;
-        HistoryDeviceEntity device;
-        device.isClosable = false;
-        device.deviceId = _sale._settings.getInt(QStringLiteral("deviceIdBack")).value_or(0);
-        next.historyDevice = device;
-        next.hasClosingRequest = false;
-        next.cashboxReconnectRequired = false;
-        emit(next);
-    } catch (...) {
-        SaleBloc::stopIfEnded(emit);
-        _sale.report(QStringLiteral("join cashbox shift"), std::current_exception());
-        fail(userText(std::current_exception()));
+    auto joining = attempt(joinSteps(std::move(e), emit));
+    const Attempt<void> joined = co_await emit.guard(std::move(joining));
+    if (!joined.failure) co_return;
+    _shared.report(QStringLiteral("join cashbox shift"), joined.failure);
+    joinFailed(emit, userText(joined.failure));
+}
+
+void SaleShiftGate::joinFailed(const Emit& emit, const QString& message) {
+    auto failed = emit.state();
+    failed.joinCashboxShift = RequestStatus::failure;
+    failed.errorMessage = message;
+    emit(failed);
+    emit.effect(SaleNotice{message.isEmpty() ? l10n(msgKey("CASHBOX_JOIN_FAILED")) : message, true, std::nullopt});
+}
+
+QCoro::Task<> SaleShiftGate::joinSteps(JoinCashboxShift e, Emit emit) {
+    auto joinAnswer = _shared.shift().joinShift(e.cashboxId, emit.token());
+    const JoinConfirmation confirmation = co_await emit.guard(std::move(joinAnswer));
+    Log::i(QStringLiteral("[cashbox-gate] join confirmation: success=%1 message=%2")
+               .arg(confirmation.isSuccess ? QStringLiteral("true") : QStringLiteral("false"),
+                    confirmation.errorMessage));
+    if (!confirmation.isSuccess) {
+        joinFailed(emit, confirmation.errorMessage);
+        co_return;
     }
+    auto statusRead = _shared.shift().getCashBoxStatus(e.cashboxId);
+    auto status = co_await emit.guard(std::move(statusRead));
+    if (status.history.actionType != ActionType::open || !status.history.id) {
+        joinFailed(emit, l10n(msgKey("CASHBOX_OPEN_SHIFT_LOAD_FAILED")));
+        co_return;
+    }
+    // The cashbox is bound before anything is stored: a join whose rebinding fails is no join.
+    auto cashboxBinding = bindCurrentCashbox(e.cashboxId, emit);
+    co_await std::move(cashboxBinding);
+    auto historySaved = _shared.storage().setHistoryId(*status.history.id);
+    co_await emit.guard(std::move(historySaved));
+    auto closingCleared = _shared.storage().clearClosingRequestedHistoryId();
+    co_await emit.guard(std::move(closingCleared));
+    auto reconnectCleared = _shared.storage().setCashboxReconnectRequired(false);
+    co_await emit.guard(std::move(reconnectCleared));
+    auto next = emit.state();
+    next.joinCashboxShift = RequestStatus::success;
+    next.user.currentCashboxId = e.cashboxId;
+    next.cashBoxStatus = status;
+    HistoryDeviceEntity device;
+    device.isClosable = false;
+    device.deviceId = _shared.settings().getInt(QStringLiteral("deviceIdBack")).value_or(0);
+    next.historyDevice = device;
+    next.hasClosingRequest = false;
+    next.cashboxReconnectRequired = false;
+    emit(next);
 }
 
 QCoro::Task<> SaleShiftGate::bindCurrentCashbox(QString cashboxId, Emit emit) {
     if (cashboxId.isEmpty()) co_return;
     if (cashboxId != emit.state().user.currentCashboxId) {
-        try {
-            auto rebinding = _sale._shift.changeCashBox(cashboxId);
-            co_await emit.guard(std::move(rebinding));
-            Log::i(QStringLiteral("[cashbox-gate] current cashbox rebound on the backend: cashboxId=\"%1\"").arg(cashboxId));
-        } catch (...) {
-            SaleBloc::stopIfEnded(emit);
-            Log::w(QStringLiteral("[cashbox-gate] backend rebind of the current cashbox failed: ") +
-                   userText(std::current_exception()));
-            throw;
+        auto rebinding = attempt(_shared.shift().changeCashBox(cashboxId));
+        const Attempt<QString> rebound = co_await emit.guard(std::move(rebinding));
+        if (rebound.failure) {
+            Log::w(QStringLiteral("[cashbox-gate] backend rebind of the current cashbox failed: ") + userText(rebound.failure));
+            std::rethrow_exception(rebound.failure);
         }
+        Log::i(QStringLiteral("[cashbox-gate] current cashbox rebound on the backend: cashboxId=\"%1\"").arg(cashboxId));
     }
-    auto cashboxSaved = _sale._shift.saveCurrentCashboxId(cashboxId);
+    auto cashboxSaved = _shared.shift().saveCurrentCashboxId(cashboxId);
     co_await emit.guard(std::move(cashboxSaved));
     Log::i(QStringLiteral("[cashbox-gate] current cashbox saved to the local user record: cashboxId=\"%1\"").arg(cashboxId));
 }
 
 QCoro::Task<> SaleShiftGate::exitCashboxShift(ExitCashboxShift e, Emit emit) {
-    auto leaving = leaveShift(_sale._shift, _sale._storage, e.cashboxId, e.historyId);
+    auto leaving = leaveShift(_shared.shift(), _shared.storage(), e.cashboxId, e.historyId);
     auto tracking = emit.track(
         &SaleState::exitCashboxShift, std::move(leaving),
-        [this](SaleState& s) { s.hasClosingRequest = _sale._settings.get(QStringLiteral("closingRequestedHistoryId")).has_value(); },
-        [this](SaleState& s, const std::exception_ptr& error) { _sale.noteFailure(QStringLiteral("exit cashbox shift"), error, s); },
+        [this](SaleState& s) { s.hasClosingRequest = _shared.settings().get(QStringLiteral("closingRequestedHistoryId")).has_value(); },
+        [this](SaleState& s, const std::exception_ptr& error) { _shared.noteFailure(QStringLiteral("exit cashbox shift"), error, s); },
         QStringLiteral("SaleBloc: exit cashbox shift"));
     co_await std::move(tracking);
+}
+
+QCoro::Task<> SaleShiftGate::getCashBoxes(GetCashBoxesEvent e, Emit emit) {
+    auto running = attempt(readCashBoxes(std::move(e), emit));
+    const Attempt<void> ran = co_await emit.guard(std::move(running));
+    if (!ran.failure) co_return;
+    _shared.report(QStringLiteral("cashboxes"), ran.failure);
+}
+
+QCoro::Task<> SaleShiftGate::readCashBoxes(GetCashBoxesEvent e, Emit emit) {
+    QStringList shopIds;
+    for (const auto& shop : emit.state().user.shops) shopIds.push_back(shop.id.value_or(QString()));
+    const QString shop = e.shopId.value_or(QString());
+    auto cashboxesRead = _shared.shift().getCashBoxes(shopIds, shop);
+    auto boxes = co_await emit.guard(std::move(cashboxesRead));
+    auto next = emit.state();
+    next.cashBoxes = boxes;
+    auto current = std::find_if(boxes.begin(), boxes.end(),
+                                [&](const CashboxEntity& c) { return c.id == next.user.currentCashboxId; });
+    next.cashboxHasEpos = current != boxes.end() && real(current->ePos) == 1;
+    emit(next);
 }
 
 }  // namespace marvo

@@ -4,9 +4,12 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/presentation/sale_event.h"
+#include "features/sale/presentation/sale_shared.h"
 
 namespace marvo {
+
+class SaleCart;
 
 // The cash-shift gate of a sale: the signed-in user, the cashbox's shift, this device's place in
 // it, the join when it has none, and the order to sell on; and the leave. It runs inside the sale
@@ -14,9 +17,9 @@ namespace marvo {
 // (the gate on the screen shows them) and the next step is chosen from what the last one left.
 class SaleShiftGate {
 public:
-    using Emit = SaleBloc::Emit;
+    using Emit = SaleEmit;
 
-    explicit SaleShiftGate(SaleBloc& sale);
+    SaleShiftGate(SaleShared& shared, SaleCart& cart);
 
     // The start of the sale, step by step (with a cashbox to join, from the join).
     QCoro::Task<> startSale(StartSaleEvent event, Emit emit);
@@ -26,6 +29,7 @@ public:
     QCoro::Task<> getHistoryDevice(GetHistoryDevice event, Emit emit);
     QCoro::Task<> joinCashboxShift(JoinCashboxShift event, Emit emit);
     QCoro::Task<> exitCashboxShift(ExitCashboxShift event, Emit emit);
+    QCoro::Task<> getCashBoxes(GetCashBoxesEvent event, Emit emit);
 
 private:
     QCoro::Task<> startFromShiftStatus(bool orderOpened, Emit emit);
@@ -33,8 +37,14 @@ private:
     // Opens the order to sell on; `always` also when the sale has one.
     QCoro::Task<> openOrder(bool always, Emit emit);
     QCoro::Task<> bindCurrentCashbox(QString cashboxId, Emit emit);
+    // The join's steps after the request (its confirmation, the shift's status, what is stored);
+    // a refused join is told at once, anything that failed is thrown.
+    QCoro::Task<> joinSteps(JoinCashboxShift event, Emit emit);
+    void joinFailed(const Emit& emit, const QString& message);
+    QCoro::Task<> readCashBoxes(GetCashBoxesEvent event, Emit emit);
 
-    SaleBloc& _sale;
+    SaleShared& _shared;
+    SaleCart& _cart;
 };
 
 }  // namespace marvo

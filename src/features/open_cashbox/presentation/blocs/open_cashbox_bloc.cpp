@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 #include "core/async/attempt.h"
 #include "core/local_source/local_storage.h"
 #include "shared/data/command_answers.h"
@@ -166,6 +168,10 @@ void OpenCashboxBloc::_settle(const Emit& emit, OpenCashboxState next) {
 
 QCoro::Task<> OpenCashboxBloc::_onChangeStatus(ChangeStatusEvent e, Emit emit) {
     auto next = emit.state();
+    // An accepted opening, once the screen has shown it (its status back to initial), goes on
+    // with the join of this device to the shift it opened.
+    const bool openingShown = next.openCashBoxStatus == Progress::success && e.openCashBoxStatus == Progress::initial;
+    if (auto opened = openingShown ? std::exchange(_opening, std::nullopt) : std::nullopt) add(std::move(*opened));
     if (e.openCashBoxStatus) next.openCashBoxStatus = *e.openCashBoxStatus;
     if (e.joinCashboxShiftStatus) next.joinCashboxShiftStatus = *e.joinCashboxShiftStatus;
     _settle(emit, std::move(next));
@@ -268,6 +274,7 @@ QCoro::Task<> OpenCashboxBloc::_onOpenCashBox(DoOpenCashBoxEvent e, Emit emit) {
 
 QCoro::Task<> OpenCashboxBloc::_openClosedShift(DoOpenCashBoxEvent e, Emit emit) {
     const QString cashboxId = e.cashBoxId.value_or(QString());
+    _opening = JoinOpenedShift{e.deviceName, cashboxId};
     if (_isCashboxEpos(e.cashBoxId)) {
         auto fiscalDay = failureOf(done(_repository.openEposCashbox()));
         const std::optional<QString> fiscalFailure = co_await emit.guard(std::move(fiscalDay));

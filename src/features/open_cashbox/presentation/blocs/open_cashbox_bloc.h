@@ -58,7 +58,8 @@ struct JoinCashboxShift {
     QString deviceName;
     QString cashboxId;
 };
-// After an opening: reads the new shift's id, then joins this device to it.
+// After an accepted opening, once the screen has shown it (sent by the controller itself): reads
+// the new shift's id, then joins this device to it.
 struct JoinOpenedShift {
     QString deviceName;
     QString cashboxId;
@@ -87,7 +88,8 @@ using OpenCashboxEffect = std::variant<ShiftOpened, OpeningFailed, ShiftJoined, 
 // Opens or joins the shift of a cashbox. Both writes are accepted over HTTP and answered over the
 // websocket by correlation id; an answer that does not come within 20 s fails the request.
 // The outcome of an opening or a join leaves its status at success or failure (the page puts it
-// back to initial once it has shown it) and sends the matching effect.
+// back to initial once it has shown it) and sends the matching effect; an accepted opening, once
+// put back, is followed by the join of this device to the new shift.
 class OpenCashboxBloc final : public Bloc<OpenCashboxState, OpenCashboxEffect> {
 public:
     static constexpr std::chrono::seconds answerWait{20};
@@ -134,6 +136,8 @@ private:
     std::optional<QString> _statusOf;
     // The shift an opening created, reported when the join that follows it succeeds.
     std::optional<QString> _openedShiftId;
+    // The last opening sent: once accepted and shown, this device joins the shift it opened.
+    std::optional<JoinOpenedShift> _opening;
     // The websocket answers' follow-up writes end with the controller.
     TaskScope _tasks;
 };

@@ -342,9 +342,9 @@ void OpenCashboxPage::confirm() {
 void OpenCashboxPage::onEffect(const OpenCashboxEffect& effect) {
     // An outcome is shown once, then its status goes back to initial.
     if (std::holds_alternative<ShiftOpened>(effect)) {
+        // Shown: the controller goes on with the join of this device to the shift it opened.
         controller().add(ChangeStatusEvent{Progress::initial, std::nullopt});
         AppFlashBar::show(this, l10n("OPEN_CASHBOX_OPENED_SUCCESS"), FlashBarType::success);
-        controller().add(JoinOpenedShift{_deviceName, _selected.value_or(QString())});
     } else if (std::holds_alternative<OpeningFailed>(effect)) {
         AppFlashBar::show(this, l10n(online() ? "OPEN_CASHBOX_OPEN_FAILED" : "NO_INTERNET_CONNECTION"), FlashBarType::error);
         controller().add(ChangeStatusEvent{Progress::initial, std::nullopt});

@@ -56,24 +56,19 @@ QCoro::Task<> LinkBarcodeBloc::onQueryChanged(LinkBarcodeQueryChanged event, Emi
 QCoro::Task<> LinkBarcodeBloc::onLinkRequested(LinkBarcodeLinkRequested event, Emit emit) {
     const QString productId = event.product.id.value_or(QString());
     if (productId.isEmpty()) co_return;
-    auto busy = emit.state();
-    busy.linkStatus = LinkStatus::inProgress;
-    emit(busy);
-    auto linking = attempt(_repository->linkBarcode(event.barcode, productId, _shopId));
-    const Attempt<std::optional<SaleProductEntity>> linked = co_await emit.guard(std::move(linking));
-    auto next = emit.state();
-    if (linked.failure) {
-        Log::e(QStringLiteral("LinkBarcodeBloc: link failed"), linked.failure);
-        next.linkStatus = LinkStatus::failure;
-        emit(next);
+    std::optional<SaleProductEntity> stored;
+    auto tracking = emit.track(
+        &LinkBarcodeState::linkStatus, _repository->linkBarcode(event.barcode, productId, _shopId),
+        [&stored](LinkBarcodeState&, std::optional<SaleProductEntity> product) { stored = std::move(product); }, {},
+        QStringLiteral("LinkBarcodeBloc: link failed"));
+    const bool linked = co_await std::move(tracking);
+    if (!linked) {
         emit.effect(BarcodeLinkFailedEffect{});
         co_return;
     }
-    next.linkStatus = LinkStatus::success;
-    emit(next);
     // The server holds the link even when the local card cannot be read yet: the card the cashier
     // picked is handed on, and the catalogue brings the stored one with its next pass.
-    emit.effect(BarcodeLinkedEffect{linked.value && *linked.value ? **linked.value : event.product});
+    emit.effect(BarcodeLinkedEffect{stored ? *stored : event.product});
 }
 
 }  // namespace marvo::product_card

@@ -95,8 +95,9 @@ NewSalePage::NewSalePage(std::shared_ptr<SaleBloc> bloc, SaleScreenServices& ser
                     opt(storage.currentShopId()), boolText(storage.cashboxReconnectRequired()), opt(storage.historyId()),
                     boolText(storage.internetConnection())));
 
+    _keys = std::make_unique<SaleKeys>(*this);
     _stack = new QStackedWidget;
-    buildGate();
+    _gate = new SaleShiftGateView(_bloc, _options.shiftPage, _argument.shopHasWebKassa);
     // The pages' own spinner while the sale is made (a next order after each payment).
     auto* loader = new MainLoader;
     loader->setObjectName(QStringLiteral("saleLoader"));
@@ -129,20 +130,6 @@ NewSalePage::~NewSalePage() {
     qApp->removeEventFilter(this);
     if (AppStreams::mainFocus() == this) AppStreams::mainFocus() = nullptr;
     if (_overlay) delete _overlay.data();
-}
-
-void NewSalePage::buildGate() {
-    _gate = new QWidget;
-    _gate->setObjectName(QStringLiteral("saleShiftGate"));
-    _gateNotice = new QWidget;
-    _gateText = styledText(l10n(msgKey("NEW_SALE_SHIFT_CLOSED")), TextStyle::sectionTitle, Tone::strong);
-    _gateText->setAlignment(Qt::AlignCenter);
-    _gateText->setWordWrap(true);
-    auto* gateHint = styledText(l10n(msgKey("NEW_SALE_SHIFT_CLOSED_HINT")), TextStyle::body, Tone::normal);
-    gateHint->setAlignment(Qt::AlignCenter);
-    gateHint->setWordWrap(true);
-    layout::Column{layout::stretch, _gateText, gateHint, layout::stretch}.margins(Space::xxxl).spacing(Space::l).attachTo(_gateNotice);
-    layout::Column{_gateNotice}.margins(Space::none).attachTo(_gate);
 }
 
 // The sale itself: the cart column with the hot-key bar, a divider, and the customer, receipt
@@ -198,17 +185,13 @@ QWidget* NewSalePage::buildCart() {
     _searchPause->setSingleShot(true);
     _searchPause->setInterval(kSearchPauseMs);
     connect(_searchPause, &QTimer::timeout, this, [this] { openSearch(); });
-    _heldShortcut = new QTimer(this);
-    _heldShortcut->setSingleShot(true);
-    _heldShortcut->setInterval(kSearchPauseMs);
-    connect(_heldShortcut, &QTimer::timeout, this, [this] { runHeldShortcut(); });
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (!t.trimmed().isEmpty() && _search->hasFocus()) _searchPause->start();
     });
     connect(_search, &QLineEdit::returnPressed, this, [this] {
         // A scanner types the whole code and Enter before the field has been still for 50 ms.
         _searchPause->stop();
-        const QString code = scannedPart(_search->text());
+        const QString code = _keys->scannedPart(_search->text());
         if (!code.trimmed().isEmpty()) {
             _search->clear();
             scan(code);
@@ -299,12 +282,12 @@ void NewSalePage::render(const SaleState& s) {
                         opt(s.user.currentShopId), s.user.currentCashboxId, boolText(s.financesEnabled), boolText(s.isOnline)));
     }
     if (gate.showsShiftPage) {
-        askForShiftPage();
+        _gate->askForShiftPage();
         _stack->setCurrentIndex(0);
         _shownView = 0;
         return;
     }
-    dropShiftPage();
+    _gate->dropShiftPage();
     if (saleIsLoading(s)) {
         _stack->setCurrentIndex(1);
         _shownView = 1;
@@ -411,6 +394,11 @@ void NewSalePage::onEffect(const SaleEffect& effect) {
         if (_postponeReceipt && *_postponeReceipt == parked->orderId) _receipts.add(parked->orderId);
         _postponeReceipt.reset();
     }
+}
+
+bool NewSalePage::eventFilter(QObject* watched, QEvent* event) {
+    if (_keys->filter(watched, event)) return true;
+    return Page::eventFilter(watched, event);
 }
 
 void NewSalePage::offerProductCard(const QString& barcode) {

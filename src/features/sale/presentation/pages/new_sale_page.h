@@ -19,7 +19,9 @@
 #include "core/presentation/page.h"
 #include "features/till/public/customer_search_cubit.h"
 #include "core/presentation/task_scope.h"
+#include "features/sale/presentation/pages/sale_keys.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
+#include "features/sale/presentation/pages/sale_shift_gate_view.h"
 #include "features/sale/presentation/pages/sections/sale_cart_section.h"
 #include "features/sale/presentation/pages/sections/sale_customer_section.h"
 #include "features/sale/presentation/pages/sections/sale_hotkey_section.h"
@@ -42,13 +44,6 @@ class CustomButton;
 class DiscountControls;
 class ProductSearchOverlay;
 
-// What the cash-shift gate decided, and why.
-struct CashboxGate {
-    QString reason;
-    bool showsShiftPage = false;
-};
-[[nodiscard]] CashboxGate cashboxGateDecision(const SaleState& state);
-[[nodiscard]] bool saleIsLoading(const SaleState& state);
 
 // The sold order and the lines the cashier chose to take back (the return page's answer).
 struct SaleReturnPick {
@@ -129,8 +124,8 @@ public:
     [[nodiscard]] QWidget* quickSaleView() const { return _quickSale; }
 
     // Sale-screen shortcuts; false when the key does nothing here.
-    bool handleKey(int key);
-    [[nodiscard]] bool hotkeysEnabled() const;
+    bool handleKey(int key) { return _keys->handleKey(key); }
+    [[nodiscard]] bool hotkeysEnabled() const { return _keys->hotkeysEnabled(); }
 
     // Views, for tests and screenshots.
     [[nodiscard]] QLineEdit* searchField() const { return _search; }
@@ -154,9 +149,9 @@ public:
     [[nodiscard]] QWidget* sellerRow() const;
     [[nodiscard]] QWidget* gateView() const { return _gate; }
     [[nodiscard]] QStackedWidget* stack() const { return _stack; }
-    [[nodiscard]] QLabel* gateLabel() const { return _gateText; }
+    [[nodiscard]] QLabel* gateLabel() const { return _gate->gateText(); }
     // The shift page shown in the gate (none while the sale is shown or without a maker).
-    [[nodiscard]] QWidget* shiftPage() const { return _shiftPage; }
+    [[nodiscard]] QWidget* shiftPage() const { return _gate->shiftPage(); }
     [[nodiscard]] CustomButton* cashboxButton() const;
     [[nodiscard]] CustomButton* postponedButton() const;
     [[nodiscard]] CustomButton* createCustomerButton() const;
@@ -198,36 +193,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildGate();
+    // The keys read the page's views and start its actions.
+    friend class SaleKeys;
+
     QWidget* buildSale();
     QWidget* buildCart();
     QWidget* buildRight();
     // A code the catalogue does not know: the dialog that makes or links a card for it.
     void offerProductCard(const QString& barcode);
-    void askForShiftPage();
-    void showShiftPage(const SaleState& state);
-    void dropShiftPage();
-    void onShiftJoined(const std::optional<QString>& historyId, const std::optional<QString>& cashboxId);
     // What each section shows of the state.
     [[nodiscard]] SaleCartSlice cartOf(const SaleState& state) const;
     [[nodiscard]] SaleCustomerSlice customerOf(const SaleState& state) const;
     [[nodiscard]] SaleReceiptSlice receiptOf(const SaleState& state) const;
     [[nodiscard]] SaleTotalsSlice totalsOf(const SaleState& state) const;
     void openSearch();
-    // Keys of a scanner or the keyboard while no text field is being typed into: a scanner burst
-    // goes to the search field, a shortcut letter waits a moment to tell the two apart.
-    bool routeKey(QWidget* receiver, QKeyEvent* key);
-    [[nodiscard]] bool shortcutActs(int key) const;
-    // Whether a shortcut key acts where the focus stands: anywhere outside the text fields, and in
-    // the search field the page itself put the focus into (after a scan or a closed sheet) the F
-    // keys always, the letters while the field holds nothing the cashier typed.
-    [[nodiscard]] bool keyActsHere(int key) const;
-    [[nodiscard]] bool searchTakesLetters() const;
-    void runHeldShortcut();
-    void focusSearch();
-    // A scanner's burst among the keys: the characters that came at a scanner's pace, up to now.
-    void noteKey(const QKeyEvent* key);
-    [[nodiscard]] QString scannedPart(const QString& text) const;
+    void focusSearch() { _keys->focusSearch(); }
     void setQuantity(const SaleOrderItemEntity& line, double value);
     void deleteLine(const SaleOrderItemEntity& line);
     void deleteReturnLine(const QString& productId, const QString& lineId);
@@ -248,13 +228,9 @@ private:
     std::optional<QString> _postponeReceipt;  // the parked order whose receipt the cashier asked for
     QString _lastGateReason;
     bool _payPending = false;  // a pay waits for the cart's writes
-    bool _shiftPageAsked = false;  // the shift page is to be built after this render
 
     QStackedWidget* _stack;
-    QWidget* _gate = nullptr;
-    QLabel* _gateText = nullptr;
-    QWidget* _gateNotice = nullptr;
-    QPointer<QWidget> _shiftPage;
+    SaleShiftGateView* _gate = nullptr;
     QWidget* _quickSale = nullptr;
     SaleCartSection* _cart = nullptr;
     SaleCustomerSection* _customer = nullptr;
@@ -264,14 +240,7 @@ private:
     QLineEdit* _search = nullptr;  // the cart section's product search
     QPointer<ProductSearchOverlay> _overlay;
     QTimer* _searchPause = nullptr;
-    QTimer* _heldShortcut = nullptr;  // a shortcut letter that may be the start of a scan
-    int _heldKey = 0;
-    bool _heldActs = false;  // the held letter's shortcut had something to do when pressed
-    QString _heldText;
-    bool _searchArmed = false;  // the page, not the cashier, put the focus into the search field
-    QElapsedTimer _keyClock;     // when the characters of a possible scanner burst came
-    qint64 _lastCodeKeyAt = 0;
-    QString _burst;
+    std::unique_ptr<SaleKeys> _keys;
     int _shownView = -1;  // the stack's page drawn last
     std::shared_ptr<CustomerSearchCubit> _customerSearch;  // the search under the customer field
     Subscription _customerSearchWatch;

@@ -90,7 +90,7 @@ void NewSalePage::openSearch() {
                 focusSearch();
             } else if (auto* submit = std::get_if<ProductSearchOverlay::Submit>(&outcome)) {
                 _search->clear();
-                const QString code = scannedPart(submit->text);
+                const QString code = _keys->scannedPart(submit->text);
                 if (!code.trimmed().isEmpty()) scan(code);
                 focusSearch();
             } else if (auto* typedBack = std::get_if<ProductSearchOverlay::Typed>(&outcome)) {

@@ -1,10 +1,15 @@
-// The cash-shift gate: whether the sale may go on, and the shift page shown in its place.
+#include "features/sale/presentation/pages/sale_shift_gate_view.h"
+
+#include <QLabel>
 #include <QLayout>
-#include <QStackedWidget>
 #include <QTimer>
 
+#include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
+#include "features/sale/presentation/sale_bloc.h"
 
 namespace marvo {
 
@@ -37,37 +42,53 @@ bool saleIsLoading(const SaleState& s) {
            s.createPostponeStatus == RequestStatus::inProgress;
 }
 
+SaleShiftGateView::SaleShiftGateView(std::shared_ptr<SaleBloc> controller,
+                                     std::function<QWidget*(ShiftPageRequest)> makeShiftPage, bool shopHasWebKassa)
+    : _controller(std::move(controller)), _makeShiftPage(std::move(makeShiftPage)), _shopHasWebKassa(shopHasWebKassa) {
+    setObjectName(QStringLiteral("saleShiftGate"));
+    _gateNotice = new QWidget;
+    _gateText = styledText(l10n(msgKey("NEW_SALE_SHIFT_CLOSED")), TextStyle::sectionTitle, Tone::strong);
+    _gateText->setAlignment(Qt::AlignCenter);
+    _gateText->setWordWrap(true);
+    auto* gateHint = styledText(l10n(msgKey("NEW_SALE_SHIFT_CLOSED_HINT")), TextStyle::body, Tone::normal);
+    gateHint->setAlignment(Qt::AlignCenter);
+    gateHint->setWordWrap(true);
+    layout::Column{layout::stretch, _gateText, gateHint, layout::stretch}.margins(Space::xxxl).spacing(Space::l).attachTo(_gateNotice);
+    layout::Column{_gateNotice}.margins(Space::none).attachTo(this);
+}
+
 // The shift page is a page of its own that starts its own work: it is built after the render,
 // when the gate still asks for it then.
-void NewSalePage::askForShiftPage() {
-    if (_shiftPage || _shiftPageAsked || !_options.shiftPage) return;
+void SaleShiftGateView::askForShiftPage() {
+    if (_shiftPage || _shiftPageAsked || !_makeShiftPage) return;
     _shiftPageAsked = true;
     QTimer::singleShot(0, this, [this] {
         _shiftPageAsked = false;
-        const SaleState& s = controller().state();
-        if (!_argument.shopHasWebKassa && cashboxGateDecision(s).showsShiftPage) showShiftPage(s);
+        const SaleState& s = _controller->state();
+        if (!_shopHasWebKassa && cashboxGateDecision(s).showsShiftPage) showShiftPage(s);
     });
 }
 
-void NewSalePage::showShiftPage(const SaleState& s) {
-    if (_shiftPage || !_options.shiftPage) return;
+void SaleShiftGateView::showShiftPage(const SaleState& s) {
+    if (_shiftPage || !_makeShiftPage) return;
     ShiftPageRequest request;
     request.userShopId = s.user.currentShopId;
     request.userCashboxId = s.user.currentCashboxId;
-    request.onShiftJoined = [this, gone = _tasks.token()](std::optional<QString> historyId, std::optional<QString> cashboxId) {
-        if (gone.isCancelled()) return;
+    request.onShiftJoined = [self = QPointer<SaleShiftGateView>(this)](std::optional<QString> historyId,
+                                                                       std::optional<QString> cashboxId) {
+        if (!self) return;
         // The shift page may answer while it draws: the sale goes on once that is over.
-        QTimer::singleShot(0, this, [this, historyId, cashboxId] { onShiftJoined(historyId, cashboxId); });
+        QTimer::singleShot(0, self, [self, historyId, cashboxId] { self->onShiftJoined(historyId, cashboxId); });
     };
-    QWidget* page = _options.shiftPage(std::move(request));
+    QWidget* page = _makeShiftPage(std::move(request));
     if (!page) return;
     _shiftPage = page;
     _gateNotice->hide();
-    _gate->layout()->addWidget(page);
+    layout()->addWidget(page);
     page->show();  // the gate is on screen already: shown now, not on the next turn
 }
 
-void NewSalePage::dropShiftPage() {
+void SaleShiftGateView::dropShiftPage() {
     if (!_shiftPage) return;
     // Later: the shift page may be inside its own callback.
     _shiftPage->hide();
@@ -76,14 +97,14 @@ void NewSalePage::dropShiftPage() {
     _gateNotice->show();
 }
 
-void NewSalePage::onShiftJoined(const std::optional<QString>& historyId, const std::optional<QString>& cashboxId) {
-    const SaleState& s = controller().state();
+void SaleShiftGateView::onShiftJoined(const std::optional<QString>& historyId, const std::optional<QString>& cashboxId) {
+    const SaleState& s = _controller->state();
     Log::i(QStringLiteral("[cashbox-gate] connect screen returned: connectedCashboxId=\"%1\" historyId=%2 boundCashboxId=\"%3\"")
                .arg(cashboxId.value_or(QString()), opt(historyId), s.user.currentCashboxId));
     if (cashboxId && !cashboxId->isEmpty())
-        controller().add(StartSaleEvent{false, *cashboxId});
+        _controller->add(StartSaleEvent{false, *cashboxId});
     else
-        controller().add(StartSaleEvent{true, std::nullopt});
+        _controller->add(StartSaleEvent{true, std::nullopt});
 }
 
 }  // namespace marvo

@@ -1,3 +1,5 @@
+#include "features/sale/presentation/pages/sale_keys.h"
+
 #include "features/sale/presentation/pages/new_sale_page.h"
 
 #include <QApplication>
@@ -37,9 +39,6 @@
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 
-// The sale page's keys: its hot keys, and a scanner's burst routed to the barcode path wherever the
-// focus is on the page.
-
 namespace marvo {
 
 namespace {
@@ -77,35 +76,43 @@ bool shortcutLetter(int key) {
 // A scanner types a code's characters closer together than any hand; a burst is at least this long.
 constexpr qint64 kScannerPaceMs = 50;
 constexpr int kShortestBurst = 4;
+// How long a shortcut letter waits for a scanner's next character.
+constexpr int kHeldShortcutMs = 50;
 
 }  // namespace
 
-bool NewSalePage::hotkeysEnabled() const {
+SaleKeys::SaleKeys(NewSalePage& page) : _page(page), _heldShortcut(new QTimer(&page)) {
+    _heldShortcut->setSingleShot(true);
+    _heldShortcut->setInterval(kHeldShortcutMs);
+    QObject::connect(_heldShortcut, &QTimer::timeout, &page, [this] { runHeldShortcut(); });
+}
+
+bool SaleKeys::hotkeysEnabled() const {
     for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
         if (w->property("saleTextField").toBool()) return false;
     return true;
 }
 
-bool NewSalePage::handleKey(int key) {
-    const SaleState& s = controller().state();
-    if (_stack->currentIndex() != 2) return false;
-    if (key == Qt::Key_Down && _search->hasFocus()) {
-        setFocus();
+bool SaleKeys::handleKey(int key) {
+    const SaleState& s = _page.controller().state();
+    if (_page._stack->currentIndex() != 2) return false;
+    if (key == Qt::Key_Down && _page._search->hasFocus()) {
+        _page.setFocus();
         return true;
     }
     if (!keyActsHere(key)) return false;
-    CartLineWidget* selected = _cart->selectedLine();
+    CartLineWidget* selected = _page._cart->selectedLine();
     switch (key) {
         case Qt::Key_Slash:
             // The cashier asked for the field to type in: letters are text there from now on.
-            _search->setFocus(Qt::ShortcutFocusReason);
+            _page._search->setFocus(Qt::ShortcutFocusReason);
             _searchArmed = false;
             return true;
         case Qt::Key_Down:
-            _cart->moveSelection(1);
+            _page._cart->moveSelection(1);
             return true;
         case Qt::Key_Up:
-            _cart->moveSelection(-1);
+            _page._cart->moveSelection(-1);
             return true;
         case Qt::Key_Right:
         case Qt::Key_Left:
@@ -126,63 +133,63 @@ bool NewSalePage::handleKey(int key) {
             selected->params().onDelete();
             return true;
         case Qt::Key_J:
-            if (customerField()->isVisible()) customerField()->setFocus();
+            if (_page.customerField()->isVisible()) _page.customerField()->setFocus();
             return true;
         case Qt::Key_K:
-            if (!_receipt->discountShown()) return false;
-            _receipt->discount()->input()->setFocus();
+            if (!_page._receipt->discountShown()) return false;
+            _page._receipt->discount()->input()->setFocus();
             return true;
         case Qt::Key_L:
-            if (!somethingToPay(s)) return false;
-            pay(false);
+            if (!_page.somethingToPay(s)) return false;
+            _page.pay(false);
             return true;
         case Qt::Key_O:
             // The postpone button's key cap: the same sheet, when the button is enabled.
-            if (postponeButton()->params().isDisabled) return false;
-            _tasks.start(openPostpone(), QStringLiteral("NewSalePage: postpone"));
+            if (_page.postponeButton()->params().isDisabled) return false;
+            _page._tasks.start(_page.openPostpone(), QStringLiteral("NewSalePage: postpone"));
             return true;
         case Qt::Key_F1:
-            if (!somethingToPay(s) || s.orderActionStatus == RequestStatus::inProgress || !s.quickCashPayEnabled()) return false;
-            pay(true);
+            if (!_page.somethingToPay(s) || s.orderActionStatus == RequestStatus::inProgress || !s.quickCashPayEnabled()) return false;
+            _page.pay(true);
             return true;
         default:
             return false;
     }
 }
 
-bool NewSalePage::searchTakesLetters() const {
-    return _searchArmed && _search && _search->hasFocus() && _search->text().isEmpty();
+bool SaleKeys::searchTakesLetters() const {
+    return _searchArmed && _page._search && _page._search->hasFocus() && _page._search->text().isEmpty();
 }
 
-bool NewSalePage::keyActsHere(int key) const {
+bool SaleKeys::keyActsHere(int key) const {
     if (hotkeysEnabled()) return true;
-    if (!_searchArmed || !_search || !_search->hasFocus()) return false;
+    if (!_searchArmed || !_page._search || !_page._search->hasFocus()) return false;
     if (key == Qt::Key_F1) return true;
-    return shortcutLetter(key) && _search->text().isEmpty();
+    return shortcutLetter(key) && _page._search->text().isEmpty();
 }
 
-bool NewSalePage::shortcutActs(int key) const {
-    if (_stack->currentIndex() != 2 || !keyActsHere(key)) return false;
-    const SaleState& s = controller().state();
-    CartLineWidget* selected = _cart->selectedLine();
+bool SaleKeys::shortcutActs(int key) const {
+    if (_page._stack->currentIndex() != 2 || !keyActsHere(key)) return false;
+    const SaleState& s = _page.controller().state();
+    CartLineWidget* selected = _page._cart->selectedLine();
     switch (key) {
         case Qt::Key_S: return selected && selected->params().onPriceTap;
         case Qt::Key_D: return selected != nullptr;
         case Qt::Key_J: return true;
-        case Qt::Key_K: return _receipt->discountShown();
-        case Qt::Key_L: return somethingToPay(s);
-        case Qt::Key_O: return !postponeButton()->params().isDisabled;
+        case Qt::Key_K: return _page._receipt->discountShown();
+        case Qt::Key_L: return _page.somethingToPay(s);
+        case Qt::Key_O: return !_page.postponeButton()->params().isDisabled;
         default: return false;
     }
 }
 
-void NewSalePage::focusSearch() {
-    if (!_search || _stack->currentIndex() != 2) return;
+void SaleKeys::focusSearch() {
+    if (!_page._search || _page._stack->currentIndex() != 2) return;
     _searchArmed = true;
-    _search->setFocus(Qt::OtherFocusReason);
+    _page._search->setFocus(Qt::OtherFocusReason);
 }
 
-void NewSalePage::noteKey(const QKeyEvent* key) {
+void SaleKeys::noteKey(const QKeyEvent* key) {
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) return;  // the burst's end, read on submit
     if (!codeCharacter(key)) {
         _burst.clear();
@@ -195,7 +202,7 @@ void NewSalePage::noteKey(const QKeyEvent* key) {
     _lastCodeKeyAt = now;
 }
 
-QString NewSalePage::scannedPart(const QString& text) const {
+QString SaleKeys::scannedPart(const QString& text) const {
     // Text that was in the field before a scanner's burst (a stray letter, a word left from a
     // search) is no part of the code the scanner sent.
     const bool burstJustEnded = _keyClock.isValid() && _keyClock.elapsed() - _lastCodeKeyAt <= kScannerPaceMs;
@@ -204,7 +211,7 @@ QString NewSalePage::scannedPart(const QString& text) const {
     return text;
 }
 
-void NewSalePage::runHeldShortcut() {
+void SaleKeys::runHeldShortcut() {
     _heldShortcut->stop();
     const int key = std::exchange(_heldKey, 0);
     _heldText.clear();
@@ -213,8 +220,8 @@ void NewSalePage::runHeldShortcut() {
     if (key && std::exchange(_heldActs, false)) handleKey(key);
 }
 
-bool NewSalePage::routeKey(QWidget* receiver, QKeyEvent* key) {
-    if (_stack->currentIndex() != 2 || key->isAutoRepeat()) return false;
+bool SaleKeys::routeKey(QWidget* receiver, QKeyEvent* key) {
+    if (_page._stack->currentIndex() != 2 || key->isAutoRepeat()) return false;
     // The search field the page focused, still empty: its letters may be shortcuts or a scan.
     const bool armedSearch = searchTakesLetters();
     if (!armedSearch && (typingInto(receiver) || typingInto(QApplication::focusWidget()))) return false;
@@ -230,7 +237,7 @@ bool NewSalePage::routeKey(QWidget* receiver, QKeyEvent* key) {
         _heldKey = 0;
         _heldText.clear();
         focusSearch();
-        _search->insert(start);
+        _page._search->insert(start);
         return true;
     }
     if (key->modifiers() == Qt::NoModifier && shortcutLetter(key->key())) {
@@ -245,24 +252,24 @@ bool NewSalePage::routeKey(QWidget* receiver, QKeyEvent* key) {
     if (armedSearch) return false;  // typed into the field, where it already is
     // Any other character starts a code: it goes to the search field, and so do the keys after it.
     focusSearch();
-    _search->insert(key->text());
+    _page._search->insert(key->text());
     return true;
 }
 
-bool NewSalePage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _search && event->type() == QEvent::MouseButtonPress) _searchArmed = false;
-    if (watched == _search && event->type() == QEvent::FocusOut) {
+bool SaleKeys::filter(QObject* watched, QEvent* event) {
+    if (watched == _page._search && event->type() == QEvent::MouseButtonPress) _searchArmed = false;
+    if (watched == _page._search && event->type() == QEvent::FocusOut) {
         // The focus went elsewhere on the screen; a window that only lost the activation keeps it.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) _searchArmed = false;
     }
-    if (event->type() == QEvent::KeyPress && isVisible()) {
+    if (event->type() == QEvent::KeyPress && _page.isVisible()) {
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);
         // With the focus nowhere (a line that held it was rebuilt) the window gets the keys.
-        const bool nowhere = widget && widget == window() && QApplication::focusWidget() == nullptr;
-        const bool mine = widget && (widget == this || isAncestorOf(widget) || nowhere);
-        const bool overlay = _overlay && widget && (_overlay == widget || _overlay->isAncestorOf(widget));
+        const bool nowhere = widget && widget == _page.window() && QApplication::focusWidget() == nullptr;
+        const bool mine = widget && (widget == &_page || _page.isAncestorOf(widget) || nowhere);
+        const bool overlay = _page._overlay && widget && (_page._overlay == widget || _page._overlay->isAncestorOf(widget));
         // Once per key, though the filter sees it again at each parent it goes up to.
         if ((watched == QApplication::focusWidget() || nowhere) && (mine || overlay)) noteKey(key);
         if (mine && !overlay) {
@@ -270,7 +277,7 @@ bool NewSalePage::eventFilter(QObject* watched, QEvent* event) {
             if (!key->isAutoRepeat() && key->modifiers() == Qt::NoModifier && handleKey(key->key())) return true;
         }
     }
-    return Page::eventFilter(watched, event);
+    return false;
 }
 
 }  // namespace marvo

@@ -1,4 +1,4 @@
-#include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/presentation/sale_cart.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <variant>
 
+#include "core/async/attempt.h"
 #include "core/async/cancellation.h"
 #include "core/async/completer.h"
 #include "core/async/timer_source.h"
@@ -24,55 +25,35 @@
 #include "features/till/public/till_lookups.h"
 #include "features/till/public/till_orders.h"
 #include "features/till/public/till_references.h"
+#include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 
 namespace marvo {
 
 using namespace sale_controller;
 
-// The order, its lines and scans, the note, the wholesale switch, quick cash payment.
-void SaleBloc::registerCartHandlers() {
-    handle<CreateOrderEvent>([this](CreateOrderEvent e, Emit emit) { return onCreateOrder(std::move(e), std::move(emit)); });
-    handleCartWrite<AddItemEvent>([this](AddItemEvent e, Emit emit) { return onAddItem(std::move(e), std::move(emit)); });
-    handle<ChangeWholesaleSwitchEvent>([this](const ChangeWholesaleSwitchEvent& e, Emit emit) {
-        auto next = emit.state();
-        next.wholesaleSwitch = e.value;
-        emit(next);
-        startDetached(_storage.setWholesale(e.value), QStringLiteral("SaleBloc wholesale"));
-        return finished();
-    });
-    handleCartWrite<SetCommentEvent>(
-        [this](SetCommentEvent e, Emit emit) { return onSetComment(std::move(e), std::move(emit)); });
-    handleCartWrite<AddByBarcode>([this](AddByBarcode e, Emit emit) { return onAddByBarcode(std::move(e), std::move(emit)); },
-                     EventMode::sequential);
-    handleCartWrite<ClearItemsEvent>([this](ClearItemsEvent e, Emit emit) { return onClearItems(std::move(e), std::move(emit)); });
-    handle<ClearStateEvent>([this](const ClearStateEvent&, Emit emit) {
-        onClearState(emit);
-        return finished();
-    });
-    handle<QuickCashPayStartedEvent>([](const QuickCashPayStartedEvent&, Emit emit) {
-        auto next = emit.state();
-        next.quickCashPayInFlight = true;
-        emit(next);
-        return finished();
-    });
-    handle<QuickCashPayFinishedEvent>([](const QuickCashPayFinishedEvent&, Emit emit) {
-        auto next = emit.state();
-        next.quickCashPayInFlight = false;
-        emit(next);
-        return finished();
-    });
+SaleCart::SaleCart(SaleShared& shared)
+    : _shared(shared),
+      _lookups(shared.lookups()),
+      _orders(shared.orders()),
+      _references(shared.references()),
+      _storage(shared.storage()),
+      _availableAmounts(shared.availableAmounts()) {}
+
+void SaleCart::setWholesale(const ChangeWholesaleSwitchEvent& e, const Emit& emit) {
+    auto next = emit.state();
+    next.wholesaleSwitch = e.value;
+    emit(next);
+    startDetached(_storage.setWholesale(e.value), QStringLiteral("SaleBloc wholesale"));
 }
 
-QCoro::Task<> SaleBloc::onSetComment(SetCommentEvent event, Emit emit) {
+QCoro::Task<> SaleCart::setComment(SetCommentEvent event, Emit emit) {
     // The note goes with the order into its payment: a paid order's note is settled.
-    if (!orderId().isEmpty()) {
-        try {
-            auto check = _orders.requireUnpaid(orderId());
-            co_await emit.guard(std::move(check));
-        } catch (...) {
-            stopIfEnded(emit);
-            fail(emit, QStringLiteral("set comment"), &SaleState::orderActionStatus);
+    if (!_shared.orderId().isEmpty()) {
+        auto checking = attempt(_orders.requireUnpaid(_shared.orderId()));
+        const Attempt<void> checked = co_await emit.guard(std::move(checking));
+        if (checked.failure) {
+            _shared.fail(emit, QStringLiteral("set comment"), &SaleState::orderActionStatus, checked.failure);
             co_return;
         }
     }
@@ -83,9 +64,9 @@ QCoro::Task<> SaleBloc::onSetComment(SetCommentEvent event, Emit emit) {
 
 // ---- Cart and scanning ----------------------------------------------------------------------
 
-QCoro::Task<> SaleBloc::onCreateOrder(CreateOrderEvent e, Emit emit) {
+QCoro::Task<> SaleCart::createOrder(CreateOrderEvent e, Emit emit) {
     auto next = emit.state();
-    if (_isGrocerySale) {
+    if (_shared.isGrocerySale()) {
         next.createOrderStatus = RequestStatus::success;
         next.orderActionStatus = RequestStatus::success;
         emit(next);
@@ -95,16 +76,12 @@ QCoro::Task<> SaleBloc::onCreateOrder(CreateOrderEvent e, Emit emit) {
     emit(next);
     // A payment the program stopped in comes first: its fiscal transaction may be registered, so
     // a new order for the same goods would give the customer's sale a second receipt.
-    std::optional<UnfinishedPayment> unfinished;
-    try {
-        auto look = _orders.unfinishedPayment();
-        unfinished = co_await emit.guard(std::move(look));
-    } catch (...) {
-        stopIfEnded(emit);
-        Log::e(QStringLiteral("SaleBloc: interrupted payments could not be read"), LogError(std::current_exception()));
-    }
+    auto looking = attempt(_orders.unfinishedPayment());
+    Attempt<std::optional<UnfinishedPayment>> looked = co_await emit.guard(std::move(looking));
+    if (looked.failure) Log::e(QStringLiteral("SaleBloc: interrupted payments could not be read"), LogError(looked.failure));
+    const std::optional<UnfinishedPayment> unfinished = looked.value.value_or(std::nullopt);
     if (unfinished) {
-        next = withStoredOrder(emit.state(), unfinished->order, unfinished->customer);
+        next = _shared.withStoredOrder(emit.state(), unfinished->order, unfinished->customer);
         next.isOrderPostpone = false;
         next.resumedPayment = ResumedPayment{unfinished->order.orderNumber.value_or(QString()), unfinished->receiptIssued};
         next.createOrderStatus = RequestStatus::success;
@@ -130,7 +107,7 @@ QCoro::Task<> SaleBloc::onCreateOrder(CreateOrderEvent e, Emit emit) {
             s.orderActionStatus = RequestStatus::success;
         },
         [this, emit](SaleState& s, const std::exception_ptr& error) {
-            noteFailure(QStringLiteral("create order"), error, s);
+            _shared.noteFailure(QStringLiteral("create order"), error, s);
             // The sale has no order to sell on: the cashier reads why.
             emit.effect(SaleNotice{s.errorMessage, true, std::nullopt});
         },
@@ -138,17 +115,17 @@ QCoro::Task<> SaleBloc::onCreateOrder(CreateOrderEvent e, Emit emit) {
     co_await std::move(tracking);
 }
 
-QCoro::Task<> SaleBloc::untilAnOrderExists() {
-    if (!orderId().isEmpty() || state().createOrderStatus == RequestStatus::failure) co_return;
+QCoro::Task<> SaleCart::untilAnOrderExists() {
+    if (!_shared.orderId().isEmpty() || _shared.state().createOrderStatus == RequestStatus::failure) co_return;
     Completer<void> made;
-    auto watch = stream().listen([made](const SaleState& s) {
+    auto watch = _shared.screen().stream().listen([made](const SaleState& s) {
         if (!s.order.orderId.value_or(QString()).isEmpty() || s.createOrderStatus == RequestStatus::failure) made.complete();
     });
     auto waiting = made.future();
     co_await std::move(waiting);
 }
 
-QCoro::Task<> SaleBloc::onAddItem(AddItemEvent e, Emit emit) {
+QCoro::Task<> SaleCart::addItem(AddItemEvent e, Emit emit) {
     LineChange change;
     change.productId = e.productId;
     change.quantity = e.measurementValue.toDouble();
@@ -162,66 +139,68 @@ QCoro::Task<> SaleBloc::onAddItem(AddItemEvent e, Emit emit) {
     co_await std::move(lineWrite);
 }
 
-QCoro::Task<> SaleBloc::addLine(LineChange change, Emit emit) {
+QCoro::Task<> SaleCart::addLine(LineChange change, Emit emit) {
     auto next = emit.state();
     next.orderActionStatus = RequestStatus::inProgress;
     emit(next);
     _availableAmounts.insert(change.productId, Num(change.availableAmount));
-    const bool allowNegative = settingsBool("allowNegativeBalance", false);
+    const bool allowNegative = _shared.settingsBool("allowNegativeBalance", false);
     Log::d(QStringLiteral("_onAddItem: productId=%1, measurementValue=%2, availableAmount=%3, allowNegativeBalance=%4")
                .arg(change.productId)
                .arg(change.quantity)
                .arg(change.availableAmount)
                .arg(allowNegative ? QStringLiteral("true") : QStringLiteral("false")));
-    try {
-        LinePrice asked{change.price, std::nullopt, change.freePrice.value_or(false)};
-        auto pricing = checkedLinePrice(change.productId, asked, emit);
-        const std::optional<LinePrice> priced = co_await std::move(pricing);
-        if (!priced) co_return;  // refused: the cashier has been told why
-        AddItemRequest request = lineRequest(change, *priced, allowNegative, emit.state());
-        if (orderId().isEmpty() && !_isGrocerySale) {
-            // Right after a payment the next sale's order is still being made (the page asks for it
-            // once the shift gate is through): a product scanned in that moment waits for the order
-            // instead of failing on a missing one.
-            auto made = untilAnOrderExists();
-            co_await emit.guard(std::move(made));
-        }
-        request.orderId = orderId();
-        auto lineWrite = _orders.addItem(std::move(request), _availableAmounts);
-        auto written = co_await emit.guard(std::move(lineWrite));
-        Log::d(QStringLiteral("_onAddItem success: items.length=%1").arg(written.items.size()));
-        auto showing = showWrittenLine(std::move(written), *priced, emit);
-        co_await std::move(showing);
-    } catch (...) {
-        lineWriteFailed(emit);
-    }
+    auto writing = attempt(writeLine(std::move(change), allowNegative, emit));
+    const Attempt<void> written = co_await emit.guard(std::move(writing));
+    if (written.failure) lineWriteFailed(emit, written.failure);
 }
 
-QCoro::Task<std::optional<SaleBloc::LinePrice>> SaleBloc::checkedLinePrice(QString productId, LinePrice asked, Emit emit) {
+QCoro::Task<> SaleCart::writeLine(LineChange change, bool allowNegative, Emit emit) {
+    LinePrice asked{change.price, std::nullopt, change.freePrice.value_or(false)};
+    auto pricing = checkedLinePrice(change.productId, asked, emit);
+    const std::optional<LinePrice> priced = co_await std::move(pricing);
+    if (!priced) co_return;  // refused: the cashier has been told why
+    AddItemRequest request = lineRequest(change, *priced, allowNegative, emit.state());
+    if (_shared.orderId().isEmpty() && !_shared.isGrocerySale()) {
+        // Right after a payment the next sale's order is still being made (the page asks for it
+        // once the shift gate is through): a product scanned in that moment waits for the order
+        // instead of failing on a missing one.
+        auto made = untilAnOrderExists();
+        co_await emit.guard(std::move(made));
+    }
+    request.orderId = _shared.orderId();
+    auto lineWrite = _orders.addItem(std::move(request), _availableAmounts);
+    auto written = co_await emit.guard(std::move(lineWrite));
+    Log::d(QStringLiteral("_onAddItem success: items.length=%1").arg(written.items.size()));
+    auto showing = showWrittenLine(std::move(written), *priced, emit);
+    co_await std::move(showing);
+}
+
+QCoro::Task<std::optional<SaleCart::LinePrice>> SaleCart::checkedLinePrice(QString productId, LinePrice asked, Emit emit) {
     if (!asked.freePrice || !asked.price || *asked.price <= 0) co_return asked;
     auto freePriceCheck = checkFreePrice(productId, *asked.price);
     auto decision = co_await emit.guard(std::move(freePriceCheck));
     if (auto* rejected = std::get_if<DiscountRejected>(&decision)) {
         auto next = emit.state();
         next.orderActionStatus = RequestStatus::success;
-        emit.effect(newNotice(rejected->violation, rejected->productNames));
+        emit.effect(_shared.newNotice(rejected->violation, rejected->productNames));
         emit(next);
         co_return std::nullopt;
     }
     if (auto* clamped = std::get_if<DiscountClamped>(&decision)) {
         asked.price = clamped->value;
-        asked.notice = newNotice(DiscountLimitViolation::maxDiscountExceeded, clamped->productNames);
+        asked.notice = _shared.newNotice(DiscountLimitViolation::maxDiscountExceeded, clamped->productNames);
     }
     co_return asked;
 }
 
-AddItemRequest SaleBloc::lineRequest(const LineChange& change, const LinePrice& priced, bool allowNegative,
+AddItemRequest SaleCart::lineRequest(const LineChange& change, const LinePrice& priced, bool allowNegative,
                                      const SaleState& current) const {
     const auto* existing = lineOf(current.order, change.productId);
     const bool wholesale = existing && existing->usedWholesalePrice ? *existing->usedWholesalePrice
                                                                     : current.wholesaleSwitch;
     QString seller = current.selectedSeller.id.value_or(QString());
-    if (seller.isEmpty()) seller = _settings.get(QStringLiteral("userId")).value_or(QString());
+    if (seller.isEmpty()) seller = _shared.settings().get(QStringLiteral("userId")).value_or(QString());
     AddItemRequest request;
     request.productId = change.productId;
     request.sellerId = seller;
@@ -235,12 +214,12 @@ AddItemRequest SaleBloc::lineRequest(const LineChange& change, const LinePrice& 
     return request;
 }
 
-QCoro::Task<> SaleBloc::showWrittenLine(SaleOrderEntity written, LinePrice priced, Emit emit) {
+QCoro::Task<> SaleCart::showWrittenLine(SaleOrderEntity written, LinePrice priced, Emit emit) {
     if (emit.state().hasTotalDiscount && priced.freePrice && priced.price.value_or(0) > 0) {
-        auto discountClearing = _orders.clearOrderTotalDiscount(orderId(), _availableAmounts);
+        auto discountClearing = _orders.clearOrderTotalDiscount(_shared.orderId(), _availableAmounts);
         auto cleared = co_await emit.guard(std::move(discountClearing));
         auto next = emit.state();
-        next.order = mergeOrder(next.order, cleared);
+        next.order = SaleShared::mergeOrder(next.order, cleared);
         next.orderActionStatus = RequestStatus::success;
         next.hasTotalDiscount = false;
         next.totalDiscount = 0;
@@ -250,37 +229,38 @@ QCoro::Task<> SaleBloc::showWrittenLine(SaleOrderEntity written, LinePrice price
         co_return;
     }
     auto next = emit.state();
-    next.order = mergeOrder(next.order, written);
+    next.order = SaleShared::mergeOrder(next.order, written);
     next.orderActionStatus = RequestStatus::success;
     if (priced.notice) emit.effect(*priced.notice);
     emit(next);
     if (next.hasTotalDiscount || next.totalDiscountType == QLatin1String(kPercentage)) {
         // The receipt discount is applied again to the changed cart.
         const bool empty = next.order.items.empty();
-        add(SetTotalDiscountEvent{empty ? text(kPercentage) : next.totalDiscountType,
+        _shared.send(SetTotalDiscountEvent{empty ? text(kPercentage) : next.totalDiscountType,
                                   Num(empty ? 0.0 : next.totalDiscount), true, ChequeDiscountTrigger::cartChanged});
     }
 }
 
-void SaleBloc::lineWriteFailed(Emit& emit) {
+void SaleCart::lineWriteFailed(const Emit& emit, const std::exception_ptr& failure) {
+    // What the cashier reads depends on the kind of the failure.
     try {
-        throw;
+        std::rethrow_exception(failure);
     } catch (const NotEnoughProductException& e) {
-        report(QStringLiteral("add item"), std::current_exception());
+        _shared.report(QStringLiteral("add item"), failure);
         Log::d(QStringLiteral("_onAddItem caught: type=NotEnoughProductException, message=") + e.message());
         _references.sendAnalytics(QStringLiteral("new_sale_not_enough_product"));
-        actionFailed(emit, emit.state(), Localization::text(QString::fromLatin1(msgKey("PRODUCT_QUANTITY_EXCEEDS_STOCK")), {{QStringLiteral("value"), e.available()}}));
+        SaleShared::actionFailed(emit, emit.state(), Localization::text(QString::fromLatin1(msgKey("PRODUCT_QUANTITY_EXCEEDS_STOCK")), {{QStringLiteral("value"), e.available()}}));
     } catch (const DbException& e) {
-        report(QStringLiteral("add item"), std::current_exception());
+        _shared.report(QStringLiteral("add item"), failure);
         Log::d(QStringLiteral("_onAddItem caught: type=DbException, message=") + e.message());
-        actionFailed(emit, emit.state(), dynamic_cast<const PaidOrderException*>(&e) ? l10n(msgKey("SALE_ORDER_ALREADY_PAID")) : e.message());
+        SaleShared::actionFailed(emit, emit.state(), dynamic_cast<const PaidOrderException*>(&e) ? l10n(msgKey("SALE_ORDER_ALREADY_PAID")) : e.message());
     } catch (...) {
-        fail(emit, QStringLiteral("add item"), &SaleState::orderActionStatus);
+        _shared.fail(emit, QStringLiteral("add item"), &SaleState::orderActionStatus, failure);
     }
 }
 
 // What a scanned code matched, in the order the lookups ran.
-struct SaleBloc::BarcodeMatches {
+struct SaleCart::BarcodeMatches {
     QString shop;
     double scaleQuantity = 0;
     bool isScaleBarcode = false;
@@ -298,44 +278,44 @@ struct SaleBloc::BarcodeMatches {
     }
 };
 
-QCoro::Task<> SaleBloc::onAddByBarcode(AddByBarcode e, Emit emit) {
+QCoro::Task<> SaleCart::addByBarcode(AddByBarcode e, Emit emit) {
     const QString code = e.barcode;
     if (code.trimmed().isEmpty()) co_return;
-    std::optional<LineChange> change;
-    try {
-        auto lookup = lookUpBarcode(code, emit);
-        const BarcodeMatches matches = co_await std::move(lookup);
-        if (matches.candidates.size() == 1) {
-            change = singleMatchLine(matches, emit);
-        } else if (matches.candidates.size() >= 2) {
-            auto next = emit.state();
-            next.orderActionStatus = RequestStatus::failure;
-            emit(next);
-            emit.effect(ChooseSameBarcodeProduct{matches.candidates, next.wholesaleSwitch});
-            co_return;
-        } else {
-            auto anyLookup = lineFromAnyBarcode(code, matches.shop, emit);
-            change = co_await std::move(anyLookup);
-        }
-    } catch (...) {
-        stopIfEnded(emit);
-        Log::e(QStringLiteral("add by barcode error"), LogError(std::current_exception()));
-        actionFailed(emit, emit.state(), userText(std::current_exception()));
+    auto reading = attempt(scannedLine(code, emit));
+    Attempt<std::optional<LineChange>> read = co_await emit.guard(std::move(reading));
+    if (read.failure) {
+        Log::e(QStringLiteral("add by barcode error"), LogError(read.failure));
+        SaleShared::actionFailed(emit, emit.state(), userText(read.failure));
         co_return;
     }
     // Scans run one after another and each adds its amount to the stored line inside the write.
-    if (!change) co_return;
-    auto lineWrite = addLine(std::move(*change), emit);
+    if (!*read.value) co_return;
+    auto lineWrite = addLine(std::move(**read.value), emit);
     co_await std::move(lineWrite);
 }
 
-QCoro::Task<SaleBloc::BarcodeMatches> SaleBloc::lookUpBarcode(QString code, Emit emit) {
+QCoro::Task<std::optional<SaleCart::LineChange>> SaleCart::scannedLine(QString code, Emit emit) {
+    auto lookup = lookUpBarcode(code, emit);
+    const BarcodeMatches matches = co_await std::move(lookup);
+    if (matches.candidates.size() == 1) co_return singleMatchLine(matches, emit);
+    if (matches.candidates.size() >= 2) {
+        auto next = emit.state();
+        next.orderActionStatus = RequestStatus::failure;
+        emit(next);
+        emit.effect(ChooseSameBarcodeProduct{matches.candidates, next.wholesaleSwitch});
+        co_return std::nullopt;
+    }
+    auto anyLookup = lineFromAnyBarcode(code, matches.shop, emit);
+    co_return co_await std::move(anyLookup);
+}
+
+QCoro::Task<SaleCart::BarcodeMatches> SaleCart::lookUpBarcode(QString code, Emit emit) {
     BarcodeMatches matches;
-    matches.shop = shopId();
+    matches.shop = _shared.shopId();
     const QString shop = matches.shop;
     auto exactMatches = _lookups.getByBarcode(code, shop);
     auto exact = co_await emit.guard(std::move(exactMatches));
-    const QString scales = text(kScalesApplicationId);
+    const QString scales = text(SaleBloc::kScalesApplicationId);
     auto scalesCheck = _lookups.isApplicationActive(scales);
     const bool scalesActive = co_await emit.guard(std::move(scalesCheck));
     const auto scale = SaleHelpers::getScaleInfosFromScaleBarcode(code);
@@ -343,20 +323,20 @@ QCoro::Task<SaleBloc::BarcodeMatches> SaleBloc::lookUpBarcode(QString code, Emit
     matches.isScaleBarcode = scale.isScaleBarcode;
     matches.scaleQuantityAllowed = exact.size() == 1 ? exact.front().scalePlu.value_or(0) >= 1 : exact.empty();
     if (scale.isScaleBarcode && scalesActive) {
-        auto scaleLookup = _lookups.searchByScaleCode(orderId(), scale.scaleCode, matches.scaleQuantity, shop);
+        auto scaleLookup = _lookups.searchByScaleCode(_shared.orderId(), scale.scaleCode, matches.scaleQuantity, shop);
         matches.scaleHit = co_await emit.guard(std::move(scaleLookup));
         matches.append(matches.scaleHit->products);
     }
-    auto barcodeLookup = _lookups.searchByBarcode(code, orderId(), shop);
+    auto barcodeLookup = _lookups.searchByBarcode(code, _shared.orderId(), shop);
     matches.byBarcode = co_await emit.guard(std::move(barcodeLookup));
-    auto additionalBarcodeLookup = _lookups.searchByAdditionalBarcode(code, orderId(), shop);
+    auto additionalBarcodeLookup = _lookups.searchByAdditionalBarcode(code, _shared.orderId(), shop);
     matches.byAdditional = co_await emit.guard(std::move(additionalBarcodeLookup));
     matches.append(matches.byBarcode.products);
     matches.append(matches.byAdditional.products);
     co_return matches;
 }
 
-SaleBloc::LineChange SaleBloc::lineFromMatch(const std::optional<SaleOrderItemEntity>& item, double added,
+SaleCart::LineChange SaleCart::lineFromMatch(const std::optional<SaleOrderItemEntity>& item, double added,
                                              const std::vector<SaleProductEntity>& candidates) const {
     LineChange c;
     c.productId = item && item->productId ? *item->productId : QString();
@@ -376,7 +356,7 @@ SaleBloc::LineChange SaleBloc::lineFromMatch(const std::optional<SaleOrderItemEn
     return c;
 }
 
-std::optional<SaleBloc::LineChange> SaleBloc::singleMatchLine(const BarcodeMatches& matches, const Emit& emit) {
+std::optional<SaleCart::LineChange> SaleCart::singleMatchLine(const BarcodeMatches& matches, const Emit& emit) {
     if (matches.scaleHit && !matches.scaleHit->products.empty())
         return lineFromMatch(matches.scaleHit->item, matches.scaleQuantity, matches.candidates);
     const auto& item = !matches.byBarcode.products.empty() ? matches.byBarcode.item : matches.byAdditional.item;
@@ -393,7 +373,7 @@ std::optional<SaleBloc::LineChange> SaleBloc::singleMatchLine(const BarcodeMatch
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<SaleBloc::LineChange>> SaleBloc::lineFromAnyBarcode(QString code, QString shop, Emit emit) {
+QCoro::Task<std::optional<SaleCart::LineChange>> SaleCart::lineFromAnyBarcode(QString code, QString shop, Emit emit) {
     auto anyBarcodeLookup = _lookups.getByAnyBarcode(code, shop);
     auto any = co_await emit.guard(std::move(anyBarcodeLookup));
     if (any.size() == 1) {
@@ -409,9 +389,9 @@ QCoro::Task<std::optional<SaleBloc::LineChange>> SaleBloc::lineFromAnyBarcode(QS
     auto next = emit.state();
     const bool canCreate = next.isActive(QStringLiteral("product-create"));
     const bool canLink = next.isActive(QStringLiteral("product-edit")) && next.multipleBarcodesEnabled &&
-                         settingsBool("internetConnection", true);
+                         _shared.settingsBool("internetConnection", true);
     if (any.empty() && !(_references.isSalesQuickCreateProductEnabled() && next.gs1Enabled && (canCreate || canLink))) {
-        actionFailed(emit, std::move(next), l10n(msgKey("PRODUCT_DOES_NOT_EXIST_IN_CATALOG")));
+        SaleShared::actionFailed(emit, std::move(next), l10n(msgKey("PRODUCT_DOES_NOT_EXIST_IN_CATALOG")));
         co_return std::nullopt;
     }
     next.orderActionStatus = RequestStatus::failure;

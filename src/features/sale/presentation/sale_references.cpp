@@ -1,4 +1,4 @@
-#include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/presentation/sale_references.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <variant>
 
+#include "core/async/attempt.h"
 #include "core/async/cancellation.h"
 #include "core/async/completer.h"
 #include "core/async/timer_source.h"
@@ -24,6 +25,7 @@
 #include "features/till/public/till_lookups.h"
 #include "features/till/public/till_orders.h"
 #include "features/till/public/till_references.h"
+#include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 #include "shared/domain/payment_type_ids.h"
 
@@ -31,24 +33,20 @@ namespace marvo {
 
 using namespace sale_controller;
 
-// Reference data and settings from the session, payment types.
-void SaleBloc::registerReferenceHandlers() {
-    handle<PrefetchMarvoPayShopsEvent>(
-        [this](const PrefetchMarvoPayShopsEvent&, Emit emit) { return onPrefetchMarvoPayShops(std::move(emit)); },
-        EventMode::droppable);
-    handle<GetSalePaymentTypesEvent>(
-        [this](GetSalePaymentTypesEvent e, Emit emit) { return onGetSalePaymentTypes(std::move(e), std::move(emit)); },
-        EventMode::restartable);
-    handle<SetShopEvent>([this](SetShopEvent e, Emit emit) { return onSetShop(std::move(e), std::move(emit)); });
-    handle<SetSaleSettingsEvent>([this](const SetSaleSettingsEvent& e, Emit emit) {
-        onSetSettings(e, emit);
-        return finished();
-    });
+SaleReferences::SaleReferences(SaleShared& shared)
+    : _shared(shared), _references(shared.references()), _storage(shared.storage()) {}
+
+void SaleReferences::setCashboxIntegration(const GetCashboxIntegration& e, const Emit& emit) {
+    auto next = emit.state();
+    auto found = std::find_if(next.cashBoxes.begin(), next.cashBoxes.end(),
+                              [&](const CashboxEntity& c) { return c.id == e.cashboxId; });
+    next.cashboxHasEpos = found != next.cashBoxes.end() && real(found->ePos) == 1;
+    emit(next);
 }
 
 // ---- Payment types --------------------------------------------------------------------------
 
-std::optional<PaymentTypeEntity> SaleBloc::resolveCashPaymentType(const std::vector<PaymentTypeEntity>& types) {
+std::optional<PaymentTypeEntity> SaleReferences::resolveCashPaymentType(const std::vector<PaymentTypeEntity>& types) {
     auto eligible = [](const PaymentTypeEntity& t) {
         const QString id = t.paymentTypeId.value_or(QString());
         return id != QLatin1String(kHiddenSystemPaymentTypeA) && id != QLatin1String(kHiddenSystemPaymentTypeB) &&
@@ -61,7 +59,17 @@ std::optional<PaymentTypeEntity> SaleBloc::resolveCashPaymentType(const std::vec
     return std::nullopt;
 }
 
-QCoro::Task<> SaleBloc::onGetSalePaymentTypes(GetSalePaymentTypesEvent e, Emit emit) {
+QCoro::Task<> SaleReferences::getPaymentTypes(GetSalePaymentTypesEvent e, Emit emit) {
+    auto running = attempt(readPaymentTypes(std::move(e), emit));
+    const Attempt<void> ran = co_await emit.guard(std::move(running));
+    if (!ran.failure) co_return;
+    _shared.report(QStringLiteral("payment types"), ran.failure);
+    auto next = emit.state();
+    next.cashPaymentType.reset();
+    emit(next);
+}
+
+QCoro::Task<> SaleReferences::readPaymentTypes(GetSalePaymentTypesEvent e, Emit emit) {
     // A newer request supersedes this one (restartable): only the latest may set the type.
     if (_paymentTypesCashboxId != e.cashboxId) {
         _paymentTypesCashboxId = e.cashboxId;
@@ -69,34 +77,22 @@ QCoro::Task<> SaleBloc::onGetSalePaymentTypes(GetSalePaymentTypesEvent e, Emit e
         next.cashPaymentType.reset();
         emit(next);
     }
-    try {
-        auto paymentTypesRead = _references.getCompanyPaymentTypes(e.cashboxId);
-        auto types = co_await emit.guard(std::move(paymentTypesRead));
-        auto next = emit.state();
-        next.cashPaymentType = resolveCashPaymentType(types);
-        emit(next);
-    } catch (...) {
-        stopIfEnded(emit);
-        report(QStringLiteral("payment types"), std::current_exception());
-        auto next = emit.state();
-        next.cashPaymentType.reset();
-        emit(next);
-    }
+    auto paymentTypesRead = _references.getCompanyPaymentTypes(e.cashboxId);
+    auto types = co_await emit.guard(std::move(paymentTypesRead));
+    auto next = emit.state();
+    next.cashPaymentType = resolveCashPaymentType(types);
+    emit(next);
 }
 
-QCoro::Task<> SaleBloc::onPrefetchMarvoPayShops(Emit emit) {
-    try {
-        auto shopsPrefetch = _references.prefetchMarvoPayShops();
-        co_await emit.guard(std::move(shopsPrefetch));
-    } catch (...) {
-        stopIfEnded(emit);
-        report(QStringLiteral("payment service shops"), std::current_exception());
-    }
+QCoro::Task<> SaleReferences::prefetchMarvoPayShops(Emit emit) {
+    auto prefetching = attempt(_references.prefetchMarvoPayShops());
+    const Attempt<void> prefetched = co_await emit.guard(std::move(prefetching));
+    if (prefetched.failure) _shared.report(QStringLiteral("payment service shops"), prefetched.failure);
 }
 
 // ---- Settings and reference data ------------------------------------------------------------
 
-QCoro::Task<> SaleBloc::onSetShop(SetShopEvent e, Emit emit) {
+QCoro::Task<> SaleReferences::setShop(SetShopEvent e, Emit emit) {
     const QString name = e.shop.name.value_or(QString());
     auto shopNameSaved = _storage.setCurrentShopName(name);
     co_await emit.guard(std::move(shopNameSaved));
@@ -105,7 +101,7 @@ QCoro::Task<> SaleBloc::onSetShop(SetShopEvent e, Emit emit) {
     emit(next);
 }
 
-void SaleBloc::onSetSettings(const SetSaleSettingsEvent& e, const Emit& emit) {
+void SaleReferences::setSettings(const SetSaleSettingsEvent& e, const Emit& emit) {
     const SaleSettings& given = e.settings;
     const SaleState before = emit.state();
     auto next = before;
@@ -122,11 +118,11 @@ void SaleBloc::onSetSettings(const SetSaleSettingsEvent& e, const Emit& emit) {
     emit(next);
     const auto& limits = given.discountLimitSettings;
     if (limits && *limits != before.discountLimitSettings && *limits && emit.state().hasTotalDiscount) {
-        add(SetTotalDiscountEvent{emit.state().totalDiscountType, Num(emit.state().totalDiscount), true,
+        _shared.send(SetTotalDiscountEvent{emit.state().totalDiscountType, Num(emit.state().totalDiscount), true,
                                   ChequeDiscountTrigger::cartChanged});
     }
     // The shift now matters: the start of the sale runs again with the user from the server.
-    if (given.financesEnabled && *given.financesEnabled && !before.financesEnabled) add(StartSaleEvent{true, std::nullopt});
+    if (given.financesEnabled && *given.financesEnabled && !before.financesEnabled) _shared.send(StartSaleEvent{true, std::nullopt});
 }
 
 }  // namespace marvo

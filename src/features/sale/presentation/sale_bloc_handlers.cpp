@@ -1,0 +1,144 @@
+#include <utility>
+
+#include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/presentation/sale_bloc_support.h"
+#include "features/sale/presentation/sale_cart.h"
+#include "features/sale/presentation/sale_customers.h"
+#include "features/sale/presentation/sale_promotions.h"
+#include "features/sale/presentation/sale_references.h"
+#include "features/sale/presentation/sale_returns.h"
+#include "features/sale/presentation/sale_shift_gate.h"
+
+namespace marvo {
+
+using namespace sale_controller;
+
+void SaleBloc::registerHandlers() {
+    // Every kind starts its handler at once (handlers overlap), except: a second prefetch of the
+    // payment service's shops while one runs is dropped; a newer payment-type request or gift-card
+    // search supersedes the running one; scans are looked up one after another.
+    registerCartHandlers();
+    registerShiftHandlers();
+    registerCustomerHandlers();
+    registerReturnHandlers();
+    registerReferenceHandlers();
+    registerPromotionHandlers();
+}
+
+// The order, its lines and scans, the note, the wholesale switch, discounts, quick cash payment.
+void SaleBloc::registerCartHandlers() {
+    handle<CreateOrderEvent>([this](CreateOrderEvent e, Emit emit) { return _cart->createOrder(std::move(e), std::move(emit)); });
+    handleCartWrite<AddItemEvent>([this](AddItemEvent e, Emit emit) { return _cart->addItem(std::move(e), std::move(emit)); });
+    handle<ChangeWholesaleSwitchEvent>([this](const ChangeWholesaleSwitchEvent& e, Emit emit) {
+        _cart->setWholesale(e, emit);
+        return finished();
+    });
+    handleCartWrite<SetCommentEvent>([this](SetCommentEvent e, Emit emit) { return _cart->setComment(std::move(e), std::move(emit)); });
+    handleCartWrite<AddByBarcode>([this](AddByBarcode e, Emit emit) { return _cart->addByBarcode(std::move(e), std::move(emit)); },
+                                  EventMode::sequential);
+    handleCartWrite<ClearItemsEvent>([this](ClearItemsEvent e, Emit emit) { return _customers->clearItems(std::move(e), std::move(emit)); });
+    handle<ClearStateEvent>([this](const ClearStateEvent&, Emit emit) {
+        _shared.clearState(emit);
+        return finished();
+    });
+    handle<QuickCashPayStartedEvent>([](const QuickCashPayStartedEvent&, Emit emit) {
+        auto next = emit.state();
+        next.quickCashPayInFlight = true;
+        emit(next);
+        return finished();
+    });
+    handle<QuickCashPayFinishedEvent>([](const QuickCashPayFinishedEvent&, Emit emit) {
+        auto next = emit.state();
+        next.quickCashPayInFlight = false;
+        emit(next);
+        return finished();
+    });
+    handleCartWrite<SetDiscountEvent>([this](SetDiscountEvent e, Emit emit) { return _cart->setDiscount(std::move(e), std::move(emit)); });
+    handleCartWrite<SetTotalDiscountEvent>(
+        [this](SetTotalDiscountEvent e, Emit emit) { return _cart->setTotalDiscount(std::move(e), std::move(emit)); });
+}
+
+// The cash-shift gate: the user, the cashbox status, this device, the join and the leave.
+void SaleBloc::registerShiftHandlers() {
+    handle<StartSaleEvent>([this](StartSaleEvent e, Emit emit) { return _shiftGate->startSale(std::move(e), std::move(emit)); });
+    handle<GetUserSelfEvent>([this](GetUserSelfEvent e, Emit emit) { return _shiftGate->getUserSelf(e, std::move(emit)); });
+    handle<ExitCashboxShift>([this](ExitCashboxShift e, Emit emit) { return _shiftGate->exitCashboxShift(std::move(e), std::move(emit)); });
+    handle<JoinCashboxShift>([this](JoinCashboxShift e, Emit emit) { return _shiftGate->joinCashboxShift(std::move(e), std::move(emit)); });
+    handle<GetHistoryDevice>([this](GetHistoryDevice e, Emit emit) { return _shiftGate->getHistoryDevice(std::move(e), std::move(emit)); });
+    handle<GetCashboxStatus>([this](GetCashboxStatus e, Emit emit) { return _shiftGate->getCashboxStatus(std::move(e), std::move(emit)); });
+    handle<GetCashBoxesEvent>([this](GetCashBoxesEvent e, Emit emit) { return _shiftGate->getCashBoxes(std::move(e), std::move(emit)); });
+    handle<GetCashboxIntegration>([](const GetCashboxIntegration& e, Emit emit) {
+        SaleReferences::setCashboxIntegration(e, emit);
+        return finished();
+    });
+}
+
+// The customer and the sellers.
+void SaleBloc::registerCustomerHandlers() {
+    handleCartWrite<SetCustomerEvent>([this](SetCustomerEvent e, Emit emit) { return _customers->setCustomer(std::move(e), std::move(emit)); });
+    handleCartWrite<RemoveCustomerEvent>([this](const RemoveCustomerEvent&, Emit emit) { return _customers->removeCustomer(std::move(emit)); });
+    handle<GetCustomerEvent>([this](GetCustomerEvent e, Emit emit) { return _customers->getCustomer(std::move(e), std::move(emit)); });
+    handle<GetCustomerDebtEvent>(
+        [this](GetCustomerDebtEvent e, Emit emit) { return _customers->getCustomerDebt(std::move(e), std::move(emit)); });
+    handle<SelectSellerEvent>([this](const SelectSellerEvent& e, Emit emit) {
+        _customers->selectSeller(e, emit);
+        return finished();
+    });
+    handle<SetSellerEvent>([](const SetSellerEvent& e, Emit emit) {
+        SaleCustomers::setSeller(e, emit);
+        return finished();
+    });
+    handle<DeleteSellerEvent>([](const DeleteSellerEvent& e, Emit emit) {
+        SaleCustomers::deleteSeller(e, emit);
+        return finished();
+    });
+    handleCartWrite<ChangeSellerEvent>([this](ChangeSellerEvent e, Emit emit) { return _customers->changeSeller(std::move(e), std::move(emit)); });
+}
+
+// Returns and postponing.
+void SaleBloc::registerReturnHandlers() {
+    handle<ReturnOrderEvent>([this](ReturnOrderEvent e, Emit emit) { return _returns->returnOrder(std::move(e), std::move(emit)); });
+    handle<ClearReturnEvent>([this](const ClearReturnEvent&, Emit emit) {
+        _returns->clearReturn(emit);
+        return finished();
+    });
+    handleCartWrite<PutReturnItemEvent>([this](PutReturnItemEvent e, Emit emit) { return _returns->putReturnItem(std::move(e), std::move(emit)); });
+    handle<CreatePostponeEvent>([this](CreatePostponeEvent e, Emit emit) { return _returns->createPostpone(std::move(e), std::move(emit)); });
+    handle<SetPostponeOrder>([this](SetPostponeOrder e, Emit emit) { return _returns->setPostponeOrder(std::move(e), std::move(emit)); });
+}
+
+// Reference data and settings from the session, payment types.
+void SaleBloc::registerReferenceHandlers() {
+    handle<PrefetchMarvoPayShopsEvent>(
+        [this](const PrefetchMarvoPayShopsEvent&, Emit emit) { return _referenceData->prefetchMarvoPayShops(std::move(emit)); },
+        EventMode::droppable);
+    handle<GetSalePaymentTypesEvent>(
+        [this](GetSalePaymentTypesEvent e, Emit emit) { return _referenceData->getPaymentTypes(std::move(e), std::move(emit)); },
+        EventMode::restartable);
+    handle<SetShopEvent>([this](SetShopEvent e, Emit emit) { return _referenceData->setShop(std::move(e), std::move(emit)); });
+    handle<SetSaleSettingsEvent>([this](const SetSaleSettingsEvent& e, Emit emit) {
+        _referenceData->setSettings(e, emit);
+        return finished();
+    });
+}
+
+// Promo codes and gift cards.
+void SaleBloc::registerPromotionHandlers() {
+    handle<AddPromoCodeEvent>(
+        [this](AddPromoCodeEvent e, Emit emit) { return _promotions->promoCode(std::move(e.promoCode), true, std::move(emit)); });
+    handle<DeletePromoCodeEvent>(
+        [this](DeletePromoCodeEvent e, Emit emit) { return _promotions->promoCode(std::move(e.promoCode), false, std::move(emit)); });
+    handle<SearchGiftCardEvent>(
+        [this](SearchGiftCardEvent e, Emit emit) { return _promotions->searchGiftCard(std::move(e), std::move(emit)); },
+        EventMode::restartable);
+    handle<AddGiftCardEvent>([this](const AddGiftCardEvent&, Emit emit) {
+        _promotions->addGiftCard(emit);
+        return finished();
+    });
+    handle<SetGiftCardEvent>([](const SetGiftCardEvent&, Emit) { return finished(); });
+    handle<RemoveGiftCardEvent>(
+        [this](RemoveGiftCardEvent e, Emit emit) { return _promotions->removeGiftCard(std::move(e), std::move(emit)); });
+    handle<RemoveGiftCardItemEvent>([](const RemoveGiftCardItemEvent&, Emit) { return finished(); });
+}
+
+}  // namespace marvo
