@@ -279,7 +279,7 @@ TEST(QuickSaleMixedPayment, aSplitAndADebtFromTheQuickSaleAreStoredAsTheClassicS
         if (!c.customer.isEmpty()) w.bloc->add(GroceryAddClientEvent{customerOf(c.customer, QStringLiteral("Ali"))});
         w.settle();
         const QString chequeId = w.state().activeCheque()->chequeId;
-        CustomButton* mixed = w.page->cart()->mixedPaymentButton();
+        QWidget* mixed = w.page->cart()->mixedPaymentButton();
         ASSERT_NE(mixed, nullptr) << "the switch offers no mixed payment";
         ASSERT_TRUE(mixed->isVisible());
         const int selected = w.state().selectedPaymentIndex;

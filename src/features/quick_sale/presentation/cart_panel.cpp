@@ -450,11 +450,20 @@ void CartPanel::renderPayments(const CartPanelSlice& s) {
     }
     _mixed = nullptr;
     if (!s.mixedPayment) return;
-    // Never shown as chosen: it opens the payment screen at once and leaves the choice as it was.
-    _mixed = button(l10n("GROCERY_MIXED_PAYMENT"), ButtonKind::secondary, [this] {
+    // The menu icon after the types. Never shown as chosen: it opens the payment screen at once and
+    // leaves the choice as it was.
+    CircularButton::Params p;
+    p.onTap = [this] {
         if (_a.payMixed) _a.payMixed();
-    });
+    };
+    p.icon = AppIcons::get(QStringLiteral("menu"), cartColour(AppColors::disabledGrey), 20);
+    p.width = 56;
+    p.height = 56;
+    p.padding = 18;
+    p.color = cartColour(AppColors::panelGrey);
+    _mixed = new CircularButton(std::move(p));
     _mixed->setObjectName(QStringLiteral("grocery_mixed_payment"));
+    setPlainToolTip(_mixed, l10n("GROCERY_MIXED_PAYMENT"));
     _payments->addWidget(_mixed);
 }
 

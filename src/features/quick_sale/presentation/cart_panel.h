@@ -155,7 +155,7 @@ public:
     [[nodiscard]] QList<CustomButton*> tabButtons() const { return _tabButtons; }
     [[nodiscard]] QList<QWidget*> paymentButtons() const { return _paymentButtons; }
     // The switch's mixed-payment option; none while the switch is not shown.
-    [[nodiscard]] CustomButton* mixedPaymentButton() const { return _mixed; }
+    [[nodiscard]] QWidget* mixedPaymentButton() const { return _mixed; }
     [[nodiscard]] QLabel* totalLabel() const { return _total; }
 
 protected:
@@ -189,7 +189,7 @@ private:
     QLabel* _subtotal;
     QBoxLayout* _payments = nullptr;
     QList<QWidget*> _paymentButtons;
-    CustomButton* _mixed = nullptr;
+    QWidget* _mixed = nullptr;
     CustomButton* _pay;
 };
 
