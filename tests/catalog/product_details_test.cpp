@@ -15,6 +15,7 @@
 #include "shared/presentation/dialogs/export_progress.h"
 #include "features/catalog/presentation/product_barcodes_sheet.h"
 #include "features/catalog/presentation/product_description_view.h"
+#include "support/held_connection.h"
 #include "support/markup_names.h"
 
 namespace marvo {
@@ -403,14 +404,12 @@ TEST(CatalogPage, theExportShowsItsProgressAndItsCancelLeavesNoFile) {
         SCOPED_TRACE(locale);
         Localization::initialize(QString::fromLatin1(locale));
         CatalogUi ui;
-        std::vector<ProductSnapshot> many;
-        for (int i = 0; i < 20000; ++i)
-            many.push_back(catalogProduct(QStringLiteral("m%1").arg(i), QStringLiteral("Item %1").arg(i), "2023-01-01",
-                                          {{"s1", 1, 1, 0, 0}}, {{"s1", 10, 5}}));
-        putProducts(*ui.data.t.db, std::move(many));
         QTemporaryDir dir;
         ui.saveAnswer = dir.filePath(QStringLiteral("catalogue"));
-        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().statistics.totalCount == 20005; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().statistics.totalCount > 0; }));
+        // The export reads its products on the second connection: held, the export stays under way
+        // until the test lets go.
+        auto held = std::make_unique<HeldConnection>(*ui.data.t.db, DbJobKind::readAside);
         CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogExportButton")));
         ASSERT_TRUE(waitUntil([&] { return ui.page->exportProgress() && ui.page->exportProgress()->isVisible(); }));
         ExportProgress* progress = ui.page->exportProgress();
@@ -427,6 +426,7 @@ TEST(CatalogPage, theExportShowsItsProgressAndItsCancelLeavesNoFile) {
         CatalogUi::click(progress->findChild<CustomButton*>(QStringLiteral("exportCancel")));
         ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
         EXPECT_EQ(ui.bloc->state().exportStatus, RequestStatus::initial);
+        held.reset();  // the stopped export's read comes back now
         ASSERT_TRUE(waitUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 30000));
         QCoreApplication::processEvents();
         EXPECT_TRUE(QDir(dir.path()).isEmpty()) << QDir(dir.path()).entryList(QDir::Files).join(", ").toStdString();
