@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -24,6 +25,14 @@ public:
     SmallDisk& operator=(const SmallDisk&) = delete;
 
     [[nodiscard]] bool mounted() const { return _mounted; }
+    // Fills what room is left with a file of its own.
+    void fill() {
+        QFile filler(filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly)) return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
     [[nodiscard]] QString filePath(const QString& name) const { return _at + QLatin1Char('/') + name; }
     [[nodiscard]] QStringList files() const { return QDir(_at).entryList(QDir::Files | QDir::Hidden); }
 
