@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -639,6 +640,66 @@ void BM_SalesExport(benchmark::State& state) {
     state.counters["file_mb"] = double(QFileInfo(out.path() + QStringLiteral("/sales.xlsx")).size()) / 1e6;
 }
 BENCHMARK(BM_SalesExport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+double statusMb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(int(qstrlen(field))).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
+
+// The sales history's export as it runs now, through the screen's repository: the ids of every
+// order of the period first, then 500 orders a part with the sheet's columns on the second
+// connection, each part's rows built and streamed into the file on the pool while the next is read
+// (`exportSheetStreamed`). Counters: the rows, the file, the peak resident memory above the
+// program's own before it (the peak reset through /proc/self/clear_refs), the event loop's longest
+// gap and the first progress.
+void BM_SalesExportStreamed(benchmark::State& state) {
+    auto& screen = historyScreen();
+    QTemporaryDir out;
+    sales_history::SalesQuery query;
+    query.startDate = QStringLiteral("2000-01-01");
+    query.endDate = QStringLiteral("2100-01-01");
+    query.status = QStringLiteral("all");
+    double peak = 0;
+    double firstProgress = -1;
+    LongestLoopGap gap;
+    for (auto _ : state) {
+        const double before = statusMb("VmRSS:");
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+        clear.close();
+        QElapsedTimer t;
+        t.start();
+        gap.start();
+        auto reader = std::make_shared<sales_history::SalesSheetReader>(
+            marvo::test::runSync(screen.repository->readSalesSheet(query, 500)));
+        SheetPages pages = [reader]() -> QCoro::Task<std::optional<SheetPage>> {
+            auto reading = reader->next();
+            std::optional<std::vector<OrderEntity>> part = co_await std::move(reading);
+            if (!part) co_return std::nullopt;
+            auto orders = std::make_shared<const std::vector<OrderEntity>>(std::move(*part));
+            SheetPage page;
+            page.rows = [orders] { return sales_history::salesSheetRows(*orders, 0, orders->size()); };
+            co_return page;
+        };
+        SheetStream job{out.path() + QStringLiteral("/sales.xlsx"), QString::fromLatin1(sales_history::salesSheetName),
+                        sales_history::salesSheetHeader(), std::move(pages)};
+        const auto progress = [&](double) {
+            if (firstProgress < 0) firstProgress = double(t.elapsed()) / 1000.0;
+        };
+        const auto end = marvo::test::runSync(exportSheetStreamed(std::move(job), progress, [] { return true; }));
+        gap.stop();
+        benchmark::DoNotOptimize(end);
+        peak = statusMb("VmHWM:") - before;
+    }
+    state.counters["peak_above_mb"] = peak;
+    state.counters["longest_gap_ms"] = gap.longestMs();
+    state.counters["first_progress_s"] = firstProgress;
+    state.counters["file_mb"] = double(QFileInfo(out.path() + QStringLiteral("/sales.xlsx")).size()) / 1e6;
+}
+BENCHMARK(BM_SalesExportStreamed)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The sales history's live list through a burst of writes: 200 sales written one after another,
 // each in a transaction of its own, while the list of the first page's 50 orders (the repository

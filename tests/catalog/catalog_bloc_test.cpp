@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -15,6 +16,7 @@
 #include "features/scales/data/scales_local_source.h"
 #include "features/scales/data/shtrih_scales_repository_impl.h"
 #include "support/run_sync.h"
+#include "support/small_disk.h"
 #include "support/virtual_time.h"
 #include "xlsx_rows.h"
 
@@ -96,6 +98,28 @@ public:
         co_return given;
     }
     QCoro::Task<CatalogCurrency> getCurrency() override { co_return CatalogCurrency{}; }
+    // The export's parts after the first wait for `partsGo` while `holdParts` (an export in the
+    // middle of its rows); `partsAsked` counts them.
+    bool holdParts = false;
+    Completer<> partsGo;
+    std::shared_ptr<int> partsAsked = std::make_shared<int>(0);
+    QCoro::Task<CatalogExportReader> readForExport(CatalogSearchFilter filter, std::size_t part) override {
+        auto reading = CatalogRepository::readForExport(std::move(filter), part);
+        CatalogExportReader reader = co_await std::move(reading);
+        if (holdParts) reader.next = [inner = reader.next, asked = partsAsked, go = partsGo] { return heldPart(inner, asked, go); };
+        co_return reader;
+    }
+    static QCoro::Task<std::optional<std::vector<CatalogProductEntity>>> heldPart(
+        std::function<QCoro::Task<std::optional<std::vector<CatalogProductEntity>>>()> inner, std::shared_ptr<int> asked,
+        Completer<> go) {
+        if (++*asked > 1) {
+            auto waiting = go.future();
+            co_await std::move(waiting);
+        }
+        auto reading = inner();
+        std::optional<std::vector<CatalogProductEntity>> part = co_await std::move(reading);
+        co_return part;
+    }
     QCoro::Task<std::vector<ScalableProductEntity>> getScalableProducts() override { co_return scalable; }
     QCoro::Task<bool> isScalesInstalled() override { co_return scalesOn; }
     Stream<bool> watchScalesIntegration() override { return integrations; }
@@ -465,12 +489,73 @@ TEST(CatalogBloc, aCancelledExportWritesNothingAndTheNextOneRuns) {
     });
     f.repo->pending.back().complete(many);
     ASSERT_TRUE(test::waitUntil([&] { return f.bloc->state().exportStatus == RequestStatus::success; }, 30000));
-    EXPECT_EQ(shares, (std::vector<double>{2000.0 / 4500, 4000.0 / 4500, 1})) << "the progress goes by parts";
+    std::vector<double> parts;
+    for (int done = 500; done <= 4500; done += 500) parts.push_back(done / 4500.0);
+    EXPECT_EQ(shares, parts) << "the progress goes by parts";
     ASSERT_EQ(f.effects.size(), 1U);
     EXPECT_EQ(std::get<CatalogExportSaved>(f.effects[0]).path, path);
     const QStringList lines = test::catalogSheetLines(path);
     ASSERT_EQ(lines.size(), 4502) << "header, 4,500 rows and the format line";
     EXPECT_TRUE(lines[4500].startsWith(QStringLiteral("4500|Product 4499|"))) << lines[4500].toStdString();
+}
+
+CatalogPageResult productsNamed(int count) {
+    CatalogPageResult many;
+    for (int i = 0; i < count; ++i) {
+        CatalogProductEntity p;
+        p.id = QString::number(i);
+        p.name = QStringLiteral("Product %1").arg(i);
+        many.products.push_back(p);
+    }
+    return many;
+}
+
+// A cancel while the rows are being written keeps the file an earlier export left there, and
+// nothing is left beside it.
+TEST(CatalogBloc, aCancelWhileTheRowsAreWrittenKeepsTheFileThereBefore) {
+    BlocFixture f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("catalogue.xlsx"));
+    {
+        QFile before(path);
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+        before.write("previous export");
+    }
+    f.grant({"catalog-operations", "product-excel-export"});
+    f.repo->holdAnswers = true;
+    f.repo->holdParts = true;
+    f.bloc->add(DownloadCatalogTable{path});
+    f.repo->pending.front().complete(productsNamed(2000));
+    ASSERT_TRUE(test::waitUntil([&] { return *f.repo->partsAsked == 2; })) << "the first part was not handed on";
+    ASSERT_EQ(f.bloc->state().exportStatus, RequestStatus::inProgress);
+    f.bloc->add(CancelCatalogExport{});
+    EXPECT_EQ(f.bloc->state().exportStatus, RequestStatus::initial);
+    f.repo->partsGo.complete();
+    ASSERT_TRUE(test::waitUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    QCoreApplication::processEvents();
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), QByteArray("previous export"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("catalogue.xlsx")});
+    EXPECT_TRUE(f.effects.empty());
+}
+
+// A disk that fills up while the file is written: the user is told that the disk is full.
+TEST(CatalogBloc, anExportOntoAFullDiskSaysTheDiskIsFull) {
+    test::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "a small file system cannot be mounted here (not root)";
+    BlocFixture f;
+    const QString path = disk.filePath(QStringLiteral("catalogue.xlsx"));
+    f.grant({"catalog-operations", "product-excel-export"});
+    f.repo->holdAnswers = true;
+    f.bloc->add(DownloadCatalogTable{path});
+    f.repo->pending.front().complete(productsNamed(20000));
+    ASSERT_TRUE(test::waitUntil([&] { return f.bloc->state().exportStatus == RequestStatus::failure; }, 30000));
+    ASSERT_EQ(f.effects.size(), 1U);
+    const auto* failed = std::get_if<CatalogExportFailed>(&f.effects[0]);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->reasonKey, QStringLiteral("EXPORT_DISK_FULL"));
+    EXPECT_TRUE(disk.files().isEmpty()) << "nothing is left on the full disk";
 }
 
 TEST(CatalogBloc, withoutTheirPermissionsNeitherExportNorStatisticsHappen) {

@@ -191,6 +191,58 @@ TEST(CatalogRepository, sortsByColumnsTheStoreHasAndByStockAndPrices) {
     }
 }
 
+// The export's read lists the matches first and reads them a part at a time: the same products in
+// the same order as one read of every match, whatever narrows or sorts them.
+TEST(CatalogRepository, theExportReadsEveryMatchInTheListsOrderAPartAtATime) {
+    CatalogFixture f;
+    using T = ProductQuantityTab;
+    using C = CatalogSortColumn;
+    using D = SortDirection;
+    CatalogSearchFilter pricedInS1 = filterOf(T::all);
+    pricedInS1.retailPrice = CatalogPriceRange{40.0, std::nullopt};
+    struct Case {
+        const char* what;
+        CatalogSearchFilter filter;
+        std::optional<QString> tillShop;
+    };
+    const std::vector<Case> cases{
+        {"every product, newest first", filterOf(T::all), std::nullopt},
+        {"a tab", filterOf(T::active), std::nullopt},
+        {"weighed products", filterOf(T::all, {}, true), std::nullopt},
+        {"a word of the name", filterOf(T::all, "e"), std::nullopt},
+        {"a word and a tab", filterOf(T::active, "e"), std::nullopt},
+        {"by name, down", filterOf(T::all, {}, false, 1, 10, {C::name, D::desc}), std::nullopt},
+        {"by the lowest price", filterOf(T::all, {}, false, 1, 10, {C::retailPrice, D::asc}), std::nullopt},
+        {"by stock in a tab", filterOf(T::active, {}, false, 1, 10, {C::quantity, D::desc}), std::nullopt},
+        {"a word sorted by price", filterOf(T::all, "e", false, 1, 10, {C::retailPrice, D::desc}), std::nullopt},
+        {"a price range", pricedInS1, std::nullopt},
+        {"the till's shop", filterOf(T::all), QStringLiteral("s2")},
+        {"the page shown is not the export's", filterOf(T::all, {}, false, 3, 2), std::nullopt},
+    };
+    // Without the sale index and then with it read (a text alone is then answered from it).
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "with the sale index" : "without the sale index");
+        if (indexed) runSync(f.t.db->dao<ProductSearchDao>().prepareSaleSearch());
+        for (const auto& c : cases) {
+            f.currentShop = c.tillShop;
+            CatalogSearchFilter all = c.filter;
+            all.page = 1;
+            all.limit = 0;
+            const std::vector<QString> whole = idsOf(runSync(f.repo.getProducts(all)));
+            CatalogExportReader reader = runSync(f.repo.readForExport(c.filter, 2));
+            EXPECT_EQ(reader.total, whole.size()) << c.what;
+            std::vector<QString> parts;
+            std::vector<std::size_t> sizes;
+            while (auto part = runSync(reader.next())) {
+                sizes.push_back(part->size());
+                for (const auto& p : *part) parts.push_back(p.id);
+            }
+            EXPECT_EQ(parts, whole) << c.what;
+            for (const std::size_t size : sizes) EXPECT_LE(size, 2U) << c.what;
+        }
+    }
+}
+
 // Many equal sort keys: page after page lists every product exactly once, whatever the sort.
 TEST(CatalogRepository, pagesOverEqualKeysNeitherRepeatNorSkip) {
     TempDatabase t;

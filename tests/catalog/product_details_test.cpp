@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPointer>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,9 +14,12 @@
 
 #include "catalog_ui.h"
 #include "features/catalog/di/catalog_price_tags.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/export_progress.h"
 #include "features/catalog/presentation/product_barcodes_sheet.h"
 #include "features/catalog/presentation/product_description_view.h"
+#include "support/held_connection.h"
+#include "support/small_disk.h"
 #include "support/markup_names.h"
 
 namespace marvo {
@@ -403,14 +408,12 @@ TEST(CatalogPage, theExportShowsItsProgressAndItsCancelLeavesNoFile) {
         SCOPED_TRACE(locale);
         Localization::initialize(QString::fromLatin1(locale));
         CatalogUi ui;
-        std::vector<ProductSnapshot> many;
-        for (int i = 0; i < 20000; ++i)
-            many.push_back(catalogProduct(QStringLiteral("m%1").arg(i), QStringLiteral("Item %1").arg(i), "2023-01-01",
-                                          {{"s1", 1, 1, 0, 0}}, {{"s1", 10, 5}}));
-        putProducts(*ui.data.t.db, std::move(many));
         QTemporaryDir dir;
         ui.saveAnswer = dir.filePath(QStringLiteral("catalogue"));
-        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().statistics.totalCount == 20005; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().statistics.totalCount > 0; }));
+        // The export reads its products on the second connection: held, the export stays under way
+        // until the test lets go.
+        auto held = std::make_unique<HeldConnection>(*ui.data.t.db, DbJobKind::readAside);
         CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogExportButton")));
         ASSERT_TRUE(waitUntil([&] { return ui.page->exportProgress() && ui.page->exportProgress()->isVisible(); }));
         ExportProgress* progress = ui.page->exportProgress();
@@ -427,9 +430,39 @@ TEST(CatalogPage, theExportShowsItsProgressAndItsCancelLeavesNoFile) {
         CatalogUi::click(progress->findChild<CustomButton*>(QStringLiteral("exportCancel")));
         ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
         EXPECT_EQ(ui.bloc->state().exportStatus, RequestStatus::initial);
+        held.reset();  // the stopped export's read comes back now
         ASSERT_TRUE(waitUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 30000));
         QCoreApplication::processEvents();
         EXPECT_TRUE(QDir(dir.path()).isEmpty()) << QDir(dir.path()).entryList(QDir::Files).join(", ").toStdString();
+    }
+    Localization::initialize(QStringLiteral("en"));
+}
+
+// An export onto a full disk tells the cashier so, readable in both languages at both sizes.
+TEST(CatalogPage, anExportOntoAFullDiskSaysTheDiskIsFull) {
+    test::SmallDisk disk(64);
+    if (!disk.mounted()) GTEST_SKIP() << "a small file system cannot be mounted here (not root)";
+    disk.fill();
+    for (const char* locale : {"ru", "en"}) {
+        SCOPED_TRACE(locale);
+        Localization::initialize(QString::fromLatin1(locale));
+        CatalogUi ui;
+        ui.saveAnswer = disk.filePath(QStringLiteral("catalogue"));
+        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().statistics.totalCount > 0; }));
+        CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogExportButton")));
+        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().exportStatus == RequestStatus::failure; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !ui.window.findChildren<AppFlashBar*>().isEmpty(); }));
+        EXPECT_EQ(ui.window.findChildren<AppFlashBar*>().front()->message(), l10n("EXPORT_DISK_FULL"));
+        const QString tag = QStringLiteral("_") + QString::fromLatin1(locale);
+        for (const QSize size : {smallWindow, largeWindow}) {
+            ui.window.resize(size);
+            QPointer<AppFlashBar> bar = ui.window.findChildren<AppFlashBar*>().front();
+            ASSERT_TRUE(waitUntil([&] { return bar && bar->findChildren<QPropertyAnimation*>().isEmpty(); })) << "the notice slid in";
+            EXPECT_TRUE(expectReadableAt(ui.window, size).isEmpty()) << "at " << size.width();
+            saveScreen(ui.window, QStringLiteral("catalog_export_disk_full") + tag +
+                                      (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
+        }
+        EXPECT_FALSE(QFile::exists(disk.filePath(QStringLiteral("catalogue.xlsx"))));
     }
     Localization::initialize(QStringLiteral("en"));
 }

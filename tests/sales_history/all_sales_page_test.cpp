@@ -27,6 +27,7 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
+#include "support/held_connection.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
 
@@ -117,13 +118,10 @@ struct PageRig {
     }
 };
 
-// A big sale stored in the rig's week: its 20,000 lines take long enough to build and encode that
-// the progress is on screen while the test looks at it.
-void storeBigSale(PageRig& rig) {
-    auto order = soldOrder(QStringLiteral("BIG"), QStringLiteral("AB-BIG"), QStringLiteral("2026-02-12 12:00:00"));
-    auto& lines = *order.orderDetail->orderItems;
-    for (int i = 0; i < 20000; ++i) lines.push_back(lineOf(QStringLiteral("BIG-L%1").arg(i), QStringLiteral("P1"), 1, 100));
-    rig.data.store(order);
+// Holds the connection the export reads its orders on (the second one), so that the export stays
+// in progress, its dialog shown, until the test lets go.
+std::unique_ptr<HeldConnection> holdTheExportsReads(PageRig& rig) {
+    return std::make_unique<HeldConnection>(*rig.data.f.t.db, DbJobKind::readAside);
 }
 
 // Whether the export has ended and its pool work is over, so a file it would write is there.
@@ -367,10 +365,10 @@ TEST(AllSalesExport, progressShowsWhileTheFileIsBuiltAndCancelLeavesNoFile) {
         SCOPED_TRACE(lang.toStdString());
         Localization::initialize(lang);
         PageRig rig;
-        storeBigSale(rig);
+        auto held = holdTheExportsReads(rig);
         QTemporaryDir dir;
         rig.download(dir.filePath(QStringLiteral("sales")));
-        ASSERT_TRUE(waitUntil([&] { return rig.page->exportProgress() && rig.page->exportProgress()->isVisible(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return rig.page->exportProgress() && rig.page->exportProgress()->isVisible(); }));
         ExportProgress* progress = rig.page->exportProgress();
         for (const QSize size : {smallWindow, largeWindow}) {
             rig.window.resize(size);
@@ -385,6 +383,7 @@ TEST(AllSalesExport, progressShowsWhileTheFileIsBuiltAndCancelLeavesNoFile) {
         rig.click(progress->findChild<CustomButton*>(QStringLiteral("exportCancel")));
         ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
         EXPECT_EQ(rig.page->controller().state().exportOrdersStatus, Progress::initial);
+        held.reset();  // the stopped export's read comes back now
         // A new export after it: by the time this one is written, the stopped one (ahead of it at
         // every step) would have written too.
         int saved = 0;
@@ -392,7 +391,7 @@ TEST(AllSalesExport, progressShowsWhileTheFileIsBuiltAndCancelLeavesNoFile) {
             saved += std::holds_alternative<ExportSaved>(e);
         });
         rig.download(dir.filePath(QStringLiteral("again")));
-        ASSERT_TRUE(waitUntil([&] { return saved == 1; }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return saved == 1; }, 20000));
         ASSERT_TRUE(waitUntil([&] { return exportOver(rig); }));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("again.xlsx")})
             << "the stopped export left no file";
@@ -425,12 +424,16 @@ TEST(AllSalesExport, theDialogGoesWhicheverWayTheExportEnds) {
         QTemporaryDir dir;
         const QString target = c.end == End::unwritable ? dir.filePath(QStringLiteral("gone/sales.xlsx"))
                                                         : dir.filePath(QStringLiteral("sales.xlsx"));
-        if (c.end == End::escape) storeBigSale(rig);
+        std::unique_ptr<HeldConnection> held;
+        if (c.end == End::escape) held = holdTheExportsReads(rig);
         rig.download(target);
         if (c.end == End::escape) {
-            ASSERT_TRUE(waitUntil([&] { return rig.page->exportProgress() && rig.page->exportProgress()->isVisible(); }, 20000));
+            ASSERT_TRUE(waitUntil([&] { return rig.page->exportProgress() && rig.page->exportProgress()->isVisible(); }));
             ASSERT_EQ(rig.page->controller().state().exportOrdersStatus, Progress::inProgress);
             QTest::keyClick(rig.page->exportProgress()->window(), Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(rig.page->exportProgress() && rig.page->exportProgress()->isVisible()) << "Escape closed the dialog";
+            held.reset();
         }
         ASSERT_TRUE(waitUntil([&] { return rig.page->controller().state().exportOrdersStatus != Progress::initial || saved + failed > 0; }, 20000));
         ASSERT_TRUE(waitUntil([&] { return exportOver(rig); }, 30000));

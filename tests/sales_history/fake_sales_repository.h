@@ -42,8 +42,15 @@ struct FakeSalesRepository final : sales_history::AllSalesRepository {
         stats.push_back({query, {}});
         return stats.back().answer.future();
     }
-    QCoro::Task<std::vector<std::vector<XlsxCell>>> getSalesSheetRows(sales_history::SalesQuery) override {
-        co_return sales_history::salesSheetRows(everything, 0, everything.size());
+    QCoro::Task<sales_history::SalesSheetReader> readSalesSheet(sales_history::SalesQuery, std::size_t) override {
+        auto given = std::make_shared<std::optional<std::vector<OrderEntity>>>(everything);
+        sales_history::SalesSheetReader reader;
+        reader.total = everything.size();
+        reader.next = [given]() -> QCoro::Task<std::optional<std::vector<OrderEntity>>> {
+            auto part = std::exchange(*given, std::nullopt);
+            co_return part;
+        };
+        co_return reader;
     }
     QCoro::Task<QString> getOrderPrefix() override { co_return QStringLiteral("AB-"); }
     Stream<std::vector<OrderEntity>> watchOrders(std::function<QStringList()> ids) override {

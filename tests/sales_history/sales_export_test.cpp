@@ -229,11 +229,16 @@ TEST(SalesExport, aCancelledDialogWritesNothingAndAFailedReadSaysSo) {
     ASSERT_TRUE(waitUntil([&] { return statuses.size() >= 2 && statuses.back() == Progress::initial; }));
     EXPECT_EQ(savedCount + failed, 0) << "cancelled: nothing to say";
 
+    // The orders are read once a file is chosen: a read that fails then says so and writes nothing.
     rig.f.t.exec(QStringLiteral("DROP TABLE order_item_products"));
     statuses.clear();
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("sales.xlsx"));
+    bloc.setSaveFileChooser([target](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return target; });
     bloc.add(ExportOrdersInExcel{});
     ASSERT_TRUE(waitUntil([&] { return failed == 1; }));
     ASSERT_TRUE(waitUntil([&] { return !statuses.empty() && statuses.back() == Progress::initial; }));
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), Progress::failure), statuses.end());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{}) << "nothing is written";
     bloc.close();
 }

@@ -524,6 +524,19 @@ std::vector<QString> ProductSearchDao::searchCatalogIds(Sql& sql, const ProductC
     });
 }
 
+std::vector<qint64> ProductSearchDao::searchCatalogRows(Sql& sql, const ProductCatalogQuery& query, ProductSaleIndex* index) {
+    product_search_index::ensure(sql);
+    if (index && !sql.inTransaction()) ProductSaleIndex::ensureLog(sql);
+    return sql.readTransaction([&] {
+        if (auto answer = catalogueFromIndex(sql, index, query)) return std::move(answer->rowids);
+        const SearchSql statement = catalogStatement(query, QStringLiteral("p.rowid"), true, catalogInSortOrder(sql, query));
+        std::vector<qint64> rows;
+        Query q = sql.query(statement.text, statement.variables);
+        while (q.next()) rows.push_back(std::get<qint64>(q.value(0)));
+        return rows;
+    });
+}
+
 QCoro::Task<std::vector<ProductSnapshot>> ProductSearchDao::searchCatalog(ProductCatalogQuery query) {
     auto index = _saleIndex;
     return _db.read([query, index](Sql& sql) { return searchCatalog(sql, query, index.get()); });

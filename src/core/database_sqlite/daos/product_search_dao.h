@@ -73,6 +73,8 @@ public:
                                                       ProductSaleIndex* index = nullptr);
     static qint64 countCatalog(Sql& sql, const ProductCatalogQuery& query, ProductSaleIndex* index = nullptr);
     static std::vector<QString> searchCatalogIds(Sql& sql, const ProductCatalogQuery& query, ProductSaleIndex* index = nullptr);
+    // The same matches as their products' rows (a long list costs 8 bytes a product).
+    static std::vector<qint64> searchCatalogRows(Sql& sql, const ProductCatalogQuery& query, ProductSaleIndex* index = nullptr);
     // The in-memory index this object's sale search and catalogue query use (for reads that run
     // inside another access object's transaction).
     [[nodiscard]] std::shared_ptr<ProductSaleIndex> saleIndex() const { return _saleIndex; }

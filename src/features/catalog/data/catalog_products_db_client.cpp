@@ -568,8 +568,13 @@ SearchSql matchedKept(const CatalogDbRequest& request, const std::vector<qint64>
     return sql;
 }
 
-// The products' ids of `rows`, in that order, and their snapshots.
-std::vector<ProductSnapshot> productsOfRows(Sql& sql, const std::vector<qint64>& rows) {
+// The products' ids of `rows`, in that order, and their snapshots (none for a read of the rows
+// alone, which takes the rows).
+std::vector<ProductSnapshot> productsOfRows(Sql& sql, const CatalogDbRequest& request, const std::vector<qint64>& rows) {
+    if (request.rowsInto) {
+        *request.rowsInto = rows;
+        return {};
+    }
     if (rows.empty()) return {};
     std::vector<QString> ids;
     Query named = sql.query(QStringLiteral("select p.id from json_each(?) j join products p on p.rowid = j.value order by j.key"),
@@ -600,7 +605,7 @@ CatalogDbPage readMatched(Sql& sql, const CatalogDbRequest& request, const std::
         std::partial_sort(keyed.begin(), keyed.begin() + end, keyed.end(), before);
         std::vector<qint64> rows;
         for (qint64 i = *offset; i < end; ++i) rows.push_back(keyed[std::size_t(i)].second);
-        page.products = productsOfRows(sql, rows);
+        page.products = productsOfRows(sql, request, rows);
         return page;
     }
     const SearchSql counted = matchedKept(request, inRowOrder(matches));
@@ -613,7 +618,7 @@ CatalogDbPage readMatched(Sql& sql, const CatalogDbRequest& request, const std::
     std::vector<qint64> rows;
     Query q = sql.query(statement.text, statement.variables);
     while (q.next()) rows.push_back(whole(q.value(0)));
-    page.products = productsOfRows(sql, rows);
+    page.products = productsOfRows(sql, request, rows);
     return page;
 }
 
@@ -638,7 +643,7 @@ CatalogDbPage readMatchedInMemory(Sql& sql, const CatalogDbRequest& request, con
     } else if (*offset < end) {
         shown.assign(rows.begin() + *offset, rows.begin() + end);
     }
-    page.products = productsOfRows(sql, shown);
+    page.products = productsOfRows(sql, request, shown);
     return page;
 }
 
@@ -728,6 +733,10 @@ std::vector<ProductSnapshot> readPage(Sql& sql, const CatalogDbRequest& request,
         ProductCatalogQuery q = storeQueryOf(request);
         q.offset = *offset;
         if (f.limit > 0) q.limit = f.limit;
+        if (request.rowsInto) {
+            *request.rowsInto = ProductSearchDao::searchCatalogRows(sql, q, index);
+            return {};
+        }
         return ProductSearchDao::searchCatalog(sql, q, index);
     }
     const bool down = f.sort.direction != SortDirection::asc;
@@ -744,13 +753,21 @@ std::vector<ProductSnapshot> readPage(Sql& sql, const CatalogDbRequest& request,
         // products sorts them instead, as below).
         if (listsEveryProduct(request) && (order != ProductCatalogOrder::createdAt || inOrder))
             if (const auto rows = rowsInIndexOrder(sql, request, order, *offset, f.limit, index, shop))
-                return productsOfRows(sql, *rows);
+                return productsOfRows(sql, request, *rows);
         const bool byCreation = order == ProductCatalogOrder::createdAt && inOrder;
         statement = keptConditions(request, byCreation ? Walk::createdAt : Walk::any, {}, shop);
         statement.text = QStringLiteral("select p.id ") + statement.text + QStringLiteral(" order by ") + sortColumnOf(order) +
                          (down ? QStringLiteral(" desc, p.id") : QStringLiteral(" asc, p.id"));
     }
     limitToPage(statement, f, *offset);
+    if (request.rowsInto) {
+        statement.text.replace(0, int(qstrlen("select p.id ")), QStringLiteral("select p.rowid "));
+        std::vector<qint64> rows;
+        Query q = sql.query(statement.text, statement.variables);
+        while (q.next()) rows.push_back(whole(q.value(0)));
+        *request.rowsInto = std::move(rows);
+        return {};
+    }
     std::vector<QString> ids;
     Query q = sql.query(statement.text, statement.variables);
     while (q.next()) ids.push_back(sqlValueText(q.value(0)));
@@ -1086,6 +1103,10 @@ QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest
         auto making = makeKept();
         co_await std::move(making);
     }
+}
+
+std::vector<ProductSnapshot> CatalogProductsDbClient::productsOfRows(Sql& sql, const std::vector<qint64>& rows) {
+    return sql.readTransaction([&] { return marvo::productsOfRows(sql, CatalogDbRequest{}, rows); });
 }
 
 QCoro::Task<CatalogStatistics> CatalogProductsDbClient::getStatistics(CatalogDbRequest request) {

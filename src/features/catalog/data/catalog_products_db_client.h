@@ -53,6 +53,10 @@ struct CatalogDbRequest {
     std::optional<QString> currentShopId;
     std::optional<CatalogSyncSelection> sync;  // none: no delivery-state test
     std::vector<CatalogIndexedRange> indexedRanges;  // set by the read itself
+    // When set, the read puts the rows of every matching product here, in the page's order (the
+    // filter's paging still applies), and reads no snapshots: the export's list of a million
+    // products costs 8 MB.
+    std::shared_ptr<std::vector<qint64>> rowsInto;
     bool operator==(const CatalogDbRequest&) const = default;
 };
 
@@ -100,6 +104,10 @@ public:
     // request once the shops that stock every product are left out; none otherwise or when the
     // index cannot answer. Inside a transaction of `sql`.
     static std::optional<std::vector<qint64>> textMatchesOf(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index);
+
+    // The snapshots of the products in `rows` (as a read of rows alone gives them), in that order,
+    // those gone left out; in a transaction of its own.
+    static std::vector<ProductSnapshot> productsOfRows(Sql& sql, const std::vector<qint64>& rows);
 
     // The memory the copy of the kept rows holds (0 before a text's first read); between reads.
     [[nodiscard]] std::size_t keptBytes() const;

@@ -152,6 +152,57 @@ QCoro::Task<CatalogPageResult> CatalogRepositoryImpl::getProducts(CatalogSearchF
     co_return result;
 }
 
+namespace {
+
+struct ExportRows {
+    MarvoSqliteDatabase* db = nullptr;
+    std::vector<qint64> rows;
+    std::size_t given = 0;
+    std::size_t part = 1;
+};
+
+QCoro::Task<std::optional<std::vector<CatalogProductEntity>>> nextExportPart(std::shared_ptr<ExportRows> held) {
+    const std::size_t from = held->given;
+    if (from >= held->rows.size()) co_return std::nullopt;
+    held->given = std::min(held->rows.size(), from + held->part);
+    std::vector<qint64> rows(held->rows.begin() + std::ptrdiff_t(from), held->rows.begin() + std::ptrdiff_t(held->given));
+    // Turned into the screen's records there too: the event loop only hands them on.
+    auto body = [rows = std::move(rows)](Sql& sql) {
+        std::vector<CatalogProductEntity> products;
+        for (const auto& snapshot : CatalogProductsDbClient::productsOfRows(sql, rows)) products.push_back(toCatalogProduct(snapshot));
+        return products;
+    };
+    if (!held->db->readsBeside()) {
+        auto reading = held->db->read(body);
+        std::vector<CatalogProductEntity> products = co_await std::move(reading);
+        co_return products;
+    }
+    auto reading = held->db->readAside(body);
+    std::vector<CatalogProductEntity> products = co_await std::move(reading);
+    co_return products;
+}
+
+}  // namespace
+
+QCoro::Task<CatalogExportReader> CatalogRepositoryImpl::readForExport(CatalogSearchFilter filter, std::size_t part) {
+    filter.page = 1;
+    filter.limit = 0;
+    auto asking = requestOf(std::move(filter));
+    CatalogDbRequest request = co_await std::move(asking);
+    auto rows = std::make_shared<std::vector<qint64>>();
+    request.rowsInto = rows;
+    auto listing = _client.getProducts(std::move(request));
+    co_await std::move(listing);
+    auto held = std::make_shared<ExportRows>();
+    held->db = &_db;
+    held->rows = std::move(*rows);
+    held->part = std::max<std::size_t>(part, 1);
+    CatalogExportReader reader;
+    reader.total = held->rows.size();
+    reader.next = [held] { return nextExportPart(held); };
+    co_return reader;
+}
+
 QCoro::Task<CatalogStatistics> CatalogRepositoryImpl::getStatistics(CatalogSearchFilter filter) {
     auto asking = requestOf(std::move(filter));
     CatalogDbRequest request = co_await std::move(asking);

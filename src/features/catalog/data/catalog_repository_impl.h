@@ -43,6 +43,9 @@ public:
 
     QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override;
     QCoro::Task<CatalogStatistics> getStatistics(CatalogSearchFilter filter) override;
+    // The list of the matches' rows first (8 bytes a product), then each part read on the
+    // database's second connection when it has one, so an export never holds up the till.
+    QCoro::Task<CatalogExportReader> readForExport(CatalogSearchFilter filter, std::size_t part) override;
     QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) override;
     QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString companyId, QString shopId) override;
     QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) override;

@@ -46,6 +46,9 @@ public:
     QCoro::Task<CatalogStatistics> getStatistics(CatalogSearchFilter filter) override {
         return _impl.getStatistics(std::move(filter));
     }
+    QCoro::Task<CatalogExportReader> readForExport(CatalogSearchFilter filter, std::size_t part) override {
+        return _impl.readForExport(std::move(filter), part);
+    }
     QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) override {
         return _impl.getDetails(std::move(productId));
     }

@@ -2,6 +2,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "core/async/stream.h"
 #include "features/catalog/domain/catalog_columns.h"
 #include "features/catalog/domain/catalog_entities.h"
@@ -9,6 +14,14 @@
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
 
 namespace marvo {
+
+// Every product a filter finds, handed out a part at a time in the catalogue's order: about
+// `total` of them (those gone meanwhile are left out), `next` giving the next part, none once all
+// are given. A failed read throws.
+struct CatalogExportReader {
+    std::size_t total = 0;
+    std::function<QCoro::Task<std::optional<std::vector<CatalogProductEntity>>>()> next;
+};
 
 // The catalogue as the screen reads it: the local database only.
 class CatalogRepository {
@@ -21,6 +34,10 @@ public:
     // find (`count` is left 0: the page's read gives it). Read beside the pages, never in their
     // way; a failed read throws.
     virtual QCoro::Task<CatalogStatistics> getStatistics(CatalogSearchFilter filter) = 0;
+    // Every product the filter finds across its pages, for the export, `part` at a time: only the
+    // part being handed out is held. This one reads them all at once through getProducts; the
+    // store's own reads the list of matches first and each part when it is asked for.
+    virtual QCoro::Task<CatalogExportReader> readForExport(CatalogSearchFilter filter, std::size_t part);
     // One product with the shops; none when it is gone.
     virtual QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) = 0;
     // The column choice stored for a company and shop; none when nothing is stored. A stored

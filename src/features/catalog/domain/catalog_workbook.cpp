@@ -57,12 +57,13 @@ std::vector<XlsxCell> catalogSheetHeader(const CatalogSheetTitles& titles) {
 
 std::vector<std::vector<XlsxCell>> catalogSheetRows(const std::vector<CatalogProductEntity>& products, std::size_t first,
                                                     std::size_t count, const std::vector<CatalogColumn>& columns,
-                                                    const CatalogCurrency& currency, const CatalogCounting& counting) {
+                                                    const CatalogCurrency& currency, const CatalogCounting& counting,
+                                                    std::size_t numberedAfter) {
     std::vector<std::vector<XlsxCell>> rows;
     const std::size_t end = std::min(products.size(), first + count);
     for (std::size_t i = first; i < end; ++i) {
         const CatalogProductEntity& p = products[i];
-        std::vector<XlsxCell> row{XlsxCell::ofNumber(double(i + 1))};
+        std::vector<XlsxCell> row{XlsxCell::ofNumber(double(numberedAfter + i + 1))};
         for (const auto& column : columns) row.push_back(cellOf(p, column, currency, counting));
         row.push_back(XlsxCell::ofText(p.unitShortName.value_or(QString())));
         rows.push_back(std::move(row));

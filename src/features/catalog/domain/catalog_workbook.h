@@ -20,13 +20,15 @@ struct CatalogSheetTitles {
 
 // The sheet's header row.
 [[nodiscard]] std::vector<XlsxCell> catalogSheetHeader(const CatalogSheetTitles& titles);
-// The rows of `count` products from `first` on, numbered from `first + 1`. Pure, for building a
-// long sheet in parts off the user-interface thread.
+// The rows of `count` products from `first` on, numbered from `numberedAfter + first + 1` (a
+// part of a longer sheet numbers on from the rows before it). Pure, for building a long sheet in
+// parts off the user-interface thread.
 [[nodiscard]] std::vector<std::vector<XlsxCell>> catalogSheetRows(const std::vector<CatalogProductEntity>& products,
                                                                   std::size_t first, std::size_t count,
                                                                   const std::vector<CatalogColumn>& columns,
                                                                   const CatalogCurrency& currency = {},
-                                                                  const CatalogCounting& counting = {});
+                                                                  const CatalogCounting& counting = {},
+                                                                  std::size_t numberedAfter = 0);
 
 // The sheet "Catalog": a header row, then one row per product in the columns the grid shows.
 // Stock and prices are numbers (empty where a product has none), the rest texts; the stock and

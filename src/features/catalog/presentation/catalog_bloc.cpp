@@ -404,6 +404,34 @@ QCoro::Task<> CatalogBloc::_onOpenFilter(Emit emit) {
     emit(next);
 }
 
+namespace {
+
+// The export's pages: the sheet rows of each part of the products as it is read, numbered on.
+struct CatalogSheetSource {
+    CatalogExportReader reader;
+    std::vector<CatalogColumn> columns;
+    CatalogCurrency currency;
+    CatalogCounting counting;
+    std::size_t given = 0;
+};
+
+QCoro::Task<std::optional<SheetPage>> nextCatalogPage(std::shared_ptr<CatalogSheetSource> source) {
+    auto reading = source->reader.next();
+    std::optional<std::vector<CatalogProductEntity>> part = co_await std::move(reading);
+    if (!part) co_return std::nullopt;
+    auto products = std::make_shared<const std::vector<CatalogProductEntity>>(std::move(*part));
+    const std::size_t first = source->given;
+    source->given += products->size();
+    SheetPage page;
+    page.rows = [products, first, columns = source->columns, currency = source->currency, counting = source->counting] {
+        return catalogSheetRows(*products, 0, products->size(), columns, currency, counting, first);
+    };
+    page.share = source->reader.total ? double(source->given) / double(source->reader.total) : 1.0;
+    co_return page;
+}
+
+}  // namespace
+
 QCoro::Task<> CatalogBloc::_onDownload(QString path, Emit emit) {
     CatalogState next = emit.state();
     if (!next.access.excelExport) co_return;
@@ -416,7 +444,7 @@ QCoro::Task<> CatalogBloc::_onDownload(QString path, Emit emit) {
         CatalogState failed = emit.state();
         failed.exportStatus = RequestStatus::failure;
         emit(failed);
-        emit.effect(CatalogExportFailed{});
+        emit.effect(CatalogExportFailed{exportFailureKey(failure, QStringLiteral("CATALOG_EXPORT_FAILED"))});
     };
     CatalogSearchFilter all = next.filter;
     all.page = 1;
@@ -424,32 +452,29 @@ QCoro::Task<> CatalogBloc::_onDownload(QString path, Emit emit) {
     // The sheet adds up what the grid does, for the tab it is made of.
     CatalogCounting counting = next.counting();
     counting.tab = all.productQuantityTab;
-    auto reading = attempt(_repository->getProducts(all));
-    Attempt<CatalogPageResult> read = co_await emit.guard(std::move(reading));
+    // Only the list of the matches is read here; the products follow a part at a time as the
+    // rows before them go to the file.
+    auto reading = attempt(_repository->readForExport(all, exportPart));
+    Attempt<CatalogExportReader> read = co_await emit.guard(std::move(reading));
     if (!_exporting(run)) co_return;
     if (read.failure) co_return fail("CatalogBloc: the catalogue could not be read for the export", read.failure);
-    auto products = std::make_shared<const std::vector<CatalogProductEntity>>(std::move(read.value->products));
     CatalogSheetTitles titles{l10n("CATALOG_XLSX_NUMBER"), {}, l10n("CATALOG_XLSX_MEASUREMENT_UNIT")};
     const auto columns = emit.state().sheetColumns();
     for (const auto& column : columns)
         titles.columns.push_back(perShop(column.type) ? CatalogTableModel::titleOf(column, emit.state().shops, emit.state().currency)
                                                       : l10n(columnXlsxKey(column.type)));
-    // A sheet of 100,000 rows takes a while: it is built on the shared pool a part at a time, the
-    // progress shown and a cancel heard between the parts.
-    SheetExport job{path, QStringLiteral("Catalog"), catalogSheetHeader(titles), products->size(),
-                     [products, columns, currency = next.currency, counting](std::size_t first, std::size_t count) {
-                         return catalogSheetRows(*products, first, count, columns, currency, counting);
-                     },
-                     exportPart};
+    auto source = std::make_shared<CatalogSheetSource>(CatalogSheetSource{std::move(*read.value), columns, next.currency, counting});
+    SheetPages pages = [source] { return nextCatalogPage(source); };
+    SheetStream job{path, QStringLiteral("Catalog"), catalogSheetHeader(titles), std::move(pages)};
     const auto progress = [emit](double share) {
         CatalogState shown = emit.state();
         shown.exportProgress = share;
         emit(shown);
     };
     const auto wanted = [this, emit, run] { return !emit.isDone() && _exporting(run); };
-    auto exporting = attempt(exportSheetInParts(std::move(job), progress, wanted));
+    auto exporting = attempt(exportSheetStreamed(std::move(job), progress, wanted));
     const Attempt<SheetExportEnd> exported = co_await emit.guard(std::move(exporting));
-    if (!_exporting(run)) co_return;  // cancelled: nothing is written
+    if (!_exporting(run)) co_return;  // cancelled: the file there before stays as it was
     if (exported.failure) co_return fail("Error saving Excel file", exported.failure);
     next = emit.state();
     next.exportStatus = RequestStatus::success;

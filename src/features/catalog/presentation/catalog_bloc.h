@@ -82,7 +82,10 @@ struct CatalogLoadFailed {};
 struct CatalogExportSaved {
     QString path;
 };
-struct CatalogExportFailed {};
+struct CatalogExportFailed {
+    QString reasonKey = QStringLiteral("CATALOG_EXPORT_FAILED");  // what the user is told
+    bool operator==(const CatalogExportFailed&) const = default;
+};
 struct ShowProductDetails {
     CatalogProductDetails details;
     bool supplyPrices = false;  // the supply prices and the markup over them may be shown
@@ -202,7 +205,7 @@ class CatalogBloc : public Bloc<CatalogState, CatalogEffect> {
 public:
     static constexpr std::chrono::milliseconds queryQuiet{300};
     static constexpr std::chrono::milliseconds changesQuiet{800};
-    static constexpr std::size_t exportPart = 2000;  // rows built per turn off the thread
+    static constexpr std::size_t exportPart = 500;  // products read and written a page at a time
 
     // `scales` holds the last label-scale upload; without it the catalogue offers no label scales.
     CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter initial,

@@ -432,8 +432,8 @@ void CatalogPage::renderFooter(const CatalogState& state) {
 void CatalogPage::onEffect(const CatalogEffect& effect) {
     if (std::holds_alternative<CatalogLoadFailed>(effect))
         AppFlashBar::show(this, l10n("CATALOG_LOAD_FAILED"), FlashBarType::error);
-    if (std::holds_alternative<CatalogExportFailed>(effect))
-        AppFlashBar::show(this, l10n("CATALOG_EXPORT_FAILED"), FlashBarType::error);
+    if (const auto* failed = std::get_if<CatalogExportFailed>(&effect))
+        AppFlashBar::show(this, Localization::text(failed->reasonKey), FlashBarType::error);
     if (std::holds_alternative<CatalogExportSaved>(effect))
         AppFlashBar::show(this, l10n("CATALOG_EXPORT_SUCCESS"), FlashBarType::success);
     if (std::holds_alternative<CatalogSettingsSaveFailed>(effect))

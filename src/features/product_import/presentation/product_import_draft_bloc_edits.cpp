@@ -7,6 +7,7 @@
 #include "core/async/attempt.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/product_import/presentation/product_import_draft_bloc.h"
+#include "shared/presentation/dialogs/sheet_export.h"
 
 namespace marvo {
 
@@ -295,7 +296,7 @@ QCoro::Task<> ProductImportDraftBloc::onDownloadRequested(Emit emit) {
         next.isDownloading = false;
         next.downloadShare = 0;
         emit(std::move(next));
-        fail(emit, QStringLiteral("PRODUCT_IMPORT_DOWNLOAD_FAILED"));
+        fail(emit, exportFailureKey(error, QStringLiteral("PRODUCT_IMPORT_DOWNLOAD_FAILED")));
     };
     if (read.failure) co_return failed(read.failure);
     std::vector<ProductImportLineEntity> kept;

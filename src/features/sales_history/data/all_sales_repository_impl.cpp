@@ -171,15 +171,21 @@ QCoro::Task<SalesStatsEntity> AllSalesRepositoryImpl::getOrdersStats(SalesQuery 
     co_return statsOf(figures);
 }
 
+QStringList AllSalesRepositoryImpl::sheetOrderIdsOf(Sql& sql, const OrderSearch& search) {
+    return OrderDao::searchOrderPage(sql, search, 0, 1).ids;
+}
+
+std::vector<OrderEntity> AllSalesRepositoryImpl::sheetOrdersOf(Sql& sql, const QStringList& ids) {
+    return entitiesOf(OrderDao::sheetOrders(sql, ids));
+}
+
 std::vector<std::vector<XlsxCell>> AllSalesRepositoryImpl::salesSheetRowsOf(Sql& sql, const OrderSearch& search) {
-    // Only the ids are held for the whole search; the orders are read and turned into rows a page
-    // at a time.
     constexpr qsizetype page = 500;
     return sql.readTransaction([&] {
-        const QStringList ids = OrderDao::searchOrderPage(sql, search, 0, 1).ids;
+        const QStringList ids = sheetOrderIdsOf(sql, search);
         std::vector<std::vector<XlsxCell>> rows;
         for (qsizetype first = 0; first < ids.size(); first += page) {
-            const std::vector<OrderEntity> orders = entitiesOf(OrderDao::sheetOrders(sql, ids.mid(first, page)));
+            const std::vector<OrderEntity> orders = sheetOrdersOf(sql, ids.mid(first, page));
             auto part = salesSheetRows(orders, 0, orders.size());
             rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
         }
@@ -187,9 +193,45 @@ std::vector<std::vector<XlsxCell>> AllSalesRepositoryImpl::salesSheetRowsOf(Sql&
     });
 }
 
-QCoro::Task<std::vector<std::vector<XlsxCell>>> AllSalesRepositoryImpl::getSalesSheetRows(SalesQuery query) {
-    auto reading = _db.read([search = searchOf(query, true)](Sql& sql) { return salesSheetRowsOf(sql, search); });
-    co_return co_await reading;
+namespace {
+
+struct SheetOrderIds {
+    MarvoSqliteDatabase* db = nullptr;
+    QStringList ids;
+    qsizetype given = 0;
+    qsizetype part = 1;
+};
+
+// The next part on the second connection when there is one: an export never holds up the till.
+QCoro::Task<std::optional<std::vector<OrderEntity>>> nextSheetOrders(std::shared_ptr<SheetOrderIds> held) {
+    if (held->given >= held->ids.size()) co_return std::nullopt;
+    QStringList ids = held->ids.mid(held->given, held->part);
+    held->given += ids.size();
+    auto body = [ids = std::move(ids)](Sql& sql) { return AllSalesRepositoryImpl::sheetOrdersOf(sql, ids); };
+    if (!held->db->readsBeside()) {
+        auto reading = held->db->read(body);
+        std::vector<OrderEntity> orders = co_await std::move(reading);
+        co_return orders;
+    }
+    auto reading = held->db->readAside(body);
+    std::vector<OrderEntity> orders = co_await std::move(reading);
+    co_return orders;
+}
+
+}  // namespace
+
+QCoro::Task<SalesSheetReader> AllSalesRepositoryImpl::readSalesSheet(SalesQuery query, std::size_t part) {
+    // The list of the matches first (the ids alone), on the first connection: it follows every
+    // write posted before it.
+    auto listing = _db.read([search = searchOf(query, true)](Sql& sql) { return sheetOrderIdsOf(sql, search); });
+    auto held = std::make_shared<SheetOrderIds>();
+    held->db = &_db;
+    held->ids = co_await std::move(listing);
+    held->part = qsizetype(std::max<std::size_t>(part, 1));
+    SalesSheetReader reader;
+    reader.total = std::size_t(held->ids.size());
+    reader.next = [held] { return nextSheetOrders(held); };
+    co_return reader;
 }
 
 QCoro::Task<QString> AllSalesRepositoryImpl::getOrderPrefix() { co_return _storage.orderPrefix(); }

@@ -26,7 +26,7 @@ public:
 
     QCoro::Task<OrderByDateEntity> getOrdersByDate(SalesQuery query) override;
     QCoro::Task<SalesStatsEntity> getOrdersStats(SalesQuery query) override;
-    QCoro::Task<std::vector<std::vector<XlsxCell>>> getSalesSheetRows(SalesQuery query) override;
+    QCoro::Task<SalesSheetReader> readSalesSheet(SalesQuery query, std::size_t part) override;
     QCoro::Task<QString> getOrderPrefix() override;
     Stream<std::vector<OrderEntity>> watchOrders(std::function<QStringList()> shownIds) override;
     Stream<std::vector<ShopEntity>> watchShops() override;
@@ -40,6 +40,10 @@ public:
     // The spreadsheet rows of every order the search finds, read from one view of the database a
     // page of orders at a time and only the columns the sheet shows.
     [[nodiscard]] static std::vector<std::vector<XlsxCell>> salesSheetRowsOf(Sql& sql, const OrderSearch& search);
+    // The export's two reads: the ids of every order the search finds, in the list's order, and
+    // the orders of some of them with the sheet's fields only (inside a transaction or not).
+    [[nodiscard]] static QStringList sheetOrderIdsOf(Sql& sql, const OrderSearch& search);
+    [[nodiscard]] static std::vector<OrderEntity> sheetOrdersOf(Sql& sql, const QStringList& ids);
 
 private:
     // The store's search of the query: its filters, the range, and with `withTab` the tab and the

@@ -5,18 +5,29 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/async/stream.h"
 #include "features/sales_history/domain/sales_history_entities.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
 #include "shared/data/xlsx/xlsx_workbook.h"
+#include "shared/domain/order_entity.h"
 #include "shared/domain/payment_type_entity.h"
 #include "shared/domain/shop_entity.h"
 #include "shared/domain/user_entity.h"
 
 namespace marvo::sales_history {
+
+// The orders of an export handed out a part at a time: `total` of them (those gone meanwhile are
+// left out), `next` giving the next part (the orders with the sheet's fields), none once all are
+// given. A failed read throws.
+struct SalesSheetReader {
+    std::size_t total = 0;
+    std::function<QCoro::Task<std::optional<std::vector<OrderEntity>>>()> next;
+};
 
 // The stored sales of this workstation as the sales history reads them; it never asks the server.
 class AllSalesRepository {
@@ -27,9 +38,9 @@ public:
     virtual QCoro::Task<OrderByDateEntity> getOrdersByDate(SalesQuery query) = 0;
     // The statistics of every matching order; the query's tab, fiscal filter and paging are ignored.
     virtual QCoro::Task<SalesStatsEntity> getOrdersStats(SalesQuery query) = 0;
-    // The spreadsheet rows of every matching order of every page, in the list's order: one per
-    // order line, without the header (the export).
-    virtual QCoro::Task<std::vector<std::vector<XlsxCell>>> getSalesSheetRows(SalesQuery query) = 0;
+    // Every matching order of every page, in the list's order, for the export: the list of them
+    // is read first, then each part of `part` orders when it is asked for.
+    virtual QCoro::Task<SalesSheetReader> readSalesSheet(SalesQuery query, std::size_t part) = 0;
     virtual QCoro::Task<QString> getOrderPrefix() = 0;
 
     // Fresh copies of the shown orders after each burst of changes to the order tables; `shownIds`

@@ -242,6 +242,28 @@ QCoro::Task<> AllSalesBloc::_setFilter(SetFilter e, Emit emit) {
     co_return;
 }
 
+namespace {
+
+// The export's pages: the rows of each part of the orders, built on the pool.
+struct SalesSheetSource {
+    SalesSheetReader reader;
+    std::size_t given = 0;
+};
+
+QCoro::Task<std::optional<SheetPage>> nextSalesPage(std::shared_ptr<SalesSheetSource> source) {
+    auto reading = source->reader.next();
+    std::optional<std::vector<OrderEntity>> part = co_await std::move(reading);
+    if (!part) co_return std::nullopt;
+    auto orders = std::make_shared<const std::vector<OrderEntity>>(std::move(*part));
+    source->given += orders->size();
+    SheetPage page;
+    page.rows = [orders] { return salesSheetRows(*orders, 0, orders->size()); };
+    page.share = source->reader.total ? double(source->given) / double(source->reader.total) : 1.0;
+    co_return page;
+}
+
+}  // namespace
+
 QCoro::Task<> AllSalesBloc::_exportOrdersInExcel(Emit emit) {
     if (emit.state().exportOrdersStatus == Progress::inProgress) {
         emit.effect(ExportBusy{});
@@ -258,8 +280,8 @@ QCoro::Task<> AllSalesBloc::_exportOrdersInExcel(Emit emit) {
     // The chosen range, every tab and both fiscal kinds; every page.
     SalesQuery query = queryOf(emit.state(), false);
     query.status = QString::fromLatin1(tabAll);
-    auto reading = attempt(_repository.getSalesSheetRows(query));
-    Attempt<std::vector<std::vector<XlsxCell>>> sheet = co_await emit.guard(std::move(reading));
+    auto reading = attempt(_repository.readSalesSheet(query, exportPart));
+    Attempt<SalesSheetReader> sheet = co_await emit.guard(std::move(reading));
     std::exception_ptr failure = sheet.failure;
     std::optional<QString> path;
     if (!failure) {
@@ -276,35 +298,29 @@ QCoro::Task<> AllSalesBloc::_exportOrdersInExcel(Emit emit) {
         if (!failure && *chosen.value && !(*chosen.value)->isEmpty()) path = withExcelExtension(**chosen.value);
     }
     if (!failure && path) {
-        // Handed over a part of rows at a time on the pool with the share shown; a cancel is heard
-        // between the parts and leaves no file.
+        // The orders are read a part at a time and their rows streamed into the file with the
+        // share shown; a cancel is heard between the parts and leaves the target as it was.
         auto next = emit.state();
         next.exportShare = 0.0;
         emit(next);
-        auto all = std::make_shared<std::vector<std::vector<XlsxCell>>>(std::move(*sheet.value));
-        const std::size_t rows = all->size();
-        // The parts are asked for one after another, each once: their rows move out.
-        const auto partOf = [all](std::size_t first, std::size_t count) {
-            const auto from = all->begin() + std::ptrdiff_t(std::min(first, all->size()));
-            const auto to = all->begin() + std::ptrdiff_t(std::min(first + count, all->size()));
-            return std::vector<std::vector<XlsxCell>>(std::make_move_iterator(from), std::make_move_iterator(to));
-        };
-        SheetExport job{*path, QString::fromLatin1(salesSheetName), salesSheetHeader(), rows, partOf, exportPart};
+        auto source = std::make_shared<SalesSheetSource>(SalesSheetSource{std::move(*sheet.value), 0});
+        SheetPages pages = [source] { return nextSalesPage(source); };
+        SheetStream job{*path, QString::fromLatin1(salesSheetName), salesSheetHeader(), std::move(pages)};
         const auto progress = [emit](double share) {
             auto shown = emit.state();
             shown.exportShare = share;
             emit(shown);
         };
         const auto wanted = [this, emit, run] { return !emit.isDone() && run == _exports; };
-        auto exporting = attempt(exportSheetInParts(std::move(job), progress, wanted));
+        auto exporting = attempt(exportSheetStreamed(std::move(job), progress, wanted));
         const Attempt<SheetExportEnd> exported = co_await emit.guard(std::move(exporting));
-        if (run != _exports) co_return;  // cancelled: nothing is written
+        if (run != _exports) co_return;  // cancelled: the target stays as it was
         failure = exported.failure;
     }
     if (failure) {
         Log::e(QStringLiteral("AllSalesBloc: export error"), failure);
         setStatus(Progress::failure);
-        emit.effect(ExportFailed{});
+        emit.effect(ExportFailed{exportFailureKey(failure, QStringLiteral("ALL_SALES_EXPORT_ERROR"))});
     } else if (path) {
         setStatus(Progress::success);
         emit.effect(ExportSaved{*path});

@@ -122,7 +122,10 @@ struct ReportRequested {
 struct ExportSaved {
     QString path;
 };
-struct ExportFailed {};
+struct ExportFailed {
+    QString reasonKey = QStringLiteral("ALL_SALES_EXPORT_ERROR");  // what the cashier is told
+    bool operator==(const ExportFailed&) const = default;
+};
 struct DatePickerRequested {
     QDateTime startDate;
     QDateTime endDate;
@@ -137,7 +140,7 @@ using AllSalesEffect = std::variant<OrdersLoadFailed, OrderOpened, ReportRequest
 // database. Only the answer of the latest list and statistics request is shown.
 class AllSalesBloc final : public Bloc<AllSalesState, AllSalesEffect> {
 public:
-    static constexpr std::size_t exportPart = 5000;  // rows handed over per turn off the thread
+    static constexpr std::size_t exportPart = 500;  // orders read and written a page at a time
     // `userShopId`: the shop a user without the other-shops permission sees (empty: every shop).
     // `analytics` sends an analytics event by name (none: nothing is sent): the page's entry, a
     // range, search or filter the cashier set, an order pressed.

@@ -248,8 +248,8 @@ void AllSalesPage::onEffect(const AllSalesEffect& effect) {
         _tasks.start(pickDates(*pick), QStringLiteral("AllSalesPage: date range"));
     if (std::holds_alternative<ExportSaved>(effect))
         AppFlashBar::show(this, l10n("ALL_SALES_EXPORT_SUCCESS"), FlashBarType::success);
-    if (std::holds_alternative<ExportFailed>(effect))
-        AppFlashBar::show(this, l10n("ALL_SALES_EXPORT_ERROR"), FlashBarType::error);
+    if (const auto* failed = std::get_if<ExportFailed>(&effect))
+        AppFlashBar::show(this, l10n(failed->reasonKey), FlashBarType::error);
     if (std::holds_alternative<ExportBusy>(effect))
         AppFlashBar::show(this, l10n("CATALOG_EXPORT_IN_PROGRESS"), FlashBarType::warning);
 }

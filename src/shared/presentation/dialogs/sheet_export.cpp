@@ -1,5 +1,6 @@
 #include "shared/presentation/dialogs/sheet_export.h"
 
+#include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -9,55 +10,86 @@
 #include <memory>
 
 #include "core/services/logging/log.h"
+#include "shared/data/xlsx/xlsx_stream.h"
 
 namespace marvo {
 namespace {
 
-// Exceptions do not cross the pool's thread: a result comes back with its failure, if any.
-template <typename T>
-struct OffThread {
-    T value;
-    std::exception_ptr failure;
-};
-
-template <typename T, typename F>
-QCoro::Task<T> offThread(F work) {
-    QFuture<OffThread<T>> running = QtConcurrent::run([work = std::move(work)]() -> OffThread<T> {
+// Exceptions do not cross the pool's thread: the work's failure, if any, comes back as a value.
+template <typename F>
+QFuture<std::exception_ptr> onThePool(F work) {
+    return QtConcurrent::run([work = std::move(work)]() mutable -> std::exception_ptr {
         try {
-            return {work(), nullptr};
+            work();
+            return nullptr;
         } catch (...) {
-            return {{}, std::current_exception()};
+            return std::current_exception();
         }
     });
-    OffThread<T> done = co_await std::move(running);
-    if (done.failure) std::rethrow_exception(done.failure);
-    co_return std::move(done.value);
 }
 
 }  // namespace
 
-QCoro::Task<SheetExportEnd> exportSheetInParts(SheetExport job, std::function<void(double)> progress,
-                                               std::function<bool()> wanted) {
-    using Rows = std::vector<std::vector<XlsxCell>>;
-    auto sheet = std::make_shared<XlsxWorkbook>();
-    sheet->sheets.push_back({job.sheetName, {std::move(job.header)}});
-    const std::size_t part = std::max<std::size_t>(job.part, 1);
-    auto build = std::make_shared<const SheetRowsBuilder>(std::move(job.rows));
-    for (std::size_t first = 0; first < job.sources; first += part) {
-        // The task is made before it is awaited: a temporary in a co_await expression is not safe.
-        auto building = offThread<Rows>([build, first, part] { return (*build)(first, part); });
-        Rows rows = co_await std::move(building);
+QCoro::Task<SheetExportEnd> exportSheetStreamed(SheetStream job, std::function<void(double)> progress,
+                                                std::function<bool()> wanted) {
+    // Shared with the pool's work: whichever ends last (a stop while a page is written) frees it.
+    auto writer = std::make_shared<XlsxSheetWriter>(job.path, job.sheetName);
+    writer->append(job.header);
+    QFuture<std::exception_ptr> writing;  // the page before the one asked for
+    double written = 0;
+    double writingShare = 0;
+    for (;;) {
+        auto asking = job.pages();
+        std::optional<SheetPage> page = co_await std::move(asking);
+        if (writing.isValid()) {
+            const std::exception_ptr failed = co_await std::move(writing);
+            writing = {};
+            if (failed) std::rethrow_exception(failed);
+            written = writingShare;
+            progress(written);
+        }
         if (!wanted()) co_return SheetExportEnd::stopped;
-        auto& into = sheet->sheets.front().rows;
-        into.insert(into.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-        progress(double(std::min(job.sources, first + part)) / double(job.sources));
+        if (!page) break;
+        writingShare = std::clamp(page->share, written, 1.0);
+        writing = onThePool([writer, rows = std::move(page->rows)] {
+            for (const auto& row : rows()) writer->append(row);
+        });
     }
-    auto encoding = offThread<QByteArray>([sheet] { return encodeXlsx(*sheet); });
-    const QByteArray bytes = co_await std::move(encoding);
-    if (!wanted()) co_return SheetExportEnd::stopped;  // stopped while encoding: nothing is written
-    writeFileReplacing(job.path, bytes);
+    auto closing = onThePool([writer] { writer->close(); });
+    const std::exception_ptr failed = co_await std::move(closing);
+    if (failed) std::rethrow_exception(failed);
+    if (!wanted()) co_return SheetExportEnd::stopped;  // stopped while packing: the target stays
+    writer->commit();
     Log::d(QStringLiteral("Excel file saved at: ") + job.path);
     co_return SheetExportEnd::written;
+}
+
+QCoro::Task<SheetExportEnd> exportSheetInParts(SheetExport job, std::function<void(double)> progress,
+                                               std::function<bool()> wanted) {
+    const std::size_t part = std::max<std::size_t>(job.part, 1);
+    auto build = std::make_shared<const SheetRowsBuilder>(std::move(job.rows));
+    auto next = std::make_shared<std::size_t>(0);
+    const std::size_t sources = job.sources;
+    SheetPages pages = [build, next, part, sources]() -> QCoro::Task<std::optional<SheetPage>> {
+        if (*next >= sources) co_return std::nullopt;
+        const std::size_t first = *next;
+        *next = std::min(sources, first + part);
+        SheetPage page{[build, first, part] { return (*build)(first, part); }, double(*next) / double(sources)};
+        co_return page;
+    };
+    SheetStream stream{std::move(job.path), std::move(job.sheetName), std::move(job.header), std::move(pages)};
+    auto exporting = exportSheetStreamed(std::move(stream), std::move(progress), std::move(wanted));
+    co_return co_await std::move(exporting);
+}
+
+QString exportFailureKey(const std::exception_ptr& failure, const QString& otherwise) {
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const XlsxDiskFull&) {
+        return QStringLiteral("EXPORT_DISK_FULL");
+    } catch (...) {
+    }
+    return otherwise;
 }
 
 }  // namespace marvo

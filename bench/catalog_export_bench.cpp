@@ -1,0 +1,279 @@
+// The catalogue's spreadsheet export at 100,000 and 1,000,000 products (MARVO_BENCH_SIZES, a list
+// such as "100000,1000000"; MARVO_BENCH_DIR keeps each size's catalogue file there for later runs),
+// through the page's own controller (`CatalogBloc`, `DownloadCatalogTable`) over the store's
+// repository, the event loop turning as in the program:
+//   - wall time from the press to the file written, and to the first progress shown;
+//   - peak resident memory above the program's own just before the export (the peak is reset
+//     through /proc/self/clear_refs first);
+//   - the longest gap between two turns of the event loop while it runs;
+//   - beside it, a plain C writer (libxlsxwriter in constant-memory mode, the cells written one by
+//     one from C strings) of the same rows, which the bench builds from the same products before
+//     it times the writer alone.
+// Targets (reported, never asserted): peak <= 150 MB above the program's own, time <= 1.5 x the
+// plain writer's, no gap over 50 ms, progress within the first second. Run from a Release build:
+//   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/bench -j2 --target catalog_export_bench
+//   build/bench/bench/catalog_export_bench
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_search_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "features/catalog/data/catalog_repository_impl.h"
+#include "features/catalog/domain/catalog_workbook.h"
+#include "features/catalog/presentation/catalog_bloc.h"
+#include "loop_gap.h"
+#include "product_catalogue.h"
+#include "support/run_sync.h"
+
+using namespace marvo;
+using marvo::test::runSync;
+
+namespace {
+
+double statusMb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(int(std::strlen(field))).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
+double residentMb() { return statusMb("VmRSS:"); }
+double peakMb() { return statusMb("VmHWM:"); }
+// Starts the peak over from the memory resident now.
+void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+double loadAverage() {
+    QFile load(QStringLiteral("/proc/loadavg"));
+    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').front().toDouble() : 0;
+}
+
+void storeShops(MarvoSqliteDatabase& db) {
+    CompanyTableData company;
+    company.id = QStringLiteral("c1");
+    company.name = QStringLiteral("Company");
+    runSync(db.dao<CompanyDao>().replace(company));
+    std::vector<ShopSnapshot> shops;
+    for (const auto& id : bench::shops) {
+        ShopSnapshot s;
+        s.shop.id = id;
+        s.shop.companyId = QStringLiteral("c1");
+        s.shop.name = QStringLiteral("Shop ") + id;
+        shops.push_back(s);
+    }
+    runSync(db.dao<ShopDao>().replaceAll(shops));
+}
+
+bool turnUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+struct Figures {
+    double seconds = 0;
+    double firstProgressS = -1;
+    double peakAboveMb = 0;
+    double gapMs = 0;
+    qint64 bytes = 0;
+    bool written = false;
+};
+
+PermissionsBySlug exportGrants() {
+    PermissionsBySlug grants;
+    for (const char* slug : {"catalog-operations", "product-supply-price", "product-excel-export", "product-list"}) {
+        const QString s = QString::fromLatin1(slug);
+        grants[s] = PermissionEntity{s, s, true, s};
+    }
+    return grants;
+}
+
+// The export through the page's controller, every match of the opening filter in the default
+// columns.
+Figures exportThroughTheController(const std::shared_ptr<CatalogRepository>& repo, const QString& path) {
+    auto bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{});
+    bloc->add(SetCatalogPermissions{exportGrants()});
+    turnUntil([&] { return bloc->state().access.excelExport; }, 5000);
+    Figures f;
+    const double before = residentMb();
+    resetPeak();
+    LongestLoopGap gap;
+    QElapsedTimer t;
+    t.start();
+    gap.start();
+    bloc->add(DownloadCatalogTable{path});
+    turnUntil(
+        [&] {
+            if (f.firstProgressS < 0 && bloc->state().exportProgress > 0) f.firstProgressS = double(t.elapsed()) / 1000.0;
+            const auto status = bloc->state().exportStatus;
+            return status == RequestStatus::success || status == RequestStatus::failure;
+        },
+        3600 * 1000);
+    gap.stop();
+    f.seconds = double(t.nsecsElapsed()) / 1e9;
+    f.gapMs = gap.longestMs();
+    f.peakAboveMb = peakMb() - before;
+    f.written = bloc->state().exportStatus == RequestStatus::success;
+    f.bytes = QFileInfo(path).size();
+    bloc->close();
+    return f;
+}
+
+// The same rows as C strings, one buffer a row: each cell a kind byte ('t' text, 'n' number, 'e'
+// empty, 'h' header text) then a NUL-ended text or 8 bytes of a double.
+struct PlainRows {
+    std::vector<std::vector<char>> rows;
+};
+
+void addRow(PlainRows& out, const std::vector<XlsxCell>& cells) {
+    std::vector<char> row;
+    for (const auto& cell : cells) {
+        if (cell.kind == XlsxCell::Kind::number) {
+            row.push_back('n');
+            const char* raw = reinterpret_cast<const char*>(&cell.number);
+            row.insert(row.end(), raw, raw + sizeof(double));
+        } else if (cell.kind == XlsxCell::Kind::text) {
+            row.push_back(cell.header ? 'h' : 't');
+            const QByteArray text = cell.text.toUtf8();
+            row.insert(row.end(), text.constData(), text.constData() + text.size() + 1);
+        } else {
+            row.push_back('e');
+        }
+    }
+    out.rows.push_back(std::move(row));
+}
+
+// The rows the export writes, built from the same products in the same columns (not timed).
+PlainRows sameRows(CatalogRepository& repo) {
+    CatalogState state;
+    state.access = CatalogAccess::of(exportGrants());
+    const auto columns = state.sheetColumns();
+    CatalogSheetTitles titles{QStringLiteral("No."), {}, QStringLiteral("Unit")};
+    titles.columns.assign(columns.size(), QStringLiteral("Column"));
+    PlainRows out;
+    addRow(out, catalogSheetHeader(titles));
+    QElapsedTimer t;
+    t.start();
+    CatalogExportReader reader = runSync(repo.readForExport(CatalogSearchFilter{}, 500));
+    const double listed = double(t.nsecsElapsed()) / 1e9;
+    std::size_t given = 0;
+    CatalogCounting counting = state.counting();
+    qint64 reading = 0;
+    qint64 building = 0;
+    for (;;) {
+        QElapsedTimer step;
+        step.start();
+        auto part = runSync(reader.next());
+        reading += step.nsecsElapsed();
+        if (!part) break;
+        step.restart();
+        const auto rows = catalogSheetRows(*part, 0, part->size(), columns, state.currency, counting, given);
+        building += step.nsecsElapsed();
+        for (const auto& row : rows) addRow(out, row);
+        given += part->size();
+    }
+    std::printf("  the same products alone: list %.2f s, parts read %.1f s, rows built %.1f s\n", listed, double(reading) / 1e9,
+                double(building) / 1e9);
+    return out;
+}
+
+// A plain C writer: constant-memory mode, one call a cell, the header bold on grey.
+double plainWriter(const PlainRows& rows, const QString& path) {
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray tmp = QFile::encodeName(QFileInfo(path).absolutePath());
+    QElapsedTimer t;
+    t.start();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char*>(tmp.constData());
+    options.use_zip64 = LXW_TRUE;
+    lxw_workbook* book = workbook_new_opt(file.constData(), &options);
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "Catalog");
+    lxw_format* header = workbook_add_format(book);
+    format_set_bold(header);
+    format_set_bg_color(header, 0xD0D0D0);
+    lxw_format* number = workbook_add_format(book);
+    format_set_num_format(number, "#,##0.###");
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        const char* at = rows.rows[r].data();
+        const char* end = at + rows.rows[r].size();
+        for (lxw_col_t c = 0; at < end; ++c) {
+            const char kind = *at++;
+            if (kind == 'n') {
+                double value = 0;
+                std::memcpy(&value, at, sizeof(double));
+                at += sizeof(double);
+                worksheet_write_number(sheet, lxw_row_t(r), c, value, number);
+            } else if (kind == 't' || kind == 'h') {
+                worksheet_write_string(sheet, lxw_row_t(r), c, at, kind == 'h' ? header : nullptr);
+                at += std::strlen(at) + 1;
+            }
+        }
+    }
+    workbook_close(book);
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QList<int> sizes;
+    for (const auto& part : qEnvironmentVariable("MARVO_BENCH_SIZES", QStringLiteral("100000,1000000")).split(u','))
+        if (part.toInt() > 0) sizes << part.toInt();
+    const QString keptDir = qEnvironmentVariable("MARVO_BENCH_DIR");
+    for (const int size : sizes) {
+        QTemporaryDir dir;
+        if (!keptDir.isEmpty()) qputenv("MARVO_BENCH_FILE", QDir(keptDir).filePath(QStringLiteral("catalogue-%1.sqlite").arg(size)).toUtf8());
+        auto db = bench::openCatalogue(dir, size);
+        storeShops(*db);
+        runSync(db->write({}, [](Sql& sql) {
+            sql.exec(QStringLiteral("UPDATE products SET product_type_id = ? WHERE product_type_id IS NULL"),
+                     {QString::fromLatin1(product_types::product)});
+        }));
+        runSync(db->dao<ProductSearchDao>().prepareSaleSearch());
+        auto repo = std::make_shared<CatalogRepositoryImpl>(*db, db->dao<ProductSearchDao>(), db->dao<ShopDao>(),
+                                                            [] { return std::optional<QString>(); });
+        // The first catalogue read makes the kept sums (the page has read once before any export).
+        CatalogSearchFilter opening;
+        runSync(repo->getProducts(opening));
+        const QString ours = dir.filePath(QStringLiteral("catalogue.xlsx"));
+        const QString plain = dir.filePath(QStringLiteral("plain.xlsx"));
+        std::printf("\n%d products (load %.1f on %d cores)\n", size, loadAverage(), QThread::idealThreadCount());
+        std::fflush(stdout);
+        const Figures f = exportThroughTheController(repo, ours);
+        std::printf("  export through the controller: %s, %.1f s, first progress after %.2f s, peak %.0f MB above the "
+                    "program's own, longest loop gap %.1f ms, file %.1f MB\n",
+                    f.written ? "written" : "FAILED", f.seconds, f.firstProgressS, f.peakAboveMb, f.gapMs, double(f.bytes) / 1e6);
+        std::fflush(stdout);
+        PlainRows rows = sameRows(*repo);
+        const double plainSeconds = plainWriter(rows, plain);
+        std::printf("  plain C writer of the same %zu rows: %.1f s, file %.1f MB (load %.1f)\n", rows.rows.size(), plainSeconds,
+                    double(QFileInfo(plain).size()) / 1e6, loadAverage());
+        std::printf("  ratio %.2f (target <= 1.5), peak %s 150 MB, gap %s 50 ms, progress %s 1 s\n", f.seconds / plainSeconds,
+                    f.peakAboveMb <= 150 ? "<=" : ">", f.gapMs <= 50 ? "<=" : ">", f.firstProgressS >= 0 && f.firstProgressS <= 1 ? "within" : "after");
+        std::fflush(stdout);
+    }
+    return 0;
+}

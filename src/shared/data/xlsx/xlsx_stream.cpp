@@ -1,0 +1,202 @@
+#include "shared/data/xlsx/xlsx_stream.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace marvo {
+
+namespace {
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+bool diskFull(int error) {
+#ifdef EDQUOT
+    if (error == EDQUOT) return true;
+#endif
+    return error == ENOSPC;
+}
+
+// The characters a number shows with "#,##0.###": its digits, a separator between groups of
+// three, up to three decimals and their point, a sign. Only the column's width depends on it.
+qsizetype shownNumberLength(double value) {
+    if (!std::isfinite(value)) return 3;
+    const double rounded = std::round(std::fabs(value) * 1000.0);
+    double whole = std::floor(rounded / 1000.0);
+    auto fraction = qint64(std::fmod(rounded, 1000.0));
+    qsizetype digits = 1;
+    for (; whole >= 10.0; whole /= 10.0) ++digits;
+    qsizetype length = digits + (digits - 1) / 3 + (value < 0 && rounded > 0 ? 1 : 0);
+    if (fraction > 0) {
+        qsizetype decimals = 3;
+        for (; fraction % 10 == 0; fraction /= 10) --decimals;
+        length += 1 + decimals;
+    }
+    return length;
+}
+
+qsizetype shownLength(const XlsxCell& cell) {
+    switch (cell.kind) {
+        case XlsxCell::Kind::empty: return 0;
+        case XlsxCell::Kind::text: return std::min(cell.text.size(), xlsxCellTextLimit);
+        case XlsxCell::Kind::number: return shownNumberLength(cell.number);
+    }
+    return 0;
+}
+
+// A name beside the target no other file has: hidden, with the target's name in it.
+QString temporaryBeside(const QString& target) {
+    const QFileInfo info(target);
+    for (;;) {
+        const QString name = QStringLiteral(".%1.%2.part")
+                                 .arg(info.fileName(), QString::number(QRandomGenerator::global()->generate(), 16));
+        const QString path = info.dir().filePath(name);
+        if (!QFileInfo::exists(path)) return path;
+    }
+}
+
+}  // namespace
+
+XlsxDiskFull::XlsxDiskFull(const QString& path)
+    : XlsxWriteError(QStringLiteral("Cannot write %1: no space left on the disk").arg(path)) {}
+
+QString xlsxCellText(const QString& text) {
+    if (text.size() <= xlsxCellTextLimit) return text;  // never more characters than code units
+    // Characters as the file counts them: a pair of surrogates is one.
+    const auto stepAt = [&text](qsizetype at) {
+        return text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate() ? 2 : 1;
+    };
+    qsizetype characters = 0;
+    for (qsizetype at = 0; at < text.size(); at += stepAt(at)) ++characters;
+    if (characters <= xlsxCellTextLimit) return text;
+    qsizetype end = 0;
+    for (qsizetype kept = 0; kept < xlsxCellTextLimit - 1; ++kept) end += stepAt(end);
+    return text.left(end) + QChar(xlsxCutMark);
+}
+
+XlsxSheetWriter::XlsxSheetWriter(const QString& target, const QString& sheetName) : _target(target) {
+    const QFileInfo folder(QFileInfo(target).absolutePath());
+    if (!folder.isDir()) throw XlsxWriteError(QStringLiteral("Cannot write %1: no such folder").arg(target));
+    _temporary = temporaryBeside(target);
+    // The rows wait beside the target too: on the disk the file goes to, not in a small /tmp.
+    _tmpdir = QFile::encodeName(folder.absoluteFilePath());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = _tmpdir.data();
+    options.use_zip64 = LXW_TRUE;
+    const QByteArray file = QFile::encodeName(_temporary);
+    _book = workbook_new_opt(file.constData(), &options);
+    if (!_book) throw XlsxWriteError(QStringLiteral("Cannot write %1").arg(target));
+    errno = 0;
+    _sheet = workbook_add_worksheet(_book, sheetName.toUtf8().constData());
+    if (!_sheet || !_sheet->optimize_tmpfile) {
+        const int error = errno;
+        abandon();
+        if (diskFull(error)) throw XlsxDiskFull(target);
+        throw XlsxWriteError(QStringLiteral("Cannot write %1: %2").arg(target, systemReason(error)));
+    }
+    _header = workbook_add_format(_book);
+    format_set_bold(_header);
+    format_set_align(_header, LXW_ALIGN_CENTER);
+    format_set_align(_header, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_bg_color(_header, 0xD0D0D0);
+    format_set_font_color(_header, 0x000000);
+}
+
+XlsxSheetWriter::~XlsxSheetWriter() {
+    abandon();
+    if (_closed && !_committed) QFile::remove(_temporary);
+}
+
+void XlsxSheetWriter::abandon() {
+    if (!_book) return;
+    // Freed without packing: the rows' file is closed here (the writer frees but never closes it).
+    if (_sheet && _sheet->optimize_tmpfile) {
+        std::fclose(_sheet->optimize_tmpfile);
+        _sheet->optimize_tmpfile = nullptr;
+    }
+    lxw_workbook_free(_book);
+    _book = nullptr;
+    _sheet = nullptr;
+}
+
+void XlsxSheetWriter::append(const std::vector<XlsxCell>& row) {
+    if (!_book || _closed) throw XlsxEncodeError();
+    const auto r = lxw_row_t(_rows);
+    if (_longest.size() < row.size()) _longest.resize(row.size(), 0);
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        const XlsxCell& cell = row[c];
+        const auto col = lxw_col_t(c);
+        lxw_error result = LXW_NO_ERROR;
+        switch (cell.kind) {
+            case XlsxCell::Kind::empty:
+                if (cell.header) result = worksheet_write_blank(_sheet, r, col, _header);
+                break;
+            case XlsxCell::Kind::text:
+                result = worksheet_write_string(_sheet, r, col, xlsxCellText(cell.text).toUtf8().constData(),
+                                                cell.header ? _header : nullptr);
+                break;
+            case XlsxCell::Kind::number: {
+                lxw_format* format = nullptr;
+                for (const auto& [pattern, made] : _numberFormats)
+                    if (pattern == cell.numberFormat) format = made;
+                if (!format) {
+                    format = workbook_add_format(_book);
+                    format_set_num_format(format, cell.numberFormat.toUtf8().constData());
+                    _numberFormats.emplace_back(cell.numberFormat, format);
+                }
+                result = worksheet_write_number(_sheet, r, col, cell.number, format);
+                break;
+            }
+        }
+        if (result != LXW_NO_ERROR) throw XlsxEncodeError();
+        _longest[c] = std::max(_longest[c], shownLength(cell));
+    }
+    ++_rows;
+}
+
+void XlsxSheetWriter::close() {
+    if (!_book || _closed) throw XlsxEncodeError();
+    // The widths follow the longest text of each column (the writer puts them ahead of the rows
+    // when it packs the sheet).
+    for (std::size_t c = 0; c < _longest.size(); ++c)
+        worksheet_set_column(_sheet, lxw_col_t(c), lxw_col_t(c), std::clamp(double(_longest[c]) + 2, 6.0, 80.0), nullptr);
+    errno = 0;
+    const lxw_error result = workbook_close(_book);
+    const int error = errno;
+    _book = nullptr;
+    _sheet = nullptr;
+    _closed = true;
+    if (result == LXW_NO_ERROR) return;
+    QFile::remove(_temporary);
+    if (diskFull(error)) throw XlsxDiskFull(_target);
+    QString reason = QString::fromUtf8(lxw_strerror(result));
+    if (error) reason += QStringLiteral(": ") + systemReason(error);
+    throw XlsxWriteError(QStringLiteral("Cannot write %1: %2").arg(_target, reason));
+}
+
+void XlsxSheetWriter::commit() {
+    if (!_closed || _committed) throw XlsxEncodeError();
+    std::error_code failed;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(_temporary).toStdString()),
+                            std::filesystem::path(QFile::encodeName(_target).toStdString()), failed);
+    if (failed) {
+        QFile::remove(_temporary);
+        _committed = true;  // nothing left to remove
+        throw XlsxWriteError(QStringLiteral("Cannot write %1: %2").arg(_target, QString::fromLocal8Bit(failed.message().c_str())));
+    }
+    _committed = true;
+}
+
+}  // namespace marvo

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <vector>
+
+#include "shared/data/xlsx/xlsx_workbook.h"
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+namespace marvo {
+
+// The disk (or the user's share of it) ran out while the file was written.
+class XlsxDiskFull : public XlsxWriteError {
+public:
+    explicit XlsxDiskFull(const QString& path);
+};
+
+// The most characters a spreadsheet cell holds.
+inline constexpr qsizetype xlsxCellTextLimit = 32767;
+// The mark that ends a text cut to the cell's limit.
+inline constexpr char16_t xlsxCutMark = u'\u2026';
+
+// `text` as a cell holds it: a longer text is cut so that it ends in the mark and has the cell's
+// most characters (counted as the file counts them, a character outside the basic plane as one).
+[[nodiscard]] QString xlsxCellText(const QString& text);
+
+// One sheet written row by row into a file, the rows going to disk as they come (the writer's
+// constant-memory mode), so a sheet of a million rows holds only the row being written. The
+// file is made beside the target under a temporary name and takes the target's place only on
+// commit(): until then, and whenever anything fails, a file already at the target stays as it
+// was. Not thread-safe: one thread at a time (any thread).
+class XlsxSheetWriter {
+public:
+    // Throws XlsxWriteError when the target's folder cannot take the file.
+    XlsxSheetWriter(const QString& target, const QString& sheetName);
+    ~XlsxSheetWriter();  // not committed: nothing is left behind
+    XlsxSheetWriter(const XlsxSheetWriter&) = delete;
+    XlsxSheetWriter& operator=(const XlsxSheetWriter&) = delete;
+
+    // The next row (a text over the cell's limit cut, see xlsxCellText). Throws XlsxEncodeError
+    // when the writer refuses a cell.
+    void append(const std::vector<XlsxCell>& row);
+    // Packs the rows into the temporary file (the long step at the end: seconds for a million
+    // rows). Throws XlsxDiskFull or XlsxWriteError; the temporary file is gone then.
+    void close();
+    // Puts the closed file in the target's place. Throws XlsxWriteError.
+    void commit();
+
+    [[nodiscard]] std::size_t rows() const { return _rows; }
+    [[nodiscard]] const QString& temporaryPath() const { return _temporary; }
+
+private:
+    void abandon();
+
+    QString _target;
+    QString _temporary;
+    QByteArray _tmpdir;
+    lxw_workbook* _book = nullptr;
+    lxw_worksheet* _sheet = nullptr;
+    lxw_format* _header = nullptr;
+    std::vector<std::pair<QString, lxw_format*>> _numberFormats;
+    std::vector<qsizetype> _longest;  // the longest shown text of each column, for its width
+    std::size_t _rows = 0;
+    bool _closed = false;
+    bool _committed = false;
+};
+
+}  // namespace marvo

@@ -1,0 +1,182 @@
+// The streamed sheet export: rows go to the file a page at a time; a text over a cell's limit is
+// cut with a mark instead of failing the file; a full disk says so; a stop or a failure leaves the
+// file already at the target as it was, and nothing beside it. Files are read back by openpyxl.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "core/async/completer.h"
+#include "shared/data/xlsx/xlsx_stream.h"
+#include "shared/presentation/dialogs/sheet_export.h"
+#include "support/run_sync.h"
+#include "support/small_disk.h"
+#include "xlsx_rows.h"
+
+namespace marvo {
+namespace {
+
+using test::runSync;
+
+QString repeated(const QString& piece, int times) {
+    QString out;
+    out.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A sheet of `rows` rows of a few texts, 100 rows a page.
+SheetExport sheetOf(const QString& path, std::size_t rows, QString firstText = {}) {
+    SheetExport job;
+    job.path = path;
+    job.sheetName = QStringLiteral("Catalog");
+    job.header = {XlsxCell::headerText(QStringLiteral("No.")), XlsxCell::headerText(QStringLiteral("Name"))};
+    job.sources = rows;
+    job.part = 100;
+    job.rows = [firstText, rows](std::size_t first, std::size_t count) {
+        SheetRows out;
+        for (std::size_t i = first; i < std::min(rows, first + count); ++i) {
+            const QString text = i == 0 && !firstText.isEmpty() ? firstText : QStringLiteral("Product %1 of the shelf").arg(i);
+            out.push_back({XlsxCell::ofNumber(double(i + 1)), XlsxCell::ofText(text)});
+        }
+        return out;
+    };
+    return job;
+}
+
+TEST(SheetStream, aTextOverTheCellsLimitIsCutToItWithAMark) {
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two code units
+    struct Case {
+        const char* what;
+        QString text;
+        qsizetype kept;  // characters before the mark; -1: the text stays whole
+    };
+    const std::vector<Case> cases{
+        {"at the limit", repeated(QStringLiteral("a"), 32767), -1},
+        {"one over", repeated(QStringLiteral("a"), 32768), 32766},
+        {"far over", repeated(QStringLiteral("ab"), 30000), 32766},
+        {"characters of two code units under the limit", repeated(smile, 20000), -1},
+        {"characters of two code units over it", repeated(smile, 32768), 32766},
+    };
+    for (const auto& c : cases) {
+        const QString cut = xlsxCellText(c.text);
+        if (c.kept < 0) {
+            EXPECT_EQ(cut, c.text) << c.what;
+            continue;
+        }
+        EXPECT_EQ(cut.toUcs4().size(), xlsxCellTextLimit) << c.what;
+        EXPECT_EQ(cut.back(), QChar(xlsxCutMark)) << c.what;
+        EXPECT_TRUE(c.text.startsWith(cut.chopped(1))) << c.what << ": the kept part is the text's own start";
+        EXPECT_EQ(cut.chopped(1).toUcs4().size(), c.kept) << c.what;
+    }
+}
+
+// One text cell over the limit used to fail the whole file; now it is cut and the rows after it
+// are written.
+TEST(SheetStream, aLongTextIsCutAndTheRowsAfterItAreWritten) {
+    if (!test::hasOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("catalogue.xlsx"));
+    const QString note = repeated(QStringLiteral("description "), 4000);  // 48,000 characters
+    const auto end = runSync(exportSheetInParts(sheetOf(path, 250, note), [](double) {}, [] { return true; }));
+    ASSERT_EQ(end, SheetExportEnd::written);
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])['Catalog']
+cut = ws['B2'].value
+print(len(cut), cut[-1] == '\u2026', cut[:12] == 'description ', ws.max_row, ws['B251'].value)
+)"),
+                                                   path});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
+              QStringLiteral("32767 True True 251 Product 249 of the shelf"))
+        << python.readAllStandardError().toStdString();
+}
+
+// A stop between two pages, or while the finished rows are packed into the file: the file there
+// before stays as it was, and no temporary file is left beside it.
+TEST(SheetStream, aStopKeepsTheFileThereBeforeAndLeavesNothingBeside) {
+    enum class When { betweenPages, whilePacking };
+    for (const When when : {When::betweenPages, When::whilePacking}) {
+        SCOPED_TRACE(when == When::betweenPages ? "between pages" : "while packing");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("catalogue.xlsx"));
+        writeFile(path, "previous export");
+        auto wanted = std::make_shared<bool>(true);
+        auto asked = std::make_shared<int>(0);
+        Completer<> second;
+        SheetPages pages = [wanted, asked, second, when]() -> QCoro::Task<std::optional<SheetPage>> {
+            const int page = ++*asked;
+            if (page == 2 && when == When::betweenPages) {
+                auto waiting = second.future();
+                co_await std::move(waiting);
+            }
+            if (page > 3) {
+                if (when == When::whilePacking) *wanted = false;  // heard once the packing ends
+                co_return std::nullopt;
+            }
+            SheetPage next;
+            next.rows = [page] {
+                SheetRows rows;
+                for (int i = 0; i < 1000; ++i) rows.push_back({XlsxCell::ofText(QStringLiteral("row %1.%2").arg(page).arg(i))});
+                return rows;
+            };
+            next.share = page / 3.0;
+            co_return next;
+        };
+        SheetStream job{path, QStringLiteral("Catalog"), {XlsxCell::headerText(QStringLiteral("Name"))}, std::move(pages)};
+        auto exporting = exportSheetStreamed(std::move(job), [](double) {}, [wanted] { return *wanted; });
+        if (when == When::betweenPages) {
+            ASSERT_TRUE(test::waitUntil([&] { return *asked == 2; }));
+            *wanted = false;
+            second.complete();
+        }
+        EXPECT_EQ(runSync(std::move(exporting)), SheetExportEnd::stopped);
+        EXPECT_EQ(readFile(path), QByteArray("previous export"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("catalogue.xlsx")});
+    }
+}
+
+// A disk that fills up while the file is written: the failure names the full disk (the user is
+// told so), the file there before stays, nothing is left beside it. The disk is a small memory
+// file system mounted for the test (root only).
+TEST(SheetStream, aFullDiskNamesItsCauseAndKeepsTheFileThereBefore) {
+    test::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "a small file system cannot be mounted here (not root)";
+    const QString path = disk.filePath(QStringLiteral("catalogue.xlsx"));
+    writeFile(path, "previous export");
+    std::exception_ptr failure;
+    try {
+        runSync(exportSheetInParts(sheetOf(path, 60000), [](double) {}, [] { return true; }));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ASSERT_TRUE(failure) << "the export said it was written";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("no space left on the disk"))) << e.what();
+    }
+    EXPECT_EQ(exportFailureKey(failure, QStringLiteral("CATALOG_EXPORT_FAILED")), QStringLiteral("EXPORT_DISK_FULL"));
+    EXPECT_EQ(readFile(path), QByteArray("previous export"));
+    EXPECT_EQ(disk.files(), QStringList{QStringLiteral("catalogue.xlsx")});
+}
+
+}  // namespace
+}  // namespace marvo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace marvo::test {
+
+// A disk that fills up: a small memory file system mounted in a temporary folder while this lives.
+// Mounting needs root; `mounted()` tells whether it worked.
+class SmallDisk {
+public:
+    explicit SmallDisk(int kib = 256) {
+        _at = _folder.filePath(QStringLiteral("disk"));
+        QDir().mkpath(_at);
+        _mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                              QStringLiteral("size=%1k").arg(kib), QStringLiteral("tmpfs"), _at}) == 0;
+    }
+    ~SmallDisk() {
+        if (_mounted) QProcess::execute(QStringLiteral("umount"), {_at});
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    [[nodiscard]] bool mounted() const { return _mounted; }
+    // Fills what room is left with a file of its own.
+    void fill() {
+        QFile filler(filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly)) return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    [[nodiscard]] QString filePath(const QString& name) const { return _at + QLatin1Char('/') + name; }
+    [[nodiscard]] QStringList files() const { return QDir(_at).entryList(QDir::Files | QDir::Hidden); }
+
+private:
+    QTemporaryDir _folder;
+    QString _at;
+    bool _mounted = false;
+};
+
+}  // namespace marvo::test
