@@ -534,17 +534,34 @@ void readTabFigures(Sql& sql, const CatalogDbRequest& request, CatalogStatistics
 
 // The same figures from the products' kept rows, when no shop is chosen (each kept row sums all
 // of its product's stock rows).
+constexpr const char* keptTabColumns =
+    "select coalesce(sum(k.goods * k.positive), 0), coalesce(sum(k.goods * k.active), 0),"
+    " coalesce(sum(k.goods * k.inactive), 0), coalesce(sum(k.goods * k.below_zero), 0),"
+    " count(case when k.small_rows > 0 then 1 end), count(case when k.goods and k.zero_rows > 0 then 1 end),"
+    " count(case when k.scalable and k.stock_rows > 0 then 1 end) ";
+
 void readKeptTabFigures(Sql& sql, const CatalogDbRequest& request, CatalogStatistics& stats) {
     const SearchSql products = withKept(listedConditions(request, true), Walk::any);
-    Query q = sql.query(
-        QStringLiteral("select coalesce(sum(k.goods * k.positive), 0), coalesce(sum(k.goods * k.active), 0),"
-                       " coalesce(sum(k.goods * k.inactive), 0), coalesce(sum(k.goods * k.below_zero), 0),"
-                       " count(case when k.small_rows > 0 then 1 end), count(case when k.goods and k.zero_rows > 0 then 1 end),"
-                       " count(case when k.scalable and k.stock_rows > 0 then 1 end) ") +
-            products.text,
-        products.variables);
+    Query q = sql.query(QLatin1String(keptTabColumns) + products.text, products.variables);
     if (!q.next()) return;
     takeTabFigures(q, stats);
+}
+
+// The tab figures and the totals in one pass, when the till's shop narrows nothing (the listed
+// products are then those the tab figures count).
+void readKeptFigures(Sql& sql, const CatalogDbRequest& request, CatalogStatistics& stats) {
+    const SearchSql products = withKept(listedConditions(request), Walk::any);
+    Query q = sql.query(QLatin1String(keptTabColumns) +
+                            QStringLiteral(", count(*), coalesce(sum(k.goods * k.quantity), 0), coalesce(sum(k.retail_value), 0),"
+                                           " coalesce(sum(k.supply_value), 0) ") +
+                            products.text,
+                        products.variables);
+    if (!q.next()) return;
+    takeTabFigures(q, stats);
+    stats.totalCount = whole(q.value(7));
+    stats.totalQuantity = real(q.value(8));
+    stats.totalRetailPrice = real(q.value(9));
+    stats.totalSupplyPrice = real(q.value(10));
 }
 
 constexpr const char* keptTotalsColumns =
@@ -1101,6 +1118,10 @@ CatalogStatistics CatalogProductsDbClient::readStatistics(Sql& sql, const Catalo
         // look at every shop).
         const auto shop = partlyStockedShopOf(sql, request);
         if (shop) request.currentShopId.reset();
+        if (!shop && (!request.currentShopId || request.currentShopId->isEmpty())) {
+            readKeptFigures(sql, request, stats);
+            return stats;
+        }
         std::optional<catalog_kept_sums::Totals> totals;
         if (listsEveryProduct(request, true)) totals = catalog_kept_sums::readTotals(sql);
         if (totals) stats = totals->statistics;
