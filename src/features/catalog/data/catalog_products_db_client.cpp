@@ -115,8 +115,12 @@ SearchSql listedConditions(const CatalogDbRequest& request, bool anyShop = false
 // shops), a condition's products are read from its index, a few milliseconds per ten thousand; a
 // condition that more products meet is left to the walk in the page's order, which fills a page
 // at once.
+// A condition on the products' own columns (a brand, a unit) has its index read by the planner
+// itself: the count from the index alone, the page walking the page's order; a few products only
+// (SKUs) are worth reading as candidates.
 constexpr qint64 candidateProducts = 20000;
 constexpr qint64 candidatePriceRows = 60000;
+constexpr qint64 candidateOwnRows = 2000;
 
 // One condition of the filter that an index answers: how many index rows it reads (`counted`,
 // stopping past the bound given as its last variable) and the rows of the products it allows
@@ -141,6 +145,7 @@ IndexedCondition overProducts(const QString& index, const SearchSql& where) {
                          QStringLiteral(" where ") + where.text;
     c.counted = SearchSql{QStringLiteral("select count(*) from (select 1") + from + QStringLiteral(" limit ?)"), where.variables};
     c.rows = SearchSql{QStringLiteral("select rowid") + from, where.variables};
+    c.bound = candidateOwnRows;
     return c;
 }
 
