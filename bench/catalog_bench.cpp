@@ -36,8 +36,7 @@
 // Each figure is the median (and the slowest) of fresh reads (MARVO_BENCH_RUNS of them, 30 unless set) after one read that warms the caches,
 // with the sale index read first (as a running till has it). Reports; asserts nothing. Run from a Release build:
 // build/rel/bench/catalog_bench
-// The filter panel's narrowing (price ranges, SKUs, alone and combined) is timed right after the
-// first read; MARVO_BENCH_FILTERS_ONLY stops there.
+// The filter panel's narrowing is timed by bench/catalog_filter_bench.cpp.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -560,56 +559,6 @@ Making withoutAMaking(MarvoSqliteDatabase& db) {
     });
 }
 
-// The filter panel's narrowing, alone and combined: the first page of 50 with its count, and the
-// statistics (the catalogue's retail prices run from 1,000 to 51,000, the same in every shop;
-// supply prices are 0.8 of them).
-void printFilters(CatalogRepositoryImpl& repo) {
-    struct Filter {
-        const char* name;
-        std::function<void(CatalogSearchFilter&)> set;
-    };
-    const std::vector<Filter> filters{
-        {"retail 1,000-1,100 (0.2 %)", [](CatalogSearchFilter& f) { f.retailPrice = CatalogPriceRange{1000, 1100}; }},
-        {"retail 1,000-6,000 (10 %)", [](CatalogSearchFilter& f) { f.retailPrice = CatalogPriceRange{1000, 6000}; }},
-        {"retail from 26,000 (half)", [](CatalogSearchFilter& f) { f.retailPrice = CatalogPriceRange{26000, {}}; }},
-        {"supply up to 900 (0.2 %)", [](CatalogSearchFilter& f) { f.supplyPrice = CatalogPriceRange{{}, 900}; }},
-        {"retail 1,000-1,100 in shop-2", [](CatalogSearchFilter& f) {
-             f.retailPrice = CatalogPriceRange{1000, 1100};
-             f.shopIds = {QStringLiteral("shop-2")};
-         }},
-        {"one SKU", [](CatalogSearchFilter& f) { f.skus = {QStringLiteral("SKU-500000")}; }},
-        {"three SKUs and retail from 1,000", [](CatalogSearchFilter& f) {
-             f.skus = {QStringLiteral("SKU-1"), QStringLiteral("SKU-2"), QStringLiteral("SKU-3")};
-             f.retailPrice = CatalogPriceRange{1000, {}};
-         }},
-        {"retail 1,000-1,100, active tab", [](CatalogSearchFilter& f) {
-             f.retailPrice = CatalogPriceRange{1000, 1100};
-             f.productQuantityTab = ProductQuantityTab::active;
-         }},
-        {"retail 1,000-1,100 and supply 800-850", [](CatalogSearchFilter& f) {
-             f.retailPrice = CatalogPriceRange{1000, 1100};
-             f.supplyPrice = CatalogPriceRange{800, 850};
-         }},
-        {"retail 1,000-1,100 and \"milk\"", [](CatalogSearchFilter& f) {
-             f.retailPrice = CatalogPriceRange{1000, 1100};
-             f.query = QStringLiteral("milk");
-         }},
-    };
-    for (const Filter& filter : filters) {
-        CatalogSearchFilter f;
-        f.limit = 50;
-        filter.set(f);
-        timed(qPrintable(QStringLiteral("filter page: ") + QLatin1String(filter.name)), 30, [&repo, f] {
-            const CatalogPageResult result = runSync(repo.getProducts(f));
-            return QStringLiteral("%1 rows, %2 listed").arg(result.products.size()).arg(result.count);
-        });
-        timed(qPrintable(QStringLiteral("filter statistics: ") + QLatin1String(filter.name)), 100, [&repo, f] {
-            const CatalogStatistics stats = runSync(repo.getStatistics(f));
-            return QStringLiteral("%1 listed").arg(stats.totalCount);
-        });
-    }
-}
-
 }  // namespace
 }  // namespace marvo::bench::catalog_bench
 
@@ -636,8 +585,6 @@ int main(int argc, char** argv) {
     Openings openings;
     printMaking("first catalogue read (making the kept counts and sums)", firstCatalogueRead(*db, repo, &openings));
     printOpenings(openings);
-    printFilters(repo);
-    if (qEnvironmentVariableIsSet("MARVO_BENCH_FILTERS_ONLY")) return 0;
     if (qEnvironmentVariableIsSet("MARVO_BENCH_WHOLE_PASS_ONLY")) {
         printEveryProductNoted(*db, repo);
         return 0;

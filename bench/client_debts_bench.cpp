@@ -9,7 +9,8 @@
 
 #include "debts/debts_fixture.h"
 
-// The debts page over a store of 100,000 customer debts with 3 repayments each: one search page
+// The debts page over a store of 100,000 customer debts with 3 repayments each (every seventh
+// none: nothing of it paid): one search page
 // with the statistics of every matching debt (the page's first answer), and a keystroke in the
 // search, alone and with the statistics of what it finds (the statistics also the way they were
 // worked out before, every matching debt read with its repayments and counted on the user-interface
@@ -26,13 +27,16 @@ using namespace marvo::test;
 constexpr int storedDebts = 100000;
 constexpr int repaymentsPerDebt = 3;
 
+// Every seventh debt is not repaid at all (nothing paid, no repayment).
+bool unpaid(int n) { return n % 7 == 0; }
+
 ClientDebtSnapshot debtOf(int n) {
-    auto d = aDebt(QStringLiteral("debt-%1").arg(n, 6, 10, QLatin1Char('0')), 1000.0 + n % 900, 300.0 * repaymentsPerDebt,
+    auto d = aDebt(QStringLiteral("debt-%1").arg(n, 6, 10, QLatin1Char('0')), 1000.0 + n % 900, unpaid(n) ? 0.0 : 300.0 * repaymentsPerDebt,
                    QStringLiteral("2026-%1-%2T09:00:00.000Z").arg(n % 12 + 1, 2, 10, QLatin1Char('0')).arg(n % 28 + 1, 2, 10, QLatin1Char('0')));
     d.customer = ClientDebtCustomerRecord{QStringLiteral("cu-%1").arg(n % 5000), QStringLiteral("Client %1").arg(n % 5000),
                                           QStringLiteral("Client"), QString::number(n % 5000)};
     d.repaymentDate = QStringLiteral("2026-12-%1").arg(n % 28 + 1, 2, 10, QLatin1Char('0'));
-    for (int r = 0; r < repaymentsPerDebt; ++r) {
+    for (int r = 0; r < (unpaid(n) ? 0 : repaymentsPerDebt); ++r) {
         ClientDebtTransactionRecord t;
         t.id = QStringLiteral("%1-t%2").arg(*d.id).arg(r);
         t.createdAt = QStringLiteral("2026-12-%1T10:00:00.000Z").arg(r + 10);
@@ -144,7 +148,7 @@ void BM_DebtsSearchSecondLetterWithStatistics(benchmark::State& state) {
 }
 BENCHMARK(BM_DebtsSearchSecondLetterWithStatistics)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A tab that every debt is in (each has paid part of its amount), with its statistics.
+// A tab that six debts in seven are in (they have paid part of their amount), with its statistics.
 void BM_DebtsPartlyPaidTabWithStatistics(benchmark::State& state) {
     auto& f = store();
     debts::ClientDebtsFilterEntity filter;

@@ -2,7 +2,10 @@
 // through the panel's own widgets.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "catalog_ui.h"
+#include "features/catalog/data/catalog_products_db_client.h"
 
 namespace marvo::test::catalog_filter_test {
 namespace {
@@ -149,6 +152,109 @@ TEST(CatalogFilter, priceRangesFindWhatAPlainStatementFinds) {
     filter.supplyPrice = CatalogPriceRange{1, 30};
     EXPECT_EQ(idsOf(runSync(f.repo.getProducts(filter))), twoRanges);
     EXPECT_FALSE(twoRanges.empty());
+}
+
+// The page, count and figures of `filter` as the repository asks them, read with every product a
+// candidate: the store's conditions alone decide, whatever an index would have narrowed.
+std::pair<CatalogDbPage, CatalogStatistics> readUnnarrowed(MarvoSqliteDatabase& db, const CatalogSearchFilter& filter) {
+    return runSync(db.read([filter](Sql& sql) {
+        CatalogDbRequest r;
+        r.filter = filter;
+        r.stockShopIds = {QStringLiteral("s1"), QStringLiteral("s2")};
+        std::vector<qint64> every;
+        Query q = sql.query(QStringLiteral("select rowid from products"));
+        while (q.next()) every.push_back(std::get<qint64>(q.value(0)));
+        r.candidates = every;
+        CatalogDbPage page = CatalogProductsDbClient::read(sql, r, nullptr);
+        return std::pair(std::move(page), CatalogProductsDbClient::readStatistics(sql, r));
+    }));
+}
+
+// The filter's brands, categories, suppliers, units, SKUs and price ranges (in chosen shops too),
+// alone and combined, in the all tab and a stock tab, in creation order and by a price: the
+// products the indexes pick are those a plain statement finds, in the same order, with the same
+// count and figures as the same read with no index narrowing it.
+TEST(CatalogFilter, indexedConditionsFindWhatAPlainStatementFinds) {
+    CatalogFixture f;
+    change(*f.t.db, QStringLiteral("products"),
+           QStringLiteral("update products set sku = id, brand_id = 'b2';"
+                          "update products set brand_id = 'b1' where id in ('g1', 'sc', 'x');"
+                          "update products set measurement_unit_id = 'kg' where id in ('g1', 'g2', 'x');"
+                          "update products set free_price = 1 where id = 'g3';"));
+    change(*f.t.db, QStringLiteral("product_category_link"),
+           QStringLiteral("insert into product_category_link (product_id, category_id) values ('g1', 'c1'), ('g2', 'c1'),"
+                          " ('g2', 'c2'), ('sc', 'c2'), ('x', 'c1');"));
+    change(*f.t.db, QStringLiteral("product_suppliers"),
+           QStringLiteral("insert into product_suppliers (product_id, supplier_id) values ('g3', 'u1'), ('sc', 'u1'), ('g1', 'u2'),"
+                          " ('x', 'u1');"));
+    change(*f.t.db, QStringLiteral("product_shop_prices"),
+           QStringLiteral("update product_shop_prices set wholesale_price = 40 where product_id = 'g1' and shop_id = 's2';"));
+    using V = std::vector<QString>;
+    struct Case {
+        const char* name;
+        std::function<void(CatalogSearchFilter&)> set;
+        const char* plain;  // over the products p
+    };
+    const auto retail = [](double from, double to) { return CatalogPriceRange{from, to}; };
+    const std::vector<Case> cases{
+        {"a brand", [](auto& x) { x.brandIds = V{"b1"}; }, "p.brand_id = 'b1'"},
+        {"a category", [](auto& x) { x.categoryIds = V{"c1"}; },
+         "exists (select 1 from product_category_link l where l.product_id = p.id and l.category_id = 'c1')"},
+        {"two categories of one product", [](auto& x) { x.categoryIds = V{"c1", "c2"}; },
+         "exists (select 1 from product_category_link l where l.product_id = p.id and l.category_id in ('c1', 'c2'))"},
+        {"a supplier", [](auto& x) { x.supplierIds = V{"u1"}; },
+         "exists (select 1 from product_suppliers u where u.product_id = p.id and u.supplier_id = 'u1')"},
+        {"a unit", [](auto& x) { x.measurementUnitIds = V{"kg"}; }, "p.measurement_unit_id = 'kg'"},
+        {"no unit", [](auto& x) { x.measurementUnitIds = V{""}; }, "coalesce(p.measurement_unit_id, '') = ''"},
+        {"a brand and a text", [](auto& x) { x.brandIds = V{"b1"}; x.query = QStringLiteral("app"); }, "p.id = 'g1'"},
+        {"SKUs and a brand", [](auto& x) { x.skus = V{"g1", "g2", "sc"}; x.brandIds = V{"b1"}; },
+         "p.id in ('g1', 'sc')"},
+        {"a category and a retail range", [&](auto& x) { x.categoryIds = V{"c1", "c2"}; x.retailPrice = retail(40, 110); },
+         "p.id in ('g1', 'g2') and exists (select 1 from product_shop_prices r where r.product_id = p.id and"
+         " coalesce(r.retail_price, 0) between 40 and 110)"},
+        {"a supplier without a free price", [](auto& x) { x.supplierIds = V{"u1"}; x.showFreePrice = ShowFreePrice::off; },
+         "p.id = 'sc'"},
+        {"a retail range in the second shop", [&](auto& x) { x.retailPrice = retail(40, 130); x.shopIds = V{"s2"}; },
+         "exists (select 1 from product_shop_prices r where r.product_id = p.id and r.shop_id = 's2' and"
+         " coalesce(r.retail_price, 0) between 40 and 130)"},
+        {"a brand and a wholesale price in the second shop",
+         [](auto& x) { x.brandIds = V{"b1"}; x.wholesalePrice = CatalogPriceRange{40, {}}; x.shopIds = V{"s2"}; }, "p.id = 'g1'"},
+        {"a category, a supplier and a unit", [](auto& x) {
+             x.categoryIds = V{"c1"}; x.supplierIds = V{"u2"}; x.measurementUnitIds = V{"kg"}; }, "p.id = 'g1'"},
+        {"a brand nothing has", [](auto& x) { x.brandIds = V{"none"}; }, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<QString> expected = runSync(f.t.db->read([&c](Sql& sql) {
+            std::vector<QString> ids;
+            Query q = sql.query(QStringLiteral("select p.id from products p where p.is_visible = 1 and exists (select 1 from"
+                                               " product_shop_stocks s where s.product_id = p.id and s.shop_id in ('s1', 's2'))"
+                                               " and ") +
+                                QString::fromLatin1(c.plain) + QStringLiteral(" order by p.created_at desc, p.id"));
+            while (q.next()) ids.push_back(sqlValueText(q.value(0)));
+            return ids;
+        }));
+        for (const auto tab : {ProductQuantityTab::all, ProductQuantityTab::active}) {
+            for (const auto sort : {CatalogTableSorting{}, CatalogTableSorting{CatalogSortColumn::retailPrice, SortDirection::desc}}) {
+                SCOPED_TRACE(QStringLiteral("tab %1, sort %2").arg(int(tab)).arg(int(sort.column)).toStdString());
+                CatalogSearchFilter filter;
+                filter.productQuantityTab = tab;
+                filter.sort = sort;
+                c.set(filter);
+                const CatalogPageResult page = runSync(f.repo.getProducts(filter));
+                const auto [plainPage, plainFigures] = readUnnarrowed(*f.t.db, filter);
+                std::vector<QString> plainIds;
+                for (const auto& p : plainPage.products) plainIds.push_back(p.product().id);
+                EXPECT_EQ(idsOf(page), plainIds);
+                EXPECT_EQ(page.count, plainPage.count);
+                if (tab == ProductQuantityTab::all && sort.column == CatalogSortColumn::none) {
+                    EXPECT_EQ(idsOf(page), expected);
+                    EXPECT_EQ(page.count, qint64(expected.size()));
+                }
+                EXPECT_EQ(runSync(f.repo.getStatistics(filter)), plainFigures);
+            }
+        }
+    }
 }
 
 TEST(CatalogFilter, thePanelPicksSkusUnitsTheFreePriceAndDeliveryStates) {

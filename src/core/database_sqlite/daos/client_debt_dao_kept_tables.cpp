@@ -487,7 +487,9 @@ ClientDebtListFigures ClientDebtDao::keptFigures(Sql& sql, const QString& compan
         if (counts.isEmpty()) return 0;
         QJsonObject byKey;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it) byKey.insert(it.key(), it.value());
-        return integerOf(sql.scalar(QStringLiteral("SELECT count(*) FROM json_each(?2) j JOIN %1 k ON k.company_id = ?1 "
+        // (The list leads: led by the company's kept rows instead, SQLite would read the whole list
+        // again for each of them.)
+        return integerOf(sql.scalar(QStringLiteral("SELECT count(*) FROM json_each(?2) j CROSS JOIN %1 k ON k.company_id = ?1 "
                                                    "AND k.%2 = j.key AND k.debts = j.value")
                                         .arg(QLatin1String(table), QLatin1String(key)),
                                     {companyId, QString::fromUtf8(QJsonDocument(byKey).toJson(QJsonDocument::Compact))}));

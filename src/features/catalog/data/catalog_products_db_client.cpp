@@ -94,34 +94,11 @@ void appendSync(SearchSql& sql, const std::optional<CatalogSyncSelection>& sync)
     sql.add(QStringLiteral(")"));
 }
 
-// The price expression a range looks at, as the prices' indexes hold it.
-QString priceOf(const QString& column) { return QStringLiteral("coalesce(r.") + column + QStringLiteral(", 0)"); }
-
-// The price rows of `range`, in any of the chosen shops when the filter names some, as the
-// conditions that follow "from product_shop_prices r where".
-void appendPriceRowsOf(SearchSql& sql, const CatalogIndexedRange& range) {
-    const QString price = priceOf(range.column);
-    sql.add(price + QStringLiteral(" >= ?"));
-    sql.bind(range.min.value_or(0.0));
-    if (range.max) {
-        sql.add(QStringLiteral(" and ") + price + QStringLiteral(" <= ?"));
-        sql.bind(*range.max);
-    }
-    if (range.positiveOnly) sql.add(QStringLiteral(" and ") + price + QStringLiteral(" > 0"));
-}
-
-// The products with a price row in each narrow range, found from the price rows' side: the
-// products are then looked up by id rather than each one's price rows tested in turn.
-void appendIndexedRanges(SearchSql& sql, const CatalogDbRequest& request) {
-    for (const CatalogIndexedRange& range : request.indexedRanges) {
-        sql.add(QStringLiteral(" and p.id in (select r.product_id from product_shop_prices r where "));
-        appendPriceRowsOf(sql, range);
-        if (!request.filter.shopIds.empty()) {
-            sql.add(QStringLiteral(" and r.shop_id in (select value from json_each(?))"));
-            sql.bind(jsonList(request.filter.shopIds));
-        }
-        sql.add(QStringLiteral(")"));
-    }
+// The products of the request's candidates: every other condition is tested on them alone.
+void appendCandidates(SearchSql& sql, const CatalogDbRequest& request) {
+    if (!request.candidates) return;
+    sql.add(QStringLiteral(" and p.rowid in (select value from json_each(?))"));
+    sql.bind(jsonRowList(*request.candidates));
 }
 
 // What the search finds (in the till's shop unless `anyShop`), in the asked delivery states.
@@ -130,33 +107,132 @@ SearchSql listedConditions(const CatalogDbRequest& request, bool anyShop = false
     if (anyShop) q.currentShopId.reset();
     SearchSql sql = ProductSearchDao::catalogConditions(q, true);
     appendSync(sql, request.sync);
-    appendIndexedRanges(sql, request);
+    appendCandidates(sql, request);
     return sql;
 }
 
-// Up to this many price rows in a range, its products are found from the price rows (a few
-// milliseconds per thousand); a wider range matches so many products that walking them in the
-// page's order finds the page sooner.
-constexpr qint64 indexedRangeRows = 100000;
+// Up to this many products (or price rows for a price range, about as many a product as there are
+// shops), a condition's products are read from its index, a few milliseconds per ten thousand; a
+// condition that more products meet is left to the walk in the page's order, which fills a page
+// at once.
+// A condition on the products' own columns (a brand, a unit) has its index read by the planner
+// itself: the count from the index alone, the page walking the page's order; a few products only
+// (SKUs) are worth reading as candidates.
+constexpr qint64 candidateProducts = 20000;
+constexpr qint64 candidatePriceRows = 60000;
+constexpr qint64 candidateOwnRows = 2000;
 
-// The request with each narrow price range of its filter moved to `indexedRanges`.
-CatalogDbRequest withIndexedRanges(Sql& sql, CatalogDbRequest request) {
-    if (!request.indexedRanges.empty()) return request;
-    const auto take = [&](std::optional<CatalogPriceRange>& asked, const char* column, bool positiveOnly) {
-        if (!asked || (!asked->min && !asked->max)) return;
-        const CatalogIndexedRange range{QLatin1String(column), asked->min, asked->max, positiveOnly};
-        SearchSql probe{QStringLiteral("select count(*) from (select 1 from product_shop_prices r where ")};
-        appendPriceRowsOf(probe, range);
-        probe.add(QStringLiteral(" limit ?)"));
-        probe.bind(indexedRangeRows + 1);
-        const auto rows = sql.scalar(probe.text, probe.variables);
-        if (!rows || whole(*rows) > indexedRangeRows) return;
-        request.indexedRanges.push_back(range);
-        asked.reset();
-    };
-    take(request.filter.supplyPrice, "supply_price", true);
-    take(request.filter.retailPrice, "retail_price", false);
-    take(request.filter.wholesalePrice, "wholesale_price", false);
+// One condition of the filter that an index answers: how many index rows it reads (`counted`,
+// stopping past the bound given as its last variable) and the rows of the products it allows
+// (`rows`, a product more than once when several of its index rows meet it).
+struct IndexedCondition {
+    SearchSql counted;
+    SearchSql rows;
+    qint64 bound = candidateProducts;
+};
+
+// "<column> in (...)" over `values`, as SQL and its variables.
+SearchSql inList(const QString& column, const std::vector<QString>& values) {
+    SearchSql sql{column + QStringLiteral(" in (select value from json_each(?))")};
+    sql.bind(jsonList(values));
+    return sql;
+}
+
+// The products of `where` through `index` (the planner's choice when empty: the primary key's).
+IndexedCondition overProducts(const QString& index, const SearchSql& where) {
+    IndexedCondition c;
+    const QString from = QStringLiteral(" from products") + (index.isEmpty() ? QString() : QStringLiteral(" indexed by ") + index) +
+                         QStringLiteral(" where ") + where.text;
+    c.counted = SearchSql{QStringLiteral("select count(*) from (select 1") + from + QStringLiteral(" limit ?)"), where.variables};
+    c.rows = SearchSql{QStringLiteral("select rowid") + from, where.variables};
+    c.bound = candidateOwnRows;
+    return c;
+}
+
+// The products of a link table's rows (`table` aliased `l`, its own index on the linked column).
+IndexedCondition overLinks(const QString& table, const QString& index, const SearchSql& where) {
+    IndexedCondition c;
+    const QString from = QStringLiteral(" from ") + table + QStringLiteral(" l indexed by ") + index + QStringLiteral(" where ") + where.text;
+    c.counted = SearchSql{QStringLiteral("select count(*) from (select 1") + from + QStringLiteral(" limit ?)"), where.variables};
+    c.rows = SearchSql{QStringLiteral("select p.rowid from ") + table + QStringLiteral(" l indexed by ") + index +
+                           QStringLiteral(" cross join products p on p.id = l.product_id where ") + where.text,
+                       where.variables};
+    return c;
+}
+
+// The price rows of a range (in the chosen shops, when the filter names some), through the index
+// of that price; its rows are counted whatever their shop, as the index is read.
+std::optional<IndexedCondition> priceCondition(const std::optional<CatalogPriceRange>& range, const char* column,
+                                               const char* index, bool positiveOnly, const std::vector<QString>& shops) {
+    if (!range || (!range->min && !range->max)) return std::nullopt;
+    const QString price = QStringLiteral("coalesce(l.") + QLatin1String(column) + QStringLiteral(", 0)");
+    SearchSql where{price + QStringLiteral(" >= ?"), {range->min.value_or(0.0)}};
+    if (range->max) {
+        where.add(QStringLiteral(" and ") + price + QStringLiteral(" <= ?"));
+        where.bind(*range->max);
+    }
+    if (positiveOnly) where.add(QStringLiteral(" and ") + price + QStringLiteral(" > 0"));
+    IndexedCondition c = overLinks(QStringLiteral("product_shop_prices"), QLatin1String(index), where);
+    c.bound = candidatePriceRows;
+    if (!shops.empty()) {
+        const SearchSql inShops = inList(QStringLiteral(" and l.shop_id"), shops);
+        c.rows.add(inShops.text);
+        for (const auto& v : inShops.variables) c.rows.bind(v);
+    }
+    return c;
+}
+
+// The filter's conditions that an index answers.
+std::vector<IndexedCondition> indexedConditionsOf(const CatalogDbRequest& request) {
+    const CatalogSearchFilter& f = request.filter;
+    std::vector<IndexedCondition> out;
+    if (!f.skus.empty()) out.push_back(overProducts(QStringLiteral("product_sku"), inList(QStringLiteral("sku"), f.skus)));
+    if (!f.brandIds.empty())
+        out.push_back(overProducts(QStringLiteral("product_brand_id"), inList(QStringLiteral("brand_id"), f.brandIds)));
+    // (An empty unit is also a product without one, which the unit's index holds apart.)
+    if (!f.measurementUnitIds.empty() && std::find(f.measurementUnitIds.begin(), f.measurementUnitIds.end(), QString()) ==
+                                             f.measurementUnitIds.end())
+        out.push_back(overProducts(QStringLiteral("product_measurement_unit_id"),
+                                   inList(QStringLiteral("measurement_unit_id"), f.measurementUnitIds)));
+    if (!f.categoryIds.empty())
+        out.push_back(overLinks(QStringLiteral("product_category_link"), QStringLiteral("product_category_link_category"),
+                                inList(QStringLiteral("l.category_id"), f.categoryIds)));
+    if (!f.supplierIds.empty())
+        out.push_back(overLinks(QStringLiteral("product_suppliers"), QStringLiteral("product_supplier_supplier"),
+                                inList(QStringLiteral("l.supplier_id"), f.supplierIds)));
+    for (auto c : {priceCondition(f.supplyPrice, "supply_price", "product_shop_price_supply", true, f.shopIds),
+                   priceCondition(f.retailPrice, "retail_price", "product_shop_price_retail", false, f.shopIds),
+                   priceCondition(f.wholesalePrice, "wholesale_price", "product_shop_price_wholesale", false, f.shopIds)})
+        if (c) out.push_back(std::move(*c));
+    // The delivery states asked for, when they are those the outbound queue names alone.
+    if (request.sync && !request.sync->confirmedOfflineMatch)
+        out.push_back(overProducts(QString(), inList(QStringLiteral("id"), request.sync->matchingIds)));
+    return out;
+}
+
+// The request with the products of its narrowest indexed condition as its candidates, when that
+// condition allows few.
+CatalogDbRequest withCandidates(Sql& sql, CatalogDbRequest request) {
+    if (request.candidates) return request;
+    std::vector<IndexedCondition> conditions = indexedConditionsOf(request);
+    const IndexedCondition* narrowest = nullptr;
+    double share = 2;  // of its bound
+    for (IndexedCondition& c : conditions) {
+        c.counted.bind(c.bound + 1);
+        const auto rows = sql.scalar(c.counted.text, c.counted.variables);
+        if (!rows || whole(*rows) > c.bound) continue;
+        if (const double s = double(whole(*rows)) / double(c.bound); s < share) {
+            share = s;
+            narrowest = &c;
+        }
+    }
+    if (!narrowest) return request;
+    std::vector<qint64> rows;
+    Query q = sql.query(narrowest->rows.text, narrowest->rows.variables);
+    while (q.next()) rows.push_back(whole(q.value(0)));
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    request.candidates = std::move(rows);
     return request;
 }
 
@@ -164,8 +240,7 @@ CatalogDbRequest withIndexedRanges(Sql& sql, CatalogDbRequest request) {
 // not; neither has it the sorts by stock and prices.
 bool narrowsBeyondTheStoreQuery(const CatalogDbRequest& request) {
     const CatalogSearchFilter& filter = request.filter;
-    return filter.productQuantityTab != ProductQuantityTab::all || filter.isScalable || request.sync ||
-           !request.indexedRanges.empty();
+    return filter.productQuantityTab != ProductQuantityTab::all || filter.isScalable || request.sync || request.candidates;
 }
 
 bool narrowsBeyondTheStore(const CatalogDbRequest& request) {
@@ -420,7 +495,7 @@ bool listsEveryProduct(const ProductCatalogQuery& q) {
 bool listsEveryProduct(const CatalogDbRequest& request, bool anyShop = false) {
     ProductCatalogQuery q = storeQueryOf(request);
     if (anyShop) q.currentShopId.reset();
-    return !request.sync && request.indexedRanges.empty() && listsEveryProduct(q);
+    return !request.sync && !request.candidates && listsEveryProduct(q);
 }
 
 // The tab figures that columns 0-6 of `q` hold, as both tab-figure reads select them.
@@ -464,17 +539,34 @@ void readTabFigures(Sql& sql, const CatalogDbRequest& request, CatalogStatistics
 
 // The same figures from the products' kept rows, when no shop is chosen (each kept row sums all
 // of its product's stock rows).
+constexpr const char* keptTabColumns =
+    "select coalesce(sum(k.goods * k.positive), 0), coalesce(sum(k.goods * k.active), 0),"
+    " coalesce(sum(k.goods * k.inactive), 0), coalesce(sum(k.goods * k.below_zero), 0),"
+    " count(case when k.small_rows > 0 then 1 end), count(case when k.goods and k.zero_rows > 0 then 1 end),"
+    " count(case when k.scalable and k.stock_rows > 0 then 1 end) ";
+
 void readKeptTabFigures(Sql& sql, const CatalogDbRequest& request, CatalogStatistics& stats) {
     const SearchSql products = withKept(listedConditions(request, true), Walk::any);
-    Query q = sql.query(
-        QStringLiteral("select coalesce(sum(k.goods * k.positive), 0), coalesce(sum(k.goods * k.active), 0),"
-                       " coalesce(sum(k.goods * k.inactive), 0), coalesce(sum(k.goods * k.below_zero), 0),"
-                       " count(case when k.small_rows > 0 then 1 end), count(case when k.goods and k.zero_rows > 0 then 1 end),"
-                       " count(case when k.scalable and k.stock_rows > 0 then 1 end) ") +
-            products.text,
-        products.variables);
+    Query q = sql.query(QLatin1String(keptTabColumns) + products.text, products.variables);
     if (!q.next()) return;
     takeTabFigures(q, stats);
+}
+
+// The tab figures and the totals in one pass, when the till's shop narrows nothing (the listed
+// products are then those the tab figures count).
+void readKeptFigures(Sql& sql, const CatalogDbRequest& request, CatalogStatistics& stats) {
+    const SearchSql products = withKept(listedConditions(request), Walk::any);
+    Query q = sql.query(QLatin1String(keptTabColumns) +
+                            QStringLiteral(", count(*), coalesce(sum(k.goods * k.quantity), 0), coalesce(sum(k.retail_value), 0),"
+                                           " coalesce(sum(k.supply_value), 0) ") +
+                            products.text,
+                        products.variables);
+    if (!q.next()) return;
+    takeTabFigures(q, stats);
+    stats.totalCount = whole(q.value(7));
+    stats.totalQuantity = real(q.value(8));
+    stats.totalRetailPrice = real(q.value(9));
+    stats.totalSupplyPrice = real(q.value(10));
 }
 
 constexpr const char* keptTotalsColumns =
@@ -740,7 +832,8 @@ std::vector<ProductSnapshot> readPage(Sql& sql, const CatalogDbRequest& request,
         return ProductSearchDao::searchCatalog(sql, q, index);
     }
     const bool down = f.sort.direction != SortDirection::asc;
-    const bool inOrder = pageInOrder(sql, count, *offset, f.limit);
+    // (Candidates are few: sorting their matches beats walking an order they are spread through.)
+    const bool inOrder = !request.candidates && pageInOrder(sql, count, *offset, f.limit);
     SearchSql statement;
     if (const auto key = catalog_kept_sums::sortKeyOf(f.sort)) {
         // Ties go by the product's row, the other way round going down, as the key's index holds them.
@@ -786,7 +879,7 @@ std::optional<CatalogDbPage> readFromTheStore(Sql& sql, const CatalogDbRequest& 
     ProductSaleIndex::ensureLog(sql);
     return sql.readTransaction([&]() -> std::optional<CatalogDbPage> {
         if (!catalog_stock_coverage::read(sql)) return std::nullopt;
-        const CatalogDbRequest request = withIndexedRanges(sql, withoutCoveredShops(sql, asked));
+        const CatalogDbRequest request = withCandidates(sql, withoutCoveredShops(sql, asked));
         if (request.currentShopId || !request.stockShopIds.empty() || narrowsBeyondTheStore(request)) return std::nullopt;
         // (An index too far behind its log to catch up in this read leaves the page to the caller,
         // which waits for the index rather than have the statements count every product here.)
@@ -970,7 +1063,7 @@ CatalogDbPage CatalogProductsDbClient::readCaughtUp(Sql& sql, const CatalogDbReq
     // The counts of stock rows, the count and the page in one view of the store.
     return sql.readTransaction([&] {
         requireKeptSums(sql);
-        CatalogDbRequest request = withIndexedRanges(sql, withoutCoveredShops(sql, asked));
+        CatalogDbRequest request = withCandidates(sql, withoutCoveredShops(sql, asked));
         // A shop lacking some rows: its own condition below stands for the request's.
         const auto shop = partlyStockedShopOf(sql, request);
         if (shop) request.currentShopId.reset();
@@ -1000,7 +1093,7 @@ CatalogDbPage CatalogProductsDbClient::readCaughtUp(Sql& sql, const CatalogDbReq
 
 std::optional<std::vector<qint64>> CatalogProductsDbClient::textMatchesOf(Sql& sql, const CatalogDbRequest& asked,
                                                                           ProductSaleIndex* index) {
-    if (!index || asked.filter.query.isEmpty() || asked.sync || !asked.indexedRanges.empty() || !ProductSaleIndex::hasLog(sql))
+    if (!index || asked.filter.query.isEmpty() || asked.sync || asked.candidates || !ProductSaleIndex::hasLog(sql))
         return std::nullopt;
     const CatalogDbRequest request = withoutCoveredShops(sql, asked);
     ProductCatalogQuery q = storeQueryOf(request);
@@ -1028,7 +1121,7 @@ CatalogStatistics CatalogProductsDbClient::readStatistics(Sql& sql, const Catalo
                                                           const std::optional<std::vector<qint64>>& textMatches) {
     return sql.readTransaction([&] {
         requireKeptSums(sql);
-        CatalogDbRequest request = withIndexedRanges(sql, withoutCoveredShops(sql, asked));
+        CatalogDbRequest request = withCandidates(sql, withoutCoveredShops(sql, asked));
         CatalogStatistics stats;
         if (textMatches && request.filter.shopIds.empty()) {
             readMatchedStatistics(sql, *textMatches, stats);
@@ -1047,6 +1140,10 @@ CatalogStatistics CatalogProductsDbClient::readStatistics(Sql& sql, const Catalo
         // look at every shop).
         const auto shop = partlyStockedShopOf(sql, request);
         if (shop) request.currentShopId.reset();
+        if (!shop && (!request.currentShopId || request.currentShopId->isEmpty())) {
+            readKeptFigures(sql, request, stats);
+            return stats;
+        }
         std::optional<catalog_kept_sums::Totals> totals;
         if (listsEveryProduct(request, true)) totals = catalog_kept_sums::readTotals(sql);
         if (totals) stats = totals->statistics;

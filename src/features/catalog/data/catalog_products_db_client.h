@@ -36,23 +36,14 @@ struct CatalogSyncSelection {
     bool operator==(const CatalogSyncSelection&) const = default;
 };
 
-// A price range of the filter that few price rows fall in, looked up through the prices' index
-// by the read (the filter's own range is then left empty). `column`: "retail_price",
-// "supply_price" or "wholesale_price".
-struct CatalogIndexedRange {
-    QString column;
-    std::optional<double> min;
-    std::optional<double> max;
-    bool positiveOnly = false;
-    bool operator==(const CatalogIndexedRange&) const = default;
-};
-
 struct CatalogDbRequest {
     CatalogSearchFilter filter;
     std::vector<QString> stockShopIds;
     std::optional<QString> currentShopId;
     std::optional<CatalogSyncSelection> sync;  // none: no delivery-state test
-    std::vector<CatalogIndexedRange> indexedRanges;  // set by the read itself
+    // Set by the read itself: the rows of the products one of the filter's conditions allows, when
+    // an index finds few of them (every condition is still tested on each of them).
+    std::optional<std::vector<qint64>> candidates;
     // When set, the read puts the rows of every matching product here, in the page's order (the
     // filter's paging still applies), and reads no snapshots: the export's list of a million
     // products costs 8 MB.
