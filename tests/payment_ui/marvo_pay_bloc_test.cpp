@@ -2,6 +2,7 @@
 
 #include "features/payment/qr/marvo_pay_bloc.h"
 #include "payment_ui_support.h"
+#include "support/held_connection.h"
 #include "support/virtual_time.h"
 
 #include <QElapsedTimer>
@@ -183,6 +184,19 @@ TEST_F(QrSheetController, closingBeforeAnyInvoiceForgetsTheAttempt) {
     EXPECT_TRUE(hasPending(QStringLiteral("o1")));
     bloc->close();
     bloc.reset();
+    EXPECT_TRUE(waitUntil([&] { return !hasPending(QStringLiteral("o1")); }));
+}
+
+// The registration can still be queued behind other writes when the sheet closes and the
+// repository's owner goes: its late answer must touch neither, and the attempt is still forgotten.
+TEST_F(QrSheetController, closingWhileTheRegistrationIsQueuedTouchesNothingFreed) {
+    auto busy = std::make_unique<HeldConnection>(*t.db, DbJobKind::write);
+    const quint64 before = t.db->writesPosted();
+    open();
+    ASSERT_TRUE(waitUntil([&] { return t.db->writesPosted() > before; }));
+    bloc.reset();
+    repository.reset();
+    busy.reset();
     EXPECT_TRUE(waitUntil([&] { return !hasPending(QStringLiteral("o1")); }));
 }
 

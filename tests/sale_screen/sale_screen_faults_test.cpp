@@ -366,13 +366,26 @@ TEST(SaleScreenExitShift, successIsShownOnlyWhenTheExitSucceededAndUnsentOrdersH
         ExitCashboxDialog dialog(*sale.bloc, *sale.screen, [] {}, std::chrono::milliseconds(50));
         dialog.show();
         dialog.confirm();
+        const auto flashesShown = [&] {
+            std::vector<QString> messages;
+            for (auto* bar : dialog.window()->findChildren<AppFlashBar*>()) messages.push_back(bar->message());
+            return messages;
+        };
+        const auto successShown = [&](const std::vector<QString>& messages) {
+            return std::find(messages.begin(), messages.end(), l10n("EXIT_CASHBOX_SUCCESS")) != messages.end();
+        };
+        // Until the dialog has come to the case's end: its view, the exits asked, and the flash
+        // the exit's answer brings.
+        waitUntil([&] {
+            const auto messages = flashesShown();
+            return dialog.view() == c.view && sale.cart->exitCalls == c.exits &&
+                   successShown(messages) == (c.flash != nullptr) && (!c.exitFails || !messages.empty());
+        });
         sale.settle();
-        waitUntil([] { return false; }, 120);
         EXPECT_EQ(dialog.view(), c.view);
         EXPECT_EQ(sale.cart->exitCalls, c.exits);
-        std::vector<QString> shown;
-        for (auto* bar : dialog.window()->findChildren<AppFlashBar*>()) shown.push_back(bar->message());
-        const bool success = std::find(shown.begin(), shown.end(), l10n("EXIT_CASHBOX_SUCCESS")) != shown.end();
+        const std::vector<QString> shown = flashesShown();
+        const bool success = successShown(shown);
         EXPECT_EQ(success, c.flash != nullptr);
         if (c.exitFails) {
             EXPECT_FALSE(shown.empty());

@@ -150,14 +150,17 @@ TEST(DraftScreens, aTabShowsOnlyItsOwnRowsTheMomentItIsChosen) {
     // The sheet opens on the postponed orders, the ones a cashier comes to continue.
     settle();
     EXPECT_EQ(rig.page->tab(), 1);
-    for (const auto& c : cases) {
-        rig.page->selectTab(c.tab);
-        settle();
+    const auto shownRows = [&] {
         QStringList shown;
         for (auto* w : rig.page->findChildren<QWidget*>())
             if (dynamic_cast<OrderItemWidget*>(w) && w->isVisible()) shown << w->objectName();
         shown.sort();
-        EXPECT_EQ(shown, c.rows) << "tab " << c.tab;
+        return shown;
+    };
+    for (const auto& c : cases) {
+        rig.page->selectTab(c.tab);
+        waitUntil([&] { return shownRows() == c.rows; });
+        EXPECT_EQ(shownRows(), c.rows) << "tab " << c.tab;
     }
 }
 

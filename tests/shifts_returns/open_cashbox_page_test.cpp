@@ -114,21 +114,28 @@ struct PageRig {
         settle();
     }
     QString statusText() const { return page->findChild<QLabel*>(q("open_cashbox_status"))->text(); }
+    QString buttonText() const {
+        return page->findChild<WidgetButton*>(q("open_cashbox_button"))->findChild<QLabel*>()->text();
+    }
     SearchOption* picker() const { return page->findChild<SearchOption*>(q("open_cashbox_select")); }
     FormattedLineEdit* field(const char* name) const {
         return page->findChild<CustomTextField*>(q(name))->lineEdit();
     }
-    // The rows the picker's list shows now, opened as a click into the field opens it.
-    std::vector<QLabel*> offered() const {
-        auto* search = picker()->search();
-        QTest::mouseClick(picker()->field()->lineEdit(), Qt::LeftButton);
-        search->open();
-        settle();
+    // The rows the picker's list shows at this moment.
+    std::vector<QLabel*> rowsShown() const {
         std::vector<QLabel*> rows;
+        auto* search = picker()->search();
         if (!search->box()) return rows;
         for (auto* row : search->box()->findChildren<QLabel*>())
             if (row->property("suggestionIndex").isValid() && row->isVisible()) rows.push_back(row);
         return rows;
+    }
+    // The rows the picker's list shows, opened as a click into the field opens it, once it shows any.
+    std::vector<QLabel*> offered() const {
+        QTest::mouseClick(picker()->field()->lineEdit(), Qt::LeftButton);
+        picker()->search()->open();
+        waitUntil([&] { return !rowsShown().empty(); });
+        return rowsShown();
     }
     void pick(int index) {
         const auto rows = offered();
@@ -169,13 +176,11 @@ TEST(ShiftPage, statusLineFollowsWhatIsKnown) {
         } else {
             rig.repo.statusFails = true;
         }
-        if (c.defaultCashbox && !c.defaultCashbox->isEmpty()) {
+        if (c.defaultCashbox && !c.defaultCashbox->isEmpty())
             rig.page->controller().add(GetCashBoxStatusEvent{c.defaultCashbox});
-            settle();
-        }
+        waitUntil([&] { return rig.statusText() == l10n(c.text) && rig.buttonText().startsWith(l10n(c.button)); });
         EXPECT_EQ(rig.statusText(), l10n(c.text));
-        EXPECT_TRUE(rig.page->findChild<WidgetButton*>(q("open_cashbox_button"))->findChild<QLabel*>()->text().startsWith(
-            l10n(c.button)));
+        EXPECT_TRUE(rig.buttonText().startsWith(l10n(c.button)));
     }
 }
 
@@ -199,7 +204,10 @@ TEST(ShiftPage, balanceLinesShowZeroForAMissingAmount) {
         PageRig rig(q("CB1"));
         rig.repo.status.balances = c.balances;
         rig.page->controller().add(GetCashBoxStatusEvent{q("CB1")});
-        settle();
+        waitUntil([&] {
+            const auto shown = rig.page->findChildren<QLabel*>(q("balance_line"));
+            return shown.size() == 2 && shown[0]->text() == q(c.cash) && shown[1]->text() == q(c.cashless);
+        });
         const auto lines = rig.page->findChildren<QLabel*>(q("balance_line"));
         ASSERT_EQ(lines.size(), 2);
         EXPECT_EQ(lines[0]->text(), q(c.cash));
@@ -217,6 +225,10 @@ TEST(ShiftPage, unreadableStatusRefusesTheOpening) {
     rig.page->controller().add(GetCashBoxStatusEvent{q("CB1")});
     settle();
     rig.tapButton();
+    waitUntil([&] {
+        return !rig.page->window()->findChildren<AppFlashBar*>().isEmpty() &&
+               rig.page->controller().state().openCashBoxStatus == Progress::initial;
+    });
     EXPECT_TRUE(rig.repo.openings.empty());
     EXPECT_EQ(rig.repo.fiscal, 0);
     EXPECT_EQ(rig.page->controller().state().openCashBoxStatus, Progress::initial) << "the failure was shown and reset";
@@ -230,6 +242,7 @@ TEST(ShiftPage, openShiftOfAnotherCashboxIsJoinedNotReopened) {
     rig.page->controller().add(GetCashBoxStatusEvent{q("CB2")});
     settle();
     rig.tapButton();
+    waitUntil([&] { return rig.repo.joins.size() == 1 && rig.joinedShift == q("H-7"); });
     EXPECT_TRUE(rig.repo.openings.empty());
     ASSERT_EQ(rig.repo.joins.size(), 1u);
     EXPECT_EQ(rig.repo.joins[0].first, q("CB2"));
@@ -265,6 +278,9 @@ TEST(ShiftPage, chooseTypeOpenJoinAndReportTheNewShift) {
     PageRig rig;
     ASSERT_EQ(rig.offered().size(), 2u);
     rig.pick(0);
+    waitUntil([&] {
+        return rig.page->selectedCashboxId() == q("CB1") && rig.field("open_cashbox_comment")->text() == q("closed by Dilnoza");
+    });
     EXPECT_EQ(rig.page->selectedCashboxId(), q("CB1"));
     EXPECT_EQ(rig.field("open_cashbox_comment")->text(), q("closed by Dilnoza")) << "the last shift's comment is shown";
     rig.field("open_cashbox_amount")->setFocus();
@@ -314,6 +330,7 @@ TEST(ShiftPage, cashboxPickerFiltersShowsAndClearsTheChoiceInsideTheField) {
     PageRig rig(q("CB1"));
     SearchOption* picker = rig.picker();
     ASSERT_NE(picker, nullptr) << "the shared picker, not a native combo box";
+    waitUntil([&] { return picker->field()->text() == q("Front till"); });
     EXPECT_EQ(picker->field()->text(), q("Front till"));
     QWidget* clear = picker->clearButton();
     ASSERT_TRUE(clear->isVisible()) << "a choice is shown";
@@ -324,7 +341,10 @@ TEST(ShiftPage, cashboxPickerFiltersShowsAndClearsTheChoiceInsideTheField) {
     EXPECT_EQ(picker->field()->body()->size(), amount->body()->size()) << "as wide and as tall as the other fields";
 
     QTest::mouseClick(clear, Qt::LeftButton);
-    settle();
+    waitUntil([&] {
+        return !rig.page->selectedCashboxId() && picker->field()->text().isEmpty() && !clear->isVisible() &&
+               rig.statusText() == l10n("OPEN_CASHBOX_SELECT_CASHBOX") && !rig.page->controller().state().cashBoxStatus;
+    });
     EXPECT_EQ(rig.page->selectedCashboxId(), std::nullopt);
     EXPECT_EQ(picker->field()->text(), QString());
     EXPECT_FALSE(clear->isVisible());
@@ -333,11 +353,21 @@ TEST(ShiftPage, cashboxPickerFiltersShowsAndClearsTheChoiceInsideTheField) {
 
     picker->field()->lineEdit()->setFocus();
     QTest::keyClicks(picker->field()->lineEdit(), q("BACK"));
-    settle(SearchFieldOverlayBase::debounceMs + 150);
     std::vector<QString> names;
-    for (QLabel* row : rig.offered()) names.push_back(row->text());
+    const auto namesShown = [&] {
+        names.clear();
+        for (QLabel* row : rig.rowsShown()) names.push_back(row->text());
+        return names;
+    };
+    // The list follows the typing once its debounce has passed.
+    (void)rig.offered();
+    waitUntil([&] { return namesShown() == std::vector<QString>{q("Back till")}; });
     EXPECT_EQ(names, std::vector<QString>{q("Back till")}) << "filtered by name, ignoring case";
     rig.pick(0);
+    waitUntil([&] {
+        return rig.page->selectedCashboxId() == q("CB2") && picker->field()->text() == q("Back till") && clear->isVisible() &&
+               rig.statusText() == l10n("OPEN_CASHBOX_STATUS_CLOSED");
+    });
     EXPECT_EQ(rig.page->selectedCashboxId(), q("CB2"));
     EXPECT_EQ(picker->field()->text(), q("Back till"));
     EXPECT_TRUE(clear->isVisible());
@@ -349,6 +379,7 @@ TEST(ShiftPage, untouchedFieldsSendWhatTheyShow) {
     PageRig rig;
     rig.pick(1);
     rig.tapButton();
+    waitUntil([&] { return rig.repo.openings.size() == 1; });
     ASSERT_EQ(rig.repo.openings.size(), 1u);
     EXPECT_EQ(rig.repo.openings[0]["comment"], "closed by Dilnoza");
 }
@@ -376,7 +407,7 @@ TEST(Screens, shiftPage) {
             rig.repo.status.history.comment = q("Dilnoza, morning");
             rig.repo.status.history.amount = std::vector<BalanceEntity>{{q("C-UZS"), q("UZS"), Num(150000), {}, {}, {}, {}}};
             rig.page->controller().add(GetCashBoxStatusEvent{q("CB1")});
-            settle();
+            EXPECT_TRUE(waitUntil([&] { return rig.statusText() == l10n("OPEN_CASHBOX_STATUS_OPEN"); }));
             shots.save(*rig.page, q("shift_page_open"), lang);
         }
         {

@@ -23,6 +23,8 @@ public:
     // Returns when paid; MarvoPayScanRefusedException, MarvoPayException or
     // MarvoPayUndecidedException otherwise.
     virtual QCoro::Task<> scanPay(QString code, QString invoiceId) = 0;
+    // The pending record's writes take effect in the order they are asked, each asked when the
+    // call is made: an unregister asked while a register is still under way removes what it wrote.
     virtual QCoro::Task<> registerPending(QString orderId) = 0;
     virtual QCoro::Task<> unregisterPending(QString orderId) = 0;
     virtual QCoro::Task<std::optional<MarvoPayPendingPayment>> findPending(QString orderId) = 0;

@@ -1,6 +1,7 @@
 #include "features/payment/qr/marvo_pay_bloc.h"
 
 #include "core/async/attempt.h"
+#include "core/async/completer.h"
 #include "core/async/detached.h"
 #include "core/network/http/http_types.h"
 #include "core/services/logging/log.h"
@@ -111,33 +112,13 @@ void MarvoPayBloc::close() {
     if (isClosed()) return;
     _pollTimer.reset();
     // With an invoice the pending row stays: a paid one is cleared by the payment screen, an
-    // unpaid one by the reconciliation at the next start.
-    if (!_paid && !_invoiceId) {
-        Completer<void> registered = _registered.value_or(Completer<void>());
-        if (!_registered) registered.complete();
-        startDetached(clearPending(registered, _repository, _orderId, onError),
-                      QStringLiteral("MarvoPayBloc: clear pending"));
-    }
+    // unpaid one by the reconciliation at the next start. Without one the removal is asked now,
+    // while the repository is surely there: it lands after a registration still under way, and
+    // nothing waits past the close for an answer that may come once the repository, or whoever
+    // set onError, is gone. Its failure is only logged.
+    if (!_paid && !_invoiceId)
+        startDetached(_repository.unregisterPending(_orderId), QStringLiteral("MarvoPayBloc: clear pending"));
     Bloc::close();
-}
-
-QCoro::Task<> MarvoPayBloc::clearPending(Completer<void> registered, MarvoPayRepository& repository, QString orderId,
-                                         std::function<void(std::exception_ptr)> onError) {
-    try {
-        auto wait = registered.future();
-        co_await wait;
-    } catch (...) {
-        // A failed registration left nothing, or at most a row that removing does no harm to.
-    }
-    try {
-        auto remove = repository.unregisterPending(orderId);
-        co_await remove;
-    } catch (...) {
-        if (onError)
-            onError(std::current_exception());
-        else
-            Log::e(QStringLiteral("MarvoPayBloc: clear pending failed"), std::current_exception());
-    }
 }
 
 QCoro::Task<> MarvoPayBloc::resolveShopConfig() {
@@ -185,7 +166,6 @@ QCoro::Task<> MarvoPayBloc::onInitial(Emitter<MarvoPayState> emit) {
 // then shows it and starts asking for its status.
 QCoro::Task<> MarvoPayBloc::showInvoice(Emitter<MarvoPayState> emit, std::optional<QString> reuse) {
     Completer<void> registered;
-    _registered = registered;
     startDetached(registerInto(_repository, _orderId, registered), QStringLiteral("MarvoPayBloc: register pending"));
     co_await emit.guard(registered.future());
     std::optional<MarvoPayInvoiceEntity> invoice;

@@ -8,7 +8,6 @@
 #include <optional>
 #include <variant>
 
-#include "core/async/completer.h"
 #include "core/presentation/bloc.h"
 #include "features/payment/public/marvo_pay_entities.h"
 
@@ -66,9 +65,10 @@ public:
                  TimerSource& timers = TimerSource::instance());
     ~MarvoPayBloc() override;
 
-    // Stops polling and forgets the pending row when no invoice was ever made (after the
-    // registration finished); an attempt with an invoice stays for the payment screen or the
-    // reconciliation at the next start.
+    // Stops polling and forgets the pending row when no invoice was ever made (the removal is
+    // asked at once and lands after a registration still under way); an attempt with an invoice
+    // stays for the payment screen or the reconciliation at the next start. Nothing this bloc
+    // started touches it, its repository or onError once an answer comes after the close.
     void close() override;
 
     std::function<void(std::exception_ptr)> onError;
@@ -82,8 +82,6 @@ private:
     QCoro::Task<> resolveShopConfig();
     void startPolling();
     void report(std::exception_ptr error) const;
-    static QCoro::Task<> clearPending(Completer<void> registered, MarvoPayRepository& repository, QString orderId,
-                                      std::function<void(std::exception_ptr)> onError);
 
     QString _orderId;
     QString _shopId;
@@ -100,7 +98,6 @@ private:
     bool _pollInFlight = false;
     bool _scanInFlight = false;
     bool _showAllWallets = true;
-    std::optional<Completer<void>> _registered;
     bool _closing = false;
 };
 
