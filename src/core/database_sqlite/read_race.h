@@ -104,6 +104,32 @@ QCoro::Task<R> raceRead(MarvoSqliteDatabase& db, DbJobKind side, quint64 writesB
     return raceRead<R>(db, side, writesBefore, std::move(beside), std::move(read));
 }
 
+// A read kept off the main connection (where the till's scans and cart writes queue): it runs on the
+// reading connection `side` alone, whose view holds every write counted in `writesBefore` once those
+// have ended. When one has not ended yet when the job starts, or `beside` declines (nothing: it would
+// have to write), or the reading connection fails, `onMain` runs on the main connection in a job of
+// its own, after the writes before it. A database without a file reads on the main connection only.
+template <typename R>
+QCoro::Task<R> readApart(MarvoSqliteDatabase& db, DbJobKind side, quint64 writesBefore,
+                         std::function<std::optional<R>(Sql&)> beside, std::function<R(Sql&)> onMain) {
+    if (!db.readsBeside()) return db.read(std::move(onMain));
+    using Race = detail::ReadRace<R>;
+    auto race = std::make_shared<Race>();
+    race->besideRead = std::move(beside);
+    race->mainRead = std::move(onMain);
+    db.submit(
+        side,
+        [race, writesBefore, db = &db](Sql& sql) {
+            if (!db->writesEnded(writesBefore)) return;
+            sql.readTransaction([&] { race->found = race->besideRead(sql); });
+        },
+        [race, db = &db](std::exception_ptr error) {
+            if (error || !race->found) return detail::readOnMain(*db, race);
+            race->finish(nullptr);
+        });
+    return race->answer.future();
+}
+
 // A short read of the till (a scan's products, the order's line of them) raced on the sale index's
 // connection, which is idle but for the index's catch-ups (and its full read at a start, when the
 // main connection takes the read): it starts there at once unless a write posted before it that
