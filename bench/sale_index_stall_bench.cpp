@@ -37,6 +37,7 @@
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/models/order_snapshot.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
@@ -264,7 +265,7 @@ int main(int argc, char** argv) {
             auto db = openStore(path);
             double took = 0;
             Waits w = whileWorking(*db, db->dao<ProductSearchDao>().prepareSaleSearch(), took);
-            for (auto* list : {&Waits::scans, &Waits::writes, &Waits::typed, &Waits::typedFromStatements})
+            for (auto list : {&Waits::scans, &Waits::writes, &Waits::typed, &Waits::typedFromStatements})
                 for (auto wait : w.*list) (all.*list).push_back({0, wait.ms});
             total += took;
             if (db->dao<ProductSearchDao>().saleIndex()->stats().readsFromDisk == 0) std::printf("  (opening %d read the index in full)\n", i + 1);
