@@ -3,7 +3,7 @@
 // file for later runs). A cashier works the till all along: a name typed into the sale search one
 // letter every 100 ms ("м", "мо", ... "молоко", then the next name), a barcode scanned every 20 ms
 // (the scan's lookup as the till asks it) and its cart line written (one unit more on a line of an
-// open order). Each window prints how many of each it saw, their median, 99th percentile and
+// open order of up to 40 lines; a new order every 200 scans). Each window prints how many of each it saw, their median, 99th percentile and
 // slowest, against the target of 20 ms for the slowest scan and cart write:
 //   - the sale index's first full read (its copy on disk removed first), from its start until it is
 //     ready, and apart the last 2 s of it (the end of the read, where its copy is written);
@@ -11,7 +11,7 @@
 //     set; their waits together);
 //   - the catalogue's first making of its kept counts and sums (dropped first, so that every run
 //     makes them), from the first catalogue read until it is answered (MARVO_BENCH_NO_MAKING
-//     leaves it out).
+//     leaves it out; MARVO_BENCH_MAKING_ONLY times it alone).
 // The load average is printed beside each window. Reports; asserts nothing. Run from a Release
 // build: build/bench/bench/sale_index_stall_bench
 
@@ -84,16 +84,21 @@ struct Waits {
 
 void printOne(const char* what, const std::vector<Wait>& waits, double from, double to, bool targeted) {
     std::vector<double> ms;
-    for (const auto& w : waits)
-        if (w.at >= from && w.at <= to) ms.push_back(w.ms);
+    Wait slowest;
+    for (const auto& w : waits) {
+        if (w.at < from || w.at > to) continue;
+        ms.push_back(w.ms);
+        if (w.ms > slowest.ms) slowest = w;
+    }
     if (ms.empty()) {
         std::printf("    %-22s none\n", what);
         return;
     }
     std::sort(ms.begin(), ms.end());
     const double p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-    std::printf("    %-22s %5zu, median %6.2f ms, p99 %7.2f ms, slowest %7.2f ms%s\n", what, ms.size(), ms[ms.size() / 2], p99,
-                ms.back(), targeted ? (ms.back() <= 20 ? "  (target 20 ms: met)" : "  (target 20 ms: MISSED)") : "");
+    std::printf("    %-22s %5zu, median %6.2f ms, p99 %7.2f ms, slowest %7.2f ms (asked %.0f ms in)%s\n", what, ms.size(),
+                ms[ms.size() / 2], p99, ms.back(), slowest.at - from,
+                targeted ? (ms.back() <= 20 ? "  (target 20 ms: met)" : "  (target 20 ms: MISSED)") : "");
 }
 
 void printWindow(const char* what, const Waits& w, double from, double to, const QString& loadBefore) {
@@ -131,7 +136,11 @@ struct Till {
     QCoro::Task<> work(const bool& done, const QElapsedTimer& since, Waits& out) {
         auto typing = type(done, since, out);
         for (int i = 0; !done; ++i) {
-            const QString code = QStringLiteral("478%1").arg(1000000000LL + (i * 7919) % scannedProducts);
+            // A receipt of up to 40 lines, paid and the next one opened after 200 scans (a receipt
+            // of hundreds of lines would time its own totals).
+            if (i > 0 && i % 200 == 0) order = (co_await client->createOrder(QStringLiteral("cb"), QStringLiteral("h"), shop)).orderId;
+            const int product = (i / 200 * 41 + (i * 7) % 40) % scannedProducts;
+            const QString code = QStringLiteral("478%1").arg(1000000000LL + product);
             const double at = double(since.nsecsElapsed()) / 1e6;
             QElapsedTimer w;
             w.start();
@@ -245,7 +254,8 @@ int main(int argc, char** argv) {
     std::printf("catalogue of %d products, load %s\n", size, qPrintable(loadAverage()));
 
     // The first full read.
-    {
+    const bool makingOnly = qEnvironmentVariableIsSet("MARVO_BENCH_MAKING_ONLY");
+    if (!makingOnly) {
         QFile::remove(path + QStringLiteral("-sale-index"));
         auto db = openStore(path);
         const QString load = loadAverage();
@@ -257,7 +267,7 @@ int main(int argc, char** argv) {
     }
 
     // Restarts: the index read back from its copy.
-    {
+    if (!makingOnly) {
         Waits all;
         double total = 0;
         const QString load = loadAverage();

@@ -4,10 +4,12 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "core/async/completer.h"
@@ -106,12 +108,14 @@ QCoro::Task<R> raceRead(MarvoSqliteDatabase& db, DbJobKind side, quint64 writesB
 
 // A read kept off the main connection (where the till's scans and cart writes queue): it runs on the
 // reading connection `side` alone, whose view holds every write counted in `writesBefore` once those
-// have ended. When one has not ended yet when the job starts, or `beside` declines (nothing: it would
-// have to write), or the reading connection fails, `onMain` runs on the main connection in a job of
-// its own, after the writes before it. A database without a file reads on the main connection only.
+// have ended; it waits there for them (a cart write's commit, a server page), up to `waitAtMost`.
+// When they have not ended by then, or `beside` declines (nothing: it would have to write), or the
+// reading connection fails, `onMain` runs on the main connection in a job of its own, after the
+// writes before it. A database without a file reads on the main connection only.
 template <typename R>
 QCoro::Task<R> readApart(MarvoSqliteDatabase& db, DbJobKind side, quint64 writesBefore,
-                         std::function<std::optional<R>(Sql&)> beside, std::function<R(Sql&)> onMain) {
+                         std::function<std::optional<R>(Sql&)> beside, std::function<R(Sql&)> onMain,
+                         std::chrono::milliseconds waitAtMost = std::chrono::milliseconds(2000)) {
     if (!db.readsBeside()) return db.read(std::move(onMain));
     using Race = detail::ReadRace<R>;
     auto race = std::make_shared<Race>();
@@ -119,8 +123,13 @@ QCoro::Task<R> readApart(MarvoSqliteDatabase& db, DbJobKind side, quint64 writes
     race->mainRead = std::move(onMain);
     db.submit(
         side,
-        [race, writesBefore, db = &db](Sql& sql) {
-            if (!db->writesEnded(writesBefore)) return;
+        [race, writesBefore, waitAtMost, db = &db](Sql& sql) {
+            // (The writes end on the main connection's thread, which never waits for this one.)
+            const auto giveUpAt = std::chrono::steady_clock::now() + waitAtMost;
+            while (!db->writesEnded(writesBefore)) {
+                if (std::chrono::steady_clock::now() >= giveUpAt) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             sql.readTransaction([&] { race->found = race->besideRead(sql); });
         },
         [race, db = &db](std::exception_ptr error) {

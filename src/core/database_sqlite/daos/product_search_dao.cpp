@@ -18,6 +18,8 @@
 #include <atomic>
 #include <cmath>
 
+#include <sqlite3.h>
+
 namespace marvo {
 
 namespace {
@@ -81,6 +83,23 @@ bool closedUnderIt(const std::exception_ptr& error) {
         return false;
     }
 }
+
+// While it lives, the statements of `sql` are cut short (SQLite's INTERRUPT) once `enough` holds,
+// asked every few thousand steps of theirs.
+class CutShortWhen {
+public:
+    CutShortWhen(Sql& sql, std::function<bool()> enough) : _sql(sql), _enough(std::move(enough)) {
+        sqlite3_progress_handler(_sql.handle(), 4000, &CutShortWhen::ask, this);
+    }
+    ~CutShortWhen() { sqlite3_progress_handler(_sql.handle(), 0, nullptr, nullptr); }
+    CutShortWhen(const CutShortWhen&) = delete;
+    CutShortWhen& operator=(const CutShortWhen&) = delete;
+
+private:
+    static int ask(void* self) { return static_cast<CutShortWhen*>(self)->_enough() ? 1 : 0; }
+    Sql& _sql;
+    std::function<bool()> _enough;
+};
 
 }  // namespace
 
@@ -302,6 +321,10 @@ QCoro::Task<ProductSearchDao::SaleResult> ProductSearchDao::searchForSale(SaleSe
             // (A store whose log or text index is still to be made: the main connection makes them.)
             if (!ProductSaleIndex::hasLog(sql) || !product_search_index::inPlace(sql)) return std::nullopt;
             index->askIfNotReady(sql);
+            // The index read back at a restart is ready in half a second, the statements over a
+            // million products on a cold connection may take seconds: once it is ready they are
+            // cut short, and the main connection answers from the index.
+            const CutShortWhen cut(sql, [index] { return index->ready(); });
             Answers out;
             if (exactFirst && single) out.exact = exactBarcodeMatches(sql, code, search.includeAdditionalBarcodes);
             if (out.exact.empty()) out.found = wordSearch(sql, words, search, true);
