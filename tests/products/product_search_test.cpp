@@ -440,7 +440,7 @@ TEST_F(SaleCatalog, catalogueByNameThroughTheIndexFollowsACaseOnlyRename) {
 
 // The sale index is read on a connection of its own: a scan and a cart write made while its full
 // read is under way (held in its middle here) are answered before that read ends, and a search
-// meanwhile answers from the statements.
+// meanwhile answers from the statements, on a connection of their own, as the index answers later.
 TEST(SaleIndexFullRead, aScanAndACartWriteFinishBeforeIt) {
     TempDatabase t;
     std::vector<ProductSnapshot> all;
@@ -471,7 +471,18 @@ TEST(SaleIndexFullRead, aScanAndACartWriteFinishBeforeIt) {
     ProductSearchDao::SaleSearch s;
     s.text = QStringLiteral("молоко 299");
     s.shopId = QStringLiteral("s1");
-    const auto meanwhile = runSync(search.searchForSale(s));
+    // The statements answer on a connection of their own: the search ends while a long job holds
+    // the main connection, where the scans and cart writes queue.
+    ProductSearchDao::SaleResult meanwhile;
+    {
+        HeldConnection main(*t.db, DbJobKind::read);
+        auto answered = std::make_shared<bool>(false);
+        const auto searching = [](ProductSearchDao& dao, ProductSearchDao::SaleSearch asked, ProductSearchDao::SaleResult& out)
+            -> QCoro::Task<> { out = co_await dao.searchForSale(std::move(asked)); };
+        startDetached(noteWhenDone(searching(search, s, meanwhile), answered), QStringLiteral("test: typed search"));
+        EXPECT_TRUE(waitUntil([&] { return *answered; }, 30000));
+        EXPECT_FALSE(main.ended());
+    }
     EXPECT_FALSE(index->ready());
     // 299, 1299, 2299 and 2990 to 2999.
     EXPECT_EQ(meanwhile.total, 13);
@@ -725,6 +736,34 @@ TEST(SaleIndexOnDisk, aRestartReadsTheCopyBackUnlessItCannotBeTrusted) {
                                          QStringLiteral("хлеб"), QStringLiteral("")},
                                         "after the restart");
     }
+}
+
+// The copy on disk is written once the full read's transaction has ended: a write and a
+// checkpoint that copies the whole log back (which waits for every reader of an older view) go on
+// while it is written, and a later start reads that copy back.
+TEST(SaleIndexOnDisk, theCopyIsWrittenOutsideTheReadsTransaction) {
+    TempDatabase t;
+    putProducts(*t.db, numberedProducts(1200, QStringLiteral("Молоко %1")));
+    auto& dao = t.db->dao<ProductSearchDao>();
+    auto readEnded = std::make_shared<bool>(false);
+    {
+        HeldRead held(*dao.saleIndex(), &ProductSaleIndex::setDuringSave);
+        startDetached(noteWhenDone(dao.prepareSaleSearch(), readEnded), QStringLiteral("test: full read"));
+        ASSERT_TRUE(waitUntil([&] { return held.holding(); }, 30000));
+        putProducts(*t.db, {numberedProducts(1200, QStringLiteral("Кефир %1"), 1)[3]});
+        const auto busy = runSync(t.db->read([](Sql& sql) { return sql.scalar(QStringLiteral("pragma wal_checkpoint(TRUNCATE)")); }));
+        ASSERT_TRUE(busy.has_value());
+        EXPECT_EQ(std::get<qint64>(*busy), 0);
+        EXPECT_FALSE(*readEnded);
+    }
+    ASSERT_TRUE(waitUntil([&] { return *readEnded; }, 30000));
+    EXPECT_TRUE(dao.saleIndex()->ready());
+    t.reopen();
+    auto& again = t.db->dao<ProductSearchDao>();
+    runSync(again.prepareSaleSearch());
+    EXPECT_EQ(again.saleIndex()->stats().readsFromDisk, 1);
+    EXPECT_EQ(again.saleIndex()->stats().rebuilds, 0);
+    expectIndexAgreesWithStatements(*t.db, {QStringLiteral("молоко 3"), QStringLiteral("кефир"), QStringLiteral("")}, "after the restart");
 }
 
 // Wiping the products (log-out, a company switch) removes the index's copy on disk with them,

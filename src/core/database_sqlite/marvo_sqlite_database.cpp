@@ -256,7 +256,8 @@ public:
 
 private:
     static bool closes(DbJobKind kind) {
-        return kind == DbJobKind::close || kind == DbJobKind::closeAside || kind == DbJobKind::closeIndex;
+        return kind == DbJobKind::close || kind == DbJobKind::closeAside || kind == DbJobKind::closeIndex ||
+               kind == DbJobKind::closeSearch;
     }
 
     // Completions go through the application object, not an object of the database: a completion
@@ -549,12 +550,13 @@ MarvoSqliteDatabase::~MarvoSqliteDatabase() {
     *_alive = false;
     _alive.reset();
     _daos.clear();
-    std::unique_ptr<DatabaseWorker> sides[2];
+    std::unique_ptr<DatabaseWorker> sides[3];
     {
         std::lock_guard lock(_asideMutex);
         sides[0] = std::move(_aside.worker);
         sides[1] = std::move(_index.worker);
-        _aside.closed = _index.closed = true;
+        sides[2] = std::move(_search.worker);
+        _aside.closed = _index.closed = _search.closed = true;
     }
     // A long read aside is cut short rather than waited for.
     for (auto& side : sides)
@@ -624,8 +626,9 @@ void failClosed(std::function<void(std::exception_ptr)> done) {
 void MarvoSqliteDatabase::submit(DbJobKind kind, std::function<void(Sql&)> body,
                                  std::function<void(std::exception_ptr)> done, const QStringList& tables) {
     const bool toIndex = kind == DbJobKind::readIndex || kind == DbJobKind::closeIndex;
-    const bool closing = kind == DbJobKind::closeAside || kind == DbJobKind::closeIndex;
-    if (!toIndex && kind != DbJobKind::readAside && kind != DbJobKind::closeAside) {
+    const bool toSearch = kind == DbJobKind::readSearch || kind == DbJobKind::closeSearch;
+    const bool closing = kind == DbJobKind::closeAside || kind == DbJobKind::closeIndex || kind == DbJobKind::closeSearch;
+    if (!toIndex && !toSearch && kind != DbJobKind::readAside && kind != DbJobKind::closeAside) {
         // (Gone while the destructor delivers the last completions: one of them may ask again.)
         if (!_worker) return failClosed(std::move(done));
         if (kind != DbJobKind::write && kind != DbJobKind::writeUnsynced) return _worker->post({kind, std::move(body), std::move(done)});
@@ -638,7 +641,7 @@ void MarvoSqliteDatabase::submit(DbJobKind kind, std::function<void(Sql&)> body,
         return;
     }
     std::lock_guard lock(_asideMutex);
-    Side& side = toIndex ? _index : _aside;
+    Side& side = toIndex ? _index : toSearch ? _search : _aside;
     if (!side.worker && !side.closed) {
         if (closing) {
             side.closed = true;
@@ -707,6 +710,10 @@ QCoro::Task<> MarvoSqliteDatabase::close() {
     {
         Call<void> indexCall{this, DbJobKind::closeIndex, {}, &nothing};
         co_await indexCall;
+    }
+    {
+        Call<void> searchCall{this, DbJobKind::closeSearch, {}, &nothing};
+        co_await searchCall;
     }
     Call<void> call{this, DbJobKind::close, {}, &nothing};
     co_await call;

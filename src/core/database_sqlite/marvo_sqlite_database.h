@@ -45,9 +45,11 @@ struct DatabaseOpenOptions {
 };
 
 // readAside runs on the second connection (see MarvoSqliteDatabase::readAside); closeAside closes it.
+// readSearch runs on a fourth, kept for the sale search's statements while the sale index is not
+// ready (readApart in read_race.h); closeSearch closes it.
 // writeUnsynced is a write whose commit does not wait for the disk (MarvoSqliteDatabase::writeUnsynced).
 // readIndex runs on the sale index's connection (MarvoSqliteDatabase::readIndex); closeIndex closes it.
-enum class DbJobKind { read, write, close, readAside, closeAside, writeUnsynced, readIndex, closeIndex };
+enum class DbJobKind { read, write, close, readAside, closeAside, writeUnsynced, readIndex, closeIndex, readSearch, closeSearch };
 
 // The tables a write declares: the SQL names of declared rows, `tablesOf<ShopTableData,
 // ShopPhoneNumberTableData>()` (table.h), with `schemaRegistry().withCascades(...)` where the write
@@ -218,7 +220,7 @@ public:
         return *std::static_pointer_cast<Dao>(slot);
     }
 
-    // Posts a job to the worker (readAside, readIndex: to their connection's, started on first
+    // Posts a job to the worker (readAside, readIndex, readSearch: to their connection's, started on first
     // use); `done` runs on the event loop with the job's error (or null). `tables`: those a
     // write declares (writesPosted(tables)); none counts as every table. Any thread may call it.
     void submit(DbJobKind kind, std::function<void(Sql&)> body, std::function<void(std::exception_ptr)> done,
@@ -258,8 +260,8 @@ private:
     quint64 _lastUndeclaredWrite = 0;
     std::shared_ptr<std::atomic<quint64>> _writesEnded = std::make_shared<std::atomic<quint64>>(0);
     std::unique_ptr<DatabaseWorker> _worker;
-    // The reading connections beside the main one (readAside's, readIndex's), each made by its
-    // first job.
+    // The reading connections beside the main one (readAside's, readIndex's, readSearch's), each
+    // made by its first job.
     struct Side {
         std::unique_ptr<DatabaseWorker> worker;
         bool closed = false;
@@ -267,6 +269,7 @@ private:
     std::mutex _asideMutex;  // guards the sides
     Side _aside;
     Side _index;
+    Side _search;
     Stream<QSet<QString>> _tableChanges;
     std::unordered_map<std::type_index, std::shared_ptr<void>> _daos;
 };

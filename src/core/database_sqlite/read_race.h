@@ -4,10 +4,12 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "core/async/completer.h"
@@ -102,6 +104,39 @@ template <typename R>
 QCoro::Task<R> raceRead(MarvoSqliteDatabase& db, DbJobKind side, quint64 writesBefore, std::function<R(Sql&)> read) {
     std::function<std::optional<R>(Sql&)> beside = [read](Sql& sql) { return std::optional<R>(read(sql)); };
     return raceRead<R>(db, side, writesBefore, std::move(beside), std::move(read));
+}
+
+// A read kept off the main connection (where the till's scans and cart writes queue): it runs on the
+// reading connection `side` alone, whose view holds every write counted in `writesBefore` once those
+// have ended; it waits there for them (a cart write's commit, a server page), up to `waitAtMost`.
+// When they have not ended by then, or `beside` declines (nothing: it would have to write), or the
+// reading connection fails, `onMain` runs on the main connection in a job of its own, after the
+// writes before it. A database without a file reads on the main connection only.
+template <typename R>
+QCoro::Task<R> readApart(MarvoSqliteDatabase& db, DbJobKind side, quint64 writesBefore,
+                         std::function<std::optional<R>(Sql&)> beside, std::function<R(Sql&)> onMain,
+                         std::chrono::milliseconds waitAtMost = std::chrono::milliseconds(2000)) {
+    if (!db.readsBeside()) return db.read(std::move(onMain));
+    using Race = detail::ReadRace<R>;
+    auto race = std::make_shared<Race>();
+    race->besideRead = std::move(beside);
+    race->mainRead = std::move(onMain);
+    db.submit(
+        side,
+        [race, writesBefore, waitAtMost, db = &db](Sql& sql) {
+            // (The writes end on the main connection's thread, which never waits for this one.)
+            const auto giveUpAt = std::chrono::steady_clock::now() + waitAtMost;
+            while (!db->writesEnded(writesBefore)) {
+                if (std::chrono::steady_clock::now() >= giveUpAt) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            sql.readTransaction([&] { race->found = race->besideRead(sql); });
+        },
+        [race, db = &db](std::exception_ptr error) {
+            if (error || !race->found) return detail::readOnMain(*db, race);
+            race->finish(nullptr);
+        });
+    return race->answer.future();
 }
 
 // A short read of the till (a scan's products, the order's line of them) raced on the sale index's

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
@@ -15,10 +14,15 @@
 #include <malloc.h>
 #endif
 
+#ifdef __linux__
+#include <fcntl.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -79,6 +83,8 @@ constexpr qint64 rowsBehindForCatchUp = changesInSearch;
 // back and took in at least this many changes since it was written (before that start's index is
 // put in place, while nothing searches it): a start then takes in at most about as many.
 constexpr qint64 changesBetweenSaves = 50000;
+// The copy on disk goes to the disk in slices of this many bytes as it is written.
+constexpr std::size_t diskSlice = std::size_t{1} << 20;
 // The scan is split over threads only for indexes this large.
 constexpr std::size_t parallelFrom = 150000;
 // A catch-up reads the barcodes and stock of changed products on a thread of its own only for
@@ -1110,11 +1116,24 @@ private:
 
 class DiskWriter {
 public:
-    explicit DiskWriter(QIODevice& out) : _out(out) {}
+    // `pace`, if given, runs after every `paceEvery` bytes or so.
+    explicit DiskWriter(QIODevice& out, std::function<void()> pace = {}, std::size_t paceEvery = 0)
+        : _out(out), _pace(std::move(pace)), _paceEvery(paceEvery) {}
     void raw(const void* data, std::size_t size) {
         const auto* bytes = static_cast<const char*>(data);
         _sum.add(bytes, size);
-        if (_ok && size > 0) _ok = _out.write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
+        // (Large lists go in slices, each followed by the pace.)
+        while (_ok && size > 0) {
+            const std::size_t slice = _pace ? std::min(size, _paceEvery) : size;
+            _ok = _out.write(bytes, static_cast<qint64>(slice)) == static_cast<qint64>(slice);
+            bytes += slice;
+            size -= slice;
+            _sincePace += slice;
+            if (_pace && _sincePace >= _paceEvery) {
+                _pace();
+                _sincePace = 0;
+            }
+        }
     }
     template <typename T>
     void value(const T& v) {
@@ -1139,6 +1158,9 @@ public:
 
 private:
     QIODevice& _out;
+    std::function<void()> _pace;
+    std::size_t _paceEvery = 0;
+    std::size_t _sincePace = 0;
     Checksum _sum;
     bool _ok = true;
 };
@@ -1191,9 +1213,25 @@ private:
 bool ProductSaleIndex::State::save(const QString& path, const QString& token, std::mutex& gate,
                                    const std::function<bool()>& stillWanted) const {
     if (!built || !usable) return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    DiskWriter out(file);
+    // Written beside and renamed over the copy, so that it is whole or not there; the disk is not
+    // asked to sync it (a copy torn by a power cut fails its checksum and is read again in full),
+    // and it goes to the disk a slice at a time as it is written, at this thread's pace: a burst of
+    // a hundred megabytes written back at once would hold up the till's synced commits.
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    std::function<void()> pace;
+#ifdef __linux__
+    qint64 sent = 0;
+    pace = [&file, &sent] {
+        if (!file.flush()) return;
+        const qint64 end = file.pos();
+        (void)sync_file_range(file.handle(), sent, end - sent,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        sent = end;
+    };
+#endif
+    DiskWriter out(file, std::move(pace), diskSlice);
     out.value(diskMagic);
     out.value(diskForm);
     out.text(token.toStdString());
@@ -1215,18 +1253,20 @@ bool ProductSaleIndex::State::save(const QString& path, const QString& token, st
         for (const auto& shops : chunk.wideShops) out.list(shops);
     }
     for (const auto& order : sorted) out.list(order);
-    if (!out.finish()) {
-        file.cancelWriting();
+    const bool written = out.finish() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        QFile::remove(part);
         return false;
     }
     // The copy is put in place under the gate, so that a drop either comes after it (and removes
     // it) or before it (and it is never put in place).
     std::lock_guard lock(gate);
-    if (!stillWanted()) {
-        file.cancelWriting();
+    if (!stillWanted() || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(part);
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 std::unique_ptr<ProductSaleIndex::State> ProductSaleIndex::State::load(const QString& path, const QString& token) {
@@ -2464,6 +2504,16 @@ bool ProductSaleIndex::catchUpForSearch(Sql& sql) {
     return s.built && s.usable;
 }
 
+void ProductSaleIndex::askIfNotReady(Sql& sql) {
+    // (Held: the reader in the background is at work, and asks nothing of it.)
+    const std::unique_lock lock(_mutex, std::try_to_lock);
+    if (!lock.owns_lock() || !_requestRefresh) return;
+    const State& s = *_state;
+    if (s.built && s.usable) return;
+    // Products the index cannot hold are read again only once something changed.
+    if ((!s.built && s.usable) || State::logHigh(sql) != s.lastSeq) askForRefresh();
+}
+
 bool ProductSaleIndex::catchUpForCatalogue(Sql& sql) {
     State& s = *_state;
     // The catalogue's answers read the products' texts, orders, types and visibility, never their
@@ -2502,11 +2552,14 @@ void ProductSaleIndex::refresh(Sql& sql) {
     // Changes from here on ask again.
     _refreshAsked = false;
     if (!hasLog(sql)) return;
-    bool replaced = false;
+    // The state read apart, and whether and where its copy goes to disk.
+    std::unique_ptr<State> fresh;
+    QString disk;
+    QString token;
+    std::uint64_t drops = 0;
+    bool saveIt = false;
     sql.readTransaction([&] {
         std::function<void()> hook;
-        QString disk;
-        std::uint64_t drops = 0;
         bool nothingYet = false;
         bool built = false;
         {
@@ -2528,10 +2581,9 @@ void ProductSaleIndex::refresh(Sql& sql) {
             hook = _duringFullRead;
             nothingYet = !_state->built;
         }
-        const QString token = disk.isEmpty() ? QString() : tokenOf(sql);
+        token = disk.isEmpty() ? QString() : tokenOf(sql);
         // At the first refresh, the copy an earlier run left on disk, if it is this database's and
         // the log still holds every change since it was written.
-        std::unique_ptr<State> fresh;
         if (nothingYet && !token.isEmpty()) {
             fresh = State::load(disk, token);
             if (fresh && (State::logHigh(sql) < fresh->lastSeq || !fresh->takeLogged(sql))) fresh.reset();
@@ -2545,9 +2597,22 @@ void ProductSaleIndex::refresh(Sql& sql) {
             fresh->rebuild(sql);
             fresh->duringRead = nullptr;
         }
-        if (!disk.isEmpty() && fresh->built && (readInFull || fresh->lastSeq - fresh->savedSeq >= changesBetweenSaves) &&
-            fresh->save(disk, token, _mutex, [this, drops] { return _diskDrops == drops; }))
-            fresh->savedSeq = fresh->lastSeq;
+        saveIt = !disk.isEmpty() && fresh->built && (readInFull || fresh->lastSeq - fresh->savedSeq >= changesBetweenSaves);
+    });
+    if (!fresh) return;
+    // The copy is written once the read transaction has ended (it needs nothing more of the
+    // store), before the state is put in place: searches meanwhile answer from the statements,
+    // on their own connection, rather than wait for the index while it is written.
+    if (saveIt) {
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(_mutex);
+            hook = _duringSave;
+        }
+        if (hook) hook();
+        if (fresh->save(disk, token, _mutex, [this, drops] { return _diskDrops == drops; })) fresh->savedSeq = fresh->lastSeq;
+    }
+    {
         std::lock_guard lock(_mutex);
         Stats stats = _state->stats;
         stats.rebuilds += fresh->stats.rebuilds;
@@ -2556,13 +2621,12 @@ void ProductSaleIndex::refresh(Sql& sql) {
         fresh->stats = stats;
         fresh->generation += _state->generation + 1;
         _state = std::move(fresh);
-        replaced = true;
-    });
+    }
 #ifdef __GLIBC__
     // What a full read or a read from disk freed (the old index, the read's own lists) stays in
     // this thread's heap, where the till's threads cannot use it: it is given back at once. (Not
     // after a catch-up: it frees little, and the sale page waits for it.)
-    if (replaced) malloc_trim(0);
+    malloc_trim(0);
 #endif
 }
 
@@ -2689,6 +2753,11 @@ bool ProductSaleIndex::catchUpApart(Sql& sql) {
 void ProductSaleIndex::setDuringCatchUp(std::function<void()> hook) {
     std::lock_guard lock(_mutex);
     _duringCatchUp = std::move(hook);
+}
+
+void ProductSaleIndex::setDuringSave(std::function<void()> hook) {
+    std::lock_guard lock(_mutex);
+    _duringSave = std::move(hook);
 }
 
 ProductSaleIndex::Stats ProductSaleIndex::stats() const {

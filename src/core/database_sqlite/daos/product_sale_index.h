@@ -117,6 +117,11 @@ public:
     // Removes the copy on disk (the products were wiped: it would only hold stale rows), also one a
     // refresh is writing now: that one is never put in place. Later full reads write it again.
     void dropDiskCopy();
+    // For a search that the statements answer while the index is not ready (on another connection
+    // than the searches'): asks the reader in the background for what a search through the index
+    // would ask (its full read, or a catch-up), without waiting for the index. Inside a transaction
+    // of `sql`.
+    void askIfNotReady(Sql& sql);
     // Whether a search now would be answered from the index without a full read.
     [[nodiscard]] bool ready() const;
     // ready() without waiting for a search or a catch-up that holds the index (true meanwhile).
@@ -127,6 +132,9 @@ public:
     // Called in each catch-up of a refresh, on the reading thread, once the changed products are
     // read and before they are put in place (tests hold a catch-up there).
     void setDuringCatchUp(std::function<void()> hook);
+    // Called as each copy for disk starts to be written, on the reading thread, after the read's
+    // transaction (tests hold the writing there).
+    void setDuringSave(std::function<void()> hook);
 
     // Counters for tests: full reads of the products, and changes taken in one by one.
     struct Stats {
@@ -159,6 +167,7 @@ private:
     std::atomic<bool> _refreshAsked{false};
     std::function<void()> _duringFullRead;  // under _mutex
     std::function<void()> _duringCatchUp;   // under _mutex
+    std::function<void()> _duringSave;      // under _mutex
     QString _diskPath;                      // under _mutex
     std::uint64_t _diskDrops = 0;           // under _mutex: dropDiskCopy() calls so far
 };

@@ -6,6 +6,7 @@
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/read_race.h"
 #include "core/database_sqlite/tables/product_child_tables.h"
 #include "core/database_sqlite/tables/product_import_table.h"
 #include "core/database_sqlite/tables/product_table.h"
@@ -16,6 +17,8 @@
 
 #include <atomic>
 #include <cmath>
+
+#include <sqlite3.h>
 
 namespace marvo {
 
@@ -80,6 +83,23 @@ bool closedUnderIt(const std::exception_ptr& error) {
         return false;
     }
 }
+
+// While it lives, the statements of `sql` are cut short (SQLite's INTERRUPT) once `enough` holds,
+// asked every few thousand steps of theirs.
+class CutShortWhen {
+public:
+    CutShortWhen(Sql& sql, std::function<bool()> enough) : _sql(sql), _enough(std::move(enough)) {
+        sqlite3_progress_handler(_sql.handle(), 4000, &CutShortWhen::ask, this);
+    }
+    ~CutShortWhen() { sqlite3_progress_handler(_sql.handle(), 0, nullptr, nullptr); }
+    CutShortWhen(const CutShortWhen&) = delete;
+    CutShortWhen& operator=(const CutShortWhen&) = delete;
+
+private:
+    static int ask(void* self) { return static_cast<CutShortWhen*>(self)->_enough() ? 1 : 0; }
+    Sql& _sql;
+    std::function<bool()> _enough;
+};
 
 }  // namespace
 
@@ -287,17 +307,56 @@ QCoro::Task<ProductSearchDao::SaleResult> ProductSearchDao::searchForSale(SaleSe
     // database job when there are none, so that a keystroke costs one trip to the database thread.
     struct Answers {
         std::vector<ProductSnapshot> exact;
+        // Empty when the word search is left to the statements.
         std::optional<SaleResult> found;
     };
     const bool single = words.size() == 1;
     const QString code = single ? ProductDao::lowered(search.text).trimmed() : QString();
-    auto lookup = _db.read([words, search, index, single, code](Sql& sql) {
-        Answers out;
-        if (single) out.exact = exactBarcodeMatches(sql, code, search.includeAdditionalBarcodes);
-        if (out.exact.empty()) out.found = indexedSearch(sql, *index, words, search);
-        return out;
-    });
-    auto answers = co_await lookup;
+    // The statements take a few hundred milliseconds at a large store: while the index cannot
+    // answer (not read yet, or being brought up to date) they run on a connection of their own,
+    // so that the scans and cart writes queued on the main connection never wait for a keystroke.
+    const auto apart = [this, words, search, index, single, code](bool exactFirst) {
+        std::function<std::optional<Answers>(Sql&)> beside = [words, search, index, single, code,
+                                                              exactFirst](Sql& sql) -> std::optional<Answers> {
+            // (A store whose log or text index is still to be made: the main connection makes them.)
+            if (!ProductSaleIndex::hasLog(sql) || !product_search_index::inPlace(sql)) return std::nullopt;
+            index->askIfNotReady(sql);
+            // The index read back at a restart is ready in half a second, the statements over a
+            // million products on a cold connection may take seconds: once it is ready they are
+            // cut short, and the main connection answers from the index.
+            const CutShortWhen cut(sql, [index] { return index->ready(); });
+            Answers out;
+            if (exactFirst && single) out.exact = exactBarcodeMatches(sql, code, search.includeAdditionalBarcodes);
+            if (out.exact.empty()) out.found = wordSearch(sql, words, search, true);
+            return out;
+        };
+        std::function<Answers(Sql&)> onMain = [words, search, index, single, code, exactFirst](Sql& sql) {
+            Answers out;
+            if (exactFirst && single) out.exact = exactBarcodeMatches(sql, code, search.includeAdditionalBarcodes);
+            if (out.exact.empty()) out.found = indexedSearch(sql, *index, words, search);
+            return out;
+        };
+        return readApart<Answers>(_db, DbJobKind::readSearch, _db.writesPosted(catalogTables()), std::move(beside),
+                                  std::move(onMain));
+    };
+    Answers answers;
+    if (index->ready()) {
+        auto lookup = _db.read([words, search, index, single, code](Sql& sql) {
+            ProductSaleIndex::ensureLog(sql);
+            Answers out;
+            if (single) out.exact = exactBarcodeMatches(sql, code, search.includeAdditionalBarcodes);
+            if (out.exact.empty()) out.found = answerFromIndex(sql, *index, words, search);
+            return out;
+        });
+        answers = co_await lookup;
+        if (answers.exact.empty() && !answers.found) {
+            auto statements = apart(false);
+            answers.found = std::move((co_await statements).found);
+        }
+    } else {
+        auto statements = apart(true);
+        answers = co_await statements;
+    }
     std::vector<ProductSnapshot> passing;
     for (const auto& s : answers.exact)
         if (!search.exactMatchFilter || search.exactMatchFilter(s)) passing.push_back(s);
@@ -312,15 +371,21 @@ QCoro::Task<ProductSearchDao::SaleResult> ProductSearchDao::searchForSale(SaleSe
     }
     if (answers.found) co_return std::move(*answers.found);
     // Exact matches the caller's filter refused: the word search after all.
-    auto task = _db.read([words, search, index](Sql& sql) { return indexedSearch(sql, *index, words, search); });
-    auto result = co_await task;
-    co_return result;
+    if (index->ready()) {
+        auto task = _db.read([words, search, index](Sql& sql) {
+            ProductSaleIndex::ensureLog(sql);
+            return answerFromIndex(sql, *index, words, search);
+        });
+        if (auto found = co_await task) co_return std::move(*found);
+    }
+    auto statements = apart(false);
+    co_return std::move(*(co_await statements).found);
 }
 
-ProductSearchDao::SaleResult ProductSearchDao::indexedSearch(Sql& sql, ProductSaleIndex& index,
-                                                             const std::vector<QString>& words, const SaleSearch& search) {
-    ProductSaleIndex::ensureLog(sql);
-    return sql.readTransaction([&] {
+std::optional<ProductSearchDao::SaleResult> ProductSearchDao::answerFromIndex(Sql& sql, ProductSaleIndex& index,
+                                                                             const std::vector<QString>& words,
+                                                                             const SaleSearch& search) {
+    return sql.readTransaction([&]() -> std::optional<SaleResult> {
         ProductSaleIndex::Request request;
         for (const auto& w : words) request.loweredWords.push_back(ProductDao::lowered(w));
         request.shopId = search.shopId;
@@ -329,14 +394,7 @@ ProductSearchDao::SaleResult ProductSearchDao::indexedSearch(Sql& sql, ProductSa
         request.offset = (search.page - 1) * search.limit;
         request.limit = search.limit;
         const auto answer = index.search(sql, request);
-        if (!answer) {
-            // The statements answer while the index is not ready (read at start-up or brought up
-            // to date apart): a text of a few letters passes a good part of the products' pages,
-            // which would fill the 64 MB cache beside the index being read, for answers the index
-            // gives from the next search on.
-            const SmallPageCache small(sql, 8192);
-            return wordSearch(sql, words, search, true);
-        }
+        if (!answer) return std::nullopt;
         SaleResult result;
         result.total = answer->total;
         if (answer->rowids.empty()) return result;
@@ -349,8 +407,27 @@ ProductSearchDao::SaleResult ProductSearchDao::indexedSearch(Sql& sql, ProductSa
     });
 }
 
+ProductSearchDao::SaleResult ProductSearchDao::indexedSearch(Sql& sql, ProductSaleIndex& index,
+                                                             const std::vector<QString>& words, const SaleSearch& search) {
+    ProductSaleIndex::ensureLog(sql);
+    return sql.readTransaction([&] {
+        if (auto found = answerFromIndex(sql, index, words, search)) return std::move(*found);
+        // The statements answer while the index is not ready (read at start-up or brought up
+        // to date apart): a text of a few letters passes a good part of the products' pages,
+        // which would fill the 64 MB cache beside the index being read, for answers the index
+        // gives from the next search on.
+        const SmallPageCache small(sql, 8192);
+        return wordSearch(sql, words, search, true);
+    });
+}
+
 QCoro::Task<> ProductSearchDao::prepareSaleSearch() {
-    auto logging = _db.read([](Sql& sql) { ProductSaleIndex::ensureLog(sql); });
+    // (With the text index, so that the statements answering meanwhile find both in place on their
+    // own connection, which only reads.)
+    auto logging = _db.read([](Sql& sql) {
+        ProductSaleIndex::ensureLog(sql);
+        product_search_index::ensure(sql);
+    });
     co_await logging;
     auto index = _saleIndex;
     auto reading = _db.readIndex([index](Sql& sql) { index->refresh(sql); });

@@ -111,6 +111,11 @@ public:
                                     const SaleSearch& search);
 
 private:
+    // The word search through the in-memory sale index alone: nothing when the index cannot answer.
+    // Inside the caller's transaction or one of its own; the change log must exist.
+    static std::optional<SaleResult> answerFromIndex(Sql& sql, ProductSaleIndex& index, const std::vector<QString>& words,
+                                                     const SaleSearch& search);
+
     MarvoSqliteDatabase& _db;
     std::shared_ptr<ProductSaleIndex> _saleIndex;
     // Writes to the index's tables, each followed by a look at how far behind the index is.

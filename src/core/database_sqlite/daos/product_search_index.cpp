@@ -129,23 +129,37 @@ DROP TABLE IF EXISTS product_search_barcode_pending;
 
 }  // namespace
 
-void ensure(Sql& sql) {
+namespace {
+
+bool formPresent(Sql& sql) {
     // The last trigger of the script, the update trigger and the notes of the current form stand
     // for the whole set; the text index's own definition tells the current form (which reads the
-    // products' rows as its content) from the earlier one, which kept a copy of every text. A
-    // store of the form before the notes is made anew: its inserts of stored ids may have lost
-    // entries.
+    // products' rows as its content) from the earlier one, which kept a copy of every text.
     const auto present = sql.scalar(
         QStringLiteral("SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name IN (?, ?, ?)) OR "
                        "(type = 'table' AND name = 'product_search_text' AND sql LIKE '%columnsize%')"),
         {QStringLiteral("product_search_barcode_after_delete"), QStringLiteral("product_search_text_after_search_update"),
          QStringLiteral("product_search_text_pending_update")});
-    if (present && std::get<qint64>(*present) == 4) {
+    return present && std::get<qint64>(*present) == 4;
+}
+
+bool hasMergeSettings(Sql& sql) {
+    const auto settings = sql.scalar(QStringLiteral(
+        "SELECT (SELECT count(*) FROM product_search_text_config WHERE k = 'automerge' AND v = 8) + "
+        "(SELECT count(*) FROM product_search_barcode_config WHERE k = 'automerge' AND v = 8)"));
+    return settings && std::get<qint64>(*settings) == 2;
+}
+
+}  // namespace
+
+bool inPlace(Sql& sql) { return formPresent(sql) && hasMergeSettings(sql); }
+
+void ensure(Sql& sql) {
+    // A store of the form before the notes is made anew: its inserts of stored ids may have lost
+    // entries.
+    if (formPresent(sql)) {
         // An index of the current form made before the merge settings gets them (no rebuild).
-        const auto settings = sql.scalar(QStringLiteral(
-            "SELECT (SELECT count(*) FROM product_search_text_config WHERE k = 'automerge' AND v = 8) + "
-            "(SELECT count(*) FROM product_search_barcode_config WHERE k = 'automerge' AND v = 8)"));
-        if (settings && std::get<qint64>(*settings) == 2) return;
+        if (hasMergeSettings(sql)) return;
         sql.transaction([&] { sql.execScript(QString::fromLatin1(mergeSettings)); });
         return;
     }

@@ -17,6 +17,8 @@ namespace product_search_index {
 // Creates the index tables and triggers when they are missing and fills them from the stored
 // rows. Cheap when they exist.
 void ensure(Sql& sql);
+// Whether the index is in place as ensure() leaves it (so that ensure() would write nothing).
+[[nodiscard]] bool inPlace(Sql& sql);
 
 // The number of candidates for the words (as appendCandidates gives them), counted up to `enough`;
 // nothing when no word can be narrowed.
