@@ -17,7 +17,7 @@
 #include "features/price_tags/domain/repositories/price_tag_choices.h"
 #include "features/price_tags/domain/repositories/price_tag_repository.h"
 #include "features/price_tags/presentation/price_tag_print_dialog.h"
-#include "features/product_card/di/product_card_composition.h"
+#include "features/product_card/public/di/product_card_composition.h"
 #include "features/product_import/di/product_import_routes.h"
 #include "features/product_import/presentation/product_import_draft_page.h"
 #include "features/product_import/presentation/product_import_xlsx_exporter.h"

@@ -12,7 +12,7 @@
 #include "features/main_window/data/app_settings_repository_impl.h"
 #include "features/main_window/public/app_settings_cubit.h"
 #include "features/main_window/public/app_settings_repository.h"
-#include "features/product_card/di/product_card_composition.h"
+#include "features/product_card/public/di/product_card_composition.h"
 #include "features/sale/presentation/sale_payment_context.h"
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
 #include "features/printer_settings/presentation/printer_settings_page.h"

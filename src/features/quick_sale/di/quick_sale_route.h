@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "features/payment/di/payment_ui_registration.h"
-#include "features/product_card/di/product_card_composition.h"
+#include "features/product_card/public/di/product_card_composition.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
 
 namespace marvo {
