@@ -14,7 +14,7 @@
 #include "core/utils/printer/printer_service_resolver.h"
 #include "features/payment/di/payment_ui_registration.h"
 #include "features/product_card/public/di/product_card_composition.h"
-#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printer_settings/public/printer_settings_repository.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/customer_dao.h"

@@ -20,7 +20,7 @@
 #include "features/debts/di/debts_routes.h"
 #include "features/integrations/di/integrations_routes.h"
 #include "features/main_window/di/main_window_routes.h"
-#include "features/main_window/domain/main_window_entities.h"
+#include "features/main_window/public/main_window_entities.h"
 #include "features/main_window/presentation/main_page.h"
 #include "features/printer_settings/di/printer_settings_routes.h"
 #include "features/product_import/di/product_import_draft_route.h"

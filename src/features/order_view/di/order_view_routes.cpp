@@ -18,7 +18,7 @@
 #include "features/order_view/data/order_repository_impl.h"
 #include "features/order_view/presentation/edit_order_page.h"
 #include "features/order_view/presentation/order_page.h"
-#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printer_settings/public/printer_settings_repository.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
 #include "shared/domain/outbound_status.h"
