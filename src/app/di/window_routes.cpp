@@ -14,7 +14,7 @@
 #include "core/services/logging/log.h"
 #include "features/auth/di/auth_routes.h"
 #include "features/catalog/di/catalog_routes.h"
-#include "features/catalog/di/product_details_flow.h"
+#include "features/catalog/public/di/product_details_flow.h"
 #include "features/dashboard/di/dashboard_routes.h"
 #include "features/dashboard/presentation/dashboard_bloc.h"
 #include "features/debts/di/debts_routes.h"

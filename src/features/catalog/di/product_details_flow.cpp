@@ -1,4 +1,4 @@
-#include "features/catalog/di/product_details_flow.h"
+#include "features/catalog/public/di/product_details_flow.h"
 
 #include <QPointer>
 #include <QWidget>

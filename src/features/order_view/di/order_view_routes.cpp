@@ -14,7 +14,7 @@
 #include "core/utils/printer/print_job_guard.h"
 #include "core/utils/printer/printer_service_resolver.h"
 #include "database/app_db/app_db.h"
-#include "features/catalog/di/product_details_flow.h"
+#include "features/catalog/public/di/product_details_flow.h"
 #include "features/order_view/data/order_repository_impl.h"
 #include "features/order_view/presentation/edit_order_page.h"
 #include "features/order_view/presentation/order_page.h"
