@@ -15,7 +15,7 @@
 #include "core/presentation/hydrated_storage.h"
 #include "core/services/feature_flags/feature_flags_service.h"
 #include "features/quick_sale/data/company_bookmark_repository_impl.h"
-#include "features/payment/domain/repositories/company_payment_types_repository.h"
+#include "features/till/public/company_payment_types_repository.h"
 #include "features/quick_sale/di/quick_sale_live_sources.h"
 #include "features/quick_sale/di/quick_sale_sale_adapters.h"
 #include "core/services/connectivity/connectivity_service.h"

@@ -2,7 +2,7 @@
 
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
-#include "features/payment/domain/repositories/company_payment_types_repository.h"
+#include "features/till/public/company_payment_types_repository.h"
 #include "shared/data/customer_search_mapper.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"

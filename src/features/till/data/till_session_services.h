@@ -15,7 +15,7 @@ class FeatureFlagsService;
 class FiscalTransactionJournal;
 class InboundSyncEngine;
 class LocalStorage;
-class MarvoPayOnboardingRepository;
+class MarvoPayShopsPrefetch;
 class MarvoSqliteDatabase;
 class SaleAccountCalls;
 class SaleDbClient;
@@ -42,7 +42,7 @@ public:
         MarvoSqliteDatabase* db = nullptr;
         LocalStorage* storage = nullptr;
         std::shared_ptr<CompanyPaymentTypesRepository> paymentTypes;
-        std::shared_ptr<MarvoPayOnboardingRepository> marvoPayShops;
+        std::shared_ptr<MarvoPayShopsPrefetch> marvoPayShops;
         std::shared_ptr<InboundSyncEngine> inboundSync;
         std::shared_ptr<FeatureFlagsService> featureFlags;
         std::shared_ptr<FiscalTransactionJournal> fiscalJournal;

@@ -1,4 +1,4 @@
-#include "features/sale/di/till_session_services.h"
+#include "features/till/data/till_session_services.h"
 
 #include <stdexcept>
 
@@ -10,10 +10,8 @@
 #include "core/services/crash_reports/crash_reporter.h"
 #include "core/services/feature_flags/feature_flags_service.h"
 #include "core/services/logging/log.h"
-#include "features/payment/data/fiscal_transaction_journal.h"
-#include "features/payment/domain/repositories/company_payment_types_repository.h"
-#include "features/payment/qr/marvo_pay_onboarding_repository.h"
-#include "features/return_exchange/domain/entities/return_exchange_entities.h"
+#include "features/return_exchange/public/order_marvo_pay_coverage.h"
+#include "features/sync_engine/public/inbound_sync_engine.h"
 #include "features/till/data/discount_limit_repository.h"
 #include "features/till/data/sale_account_calls.h"
 #include "features/till/data/sale_db_client.h"
@@ -21,8 +19,9 @@
 #include "features/till/data/sale_reference_data.h"
 #include "features/till/data/sale_repository_impl.h"
 #include "features/till/data/shift_join_waiter.h"
-#include "features/sale/presentation/sale_bloc.h"
-#include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
+#include "features/till/public/company_payment_types_repository.h"
+#include "features/till/public/fiscal_transaction_journal.h"
+#include "features/till/public/marvo_pay_shops_prefetch.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
 
@@ -299,9 +298,9 @@ QCoro::Task<std::vector<PaymentTypeEntity>> TillSessionServices::getCompanyPayme
 QCoro::Task<> TillSessionServices::prefetchMarvoPayShops() {
     if (!_p.marvoPayShops) unavailable("the payment service's shops");
     // The repository keeps the first answer for the payment screen; a failure is kept by nobody.
-    auto fetch = _p.marvoPayShops->getMarvoPayShops();
-    const auto shops = co_await std::move(fetch);
-    Log::d(QStringLiteral("TillSessionServices: payment service shops: %1").arg(static_cast<qint64>(shops.size())));
+    auto fetch = _p.marvoPayShops->prefetch();
+    const qint64 shops = co_await std::move(fetch);
+    Log::d(QStringLiteral("TillSessionServices: payment service shops: %1").arg(shops));
 }
 bool TillSessionServices::isFullyPaidByMarvoPay(const OrderEntity& order) {
     return return_exchange::OrderMarvoPayCoverage::isFullyPaidByMarvoPay(order);
