@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "features/payment/di/payment_ui_registration.h"
+#include "features/payment/public/di/payment_opener.h"
 #include "features/product_card/public/di/product_card_composition.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
 
