@@ -37,9 +37,9 @@
 #include "core/network/clients/favourites/bookmarks_api_client.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "features/quick_sale/data/company_bookmark_repository_impl.h"
-#include "features/quick_sale/di/quick_sale_sale_adapters.h"
+#include "features/quick_sale/di/quick_sale_till_adapters.h"
 #include "features/till/data/sale_product_lookup.h"
-#include "features/till/data/sale_search_repository_impl.h"
+#include "features/till/data/till_session_services.h"
 #include "features/quick_sale/presentation/cart_panel.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
 #include "product_catalogue.h"
@@ -105,8 +105,14 @@ struct CatalogueLookups {
     InMemorySecureStore secure;
     LocalStorage local{*kv, secure};
     std::shared_ptr<SaleProductLookup> lookup = std::make_shared<SaleProductLookup>(*db, local);
-    std::shared_ptr<SaleSearchRepositoryImpl> search = std::make_shared<SaleSearchRepositoryImpl>(lookup, local);
-    GroceryLookupsOverSale lookups{lookup, search, db, kv, nullptr};
+    std::shared_ptr<TillSessionServices> till = [this] {
+        TillSessionServices::Parts parts;
+        parts.lookup = lookup;
+        parts.db = db.get();
+        parts.storage = &local;
+        return std::make_shared<TillSessionServices>(std::move(parts));
+    }();
+    GroceryLookupsOverTill lookups{till, till, kv};
 };
 
 // Scans through the sale cart's lookups: the products' own barcodes, looked up in the catalogue's

@@ -25,7 +25,7 @@
 #include "core/services/method_channel/host_channels.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "core/utils/printer/print_job_guard.h"
-#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printer_settings/public/printer_settings_repository.h"
 #include "support/fake_back_office.h"
 #include "support/run_sync.h"
 #include "support/sqlite_file.h"

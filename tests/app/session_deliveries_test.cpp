@@ -12,7 +12,7 @@
 #include "app/marvo_app.h"
 #include "core/presentation/app_router.h"
 #include "core/presentation/route_arguments.h"
-#include "features/catalog/di/product_details_flow.h"
+#include "features/catalog/public/di/product_details_flow.h"
 #include "core/services/localization/localization.h"
 #include "core/utils/printer/print_job_guard.h"
 #include "core/utils/printer/printer_capabilities_service.h"

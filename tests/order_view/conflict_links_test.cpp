@@ -9,7 +9,7 @@
 #include "core/network/clients/debts/debts_api_client.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
-#include "features/catalog/di/product_details_flow.h"
+#include "features/catalog/public/di/product_details_flow.h"
 #include "features/catalog/presentation/product_details_sheet.h"
 #include "features/order_view/data/order_repository_impl.h"
 #include "features/order_view/di/order_view_routes.h"

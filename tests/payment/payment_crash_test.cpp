@@ -18,7 +18,7 @@
 #include "features/till/data/sale_reference_data.h"
 #include "features/till/data/sale_repository_impl.h"
 #include "features/sale/presentation/sale_bloc.h"
-#include "features/sale/di/till_session_services.h"
+#include "features/till/data/till_session_services.h"
 #include "payment/payment_store_fixture.h"
 
 using namespace marvo;

@@ -12,7 +12,7 @@
 #include "features/open_cashbox/public/open_cashbox_repository.h"
 #include "features/payment/domain/entities/marvo_pay_availability.h"
 #include "shared/domain/payment_type_ids.h"
-#include "features/payment/domain/repositories/company_payment_types_repository.h"
+#include "features/till/public/company_payment_types_repository.h"
 #include "features/payment/domain/repositories/make_payment_repository.h"
 #include "features/payment/presentation/bloc/make_payment_bloc.h"
 

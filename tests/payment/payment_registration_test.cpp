@@ -2,7 +2,7 @@
 
 #include "app/di/registrations.h"
 #include "core/di/service_locator.h"
-#include "features/payment/domain/repositories/company_payment_types_repository.h"
+#include "features/till/public/company_payment_types_repository.h"
 #include "payment/payment_store_fixture.h"
 
 using namespace marvo;

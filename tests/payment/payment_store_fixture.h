@@ -22,7 +22,7 @@
 #include "core/network/http/http_client.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
-#include "features/payment/data/fiscal_transaction_journal.h"
+#include "features/till/public/fiscal_transaction_journal.h"
 #include "features/payment/data/make_payment_db_client.h"
 #include "features/payment/data/make_payment_repository_impl.h"
 #include "features/sync_engine/public/outbound_intent_service.h"

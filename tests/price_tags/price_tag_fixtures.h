@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "core/async/timer_source.h"
-#include "features/price_tags/domain/entities/price_tag_entities.h"
+#include "features/price_tags/public/price_tag_entities.h"
 #include "features/price_tags/domain/repositories/price_tag_choices.h"
 #include "features/price_tags/domain/repositories/price_tag_repository.h"
 

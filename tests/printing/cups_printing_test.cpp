@@ -9,7 +9,7 @@
 #include "core/services/logging/log.h"
 #include "core/utils/printer/print_job_guard.h"
 #include "core/utils/printer/printer_service_resolver.h"
-#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printer_settings/public/printer_settings_repository.h"
 #include "features/printing/public/app_files.h"
 #include "features/printing/data/cups_print_service.h"
 #include "features/printing/data/receipt_logo_loader.h"

@@ -6,7 +6,7 @@
 
 #include "core/services/localization/localization.h"
 #include "features/printer_settings/data/data_source/printer_device_local_source.h"
-#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printer_settings/public/printer_settings_repository.h"
 #include "printing/pdf_readers.h"
 #include "printing/test_cups_server.h"
 

@@ -13,7 +13,7 @@
 #include "core/utils/printer/printer_service.h"
 #include "core/utils/printer/printer_service_resolver.h"
 #include "core/utils/printer/system_print_service.h"
-#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printer_settings/public/printer_settings_repository.h"
 #include "shared/presentation/blocs/print_receipt/print_receipt_cubit.h"
 #include "support/run_sync.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/detached.h"
-#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printer_settings/public/printer_settings_repository.h"
 #include "features/printer_settings/presentation/cubit/printer_settings_cubit.h"
 #include "support/qt_printers.h"
 #include "support/run_sync.h"

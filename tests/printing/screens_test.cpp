@@ -11,7 +11,7 @@
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "features/printer_settings/data/data_source/demo_receipt_local_source.h"
-#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printer_settings/public/printer_settings_repository.h"
 #include "features/main_window/public/app_settings_repository.h"
 #include "features/main_window/presentation/profile_settings_page.h"
 #include "features/printer_settings/presentation/printer_settings_page.h"

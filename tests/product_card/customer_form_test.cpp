@@ -9,7 +9,7 @@
 #include "core/di/service_locator.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "features/product_card/data/create_customer_repository_impl.h"
-#include "features/product_card/di/product_card_composition.h"
+#include "features/product_card/public/di/product_card_composition.h"
 #include "features/product_card/presentation/customer/create_customer_page.h"
 #include "product_card_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"

@@ -3,7 +3,7 @@
 #include "../quick_sale/quick_sale_page_fixture.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/di/service_locator.h"
-#include "features/product_card/di/product_card_composition.h"
+#include "features/product_card/public/di/product_card_composition.h"
 #include "features/product_card/presentation/customer/create_customer_page.h"
 #include "features/quick_sale/di/quick_sale_route.h"
 #include "shared/presentation/dialogs/modal_sheet.h"

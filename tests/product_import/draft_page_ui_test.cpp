@@ -19,7 +19,7 @@
 #include "core/network/clients/products/products_api_client.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
-#include "features/product_card/di/product_card_composition.h"
+#include "features/product_card/public/di/product_card_composition.h"
 #include "features/product_card/presentation/create/create_product_sheet.h"
 #include "features/product_card/presentation/link/link_barcode_sheet.h"
 #include "features/till/presentation/unknown_barcode_dialog.h"

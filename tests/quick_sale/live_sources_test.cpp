@@ -16,6 +16,7 @@
 #include "features/quick_sale/di/quick_sale_live_sources.h"
 #include "features/till/data/discount_limit_repository.h"
 #include "features/till/data/sale_reference_data.h"
+#include "features/till/data/till_session_services.h"
 #include "quick_sale/quick_sale_fixture.h"
 
 namespace marvo::test {
@@ -42,9 +43,13 @@ struct LiveWorld : QuickSaleWorld {
         local = std::make_shared<LocalStorage>(*settings, secure);
         connectivity = std::make_shared<ConnectivityService>(monitor, *local);
         connectivity->start();
-        live = std::make_unique<GroceryLiveSourcesOverSession>(std::make_shared<SaleReferenceData>(*t.db, *local),
-                                                               std::make_shared<DiscountLimitRepository>(*t.db, *local),
-                                                               connectivity, nullptr, local);
+        TillSessionServices::Parts parts;
+        parts.reference = std::make_shared<SaleReferenceData>(*t.db, *local);
+        parts.discountLimits = std::make_shared<DiscountLimitRepository>(*t.db, *local);
+        parts.db = t.db.get();
+        parts.storage = local.get();
+        live = std::make_unique<GroceryLiveSourcesOverSession>(std::make_shared<TillSessionServices>(std::move(parts)),
+                                                               connectivity, local);
     }
     ~LiveWorld() {
         if (bloc) flush();

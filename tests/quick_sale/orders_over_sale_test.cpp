@@ -1,9 +1,10 @@
 // The quick sale's orders over the real sale cart and a real database file.
 #include <gtest/gtest.h>
 
-#include "features/quick_sale/di/quick_sale_sale_adapters.h"
+#include "features/quick_sale/di/quick_sale_till_adapters.h"
 #include "features/till/data/sale_reference_data.h"
 #include "features/till/data/sale_repository_impl.h"
+#include "features/till/data/till_session_services.h"
 #include "sale/sale_test_support.h"
 
 namespace marvo::test {
@@ -18,7 +19,18 @@ struct OrdersOverSale : SaleFixture {
     std::shared_ptr<SaleDbClient> shared = borrowed(*client);
     std::shared_ptr<SaleRepositoryImpl> sale = std::make_shared<SaleRepositoryImpl>(shared);
     std::shared_ptr<SaleReferenceData> references = std::make_shared<SaleReferenceData>(*t.db, *storage, nullptr);
-    QuickSaleOrdersOverSale orders{sale, references, borrowed(*t.db)};
+    std::shared_ptr<TillSessionServices> till = tillOver(*this);
+    QuickSaleOrdersOverTill orders{till, till};
+
+    static std::shared_ptr<TillSessionServices> tillOver(OrdersOverSale& f) {
+        TillSessionServices::Parts parts;
+        parts.repository = f.sale;
+        parts.client = f.shared;
+        parts.reference = f.references;
+        parts.db = f.t.db.get();
+        parts.storage = f.storage.get();
+        return std::make_shared<TillSessionServices>(std::move(parts));
+    }
 };
 
 TEST(QuickSaleOrdersOverSale, aClosedChequesOrderGoesOnlyWhileItIsOpen) {

@@ -207,7 +207,7 @@ TEST(QuickSalePaymentTypes, aNewCashboxHasItsPaymentTypesRead) {
     QuickSaleOverSale w;
     FakeTypes types;
     types.types = {cashType()};
-    w.lookups->payments = borrowedBy(types);
+    w.usePaymentTypes(borrowedBy(types));
     w.start();
     w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cb-1")});
     w.settle();

@@ -16,14 +16,15 @@
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/database_sqlite/drift_hydrated_storage.h"
 #include "core/services/localization/localization.h"
-#include "features/quick_sale/di/quick_sale_sale_adapters.h"
+#include "features/quick_sale/di/quick_sale_till_adapters.h"
 #include "features/till/data/discount_limit_repository.h"
 #include "features/till/data/open_order_write_queue.h"
 #include "features/till/data/sale_db_client.h"
 #include "features/till/data/sale_product_lookup.h"
 #include "features/till/data/sale_reference_data.h"
 #include "features/till/data/sale_repository_impl.h"
-#include "features/till/data/sale_search_repository_impl.h"
+#include "features/till/data/till_session_services.h"
+#include "features/till/public/company_payment_types_repository.h"
 #include "payment/payment_store_fixture.h"
 #include "quick_sale_page_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -68,9 +69,11 @@ struct QuickSaleOverSale {
     std::shared_ptr<SaleReferenceData> references;
     std::shared_ptr<SaleProductLookup> lookup;
     std::shared_ptr<DiscountLimitRepository> limits;
-    std::unique_ptr<QuickSaleOrdersOverSale> orders;
-    std::unique_ptr<GroceryLookupsOverSale> lookups;
-    std::unique_ptr<GroceryPriceBasesOverSale> priceBases;
+    // The till's ports over those, as the session makes them.
+    std::shared_ptr<TillSessionServices> till;
+    std::unique_ptr<QuickSaleOrdersOverTill> orders;
+    std::unique_ptr<GroceryLookupsOverTill> lookups;
+    std::unique_ptr<GroceryPriceBasesOverTill> priceBases;
     FakeFavourites favourites;
     std::unique_ptr<DriftHydratedStorage> saved;
     GrocerySaleContext context;
@@ -95,10 +98,7 @@ struct QuickSaleOverSale {
         references = std::make_shared<SaleReferenceData>(*store.db, *store.storage);
         lookup = std::make_shared<SaleProductLookup>(*store.db, *store.storage);
         limits = std::make_shared<DiscountLimitRepository>(*store.db, *store.storage);
-        orders = std::make_unique<QuickSaleOrdersOverSale>(sale, references, borrowedBy(*store.db));
-        lookups = std::make_unique<GroceryLookupsOverSale>(lookup, std::make_shared<SaleSearchRepositoryImpl>(lookup, *store.storage),
-                                                           borrowedBy(*store.db), borrowedBy(*store.kv), nullptr);
-        priceBases = std::make_unique<GroceryPriceBasesOverSale>(limits);
+        usePaymentTypes(nullptr);
         saved = runSync(DriftHydratedStorage::build(store.db->dao<HydratedStateDao>()));
         UserEntity user;
         user.id = QStringLiteral("user-1");
@@ -108,6 +108,23 @@ struct QuickSaleOverSale {
         context.shop.id = QStringLiteral("shop-1");
         context.userId = QStringLiteral("user-1");
         context.financesEnabled = true;
+    }
+    // The till's ports (and the quick sale's over them) anew, with the cashbox's payment types from
+    // `types` (none: the session has no payment types); before the controller starts.
+    void usePaymentTypes(std::shared_ptr<CompanyPaymentTypesRepository> types) {
+        TillSessionServices::Parts parts;
+        parts.repository = sale;
+        parts.client = client;
+        parts.lookup = lookup;
+        parts.discountLimits = limits;
+        parts.reference = references;
+        parts.db = store.db.get();
+        parts.storage = store.storage.get();
+        parts.paymentTypes = std::move(types);
+        till = std::make_shared<TillSessionServices>(std::move(parts));
+        orders = std::make_unique<QuickSaleOrdersOverTill>(till, till);
+        lookups = std::make_unique<GroceryLookupsOverTill>(till, till, borrowedBy(*store.kv));
+        priceBases = std::make_unique<GroceryPriceBasesOverTill>(till);
     }
     ~QuickSaleOverSale() {
         window.reset();

@@ -10,7 +10,7 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "features/main_window/data/app_settings_repository_impl.h"
-#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printer_settings/public/printer_settings_repository.h"
 #include "features/printer_settings/presentation/printer_settings_page.h"
 #include "features/quick_sale/presentation/cart_line_sheet.h"
 #include "features/quick_sale/presentation/cart_panel.h"

@@ -54,6 +54,23 @@ public:
     std::optional<CompanyEntity> company;
 
     QCoro::Task<SaleOrderEntity> createOrder(QString, QString, QString) override;
+    // The selling screens' other operations: the sale controller takes none of them.
+    QCoro::Task<bool> orderExists(QString) override { co_return false; }
+    QCoro::Task<OrderFate> orderFate(QString) override { co_return OrderFate::gone; }
+    QCoro::Task<> deleteOpenOrder(QString) override { co_return; }
+    QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity order, QString, QString, QString, std::vector<SaleOrderItemEntity>,
+                                             QString, QString) override {
+        co_return order;
+    }
+    QCoro::Task<TillProductPage> searchProducts(QString, qint64, qint64, std::optional<QString>, std::optional<bool>) override {
+        co_return TillProductPage{};
+    }
+    QCoro::Task<std::vector<CustomerEntity>> searchCustomers(QString) override { co_return std::vector<CustomerEntity>{}; }
+    QCoro::Task<std::optional<double>> currentStock(QString, std::optional<QString>) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<SaleProductEntity>> productByScaleCode(qint64, std::optional<QString>) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::vector<ShopEntity>> getShops() override { co_return std::vector<ShopEntity>{}; }
     QCoro::Task<std::optional<UnfinishedPayment>> unfinishedPayment() override {
         std::optional<UnfinishedPayment> copy = unfinished;
         co_return copy;

@@ -7,7 +7,7 @@
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/company_payment_type_dao.h"
 #include "features/payment/data/company_payment_types_repository_impl.h"
-#include "features/payment/qr/marvo_pay_onboarding_repository.h"
+#include "features/payment/public/marvo_pay_onboarding.h"
 #include "../inbound_engine/inbound_engine_harness.h"
 #include "sale_controller_support.h"
 
@@ -64,7 +64,7 @@ TEST(SaleSessionServices, withoutTheSessionsPaymentTypesThereIsNoQuickCashType) 
 
 TEST(SaleSessionServices, thePaymentServiceShopsAreFetchedAtTheStartAndAFailureChangesNothing) {
     auto shops = std::make_shared<CountingShops>();
-    RealSale sale(false, [shops](TillSessionServices::Parts& parts) { parts.marvoPayShops = shops; });
+    RealSale sale(false, [shops](TillSessionServices::Parts& parts) { parts.marvoPayShops = marvoPayShopsPrefetch(shops); });
     ErrorLog errors(*sale.bloc);
     sale.act(PrefetchMarvoPayShopsEvent{});
     EXPECT_EQ(shops->fetches, 1);

@@ -21,7 +21,7 @@
 #include "features/till/data/sale_reference_data.h"
 #include "features/till/data/sale_repository_impl.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
-#include "features/sale/di/till_session_services.h"
+#include "features/till/data/till_session_services.h"
 #include "features/till/data/shift_join_waiter.h"
 #include "features/till/presentation/marking_code_dialog.h"
 #include "features/till/presentation/postpone_sheet.h"

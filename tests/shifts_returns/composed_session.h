@@ -28,7 +28,6 @@
 #include "features/main_window/presentation/main_window_dialogs.h"
 #include "features/open_cashbox/presentation/pages/open_cashbox_page.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
-#include "features/sale/di/sale_controller_registration.h"
 #include "features/till/di/till_registration.h"
 #include "screen_support.h"
 #include "shared/presentation/buttons/widget_button.h"
@@ -151,7 +150,6 @@ struct ComposedSession {
         locator.registerSingleton<SessionEvents>(events);
         registerApiClients(locator);
         registerTill(locator);
-        registerSaleController(locator);
         registerShiftsReturnsDrafts(locator);
 
         connectivity->start();

@@ -35,7 +35,6 @@
 #include "core/services/session/session_events.h"
 #include "core/services/session/session_resume.h"
 #include "features/integrations/di/integrations_routes.h"
-#include "features/sale/di/sale_controller_registration.h"
 #include "features/till/di/till_registration.h"
 #include "features/quick_sale/di/quick_sale_registration.h"
 #include "features/sync_engine/di/outbound_engine_registration.h"
@@ -134,7 +133,6 @@ void registerSessionScope(ServiceLocator& locator) {
     registerOutboundGateway(locator);
     registerMainWindowData(locator);
     registerTill(locator);
-    registerSaleController(locator);
     registerQuickSale(locator);
     registerPayment(locator);
     registerPaymentUi(locator);

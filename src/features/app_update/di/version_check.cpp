@@ -1,4 +1,4 @@
-#include "features/app_update/di/version_check.h"
+#include "features/app_update/public/di/version_check.h"
 
 #include "core/config/server_environment.h"
 #include "core/di/service_locator.h"

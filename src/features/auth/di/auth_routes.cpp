@@ -14,7 +14,7 @@
 #include "core/services/device_identity/secure_storage_service.h"
 #include "core/services/session/local_data_handover.h"
 #include "core/services/session/session_scope_controller.h"
-#include "features/app_update/di/version_check.h"
+#include "features/app_update/public/di/version_check.h"
 #include "features/auth/data/auth_repositories.h"
 #include "features/auth/presentation/auth_pages.h"
 

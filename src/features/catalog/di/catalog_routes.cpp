@@ -11,7 +11,7 @@
 #include "features/catalog/data/catalog_repository_impl.h"
 #include "features/catalog/di/catalog_price_tags.h"
 #include "features/catalog/presentation/catalog_page.h"
-#include "features/product_card/di/product_card_composition.h"
+#include "features/product_card/public/di/product_card_composition.h"
 #include "shared/domain/outbound_status.h"
 
 namespace marvo {

@@ -1,4 +1,4 @@
-#include "features/catalog/di/product_details_flow.h"
+#include "features/catalog/public/di/product_details_flow.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,8 +14,7 @@
 #include "features/catalog/data/catalog_repository_impl.h"
 #include "features/catalog/domain/catalog_access.h"
 #include "features/catalog/presentation/product_details_sheet.h"
-#include "features/product_card/di/product_card_composition.h"
-#include "features/product_card/presentation/edit/edit_product_bloc.h"
+#include "features/product_card/public/di/product_card_composition.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
 #include "shared/domain/outbound_status.h"
 

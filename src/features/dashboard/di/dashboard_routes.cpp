@@ -20,7 +20,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "features/dashboard/data/dashboard_repository_impl.h"
 #include "features/dashboard/presentation/dashboard_page.h"
-#include "features/main_window/domain/main_window_entities.h"
+#include "features/main_window/public/main_window_entities.h"
 #include "features/sales_history/public/sales_history_entry.h"
 
 namespace marvo {

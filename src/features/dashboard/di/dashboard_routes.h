@@ -2,12 +2,14 @@
 
 #include <QPointer>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "core/async/stream.h"
-#include "features/main_window/presentation/main_page.h"
+#include "features/main_window/public/sync_stats_source.h"
 
 class QWidget;
 

@@ -31,4 +31,13 @@ QCoro::Task<> AppSettingsRepositoryImpl::updatePriceTagPreferences(std::optional
     if (mode) co_await _dao.writePriceTagQuantityMode(*mode == PriceTagQuantityMode::manual ? QStringLiteral("manual") : QStringLiteral("leftover"));
 }
 
+std::shared_ptr<AppSettingsRepository> appSettingsRepositoryOver(std::shared_ptr<AppSettingsDao> dao) {
+    struct Held {
+        std::shared_ptr<AppSettingsDao> dao;
+        AppSettingsRepositoryImpl repository;
+    };
+    auto held = std::make_shared<Held>(Held{dao, AppSettingsRepositoryImpl(*dao)});
+    return std::shared_ptr<AppSettingsRepository>(held, &held->repository);
+}
+
 }  // namespace marvo

@@ -12,7 +12,7 @@
 
 #include "core/async/stream.h"
 #include "core/database_sqlite/models/outbound_operation_kind.h"
-#include "features/main_window/domain/main_window_entities.h"
+#include "features/main_window/public/main_window_entities.h"
 #include "shared/domain/order_entity.h"
 #include "shared/domain/shop_entity.h"
 #include "shared/domain/user_entity.h"

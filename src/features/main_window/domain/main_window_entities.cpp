@@ -1,4 +1,4 @@
-#include "features/main_window/domain/main_window_entities.h"
+#include "features/main_window/public/main_window_entities.h"
 
 #include <QRegularExpression>
 #include <QUrl>

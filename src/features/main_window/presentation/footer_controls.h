@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/async/stream.h"
-#include "features/main_window/domain/main_window_entities.h"
+#include "features/main_window/public/main_window_entities.h"
 
 class QLabel;
 class QProgressBar;

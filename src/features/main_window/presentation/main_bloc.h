@@ -10,7 +10,7 @@
 #include "core/async/stream.h"
 #include "core/presentation/bloc.h"
 #include "features/auth/public/auth_entities.h"
-#include "features/main_window/domain/main_window_entities.h"
+#include "features/main_window/public/main_window_entities.h"
 #include "shared/domain/shop_entity.h"
 #include "shared/domain/user_entity.h"
 

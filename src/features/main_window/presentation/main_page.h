@@ -10,7 +10,8 @@
 
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
-#include "features/main_window/domain/main_window_entities.h"
+#include "features/main_window/public/main_window_entities.h"
+#include "features/main_window/public/sync_stats_source.h"
 #include "features/main_window/presentation/footer_controls.h"
 #include "shared/presentation/dialogs/update_dialog.h"
 #include "features/main_window/presentation/main_bloc.h"
@@ -35,18 +36,6 @@ class SideNavigationBar;
 class UnsentWorkSource;
 enum class UnsentWorkConsent;
 
-// The figures of the side menu's sync indicator; none while it cannot tell (the control then
-// stays hidden). The window is told when they change.
-class SyncStatsSource {
-public:
-    virtual ~SyncStatsSource() = default;
-    [[nodiscard]] virtual std::optional<SyncFigures> figures() const = 0;
-    virtual void onFiguresChanged(std::function<void()> changed) { (void)changed; }
-};
-class NoSyncStats final : public SyncStatsSource {
-public:
-    [[nodiscard]] std::optional<SyncFigures> figures() const override { return std::nullopt; }
-};
 
 // The frame of the signed-in window: the side menu on the left, the current page on the right.
 // It owns the main window's state, opens pages, and signs out through the dialogs that protect

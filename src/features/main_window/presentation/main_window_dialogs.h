@@ -9,7 +9,7 @@
 #include <map>
 #include <optional>
 
-#include "features/main_window/domain/main_window_entities.h"
+#include "features/main_window/public/main_window_entities.h"
 #include "shared/domain/order_entity.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 

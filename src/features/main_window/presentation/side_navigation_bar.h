@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "features/main_window/domain/main_window_entities.h"
+#include "features/main_window/public/main_window_entities.h"
 
 class QBoxLayout;
 

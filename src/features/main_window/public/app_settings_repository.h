@@ -2,12 +2,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 #include "features/main_window/public/app_settings_entity.h"
 
 namespace marvo {
+
+class AppSettingsDao;
 
 class UnknownPrinterTypeException : public std::runtime_error {
 public:
@@ -23,5 +26,8 @@ public:
     virtual QCoro::Task<> updatePriceTagPreferences(std::optional<QString> templateId,
                                                     std::optional<PriceTagQuantityMode> mode) = 0;
 };
+
+// The device settings over the settings table, keeping `dao` for as long as the repository lives.
+[[nodiscard]] std::shared_ptr<AppSettingsRepository> appSettingsRepositoryOver(std::shared_ptr<AppSettingsDao> dao);
 
 }  // namespace marvo

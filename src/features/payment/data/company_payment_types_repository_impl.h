@@ -2,7 +2,7 @@
 
 #include "core/database_sqlite/models/cashbox_snapshot.h"
 #include "core/database_sqlite/models/company_payment_type_snapshot.h"
-#include "features/payment/domain/repositories/company_payment_types_repository.h"
+#include "features/till/public/company_payment_types_repository.h"
 
 namespace marvo {
 

@@ -17,7 +17,7 @@
 #include "core/network/http/http_types.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
-#include "features/payment/data/fiscal_transaction_journal.h"
+#include "features/till/public/fiscal_transaction_journal.h"
 #include "features/payment/data/make_payment_db_client.h"
 #include "shared/domain/payment_type_ids.h"
 #include "features/till/public/discount_limit_errors.h"

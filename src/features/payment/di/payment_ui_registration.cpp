@@ -12,10 +12,11 @@
 #include "core/network/clients/marvo_pay/marvo_pay_api_client.h"
 #include "core/services/connectivity/connectivity_service.h"
 #include "features/open_cashbox/public/open_cashbox_repository.h"
-#include "features/payment/domain/repositories/company_payment_types_repository.h"
+#include "features/till/public/company_payment_types_repository.h"
 #include "features/payment/domain/repositories/make_payment_repository.h"
 #include "features/payment/di/make_payment_for_sale.h"
 #include "features/payment/qr/marvo_pay_gate.h"
+#include "features/payment/public/marvo_pay_onboarding.h"
 #include "features/payment/qr/marvo_pay_onboarding_repository.h"
 #include "features/payment/qr/marvo_pay_repository_impl.h"
 
@@ -33,6 +34,9 @@ void registerPaymentUi(ServiceLocator& locator) {
         auto api = l.get<MarvoPayApiClient>();
         return makeHolding<MarvoPayOnboardingRepository, MarvoPayOnboardingRepositoryImpl>(api, *api);
     });
+    // The till reads the shops early through the same repository, which keeps them.
+    locator.registerLazySingleton<MarvoPayShopsPrefetch>(
+        [](ServiceLocator& l) { return marvoPayShopsPrefetch(l.get<MarvoPayOnboardingRepository>()); });
     locator.registerLazySingleton<MarvoPayConnectivity>([](ServiceLocator& l) {
         auto service = l.get<ConnectivityService>();
         return makeHolding<MarvoPayConnectivity, ConnectivityServiceAdapter>(service, *service);

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "features/payment/presentation/pages/new_debt_page.h"
-#include "features/till/public/till_payment_order.h"
+#include "features/payment/public/di/payment_opener.h"
 
 class QWidget;
 
@@ -22,11 +22,6 @@ class ServiceLocator;
 // repository, the payment service's shop configurations, the connection as the QR side sees it and
 // the QR tile's availability.
 void registerPaymentUi(ServiceLocator& locator);
-
-// What the sale page calls to pay a hand-over: opens the payment screen and gives "success" after
-// a completed payment, nothing otherwise.
-using PaymentOpener = std::function<QCoro::Task<std::optional<QString>>(QWidget*, TillPaymentOrder, TillSaleContext)>;
-[[nodiscard]] PaymentOpener paymentOpener(ServiceLocator& locator);
 
 // The debt sheet's customer search over the local customers (the first page of matches).
 [[nodiscard]] DebtCustomerSearch localCustomerSearch(std::shared_ptr<MarvoSqliteDatabase> db);

@@ -1,4 +1,5 @@
 #include "features/payment/qr/marvo_pay_onboarding_repository.h"
+#include "features/payment/public/marvo_pay_onboarding.h"
 
 #include <QHashFunctions>
 
@@ -127,6 +128,27 @@ QCoro::Task<std::vector<MarvoPayShopConfigEntity>> MarvoPayOnboardingRepositoryI
     auto sending = put(configured, MarvoPayShopStatus::inactive);
     co_await std::move(sending);
     co_return configured;
+}
+
+namespace {
+
+class OnboardingShopsPrefetch final : public MarvoPayShopsPrefetch {
+public:
+    explicit OnboardingShopsPrefetch(std::shared_ptr<MarvoPayOnboardingRepository> onboarding) : _onboarding(std::move(onboarding)) {}
+    QCoro::Task<qint64> prefetch() override {
+        auto fetch = _onboarding->getMarvoPayShops();
+        const auto shops = co_await std::move(fetch);
+        co_return static_cast<qint64>(shops.size());
+    }
+
+private:
+    std::shared_ptr<MarvoPayOnboardingRepository> _onboarding;
+};
+
+}  // namespace
+
+std::shared_ptr<MarvoPayShopsPrefetch> marvoPayShopsPrefetch(std::shared_ptr<MarvoPayOnboardingRepository> onboarding) {
+    return std::make_shared<OnboardingShopsPrefetch>(std::move(onboarding));
 }
 
 }  // namespace marvo

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/network/clients/price_tags/price_tag_dtos.h"
-#include "features/price_tags/domain/entities/price_tag_entities.h"
+#include "features/price_tags/public/price_tag_entities.h"
 
 namespace marvo {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "features/printing/public/barcode_painter.h"
-#include "features/price_tags/domain/entities/price_tag_entities.h"
+#include "features/price_tags/public/price_tag_entities.h"
 
 class QPainter;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/presentation/bloc.h"
-#include "features/price_tags/domain/entities/price_tag_entities.h"
+#include "features/price_tags/public/price_tag_entities.h"
 
 namespace marvo {
 

@@ -14,7 +14,7 @@
 
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
-#include "features/price_tags/domain/entities/price_tag_entities.h"
+#include "features/price_tags/public/price_tag_entities.h"
 #include "features/price_tags/presentation/price_tag_print_bloc.h"
 
 namespace marvo {

@@ -10,16 +10,17 @@
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/di/service_locator.h"
 #include "core/shared_ui/layout/layout_builder.h"
-#include "features/main_window/data/app_settings_repository_impl.h"
 #include "features/main_window/public/app_settings_cubit.h"
-#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/main_window/public/app_settings_repository.h"
+#include "features/printer_settings/public/printer_settings_repository.h"
 #include "features/printer_settings/presentation/printer_settings_page.h"
+#include "features/printer_settings/public/di/receipt_print_mode_setting.h"
 
 namespace marvo {
 QWidget* makePrinterSettingsRoute(ServiceLocator& locator) {
     auto repository = locator.get<PrinterSettingsRepository>();
     auto dao = locator.get<AppSettingsDao>();
-    auto settings = makeHolding<AppSettingsRepository, AppSettingsRepositoryImpl>(dao, *dao);
+    auto settings = appSettingsRepositoryOver(dao);
     auto appSettings = std::make_shared<AppSettingsCubit>(settings);
     auto* holder = new HoldingPage(together(repository, appSettings));
     holder->setObjectName(QStringLiteral("equipmentSettingsPage"));
@@ -31,6 +32,17 @@ QWidget* makePrinterSettingsRoute(ServiceLocator& locator) {
     };
     startDetached(load(appSettings), QStringLiteral("PrinterSettingsPage: application settings"));
     return holder;
+}
+
+ReceiptPrintModeSetting receiptPrintModeSetting(ServiceLocator& locator) {
+    auto printing = locator.tryGet<PrinterSettingsRepository>();
+    if (!printing) return {};
+    return [printing]() -> QWidget* {
+        auto* chooser = new ReceiptPrintModePreferences(*printing);
+        // The chooser's controller reads and writes through the repository for its life.
+        QObject::connect(chooser, &QObject::destroyed, [printing] {});
+        return chooser;
+    };
 }
 
 }  // namespace marvo

@@ -1,4 +1,4 @@
-#include "features/product_card/di/product_card_composition.h"
+#include "features/product_card/public/di/product_card_composition.h"
 
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -11,9 +11,9 @@
 #include "features/product_card/presentation/create/create_product_sheet.h"
 #include "features/product_card/presentation/edit/edit_product_page.h"
 #include "features/product_card/presentation/link/link_barcode_sheet.h"
-#include "features/till/data/sale_product_lookup.h"
 #include "features/product_card/presentation/customer/create_customer_page.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
+#include "features/till/public/till_product_search.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
 
 namespace marvo {
@@ -45,19 +45,10 @@ struct CardSession {
     }
 };
 
-QCoro::Task<std::vector<SaleProductEntity>> searchSaleIndex(std::shared_ptr<SaleProductLookup> lookup, QString query, QString shopId) {
-    auto searching = lookup->searchProductsOrThrow(1, std::move(query), 30,
-                                                   shopId.isEmpty() ? std::nullopt : std::optional<QString>(shopId), true);
-    SaleProductLookup::SearchPage page = co_await std::move(searching);
-    co_return std::move(page.products);
-}
-
 QCoro::Task<std::optional<SaleProductEntity>> openLinkSheet(CardSession session, QWidget* context, QString barcode, QString shopId,
                                                            QSet<QString> excluded) {
-    auto lookup = std::make_shared<SaleProductLookup>(*session.db, *session.settings);
-    auto bloc = std::make_shared<product_card::LinkBarcodeBloc>(
-        session.repository(), [lookup](QString query, QString shop) { return searchSaleIndex(lookup, std::move(query), std::move(shop)); },
-        shopId, std::move(excluded));
+    auto bloc = std::make_shared<product_card::LinkBarcodeBloc>(session.repository(), tillProductSearch(session.db, session.settings),
+                                                                shopId, std::move(excluded));
     auto shown = product_card::showLinkBarcodeSheet(context, bloc, std::move(barcode), session.settings->retailCurrency());
     co_return co_await std::move(shown);
 }

@@ -10,14 +10,9 @@
 #include "core/local_source/local_storage.h"
 #include "core/presentation/app_router.h"
 #include "core/services/feature_flags/feature_flags_service.h"
-#include "features/catalog/data/catalog_repository_impl.h"
-#include "features/catalog/di/catalog_price_tags.h"
-#include "features/price_tags/data/price_tag_printer.h"
-#include "features/price_tags/data/template_image_fetcher.h"
-#include "features/price_tags/domain/repositories/price_tag_choices.h"
-#include "features/price_tags/domain/repositories/price_tag_repository.h"
-#include "features/price_tags/presentation/price_tag_print_dialog.h"
-#include "features/product_card/di/product_card_composition.h"
+#include "features/catalog/public/catalog_price_tag_product.h"
+#include "features/price_tags/public/di/price_tag_printing.h"
+#include "features/product_card/public/di/product_card_composition.h"
 #include "features/product_import/di/product_import_routes.h"
 #include "features/product_import/presentation/product_import_draft_page.h"
 #include "features/product_import/presentation/product_import_xlsx_exporter.h"
@@ -63,20 +58,12 @@ ProductCardSheets productImportCardSheets(ServiceLocator& locator) {
 }
 
 ProductImportPriceTags productImportPriceTagPrinting(ServiceLocator& locator) {
-    auto repository = locator.tryGet<PriceTagRepository>();
-    auto printer = locator.tryGet<PriceTagPrinter>();
-    if (!repository || !printer) return {};
-    auto choices = locator.tryGet<PriceTagChoices>();
-    auto images = locator.tryGet<TemplateImageFetcher>();
-    auto storage = locator.tryGet<LocalStorage>();
-    return [repository, printer, choices, images, storage](QWidget* context, std::vector<ProductSnapshot> products,
-                                                            QString shopId) -> QCoro::Task<> {
+    PriceTagPrinting print = priceTagPrinting(locator);
+    if (!print) return {};
+    return [print](QWidget* context, std::vector<ProductSnapshot> products, QString shopId) -> QCoro::Task<> {
         std::vector<PriceTagProductEntity> tags;
-        for (const auto& product : products) tags.push_back(toPriceTagProduct(toCatalogProduct(product)));
-        const QString currency = storage ? storage->retailCurrency() : QString();
-        auto* dialog = new PriceTagPrintDialog(*repository, choices.get(), std::move(tags), std::move(shopId), currency,
-                                               *printer, images.get());
-        auto showing = showPriceTagPrintDialog(context, dialog);
+        for (const auto& product : products) tags.push_back(priceTagProductOf(product));
+        auto showing = print(context, std::move(tags), std::move(shopId));
         co_await std::move(showing);
     };
 }

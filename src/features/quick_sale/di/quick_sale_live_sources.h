@@ -9,20 +9,17 @@
 namespace marvo {
 
 class ConnectivityService;
-class DiscountLimitRepository;
-class InboundSyncEngine;
 class LocalStorage;
-class SaleReferenceData;
 class QuickSaleKeyGate;
+class TillReferences;
 
-// The quick sale's live sources in a session: the sale's reference data (permissions, GS1,
-// multiple barcodes, fiscal module), the discount-limit repository, the connectivity service, the
-// application's key and layer streams and the inbound synchronisation engine. Any of the optional
-// parts may be missing: its stream stays silent, its run fails.
+// The quick sale's live sources in a session: the till's references (permissions, GS1, multiple
+// barcodes, fiscal module, the discount limits, the inbound synchronisation's runs), the
+// connectivity service and the application's key and layer streams. The connectivity may be
+// missing: its stream stays silent.
 class GroceryLiveSourcesOverSession final : public GroceryLiveSources {
 public:
-    GroceryLiveSourcesOverSession(std::shared_ptr<SaleReferenceData> references, std::shared_ptr<DiscountLimitRepository> limits,
-                                  std::shared_ptr<ConnectivityService> connectivity, std::shared_ptr<InboundSyncEngine> inboundSync,
+    GroceryLiveSourcesOverSession(std::shared_ptr<TillReferences> references, std::shared_ptr<ConnectivityService> connectivity,
                                   std::shared_ptr<LocalStorage> storage);
 
     Stream<std::map<QString, PermissionEntity>> permissions() override;
@@ -39,10 +36,8 @@ public:
     void useGate(std::shared_ptr<QuickSaleKeyGate> gate) { _gate = std::move(gate); }
 
 private:
-    std::shared_ptr<SaleReferenceData> _references;
-    std::shared_ptr<DiscountLimitRepository> _limits;
+    std::shared_ptr<TillReferences> _references;
     std::shared_ptr<ConnectivityService> _connectivity;
-    std::shared_ptr<InboundSyncEngine> _inboundSync;
     std::shared_ptr<LocalStorage> _storage;
     Stream<bool> _connection;
     std::shared_ptr<QuickSaleKeyGate> _gate;

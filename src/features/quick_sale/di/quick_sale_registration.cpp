@@ -13,20 +13,13 @@
 #include "core/services/key_value_store/key_value_store.h"
 #include "database/app_db/app_db.h"
 #include "core/presentation/hydrated_storage.h"
-#include "core/services/feature_flags/feature_flags_service.h"
 #include "features/quick_sale/data/company_bookmark_repository_impl.h"
-#include "features/payment/domain/repositories/company_payment_types_repository.h"
 #include "features/quick_sale/di/quick_sale_live_sources.h"
-#include "features/quick_sale/di/quick_sale_sale_adapters.h"
+#include "features/quick_sale/di/quick_sale_till_adapters.h"
 #include "features/quick_sale/presentation/weight_scale_cubit.h"
 #include "features/scales/public/scale_weight_repository.h"
 #include "core/services/connectivity/connectivity_service.h"
-#include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
-#include "features/till/data/discount_limit_repository.h"
-#include "features/till/data/sale_product_lookup.h"
-#include "features/till/data/sale_reference_data.h"
-#include "features/till/data/sale_repository_impl.h"
-#include "features/till/data/sale_search_repository_impl.h"
+#include "features/till/public/di/till_session_ports.h"
 
 namespace marvo {
 
@@ -71,9 +64,10 @@ struct FavouritesStore {
 
 // A controller with the ports it is built over, kept together for the page's life.
 struct GroceryController {
-    QuickSaleOrdersOverSale orders;
-    GroceryPriceBasesOverSale priceBases;
-    GroceryLookupsOverSale lookups;
+    TillSessionPorts till;
+    QuickSaleOrdersOverTill orders;
+    GroceryPriceBasesOverTill priceBases;
+    GroceryLookupsOverTill lookups;
     std::unique_ptr<GroceryLiveSourcesOverSession> live;
     std::shared_ptr<KeyValueStore> settings;
     std::shared_ptr<CompanyBookmarkRepository> favourites;
@@ -84,18 +78,13 @@ struct GroceryController {
 
 std::shared_ptr<GroceryBloc> makeGroceryBloc(ServiceLocator& l, GrocerySaleContext context,
                                              std::shared_ptr<QuickSaleKeyGate> gate) {
-    auto db = l.get<MarvoSqliteDatabase>();
     auto settings = l.get<KeyValueStore>();
+    TillSessionPorts till = tillSessionPorts(l);
     auto parts = std::make_shared<GroceryController>(GroceryController{
-        QuickSaleOrdersOverSale(l.get<SaleRepositoryImpl>(), l.get<SaleReferenceData>(), db),
-        GroceryPriceBasesOverSale(l.get<DiscountLimitRepository>()),
-        GroceryLookupsOverSale(l.get<SaleProductLookup>(), l.get<SaleSearchRepositoryImpl>(), db, settings,
-                               l.tryGet<FeatureFlagsService>()),
-        std::make_unique<GroceryLiveSourcesOverSession>(l.get<SaleReferenceData>(), l.get<DiscountLimitRepository>(),
-                                                        l.tryGet<ConnectivityService>(), l.tryGet<InboundSyncEngine>(),
-                                                        l.get<LocalStorage>()),
+        till, QuickSaleOrdersOverTill(till.orders, till.lookups, till.references), GroceryPriceBasesOverTill(till.lookups),
+        GroceryLookupsOverTill(till.lookups, till.references, settings),
+        std::make_unique<GroceryLiveSourcesOverSession>(till.references, l.tryGet<ConnectivityService>(), l.get<LocalStorage>()),
         settings, l.get<CompanyBookmarkRepository>(), nullptr});
-    parts->lookups.payments = l.tryGet<CompanyPaymentTypesRepository>();
     if (gate) parts->live->useGate(std::move(gate));
     parts->bloc = std::make_unique<GroceryBloc>(parts->orders, parts->priceBases, parts->lookups, *parts->favourites,
                                                 *parts->settings,

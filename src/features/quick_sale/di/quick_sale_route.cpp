@@ -2,20 +2,17 @@
 
 #include <QTimer>
 
-#include "app/di/registrations.h"
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
 #include "core/local_source/shop_clock.h"
 #include "core/services/key_value_store/key_value_store.h"
-#include "features/main_window/data/app_settings_repository_impl.h"
 #include "features/main_window/public/app_settings_cubit.h"
 #include "features/main_window/public/app_settings_repository.h"
-#include "features/product_card/di/product_card_composition.h"
+#include "features/product_card/public/di/product_card_composition.h"
 #include "features/sale/presentation/sale_payment_context.h"
-#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
-#include "features/printer_settings/presentation/printer_settings_page.h"
+#include "features/printer_settings/public/di/receipt_print_mode_setting.h"
 #include "features/quick_sale/presentation/weight_scale_cubit.h"
 #include "features/quick_sale/di/quick_sale_registration.h"
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
@@ -170,14 +167,7 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
             return pickReturnThrough(page, over, std::move(shopId));
         };
         host.pickDraft = [page](QWidget* over) { return pickDraftThrough(page, over); };
-        if (auto printing = l->tryGet<PrinterSettingsRepository>()) {
-            host.printModeSetting = [printing]() -> QWidget* {
-                auto* chooser = new ReceiptPrintModePreferences(*printing);
-                // The chooser's controller reads and writes through the repository for its life.
-                QObject::connect(chooser, &QObject::destroyed, [printing] {});
-                return chooser;
-            };
-        }
+        host.printModeSetting = receiptPrintModeSetting(*l);
         host.cashbox = [page]() -> std::pair<QString, QString> {
             const SaleState& s = page->controller().state();
             const QString id = s.user.currentCashboxId;
@@ -220,7 +210,7 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
         // The device settings (the scale switch), over the settings table as the equipment page reads them.
         auto appSettings = l->tryGet<AppSettingsRepository>();
         if (!appSettings)
-            if (auto dao = l->tryGet<AppSettingsDao>()) appSettings = makeHolding<AppSettingsRepository, AppSettingsRepositoryImpl>(dao, *dao);
+            if (auto dao = l->tryGet<AppSettingsDao>()) appSettings = appSettingsRepositoryOver(dao);
         if (appSettings) {
             host.readScaleWeight = [appSettings]() -> QCoro::Task<bool> { return readsScaleWeight(appSettings); };
             host.appSettings = std::make_shared<AppSettingsCubit>(appSettings);

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "features/payment/di/payment_ui_registration.h"
-#include "features/product_card/di/product_card_composition.h"
+#include "features/payment/public/di/payment_opener.h"
+#include "features/product_card/public/di/product_card_composition.h"
 #include "features/quick_sale/presentation/quick_sale_page.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
 

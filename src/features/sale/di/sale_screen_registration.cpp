@@ -7,10 +7,8 @@
 #include "core/local_source/shop_clock.h"
 #include "core/network/websocket/websocket_service.h"
 #include "core/services/connectivity/connectivity_service.h"
-#include "features/till/data/sale_account_calls.h"
-#include "features/till/data/sale_product_lookup.h"
-#include "features/till/data/sale_reference_data.h"
 #include "features/sale/di/sale_controller_registration.h"
+#include "features/till/public/di/till_session_ports.h"
 
 namespace marvo {
 
@@ -21,9 +19,7 @@ public:
     explicit SessionSaleScreenServices(ServiceLocator& scope)
         : _db(scope.get<MarvoSqliteDatabase>()),
           _storage(scope.get<LocalStorage>()),
-          _lookup(scope.get<SaleProductLookup>()),
-          _reference(scope.get<SaleReferenceData>()),
-          _account(scope.get<SaleAccountCalls>()),
+          _till(tillSessionPorts(scope)),
           _socket(scope.get<WebSocketService>()),
           _connectivity(scope.get<ConnectivityService>()) {
         // The context object ends the subscription with these services.
@@ -32,9 +28,9 @@ public:
 
     QCoro::Task<SearchResultPage<SaleProductEntity>> searchProducts(QString query, qint64 page,
                                                                     std::optional<QString> shopId) override {
-        auto step = _lookup->searchProductsOrThrow(page, std::move(query), kPageSize, std::move(shopId),
-                                                   _storage->allowNegativeBalance());
-        auto found = co_await std::move(step);
+        auto step = _till.lookups->searchProducts(std::move(query), page, kPageSize, std::move(shopId),
+                                                  _storage->allowNegativeBalance());
+        TillProductPage found = co_await std::move(step);
         co_return SearchResultPage<SaleProductEntity>{found.total, std::move(found.products)};
     }
     QCoro::Task<SearchResultPage<CustomerEntity>> searchCustomers(QString query, qint64 page) override {
@@ -55,15 +51,15 @@ public:
         co_return out;
     }
     QCoro::Task<std::vector<ShopEntity>> shops() override {
-        auto step = _reference->getShops();
+        auto step = _till.references->getShops();
         co_return co_await std::move(step);
     }
     QCoro::Task<std::vector<CashboxEntity>> cashBoxes(QStringList shopIds, QString shopId) override {
-        auto step = _reference->getCashBoxes(std::move(shopIds), std::move(shopId));
+        auto step = _till.shift->getCashBoxes(std::move(shopIds), std::move(shopId));
         co_return co_await std::move(step);
     }
     QCoro::Task<QString> changeCashBox(QString cashboxId) override {
-        auto step = _account->changeCashBox(std::move(cashboxId));
+        auto step = _till.shift->changeCashBox(std::move(cashboxId));
         co_return co_await std::move(step);
     }
     Stream<Json> websocketMessages() override { return _socket->stream(); }
@@ -75,9 +71,7 @@ public:
 private:
     std::shared_ptr<MarvoSqliteDatabase> _db;
     std::shared_ptr<LocalStorage> _storage;
-    std::shared_ptr<SaleProductLookup> _lookup;
-    std::shared_ptr<SaleReferenceData> _reference;
-    std::shared_ptr<SaleAccountCalls> _account;
+    TillSessionPorts _till;
     std::shared_ptr<WebSocketService> _socket;
     std::shared_ptr<ConnectivityService> _connectivity;
     Stream<bool> _online;

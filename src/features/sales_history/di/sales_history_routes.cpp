@@ -17,7 +17,7 @@
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/shared_ui/layout/layout_builder.h"
-#include "features/order_view/di/order_view_routes.h"
+#include "features/order_view/public/di/order_sheet.h"
 #include "features/sales_history/data/all_sales_repository_impl.h"
 #include "features/sales_history/di/sales_report_seam.h"
 #include "features/sales_history/presentation/all_sales_page.h"

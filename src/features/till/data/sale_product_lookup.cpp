@@ -1,4 +1,5 @@
 #include "features/till/data/sale_product_lookup.h"
+#include "features/till/public/till_product_search.h"
 
 #include <QSet>
 
@@ -268,6 +269,26 @@ QCoro::Task<SaleProductLookup::SearchPage> SaleProductLookup::searchProductsOrTh
     out.products.reserve(found.products.size());
     for (const auto& p : found.products) out.products.push_back(SaleHelpers::parseFromProduct(p, shopId));
     co_return out;
+}
+
+namespace {
+
+QCoro::Task<std::vector<SaleProductEntity>> searchFirstPage(std::shared_ptr<MarvoSqliteDatabase> db,
+                                                            std::shared_ptr<LocalStorage> storage, QString query,
+                                                            QString shopId) {
+    SaleProductLookup lookup(*db, *storage);
+    auto searching = lookup.searchProductsOrThrow(1, std::move(query), 30,
+                                                  shopId.isEmpty() ? std::nullopt : std::optional<QString>(shopId), true);
+    SaleProductLookup::SearchPage page = co_await std::move(searching);
+    co_return std::move(page.products);
+}
+
+}  // namespace
+
+TillProductSearch tillProductSearch(std::shared_ptr<MarvoSqliteDatabase> db, std::shared_ptr<LocalStorage> storage) {
+    return [db = std::move(db), storage = std::move(storage)](QString query, QString shopId) {
+        return searchFirstPage(db, storage, std::move(query), std::move(shopId));
+    };
 }
 
 }  // namespace marvo

@@ -51,6 +51,18 @@ public:
     virtual ~TillOrders() = default;
 
     virtual QCoro::Task<SaleOrderEntity> createOrder(QString cashBoxId, QString historyId, QString shopId) = 0;
+    virtual QCoro::Task<bool> orderExists(QString orderId) = 0;
+    // What became of an open order: still open, paid (its sale is done), or gone (no such order,
+    // or no id).
+    enum class OrderFate { open, paid, gone };
+    virtual QCoro::Task<OrderFate> orderFate(QString orderId) = 0;
+    // Removes the order when it is still open: unpaid and not postponed. Paid and postponed
+    // orders stay; an order that is gone is no failure.
+    virtual QCoro::Task<> deleteOpenOrder(QString orderId) = 0;
+    // The whole receipt written over the open order; answers the written order.
+    virtual QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity order, QString historyId, QString cashboxId,
+                                                     QString cashboxName, std::vector<SaleOrderItemEntity> lines,
+                                                     QString shopId, QString shopName) = 0;
     // The first stored, unpaid, not parked sale whose fiscal transaction is journalled and not
     // settled; none when every journalled payment is settled. Entries of orders that are paid or
     // no longer stored are settled on the way.

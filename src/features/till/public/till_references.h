@@ -42,6 +42,7 @@ public:
     virtual Stream<std::map<QString, PermissionEntity>> listenUserPermissions() = 0;
     virtual Stream<std::vector<ChequeEntity>> listenCheques() = 0;
     virtual Stream<LoyaltyProgramEntity> listenLoyaltyProgram() = 0;
+    virtual QCoro::Task<std::vector<ShopEntity>> getShops() = 0;
     virtual Stream<std::vector<ShopEntity>> watchShops() = 0;
     virtual Stream<std::vector<UserEntity>> watchUsers() = 0;
     virtual Stream<bool> watchAllowNegativeBalance() = 0;

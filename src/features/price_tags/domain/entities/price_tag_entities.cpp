@@ -1,4 +1,4 @@
-#include "features/price_tags/domain/entities/price_tag_entities.h"
+#include "features/price_tags/public/price_tag_entities.h"
 
 namespace marvo {
 

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "features/price_tags/domain/entities/price_tag_entities.h"
+#include "features/price_tags/public/price_tag_entities.h"
 
 namespace marvo {
 

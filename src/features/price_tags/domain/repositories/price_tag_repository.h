@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/price_tags/domain/entities/price_tag_entities.h"
+#include "features/price_tags/public/price_tag_entities.h"
 
 namespace marvo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printer_settings/public/printer_settings_repository.h"
 
 namespace marvo {
 

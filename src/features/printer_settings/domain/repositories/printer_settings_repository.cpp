@@ -1,4 +1,4 @@
-#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printer_settings/public/printer_settings_repository.h"
 
 namespace marvo {
 

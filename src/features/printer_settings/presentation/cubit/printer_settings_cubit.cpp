@@ -6,7 +6,7 @@
 #include "core/async/attempt.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
-#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printer_settings/public/printer_settings_repository.h"
 
 namespace marvo {
 

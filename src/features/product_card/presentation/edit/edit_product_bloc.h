@@ -11,13 +11,11 @@
 #include "core/presentation/bloc.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/product_card/domain/entities/product_card_entities.h"
+#include "features/product_card/public/edit_product_outcome.h"
 
 namespace marvo::product_card {
 
 class ProductCardRepository;
-
-// What became of a refused offline card opened for correction.
-enum class EditProductOutcome { saved, deleted };
 
 // `missing`: no card made offline under the id; `failed`: the card could not be read.
 enum class EditProductStatus { loading, ready, missing, failed, inProgress };

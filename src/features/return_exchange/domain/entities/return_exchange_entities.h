@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shared/domain/order_entity.h"
+#include "features/return_exchange/public/order_marvo_pay_coverage.h"
 #include "shared/domain/order_item_entity.h"
 
 namespace marvo::return_exchange {
@@ -24,12 +25,6 @@ struct CompanyEntity {
     std::optional<QString> name;
     bool financesEnabled = false;
     bool operator==(const CompanyEntity&) const = default;
-};
-
-// An order paid wholly through the QR payment service may only be returned whole.
-struct OrderMarvoPayCoverage {
-    static const QString qrPaymentTypeId;
-    [[nodiscard]] static bool isFullyPaidByMarvoPay(const OrderEntity& order);
 };
 
 [[nodiscard]] double numOr(const std::optional<Num>& value, double fallback = 0);

@@ -10,7 +10,7 @@
 #include "core/utils/printer/printer_service.h"
 #include "core/utils/printer/printer_service_resolver.h"
 #include "core/utils/printer/system_print_service.h"
-#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printer_settings/public/printer_settings_repository.h"
 
 namespace marvo {
 

@@ -8,22 +8,19 @@
 
 namespace marvo {
 
-class CompanyPaymentTypesRepository;
-class DiscountLimitRepository;
-class FeatureFlagsService;
 class KeyValueStore;
-class MarvoSqliteDatabase;
-class SaleProductLookup;
-class SaleReferenceData;
-class SaleRepositoryImpl;
-class SaleSearchRepositoryImpl;
+class TillLookups;
+class TillOrders;
+class TillReferences;
 
-// The quick sale's ports over the sale cart's session objects.
-class QuickSaleOrdersOverSale final : public QuickSaleOrders {
+// The quick sale's ports over the till's: its cheques' orders, lookups and price bases are the
+// till's operations (implemented once, over the till's data), in the current shop of `settings`
+// where the quick sale names none.
+class QuickSaleOrdersOverTill final : public QuickSaleOrders {
 public:
-    QuickSaleOrdersOverSale(std::shared_ptr<SaleRepositoryImpl> sale, std::shared_ptr<SaleReferenceData> references,
-                            std::shared_ptr<MarvoSqliteDatabase> db)
-        : _sale(std::move(sale)), _references(std::move(references)), _db(std::move(db)) {}
+    QuickSaleOrdersOverTill(std::shared_ptr<TillOrders> orders, std::shared_ptr<TillLookups> lookups,
+                            std::shared_ptr<TillReferences> references)
+        : _orders(std::move(orders)), _lookups(std::move(lookups)), _references(std::move(references)) {}
     QCoro::Task<SaleOrderEntity> createOrder(QString cashboxId, QString historyId, QString shopId) override;
     QCoro::Task<bool> orderExists(QString orderId) override;
     QCoro::Task<ChequeOrder> chequeOrder(QString orderId) override;
@@ -40,21 +37,16 @@ public:
     [[nodiscard]] std::vector<SaleOrderItemEntity> chequeLinesOf(const std::vector<OrderItemEntity>& items) const override;
 
 private:
-    std::shared_ptr<SaleRepositoryImpl> _sale;
-    std::shared_ptr<SaleReferenceData> _references;
-    std::shared_ptr<MarvoSqliteDatabase> _db;
+    std::shared_ptr<TillOrders> _orders;
+    std::shared_ptr<TillLookups> _lookups;
+    std::shared_ptr<TillReferences> _references;
 };
 
-class GroceryLookupsOverSale final : public GroceryLookups {
+class GroceryLookupsOverTill final : public GroceryLookups {
 public:
-    GroceryLookupsOverSale(std::shared_ptr<SaleProductLookup> lookup, std::shared_ptr<SaleSearchRepositoryImpl> search,
-                           std::shared_ptr<MarvoSqliteDatabase> db, std::shared_ptr<KeyValueStore> settings,
-                           std::shared_ptr<FeatureFlagsService> flags)
-        : _lookup(std::move(lookup)),
-          _search(std::move(search)),
-          _db(std::move(db)),
-          _settings(std::move(settings)),
-          _flags(std::move(flags)) {}
+    GroceryLookupsOverTill(std::shared_ptr<TillLookups> lookups, std::shared_ptr<TillReferences> references,
+                           std::shared_ptr<KeyValueStore> settings)
+        : _lookups(std::move(lookups)), _references(std::move(references)), _settings(std::move(settings)) {}
     QCoro::Task<std::vector<SaleProductEntity>> productsByBarcode(QString barcode) override;
     QCoro::Task<bool> scalesEnabled() override;
     QCoro::Task<std::optional<double>> currentStock(QString productId) override;
@@ -63,24 +55,22 @@ public:
     QCoro::Task<std::vector<CustomerEntity>> searchClients(QString query) override;
     QCoro::Task<std::vector<PaymentTypeEntity>> paymentTypes(QString cashboxId) override;
     [[nodiscard]] bool quickCreateEnabled() const override;
-    // Payment types come from the payment feature when the session has it.
-    std::shared_ptr<CompanyPaymentTypesRepository> payments;
 
 private:
-    std::shared_ptr<SaleProductLookup> _lookup;
-    std::shared_ptr<SaleSearchRepositoryImpl> _search;
-    std::shared_ptr<MarvoSqliteDatabase> _db;
+    [[nodiscard]] std::optional<QString> currentShopId() const;
+
+    std::shared_ptr<TillLookups> _lookups;
+    std::shared_ptr<TillReferences> _references;
     std::shared_ptr<KeyValueStore> _settings;
-    std::shared_ptr<FeatureFlagsService> _flags;
 };
 
-class GroceryPriceBasesOverSale final : public GroceryPriceBases {
+class GroceryPriceBasesOverTill final : public GroceryPriceBases {
 public:
-    explicit GroceryPriceBasesOverSale(std::shared_ptr<DiscountLimitRepository> limits) : _limits(std::move(limits)) {}
+    explicit GroceryPriceBasesOverTill(std::shared_ptr<TillLookups> lookups) : _lookups(std::move(lookups)) {}
     QCoro::Task<QHash<QString, DiscountPriceBasis>> getPriceBases(QStringList productIds) override;
 
 private:
-    std::shared_ptr<DiscountLimitRepository> _limits;
+    std::shared_ptr<TillLookups> _lookups;
 };
 
 }  // namespace marvo

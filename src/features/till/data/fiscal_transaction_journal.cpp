@@ -1,4 +1,4 @@
-#include "features/payment/data/fiscal_transaction_journal.h"
+#include "features/till/public/fiscal_transaction_journal.h"
 
 #include <nlohmann/json.hpp>
 

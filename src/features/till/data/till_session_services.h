@@ -15,7 +15,7 @@ class FeatureFlagsService;
 class FiscalTransactionJournal;
 class InboundSyncEngine;
 class LocalStorage;
-class MarvoPayOnboardingRepository;
+class MarvoPayShopsPrefetch;
 class MarvoSqliteDatabase;
 class SaleAccountCalls;
 class SaleDbClient;
@@ -42,7 +42,7 @@ public:
         MarvoSqliteDatabase* db = nullptr;
         LocalStorage* storage = nullptr;
         std::shared_ptr<CompanyPaymentTypesRepository> paymentTypes;
-        std::shared_ptr<MarvoPayOnboardingRepository> marvoPayShops;
+        std::shared_ptr<MarvoPayShopsPrefetch> marvoPayShops;
         std::shared_ptr<InboundSyncEngine> inboundSync;
         std::shared_ptr<FeatureFlagsService> featureFlags;
         std::shared_ptr<FiscalTransactionJournal> fiscalJournal;
@@ -52,6 +52,11 @@ public:
     explicit TillSessionServices(Parts parts) : _p(std::move(parts)) {}
 
     QCoro::Task<SaleOrderEntity> createOrder(QString cashBoxId, QString historyId, QString shopId) override;
+    QCoro::Task<bool> orderExists(QString orderId) override;
+    QCoro::Task<OrderFate> orderFate(QString orderId) override;
+    QCoro::Task<> deleteOpenOrder(QString orderId) override;
+    QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity order, QString historyId, QString cashboxId, QString cashboxName,
+                                             std::vector<SaleOrderItemEntity> lines, QString shopId, QString shopName) override;
     QCoro::Task<std::optional<UnfinishedPayment>> unfinishedPayment() override;
     QCoro::Task<SaleOrderEntity> addItem(AddItemRequest request, Amounts amounts) override;
     QCoro::Task<SaleOrderEntity> setDiscount(QString unit, double value, QString orderId, Amounts amounts,
@@ -83,6 +88,11 @@ public:
     QCoro::Task<BarcodeSearchResult> searchByScaleCode(QString orderId, qint64 scaleCode, double quantity,
                                                       QString shopId) override;
     QCoro::Task<bool> isApplicationActive(QString applicationId) override;
+    QCoro::Task<TillProductPage> searchProducts(QString query, qint64 page, qint64 limit, std::optional<QString> shopId,
+                                                std::optional<bool> includeOutOfStock) override;
+    QCoro::Task<std::vector<CustomerEntity>> searchCustomers(QString query) override;
+    QCoro::Task<std::optional<double>> currentStock(QString productId, std::optional<QString> shopId) override;
+    QCoro::Task<std::optional<SaleProductEntity>> productByScaleCode(qint64 scaleCode, std::optional<QString> shopId) override;
 
     QCoro::Task<UserEntity> getUserSelf(bool fromApi) override;
     QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString cashboxId) override;
@@ -102,6 +112,7 @@ public:
     Stream<std::map<QString, PermissionEntity>> listenUserPermissions() override;
     Stream<std::vector<ChequeEntity>> listenCheques() override;
     Stream<LoyaltyProgramEntity> listenLoyaltyProgram() override;
+    QCoro::Task<std::vector<ShopEntity>> getShops() override;
     Stream<std::vector<ShopEntity>> watchShops() override;
     Stream<std::vector<UserEntity>> watchUsers() override;
     Stream<bool> watchAllowNegativeBalance() override;

@@ -8,16 +8,13 @@
 #include <functional>
 #include <optional>
 
+#include "features/product_card/public/edit_product_outcome.h"
 #include "features/till/public/till_dialogs.h"
 #include "shared/domain/customer_entity.h"
 
 class QWidget;
 
 namespace marvo {
-
-namespace product_card {
-enum class EditProductOutcome;
-}
 
 class ServiceLocator;
 

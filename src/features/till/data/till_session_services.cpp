@@ -1,19 +1,20 @@
-#include "features/sale/di/till_session_services.h"
+#include "features/till/data/till_session_services.h"
 
 #include <stdexcept>
 
 #include "core/async/cancellation.h"
 #include "core/async/timer_source.h"
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/crash_reports/crash_reporter.h"
 #include "core/services/feature_flags/feature_flags_service.h"
 #include "core/services/logging/log.h"
-#include "features/payment/data/fiscal_transaction_journal.h"
-#include "features/payment/domain/repositories/company_payment_types_repository.h"
-#include "features/payment/qr/marvo_pay_onboarding_repository.h"
-#include "features/return_exchange/domain/entities/return_exchange_entities.h"
+#include "features/return_exchange/public/order_marvo_pay_coverage.h"
+#include "features/sync_engine/public/inbound_sync_engine.h"
 #include "features/till/data/discount_limit_repository.h"
 #include "features/till/data/sale_account_calls.h"
 #include "features/till/data/sale_db_client.h"
@@ -21,9 +22,12 @@
 #include "features/till/data/sale_reference_data.h"
 #include "features/till/data/sale_repository_impl.h"
 #include "features/till/data/shift_join_waiter.h"
-#include "features/sale/presentation/sale_bloc.h"
-#include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
+#include "features/till/public/company_payment_types_repository.h"
+#include "features/till/public/fiscal_transaction_journal.h"
+#include "features/till/public/marvo_pay_shops_prefetch.h"
+#include "shared/data/customer_search_mapper.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
+#include "shared/data/sale_helpers.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
 
 namespace marvo {
@@ -40,6 +44,32 @@ std::optional<QString> nonEmpty(const QString& s) { return s.isEmpty() ? std::nu
 QCoro::Task<SaleOrderEntity> TillSessionServices::createOrder(QString cashBoxId, QString historyId, QString shopId) {
     auto orderCreation = _p.repository->createOrder(cashBoxId, historyId, shopId);
     co_return co_await std::move(orderCreation);
+}
+QCoro::Task<bool> TillSessionServices::orderExists(QString orderId) {
+    auto check = _p.repository->orderExists(orderId);
+    co_return co_await std::move(check);
+}
+QCoro::Task<TillOrders::OrderFate> TillSessionServices::orderFate(QString orderId) {
+    if (orderId.isEmpty()) co_return OrderFate::gone;
+    auto reading = _p.db->dao<OrderDao>().get(orderId);
+    const auto order = co_await std::move(reading);
+    if (!order) co_return OrderFate::gone;
+    co_return order->isPaid.value_or(false) ? OrderFate::paid : OrderFate::open;
+}
+QCoro::Task<> TillSessionServices::deleteOpenOrder(QString orderId) {
+    auto& orders = _p.db->dao<OrderDao>();
+    auto reading = orders.get(orderId);
+    const auto order = co_await std::move(reading);
+    if (!order || order->deleted.value_or(false) || order->isPaid.value_or(false) || order->parkStatus == u"active") co_return;
+    auto deleting = orders.deleteOrder(orderId);
+    co_await std::move(deleting);
+}
+QCoro::Task<SaleOrderEntity> TillSessionServices::updateOrder(SaleOrderEntity order, QString historyId, QString cashboxId,
+                                                              QString cashboxName, std::vector<SaleOrderItemEntity> lines,
+                                                              QString shopId, QString shopName) {
+    auto writing = _p.repository->updateOrder(std::move(order), std::move(historyId), std::move(cashboxId),
+                                              std::move(cashboxName), std::move(lines), std::move(shopId), std::move(shopName));
+    co_return co_await std::move(writing);
 }
 QCoro::Task<std::optional<UnfinishedPayment>> TillSessionServices::unfinishedPayment() {
     if (!_p.fiscalJournal || !_p.client) co_return std::nullopt;
@@ -196,6 +226,36 @@ QCoro::Task<bool> TillSessionServices::isApplicationActive(QString applicationId
     co_return application.isCompanyStatusActive;
 }
 
+QCoro::Task<TillProductPage> TillSessionServices::searchProducts(QString query, qint64 page, qint64 limit,
+                                                                std::optional<QString> shopId,
+                                                                std::optional<bool> includeOutOfStock) {
+    const bool outOfStock = includeOutOfStock.value_or(_p.storage->allowNegativeBalance());
+    auto searching = _p.lookup->searchProductsOrThrow(page, std::move(query), limit, std::move(shopId), outOfStock);
+    SaleProductLookup::SearchPage found = co_await std::move(searching);
+    co_return TillProductPage{found.total, std::move(found.products)};
+}
+QCoro::Task<std::vector<CustomerEntity>> TillSessionServices::searchCustomers(QString query) {
+    auto searching = _p.db->dao<CustomerDao>().fullTextSearchOrThrow(std::move(query), 1);
+    const auto found = co_await std::move(searching);
+    std::vector<CustomerEntity> out;
+    for (const auto& customer : found.second) out.push_back(customerSearchEntity(customer));
+    co_return out;
+}
+QCoro::Task<std::optional<double>> TillSessionServices::currentStock(QString productId, std::optional<QString> shopId) {
+    auto reading = _p.db->dao<ProductDao>().get(productId);
+    const auto product = co_await std::move(reading);
+    if (!product) co_return std::nullopt;
+    const SaleProductEntity now = SaleHelpers::parseFromProduct(*product, shopId);
+    co_return now.totalActiveMeasurementValue ? now.totalActiveMeasurementValue->toDouble() : 0.0;
+}
+QCoro::Task<std::optional<SaleProductEntity>> TillSessionServices::productByScaleCode(qint64 scaleCode,
+                                                                                     std::optional<QString> shopId) {
+    auto reading = _p.db->dao<ProductDao>().getByScaleCode(scaleCode);
+    const auto product = co_await std::move(reading);
+    if (!product) co_return std::nullopt;
+    co_return SaleHelpers::parseFromProduct(*product, shopId);
+}
+
 QCoro::Task<UserEntity> TillSessionServices::getUserSelf(bool fromApi) {
     auto remoteUser = _p.account->getUserSelf(fromApi);
     co_return co_await std::move(remoteUser);
@@ -279,6 +339,10 @@ Stream<std::vector<ChequeEntity>> TillSessionServices::listenCheques() { return 
 Stream<LoyaltyProgramEntity> TillSessionServices::listenLoyaltyProgram() {
     return _p.reference->listenLoyaltyProgram();
 }
+QCoro::Task<std::vector<ShopEntity>> TillSessionServices::getShops() {
+    auto read = _p.reference->getShops();
+    co_return co_await std::move(read);
+}
 Stream<std::vector<ShopEntity>> TillSessionServices::watchShops() { return _p.reference->watchShops(); }
 Stream<std::vector<UserEntity>> TillSessionServices::watchUsers() { return _p.reference->watchUsers(); }
 Stream<bool> TillSessionServices::watchEposEnabled() { return _p.reference->watchEposEnabled(); }
@@ -299,9 +363,9 @@ QCoro::Task<std::vector<PaymentTypeEntity>> TillSessionServices::getCompanyPayme
 QCoro::Task<> TillSessionServices::prefetchMarvoPayShops() {
     if (!_p.marvoPayShops) unavailable("the payment service's shops");
     // The repository keeps the first answer for the payment screen; a failure is kept by nobody.
-    auto fetch = _p.marvoPayShops->getMarvoPayShops();
-    const auto shops = co_await std::move(fetch);
-    Log::d(QStringLiteral("TillSessionServices: payment service shops: %1").arg(static_cast<qint64>(shops.size())));
+    auto fetch = _p.marvoPayShops->prefetch();
+    const qint64 shops = co_await std::move(fetch);
+    Log::d(QStringLiteral("TillSessionServices: payment service shops: %1").arg(shops));
 }
 bool TillSessionServices::isFullyPaidByMarvoPay(const OrderEntity& order) {
     return return_exchange::OrderMarvoPayCoverage::isFullyPaidByMarvoPay(order);

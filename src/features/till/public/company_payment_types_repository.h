@@ -11,7 +11,8 @@
 
 namespace marvo {
 
-// The company's payment types as the payment screens use them.
+// The company's payment types as the selling and payment screens use them (the cashbox's
+// payment types; payment implements it).
 class CompanyPaymentTypesRepository {
 public:
     virtual ~CompanyPaymentTypesRepository() = default;
