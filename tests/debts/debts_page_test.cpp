@@ -614,6 +614,12 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
             saveScreen(*w.window, name + u'_' + tail);
         };
         shot(QStringLiteral("debts_list"));
+        // The strip with another tab chosen, and back to every debt.
+        press(w.page->statusTabs()->tabWidgets().at(4));
+        ASSERT_TRUE(waitUntil([&] { return w.bloc->state().filter.status == ClientDebtStatus::partialPaid && w.bloc->state().getDebtsStatus == Progress::success; }));
+        shot(QStringLiteral("debts_list_partly_repaid"));
+        press(w.page->statusTabs()->tabWidgets().at(0));
+        ASSERT_TRUE(waitUntil([&] { return !w.bloc->state().filter.status && w.bloc->state().getDebtsStatus == Progress::success; }));
         auto* panel = openFilter(w);
         ASSERT_NE(panel, nullptr);
         // The panel's buttons stand whole in the page's view, on the low window too, once the panel
