@@ -1,5 +1,8 @@
 #include <QScrollArea>
 
+#include <algorithm>
+
+#include "core/shared_ui/styles/app_tokens.h"
 #include "debts_page_window.h"
 #include "shared/presentation/widgets/state_views.h"
 #include "support/fake_debt_ledger.h"
@@ -312,6 +315,60 @@ QLineEdit* sumEdit(ClientDebtFilter* panel, const char* name) {
     return panel->findChild<CustomTextField*>(QString::fromLatin1(name))->lineEdit();
 }
 
+// The status strip marks the tab the list shows, and that one alone, whether it was chosen with the
+// mouse or from the keyboard (the focus stays on it, so Tab goes on from there); back from the
+// repayments view it marks the first tab again, as the list shows every debt.
+TEST(DebtsPage, theStatusStripMarksExactlyTheTabChosenWithTheMouseOrTheKeyboard) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    const auto tabs = w.page->statusTabs()->tabWidgets();
+    ASSERT_EQ(tabs.size(), 5);
+    // A tab is marked by its filled button and its label in the normal tone (the others are clear and hinted).
+    const auto marked = [&] {
+        QList<int> out;
+        for (int i = 0; i < tabs.size(); ++i) {
+            const bool filled = !static_cast<WidgetButton*>(tabs[i])->params().color;
+            const auto labels = tabs[i]->findChildren<QLabel*>();
+            const bool normal = std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+                return l->property("tone").toString() == tokenName(Tone::normal);
+            });
+            EXPECT_EQ(filled, normal) << "tab " << i << " is marked by half";
+            if (filled) out << i;
+        }
+        return out;
+    };
+    const auto shows = [&](int tab) {
+        const std::optional<ClientDebtStatus> statuses[] = {std::nullopt, ClientDebtStatus::overdue, ClientDebtStatus::notPaid,
+                                                            ClientDebtStatus::fullyPaid, ClientDebtStatus::partialPaid};
+        return waitUntil([&] {
+            const auto status = w.bloc->state().filter.status;
+            const bool all = !status || *status == ClientDebtStatus::all;
+            return (statuses[tab] ? status == statuses[tab] : all) && w.bloc->state().getDebtsStatus == Progress::success;
+        });
+    };
+    EXPECT_EQ(marked(), QList<int>{0});
+    for (int tab : {3, 1, 4, 2, 0}) {
+        press(tabs[tab]);
+        ASSERT_TRUE(shows(tab)) << "tab " << tab;
+        EXPECT_EQ(marked(), QList<int>{tab}) << "pressed tab " << tab;
+    }
+    w.window->activateWindow();
+    QApplication::setActiveWindow(w.window.get());
+    for (auto [tab, key] : {std::pair{2, Qt::Key_Space}, std::pair{4, Qt::Key_Return}, std::pair{1, Qt::Key_Enter}}) {
+        tabs[tab]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tabs[tab], key);
+        ASSERT_TRUE(shows(tab)) << "tab " << tab;
+        EXPECT_EQ(marked(), QList<int>{tab}) << "tab " << tab << " chosen from the keyboard";
+        EXPECT_EQ(QApplication::focusWidget(), tabs[tab]) << "the focus left tab " << tab;
+    }
+    press(w.page->viewSwitch());
+    ASSERT_TRUE(waitUntil([&] { return w.page->view() == 1 && w.bloc->state().getDebtsStatus == Progress::success; }));
+    press(w.page->viewSwitch());
+    ASSERT_TRUE(waitUntil([&] { return w.page->view() == 0; }));
+    ASSERT_TRUE(shows(0));
+    EXPECT_EQ(marked(), QList<int>{0}) << "back from the repayments view";
+}
+
 TEST(DebtFilterPanel, aTypedBoundIsItsNumberWithoutBlanksAndAnythingElseIsNoBound) {
     const struct {
         const char* text;
@@ -557,6 +614,12 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
             saveScreen(*w.window, name + u'_' + tail);
         };
         shot(QStringLiteral("debts_list"));
+        // The strip with another tab chosen, and back to every debt.
+        press(w.page->statusTabs()->tabWidgets().at(4));
+        ASSERT_TRUE(waitUntil([&] { return w.bloc->state().filter.status == ClientDebtStatus::partialPaid && w.bloc->state().getDebtsStatus == Progress::success; }));
+        shot(QStringLiteral("debts_list_partly_repaid"));
+        press(w.page->statusTabs()->tabWidgets().at(0));
+        ASSERT_TRUE(waitUntil([&] { return !w.bloc->state().filter.status && w.bloc->state().getDebtsStatus == Progress::success; }));
         auto* panel = openFilter(w);
         ASSERT_NE(panel, nullptr);
         // The panel's buttons stand whole in the page's view, on the low window too, once the panel

@@ -17,10 +17,52 @@
 #include "features/sync_engine/outbound_sync/data/repositories/product_outbound_repository_impl.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_status_reader.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
+#include "shared/domain/outbound_status.h"
 
 namespace marvo {
+namespace {
+
+OutboundEntityStatus shownStatus(outbound::OutboundEntityStatus status) {
+    switch (status) {
+        case outbound::OutboundEntityStatus::notQueued: return OutboundEntityStatus::notQueued;
+        case outbound::OutboundEntityStatus::synced: return OutboundEntityStatus::synced;
+        case outbound::OutboundEntityStatus::sending: return OutboundEntityStatus::sending;
+        case outbound::OutboundEntityStatus::blocked: return OutboundEntityStatus::blocked;
+        case outbound::OutboundEntityStatus::blockedByConflict: return OutboundEntityStatus::blockedByConflict;
+        case outbound::OutboundEntityStatus::failed: return OutboundEntityStatus::failed;
+    }
+    return OutboundEntityStatus::notQueued;
+}
+
+// The screens' picture of the queue: each entity's delivery state and the refused products' codes.
+OutboundStatusSnapshot shownSnapshot(const outbound::OutboundStatusSnapshot& queue) {
+    OutboundStatusSnapshot shown;
+    for (const auto& [key, status] : queue.entityStatuses) shown.set(key.kind, key.id, shownStatus(status));
+    for (const auto& [key, code] : queue.refusalCodes)
+        if (key.kind == OutboundEntityKind::product) shown.refusalCodes.insert(key.id, code);
+    return shown;
+}
+
+// What the screens read of the outbound queue (the sales history's delivery tabs, the exit from the
+// shift, the dashboard's counts, the status badges): the session's status reader, as it stands.
+class ReaderStatusSnapshots final : public OutboundStatusSnapshots {
+public:
+    explicit ReaderStatusSnapshots(std::shared_ptr<OutboundStatusReader> reader) : _reader(std::move(reader)) {}
+    [[nodiscard]] OutboundStatusSnapshot current() const override { return shownSnapshot(_reader->read()); }
+    [[nodiscard]] Stream<OutboundStatusSnapshot> snapshots() const override {
+        return _reader->snapshots().map([](const outbound::OutboundStatusSnapshot& queue) { return shownSnapshot(queue); });
+    }
+
+private:
+    std::shared_ptr<OutboundStatusReader> _reader;
+};
+
+}  // namespace
 
 void registerOutboundGateway(ServiceLocator& locator) {
+    locator.registerLazySingleton<OutboundStatusSnapshots>([](ServiceLocator& l) -> std::shared_ptr<OutboundStatusSnapshots> {
+        return std::make_shared<ReaderStatusSnapshots>(l.get<OutboundStatusReader>());
+    });
     locator.registerLazySingleton<LegacyOutboundStore>([](ServiceLocator& l) -> std::shared_ptr<LegacyOutboundStore> {
         if (!l.isRegistered<LegacyIsarStore>()) return std::make_shared<NoLegacyOutboundStore>();
         AppDbLegacyOutboundStore::Parts parts;

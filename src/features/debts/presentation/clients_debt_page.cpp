@@ -195,6 +195,7 @@ void ClientsDebtPage::switchView() {
         filter = filter.copyWithStatus(ClientDebtStatus::fullyPaid);
     } else {
         _tab = 0;
+        _tabs->select(_tab);
         filter = filter.copyWithStatus(ClientDebtStatus::all);
     }
     request(filter, 1, controller().state().limit, true);
@@ -202,6 +203,7 @@ void ClientsDebtPage::switchView() {
 
 void ClientsDebtPage::chooseTab(int index) {
     _tab = index;
+    _tabs->select(index);
     request(controller().state().filter.copyWithStatus(tabStatuses[index]), 1, controller().state().limit, true);
 }
 

@@ -118,8 +118,20 @@ PageTabSelection::PageTabSelection(Params params, QWidget* parent) : QWidget(par
         if (lines) lines->addWidget(tab);
         else row->addWidget(tab);
         _tabs << tab;
+        _labels << text;
     }
     if (row) row->addStretch();
+}
+
+void PageTabSelection::select(int index) {
+    for (int i = 0; i < _tabs.size(); ++i) {
+        const bool selected = i == index;
+        auto* tab = static_cast<WidgetButton*>(_tabs[i]);
+        auto p = tab->params();
+        p.color = selected ? std::optional<QColor>() : QColor(Qt::transparent);
+        tab->setParams(std::move(p));
+        setTone(_labels[i], selected ? Tone::normal : Tone::hint);
+    }
 }
 
 GrocerySearchField::GrocerySearchField(Params params, QWidget* parent)

@@ -50,9 +50,13 @@ public:
     };
     explicit PageTabSelection(Params params, QWidget* parent = nullptr);
     [[nodiscard]] QList<QWidget*> tabWidgets() const { return _tabs; }
+    // Marks tab `index` as the chosen one and the others as not; the tabs stay where they are, so
+    // the focus stays on the tab the keyboard chose.
+    void select(int index);
 
 private:
     QList<QWidget*> _tabs;
+    QList<QWidget*> _labels;  // each tab's text, in the tabs' order
 };
 
 // The 56-high search and note field of the quick-sale mode; its frame turns blue with the focus.

@@ -322,13 +322,14 @@ ExitCashboxDialog::ExitCashboxDialog(SaleBloc& bloc, SaleScreenServices& service
                            {button(l10n(msgKey("SYNC_DIALOG_CANCEL")), false, closeAll)}));
     _errorsText = text(msgKey("SYNC_ERRORS_RESOLVE_HINT"));
     _errorsText->setObjectName(QStringLiteral("exitErrors"));
+    auto* toErrors = button(l10n(msgKey("GO_TO_ERRORS")), true, [this] {
+        auto go = _goToErrors;
+        closeSaleDialog(this, 0);
+        if (go) go();
+    });
+    toErrors->setObjectName(QStringLiteral("exitGoToErrors"));
     _stack->addWidget(page(msgKey("SYNC_ERRORS_DIALOG_TITLE"), _errorsText,
-                           {button(l10n(msgKey("SYNC_DIALOG_CANCEL")), false, closeAll),
-                            button(l10n(msgKey("GO_TO_ERRORS")), true, [this] {
-                                auto go = _goToErrors;
-                                closeSaleDialog(this, 0);
-                                if (go) go();
-                            })}));
+                           {button(l10n(msgKey("SYNC_DIALOG_CANCEL")), false, closeAll), toErrors}));
     layout::Column{_stack}.attachTo(this);
 
     _timer = new QTimer(this);
