@@ -203,6 +203,20 @@ SelectedPaymentTypeTile* chosenTile(MakePaymentPage* page, const QString& name) 
     return nullptr;
 }
 
+// The cash icon of the quick sale's payment switch, found by its tooltip.
+QWidget* cashOnTheSwitch(QuickSalePage* quick) {
+    for (auto* b : quick->cart()->paymentButtons())
+        if (b->toolTip() == l10n("PAYMENT_CASH")) return b;
+    return nullptr;
+}
+
+// A tap on the payment screen's background, which ends the editing of a tile's amount.
+void endAmountEditing(MakePaymentPage* payment) {
+    auto* body = payment->findChild<QWidget*>(QStringLiteral("makePaymentBody"));
+    ASSERT_NE(body, nullptr);
+    QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(body->width() - 10, body->height() - 10));
+}
+
 // Answers "print the receipt?" with yes when the print mode asks.
 void answerPrintQuestion() {
     waitUntil([] {
@@ -665,9 +679,7 @@ protected:
         typeIntoFocus(QStringLiteral("10000"));
         ASSERT_TRUE(waitUntil([&] { return payment->controller().state().payAmount == 10000; }, 5000)) << payment->controller().state().payAmount;
         // A tap on the screen's background ends the amount's editing; then cash takes the rest.
-        auto* body = payment->findChild<QWidget*>(QStringLiteral("makePaymentBody"));
-        ASSERT_NE(body, nullptr);
-        QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(body->width() - 10, body->height() - 10));
+        ASSERT_NO_FATAL_FAILURE(endAmountEditing(payment));
         settle();
         click(paymentTile(payment, QStringLiteral("Наличные")));
         ASSERT_TRUE(waitUntil([&] { return std::abs(payment->controller().state().payAmount - firstTotal) < 0.01; }, 5000))
@@ -871,11 +883,7 @@ protected:
             const auto* cheque = bloc.state().activeCheque();
             ASSERT_NE(cheque, nullptr);
             paidId = cheque->chequeId;
-            // The cash icon of the cart's switch, by its tooltip.
-            QWidget* cash = nullptr;
-            for (auto* b : quick->cart()->paymentButtons())
-                if (b->toolTip() == l10n("PAYMENT_CASH")) cash = b;
-            click(cash);
+            click(cashOnTheSwitch(quick));
             QFile::remove(cups->outputOf(QStringLiteral("receipts")));
             click(quick->cart()->payButton());
             answerPrintQuestion();
@@ -907,9 +915,7 @@ protected:
             cashTile->field()->selectAll();
             typeIntoFocus(QString::number(half, 'f', 0));
             ASSERT_TRUE(waitUntil([&] { return payment->controller().state().payAmount == half; }, 5000)) << payment->controller().state().payAmount;
-            auto* body = payment->findChild<QWidget*>(QStringLiteral("makePaymentBody"));
-            ASSERT_NE(body, nullptr);
-            QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(body->width() - 10, body->height() - 10));
+            ASSERT_NO_FATAL_FAILURE(endAmountEditing(payment));
             settle();
             click(paymentTile(payment, QStringLiteral("Карта")));
             ASSERT_TRUE(waitUntil([&] { return std::abs(payment->controller().state().payAmount - total) < 0.01; }, 5000))
@@ -1094,10 +1100,7 @@ protected:
         EXPECT_EQ(restored.items[0].productId.value_or(restored.items[0].id.value_or(QString())), productId);
         EXPECT_EQ(quick->leftPage(), QuickSaleLeftPage::products);
 
-        QWidget* cash = nullptr;
-        for (auto* b : quick->cart()->paymentButtons())
-            if (b->toolTip() == l10n("PAYMENT_CASH")) cash = b;
-        click(cash);
+        click(cashOnTheSwitch(quick));
         click(quick->cart()->payButton());
         answerPrintQuestion();
         ASSERT_TRUE(waitUntil([&] { return !bloc.state().chequeIndexOf(parkedId); }, 30000))

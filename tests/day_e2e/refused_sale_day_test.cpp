@@ -45,10 +45,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return bloc.state().activeCheque() && !bloc.state().activeCheque()->items.empty(); }, 10000))
             << flashes(window.get()).toStdString();
         orderId = bloc.state().activeCheque()->chequeId;
-        QWidget* cash = nullptr;
-        for (auto* b : quick->cart()->paymentButtons())
-            if (b->toolTip() == l10n("PAYMENT_CASH")) cash = b;
-        click(cash);
+        click(cashOnTheSwitch(quick));
         click(quick->cart()->payButton());
         answerPrintQuestion();
         ASSERT_TRUE(waitUntil([&] { return !bloc.state().chequeIndexOf(orderId); }, 30000))

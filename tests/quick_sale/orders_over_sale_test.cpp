@@ -20,7 +20,7 @@ struct OrdersOverSale : SaleFixture {
     std::shared_ptr<SaleRepositoryImpl> sale = std::make_shared<SaleRepositoryImpl>(shared);
     std::shared_ptr<SaleReferenceData> references = std::make_shared<SaleReferenceData>(*t.db, *storage, nullptr);
     std::shared_ptr<TillSessionServices> till = tillOver(*this);
-    QuickSaleOrdersOverTill orders{till, till};
+    QuickSaleOrdersOverTill orders{till, till, till};
 
     static std::shared_ptr<TillSessionServices> tillOver(OrdersOverSale& f) {
         TillSessionServices::Parts parts;

@@ -254,7 +254,7 @@ TEST(QuickSaleMixedPayment, aSplitAndADebtFromTheQuickSaleAreStoredAsTheClassicS
     putCustomer(w, QStringLiteral("c-ali"), QStringLiteral("Ali"));
     FakeTypes quickTypes;
     quickTypes.types = {cashType()};
-    w.lookups->payments = borrowedBy(quickTypes);
+    w.usePaymentTypes(borrowedBy(quickTypes));
     PaymentScreens screens(w);
     w.hostSetup = [&screens](QuickSaleHost& host) {
         host.pay = [&screens](QWidget* over, QuickSalePayment payment) { return screens.open(over, quickSaleHandOver(payment)); };
@@ -480,7 +480,7 @@ TEST(QuickSaleMixedPaymentScreens, readableInRussianAndEnglishAtBothSizes) {
         PaymentTypeEntity uzcard = cardType();
         uzcard.paymentTypeId = QStringLiteral("a0ed9cff-9576-432f-849b-7bbcc2fed641");
         quickTypes.types = {cashType(), uzcard};
-        w.lookups->payments = borrowedBy(quickTypes);
+        w.usePaymentTypes(borrowedBy(quickTypes));
         PaymentScreens screens(w);
         screens.types.types = {cashType(), uzcard};
         w.hostSetup = [&screens](QuickSaleHost& host) {

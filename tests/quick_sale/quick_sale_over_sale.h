@@ -122,7 +122,7 @@ struct QuickSaleOverSale {
         parts.storage = store.storage.get();
         parts.paymentTypes = std::move(types);
         till = std::make_shared<TillSessionServices>(std::move(parts));
-        orders = std::make_unique<QuickSaleOrdersOverTill>(till, till);
+        orders = std::make_unique<QuickSaleOrdersOverTill>(till, till, till);
         lookups = std::make_unique<GroceryLookupsOverTill>(till, till, borrowedBy(*store.kv));
         priceBases = std::make_unique<GroceryPriceBasesOverTill>(till);
     }
