@@ -30,6 +30,18 @@ constexpr int kCartScaleWidth = 56;
 
 QColor cartColour(QRgb rgb) { return AppColors::color(rgb); }
 
+// One option of the payment switch: a round icon, lit while it is the chosen one.
+CircularButton* switchOption(const QString& icon, bool lit, std::function<void()> onTap) {
+    CircularButton::Params p;
+    p.onTap = std::move(onTap);
+    p.icon = AppIcons::get(icon, cartColour(lit ? AppColors::primary : AppColors::disabledGrey), 20);
+    p.width = 56;
+    p.height = 56;
+    p.padding = 18;
+    p.color = cartColour(lit ? AppColors::primarySoft : AppColors::panelGrey);
+    return new CircularButton(std::move(p));
+}
+
 QString cartMoney(double value, const QString& currency) { return FormatNumber::formatNumber(value) + u' ' + currency; }
 
 QString lineUnit(const SaleOrderItemEntity& line) {
@@ -435,14 +447,7 @@ void CartPanel::renderPayments(const CartPanelSlice& s) {
         const auto& icon = s.paymentIcons[static_cast<std::size_t>(i)];
         if (icon.kind == Kind::none) continue;
         const QString name = icon.kind == Kind::cash ? QStringLiteral("moneyBill") : icon.kind == Kind::uzcard ? QStringLiteral("uzcard") : QStringLiteral("humo");
-        CircularButton::Params p;
-        p.onTap = [this, i] { _a.paymentTypeChosen(i); };
-        p.icon = AppIcons::get(name, cartColour(icon.lit ? AppColors::primary : AppColors::disabledGrey), 20);
-        p.width = 56;
-        p.height = 56;
-        p.padding = 18;
-        p.color = cartColour(icon.lit ? AppColors::primarySoft : AppColors::panelGrey);
-        auto* b = new CircularButton(std::move(p));
+        auto* b = switchOption(name, icon.lit, [this, i] { _a.paymentTypeChosen(i); });
         b->setObjectName(QStringLiteral("grocery_payment_type"));
         setPlainToolTip(b, icon.kind == Kind::cash ? l10n(icon.tooltip) : icon.tooltip);
         _paymentButtons << b;
@@ -452,16 +457,9 @@ void CartPanel::renderPayments(const CartPanelSlice& s) {
     if (!s.mixedPayment) return;
     // The menu icon after the types. Never shown as chosen: it opens the payment screen at once and
     // leaves the choice as it was.
-    CircularButton::Params p;
-    p.onTap = [this] {
+    _mixed = switchOption(QStringLiteral("menu"), false, [this] {
         if (_a.payMixed) _a.payMixed();
-    };
-    p.icon = AppIcons::get(QStringLiteral("menu"), cartColour(AppColors::disabledGrey), 20);
-    p.width = 56;
-    p.height = 56;
-    p.padding = 18;
-    p.color = cartColour(AppColors::panelGrey);
-    _mixed = new CircularButton(std::move(p));
+    });
     _mixed->setObjectName(QStringLiteral("grocery_mixed_payment"));
     setPlainToolTip(_mixed, l10n("GROCERY_MIXED_PAYMENT"));
     _payments->addWidget(_mixed);
