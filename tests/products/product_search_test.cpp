@@ -40,16 +40,18 @@ QCoro::Task<> noteWhenDone(QCoro::Task<> task, std::shared_ptr<bool> done) {
 }
 
 // Holds the sale index's full reads (or its catch-ups, while they read) in their middle until
-// released (also when the test stops early).
+// released (also when the test stops early). What the hook waits on is shared with it: the index
+// calls a copy of the hook, which may still be waking (or only now be called) when the test's
+// HeldRead has gone.
 class HeldRead {
 public:
     using Hold = void (ProductSaleIndex::*)(std::function<void()>);
     explicit HeldRead(ProductSaleIndex& index, Hold hold = &ProductSaleIndex::setDuringFullRead) : _index(index), _hold(hold) {
-        (_index.*_hold)([this] {
-            std::unique_lock lock(_mutex);
-            _holding = true;
-            _changed.notify_all();
-            _changed.wait(lock, [this] { return _released; });
+        (_index.*_hold)([shared = _shared] {
+            std::unique_lock lock(shared->mutex);
+            shared->holding = true;
+            shared->changed.notify_all();
+            shared->changed.wait(lock, [&] { return shared->released; });
         });
     }
     // (The hook goes first: a later read, started once this one is released, must not call it.)
@@ -58,22 +60,25 @@ public:
         release();
     }
     [[nodiscard]] bool holding() {
-        std::lock_guard lock(_mutex);
-        return _holding;
+        std::lock_guard lock(_shared->mutex);
+        return _shared->holding;
     }
     void release() {
-        std::lock_guard lock(_mutex);
-        _released = true;
-        _changed.notify_all();
+        std::lock_guard lock(_shared->mutex);
+        _shared->released = true;
+        _shared->changed.notify_all();
     }
 
 private:
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holding = false;
+        bool released = false;
+    };
     ProductSaleIndex& _index;
     Hold _hold;
-    std::mutex _mutex;
-    std::condition_variable _changed;
-    bool _holding = false;
-    bool _released = false;
+    std::shared_ptr<Shared> _shared = std::make_shared<Shared>();
 };
 
 class SaleCatalog : public ::testing::Test {
