@@ -35,6 +35,7 @@ struct LiveWorld : QuickSaleWorld {
     std::shared_ptr<LocalStorage> local;
     std::shared_ptr<ScriptedMonitor> monitor = std::make_shared<ScriptedMonitor>();
     std::shared_ptr<ConnectivityService> connectivity;
+    std::shared_ptr<TillSessionServices> services;
     std::unique_ptr<GroceryLiveSourcesOverSession> live;
 
     LiveWorld() {
@@ -48,8 +49,8 @@ struct LiveWorld : QuickSaleWorld {
         parts.discountLimits = std::make_shared<DiscountLimitRepository>(*t.db, *local);
         parts.db = t.db.get();
         parts.storage = local.get();
-        live = std::make_unique<GroceryLiveSourcesOverSession>(std::make_shared<TillSessionServices>(std::move(parts)),
-                                                               connectivity, local);
+        services = std::make_shared<TillSessionServices>(std::move(parts));
+        live = std::make_unique<GroceryLiveSourcesOverSession>(services, connectivity, local);
     }
     ~LiveWorld() {
         if (bloc) flush();
@@ -108,6 +109,60 @@ TEST(QuickSaleLiveSources, theStateFollowsTheSessionsSources) {
     limits.settings.productDiscountLimit = 20;
     runSync(w.t.db->dao<ProductSettingsDao>().replace(limits));
     EXPECT_TRUE(waitUntil([&] { return w.state().discountLimitSettings && w.state().discountLimitSettings->productDiscountLimit == 20; }));
+}
+
+// The till's switches come as one stream over their five sources: each setting lands in its own
+// place and the others keep what they were told; a listener after the last one left is told afresh.
+TEST(TillSwitchesStream, eachSettingLandsInItsOwnPlace) {
+    LiveWorld w;
+    const auto allTold = [](const TillSwitches& s) {
+        return s.allowNegativeBalance && s.gs1Enabled && s.multipleBarcodesEnabled && s.eposEnabled && s.discountLimitSettings;
+    };
+    std::vector<TillSwitches> seen;
+    TillSwitches expected;
+    expected.allowNegativeBalance = false;
+    expected.gs1Enabled = false;
+    expected.multipleBarcodesEnabled = false;
+    expected.eposEnabled = false;
+    expected.discountLimitSettings = std::optional<DiscountLimitSettings>();
+    {
+        auto sub = w.services->watchSwitches().listen([&](const TillSwitches& s) { seen.push_back(s); });
+        ASSERT_TRUE(waitUntil([&] { return !seen.empty() && allTold(seen.back()); }));
+        EXPECT_EQ(seen.back(), expected) << "a store with none of the settings";
+
+        const std::pair<const char*, std::optional<bool> TillSwitches::*> flags[] = {
+            {"allowNegativeBalance", &TillSwitches::allowNegativeBalance},
+            {"gs1Enabled", &TillSwitches::gs1Enabled},
+            {"multipleBarcodesEnabled", &TillSwitches::multipleBarcodesEnabled},
+        };
+        for (const auto& [key, place] : flags) {
+            SCOPED_TRACE(key);
+            w.set(QString::fromLatin1(key), QStringLiteral("true"));
+            expected.*place = true;
+            EXPECT_TRUE(waitUntil([&] { return seen.back() == expected; }));
+        }
+        ApplicationTableData epos;
+        epos.id = kEpos;
+        epos.appCompanyStatus = 1;
+        runSync(w.t.db->dao<ApplicationDao>().replaceAll({epos}));
+        expected.eposEnabled = true;
+        EXPECT_TRUE(waitUntil([&] { return seen.back() == expected; })) << "the fiscal module's flag";
+
+        ProductSettingsSnapshot limits;
+        limits.settings.companyId = QStringLiteral("C1");
+        limits.settings.discountLimitEnabled = true;
+        limits.settings.productDiscountLimit = 20;
+        runSync(w.t.db->dao<ProductSettingsDao>().replace(limits));
+        EXPECT_TRUE(waitUntil([&] {
+            const auto& told = seen.back().discountLimitSettings;
+            return told && *told && (*told)->productDiscountLimit == 20;
+        }));
+        expected.discountLimitSettings = seen.back().discountLimitSettings;
+        EXPECT_EQ(seen.back(), expected) << "the limits changed nothing else";
+    }
+    std::vector<TillSwitches> again;
+    auto sub = w.services->watchSwitches().listen([&](const TillSwitches& s) { again.push_back(s); });
+    EXPECT_TRUE(waitUntil([&] { return !again.empty() && again.back() == expected; }));
 }
 
 TEST(QuickSaleLiveSources, keysAndLayersComeFromTheApplicationsStreams) {

@@ -122,11 +122,14 @@ public:
     Stream<LoyaltyProgramEntity> listenLoyaltyProgram() override { return {}; }
     Stream<std::vector<ShopEntity>> watchShops() override { return shopsStream; }
     Stream<std::vector<UserEntity>> watchUsers() override { return usersStream; }
-    Stream<bool> watchAllowNegativeBalance() override { return {}; }
-    Stream<bool> watchGs1Enabled() override { return {}; }
-    Stream<bool> watchMultipleBarcodesEnabled() override { return {}; }
-    Stream<bool> watchEposEnabled() override { return {}; }
-    Stream<std::optional<DiscountLimitSettings>> watchDiscountLimitSettings() override { return settingsStream; }
+    // Only the discount limits are told, from settingsStream.
+    Stream<TillSwitches> watchSwitches() override {
+        return settingsStream.map([](const std::optional<DiscountLimitSettings>& limits) {
+            TillSwitches told;
+            told.discountLimitSettings = limits;
+            return told;
+        });
+    }
     QCoro::Task<std::vector<PaymentTypeEntity>> getCompanyPaymentTypes(QString cashboxId) override;
     QCoro::Task<> prefetchMarvoPayShops() override;
     bool isFullyPaidByMarvoPay(const OrderEntity&) override { return marvoPaid; }

@@ -25,11 +25,39 @@ GroceryLiveSourcesOverSession::GroceryLiveSourcesOverSession(std::shared_ptr<Til
 Stream<std::map<QString, PermissionEntity>> GroceryLiveSourcesOverSession::permissions() {
     return _references->listenUserPermissions();
 }
-Stream<bool> GroceryLiveSourcesOverSession::gs1Enabled() { return _references->watchGs1Enabled(); }
-Stream<bool> GroceryLiveSourcesOverSession::multipleBarcodesEnabled() { return _references->watchMultipleBarcodesEnabled(); }
-Stream<bool> GroceryLiveSourcesOverSession::eposEnabled() { return _references->watchEposEnabled(); }
+namespace {
+
+// One switch of the till's, from the moment it is told, each change once; followed while listened to.
+template <typename Value>
+Stream<Value> switchOf(const Stream<TillSwitches>& switches, std::optional<Value> TillSwitches::*which) {
+    Stream<Value> out;
+    auto upstream = std::make_shared<Subscription>();
+    out.setOnFirstListen([switches, which, upstream, weak = out.weakRef()] {
+        auto last = std::make_shared<std::optional<Value>>();
+        *upstream = switches.listen(
+            [which, last, weak](const TillSwitches& s) {
+                const std::optional<Value>& told = s.*which;
+                if (!told || *last == told) return;
+                *last = told;
+                if (auto o = weak.lock()) o->add(*told);
+            },
+            [weak](std::exception_ptr error) {
+                if (auto o = weak.lock()) o->addError(error);
+            });
+    });
+    out.setOnLastCancel([upstream] { upstream->cancel(); });
+    return out;
+}
+
+}  // namespace
+
+Stream<bool> GroceryLiveSourcesOverSession::gs1Enabled() { return switchOf(_references->watchSwitches(), &TillSwitches::gs1Enabled); }
+Stream<bool> GroceryLiveSourcesOverSession::multipleBarcodesEnabled() {
+    return switchOf(_references->watchSwitches(), &TillSwitches::multipleBarcodesEnabled);
+}
+Stream<bool> GroceryLiveSourcesOverSession::eposEnabled() { return switchOf(_references->watchSwitches(), &TillSwitches::eposEnabled); }
 Stream<std::optional<DiscountLimitSettings>> GroceryLiveSourcesOverSession::discountLimitSettings() {
-    return _references->watchDiscountLimitSettings();
+    return switchOf(_references->watchSwitches(), &TillSwitches::discountLimitSettings);
 }
 Stream<int> GroceryLiveSourcesOverSession::keys() { return _gate ? _gate->keys() : AppStreams::keyStream(); }
 Stream<bool> GroceryLiveSourcesOverSession::layerOpen() {

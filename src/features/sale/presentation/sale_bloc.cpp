@@ -156,13 +156,15 @@ void SaleBloc::watchLocalData() {
             add(SetSaleSettingsEvent{{.users = here}});
         },
         reported("users stream"));
-    keep(_references.watchAllowNegativeBalance(), [this](bool v) { add(SetSaleSettingsEvent{{.allowNegativeBalance = v}}); });
-    keep(_references.watchGs1Enabled(), [this](bool v) { add(SetSaleSettingsEvent{{.gs1Enabled = v}}); });
-    keep(_references.watchMultipleBarcodesEnabled(), [this](bool v) { add(SetSaleSettingsEvent{{.multipleBarcodesEnabled = v}}); });
-    keep(_references.watchEposEnabled(), [this](bool v) { add(SetSaleSettingsEvent{{.eposEnabled = v}}); });
-    keep(_references.watchDiscountLimitSettings(),
-        [this](const std::optional<DiscountLimitSettings>& s) { add(SetSaleSettingsEvent{{.discountLimitSettings = s}}); },
-        reported("discount limit settings stream"));
+    keep(_references.watchSwitches(),
+        [this](const TillSwitches& s) {
+            add(SetSaleSettingsEvent{{.allowNegativeBalance = s.allowNegativeBalance,
+                                      .gs1Enabled = s.gs1Enabled,
+                                      .multipleBarcodesEnabled = s.multipleBarcodesEnabled,
+                                      .eposEnabled = s.eposEnabled,
+                                      .discountLimitSettings = s.discountLimitSettings}});
+        },
+        reported("till switches stream"));
 }
 
 void SaleBloc::cancelSubscriptions() {

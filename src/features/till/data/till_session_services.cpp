@@ -38,6 +38,48 @@ namespace {
 
 std::optional<QString> nonEmpty(const QString& s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); }
 
+// The switches' sources, followed while the switches are listened to.
+struct SwitchSources {
+    TillSwitches told;
+    std::vector<Subscription> subscriptions;
+};
+
+// One stream of the five switches: each source's value is put in its place and the switches as
+// told so far go out; a source's error goes out unchanged.
+Stream<TillSwitches> switchesOf(Stream<bool> allowNegativeBalance, Stream<bool> gs1, Stream<bool> multipleBarcodes,
+                                Stream<bool> epos, Stream<std::optional<DiscountLimitSettings>> limits) {
+    Stream<TillSwitches> out;
+    auto sources = std::make_shared<SwitchSources>();
+    const auto weakOut = out.weakRef();
+    out.setOnFirstListen([=] {
+        const std::weak_ptr<SwitchSources> weak = sources;
+        auto told = [weak, weakOut](auto put) {
+            return [weak, weakOut, put](const auto& value) {
+                auto live = weak.lock();
+                auto o = weakOut.lock();
+                if (!live || !o) return;
+                put(live->told, value);
+                o->add(live->told);
+            };
+        };
+        auto failed = [weakOut](std::exception_ptr error) {
+            if (auto o = weakOut.lock()) o->addError(error);
+        };
+        auto& subs = sources->subscriptions;
+        subs.push_back(allowNegativeBalance.listen(told([](TillSwitches& t, bool v) { t.allowNegativeBalance = v; }), failed));
+        subs.push_back(gs1.listen(told([](TillSwitches& t, bool v) { t.gs1Enabled = v; }), failed));
+        subs.push_back(multipleBarcodes.listen(told([](TillSwitches& t, bool v) { t.multipleBarcodesEnabled = v; }), failed));
+        subs.push_back(epos.listen(told([](TillSwitches& t, bool v) { t.eposEnabled = v; }), failed));
+        subs.push_back(limits.listen(
+            told([](TillSwitches& t, const std::optional<DiscountLimitSettings>& v) { t.discountLimitSettings = v; }), failed));
+    });
+    out.setOnLastCancel([sources] {
+        sources->subscriptions.clear();
+        sources->told = {};
+    });
+    return out;
+}
+
 
 }  // namespace
 
@@ -345,14 +387,10 @@ QCoro::Task<std::vector<ShopEntity>> TillSessionServices::getShops() {
 }
 Stream<std::vector<ShopEntity>> TillSessionServices::watchShops() { return _p.reference->watchShops(); }
 Stream<std::vector<UserEntity>> TillSessionServices::watchUsers() { return _p.reference->watchUsers(); }
-Stream<bool> TillSessionServices::watchEposEnabled() { return _p.reference->watchEposEnabled(); }
-Stream<bool> TillSessionServices::watchAllowNegativeBalance() { return _p.reference->watchAllowNegativeBalance(); }
-Stream<bool> TillSessionServices::watchGs1Enabled() { return _p.reference->watchGs1Enabled(); }
-Stream<bool> TillSessionServices::watchMultipleBarcodesEnabled() {
-    return _p.reference->watchMultipleBarcodesEnabled();
-}
-Stream<std::optional<DiscountLimitSettings>> TillSessionServices::watchDiscountLimitSettings() {
-    return _p.discountLimits->watchSettings();
+Stream<TillSwitches> TillSessionServices::watchSwitches() {
+    return switchesOf(_p.reference->watchAllowNegativeBalance(), _p.reference->watchGs1Enabled(),
+                      _p.reference->watchMultipleBarcodesEnabled(), _p.reference->watchEposEnabled(),
+                      _p.discountLimits->watchSettings());
 }
 
 QCoro::Task<std::vector<PaymentTypeEntity>> TillSessionServices::getCompanyPaymentTypes(QString cashboxId) {

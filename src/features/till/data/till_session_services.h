@@ -115,11 +115,7 @@ public:
     QCoro::Task<std::vector<ShopEntity>> getShops() override;
     Stream<std::vector<ShopEntity>> watchShops() override;
     Stream<std::vector<UserEntity>> watchUsers() override;
-    Stream<bool> watchAllowNegativeBalance() override;
-    Stream<bool> watchGs1Enabled() override;
-    Stream<bool> watchMultipleBarcodesEnabled() override;
-    Stream<bool> watchEposEnabled() override;
-    Stream<std::optional<DiscountLimitSettings>> watchDiscountLimitSettings() override;
+    Stream<TillSwitches> watchSwitches() override;
 
     QCoro::Task<std::vector<PaymentTypeEntity>> getCompanyPaymentTypes(QString cashboxId) override;
     QCoro::Task<> prefetchMarvoPayShops() override;

@@ -28,6 +28,17 @@ struct InboundSyncOutcome {
     std::exception_ptr error;      // the failure, when it carries one
 };
 
+// The till's switches as the session's settings hold them; a switch not told yet is nothing.
+struct TillSwitches {
+    std::optional<bool> allowNegativeBalance;
+    std::optional<bool> gs1Enabled;
+    std::optional<bool> multipleBarcodesEnabled;
+    std::optional<bool> eposEnabled;
+    // Told as none when the company has no limits.
+    std::optional<std::optional<DiscountLimitSettings>> discountLimitSettings;
+    bool operator==(const TillSwitches&) const = default;
+};
+
 // The session's settings and reference data as a selling screen reads and follows them, and what
 // it asks of the session besides its orders: the cashbox's payment types, the payment service,
 // feature flags, synchronisation runs and analytics.
@@ -45,11 +56,8 @@ public:
     virtual QCoro::Task<std::vector<ShopEntity>> getShops() = 0;
     virtual Stream<std::vector<ShopEntity>> watchShops() = 0;
     virtual Stream<std::vector<UserEntity>> watchUsers() = 0;
-    virtual Stream<bool> watchAllowNegativeBalance() = 0;
-    virtual Stream<bool> watchGs1Enabled() = 0;
-    virtual Stream<bool> watchMultipleBarcodesEnabled() = 0;
-    virtual Stream<bool> watchEposEnabled() = 0;
-    virtual Stream<std::optional<DiscountLimitSettings>> watchDiscountLimitSettings() = 0;
+    // Every change of a switch, with every switch told so far.
+    virtual Stream<TillSwitches> watchSwitches() = 0;
 
     // The company's payment types as the cashbox offers them.
     virtual QCoro::Task<std::vector<PaymentTypeEntity>> getCompanyPaymentTypes(QString cashboxId) = 0;
