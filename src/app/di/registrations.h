@@ -130,11 +130,6 @@ QCoro::Task<std::optional<int>> countUnsentWork(ServiceLocator& locator);
 // repository (fiscal transaction, local payment write, precheck).
 void registerPayment(ServiceLocator& locator);
 
-// The inbound persistence facade and the bootstrap runner (inbound_persistence_registration.cpp).
-// Not yet called by the session: building the facade builds every API client at the session's
-// begin, which fails the begin when the stored company name is not a valid address.
-void registerInboundPersistence(ServiceLocator& locator);
-
 // The shift page, the return list and the drafts of the session (shift_returns_registration.cpp),
 // and the sale page of the sale routes over them; the shift page of the closed-shift notice,
 // answering the shift opened or joined there.
