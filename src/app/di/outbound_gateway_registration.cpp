@@ -1,7 +1,7 @@
 #include "app/di/registrations.h"
 
-#include "app/session/legacy_outbound_store.h"
-#include "app/session/outbound_sync_gateway.h"
+#include "features/sync_engine/outbound_sync/migration/legacy_outbound_store.h"
+#include "features/sync_engine/public/outbound_sync_gateway.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
