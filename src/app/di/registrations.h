@@ -107,8 +107,6 @@ void registerSessionControl(ServiceLocator& locator);
 
 // The session scope: its services, pushed at login and dropped at logout.
 void registerSessionScope(ServiceLocator& locator);
-// The outbound gateway of the session (outbound_gateway_registration.cpp), over the outbound engine.
-void registerOutboundGateway(ServiceLocator& locator);
 // The main window's data for other screens (main_window_registration.cpp): the shop list.
 void registerMainWindowData(ServiceLocator& locator);
 // Price-tag printing of the session, over its price-tag client (printing_registration.cpp).

@@ -40,6 +40,7 @@
 #include "features/sync_engine/di/inbound_persistence_registration.h"
 #include "features/sync_engine/di/inbound_sync_registration.h"
 #include "features/sync_engine/di/outbound_engine_registration.h"
+#include "features/sync_engine/di/outbound_gateway_registration.h"
 #include "features/sync_engine/public/outbound_sync_gateway.h"
 #include "core/services/session/session_scope_controller.h"
 
