@@ -6,7 +6,7 @@
 
 #include "../database/database_test_support.h"
 #include "../orders/order_test_support.h"
-#include "app/session/outbound_sync_gateway.h"
+#include "features/sync_engine/public/outbound_sync_gateway.h"
 #include "core/async/clock.h"
 #include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"

@@ -1,6 +1,6 @@
 #include "core/network/clients/users/users_api_client.h"
 #include "features/till/data/sale_account_calls.h"
-#include "app/session/outbound_sync_gateway.h"
+#include "features/sync_engine/public/outbound_sync_gateway.h"
 #include "features/main_window/data/main_repository.h"
 #include <QFile>
 #include <QLabel>

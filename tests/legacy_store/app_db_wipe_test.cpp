@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/session/legacy_outbound_store.h"
+#include "features/sync_engine/outbound_sync/migration/legacy_outbound_store.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"

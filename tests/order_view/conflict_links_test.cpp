@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QTest>
 
-#include "app/session/outbound_sync_gateway.h"
+#include "features/sync_engine/public/outbound_sync_gateway.h"
 #include "core/di/service_locator.h"
 #include "core/network/clients/debts/debts_api_client.h"
 #include "core/services/localization/localization.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/session/outbound_sync_gateway.h"
+#include "features/sync_engine/public/outbound_sync_gateway.h"
 #include "product_conflict_fixture.h"
 
 namespace marvo::test {

@@ -107,8 +107,6 @@ void registerSessionControl(ServiceLocator& locator);
 
 // The session scope: its services, pushed at login and dropped at logout.
 void registerSessionScope(ServiceLocator& locator);
-// The outbound gateway of the session (outbound_gateway_registration.cpp), over the outbound engine.
-void registerOutboundGateway(ServiceLocator& locator);
 // The main window's data for other screens (main_window_registration.cpp): the shop list.
 void registerMainWindowData(ServiceLocator& locator);
 // Price-tag printing of the session, over its price-tag client (printing_registration.cpp).
@@ -129,16 +127,6 @@ QCoro::Task<std::optional<int>> countUnsentWork(ServiceLocator& locator);
 // The payment screen's data (payment_registration.cpp): company payment types and the payment
 // repository (fiscal transaction, local payment write, precheck).
 void registerPayment(ServiceLocator& locator);
-
-// The session's inbound engine, its starter and the first-load controller
-// (inbound_sync_registration.cpp); the engine is built once the persistence facade is registered.
-void registerInboundSync(ServiceLocator& locator);
-// The inbound persistence facade and the bootstrap runner (inbound_persistence_registration.cpp).
-// Not yet called by the session: building the facade builds every API client at the session's
-// begin, which fails the begin when the stored company name is not a valid address.
-void registerInboundPersistence(ServiceLocator& locator);
-// Adds the end-of-session step that disposes the inbound engine before the scope goes and the wipe.
-void addInboundSyncStop(SessionHooks& hooks);
 
 // The shift page, the return list and the drafts of the session (shift_returns_registration.cpp),
 // and the sale page of the sale routes over them; the shift page of the closed-shift notice,

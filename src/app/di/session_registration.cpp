@@ -37,9 +37,12 @@
 #include "features/integrations/di/integrations_routes.h"
 #include "features/till/di/till_registration.h"
 #include "features/quick_sale/di/quick_sale_registration.h"
+#include "features/sync_engine/di/inbound_persistence_registration.h"
+#include "features/sync_engine/di/inbound_sync_registration.h"
 #include "features/sync_engine/di/outbound_engine_registration.h"
+#include "features/sync_engine/di/outbound_gateway_registration.h"
+#include "features/sync_engine/public/outbound_sync_gateway.h"
 #include "core/services/session/session_scope_controller.h"
-#include "app/session/outbound_sync_gateway.h"
 
 namespace marvo {
 namespace {

@@ -5,7 +5,6 @@
 #include <QUrl>
 
 #include "app/di/registrations.h"
-#include "app/session/outbound_sync_gateway.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/debugging/diagnostic_export_cubit.h"
@@ -29,6 +28,7 @@
 #include "features/main_window/presentation/main_page.h"
 #include "features/main_window/presentation/profile_settings_page.h"
 #include "features/payment/public/marvo_pay_repository.h"
+#include "features/sync_engine/public/outbound_sync_gateway.h"
 
 namespace marvo {
 namespace {

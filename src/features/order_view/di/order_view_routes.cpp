@@ -2,7 +2,6 @@
 
 #include <QPointer>
 
-#include "app/session/outbound_sync_gateway.h"
 #include "core/async/clock.h"
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
@@ -20,6 +19,7 @@
 #include "features/order_view/presentation/order_page.h"
 #include "features/printer_settings/public/printer_settings_repository.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
+#include "features/sync_engine/public/outbound_sync_gateway.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
 #include "shared/domain/outbound_status.h"
 #include "shared/presentation/blocs/print_receipt/print_receipt_cubit.h"

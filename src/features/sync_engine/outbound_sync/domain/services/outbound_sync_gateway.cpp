@@ -1,4 +1,4 @@
-#include "app/session/outbound_sync_gateway.h"
+#include "features/sync_engine/public/outbound_sync_gateway.h"
 
 #include <QSet>
 

@@ -1,7 +1,6 @@
-#include "app/di/registrations.h"
+#include "features/sync_engine/di/outbound_gateway_registration.h"
 
-#include "app/session/legacy_outbound_store.h"
-#include "app/session/outbound_sync_gateway.h"
+#include "app/di/registrations.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
@@ -17,6 +16,8 @@
 #include "features/sync_engine/outbound_sync/data/repositories/product_outbound_repository_impl.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_status_reader.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
+#include "features/sync_engine/outbound_sync/migration/legacy_outbound_store.h"
+#include "features/sync_engine/public/outbound_sync_gateway.h"
 #include "shared/domain/outbound_status.h"
 
 namespace marvo {

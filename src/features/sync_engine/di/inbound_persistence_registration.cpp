@@ -1,4 +1,4 @@
-#include "app/di/registrations.h"
+#include "features/sync_engine/di/inbound_persistence_registration.h"
 
 #include "core/async/clock.h"
 #include "core/async/timer_source.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/session/outbound_sync_gateway.h"
+#include "features/sync_engine/public/outbound_sync_gateway.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 
 namespace marvo {

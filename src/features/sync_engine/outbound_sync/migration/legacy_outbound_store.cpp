@@ -1,4 +1,4 @@
-#include "app/session/legacy_outbound_store.h"
+#include "features/sync_engine/outbound_sync/migration/legacy_outbound_store.h"
 
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/local_source/legacy_sync_state.h"

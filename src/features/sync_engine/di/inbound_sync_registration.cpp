@@ -1,4 +1,4 @@
-#include "app/di/registrations.h"
+#include "features/sync_engine/di/inbound_sync_registration.h"
 
 #include "core/async/clock.h"
 #include "core/async/detached.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+// The outbound side as the session offers it to other features: the gateway that the session's
+// start, the main window (unsent work, closed shifts) and the order view (retries, conflicts)
+// work through, and the stores it stands on.
+
 #include <QString>
 #include <QStringList>
 
