@@ -16,6 +16,9 @@ class QWidget;
 #include <utility>
 
 #include "core/config/env_config.h"
+// The routines of the scopes' lists that live with their features.
+#include "features/main_window/di/main_window_registration.h"
+#include "features/payment/di/payment_registration.h"
 
 namespace marvo {
 
@@ -109,8 +112,6 @@ void registerSessionControl(ServiceLocator& locator);
 void registerSessionScope(ServiceLocator& locator);
 // The outbound gateway of the session (outbound_gateway_registration.cpp), over the outbound engine.
 void registerOutboundGateway(ServiceLocator& locator);
-// The main window's data for other screens (main_window_registration.cpp): the shop list.
-void registerMainWindowData(ServiceLocator& locator);
 // Price-tag printing of the session, over its price-tag client (printing_registration.cpp).
 void registerPriceTagPrinting(ServiceLocator& locator);
 // The main API's clients of the session, over its HTTP client (api_clients_registration.cpp).
@@ -126,9 +127,6 @@ SessionHooks sessionHooks();
 // logout dialog counts it: every unresolved operation of the queue, whatever its kind or company,
 // and the legacy store's unsent entries while it is in use. None when they cannot be counted.
 QCoro::Task<std::optional<int>> countUnsentWork(ServiceLocator& locator);
-// The payment screen's data (payment_registration.cpp): company payment types and the payment
-// repository (fiscal transaction, local payment write, precheck).
-void registerPayment(ServiceLocator& locator);
 
 // The session's inbound engine, its starter and the first-load controller
 // (inbound_sync_registration.cpp); the engine is built once the persistence facade is registered.
