@@ -19,6 +19,7 @@ class QWidget;
 // The routines of the scopes' lists that live with their features.
 #include "features/main_window/di/main_window_registration.h"
 #include "features/payment/di/payment_registration.h"
+#include "features/price_tags/di/price_tag_registration.h"
 
 namespace marvo {
 
@@ -112,8 +113,6 @@ void registerSessionControl(ServiceLocator& locator);
 void registerSessionScope(ServiceLocator& locator);
 // The outbound gateway of the session (outbound_gateway_registration.cpp), over the outbound engine.
 void registerOutboundGateway(ServiceLocator& locator);
-// Price-tag printing of the session, over its price-tag client (printing_registration.cpp).
-void registerPriceTagPrinting(ServiceLocator& locator);
 // The main API's clients of the session, over its HTTP client (api_clients_registration.cpp).
 void registerApiClients(ServiceLocator& locator);
 // The login and the main window's pages on their routes (window_routes.cpp).
