@@ -167,7 +167,5 @@ QCoro::Task<std::shared_ptr<VelopackDesktopUpdateRepository>> openDesktopUpdater
 QCoro::Task<> buildDesktopUpdateController(std::shared_ptr<VelopackDesktopUpdateRepository> updates,
                                            HostChannels* channels);
 std::shared_ptr<DesktopUpdateCubit>& desktopUpdateController();
-// The legacy distribution's version check over the "versionDio" client (update_registration.cpp).
-void registerAppUpdate(ServiceLocator& locator);
 
 }  // namespace marvo
