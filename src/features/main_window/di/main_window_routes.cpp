@@ -154,6 +154,16 @@ MainPage* makeMainPage(AppRouter& router, ServiceLocator& locator, std::shared_p
     return new MainPage(std::move(params));
 }
 
+void MainWindowFrame::build(AppRouter& router, ServiceLocator& locator, std::shared_ptr<SyncStatsSource> syncStats) {
+    _page = makeMainPage(router, locator, std::move(syncStats));
+}
+
+QWidget* MainWindowFrame::widget() const { return _page.data(); }
+
+void MainWindowFrame::setChild(QWidget* child, AppPagesEnum page) { _page->setChild(child, page); }
+
+std::function<QCoro::Task<>()> MainWindowFrame::dashboardResetAction() const { return _page->dashboardResetAction(); }
+
 QWidget* makeProfileSettingsRoute(AppRouter& router, ServiceLocator& locator) {
     auto dao = locator.get<AppSettingsDao>();
     auto repository = makeHolding<AppSettingsRepository, AppSettingsRepositoryImpl>(dao, *dao);
