@@ -28,7 +28,6 @@ class HostChannels;
 class MarvoApp;
 class SecureStore;
 struct NewSalePageArgument;
-struct OpenedShift;
 class ServiceLocator;
 struct SessionHooks;
 
@@ -138,15 +137,12 @@ void registerInboundPersistence(ServiceLocator& locator);
 void addInboundSyncStop(SessionHooks& hooks);
 
 // The shift page, the return list and the drafts of the session (shift_returns_registration.cpp),
-// and the sale page of the sale routes over them; the shift page of the closed-shift notice,
-// answering the shift opened or joined there.
+// and the sale page of the sale routes over them.
 void registerShiftsReturnsDrafts(ServiceLocator& locator);
 // `goToSyncErrors` opens the sales history on its refused sales (the sale page's exit dialog);
 // `goToPrinterSettings` opens the printer settings (offered with a failed receipt print).
 QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& argument,
                             std::function<void()> goToSyncErrors = {}, std::function<void()> goToPrinterSettings = {});
-QCoro::Task<std::optional<OpenedShift>> openShiftPage(ServiceLocator& locator, QWidget* over, QString shopId,
-                                                      QString cashboxId);
 
 // The checkout scales and the label-scale upload (scales_registration.cpp): the weight service and
 // its drivers as factories, the label scale's local store once and its repository per lookup.

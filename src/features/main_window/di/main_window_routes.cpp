@@ -24,6 +24,7 @@
 #include "core/services/session/session_events.h"
 #include "core/services/session/session_scope_controller.h"
 #include "features/app_update/public/di/version_check.h"
+#include "features/main_window/di/shift_page_dialog.h"
 #include "features/main_window/data/app_settings_repository_impl.h"
 #include "features/main_window/data/main_repository.h"
 #include "features/main_window/presentation/main_page.h"
