@@ -45,9 +45,8 @@
 #include "core/services/workers/compute_worker.h"
 #include "database/app_db/app_db.h"
 #include "features/app_update/public/app_update_bloc.h"
-#include "features/desktop_update/data/velopack_desktop_update_repository.h"
 #include "features/desktop_update/public/desktop_update_cubit.h"
-#include "features/desktop_update/presentation/desktop_update_screens.h"
+#include "features/desktop_update/public/presentation/desktop_update_screens.h"
 
 namespace marvo::startup {
 namespace {

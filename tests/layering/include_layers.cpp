@@ -57,11 +57,12 @@ LayerTable LayerTable::parse(const QString& text) {
             table._layers << name;
             table._allowed[name] = fields;
         } else if (head == QLatin1String("face")) {
-            if (fields.size() != 3 || !patternAlphabet().match(fields[0]).hasMatch() ||
+            if (fields.size() != 4 || !patternAlphabet().match(fields[0]).hasMatch() ||
                 !patternAlphabet().match(fields[1]).hasMatch() || fields[1].contains(QLatin1Char('*')))
                 throw std::runtime_error(fail(n + 1, line).toStdString());
-            if (!patternAlphabet().match(fields[2]).hasMatch()) throw std::runtime_error(fail(n + 1, line).toStdString());
-            table._faces.push_back({patternRegex(fields[0]), fields[1], patternRegex(fields[2])});
+            if (!patternAlphabet().match(fields[2]).hasMatch() || !patternAlphabet().match(fields[3]).hasMatch())
+                throw std::runtime_error(fail(n + 1, line).toStdString());
+            table._faces.push_back({patternRegex(fields[0]), fields[1], patternRegex(fields[2]), fields[3]});
         } else if (head == QLatin1String("never") || head == QLatin1String("allow")) {
             if (fields.size() != 2 || !patternAlphabet().match(fields[0]).hasMatch() ||
                 !patternAlphabet().match(fields[1]).hasMatch())
@@ -129,11 +130,15 @@ std::optional<QString> LayerTable::unitOf(const QString& path) const {
 
 std::optional<QString> LayerTable::missedFace(const QString& from, const QString& to) const {
     for (const Face& face : _faces) {
-        if (face.composers.match(from).hasMatch()) continue;
         const auto unit = unitUnder(face.units, to);
         if (!unit || unitUnder(face.units, from) == unit) continue;
         const QString publicFolder = *unit + QLatin1Char('/') + face.folder + QLatin1Char('/');
-        if (!to.startsWith(publicFolder)) return publicFolder;
+        if (to.startsWith(publicFolder)) continue;
+        if (!face.composers.match(from).hasMatch()) return publicFolder;
+        // The root composition also takes each unit's composition headers.
+        const QString composition = *unit + QLatin1Char('/') + face.composition;
+        if (!patternRegex(composition).match(to).hasMatch())
+            return publicFolder + QStringLiteral(" and the composition headers ") + composition;
     }
     return std::nullopt;
 }

@@ -26,14 +26,16 @@ public:
         QRegularExpression to;
         QString text;  // "<from> <to>" as written
     };
-    // "face <units> <folder> <composers>": every folder matching `units` is a unit; a file outside
-    // a unit includes its files only below "<unit>/<folder>/", unless the including file matches
-    // `composers` (the root composition). A unit's own composition (its di/ folder) is inside the
-    // unit: it reaches its own files and the other units' faces, nothing else.
+    // "face <units> <folder> <composers> <composition>": every folder matching `units` is a unit;
+    // a file outside a unit includes its files only below "<unit>/<folder>/". A file matching
+    // `composers` (the root composition) may also include the unit's files that match
+    // "<unit>/<composition>" (its composition headers). A unit's own composition (its di/ folder)
+    // is inside the unit: it reaches its own files and the other units' faces, nothing else.
     struct Face {
         QRegularExpression units;
         QString folder;
         QRegularExpression composers;
+        QString composition;  // a pattern below the unit's folder
     };
 
     // Throws std::runtime_error naming the line that cannot be read.
@@ -46,8 +48,9 @@ public:
     // The "never" line that refuses this edge, if any.
     [[nodiscard]] std::optional<QString> refusedBy(const QString& from, const QString& to) const;
     [[nodiscard]] bool isLetThrough(const QString& from, const QString& to) const;
-    // The public folder ("features/sale/public/") an include from `from` to `to` misses, if it
-    // reaches into another unit's insides.
+    // What an include from `from` to `to` misses ("features/sale/public/", and for a composer
+    // " and the composition headers features/sale/di/*.h"), if it reaches into another unit's
+    // insides.
     [[nodiscard]] std::optional<QString> missedFace(const QString& from, const QString& to) const;
     // The unit (for example "features/sale") of a path under the faces' unit patterns; none when
     // the path is in no unit.
@@ -86,7 +89,8 @@ QStringList sourceFiles(const QString& sourceRoot);
 
 // One line per problem: an include the table refuses ("<file>:<line>: includes <target>: layer
 // <a> may not include layer <b>", "... refused by \"never <from> <to>\"", "... outside the public
-// face features/<x>/public/"), a file that no pattern places, or an "allow" line that no include
+// face features/<x>/public/", for the root composition "... and the composition headers
+// features/<x>/di/*.h"), a file that no pattern places, or an "allow" line that no include
 // uses any more.
 QStringList layerViolations(const QString& sourceRoot, const LayerTable& table);
 

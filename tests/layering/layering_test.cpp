@@ -178,8 +178,9 @@ TEST_F(IncludeChecker, resolvesIncludesBesideTheFileBeforeTheRoot) {
     EXPECT_EQ(edges[0].line, 1);
 }
 
-// A feature shows others only its public folder; composition reaches everything; screens and
-// controllers stay off the websocket. One including file and one included file per case.
+// A feature shows others only its public folder; the root composition reaches the public folders
+// and each feature's composition headers besides; screens and controllers stay off the websocket.
+// One including file and one included file per case.
 struct FaceCase {
     const char* name;
     const char* from;
@@ -193,7 +194,7 @@ layer domain net base
 layer ui domain net base
 layer app ui domain net base
 never features/**/presentation/** net/websocket/**
-face features/* public app/**
+face features/* public app/** di/*.h
 net/**                        net
 features/**/presentation/**   ui
 features/**/di/**             app
@@ -245,7 +246,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "features/sale/presentation/state.h", "outside the public face features/sale/public/"},
         FaceCase{"featureCompositionStaysOffAnotherFeaturesComposition", "features/quick_sale/di/r.h",
                  "features/payment/di/registration.h", "outside the public face features/payment/public/"},
-        FaceCase{"rootCompositionReachesInsides", "app/routes.cpp", "features/sale/data/d.h", ""},
+        FaceCase{"rootCompositionSeesAFeaturesFace", "app/di/routes.cpp", "features/sale/public/order.h", ""},
+        FaceCase{"rootCompositionSeesAFacesFactories", "app/startup.cpp", "features/payment/public/di/opener.h", ""},
+        FaceCase{"rootCompositionTakesACompositionHeader", "app/di/routes.cpp", "features/sale/di/sale_routes.h", ""},
+        FaceCase{"rootCompositionTakesANestedEnginesCompositionHeader", "app/di/routes.cpp",
+                 "features/sync_engine/di/first_load_route.h", ""},
+        FaceCase{"rootCompositionStaysOffAFeaturesData", "app/di/routes.cpp", "features/sale/data/d.h",
+                 "outside the public face features/sale/public/ and the composition headers features/sale/di/*.h"},
+        FaceCase{"rootCompositionStaysOffAFeaturesScreens", "app/startup.cpp",
+                 "features/sale/presentation/pages/page.h",
+                 "outside the public face features/sale/public/ and the composition headers features/sale/di/*.h"},
+        FaceCase{"rootCompositionStaysOffAnEnginesInsides", "app/session/gateway.h",
+                 "features/sync_engine/outbound_sync/domain/engine.h",
+                 "outside the public face features/sync_engine/public/ and the composition headers "
+                 "features/sync_engine/di/*.h"},
+        FaceCase{"rootCompositionStaysOffFilesDeeperInAComposition", "app/di/routes.cpp",
+                 "features/sale/di/detail/parts.h",
+                 "outside the public face features/sale/public/ and the composition headers features/sale/di/*.h"},
         FaceCase{"screensStayOffTheWebsocket", "features/sale/presentation/p.cpp", "net/websocket/w.h",
                  "refused by \"never features/**/presentation/** net/websocket/**\""},
         FaceCase{"dataLayerReadsTheWebsocket", "features/sale/data/d.cpp", "net/websocket/w.h", ""}),
@@ -295,7 +312,7 @@ TEST(LayerTableRead, refusesLayersThatLinkBackwardsAndUnknownLayers) {
 
 TEST(LayerTableRead, refusesLinesItCannotRead) {
     for (const char* text : {"layer\n", "core/a base extra\n", "core/a b(c base\n", "never core/**\n",
-                             "face features/* public\n", "face features/* pub/* app\n"})
+                             "face features/* public app/**\n", "face features/* pub/* app/** di/*.h\n"})
         EXPECT_THROW(LayerTable::parse(QString::fromLatin1(text)), std::runtime_error) << text;
 }
 

@@ -25,6 +25,7 @@
 #include "core/presentation/route_arguments.h"
 #include "core/services/connectivity/connectivity_service.h"
 #include "core/services/session/session_events.h"
+#include "features/main_window/di/shift_page_dialog.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
 #include "features/open_cashbox/presentation/pages/open_cashbox_page.h"
 #include "features/sale/presentation/pages/new_sale_page.h"

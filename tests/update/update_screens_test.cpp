@@ -17,7 +17,7 @@
 #include "app/startup_error_app.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
-#include "features/desktop_update/presentation/desktop_update_screens.h"
+#include "features/desktop_update/public/presentation/desktop_update_screens.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "support/run_sync.h"

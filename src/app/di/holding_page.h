@@ -35,4 +35,10 @@ private:
     std::shared_ptr<const void> _kept;
 };
 
+// Keeps `kept` alive until `widget` is gone (after its own members: a page's controller goes
+// before the repository it works over).
+inline void keepWhile(QWidget* widget, std::shared_ptr<const void> kept) {
+    QObject::connect(widget, &QObject::destroyed, [kept = std::move(kept)] {});
+}
+
 }  // namespace marvo

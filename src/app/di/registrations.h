@@ -16,6 +16,10 @@ class QWidget;
 #include <utility>
 
 #include "core/config/env_config.h"
+// The routines of the scopes' lists that live with their features.
+#include "features/main_window/di/main_window_registration.h"
+#include "features/payment/di/payment_registration.h"
+#include "features/price_tags/di/price_tag_registration.h"
 
 namespace marvo {
 
@@ -24,7 +28,6 @@ class HostChannels;
 class MarvoApp;
 class SecureStore;
 struct NewSalePageArgument;
-struct OpenedShift;
 class ServiceLocator;
 struct SessionHooks;
 
@@ -107,10 +110,6 @@ void registerSessionControl(ServiceLocator& locator);
 
 // The session scope: its services, pushed at login and dropped at logout.
 void registerSessionScope(ServiceLocator& locator);
-// The main window's data for other screens (main_window_registration.cpp): the shop list.
-void registerMainWindowData(ServiceLocator& locator);
-// Price-tag printing of the session, over its price-tag client (printing_registration.cpp).
-void registerPriceTagPrinting(ServiceLocator& locator);
 // The main API's clients of the session, over its HTTP client (api_clients_registration.cpp).
 void registerApiClients(ServiceLocator& locator);
 // The login and the main window's pages on their routes (window_routes.cpp).
@@ -124,20 +123,14 @@ SessionHooks sessionHooks();
 // logout dialog counts it: every unresolved operation of the queue, whatever its kind or company,
 // and the legacy store's unsent entries while it is in use. None when they cannot be counted.
 QCoro::Task<std::optional<int>> countUnsentWork(ServiceLocator& locator);
-// The payment screen's data (payment_registration.cpp): company payment types and the payment
-// repository (fiscal transaction, local payment write, precheck).
-void registerPayment(ServiceLocator& locator);
 
 // The shift page, the return list and the drafts of the session (shift_returns_registration.cpp),
-// and the sale page of the sale routes over them; the shift page of the closed-shift notice,
-// answering the shift opened or joined there.
+// and the sale page of the sale routes over them.
 void registerShiftsReturnsDrafts(ServiceLocator& locator);
 // `goToSyncErrors` opens the sales history on its refused sales (the sale page's exit dialog);
 // `goToPrinterSettings` opens the printer settings (offered with a failed receipt print).
 QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& argument,
                             std::function<void()> goToSyncErrors = {}, std::function<void()> goToPrinterSettings = {});
-QCoro::Task<std::optional<OpenedShift>> openShiftPage(ServiceLocator& locator, QWidget* over, QString shopId,
-                                                      QString cashboxId);
 
 // The checkout scales and the label-scale upload (scales_registration.cpp): the weight service and
 // its drivers as factories, the label scale's local store once and its repository per lookup.
@@ -158,7 +151,5 @@ QCoro::Task<std::shared_ptr<VelopackDesktopUpdateRepository>> openDesktopUpdater
 QCoro::Task<> buildDesktopUpdateController(std::shared_ptr<VelopackDesktopUpdateRepository> updates,
                                            HostChannels* channels);
 std::shared_ptr<DesktopUpdateCubit>& desktopUpdateController();
-// The legacy distribution's version check over the "versionDio" client (update_registration.cpp).
-void registerAppUpdate(ServiceLocator& locator);
 
 }  // namespace marvo

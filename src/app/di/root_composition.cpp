@@ -3,6 +3,7 @@
 #include "app/di/registrations.h"
 #include "app/di/legacy_store_registration.h"
 #include "core/di/service_locator.h"
+#include "features/app_update/di/app_update_registration.h"
 
 namespace marvo {
 

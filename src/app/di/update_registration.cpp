@@ -1,5 +1,4 @@
-// Remote configuration, the desktop self-update and the legacy version check: what start-up and
-// the root scope make of them.
+// Remote configuration and the desktop self-update: what start-up and the root scope make of them.
 #include <QCoreApplication>
 #include <QDir>
 
@@ -15,11 +14,6 @@
 #include "core/services/method_channel/method_channel.h"
 #include "core/services/remote_config/http_remote_config_client.h"
 #include "core/services/remote_config/remote_config_service.h"
-#include "core/network/http/http_client.h"
-#include "features/app_update/data/app_update_remote_data_source.h"
-#include "features/app_update/public/app_update_bloc.h"
-#include "features/desktop_update/data/feed_update_framework.h"
-#include "features/desktop_update/data/velopack_desktop_update_repository.h"
 #include "features/desktop_update/di/desktop_update_composition.h"
 #include "features/desktop_update/public/desktop_update_cubit.h"
 
@@ -43,12 +37,8 @@ QCoro::Task<std::shared_ptr<VelopackDesktopUpdateRepository>> openDesktopUpdater
     try {
         // Start-up has not read the environment file yet; a missing one leaves no feed address.
         const EnvConfig env = EnvConfig::fromFile(environmentFilePath());
-        FeedUpdateFramework::Options options;
-        options.installedVersion = std::move(installedVersion);
-        auto repository = std::make_shared<VelopackDesktopUpdateRepository>(
-            std::make_shared<FeedUpdateFramework>(std::move(options)), env.value(QString::fromLatin1(updateFeedUrlKey)));
-        auto opening = repository->initialize(DesktopDistributionInfo::current);
-        co_await opening;
+        auto opening = openDesktopUpdateRepository(std::move(installedVersion), env);
+        auto repository = co_await opening;
         co_return repository;
     } catch (...) {
         Log::e(QStringLiteral("Desktop updater unavailable"), std::current_exception());
@@ -93,27 +83,6 @@ void registerRemoteConfig(ServiceLocator& locator) {
     locator.registerLazySingleton<ConfigValuesService>([](ServiceLocator& scope) {
         return ConfigValuesService::create(scope.get<RemoteConfigService>());
     });
-}
-
-void registerAppUpdate(ServiceLocator& locator) {
-    using namespace app_update;
-    locator.registerLazySingleton<AppUpdateRemoteDataSource>([](ServiceLocator& scope) {
-        auto client = scope.get<HttpClient, VersionClient>();
-        const QString file = scope.get<EnvConfig>()->value(QString::fromLatin1(versionFileUrlKey));
-        return makeHolding<AppUpdateRemoteDataSource, AppUpdateRemoteDataSource>(client, *client, file);
-    });
-    locator.registerLazySingleton<AppUpdateRepository>([](ServiceLocator& scope) {
-        auto source = scope.get<AppUpdateRemoteDataSource>();
-        return makeHolding<AppUpdateRepository, AppUpdateRepositoryImpl>(source, *source);
-    });
-    // The version check's controller above every screen (the main window shows its offer).
-    locator.registerLazySingleton<AppUpdateBloc>(
-        [](ServiceLocator& scope) {
-            auto repository = scope.get<AppUpdateRepository>();
-            return makeHolding<AppUpdateBloc, AppUpdateBloc>(repository, *repository,
-                                                              [] { return QStringLiteral(MARVO_VERSION); });
-        },
-        {}, [](AppUpdateBloc& bloc) { bloc.close(); });
 }
 
 }  // namespace marvo

@@ -16,20 +16,16 @@
 #include "features/catalog/di/catalog_routes.h"
 #include "features/catalog/public/di/product_details_flow.h"
 #include "features/dashboard/di/dashboard_routes.h"
-#include "features/dashboard/presentation/dashboard_bloc.h"
 #include "features/debts/di/debts_routes.h"
 #include "features/integrations/di/integrations_routes.h"
 #include "features/main_window/di/main_window_routes.h"
 #include "features/main_window/public/main_window_entities.h"
-#include "features/main_window/presentation/main_page.h"
 #include "features/printer_settings/di/printer_settings_routes.h"
 #include "features/product_import/di/product_import_draft_route.h"
 #include "features/product_import/di/product_import_routes.h"
-#include "features/sale/presentation/pages/new_sale_page.h"
 #include "features/sales_history/di/sales_history_routes.h"
 #include "features/sales_history/public/sales_history_entry.h"
 #include "features/sync_engine/di/first_load_route.h"
-#include "features/sync_engine/inbound_sync/domain/repositories/inbound_sync_repository.h"
 
 namespace marvo {
 namespace {
@@ -38,7 +34,7 @@ namespace {
 // route hands the one frame over to its own holder before the previous holder goes, and a route
 // outside the window (signing out) drops it with its holder.
 struct MainFrame {
-    QPointer<MainPage> page;
+    MainWindowFrame window;
     // The window's one dashboard controller (the page holds it for the sync indicator); none when
     // the session's services for it are missing.
     std::weak_ptr<DashboardHub> dashboard;
@@ -113,19 +109,19 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
             holder->setObjectName(QStringLiteral("mainFrameHolder"));
             auto* layout = new QVBoxLayout(holder);
             layout->setContentsMargins(0, 0, 0, 0);
-            if (!frame->page) {
+            if (!frame->window.isBuilt()) {
                 try {
                     auto hub = makeHub(locator);
                     frame->dashboard = hub;
-                    frame->page = makeMainPage(router, locator, hub);
+                    frame->window.build(router, locator, hub);
                     // The hidden reset goes through the logout's questions about unsent work.
-                    if (hub) hub->setResetAction(frame->page->dashboardResetAction());
+                    if (hub) hub->setResetAction(frame->window.dashboardResetAction());
                 } catch (...) {
                     Log::e(QStringLiteral("MainPage: the main window could not be built"), std::current_exception());
                     return holder;
                 }
             }
-            layout->addWidget(frame->page);
+            layout->addWidget(frame->window.widget());
             QWidget* child = nullptr;
             if (page == AppPagesEnum::profileSettings) {
                 child = makeProfileSettingsRoute(router, locator);
@@ -143,14 +139,14 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
                 child = builtOrPlaceholder(page, [&] { return makeAllSalesRoute(locator, argument); });
             } else if (page == AppPagesEnum::newSale || page == AppPagesEnum::grocerySale) {
                 child = salePage(router, locator, argument, page == AppPagesEnum::grocerySale);
-            } else if (page == AppPagesEnum::dashboardPage && locator.isRegistered<InboundSyncRepository>()) {
+            } else if (page == AppPagesEnum::dashboardPage && hasInboundSync(locator)) {
                 // Until the first load of this login is done the dashboard shows its progress.
                 // Its hidden reset of the local data is the dashboard controller's (told to
                 // analytics), which ends in the logout's questions about unsent work.
                 std::weak_ptr<DashboardHub> hub = frame->dashboard;
-                auto fallback = frame->page->dashboardResetAction();
+                auto fallback = frame->window.dashboardResetAction();
                 auto reset = [hub, fallback] {
-                    if (auto live = hub.lock()) live->bloc()->add(dashboard::ResetLocalData{});
+                    if (auto live = hub.lock()) live->resetLocalData();
                     else startDetached(fallback(), QStringLiteral("MainPage: the hidden reset"));
                 };
                 child = makeFirstLoadRoute(
@@ -160,7 +156,7 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
             } else {
                 child = childPage(page);
             }
-            frame->page->setChild(child, page);
+            frame->window.setChild(child, page);
             return holder;
         });
     }
@@ -170,16 +166,16 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
         holder->setObjectName(QStringLiteral("mainFrameHolder"));
         auto* layout = new QVBoxLayout(holder);
         layout->setContentsMargins(0, 0, 0, 0);
-        if (!frame->page) {
+        if (!frame->window.isBuilt()) {
             try {
-                frame->page = makeMainPage(router, locator);
+                frame->window.build(router, locator);
             } catch (...) {
                 Log::e(QStringLiteral("MainPage: the main window could not be built"), std::current_exception());
                 return holder;
             }
         }
-        layout->addWidget(frame->page);
-        frame->page->setChild(builtOrPlaceholder(AppPagesEnum::productImport,
+        layout->addWidget(frame->window.widget());
+        frame->window.setChild(builtOrPlaceholder(AppPagesEnum::productImport,
                                                  [&] { return makeProductImportDraftRoute(router, locator, argument); }),
                               AppPagesEnum::productImport);
         return holder;

@@ -90,6 +90,8 @@ void DashboardHub::release() {
     _repository.reset();
 }
 
+void DashboardHub::resetLocalData() { _bloc->add(dashboard::ResetLocalData{}); }
+
 std::optional<SyncFigures> DashboardHub::figures() const {
     if (!_repository || !_bloc) return std::nullopt;
     const auto& s = _bloc->state();

@@ -37,6 +37,9 @@ public:
     [[nodiscard]] std::shared_ptr<dashboard::DashboardBloc> bloc() const { return _bloc; }
     // The window's reset of the local data, which the hidden reset ends in.
     void setResetAction(std::function<QCoro::Task<>()> reset) { *_reset = std::move(reset); }
+    // The hidden reset of the local data as the controller runs it (told to analytics), ending in
+    // the reset action.
+    void resetLocalData();
 
     [[nodiscard]] std::optional<SyncFigures> figures() const override;
     void onFiguresChanged(std::function<void()> changed) override { _changed = std::move(changed); }

@@ -7,6 +7,7 @@
 #include "core/async/timer_source.h"
 #include "core/services/remote_config/remote_config_service.h"
 #include "features/desktop_update/data/desktop_update_policy_repository.h"
+#include "features/desktop_update/data/feed_update_framework.h"
 #include "features/desktop_update/data/file_desktop_update_track_store.h"
 #include "features/desktop_update/data/velopack_desktop_update_repository.h"
 #include "features/desktop_update/public/desktop_update_cubit.h"
@@ -31,6 +32,17 @@ QCoro::Task<bool> firstFetchWithin(std::shared_ptr<RemoteConfigServiceImpl> serv
 }
 
 }  // namespace
+
+QCoro::Task<std::shared_ptr<VelopackDesktopUpdateRepository>> openDesktopUpdateRepository(QString installedVersion,
+                                                                                         EnvConfig env) {
+    FeedUpdateFramework::Options options;
+    options.installedVersion = std::move(installedVersion);
+    auto repository = std::make_shared<VelopackDesktopUpdateRepository>(
+        std::make_shared<FeedUpdateFramework>(std::move(options)), env.value(QString::fromLatin1(updateFeedUrlKey)));
+    auto opening = repository->initialize(DesktopDistributionInfo::current);
+    co_await opening;
+    co_return repository;
+}
 
 std::shared_ptr<DesktopUpdateCubit> createDesktopUpdateCubit(
     QString deviceId, DesktopDistribution distribution, bool internalUpdates, std::function<void()> dispose,

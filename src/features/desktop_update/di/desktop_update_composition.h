@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/config/env_config.h"
 #include "core/config/server_environment.h"
 
 namespace marvo {
@@ -18,6 +19,11 @@ class RemoteConfigClient;
 class RemoteConfigService;
 class TimerSource;
 class VelopackDesktopUpdateRepository;
+
+// The update framework over the release feed that `env` names, opened for this installation's
+// distribution; a failure to open it is passed on.
+QCoro::Task<std::shared_ptr<VelopackDesktopUpdateRepository>> openDesktopUpdateRepository(QString installedVersion,
+                                                                                         EnvConfig env);
 
 // A new update controller for this installation. Refuses every distribution but the pilot and a
 // runtime whose architecture is neither x64 nor arm64 (std::logic_error).

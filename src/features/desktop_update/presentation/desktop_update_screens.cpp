@@ -1,4 +1,4 @@
-#include "features/desktop_update/presentation/desktop_update_screens.h"
+#include "features/desktop_update/public/presentation/desktop_update_screens.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

@@ -23,6 +23,7 @@
 #include "core/services/session/session_events.h"
 #include "core/services/session/session_scope_controller.h"
 #include "features/app_update/public/di/version_check.h"
+#include "features/main_window/di/shift_page_dialog.h"
 #include "features/main_window/data/app_settings_repository_impl.h"
 #include "features/main_window/data/main_repository.h"
 #include "features/main_window/presentation/main_page.h"
@@ -153,6 +154,16 @@ MainPage* makeMainPage(AppRouter& router, ServiceLocator& locator, std::shared_p
     }
     return new MainPage(std::move(params));
 }
+
+void MainWindowFrame::build(AppRouter& router, ServiceLocator& locator, std::shared_ptr<SyncStatsSource> syncStats) {
+    _page = makeMainPage(router, locator, std::move(syncStats));
+}
+
+QWidget* MainWindowFrame::widget() const { return _page.data(); }
+
+void MainWindowFrame::setChild(QWidget* child, AppPagesEnum page) { _page->setChild(child, page); }
+
+std::function<QCoro::Task<>()> MainWindowFrame::dashboardResetAction() const { return _page->dashboardResetAction(); }
 
 QWidget* makeProfileSettingsRoute(AppRouter& router, ServiceLocator& locator) {
     auto dao = locator.get<AppSettingsDao>();

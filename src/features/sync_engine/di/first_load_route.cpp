@@ -6,10 +6,13 @@
 #include "core/services/session/session_scope_controller.h"
 #include "core/services/logging/log.h"
 #include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
+#include "features/sync_engine/inbound_sync/domain/repositories/inbound_sync_repository.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/first_load_gate.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/inbound_sync_bloc.h"
 
 namespace marvo {
+
+bool hasInboundSync(ServiceLocator& locator) { return locator.isRegistered<InboundSyncRepository>(); }
 
 QWidget* makeFirstLoadRoute(ServiceLocator& locator, QWidget* dashboard, std::function<void()> onReset) {
     try {

@@ -8,6 +8,7 @@
 
 #include "core/presentation/page.h"
 #include "features/open_cashbox/presentation/blocs/open_cashbox_bloc.h"
+#include "features/open_cashbox/public/open_cashbox_page_params.h"
 
 class QLabel;
 
@@ -23,15 +24,6 @@ class LocalStorage;
 class SearchOption;
 
 namespace open_cashbox {
-
-struct OpenCashboxPageParams {
-    std::optional<QString> userShopId;
-    std::optional<QString> userCashboxId;
-    // A cashbox preselected in the picker; "" is no default.
-    std::optional<QString> defaultCashboxId;
-    std::function<void(QWidget* context, std::optional<QString> shiftId, std::optional<QString> cashboxId)> onShiftJoined;
-    std::function<void(const QString&)> onDeviceNameChanged;
-};
 
 // Choose a cashbox, see its shift and balances, then open a shift or join the open one. The page
 // reports the joined shift to its host and never closes itself.

@@ -1,5 +1,6 @@
-#include "app/di/registrations.h"
+#include "features/payment/di/payment_registration.h"
 
+#include "app/di/registrations.h"
 #include "core/async/clock.h"
 #include "core/async/id_generator.h"
 #include "core/async/timer_source.h"
@@ -16,10 +17,10 @@
 #include "core/network/http/http_client.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "features/payment/data/company_payment_types_repository_impl.h"
-#include "features/till/public/fiscal_transaction_journal.h"
 #include "features/payment/data/make_payment_db_client.h"
 #include "features/payment/data/make_payment_repository_impl.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
+#include "features/till/public/fiscal_transaction_journal.h"
 
 namespace marvo {
 

@@ -1,5 +1,6 @@
-#include "app/di/registrations.h"
+#include "features/main_window/di/main_window_registration.h"
 
+#include "app/di/registrations.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "features/main_window/data/main_repository.h"
