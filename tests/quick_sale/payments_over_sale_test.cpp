@@ -77,7 +77,7 @@ struct PaymentScreens {
         cashboxes.cashbox->ePos = Num(1);
     }
 
-    QCoro::Task<std::optional<QString>> open(QWidget* over, SaleHandOver handOver) {
+    QCoro::Task<std::optional<QString>> open(QWidget* over, TillPaymentOrder handOver) {
         PaymentTypeMap<double> quick;
         if (handOver.preselectedType) quick[*handOver.preselectedType] = handOver.preselectedAmount;
         MakePaymentPageArgs args = paymentArgsForSale(handOver, sale, *w.store.storage, quick);
@@ -292,7 +292,7 @@ TEST(QuickSaleMixedPayment, aSplitAndADebtFromTheQuickSaleAreStoredAsTheClassicS
 
         // The classic sale's same payment of the same goods, on the same screen.
         const SaleOrderEntity classic = classicOrder(w, QStringLiteral("p-milk"), 2, c.customer);
-        SaleHandOver handOver;
+        TillPaymentOrder handOver;
         handOver.route = QStringLiteral("/payment");
         handOver.order = classic;
         if (!c.customer.isEmpty()) handOver.customer = customerOf(c.customer, QStringLiteral("Ali"));

@@ -11,13 +11,11 @@
 #include "features/main_window/public/app_settings_cubit.h"
 #include "features/main_window/public/app_settings_repository.h"
 #include "features/product_card/public/di/product_card_composition.h"
-#include "features/sale/presentation/sale_payment_context.h"
 #include "features/printer_settings/public/di/receipt_print_mode_setting.h"
 #include "features/quick_sale/presentation/weight_scale_cubit.h"
 #include "features/quick_sale/di/quick_sale_registration.h"
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
 #include "features/quick_sale/presentation/quick_sale_page.h"
-#include "features/sale/presentation/pages/sale_screen_services.h"
 #include "features/till/public/till_references.h"
 #include "features/till/public/till_dialogs.h"
 
@@ -25,7 +23,7 @@ namespace marvo {
 
 namespace {
 
-GrocerySaleContext contextOf(const SaleState& s) {
+GrocerySaleContext contextOf(const SaleHostContext& s) {
     GrocerySaleContext c;
     c.user = s.user;
     c.shop = s.shop;
@@ -40,10 +38,10 @@ GrocerySaleContext contextOf(const SaleState& s) {
 // Passes the sale page's later changes of its context on to the quick sale, for the page's life.
 class ContextFollower : public QObject {
 public:
-    ContextFollower(NewSalePage& sale, std::shared_ptr<GroceryBloc> bloc, QObject* parent)
-        : QObject(parent), _last(contextOf(sale.controller().state())) {
+    ContextFollower(SaleHost& sale, std::shared_ptr<GroceryBloc> bloc, QObject* parent)
+        : QObject(parent), _last(contextOf(sale.saleContext())), _changes(sale.saleContextChanges()) {
         std::weak_ptr<GroceryBloc> weak = bloc;
-        _watch = sale.controller().stream().listen([this, weak](const SaleState& s) {
+        _watch = _changes.listen([this, weak](const SaleHostContext& s) {
             auto live = weak.lock();
             GrocerySaleContext next = contextOf(s);
             if (!live || next == _last) return;
@@ -54,13 +52,14 @@ public:
 
 private:
     GrocerySaleContext _last;
+    Stream<SaleHostContext> _changes;  // a derived stream: it delivers only while held
     Subscription _watch;
 };
 
 }  // namespace
 
-SaleHandOver quickSaleHandOver(const QuickSalePayment& p) {
-    SaleHandOver h;
+TillPaymentOrder quickSaleHandOver(const QuickSalePayment& p) {
+    TillPaymentOrder h;
     h.route = QStringLiteral("/payment");
     h.order = p.order;
     h.customer = p.customer;
@@ -87,43 +86,21 @@ QCoro::Task<std::optional<QuickSaleHost::Postpone>> postponeChoice(QWidget* over
     co_return QuickSaleHost::Postpone{choice->comment, choice->time, choice->print};
 }
 
-QHash<QString, bool> activeFlags(const SaleState& s) {
-    QHash<QString, bool> out;
-    for (const auto& [key, permission] : s.permissions) out.insert(key, s.isActive(key));
-    return out;
-}
-
-// The sale screen's return list and its codes; the sale screen's controller then holds the return
+// The sale page's return list and its codes; the sale page's controller then holds the return
 // (the payment screen reads its debt, fiscal data and parent order from there).
-QCoro::Task<std::optional<QuickSaleReturn>> pickReturnThrough(NewSalePage* page, QWidget* over, std::optional<QString> shopId) {
-    const auto& pick = page->options().pickReturn;
-    if (!pick) co_return std::nullopt;
-    SaleBloc& sale = page->controller();
-    sale.references().sendAnalytics(QStringLiteral("new_sale_transaction_restored_to_return"));
-    auto picking = pick(over, SalePickRequest{std::move(shopId), activeFlags(sale.state())});
-    const std::optional<SaleReturnPick> picked = co_await std::move(picking);
+QCoro::Task<std::optional<QuickSaleReturn>> pickReturnThrough(SaleHost* sale, QWidget* over, std::optional<QString> shopId) {
+    auto picking = sale->pickReturn(over, std::move(shopId));
+    std::optional<SaleHostReturn> picked = co_await std::move(picking);
     if (!picked) co_return std::nullopt;
-    auto collecting = collectReturnMarkingCodes(over, sale.state().eposEnabled, picked->lines);
-    const auto codes = co_await std::move(collecting);
-    if (!codes) co_return std::nullopt;  // a line's codes were not given: the return is cancelled
-    const auto& detail = picked->order.orderDetail;
-    const QString customerId = detail ? detail->customerId.value_or(QString()) : QString();
-    sale.add(ClearStateEvent{});
-    sale.add(ReturnOrderEvent{detail ? detail->cashboxId.value_or(QString()) : QString(),
-                              sale.state().user.currentShopId.value_or(QString()), picked->lines, picked->order, *codes});
-    sale.add(GetCustomerEvent{customerId});
-    sale.add(GetCustomerDebtEvent{customerId});
-    co_return QuickSaleReturn{picked->order, picked->lines, *codes, sale.state().cashboxHasEpos};
+    co_return QuickSaleReturn{std::move(picked->order), std::move(picked->lines), std::move(picked->labels),
+                              picked->hasCashboxEpos};
 }
 
-QCoro::Task<std::optional<QuickSaleDraft>> pickDraftThrough(NewSalePage* page, QWidget* over) {
-    const auto& pick = page->options().pickPostponedOrder;
-    if (!pick) co_return std::nullopt;
-    const SaleState& s = page->controller().state();
-    auto picking = pick(over, SalePickRequest{s.user.currentShopId.value_or(QString()), activeFlags(s)});
-    const std::optional<SetPostponeOrder> picked = co_await std::move(picking);
+QCoro::Task<std::optional<QuickSaleDraft>> pickDraftThrough(SaleHost* sale, QWidget* over) {
+    auto picking = sale->pickDraft(over);
+    std::optional<SaleHostDraft> picked = co_await std::move(picking);
     if (!picked) co_return std::nullopt;
-    co_return QuickSaleDraft{picked->order, picked->isPostpone};
+    co_return QuickSaleDraft{std::move(picked->order), picked->isPostpone};
 }
 
 QCoro::Task<bool> readsScaleWeight(std::shared_ptr<AppSettingsRepository> settings) {
@@ -138,9 +115,9 @@ QCoro::Task<> loadAppSettings(std::shared_ptr<AppSettingsCubit> settings) {
     co_await std::move(loading);
 }
 
-QCoro::Task<std::optional<QString>> payThrough(PaymentOpener pay, NewSalePage* page, QWidget* over, QuickSalePayment payment) {
+QCoro::Task<std::optional<QString>> payThrough(PaymentOpener pay, SaleHost* sale, QWidget* over, QuickSalePayment payment) {
     if (!pay) co_return std::nullopt;
-    auto shown = pay(over, quickSaleHandOver(payment), tillSaleContextOf(page->controller().state()));
+    auto shown = pay(over, quickSaleHandOver(payment), sale->paymentContext());
     co_return co_await std::move(shown);
 }
 
@@ -148,15 +125,15 @@ QCoro::Task<std::optional<QString>> payThrough(PaymentOpener pay, NewSalePage* p
 
 CustomerFormOpener quickSaleCustomerForm(ServiceLocator& locator) { return customerFormOpener(locator, 768); }
 
-std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator, PaymentOpener pay, ProductCardSheets sheets) {
+std::function<QWidget*(SaleHost&)> quickSaleViewMaker(ServiceLocator& locator, PaymentOpener pay, ProductCardSheets sheets) {
     ServiceLocator* l = &locator;
-    return [l, pay = std::move(pay), sheets = std::move(sheets)](NewSalePage& sale) -> QWidget* {
-        const SaleState& state = sale.controller().state();
+    return [l, pay = std::move(pay), sheets = std::move(sheets)](SaleHost& sale) -> QWidget* {
+        const SaleHostContext context = sale.saleContext();
         auto gate = std::make_shared<QuickSaleKeyGate>();
-        auto bloc = makeGroceryBloc(*l, contextOf(state), gate);
+        auto bloc = makeGroceryBloc(*l, contextOf(context), gate);
         auto storage = l->tryGet<LocalStorage>();
         QuickSaleHost host;
-        NewSalePage* page = &sale;
+        SaleHost* page = &sale;
         host.pay = [pay, page](QWidget* over, QuickSalePayment payment) { return payThrough(pay, page, over, std::move(payment)); };
         host.print = [page](QString orderId) { page->requestReceipt(orderId); };
         // The moment a sale is postponed until is on the shop's clock, as its sale times are.
@@ -169,7 +146,7 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
         host.pickDraft = [page](QWidget* over) { return pickDraftThrough(page, over); };
         host.printModeSetting = receiptPrintModeSetting(*l);
         host.cashbox = [page]() -> std::pair<QString, QString> {
-            const SaleState& s = page->controller().state();
+            const SaleHostContext s = page->saleContext();
             const QString id = s.user.currentCashboxId;
             for (const auto& c : s.cashBoxes)
                 if (c.id.value_or(QString()) == id) return {id, c.name.value_or(QString())};
@@ -194,7 +171,7 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
         };
         // The client section creates customers through the customer form of the product cards.
         host.createCustomer = quickSaleCustomerForm(*l);
-        host.analytics = [page](QString event) { page->controller().references().sendAnalytics(std::move(event)); };
+        host.analytics = [page](QString event) { page->sendAnalytics(std::move(event)); };
         if (storage) {
             host.currency = storage->retailCurrency();
             if (!storage->keyboardType().isEmpty()) host.keyboardLayout = storage->keyboardType();
@@ -218,7 +195,7 @@ std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator
         }
         auto* view = new QuickSalePage(bloc, std::move(gate), std::move(host));
         // The sale page makes this view while it renders: the controller starts once that is over.
-        QTimer::singleShot(0, view, [weak = std::weak_ptr<GroceryBloc>(bloc), cashboxId = state.user.currentCashboxId] {
+        QTimer::singleShot(0, view, [weak = std::weak_ptr<GroceryBloc>(bloc), cashboxId = context.user.currentCashboxId] {
             auto live = weak.lock();
             if (!live) return;
             live->add(GroceryInitialEvent{});

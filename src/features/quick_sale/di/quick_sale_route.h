@@ -5,21 +5,22 @@
 #include "features/payment/public/di/payment_opener.h"
 #include "features/product_card/public/di/product_card_composition.h"
 #include "features/quick_sale/presentation/quick_sale_page.h"
-#include "features/sale/presentation/pages/new_sale_page.h"
+#include "features/sale/public/sale_host.h"
+#include "features/till/public/till_payment_order.h"
 
 namespace marvo {
 
 class ServiceLocator;
 
-// Makes the grocery sale's page for a sale page ("/grocerySale"): its controller over the session,
-// the sale page's user, shop and cashboxes (and their later changes), its payment screen, receipts
-// and dialogs.
-[[nodiscard]] std::function<QWidget*(NewSalePage&)> quickSaleViewMaker(ServiceLocator& locator, PaymentOpener pay,
-                                                                      ProductCardSheets sheets);
+// Makes the grocery sale's page for the sale page it is drawn in ("/grocerySale"): its controller
+// over the session, the host's user, shop and cashboxes (and their later changes), its payment
+// screen, receipts and dialogs.
+[[nodiscard]] std::function<QWidget*(SaleHost&)> quickSaleViewMaker(ServiceLocator& locator, PaymentOpener pay,
+                                                                   ProductCardSheets sheets);
 
 // What the payment screen is handed for a cheque of the grocery sale: the cheque's own return
 // lines, parent payments and returned order, never a return the sale page may still hold.
-[[nodiscard]] SaleHandOver quickSaleHandOver(const QuickSalePayment& payment);
+[[nodiscard]] TillPaymentOrder quickSaleHandOver(const QuickSalePayment& payment);
 
 // The customer form the client section opens: the product cards' form in a side sheet 768 wide,
 // half the till's screen beside the cart, rather than the sale screen's wide one.

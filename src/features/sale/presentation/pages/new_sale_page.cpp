@@ -31,6 +31,8 @@
 #include "features/sale/presentation/pages/sections/sale_receipt_section.h"
 #include "features/sale/presentation/pages/sections/sale_section_parts.h"
 #include "features/sale/presentation/pages/sections/sale_totals_section.h"
+#include "features/sale/presentation/sale_host_context.h"
+#include "features/sale/presentation/sale_payment_context.h"
 #include "features/till/public/till_references.h"
 #include "features/sale/presentation/widgets/cart_line_widget.h"
 #include "features/sale/presentation/widgets/discount_controls.h"
@@ -131,6 +133,16 @@ NewSalePage::~NewSalePage() {
     if (AppStreams::mainFocus() == this) AppStreams::mainFocus() = nullptr;
     if (_overlay) delete _overlay.data();
 }
+
+SaleHostContext NewSalePage::saleContext() const { return saleHostContextOf(controller().state()); }
+
+Stream<SaleHostContext> NewSalePage::saleContextChanges() const {
+    return controller().stream().map(&saleHostContextOf).distinct();
+}
+
+TillSaleContext NewSalePage::paymentContext() const { return tillSaleContextOf(controller().state()); }
+
+void NewSalePage::sendAnalytics(QString event) { controller().references().sendAnalytics(std::move(event)); }
 
 // The sale itself: the cart column with the hot-key bar, a divider, and the customer, receipt
 // options and totals column.
@@ -294,9 +306,9 @@ void NewSalePage::render(const SaleState& s) {
         return;
     }
     if (_argument.isGrocerySale && _options.quickSale) {
-        // The grocery sale draws its own view over this controller; the classic one stays hidden.
+        // The grocery sale draws its own view, the page its host; the classic one stays hidden.
         if (!_quickSale) {
-            _quickSale = _options.quickSale(*this);
+            _quickSale = _options.quickSale(static_cast<SaleHost&>(*this));
             _stack->addWidget(_quickSale);
         }
         _stack->setCurrentWidget(_quickSale);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "features/sale/presentation/pages/sections/sale_receipt_section.h"
 #include "features/sale/presentation/pages/sections/sale_totals_section.h"
 #include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/public/sale_host.h"
 #include "features/till/public/till_dialogs.h"
 
 class QKeyEvent;
@@ -93,15 +95,16 @@ struct NewSalePageOptions {
     // it was closed. None: no "create customer" entries.
     std::function<QCoro::Task<std::optional<CustomerEntity>>(QWidget*, QString, QString)> createCustomer;
     // The view a grocery sale ("/grocerySale") shows in place of the classic sale, made once the
-    // shift lets the sale through; none: the classic sale in both modes.
-    std::function<QWidget*(NewSalePage&)> quickSale;
+    // shift lets the sale through, over the page as its host; none: the classic sale in both modes.
+    std::function<QWidget*(SaleHost&)> quickSale;
 };
 
 // The page a cashier sells on: the cart with the product search and scanner input on the left,
 // customer, receipt discount, note and totals on the right, and the shortcut bar. Everything it
 // shows comes from the sale controller's state; every action is an event to it. Until the cash
 // shift is usable it shows the shift notice instead; paying hands the order over (handOvers()).
-class NewSalePage : public Page<SaleBloc> {
+// It hosts the grocery sale's view (SaleHost).
+class NewSalePage : public Page<SaleBloc>, public SaleHost {
 public:
     using Options = NewSalePageOptions;
 
@@ -112,14 +115,17 @@ public:
     // Payment hand-overs and receipt requests the page made (the payment screen's route).
     [[nodiscard]] Stream<SaleHandOver> handOvers() const { return _handOvers; }
     [[nodiscard]] Stream<QString> receiptRequests() const { return _receipts; }
-    // Asks for the receipt of a paid or parked order (the quick sale's cheques).
-    void requestReceipt(const QString& orderId) { _receipts.add(orderId); }
-    // The cashbox dialogs of the sale screen, for the grocery sale's menu.
-    // The exit and change-cashbox dialogs; whether the shift was left / the cashbox changed.
-    QCoro::Task<bool> askExitCashbox();
-    QCoro::Task<bool> askChangeCashbox();
-    // What the page's host gave it (the grocery sale's menu uses its return and drafts pickers).
-    [[nodiscard]] const Options& options() const { return _options; }
+    // What the grocery sale's view asks of the page it is drawn in: its context, receipts (the
+    // quick sale's cheques), the cashbox dialogs, the return and drafts pickers.
+    [[nodiscard]] SaleHostContext saleContext() const override;
+    [[nodiscard]] Stream<SaleHostContext> saleContextChanges() const override;
+    [[nodiscard]] TillSaleContext paymentContext() const override;
+    void requestReceipt(const QString& orderId) override { _receipts.add(orderId); }
+    QCoro::Task<bool> askExitCashbox() override;
+    QCoro::Task<bool> askChangeCashbox() override;
+    QCoro::Task<std::optional<SaleHostReturn>> pickReturn(QWidget* over, std::optional<QString> shopId) override;
+    QCoro::Task<std::optional<SaleHostDraft>> pickDraft(QWidget* over) override;
+    void sendAnalytics(QString event) override;
     // The grocery sale's view, once made.
     [[nodiscard]] QWidget* quickSaleView() const { return _quickSale; }
 
@@ -201,6 +207,9 @@ private:
     QWidget* buildRight();
     // A code the catalogue does not know: the dialog that makes or links a card for it.
     void offerProductCard(const QString& barcode);
+    // The controller takes a picked return with its lines' marking codes: the cart starts anew
+    // with the return, its customer and the customer's debt.
+    void holdReturn(const SaleReturnPick& picked, const std::map<QString, std::vector<QString>>& codes);
     // What each section shows of the state.
     [[nodiscard]] SaleCartSlice cartOf(const SaleState& state) const;
     [[nodiscard]] SaleCustomerSlice customerOf(const SaleState& state) const;

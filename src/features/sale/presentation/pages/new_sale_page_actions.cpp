@@ -269,14 +269,42 @@ QCoro::Task<> NewSalePage::startReturn() {
     auto collecting = collectReturnMarkingCodes(this, controller().state().eposEnabled, picked->lines);
     auto codes = co_await _tasks.guard(std::move(collecting));
     if (!codes) co_return;  // a line's codes were not given: the return is cancelled
-    const auto& detail = picked->order.orderDetail;
+    holdReturn(*picked, *codes);
+}
+
+void NewSalePage::holdReturn(const SaleReturnPick& picked, const std::map<QString, std::vector<QString>>& codes) {
+    const auto& detail = picked.order.orderDetail;
     const QString customerId = detail ? detail->customerId.value_or(QString()) : QString();
     controller().add(ClearStateEvent{});
     controller().add(ReturnOrderEvent{detail ? detail->cashboxId.value_or(QString()) : QString(),
-                                      controller().state().user.currentShopId.value_or(QString()), picked->lines,
-                                      picked->order, *codes});
+                                      controller().state().user.currentShopId.value_or(QString()), picked.lines,
+                                      picked.order, codes});
     controller().add(GetCustomerEvent{customerId});
     controller().add(GetCustomerDebtEvent{customerId});
+}
+
+// The grocery sale's menu: the same list over the view that asked, limited as that view says. The
+// grocery sale keeps its returns in its own cheques, so a return held here does not stop it.
+QCoro::Task<std::optional<SaleHostReturn>> NewSalePage::pickReturn(QWidget* over, std::optional<QString> shopId) {
+    if (!_options.pickReturn) co_return std::nullopt;
+    sendAnalytics(QStringLiteral("new_sale_transaction_restored_to_return"));
+    auto picking = _options.pickReturn(over, SalePickRequest{std::move(shopId), activeFlags(controller().state())});
+    const std::optional<SaleReturnPick> picked = co_await std::move(picking);
+    if (!picked) co_return std::nullopt;
+    auto collecting = collectReturnMarkingCodes(over, controller().state().eposEnabled, picked->lines);
+    const auto codes = co_await std::move(collecting);
+    if (!codes) co_return std::nullopt;  // a line's codes were not given: the return is cancelled
+    holdReturn(*picked, *codes);
+    co_return SaleHostReturn{picked->order, picked->lines, *codes, controller().state().cashboxHasEpos};
+}
+
+QCoro::Task<std::optional<SaleHostDraft>> NewSalePage::pickDraft(QWidget* over) {
+    if (!_options.pickPostponedOrder) co_return std::nullopt;
+    const SaleState& s = controller().state();
+    auto picking = _options.pickPostponedOrder(over, SalePickRequest{s.user.currentShopId.value_or(QString()), activeFlags(s)});
+    const std::optional<SetPostponeOrder> picked = co_await std::move(picking);
+    if (!picked) co_return std::nullopt;
+    co_return SaleHostDraft{picked->order, picked->isPostpone};
 }
 
 QCoro::Task<> NewSalePage::openHotkeySheet() {
