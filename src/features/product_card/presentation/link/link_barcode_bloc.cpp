@@ -53,7 +53,8 @@ QCoro::Task<std::vector<SaleProductEntity>> LinkBarcodeBloc::searchOnceRested(QS
     auto resting = TimerSource::instance().sleepFor(quiet);
     co_await emit.guard(std::move(resting));  // a newer query ends this one here
     auto searching = _search(query, _shopId);
-    co_return co_await std::move(searching);
+    std::vector<SaleProductEntity> found = co_await std::move(searching);
+    co_return found;
 }
 
 QCoro::Task<> LinkBarcodeBloc::onLinkRequested(LinkBarcodeLinkRequested event, Emit emit) {
