@@ -533,4 +533,133 @@ TEST(BlocTrack, aTrackedTaskShowsItsProgressAndItsOutcome) {
     Log::shutdown();
 }
 
+// A controller's action with a status and a busy flag, tracked by the steps a test gives.
+struct Action {
+    Status status = Status::initial;
+    bool busy = false;
+    int value = 0;
+    bool operator==(const Action&) const = default;
+};
+
+class ActionCubit : public Cubit<Action> {
+public:
+    explicit ActionCubit(Action initial = {}) : Cubit(initial) {}
+    QCoro::Task<> run(marvo::TrackSteps<Action, Status> steps, Completer<int> answer) {
+        auto emit = emitter();
+        co_await emit.track(steps, answer.future(), [](Action& s, int value) { s.value = value; });
+    }
+    QCoro::Task<> runBusy(Completer<int> answer) {
+        auto emit = emitter();
+        co_await emit.track(&Action::busy, answer.future(), [](Action& s, int value) { s.value = value; },
+                            [](Action& s, std::exception_ptr) { s.value = -1; });
+    }
+    // Only the newest call's answer is shown: an older one is stale once a newer call starts.
+    QCoro::Task<> load(Completer<int> answer) {
+        const int mine = ++_calls;
+        auto emit = emitter().whileCurrent([this, mine] { return mine == _calls; });
+        co_await emit.track(&Action::status, answer.future(), [](Action& s, int value) { s.value = value; });
+    }
+
+private:
+    int _calls = 0;
+};
+
+std::vector<Action> seenWhile(ActionCubit& cubit, const std::function<void()>& act) {
+    std::vector<Action> seen;
+    auto subscription = cubit.stream().listen([&](const Action& s) { seen.push_back(s); });
+    act();
+    return seen;
+}
+
+TEST(BlocTrack, aBusyFlagIsSetWhileTheTaskRunsAndClearedWithItsOutcome) {
+    Log::shutdown();
+    Log::init();
+    ActionCubit cubit;
+    Completer<int> ok;
+    auto done = seenWhile(cubit, [&] {
+        marvo::startDetached(cubit.runBusy(ok), QStringLiteral("runBusy"));
+        ok.complete(5);
+    });
+    EXPECT_EQ(done, (std::vector<Action>{{Status::initial, true, 0}, {Status::initial, false, 5}}))
+        << "busy while running; the result and the cleared flag in one emit";
+    Completer<int> bad;
+    auto failed = seenWhile(cubit, [&] {
+        marvo::startDetached(cubit.runBusy(bad), QStringLiteral("runBusy"));
+        bad.completeError(std::runtime_error("no route"));
+    });
+    EXPECT_EQ(failed, (std::vector<Action>{{Status::initial, true, 5}, {Status::initial, false, -1}}));
+    EXPECT_TRUE(anyErrorLogged()) << "a failed busy task is logged like a failed status";
+    Log::shutdown();
+}
+
+TEST(BlocTrack, givenStepsDecideWhatTheStatusShowsWhileAndAfter) {
+    using Steps = marvo::TrackSteps<Action, Status>;
+    const Steps plain = marvo::trackSteps(&Action::status);
+    struct Case {
+        const char* name;
+        Steps steps;
+        Status before;
+        bool fails;
+        std::vector<Status> shown;
+    };
+    const std::vector<Case> cases{
+        {"an action back to idle after success", plain.endingAt(Status::initial), Status::initial, false,
+         {Status::inProgress, Status::initial}},
+        {"an action back to idle after failure", plain.endingAt(Status::initial), Status::initial, true,
+         {Status::inProgress, Status::initial}},
+        {"a form sent again after a refusal", plain.failingTo(Status::initial), Status::initial, true,
+         {Status::inProgress, Status::initial}},
+        {"a form that succeeds", plain.failingTo(Status::initial), Status::initial, false,
+         {Status::inProgress, Status::success}},
+        {"a refresh keeps what is shown", plain.runningAs(Status::success), Status::success, false, {Status::success}},
+        {"a failed refresh", plain.runningAs(Status::success), Status::success, true, {Status::failure}},
+    };
+    for (const auto& c : cases) {
+        ActionCubit cubit(Action{c.before, false, 0});
+        Completer<int> answer;
+        const auto seen = seenWhile(cubit, [&] {
+            marvo::startDetached(cubit.run(c.steps, answer), QStringLiteral("run"));
+            if (c.fails) answer.completeError(std::runtime_error("refused"));
+            else answer.complete(3);
+        });
+        std::vector<Status> shown;
+        for (const auto& s : seen) shown.push_back(s.status);
+        EXPECT_EQ(shown, c.shown) << c.name;
+        EXPECT_EQ(cubit.state().value, c.fails ? 0 : 3) << c.name;
+    }
+}
+
+TEST(BlocTrack, whatTheStartShowsGoesOutWithTheRunningStep) {
+    ActionCubit cubit;
+    Completer<int> answer;
+    const auto steps = marvo::trackSteps(&Action::status).startingWith([](Action& s) { s.busy = true; });
+    const auto seen = seenWhile(cubit, [&] {
+        marvo::startDetached(cubit.run(steps, answer), QStringLiteral("run"));
+        answer.complete(3);
+    });
+    EXPECT_EQ(seen, (std::vector<Action>{{Status::inProgress, true, 0}, {Status::success, true, 3}}))
+        << "the start's change and the running step in one emit";
+}
+
+TEST(BlocTrack, aStaleAnswerIsDroppedQuietlyWhateverItBrings) {
+    Log::shutdown();
+    Log::init();
+    ActionCubit cubit;
+    Completer<int> older;
+    Completer<int> newer;
+    Completer<int> failing;
+    auto seen = seenWhile(cubit, [&] {
+        marvo::startDetached(cubit.load(older), QStringLiteral("load"));
+        marvo::startDetached(cubit.load(failing), QStringLiteral("load"));
+        marvo::startDetached(cubit.load(newer), QStringLiteral("load"));
+        newer.complete(7);
+        older.complete(1);
+        failing.completeError(std::runtime_error("late and failed"));
+    });
+    EXPECT_EQ(seen, (std::vector<Action>{{Status::inProgress, false, 0}, {Status::success, false, 7}}))
+        << "only the newest call's answer is shown";
+    EXPECT_FALSE(anyErrorLogged()) << "a stale failure is nobody's to report";
+    Log::shutdown();
+}
+
 }  // namespace tracked

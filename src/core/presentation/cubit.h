@@ -41,6 +41,38 @@ concept TrackedStatus = std::is_enum_v<S> && requires {
     S::failure;
 };
 
+// The steps a tracked field shows: `running` while the task runs, then `succeeded` or `failed`.
+// A status enum goes inProgress, then success or failure; a busy flag true, then false.
+template <typename S, typename Field>
+struct TrackSteps {
+    Field S::*field;
+    Field running;
+    Field succeeded;
+    Field failed;
+    std::function<void(S&)> start;  // what else the running step's emit carries; may be empty
+
+    // For an action whose outcome the screen learns from an effect: the field goes back to
+    // `after` (its idle step, say) however the task ends.
+    [[nodiscard]] TrackSteps endingAt(Field after) const { return {field, running, after, after, start}; }
+    [[nodiscard]] TrackSteps failingTo(Field after) const { return {field, running, succeeded, after, start}; }
+    // For a refresh that keeps what is shown while it reads: `step` is the one the field has now.
+    [[nodiscard]] TrackSteps runningAs(Field step) const { return {field, step, succeeded, failed, start}; }
+    // For a load whose start shows what it is for (the page or the query asked) in the same emit
+    // as the running step.
+    [[nodiscard]] TrackSteps startingWith(std::function<void(S&)> change) const {
+        return {field, running, succeeded, failed, std::move(change)};
+    }
+};
+
+template <typename S, TrackedStatus Status>
+[[nodiscard]] TrackSteps<S, Status> trackSteps(Status S::*status) {
+    return {status, Status::inProgress, Status::success, Status::failure, {}};
+}
+template <typename S>
+[[nodiscard]] TrackSteps<S, bool> trackSteps(bool S::*busy) {
+    return {busy, true, false, false, {}};
+}
+
 namespace detail {
 
 void logHandlerFailure(const QString& controller, const QString& event, const std::exception_ptr& error);
@@ -139,7 +171,9 @@ public:
     void effect(Effect what) const {
         if (!isDone()) _core->sendEffect(std::move(what));
     }
-    [[nodiscard]] bool isDone() const { return _run->finished || _run->superseded.isCancelled() || _core->closed; }
+    [[nodiscard]] bool isDone() const {
+        return _run->finished || _run->superseded.isCancelled() || _core->closed || (_current && !_current());
+    }
     // The controller's current state; readable even after the controller is gone.
     [[nodiscard]] const State& state() const { return _core->state; }
 
@@ -175,14 +209,30 @@ public:
     // task without a result) and success go out in one emit; on failure the error is logged under
     // `what`, `onFailure(state, error)` runs when given, and failure goes out. The handler ends
     // (HandlerEnded) like guard() when it no longer counts. Answers whether the task succeeded.
+    // A busy flag (`bool State::*`) is true while the task runs and false after it; other steps
+    // are given as TrackSteps (trackSteps(&State::status).endingAt(Status::initial)).
     template <typename S, TrackedStatus Status, typename T, typename Apply = detail::NoStep,
               typename OnFailure = detail::NoStep>
         requires std::is_same_v<S, State>
     [[nodiscard]] QCoro::Task<bool> track(Status S::*status, QCoro::Task<T> task, Apply apply = {},
                                           OnFailure onFailure = {}, QString what = {}) const {
+        return track(trackSteps(status), std::move(task), std::move(apply), std::move(onFailure), std::move(what));
+    }
+    template <typename S, typename T, typename Apply = detail::NoStep, typename OnFailure = detail::NoStep>
+        requires std::is_same_v<S, State>
+    [[nodiscard]] QCoro::Task<bool> track(bool S::*busy, QCoro::Task<T> task, Apply apply = {}, OnFailure onFailure = {},
+                                          QString what = {}) const {
+        return track(trackSteps(busy), std::move(task), std::move(apply), std::move(onFailure), std::move(what));
+    }
+    template <typename S, typename Field, typename T, typename Apply = detail::NoStep,
+              typename OnFailure = detail::NoStep>
+        requires std::is_same_v<S, State>
+    [[nodiscard]] QCoro::Task<bool> track(TrackSteps<S, Field> steps, QCoro::Task<T> task, Apply apply = {},
+                                          OnFailure onFailure = {}, QString what = {}) const {
         const Emitter self = *this;
         State next = self.state();
-        next.*status = Status::inProgress;
+        if (steps.start) steps.start(next);
+        next.*steps.field = steps.running;
         self(std::move(next));
         std::exception_ptr failure;
         try {
@@ -205,13 +255,24 @@ public:
                                       QStringLiteral("tracked work"), failure);
             next = self.state();
             if constexpr (!std::is_same_v<OnFailure, detail::NoStep>) onFailure(next, failure);
-            next.*status = Status::failure;
+            next.*steps.field = steps.failed;
             self(std::move(next));
             co_return false;
         }
-        next.*status = Status::success;
+        next.*steps.field = steps.succeeded;
         self(std::move(next));
         co_return true;
+    }
+
+    // This emitter, done also once `current` answers false: for work that a newer request makes
+    // stale while its handler still runs (a counter of requests, a method a newer call overtakes).
+    // Its guarded awaits then end the handler, and its emits are dropped. `current` is asked only
+    // while the controller is open.
+    [[nodiscard]] Emitter whileCurrent(std::function<bool()> current) const {
+        Emitter narrowed = *this;
+        if (_current) narrowed._current = [outer = _current, current = std::move(current)] { return outer() && current(); };
+        else narrowed._current = std::move(current);
+        return narrowed;
     }
 
     // Cancelled when the handler is superseded or the controller closes: for withCancellation
@@ -227,6 +288,7 @@ private:
         : _core(std::move(core)), _run(std::move(run)) {}
     std::shared_ptr<detail::ControllerCore<State, Effect>> _core;
     std::shared_ptr<detail::HandlerRun> _run;
+    std::function<bool()> _current;  // empty: the handler's own life decides
 };
 
 // A screen controller without events: its public methods compute a new state and emit it.

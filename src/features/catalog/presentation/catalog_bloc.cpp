@@ -253,49 +253,33 @@ void CatalogBloc::_askFiguresFor(const CatalogSearchFilter& filter) {
 QCoro::Task<> CatalogBloc::_onQuery(QueryCatalogProducts e, Emit emit) {
     // The figures are read beside the page, which never waits for them.
     _askFiguresFor(e.filter);
-    CatalogState loading = emit.state();
-    loading.productsStatus = RequestStatus::inProgress;
-    emit(loading);
-    auto reading = attempt(_repository->getProducts(e.filter));
-    const Attempt<CatalogPageResult> read = co_await emit.guard(std::move(reading));
-    if (e.request != _requests) co_return;
-    CatalogState next = emit.state();
-    if (read.failure) {
-        Log::e(QStringLiteral("CatalogBloc: the catalogue could not be read"), read.failure);
-        next.productsStatus = RequestStatus::failure;
-        emit(next);
-        emit.effect(CatalogLoadFailed{});
-        co_return;
-    }
-    next.products = read.value->products;
-    next.statistics.count = read.value->count;
-    next.productsStatus = RequestStatus::success;
-    next.filter = e.filter;
-    next.productsTab = e.filter.productQuantityTab;
-    emit(next);
+    const Emit current = emit.whileCurrent([this, request = e.request] { return request == _requests; });
+    auto reading = current.track(
+        &CatalogState::productsStatus, _repository->getProducts(e.filter),
+        [filter = e.filter](CatalogState& s, CatalogPageResult read) {
+            s.products = std::move(read.products);
+            s.statistics.count = read.count;
+            s.filter = filter;
+            s.productsTab = filter.productQuantityTab;
+        },
+        {}, QStringLiteral("CatalogBloc: the catalogue could not be read"));
+    const bool read = co_await std::move(reading);
+    if (!read) current.effect(CatalogLoadFailed{});
 }
 
 QCoro::Task<> CatalogBloc::_onStatistics(QueryCatalogStatistics e, Emit emit) {
-    if (!e.refresh) {
-        CatalogState loading = emit.state();
-        loading.statisticsStatus = RequestStatus::inProgress;
-        emit(loading);
-    }
-    auto reading = attempt(_repository->getStatistics(e.filter));
-    const Attempt<CatalogStatistics> read = co_await emit.guard(std::move(reading));
-    CatalogState next = emit.state();
-    if (read.failure) {
-        Log::e(QStringLiteral("CatalogBloc: the catalogue's figures could not be read"), read.failure);
-        _figuresOf.reset();  // the next page asks again
-        next.statisticsStatus = RequestStatus::failure;
-        emit(next);
-        co_return;
-    }
-    const qint64 count = next.statistics.count;
-    next.statistics = *read.value;
-    next.statistics.count = count;
-    next.statisticsStatus = RequestStatus::success;
-    emit(next);
+    // A refresh keeps the figures shown while it reads.
+    const RequestStatus running = e.refresh ? emit.state().statisticsStatus : RequestStatus::inProgress;
+    auto reading = emit.track(
+        trackSteps(&CatalogState::statisticsStatus).runningAs(running), _repository->getStatistics(e.filter),
+        [](CatalogState& s, CatalogStatistics read) {
+            const qint64 count = s.statistics.count;
+            s.statistics = std::move(read);
+            s.statistics.count = count;
+        },
+        [this](CatalogState&, const std::exception_ptr&) { _figuresOf.reset(); },  // the next page asks again
+        QStringLiteral("CatalogBloc: the catalogue's figures could not be read"));
+    co_await std::move(reading);
 }
 
 void CatalogBloc::_registerColumns() {

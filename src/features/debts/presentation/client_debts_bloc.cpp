@@ -69,32 +69,29 @@ bool ClientDebtsBloc::isEmptyContent(int view) const {
 }
 
 QCoro::Task<> ClientDebtsBloc::onList(GetClientDebtsWithFilterEvent e, Emit emit) {
-    auto busy = emit.state();
-    busy.getDebtsStatus = Progress::inProgress;
-    busy.page = e.page;
-    if (e.limit) busy.limit = *e.limit;
-    if (e.startDate) busy.startDate = e.startDate;
-    if (e.endDate) busy.endDate = e.endDate;
-    busy.filter = e.filterModel;
-    const int limit = busy.limit;
-    const auto start = busy.startDate;
-    const auto end = busy.endDate;
-    emit(busy);
-    auto reading = attempt(_repository->getClientDebts(e.filterModel, start, end, e.page, limit, false));
-    const Attempt<ClientDebtPage> read = co_await emit.guard(std::move(reading));
-    auto next = emit.state();
-    if (read.failure) {
-        Log::e(QStringLiteral("ClientDebtsBloc error"), read.failure);
-        next.getDebtsStatus = Progress::failure;
-        next.errorMessage = ParseToErrorObject::errorMessage(read.failure);
-    } else {
-        next.getDebtsStatus = Progress::success;
-        next.debtsGroups = read.value->debts;
-        next.debtWithPayments = repaymentsByDay(read.value->debts);
-        next.maxOrdersCount = read.value->maxCount;
-    }
-    emit(std::move(next));
-    if (e.withStats) add(GetClientDebtStatsEvent{});
+    const bool withStats = e.withStats;
+    // The page and filter asked for are shown with the loading step.
+    const auto asking = [e](ClientDebtsState& s) {
+        s.page = e.page;
+        if (e.limit) s.limit = *e.limit;
+        if (e.startDate) s.startDate = e.startDate;
+        if (e.endDate) s.endDate = e.endDate;
+        s.filter = e.filterModel;
+    };
+    ClientDebtsState asked = emit.state();
+    asking(asked);
+    auto tracking = emit.track(
+        trackSteps(&ClientDebtsState::getDebtsStatus).startingWith(asking),
+        _repository->getClientDebts(std::move(e.filterModel), asked.startDate, asked.endDate, e.page, asked.limit, false),
+        [](ClientDebtsState& s, ClientDebtPage read) {
+            s.debtWithPayments = repaymentsByDay(read.debts);
+            s.debtsGroups = std::move(read.debts);
+            s.maxOrdersCount = read.maxCount;
+        },
+        [](ClientDebtsState& s, const std::exception_ptr& error) { s.errorMessage = ParseToErrorObject::errorMessage(error); },
+        QStringLiteral("ClientDebtsBloc error"));
+    co_await std::move(tracking);
+    if (withStats) add(GetClientDebtStatsEvent{});
 }
 
 QCoro::Task<> ClientDebtsBloc::onStats(Emit emit) {

@@ -1,7 +1,8 @@
 #include "features/debts/presentation/debt_editing_bloc.h"
 
+#include <stdexcept>
+
 #include "core/async/attempt.h"
-#include "core/services/logging/log.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/debts/domain/repayment_payments.h"
 
@@ -19,6 +20,29 @@ std::vector<ClientDebtTransactionEntity> withPaymentTotals(std::vector<ClientDeb
         t.amount = total;
     }
     return transactions;
+}
+
+// A save that the server or the store did not take, with the text the sheet shows (a message key,
+// or the server's own text).
+class DebtEditRefused : public std::runtime_error {
+public:
+    explicit DebtEditRefused(QString message) : std::runtime_error("debt edit refused"), _message(std::move(message)) {}
+    [[nodiscard]] const QString& message() const { return _message; }
+
+private:
+    QString _message;
+};
+
+QString refusalOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DebtEditRefused& refused) {
+        return refused.message();
+    } catch (const DebtOrderBeingSentError&) {
+        return QStringLiteral("DEBT_EDIT_SALE_BEING_SENT");
+    } catch (...) {
+    }
+    return QStringLiteral("DEBT_EDIT_FAILED");
 }
 
 }  // namespace
@@ -99,13 +123,6 @@ void DebtEditingBloc::changePayments(
     }
 }
 
-void DebtEditingBloc::fail(Emit& emit, QString message) {
-    auto next = emit.state();
-    next.editDebtStatus = Progress::failure;
-    emit(std::move(next));
-    emit.effect(DebtEditFailed{std::move(message)});
-}
-
 QCoro::Task<std::optional<ClientDebtEntity>> DebtEditingBloc::freshCopy(bool offline, QString id) {
     if (offline) {
         auto reading = _repository->getDebtById(id);
@@ -156,14 +173,22 @@ QCoro::Task<std::optional<ClientDebtEntity>> DebtEditingBloc::loadForEditing(Edi
 }
 
 QCoro::Task<> DebtEditingBloc::onSave(Emit emit) {
-    auto busy = emit.state();
-    busy.editDebtStatus = Progress::inProgress;
-    emit(busy);
-    if (busy.offline) co_await saveOffline(emit);
-    else co_await saveOnline(emit);
+    std::optional<ClientDebtEntity> edited;
+    QString refusal;
+    auto saving = emit.track(
+        &DebtEditingState::editDebtStatus, emit.state().offline ? saveOffline(emit) : saveOnline(emit),
+        [&edited](DebtEditingState&, ClientDebtEntity saved) { edited = std::move(saved); },
+        [&refusal](DebtEditingState&, const std::exception_ptr& failure) { refusal = refusalOf(failure); },
+        QStringLiteral("DebtEditingBloc error"));
+    const bool saved = co_await std::move(saving);
+    if (!saved) {
+        emit.effect(DebtEditFailed{refusal});
+        co_return;
+    }
+    emit.effect(DebtEdited{std::move(*edited)});
 }
 
-QCoro::Task<> DebtEditingBloc::saveOnline(Emit emit) {
+QCoro::Task<ClientDebtEntity> DebtEditingBloc::saveOnline(Emit emit) {
     const auto s = emit.state();
     const auto& debt = s.clientDebt;
     UpdateClientDebtEntity update;
@@ -184,23 +209,13 @@ QCoro::Task<> DebtEditingBloc::saveOnline(Emit emit) {
         }
         update.transactions = std::move(list);
     }
-    auto sending = attempt(_repository->updateDebt(debt.id.value_or(QString()), update));
-    const Attempt<DebtOperationEntity> sent = co_await emit.guard(std::move(sending));
-    if (sent.failure) {
-        Log::e(QStringLiteral("DebtEditingBloc error"), sent.failure);
-        fail(emit, QStringLiteral("DEBT_EDIT_FAILED"));
-        co_return;
-    }
-    auto waiting = _repository->awaitDebtUpdate(sent.value->message.value_or(QString()), _wait);
+    auto sending = _repository->updateDebt(debt.id.value_or(QString()), update);
+    const DebtOperationEntity sent = co_await emit.guard(std::move(sending));
+    auto waiting = _repository->awaitDebtUpdate(sent.message.value_or(QString()), _wait);
     const DebtUpdateAnswer answer = co_await emit.guard(std::move(waiting));
-    if (answer.verdict == DebtUpdateVerdict::noConfirmation) {
-        fail(emit, QStringLiteral("DEBT_EDIT_NOT_CONFIRMED"));
-        co_return;
-    }
-    if (answer.verdict == DebtUpdateVerdict::refused) {
-        fail(emit, answer.error.isEmpty() ? QStringLiteral("DEBT_EDIT_FAILED") : answer.error);
-        co_return;
-    }
+    if (answer.verdict == DebtUpdateVerdict::noConfirmation) throw DebtEditRefused(QStringLiteral("DEBT_EDIT_NOT_CONFIRMED"));
+    if (answer.verdict == DebtUpdateVerdict::refused)
+        throw DebtEditRefused(answer.error.isEmpty() ? QStringLiteral("DEBT_EDIT_FAILED") : answer.error);
     ClientDebtEntity saved = emit.state().clientDebt;
     saved.comment = s.note;
     if (update.repaymentDate) saved.repaymentDate = update.repaymentDate;
@@ -212,40 +227,19 @@ QCoro::Task<> DebtEditingBloc::saveOnline(Emit emit) {
     }
     auto storing = valueOrNothing(_repository->updateCurrentDebt(saved), QStringLiteral("DebtEditingBloc: confirmed edit"));
     co_await emit.guard(std::move(storing));
-    auto next = emit.state();
-    next.editDebtStatus = Progress::success;
-    emit(std::move(next));
-    emit.effect(DebtEdited{saved});
+    co_return saved;
 }
 
-QCoro::Task<> DebtEditingBloc::saveOffline(Emit emit) {
+QCoro::Task<ClientDebtEntity> DebtEditingBloc::saveOffline(Emit emit) {
     const auto s = emit.state();
     ClientDebtEntity edited = s.clientDebt;
     edited.comment = s.note;
     if (s.repaymentDate) edited.repaymentDate = s.repaymentDate->toString(QStringLiteral("yyyy-MM-dd"));
     edited.createdBy = s.seller;
-    auto writing = attempt(_repository->updateDebtTransaction(edited, edited.orderId.value_or(QString())));
-    const Attempt<bool> written = co_await emit.guard(std::move(writing));
-    if (written.failure) {
-        Log::e(QStringLiteral("DebtEditingBloc error"), written.failure);
-        bool beingSent = false;
-        try {
-            std::rethrow_exception(written.failure);
-        } catch (const DebtOrderBeingSentError&) {
-            beingSent = true;
-        } catch (...) {
-        }
-        fail(emit, beingSent ? QStringLiteral("DEBT_EDIT_SALE_BEING_SENT") : QStringLiteral("DEBT_EDIT_FAILED"));
-        co_return;
-    }
-    if (!*written.value) {
-        fail(emit, QStringLiteral("DEBT_EDIT_FAILED"));
-        co_return;
-    }
-    auto next = emit.state();
-    next.editDebtStatus = Progress::success;
-    emit(std::move(next));
-    emit.effect(DebtEdited{edited});
+    auto writing = _repository->updateDebtTransaction(edited, edited.orderId.value_or(QString()));
+    const bool written = co_await emit.guard(std::move(writing));
+    if (!written) throw DebtEditRefused(QStringLiteral("DEBT_EDIT_FAILED"));
+    co_return edited;
 }
 
 }  // namespace marvo::debts

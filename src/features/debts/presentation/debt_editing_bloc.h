@@ -92,9 +92,9 @@ private:
     // The debt's fresh copy, with the lists read into `lists`; throws what failed of the debt.
     QCoro::Task<std::optional<ClientDebtEntity>> loadForEditing(EditingLists& lists, Emit emit);
     QCoro::Task<> onSave(Emit emit);
-    QCoro::Task<> saveOnline(Emit emit);
-    QCoro::Task<> saveOffline(Emit emit);
-    void fail(Emit& emit, QString message);
+    // The edit sent and confirmed (or written here), as it is now kept; throws what refused it.
+    QCoro::Task<ClientDebtEntity> saveOnline(Emit emit);
+    QCoro::Task<ClientDebtEntity> saveOffline(Emit emit);
 
     std::shared_ptr<ClientDebtRepository> _repository;
     std::chrono::milliseconds _wait;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/async/attempt.h"
+#include "core/services/crash_reports/crash_reporter.h"
 #include "features/integrations/presentation/applications_bloc.h"
 
 namespace marvo {
@@ -10,6 +10,8 @@ namespace marvo {
 namespace {
 
 const QString owner = QStringLiteral("MarvoPayOnboardingBloc");
+
+void clearError(MarvoPayOnboardingState& s) { s.errorMessage.reset(); }
 
 QString firstNonBlank(const std::vector<MarvoPayShopConfigEntity>& configs,
                       QString MarvoPayShopConfigEntity::*field) {
@@ -162,22 +164,19 @@ MarvoPayOnboardingState MarvoPayOnboardingBloc::edit(const Emit& emit) {
 }
 
 QCoro::Task<> MarvoPayOnboardingBloc::onStarted(Emit emit) {
-    MarvoPayOnboardingState loading = edit(emit);
-    loading.loading = true;
-    emit(std::move(loading));
     _onboarding->invalidateShops();
-    auto reading = attempt(_onboarding->getMarvoPayShops());
-    Attempt<std::vector<MarvoPayShopConfigEntity>> read = co_await emit.guard(std::move(reading));
-    MarvoPayOnboardingState next = emit.state();
-    next.loading = false;
-    if (read.failure) {
-        reportIntegrationError(owner, read.failure);
-        next.errorMessage = QStringLiteral("APPLICATIONS_MARVO_PAY_LOAD_FAILED");
-    } else {
-        next.rows = connectedRows(*read.value, next.shops);
-        applyRead(next, std::move(*read.value));
-    }
-    emit(std::move(next));
+    auto reading = emit.track(
+        trackSteps(&MarvoPayOnboardingState::loading).startingWith(clearError), _onboarding->getMarvoPayShops(),
+        [](MarvoPayOnboardingState& s, std::vector<MarvoPayShopConfigEntity> read) {
+            s.rows = connectedRows(read, s.shops);
+            applyRead(s, std::move(read));
+        },
+        [](MarvoPayOnboardingState& s, const std::exception_ptr& error) {
+            CrashReporter::captureException(error, owner);
+            s.errorMessage = QStringLiteral("APPLICATIONS_MARVO_PAY_LOAD_FAILED");
+        },
+        owner + QStringLiteral(" error"));
+    co_await std::move(reading);
 }
 
 void MarvoPayOnboardingBloc::goToStep(MarvoPayOnboardingStep target, const Emit& emit) {
@@ -207,35 +206,38 @@ void MarvoPayOnboardingBloc::goToStep(MarvoPayOnboardingStep target, const Emit&
     emit(std::move(next));
 }
 
+// Without the stored configurations the write would erase stored ids and codes and leave shops on
+// that were dropped: they are read first. Answers whether they were.
+QCoro::Task<bool> MarvoPayOnboardingBloc::readConfigured(Emit emit) {
+    _onboarding->invalidateShops();
+    auto rereading = emit.track(
+        trackSteps(&MarvoPayOnboardingState::submitting).startingWith(clearError), _onboarding->getMarvoPayShops(),
+        [](MarvoPayOnboardingState& s, std::vector<MarvoPayShopConfigEntity> read) {
+            // What was not typed for a shop keeps what is stored for it.
+            for (auto& row : s.rows) {
+                if (const auto* stored = storedFor(read, row.shopId)) {
+                    if (row.clickUzumId.isEmpty()) row.clickUzumId = stored->multicardStoreId;
+                    if (row.paymeId.isEmpty()) row.paymeId = stored->paymegoCashboxId;
+                    if (row.paymeSecret.isEmpty()) row.paymeSecret = stored->paymegoSecret;
+                }
+            }
+            applyRead(s, std::move(read));
+        },
+        [](MarvoPayOnboardingState& s, const std::exception_ptr& error) {
+            CrashReporter::captureException(error, owner);
+            s.errorMessage = QStringLiteral("APPLICATIONS_MARVO_PAY_LOAD_FAILED");
+        },
+        owner + QStringLiteral(" error"));
+    const bool read = co_await std::move(rereading);
+    co_return read;
+}
+
 QCoro::Task<> MarvoPayOnboardingBloc::onSubmit(Emit emit) {
     if (emit.state().submitting) co_return;
     if (!emit.state().configuredKnown) {
-        // Without the stored configurations the write would erase stored ids and codes and leave
-        // shops on that were dropped: read them first, or send nothing.
-        MarvoPayOnboardingState reading = edit(emit);
-        reading.submitting = true;
-        emit(std::move(reading));
-        _onboarding->invalidateShops();
-        auto rereading = attempt(_onboarding->getMarvoPayShops());
-        Attempt<std::vector<MarvoPayShopConfigEntity>> read = co_await emit.guard(std::move(rereading));
-        MarvoPayOnboardingState next = emit.state();
-        next.submitting = false;
-        if (read.failure) {
-            reportIntegrationError(owner, read.failure);
-            next.errorMessage = QStringLiteral("APPLICATIONS_MARVO_PAY_LOAD_FAILED");
-            emit(std::move(next));
-            co_return;
-        }
-        // What was not typed for a shop keeps what is stored for it.
-        for (auto& row : next.rows) {
-            if (const auto* stored = storedFor(*read.value, row.shopId)) {
-                if (row.clickUzumId.isEmpty()) row.clickUzumId = stored->multicardStoreId;
-                if (row.paymeId.isEmpty()) row.paymeId = stored->paymegoCashboxId;
-                if (row.paymeSecret.isEmpty()) row.paymeSecret = stored->paymegoSecret;
-            }
-        }
-        applyRead(next, std::move(*read.value));
-        emit(std::move(next));
+        auto reading = readConfigured(emit);
+        const bool read = co_await std::move(reading);
+        if (!read) co_return;
     }
     MarvoPayOnboardingState checked = edit(emit);
     bool invalid = false;
@@ -248,23 +250,22 @@ QCoro::Task<> MarvoPayOnboardingBloc::onSubmit(Emit emit) {
         emit(std::move(checked));
         co_return;
     }
-    checked.submitting = true;
-    emit(checked);
     const auto list = onboardingSaveList(
         {checked.rows, checked.configured, checked.defaultIkpu, checked.defaultPackageCode, checked.editedFiscalFields});
-    auto writing = attempt(saveAndActivate(_onboarding, _applications, list, _applicationId));
-    const Attempt<void> written = co_await emit.guard(std::move(writing));
-    MarvoPayOnboardingState next = emit.state();
-    next.submitting = false;
-    if (written.failure) {
-        reportIntegrationError(owner, written.failure);
-        next.errorMessage = QStringLiteral("APPLICATIONS_MARVO_PAY_SUBMIT_FAILED");
-        emit(std::move(next));
-        co_return;
-    }
-    next.submitted = true;
-    emit(std::move(next));
-    emit.effect(MarvoPayInstalled{});
+    auto writing = emit.track(
+        trackSteps(&MarvoPayOnboardingState::submitting).startingWith([rows = checked.rows](MarvoPayOnboardingState& s) {
+            clearError(s);
+            s.rows = rows;  // as checked
+        }),
+        saveAndActivate(_onboarding, _applications, list, _applicationId),
+        [](MarvoPayOnboardingState& s) { s.submitted = true; },
+        [](MarvoPayOnboardingState& s, const std::exception_ptr& error) {
+            CrashReporter::captureException(error, owner);
+            s.errorMessage = QStringLiteral("APPLICATIONS_MARVO_PAY_SUBMIT_FAILED");
+        },
+        owner + QStringLiteral(" error"));
+    const bool written = co_await std::move(writing);
+    if (written) emit.effect(MarvoPayInstalled{});
 }
 
 }  // namespace marvo

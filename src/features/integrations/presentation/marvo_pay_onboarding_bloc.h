@@ -78,6 +78,7 @@ public:
 private:
     QCoro::Task<> onStarted(Emit emit);
     QCoro::Task<> onSubmit(Emit emit);
+    QCoro::Task<bool> readConfigured(Emit emit);
     void goToStep(MarvoPayOnboardingStep target, const Emit& emit);
     // The new choice replaces the old one; stored ids fill a shop chosen anew.
     static void onShopsSelected(std::vector<QString> shopIds, const Emit& emit);

@@ -5,7 +5,6 @@
 #include "core/async/attempt.h"
 #include "core/network/errors/parse_to_error_object.h"
 #include "core/services/localization/localization.h"
-#include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/order_view/presentation/order_bloc.h"
@@ -275,25 +274,21 @@ void EditOrderBloc::changeDetails(const std::function<void(EditDetails&)>& chang
     emit(std::move(next));
 }
 
-QCoro::Task<> EditOrderBloc::onSave(Emit emit) {
-    auto busy = emit.state();
-    if (!busy.canSave) co_return;
-    busy.editOrderStatus = Progress::inProgress;
-    emit(busy);
-    const EditDetails& d = busy.details;
+OrderEdit EditOrderBloc::editOf(const EditOrderState& s) const {
+    const EditDetails& d = s.details;
     OrderEdit edit;
     edit.orderId = _order.id.value_or(QString());
     const double total = _order.orderDetail && _order.orderDetail->totalPrice ? _order.orderDetail->totalPrice->toDouble() : 0;
     edit.isReturn = total < 0;
     // Only what changed and what the cashier may change is written.
     if (_permissions.changeDate && d.soldAt != _original.soldAt) edit.soldAt = d.soldAt;
-    if (_permissions.changeCustomer && !busy.customerLocked && d.customerId != _original.customerId) edit.customerId = d.customerId;
+    if (_permissions.changeCustomer && !s.customerLocked && d.customerId != _original.customerId) edit.customerId = d.customerId;
     if (d.cashierId != _original.cashierId) edit.cashierId = d.cashierId;
     if (_permissions.changeSeller && d.sellerId != _original.sellerId) edit.sellerId = d.sellerId;
     if (d.comment != _original.comment) edit.comment = d.comment;
     // The payments are written when the cashier changed them; the debt and balance parts never are.
     PaymentSelection payments;
-    for (const auto& [type, amount] : realPayments(busy.selected)) {
+    for (const auto& [type, amount] : realPayments(s.selected)) {
         PaymentTypeEntity t = type;
         if (t.returnedAmount) t.returnedAmount = Num(rounded(t.returnedAmount->toDouble()));
         payments.emplace_back(t, rounded(amount));
@@ -311,30 +306,36 @@ QCoro::Task<> EditOrderBloc::onSave(Emit emit) {
         return true;
     };
     if (_permissions.changePayments && !sameAsStored()) edit.payments = std::move(payments);
-    auto saving = attempt(_repository->editOrder(edit));
-    const Attempt<void> saved = co_await emit.guard(std::move(saving));
-    auto next = emit.state();
-    if (saved.failure) {
-        Log::e(QStringLiteral("EditOrderBloc error"), saved.failure);
-        QString message = ParseToErrorObject::errorMessage(saved.failure);
-        try {
-            std::rethrow_exception(saved.failure);
-        } catch (const OrderCustomerLockedError&) {
-            message = l10n("ORDER_CUSTOMER_LOCKED");
-            next.customerLocked = true;
-            next.details.customerId = _original.customerId;  // the customer follows its sale
-            next.details.customerName = _original.customerName;
-        } catch (const OrderNotStoredError&) {
-            message = l10n("ORDER_NOT_FOUND");
-        } catch (...) {
-        }
-        next.editOrderStatus = Progress::failure;
-        emit(std::move(next));
+    return edit;
+}
+
+QString EditOrderBloc::refused(EditOrderState& s, const std::exception_ptr& failure) const {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OrderCustomerLockedError&) {
+        s.customerLocked = true;
+        s.details.customerId = _original.customerId;  // the customer follows its sale
+        s.details.customerName = _original.customerName;
+        return l10n("ORDER_CUSTOMER_LOCKED");
+    } catch (const OrderNotStoredError&) {
+        return l10n("ORDER_NOT_FOUND");
+    } catch (...) {
+    }
+    return ParseToErrorObject::errorMessage(failure);
+}
+
+QCoro::Task<> EditOrderBloc::onSave(Emit emit) {
+    if (!emit.state().canSave) co_return;
+    QString message;
+    auto saving = emit.track(
+        &EditOrderState::editOrderStatus, _repository->editOrder(editOf(emit.state())), {},
+        [this, &message](EditOrderState& s, const std::exception_ptr& failure) { message = refused(s, failure); },
+        QStringLiteral("EditOrderBloc error"));
+    const bool saved = co_await std::move(saving);
+    if (!saved) {
         emit.effect(OrderEditFailed{message});
         co_return;
     }
-    next.editOrderStatus = Progress::success;
-    emit(std::move(next));
     emit.effect(OrderEdited{});
 }
 

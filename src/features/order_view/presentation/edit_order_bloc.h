@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -99,6 +100,10 @@ private:
     void applySelection(PaymentSelection selection);
     void changeDetails(const std::function<void(EditDetails&)>& change);
     QCoro::Task<> onSave(Emit emit);
+    // What the save writes: the details and payments that changed and that the cashier may change.
+    [[nodiscard]] OrderEdit editOf(const EditOrderState& s) const;
+    // Puts into `s` what a refused save changes and answers the text the cashier is shown.
+    [[nodiscard]] QString refused(EditOrderState& s, const std::exception_ptr& failure) const;
 
     [[nodiscard]] bool mayChange(const PaymentTypeEntity& type, bool removing) const;
 

@@ -286,17 +286,15 @@ QCoro::Task<> OrderBloc::onReplaceCustomer(ChangeCustomerOrderEvent e, Emit emit
     replacement.firstName = e.customer.firstName;
     replacement.lastName = e.customer.lastName;
     replacement.phoneNumbers = e.customer.phoneNumbers;
-    auto busy = emit.state();
-    busy.actionStatus = Progress::inProgress;
-    emit(std::move(busy));
-    auto replacing = attempt(_repository->replaceCustomer(orderId(), replacement, newDebtId));
-    const Attempt<void> done = co_await emit.guard(std::move(replacing));
-    auto next = emit.state();
-    next.actionStatus = Progress::initial;
-    emit(std::move(next));
-    if (done.failure) {
-        Log::e(QStringLiteral("OrderBloc error: change customer"), done.failure);
-        emit.effect(OrderActionFailed{messageOf(done.failure)});
+    QString failed;
+    auto replacing = emit.track(
+        trackSteps(&OrderState::actionStatus).endingAt(Progress::initial),
+        _repository->replaceCustomer(orderId(), replacement, newDebtId), {},
+        [&failed](OrderState&, const std::exception_ptr& error) { failed = messageOf(error); },
+        QStringLiteral("OrderBloc error: change customer"));
+    const bool replaced = co_await std::move(replacing);
+    if (!replaced) {
+        emit.effect(OrderActionFailed{failed});
         co_return;
     }
     add(RetrySync{});  // the order goes to the back office again with its new customer
@@ -359,21 +357,16 @@ QCoro::Task<> OrderBloc::onRequestDelete(Emit emit) {
 }
 
 QCoro::Task<> OrderBloc::runAction(Emit emit, QCoro::Task<> action, std::optional<OrderEffect> onSuccess, QString what) {
-    auto busy = emit.state();
-    busy.actionStatus = Progress::inProgress;
-    emit(std::move(busy));
-    auto running = attempt(std::move(action));
-    const Attempt<void> done = co_await emit.guard(std::move(running));
-    auto next = emit.state();
-    if (done.failure) {
-        Log::e(QStringLiteral("OrderBloc error: ") + what, done.failure);
-        next.actionStatus = Progress::failure;
-        emit(std::move(next));
-        emit.effect(OrderActionFailed{messageOf(done.failure)});
+    QString failed;
+    auto running = emit.track(
+        &OrderState::actionStatus, std::move(action), {},
+        [&failed](OrderState&, const std::exception_ptr& error) { failed = messageOf(error); },
+        QStringLiteral("OrderBloc error: ") + what);
+    const bool done = co_await std::move(running);
+    if (!done) {
+        emit.effect(OrderActionFailed{failed});
         co_return;
     }
-    next.actionStatus = Progress::success;
-    emit(std::move(next));
     if (onSuccess) emit.effect(*onSuccess);
 }
 

@@ -303,17 +303,13 @@ QCoro::Task<> ProductImportDraftBloc::onHeaderSave(ProductImportDraftHeaderSaveR
     if (e.shopId.isEmpty()) co_return fail(emit, QStringLiteral("PRODUCT_IMPORT_NO_SHOP"));
     if (emit.state().isSavingHeader) co_return;
     if (!allowed(emit)) co_return;
-    auto busy = emit.state();
-    busy.isSavingHeader = true;
-    emit(std::move(busy));
-    auto saving = attempt(_repository->updateHeader(emit.state().document.id, name, e.shopId));
-    const Attempt<bool> saved = co_await emit.guard(std::move(saving));
-    if (saved.failure) report(saved.failure);
-    auto next = emit.state();
-    next.isSavingHeader = false;
-    emit(std::move(next));
-    if (saved.failure) fail(emit, QStringLiteral("PRODUCT_IMPORT_SAVE_FAILED"));
-    else if (!*saved.value) fail(emit, QStringLiteral("PRODUCT_IMPORT_SAVE_REFUSED"));
+    bool taken = false;
+    auto saving = emit.track(
+        &ProductImportDraftState::isSavingHeader, _repository->updateHeader(emit.state().document.id, name, e.shopId),
+        [&taken](ProductImportDraftState&, bool accepted) { taken = accepted; }, {}, QStringLiteral("ProductImportDraftBloc error"));
+    const bool saved = co_await std::move(saving);
+    if (!saved) fail(emit, QStringLiteral("PRODUCT_IMPORT_SAVE_FAILED"));
+    else if (!taken) fail(emit, QStringLiteral("PRODUCT_IMPORT_SAVE_REFUSED"));
 }
 
 }  // namespace marvo

@@ -265,20 +265,15 @@ QCoro::Task<> ProductImportDraftBloc::onSupplierChanged(ProductImportDraftSuppli
 
 QCoro::Task<> ProductImportDraftBloc::onPriceTagsRequested(Emit emit) {
     if (emit.state().isPreparingPriceTags) co_return;
-    auto busy = emit.state();
-    busy.isPreparingPriceTags = true;
-    emit(std::move(busy));
-    auto reading = attempt(_repository->readPriceTagProducts(emit.state().document.id));
-    const Attempt<std::vector<ProductSnapshot>> read = co_await emit.guard(std::move(reading));
-    auto next = emit.state();
-    next.isPreparingPriceTags = false;
-    emit(std::move(next));
-    if (read.failure) {
-        report(read.failure);
-        co_return fail(emit, QStringLiteral("PRODUCT_IMPORT_PRICE_TAGS_FAILED"));
-    }
-    if (read.value->empty()) co_return fail(emit, QStringLiteral("PRODUCT_IMPORT_PRICE_TAGS_EMPTY"));
-    emit.effect(ProductImportDraftPrintPriceTags{*read.value, emit.state().document.shopId});
+    std::vector<ProductSnapshot> products;
+    auto reading = emit.track(
+        &ProductImportDraftState::isPreparingPriceTags, _repository->readPriceTagProducts(emit.state().document.id),
+        [&products](ProductImportDraftState&, std::vector<ProductSnapshot> read) { products = std::move(read); }, {},
+        QStringLiteral("ProductImportDraftBloc error"));
+    const bool read = co_await std::move(reading);
+    if (!read) co_return fail(emit, QStringLiteral("PRODUCT_IMPORT_PRICE_TAGS_FAILED"));
+    if (products.empty()) co_return fail(emit, QStringLiteral("PRODUCT_IMPORT_PRICE_TAGS_EMPTY"));
+    emit.effect(ProductImportDraftPrintPriceTags{std::move(products), emit.state().document.shopId});
 }
 
 QCoro::Task<> ProductImportDraftBloc::onDownloadRequested(Emit emit) {
@@ -345,18 +340,14 @@ QCoro::Task<> ProductImportDraftBloc::onAcceptRequested(Emit emit) {
     if (now.isAccepting || now.isDeleting) co_return;
     if (now.receivingLineCount < 1) co_return fail(emit, QStringLiteral("PRODUCT_IMPORT_ACCEPT_EMPTY"));
     if (!allowed(emit)) co_return;
-    auto busy = now;
-    busy.isAccepting = true;
-    emit(std::move(busy));
-    auto accepting = attempt(_repository->acceptDraft(emit.state().document.id));
-    const Attempt<bool> accepted = co_await emit.guard(std::move(accepting));
-    if (accepted.failure) report(accepted.failure);
-    auto next = emit.state();
-    next.isAccepting = false;
-    if (!accepted.failure) next.isAccepted = *accepted.value;
-    emit(std::move(next));
-    if (accepted.failure) co_return fail(emit, QStringLiteral("PRODUCT_IMPORT_ACCEPT_FAILED"));
-    if (!*accepted.value) co_return fail(emit, QStringLiteral("PRODUCT_IMPORT_ACCEPT_REFUSED"));
+    bool taken = false;
+    auto accepting = emit.track(
+        &ProductImportDraftState::isAccepting, _repository->acceptDraft(now.document.id),
+        [&taken](ProductImportDraftState& s, bool accepted) { s.isAccepted = taken = accepted; }, {},
+        QStringLiteral("ProductImportDraftBloc error"));
+    const bool answered = co_await std::move(accepting);
+    if (!answered) co_return fail(emit, QStringLiteral("PRODUCT_IMPORT_ACCEPT_FAILED"));
+    if (!taken) co_return fail(emit, QStringLiteral("PRODUCT_IMPORT_ACCEPT_REFUSED"));
     emit.effect(ProductImportDraftLeave{true});
 }
 
@@ -364,19 +355,18 @@ QCoro::Task<> ProductImportDraftBloc::onDeleteRequested(Emit emit) {
     const auto& now = emit.state();
     if (now.isDeleting || now.isAccepting) co_return;
     if (!allowed(emit)) co_return;
-    auto busy = now;
-    busy.isDeleting = true;
-    emit(std::move(busy));
-    auto deleting = attempt(_repository->deleteDraft(emit.state().document.id));
-    const Attempt<bool> deleted = co_await emit.guard(std::move(deleting));
-    if (deleted.failure) report(deleted.failure);
-    auto next = emit.state();
-    next.isDeleting = false;
-    const bool done = !deleted.failure && *deleted.value;
-    const bool wasDeleted = next.isDeleted;
-    if (done) next.isDeleted = true;
-    emit(std::move(next));
-    if (deleted.failure) co_return fail(emit, QStringLiteral("PRODUCT_IMPORT_DELETE_FAILED"));
+    bool done = false;
+    bool wasDeleted = false;
+    auto deleting = emit.track(
+        &ProductImportDraftState::isDeleting, _repository->deleteDraft(now.document.id),
+        [&done, &wasDeleted](ProductImportDraftState& s, bool deleted) {
+            wasDeleted = s.isDeleted;
+            done = deleted;
+            if (deleted) s.isDeleted = true;
+        },
+        {}, QStringLiteral("ProductImportDraftBloc error"));
+    const bool answered = co_await std::move(deleting);
+    if (!answered) co_return fail(emit, QStringLiteral("PRODUCT_IMPORT_DELETE_FAILED"));
     if (!done) co_return fail(emit, QStringLiteral("PRODUCT_IMPORT_DELETE_REFUSED"));
     // The document stream may have told of the deletion first; the page leaves once.
     if (!wasDeleted) emit.effect(ProductImportDraftLeave{false});

@@ -179,19 +179,14 @@ QCoro::Task<> ProductImportListBloc::_onCreate(ProductImportListCreateDraftReque
     const QString name = e.name.trimmed();
     if (name.isEmpty()) co_return fail(emit, "PRODUCT_IMPORT_NO_NAME");
     if (emit.state().isCreating) co_return;
-    auto next = emit.state();
-    next.isCreating = true;
-    emit(next);
-    auto creating = attempt(_repository->createDraft(name, e.shopId));
-    const Attempt<ProductImportEntity> created = co_await emit.guard(std::move(creating));
-    next = emit.state();
-    next.isCreating = false;
-    emit(next);
-    if (created.failure) {
-        Log::e(QStringLiteral("ProductImportListBloc: the draft could not be created"), created.failure);
-        co_return fail(emit, "PRODUCT_IMPORT_CREATE_FAILED");
-    }
-    emit.effect(ProductImportListOpen{*created.value});
+    std::optional<ProductImportEntity> created;
+    auto creating = emit.track(
+        &ProductImportListState::isCreating, _repository->createDraft(name, e.shopId),
+        [&created](ProductImportListState&, ProductImportEntity draft) { created = std::move(draft); }, {},
+        QStringLiteral("ProductImportListBloc: the draft could not be created"));
+    const bool made = co_await std::move(creating);
+    if (!made) co_return fail(emit, "PRODUCT_IMPORT_CREATE_FAILED");
+    emit.effect(ProductImportListOpen{std::move(*created)});
 }
 
 QCoro::Task<> ProductImportListBloc::_onDelete(ProductImportListDeleteDraftRequested e, Emit emit) {

@@ -299,16 +299,16 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
 }
 
 QCoro::Task<> CreateProductBloc::onPluRequested(Emit emit) {
-    auto busy = emit.state();
-    busy.pluInProgress = true;
-    emit(busy);
-    auto drawing = attempt(_repository->generatePlu());
-    const Attempt<std::optional<GeneratedPlu>> drawn = co_await emit.guard(std::move(drawing));
-    auto next = emit.state();
-    next.pluInProgress = false;
-    if (!drawn.failure && *drawn.value) next.generatedPlu = **drawn.value;
-    emit(next);
-    if (drawn.failure) emit.effect(ProductRefusedEffect{cardRefusalText(drawn.failure)});
+    QString refusal;
+    auto drawing = emit.track(
+        &CreateProductState::pluInProgress, _repository->generatePlu(),
+        [](CreateProductState& s, std::optional<GeneratedPlu> plu) {
+            if (plu) s.generatedPlu = std::move(*plu);
+        },
+        [&refusal](CreateProductState&, const std::exception_ptr& error) { refusal = cardRefusalText(error); },
+        QStringLiteral("CreateProductBloc: PLU"));
+    const bool drawn = co_await std::move(drawing);
+    if (!drawn) emit.effect(ProductRefusedEffect{refusal});
 }
 
 QCoro::Task<> CreateProductBloc::onCustomFieldValuesRequested(CreateProductCustomFieldValuesRequested event, Emit emit) {
@@ -328,34 +328,30 @@ QCoro::Task<> CreateProductBloc::onCustomFieldValuesRequested(CreateProductCusto
 QCoro::Task<> CreateProductBloc::onSupplierCreateRequested(CreateProductSupplierCreateRequested event, Emit emit) {
     const QString name = event.name.trimmed();
     if (name.isEmpty()) co_return;
-    auto busy = emit.state();
-    busy.supplierInProgress = true;
-    emit(busy);
-    auto creating = attempt(_repository->createSupplier(name));
-    const Attempt<Option> created = co_await emit.guard(std::move(creating));
-    auto next = emit.state();
-    next.supplierInProgress = false;
-    if (!created.failure) {
-        next.suppliers.insert(next.suppliers.begin(), *created.value);
-        next.createdSupplier = *created.value;
-    }
-    emit(next);
-    if (created.failure) emit.effect(ProductRefusedEffect{cardRefusalText(created.failure)});
+    QString refusal;
+    auto creating = emit.track(
+        &CreateProductState::supplierInProgress, _repository->createSupplier(name),
+        [](CreateProductState& s, Option supplier) {
+            s.suppliers.insert(s.suppliers.begin(), supplier);
+            s.createdSupplier = std::move(supplier);
+        },
+        [&refusal](CreateProductState&, const std::exception_ptr& error) { refusal = cardRefusalText(error); },
+        QStringLiteral("CreateProductBloc: supplier"));
+    const bool created = co_await std::move(creating);
+    if (!created) emit.effect(ProductRefusedEffect{refusal});
 }
 
 QCoro::Task<> CreateProductBloc::onCustomFieldCreateRequested(CreateProductCustomFieldCreateRequested event, Emit emit) {
     const QString name = event.name.trimmed();
     if (name.isEmpty()) co_return;
-    auto busy = emit.state();
-    busy.addFieldInProgress = true;
-    emit(busy);
-    auto creating = attempt(_repository->createCustomField(name));
-    const Attempt<ProductCustomFieldEntity> created = co_await emit.guard(std::move(creating));
-    auto next = emit.state();
-    next.addFieldInProgress = false;
-    if (!created.failure) next.customFields.push_back(*created.value);
-    emit(next);
-    if (created.failure) emit.effect(ProductRefusedEffect{cardRefusalText(created.failure)});
+    QString refusal;
+    auto creating = emit.track(
+        &CreateProductState::addFieldInProgress, _repository->createCustomField(name),
+        [](CreateProductState& s, ProductCustomFieldEntity field) { s.customFields.push_back(std::move(field)); },
+        [&refusal](CreateProductState&, const std::exception_ptr& error) { refusal = cardRefusalText(error); },
+        QStringLiteral("CreateProductBloc: custom field"));
+    const bool created = co_await std::move(creating);
+    if (!created) emit.effect(ProductRefusedEffect{refusal});
 }
 
 }  // namespace marvo::product_card

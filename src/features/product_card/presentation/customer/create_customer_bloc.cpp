@@ -2,12 +2,25 @@
 
 #include <QUuid>
 
-#include "core/async/attempt.h"
 #include "core/network/errors/parse_to_error_object.h"
 #include "core/services/localization/localization.h"
 #include "features/product_card/domain/repositories/create_customer_repository.h"
 
 namespace marvo::product_card {
+
+namespace {
+
+QString refusalOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const LocalDuplicateCustomerException&) {
+        return l10n("CUSTOMER_WITH_PHONE_EXISTS");
+    } catch (...) {
+    }
+    return ParseToErrorObject::errorMessage(error);
+}
+
+}  // namespace
 
 CreateCustomerBloc::CreateCustomerBloc(std::shared_ptr<CreateCustomerRepository> repository, QString shopId)
     : Bloc(CreateCustomerState{}),
@@ -51,30 +64,19 @@ QCoro::Task<> CreateCustomerBloc::onSubmitted(CreateCustomerSubmitted event, Emi
         emit(next);
         co_return;
     }
-    auto busy = emit.state();
-    busy.createStatus = CreateCustomerStatus::inProgress;
-    emit(busy);
-    auto creating = attempt(_repository->createCustomer(
-        {_customerId, event.firstName, event.lastName, event.middleName, birthDate, event.gender, event.phoneNumber, _shopId}));
-    const Attempt<QString> created = co_await emit.guard(std::move(creating));
-    auto next = emit.state();
-    if (created.failure) {
-        QString message;
-        try {
-            std::rethrow_exception(created.failure);
-        } catch (const LocalDuplicateCustomerException&) {
-            message = l10n("CUSTOMER_WITH_PHONE_EXISTS");
-        } catch (...) {
-            message = ParseToErrorObject::errorMessage(created.failure);
-        }
-        // Back to the start, so the form can be sent again.
-        next.createStatus = CreateCustomerStatus::initial;
-        emit(next);
-        emit.effect(CustomerRefusedEffect{message});
+    QString refusal;
+    // A refused customer goes back to the start, so that the form can be sent again.
+    auto creating = emit.track(
+        trackSteps(&CreateCustomerState::createStatus).failingTo(CreateCustomerStatus::initial),
+        _repository->createCustomer(
+            {_customerId, event.firstName, event.lastName, event.middleName, birthDate, event.gender, event.phoneNumber, _shopId}),
+        {}, [&refusal](CreateCustomerState&, const std::exception_ptr& error) { refusal = refusalOf(error); },
+        QStringLiteral("CreateCustomerBloc: create"));
+    const bool created = co_await std::move(creating);
+    if (!created) {
+        emit.effect(CustomerRefusedEffect{refusal});
         co_return;
     }
-    next.createStatus = CreateCustomerStatus::success;
-    emit(next);
     CustomerEntity customer;
     customer.id = _customerId;
     customer.firstName = event.firstName;

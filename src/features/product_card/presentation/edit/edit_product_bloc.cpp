@@ -219,28 +219,30 @@ QCoro::Task<> EditProductBloc::onDelete(Emit emit) {
         emit.effect(EditProductRefusedEffect{l10n("PRODUCT_EDIT_NOT_PERMITTED")});
         co_return;
     }
-    auto busy = emit.state();
-    busy.status = EditProductStatus::inProgress;
-    busy.running = EditProductAction::deleting;
-    emit(busy);
-    auto deleting = attempt(_repository->deleteOfflineProduct(_productId));
-    const Attempt<void> deleted = co_await emit.guard(std::move(deleting));
-    auto next = emit.state();
-    next.status = EditProductStatus::ready;
-    next.running = EditProductAction::none;
-    if (deleted.failure) {
-        // The number the cashier sees is the one that blocked the deletion.
-        try {
-            std::rethrow_exception(deleted.failure);
-        } catch (const OfflineProductStillNeededException& e) {
-            next.unsentOrders = e.unsentOrders();
-        } catch (...) {
-        }
-        emit(next);
-        emit.effect(EditProductRefusedEffect{cardRefusalText(deleted.failure)});
+    // The card is ready again however the deletion ends; a refusal says why in an effect.
+    const TrackSteps<EditProductState, EditProductStatus> steps{
+        &EditProductState::status, EditProductStatus::inProgress, EditProductStatus::ready, EditProductStatus::ready,
+        [](EditProductState& s) { s.running = EditProductAction::deleting; }};
+    QString refusal;
+    auto deleting = emit.track(
+        steps, _repository->deleteOfflineProduct(_productId), [](EditProductState& s) { s.running = EditProductAction::none; },
+        [&refusal](EditProductState& s, const std::exception_ptr& error) {
+            s.running = EditProductAction::none;
+            // The number the cashier sees is the one that blocked the deletion.
+            try {
+                std::rethrow_exception(error);
+            } catch (const OfflineProductStillNeededException& e) {
+                s.unsentOrders = e.unsentOrders();
+            } catch (...) {
+            }
+            refusal = cardRefusalText(error);
+        },
+        QStringLiteral("EditProductBloc: delete refused"));
+    const bool deleted = co_await std::move(deleting);
+    if (!deleted) {
+        emit.effect(EditProductRefusedEffect{refusal});
         co_return;
     }
-    emit(next);
     emit.effect(EditProductDoneEffect{EditProductOutcome::deleted});
 }
 

@@ -1,8 +1,6 @@
 #include "features/product_card/presentation/link/link_barcode_bloc.h"
 
-#include "core/async/attempt.h"
 #include "core/async/timer_source.h"
-#include "core/services/logging/log.h"
 #include "features/product_card/domain/repositories/product_card_repository.h"
 
 namespace marvo::product_card {
@@ -22,35 +20,41 @@ LinkBarcodeBloc::LinkBarcodeBloc(std::shared_ptr<ProductCardRepository> reposito
 
 QCoro::Task<> LinkBarcodeBloc::onQueryChanged(LinkBarcodeQueryChanged event, Emit emit) {
     const QString query = event.query.trimmed();
-    auto next = emit.state();
-    next.searchFailed = false;
-    next.query = query;
+    const auto asking = [query](LinkBarcodeState& s) {
+        s.searchFailed = false;
+        s.query = query;
+    };
     if (query.isEmpty()) {
+        auto next = emit.state();
+        asking(next);
         next.loading = false;
         next.results.clear();
         emit(next);
         co_return;
     }
-    next.loading = true;
-    emit(next);
+    auto searching = emit.track(
+        trackSteps(&LinkBarcodeState::loading).startingWith(asking), searchOnceRested(query, emit),
+        [this](LinkBarcodeState& s, std::vector<SaleProductEntity> found) {
+            s.results.clear();
+            for (auto& product : found)
+                if (_excluded.isEmpty() || !_excluded.contains(product.productTypeId.value_or(QString())))
+                    s.results.push_back(std::move(product));
+        },
+        [](LinkBarcodeState& s, const std::exception_ptr&) {
+            s.searchFailed = true;
+            s.results.clear();
+        },
+        QStringLiteral("LinkBarcodeBloc: search failed"));
+    const bool found = co_await std::move(searching);
+    if (!found) emit.effect(LinkSearchFailedEffect{});
+}
+
+QCoro::Task<std::vector<SaleProductEntity>> LinkBarcodeBloc::searchOnceRested(QString query, Emit emit) {
     auto resting = TimerSource::instance().sleepFor(quiet);
     co_await emit.guard(std::move(resting));  // a newer query ends this one here
-    auto searching = attempt(_search(query, _shopId));
-    const Attempt<std::vector<SaleProductEntity>> found = co_await emit.guard(std::move(searching));
-    auto done = emit.state();
-    done.loading = false;
-    if (found.failure) {
-        Log::e(QStringLiteral("LinkBarcodeBloc: search failed"), found.failure);
-        done.searchFailed = true;
-        done.results.clear();
-        emit(done);
-        emit.effect(LinkSearchFailedEffect{});
-        co_return;
-    }
-    done.results.clear();
-    for (const auto& product : *found.value)
-        if (_excluded.isEmpty() || !_excluded.contains(product.productTypeId.value_or(QString()))) done.results.push_back(product);
-    emit(done);
+    auto searching = _search(query, _shopId);
+    std::vector<SaleProductEntity> found = co_await std::move(searching);
+    co_return found;
 }
 
 QCoro::Task<> LinkBarcodeBloc::onLinkRequested(LinkBarcodeLinkRequested event, Emit emit) {

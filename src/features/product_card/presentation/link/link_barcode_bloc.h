@@ -55,6 +55,7 @@ public:
 
 private:
     QCoro::Task<> onQueryChanged(LinkBarcodeQueryChanged event, Emit emit);
+    QCoro::Task<std::vector<SaleProductEntity>> searchOnceRested(QString query, Emit emit);
     QCoro::Task<> onLinkRequested(LinkBarcodeLinkRequested event, Emit emit);
 
     std::shared_ptr<ProductCardRepository> _repository;
