@@ -126,7 +126,9 @@ TEST(TillSwitchesStream, eachSettingLandsInItsOwnPlace) {
     expected.eposEnabled = false;
     expected.discountLimitSettings = std::optional<DiscountLimitSettings>();
     {
-        auto sub = w.services->watchSwitches().listen([&](const TillSwitches& s) { seen.push_back(s); });
+        // (A derived stream lives as long as somebody holds it, as the controllers do.)
+        const Stream<TillSwitches> switches = w.services->watchSwitches();
+        auto sub = switches.listen([&](const TillSwitches& s) { seen.push_back(s); });
         ASSERT_TRUE(waitUntil([&] { return !seen.empty() && allTold(seen.back()); }));
         EXPECT_EQ(seen.back(), expected) << "a store with none of the settings";
 
@@ -161,7 +163,8 @@ TEST(TillSwitchesStream, eachSettingLandsInItsOwnPlace) {
         EXPECT_EQ(seen.back(), expected) << "the limits changed nothing else";
     }
     std::vector<TillSwitches> again;
-    auto sub = w.services->watchSwitches().listen([&](const TillSwitches& s) { again.push_back(s); });
+    const Stream<TillSwitches> switches = w.services->watchSwitches();
+    auto sub = switches.listen([&](const TillSwitches& s) { again.push_back(s); });
     EXPECT_TRUE(waitUntil([&] { return !again.empty() && again.back() == expected; }));
 }
 
