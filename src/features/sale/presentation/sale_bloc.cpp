@@ -156,13 +156,17 @@ void SaleBloc::watchLocalData() {
             add(SetSaleSettingsEvent{{.users = here}});
         },
         reported("users stream"));
+    // Each switch is set when it changes, not again with every other switch's change.
     keep(_references.watchSwitches(),
-        [this](const TillSwitches& s) {
-            add(SetSaleSettingsEvent{{.allowNegativeBalance = s.allowNegativeBalance,
-                                      .gs1Enabled = s.gs1Enabled,
-                                      .multipleBarcodesEnabled = s.multipleBarcodesEnabled,
-                                      .eposEnabled = s.eposEnabled,
-                                      .discountLimitSettings = s.discountLimitSettings}});
+        [this, last = std::make_shared<TillSwitches>()](const TillSwitches& s) {
+            if (s == *last) return;
+            const auto changed = [](const auto& now, const auto& before) { return now != before ? now : std::nullopt; };
+            add(SetSaleSettingsEvent{{.allowNegativeBalance = changed(s.allowNegativeBalance, last->allowNegativeBalance),
+                                      .gs1Enabled = changed(s.gs1Enabled, last->gs1Enabled),
+                                      .multipleBarcodesEnabled = changed(s.multipleBarcodesEnabled, last->multipleBarcodesEnabled),
+                                      .eposEnabled = changed(s.eposEnabled, last->eposEnabled),
+                                      .discountLimitSettings = changed(s.discountLimitSettings, last->discountLimitSettings)}});
+            *last = s;
         },
         reported("till switches stream"));
 }
