@@ -146,8 +146,8 @@ QCoro::Task<JoinConfirmation> FakeSaleServices::joinShift(QString, CancellationT
     FAKE_STEP("join");
     QString id = correlationIds.empty() ? QStringLiteral("c-1") : correlationIds.front();
     if (!correlationIds.empty()) correlationIds.erase(correlationIds.begin());
-    if (!joinWaiter) joinWaiter = std::make_unique<ShiftJoinWaiter>(Stream<Json>{}, nullptr, _timers);
-    auto answer = joinWaiter->wait(id, std::move(cancel));
+    if (!shiftAnswers) shiftAnswers = std::make_unique<ShiftAnswerWaiter>(Stream<Json>{}, nullptr, _timers);
+    auto answer = shiftAnswers->join(id, std::move(cancel));
     co_return co_await std::move(answer);
 }
 QCoro::Task<> FakeSaleServices::leaveShift(QString) { FAKE_STEP("leave"); }

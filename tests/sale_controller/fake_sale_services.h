@@ -11,7 +11,7 @@
 #include "features/till/public/till_lookups.h"
 #include "features/till/public/till_orders.h"
 #include "features/till/public/till_references.h"
-#include "features/till/data/shift_join_waiter.h"
+#include "features/till/data/shift_answer_waiter.h"
 #include "features/till/public/till_shift.h"
 
 namespace marvo::test {
@@ -40,7 +40,7 @@ public:
     std::optional<HistoryDeviceEntity> device;
     std::vector<QString> correlationIds;  // joins are sent under them in turn
     // Waits for a join's answer as the session does (over the websocket the test gives).
-    std::unique_ptr<ShiftJoinWaiter> joinWaiter;
+    std::unique_ptr<ShiftAnswerWaiter> shiftAnswers;
     std::vector<CashboxEntity> cashboxes;
     std::map<QString, std::vector<PaymentTypeEntity>> paymentTypes;
     double returnedDebt = 0;

@@ -22,7 +22,7 @@
 #include "features/till/data/sale_repository_impl.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
 #include "features/till/data/till_session_services.h"
-#include "features/till/data/shift_join_waiter.h"
+#include "features/till/data/shift_answer_waiter.h"
 #include "features/till/presentation/marking_code_dialog.h"
 #include "features/till/presentation/postpone_sheet.h"
 #include "features/till/presentation/unknown_barcode_dialog.h"
@@ -187,7 +187,7 @@ struct SaleScreen {
         parts.db = f.t.db.get();
         parts.storage = f.storage.get();
         screen = std::make_unique<ScreenServices>(*f.t.db, *f.storage);
-        parts.joinWaiter = std::make_shared<ShiftJoinWaiter>(Stream<Json>{}, screen->answers, TimerSource::instance());
+        parts.shiftAnswers = std::make_shared<ShiftAnswerWaiter>(Stream<Json>{}, screen->answers, TimerSource::instance());
         cart = std::make_unique<ScreenCartServices>(std::move(parts));
         cart->cashboxId = cashboxId;
         bloc = std::make_shared<SaleBloc>(
