@@ -155,6 +155,10 @@ QCoro::Task<QString> FakeSaleServices::changeCashBox(QString) {
     FAKE_STEP("changeCashBox");
     co_return QStringLiteral("rebind-1");
 }
+QCoro::Task<CashboxChange> FakeSaleServices::moveToCashbox(QString, std::chrono::milliseconds, CancellationToken) {
+    FAKE_STEP("moveToCashbox");
+    co_return CashboxChange{QString(), true};
+}
 QCoro::Task<> FakeSaleServices::saveCurrentCashboxId(QString) { FAKE_STEP("saveCurrentCashboxId"); }
 QCoro::Task<std::vector<CashboxEntity>> FakeSaleServices::getCashBoxes(QStringList, QString) {
     FAKE_STEP("getCashBoxes");

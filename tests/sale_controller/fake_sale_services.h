@@ -105,6 +105,7 @@ public:
     QCoro::Task<JoinConfirmation> joinShift(QString, CancellationToken cancel) override;
     QCoro::Task<> leaveShift(QString) override;
     QCoro::Task<QString> changeCashBox(QString) override;
+    QCoro::Task<CashboxChange> moveToCashbox(QString, std::chrono::milliseconds, CancellationToken) override;
     QCoro::Task<> saveCurrentCashboxId(QString) override;
     QCoro::Task<std::vector<CashboxEntity>> getCashBoxes(QStringList, QString) override;
     QCoro::Task<OrderSyncCounts> getOrderSyncCounts() override;

@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
 
 #include "core/async/stream.h"
@@ -27,6 +28,9 @@ public:
 
     // The confirmation of the join `correlationId`; refused after TillShift::kJoinAnswerWait without one.
     QCoro::Task<JoinConfirmation> join(QString correlationId, CancellationToken cancel);
+    // The answer to the move to another cashbox `correlationId`; refused after `wait` without one.
+    QCoro::Task<CashboxChange> cashboxChange(QString correlationId, std::chrono::milliseconds wait,
+                                             CancellationToken cancel);
     // The correlation ids waited for now.
     [[nodiscard]] const QHash<QString, QString>& awaited() const { return _waiter.awaited(); }
 

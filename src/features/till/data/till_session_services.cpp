@@ -294,6 +294,13 @@ QCoro::Task<QString> TillSessionServices::changeCashBox(QString cashboxId) {
     auto cashBoxChange = _p.account->changeCashBox(cashboxId);
     co_return co_await std::move(cashBoxChange);
 }
+QCoro::Task<CashboxChange> TillSessionServices::moveToCashbox(QString cashboxId, std::chrono::milliseconds wait,
+                                                              CancellationToken cancel) {
+    auto cashBoxChange = _p.account->changeCashBox(cashboxId);
+    const QString correlationId = co_await std::move(cashBoxChange);
+    auto answer = shiftAnswers().cashboxChange(correlationId, wait, std::move(cancel));
+    co_return co_await std::move(answer);
+}
 ShiftAnswerWaiter& TillSessionServices::shiftAnswers() {
     if (!_p.shiftAnswers) _p.shiftAnswers = std::make_shared<ShiftAnswerWaiter>(Stream<Json>{}, nullptr, TimerSource::instance());
     return *_p.shiftAnswers;

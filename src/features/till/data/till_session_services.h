@@ -100,6 +100,8 @@ public:
     QCoro::Task<JoinConfirmation> joinShift(QString cashboxId, CancellationToken cancel) override;
     QCoro::Task<> leaveShift(QString cashboxId) override;
     QCoro::Task<QString> changeCashBox(QString cashboxId) override;
+    QCoro::Task<CashboxChange> moveToCashbox(QString cashboxId, std::chrono::milliseconds wait,
+                                             CancellationToken cancel) override;
     QCoro::Task<> saveCurrentCashboxId(QString cashboxId) override;
     QCoro::Task<std::vector<CashboxEntity>> getCashBoxes(QStringList shopIds, QString shopId) override;
     QCoro::Task<OrderSyncCounts> getOrderSyncCounts() override;
