@@ -68,7 +68,9 @@ QCoro::Task<AwaitedAnswer> CommandAnswerWaiter::wait(QString correlationId, Wait
             awaited->remove(id);
         }
     } cleanup{answers, awaited, correlationId, listening, timer};
-    auto answered = withCancellation(done.future(), std::move(cancel));
+    // Awaited here, not raced in a task of its own: a cancelled wait leaves no frame behind.
+    Subscription cancelling = cancel.onCancel([done] { done.completeError(CancelledException()); });
+    auto answered = done.future();
     co_return co_await std::move(answered);
 }
 
