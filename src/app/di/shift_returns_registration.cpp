@@ -9,6 +9,7 @@
 
 #include "core/async/clock.h"
 #include "core/async/detached.h"
+#include "core/async/timer_source.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/utils/printer/print_job_guard.h"
 #include "core/utils/printer/printer_service_resolver.h"
@@ -46,6 +47,7 @@
 #include "features/return_exchange/data/repositories/return_exchange_repository_impl.h"
 #include "features/return_exchange/presentation/pages/return_exchange_page.h"
 #include "features/sale/di/sale_screen_registration.h"
+#include "shared/data/command_answer_waiter.h"
 #include "shared/domain/outbound_status.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
@@ -74,13 +76,11 @@ open_cashbox::OpenCashboxPage* makeShiftPage(ServiceLocator& l, open_cashbox::Op
     auto repository = l.get<OpenCashboxRepository>();
     auto storage = l.get<LocalStorage>();
     auto settings = l.get<KeyValueStore>();
-    auto socket = l.get<WebSocketService>();
     auto connectivity = l.tryGet<ConnectivityService>();
-    auto bloc = std::make_shared<open_cashbox::OpenCashboxBloc>(*repository, *storage, socket->stream(),
-                                                               socket->earlyAnswers());
+    auto bloc = std::make_shared<open_cashbox::OpenCashboxBloc>(*repository, *storage);
     auto* page = new open_cashbox::OpenCashboxPage(std::move(bloc), *storage, *settings, connectivity.get(),
                                                    std::move(params));
-    keepWhile(page, together(repository, storage, settings, socket, connectivity));
+    keepWhile(page, together(repository, storage, settings, connectivity));
     return page;
 }
 
@@ -134,8 +134,12 @@ void registerShiftsReturnsDrafts(ServiceLocator& locator) {
         auto epos = eposCashboxClient(l);
         auto db = l.get<MarvoSqliteDatabase>();
         auto env = l.get<EnvConfig>();
+        // The openings and joins are confirmed over the session's websocket.
+        auto socket = l.get<WebSocketService>();
+        auto answers = std::make_shared<CommandAnswerWaiter>(socket->stream(), socket->earlyAnswers(), TimerSource::instance());
         return makeHolding<OpenCashboxRepository, OpenCashboxRepositoryImpl>(
-            together(api, epos, db, env), *api, *epos, db->dao<CashboxDao>(), eposTokenFrom(*env));
+            together(api, epos, db, env, answers), *api, *epos, db->dao<CashboxDao>(), eposTokenFrom(*env),
+            *answers);
     });
     locator.registerFactory<return_exchange::ReturnExchangeRepository>(
         [](ServiceLocator& l) -> std::shared_ptr<return_exchange::ReturnExchangeRepository> {
