@@ -72,11 +72,12 @@ public:
     }
     QCoro::Task<std::vector<CashboxEntity>> getCashBoxes(QString) override { co_return {}; }
     QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString) override { co_return CashBoxStatusEntity{}; }
-    QCoro::Task<QString> cashBoxAction(std::optional<double>, QString, QString, QString, QString, QString) override {
-        co_return QString();
+    QCoro::Task<ShiftOpening> cashBoxAction(std::optional<double>, QString, QString, QString, QString, QString,
+                                            CancellationToken) override {
+        co_return ShiftOpening{};
     }
     QCoro::Task<EposCashboxEntity> openEposCashbox() override { co_return EposCashboxEntity{}; }
-    QCoro::Task<QString> joinCashboxShift(QString, QString) override { co_return QString(); }
+    QCoro::Task<ShiftJoining> joinCashboxShift(QString, QString, CancellationToken) override { co_return ShiftJoining{}; }
 };
 
 // Records what the controller asks; answers as told.

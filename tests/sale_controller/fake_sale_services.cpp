@@ -146,14 +146,18 @@ QCoro::Task<JoinConfirmation> FakeSaleServices::joinShift(QString, CancellationT
     FAKE_STEP("join");
     QString id = correlationIds.empty() ? QStringLiteral("c-1") : correlationIds.front();
     if (!correlationIds.empty()) correlationIds.erase(correlationIds.begin());
-    if (!joinWaiter) joinWaiter = std::make_unique<ShiftJoinWaiter>(Stream<Json>{}, nullptr, _timers);
-    auto answer = joinWaiter->wait(id, std::move(cancel));
+    if (!shiftAnswers) shiftAnswers = std::make_unique<ShiftAnswerWaiter>(Stream<Json>{}, nullptr, _timers);
+    auto answer = shiftAnswers->join(id, std::move(cancel));
     co_return co_await std::move(answer);
 }
 QCoro::Task<> FakeSaleServices::leaveShift(QString) { FAKE_STEP("leave"); }
 QCoro::Task<QString> FakeSaleServices::changeCashBox(QString) {
     FAKE_STEP("changeCashBox");
     co_return QStringLiteral("rebind-1");
+}
+QCoro::Task<CashboxChange> FakeSaleServices::moveToCashbox(QString, std::chrono::milliseconds, CancellationToken) {
+    FAKE_STEP("moveToCashbox");
+    co_return CashboxChange{QString(), true};
 }
 QCoro::Task<> FakeSaleServices::saveCurrentCashboxId(QString) { FAKE_STEP("saveCurrentCashboxId"); }
 QCoro::Task<std::vector<CashboxEntity>> FakeSaleServices::getCashBoxes(QStringList, QString) {

@@ -11,7 +11,7 @@
 #include "features/till/public/till_lookups.h"
 #include "features/till/public/till_orders.h"
 #include "features/till/public/till_references.h"
-#include "features/till/data/shift_join_waiter.h"
+#include "features/till/data/shift_answer_waiter.h"
 #include "features/till/public/till_shift.h"
 
 namespace marvo::test {
@@ -40,7 +40,7 @@ public:
     std::optional<HistoryDeviceEntity> device;
     std::vector<QString> correlationIds;  // joins are sent under them in turn
     // Waits for a join's answer as the session does (over the websocket the test gives).
-    std::unique_ptr<ShiftJoinWaiter> joinWaiter;
+    std::unique_ptr<ShiftAnswerWaiter> shiftAnswers;
     std::vector<CashboxEntity> cashboxes;
     std::map<QString, std::vector<PaymentTypeEntity>> paymentTypes;
     double returnedDebt = 0;
@@ -105,6 +105,7 @@ public:
     QCoro::Task<JoinConfirmation> joinShift(QString, CancellationToken cancel) override;
     QCoro::Task<> leaveShift(QString) override;
     QCoro::Task<QString> changeCashBox(QString) override;
+    QCoro::Task<CashboxChange> moveToCashbox(QString, std::chrono::milliseconds, CancellationToken) override;
     QCoro::Task<> saveCurrentCashboxId(QString) override;
     QCoro::Task<std::vector<CashboxEntity>> getCashBoxes(QStringList, QString) override;
     QCoro::Task<OrderSyncCounts> getOrderSyncCounts() override;

@@ -55,7 +55,7 @@ struct GateSale {
         sale.services.status = openShift("H-9");
     }
     void join(const char* cashbox = "CB1") { sale.act(JoinCashboxShift{s(cashbox)}); }
-    bool waiting() const { return sale.services.joinWaiter->awaited().contains(s("c-1")); }
+    bool waiting() const { return sale.services.shiftAnswers->awaited().contains(s("c-1")); }
     void answer(const Json& message) {
         socket.server.push(message);
         EXPECT_TRUE(waitUntil([&] { return sale.state().joinCashboxShift != RequestStatus::inProgress; }));
@@ -153,7 +153,7 @@ TEST(SaleCashShiftGate, joinAnswers) {
         runSync(g.sale.f.storage->setCashboxReconnectRequired(true));
         c.run(g);
         EXPECT_EQ(g.sale.state().joinCashboxShift, c.outcome);
-        EXPECT_TRUE(g.sale.services.joinWaiter->awaited().isEmpty()) << "the wait leaves nothing behind";
+        EXPECT_TRUE(g.sale.services.shiftAnswers->awaited().isEmpty()) << "the wait leaves nothing behind";
         if (c.outcome == RequestStatus::success) {
             EXPECT_EQ(g.setting("historyId"), s("H-9"));
             EXPECT_FALSE(g.setting("closingRequestedHistoryId"));

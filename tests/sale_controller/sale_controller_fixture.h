@@ -25,7 +25,7 @@ struct FakeSale {
     explicit FakeSale(bool financeEnabled = true, Stream<Json> websocket = {},
                       std::shared_ptr<EarlyAnswerCache> answers = nullptr) {
         Localization::initialize(QStringLiteral("en"));
-        services.joinWaiter = std::make_unique<ShiftJoinWaiter>(std::move(websocket), std::move(answers), time);
+        services.shiftAnswers = std::make_unique<ShiftAnswerWaiter>(std::move(websocket), std::move(answers), time);
         bloc = std::make_unique<SaleBloc>(
             SaleBloc::Inputs{services, services, services, services, *f.storage, *f.kv, financeEnabled, false, &time});
     }

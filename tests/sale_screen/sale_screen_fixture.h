@@ -22,7 +22,7 @@
 #include "features/till/data/sale_repository_impl.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
 #include "features/till/data/till_session_services.h"
-#include "features/till/data/shift_join_waiter.h"
+#include "features/till/data/shift_answer_waiter.h"
 #include "features/till/presentation/marking_code_dialog.h"
 #include "features/till/presentation/postpone_sheet.h"
 #include "features/till/presentation/unknown_barcode_dialog.h"
@@ -84,6 +84,8 @@ public:
     std::vector<QString> changeRequests;
     Stream<Json> socket;
     std::shared_ptr<EarlyAnswerCache> answers = std::make_shared<EarlyAnswerCache>();
+    // A move is confirmed as the session confirms it, over the websocket the test feeds.
+    ShiftAnswerWaiter shiftAnswers{socket, answers, TimerSource::instance()};
     bool online = true;
     Stream<bool> onlineChanges;
 
@@ -118,12 +120,12 @@ public:
             if (c.shopId == shopId) out.push_back(c);
         co_return out;
     }
-    QCoro::Task<QString> changeCashBox(QString cashboxId) override {
+    QCoro::Task<CashboxChange> changeCashBox(QString cashboxId, std::chrono::milliseconds wait,
+                                             CancellationToken cancel) override {
         changeRequests.push_back(cashboxId);
-        co_return QStringLiteral("corr-%1").arg(changeRequests.size());
+        auto answer = shiftAnswers.cashboxChange(QStringLiteral("corr-%1").arg(changeRequests.size()), wait, std::move(cancel));
+        co_return co_await std::move(answer);
     }
-    Stream<Json> websocketMessages() override { return socket; }
-    std::shared_ptr<EarlyAnswerCache> earlyAnswers() override { return answers; }
     bool isOnline() override { return online; }
     Stream<bool> connectivityChanges() override { return onlineChanges; }
     LocalStorage& storage() override { return _storage; }
@@ -187,7 +189,7 @@ struct SaleScreen {
         parts.db = f.t.db.get();
         parts.storage = f.storage.get();
         screen = std::make_unique<ScreenServices>(*f.t.db, *f.storage);
-        parts.joinWaiter = std::make_shared<ShiftJoinWaiter>(Stream<Json>{}, screen->answers, TimerSource::instance());
+        parts.shiftAnswers = std::make_shared<ShiftAnswerWaiter>(Stream<Json>{}, screen->answers, TimerSource::instance());
         cart = std::make_unique<ScreenCartServices>(std::move(parts));
         cart->cashboxId = cashboxId;
         bloc = std::make_shared<SaleBloc>(

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "../sale/sale_test_support.h"
-#include "core/network/websocket/early_answer_cache.h"
 #include "features/open_cashbox/public/open_cashbox_repository.h"
 #include "features/open_cashbox/presentation/pages/open_cashbox_page.h"
 #include "screen_support.h"
@@ -33,10 +32,9 @@ namespace {
 
 QString q(const char* text) { return QString::fromUtf8(text); }
 
-// Answers at once; writes are confirmed before their request returns (the answer is already in
-// the table), and an opening turns the shift open under a new id.
+// Answers at once; writes are confirmed before their request returns, and an opening turns the
+// shift open under a new id.
 struct ScriptedRepository final : OpenCashboxRepository {
-    std::shared_ptr<EarlyAnswerCache> answers = std::make_shared<EarlyAnswerCache>();
     std::vector<CashboxEntity> boxes{{q("CB1"), q("CO1"), q("S1"), q("Front till"), {}, Num(1)},
                                      {q("CB2"), q("CO1"), q("S1"), q("Back till"), {}, Num(0)}};
     CashBoxStatusEntity status;
@@ -64,26 +62,20 @@ struct ScriptedRepository final : OpenCashboxRepository {
         auto copy = status;
         co_return copy;
     }
-    QCoro::Task<QString> cashBoxAction(std::optional<double> amount, QString cashboxId, QString comment, QString,
-                                       QString currencyId, QString) override {
+    QCoro::Task<ShiftOpening> cashBoxAction(std::optional<double> amount, QString cashboxId, QString comment, QString,
+                                            QString currencyId, QString, CancellationToken) override {
         openings.push_back({{"amount", amount.value_or(-1)}, {"cashbox", cashboxId.toStdString()},
                             {"comment", comment.toStdString()}, {"currency", currencyId.toStdString()}});
         status.history = {q("H-NEW"), ActionType::open, comment, std::vector<BalanceEntity>{}};
-        WebsocketData ok;
-        ok.statusCode = StatusCode::success;
-        answers->put(q("c-open"), ok);
-        co_return q("c-open");
+        co_return ShiftOpening{true, std::nullopt, true};
     }
     QCoro::Task<EposCashboxEntity> openEposCashbox() override {
         ++fiscal;
         co_return EposCashboxEntity{};
     }
-    QCoro::Task<QString> joinCashboxShift(QString cashboxId, QString deviceName) override {
+    QCoro::Task<ShiftJoining> joinCashboxShift(QString cashboxId, QString deviceName, CancellationToken) override {
         joins.emplace_back(cashboxId, deviceName);
-        WebsocketData ok;
-        ok.statusCode = StatusCode::success;
-        answers->put(q("c-join"), ok);
-        co_return q("c-join");
+        co_return ShiftJoining{true};
     }
 };
 
@@ -98,7 +90,7 @@ struct PageRig {
     explicit PageRig(std::optional<QString> defaultCashbox = std::nullopt, bool online = true) {
         runSync(f.kv->put(q("internetConnection"), online ? q("true") : q("false")));
         runSync(f.kv->put(q("computerName"), q("till-7")));
-        auto bloc = std::make_shared<OpenCashboxBloc>(repo, *f.storage, Stream<Json>{}, repo.answers);
+        auto bloc = std::make_shared<OpenCashboxBloc>(repo, *f.storage);
         OpenCashboxPageParams params;
         params.userShopId = q("S1");
         params.userCashboxId = q("CB1");

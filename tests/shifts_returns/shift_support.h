@@ -15,6 +15,7 @@
 #include "core/network/websocket/websocket_service.h"
 #include "features/open_cashbox/data/repositories/open_cashbox_repository_impl.h"
 #include "features/open_cashbox/presentation/blocs/open_cashbox_bloc.h"
+#include "shared/data/command_answer_waiter.h"
 #include "support/fake_back_office.h"
 #include "support/fake_fiscal_service.h"
 #include "support/network_fakes.h"
@@ -44,9 +45,10 @@ struct ShiftRig {
     std::unique_ptr<HttpClient> eposHttp = factory.createEpos();
     CashboxApiClient api{*http, urls.baseUrlFor()};
     EposCashboxApiClient epos{*eposHttp, ServerEnvironment::production, env};
-    OpenCashboxRepositoryImpl repository{api, epos, f.t.db->dao<CashboxDao>(), q("QWPLM85TR4073911KZVB6")};
     WebSocketService socket{credentials, urls, reachability, nullptr};
     VirtualTime time{false};
+    CommandAnswerWaiter answers{socket.stream(), socket.earlyAnswers(), time};
+    OpenCashboxRepositoryImpl repository{api, epos, f.t.db->dao<CashboxDao>(), q("QWPLM85TR4073911KZVB6"), answers};
     std::unique_ptr<open_cashbox::OpenCashboxBloc> bloc;
 
     // Answers of the two writes: their correlation ids are fixed so that tests can answer them.
@@ -62,8 +64,7 @@ struct ShiftRig {
         server.json("POST", q("/v1/cashbox-history-device"), {{"message", joinId}});
         cashboxes({{{"id", "CB1"}, {"name", "Front"}, {"e_pos", 1}}, {{"id", "CB2"}, {"name", "Back"}, {"e_pos", 0}}});
         status("close");
-        bloc = std::make_unique<open_cashbox::OpenCashboxBloc>(repository, *f.storage, socket.stream(),
-                                                              socket.earlyAnswers(), time);
+        bloc = std::make_unique<open_cashbox::OpenCashboxBloc>(repository, *f.storage, time);
     }
     ~ShiftRig() { bloc.reset(); }
 
@@ -96,7 +97,7 @@ struct ShiftRig {
         answer(id, statusCode, std::move(error));
         ASSERT_TRUE(waitUntil([&] { return socket.earlyAnswers()->contains(q(id)); }));
     }
-    [[nodiscard]] bool awaiting(const char* id) const { return bloc->pendingConfirmations().contains(q(id)); }
+    [[nodiscard]] bool awaiting(const char* id) const { return answers.awaited().contains(q(id)); }
     std::optional<QString> setting(const char* key) const { return f.kv->get(q(key)); }
     static open_cashbox::DoOpenCashBoxEvent opening(const char* cashbox, double amount = 250, const char* comment = "morning") {
         return {q(cashbox), q(comment), q("UZS-ID"), q("till-7"), amount, q("S1")};

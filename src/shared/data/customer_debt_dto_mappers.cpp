@@ -11,7 +11,7 @@ namespace {
 
 QStringList toStringList(const std::vector<QString>& list) { return QStringList(list.begin(), list.end()); }
 
-ClientDebtShopRecord shopRecord(const debts::ClientDebtShopDto& dto) { return {.id = dto.id, .name = dto.name}; }
+ClientDebtShopRecord debtShopRecord(const debts::ClientDebtShopDto& dto) { return {.id = dto.id, .name = dto.name}; }
 
 ClientDebtCreatedByRecord createdByRecord(const debts::CreatedByDto& dto) {
     return {.id = dto.id, .name = dto.name, .firstName = dto.firstName, .lastName = dto.lastName};
@@ -73,7 +73,7 @@ ClientDebtTransactionRecord ClientDebtTransactionDtoTableMapper::toSqliteRecord(
     r.externalId = dto.externalId;
     r.debtId = dto.debtId;
     r.comment = dto.comment;
-    r.shop = mapOptional<ClientDebtShopRecord>(dto.shop, shopRecord);
+    r.shop = mapOptional<ClientDebtShopRecord>(dto.shop, debtShopRecord);
     r.createdBy = mapOptional<ClientDebtCreatedByRecord>(dto.createdBy, createdByRecord);
     r.createdAt = dto.createdAt;
     r.amount = asReal(dto.amount);
@@ -122,7 +122,7 @@ ClientDebtSnapshot ClientDebtItemDtoTableMapper::toSqliteSnapshot(const debts::C
     s.customer = mapOptional<ClientDebtCustomerRecord>(dto.customer, [](const debts::CustomerDto& c) {
         return ClientDebtCustomerRecord{.id = c.id, .name = c.name, .firstName = c.firstName, .lastName = c.lastName};
     });
-    s.shop = mapOptional<ClientDebtShopRecord>(dto.shop, shopRecord);
+    s.shop = mapOptional<ClientDebtShopRecord>(dto.shop, debtShopRecord);
     s.createdBy = mapOptional<ClientDebtCreatedByRecord>(dto.createdBy, createdByRecord);
     s.payments = toStringList(dto.payments);
     s.contactPhones = toStringList(dto.contactPhones);

@@ -4,6 +4,7 @@
 
 #include "app/di/holding_page.h"
 #include "app/di/registrations.h"
+#include "core/async/timer_source.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
@@ -19,6 +20,7 @@
 #include "features/open_cashbox/data/repositories/open_cashbox_repository_impl.h"
 #include "features/open_cashbox/presentation/pages/open_cashbox_page.h"
 #include "features/open_cashbox/public/di/shift_page.h"
+#include "shared/data/command_answer_waiter.h"
 
 namespace marvo {
 namespace {
@@ -41,8 +43,12 @@ void registerOpenCashbox(ServiceLocator& locator) {
         auto epos = eposCashboxClient(l);
         auto db = l.get<MarvoSqliteDatabase>();
         auto env = l.get<EnvConfig>();
+        // The openings and joins are confirmed over the session's websocket.
+        auto socket = l.get<WebSocketService>();
+        auto answers = std::make_shared<CommandAnswerWaiter>(socket->stream(), socket->earlyAnswers(), TimerSource::instance());
         return makeHolding<OpenCashboxRepository, OpenCashboxRepositoryImpl>(
-            together(api, epos, db, env), *api, *epos, db->dao<CashboxDao>(), eposTokenFrom(*env));
+            together(api, epos, db, env, answers), *api, *epos, db->dao<CashboxDao>(), eposTokenFrom(*env),
+            *answers);
     });
 }
 
@@ -50,13 +56,11 @@ QWidget* makeShiftPage(ServiceLocator& l, open_cashbox::OpenCashboxPageParams pa
     auto repository = l.get<OpenCashboxRepository>();
     auto storage = l.get<LocalStorage>();
     auto settings = l.get<KeyValueStore>();
-    auto socket = l.get<WebSocketService>();
     auto connectivity = l.tryGet<ConnectivityService>();
-    auto bloc = std::make_shared<open_cashbox::OpenCashboxBloc>(*repository, *storage, socket->stream(),
-                                                               socket->earlyAnswers());
+    auto bloc = std::make_shared<open_cashbox::OpenCashboxBloc>(*repository, *storage);
     auto* page = new open_cashbox::OpenCashboxPage(std::move(bloc), *storage, *settings, connectivity.get(),
                                                    std::move(params));
-    keepWhile(page, together(repository, storage, settings, socket, connectivity));
+    keepWhile(page, together(repository, storage, settings, connectivity));
     return page;
 }
 

@@ -1,11 +1,11 @@
 #include "features/sale/di/sale_screen_registration.h"
 
+#include "core/async/cancellation.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
 #include "core/local_source/shop_clock.h"
-#include "core/network/websocket/websocket_service.h"
 #include "core/services/connectivity/connectivity_service.h"
 #include "features/sale/di/sale_controller_registration.h"
 #include "features/till/public/di/till_session_ports.h"
@@ -20,7 +20,6 @@ public:
         : _db(scope.get<MarvoSqliteDatabase>()),
           _storage(scope.get<LocalStorage>()),
           _till(tillSessionPorts(scope)),
-          _socket(scope.get<WebSocketService>()),
           _connectivity(scope.get<ConnectivityService>()) {
         // The context object ends the subscription with these services.
         _connectivity->subscribe(&_context, [this](bool online) { _online.add(online); });
@@ -58,12 +57,11 @@ public:
         auto step = _till.shift->getCashBoxes(std::move(shopIds), std::move(shopId));
         co_return co_await std::move(step);
     }
-    QCoro::Task<QString> changeCashBox(QString cashboxId) override {
-        auto step = _till.shift->changeCashBox(std::move(cashboxId));
+    QCoro::Task<CashboxChange> changeCashBox(QString cashboxId, std::chrono::milliseconds wait,
+                                             CancellationToken cancel) override {
+        auto step = _till.shift->moveToCashbox(std::move(cashboxId), wait, std::move(cancel));
         co_return co_await std::move(step);
     }
-    Stream<Json> websocketMessages() override { return _socket->stream(); }
-    std::shared_ptr<EarlyAnswerCache> earlyAnswers() override { return _socket->earlyAnswers(); }
     bool isOnline() override { return _connectivity->isOnline(); }
     Stream<bool> connectivityChanges() override { return _online; }
     LocalStorage& storage() override { return *_storage; }
@@ -72,7 +70,6 @@ private:
     std::shared_ptr<MarvoSqliteDatabase> _db;
     std::shared_ptr<LocalStorage> _storage;
     TillSessionPorts _till;
-    std::shared_ptr<WebSocketService> _socket;
     std::shared_ptr<ConnectivityService> _connectivity;
     Stream<bool> _online;
     QObject _context;

@@ -21,7 +21,7 @@
 #include "features/till/data/sale_product_lookup.h"
 #include "features/till/data/sale_reference_data.h"
 #include "features/till/data/sale_repository_impl.h"
-#include "features/till/data/shift_join_waiter.h"
+#include "features/till/data/shift_answer_waiter.h"
 #include "features/till/public/company_payment_types_repository.h"
 #include "features/till/public/fiscal_transaction_journal.h"
 #include "features/till/public/marvo_pay_shops_prefetch.h"
@@ -325,8 +325,7 @@ QCoro::Task<std::optional<HistoryDeviceEntity>> TillSessionServices::getCashboxH
 QCoro::Task<JoinConfirmation> TillSessionServices::joinShift(QString cashboxId, CancellationToken cancel) {
     auto joinRequest = _p.account->joinOrExitCashboxShift(cashboxId, false);
     const QString correlationId = co_await std::move(joinRequest);
-    if (!_p.joinWaiter) _p.joinWaiter = std::make_shared<ShiftJoinWaiter>(Stream<Json>{}, nullptr, TimerSource::instance());
-    auto answer = _p.joinWaiter->wait(correlationId, std::move(cancel));
+    auto answer = shiftAnswers().join(correlationId, std::move(cancel));
     co_return co_await std::move(answer);
 }
 QCoro::Task<> TillSessionServices::leaveShift(QString cashboxId) {
@@ -336,6 +335,17 @@ QCoro::Task<> TillSessionServices::leaveShift(QString cashboxId) {
 QCoro::Task<QString> TillSessionServices::changeCashBox(QString cashboxId) {
     auto cashBoxChange = _p.account->changeCashBox(cashboxId);
     co_return co_await std::move(cashBoxChange);
+}
+QCoro::Task<CashboxChange> TillSessionServices::moveToCashbox(QString cashboxId, std::chrono::milliseconds wait,
+                                                              CancellationToken cancel) {
+    auto cashBoxChange = _p.account->changeCashBox(cashboxId);
+    const QString correlationId = co_await std::move(cashBoxChange);
+    auto answer = shiftAnswers().cashboxChange(correlationId, wait, std::move(cancel));
+    co_return co_await std::move(answer);
+}
+ShiftAnswerWaiter& TillSessionServices::shiftAnswers() {
+    if (!_p.shiftAnswers) _p.shiftAnswers = std::make_shared<ShiftAnswerWaiter>(Stream<Json>{}, nullptr, TimerSource::instance());
+    return *_p.shiftAnswers;
 }
 QCoro::Task<> TillSessionServices::saveCurrentCashboxId(QString cashboxId) {
     auto cashboxSaving = _p.account->saveCurrentCashboxId(cashboxId);

@@ -21,7 +21,7 @@ class SaleAccountCalls;
 class SaleDbClient;
 class SaleProductLookup;
 class SaleReferenceData;
-class ShiftJoinWaiter;
+class ShiftAnswerWaiter;
 class SaleRepositoryImpl;
 
 // The till's ports over the sale cart of this session, as the sale screen's controller takes them: the open-order writes (through
@@ -46,8 +46,8 @@ public:
         std::shared_ptr<InboundSyncEngine> inboundSync;
         std::shared_ptr<FeatureFlagsService> featureFlags;
         std::shared_ptr<FiscalTransactionJournal> fiscalJournal;
-        // Waits for the websocket's confirmation of a shift join; none: a join is never confirmed.
-        std::shared_ptr<ShiftJoinWaiter> joinWaiter;
+        // Waits for the websocket's answers to the shift's commands; none: nothing is ever confirmed.
+        std::shared_ptr<ShiftAnswerWaiter> shiftAnswers;
     };
     explicit TillSessionServices(Parts parts) : _p(std::move(parts)) {}
 
@@ -100,6 +100,8 @@ public:
     QCoro::Task<JoinConfirmation> joinShift(QString cashboxId, CancellationToken cancel) override;
     QCoro::Task<> leaveShift(QString cashboxId) override;
     QCoro::Task<QString> changeCashBox(QString cashboxId) override;
+    QCoro::Task<CashboxChange> moveToCashbox(QString cashboxId, std::chrono::milliseconds wait,
+                                             CancellationToken cancel) override;
     QCoro::Task<> saveCurrentCashboxId(QString cashboxId) override;
     QCoro::Task<std::vector<CashboxEntity>> getCashBoxes(QStringList shopIds, QString shopId) override;
     QCoro::Task<OrderSyncCounts> getOrderSyncCounts() override;
@@ -125,6 +127,9 @@ public:
     void sendAnalytics(QString event) override;
 
 private:
+    // The session's waiter, or one that hears nothing when the session handed none in.
+    ShiftAnswerWaiter& shiftAnswers();
+
     Parts _p;
 };
 

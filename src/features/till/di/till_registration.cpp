@@ -23,7 +23,7 @@
 #include "features/till/data/sale_reference_data.h"
 #include "features/till/data/sale_repository_impl.h"
 #include "features/till/data/sale_search_repository_impl.h"
-#include "features/till/data/shift_join_waiter.h"
+#include "features/till/data/shift_answer_waiter.h"
 #include "features/till/data/till_session_services.h"
 #include "features/till/public/company_payment_types_repository.h"
 #include "features/till/public/di/till_session_ports.h"
@@ -81,7 +81,7 @@ void registerTill(ServiceLocator& scope) {
             parts.fiscalJournal = std::shared_ptr<FiscalTransactionJournal>(held, &held->second);
         }
         auto socket = l.get<WebSocketService>();
-        parts.joinWaiter = std::make_shared<ShiftJoinWaiter>(socket->stream(), socket->earlyAnswers(), TimerSource::instance());
+        parts.shiftAnswers = std::make_shared<ShiftAnswerWaiter>(socket->stream(), socket->earlyAnswers(), TimerSource::instance());
         return std::make_shared<TillSessionServices>(std::move(parts));
     });
 }

@@ -49,9 +49,18 @@ struct JoinConfirmation {
     bool operator==(const JoinConfirmation&) const = default;
 };
 
+// The back office's answer to a move of this device to another cashbox: accepted, or refused with
+// its words (empty when it gave none) or, when it said nothing in time, the text that says so.
+struct CashboxChange {
+    QString errorMessage;
+    bool isSuccess = false;
+    bool operator==(const CashboxChange&) const = default;
+};
+
 // The cash shift as a selling screen meets it: the signed-in user, the cashbox's shift and this
-// device's place in it, the join (answered once the back office confirmed it over the websocket)
-// and the leave, the cashbox the user works at and the shop's cashboxes.
+// device's place in it, the join and the move to another cashbox (each answered once the back
+// office confirmed it over the websocket) and the leave, the cashbox the user works at and the
+// shop's cashboxes.
 class TillShift {
 public:
     // How long a join waits for the back office's confirmation.
@@ -68,7 +77,14 @@ public:
     virtual QCoro::Task<JoinConfirmation> joinShift(QString cashboxId, CancellationToken cancel) = 0;
     // Asks to let this device leave the shift (nothing is awaited beyond the request).
     virtual QCoro::Task<> leaveShift(QString cashboxId) = 0;
+    // Asks to bind the user to another cashbox; its answer is not awaited (the request's correlation
+    // id is returned).
     virtual QCoro::Task<QString> changeCashBox(QString cashboxId) = 0;
+    // Asks to move this device to `cashboxId` and waits up to `wait` for the confirmation: refused
+    // when the back office says no or says nothing in time. Ends with CancelledException once
+    // `cancel` fires.
+    virtual QCoro::Task<CashboxChange> moveToCashbox(QString cashboxId, std::chrono::milliseconds wait,
+                                                     CancellationToken cancel) = 0;
     virtual QCoro::Task<> saveCurrentCashboxId(QString cashboxId) = 0;
     virtual QCoro::Task<std::vector<CashboxEntity>> getCashBoxes(QStringList shopIds, QString shopId) = 0;
 };

@@ -1,13 +1,16 @@
 #include "features/open_cashbox/data/repositories/open_cashbox_repository_impl.h"
 
+#include "core/async/cancellation.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/models/cashbox_snapshot.h"
-#include "shared/data/cashbox_table_mapper.h"
 #include "core/network/clients/cashbox/cashbox_api_client.h"
 #include "core/network/clients/epos/epos_api_clients.h"
 #include "core/network/clients/epos/epos_failures.h"
 #include "core/network/errors/server_error.h"
 #include "core/network/http/http_types.h"
+#include "core/services/logging/log.h"
+#include "shared/data/cashbox_table_mapper.h"
+#include "shared/data/command_answer_waiter.h"
 
 namespace marvo {
 namespace {
@@ -28,11 +31,31 @@ std::vector<BalanceEntity> balancesFrom(const std::optional<std::vector<cashbox:
     return out;
 }
 
+// How the opening and the join are awaited: by kind, for kAnswerWait.
+CommandAnswerWaiter::Wait awaiting(const char* kind) {
+    return {QString::fromLatin1(kind),
+            std::chrono::duration_cast<std::chrono::milliseconds>(OpenCashboxRepository::kAnswerWait),
+            QStringLiteral("listened websocket: open_cash_box_bloc")};
+}
+
+ShiftOpening openingOf(const AwaitedAnswer& answer) {
+    ShiftOpening opening;
+    opening.isSuccess = answer.success;
+    opening.answeredEarly = answer.arrival == AwaitedAnswer::Arrival::early;
+    if (opening.answeredEarly && !answer.success && answer.error.is_object()) {
+        const auto message = answer.error.find("message");
+        if (message != answer.error.end() && message->is_string())
+            opening.errorMessage = QString::fromStdString(message->get<std::string>());
+    }
+    return opening;
+}
+
 }  // namespace
 
 OpenCashboxRepositoryImpl::OpenCashboxRepositoryImpl(CashboxApiClient& api, EposCashboxApiClient& epos,
-                                                     CashboxDao& cashboxDao, QString eposToken)
-    : _api(api), _epos(epos), _cashboxDao(cashboxDao), _eposToken(std::move(eposToken)) {}
+                                                     CashboxDao& cashboxDao, QString eposToken,
+                                                     CommandAnswerWaiter& answers)
+    : _api(api), _epos(epos), _cashboxDao(cashboxDao), _eposToken(std::move(eposToken)), _answers(answers) {}
 
 QCoro::Task<std::optional<CashboxEntity>> OpenCashboxRepositoryImpl::getCashbox(QString cashboxId) {
     auto task = _cashboxDao.get(cashboxId);
@@ -78,9 +101,10 @@ QCoro::Task<CashBoxStatusEntity> OpenCashboxRepositoryImpl::getCashBoxStatus(QSt
     co_return out;
 }
 
-QCoro::Task<QString> OpenCashboxRepositoryImpl::cashBoxAction(std::optional<double> amount, QString cashboxId,
-                                                              QString comment, QString companyId, QString currencyId,
-                                                              QString userId) {
+QCoro::Task<ShiftOpening> OpenCashboxRepositoryImpl::cashBoxAction(std::optional<double> amount, QString cashboxId,
+                                                                   QString comment, QString companyId,
+                                                                   QString currencyId, QString userId,
+                                                                   CancellationToken cancel) {
     cashbox::CashboxActionRequest request;
     request.actionType = QStringLiteral("open");
     cashbox::AmountDto entry;
@@ -99,7 +123,9 @@ QCoro::Task<QString> OpenCashboxRepositoryImpl::cashBoxAction(std::optional<doub
     } catch (const RequestFailure& failure) {
         rethrowAsServerException(failure);
     }
-    co_return answer.message.value_or(QString());
+    auto confirmation = _answers.wait(answer.message.value_or(QString()), awaiting("open/cashBox"), std::move(cancel));
+    const AwaitedAnswer confirmed = co_await std::move(confirmation);
+    co_return openingOf(confirmed);
 }
 
 QCoro::Task<EposCashboxEntity> OpenCashboxRepositoryImpl::openEposCashbox() {
@@ -118,7 +144,8 @@ QCoro::Task<EposCashboxEntity> OpenCashboxRepositoryImpl::openEposCashbox() {
     co_return EposCashboxEntity{answer.message, answer.leftZreportCount};
 }
 
-QCoro::Task<QString> OpenCashboxRepositoryImpl::joinCashboxShift(QString cashboxId, QString deviceName) {
+QCoro::Task<ShiftJoining> OpenCashboxRepositoryImpl::joinCashboxShift(QString cashboxId, QString deviceName,
+                                                                     CancellationToken cancel) {
     Json body{{"device_name", deviceName.toStdString()}, {"cashbox_id", cashboxId.toStdString()}, {"is_closable", false}};
     BaseResponse answer;
     try {
@@ -127,7 +154,12 @@ QCoro::Task<QString> OpenCashboxRepositoryImpl::joinCashboxShift(QString cashbox
     } catch (const RequestFailure& failure) {
         rethrowAsServerException(failure);
     }
-    co_return answer.message.value_or(QString());
+    auto confirmation = _answers.wait(answer.message.value_or(QString()), awaiting("joinHistory"), std::move(cancel));
+    const AwaitedAnswer confirmed = co_await std::move(confirmation);
+    if (confirmed.arrival == AwaitedAnswer::Arrival::live)
+        Log::i(QStringLiteral("[cashbox-gate] open-cashbox screen: join confirmed over websocket (status=%1)")
+                   .arg(QString::fromStdString(confirmed.statusCode.dump())));
+    co_return ShiftJoining{confirmed.success};
 }
 
 }  // namespace marvo

@@ -1,12 +1,9 @@
 #include "features/open_cashbox/presentation/blocs/open_cashbox_bloc.h"
 
-#include <QTimer>
-
 #include <utility>
 
 #include "core/async/attempt.h"
 #include "core/local_source/local_storage.h"
-#include "shared/data/command_answers.h"
 #include "core/services/logging/log.h"
 #include "features/open_cashbox/public/open_cashbox_repository.h"
 
@@ -21,16 +18,6 @@ QString errorText(const std::exception_ptr& error) {
     } catch (...) {
         return QStringLiteral("unknown error");
     }
-}
-
-bool isStatus200(const Json& message) {
-    const auto found = message.find("status_code");
-    return found != message.end() && found->is_number() && found->get<double>() == 200.0;
-}
-
-QString statusCodeText(const Json& message) {
-    const auto found = message.find("status_code");
-    return found == message.end() ? QStringLiteral("null") : QString::fromStdString(found->dump());
 }
 
 QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> task) {
@@ -75,17 +62,8 @@ Json DoOpenCashBoxEvent::toJson() const {
     return out;
 }
 
-OpenCashboxBloc::OpenCashboxBloc(OpenCashboxRepository& repository, LocalStorage& storage, Stream<Json> messages,
-                                 std::shared_ptr<EarlyAnswerCache> answers, TimerSource& timers)
-    : Bloc(OpenCashboxState{}, timers),
-      _repository(repository),
-      _storage(storage),
-      _answers(answers ? std::move(answers) : ownEarlyAnswers()),
-      _timers(timers) {
-    _subscription = messages.listen([this](const Json& message) {
-        if (isClosed()) return;
-        _tasks.start(_onMessage(message), QStringLiteral("OpenCashboxBloc: websocket answer"));
-    });
+OpenCashboxBloc::OpenCashboxBloc(OpenCashboxRepository& repository, LocalStorage& storage, TimerSource& timers)
+    : Bloc(OpenCashboxState{}, timers), _repository(repository), _storage(storage) {
     on<ChangeStatusEvent>([this](ChangeStatusEvent e, Emit emit) { return _onChangeStatus(std::move(e), emit); });
     on<GetCashBoxesEvent>([this](GetCashBoxesEvent e, Emit emit) { return _onGetCashBoxes(std::move(e), emit); });
     on<GetCashBoxStatusEvent>(
@@ -95,58 +73,8 @@ OpenCashboxBloc::OpenCashboxBloc(OpenCashboxRepository& repository, LocalStorage
     on<JoinOpenedShift>([this](JoinOpenedShift e, Emit emit) { return _joinOpenedShift(std::move(e), emit); });
 }
 
-OpenCashboxBloc::~OpenCashboxBloc() { OpenCashboxBloc::close(); }
-
-void OpenCashboxBloc::close() {
-    _tasks.end();
-    _subscription.cancel();
-    _confirmationTimers.clear();
-    Bloc::close();
-}
-
-QCoro::Task<> OpenCashboxBloc::_onMessage(Json message) {
-    const QString id = commandCorrelationId(message);
-    if (!_pending.contains(id)) co_return;
-    Log::d(QStringLiteral("listened websocket: open_cash_box_bloc"));
-    const QString kind = _pending.take(id);
-    _confirmationTimers.erase(id);
-    // The service files the answer in its table after the broadcast: take it out on the next turn.
-    QTimer::singleShot(0, [answers = _answers, id] { forgetEarlyAnswer(*answers, id); });
-    if (kind == QLatin1String(kindOpen)) {
-        if (isStatus200(message))
-            add(ChangeStatusEvent{Progress::success, std::nullopt});
-        else
-            add(ChangeStatusEvent{Progress::failure, Progress::initial});
-        co_return;
-    }
-    Log::i(QStringLiteral("[cashbox-gate] open-cashbox screen: join confirmed over websocket (status=%1)")
-               .arg(statusCodeText(message)));
-    // Only an accepted join joins: a refusal leaves the settings as they were.
-    if (!isStatus200(message)) {
-        add(ChangeStatusEvent{std::nullopt, Progress::failure});
-        co_return;
-    }
-    auto settingsCleared = _confirmJoin();
-    co_await _tasks.guard(std::move(settingsCleared));
-    add(ChangeStatusEvent{std::nullopt, Progress::success});
-}
-
-void OpenCashboxBloc::_awaitConfirmation(const QString& correlationId, const QString& kind) {
-    _pending.insert(correlationId, kind);
-    _confirmationTimers.erase(correlationId);
-    // The timers go with the controller (close() clears them), so the callback never outlives it.
-    _confirmationTimers[correlationId] =
-        _timers.singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(answerWait), [this, correlationId] {
-            // The fired handle stays in the table until the id is awaited again or the controller
-            // closes: destroying it here would destroy this callback while it runs.
-            if (isClosed() || !_pending.contains(correlationId)) return;
-            const QString awaited = _pending.take(correlationId);
-            if (awaited == QLatin1String(kindOpen))
-                add(ChangeStatusEvent{Progress::failure, Progress::initial});
-            else
-                add(ChangeStatusEvent{std::nullopt, Progress::failure});
-        });
-}
+// The waits end before the members they settle go.
+OpenCashboxBloc::~OpenCashboxBloc() { close(); }
 
 void OpenCashboxBloc::_settle(const Emit& emit, OpenCashboxState next) {
     const Progress opening = emit.state().openCashBoxStatus;
@@ -283,24 +211,21 @@ QCoro::Task<> OpenCashboxBloc::_openClosedShift(DoOpenCashBoxEvent e, Emit emit)
             co_return;
         }
     }
-    auto request = valueOrNothing(_repository.cashBoxAction(e.amount, cashboxId, e.comment, _storage.companyId(),
-                                                            e.currencyId, _storage.userId()),
-                                  QStringLiteral("OpenCashboxBloc: open cashbox error"));
-    const std::optional<QString> correlationId = co_await emit.guard(std::move(request));
-    if (!correlationId) {
+    auto request = attempt(_repository.cashBoxAction(e.amount, cashboxId, e.comment, _storage.companyId(),
+                                                     e.currencyId, _storage.userId(), emit.token()));
+    const Attempt<ShiftOpening> answered = co_await emit.guard(std::move(request));
+    if (answered.failure) {
+        Log::e(QStringLiteral("OpenCashboxBloc: open cashbox error"), answered.failure);
         _failOpening(emit, std::nullopt);
         co_return;
     }
-    auto early = takeEarlyAnswer(*_answers, *correlationId);
-    if (!early) {
-        _awaitConfirmation(*correlationId, QLatin1String(kindOpen));
+    const ShiftOpening& opening = *answered.value;
+    if (!opening.isSuccess) {
+        _failOpening(emit, opening.errorMessage);
         co_return;
     }
-    if (!early->success) {
-        std::optional<QString> message;
-        if (early->error.is_object() && early->error.contains("message") && early->error["message"].is_string())
-            message = QString::fromStdString(early->error["message"].get<std::string>());
-        _failOpening(emit, message);
+    if (!opening.answeredEarly) {
+        add(ChangeStatusEvent{Progress::success, std::nullopt});
         co_return;
     }
     auto historyCleared =
@@ -320,31 +245,28 @@ QCoro::Task<> OpenCashboxBloc::_joinCashboxShift(JoinCashboxShift e, Emit emit) 
     auto next = emit.state();
     next.joinCashboxShiftStatus = Progress::inProgress;
     emit(next);
-    auto request = valueOrNothing(_repository.joinCashboxShift(e.cashboxId, e.deviceName),
-                                  QStringLiteral("OpenCashboxBloc: join cashbox shift error"));
-    const std::optional<QString> correlationId = co_await emit.guard(std::move(request));
-    if (!correlationId) {
+    auto request = attempt(_repository.joinCashboxShift(e.cashboxId, e.deviceName, emit.token()));
+    const Attempt<ShiftJoining> answered = co_await emit.guard(std::move(request));
+    if (answered.failure) {
+        Log::e(QStringLiteral("OpenCashboxBloc: join cashbox shift error"), answered.failure);
         next = emit.state();
         next.joinCashboxShiftStatus = Progress::failure;
         _settle(emit, std::move(next));
         co_return;
     }
-    auto early = takeEarlyAnswer(*_answers, *correlationId);
-    if (!early) {
-        _awaitConfirmation(*correlationId, QLatin1String(kindJoin));
-    } else if (early->success) {
-        auto settingsCleared =
-            succeeded(_confirmJoin(), QStringLiteral("OpenCashboxBloc: join cashbox shift error"));
-        const bool joined = co_await emit.guard(std::move(settingsCleared));
-        if (joined) {
-            add(ChangeStatusEvent{std::nullopt, Progress::success});
-        } else {
-            next = emit.state();
-            next.joinCashboxShiftStatus = Progress::failure;
-            _settle(emit, std::move(next));
-        }
-    } else {
+    // Only an accepted join joins: a refusal leaves the settings as they were.
+    if (!answered.value->isSuccess) {
         add(ChangeStatusEvent{std::nullopt, Progress::failure});
+        co_return;
+    }
+    auto settingsCleared = succeeded(_confirmJoin(), QStringLiteral("OpenCashboxBloc: join cashbox shift error"));
+    const bool joined = co_await emit.guard(std::move(settingsCleared));
+    if (joined) {
+        add(ChangeStatusEvent{std::nullopt, Progress::success});
+    } else {
+        next = emit.state();
+        next.joinCashboxShiftStatus = Progress::failure;
+        _settle(emit, std::move(next));
     }
 }
 

@@ -1,24 +1,18 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 
-#include <map>
-#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
 
-#include "core/async/stream.h"
 #include "core/network/json_record.h"
 #include "core/presentation/bloc.h"
-#include "core/presentation/task_scope.h"
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/request_progress.h"
 
 namespace marvo {
 
-class EarlyAnswerCache;
 class LocalStorage;
 class OpenCashboxRepository;
 
@@ -85,27 +79,19 @@ struct ReadFinished {
 };
 using OpenCashboxEffect = std::variant<ShiftOpened, OpeningFailed, ShiftJoined, JoiningFailed, ReadFinished>;
 
-// Opens or joins the shift of a cashbox. Both writes are accepted over HTTP and answered over the
-// websocket by correlation id; an answer that does not come within 20 s fails the request.
+// Opens or joins the shift of a cashbox. Both writes are answered once the back office confirmed
+// them (the repository waits for that and refuses after OpenCashboxRepository::kAnswerWait).
 // The outcome of an opening or a join leaves its status at success or failure (the page puts it
 // back to initial once it has shown it) and sends the matching effect; an accepted opening, once
 // put back, is followed by the join of this device to the new shift.
 class OpenCashboxBloc final : public Bloc<OpenCashboxState, OpenCashboxEffect> {
 public:
-    static constexpr std::chrono::seconds answerWait{20};
-    static constexpr const char* kindOpen = "open/cashBox";
-    static constexpr const char* kindJoin = "joinHistory";
-
-    OpenCashboxBloc(OpenCashboxRepository& repository, LocalStorage& storage, Stream<Json> messages,
-                    std::shared_ptr<EarlyAnswerCache> answers, TimerSource& timers = TimerSource::instance());
+    OpenCashboxBloc(OpenCashboxRepository& repository, LocalStorage& storage,
+                    TimerSource& timers = TimerSource::instance());
     ~OpenCashboxBloc() override;
 
     // The cashbox's state, or none when it cannot be read. Changes no state.
     QCoro::Task<std::optional<CashBoxStatusEntity>> getCashboxStatus(QString cashboxId);
-    void close() override;
-
-    // Correlation ids still awaited, with their kind.
-    [[nodiscard]] const QHash<QString, QString>& pendingConfirmations() const { return _pending; }
 
 private:
     QCoro::Task<> _onChangeStatus(ChangeStatusEvent e, Emit emit);
@@ -116,10 +102,8 @@ private:
     QCoro::Task<> _openClosedShift(DoOpenCashBoxEvent e, Emit emit);
     QCoro::Task<> _joinCashboxShift(JoinCashboxShift e, Emit emit);
     QCoro::Task<> _joinOpenedShift(JoinOpenedShift e, Emit emit);
-    QCoro::Task<> _onMessage(Json message);
     // Clears what a closing or a lost connection left in the settings once a join is accepted.
     QCoro::Task<> _confirmJoin();
-    void _awaitConfirmation(const QString& correlationId, const QString& kind);
     [[nodiscard]] bool _isCashboxEpos(const std::optional<QString>& cashboxId) const;
     void _failOpening(const Emit& emit, std::optional<QString> message);
     // Emits `next`; an opening or join that reached success or failure sends its effect.
@@ -127,19 +111,12 @@ private:
 
     OpenCashboxRepository& _repository;
     LocalStorage& _storage;
-    std::shared_ptr<EarlyAnswerCache> _answers;
-    TimerSource& _timers;
-    QHash<QString, QString> _pending;
-    std::map<QString, std::unique_ptr<Timer>> _confirmationTimers;
-    Subscription _subscription;
     // The cashbox the state's status was read for: an opening decides on that cashbox's status only.
     std::optional<QString> _statusOf;
     // The shift an opening created, reported when the join that follows it succeeds.
     std::optional<QString> _openedShiftId;
     // The last opening sent: once accepted and shown, this device joins the shift it opened.
     std::optional<JoinOpenedShift> _opening;
-    // The websocket answers' follow-up writes end with the controller.
-    TaskScope _tasks;
 };
 
 }  // namespace open_cashbox

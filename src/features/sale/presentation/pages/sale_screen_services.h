@@ -5,15 +5,17 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "core/async/cancellation.h"
 #include "core/async/stream.h"
-#include "core/network/json_record.h"
 #include "features/till/public/sale_order_entity.h"
 #include "features/till/public/till_payment_order.h"
+#include "features/till/public/till_shift.h"
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/customer_entity.h"
 #include "shared/domain/payment_type_entity.h"
@@ -22,7 +24,6 @@
 
 namespace marvo {
 
-class EarlyAnswerCache;
 class LocalStorage;
 
 // One page of a search: the number of all matches and the rows of this page.
@@ -37,7 +38,7 @@ using SaleHandOver = TillPaymentOrder;
 
 // Everything the sale screen's views ask of the session besides the sale controller: the product
 // and customer searches (a failure throws, so that the screen can tell it from "no results"), the
-// shops and cashboxes of the change-cashbox dialog with the websocket that confirms the move, the
+// shops and cashboxes of the change-cashbox dialog with the move to another cashbox, the
 // connection, and the settings.
 class SaleScreenServices {
 public:
@@ -50,10 +51,10 @@ public:
 
     virtual QCoro::Task<std::vector<ShopEntity>> shops() = 0;
     virtual QCoro::Task<std::vector<CashboxEntity>> cashBoxes(QStringList shopIds, QString shopId) = 0;
-    // The correlation id of the move request; the back office confirms it over the websocket.
-    virtual QCoro::Task<QString> changeCashBox(QString cashboxId) = 0;
-    virtual Stream<Json> websocketMessages() = 0;
-    virtual std::shared_ptr<EarlyAnswerCache> earlyAnswers() = 0;
+    // Moves this device to `cashboxId` once the back office confirms it, waiting for that at most
+    // `wait`; a failed request throws. Ends with CancelledException once `cancel` fires.
+    virtual QCoro::Task<CashboxChange> changeCashBox(QString cashboxId, std::chrono::milliseconds wait,
+                                                     CancellationToken cancel) = 0;
 
     [[nodiscard]] virtual bool isOnline() = 0;
     virtual Stream<bool> connectivityChanges() = 0;

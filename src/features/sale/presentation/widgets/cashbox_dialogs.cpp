@@ -12,7 +12,6 @@
 #include "core/async/attempt.h"
 #include "core/async/detached.h"
 #include "core/network/errors/parse_to_error_object.h"
-#include "shared/data/command_answers.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -45,14 +44,6 @@ CustomButton* button(const QString& text, bool primary, std::function<void()> on
     return new CustomButton(p);
 }
 
-QString socketError(const Json& error) {
-    if (error.is_object()) {
-        const auto m = error.find("message");
-        if (m != error.end() && m->is_string()) return QString::fromStdString(m->get<std::string>());
-    }
-    return {};
-}
-
 // The back office's own words for a closed cashbox get the program's text.
 QString refusalText(const QString& message) {
     if (message.contains(QLatin1String("cashbox is closed"), Qt::CaseInsensitive))
@@ -73,12 +64,6 @@ ChangeCashBoxDialog::ChangeCashBoxDialog(SaleScreenServices& services, QString c
       _answerWait(answerWait) {
     setObjectName(QStringLiteral("ChangeCashBoxDialog"));
     setFixedWidth(784);
-    _deadline = new QTimer(this);
-    _deadline->setSingleShot(true);
-    connect(_deadline, &QTimer::timeout, this, [this] {
-        Log::w(QStringLiteral("[cashbox-gate] change-cashbox: no answer within %1 ms").arg(_answerWait.count()));
-        settle(false, l10n(msgKey("NEW_SALE_CASHBOX_CHANGE_TIMEOUT")));
-    });
     CustomButton::Params close;
     close.text = QStringLiteral("✕");
     close.width = headingHeight;
@@ -132,11 +117,7 @@ ChangeCashBoxDialog::ChangeCashBoxDialog(SaleScreenServices& services, QString c
     _tasks.start(load(), QStringLiteral("ChangeCashBoxDialog: load"));
 }
 
-ChangeCashBoxDialog::~ChangeCashBoxDialog() {
-    _tasks.end();
-    _answers.cancel();
-    if (!_pendingId.isEmpty()) forgetEarlyAnswer(*_services.earlyAnswers(), _pendingId);
-}
+ChangeCashBoxDialog::~ChangeCashBoxDialog() { _tasks.end(); }
 
 QCoro::Task<> ChangeCashBoxDialog::load() {
     auto shopsRead = attempt(_services.shops());
@@ -211,35 +192,17 @@ QCoro::Task<> ChangeCashBoxDialog::request(QString cashboxId) {
     render();
     Log::i(QStringLiteral("[cashbox-gate] change-cashbox request: cashboxId=\"%1\" (was \"%2\")")
                .arg(cashboxId, _currentCashboxId));
-    auto changeRequest = attempt(_services.changeCashBox(cashboxId));
+    auto changeRequest = attempt(_services.changeCashBox(cashboxId, _answerWait, _tasks.token()));
     auto changed = co_await _tasks.guard(std::move(changeRequest));
     if (changed.failure) {
         settle(false, ParseToErrorObject::errorMessage(changed.failure));
         co_return;
     }
-    const QString correlation = *changed.value;
-    if (auto early = takeEarlyAnswer(*_services.earlyAnswers(), correlation)) {
-        settle(early->success, socketError(early->error));
-        co_return;
-    }
-    _pendingId = correlation;
-    _answers = _services.websocketMessages().listen([this](const Json& message) {
-        if (_pendingId.isEmpty() || commandCorrelationId(message) != _pendingId) return;
-        Log::d(QStringLiteral("listened websocket: cash_box_bloc"));
-        const auto code = message.find("status_code");
-        const bool ok = code != message.end() && code->is_number() && code->get<double>() == 200;
-        const auto error = message.find("error");
-        settle(ok, error != message.end() ? socketError(*error) : QString());
-    });
-    _deadline->start(static_cast<int>(_answerWait.count()));
+    settle(changed.value->isSuccess, changed.value->errorMessage);
 }
 
 void ChangeCashBoxDialog::settle(bool success, QString message) {
-    if (_status != Status::inProgress) return;  // an answer after the wait ended is not applied
-    _deadline->stop();
-    _answers.cancel();
-    if (!_pendingId.isEmpty()) forgetEarlyAnswer(*_services.earlyAnswers(), _pendingId);
-    _pendingId.clear();
+    if (_status != Status::inProgress) return;
     if (success) {
         _status = Status::success;
         render();

@@ -68,10 +68,7 @@ private:
     std::optional<QString> _selectedShopId;
     Status _status = Status::initial;
     QString _error;
-    QString _pendingId;       // the correlation id waited for
     QString _requestedId;     // the cashbox asked for
-    Subscription _answers;
-    QTimer* _deadline;
     bool _loaded = false;
     bool _rendering = false;
     QComboBox* _shopPicker;
