@@ -12,7 +12,9 @@
 //   - the catalogue's first making of its kept counts and sums (dropped first, so that every run
 //     makes them), from the first catalogue read until it is answered (MARVO_BENCH_NO_MAKING
 //     leaves it out; MARVO_BENCH_MAKING_ONLY times it alone).
-// The load average is printed beside each window. Reports; asserts nothing. Run from a Release
+// The load average is printed beside each window. With MARVO_DB_SLOW_JOBS=<ms> the database logs
+// the jobs that took that long (marvo_sqlite_database.cpp), and each cart write as slow is printed
+// beside them, at the time of the same clock. Reports; asserts nothing. Run from a Release
 // build: build/bench/bench/sale_index_stall_bench
 
 #include <QCoreApplication>
@@ -24,6 +26,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -54,6 +57,7 @@ using marvo::test::runSync;
 namespace {
 
 const QString shop = QStringLiteral("shop-1");
+const double slowWrites = qEnvironmentVariableIsSet("MARVO_DB_SLOW_JOBS") ? qEnvironmentVariable("MARVO_DB_SLOW_JOBS").toDouble() : -1;
 // The products the cashier scans: stocked without end in the till's shop.
 constexpr int scannedProducts = 1000;
 
@@ -155,8 +159,12 @@ struct Till {
             const double writeAt = double(since.nsecsElapsed()) / 1e6;
             w.start();
             auto adding = client->addItem(r);
+            const double t0 = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
             co_await std::move(adding);
             out.writes.push_back({writeAt, double(w.nsecsElapsed()) / 1e6});
+            if (slowWrites >= 0 && out.writes.back().ms >= slowWrites)
+                std::fprintf(stderr, "a cart write of %.1f ms, asked at %.1f ms of the steady clock (the order's edit %d)\n",
+                             out.writes.back().ms, t0, i % 200);
             co_await pause(20);
         }
         co_await std::move(typing);
