@@ -42,6 +42,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "core/local_source/local_storage.h"
+#include "core/services/logging/log.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "features/catalog/data/catalog_repository_impl.h"
@@ -249,6 +250,8 @@ Waits whileWorking(MarvoSqliteDatabase& db, QCoro::Task<> longWork, double& took
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // (The slow jobs go to the program's log, whose viewer prints them here too.)
+    if (slowWrites >= 0) Log::init();
     const int size = qEnvironmentVariableIsSet("MARVO_BENCH_PRODUCTS") ? qEnvironmentVariableIntValue("MARVO_BENCH_PRODUCTS") : 1000000;
     const int restarts = qEnvironmentVariableIsSet("MARVO_BENCH_RESTARTS") ? qEnvironmentVariableIntValue("MARVO_BENCH_RESTARTS") : 5;
     QTemporaryDir dir;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -51,6 +52,22 @@ namespace {
 const double slowJobMs = qEnvironmentVariableIsSet("MARVO_DB_SLOW_JOBS") ? qEnvironmentVariable("MARVO_DB_SLOW_JOBS").toDouble() : -1;
 
 double nowMs() { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// This thread's time on a core and waiting for one so far, in ms (Linux's schedstat; 0 elsewhere).
+struct ThreadTimes {
+    double onCore = 0;
+    double waitingForCore = 0;
+};
+ThreadTimes threadTimes() {
+    ThreadTimes t;
+    if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+        unsigned long long ran = 0;
+        unsigned long long waited = 0;
+        if (std::fscanf(f, "%llu %llu", &ran, &waited) == 2) t = {double(ran) / 1e6, double(waited) / 1e6};
+        std::fclose(f);
+    }
+    return t;
+}
 
 // The statements of the job running on this thread (none when slow jobs are not logged).
 thread_local QString* jobStatements = nullptr;
@@ -373,6 +390,7 @@ private:
             if (slowJobMs < 0) return;
             _started = nowMs();
             _missesBefore = worker.cacheMisses();
+            _timesBefore = threadTimes();
             jobStatements = &_statements;
         }
         SlowJob(const SlowJob&) = delete;
@@ -383,14 +401,18 @@ private:
             jobStatements = nullptr;
             const double now = nowMs();
             if (now - _job.posted < slowJobMs) return;
+            const ThreadTimes times = threadTimes();
+            // (The rest of its hold the thread slept: on the disk, a lock.)
             Log::i(QStringLiteral("DatabaseWorker: a job of kind %1 on the %2 connection, begun at %3 ms of the steady clock, queued %4 ms "
-                                  "and held it %5 ms, %6 pages read")
+                                  "and held it %5 ms (%7 ms on a core, %8 ms waiting for one), %6 pages read")
                        .arg(int(_job.kind))
                        .arg(_worker._aside ? QStringLiteral("reading") : QStringLiteral("first"))
                        .arg(_started, 0, 'f', 1)
                        .arg(_started - _job.posted, 0, 'f', 1)
                        .arg(now - _started, 0, 'f', 1)
-                       .arg(_worker.cacheMisses() - _missesBefore) +
+                       .arg(_worker.cacheMisses() - _missesBefore)
+                       .arg(times.onCore - _timesBefore.onCore, 0, 'f', 1)
+                       .arg(times.waitingForCore - _timesBefore.waitingForCore, 0, 'f', 1) +
                    _statements);
         }
 
@@ -399,6 +421,7 @@ private:
         const Job& _job;
         double _started = 0;
         int _missesBefore = 0;
+        ThreadTimes _timesBefore;
         QString _statements;
     };
 
