@@ -12,7 +12,9 @@
 //   - the catalogue's first making of its kept counts and sums (dropped first, so that every run
 //     makes them), from the first catalogue read until it is answered (MARVO_BENCH_NO_MAKING
 //     leaves it out; MARVO_BENCH_MAKING_ONLY times it alone).
-// The load average is printed beside each window. Reports; asserts nothing. Run from a Release
+// The load average is printed beside each window. With MARVO_DB_SLOW_JOBS=<ms> the database logs
+// the jobs that took that long (marvo_sqlite_database.cpp), and each cart write as slow is printed
+// beside them, at the time of the same clock. Reports; asserts nothing. Run from a Release
 // build: build/bench/bench/sale_index_stall_bench
 
 #include <QCoreApplication>
@@ -24,6 +26,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -39,6 +42,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "core/local_source/local_storage.h"
+#include "core/services/logging/log.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "features/catalog/data/catalog_repository_impl.h"
@@ -54,6 +58,7 @@ using marvo::test::runSync;
 namespace {
 
 const QString shop = QStringLiteral("shop-1");
+const double slowWrites = qEnvironmentVariableIsSet("MARVO_DB_SLOW_JOBS") ? qEnvironmentVariable("MARVO_DB_SLOW_JOBS").toDouble() : -1;
 // The products the cashier scans: stocked without end in the till's shop.
 constexpr int scannedProducts = 1000;
 
@@ -155,8 +160,12 @@ struct Till {
             const double writeAt = double(since.nsecsElapsed()) / 1e6;
             w.start();
             auto adding = client->addItem(r);
+            const double t0 = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
             co_await std::move(adding);
             out.writes.push_back({writeAt, double(w.nsecsElapsed()) / 1e6});
+            if (slowWrites >= 0 && out.writes.back().ms >= slowWrites)
+                std::fprintf(stderr, "a cart write of %.1f ms, asked at %.1f ms of the steady clock (the order's edit %d)\n",
+                             out.writes.back().ms, t0, i % 200);
             co_await pause(20);
         }
         co_await std::move(typing);
@@ -241,6 +250,8 @@ Waits whileWorking(MarvoSqliteDatabase& db, QCoro::Task<> longWork, double& took
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // (The slow jobs go to the program's log, whose viewer prints them here too.)
+    if (slowWrites >= 0) Log::init();
     const int size = qEnvironmentVariableIsSet("MARVO_BENCH_PRODUCTS") ? qEnvironmentVariableIntValue("MARVO_BENCH_PRODUCTS") : 1000000;
     const int restarts = qEnvironmentVariableIsSet("MARVO_BENCH_RESTARTS") ? qEnvironmentVariableIntValue("MARVO_BENCH_RESTARTS") : 5;
     QTemporaryDir dir;

@@ -24,6 +24,7 @@
 #include "features/catalog/data/catalog_sql_numbers.h"
 #include "features/catalog/data/catalog_stock_coverage.h"
 #include "support/held_connection.h"
+#include "support/held_syncs.h"
 
 namespace marvo::test::catalog_kept_sums_test {
 namespace {
@@ -1287,6 +1288,42 @@ TEST(CatalogKeptSums, theOpeningAfterAPageDuringTheMakingWaitsForTheIndexNotForT
 
     holdingTheMaking.reset();
     ASSERT_TRUE(waitUntil([&] { return tab.has_value(); }, 60000));
+    EXPECT_EQ(lines(differences(*t.db)), "");
+}
+
+// The making's jobs on the first connection commit without waiting for the disk, as the till's
+// cart edits do: with the store's log slow to sync (held here from before the first catalogue read
+// until the making is done), a cart edit asked meanwhile is written, and nothing of the making
+// waits for a sync on that connection. (The stock-row counts once kept the connection through a
+// synced commit.)
+TEST(CatalogKeptSums, aCartEditIsWrittenWhileTheStoresLogIsSlowToSyncDuringTheMaking) {
+    HeldSyncs syncs;
+    TempDatabase t;
+    const std::vector<QString> companyShops{QStringLiteral("s1"), QStringLiteral("s2")};
+    fillReadByTheIndex(t, 120, 9);
+    CatalogProductsDbClient client(*t.db, t.db->dao<ProductSearchDao>());
+    client.setSlices(fewAStep);
+    const CatalogDbRequest activeTab{activeTabRequest().filter, companyShops, QStringLiteral("s1"), {}};
+    std::optional<CatalogDbPage> tab;
+    const auto reading = [](CatalogProductsDbClient& client, CatalogDbRequest request, std::optional<CatalogDbPage>& out) -> QCoro::Task<> {
+        out = co_await client.getProducts(std::move(request));
+    };
+    syncs.hold();
+    startDetached(reading(client, activeTab, tab), QStringLiteral("test: the active tab, which starts the making"));
+    ASSERT_TRUE(waitUntil([&] { return syncs.waiting() || stockRowsCountedIn(*t.db); }, 30000));
+
+    auto written = std::make_shared<bool>(false);
+    const auto edit = [](MarvoSqliteDatabase& db, std::shared_ptr<bool> done) -> QCoro::Task<> {
+        const OrderSnapshot order = fullOrder(QStringLiteral("cart-1"), 3);
+        auto writing = db.writeUnsynced(OrderDao::allTables(), [order](Sql& sql) { OrderDao::putAll(sql, {order}); });
+        co_await std::move(writing);
+        *done = true;
+    };
+    startDetached(edit(*t.db, written), QStringLiteral("test: a cart edit"));
+    EXPECT_TRUE(waitUntil([&] { return *written; }, 30000)) << "the cart edit waited behind a synced commit of the making";
+    EXPECT_TRUE(waitUntil([&] { return tab.has_value(); }, 60000)) << "the making waited for a sync of the store's log";
+    syncs.release();
+    ASSERT_TRUE(waitUntil([&] { return *written && tab.has_value(); }, 60000));
     EXPECT_EQ(lines(differences(*t.db)), "");
 }
 

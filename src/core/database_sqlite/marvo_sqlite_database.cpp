@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -43,6 +44,42 @@ namespace {
 // hundred allocations on another waited on that lock for milliseconds. Nothing here reads the
 // counts (no heap limit is set).
 [[maybe_unused]] const bool allocationsUncounted = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+
+// MARVO_DB_SLOW_JOBS=<ms> logs every job that ended that long or longer after it was posted, with
+// its kind, how long it queued and how long it held its connection, the pages it read from the
+// file and its statements of a millisecond or more (as SQLite times them), and every copy of the
+// log that took that long: what a slow scan or cart write waited behind. Unset, nothing is timed.
+const double slowJobMs = qEnvironmentVariableIsSet("MARVO_DB_SLOW_JOBS") ? qEnvironmentVariable("MARVO_DB_SLOW_JOBS").toDouble() : -1;
+
+double nowMs() { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// This thread's time on a core and waiting for one so far, in ms (Linux's schedstat; 0 elsewhere).
+struct ThreadTimes {
+    double onCore = 0;
+    double waitingForCore = 0;
+};
+ThreadTimes threadTimes() {
+    ThreadTimes t;
+    if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+        unsigned long long ran = 0;
+        unsigned long long waited = 0;
+        if (std::fscanf(f, "%llu %llu", &ran, &waited) == 2) t = {double(ran) / 1e6, double(waited) / 1e6};
+        std::fclose(f);
+    }
+    return t;
+}
+
+// The statements of the job running on this thread (none when slow jobs are not logged).
+thread_local QString* jobStatements = nullptr;
+
+int noteStatement(unsigned type, void*, void* statement, void* nanoseconds) {
+    if (type != SQLITE_TRACE_PROFILE || !jobStatements) return 0;
+    const double ms = double(*static_cast<sqlite3_int64*>(nanoseconds)) / 1e6;
+    if (ms < 1) return 0;
+    const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    *jobStatements += QStringLiteral("\n  %1 ms: %2").arg(ms, 0, 'f', 0).arg(QString::fromUtf8(text ? text : "").left(100));
+    return 0;
+}
 
 }  // namespace
 
@@ -142,7 +179,12 @@ private:
         if (!_db && !openConnection()) return;
         for (const auto& file : files) attach(file);
         // (Every file attached.)
-        const int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        const double began = slowJobMs >= 0 ? nowMs() : 0;
+        int logged = 0;
+        int copied = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+        if (slowJobMs >= 0 && nowMs() - began >= slowJobMs)
+            Log::i(QStringLiteral("WalCheckpointer: copied %1 of %2 pages of the log in %3 ms").arg(copied).arg(logged).arg(nowMs() - began, 0, 'f', 1));
         if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_INTERRUPT)
             Log::w(QStringLiteral("WalCheckpointer: checkpoint failed: ") + QString::fromUtf8(sqlite3_errmsg(_db)));
     }
@@ -200,6 +242,7 @@ public:
         DbJobKind kind;
         std::function<void(Sql&)> body;
         std::function<void(std::exception_ptr)> done;
+        double posted = 0;  // when slow jobs are logged (slowJobMs)
     };
 
     // `writesEnded` (none for a reading connection) counts the writes ended, committed or failed.
@@ -233,6 +276,7 @@ public:
     }
 
     void post(Job job) {
+        if (slowJobMs >= 0) job.posted = nowMs();
         {
             std::lock_guard lock(_mutex);
             if (_stopping || _closed) {
@@ -291,6 +335,7 @@ private:
                 job = std::move(_jobs.front());
                 _jobs.pop_front();
             }
+            SlowJob slow(*this, job);
             std::exception_ptr error;
             int writtenBefore = 0;
             bool giveBackNow = false;
@@ -328,6 +373,7 @@ private:
                 giveBackLater(false);
             }
             _lastWasLargeWrite = large;
+            slow.end();
             countIfWrite(job.kind);
             deliver(std::move(job.done), error);
             afterAnswers = nullptr;
@@ -335,6 +381,56 @@ private:
             if (closes(job.kind)) return;
             if (giveBackNow) keepFewCachedPages();
         }
+    }
+
+    // The timing of one job for the slow jobs' log (slowJobMs): from its start to end().
+    class SlowJob {
+    public:
+        SlowJob(DatabaseWorker& worker, const Job& job) : _worker(worker), _job(job) {
+            if (slowJobMs < 0) return;
+            _started = nowMs();
+            _missesBefore = worker.cacheMisses();
+            _timesBefore = threadTimes();
+            jobStatements = &_statements;
+        }
+        SlowJob(const SlowJob&) = delete;
+        SlowJob& operator=(const SlowJob&) = delete;
+        ~SlowJob() { jobStatements = nullptr; }
+        void end() {
+            if (slowJobMs < 0) return;
+            jobStatements = nullptr;
+            const double now = nowMs();
+            if (now - _job.posted < slowJobMs) return;
+            const ThreadTimes times = threadTimes();
+            // (The rest of its hold the thread slept: on the disk, a lock.)
+            Log::i(QStringLiteral("DatabaseWorker: a job of kind %1 on the %2 connection, begun at %3 ms of the steady clock, queued %4 ms "
+                                  "and held it %5 ms (%7 ms on a core, %8 ms waiting for one), %6 pages read")
+                       .arg(int(_job.kind))
+                       .arg(_worker._aside ? QStringLiteral("reading") : QStringLiteral("first"))
+                       .arg(_started, 0, 'f', 1)
+                       .arg(_started - _job.posted, 0, 'f', 1)
+                       .arg(now - _started, 0, 'f', 1)
+                       .arg(_worker.cacheMisses() - _missesBefore)
+                       .arg(times.onCore - _timesBefore.onCore, 0, 'f', 1)
+                       .arg(times.waitingForCore - _timesBefore.waitingForCore, 0, 'f', 1) +
+                   _statements);
+        }
+
+    private:
+        DatabaseWorker& _worker;
+        const Job& _job;
+        double _started = 0;
+        int _missesBefore = 0;
+        ThreadTimes _timesBefore;
+        QString _statements;
+    };
+
+    // The pages the connection has read from the file so far (0 before it is opened).
+    int cacheMisses() {
+        int misses = 0;
+        int highest = 0;
+        if (!_db || sqlite3_db_status(_db, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0) != SQLITE_OK) return 0;
+        return misses;
     }
 
     // What the job left for after its answer (afterTheAnswer), in order; each failure logged.
@@ -471,6 +567,7 @@ private:
         std::lock_guard lock(_handleMutex);
         _db = db;
         _sql = std::move(sql);
+        if (slowJobMs >= 0) sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &noteStatement, nullptr);
         return *_sql;
     }
 

@@ -953,7 +953,11 @@ QCoro::Task<> countStockRows(MarvoSqliteDatabase& db, const qint64 mark, const b
         counting = co_await std::move(reading);
     }
     if (!counting) co_return;
-    auto finishing = db.read([counting = std::move(*counting)](Sql& sql) { catalog_stock_coverage::finish(sql, counting); });
+    // (Its commit does not wait for the disk, as the making's others: a power cut that takes it back
+    // leaves the counting under way, counted again at the next start.)
+    auto finishing = db.read([counting = std::move(*counting)](Sql& sql) {
+        withUnsyncedCommits(sql, [&] { catalog_stock_coverage::finish(sql, counting); });
+    });
     co_await std::move(finishing);
     counted.complete();
 }
