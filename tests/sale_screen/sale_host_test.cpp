@@ -15,24 +15,6 @@ using namespace marvo::test;
 // Named, not anonymous: the folder's tests are compiled as one unit.
 namespace sale_host_test {
 
-// A sold order of shop S1 at cashbox CB1 with one line of two P1 going back.
-SaleReturnPick soldPick() {
-    OrderEntity sold;
-    sold.id = QStringLiteral("O1");
-    sold.orderNumber = QStringLiteral("N-7");
-    sold.orderDetail = OrderDetailEntity{};
-    sold.orderDetail->cashboxId = QStringLiteral("CB1");
-    OrderItemEntity line;
-    line.id = QStringLiteral("O1-L1");
-    line.productId = QStringLiteral("P1");
-    line.product.id = QStringLiteral("P1");
-    line.product.name = QStringLiteral("Product P1");
-    line.measurementValue = Num(2);
-    line.price = Num(100);
-    line.totalPrice = Num(200);
-    return SaleReturnPick{sold, {line}};
-}
-
 int timesSent(const std::vector<QString>& events, const QString& event) {
     return static_cast<int>(std::count(events.begin(), events.end(), event));
 }
@@ -46,7 +28,7 @@ TEST(SaleHostOfThePage, aPickedReturnIsHeldByTheSaleAndAnsweredToTheViewThatAske
     NewSalePage::Options options;
     options.pickReturn = [&asked](QWidget*, SalePickRequest request) -> QCoro::Task<std::optional<SaleReturnPick>> {
         asked = request;
-        co_return sale_host_test::soldPick();
+        co_return soldPick();
     };
     SaleScreen sale(std::move(options));
     sale.addProduct("P1");

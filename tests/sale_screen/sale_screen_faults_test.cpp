@@ -473,23 +473,8 @@ TEST(SaleScreenReturn, aReturnWhoseCodesAreNotGivenSendsNothing) {
 // The lines going back stand above the cart while the return is under way, each with the
 // quantity going back; taking the last one out abandons the return for a fresh sale.
 TEST(SaleScreenReturn, theReturnedLinesShowAboveTheCartUntilTheLastIsTakenOut) {
-    OrderEntity sold;
-    sold.id = s("O1");
-    sold.orderNumber = s("N-7");
-    sold.orderDetail = OrderDetailEntity{};
-    sold.orderDetail->cashboxId = s("CB1");
-    OrderItemEntity line;
-    line.id = s("O1-L1");
-    line.productId = s("P1");
-    line.product.id = s("P1");
-    line.product.name = s("Product P1");
-    line.measurementValue = Num(2);
-    line.price = Num(100);
-    line.totalPrice = Num(200);
     NewSalePage::Options options;
-    options.pickReturn = [sold, line](QWidget*, SalePickRequest) -> QCoro::Task<std::optional<SaleReturnPick>> {
-        co_return SaleReturnPick{sold, {line}};
-    };
+    options.pickReturn = [](QWidget*, SalePickRequest) -> QCoro::Task<std::optional<SaleReturnPick>> { co_return soldPick(); };
     SaleScreen sale(std::move(options));
     sale.addProduct("P1");
     auto* block = sale.page->findChild<QWidget*>(s("returnLines"));

@@ -156,6 +156,24 @@ inline UserSnapshot shopUser(const QString& id, const QString& first, const QStr
     return u;
 }
 
+// A sold order of shop S1 at cashbox CB1 with one line of two P1 (100 each) going back.
+inline SaleReturnPick soldPick() {
+    OrderEntity sold;
+    sold.id = QStringLiteral("O1");
+    sold.orderNumber = QStringLiteral("N-7");
+    sold.orderDetail = OrderDetailEntity{};
+    sold.orderDetail->cashboxId = QStringLiteral("CB1");
+    OrderItemEntity line;
+    line.id = QStringLiteral("O1-L1");
+    line.productId = QStringLiteral("P1");
+    line.product.id = QStringLiteral("P1");
+    line.product.name = QStringLiteral("Product P1");
+    line.measurementValue = Num(2);
+    line.price = Num(100);
+    line.totalPrice = Num(200);
+    return SaleReturnPick{sold, {line}};
+}
+
 inline PermissionEntity active() {
     PermissionEntity p;
     p.isActive = true;
