@@ -101,9 +101,8 @@ public:
         for (const auto& shop : bench::shops) request.stockShopIds.push_back(shop);
         auto rows = std::make_shared<std::vector<qint64>>();
         request.rowsInto = rows;
-        auto listing = _db.read([request](Sql& sql) {
-            sql.readTransaction([&] { (void)CatalogProductsDbClient::read(sql, request, nullptr); });
-        });
+        // Outside a transaction, as the store's own list is read (such a read keeps the kept sums).
+        auto listing = _db.read([request](Sql& sql) { (void)CatalogProductsDbClient::read(sql, request, nullptr); });
         co_await std::move(listing);
         auto held = std::make_shared<Held>();
         held->db = &_db;

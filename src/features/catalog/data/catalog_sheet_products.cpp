@@ -1,8 +1,11 @@
 #include "features/catalog/data/catalog_sheet_products.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <utility>
 
+#include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/table.h"
 
@@ -20,27 +23,26 @@ struct CurrencyRange {
     Number max;
 };
 
-// The products read so far, found by their place in the asked rows (the first column of every
-// statement below).
+// The products read so far; the child rows below find theirs by its place (the first column of
+// their statements).
 struct SheetRead {
     std::vector<CatalogProductEntity> products;
-    std::vector<std::ptrdiff_t> atRow;  // -1: the row's product is gone
     std::vector<std::vector<CurrencyRange>> currencies;
 
     CatalogProductEntity* of(const Query& q, std::size_t* at = nullptr) {
-        const auto row = readColumn<qint64>(q, 0, "key");
-        if (row < 0 || std::size_t(row) >= atRow.size() || atRow[std::size_t(row)] < 0) return nullptr;
-        if (at) *at = std::size_t(atRow[std::size_t(row)]);
-        return &products[std::size_t(atRow[std::size_t(row)])];
+        const auto index = readColumn<qint64>(q, 0, "key");
+        if (index < 0 || std::size_t(index) >= products.size()) return nullptr;
+        if (at) *at = std::size_t(index);
+        return &products[std::size_t(index)];
     }
 };
 
-// The asked rows in order, each joined to its product and then to `table`'s rows of it in the
-// order they were stored (as the whole read lists them). The joins go in the order written: a
-// part is a few hundred index lookups, never a scan of the child table.
+// `table`'s rows of the products read, by their ids in that order (a JSON array), each product's
+// in the order they were stored (as the whole read lists them). The join goes in the order
+// written: a part is a few hundred lookups of the table's index, never a scan of the table.
 QString childStatement(const char* table, const char* columns) {
-    return QStringLiteral("SELECT j.key, %1 FROM json_each(?) j CROSS JOIN products p CROSS JOIN \"%2\" c "
-                          "WHERE p.rowid = j.value AND c.product_id = p.id ORDER BY j.key, c.rowid")
+    return QStringLiteral("SELECT j.key, %1 FROM json_each(?) j CROSS JOIN \"%2\" c WHERE c.product_id = j.value "
+                          "ORDER BY j.key, c.rowid")
         .arg(QLatin1String(columns), QLatin1String(table));
 }
 
@@ -50,8 +52,6 @@ void readHeads(Sql& sql, const QString& rows, SheetRead& read) {
                                        "CROSS JOIN products p WHERE p.rowid = j.value ORDER BY j.key"),
                         {rows});
     while (q.next()) {
-        const auto row = readColumn<qint64>(q, 0, "key");
-        if (row < 0 || std::size_t(row) >= read.atRow.size()) continue;
         CatalogProductEntity p;
         p.id = readColumn<QString>(q, 1, "id");
         p.name = readColumn<Text>(q, 2, "name");
@@ -61,16 +61,15 @@ void readHeads(Sql& sql, const QString& rows, SheetRead& read) {
         p.productTypeId = readColumn<Text>(q, 6, "product_type_id");
         p.unitShortName = readColumn<Text>(q, 7, "measurement_unit_short_name");
         p.description = readColumn<Text>(q, 8, "description");
-        read.atRow[std::size_t(row)] = std::ptrdiff_t(read.products.size());
         read.products.push_back(std::move(p));
     }
 }
 
-void readStocks(Sql& sql, const QString& rows, SheetRead& read) {
+void readStocks(Sql& sql, const QString& ids, SheetRead& read) {
     Query q = sql.query(childStatement("product_shop_stocks",
                                        "c.shop_id, c.total_measurement_value, c.total_active_measurement_value, "
                                        "c.total_inactive_measurement_value, c.small_left_measurement_value"),
-                        {rows});
+                        {ids});
     while (q.next()) {
         CatalogProductEntity* p = read.of(q);
         if (!p) continue;
@@ -82,8 +81,8 @@ void readStocks(Sql& sql, const QString& rows, SheetRead& read) {
     }
 }
 
-void readCurrencies(Sql& sql, const QString& rows, SheetRead& read) {
-    Query q = sql.query(childStatement("product_currency_prices", "c.shop_id, c.min_supply_price, c.max_supply_price"), {rows});
+void readCurrencies(Sql& sql, const QString& ids, SheetRead& read) {
+    Query q = sql.query(childStatement("product_currency_prices", "c.shop_id, c.min_supply_price, c.max_supply_price"), {ids});
     while (q.next()) {
         std::size_t at = 0;
         if (!read.of(q, &at)) continue;
@@ -94,11 +93,11 @@ void readCurrencies(Sql& sql, const QString& rows, SheetRead& read) {
 
 // After the currency prices: each shop price takes the first currency price of its shop (a shop
 // of none matches only a currency price of none, as the stored rows compare).
-void readPrices(Sql& sql, const QString& rows, SheetRead& read) {
+void readPrices(Sql& sql, const QString& ids, SheetRead& read) {
     Query q = sql.query(childStatement("product_shop_prices",
                                        "c.shop_id, c.supply_price, c.min_supply_price, c.max_supply_price, c.retail_price, "
                                        "c.wholesale_price, c.promo_price"),
-                        {rows});
+                        {ids});
     while (q.next()) {
         std::size_t at = 0;
         CatalogProductEntity* p = read.of(q, &at);
@@ -124,9 +123,9 @@ void readPrices(Sql& sql, const QString& rows, SheetRead& read) {
     }
 }
 
-void readNames(Sql& sql, const QString& rows, SheetRead& read, const char* table,
+void readNames(Sql& sql, const QString& ids, SheetRead& read, const char* table,
                std::vector<QString> CatalogProductEntity::*names) {
-    Query q = sql.query(childStatement(table, "c.name"), {rows});
+    Query q = sql.query(childStatement(table, "c.name"), {ids});
     while (q.next())
         if (CatalogProductEntity* p = read.of(q)) (p->*names).push_back(readColumn<Text>(q, 1, "name").value_or(QString()));
 }
@@ -135,18 +134,21 @@ void readNames(Sql& sql, const QString& rows, SheetRead& read, const char* table
 
 std::vector<CatalogProductEntity> catalogSheetProductsOfRows(Sql& sql, const std::vector<qint64>& rows) {
     if (rows.empty()) return {};
-    const QString list = jsonRowList(rows);
     SheetRead read;
-    read.atRow.assign(rows.size(), -1);
     read.products.reserve(rows.size());
     sql.readTransaction([&] {
-        readHeads(sql, list, read);
+        readHeads(sql, jsonRowList(rows), read);
+        if (read.products.empty()) return;
+        QStringList found;
+        found.reserve(qsizetype(read.products.size()));
+        for (const auto& p : read.products) found << p.id;
+        const QString ids = jsonArrayOf(found);
         read.currencies.resize(read.products.size());
-        readStocks(sql, list, read);
-        readCurrencies(sql, list, read);
-        readPrices(sql, list, read);
-        readNames(sql, list, read, "product_category_link", &CatalogProductEntity::categoryNames);
-        readNames(sql, list, read, "product_suppliers", &CatalogProductEntity::supplierNames);
+        readStocks(sql, ids, read);
+        readCurrencies(sql, ids, read);
+        readPrices(sql, ids, read);
+        readNames(sql, ids, read, "product_category_link", &CatalogProductEntity::categoryNames);
+        readNames(sql, ids, read, "product_suppliers", &CatalogProductEntity::supplierNames);
     });
     return std::move(read.products);
 }
