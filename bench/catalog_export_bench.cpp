@@ -9,6 +9,9 @@
 //   - beside it, a plain C writer (libxlsxwriter in constant-memory mode, the cells written one by
 //     one from C strings) of the same rows, which the bench builds from the same products before
 //     it times the writer alone.
+// With MARVO_BENCH_WHOLE_READ=1 the export (and the same products read alone) reads each part's
+// products whole, every child table turned into the screen's records, as the export did before it
+// read the sheet's fields alone: the before beside the after in one build and one run.
 // Targets (reported, never asserted): peak <= 150 MB above the program's own, time <= 1.5 x the
 // plain writer's, no gap over 50 ms, progress within the first second. Run from a Release build:
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/bench -j2 --target catalog_export_bench
@@ -35,6 +38,8 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/sql.h"
+#include "features/catalog/data/catalog_products_db_client.h"
 #include "features/catalog/data/catalog_repository_impl.h"
 #include "features/catalog/domain/catalog_workbook.h"
 #include "features/catalog/presentation/catalog_bloc.h"
@@ -82,6 +87,91 @@ void storeShops(MarvoSqliteDatabase& db) {
     }
     runSync(db.dao<ShopDao>().replaceAll(shops));
 }
+
+// The store's catalogue, but the export reads each part whole (see the top).
+class WholeRecordExport final : public CatalogRepository {
+public:
+    WholeRecordExport(MarvoSqliteDatabase& db, std::shared_ptr<CatalogRepositoryImpl> impl) : _db(db), _impl(std::move(impl)) {}
+
+    QCoro::Task<CatalogExportReader> readForExport(CatalogSearchFilter filter, std::size_t part) override {
+        filter.page = 1;
+        filter.limit = 0;
+        CatalogDbRequest request;
+        request.filter = std::move(filter);
+        for (const auto& shop : bench::shops) request.stockShopIds.push_back(shop);
+        auto rows = std::make_shared<std::vector<qint64>>();
+        request.rowsInto = rows;
+        // Outside a transaction, as the store's own list is read (such a read keeps the kept sums).
+        auto listing = _db.read([request](Sql& sql) { (void)CatalogProductsDbClient::read(sql, request, nullptr); });
+        co_await std::move(listing);
+        auto held = std::make_shared<Held>();
+        held->db = &_db;
+        held->rows = std::move(*rows);
+        held->part = std::max<std::size_t>(part, 1);
+        CatalogExportReader reader;
+        reader.total = held->rows.size();
+        reader.next = [held] { return nextPart(held); };
+        co_return reader;
+    }
+    QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override { return _impl->getProducts(std::move(filter)); }
+    QCoro::Task<CatalogStatistics> getStatistics(CatalogSearchFilter filter) override {
+        return _impl->getStatistics(std::move(filter));
+    }
+    QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) override {
+        return _impl->getDetails(std::move(productId));
+    }
+    QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString companyId, QString shopId) override {
+        return _impl->getTableSettings(std::move(companyId), std::move(shopId));
+    }
+    QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) override {
+        return _impl->saveTableSettings(std::move(settings), std::move(companyId), std::move(shopId));
+    }
+    QCoro::Task<CatalogFilterChoices> getFilterChoices() override { return _impl->getFilterChoices(); }
+    QCoro::Task<CatalogCurrency> getCurrency() override { return _impl->getCurrency(); }
+    Stream<bool> watchProducts() override { return _impl->watchProducts(); }
+    Stream<PermissionsBySlug> watchPermissions() override { return _impl->watchPermissions(); }
+    Stream<std::vector<QString>> watchUserShops() override { return _impl->watchUserShops(); }
+    QCoro::Task<std::vector<ScalableProductEntity>> getScalableProducts() override { return _impl->getScalableProducts(); }
+    QCoro::Task<bool> isScalesInstalled() override { return _impl->isScalesInstalled(); }
+    Stream<bool> watchScalesIntegration() override { return _impl->watchScalesIntegration(); }
+
+private:
+    struct Held {
+        MarvoSqliteDatabase* db = nullptr;
+        std::vector<qint64> rows;
+        std::size_t given = 0;
+        std::size_t part = 1;
+    };
+    static QCoro::Task<std::optional<std::vector<CatalogProductEntity>>> nextPart(std::shared_ptr<Held> held) {
+        const std::size_t from = held->given;
+        if (from >= held->rows.size()) co_return std::nullopt;
+        held->given = std::min(held->rows.size(), from + held->part);
+        std::vector<qint64> rows(held->rows.begin() + std::ptrdiff_t(from), held->rows.begin() + std::ptrdiff_t(held->given));
+        auto body = [rows = std::move(rows)](Sql& sql) {
+            return sql.readTransaction([&] {
+                std::vector<QString> ids;
+                Query named = sql.query(
+                    QStringLiteral("select p.id from json_each(?) j join products p on p.rowid = j.value order by j.key"),
+                    {jsonRowList(rows)});
+                while (named.next()) ids.push_back(sqlValueText(named.value(0)));
+                std::vector<CatalogProductEntity> products;
+                for (const auto& snapshot : ProductDao::hydrateIds(sql, ids)) products.push_back(toCatalogProduct(snapshot));
+                return products;
+            });
+        };
+        if (!held->db->readsBeside()) {
+            auto reading = held->db->read(body);
+            std::vector<CatalogProductEntity> products = co_await std::move(reading);
+            co_return products;
+        }
+        auto reading = held->db->readAside(body);
+        std::vector<CatalogProductEntity> products = co_await std::move(reading);
+        co_return products;
+    }
+
+    MarvoSqliteDatabase& _db;
+    std::shared_ptr<CatalogRepositoryImpl> _impl;
+};
 
 bool turnUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
@@ -253,14 +343,18 @@ int main(int argc, char** argv) {
                      {QString::fromLatin1(product_types::product)});
         }));
         runSync(db->dao<ProductSearchDao>().prepareSaleSearch());
-        auto repo = std::make_shared<CatalogRepositoryImpl>(*db, db->dao<ProductSearchDao>(), db->dao<ShopDao>(),
+        auto impl = std::make_shared<CatalogRepositoryImpl>(*db, db->dao<ProductSearchDao>(), db->dao<ShopDao>(),
                                                             [] { return std::optional<QString>(); });
+        const bool whole = qEnvironmentVariableIntValue("MARVO_BENCH_WHOLE_READ") == 1;
+        std::shared_ptr<CatalogRepository> repo = impl;
+        if (whole) repo = std::make_shared<WholeRecordExport>(*db, impl);
         // The first catalogue read makes the kept sums (the page has read once before any export).
         CatalogSearchFilter opening;
         runSync(repo->getProducts(opening));
         const QString ours = dir.filePath(QStringLiteral("catalogue.xlsx"));
         const QString plain = dir.filePath(QStringLiteral("plain.xlsx"));
-        std::printf("\n%d products (load %.1f on %d cores)\n", size, loadAverage(), QThread::idealThreadCount());
+        std::printf("\n%d products, %s (load %.1f on %d cores)\n", size,
+                    whole ? "each part read whole" : "the sheet's fields read", loadAverage(), QThread::idealThreadCount());
         std::fflush(stdout);
         const Figures f = exportThroughTheController(repo, ours);
         std::printf("  export through the controller: %s, %.1f s, first progress after %.2f s, peak %.0f MB above the "

@@ -4,8 +4,10 @@
 
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "catalog_fixture.h"
+#include "features/catalog/domain/catalog_workbook.h"
 #include "shared/domain/outbound_status.h"
 
 namespace marvo {
@@ -240,6 +242,178 @@ TEST(CatalogRepository, theExportReadsEveryMatchInTheListsOrderAPartAtATime) {
             EXPECT_EQ(parts, whole) << c.what;
             for (const std::size_t size : sizes) EXPECT_LE(size, 2U) << c.what;
         }
+    }
+}
+
+// Products with every field the sheet writes filled in odd ways, or missing: the export's read of
+// the sheet's fields alone must give every cell the whole product read gives.
+std::vector<ProductSnapshot> oddlyFilledProducts() {
+    const auto stockOf = [](const QString& id, std::optional<QString> shop, std::optional<double> total,
+                            std::optional<double> active, std::optional<double> inactive) {
+        ProductShopStockTableData s;
+        s.productId = id;
+        s.shopId = std::move(shop);
+        s.totalMeasurementValue = total;
+        s.totalActiveMeasurementValue = active;
+        s.totalInactiveMeasurementValue = inactive;
+        s.smallLeftMeasurementValue = 1.5;
+        return s;
+    };
+    struct Prices {
+        std::optional<double> supply, min, max, retail, wholesale, promo;
+    };
+    const auto priceOf = [](const QString& id, std::optional<QString> shop, Prices v) {
+        ProductShopPriceTableData p;
+        p.productId = id;
+        p.shopId = std::move(shop);
+        p.supplyPrice = v.supply;
+        p.minSupplyPrice = v.min;
+        p.maxSupplyPrice = v.max;
+        p.retailPrice = v.retail;
+        p.wholesalePrice = v.wholesale;
+        p.promoPrice = v.promo;
+        return p;
+    };
+    const auto currencyOf = [](const QString& id, std::optional<QString> shop, const char* code, std::optional<double> min,
+                               std::optional<double> max) {
+        ProductCurrencyPriceTableData c;
+        c.productId = id;
+        c.shopId = std::move(shop);
+        c.currency = QString::fromLatin1(code);
+        c.minSupplyPrice = min;
+        c.maxSupplyPrice = max;
+        c.supplyPrice = 99;  // never shown
+        return c;
+    };
+    const auto categoryOf = [](const QString& id, const char* category, std::optional<QString> name) {
+        ProductCategoryLinkTableData c;
+        c.productId = id;
+        c.categoryId = QString::fromLatin1(category);
+        c.name = std::move(name);
+        return c;
+    };
+    const auto supplierOf = [](const QString& id, const char* supplier, std::optional<QString> name) {
+        return ProductSupplierTableData{id, QString::fromLatin1(supplier), QStringLiteral("c1"), std::move(name)};
+    };
+    std::vector<ProductSnapshot> out;
+    {
+        // Everything, in three shops and one the company no longer has, in an order of its own.
+        ProductTableData p = productRow(QStringLiteral("full"), QStringLiteral("Сыр «Российский» 🧀 «45%»"),
+                                        QStringLiteral("4780000000017"));
+        p.createdAt = QStringLiteral("2024-03-01");
+        p.productTypeId = QString::fromLatin1(product_types::product);
+        p.sku = QStringLiteral("АРТ-١٢٣");
+        p.brandName = QStringLiteral("Brand\twith\ttabs");
+        p.measurementUnitShortName = QStringLiteral("кг");
+        p.description = QStringLiteral("<p>Line one</p>\n") + QString(6000, u'ж') + QStringLiteral("\r\nend");
+        p.retailPrice = 777;  // the product's own price is not the shops'
+        const QString id = p.id;
+        out.emplace_back(
+            p, std::vector<ProductBarcodeTableData>{{id, QStringLiteral("29001"), {}}},
+            std::vector<ProductShopStockTableData>{stockOf(id, "s2", 4.25, 3.5, 0.75), stockOf(id, "s1", 10, 8, 2),
+                                                   stockOf(id, "s9", 100, 100, 0), stockOf(id, "s3", -2, -2, 0)},
+            std::vector<ProductShopPriceTableData>{priceOf(id, "s2", {1200.5, std::nullopt, std::nullopt, 1500, 1400, 1350}),
+                                                   priceOf(id, "s1", {1000, 900, 1100, 1600, std::nullopt, 0}),
+                                                   priceOf(id, "s9", {1, 1, 1, 1, 1, 1}),
+                                                   priceOf(id, "s3", {0, 0, 0, 1700.125, 0, std::nullopt})},
+            std::vector<ProductCurrencyPriceTableData>{currencyOf(id, "s1", "USD", 0.08, 0.09),
+                                                       currencyOf(id, "s1", "EUR", 5, 6), currencyOf(id, "s3", "USD", std::nullopt, 0.2)},
+            std::vector<ProductPromoTableData>{}, std::vector<ProductPromoShopTableData>{},
+            std::vector<ProductCategoryLinkTableData>{categoryOf(id, "k2", QStringLiteral("Молочные, сыры")),
+                                                      categoryOf(id, "k1", std::nullopt), categoryOf(id, "k3", QStringLiteral("Z"))},
+            std::vector<ProductCategoryParentIdTableData>{},
+            std::vector<ProductSupplierTableData>{supplierOf(id, "u2", QStringLiteral("ООО \"Ферма\"")),
+                                                  supplierOf(id, "u1", std::nullopt)});
+    }
+    {
+        // Nothing but a name (the list leaves out a product without one) and a stock row without
+        // figures.
+        ProductTableData p = productRow(QStringLiteral("bare"), QStringLiteral("Bare"));
+        p.createdAt = QStringLiteral("2024-02-01");
+        p.productTypeId = QString::fromLatin1(product_types::product);
+        out.emplace_back(p, std::vector<ProductBarcodeTableData>{},
+                         std::vector<ProductShopStockTableData>{stockOf(p.id, "s1", std::nullopt, std::nullopt, std::nullopt)});
+    }
+    {
+        // A service (no stock shown), its prices a shop of none with a currency price of none.
+        ProductTableData p = productRow(QStringLiteral("service"), QString());
+        p.createdAt = QStringLiteral("2024-01-01");
+        p.productTypeId = QString::fromLatin1(product_types::service);
+        p.sku = QString();
+        p.measurementUnitShortName = QStringLiteral("усл.");
+        const QString id = p.id;
+        out.emplace_back(p, std::vector<ProductBarcodeTableData>{},
+                         std::vector<ProductShopStockTableData>{stockOf(id, "s1", 5, 5, 0), stockOf(id, std::nullopt, 1, 1, 1)},
+                         std::vector<ProductShopPriceTableData>{priceOf(id, std::nullopt, {10, 9, 11, 20, 15, 12}),
+                                                                priceOf(id, "s2", {10, 9, 11, 20, 15, 12})},
+                         std::vector<ProductCurrencyPriceTableData>{currencyOf(id, "s2", "USD", 1, 2),
+                                                                    currencyOf(id, std::nullopt, "USD", 3, 4)},
+                         std::vector<ProductPromoTableData>{}, std::vector<ProductPromoShopTableData>{},
+                         std::vector<ProductCategoryLinkTableData>{categoryOf(id, "k1", QString())});
+    }
+    return out;
+}
+
+QString cellText(const XlsxCell& c) {
+    switch (c.kind) {
+        case XlsxCell::Kind::empty: return QStringLiteral("-");
+        case XlsxCell::Kind::text: return QStringLiteral("t:") + c.text;
+        case XlsxCell::Kind::number: return QStringLiteral("n:%1 %2").arg(c.number, 0, 'g', 17).arg(c.numberFormat);
+    }
+    return {};
+}
+
+QStringList sheetLines(const std::vector<CatalogProductEntity>& products, const std::vector<CatalogColumn>& columns,
+                       const CatalogCurrency& currency, const CatalogCounting& counting) {
+    QStringList out;
+    for (const auto& row : catalogSheetRows(products, 0, products.size(), columns, currency, counting)) {
+        QStringList cells;
+        for (const auto& cell : row) cells << cellText(cell);
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+TEST(CatalogRepository, theExportsReadOfTheSheetsFieldsGivesEveryCellTheWholeReadGives) {
+    TempDatabase t;
+    storeShops(*t.db, {shopNamed("s1"), shopNamed("s2"), shopNamed("s3")});
+    putProducts(*t.db, oddlyFilledProducts());
+    CatalogRepositoryImpl repo{*t.db, t.db->dao<ProductSearchDao>(), t.db->dao<ShopDao>(), [] { return std::nullopt; }};
+    using T = CatalogColumnType;
+    std::vector<CatalogColumn> columns;
+    for (const T type : {T::photo, T::name, T::articule, T::barcode, T::category, T::suppliers, T::quantity, T::supplyPrice,
+                         T::retailPrice, T::discountPrice, T::brand, T::wholesalePrice, T::description, T::supplyPriceUSD,
+                         T::retailPriceUSD, T::plu})
+        columns.emplace_back(type);
+    for (const char* shop : {"s1", "s2", "s3", "s9", ""}) {
+        columns.emplace_back(T::shopsInRetail, QString::fromLatin1(shop));
+        columns.emplace_back(T::shopsInSupply, QString::fromLatin1(shop));
+    }
+    const CatalogCurrency one;
+    const CatalogCurrency two{12500, QStringLiteral("UZS"), QStringLiteral("USD")};
+    CatalogCounting firstShop;
+    firstShop.shopIds = std::vector<QString>{QStringLiteral("s1"), QStringLiteral("s3")};
+    CatalogCounting inactive;
+    inactive.tab = ProductQuantityTab::noneActive;
+
+    CatalogSearchFilter all;
+    all.limit = 0;
+    const std::vector<CatalogProductEntity> whole = runSync(repo.getProducts(all)).products;
+    QStringList listed;
+    for (const auto& p : whole) listed << p.id;
+    ASSERT_EQ(whole.size(), 3U) << "every product of the fixture is listed: " << listed.join(u',').toStdString();
+    CatalogExportReader reader = runSync(repo.readForExport(all, 2));
+    std::vector<CatalogProductEntity> parts;
+    while (auto part = runSync(reader.next())) parts.insert(parts.end(), part->begin(), part->end());
+    ASSERT_EQ(parts.size(), whole.size());
+    for (const auto& [what, currency, counting] :
+         {std::tuple{"one currency, every shop", one, CatalogCounting{}}, std::tuple{"two currencies, every shop", two, CatalogCounting{}},
+          std::tuple{"two currencies, two shops", two, firstShop}, std::tuple{"inactive stock", one, inactive}}) {
+        const QStringList expected = sheetLines(whole, columns, currency, counting);
+        const QStringList read = sheetLines(parts, columns, currency, counting);
+        ASSERT_EQ(read.size(), expected.size()) << what;
+        for (qsizetype r = 0; r < expected.size(); ++r)
+            EXPECT_EQ(read[r].toStdString(), expected[r].toStdString()) << what << ", row " << r + 1;
     }
 }
 

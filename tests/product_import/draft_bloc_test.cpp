@@ -314,7 +314,7 @@ class StoppableExporter final : public ProductImportExporter {
 public:
     bool stopped = false;
     QCoro::Task<std::optional<QString>> exportDocument(ProductImportEntity, ProductImportColumns,
-                                                       std::vector<ProductImportLineEntity>, std::vector<SupplierEntity>,
+                                                       ProductImportLineReader, std::vector<SupplierEntity>,
                                                        std::function<void(double)> progress,
                                                        std::function<bool()> wanted) override {
         std::thread([progress] { progress(0.25); }).join();

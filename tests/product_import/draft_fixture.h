@@ -67,10 +67,17 @@ public:
     std::optional<double> holdAt;
     std::vector<std::vector<ProductImportLineEntity>> exported;
     QCoro::Task<std::optional<QString>> exportDocument(ProductImportEntity, ProductImportColumns,
-                                                       std::vector<ProductImportLineEntity> lines,
-                                                       std::vector<SupplierEntity>, std::function<void(double)> progress,
+                                                       ProductImportLineReader lines, std::vector<SupplierEntity>,
+                                                       std::function<void(double)> progress,
                                                        std::function<bool()> wanted) override {
-        exported.push_back(std::move(lines));
+        std::vector<ProductImportLineEntity> read;
+        for (;;) {
+            auto reading = lines.next();
+            std::optional<std::vector<ProductImportLineEntity>> part = co_await std::move(reading);
+            if (!part) break;
+            read.insert(read.end(), part->begin(), part->end());
+        }
+        exported.push_back(std::move(read));
         if (!holdAt) co_return answer;
         progress(*holdAt);
         QTimer nextRows;

@@ -6,9 +6,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <memory>
+
 #include "core/services/localization/localization.h"
 #include "features/product_import/data/product_import_workbook.h"
 #include "features/product_import/presentation/product_import_xlsx_exporter.h"
+#include "product_import_fixture.h"
 #include "support/fake_clock.h"
 #include "support/run_sync.h"
 
@@ -55,6 +59,21 @@ ProductImportLineEntity aLine(const QString& name, double quantity, std::optiona
     return l;
 }
 
+// The lines handed out `part` at a time, as the repository's export read does.
+ProductImportLineReader readerOf(std::vector<ProductImportLineEntity> lines, std::size_t part = 2) {
+    auto held = std::make_shared<std::vector<ProductImportLineEntity>>(std::move(lines));
+    auto given = std::make_shared<std::size_t>(0);
+    ProductImportLineReader reader;
+    reader.total = held->size();
+    reader.next = [held, given, part]() -> QCoro::Task<std::optional<std::vector<ProductImportLineEntity>>> {
+        if (*given >= held->size()) co_return std::nullopt;
+        const std::size_t from = *given;
+        *given = std::min(held->size(), from + part);
+        co_return std::vector<ProductImportLineEntity>(held->begin() + std::ptrdiff_t(from), held->begin() + std::ptrdiff_t(*given));
+    };
+    return reader;
+}
+
 struct ExportCase {
     QTemporaryDir dir;
     FakeClock clock{QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4))};
@@ -64,6 +83,10 @@ struct ExportCase {
 
     std::optional<QString> run(const QString& documentName, ProductImportColumns hidden,
                                std::vector<ProductImportLineEntity> lines, std::function<bool()> wanted = [] { return true; }) {
+        return run(documentName, std::move(hidden), readerOf(std::move(lines)), std::move(wanted));
+    }
+    std::optional<QString> run(const QString& documentName, ProductImportColumns hidden, ProductImportLineReader lines,
+                               std::function<bool()> wanted = [] { return true; }) {
         ProductImportXlsxExporter exporter(QStringLiteral("UZS"),
                                            [this](SaveFileRequest r) -> QCoro::Task<std::optional<QString>> {
                                                asked.push_back(r);
@@ -155,6 +178,76 @@ TEST(GoodsReceiptExport, aCancelledDialogOrAStoppedExportWritesNothing) {
     int asked = 0;
     EXPECT_EQ(f.run(QStringLiteral("r"), {}, many, [&asked] { return ++asked < 2; }), std::nullopt);
     EXPECT_FALSE(QFile::exists(*f.answer));
+}
+
+// A long document goes out a part at a time from the store: every line above 0 within the
+// bounds, whole and in the order the lines were made.
+TEST(GoodsReceiptExport, aLongDocumentIsWrittenWholeInLineOrder) {
+    if (!hasOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    product_import::ReceiptFixture store;
+    const QString document = store.draft(QStringLiteral("d1"));
+    struct Made {
+        QString name;
+        double quantity;
+        std::optional<double> supply;
+    };
+    std::vector<Made> made;
+    for (int i = 0; i < 1234; ++i) {
+        // Names against the order of the lines, every seventh line of 0, every fifth unpriced.
+        made.push_back({QStringLiteral("L%1").arg(9999 - i), i % 7 == 3 ? 0.0 : 1.0 + i % 4,
+                        i % 5 == 1 ? std::nullopt : std::optional<double>(double(i % 100))});
+    }
+    const int refused = runSync(store.db->write(TableNames(QStringList{QStringLiteral("product_import_items")}), [&](Sql& sql) {
+        int refusedLines = 0;
+        for (const auto& m : made) {
+            ProductImportItemTableCompanion l;
+            l.set(&ProductImportItemTableData::id, m.name)
+                .set(&ProductImportItemTableData::importId, document)
+                .set(&ProductImportItemTableData::productId, QStringLiteral("p-") + m.name)
+                .set(&ProductImportItemTableData::measurementValue, m.quantity)
+                .set(&ProductImportItemTableData::supplyPrice, m.supply)
+                .set(&ProductImportItemTableData::productName, m.name)
+                .set(&ProductImportItemTableData::sku, QString())
+                .set(&ProductImportItemTableData::barcode, QString());
+            if (!ProductImportDao::putLine(sql, std::nullopt, l, store.clock.nowLocal())) ++refusedLines;
+        }
+        return refusedLines;
+    }));
+    ASSERT_EQ(refused, 0);
+    struct Case {
+        const char* what;
+        std::optional<double> from;
+        std::optional<double> to;
+    };
+    for (const Case& c : {Case{"every line above 0", std::nullopt, std::nullopt}, Case{"priced from 20 to 60", 20.0, 60.0},
+                          Case{"priced up to 10", std::nullopt, 10.0}}) {
+        QStringList expected;
+        for (const auto& m : made) {
+            const bool priced = (!c.from && !c.to) || (m.supply && (!c.from || *m.supply >= *c.from) && (!c.to || *m.supply <= *c.to));
+            if (m.quantity > 0 && priced) expected << m.name;
+        }
+        ProductImportLineReader reader = runSync(store.repo->readLinesForExport(document, c.from, c.to, 500));
+        EXPECT_EQ(reader.total, std::size_t(expected.size())) << c.what;
+        ExportCase f;
+        f.answer = QDir(f.dir.path()).filePath(QStringLiteral("long.xlsx"));
+        ASSERT_EQ(f.run(QStringLiteral("Long"), {}, std::move(reader)), f.answer) << c.what;
+        QStringList written;
+        for (const auto& line : readBack(*f.answer).split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList cell = line.split(u'|');
+            if (cell.size() > 2 && cell[0].startsWith(u'A') && cell[0] != QStringLiteral("A1")) written << cell[2];
+        }
+        EXPECT_EQ(written.size(), expected.size()) << c.what;
+        for (qsizetype i = 0; i < std::min(written.size(), expected.size()); ++i)
+            if (written[i] != expected[i]) {
+                ADD_FAILURE() << c.what << ": row " << i + 2 << " holds " << written[i].toStdString() << " instead of "
+                              << expected[i].toStdString();
+                break;
+            }
+        ProductImportLineReader parts = runSync(store.repo->readLinesForExport(document, c.from, c.to, 500));
+        std::size_t largest = 0;
+        while (auto part = runSync(parts.next())) largest = std::max(largest, part->size());
+        EXPECT_EQ(largest, std::min<std::size_t>(500, std::size_t(expected.size()))) << c.what << ": a part at a time";
+    }
 }
 
 TEST(GoodsReceiptExport, fileNamesAreMadeSafe) {

@@ -1206,10 +1206,6 @@ QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest
     }
 }
 
-std::vector<ProductSnapshot> CatalogProductsDbClient::productsOfRows(Sql& sql, const std::vector<qint64>& rows) {
-    return sql.readTransaction([&] { return marvo::productsOfRows(sql, CatalogDbRequest{}, rows); });
-}
-
 QCoro::Task<CatalogStatistics> CatalogProductsDbClient::getStatistics(CatalogDbRequest request) {
     // The text index the statements narrow by and the stock-row counts are made on the first
     // connection (the second one only reads).

@@ -96,10 +96,6 @@ public:
     // index cannot answer. Inside a transaction of `sql`.
     static std::optional<std::vector<qint64>> textMatchesOf(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index);
 
-    // The snapshots of the products in `rows` (as a read of rows alone gives them), in that order,
-    // those gone left out; in a transaction of its own.
-    static std::vector<ProductSnapshot> productsOfRows(Sql& sql, const std::vector<qint64>& rows);
-
     // The memory the copy of the kept rows holds (0 before a text's first read); between reads.
     [[nodiscard]] std::size_t keptBytes() const;
 

@@ -18,6 +18,7 @@
 #include "core/database_sqlite/models/user_permissions_snapshot.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/services/logging/log.h"
+#include "features/catalog/data/catalog_sheet_products.h"
 #include "shared/domain/outbound_status.h"
 
 namespace marvo {
@@ -166,12 +167,9 @@ QCoro::Task<std::optional<std::vector<CatalogProductEntity>>> nextExportPart(std
     if (from >= held->rows.size()) co_return std::nullopt;
     held->given = std::min(held->rows.size(), from + held->part);
     std::vector<qint64> rows(held->rows.begin() + std::ptrdiff_t(from), held->rows.begin() + std::ptrdiff_t(held->given));
-    // Turned into the screen's records there too: the event loop only hands them on.
-    auto body = [rows = std::move(rows)](Sql& sql) {
-        std::vector<CatalogProductEntity> products;
-        for (const auto& snapshot : CatalogProductsDbClient::productsOfRows(sql, rows)) products.push_back(toCatalogProduct(snapshot));
-        return products;
-    };
+    // Only what the sheet writes is read, and turned into the screen's records there too: the
+    // event loop only hands them on.
+    auto body = [rows = std::move(rows)](Sql& sql) { return catalogSheetProductsOfRows(sql, rows); };
     if (!held->db->readsBeside()) {
         auto reading = held->db->read(body);
         std::vector<CatalogProductEntity> products = co_await std::move(reading);

@@ -36,7 +36,8 @@ public:
     virtual QCoro::Task<CatalogStatistics> getStatistics(CatalogSearchFilter filter) = 0;
     // Every product the filter finds across its pages, for the export, `part` at a time: only the
     // part being handed out is held. This one reads them all at once through getProducts; the
-    // store's own reads the list of matches first and each part when it is asked for.
+    // store's own reads the list of matches first and each part when it is asked for, each product
+    // with only the fields the catalogue's sheet writes (the rest left empty).
     virtual QCoro::Task<CatalogExportReader> readForExport(CatalogSearchFilter filter, std::size_t part);
     // One product with the shops; none when it is gone.
     virtual QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) = 0;

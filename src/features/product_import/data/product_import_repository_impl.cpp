@@ -2,7 +2,9 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "core/async/clock.h"
@@ -196,6 +198,78 @@ Stream<std::vector<ProductImportLineEntity>> ProductImportRepositoryImpl::watchL
 QCoro::Task<std::vector<ProductImportLineEntity>> ProductImportRepositoryImpl::readLines(QString document) {
     auto reading = _p.db.dao<ProductImportDao>().readLines(document);
     co_return linesOf(co_await reading);
+}
+
+namespace {
+
+// Whether the export writes a line: above 0 and, with a bound, priced within the bounds.
+bool exported(double quantity, const std::optional<double>& supply, const std::optional<double>& from,
+              const std::optional<double>& to) {
+    if (!(quantity > 0)) return false;
+    if (!from && !to) return true;
+    if (!supply) return false;
+    return !(from && *supply < *from) && !(to && *supply > *to);
+}
+
+// The exported lines' row ids, in line order: three columns a line, however long the document.
+std::vector<qint64> exportedRowsOf(Sql& sql, const QString& document, const std::optional<double>& from,
+                                   const std::optional<double>& to) {
+    std::vector<qint64> rows;
+    Query q = sql.query(QStringLiteral("SELECT rowid, measurement_value, supply_price FROM product_import_items "
+                                       "WHERE import_id = ? ORDER BY rowid"),
+                        {document});
+    while (q.next())
+        if (exported(readColumn<double>(q, 1, "measurement_value"), readColumn<std::optional<double>>(q, 2, "supply_price"),
+                     from, to))
+            rows.push_back(readColumn<qint64>(q, 0, "rowid"));
+    return rows;
+}
+
+struct ExportLines {
+    MarvoSqliteDatabase* db = nullptr;
+    std::vector<qint64> rows;
+    std::size_t given = 0;
+    std::size_t part = 1;
+};
+
+// The next part on the second connection when there is one: an export never holds up the till.
+QCoro::Task<std::optional<std::vector<ProductImportLineEntity>>> nextExportLines(std::shared_ptr<ExportLines> held) {
+    const std::size_t from = held->given;
+    if (from >= held->rows.size()) co_return std::nullopt;
+    held->given = std::min(held->rows.size(), from + held->part);
+    std::vector<qint64> rows(held->rows.begin() + std::ptrdiff_t(from), held->rows.begin() + std::ptrdiff_t(held->given));
+    auto body = [rows = std::move(rows)](Sql& sql) {
+        return linesOf(selectRows<Line>(sql, QStringLiteral("WHERE rowid IN (SELECT value FROM json_each(?)) ORDER BY rowid"),
+                                        {jsonRowList(rows)}));
+    };
+    if (!held->db->readsBeside()) {
+        auto reading = held->db->read(body);
+        std::vector<ProductImportLineEntity> lines = co_await std::move(reading);
+        co_return lines;
+    }
+    auto reading = held->db->readAside(body);
+    std::vector<ProductImportLineEntity> lines = co_await std::move(reading);
+    co_return lines;
+}
+
+}  // namespace
+
+QCoro::Task<ProductImportLineReader> ProductImportRepositoryImpl::readLinesForExport(QString document,
+                                                                                   std::optional<double> supplyPriceFrom,
+                                                                                   std::optional<double> supplyPriceTo,
+                                                                                   std::size_t part) {
+    // The list first, on the first connection: it follows every write posted before it.
+    auto listing = _p.db.read([document, supplyPriceFrom, supplyPriceTo](Sql& sql) {
+        return exportedRowsOf(sql, document, supplyPriceFrom, supplyPriceTo);
+    });
+    auto held = std::make_shared<ExportLines>();
+    held->db = &_p.db;
+    held->rows = co_await std::move(listing);
+    held->part = std::max<std::size_t>(part, 1);
+    ProductImportLineReader reader;
+    reader.total = held->rows.size();
+    reader.next = [held] { return nextExportLines(held); };
+    co_return reader;
 }
 
 Stream<std::vector<SupplierEntity>> ProductImportRepositoryImpl::watchSuppliers() {

@@ -45,6 +45,8 @@ public:
     [[nodiscard]] Stream<std::optional<ProductImportEntity>> watchImport(QString document) override;
     [[nodiscard]] Stream<std::vector<ProductImportLineEntity>> watchLines(QString document) override;
     QCoro::Task<std::vector<ProductImportLineEntity>> readLines(QString document) override;
+    QCoro::Task<ProductImportLineReader> readLinesForExport(QString document, std::optional<double> supplyPriceFrom,
+                                                            std::optional<double> supplyPriceTo, std::size_t part) override;
     [[nodiscard]] Stream<std::vector<SupplierEntity>> watchSuppliers() override;
 
     QCoro::Task<bool> updateHeader(QString document, QString name, QString shopId) override;

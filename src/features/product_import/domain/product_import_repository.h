@@ -5,11 +5,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
 #include "core/async/stream.h"
 #include "core/database_sqlite/models/product_snapshot.h"
+#include "features/product_import/domain/product_import_line_reader.h"
 #include "features/product_import/public/product_import_entities.h"
 #include "shared/domain/shop_entity.h"
 
@@ -53,6 +55,12 @@ public:
     // The lines in the order they were first inserted.
     [[nodiscard]] virtual Stream<std::vector<ProductImportLineEntity>> watchLines(QString document) = 0;
     virtual QCoro::Task<std::vector<ProductImportLineEntity>> readLines(QString document) = 0;
+    // The lines the document's export writes: those above 0 and, with a supply-price bound, those
+    // whose supply price lies within the bounds (inclusive; a line without one is left out then),
+    // in line order. Their list is read once, then `part` lines at a time as they are asked for.
+    virtual QCoro::Task<ProductImportLineReader> readLinesForExport(QString document, std::optional<double> supplyPriceFrom,
+                                                                    std::optional<double> supplyPriceTo,
+                                                                    std::size_t part) = 0;
     [[nodiscard]] virtual Stream<std::vector<SupplierEntity>> watchSuppliers() = 0;
 
     virtual QCoro::Task<bool> updateHeader(QString document, QString name, QString shopId) = 0;

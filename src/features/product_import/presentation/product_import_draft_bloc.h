@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,8 @@ public:
     ~ProductImportDraftBloc() override;
 
     void close() override;
+
+    static constexpr std::size_t exportPart = 500;  // lines read and written a page at a time
 
 private:
     template <typename T>

@@ -281,10 +281,11 @@ QCoro::Task<> ProductImportDraftBloc::onDownloadRequested(Emit emit) {
     auto busy = emit.state();
     busy.isDownloading = true;
     emit(std::move(busy));
-    const auto from = emit.state().supplyPriceFrom;
-    const auto to = emit.state().supplyPriceTo;
-    auto reading = attempt(_repository->readLines(emit.state().document.id));
-    const Attempt<std::vector<ProductImportLineEntity>> read = co_await emit.guard(std::move(reading));
+    // Only the list of the lines is read here; the lines follow a part at a time as the rows
+    // before them go to the file.
+    auto reading = attempt(_repository->readLinesForExport(emit.state().document.id, emit.state().supplyPriceFrom,
+                                                           emit.state().supplyPriceTo, exportPart));
+    Attempt<ProductImportLineReader> read = co_await emit.guard(std::move(reading));
     auto failed = [&emit](const std::exception_ptr& error) {
         report(error);
         auto next = emit.state();
@@ -294,17 +295,7 @@ QCoro::Task<> ProductImportDraftBloc::onDownloadRequested(Emit emit) {
         fail(emit, exportFailureKey(error, QStringLiteral("PRODUCT_IMPORT_DOWNLOAD_FAILED")));
     };
     if (read.failure) co_return failed(read.failure);
-    std::vector<ProductImportLineEntity> kept;
-    for (const auto& line : *read.value) {
-        if (line.measurementValue <= 0) continue;
-        if (from || to) {
-            if (!line.supplyPrice) continue;
-            if (from && *line.supplyPrice < *from) continue;
-            if (to && *line.supplyPrice > *to) continue;
-        }
-        kept.push_back(line);
-    }
-    if (kept.empty()) {
+    if (read.value->total == 0) {
         auto next = emit.state();
         next.isDownloading = false;
         emit(std::move(next));
@@ -323,7 +314,7 @@ QCoro::Task<> ProductImportDraftBloc::onDownloadRequested(Emit emit) {
             Qt::QueuedConnection);
     };
     std::function<bool()> stillWanted = [wanted] { return *wanted; };
-    auto exporting = attempt(_exporter->exportDocument(s.document, s.hiddenColumns, std::move(kept), s.suppliers,
+    auto exporting = attempt(_exporter->exportDocument(s.document, s.hiddenColumns, std::move(*read.value), s.suppliers,
                                                        std::move(progress), std::move(stillWanted)));
     const Attempt<std::optional<QString>> saved = co_await emit.guard(std::move(exporting));
     *wanted = false;

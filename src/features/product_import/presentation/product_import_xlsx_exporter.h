@@ -17,12 +17,10 @@ public:
     ProductImportXlsxExporter(QString currency, SaveFileChooser choose, const Clock& clock);
 
     QCoro::Task<std::optional<QString>> exportDocument(ProductImportEntity document, ProductImportColumns hidden,
-                                                       std::vector<ProductImportLineEntity> lines,
+                                                       ProductImportLineReader lines,
                                                        std::vector<SupplierEntity> suppliers,
                                                        std::function<void(double)> progress,
                                                        std::function<bool()> wanted) override;
-
-    static constexpr std::size_t exportPart = 1000;  // lines built per turn off the thread
 
 private:
     QString _currency;
