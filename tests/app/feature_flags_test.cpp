@@ -75,6 +75,30 @@ TEST_F(FlagsFixture, readsOffUntilTheFirstFetchThenTheCompanysFlagsWithTheKeyOfT
     }
 }
 
+// A session that ends (or a client that goes) while a fetch waits for the service's answer ends
+// that fetch: it would otherwise wait for good for a reply that went with the client.
+TEST_F(FlagsFixture, aFetchUnderWayEndsWhenTheClientStopsOrGoes) {
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "disposed");
+        const EnvConfig config = env(server.apiBase() + "/flags");
+        auto flags = std::make_unique<FeatureFlagsService>(*settings, config);
+        flags->setTimings(1ms, 60s);
+        server.holdNext("GET", "/flags");
+        flags->start();
+        ASSERT_TRUE(test::waitUntil([&] { return server.heldAnswers() == 1; }));
+        ASSERT_TRUE(flags->isFetching());
+        if (destroy) {
+            // (A fetch left waiting here is a leak the sanitizer names at the program's exit.)
+            flags.reset();
+        } else {
+            flags->dispose();
+            EXPECT_FALSE(flags->isFetching()) << "the fetch still waits after the client stopped";
+            EXPECT_FALSE(flags->isSalesQuickCreateProductEnabled());
+        }
+        server.releaseHeld();
+    }
+}
+
 TEST_F(FlagsFixture, aSessionThatEndsBeforeTheFirstFetchNeverAsksAndFailuresMeanOff) {
     {
         const EnvConfig config = env(server.apiBase() + "/flags");

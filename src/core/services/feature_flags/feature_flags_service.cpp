@@ -27,7 +27,10 @@ FeatureFlagsService::FeatureFlagsService(LocalStorage& settings, const EnvConfig
                      [this] { startDetached(fetch(), QStringLiteral("FeatureFlagsService: refresh")); });
 }
 
-FeatureFlagsService::~FeatureFlagsService() { *_alive = false; }
+FeatureFlagsService::~FeatureFlagsService() {
+    *_alive = false;
+    if (_inFlight) _inFlight->abort();
+}
 
 void FeatureFlagsService::setTimings(std::chrono::milliseconds startDelay, std::chrono::milliseconds refresh) {
     _startDelay = startDelay;
@@ -84,8 +87,15 @@ QCoro::Task<> FeatureFlagsService::fetch() {
     request.setRawHeader("Authorization", _clientKey.toUtf8());
     request.setRawHeader("Accept", "application/json");
     request.setTransferTimeout(10000);
-    std::unique_ptr<QNetworkReply> reply(_network->get(request));
+    // Deleted later: an abort resumes this fetch from inside the reply's own signal.
+    const auto later = [](QNetworkReply* r) { r->deleteLater(); };
+    std::unique_ptr<QNetworkReply, decltype(later)> reply(_network->get(request), later);
+    _inFlight = reply.get();
+    _fetching = true;
     co_await reply.get();
+    // (An abort from the destructor resumes the fetch while the object still stands.)
+    _inFlight = nullptr;
+    _fetching = false;
     if (!*alive || _disposed) co_return;
     if (reply->error() != QNetworkReply::NoError) {
         Log::w(QStringLiteral("UnleashService: fetching the flags failed: ") + reply->errorString());
@@ -104,6 +114,7 @@ QCoro::Task<> FeatureFlagsService::fetch() {
 void FeatureFlagsService::dispose() {
     _disposed = true;
     _refresh.stop();
+    if (_inFlight) _inFlight->abort();
 }
 
 }  // namespace marvo

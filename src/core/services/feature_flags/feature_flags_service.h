@@ -11,6 +11,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace marvo {
 
@@ -39,6 +40,8 @@ public:
         return isEnabled(QString::fromLatin1(salesQuickCreateProduct));
     }
     [[nodiscard]] bool isRunning() const { return _refresh.isActive(); }
+    // A fetch is waiting for the service's answer.
+    [[nodiscard]] bool isFetching() const { return _fetching; }
 
     // Test seams: the pause before the first fetch and the refresh period.
     void setTimings(std::chrono::milliseconds startDelay, std::chrono::milliseconds refresh);
@@ -61,6 +64,10 @@ private:
     std::chrono::milliseconds _startDelay{1000};
     bool _started = false;
     bool _disposed = false;
+    // The fetch under way: aborted when the client stops, so that the fetch ends rather than wait
+    // for an answer that can no longer come (its reply goes with the network manager).
+    QNetworkReply* _inFlight = nullptr;
+    bool _fetching = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
