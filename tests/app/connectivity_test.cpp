@@ -91,6 +91,26 @@ TEST_F(ConnectivityFixture, theNetworkSwitchWinsOverTheMonitor) {
     EXPECT_TRUE(seen.back());
 }
 
+// A restart drops the service while a change it heard is still being stored: the store's write ends
+// afterwards and must not publish from the service that is gone.
+TEST_F(ConnectivityFixture, aServiceDroppedWhileStoringAChangePublishesNothingOnceTheWriteEnds) {
+    auto monitor = std::make_shared<ScriptedMonitor>(true);
+    auto service = std::make_unique<ConnectivityService>(monitor, *settings);
+    service->start();
+    ASSERT_TRUE(test::waitUntil([&] { return settings->internetConnection(); }));
+    QObject listener;
+    int heard = 0;
+    service->subscribe(&listener, [&](bool) { ++heard; });
+    heard = 0;
+
+    monitor->report(false);  // the flag's write is under way
+    ASSERT_TRUE(settings->internetConnection()) << "the write ended at once; nothing is left under way";
+    service.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return !settings->internetConnection(); })) << "the write never ended";
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    EXPECT_EQ(heard, 0);
+}
+
 // The back office answers or it does not: what one probe says, over a real socket on loopback.
 TEST(ReachabilityProbe, countsAnyAnswerOfTheBackOfficeAndNothingElse) {
     test::FakeBackOffice server;

@@ -32,6 +32,7 @@
 #include <QComboBox>
 
 #include "app/startup.h"
+#include "core/async/detached.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
@@ -331,6 +332,9 @@ protected:
         window.reset();
         cups.reset();
         ServiceLocator::instance().reset();
+        // As the program's exit does: the dropped session's engines hand their leases back in
+        // database jobs that only the event loop completes, and nothing turns it after the last test.
+        EXPECT_TRUE(finishDisposals(10000)) << "the session's disposal did not end";
         qunsetenv("MARVO_ENV_FILE");
         qApp->setStyleSheet(QString());
         Log::shutdown();
@@ -1208,6 +1212,8 @@ protected:
         main = nullptr;
         window.reset();
         ServiceLocator::instance().reset();
+        // The program's exit lets the session's disposals end before the process does.
+        EXPECT_TRUE(finishDisposals(10000)) << "the session's disposal did not end";
         ASSERT_TRUE(waitUntil([&] { return engine.expired(); }, 10000)) << "the outbound engine outlived the program";
         Log::shutdown();
         window = std::make_unique<QMainWindow>();

@@ -60,12 +60,16 @@ QCoro::Task<> ConnectivityService::setDebugNetworkEnabled(bool enabled) {
 QCoro::Task<> ConnectivityService::publish(bool reachable) {
     const bool online = reachable && _networkEnabled;
     _online = online;
+    // A publish that nobody awaits (a status the monitor reported) may outlive the service: the
+    // program's scopes are dropped while the flag is still being stored.
+    QPointer<ConnectivityService> self(this);
     try {
         co_await _settings.setInternetConnection(online);
     } catch (...) {
         Log::e(QStringLiteral("ConnectivityService: storing the online flag failed"), std::current_exception());
     }
-    Q_EMIT changed(online);
+    if (!self) co_return;
+    Q_EMIT self->changed(online);
 }
 
 namespace {
