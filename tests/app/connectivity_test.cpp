@@ -111,6 +111,20 @@ TEST_F(ConnectivityFixture, aServiceDroppedWhileStoringAChangePublishesNothingOn
     EXPECT_EQ(heard, 0);
 }
 
+// The program's exit lets a status still being stored land, as it lets the scopes' disposals end:
+// a write left under way would hold the stores for good.
+TEST_F(ConnectivityFixture, theExitLetsAStatusBeingStoredLand) {
+    auto monitor = std::make_shared<ScriptedMonitor>(true);
+    auto service = std::make_unique<ConnectivityService>(monitor, *settings);
+    service->start();
+    ASSERT_TRUE(test::waitUntil([&] { return settings->internetConnection(); }));
+    monitor->report(false);  // the flag's write is under way
+    ASSERT_TRUE(settings->internetConnection()) << "the write ended at once; nothing is left under way";
+    service.reset();
+    EXPECT_TRUE(finishDisposals(10000));
+    EXPECT_FALSE(settings->internetConnection()) << "the exit did not wait for the status being stored";
+}
+
 // The back office answers or it does not: what one probe says, over a real socket on loopback.
 TEST(ReachabilityProbe, countsAnyAnswerOfTheBackOfficeAndNothingElse) {
     test::FakeBackOffice server;

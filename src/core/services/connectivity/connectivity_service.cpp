@@ -39,7 +39,9 @@ QMetaObject::Connection ConnectivityService::subscribe(QObject* context, std::fu
 
 void ConnectivityService::onStatus(bool connected) {
     if (connected == _online) return;
-    startDetached(publish(connected), QStringLiteral("ConnectivityService: publish"));
+    // Counted with the disposals: a status still being stored when the scopes are dropped lands
+    // before the program ends (its write holds the stores until then).
+    startDisposal(publish(connected), QStringLiteral("ConnectivityService: publish"));
 }
 
 QCoro::Task<bool> ConnectivityService::recheck() {
