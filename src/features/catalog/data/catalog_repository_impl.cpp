@@ -20,6 +20,7 @@
 #include "core/services/logging/log.h"
 #include "features/catalog/data/catalog_sheet_products.h"
 #include "shared/domain/outbound_status.h"
+#include "shared/data/row_parts.h"
 
 namespace marvo {
 
@@ -155,18 +156,13 @@ QCoro::Task<CatalogPageResult> CatalogRepositoryImpl::getProducts(CatalogSearchF
 
 namespace {
 
-struct ExportRows {
+struct ExportRows : RowParts {
     MarvoSqliteDatabase* db = nullptr;
-    std::vector<qint64> rows;
-    std::size_t given = 0;
-    std::size_t part = 1;
 };
 
 QCoro::Task<std::optional<std::vector<CatalogProductEntity>>> nextExportPart(std::shared_ptr<ExportRows> held) {
-    const std::size_t from = held->given;
-    if (from >= held->rows.size()) co_return std::nullopt;
-    held->given = std::min(held->rows.size(), from + held->part);
-    std::vector<qint64> rows(held->rows.begin() + std::ptrdiff_t(from), held->rows.begin() + std::ptrdiff_t(held->given));
+    std::vector<qint64> rows = held->next();
+    if (rows.empty()) co_return std::nullopt;
     // Only what the sheet writes is read, and turned into the screen's records there too: the
     // event loop only hands them on.
     auto body = [rows = std::move(rows)](Sql& sql) { return catalogSheetProductsOfRows(sql, rows); };

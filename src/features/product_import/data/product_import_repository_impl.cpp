@@ -24,6 +24,7 @@
 #include "shared/data/shop_table_mapper.h"
 #include "shared/data/supplier_table_mapper.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
+#include "shared/data/row_parts.h"
 
 namespace marvo {
 
@@ -225,19 +226,14 @@ std::vector<qint64> exportedRowsOf(Sql& sql, const QString& document, const std:
     return rows;
 }
 
-struct ExportLines {
+struct ExportLines : RowParts {
     MarvoSqliteDatabase* db = nullptr;
-    std::vector<qint64> rows;
-    std::size_t given = 0;
-    std::size_t part = 1;
 };
 
 // The next part on the second connection when there is one: an export never holds up the till.
 QCoro::Task<std::optional<std::vector<ProductImportLineEntity>>> nextExportLines(std::shared_ptr<ExportLines> held) {
-    const std::size_t from = held->given;
-    if (from >= held->rows.size()) co_return std::nullopt;
-    held->given = std::min(held->rows.size(), from + held->part);
-    std::vector<qint64> rows(held->rows.begin() + std::ptrdiff_t(from), held->rows.begin() + std::ptrdiff_t(held->given));
+    std::vector<qint64> rows = held->next();
+    if (rows.empty()) co_return std::nullopt;
     auto body = [rows = std::move(rows)](Sql& sql) {
         return linesOf(selectRows<Line>(sql, QStringLiteral("WHERE rowid IN (SELECT value FROM json_each(?)) ORDER BY rowid"),
                                         {jsonRowList(rows)}));
