@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 
@@ -202,13 +203,16 @@ Store& debts() {
         if (!qEnvironmentVariableIsSet("MARVO_BENCH_STATEMENTS")) {
             // The copy's first (whole) read, as the page's first search makes it.
             const auto began = std::chrono::steady_clock::now();
+            const std::clock_t cpu = std::clock();
             out.debtCopy = runSync(out.db->read([](Sql& sql) {
                 auto copy = ClientDebtKeptColumns::of(sql);
                 sql.readTransaction([&] { copy->follow(sql); });
                 return copy;
             }));
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
-            std::fprintf(stderr, "debts' copy: whole read %.0f ms, %.1f MB\n", ms, double(out.debtCopy->bytes()) / 1e6);
+            const double cpuMs = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
+            std::fprintf(stderr, "debts' copy: whole read %.0f ms (%.0f ms of CPU), %.1f MB\n", ms, cpuMs,
+                         double(out.debtCopy->bytes()) / 1e6);
         }
         return out;
     }();

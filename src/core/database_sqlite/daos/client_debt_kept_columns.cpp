@@ -86,6 +86,15 @@ std::optional<QByteArray> textAt(sqlite3_stmt* stmt, int column) {
     return QByteArray(text, sqlite3_column_bytes(stmt, column));
 }
 
+// The text of a column without a copy, valid until the statement steps on; none for NULL.
+std::optional<std::string_view> viewAt(sqlite3_stmt* stmt, int column) {
+    if (isNullAt(stmt, column)) return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return std::string_view(text ? text : "", std::size_t(sqlite3_column_bytes(stmt, column)));
+}
+
+std::string_view viewOf(const QByteArray& text) { return {text.constData(), std::size_t(text.size())}; }
+
 std::optional<qint64> integerAt(sqlite3_stmt* stmt, int column) {
     if (isNullAt(stmt, column)) return std::nullopt;
     return sqlite3_column_int64(stmt, column);
@@ -114,12 +123,12 @@ QString dropScript() {
 
 }  // namespace
 
-int ClientDebtKeptColumns::Texts::of(const QByteArray& text) {
-    const auto found = numbers.constFind(text);
-    if (found != numbers.cend()) return found.value();
+int ClientDebtKeptColumns::Texts::of(std::string_view text) {
+    const auto found = numbers.find(text);
+    if (found != numbers.end()) return found->second;
     const int n = int(texts.size());
-    numbers.insert(text, n);
-    texts.push_back(text);
+    texts.emplace_back(text.data(), qsizetype(text.size()));
+    numbers.emplace(viewOf(texts.back()), n);
     return n;
 }
 
@@ -155,11 +164,11 @@ void ClientDebtKeptColumns::forget() {
     _free = {};
     _slots = {};
     _order = {};
-    for (Texts* t : {&_companies, &_customers, &_orders, &_shops, &_creators, &_days, &_types, &_names}) *t = {};
+    for (Texts* t : {&_companies, &_customers, &_orders, &_shops, &_creators, &_days, &_types, &_names, &_created}) *t = {};
     // The key of a debt without a customer or a sale, and the name of a payment without one.
-    _customers.of({});
-    _orders.of({});
-    _names.of({});
+    _customers.of(std::string_view());
+    _orders.of(std::string_view());
+    _names.of(std::string_view());
     _dataVersion = -1;
 }
 
@@ -185,19 +194,20 @@ void ClientDebtKeptColumns::readRows(Sql& sql, const QString& where, const QStri
         Debt d;
         d.live = true;
         d.id = std::move(*id);
-        if (const auto company = textAt(stmt, 1)) d.company = _companies.of(*company);
+        if (const auto company = viewAt(stmt, 1)) d.company = _companies.of(*company);
         d.hasAmount = !isNullAt(stmt, 2);
         d.amount = d.hasAmount ? sqlite3_column_double(stmt, 2) : 0;
         d.hasPaid = !isNullAt(stmt, 3);
         d.paid = d.hasPaid ? sqlite3_column_double(stmt, 3) : 0;
-        if (const auto v = textAt(stmt, 4)) d.customer = _customers.of(*v);
-        if (const auto v = textAt(stmt, 5)) d.order = _orders.of(*v);
-        if (const auto v = textAt(stmt, 6)) d.shop = _shops.of(*v);
-        if (const auto v = textAt(stmt, 7)) d.creator = _creators.of(*v);
+        if (const auto v = viewAt(stmt, 4)) d.customer = _customers.of(*v);
+        if (d.hasPaid && d.paid == 0)
+            if (const auto v = viewAt(stmt, 5)) d.order = _orders.of(*v);
+        if (const auto v = viewAt(stmt, 6)) d.shop = _shops.of(*v);
+        if (const auto v = viewAt(stmt, 7)) d.creator = _creators.of(*v);
         d.createdAtMs = integerAt(stmt, 8);
-        d.createdAt = textAt(stmt, 9);
+        if (const auto v = viewAt(stmt, 9)) d.createdAt = _created.of(*v);
         d.dueAtMs = integerAt(stmt, 10);
-        if (const auto v = textAt(stmt, 11)) d.day = _days.of(*v);
+        if (const auto v = viewAt(stmt, 11)) d.day = _days.of(*v);
         d.text = textAt(stmt, 12);
         int slot = 0;
         if (_free.empty()) {
@@ -208,21 +218,37 @@ void ClientDebtKeptColumns::readRows(Sql& sql, const QString& where, const QStri
             _free.pop_back();
             _debts[std::size_t(slot)] = std::move(d);
         }
-        _slots.insert(_debts[std::size_t(slot)].id, slot);
+        _slots.emplace(viewOf(_debts[std::size_t(slot)].id), slot);
     });
 }
 
 void ClientDebtKeptColumns::readPayments(Sql& sql, const QString& where, const QString* bound) {
+    // A debt's payments mostly come one after another: the last debt found is tried first.
+    int last = -1, lastName = -1;
     forEachRow(sql, QLatin1String(paymentColumns) + where + QStringLiteral(" ORDER BY rowid"), bound, [&](sqlite3_stmt* stmt) {
-        const auto debtId = textAt(stmt, 0);
+        const auto debtId = viewAt(stmt, 0);
         if (!debtId) return;
-        const auto slot = _slots.constFind(*debtId);
-        if (slot == _slots.cend()) return;  // a payment of no stored debt is in no list
-        Debt& d = _debts[std::size_t(slot.value())];
-        const auto typeId = textAt(stmt, 1);
-        const auto typeName = textAt(stmt, 2);
-        const int name = _names.of(typeName.value_or(QByteArray()));
-        const bool system = !typeId || typeId->isEmpty();
+        // (and then the debt read after it, as the writer of whole debts stores them in turn).
+        const auto isAt = [&](int slot) {
+            return slot >= 0 && std::size_t(slot) < _debts.size() && _debts[std::size_t(slot)].live &&
+                   viewOf(_debts[std::size_t(slot)].id) == *debtId;
+        };
+        if (!isAt(last)) {
+            if (isAt(last + 1)) {
+                ++last;
+            } else {
+                const auto slot = _slots.find(*debtId);
+                if (slot == _slots.end()) return;  // a payment of no stored debt is in no list
+                last = slot->second;
+            }
+        }
+        Debt& d = _debts[std::size_t(last)];
+        const auto typeId = viewAt(stmt, 1);
+        const auto typeName = viewAt(stmt, 2);
+        const std::string_view nameText = typeName.value_or(std::string_view());
+        if (lastName < 0 || viewOf(_names.texts[std::size_t(lastName)]) != nameText) lastName = _names.of(nameText);
+        const int name = lastName;
+        const bool system = !typeId || typeId->empty();
         auto sums = std::find_if(d.payments.begin(), d.payments.end(), [&](const Payments& p) { return p.name == name && p.system == system; });
         if (sums == d.payments.end()) sums = d.payments.insert(d.payments.end(), Payments{name, system, 0, 0, 0});
         ++sums->count;
@@ -234,7 +260,7 @@ void ClientDebtKeptColumns::readPayments(Sql& sql, const QString& where, const Q
             const int type = _types.of(*typeId);
             if (std::find(d.types.begin(), d.types.end(), type) == d.types.end()) d.types.push_back(type);
         }
-        if (typeName && !typeName->isEmpty() && std::find(d.names.begin(), d.names.end(), name) == d.names.end()) d.names.push_back(name);
+        if (typeName && !typeName->empty() && std::find(d.names.begin(), d.names.end(), name) == d.names.end()) d.names.push_back(name);
     });
 }
 
@@ -244,8 +270,10 @@ bool ClientDebtKeptColumns::before(int a, int b) const {
     const Debt& y = _debts[std::size_t(b)];
     if (x.createdAtMs.has_value() != y.createdAtMs.has_value()) return x.createdAtMs.has_value();
     if (x.createdAtMs && *x.createdAtMs != *y.createdAtMs) return *x.createdAtMs > *y.createdAtMs;
-    if (x.createdAt.has_value() != y.createdAt.has_value()) return !x.createdAt.has_value();
-    if (x.createdAt && *x.createdAt != *y.createdAt) return *x.createdAt < *y.createdAt;
+    if (x.createdAt != y.createdAt) {
+        if (x.createdAt < 0 || y.createdAt < 0) return x.createdAt < 0;
+        return _created.texts[std::size_t(x.createdAt)] < _created.texts[std::size_t(y.createdAt)];
+    }
     return x.id < y.id;
 }
 
@@ -297,6 +325,12 @@ std::vector<char> ClientDebtKeptColumns::holding(const QByteArray& text) const {
 
 void ClientDebtKeptColumns::readWhole(Sql& sql) {
     ++_wholeReads;
+    const auto stored = sql.scalar(QStringLiteral("SELECT max(rowid) FROM client_debts"));
+    const qint64 most = stored && std::holds_alternative<qint64>(*stored) ? std::get<qint64>(*stored) : 0;
+    if (most > 0 && most < (qint64(1) << 24)) {
+        _debts.reserve(std::size_t(most));
+        _slots.reserve(std::size_t(most));
+    }
     readRows(sql, {}, nullptr);
     readPayments(sql, {}, nullptr);
     sortOrder();
@@ -307,12 +341,14 @@ void ClientDebtKeptColumns::readWhole(Sql& sql) {
 void ClientDebtKeptColumns::readAgain(Sql& sql, const QStringList& ids) {
     std::vector<char> touched(_debts.size(), 0);
     for (const QString& id : ids) {
-        const auto slot = _slots.find(id.toUtf8());
+        const QByteArray utf8 = id.toUtf8();
+        const auto slot = _slots.find(viewOf(utf8));
         if (slot == _slots.end()) continue;
-        touched[std::size_t(slot.value())] = 1;
-        _debts[std::size_t(slot.value())] = Debt{};
-        _free.push_back(slot.value());
-        _slots.erase(slot);
+        const int at = slot->second;
+        _slots.erase(slot);  // (before its key's bytes go with the debt)
+        touched[std::size_t(at)] = 1;
+        _debts[std::size_t(at)] = Debt{};
+        _free.push_back(at);
     }
     std::erase_if(_order, [&](int s) { return touched[std::size_t(s)] != 0; });
     const QString list = jsonArrayOf(ids);
@@ -418,8 +454,8 @@ ClientDebtKeptColumns::Found ClientDebtKeptColumns::search(const ClientDebtSearc
     std::vector<int> kinds;  // the name and kind slots used
     std::vector<char> named(figures ? _names.texts.size() : 0, 0);
     std::vector<int> firstUse;
-    const int noCustomer = _customers.find({});
-    const int noSale = _orders.find({});
+    const int noCustomer = _customers.find(std::string_view());
+    const int noSale = _orders.find(std::string_view());
     const std::size_t from = std::size_t(std::max(0, offset));
 
     const std::vector<char> holds = text ? holding(*text) : std::vector<char>();
@@ -501,9 +537,9 @@ ClientDebtKeptColumns::Found ClientDebtKeptColumns::search(const ClientDebtSearc
 std::size_t ClientDebtKeptColumns::bytes() const {
     std::size_t n = _debts.capacity() * sizeof(Debt) + _order.capacity() * sizeof(int);
     for (const Debt& d : _debts)
-        n += std::size_t(d.id.capacity() + (d.createdAt ? d.createdAt->capacity() : 0) + (d.text ? d.text->capacity() : 0)) +
+        n += std::size_t(d.id.capacity() + (d.text ? d.text->capacity() : 0)) +
              d.payments.capacity() * sizeof(Payments) + (d.types.capacity() + d.names.capacity()) * sizeof(int);
-    for (const Texts* t : {&_companies, &_customers, &_orders, &_shops, &_creators, &_days, &_types, &_names})
+    for (const Texts* t : {&_companies, &_customers, &_orders, &_shops, &_creators, &_days, &_types, &_names, &_created})
         for (const auto& text : t->texts) n += std::size_t(text.capacity()) * 2 + 32;
     return n;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/database_sqlite/daos/client_debt_dao.h"
@@ -71,12 +72,17 @@ public:
     [[nodiscard]] int wholeReads() const { return _wholeReads; }
 
 private:
-    // Texts of one kind stored once, each by a number.
+    // Texts of one kind stored once, each by a number (looked up by their bytes: the keys stand on
+    // the texts kept, whose bytes stay where they are).
     struct Texts {
-        QHash<QByteArray, int> numbers;
+        std::unordered_map<std::string_view, int> numbers;
         std::vector<QByteArray> texts;
-        int of(const QByteArray& text);
-        [[nodiscard]] int find(const QByteArray& text) const { return numbers.value(text, -1); }
+        int of(std::string_view text);
+        [[nodiscard]] int find(std::string_view text) const {
+            const auto found = numbers.find(text);
+            return found == numbers.end() ? -1 : found->second;
+        }
+        [[nodiscard]] int find(const QByteArray& text) const { return find(std::string_view(text.constData(), std::size_t(text.size()))); }
     };
     // One debt's payments of one type name and kind, summed as client_debt_kept_debt_payments sums them.
     struct Payments {
@@ -92,9 +98,11 @@ private:
         int company = -1;  // -1: NULL
         bool hasAmount = false, hasPaid = false;
         double amount = 0, paid = 0;
-        int customer = -1, order = -1, shop = -1, creator = -1, day = -1;
+        // In the copy's numbers, -1 for NULL. The sale is kept only while nothing is paid of the
+        // debt (the count of unpaid sales alone reads it).
+        int customer = -1, order = -1, shop = -1, creator = -1, day = -1, createdAt = -1;
         std::optional<qint64> createdAtMs, dueAtMs;
-        std::optional<QByteArray> createdAt, text;
+        std::optional<QByteArray> text;
         std::vector<Payments> payments;
         std::vector<int> types;  // the company payment type ids of its payments, once each
         std::vector<int> names;  // its payments' type names but the empty one, in the order they are stored
@@ -118,7 +126,7 @@ private:
     bool _read = false;
     std::vector<Debt> _debts;
     std::vector<int> _free;
-    QHash<QByteArray, int> _slots;  // by id
+    std::unordered_map<std::string_view, int> _slots;  // by id (the keys stand on the ids kept)
     std::vector<int> _order;        // the slots in the list's order
     // The debts' searched texts one after the other in the list's order, each followed by a line
     // break (which no text looked for here holds, so that no match runs from one into the next),
@@ -126,7 +134,7 @@ private:
     QByteArray _packed;
     std::vector<std::size_t> _packedStart;
     std::vector<char> _packedNull;
-    Texts _companies, _customers, _orders, _shops, _creators, _days, _types, _names;
+    Texts _companies, _customers, _orders, _shops, _creators, _days, _types, _names, _created;
     int _wholeReads = 0;
 };
 
