@@ -154,6 +154,8 @@ void ClientDebtKeptColumns::releaseUnheld(Sql& sql) {
     sql.execScript(dropScript());
 }
 
+bool ClientDebtKeptColumns::readsOn(const Sql& sql) const { return sql.handle() == _connection; }
+
 bool ClientDebtKeptColumns::answers(const ClientDebtSearchFilter& filter) {
     return !filter.searchText || !filter.searchText->contains(u'\n');
 }

@@ -46,6 +46,8 @@ public:
     ClientDebtKeptColumns(const ClientDebtKeptColumns&) = delete;
     ClientDebtKeptColumns& operator=(const ClientDebtKeptColumns&) = delete;
 
+    // Whether it is the copy of the connection `sql` (a connection opened again has another).
+    [[nodiscard]] bool readsOn(const Sql& sql) const;
     // Whether the copy answers `filter` (a typed text holding a line break is looked for in each
     // of the debt's texts apart, which the copy does not hold: the statements answer it).
     [[nodiscard]] static bool answers(const ClientDebtSearchFilter& filter);

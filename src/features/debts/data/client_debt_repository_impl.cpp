@@ -63,8 +63,9 @@ ClientDebtSearchFilter::Day repaymentDayOf(const QString& text) {
 ClientDebtRepositoryImpl::ClientDebtRepositoryImpl(Parts parts) : _p(parts), _kept(std::make_shared<KeptHolder>()) {}
 
 ClientDebtKeptColumns* ClientDebtRepositoryImpl::KeptHolder::of(Sql& sql) {
-    if (!copy) {
+    if (!copy || !copy->readsOn(sql)) {
         // A copy left by repositories gone has its notes taken away before it is taken anew.
+        copy.reset();
         ClientDebtKeptColumns::releaseUnheld(sql);
         copy = ClientDebtKeptColumns::of(sql);
     }
