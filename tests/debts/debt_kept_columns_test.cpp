@@ -226,13 +226,17 @@ TEST(DebtKeptColumns, answersEveryTextTabAndFilterAsTheStatementsBeforeAndAfterW
     repaid.paidAmount = repaid.amount;
     repaid.transactions.push_back(repaidWith(QStringLiteral("r3"), {paid(QStringLiteral("humo"), QStringLiteral("Humo"), 99.5)}));
     runSync(f.t.db->dao<ClientDebtDao>().put(repaid));
-    // A new debt, the newest, and one deleted; a payment's row and a debt's amount changed in SQL.
+    // A new debt, the newest, and one deleted; a payment's row and a debt's amount changed in SQL,
+    // and a debt's row without payments replaced by its rowid under another id (no delete trigger
+    // fires for it).
     auto added = aDebt(QStringLiteral("k999"), 777, 0.0, QStringLiteral("2026-12-18T04:00:00.000Z"));
     added.transactions.push_back(repaidWith(QStringLiteral("r999"), {paid(QStringLiteral("card"), QStringLiteral("Card"), 1)}));
     runSync(f.t.db->dao<ClientDebtDao>().addBulk({added}));
     runSync(f.t.db->dao<ClientDebtDao>().deleteByIds({QStringLiteral("k006")}));
     f.t.exec(QStringLiteral("DELETE FROM client_debt_transaction_payments WHERE debt_id = 'k009' AND company_payment_type_name = 'Uzcard';"
-                            "UPDATE client_debts SET amount = 5000 WHERE id = 'k012';"));
+                            "UPDATE client_debts SET amount = 5000 WHERE id = 'k012';"
+                            "INSERT OR REPLACE INTO client_debts (rowid, id, company_id, amount, paid_amount, created_at_ms) "
+                            "SELECT rowid, 'k900', 'C1', 10, 0, 1797400000000 FROM client_debts WHERE id = 'k022';"));
     {
         SCOPED_TRACE("after writes on this connection");
         expectCopyAnswersAsTheStatements(f, copy);

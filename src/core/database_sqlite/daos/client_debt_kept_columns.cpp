@@ -384,19 +384,22 @@ bool ClientDebtKeptColumns::follow(Sql& sql) {
                                   {jsonArrayOf(names)});
     const bool allArmed = armed && std::holds_alternative<qint64>(*armed) && std::get<qint64>(*armed) == qint64(names.size());
     // Read again whole when nothing is held yet, when the triggers are gone (the debt tables were
-    // made again) or when another connection wrote to the file.
-    if (!_read || !allArmed || now != _dataVersion) {
+    // made again), when another connection wrote to the file, or when this one wrote so many debts
+    // (a first sync, the store's texts made anew) that a whole read costs less than theirs.
+    bool afresh = !_read || !allArmed || now != _dataVersion;
+    QStringList changed;
+    if (!afresh) {
+        Query q = sql.query(QStringLiteral("SELECT id FROM temp.client_debt_kept_columns_changed"));
+        while (q.next()) changed << sqlValueText(q.value(0));
+        afresh = changed.size() > std::max<qsizetype>(1000, qsizetype(_slots.size() / 4));
+    }
+    if (afresh) {
         forget();
         start(sql);
         readWhole(sql);
-    } else {
-        QStringList changed;
-        Query q = sql.query(QStringLiteral("SELECT id FROM temp.client_debt_kept_columns_changed"));
-        while (q.next()) changed << sqlValueText(q.value(0));
-        if (!changed.isEmpty()) {
-            readAgain(sql, changed);
-            sql.exec(QStringLiteral("DELETE FROM temp.client_debt_kept_columns_changed"));
-        }
+    } else if (!changed.isEmpty()) {
+        readAgain(sql, changed);
+        sql.exec(QStringLiteral("DELETE FROM temp.client_debt_kept_columns_changed"));
     }
     _dataVersion = now;
     return true;
