@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -124,12 +125,13 @@ QString dropScript() {
 }  // namespace
 
 int ClientDebtKeptColumns::Texts::of(std::string_view text) {
+    if (last >= 0 && viewOf(texts[std::size_t(last)]) == text) return last;
     const auto found = numbers.find(text);
-    if (found != numbers.end()) return found->second;
+    if (found != numbers.end()) return last = found->second;
     const int n = int(texts.size());
     texts.emplace_back(text.data(), qsizetype(text.size()));
     numbers.emplace(viewOf(texts.back()), n);
-    return n;
+    return last = n;
 }
 
 std::shared_ptr<ClientDebtKeptColumns> ClientDebtKeptColumns::of(Sql& sql) {
@@ -226,7 +228,7 @@ void ClientDebtKeptColumns::readRows(Sql& sql, const QString& where, const QStri
 
 void ClientDebtKeptColumns::readPayments(Sql& sql, const QString& where, const QString* bound) {
     // A debt's payments mostly come one after another: the last debt found is tried first.
-    int last = -1, lastName = -1;
+    int last = -1;
     forEachRow(sql, QLatin1String(paymentColumns) + where + QStringLiteral(" ORDER BY rowid"), bound, [&](sqlite3_stmt* stmt) {
         const auto debtId = viewAt(stmt, 0);
         if (!debtId) return;
@@ -247,9 +249,7 @@ void ClientDebtKeptColumns::readPayments(Sql& sql, const QString& where, const Q
         Debt& d = _debts[std::size_t(last)];
         const auto typeId = viewAt(stmt, 1);
         const auto typeName = viewAt(stmt, 2);
-        const std::string_view nameText = typeName.value_or(std::string_view());
-        if (lastName < 0 || viewOf(_names.texts[std::size_t(lastName)]) != nameText) lastName = _names.of(nameText);
-        const int name = lastName;
+        const int name = _names.of(typeName.value_or(std::string_view()));
         const bool system = !typeId || typeId->empty();
         auto sums = std::find_if(d.payments.begin(), d.payments.end(), [&](const Payments& p) { return p.name == name && p.system == system; });
         if (sums == d.payments.end()) sums = d.payments.insert(d.payments.end(), Payments{name, system, 0, 0, 0});
@@ -280,11 +280,23 @@ bool ClientDebtKeptColumns::before(int a, int b) const {
 }
 
 void ClientDebtKeptColumns::sortOrder() {
-    _order.clear();
-    _order.reserve(_slots.size());
+    // The creation moments side by side, so that most comparisons read no debt (a debt without one
+    // as the smallest: last).
+    struct Keyed {
+        qint64 moment;
+        int slot;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(_slots.size());
     for (std::size_t s = 0; s < _debts.size(); ++s)
-        if (_debts[s].live) _order.push_back(int(s));
-    std::sort(_order.begin(), _order.end(), [this](int a, int b) { return before(a, b); });
+        if (_debts[s].live) keyed.push_back({_debts[s].createdAtMs.value_or(std::numeric_limits<qint64>::min()), int(s)});
+    std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
+        if (a.moment != b.moment) return a.moment > b.moment;
+        return before(a.slot, b.slot);
+    });
+    _order.clear();
+    _order.reserve(keyed.size());
+    for (const Keyed& k : keyed) _order.push_back(k.slot);
 }
 
 void ClientDebtKeptColumns::pack() {

@@ -79,6 +79,7 @@ private:
     struct Texts {
         std::unordered_map<std::string_view, int> numbers;
         std::vector<QByteArray> texts;
+        int last = -1;  // the number asked for last (a column often repeats its value)
         int of(std::string_view text);
         [[nodiscard]] int find(std::string_view text) const {
             const auto found = numbers.find(text);
