@@ -81,8 +81,9 @@ std::vector<ClientDebtSnapshot> mixedDebts() {
         }
         if (i % 9 == 0)
             d.transactions.push_back(repaidWith(QStringLiteral("u%1").arg(i),
-                                                {paid(QStringLiteral("uz"), QStringLiteral("Uzcard"), 0.25), paid(std::nullopt, QStringLiteral("Bonus"), 5),
-                                                 paid(QStringLiteral("x"), std::nullopt, 1), paid(QStringLiteral("cash"), QStringLiteral("Cash"), std::nullopt)}));
+                                                {paid(QStringLiteral("uz"), QStringLiteral("Uzcard"), 0.25),
+                                                 paid(std::nullopt, QStringLiteral("Bonus"), 5), paid(QStringLiteral("x"), std::nullopt, 1),
+                                                 paid(QStringLiteral("cash"), QStringLiteral("Cash"), std::nullopt)}));
         debts.push_back(std::move(d));
     }
     auto other = aDebt(QStringLiteral("x1"), 100, 0.0, QStringLiteral("2026-12-17T10:00:00.000Z"));
@@ -99,8 +100,9 @@ struct FilterCase {
 
 std::vector<ClientDebtSearchFilter> everyFilter(const DebtsFixture& f) {
     const std::vector<const char*> texts{nullptr, "a", "ch", "юнус", "n-k01", "k0", "zz", " "};
-    const std::vector<std::optional<ClientDebtRepaidState>> tabs{std::nullopt, ClientDebtRepaidState::notPaid, ClientDebtRepaidState::partlyPaid,
-                                                                 ClientDebtRepaidState::fullyPaid, ClientDebtRepaidState::overdue};
+    const std::vector<std::optional<ClientDebtRepaidState>> tabs{std::nullopt, ClientDebtRepaidState::notPaid,
+                                                                 ClientDebtRepaidState::partlyPaid, ClientDebtRepaidState::fullyPaid,
+                                                                 ClientDebtRepaidState::overdue};
     const auto localMs = [](int day) { return QDateTime(QDate(2026, 12, day), QTime(0, 0)).toMSecsSinceEpoch(); };
     const std::vector<FilterCase> filters{
         {"none", [](auto&) {}},
@@ -114,7 +116,8 @@ std::vector<ClientDebtSearchFilter> everyFilter(const DebtsFixture& f) {
         {"from an amount", [](auto& q) { q.fromAmount = 250.5; }},
         {"a payment type", [](auto& q) { q.companyPaymentTypeIds = {QStringLiteral("card")}; }},
         {"payment types", [](auto& q) { q.companyPaymentTypeIds = {QStringLiteral("uz"), QStringLiteral("x"), QStringLiteral("nope")}; }},
-        {"due on 18.12", [&](auto& q) { q.repaymentDay = ClientDebtSearchFilter::Day{QStringLiteral("2026-12-18"), localMs(18), localMs(19)}; }},
+        {"due on 18.12",
+         [&](auto& q) { q.repaymentDay = ClientDebtSearchFilter::Day{QStringLiteral("2026-12-18"), localMs(18), localMs(19)}; }},
         {"due on a day not read", [](auto& q) { q.repaymentDay = ClientDebtSearchFilter::Day{}; }},
         {"created 15-17.12", [&](auto& q) { q.createdWithinMs = std::pair(localMs(15), localMs(18)); }},
         {"all of them", [&](auto& q) {

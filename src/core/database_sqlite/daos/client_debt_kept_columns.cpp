@@ -251,7 +251,8 @@ void ClientDebtKeptColumns::readPayments(Sql& sql, const QString& where, const Q
         const auto typeName = viewAt(stmt, 2);
         const int name = _names.of(typeName.value_or(std::string_view()));
         const bool system = !typeId || typeId->empty();
-        auto sums = std::find_if(d.payments.begin(), d.payments.end(), [&](const Payments& p) { return p.name == name && p.system == system; });
+        auto sums = std::find_if(d.payments.begin(), d.payments.end(),
+                                 [&](const Payments& p) { return p.name == name && p.system == system; });
         if (sums == d.payments.end()) sums = d.payments.insert(d.payments.end(), Payments{name, system, 0, 0, 0});
         ++sums->count;
         if (!isNullAt(stmt, 3)) {
