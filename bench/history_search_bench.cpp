@@ -10,10 +10,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 
 #include "core/database_sqlite/daos/client_debt_dao.h"
+#include "core/database_sqlite/daos/client_debt_kept_columns.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/order_dao_kept_days.h"
 #include "core/database_sqlite/daos/order_dao_search_text.h"
@@ -73,6 +76,9 @@ OrderSnapshot orderOf(int n) {
 struct Store {
     QTemporaryDir dir;
     std::unique_ptr<MarvoSqliteDatabase> db;
+    // The debts' copy in memory, held as the debts page's repository holds it (none with
+    // MARVO_BENCH_STATEMENTS=1: the statements alone answer).
+    std::shared_ptr<ClientDebtKeptColumns> debtCopy;
     Store() {
         // MARVO_BENCH_KEEP=1 leaves the files behind (their paths on stderr), to look at the plans.
         if (qEnvironmentVariableIsSet("MARVO_BENCH_KEEP")) {
@@ -194,6 +200,20 @@ Store& debts() {
             ClientDebtDao::keepListTables(sql);
             ClientDebtDao::putAll(sql, all);
         }));
+        if (!qEnvironmentVariableIsSet("MARVO_BENCH_STATEMENTS")) {
+            // The copy's first (whole) read, as the page's first search makes it.
+            const auto began = std::chrono::steady_clock::now();
+            const std::clock_t cpu = std::clock();
+            out.debtCopy = runSync(out.db->read([](Sql& sql) {
+                auto copy = ClientDebtKeptColumns::of(sql);
+                sql.readTransaction([&] { copy->follow(sql); });
+                return copy;
+            }));
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+            const double cpuMs = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
+            std::fprintf(stderr, "debts' copy: whole read %.0f ms (%.0f ms of CPU), %.1f MB\n", ms, cpuMs,
+                         double(out.debtCopy->bytes()) / 1e6);
+        }
         return out;
     }();
     return s;
@@ -229,18 +249,40 @@ void BM_DebtsKeystroke(benchmark::State& state) {
     state.SetLabel(QStringLiteral("\"%1\" %2").arg(QString::fromLatin1(debtTexts[state.range(0)]),
                                                   QString::fromLatin1(debtFilterNames[state.range(1)])).toStdString());
     qint64 matching = 0;
+    ClientDebtKeptColumns* copy = s.debtCopy.get();
     for (auto _ : state) {
-        const auto page = runSync(s.db->read([f](Sql& sql) {
-            const ClientDebtSearchPage found = ClientDebtDao::searchPage(sql, f, 0, 10);
+        const auto page = runSync(s.db->read([f, copy](Sql& sql) {
+            const ClientDebtSearchPage found = ClientDebtDao::searchPage(sql, f, 0, 10, copy);
             return std::pair(found.count, ClientDebtDao::getAll(sql, found.ids).size());
         }));
-        const auto figures = runSync(s.db->read([f](Sql& sql) { return ClientDebtDao::listFigures(sql, f); }));
+        const auto figures = runSync(s.db->read([f, copy](Sql& sql) { return ClientDebtDao::listFigures(sql, f, copy); }));
         benchmark::DoNotOptimize(figures);
         matching = page.first;
     }
     state.counters["matching"] = double(matching);
 }
 BENCHMARK(BM_DebtsKeystroke)->Unit(benchmark::kMillisecond)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4, 5, 6, 7}});
+
+// A repayment on this till (one debt written again with more paid, not timed), then the keystroke
+// of the unfiltered list: what the copy's follow-up of the written debt adds.
+void BM_DebtsAfterRepayment(benchmark::State& state) {
+    auto& s = debts();
+    const ClientDebtSearchFilter f = debtSearch(0, 0);
+    ClientDebtKeptColumns* copy = s.debtCopy.get();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClientDebtSnapshot repaid = debtOf(7 * (n++ % 1000));
+        repaid.paidAmount = 100.0 + n;
+        runSync(s.db->write(TableNames(ClientDebtDao::tables()), [repaid](Sql& sql) { ClientDebtDao::putAll(sql, {repaid}); }));
+        state.ResumeTiming();
+        const auto page = runSync(s.db->read([f, copy](Sql& sql) { return ClientDebtDao::searchPage(sql, f, 0, 10, copy).count; }));
+        const auto figures = runSync(s.db->read([f, copy](Sql& sql) { return ClientDebtDao::listFigures(sql, f, copy); }));
+        benchmark::DoNotOptimize(page);
+        benchmark::DoNotOptimize(figures);
+    }
+}
+BENCHMARK(BM_DebtsAfterRepayment)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/distinct_texts.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"
+#include "core/database_sqlite/daos/client_debt_kept_columns.h"
 
 #include <QHash>
 
@@ -717,6 +718,10 @@ std::optional<int> partlyPaidCount(Sql& sql, const ClientDebtSearchFilter& f) {
     return static_cast<int>(owed - owedUnpaid);
 }
 
+void logUndated(int n) {
+    if (n > 0) Log::w(QStringLiteral("debt search: %1 debt(s) without a readable creation time left out of the date range").arg(n));
+}
+
 // Debts a creation range leaves out because their creation time does not read are told once a search.
 void logUnreadableCreationTimes(Sql& sql, const ClientDebtSearchFilter& filter) {
     if (!filter.createdWithinMs) return;
@@ -725,8 +730,12 @@ void logUnreadableCreationTimes(Sql& sql, const ClientDebtSearchFilter& filter) 
     // The company's index holds the debts without a creation time together.
     auto search = buildSearch(undated, undated.searchText ? CompanyIndex::skip : CompanyIndex::use);
     search.where += QStringLiteral(" AND created_at_ms IS NULL");
-    if (const int n = countOf(sql, search); n > 0)
-        Log::w(QStringLiteral("debt search: %1 debt(s) without a readable creation time left out of the date range").arg(n));
+    logUndated(countOf(sql, search));
+}
+
+// The copy of the debts when it answers the filter, brought up to the store's view.
+ClientDebtKeptColumns* followed(Sql& sql, ClientDebtKeptColumns* copy, const ClientDebtSearchFilter& filter) {
+    return copy && ClientDebtKeptColumns::answers(filter) && copy->follow(sql) ? copy : nullptr;
 }
 
 // The ids of `limit` matches from `offset` in the list's order (every one from there when negative).
@@ -771,10 +780,18 @@ std::vector<ClientDebtSearchRow> ClientDebtDao::searchRows(Sql& sql, const Clien
     return rows;
 }
 
-ClientDebtSearchPage ClientDebtDao::searchPage(Sql& sql, const ClientDebtSearchFilter& filter, int offset, int limit) {
+ClientDebtSearchPage ClientDebtDao::searchPage(Sql& sql, const ClientDebtSearchFilter& filter, int offset, int limit,
+                                               ClientDebtKeptColumns* copy) {
     ensureListTables(sql);
     return sql.readTransaction([&] {
         ClientDebtSearchPage out;
+        if (auto* kept = followed(sql, copy, filter)) {
+            auto found = kept->search(filter, offset, limit, false);
+            if (filter.createdWithinMs) logUndated(found.undatedLeftOut);
+            out.count = found.count;
+            out.ids = std::move(found.ids);
+            return out;
+        }
         logUnreadableCreationTimes(sql, filter);
         if (narrowedByText(filter) && limit != 0) {
             // A text the text index narrows: the page and the count come from one pass over the
@@ -925,9 +942,10 @@ bool onlyTheCompany(const ClientDebtSearchFilter& f) {
 
 }  // namespace
 
-ClientDebtListFigures ClientDebtDao::listFigures(Sql& sql, const ClientDebtSearchFilter& filter) {
+ClientDebtListFigures ClientDebtDao::listFigures(Sql& sql, const ClientDebtSearchFilter& filter, ClientDebtKeptColumns* copy) {
     ensureListTables(sql);
     return sql.readTransaction([&] {
+        if (auto* kept = followed(sql, copy, filter)) return kept->search(filter, 0, 0, true).figures;
         std::optional<ClientDebtLeftOut> leftOut;
         if (onlyTheCompany(filter)) leftOut.emplace();
         // The left-out debts are read one by one: worth it while they are at most a quarter.

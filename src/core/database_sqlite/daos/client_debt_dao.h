@@ -17,6 +17,7 @@
 
 namespace marvo {
 
+class ClientDebtKeptColumns;
 class MarvoSqliteDatabase;
 class Sql;
 
@@ -166,11 +167,14 @@ public:
     // Reads on the worker, for work that goes on there with what it read.
     static std::vector<ClientDebtSearchRow> searchRows(Sql& sql, const ClientDebtSearchFilter& filter);
     // The ids of `limit` matches from `offset` in the order of searchRows (every one from `offset`
-    // when `limit` is negative) and the number of all matches, over the list's indexes.
-    static ClientDebtSearchPage searchPage(Sql& sql, const ClientDebtSearchFilter& filter, int offset, int limit);
+    // when `limit` is negative) and the number of all matches, over the list's indexes; with `copy`
+    // (the connection's copy of the debts in memory, see client_debt_kept_columns.h) in one pass
+    // over it, whenever it answers the filter.
+    static ClientDebtSearchPage searchPage(Sql& sql, const ClientDebtSearchFilter& filter, int offset, int limit,
+                                           ClientDebtKeptColumns* copy = nullptr);
     static std::vector<ClientDebtSnapshot> getWithRepayments(Sql& sql, const QStringList& ids);
-    // The figures of all matches of `filter`.
-    static ClientDebtListFigures listFigures(Sql& sql, const ClientDebtSearchFilter& filter);
+    // The figures of all matches of `filter`; with `copy` as searchPage.
+    static ClientDebtListFigures listFigures(Sql& sql, const ClientDebtSearchFilter& filter, ClientDebtKeptColumns* copy = nullptr);
     // The read forms of a debt's creation time and due date (the columns beside the texts), for
     // rows stored before the store kept them.
     static void fillReadTimes(Sql& sql);

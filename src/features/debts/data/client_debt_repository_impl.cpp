@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"
+#include "core/database_sqlite/daos/client_debt_kept_columns.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
@@ -59,6 +60,18 @@ ClientDebtSearchFilter::Day repaymentDayOf(const QString& text) {
 
 }  // namespace
 
+ClientDebtRepositoryImpl::ClientDebtRepositoryImpl(Parts parts) : _p(parts), _kept(std::make_shared<KeptHolder>()) {}
+
+ClientDebtKeptColumns* ClientDebtRepositoryImpl::KeptHolder::of(Sql& sql) {
+    if (!copy || !copy->readsOn(sql)) {
+        // A copy left by repositories gone has its notes taken away before it is taken anew.
+        copy.reset();
+        ClientDebtKeptColumns::releaseUnheld(sql);
+        copy = ClientDebtKeptColumns::of(sql);
+    }
+    return copy.get();
+}
+
 Stream<QSet<QString>> ClientDebtRepositoryImpl::watchDebtChanges() { return _p.db.dao<ClientDebtDao>().watchChanges(); }
 
 ClientDebtSearchFilter ClientDebtRepositoryImpl::searchOf(const ClientDebtsFilterEntity& filter, const std::optional<QDateTime>& start,
@@ -91,10 +104,11 @@ QCoro::Task<ClientDebtPage> ClientDebtRepositoryImpl::getClientDebts(ClientDebts
     try {
         // The worker filters, sorts, counts and pages; the user-interface thread maps the page.
         const int offset = (page < 1 || limit < 1) ? -1 : (page - 1) * limit;
-        auto finding = _p.db.read([query = searchOf(filter, start, end), withRepayments, offset, limit](Sql& sql) {
-            if (withRepayments) return ClientDebtDao::searchPage(sql, query, 0, -1);
-            if (offset < 0) return ClientDebtDao::searchPage(sql, query, 0, 0);
-            return ClientDebtDao::searchPage(sql, query, offset, limit);
+        auto finding = _p.db.read([query = searchOf(filter, start, end), withRepayments, offset, limit, kept = _kept](Sql& sql) {
+            ClientDebtKeptColumns* copy = kept->of(sql);
+            if (withRepayments) return ClientDebtDao::searchPage(sql, query, 0, -1, copy);
+            if (offset < 0) return ClientDebtDao::searchPage(sql, query, 0, 0, copy);
+            return ClientDebtDao::searchPage(sql, query, offset, limit, copy);
         });
         const ClientDebtSearchPage found = co_await std::move(finding);
         ClientDebtPage out;
@@ -121,9 +135,11 @@ QCoro::Task<ClientDebtPage> ClientDebtRepositoryImpl::getClientDebts(ClientDebts
 QCoro::Task<ClientDebtStatsEntity> ClientDebtRepositoryImpl::getClientDebtStats(ClientDebtsFilterEntity filter,
                                                                                std::optional<QDateTime> start,
                                                                                std::optional<QDateTime> end) {
-    // Summed in SQL on the database's worker; no debt is loaded. The user-interface thread gets the
+    // Summed on the database's worker; no debt is loaded. The user-interface thread gets the
     // figures only.
-    auto counting = _p.db.read([query = searchOf(filter, start, end)](Sql& sql) { return ClientDebtDao::listFigures(sql, query); });
+    auto counting = _p.db.read([query = searchOf(filter, start, end), kept = _kept](Sql& sql) {
+        return ClientDebtDao::listFigures(sql, query, kept->of(sql));
+    });
     try {
         const ClientDebtListFigures figures = co_await std::move(counting);
         co_return statisticsOf(figures);

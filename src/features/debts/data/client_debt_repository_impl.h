@@ -11,15 +11,18 @@ class Clock;
 class DebtsApiClient;
 class KeyValueStore;
 class LocalStorage;
+class ClientDebtKeptColumns;
 class MarvoSqliteDatabase;
 class OutboundIntentService;
+class Sql;
 class WsRpcClient;
 }  // namespace marvo
 
 namespace marvo::debts {
 
 // The debt data side over the local database and the debts API. Searches filter, sort, count and
-// sum in SQL on the database's worker and read whole debts only for the page asked for.
+// sum on the database's worker, over the copy of the debts' listed columns that the repository
+// holds while it lives (ClientDebtKeptColumns), and read whole debts only for the page asked for.
 class ClientDebtRepositoryImpl final : public ClientDebtRepository {
 public:
     struct Parts {
@@ -31,7 +34,7 @@ public:
         OutboundIntentService& intents;
         Clock& clock;
     };
-    explicit ClientDebtRepositoryImpl(Parts parts) : _p(parts) {}
+    explicit ClientDebtRepositoryImpl(Parts parts);
 
     [[nodiscard]] Stream<QSet<QString>> watchDebtChanges() override;
     QCoro::Task<ClientDebtPage> getClientDebts(ClientDebtsFilterEntity filter, std::optional<QDateTime> start,
@@ -68,7 +71,13 @@ private:
     [[nodiscard]] ClientDebtSearchFilter searchOf(const ClientDebtsFilterEntity& filter, const std::optional<QDateTime>& start,
                                                   const std::optional<QDateTime>& end) const;
     QCoro::Task<std::vector<ClientDebtEntity>> withSales(std::vector<ClientDebtSnapshot> snapshots);
+    // The connection's copy of the debts, taken on the database's thread at the first list read.
+    struct KeptHolder {
+        std::shared_ptr<ClientDebtKeptColumns> copy;
+        ClientDebtKeptColumns* of(Sql& sql);
+    };
     Parts _p;
+    std::shared_ptr<KeptHolder> _kept;
 };
 
 }  // namespace marvo::debts
