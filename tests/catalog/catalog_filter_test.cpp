@@ -341,6 +341,63 @@ TEST(CatalogFilter, indexedConditionsFindWhatAPlainStatementFinds) {
     compareAll("with the till in a shop that lacks some products");
 }
 
+// The filter's columns read into memory two product rows a job, with writes landing between the
+// jobs, to rows already read and to rows still to come: the pages, counts and figures are still
+// those of the plain statements.
+TEST(CatalogFilter, filterColumnsReadAFewRowsAJobFindWhatAPlainStatementFinds) {
+    CatalogFixture f;
+    change(*f.t.db, QStringLiteral("products"),
+           QStringLiteral("update products set brand_id = 'b1' where id in ('g1', 'g3', 'sc');"
+                          "update products set measurement_unit_id = 'kg' where id in ('g1', 'g2', 'sv');"));
+    change(*f.t.db, QStringLiteral("product_category_link"),
+           QStringLiteral("insert into product_category_link (product_id, category_id) values ('g1', 'c1'), ('g2', 'c1'),"
+                          " ('sc', 'c1');"));
+    CatalogProductsDbClient client(*f.t.db, f.t.db->dao<ProductSearchDao>());
+    catalog_kept_sums::Slices slices;
+    slices.filterRows = 2;
+    client.setSlices(slices);
+    // (The kept rows made first, so that the columns are read ahead of the page, slice by slice.)
+    CatalogDbRequest active;
+    active.filter.productQuantityTab = ProductQuantityTab::active;
+    runSync(client.getProducts(active));
+    using V = std::vector<QString>;
+    struct Case {
+        const char* name;
+        std::function<void(CatalogSearchFilter&)> set;
+        const char* write;  // a write landing while the filter's columns are read
+        const char* table;
+    };
+    const std::vector<Case> cases{
+        {"a brand", [](auto& x) { x.brandIds = V{"b1"}; }, "update products set brand_id = 'b2' where id = 'g1'", "products"},
+        {"a unit and a category", [](auto& x) { x.measurementUnitIds = V{"kg"}; x.categoryIds = V{"c1"}; },
+         "delete from product_category_link where product_id = 'g1'", "product_category_link"},
+        {"a retail range", [](auto& x) { x.retailPrice = CatalogPriceRange{40, 110}; },
+         "update product_shop_prices set retail_price = 45 where product_id = 'sc'", "product_shop_prices"},
+        {"the second shop chosen", [](auto& x) { x.shopIds = V{"s2"}; },
+         "update product_shop_stocks set total_measurement_value = 9 where product_id = 'g1' and shop_id = 's2'",
+         "product_shop_stocks"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogDbRequest request;
+        c.set(request.filter);
+        request.stockShopIds = {QStringLiteral("s1"), QStringLiteral("s2")};
+        // (The first job is under way before the write is asked for, the next ones after it.)
+        auto reading = client.getProducts(request);
+        change(*f.t.db, QString::fromLatin1(c.table), QString::fromLatin1(c.write));
+        const CatalogDbPage page = runSync(std::move(reading));
+        auto figuring = client.getStatistics(request);
+        const CatalogStatistics stats = runSync(std::move(figuring));
+        const auto [plainPage, plainFigures] = readUnnarrowed(*f.t.db, request.filter);
+        std::vector<QString> ids, plainIds;
+        for (const auto& p : page.products) ids.push_back(p.product().id);
+        for (const auto& p : plainPage.products) plainIds.push_back(p.product().id);
+        EXPECT_EQ(ids, plainIds);
+        EXPECT_EQ(page.count, plainPage.count);
+        EXPECT_EQ(stats, plainFigures);
+    }
+}
+
 TEST(CatalogFilter, thePanelPicksSkusUnitsTheFreePriceAndDeliveryStates) {
     Localization::initialize(QStringLiteral("en"));
     CatalogUi ui;

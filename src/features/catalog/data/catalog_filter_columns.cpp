@@ -56,6 +56,16 @@ QString productsOf(const QString* rows) {
                 : QStringLiteral(" FROM products p");
 }
 
+// The products from the row `from` on, up to `to` (not included) when given. (Their rows of the
+// other tables are joined to them by CROSS JOIN, so that each product looks its own up by the
+// product's key rather than a slice walking every row of a shop.)
+QString productsFrom(std::size_t from, std::optional<std::size_t> to) {
+    if (from == 0 && !to) return productsOf(nullptr);
+    QString where = QStringLiteral("rowid >= %1").arg(qulonglong(from));
+    if (to) where += QStringLiteral(" AND rowid < %1").arg(qulonglong(*to));
+    return QStringLiteral(" FROM (SELECT rowid AS rowid, * FROM products WHERE ") + where + QStringLiteral(") p");
+}
+
 using F = CatalogFilterColumns;
 constexpr unsigned priceParts[] = {F::supplyPrices,      F::retailPrices,      F::wholesalePrices,
                                    F::supplyPricesThere, F::retailPricesThere, F::wholesalePricesThere};
@@ -113,22 +123,23 @@ void CatalogFilterColumns::forget() { *this = CatalogFilterColumns{}; }
 void CatalogFilterColumns::grow(std::size_t size) {
     if (size <= _size) return;
     _size = size;
-    if (_held & own) {
+    const unsigned held = _held | _reading;
+    if (held & own) {
         _brand.resize(size, 0);
         _unit.resize(size, 0);
         _free.resize(size, 2);
     }
-    if (_held & stocked) _stocked.resize(size, 0);
-    if (_held & shopFigures) {
+    if (held & stocked) _stocked.resize(size, 0);
+    if (held & shopFigures) {
         for (auto* v : {&_figures.positive, &_figures.active, &_figures.inactive, &_figures.below, &_figures.retailValue,
                         &_figures.supplyValue})
             v->resize(size, 0);
         _figures.flags.resize(size, 0);
     }
-    if (_held & categories) _categories.first.resize(size, 0);
-    if (_held & suppliers) _suppliers.first.resize(size, 0);
+    if (held & categories) _categories.first.resize(size, 0);
+    if (held & suppliers) _suppliers.first.resize(size, 0);
     for (const unsigned part : priceParts)
-        if (_held & part) {
+        if (held & part) {
             pricesOf(part).low.resize(size, none);
             pricesOf(part).high.resize(size, none);
         }
@@ -167,9 +178,9 @@ void CatalogFilterColumns::readLinks(Sql& sql, unsigned part, const QString& fro
     Numbers& numbers = part == categories ? _categoryNumbers : _supplierNumbers;
     const QString select = part == categories
                                ? QStringLiteral("SELECT p.rowid, l.category_id") + from +
-                                     QStringLiteral(" JOIN product_category_link l ON l.product_id = p.id")
+                                     QStringLiteral(" CROSS JOIN product_category_link l ON l.product_id = p.id")
                                : QStringLiteral("SELECT p.rowid, l.supplier_id") + from +
-                                     QStringLiteral(" JOIN product_suppliers l ON l.product_id = p.id");
+                                     QStringLiteral(" CROSS JOIN product_suppliers l ON l.product_id = p.id");
     forEachRow(sql, select, rows, [&](sqlite3_stmt* stmt) {
         const qint64 row = sqlite3_column_int64(stmt, 0);
         if (row < 0) return;
@@ -199,7 +210,7 @@ void CatalogFilterColumns::readPrices(Sql& sql, unsigned parts, const QString& f
         }
     if (reading.empty()) return;
     const bool there = parts & pricesThere;
-    select += from + QStringLiteral(" JOIN product_shop_prices r ON r.product_id = p.id") +
+    select += from + QStringLiteral(" CROSS JOIN product_shop_prices r ON r.product_id = p.id") +
               (there ? QStringLiteral(" AND r.shop_id IN (SELECT value FROM json_each(?))") : QString());
     forEachRow(sql, select, rows, [&](sqlite3_stmt* stmt) {
         const qint64 row = sqlite3_column_int64(stmt, 0);
@@ -230,8 +241,8 @@ void CatalogFilterColumns::readPrices(Sql& sql, unsigned parts, const QString& f
     }, there ? &_chosenShops : nullptr);
 }
 
-void CatalogFilterColumns::readStocked(Sql& sql, const QString* rows) {
-    const QString text = QStringLiteral("SELECT p.rowid") + productsOf(rows) +
+void CatalogFilterColumns::readStocked(Sql& sql, const QString& from, const QString* rows) {
+    const QString text = QStringLiteral("SELECT p.rowid") + from +
                          QStringLiteral(" WHERE EXISTS (SELECT 1 FROM product_shop_stocks s WHERE s.product_id = p.id"
                                         " AND s.shop_id IN (SELECT value FROM json_each(?)))");
     forEachRow(
@@ -247,12 +258,12 @@ void CatalogFilterColumns::readStocked(Sql& sql, const QString* rows) {
 
 // As the chosen shops' statement sums them (readTabFigures and readTotals of the catalogue's
 // reads): absent values read as the statement's case expressions and coalesce() read them.
-void CatalogFilterColumns::readShopFigures(Sql& sql, const QString* rows) {
+void CatalogFilterColumns::readShopFigures(Sql& sql, const QString& from, const QString* rows) {
     const QString text = QStringLiteral("SELECT p.rowid, s.total_measurement_value, s.total_active_measurement_value,"
                                         " s.total_inactive_measurement_value, s.small_left_measurement_value, r.retail_price,"
                                         " r.supply_price") +
-                         productsOf(rows) +
-                         QStringLiteral(" JOIN product_shop_stocks s ON s.product_id = p.id LEFT JOIN product_shop_prices r"
+                         from +
+                         QStringLiteral(" CROSS JOIN product_shop_stocks s ON s.product_id = p.id LEFT JOIN product_shop_prices r"
                                         " ON r.product_id = s.product_id AND r.shop_id = s.shop_id"
                                         " WHERE s.shop_id IN (SELECT value FROM json_each(?))");
     forEachRow(
@@ -284,30 +295,7 @@ void CatalogFilterColumns::readShopFigures(Sql& sql, const QString* rows) {
         &_chosenShops);
 }
 
-void CatalogFilterColumns::readWhole(Sql& sql, unsigned parts, std::size_t size, const std::vector<QString>& stockShops,
-                                     const std::vector<QString>& chosenShops) {
-    // Parts of other shops than those asked go (their memory with them).
-    const auto shopsOf = [&](unsigned mask, const std::vector<QString>& ids, QString& held) {
-        if (!(parts & mask)) return;
-        QJsonArray shops;
-        for (const auto& id : ids) shops.append(id);
-        const QString list = QString::fromUtf8(QJsonDocument(shops).toJson(QJsonDocument::Compact));
-        if (list == held) return;
-        const unsigned gone = _held & mask;
-        _held &= ~mask;
-        _odd &= ~mask;
-        held = list;
-        if (gone & stocked) _stocked = {};
-        if (gone & shopFigures) _figures = ShopFigures{};
-        for (const unsigned part : priceParts)
-            if (gone & part) pricesOf(part) = Prices{};
-    };
-    shopsOf(stocked, stockShops, _stockShops);
-    shopsOf(shopFigures | pricesThere, chosenShops, _chosenShops);
-    parts &= ~_held;
-    if (!parts) return;
-    const std::size_t rows = std::max(size, _size);
-    _held |= parts;
+void CatalogFilterColumns::clear(unsigned parts) {
     if (parts & own) {
         _brand.clear();
         _unit.clear();
@@ -319,53 +307,107 @@ void CatalogFilterColumns::readWhole(Sql& sql, unsigned parts, std::size_t size,
     if (parts & suppliers) _suppliers = Links{};
     for (const unsigned part : priceParts)
         if (parts & part) pricesOf(part) = Prices{};
-    // Every held column to the same size (the new ones empty at every row), growing with the rows read.
-    _size = 0;
-    grow(rows);
-    const QString from = productsOf(nullptr);
-    if (parts & own) readOwn(sql, from, nullptr);
-    if (parts & stocked) readStocked(sql, nullptr);
-    if (parts & shopFigures) readShopFigures(sql, nullptr);
-    if (parts & categories) readLinks(sql, categories, from, nullptr);
-    if (parts & suppliers) readLinks(sql, suppliers, from, nullptr);
-    readPrices(sql, parts, from, nullptr);
 }
 
-void CatalogFilterColumns::readAgain(Sql& sql, const std::vector<qint64>& rows) {
-    if (!_held || rows.empty()) return;
-    if (rows.back() >= 0) grow(std::size_t(rows.back()) + 1);
+void CatalogFilterColumns::clearRows(unsigned parts, const std::vector<qint64>& rows) {
     for (const qint64 row : rows) {
         if (row < 0) continue;
         const auto r = std::size_t(row);
-        if (_held & own) {
+        if (parts & own) {
             _brand[r] = 0;
             _unit[r] = 0;
             _free[r] = 2;
         }
-        if (_held & stocked) _stocked[r] = 0;
-        if (_held & shopFigures) {
+        if (parts & stocked) _stocked[r] = 0;
+        if (parts & shopFigures) {
             for (auto* v : {&_figures.positive, &_figures.active, &_figures.inactive, &_figures.below, &_figures.retailValue,
                             &_figures.supplyValue})
                 (*v)[r] = 0;
             _figures.flags[r] = 0;
         }
-        if (_held & categories) _categories.clear(r);
-        if (_held & suppliers) _suppliers.clear(r);
+        if (parts & categories) _categories.clear(r);
+        if (parts & suppliers) _suppliers.clear(r);
         for (const unsigned part : priceParts)
-            if (_held & part) {
+            if (parts & part) {
                 Prices& p = pricesOf(part);
                 p.low[r] = p.high[r] = none;
                 p.between.erase(std::uint32_t(r));
             }
     }
-    const QString list = jsonRowList(rows);
-    const QString from = productsOf(&list);
-    if (_held & own) readOwn(sql, from, &list);
-    if (_held & stocked) readStocked(sql, &list);
-    if (_held & shopFigures) readShopFigures(sql, &list);
-    if (_held & categories) readLinks(sql, categories, from, &list);
-    if (_held & suppliers) readLinks(sql, suppliers, from, &list);
-    readPrices(sql, _held, from, &list);
+}
+
+void CatalogFilterColumns::readParts(Sql& sql, unsigned parts, const QString& from, const QString* rows) {
+    if (parts & own) readOwn(sql, from, rows);
+    if (parts & stocked) readStocked(sql, from, rows);
+    if (parts & shopFigures) readShopFigures(sql, from, rows);
+    if (parts & categories) readLinks(sql, categories, from, rows);
+    if (parts & suppliers) readLinks(sql, suppliers, from, rows);
+    readPrices(sql, parts, from, rows);
+}
+
+bool CatalogFilterColumns::readWhole(Sql& sql, unsigned parts, std::size_t size, const std::vector<QString>& stockShops,
+                                     const std::vector<QString>& chosenShops, std::size_t sliceRows) {
+    // Parts of other shops than those asked go (their memory with them).
+    const auto shopsOf = [&](unsigned mask, const std::vector<QString>& ids, QString& held) {
+        if (!(parts & mask)) return;
+        QJsonArray shops;
+        for (const auto& id : ids) shops.append(id);
+        const QString list = QString::fromUtf8(QJsonDocument(shops).toJson(QJsonDocument::Compact));
+        if (list == held) return;
+        const unsigned gone = (_held | _reading) & mask;
+        _held &= ~mask;
+        _reading &= ~mask;
+        _odd &= ~mask;
+        held = list;
+        clear(gone);
+    };
+    shopsOf(stocked, stockShops, _stockShops);
+    shopsOf(shopFigures | pricesThere, chosenShops, _chosenShops);
+    for (;;) {
+        if (!(parts & ~_held)) return true;
+        // (Parts asked while others are read wait for them.)
+        if (!_reading) {
+            _reading = parts & ~_held;
+            clear(_reading);
+            _nextRow = 0;
+            // Every column to the same size (the new ones empty at every row), growing with the rows read.
+            const std::size_t rows = std::max(size, _size);
+            _size = 0;
+            grow(rows);
+        }
+        const std::size_t from = _nextRow;
+        // The last slice reads every row from its first on, products added since among them.
+        const bool last = sliceRows >= std::max(size, _size) - std::min(from, std::max(size, _size));
+        readParts(sql, _reading, productsFrom(from, last ? std::nullopt : std::optional(from + sliceRows)), nullptr);
+        if (last) {
+            _held |= _reading;
+            _reading = 0;
+            _nextRow = 0;
+        } else {
+            _nextRow = from + sliceRows;
+            return false;
+        }
+    }
+}
+
+void CatalogFilterColumns::readAgain(Sql& sql, const std::vector<qint64>& rows) {
+    if (!(_held | _reading) || rows.empty()) return;
+    if (rows.back() >= 0) grow(std::size_t(rows.back()) + 1);
+    if (_held) {
+        clearRows(_held, rows);
+        const QString list = jsonRowList(rows);
+        readParts(sql, _held, productsOf(&list), &list);
+    }
+    // The parts being read, for the rows their slices have read (the others are read as they stand
+    // by the slices to come).
+    std::vector<qint64> read;
+    for (const qint64 row : rows)
+        if (row >= 0 && std::size_t(row) < _nextRow) read.push_back(row);
+    if (_reading && !read.empty()) {
+        clearRows(_reading, read);
+        const QString list = jsonRowList(read);
+        readParts(sql, _reading, productsOf(&list), &list);
+    }
 }
 
 CatalogFilterColumns::Test CatalogFilterColumns::testOf(const CatalogSearchFilter& f, bool inStockShops) const {

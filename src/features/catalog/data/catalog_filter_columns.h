@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -67,9 +68,12 @@ public:
     void forget();
     // Reads the parts of `parts` not yet held, for the products' rows below `size` and above;
     // `stockShops`, the shops of the part `stocked`, and `chosenShops`, those of `shopFigures` and
-    // the prices there, read them again when they differ from their own.
-    void readWhole(Sql& sql, unsigned parts, std::size_t size, const std::vector<QString>& stockShops = {},
-                   const std::vector<QString>& chosenShops = {});
+    // the prices there, read them again when they differ from their own. At most `sliceRows`
+    // product rows a call: the parts being read hold nothing until their last slice (the rows
+    // written meanwhile are read again as for the parts held). True once every part of `parts`
+    // is held.
+    bool readWhole(Sql& sql, unsigned parts, std::size_t size, const std::vector<QString>& stockShops = {},
+                   const std::vector<QString>& chosenShops = {}, std::size_t sliceRows = SIZE_MAX);
     // Reads again what it holds of the products of `rows` (sorted), which were written since.
     void readAgain(Sql& sql, const std::vector<qint64>& rows);
     // Makes every held column hold at least `size` rows (a product unknown to it matches nothing).
@@ -134,8 +138,11 @@ private:
     void readOwn(Sql& sql, const QString& from, const QString* rows);
     void readLinks(Sql& sql, unsigned part, const QString& from, const QString* rows);
     void readPrices(Sql& sql, unsigned parts, const QString& from, const QString* rows);
-    void readStocked(Sql& sql, const QString* rows);
-    void readShopFigures(Sql& sql, const QString* rows);
+    void readStocked(Sql& sql, const QString& from, const QString* rows);
+    void readShopFigures(Sql& sql, const QString& from, const QString* rows);
+    void readParts(Sql& sql, unsigned parts, const QString& from, const QString* rows);
+    void clear(unsigned parts);
+    void clearRows(unsigned parts, const std::vector<qint64>& rows);
     [[nodiscard]] Links& linksOf(unsigned part) { return part == categories ? _categories : _suppliers; }
     [[nodiscard]] Prices& pricesOf(unsigned part) { return const_cast<Prices&>(std::as_const(*this).pricesOf(part)); }
     [[nodiscard]] const Prices& pricesOf(unsigned part) const {
@@ -150,6 +157,8 @@ private:
     }
 
     unsigned _held = 0;
+    unsigned _reading = 0;     // parts read a slice at a time, up to `_nextRow` so far
+    std::size_t _nextRow = 0;
     unsigned _odd = 0;  // parts holding a value the statements compare otherwise
     std::size_t _size = 0;
     Numbers _brandNumbers, _unitNumbers, _categoryNumbers, _supplierNumbers;

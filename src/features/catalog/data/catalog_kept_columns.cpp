@@ -235,8 +235,9 @@ void CatalogKeptColumns::readAgain(Sql& sql, const std::vector<qint64>& rows) {
                });
 }
 
-void CatalogKeptColumns::follow(Sql& sql, bool figures, const QString& key, unsigned filterParts,
-                                const std::vector<QString>& stockShops, const std::vector<QString>& chosenShops) {
+bool CatalogKeptColumns::follow(Sql& sql, bool figures, const QString& key, unsigned filterParts,
+                                const std::vector<QString>& stockShops, const std::vector<QString>& chosenShops,
+                                std::size_t sliceRows) {
     if (sql.handle() != _connection) throw std::logic_error("a copy of the kept rows read on another connection than its own");
     // The kept rows live in a file of their own (attached as "kept"), written aside while they are made.
     qint64 version = whole(sql.scalar(QStringLiteral("PRAGMA data_version")).value_or(SqlValue{}));
@@ -284,8 +285,9 @@ void CatalogKeptColumns::follow(Sql& sql, bool figures, const QString& key, unsi
         reading.push_back(_columns.size() - 1);
     }
     if (afresh || !reading.empty()) readWhole(sql, afresh, reading);
-    _filter.readWhole(sql, filterParts, _flags.size(), stockShops, chosenShops);
+    const bool held = _filter.readWhole(sql, filterParts, _flags.size(), stockShops, chosenShops, sliceRows);
     _filter.grow(_flags.size());
+    return held;
 }
 
 namespace {

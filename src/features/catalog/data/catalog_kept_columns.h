@@ -54,9 +54,11 @@ public:
     // none when empty) and the filter's parts `filterParts` (CatalogFilterColumns::Part) if they
     // are not yet held. Inside a read transaction of `sql`, with the kept tables in place.
     // `stockShops` and `chosenShops`: the shops of the part `stocked` and those of `shopFigures`
-    // and of the prices there (see CatalogFilterColumns).
-    void follow(Sql& sql, bool figures, const QString& key = {}, unsigned filterParts = 0,
-                const std::vector<QString>& stockShops = {}, const std::vector<QString>& chosenShops = {});
+    // and of the prices there (see CatalogFilterColumns); the filter's parts are read at most
+    // `sliceRows` product rows at a time (true once they are all held).
+    bool follow(Sql& sql, bool figures, const QString& key = {}, unsigned filterParts = 0,
+                const std::vector<QString>& stockShops = {}, const std::vector<QString>& chosenShops = {},
+                std::size_t sliceRows = SIZE_MAX);
 
     // The rows of `matches` that have a kept row and are in the tab (weighed products only when
     // `weighedOnly`), in their order.

@@ -1082,6 +1082,27 @@ bool readyToRead(Sql& sql, const catalog_kept_sums::Slices& slices) {
     return catalog_stock_coverage::read(sql) && catalog_kept_sums::readable(sql, slices);
 }
 
+// Whether the request may read the filter's columns in memory (of its page, or of its figures).
+bool readsFilterColumns(const CatalogDbRequest& request, bool figures) {
+    return CatalogFilterColumns::partsOf(request.filter) || (figures && !request.filter.shopIds.empty());
+}
+
+// One job's share of the filter's columns the request reads and the copy does not hold yet (a
+// slice of the product rows, so that the till's jobs go on between the slices); true once the
+// copy holds them all, or when the request reads none of them or the kept rows are not ready.
+bool readFilterColumnsSlice(Sql& sql, const CatalogDbRequest& asked, CatalogKeptColumns& kept, bool figures,
+                            const catalog_kept_sums::Slices& slices) {
+    if (!readyToRead(sql, slices)) return true;
+    return sql.readTransaction([&] {
+        const CatalogDbRequest request = withoutCoveredShops(sql, asked);
+        if (!filteredInMemory(request, figures)) return true;
+        unsigned parts = filterPartsOf(request);
+        if (figures && !request.filter.shopIds.empty()) parts |= CatalogFilterColumns::shopFigures;
+        return kept.follow(sql, figures, {}, parts, request.stockShopIds, request.filter.shopIds,
+                           std::size_t(std::max<qint64>(1, slices.filterRows)));
+    });
+}
+
 void requireKeptSums(Sql& sql) {
     if (!catalog_kept_sums::present(sql))
         throw std::logic_error("the catalogue's kept sums are missing: a read outside a transaction makes them");
@@ -1369,6 +1390,13 @@ QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest
     // page during the making); the others wait for the whole making.
     bool countsAwaited = false;
     bool indexAwaited = false;
+    // The filter's columns in memory first read a slice a job.
+    while (readsFilterColumns(request, false)) {
+        auto slicing = _db.read([request, kept = _kept, slices](Sql& sql) {
+            return readFilterColumnsSlice(sql, request, kept->of(sql), false, slices);
+        });
+        if (co_await std::move(slicing)) break;
+    }
     for (;;) {
         auto reading = _db.read([request, index, kept = _kept, slices](Sql& sql) -> std::optional<CatalogDbPage> {
             const bool ready = readyToRead(sql, slices);
@@ -1413,6 +1441,12 @@ QCoro::Task<CatalogStatistics> CatalogProductsDbClient::getStatistics(CatalogDbR
         std::optional<CatalogStatistics> figures;
     };
     Prepared prepared;
+    while (readsFilterColumns(request, true)) {
+        auto slicing = _db.read([request, kept = _kept, slices](Sql& sql) {
+            return readFilterColumnsSlice(sql, request, kept->of(sql), true, slices);
+        });
+        if (co_await std::move(slicing)) break;
+    }
     for (;;) {
         auto preparing = _db.read([request, index, kept = _kept, slices](Sql& sql) {
             if (!readyToRead(sql, slices)) return Prepared{};
