@@ -147,9 +147,13 @@ std::vector<Filter> filters() {
     };
 }
 
-// Milliseconds of `runs()` reads after a warming one: median and slowest, and what the last told.
+// Milliseconds of `runs()` reads after a warming one: median and slowest, and what the last told;
+// the warming one's too (the first read of a filter's columns in memory).
 void timed(const QString& what, double target, const std::function<QString()>& read) {
+    QElapsedTimer warming;
+    warming.start();
     read();
+    const double first = double(warming.nsecsElapsed()) / 1e6;
     std::vector<double> ms;
     QString note;
     for (int i = 0, n = runs(); i < n; ++i) {
@@ -160,8 +164,8 @@ void timed(const QString& what, double target, const std::function<QString()>& r
     }
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
-    std::printf("%-58s median %9.2f ms, slowest %9.2f ms (target %3.0f ms: %-6s) load %s  %s\n", qPrintable(what), median,
-                ms.back(), target, median <= target ? "met" : "MISSED", qPrintable(load()), qPrintable(note));
+    std::printf("%-58s median %9.2f ms, slowest %9.2f ms (target %3.0f ms: %-6s) load %s  %s, first %.0f ms\n", qPrintable(what),
+                median, ms.back(), target, median <= target ? "met" : "MISSED", qPrintable(load()), qPrintable(note), first);
     std::fflush(stdout);
 }
 

@@ -154,13 +154,16 @@ TEST(CatalogFilter, priceRangesFindWhatAPlainStatementFinds) {
     EXPECT_FALSE(twoRanges.empty());
 }
 
-// The page, count and figures of `filter` as the repository asks them, read with every product a
-// candidate: the store's conditions alone decide, whatever an index would have narrowed.
-std::pair<CatalogDbPage, CatalogStatistics> readUnnarrowed(MarvoSqliteDatabase& db, const CatalogSearchFilter& filter) {
-    return runSync(db.read([filter](Sql& sql) {
+// The page, count and figures of `filter` as the repository asks them (with the till in
+// `tillShop`), read with every product a candidate and no copy in memory: the store's conditions
+// alone decide, whatever an index or the columns in memory would have narrowed.
+std::pair<CatalogDbPage, CatalogStatistics> readUnnarrowed(MarvoSqliteDatabase& db, const CatalogSearchFilter& filter,
+                                                           const std::optional<QString>& tillShop = std::nullopt) {
+    return runSync(db.read([filter, tillShop](Sql& sql) {
         CatalogDbRequest r;
         r.filter = filter;
         r.stockShopIds = {QStringLiteral("s1"), QStringLiteral("s2")};
+        r.currentShopId = tillShop;
         std::vector<qint64> every;
         Query q = sql.query(QStringLiteral("select rowid from products"));
         while (q.next()) every.push_back(std::get<qint64>(q.value(0)));
@@ -170,10 +173,12 @@ std::pair<CatalogDbPage, CatalogStatistics> readUnnarrowed(MarvoSqliteDatabase& 
     }));
 }
 
-// The filter's brands, categories, suppliers, units, SKUs and price ranges (in chosen shops too),
-// alone and combined, in the all tab and a stock tab, in creation order and by a price: the
-// products the indexes pick are those a plain statement finds, in the same order, with the same
-// count and figures as the same read with no index narrowing it.
+// The filter's brands, categories, suppliers, units, the free price, SKUs and price ranges (in
+// chosen shops too), alone and combined, in the all tab and a stock tab, in creation order and by
+// a price: the products the indexes and the columns in memory pick are those a plain statement
+// finds, in the same order, with the same count and figures as the same read with no index
+// narrowing it; and again after writes that change what they test (units, brands, free prices,
+// links, prices, stock rows, visibility), with the till's shop lacking some products last.
 TEST(CatalogFilter, indexedConditionsFindWhatAPlainStatementFinds) {
     CatalogFixture f;
     change(*f.t.db, QStringLiteral("products"),
@@ -187,8 +192,11 @@ TEST(CatalogFilter, indexedConditionsFindWhatAPlainStatementFinds) {
     change(*f.t.db, QStringLiteral("product_suppliers"),
            QStringLiteral("insert into product_suppliers (product_id, supplier_id) values ('g3', 'u1'), ('sc', 'u1'), ('g1', 'u2'),"
                           " ('x', 'u1');"));
+    // Apple's retail prices are 100, 120 and, in a shop the company no longer has, 110 between them.
     change(*f.t.db, QStringLiteral("product_shop_prices"),
-           QStringLiteral("update product_shop_prices set wholesale_price = 40 where product_id = 'g1' and shop_id = 's2';"));
+           QStringLiteral("update product_shop_prices set wholesale_price = 40 where product_id = 'g1' and shop_id = 's2';"
+                          "insert into product_shop_prices (product_id, shop_id, retail_price, supply_price)"
+                          " values ('g1', 's9', 110, 65);"));
     using V = std::vector<QString>;
     struct Case {
         const char* name;
@@ -196,64 +204,197 @@ TEST(CatalogFilter, indexedConditionsFindWhatAPlainStatementFinds) {
         const char* plain;  // over the products p
     };
     const auto retail = [](double from, double to) { return CatalogPriceRange{from, to}; };
+    const auto priced = [](const char* prices) {
+        return QStringLiteral("exists (select 1 from product_shop_prices r where r.product_id = p.id and %1)")
+            .arg(QLatin1String(prices))
+            .toLatin1();
+    };
+    const QByteArray middle = priced("coalesce(r.retail_price, 0) between 105 and 115");
+    const QByteArray wideSupply = priced("coalesce(r.supply_price, 0) between 0 and 1000 and coalesce(r.supply_price, 0) > 0");
+    const QByteArray cheapWholesale = priced("coalesce(r.wholesale_price, 0) <= 50 and coalesce(r.wholesale_price, 0) >= 0");
     const std::vector<Case> cases{
         {"a brand", [](auto& x) { x.brandIds = V{"b1"}; }, "p.brand_id = 'b1'"},
+        {"two brands", [](auto& x) { x.brandIds = V{"b1", "b2"}; }, "p.brand_id in ('b1', 'b2')"},
         {"a category", [](auto& x) { x.categoryIds = V{"c1"}; },
          "exists (select 1 from product_category_link l where l.product_id = p.id and l.category_id = 'c1')"},
         {"two categories of one product", [](auto& x) { x.categoryIds = V{"c1", "c2"}; },
          "exists (select 1 from product_category_link l where l.product_id = p.id and l.category_id in ('c1', 'c2'))"},
+        {"the second category", [](auto& x) { x.categoryIds = V{"c2"}; },
+         "exists (select 1 from product_category_link l where l.product_id = p.id and l.category_id = 'c2')"},
         {"a supplier", [](auto& x) { x.supplierIds = V{"u1"}; },
          "exists (select 1 from product_suppliers u where u.product_id = p.id and u.supplier_id = 'u1')"},
         {"a unit", [](auto& x) { x.measurementUnitIds = V{"kg"}; }, "p.measurement_unit_id = 'kg'"},
         {"no unit", [](auto& x) { x.measurementUnitIds = V{""}; }, "coalesce(p.measurement_unit_id, '') = ''"},
-        {"a brand and a text", [](auto& x) { x.brandIds = V{"b1"}; x.query = QStringLiteral("app"); }, "p.id = 'g1'"},
+        {"free price only", [](auto& x) { x.showFreePrice = ShowFreePrice::on; }, "p.free_price = 1"},
+        {"no free price", [](auto& x) { x.showFreePrice = ShowFreePrice::off; }, "coalesce(p.free_price, 0) = 0"},
+        {"a retail price between two others", [](auto& x) { x.retailPrice = CatalogPriceRange{105, 115}; },
+         middle.constData()},
+        {"supply up to 1,000", [](auto& x) { x.supplyPrice = CatalogPriceRange{{}, 1000}; }, wideSupply.constData()},
+        {"wholesale up to 50", [](auto& x) { x.wholesalePrice = CatalogPriceRange{{}, 50}; }, cheapWholesale.constData()},
+        {"a brand and a text", [](auto& x) { x.brandIds = V{"b1"}; x.query = QStringLiteral("app"); },
+         "p.brand_id = 'b1' and p.name like '%app%'"},
+        {"a text, a unit and a retail range",
+         [&](auto& x) { x.query = QStringLiteral("an"); x.measurementUnitIds = V{"kg"}; x.retailPrice = retail(40, 130); },
+         "p.name like '%an%' and p.measurement_unit_id = 'kg' and exists (select 1 from product_shop_prices r where"
+         " r.product_id = p.id and coalesce(r.retail_price, 0) between 40 and 130)"},
         {"SKUs and a brand", [](auto& x) { x.skus = V{"g1", "g2", "sc"}; x.brandIds = V{"b1"}; },
-         "p.id in ('g1', 'sc')"},
+         "p.id in ('g1', 'g2', 'sc') and p.brand_id = 'b1'"},
         {"a category and a retail range", [&](auto& x) { x.categoryIds = V{"c1", "c2"}; x.retailPrice = retail(40, 110); },
-         "p.id in ('g1', 'g2') and exists (select 1 from product_shop_prices r where r.product_id = p.id and"
-         " coalesce(r.retail_price, 0) between 40 and 110)"},
+         "exists (select 1 from product_category_link l where l.product_id = p.id and l.category_id in ('c1', 'c2')) and"
+         " exists (select 1 from product_shop_prices r where r.product_id = p.id and coalesce(r.retail_price, 0) between 40 and 110)"},
         {"a supplier without a free price", [](auto& x) { x.supplierIds = V{"u1"}; x.showFreePrice = ShowFreePrice::off; },
-         "p.id = 'sc'"},
+         "exists (select 1 from product_suppliers u where u.product_id = p.id and u.supplier_id = 'u1') and"
+         " coalesce(p.free_price, 0) = 0"},
         {"a retail range in the second shop", [&](auto& x) { x.retailPrice = retail(40, 130); x.shopIds = V{"s2"}; },
          "exists (select 1 from product_shop_prices r where r.product_id = p.id and r.shop_id = 's2' and"
          " coalesce(r.retail_price, 0) between 40 and 130)"},
+        {"a unit in the second shop", [](auto& x) { x.measurementUnitIds = V{"kg"}; x.shopIds = V{"s2"}; },
+         "p.measurement_unit_id = 'kg'"},
+        {"the second shop chosen", [](auto& x) { x.shopIds = V{"s2"}; }, "1"},
+        {"both shops chosen, no free price", [](auto& x) { x.shopIds = V{"s1", "s2"}; x.showFreePrice = ShowFreePrice::off; },
+         "coalesce(p.free_price, 0) = 0"},
         {"a brand and a wholesale price in the second shop",
-         [](auto& x) { x.brandIds = V{"b1"}; x.wholesalePrice = CatalogPriceRange{40, {}}; x.shopIds = V{"s2"}; }, "p.id = 'g1'"},
+         [](auto& x) { x.brandIds = V{"b1"}; x.wholesalePrice = CatalogPriceRange{40, {}}; x.shopIds = V{"s2"}; },
+         "p.brand_id = 'b1' and exists (select 1 from product_shop_prices r where r.product_id = p.id and r.shop_id = 's2'"
+         " and coalesce(r.wholesale_price, 0) >= 40)"},
+        {"the second supplier", [](auto& x) { x.supplierIds = V{"u2"}; },
+         "exists (select 1 from product_suppliers u where u.product_id = p.id and u.supplier_id = 'u2')"},
         {"a category, a supplier and a unit", [](auto& x) {
-             x.categoryIds = V{"c1"}; x.supplierIds = V{"u2"}; x.measurementUnitIds = V{"kg"}; }, "p.id = 'g1'"},
+             x.categoryIds = V{"c1"}; x.supplierIds = V{"u2"}; x.measurementUnitIds = V{"kg"}; },
+         "exists (select 1 from product_category_link l where l.product_id = p.id and l.category_id = 'c1') and"
+         " exists (select 1 from product_suppliers u where u.product_id = p.id and u.supplier_id = 'u2') and"
+         " p.measurement_unit_id = 'kg'"},
         {"a brand nothing has", [](auto& x) { x.brandIds = V{"none"}; }, "0"},
+    };
+    const auto compareAll = [&](const char* round) {
+        SCOPED_TRACE(round);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString inTill = f.currentShop ? QStringLiteral(" and exists (select 1 from product_shop_stocks s where"
+                                                                  " s.product_id = p.id and s.shop_id = '%1')")
+                                                       .arg(*f.currentShop)
+                                                 : QString();
+            const std::vector<QString> expected = runSync(f.t.db->read([&c, inTill](Sql& sql) {
+                std::vector<QString> ids;
+                Query q = sql.query(QStringLiteral("select p.id from products p where p.is_visible = 1 and exists (select 1 from"
+                                                   " product_shop_stocks s where s.product_id = p.id and s.shop_id in ('s1', 's2'))"
+                                                   " and ") +
+                                    QString::fromLatin1(c.plain) + inTill + QStringLiteral(" order by p.created_at desc, p.id"));
+                while (q.next()) ids.push_back(sqlValueText(q.value(0)));
+                return ids;
+            }));
+            for (const auto tab : {ProductQuantityTab::all, ProductQuantityTab::active}) {
+                for (const auto sort :
+                     {CatalogTableSorting{}, CatalogTableSorting{CatalogSortColumn::retailPrice, SortDirection::desc},
+                      CatalogTableSorting{CatalogSortColumn::name, SortDirection::asc}}) {
+                    SCOPED_TRACE(QStringLiteral("tab %1, sort %2").arg(int(tab)).arg(int(sort.column)).toStdString());
+                    CatalogSearchFilter filter;
+                    filter.productQuantityTab = tab;
+                    filter.sort = sort;
+                    c.set(filter);
+                    const CatalogPageResult page = runSync(f.repo.getProducts(filter));
+                    const auto [plainPage, plainFigures] = readUnnarrowed(*f.t.db, filter, f.currentShop);
+                    std::vector<QString> plainIds;
+                    for (const auto& p : plainPage.products) plainIds.push_back(p.product().id);
+                    EXPECT_EQ(idsOf(page), plainIds);
+                    EXPECT_EQ(page.count, plainPage.count);
+                    if (tab == ProductQuantityTab::all && sort.column == CatalogSortColumn::none) {
+                        EXPECT_EQ(idsOf(page), expected);
+                        EXPECT_EQ(page.count, qint64(expected.size()));
+                    }
+                    EXPECT_EQ(runSync(f.repo.getStatistics(filter)), plainFigures);
+                }
+            }
+        }
+    };
+    compareAll("as stored");
+    // Each write changes what one of the conditions tests of a product the reads above held: first
+    // the products' own columns alone, then their links (the Banana's categories and the
+    // Delivery's suppliers and nothing else of them) and prices.
+    change(*f.t.db, QStringLiteral("products"),
+           QStringLiteral("update products set measurement_unit_id = 'kg' where id = 'g3';"
+                          "update products set measurement_unit_id = null where id = 'g1';"
+                          "update products set brand_id = 'b1' where id = 'g3';"
+                          "update products set free_price = 0 where id = 'g3';"
+                          "update products set free_price = 1 where id = 'sc';"));
+    compareAll("after writes to the products' own columns");
+    change(*f.t.db, QStringLiteral("product_category_link"),
+           QStringLiteral("delete from product_category_link where product_id = 'g2' and category_id = 'c1';"
+                          "update product_category_link set category_id = 'c2' where product_id = 'g1';"
+                          "insert into product_category_link (product_id, category_id) values ('g3', 'c1');"));
+    change(*f.t.db, QStringLiteral("product_suppliers"),
+           QStringLiteral("delete from product_suppliers where product_id = 'g3';"
+                          "insert into product_suppliers (product_id, supplier_id) values ('sv', 'u2');"));
+    change(*f.t.db, QStringLiteral("product_shop_prices"),
+           QStringLiteral("update product_shop_prices set retail_price = 112 where product_id = 'sc';"
+                          "update product_shop_prices set retail_price = 130 where product_id = 'g1' and shop_id = 's9';"
+                          "delete from product_shop_prices where product_id = 'g3' and shop_id = 's2';"
+                          "insert into product_shop_prices (product_id, shop_id, wholesale_price) values ('g3', 's1', 20);"));
+    compareAll("after writes to the products' links and prices");
+    change(*f.t.db, QStringLiteral("product_shop_stocks"),
+           QStringLiteral("insert into product_shop_stocks (product_id, shop_id, total_measurement_value,"
+                          " total_active_measurement_value) values ('x', 's2', 4, 4);"
+                          "delete from product_shop_stocks where product_id = 'g3';"));
+    change(*f.t.db, QStringLiteral("products"), QStringLiteral("update products set is_visible = 0 where id = 'sv';"));
+    compareAll("after writes to the stock rows and a product hidden");
+    f.currentShop = QStringLiteral("s1");
+    compareAll("with the till in a shop that lacks some products");
+}
+
+// The filter's columns read into memory two product rows a job, with writes landing between the
+// jobs, to rows already read and to rows still to come: the pages, counts and figures are still
+// those of the plain statements.
+TEST(CatalogFilter, filterColumnsReadAFewRowsAJobFindWhatAPlainStatementFinds) {
+    CatalogFixture f;
+    change(*f.t.db, QStringLiteral("products"),
+           QStringLiteral("update products set brand_id = 'b1' where id in ('g1', 'g3', 'sc');"
+                          "update products set measurement_unit_id = 'kg' where id in ('g1', 'g2', 'sv');"));
+    change(*f.t.db, QStringLiteral("product_category_link"),
+           QStringLiteral("insert into product_category_link (product_id, category_id) values ('g1', 'c1'), ('g2', 'c1'),"
+                          " ('sc', 'c1');"));
+    CatalogProductsDbClient client(*f.t.db, f.t.db->dao<ProductSearchDao>());
+    catalog_kept_sums::Slices slices;
+    slices.filterRows = 2;
+    client.setSlices(slices);
+    // (The kept rows made first, so that the columns are read ahead of the page, slice by slice.)
+    CatalogDbRequest active;
+    active.filter.productQuantityTab = ProductQuantityTab::active;
+    runSync(client.getProducts(active));
+    using V = std::vector<QString>;
+    struct Case {
+        const char* name;
+        std::function<void(CatalogSearchFilter&)> set;
+        const char* write;  // a write landing while the filter's columns are read
+        const char* table;
+    };
+    const std::vector<Case> cases{
+        {"a brand", [](auto& x) { x.brandIds = V{"b1"}; }, "update products set brand_id = 'b2' where id = 'g1'", "products"},
+        {"a unit and a category", [](auto& x) { x.measurementUnitIds = V{"kg"}; x.categoryIds = V{"c1"}; },
+         "delete from product_category_link where product_id = 'g1'", "product_category_link"},
+        {"a retail range", [](auto& x) { x.retailPrice = CatalogPriceRange{40, 110}; },
+         "update product_shop_prices set retail_price = 45 where product_id = 'sc'", "product_shop_prices"},
+        {"the second shop chosen", [](auto& x) { x.shopIds = V{"s2"}; },
+         "update product_shop_stocks set total_measurement_value = 9 where product_id = 'g1' and shop_id = 's2'",
+         "product_shop_stocks"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<QString> expected = runSync(f.t.db->read([&c](Sql& sql) {
-            std::vector<QString> ids;
-            Query q = sql.query(QStringLiteral("select p.id from products p where p.is_visible = 1 and exists (select 1 from"
-                                               " product_shop_stocks s where s.product_id = p.id and s.shop_id in ('s1', 's2'))"
-                                               " and ") +
-                                QString::fromLatin1(c.plain) + QStringLiteral(" order by p.created_at desc, p.id"));
-            while (q.next()) ids.push_back(sqlValueText(q.value(0)));
-            return ids;
-        }));
-        for (const auto tab : {ProductQuantityTab::all, ProductQuantityTab::active}) {
-            for (const auto sort : {CatalogTableSorting{}, CatalogTableSorting{CatalogSortColumn::retailPrice, SortDirection::desc}}) {
-                SCOPED_TRACE(QStringLiteral("tab %1, sort %2").arg(int(tab)).arg(int(sort.column)).toStdString());
-                CatalogSearchFilter filter;
-                filter.productQuantityTab = tab;
-                filter.sort = sort;
-                c.set(filter);
-                const CatalogPageResult page = runSync(f.repo.getProducts(filter));
-                const auto [plainPage, plainFigures] = readUnnarrowed(*f.t.db, filter);
-                std::vector<QString> plainIds;
-                for (const auto& p : plainPage.products) plainIds.push_back(p.product().id);
-                EXPECT_EQ(idsOf(page), plainIds);
-                EXPECT_EQ(page.count, plainPage.count);
-                if (tab == ProductQuantityTab::all && sort.column == CatalogSortColumn::none) {
-                    EXPECT_EQ(idsOf(page), expected);
-                    EXPECT_EQ(page.count, qint64(expected.size()));
-                }
-                EXPECT_EQ(runSync(f.repo.getStatistics(filter)), plainFigures);
-            }
-        }
+        CatalogDbRequest request;
+        c.set(request.filter);
+        request.stockShopIds = {QStringLiteral("s1"), QStringLiteral("s2")};
+        // (The first job is under way before the write is asked for, the next ones after it.)
+        auto reading = client.getProducts(request);
+        change(*f.t.db, QString::fromLatin1(c.table), QString::fromLatin1(c.write));
+        const CatalogDbPage page = runSync(std::move(reading));
+        auto figuring = client.getStatistics(request);
+        const CatalogStatistics stats = runSync(std::move(figuring));
+        const auto [plainPage, plainFigures] = readUnnarrowed(*f.t.db, request.filter);
+        std::vector<QString> ids, plainIds;
+        for (const auto& p : page.products) ids.push_back(p.product().id);
+        for (const auto& p : plainPage.products) plainIds.push_back(p.product().id);
+        EXPECT_EQ(ids, plainIds);
+        EXPECT_EQ(page.count, plainPage.count);
+        EXPECT_EQ(stats, plainFigures);
     }
 }
 

@@ -27,12 +27,13 @@ enum Flag : std::uint16_t {
     zeroRows = 64,        // k.zero_rows > 0
     belowZero = 128,      // k.below_zero > 0
     stocked = 256,        // k.stock_rows > 0
+    visible = 512,        // k.visible
 };
 // The flags after `held`, in that order.
 constexpr const char* flagsSelect =
     "k.goods <> 0, k.scalable <> 0, k.active > 0, k.inactive > 0, k.small_rows > 0, k.zero_rows > 0,"
-    " k.below_zero > 0, k.stock_rows > 0";
-constexpr int flagCount = 8;
+    " k.below_zero > 0, k.stock_rows > 0, k.visible <> 0";
+constexpr int flagCount = 9;
 
 // The columns the figures add up.
 constexpr const char* figureColumns[] = {"positive", "active", "inactive", "below_zero", "quantity", "retail_value", "supply_value"};
@@ -42,6 +43,47 @@ constexpr const char* knownColumns[] = {"quantity",   "supply_min", "supply_max"
                                         "active",     "inactive",   "below_zero", "retail_value", "supply_value"};
 
 const QString trigger = QStringLiteral("catalog_kept_columns_note");
+
+// The tables whose writes change what the filter's columns hold of a product without noting it
+// for the kept rows: its category and supplier links (by the product's id).
+constexpr const char* linkTables[] = {"product_category_link", "product_suppliers"};
+
+// The temporary triggers that note a product whose own filter columns or links change.
+QString filterTriggers() {
+    const auto noteOf = [](const char* id) {
+        return QStringLiteral(" INSERT INTO catalog_kept_columns_changed (product_row) SELECT p.rowid FROM main.products p"
+                              " WHERE p.id = %1 AND NOT EXISTS (SELECT 1 FROM catalog_kept_columns_changed c"
+                              " WHERE c.product_row = p.rowid);")
+            .arg(QLatin1String(id));
+    };
+    QString s = QStringLiteral(
+        " CREATE TEMP TRIGGER IF NOT EXISTS catalog_kept_columns_own AFTER UPDATE OF brand_id, measurement_unit_id, free_price"
+        " ON main.products WHEN OLD.brand_id IS NOT NEW.brand_id OR OLD.measurement_unit_id IS NOT NEW.measurement_unit_id"
+        " OR OLD.free_price IS NOT NEW.free_price BEGIN INSERT INTO catalog_kept_columns_changed (product_row) SELECT NEW.rowid"
+        " WHERE NOT EXISTS (SELECT 1 FROM catalog_kept_columns_changed WHERE product_row = NEW.rowid); END;");
+    for (const char* table : linkTables) {
+        const QString name = QString::fromLatin1(table);
+        s += QStringLiteral(" CREATE TEMP TRIGGER IF NOT EXISTS catalog_kept_columns_%1_insert AFTER INSERT ON main.%1 BEGIN")
+                 .arg(name) +
+             noteOf("NEW.product_id") + QStringLiteral(" END;");
+        s += QStringLiteral(" CREATE TEMP TRIGGER IF NOT EXISTS catalog_kept_columns_%1_update AFTER UPDATE ON main.%1 BEGIN")
+                 .arg(name) +
+             noteOf("OLD.product_id") + noteOf("NEW.product_id") + QStringLiteral(" END;");
+        s += QStringLiteral(" CREATE TEMP TRIGGER IF NOT EXISTS catalog_kept_columns_%1_delete AFTER DELETE ON main.%1 BEGIN")
+                 .arg(name) +
+             noteOf("OLD.product_id") + QStringLiteral(" END;");
+    }
+    return s;
+}
+
+QString droppedFilterTriggers() {
+    QString s = QStringLiteral(" DROP TRIGGER IF EXISTS temp.catalog_kept_columns_own;");
+    for (const char* table : linkTables)
+        for (const char* what : {"insert", "update", "delete"})
+            s += QStringLiteral(" DROP TRIGGER IF EXISTS temp.catalog_kept_columns_%1_%2;")
+                     .arg(QLatin1String(table), QLatin1String(what));
+    return s;
+}
 
 using catalog_sql::whole;
 
@@ -103,13 +145,14 @@ void CatalogKeptColumns::releaseUnheld(Sql& sql) {
         if (!r.armed.contains(sql.handle()) || heldCopyOf(r, sql.handle())) return;
         r.armed.erase(sql.handle());
     }
-    sql.execScript(QStringLiteral("DROP TRIGGER IF EXISTS temp.catalog_kept_columns_note;"
-                                  " DROP TABLE IF EXISTS temp.catalog_kept_columns_changed;"));
+    sql.execScript(QStringLiteral("DROP TRIGGER IF EXISTS temp.catalog_kept_columns_note;") + droppedFilterTriggers() +
+                   QStringLiteral(" DROP TABLE IF EXISTS temp.catalog_kept_columns_changed;"));
 }
 
 void CatalogKeptColumns::forget() {
     _flags = {};
     _columns = {};
+    _filter.forget();
     _dataVersion = -1;
 }
 
@@ -121,7 +164,8 @@ void CatalogKeptColumns::start(Sql& sql) {
         " DELETE FROM temp.catalog_kept_columns_changed;"
         " CREATE TEMP TRIGGER IF NOT EXISTS catalog_kept_columns_note AFTER DELETE ON main.catalog_sums_dirty BEGIN"
         " INSERT INTO catalog_kept_columns_changed (product_row) SELECT OLD.product_row WHERE NOT EXISTS"
-        " (SELECT 1 FROM catalog_kept_columns_changed WHERE product_row = OLD.product_row); END;"));
+        " (SELECT 1 FROM catalog_kept_columns_changed WHERE product_row = OLD.product_row); END;") +
+                   filterTriggers());
     Registry& r = registry();
     const std::lock_guard guard(r.lock);
     r.armed.insert(sql.handle());
@@ -191,7 +235,9 @@ void CatalogKeptColumns::readAgain(Sql& sql, const std::vector<qint64>& rows) {
                });
 }
 
-void CatalogKeptColumns::follow(Sql& sql, bool figures, const QString& key) {
+bool CatalogKeptColumns::follow(Sql& sql, bool figures, const QString& key, unsigned filterParts,
+                                const std::vector<QString>& stockShops, const std::vector<QString>& chosenShops,
+                                std::size_t sliceRows) {
     if (sql.handle() != _connection) throw std::logic_error("a copy of the kept rows read on another connection than its own");
     // The kept rows live in a file of their own (attached as "kept"), written aside while they are made.
     qint64 version = whole(sql.scalar(QStringLiteral("PRAGMA data_version")).value_or(SqlValue{}));
@@ -202,18 +248,22 @@ void CatalogKeptColumns::follow(Sql& sql, bool figures, const QString& key) {
                   .value_or(SqlValue{})) == 1;
     // Read again whole when nothing is held yet, when the kept tables were made again (the
     // temporary trigger went with them) or when another connection wrote to the file.
-    const bool afresh = _flags.empty() || !armed || version != _dataVersion;
+    bool afresh = _flags.empty() || !armed || version != _dataVersion;
+    std::vector<qint64> changed;
+    if (!afresh) {
+        Query q = sql.query(QStringLiteral("SELECT product_row FROM temp.catalog_kept_columns_changed ORDER BY product_row"));
+        while (q.next()) changed.push_back(whole(q.value(0)));
+        // After a bulk write (a category given to every product, say) a whole read costs less than
+        // looking each product up, and the filter's columns are then read only when asked again.
+        afresh = changed.size() > std::max<std::size_t>(4096, _flags.size() / 8);
+    }
     if (afresh) {
         forget();
         start(sql);
-    } else {
-        std::vector<qint64> changed;
-        Query q = sql.query(QStringLiteral("SELECT product_row FROM temp.catalog_kept_columns_changed ORDER BY product_row"));
-        while (q.next()) changed.push_back(whole(q.value(0)));
-        if (!changed.empty()) {
-            readAgain(sql, changed);
-            sql.exec(QStringLiteral("DELETE FROM temp.catalog_kept_columns_changed"));
-        }
+    } else if (!changed.empty()) {
+        readAgain(sql, changed);
+        _filter.readAgain(sql, changed);
+        sql.exec(QStringLiteral("DELETE FROM temp.catalog_kept_columns_changed"));
     }
     _dataVersion = version;
     std::vector<QString> wanted;
@@ -235,6 +285,53 @@ void CatalogKeptColumns::follow(Sql& sql, bool figures, const QString& key) {
         reading.push_back(_columns.size() - 1);
     }
     if (afresh || !reading.empty()) readWhole(sql, afresh, reading);
+    const bool held = _filter.readWhole(sql, filterParts, _flags.size(), stockShops, chosenShops, sliceRows);
+    _filter.grow(_flags.size());
+    return held;
+}
+
+namespace {
+
+// The flags a product of the filter's tab (when `inTab`) has.
+std::uint16_t flagsOf(const CatalogSearchFilter& filter, bool inTab) {
+    std::uint16_t all = held | visible;
+    if (!inTab) return all;
+    switch (filter.productQuantityTab) {
+        case ProductQuantityTab::all: break;
+        case ProductQuantityTab::active: all |= activeStock; break;
+        case ProductQuantityTab::noneActive: all |= inactiveStock; break;
+        case ProductQuantityTab::smallReminded: all |= smallLeft; break;
+        case ProductQuantityTab::zero: all |= goods | zeroRows; break;
+        case ProductQuantityTab::negative: all |= goods | belowZero; break;
+    }
+    if (filter.isScalable) all |= scalable;
+    return all;
+}
+
+}  // namespace
+
+std::vector<qint64> CatalogKeptColumns::filtered(const CatalogSearchFilter& filter, bool inTab, bool inStockShops) const {
+    if (!answers(CatalogFilterColumns::partsOf(filter) | (inStockShops ? CatalogFilterColumns::stocked : 0u)))
+        throw std::logic_error("the filter's columns not read in");
+    const std::uint16_t all = flagsOf(filter, inTab);
+    const CatalogFilterColumns::Test test = _filter.testOf(filter, inStockShops);
+    std::vector<qint64> rows;
+    for (std::size_t r = 0; r < _flags.size(); ++r)
+        if ((_flags[r] & all) == all && test.passes(r)) rows.push_back(qint64(r));
+    return rows;
+}
+
+std::vector<qint64> CatalogKeptColumns::kept(const std::vector<qint64>& rows, const CatalogSearchFilter& filter, bool inTab,
+                                             bool inStockShops) const {
+    if (!answers(CatalogFilterColumns::partsOf(filter) | (inStockShops ? CatalogFilterColumns::stocked : 0u)))
+        throw std::logic_error("the filter's columns not read in");
+    const std::uint16_t all = flagsOf(filter, inTab);
+    const CatalogFilterColumns::Test test = _filter.testOf(filter, inStockShops);
+    std::vector<qint64> out;
+    for (const qint64 row : rows)
+        if (row >= 0 && std::size_t(row) < _flags.size() && (_flags[std::size_t(row)] & all) == all && test.passes(std::size_t(row)))
+            out.push_back(row);
+    return out;
 }
 
 std::vector<qint64> CatalogKeptColumns::inTab(const std::vector<qint64>& matches, ProductQuantityTab tab, bool weighedOnly) const {
@@ -318,10 +415,49 @@ void CatalogKeptColumns::figures(std::vector<qint64> matches, CatalogStatistics&
     stats.totalSupplyPrice = supplyValue;
 }
 
+void CatalogKeptColumns::figuresInShops(const std::vector<qint64>& matches, CatalogStatistics& stats) const {
+    const std::vector<double>* quantity = column(QStringLiteral("quantity"));
+    if (!quantity || !_filter.answers(CatalogFilterColumns::shopFigures)) throw std::logic_error("the shops' figures not read in");
+    const CatalogFilterColumns::ShopFigures& s = _filter.shopFiguresHeld();
+    qint64 count = 0, small = 0, zero = 0, weighed = 0;
+    double all = 0, up = 0, down = 0, negative = 0, total = 0, retailValue = 0, supplyValue = 0;
+    for (const qint64 row : matches) {
+        if (row < 0 || std::size_t(row) >= _flags.size()) continue;
+        const std::size_t r = std::size_t(row);
+        const std::uint16_t f = _flags[r];
+        if (!(f & held)) continue;
+        const std::uint8_t there = s.flags[r];
+        ++count;
+        if (f & goods) {
+            all += s.positive[r];
+            up += s.active[r];
+            down += s.inactive[r];
+            negative += s.below[r];
+            total += (*quantity)[r];
+            if (there & CatalogFilterColumns::noughtActiveThere) ++zero;
+        }
+        if (there & CatalogFilterColumns::smallLeftThere) ++small;
+        if ((f & scalable) && (there & CatalogFilterColumns::stockedThere)) ++weighed;
+        retailValue += s.retailValue[r];
+        supplyValue += s.supplyValue[r];
+    }
+    stats.totalCount = count;
+    stats.allQuantity = all;
+    stats.activeQuantity = up;
+    stats.inactiveQuantity = down;
+    stats.negativeQuantity = negative;
+    stats.smallLeftProductsCount = small;
+    stats.zeroLeftProductsCount = zero;
+    stats.scalableProductsCount = weighed;
+    stats.totalQuantity = total;
+    stats.totalRetailPrice = retailValue;
+    stats.totalSupplyPrice = supplyValue;
+}
+
 std::size_t CatalogKeptColumns::bytes() const {
     std::size_t n = _flags.capacity() * sizeof(std::uint16_t);
     for (const auto& c : _columns) n += c.values.capacity() * sizeof(double);
-    return n;
+    return n + _filter.bytes();
 }
 
 }  // namespace marvo

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "features/catalog/data/catalog_filter_columns.h"
 #include "features/catalog/domain/catalog_entities.h"
 
 struct sqlite3;
@@ -22,12 +23,16 @@ class Sql;
 //   - One is shared by every holder on a connection (the catalogue's repositories hold it) and
 //     goes with the last of them; nothing is read until a text's read asks, on the database's
 //     thread: the tab flags and the figures' columns first, each sort key with its first sort
-//     (8 bytes a product each, 2 for the flags).
+//     (8 bytes a product each, 2 for the flags); the columns a filter's wide conditions test
+//     (CatalogFilterColumns) with the first filter that asks for them.
 //   - It follows the kept rows through a temporary trigger of the connection it reads on: each
 //     product catchUp() works out again is noted (in a temporary table) as its note in
 //     `catalog_sums_dirty` goes, and the next follow() reads those products' rows again. When the
 //     kept tables were made again (their temporary trigger goes with them) or another connection
-//     wrote to the file, what it holds is read again whole.
+//     wrote to the file, what it holds is read again whole. The products' own columns the filter
+//     tests (brand, unit, free price) and their category and supplier links are not in the kept
+//     rows: temporary triggers of the same connection note the products whose columns or links
+//     change, in the same table.
 // The values are the kept rows' own, and the figures are summed in the products' row order as
 // SQLite's sum() adds them up in that order, so that both equal the statements' answers.
 // One thread at a time (the database's own).
@@ -45,14 +50,29 @@ public:
     CatalogKeptColumns& operator=(const CatalogKeptColumns&) = delete;
 
     // Brings what it holds up to the kept rows as `sql` sees them, and reads in the figures'
-    // columns (`figures`) and the sort key `key` (a column of the kept rows such as "retail_min";
-    // none when empty) if they are not yet held. Inside a read transaction of `sql`, with the
-    // kept tables in place.
-    void follow(Sql& sql, bool figures, const QString& key = {});
+    // columns (`figures`), the sort key `key` (a column of the kept rows such as "retail_min";
+    // none when empty) and the filter's parts `filterParts` (CatalogFilterColumns::Part) if they
+    // are not yet held. Inside a read transaction of `sql`, with the kept tables in place.
+    // `stockShops` and `chosenShops`: the shops of the part `stocked` and those of `shopFigures`
+    // and of the prices there (see CatalogFilterColumns); the filter's parts are read at most
+    // `sliceRows` product rows at a time (true once they are all held).
+    bool follow(Sql& sql, bool figures, const QString& key = {}, unsigned filterParts = 0,
+                const std::vector<QString>& stockShops = {}, const std::vector<QString>& chosenShops = {},
+                std::size_t sliceRows = SIZE_MAX);
 
     // The rows of `matches` that have a kept row and are in the tab (weighed products only when
     // `weighedOnly`), in their order.
     [[nodiscard]] std::vector<qint64> inTab(const std::vector<qint64>& matches, ProductQuantityTab tab, bool weighedOnly) const;
+    // Whether the filter's conditions on the products' columns, links and prices (read in by
+    // follow) are answered here.
+    [[nodiscard]] bool answers(unsigned filterParts) const { return _filter.answers(filterParts); }
+    // The rows, in their order, of the visible products that meet those conditions of `filter`
+    // (the tab and the label-scales tab too when `inTab`; a stock row in one of the shops read in
+    // when `inStockShops`): one pass over every product's row.
+    [[nodiscard]] std::vector<qint64> filtered(const CatalogSearchFilter& filter, bool inTab, bool inStockShops) const;
+    // The same among the products of `rows`, in their order.
+    [[nodiscard]] std::vector<qint64> kept(const std::vector<qint64>& rows, const CatalogSearchFilter& filter, bool inTab,
+                                           bool inStockShops) const;
     // The rows `from` up to `to` (not included) of `rows` in the order of the sort key (read in by
     // follow), ties by the row, both the other way round when going down.
     [[nodiscard]] std::vector<qint64> sortedPage(std::vector<qint64> rows, const QString& key, bool down, std::size_t from,
@@ -60,6 +80,11 @@ public:
     // The figures of the products of `matches` (their count and the statistics' sums, as the kept
     // rows give them); the tab figures of CatalogStatistics are set, the rest left as they are.
     void figures(std::vector<qint64> matches, CatalogStatistics& stats) const;
+
+    // The same over the stock rows of the chosen shops (the filter's part `shopFigures`, read in by
+    // follow) but for the units, which count every shop's: the tab figures, the count, the units
+    // and the stock value at those shops' prices.
+    void figuresInShops(const std::vector<qint64>& matches, CatalogStatistics& stats) const;
 
     // The memory its columns hold, in bytes.
     [[nodiscard]] std::size_t bytes() const;
@@ -82,6 +107,7 @@ private:
     qint64 _dataVersion = -1;
     std::vector<std::uint16_t> _flags;   // by row; 0 for a row with no kept row
     std::vector<Column> _columns;        // the double columns read in so far
+    CatalogFilterColumns _filter;
     int _wholeReads = 0;
 };
 

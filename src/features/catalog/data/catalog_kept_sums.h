@@ -65,6 +65,9 @@ struct Slices {
     // noted products a catalogue read works out again itself, in its own job (a server page's;
     // with more noted the making's steps work them out a batch at a time first)
     qint64 caughtUpByARead = 600;
+    // product rows of the filter's columns in memory (catalog_filter_columns) read in one job the
+    // first time a filter asks for them
+    qint64 filterRows = 50000;
 };
 // One short step towards kept sums in place and caught up, in a transaction of its own (not
 // inside a caller's; none while the second connection makes them, see beginAside()): the tables made (when any is missing), a range made, a batch of noted

@@ -867,6 +867,190 @@ std::vector<ProductSnapshot> readPage(Sql& sql, const CatalogDbRequest& request,
     return ProductDao::hydrateIds(sql, ids);
 }
 
+// Whether the copy of the kept rows in memory answers the request itself (once the shops that
+// stock every product are left out): the filter's wide conditions (a unit, the free price,
+// brands, categories, suppliers, price ranges, in chosen shops too), with a text the sale index
+// answers, and no condition it does not hold (SKUs, delivery states). The company's shops are a
+// part of their own (filterPartsOf).
+// The statistics of chosen shops alone (`figures`) are answered too.
+bool filteredInMemory(const CatalogDbRequest& request, bool figures = false) {
+    const CatalogSearchFilter& f = request.filter;
+    const unsigned parts = CatalogFilterColumns::partsOf(f);
+    return (parts || (figures && !f.shopIds.empty())) && f.skus.empty() && !request.sync && !request.candidates;
+}
+
+unsigned filterPartsOf(const CatalogDbRequest& request) {
+    return CatalogFilterColumns::partsOf(request.filter) | (request.stockShopIds.empty() ? 0u : CatalogFilterColumns::stocked);
+}
+
+// The till's shop of such a request, when it lacks few products (see partlyStockedShopOf); none
+// when the request has no till's shop left. False when the shop narrows in a way the copy cannot
+// follow.
+bool tillShopOf(Sql& sql, const CatalogDbRequest& request, std::optional<PartlyStockedShop>& shop) {
+    if (!request.currentShopId || request.currentShopId->isEmpty()) return true;
+    shop = partlyStockedShopOf(sql, request);
+    return shop.has_value();
+}
+
+// `rows` less the products the shop lacks, in their order.
+std::vector<qint64> lessLacked(const std::vector<qint64>& rows, const PartlyStockedShop& shop) {
+    std::vector<qint64> kept;
+    kept.reserve(rows.size());
+    const auto before = [](const Lacked& l, qint64 row) { return l.row < row; };
+    for (const qint64 row : rows) {
+        const auto lacked = std::lower_bound(shop.lacked->begin(), shop.lacked->end(), row, before);
+        if (lacked == shop.lacked->end() || lacked->row != row) kept.push_back(row);
+    }
+    return kept;
+}
+
+// The rows of the products the sale index finds for the request's text, in the order asked
+// (creation time for a kept sort key); none when the index cannot answer.
+std::optional<std::vector<qint64>> textRowsOf(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index) {
+    if (!index || !ProductSaleIndex::hasLog(sql)) return std::nullopt;
+    using Order = ProductSaleIndex::CatalogueRequest::Order;
+    ProductSaleIndex::CatalogueRequest ask;
+    ask.loweredText = ProductDao::lowered(request.filter.query);
+    ask.descending = request.filter.sort.direction != SortDirection::asc;
+    const auto order = catalog_kept_sums::sortKeyOf(request.filter.sort) ? std::optional(ProductCatalogOrder::createdAt)
+                                                                          : storeOrderOf(request.filter.sort);
+    switch (order.value_or(ProductCatalogOrder::createdAt)) {
+        case ProductCatalogOrder::createdAt: ask.order = Order::createdAt; break;
+        case ProductCatalogOrder::name: ask.order = Order::name; break;
+        case ProductCatalogOrder::sku: ask.order = Order::sku; break;
+        case ProductCatalogOrder::barcode: ask.order = Order::barcode; break;
+        case ProductCatalogOrder::brandName: ask.order = Order::brandName; break;
+        case ProductCatalogOrder::description: ask.order = Order::description; break;
+    }
+    auto answer = index->catalogue(sql, ask);
+    if (!answer) return std::nullopt;
+    return std::move(answer->rowids);
+}
+
+// The products the filter's conditions keep (see CatalogKeptColumns::kept): with a text, among the
+// sale index's matches in their order; without one, every product's row in its order. None when the
+// index cannot answer.
+std::optional<std::vector<qint64>> matchesInMemory(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index,
+                                                   const CatalogKeptColumns& kept, bool inTab) {
+    const bool inStockShops = !request.stockShopIds.empty();
+    if (request.filter.query.isEmpty()) return kept.filtered(request.filter, inTab, inStockShops);
+    const auto text = textRowsOf(sql, request, index);
+    if (!text) return std::nullopt;
+    return kept.kept(*text, request.filter, inTab, inStockShops);
+}
+
+// The rows from `offset` up to `end` of the products of `rows` (sorted) in one of the store's
+// orders, as the sale index keeps it: the index's products in that order, a stretch at a time
+// (each twice the last), until the page is found. None when the index cannot answer or its order
+// lacks some of them.
+std::optional<std::vector<qint64>> pageInIndexOrder(Sql& sql, const CatalogDbRequest& request, const std::vector<qint64>& rows,
+                                                    qint64 offset, qint64 end, ProductSaleIndex* index) {
+    if (!index || !ProductSaleIndex::hasLog(sql)) return std::nullopt;
+    using Order = ProductSaleIndex::CatalogueRequest::Order;
+    ProductSaleIndex::CatalogueRequest ask;
+    switch (storeOrderOf(request.filter.sort).value_or(ProductCatalogOrder::createdAt)) {
+        case ProductCatalogOrder::createdAt: ask.order = Order::createdAt; break;
+        case ProductCatalogOrder::name: ask.order = Order::name; break;
+        case ProductCatalogOrder::sku: ask.order = Order::sku; break;
+        case ProductCatalogOrder::barcode: ask.order = Order::barcode; break;
+        case ProductCatalogOrder::brandName: ask.order = Order::brandName; break;
+        case ProductCatalogOrder::description: ask.order = Order::description; break;
+    }
+    ask.descending = request.filter.sort.direction != SortDirection::asc;
+    ask.totalWanted = false;
+    if (rows.empty() || rows.front() < 0) return std::nullopt;
+    // The matches by row, one bit each: the order may hold most products before the page's.
+    std::vector<std::uint64_t> matched(std::size_t(rows.back() >> 6) + 1, 0);
+    for (const qint64 row : rows) matched[std::size_t(row >> 6)] |= std::uint64_t{1} << (row & 63);
+    const auto isMatched = [&](qint64 row) {
+        return row >= 0 && std::size_t(row >> 6) < matched.size() && (matched[std::size_t(row >> 6)] >> (row & 63) & 1u);
+    };
+    std::vector<qint64> page;
+    qint64 seen = 0;
+    for (qint64 from = 0, stretch = std::max<qint64>(256, 2 * end);; from += stretch, stretch *= 2) {
+        ask.offset = from;
+        ask.limit = stretch;
+        const auto answer = index->catalogue(sql, ask);
+        if (!answer) return std::nullopt;
+        for (const qint64 row : answer->rowids) {
+            if (!isMatched(row)) continue;
+            if (seen++ >= offset) page.push_back(row);
+            if (seen == end) return page;
+        }
+        if (qint64(answer->rowids.size()) < stretch) return std::nullopt;
+    }
+}
+
+// The page and count from the copy of the kept rows in memory (see filteredInMemory): the
+// matches in one pass over its columns, less the products the till's shop lacks, sorted by the
+// kept key (ties by the row, as its index holds them) or in the sale index's order. None when the
+// copy or the index cannot answer.
+std::optional<CatalogDbPage> readFilteredInMemory(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index,
+                                                  CatalogKeptColumns& kept, const std::optional<PartlyStockedShop>& shop) {
+    const CatalogSearchFilter& f = request.filter;
+    const auto key = catalog_kept_sums::sortKeyOf(f.sort);
+    const QString column = key ? key->column.section(u'.', 1) : QString();  // "k.retail_min": "retail_min"
+    kept.follow(sql, false, column, filterPartsOf(request), request.stockShopIds, f.shopIds);
+    if (!kept.answers(filterPartsOf(request))) return std::nullopt;
+    auto matches = matchesInMemory(sql, request, index, kept, true);
+    if (!matches) return std::nullopt;
+    std::vector<qint64> rows = shop ? lessLacked(*matches, *shop) : std::move(*matches);
+    CatalogDbPage page;
+    page.count = qint64(rows.size());
+    const auto offset = offsetOf(f, page.count);
+    if (!offset) return page;
+    const qint64 end = f.limit > 0 ? std::min<qint64>(page.count, *offset + f.limit) : page.count;
+    std::vector<qint64> shown;
+    if (key) {
+        shown = kept.sortedPage(std::move(rows), column, f.sort.direction != SortDirection::asc, std::size_t(*offset),
+                                std::size_t(end));
+    } else if (!f.query.isEmpty()) {
+        // (The text's matches came in the page's order.)
+        shown.assign(rows.begin() + *offset, rows.begin() + end);
+    } else {
+        auto ordered = pageInIndexOrder(sql, request, rows, *offset, end, index);
+        if (!ordered) return std::nullopt;
+        shown = std::move(*ordered);
+    }
+    page.products = productsOfRows(sql, request, shown);
+    return page;
+}
+
+// The statistics from the copy in memory, for a request it answers: the tab figures over the
+// matches in every shop, the totals over those the till's shop lists; with chosen shops, over their
+// stock rows (the units over every shop's). None when the copy cannot answer.
+std::optional<CatalogStatistics> figuresInMemory(Sql& sql, const CatalogDbRequest& asked, ProductSaleIndex* index,
+                                                 CatalogKeptColumns& kept) {
+    const CatalogDbRequest request = withoutCoveredShops(sql, asked);
+    const CatalogSearchFilter& f = request.filter;
+    std::optional<PartlyStockedShop> shop;
+    if (!filteredInMemory(request, true) || !tillShopOf(sql, request, shop)) return std::nullopt;
+    const bool chosen = !f.shopIds.empty();
+    const unsigned parts = filterPartsOf(request) | (chosen ? CatalogFilterColumns::shopFigures : 0u);
+    kept.follow(sql, true, {}, parts, request.stockShopIds, f.shopIds);
+    if (!kept.answers(parts)) return std::nullopt;
+    auto matches = matchesInMemory(sql, request, index, kept, false);
+    if (!matches) return std::nullopt;
+    // (Added up in the rows' order.)
+    std::vector<qint64> rows = std::move(*matches);
+    std::sort(rows.begin(), rows.end());
+    const auto figuresOf = [&](const std::vector<qint64>& matches, CatalogStatistics& stats) {
+        if (chosen) kept.figuresInShops(matches, stats);
+        else kept.figures(matches, stats);
+    };
+    CatalogStatistics stats;
+    figuresOf(rows, stats);
+    if (shop) {
+        CatalogStatistics listed;
+        figuresOf(lessLacked(rows, *shop), listed);
+        stats.totalCount = listed.totalCount;
+        stats.totalQuantity = listed.totalQuantity;
+        stats.totalRetailPrice = listed.totalRetailPrice;
+        stats.totalSupplyPrice = listed.totalSupplyPrice;
+    }
+    return stats;
+}
+
 // The page and count of a request that reads nothing of the kept rows, from the store and the sale
 // index alone, so that it never waits for their catch-up after a write: the store's own order, the
 // all tab, no shop condition left once the shops that stock every product are left out (the
@@ -896,6 +1080,27 @@ std::optional<CatalogDbPage> readFromTheStore(Sql& sql, const CatalogDbRequest& 
 // up itself.
 bool readyToRead(Sql& sql, const catalog_kept_sums::Slices& slices) {
     return catalog_stock_coverage::read(sql) && catalog_kept_sums::readable(sql, slices);
+}
+
+// Whether the request may read the filter's columns in memory (of its page, or of its figures).
+bool readsFilterColumns(const CatalogDbRequest& request, bool figures) {
+    return CatalogFilterColumns::partsOf(request.filter) || (figures && !request.filter.shopIds.empty());
+}
+
+// One job's share of the filter's columns the request reads and the copy does not hold yet (a
+// slice of the product rows, so that the till's jobs go on between the slices); true once the
+// copy holds them all, or when the request reads none of them or the kept rows are not ready.
+bool readFilterColumnsSlice(Sql& sql, const CatalogDbRequest& asked, CatalogKeptColumns& kept, bool figures,
+                            const catalog_kept_sums::Slices& slices) {
+    if (!readyToRead(sql, slices)) return true;
+    return sql.readTransaction([&] {
+        const CatalogDbRequest request = withoutCoveredShops(sql, asked);
+        if (!filteredInMemory(request, figures)) return true;
+        unsigned parts = filterPartsOf(request);
+        if (figures && !request.filter.shopIds.empty()) parts |= CatalogFilterColumns::shopFigures;
+        return kept.follow(sql, figures, {}, parts, request.stockShopIds, request.filter.shopIds,
+                           std::size_t(std::max<qint64>(1, slices.filterRows)));
+    });
 }
 
 void requireKeptSums(Sql& sql) {
@@ -1067,7 +1272,11 @@ CatalogDbPage CatalogProductsDbClient::readCaughtUp(Sql& sql, const CatalogDbReq
     // The counts of stock rows, the count and the page in one view of the store.
     return sql.readTransaction([&] {
         requireKeptSums(sql);
-        CatalogDbRequest request = withCandidates(sql, withoutCoveredShops(sql, asked));
+        CatalogDbRequest request = withoutCoveredShops(sql, asked);
+        // The filter's wide conditions: one pass over their columns in memory.
+        if (std::optional<PartlyStockedShop> till; copy && filteredInMemory(request) && tillShopOf(sql, request, till))
+            if (auto page = readFilteredInMemory(sql, request, index, *copy, till)) return std::move(*page);
+        request = withCandidates(sql, std::move(request));
         // A shop lacking some rows: its own condition below stands for the request's.
         const auto shop = partlyStockedShopOf(sql, request);
         if (shop) request.currentShopId.reset();
@@ -1181,10 +1390,21 @@ QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest
     // page during the making); the others wait for the whole making.
     bool countsAwaited = false;
     bool indexAwaited = false;
+    // The filter's columns in memory first read a slice a job.
+    while (readsFilterColumns(request, false)) {
+        auto slicing = _db.read([request, kept = _kept, slices](Sql& sql) {
+            return readFilterColumnsSlice(sql, request, kept->of(sql), false, slices);
+        });
+        if (co_await std::move(slicing)) break;
+    }
     for (;;) {
         auto reading = _db.read([request, index, kept = _kept, slices](Sql& sql) -> std::optional<CatalogDbPage> {
-            if (auto page = readFromTheStore(sql, request, index.get())) return page;
-            if (!readyToRead(sql, slices)) return std::nullopt;
+            const bool ready = readyToRead(sql, slices);
+            // (The filter's wide conditions are one pass in memory once the kept rows are in place,
+            // where the store's statements would pass over every product.)
+            if (!ready || !filteredInMemory(withoutCoveredShops(sql, request)))
+                if (auto page = readFromTheStore(sql, request, index.get())) return page;
+            if (!ready) return std::nullopt;
             return read(sql, request, index.get(), &kept->of(sql));
         });
         std::optional<CatalogDbPage> page = co_await std::move(reading);
@@ -1221,6 +1441,12 @@ QCoro::Task<CatalogStatistics> CatalogProductsDbClient::getStatistics(CatalogDbR
         std::optional<CatalogStatistics> figures;
     };
     Prepared prepared;
+    while (readsFilterColumns(request, true)) {
+        auto slicing = _db.read([request, kept = _kept, slices](Sql& sql) {
+            return readFilterColumnsSlice(sql, request, kept->of(sql), true, slices);
+        });
+        if (co_await std::move(slicing)) break;
+    }
     for (;;) {
         auto preparing = _db.read([request, index, kept = _kept, slices](Sql& sql) {
             if (!readyToRead(sql, slices)) return Prepared{};
@@ -1237,6 +1463,9 @@ QCoro::Task<CatalogStatistics> CatalogProductsDbClient::getStatistics(CatalogDbR
                     copy.follow(sql, true);
                     out.figures.emplace();
                     copy.figures(*out.matches, *out.figures);
+                } else if (!out.matches) {
+                    // The filter's wide conditions, from their columns in memory.
+                    out.figures = figuresInMemory(sql, request, index.get(), copy);
                 }
                 return out;
             });
