@@ -1,5 +1,7 @@
 #include "shared/data/xlsx/xlsx_stream.h"
 
+#include "shared/data/xlsx/xlsx_close.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -173,7 +175,7 @@ void XlsxSheetWriter::close() {
     for (std::size_t c = 0; c < _longest.size(); ++c)
         worksheet_set_column(_sheet, lxw_col_t(c), lxw_col_t(c), std::clamp(double(_longest[c]) + 2, 6.0, 80.0), nullptr);
     errno = 0;
-    const lxw_error result = workbook_close(_book);
+    const lxw_error result = closeWorkbook(_book);
     const int error = errno;
     _book = nullptr;
     _sheet = nullptr;

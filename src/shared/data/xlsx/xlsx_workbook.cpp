@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/utils/extensions/format_number.h"
+#include "shared/data/xlsx/xlsx_close.h"
 
 namespace marvo {
 
@@ -27,12 +28,12 @@ QString shownText(const XlsxCell& cell) {
 struct WorkbookCloser {
     lxw_workbook* book = nullptr;
     ~WorkbookCloser() {
-        if (book) workbook_close(book);  // a failed encoding still frees the writer
+        if (book) closeWorkbook(book);  // a failed encoding still frees the writer
     }
     lxw_error close() {
         lxw_workbook* closing = book;
         book = nullptr;
-        return workbook_close(closing);
+        return closeWorkbook(closing);
     }
 };
 
