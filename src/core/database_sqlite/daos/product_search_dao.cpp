@@ -101,9 +101,17 @@ private:
     std::function<bool()> _enough;
 };
 
+// Counts a job of the index's own (a full read, a catch-up, a look after a write) from its posting
+// until the job is gone: while one is queued or running, the index's connection may be busy for long.
+std::shared_ptr<void> countedIn(const std::shared_ptr<std::atomic<int>>& work) {
+    work->fetch_add(1);
+    return std::shared_ptr<void>(nullptr, [work](void*) { work->fetch_sub(1); });
+}
+
 }  // namespace
 
-ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleIndex(std::make_shared<ProductSaleIndex>()) {
+ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db)
+    : _db(db), _saleIndex(std::make_shared<ProductSaleIndex>()), _indexWork(std::make_shared<std::atomic<int>>(0)) {
     // The index is read and brought up to date on a connection of its own (readIndex): scans,
     // searches and writes never queue behind it, nor it behind the long jobs of the second
     // connection (the catalogue's making steps, statistics), and the statements answer until it is
@@ -112,10 +120,10 @@ ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleInde
     // every product.
     if (db.readsBeside()) _saleIndex->keepOnDisk(db.path() + QStringLiteral("-sale-index"));
     std::weak_ptr<ProductSaleIndex> weak = _saleIndex;
-    _saleIndex->readInBackground([&db, weak] {
+    _saleIndex->readInBackground([&db, weak, work = _indexWork] {
         db.submit(
             DbJobKind::readIndex,
-            [weak](Sql& sql) {
+            [weak, counted = countedIn(work)](Sql& sql) {
                 if (auto index = weak.lock()) index->refresh(sql);
             },
             [](std::exception_ptr error) {
@@ -128,7 +136,7 @@ ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleInde
     // and a bulk write that no search comes between is taken in while the log still holds it. One
     // look at a time: a look asked while another waits to start would see the same writes.
     auto lookQueued = std::make_shared<std::atomic<bool>>(false);
-    _writes = db.tableChanges().listen([&db, weak, lookQueued](const QSet<QString>& tables) {
+    _writes = db.tableChanges().listen([&db, weak, lookQueued, work = _indexWork](const QSet<QString>& tables) {
         static const QSet<QString> indexed{QString::fromLatin1(TableOf<ProductTableData>::name),
                                            QString::fromLatin1(TableOf<ProductBarcodeTableData>::name),
                                            QString::fromLatin1(TableOf<ProductShopStockTableData>::name)};
@@ -137,7 +145,7 @@ ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleInde
         if (!tables.intersects(indexed) || !current || !current->mayBeRead() || lookQueued->exchange(true)) return;
         db.submit(
             DbJobKind::readIndex,
-            [weak, lookQueued](Sql& sql) {
+            [weak, lookQueued, counted = countedIn(work)](Sql& sql) {
                 lookQueued->store(false);
                 if (auto index = weak.lock()) index->catchUpIfFarBehind(sql);
             },
@@ -339,15 +347,39 @@ QCoro::Task<ProductSearchDao::SaleResult> ProductSearchDao::searchForSale(SaleSe
         return readApart<Answers>(_db, DbJobKind::readSearch, _db.writesPosted(catalogTables()), std::move(beside),
                                   std::move(onMain));
     };
-    Answers answers;
-    if (index->ready()) {
-        auto lookup = _db.read([words, search, index, single, code](Sql& sql) {
+    // Once the index is ready it answers in 10-15 ms at a large store (the matched products read
+    // with it): on its own connection, idle but for its catch-ups and the scans raced there, so that
+    // a cart write asked meanwhile does not queue behind the search on the main connection. That
+    // connection's view holds every write of the products posted before the search (it waits for
+    // them); when it cannot answer (an index it finds behind its log or ahead of its view, a text
+    // the index cannot look for) the main connection answers as before. While the index's own work
+    // is queued there (a catch-up, a full read), the two connections race for the search instead.
+    const auto fromIndex = [this, words, search, index, single, code](bool exactFirst) {
+        std::function<std::optional<Answers>(Sql&)> beside = [words, search, index, single, code,
+                                                              exactFirst](Sql& sql) -> std::optional<Answers> {
+            if (!ProductSaleIndex::hasLog(sql)) return std::nullopt;
+            Answers out;
+            if (exactFirst && single) out.exact = exactBarcodeMatches(sql, code, search.includeAdditionalBarcodes);
+            if (!out.exact.empty()) return out;
+            out.found = answerFromIndex(sql, *index, words, search);
+            if (!out.found) return std::nullopt;
+            return out;
+        };
+        std::function<Answers(Sql&)> onMain = [words, search, index, single, code, exactFirst](Sql& sql) {
             ProductSaleIndex::ensureLog(sql);
             Answers out;
-            if (single) out.exact = exactBarcodeMatches(sql, code, search.includeAdditionalBarcodes);
+            if (exactFirst && single) out.exact = exactBarcodeMatches(sql, code, search.includeAdditionalBarcodes);
             if (out.exact.empty()) out.found = answerFromIndex(sql, *index, words, search);
             return out;
-        });
+        };
+        const quint64 writesBefore = _db.writesPosted(catalogTables());
+        if (_indexWork->load() == 0)
+            return readApart<Answers>(_db, DbJobKind::readIndex, writesBefore, std::move(beside), std::move(onMain));
+        return raceRead<Answers>(_db, DbJobKind::readIndex, writesBefore, std::move(beside), std::move(onMain));
+    };
+    Answers answers;
+    if (index->ready()) {
+        auto lookup = fromIndex(true);
         answers = co_await lookup;
         if (answers.exact.empty() && !answers.found) {
             auto statements = apart(false);
@@ -372,11 +404,8 @@ QCoro::Task<ProductSearchDao::SaleResult> ProductSearchDao::searchForSale(SaleSe
     if (answers.found) co_return std::move(*answers.found);
     // Exact matches the caller's filter refused: the word search after all.
     if (index->ready()) {
-        auto task = _db.read([words, search, index](Sql& sql) {
-            ProductSaleIndex::ensureLog(sql);
-            return answerFromIndex(sql, *index, words, search);
-        });
-        if (auto found = co_await task) co_return std::move(*found);
+        auto task = fromIndex(false);
+        if (auto found = (co_await task).found) co_return std::move(*found);
     }
     auto statements = apart(false);
     co_return std::move(*(co_await statements).found);
@@ -430,7 +459,7 @@ QCoro::Task<> ProductSearchDao::prepareSaleSearch() {
     });
     co_await logging;
     auto index = _saleIndex;
-    auto reading = _db.readIndex([index](Sql& sql) { index->refresh(sql); });
+    auto reading = _db.readIndex([index, counted = countedIn(_indexWork)](Sql& sql) { index->refresh(sql); });
     co_await reading;
 }
 
