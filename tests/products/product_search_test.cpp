@@ -2,8 +2,11 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <random>
@@ -663,6 +666,112 @@ TEST(SaleIndexConnection, itsReadsEndWhileALongJobHoldsTheSecondConnection) {
             *t.db, {QStringLiteral("12"), QStringLiteral("кефир 14"), QStringLiteral("молоко 29"), QStringLiteral("")},
             "with the second connection held");
     }
+}
+
+// Once the sale index is ready, a typed search is answered beside the main connection, where the
+// till's scans and cart writes queue: a long job there, with a cart write queued behind it, does not
+// hold the search up. The search still sees what was written before it was asked: a product saved
+// just before, and one whose write still waits behind the long job when the search is asked (the
+// search then waits for that write), are found; every answer is the statements' own.
+TEST(SaleIndexConnection, aTypedSearchIsAnsweredBesideTheMainConnectionAndSeesTheWritesBeforeIt) {
+    const struct {
+        const char* what;
+        bool savedBefore;
+        bool writtenBehindTheJob;
+    } cases[] = {{"a cart write queued behind the long job", false, false},
+                 {"a product saved just before", true, false},
+                 {"a product's write queued behind the long job", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDatabase t;
+        auto& dao = storedAndIndexed(t, numberedProducts(300, QStringLiteral("Молоко %1")));
+        ASSERT_TRUE(dao.saleIndex()->ready());
+        const ProductSnapshot added(productRow(QStringLiteral("fresh"), QStringLiteral("Молоко свежее"), QStringLiteral("4700001")),
+                                    {}, {stock("s2", 1)});
+        if (c.savedBefore) putProducts(*t.db, {added});
+        ProductSearchDao::SaleSearch s;
+        s.text = QStringLiteral("молоко");
+        // (Where the numbered products are stocked.)
+        s.shopId = QStringLiteral("s2");
+        s.includeAdditionalBarcodes = true;
+        s.limit = 1000;
+        auto answered = std::make_shared<bool>(false);
+        auto cartWritten = std::make_shared<bool>(false);
+        ProductSearchDao::SaleResult answer;
+        {
+            HeldConnection main(*t.db, DbJobKind::read);
+            startDetached(noteWhenDone(t.db->dao<OrderDao>().put(fullOrder(QStringLiteral("cart-1"), 1)), cartWritten),
+                          QStringLiteral("test: cart write"));
+            if (c.writtenBehindTheJob)
+                startDetached(t.db->write(TableNames(ProductDao::tables()), [added](Sql& sql) { ProductDao::putAll(sql, {added}); }),
+                              QStringLiteral("test: product write"));
+            const auto searching = [](ProductSearchDao& d, ProductSearchDao::SaleSearch asked, ProductSearchDao::SaleResult& out)
+                -> QCoro::Task<> { out = co_await d.searchForSale(std::move(asked)); };
+            startDetached(noteWhenDone(searching(dao, s, answer), answered), QStringLiteral("test: typed search"));
+            if (!c.writtenBehindTheJob) {
+                EXPECT_TRUE(waitUntil([&] { return *answered; }, 30000)) << "the search waited for the main connection";
+                EXPECT_FALSE(main.ended());
+                EXPECT_FALSE(*cartWritten);
+            }
+        }
+        ASSERT_TRUE(waitUntil([&] { return *answered && *cartWritten; }, 30000));
+        const auto plain = runSync(t.db->read([s](Sql& sql) {
+            return ProductSearchDao::wordSearch(sql, ProductSearchDao::wordsOf(s.text), s, false);
+        }));
+        EXPECT_EQ(answer.total, plain.total);
+        EXPECT_EQ(idsOf(answer.products), idsOf(plain.products));
+        const auto ids = idsOf(answer.products);
+        EXPECT_EQ(std::find(ids.begin(), ids.end(), QStringLiteral("fresh")) != ids.end(), c.savedBefore || c.writtenBehindTheJob);
+        EXPECT_EQ(answer.total, 300 + (c.savedBefore || c.writtenBehindTheJob ? 1 : 0));
+    }
+}
+
+// The index is shared by the connections, and a reading connection's view may be older than what a
+// search on another one has taken in since: a search from such a view is not answered from the
+// index (which would name a row that view lacks), and the caller asks the main connection instead.
+TEST(SaleIndexConnection, aSearchFromAViewOlderThanTheIndexIsNotAnsweredFromIt) {
+    TempDatabase t;
+    auto& dao = storedAndIndexed(t, numberedProducts(300, QStringLiteral("Молоко %1")));
+    const auto index = dao.saleIndex();
+    ProductSaleIndex::Request request;
+    request.loweredWords = {QStringLiteral("молоко")};
+    request.shopId = QStringLiteral("s2");
+    request.limit = 1000;
+    // A job on the index's connection takes its view, then waits to be let go (also when the test
+    // stops early).
+    struct LetGo {
+        std::promise<void> promise;
+        ~LetGo() {
+            try {
+                promise.set_value();
+            } catch (const std::future_error&) {
+            }
+        }
+    } letGo;
+    auto viewTaken = std::make_shared<std::atomic<bool>>(false);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto answered = std::make_shared<std::optional<bool>>();
+    t.db->submit(
+        DbJobKind::readIndex,
+        [index, request, viewTaken, answered, go = letGo.promise.get_future().share()](Sql& sql) {
+            sql.readTransaction([&] {
+                (void)sql.scalar(QStringLiteral("select count(*) from products"));
+                viewTaken->store(true);
+                go.wait();
+                *answered = index->search(sql, request).has_value();
+            });
+        },
+        [ended](std::exception_ptr) { ended->store(true); });
+    ASSERT_TRUE(waitUntil([&] { return viewTaken->load(); }));
+    putProducts(*t.db, {ProductSnapshot(productRow(QStringLiteral("fresh"), QStringLiteral("Молоко свежее")), {}, {stock("s2", 1)})});
+    // The main connection's answer takes the write in.
+    const auto onMain =
+        runSync(t.db->read([index, request](Sql& sql) { return sql.readTransaction([&] { return index->search(sql, request); }); }));
+    ASSERT_TRUE(onMain.has_value());
+    EXPECT_EQ(onMain->total, 301);
+    letGo.promise.set_value();
+    ASSERT_TRUE(waitUntil([&] { return ended->load(); }));
+    EXPECT_EQ(*answered, std::optional<bool>(false));
 }
 
 // Products that keep their place while their names, barcodes and stock change round after round

@@ -2819,6 +2819,11 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const
     const std::unique_lock lock = lockForAnswer();
     if (!lock.owns_lock()) return std::nullopt;
     State& s = *_state;
+    // A view older than the index (a reading connection's, begun before a write that a question on
+    // another connection has taken in since) would not find every row the index answers, nor their
+    // current values: the question goes to a connection that sees them. (Never so on the first
+    // connection: every write is its own.)
+    if (s.built && State::logHigh(sql) < s.lastSeq) return std::nullopt;
     if (!catchUpForSearch(sql)) return std::nullopt;
 
     const WantedBits wanted = bitsOfWords(words);

@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -118,6 +119,9 @@ private:
 
     MarvoSqliteDatabase& _db;
     std::shared_ptr<ProductSaleIndex> _saleIndex;
+    // The index's own jobs queued or running on its connection (a full read, a catch-up, a look
+    // after a write): while there are none, a search the index answers goes there alone.
+    std::shared_ptr<std::atomic<int>> _indexWork;
     // Writes to the index's tables, each followed by a look at how far behind the index is.
     Subscription _writes;
 };
