@@ -1183,9 +1183,10 @@ QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest
     bool indexAwaited = false;
     for (;;) {
         auto reading = _db.read([request, index, kept = _kept, slices](Sql& sql) -> std::optional<CatalogDbPage> {
-            if (auto page = readFromTheStore(sql, request, index.get())) return page;
-            if (!readyToRead(sql, slices)) return std::nullopt;
-            return read(sql, request, index.get(), &kept->of(sql));
+            std::optional<CatalogDbPage> page = readFromTheStore(sql, request, index.get());
+            if (!page && readyToRead(sql, slices)) page = read(sql, request, index.get(), &kept->of(sql));
+            if (page && request.whileListed) (*request.whileListed)();
+            return page;
         });
         std::optional<CatalogDbPage> page = co_await std::move(reading);
         if (page) co_return std::move(*page);
