@@ -245,6 +245,45 @@ TEST(CatalogRepository, theExportReadsEveryMatchInTheListsOrderAPartAtATime) {
     }
 }
 
+// The export reads every part on the view of the database its list was read on: what is written
+// while it reads (a rename of every product right after the list, new prices and a deletion after
+// its first part) is in none of its parts, so that the sheet never shows a write in its later
+// rows only.
+TEST(CatalogRepository, theExportReadsEveryPartOnTheViewItsListWasReadOn) {
+    TempDatabase t;
+    storeShops(*t.db, {shopNamed("s1")});
+    std::vector<ProductSnapshot> products;
+    std::vector<QString> newestFirst;
+    for (int i = 0; i < 12; ++i) {
+        const QString id = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
+        products.push_back(catalogProduct(id, QStringLiteral("Before"), QStringLiteral("2024-01-%1").arg(i + 1, 2, 10, QLatin1Char('0')),
+                                          {{"s1", 1, 1, 0, 0}}, {{"s1", 10.0, 5.0}}));
+        newestFirst.insert(newestFirst.begin(), id);
+    }
+    putProducts(*t.db, products);
+    CatalogRepositoryImpl repo{*t.db, t.db->dao<ProductSearchDao>(), t.db->dao<ShopDao>(), [] { return std::nullopt; }};
+    CatalogSearchFilter all;
+    all.limit = 0;
+    CatalogExportReader reader = runSync(repo.readForExport(all, 1));
+    change(*t.db, QStringLiteral("products"), QStringLiteral("update products set name = 'After the list'"));
+    std::vector<CatalogProductEntity> read;
+    while (auto part = runSync(reader.next())) {
+        if (read.empty())
+            change(*t.db, QStringLiteral("product_shop_prices"),
+                   QStringLiteral("update product_shop_prices set retail_price = 99; delete from products where id = 'p00'"));
+        read.insert(read.end(), part->begin(), part->end());
+    }
+    EXPECT_EQ(reader.total, newestFirst.size());
+    std::vector<QString> ids;
+    for (const auto& p : read) {
+        ids.push_back(p.id);
+        EXPECT_EQ(p.name.value_or(QString()).toStdString(), "Before") << p.id.toStdString();
+        ASSERT_EQ(p.shopPrices.size(), 1U) << p.id.toStdString();
+        EXPECT_EQ(p.shopPrices.front().retailPrice, 10.0) << p.id.toStdString();
+    }
+    EXPECT_EQ(ids, newestFirst);
+}
+
 // Products with every field the sheet writes filled in odd ways, or missing: the export's read of
 // the sheet's fields alone must give every cell the whole product read gives.
 std::vector<ProductSnapshot> oddlyFilledProducts() {

@@ -554,9 +554,7 @@ private:
         auto sql = std::make_unique<Sql>(db);
         try {
             if (_aside) {
-                sql->execScript(QStringLiteral("pragma busy_timeout = 5000; pragma query_only = 1; "
-                                               "pragma cache_size = -%1; pragma temp_store = MEMORY;")
-                                    .arg(_asideCacheKb));
+                MarvoSqliteDatabase::configureReadingConnection(*sql, _asideCacheKb);
             } else {
                 prepareMainConnection(*sql);
             }
@@ -672,6 +670,12 @@ MarvoSqliteDatabase::~MarvoSqliteDatabase() {
     }
     // Completions still queued resume their awaiters with "closed" now, rather than never.
     if (auto* app = QCoreApplication::instance()) QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+}
+
+void MarvoSqliteDatabase::configureReadingConnection(Sql& sql, int cacheKb) {
+    sql.execScript(QStringLiteral("pragma busy_timeout = 5000; pragma query_only = 1; "
+                                  "pragma cache_size = -%1; pragma temp_store = MEMORY;")
+                       .arg(cacheKb));
 }
 
 void MarvoSqliteDatabase::configureConnection(Sql& sql) {

@@ -97,6 +97,9 @@ public:
     // The settings every connection to the file runs with (WAL, durability, caches). Exposed for
     // the benchmarks, which drive a connection of their own.
     static void configureConnection(Sql& sql);
+    // The settings of a connection that only reads beside the writing one, with a page cache of
+    // `cacheKb` KiB (readAside's, readIndex's, SnapshotReaders').
+    static void configureReadingConnection(Sql& sql, int cacheKb);
     // The page cache of each connection, in KiB; the reading ones (readAside, readIndex) keep a
     // small one: their long reads pass each page once (the sale index's full read, a making's
     // range), and a scan raced there reads a few pages.

@@ -254,6 +254,12 @@ Sql::Open Sql::openTransaction() {
     return Open(*this);
 }
 
+Sql::Open Sql::openReadTransaction() {
+    if (_depth > 0) throw std::logic_error("a transaction left open must be the outermost one");
+    begin(Begin::deferred);
+    return Open(*this);
+}
+
 void Sql::Open::commit() {
     Sql* sql = std::exchange(_sql, nullptr);
     if (!sql) throw std::logic_error("the transaction has ended");

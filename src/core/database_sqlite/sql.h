@@ -166,6 +166,9 @@ public:
         Sql* _sql;
     };
     [[nodiscard]] Open openTransaction();
+    // The same for a read (BEGIN DEFERRED): the view it reads is fixed by its first read, and
+    // transactions run inside it join it as savepoints.
+    [[nodiscard]] Open openReadTransaction();
     [[nodiscard]] bool inTransaction() const { return _depth > 0; }
     [[nodiscard]] sqlite3* handle() const { return _db; }
     // Finalises every kept statement (before a schema change that must not see stale plans, or a close).

@@ -1402,10 +1402,11 @@ QCoro::Task<CatalogDbPage> CatalogProductsDbClient::getProducts(CatalogDbRequest
             const bool ready = readyToRead(sql, slices);
             // (The filter's wide conditions are one pass in memory once the kept rows are in place,
             // where the store's statements would pass over every product.)
-            if (!ready || !filteredInMemory(withoutCoveredShops(sql, request)))
-                if (auto page = readFromTheStore(sql, request, index.get())) return page;
-            if (!ready) return std::nullopt;
-            return read(sql, request, index.get(), &kept->of(sql));
+            std::optional<CatalogDbPage> page;
+            if (!ready || !filteredInMemory(withoutCoveredShops(sql, request))) page = readFromTheStore(sql, request, index.get());
+            if (!page && ready) page = read(sql, request, index.get(), &kept->of(sql));
+            if (page && request.whileListed) (*request.whileListed)();
+            return page;
         });
         std::optional<CatalogDbPage> page = co_await std::move(reading);
         if (page) co_return std::move(*page);

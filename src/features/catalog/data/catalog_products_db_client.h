@@ -48,6 +48,9 @@ struct CatalogDbRequest {
     // filter's paging still applies), and reads no snapshots: the export's list of a million
     // products costs 8 MB.
     std::shared_ptr<std::vector<qint64>> rowsInto;
+    // When set, called in the same job right after that list was read, before anything else can
+    // be written: the export begins its readers' views there, so that they read what it listed.
+    std::shared_ptr<const std::function<void()>> whileListed;
     bool operator==(const CatalogDbRequest&) const = default;
 };
 

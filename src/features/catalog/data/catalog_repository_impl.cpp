@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 
 #include "core/async/clock.h"
 #include "core/database_sqlite/daos/application/application_dao.h"
@@ -17,6 +18,7 @@
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/models/user_permissions_snapshot.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/snapshot_readers.h"
 #include "core/services/logging/log.h"
 #include "features/catalog/data/catalog_sheet_products.h"
 #include "shared/domain/outbound_status.h"
@@ -156,22 +158,30 @@ QCoro::Task<CatalogPageResult> CatalogRepositoryImpl::getProducts(CatalogSearchF
 
 namespace {
 
+// The export's reads run this many parts side by side, each on a connection of its own: one
+// connection reads a million products' scattered rows at about twice the time the file takes to
+// write.
+constexpr int exportReaders = 3;
+
 struct ExportRows : RowParts {
     MarvoSqliteDatabase* db = nullptr;
+    // On a database in a file: the parts read on connections of the export's own, on the view
+    // the list was read on.
+    std::shared_ptr<SnapshotReaders> readers;
+    std::unique_ptr<PartsAhead<std::vector<CatalogProductEntity>>> ahead;
 };
 
 QCoro::Task<std::optional<std::vector<CatalogProductEntity>>> nextExportPart(std::shared_ptr<ExportRows> held) {
-    std::vector<qint64> rows = held->next();
-    if (rows.empty()) co_return std::nullopt;
-    // Only what the sheet writes is read, and turned into the screen's records there too: the
-    // event loop only hands them on.
-    auto body = [rows = std::move(rows)](Sql& sql) { return catalogSheetProductsOfRows(sql, rows); };
-    if (!held->db->readsBeside()) {
-        auto reading = held->db->read(body);
-        std::vector<CatalogProductEntity> products = co_await std::move(reading);
+    if (held->ahead) {
+        auto reading = held->ahead->next();
+        std::optional<std::vector<CatalogProductEntity>> products = co_await std::move(reading);
         co_return products;
     }
-    auto reading = held->db->readAside(body);
+    // (A database in memory: its one connection reads each part.)
+    std::vector<qint64> rows = held->next();
+    if (rows.empty()) co_return std::nullopt;
+    auto body = [rows = std::move(rows)](Sql& sql) { return catalogSheetProductsOfRows(sql, rows); };
+    auto reading = held->db->read(body);
     std::vector<CatalogProductEntity> products = co_await std::move(reading);
     co_return products;
 }
@@ -185,12 +195,29 @@ QCoro::Task<CatalogExportReader> CatalogRepositoryImpl::readForExport(CatalogSea
     CatalogDbRequest request = co_await std::move(asking);
     auto rows = std::make_shared<std::vector<qint64>>();
     request.rowsInto = rows;
-    auto listing = _client.getProducts(std::move(request));
-    co_await std::move(listing);
     auto held = std::make_shared<ExportRows>();
     held->db = &_db;
+    if (_db.readsBeside()) {
+        // Every part is read on the view the list was read on: a write that lands during the
+        // export is in none of them, rather than in the parts read after it.
+        held->readers = std::make_shared<SnapshotReaders>(_db.path(), exportReaders);
+        request.whileListed = std::make_shared<const std::function<void()>>([readers = held->readers] { readers->begin(); });
+    }
+    auto listing = _client.getProducts(std::move(request));
+    co_await std::move(listing);
     held->rows = std::move(*rows);
     held->part = std::max<std::size_t>(part, 1);
+    if (held->readers) {
+        // Only what the sheet writes is read, and turned into the screen's records there too: the
+        // event loop only hands them on.
+        using Part = PartsAhead<std::vector<CatalogProductEntity>>::Part;
+        held->ahead = std::make_unique<PartsAhead<std::vector<CatalogProductEntity>>>(
+            held->readers, [parts = held.get()]() -> std::optional<Part> {
+                std::vector<qint64> rows = parts->next();
+                if (rows.empty()) return std::nullopt;
+                return Part([rows = std::move(rows)](Sql& sql) { return catalogSheetProductsOfRows(sql, rows); });
+            });
+    }
     CatalogExportReader reader;
     reader.total = held->rows.size();
     reader.next = [held] { return nextExportPart(held); };

@@ -6,6 +6,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <memory>
 
@@ -35,25 +36,47 @@ QCoro::Task<SheetExportEnd> exportSheetStreamed(SheetStream job, std::function<v
     // Shared with the pool's work: whichever ends last (a stop while a page is written) frees it.
     auto writer = std::make_shared<XlsxSheetWriter>(job.path, job.sheetName);
     writer->append(job.header);
-    QFuture<std::exception_ptr> writing;  // the page before the one asked for
+    // Each page is written on the pool right after the one before it, without waiting for a turn
+    // of the event loop between the two (about a millisecond, against a few for a page of 500
+    // rows). At most two pages are handed over and not yet written: one being written, the next
+    // waiting for it.
+    struct Handed {
+        QFuture<std::exception_ptr> written;
+        double share = 0;
+    };
+    std::deque<Handed> handed;
+    QFuture<std::exception_ptr> last;  // the last page handed over
     double written = 0;
-    double writingShare = 0;
-    for (;;) {
+    for (bool more = true; more;) {
         auto asking = job.pages();
         std::optional<SheetPage> page = co_await std::move(asking);
-        if (writing.isValid()) {
-            const std::exception_ptr failed = co_await std::move(writing);
-            writing = {};
+        more = page.has_value();
+        while (!handed.empty() && (handed.size() >= 2 || !more)) {
+            Handed done = std::move(handed.front());
+            handed.pop_front();
+            const std::exception_ptr failed = co_await std::move(done.written);
             if (failed) std::rethrow_exception(failed);
-            written = writingShare;
+            written = done.share;
             progress(written);
+            if (!wanted()) co_return SheetExportEnd::stopped;
         }
         if (!wanted()) co_return SheetExportEnd::stopped;
-        if (!page) break;
-        writingShare = std::clamp(page->share, written, 1.0);
-        writing = onThePool([writer, rows = std::move(page->rows)] {
-            for (const auto& row : rows()) writer->append(row);
+        if (!more) break;
+        // (The wait for the page before holds one of the pool's threads for a page's time.)
+        last = QtConcurrent::run([writer, rows = std::move(page->rows), before = last]() mutable -> std::exception_ptr {
+            if (before.isValid()) {
+                before.waitForFinished();
+                if (std::exception_ptr failed = before.result()) return failed;  // the file is given up
+            }
+            try {
+                for (const auto& row : rows()) writer->append(row);
+                return nullptr;
+            } catch (...) {
+                return std::current_exception();
+            }
         });
+        const double share = std::clamp(page->share, handed.empty() ? written : handed.back().share, 1.0);
+        handed.push_back({last, share});
     }
     auto closing = onThePool([writer] { writer->close(); });
     const std::exception_ptr failed = co_await std::move(closing);
