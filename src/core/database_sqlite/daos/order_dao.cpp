@@ -1386,9 +1386,17 @@ OrderListFigures figuresOf(Sql& sql, const OrderSearch& f, TextRead read) {
 // statements would read that copy with the kept sums (order_dao_kept_rows.h); none otherwise. The
 // parts are added up, the names put in order and the queue's named orders counted as figuresOf()
 // does.
-std::optional<OrderListFigures> figuresInMemory(Sql& sql, const OrderSearch& f) {
+// `beside`: on a reading connection beside the main one, which answers only while the rows it
+// holds are current (OrderKeptRows::ifCurrent()); `declined` is then set when they are not.
+std::optional<OrderListFigures> figuresInMemory(Sql& sql, const OrderSearch& f, bool beside = false,
+                                                bool* declined = nullptr) {
     if (!readsRowsInMemory(sql, f) || !order_kept_days::present(sql)) return std::nullopt;
-    OrderKeptRows& rows = OrderKeptRows::of(sql);
+    OrderKeptRows* held = beside ? OrderKeptRows::ifCurrent(sql) : &OrderKeptRows::of(sql);
+    if (!held) {
+        if (declined) *declined = true;
+        return std::nullopt;
+    }
+    OrderKeptRows& rows = *held;
     if (!rows.usable()) return std::nullopt;
     // The statements read a short range's orders through the copy's index of days, unless the text
     // index narrows them first (in the copy's row order, as a pass over it does).
@@ -1817,13 +1825,19 @@ OrderListFigures keepAndSumFigures(Sql& sql, const OrderSearch& query) {
 }
 
 // The figures of a search when reading them writes nothing (the kept tables and the text index are
-// there, and no day of the range waits to be kept again); none otherwise. One read. (A typed text
-// is then always read from the search's copy of the rows: textReadOf().)
+// there, and no day of the range waits to be kept again); none otherwise, and none for a search of
+// the rows held in memory once those held here are not current (after any write of the main
+// connection). One read. (A typed text is then always read from the search's copy of the rows:
+// textReadOf().)
 std::optional<OrderListFigures> figuresAsKept(Sql& sql, const OrderSearch& query) {
     return sql.readTransaction([&]() -> std::optional<OrderListFigures> {
         if (!order_kept_days::present(sql) || !order_search_text::present(sql)) return std::nullopt;
         if (readsKeptDays(query) && !changedDays(sql, query).isEmpty()) return std::nullopt;
-        if (auto kept = figuresInMemory(sql, query)) return kept;
+        // Left to the main connection when the rows held here are no longer current: it follows
+        // its own writes, where this connection would read them all again.
+        bool declined = false;
+        if (auto kept = figuresInMemory(sql, query, true, &declined)) return kept;
+        if (declined) return std::nullopt;
         const bool typed = !OrderDao::searchText(query.search).isEmpty() || !OrderDao::searchText(query.scannedNumber).isEmpty();
         const TextRead read = textReadOf(sql, query);
         if (typed && read == TextRead::eachOrder) return std::nullopt;

@@ -99,11 +99,19 @@ OrderKeptRows& OrderKeptRows::of(Sql& sql) {
     return rows;
 }
 
+OrderKeptRows* OrderKeptRows::ifCurrent(Sql& sql) {
+    std::shared_ptr<void>& held = sql.keptState(QStringLiteral("order_kept_rows"));
+    if (!held) held = std::make_shared<OrderKeptRows>();
+    auto& rows = *static_cast<OrderKeptRows*>(held.get());
+    return rows.follow(sql, false) ? &rows : nullptr;
+}
+
 void OrderKeptRows::forget() {
     *this = OrderKeptRows{};
 }
 
-void OrderKeptRows::follow(Sql& sql) {
+bool OrderKeptRows::follow(Sql& sql, bool wholeAgain) {
+    if (_gaveUp && !wholeAgain) return false;
     const auto whole = [&](const QString& text) {
         const auto v = sql.scalar(text);
         return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : qint64(-1);
@@ -119,16 +127,22 @@ void OrderKeptRows::follow(Sql& sql) {
                                             "('order_kept_rows_insert', 'order_kept_rows_update', 'order_kept_rows_delete')")) ==
                            qint64(std::size(triggerNames));
     if (!_stale && armed && version == _version && _garbage <= _texts.size() / 2 + _keys.size() / 2 + 4096) {
-        if (readsOnly) return;
+        if (readsOnly) return true;
         std::vector<qint64> changed;
         marvo::Query q = sql.query(QStringLiteral("SELECT row FROM temp.order_kept_rows_changed ORDER BY row"));
         while (q.next()) changed.push_back(q.cell(0).integer);
-        if (changed.empty()) return;
+        if (changed.empty()) return true;
         readRows(sql, &changed);
         sql.exec(QStringLiteral("DELETE FROM temp.order_kept_rows_changed"));
-        if (!_stale && _usable) return;
+        if (!_stale && _usable) return true;
     }
     const int reads = _wholeReads;
+    if (!wholeAgain && reads > 0) {
+        forget();
+        _wholeReads = reads;
+        _gaveUp = true;
+        return false;
+    }
     forget();
     _wholeReads = reads + 1;
     if (!readsOnly) {
@@ -153,6 +167,7 @@ void OrderKeptRows::follow(Sql& sql) {
     _version = version;
     // (Rows it cannot hold leave every search to the statements, and are read again next time.)
     _stale = !_usable;
+    return true;
 }
 
 void OrderKeptRows::readRows(Sql& sql, const std::vector<qint64>* only) {

@@ -47,6 +47,11 @@ public:
     // The copy of the connection, brought up to date with what `sql` sees. Inside a read
     // transaction of `sql`, with the search's copy of the rows in place.
     [[nodiscard]] static OrderKeptRows& of(Sql& sql);
+    // The same, but only while it needs no whole read besides its first: none once another
+    // connection has written since (what it holds is let go, and it answers none from then on).
+    // For a reading connection beside the main one, whose every search after a write of the main
+    // connection would read the rows whole again, where the main connection follows its own writes.
+    [[nodiscard]] static OrderKeptRows* ifCurrent(Sql& sql);
 
     // A payment name's sums over one part of a search, and the order that first uses it down the list.
     struct NamedSums {
@@ -99,7 +104,8 @@ private:
     };
     struct Query;
 
-    void follow(Sql& sql);
+    // False (nothing read) when it would read whole again and `wholeAgain` is false.
+    bool follow(Sql& sql, bool wholeAgain = true);
     void forget();
     void readRows(Sql& sql, const std::vector<qint64>* only);
     void rank();
@@ -117,6 +123,7 @@ private:
     qint64 _version = -1;
     bool _stale = true;
     bool _usable = true;
+    bool _gaveUp = false;
     int _wholeReads = 0;
     std::size_t _garbage = 0;
 
