@@ -197,6 +197,28 @@ void BM_SalesKeystrokeAfterAnotherConnectionsWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_SalesKeystrokeAfterAnotherConnectionsWrite)->Unit(benchmark::kMillisecond);
 
+// The same keystroke right after a sale stored on the store's own connection (its orders then
+// count one more): the rows held in memory follow it by reading that order's row again. Run last.
+void BM_SalesKeystrokeAfterASale(benchmark::State& state) {
+    auto& s = orders();
+    const OrderSearch q = salesSearch(2, 0);
+    int sold = storedOrders;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<OrderSnapshot> sale{orderOf(sold++)};
+        runSync(s.db->write(TableNames(OrderDao::allTables()), [sale](Sql& sql) { OrderDao::putAll(sql, sale); }));
+        state.ResumeTiming();
+        const auto page = runSync(s.db->read([q](Sql& sql) {
+            const OrderListPage found = OrderDao::searchOrderPage(sql, q, 50, 1);
+            return std::pair(found.count, OrderDao::hydrateIds(sql, found.ids).size());
+        }));
+        const auto figures = runSync(s.db->read([q](Sql& sql) { return OrderDao::searchOrderFigures(sql, q); }));
+        benchmark::DoNotOptimize(page);
+        benchmark::DoNotOptimize(figures);
+    }
+}
+BENCHMARK(BM_SalesKeystrokeAfterASale)->Unit(benchmark::kMillisecond);
+
 ClientDebtSnapshot debtOf(int n) {
     ClientDebtSnapshot d;
     d.id = QStringLiteral("debt-%1").arg(n, 6, 10, QLatin1Char('0'));
