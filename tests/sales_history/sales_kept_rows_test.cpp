@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <stdexcept>
+
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/order_dao_kept_rows.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -228,6 +230,35 @@ TEST(SalesKeptRows, everyTextFilterAndTabAnswersAsTheStatementsThroughEveryKindO
         SCOPED_TRACE("after the copy was made anew");
         expectSame(compare(rig, DbJobKind::read, 5, 1));
     }
+}
+
+// A search made inside a write that is then rolled back answers by its statements: the rows held
+// in memory never take in what may not stay.
+TEST(SalesKeptRows, aSearchInsideAWriteThatIsRolledBackLeavesTheHeldRowsAsTheyWere) {
+    TimeZone zone;
+    SalesRig rig;
+    RandomSales sales{rig};
+    for (int n = 0; n < 20; ++n) sales.newOrder();
+    keepTheSearchTables(rig);
+    OrderSearch f;
+    f.companyId = q("C1");
+    f.search = q("ab-");
+    f.soldFrom = q("2026-02-01");
+    f.soldTo = q("2026-02-28");
+    const auto countOf = [&] {
+        return runSync(rig.f.t.db->read([f](Sql& sql) { return OrderDao::searchOrderPage(sql, f, 3, 1).count; }));
+    };
+    const qint64 before = countOf();
+    const OrderSnapshot sale = paidWith(soldOrder(q("W9"), q("AB-W9"), q("2026-02-21 09:00:00")), q("CASH"), q("Cash"), 5);
+    qint64 inside = -1;
+    EXPECT_ANY_THROW(runSync(rig.f.t.db->write(TableNames(OrderDao::allTables()), [&inside, f, sale](Sql& sql) {
+        OrderDao::putAll(sql, {sale});
+        inside = OrderDao::searchOrderPage(sql, f, 3, 1).count;
+        throw std::runtime_error("rolled back");
+    })));
+    EXPECT_EQ(inside, before + 1);
+    EXPECT_EQ(countOf(), before);
+    expectSame(compare(rig, DbJobKind::read, 11));
 }
 
 // The repository's page and statistics, asked at once as the screen asks them, come from the

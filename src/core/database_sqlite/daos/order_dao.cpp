@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
 
@@ -998,9 +1000,11 @@ OrderListPage narrowedPage(Sql& sql, const OrderSearch& f, int limit, int page, 
 }
 
 // True when the search is answered from the search's copy of the rows held in memory
-// (order_dao_kept_rows.h): whenever its statements would read that copy.
+// (order_dao_kept_rows.h): whenever its statements would read that copy, but inside a transaction
+// that has written (what it wrote may yet be rolled back: the rows held must not take it in).
 bool readsRowsInMemory(Sql& sql, const OrderSearch& f) {
-    return OrderKeptRows::used() && testsEachOrder(f) && order_search_text::present(sql);
+    return OrderKeptRows::used() && testsEachOrder(f) && sqlite3_txn_state(sql.handle(), "main") != SQLITE_TXN_WRITE &&
+           order_search_text::present(sql);
 }
 
 }  // namespace
