@@ -25,24 +25,23 @@ namespace {
 std::atomic<bool> usedFlag{true};
 
 
+// (A truth value that is null reads as 0, as a condition takes it; an id that is no text equals
+// no id asked, as the statements' comparisons with a text find.)
 const QString rowSelect = QStringLiteral(
-    "SELECT o.rowid, CASE WHEN typeof(o.company_id) = 'text' THEN o.company_id END, "
-    "CASE WHEN typeof(o.sale_day) = 'text' THEN o.sale_day END, o.display_sold_at, o.id, "
+    "SELECT o.rowid, o.company_id, o.sale_day, o.display_sold_at, o.id, "
     "o.order_number_lower, o.customer_name_lower, o.user_name_lower, "
-    "coalesce((o.future_time is null or o.future_time = '' or o.is_paid = 1 or o.park_status = 'completed' or "
+    "(o.future_time is null or o.future_time = '' or o.is_paid = 1 or o.park_status = 'completed' or "
     "o.order_type = 'RETURN' or o.order_type = 'EXCHANGE' or (o.park_status = 'draft' and o.is_paid is null and "
-    "o.future_time is not null and o.future_time <> '')) and (o.is_paid = 1 or o.is_paid is null), 0), "
-    "coalesce(o.deleted = 1, 0), coalesce(o.deleted is null or o.deleted = 0, 0), "
+    "o.future_time is not null and o.future_time <> '')) and (o.is_paid = 1 or o.is_paid is null), "
+    "o.deleted = 1, o.deleted is null or o.deleted = 0, "
     "0.0 + o.total_price, typeof(o.total_price) in ('text', 'blob'), "
-    "coalesce(o.total_price is null and o.detail_order_id is not null, 0), "
-    "CASE WHEN typeof(o.user_id) = 'text' THEN o.user_id END, "
-    "coalesce(o.epos_qr_code_url is not null and o.epos_qr_code_url <> '', 0), "
-    "coalesce(o.has_epos_info = 0 or o.epos_qr_code_url is null or o.epos_qr_code_url = '', 0), "
-    "CASE WHEN typeof(coalesce(o.shop_id, '')) = 'text' THEN coalesce(o.shop_id, '') END, "
-    "coalesce(o.created_offline <> 0 and o.server_confirmed_at_ms is not null, 0), "
+    "o.total_price is null and o.detail_order_id is not null, o.user_id, "
+    "o.epos_qr_code_url is not null and o.epos_qr_code_url <> '', "
+    "o.has_epos_info = 0 or o.epos_qr_code_url is null or o.epos_qr_code_url = '', o.shop_id, "
+    "o.created_offline <> 0 and o.server_confirmed_at_ms is not null, "
     "0.0 + o.total_products_measurement_value, 0.0 + o.total_services_measurement_value, "
     "case o.order_type when 'SALE' then 1 when 'RETURN' then 2 when 'EXCHANGE' then 3 else 0 end, "
-    "coalesce(coalesce(o.deleted, 0) = 0, 0), coalesce(coalesce(o.deleted, 0) = 0 and o.detail_order_id is not null, 0), "
+    "coalesce(o.deleted, 0) = 0, coalesce(o.deleted, 0) = 0 and o.detail_order_id is not null, "
     "o.line_sold, o.line_returned, o.payment_sums, o.payment_type_ids, o.seller_ids FROM order_search_rows o");
 
 const char* const triggerNames[] = {"order_kept_rows_insert", "order_kept_rows_update", "order_kept_rows_delete"};
@@ -236,9 +235,12 @@ void OrderKeptRows::readRows(Sql& sql, const std::vector<qint64>* only) {
         const auto flag = [&](int column, Flag bit) {
             if (q.cell(column).integer != 0) f |= bit;
         };
-        const auto dictOf = [&](Dict& d, int column) {
-            const std::optional<QByteArray> v = textOf(q, column);
-            return v ? d.of(*v) : none;
+        // An id or a day that is no text (or null) is none; a shop that is null is the empty text.
+        const auto dictOf = [&](Dict& d, int column, bool nullIsEmpty = false) {
+            const marvo::Query::Cell c = q.cell(column);
+            if (c.type == SqlType::null && nullIsEmpty) return d.of(QByteArray::fromRawData("", 0));
+            if (c.type != SqlType::text) return none;
+            return d.of(QByteArray::fromRawData(c.text ? c.text : "", c.size));
         };
         _company[slot] = dictOf(_companies, 1);
         _day[slot] = dictOf(_days, 2);
@@ -279,7 +281,7 @@ void OrderKeptRows::readRows(Sql& sql, const std::vector<qint64>* only) {
         _user[slot] = dictOf(_users, 14);
         flag(15, eposYes);
         flag(16, eposNo);
-        _shop[slot] = dictOf(_shops, 17);
+        _shop[slot] = dictOf(_shops, 17, true);
         flag(18, recorded);
         _products[slot] = realOf(q.cell(19));
         _services[slot] = realOf(q.cell(20));
