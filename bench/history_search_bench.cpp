@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include "core/database_sqlite/daos/client_debt_kept_columns.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/order_dao_kept_days.h"
+#include "core/database_sqlite/daos/order_dao_kept_rows.h"
 #include "core/database_sqlite/daos/order_dao_search_text.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
@@ -160,8 +162,68 @@ void BM_SalesKeystroke(benchmark::State& state) {
         matching = figures.count;
     }
     state.counters["matching"] = double(matching);
+    // What the main connection holds of the orders in memory, per order (none read by statements).
+    const auto held = runSync(s.db->read([](Sql& sql) {
+        return sql.readTransaction([&] {
+            if (!OrderKeptRows::used()) return 0.0;
+            const OrderKeptRows& rows = OrderKeptRows::of(sql);
+            return rows.rows() ? double(rows.bytes()) / double(rows.rows()) : 0.0;
+        });
+    }));
+    state.counters["held_B_per_order"] = held;
 }
 BENCHMARK(BM_SalesKeystroke)->Unit(benchmark::kMillisecond)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5}});
+
+// The same keystroke ("A-", no filter) right after another connection wrote to the file: the rows
+// the search holds in memory are read again whole first (OrderKeptRows), or none are held
+// (MARVO_BENCH_STATEMENTS=1: every search runs its statements).
+void BM_SalesKeystrokeAfterAnotherConnectionsWrite(benchmark::State& state) {
+    auto& s = orders();
+    const OrderSearch q = salesSearch(2, 0);
+    sqlite3* other = nullptr;
+    if (sqlite3_open_v2(qPrintable(s.db->path()), &other, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        state.SkipWithError("no second connection");
+        return;
+    }
+    sqlite3_busy_timeout(other, 5000);
+    sqlite3_exec(other, "CREATE TABLE IF NOT EXISTS bench_touch (n INTEGER)", nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3_exec(other, "INSERT INTO bench_touch VALUES (1)", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        const auto page = runSync(s.db->read([q](Sql& sql) {
+            const OrderListPage found = OrderDao::searchOrderPage(sql, q, 50, 1);
+            return std::pair(found.count, OrderDao::hydrateIds(sql, found.ids).size());
+        }));
+        const auto figures = runSync(s.db->read([q](Sql& sql) { return OrderDao::searchOrderFigures(sql, q); }));
+        benchmark::DoNotOptimize(page);
+        benchmark::DoNotOptimize(figures);
+    }
+    sqlite3_close(other);
+}
+BENCHMARK(BM_SalesKeystrokeAfterAnotherConnectionsWrite)->Unit(benchmark::kMillisecond);
+
+// The same keystroke right after a sale stored on the store's own connection (its orders then
+// count one more): the rows held in memory follow it by reading that order's row again. Run last.
+void BM_SalesKeystrokeAfterASale(benchmark::State& state) {
+    auto& s = orders();
+    const OrderSearch q = salesSearch(2, 0);
+    int sold = storedOrders;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<OrderSnapshot> sale{orderOf(sold++)};
+        runSync(s.db->write(TableNames(OrderDao::allTables()), [sale](Sql& sql) { OrderDao::putAll(sql, sale); }));
+        state.ResumeTiming();
+        const auto page = runSync(s.db->read([q](Sql& sql) {
+            const OrderListPage found = OrderDao::searchOrderPage(sql, q, 50, 1);
+            return std::pair(found.count, OrderDao::hydrateIds(sql, found.ids).size());
+        }));
+        const auto figures = runSync(s.db->read([q](Sql& sql) { return OrderDao::searchOrderFigures(sql, q); }));
+        benchmark::DoNotOptimize(page);
+        benchmark::DoNotOptimize(figures);
+    }
+}
+BENCHMARK(BM_SalesKeystrokeAfterASale)->Unit(benchmark::kMillisecond);
 
 ClientDebtSnapshot debtOf(int n) {
     ClientDebtSnapshot d;
@@ -288,6 +350,7 @@ BENCHMARK(BM_DebtsAfterRepayment)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("MARVO_BENCH_STATEMENTS")) OrderKeptRows::setUsed(false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

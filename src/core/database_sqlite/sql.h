@@ -174,6 +174,10 @@ public:
     // Finalises every kept statement (before a schema change that must not see stale plans, or a close).
     void clearStatementCache() noexcept;
     [[nodiscard]] int cachedStatementCount() const { return static_cast<int>(_cache.size()); }
+    // What a reader keeps of this connection between its jobs (a copy of some rows in memory),
+    // under a name of its own: empty until it sets it, and gone with the connection. Only the
+    // connection's own thread uses it.
+    [[nodiscard]] std::shared_ptr<void>& keptState(const QString& name) { return _kept[name]; }
 
 private:
     friend class Query;
@@ -212,6 +216,7 @@ private:
     int _depth = 0;
     QHash<QString, Cached> _cache;
     quint64 _useCounter = 0;
+    QHash<QString, std::shared_ptr<void>> _kept;
 };
 
 // Escapes user text for a LIKE pattern used with ESCAPE '\': %, _ and \ lose their meaning.

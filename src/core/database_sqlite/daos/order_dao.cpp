@@ -1,12 +1,15 @@
 #include "core/database_sqlite/daos/distinct_texts.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/order_dao_kept_days.h"
+#include "core/database_sqlite/daos/order_dao_kept_rows.h"
 #include "core/database_sqlite/daos/order_dao_search_text.h"
 #include "core/database_sqlite/daos/order_line_reads.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
@@ -996,10 +999,22 @@ OrderListPage narrowedPage(Sql& sql, const OrderSearch& f, int limit, int page, 
     return OrderListPage{head.offered(), head.ids()};
 }
 
+// True when the search is answered from the search's copy of the rows held in memory
+// (order_dao_kept_rows.h): whenever its statements would read that copy, but inside a transaction
+// that has written (what it wrote may yet be rolled back: the rows held must not take it in).
+bool readsRowsInMemory(Sql& sql, const OrderSearch& f) {
+    return OrderKeptRows::used() && testsEachOrder(f) && sqlite3_txn_state(sql.handle(), "main") != SQLITE_TXN_WRITE &&
+           order_search_text::present(sql);
+}
+
 }  // namespace
 
 OrderListPage OrderDao::searchOrderPage(Sql& sql, const OrderSearch& f, int limit, int page) {
     return sql.readTransaction([&] {
+        if (readsRowsInMemory(sql, f)) {
+            OrderKeptRows& rows = OrderKeptRows::of(sql);
+            if (rows.usable()) return rows.page(sql, f, limit, page);
+        }
         const TextRead read = textReadOf(sql, f);
         if (readsKeptRows(f, SalesPart::every, read)) {
             OrderListPage found = narrowedPage(sql, f, limit, page, read);
@@ -1070,6 +1085,26 @@ void addPaymentFigures(OrderListFigures& out, std::vector<FirstUse>& firstUses, 
     known->amount += figures.amount;
     FirstUse& earlier = firstUses[std::size_t(known - out.payments.begin())];
     if (use.before(earlier)) earlier = use;
+}
+
+// The sums of one part of a search (but its payments) added to those of the search.
+void addPartFigures(OrderListFigures& out, const OrderListFigures& p) {
+    out.count += p.count;
+    out.queued += p.queued;
+    out.returns += p.returns;
+    out.returnsTotal += p.returnsTotal;
+    out.exchanges += p.exchanges;
+    out.exchangesTotal += p.exchangesTotal;
+    out.productsMeasurement += p.productsMeasurement;
+    out.servicesMeasurement += p.servicesMeasurement;
+    out.reportSales += p.reportSales;
+    out.reportSalesTotal += p.reportSalesTotal;
+    out.reportReturns += p.reportReturns;
+    out.reportReturnsTotal += p.reportReturnsTotal;
+    out.reportExchanges += p.reportExchanges;
+    out.reportExchangesTotal += p.reportExchangesTotal;
+    out.soldMeasurement += p.soldMeasurement;
+    out.returnedMeasurement += p.returnedMeasurement;
 }
 
 // The sums of one part of a search read from each matching order's kept sums in one pass over its
@@ -1176,22 +1211,7 @@ void sumOrdersOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFi
         for (order_search_text::PaymentSumsReader sums(bytes); sums.next();)
             addNamed(sums.name(), sums.payments(), sums.amount(), kind, place);
     }
-    out.count += p.count;
-    out.queued += p.queued;
-    out.returns += p.returns;
-    out.returnsTotal += p.returnsTotal;
-    out.exchanges += p.exchanges;
-    out.exchangesTotal += p.exchangesTotal;
-    out.productsMeasurement += p.productsMeasurement;
-    out.servicesMeasurement += p.servicesMeasurement;
-    out.reportSales += p.reportSales;
-    out.reportSalesTotal += p.reportSalesTotal;
-    out.reportReturns += p.reportReturns;
-    out.reportReturnsTotal += p.reportReturnsTotal;
-    out.reportExchanges += p.reportExchanges;
-    out.reportExchangesTotal += p.reportExchangesTotal;
-    out.soldMeasurement += p.soldMeasurement;
-    out.returnedMeasurement += p.returnedMeasurement;
+    addPartFigures(out, p);
     for (const Named& n : named)
         addPaymentFigures(out, firstUses,
                           {ownRow ? order_search_text::PaymentSumsReader::nameOf(n.name) : QString::fromUtf8(n.name), n.count,
@@ -1366,10 +1386,71 @@ OrderListFigures figuresOf(Sql& sql, const OrderSearch& f, TextRead read) {
     return out;
 }
 
+// The sums of searchOrderFigures() from the search's copy of the rows held in memory, when its
+// statements would read that copy with the kept sums (order_dao_kept_rows.h); none otherwise. The
+// parts are added up, the names put in order and the queue's named orders counted as figuresOf()
+// does.
+// `beside`: on a reading connection beside the main one, which answers only while the rows it
+// holds are current (OrderKeptRows::ifCurrent()); `declined` is then set when they are not.
+std::optional<OrderListFigures> figuresInMemory(Sql& sql, const OrderSearch& f, bool beside = false,
+                                                bool* declined = nullptr) {
+    if (!readsRowsInMemory(sql, f) || !order_kept_days::present(sql)) return std::nullopt;
+    OrderKeptRows* held = beside ? OrderKeptRows::ifCurrent(sql) : &OrderKeptRows::of(sql);
+    if (!held) {
+        if (declined) *declined = true;
+        return std::nullopt;
+    }
+    OrderKeptRows& rows = *held;
+    if (!rows.usable()) return std::nullopt;
+    // The statements read a short range's orders through the copy's index of days, unless the text
+    // index narrows them first (in the copy's row order, as a pass over it does).
+    bool byDays = rows.fewInRange(f);
+    if (byDays) {
+        const QString match = textIndexMatch(f);
+        if (!match.isEmpty()) {
+            const qint64 candidates = countAtMost(sql,
+                                                  QStringLiteral("select count(*) from (select rowid from order_search_text "
+                                                                 "where order_search_text match ?1 limit ?2)"),
+                                                  {match, mostCandidates + 1});
+            if (candidates >= 0 && candidates <= mostCandidates) byDays = false;
+        }
+    }
+    const OrderKeptRows::Figures kept = rows.figures(sql, f, byDays);
+    OrderListFigures out;
+    std::vector<FirstUse> firstUses;
+    for (const OrderKeptRows::PartSums& part : kept.parts) {
+        addPartFigures(out, part.figures);
+        for (const OrderKeptRows::NamedSums& n : part.named)
+            addPaymentFigures(out, firstUses,
+                              {order_search_text::PaymentSumsReader::nameOf(n.keptName), n.payments, n.amount},
+                              FirstUse{n.sold, n.id});
+    }
+    orderByFirstUse(sql, firstUses, out);
+    out.delivered = out.queued;
+    if (!f.deliveries.named.isEmpty()) {
+        const QSet<QString> delivered(f.deliveries.delivered.begin(), f.deliveries.delivered.end());
+        const QSet<QString> queued(f.deliveries.queued.begin(), f.deliveries.queued.end());
+        const QSet<QString> refused(f.deliveries.refused.begin(), f.deliveries.refused.end());
+        for (const auto& [id, recorded] : kept.named) {
+            if (recorded) {
+                --out.delivered;
+                --out.queued;
+            }
+            if (delivered.contains(id)) ++out.delivered;
+            if (queued.contains(id)) ++out.queued;
+            if (refused.contains(id)) ++out.refused;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 OrderListFigures OrderDao::searchOrderFigures(Sql& sql, const OrderSearch& f) {
-    return sql.readTransaction([&] { return figuresOf(sql, f, textReadOf(sql, f)); });
+    return sql.readTransaction([&] {
+        if (auto kept = figuresInMemory(sql, f)) return std::move(*kept);
+        return figuresOf(sql, f, textReadOf(sql, f));
+    });
 }
 
 OrderDeliveryCounts OrderDao::countDeliveries(Sql& sql, const QString& companyId, const std::optional<QString>& shopId,
@@ -1748,12 +1829,19 @@ OrderListFigures keepAndSumFigures(Sql& sql, const OrderSearch& query) {
 }
 
 // The figures of a search when reading them writes nothing (the kept tables and the text index are
-// there, and no day of the range waits to be kept again); none otherwise. One read. (A typed text
-// is then always read from the search's copy of the rows: textReadOf().)
+// there, and no day of the range waits to be kept again); none otherwise, and none for a search of
+// the rows held in memory once those held here are not current (after any write of the main
+// connection). One read. (A typed text is then always read from the search's copy of the rows:
+// textReadOf().)
 std::optional<OrderListFigures> figuresAsKept(Sql& sql, const OrderSearch& query) {
     return sql.readTransaction([&]() -> std::optional<OrderListFigures> {
         if (!order_kept_days::present(sql) || !order_search_text::present(sql)) return std::nullopt;
         if (readsKeptDays(query) && !changedDays(sql, query).isEmpty()) return std::nullopt;
+        // Left to the main connection when the rows held here are no longer current: it follows
+        // its own writes, where this connection would read them all again.
+        bool declined = false;
+        if (auto kept = figuresInMemory(sql, query, true, &declined)) return kept;
+        if (declined) return std::nullopt;
         const bool typed = !OrderDao::searchText(query.search).isEmpty() || !OrderDao::searchText(query.scannedNumber).isEmpty();
         const TextRead read = textReadOf(sql, query);
         if (typed && read == TextRead::eachOrder) return std::nullopt;

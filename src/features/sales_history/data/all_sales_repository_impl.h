@@ -17,7 +17,8 @@ class Sql;
 namespace sales_history {
 
 // The sales history over the local database: the order store's search narrows, counts, pages and
-// sums the orders in SQL (the outbound queue's states bound into it), and only the shown page is
+// sums the orders in SQL (the outbound queue's states bound into it), or, for a text or a filter,
+// over the search's rows its connection holds in memory (OrderKeptRows), and only the shown page is
 // loaded whole (the export reads only the sheet's columns). Keeps nothing between calls.
 class AllSalesRepositoryImpl final : public AllSalesRepository {
 public:
