@@ -340,7 +340,12 @@ enum : std::uint8_t {
     // A name or type stored as a number: the catalogue's order or type test is left to the statements.
     oddNameFlag = 8,
     oddTypeFlag = 16,
+    // The barcode's text (its catalogue order's) is the last bytes of the four columns, as a
+    // barcode of digits always is (its lower-case form the same): it is kept once, there.
+    barcodeInMainFlag = 32,
 };
+// The catalogue order (after the name's) of the barcode.
+constexpr int barcodeSort = 1;
 
 // The catalogue's orders the index keeps beside the sale order: by name, then by the columns
 // after it (their texts follow the four searched columns): sku, barcode, brand name, description.
@@ -361,17 +366,30 @@ struct Layout {
     std::uint8_t oddSorts = 0;
     std::array<std::uint16_t, sortOrders - 1> sortLengths{noSortText, noSortText, noSortText, noSortText};  // noSortText: NULL
 
+    // The bytes of the column's own text after the four columns (none for a barcode kept in them).
+    [[nodiscard]] std::uint32_t ownSortLength(int column) const {
+        const std::uint16_t length = sortLengths[static_cast<std::size_t>(column)];
+        if (length == noSortText || (column == barcodeSort && (flags & barcodeInMainFlag))) return 0;
+        return length;
+    }
+    // Where the text of a column after the name starts (its length is sortLengths').
     [[nodiscard]] std::uint32_t sortOffset(int column) const {
-        std::uint32_t at = mainOffset() + mainLength;
-        for (int k = 0; k < column; ++k) at += sortLengths[static_cast<std::size_t>(k)] == noSortText ? 0u : sortLengths[static_cast<std::size_t>(k)];
-        return at;
+        if (column == barcodeSort && (flags & barcodeInMainFlag)) return mainOffset() + mainLength - sortLengths[barcodeSort];
+        return ownSortsFrom(column);
     }
     // All the bytes of the product in the arena.
-    [[nodiscard]] std::uint32_t size() const { return sortOffset(sortOrders - 1); }
+    [[nodiscard]] std::uint32_t size() const { return ownSortsFrom(sortOrders - 1); }
 
     [[nodiscard]] std::uint32_t idOffset() const { return createdLength == noCreated ? 0u : createdLength; }
     [[nodiscard]] std::uint32_t nameOffset() const { return idOffset() + idLength; }
     [[nodiscard]] std::uint32_t mainOffset() const { return nameOffset() + (nameLength == none ? 0u : nameLength); }
+
+private:
+    [[nodiscard]] std::uint32_t ownSortsFrom(int column) const {
+        std::uint32_t at = mainOffset() + mainLength;
+        for (int k = 0; k < column; ++k) at += ownSortLength(k);
+        return at;
+    }
 };
 
 // A product as it is read for a change or taken out of a chunk to be changed.
@@ -405,7 +423,6 @@ struct Entry {
     std::uint32_t offset = 0;      // of the layout's bytes
     std::uint32_t extraOffset = 0;  // in Chunk::extras
     std::uint32_t extraLength = 0;
-    std::uint32_t idHash = 0;
     Layout layout;
 };
 
@@ -644,7 +661,6 @@ struct Chunk {
         Entry e;
         e.rowid = item.rowid;
         e.layout = item.layout;
-        e.idHash = hashOf(item.id());
         makeRoom(arena, item.bytes.size());
         e.offset = static_cast<std::uint32_t>(arena.size());
         append(arena, item.bytes.data(), item.bytes.size());
@@ -929,7 +945,7 @@ struct ProductSaleIndex::State {
         idSlots.assign(slots, none);
         for (std::size_t c = 0; c < chunks.size(); ++c)
             for (std::size_t i = 0; i < chunks[c].entries.size(); ++i) {
-                std::size_t at = chunks[c].entries[i].idHash & (slots - 1);
+                std::size_t at = hashOf(chunks[c].id(chunks[c].entries[i])) & (slots - 1);
                 while (idSlots[at] != none) at = (at + 1) & (slots - 1);
                 idSlots[at] = starts[c] + static_cast<std::uint32_t>(i);
             }
@@ -940,7 +956,7 @@ struct ProductSaleIndex::State {
         const std::uint32_t h = hashOf(id);
         for (std::size_t slot = h & mask; idSlots[slot] != none; slot = (slot + 1) & mask) {
             const auto [chunk, entry] = at(idSlots[slot]);
-            if (entry->idHash == h && chunk->id(*entry) == id) return idSlots[slot];
+            if (chunk->id(*entry) == id) return idSlots[slot];
         }
         return none;
     }
@@ -1089,7 +1105,7 @@ namespace {
 // list as its length and its bytes, and last a checksum of all that came before. A change of what
 // a chunk holds or how its summaries are made changes the form's number.
 constexpr std::uint64_t diskMagic = 0x315844494c41534dULL;
-constexpr std::uint32_t diskForm = 4;
+constexpr std::uint32_t diskForm = 5;
 
 // A 64-bit checksum of the bytes in the order written, eight at a time.
 class Checksum {
@@ -1320,12 +1336,11 @@ std::unique_ptr<ProductSaleIndex::State> ProductSaleIndex::State::load(const QSt
             if (l.idLength > longestKey || (l.createdLength != noCreated && l.createdLength > longestKey) ||
                 (l.nameLength != none && l.nameLength > chunk.arena.size()) || l.mainLength > chunk.arena.size() ||
                 std::ranges::any_of(l.sortLengths, [&](std::uint16_t n) { return n != noSortText && n > chunk.arena.size(); }) ||
-                l.type > s.typeNames.size() || (e.wide != none && e.wide >= wide))
+                l.type > s.typeNames.size() || (e.wide != none && e.wide >= wide) ||
+                ((l.flags & barcodeInMainFlag) && (l.sortLengths[barcodeSort] == noSortText || l.sortLengths[barcodeSort] > l.mainLength)))
                 return nullptr;
             const std::uint64_t end = std::uint64_t{e.offset} + l.size();
             if (end > chunk.arena.size() || std::uint64_t{e.extraOffset} + e.extraLength > chunk.extras.size()) return nullptr;
-            // Hashes are this program's own: made again rather than trusted.
-            e.idHash = hashOf(chunk.id(e));
         }
         rows += chunk.entries.size();
     }
@@ -1381,7 +1396,11 @@ bool ProductSaleIndex::State::readProduct(const Query& q, std::vector<char>& out
     for (int k = 0; k < sortOrders - 1; ++k) {
         const auto column = q.cell(10 + k);
         if (column.type == SqlType::text && static_cast<std::size_t>(column.size) < noSortText) {
-            append(out, column.text, static_cast<std::size_t>(column.size));
+            const auto length = static_cast<std::size_t>(column.size);
+            if (k == barcodeSort && length > 0 && length <= layout.mainLength && std::memcmp(out.data() + mainStart + layout.mainLength - length, column.text, length) == 0)
+                layout.flags |= barcodeInMainFlag;
+            else
+                append(out, column.text, length);
             layout.sortLengths[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(column.size);
         } else if (column.type != SqlType::null) {
             layout.oddSorts |= static_cast<std::uint8_t>(1u << k);
@@ -1721,7 +1740,9 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return before(keyOf(a), keyOf(b)); });
         for (std::uint32_t r = 0; r < n; ++r) rankOf[order[r]] = r;
     }
-    keyBytes = std::string();
+    // (Swapped out, not assigned: a string assigned an empty one keeps its buffer, and this one
+    // would stay beside the whole index until the read ends.)
+    std::string().swap(keyBytes);
     const std::size_t pieces = (n + chunkTarget - 1) / chunkTarget;
     const std::size_t per = pieces == 0 ? 1 : (n + pieces - 1) / pieces;
     chunks.resize(pieces);
@@ -1750,7 +1771,6 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
             makeRoom(chunk.arena, bytes.size());
             e.offset = static_cast<std::uint32_t>(chunk.arena.size());
             append(chunk.arena, bytes.data(), bytes.size());
-            e.idHash = hashOf(chunk.id(e));
             ++i;
         }
         if (i != n) {
@@ -1772,7 +1792,8 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
         return {&chunk, &chunk.entries[place % per]};
     };
     for (std::uint32_t place = 0; place < n; ++place) {
-        std::size_t at = entryAt(place).second->idHash & (slots - 1);
+        const auto [chunk, entry] = entryAt(place);
+        std::size_t at = hashOf(chunk->id(*entry)) & (slots - 1);
         while (table[at] != none) at = (at + 1) & (slots - 1);
         table[at] = place;
     }
@@ -1782,7 +1803,7 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
         const std::uint32_t h = hashOf(id);
         for (std::size_t at = h & (slots - 1); table[at] != none; at = (at + 1) & (slots - 1)) {
             const auto [chunk, entry] = entryAt(table[at]);
-            if (entry->idHash == h && chunk->id(*entry) == id) return {chunk, entry};
+            if (chunk->id(*entry) == id) return {chunk, entry};
         }
         return {nullptr, nullptr};
     };
