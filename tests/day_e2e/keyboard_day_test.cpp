@@ -347,20 +347,21 @@ protected:
             drafts = findIn<draft_postpone::DraftPostponePage>(window.get());
             return drafts && drafts->controller().state().getPostponesStatus == Progress::success;
         }, 10000));
-        settle(300);
         const QString row = QStringLiteral("draft_row_") + postponedId;
-        if (!drafts->findChild<QWidget*>(row) || !drafts->findChild<QWidget*>(row)->isVisible()) {
+        // Which tab is shown is the sheet's to say, not whether the row is drawn yet: the rows come a
+        // turn after the list is read, and a sheet still opening shows none.
+        if (drafts->tab() != 1) {
             // The drafts tab is shown: the switch flips to the postponed orders.
             ASSERT_NO_FATAL_FAILURE(tabTo([&](QWidget* w) { return dynamic_cast<CustomSwitch*>(w) != nullptr && drafts->isAncestorOf(w); },
                                           "the drafts/postponed switch"));
             press(Qt::Key_Space);
-            ASSERT_TRUE(waitUntil([&] { auto* r = drafts->findChild<QWidget*>(row); return r && r->isVisible(); }, 10000)) << [&] {
-                QStringList rows;
-                for (auto* w : drafts->findChildren<QWidget*>())
-                    if (w->objectName().startsWith(QStringLiteral("draft_row_"))) rows << w->objectName() + (w->isVisible() ? "+" : "-");
-                return rows.join(u',').toStdString();
-            }();
         }
+        ASSERT_TRUE(waitUntil([&] { auto* r = drafts->findChild<QWidget*>(row); return r && r->isVisible(); }, 10000)) << [&] {
+            QStringList rows;
+            for (auto* w : drafts->findChildren<QWidget*>())
+                if (w->objectName().startsWith(QStringLiteral("draft_row_"))) rows << w->objectName() + (w->isVisible() ? "+" : "-");
+            return rows.join(u',').toStdString();
+        }();
         ASSERT_NO_FATAL_FAILURE(tabTo(within(row), "the postponed order's row"));
         press(Qt::Key_Space);
         draft_postpone::SingleDraftPostponePage* detail = nullptr;

@@ -256,7 +256,12 @@ TEST(BulkRepayment, tappingACustomerRepaysEveryDebtInCashAndBothSheetsClose) {
     ASSERT_NE(w.window->findChild<MassRedemptionSheet*>(), nullptr);
     press(cardOf(picker, QStringLiteral("cu-1")));
     auto* pay = w.sheet<PaymentForDebtSheet>();
-    ASSERT_TRUE(waitUntil([&] { return pay->typeTile(QStringLiteral("Cash")) && pay->controller().state().customerDebtStatistics; }));
+    // The tile takes the press once the sheet has drawn the customer's debts (until then the sheet
+    // lies under its cover and a press is lost).
+    ASSERT_TRUE(waitUntil([&] {
+        return pay->controller().state().customerDebtStatistics && pay->typeTile(QStringLiteral("Cash")) &&
+               pay->typeTile(QStringLiteral("Cash"))->isEnabled();
+    }));
     press(pay->typeTile(QStringLiteral("Cash")));
     ASSERT_TRUE(waitUntil([&] { return pay->payButton()->isEnabled(); }));
     press(pay->payButton());

@@ -662,7 +662,11 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
         shot(QStringLiteral("debt_details_particulars"));
         press(details->findChild<QWidget*>(QStringLiteral("debtDetailsRepay")));
         auto* pay = w.sheet<PaymentForDebtSheet>();
-        ASSERT_TRUE(waitUntil([&] { return pay->typeTile(QStringLiteral("Cash")) && pay->controller().state().debt; }));
+        // The tile takes the press once the sheet has drawn the loaded debt (until then the sheet lies
+        // under its cover and a press is lost).
+        ASSERT_TRUE(waitUntil([&] {
+            return pay->controller().state().debt && pay->typeTile(QStringLiteral("Cash")) && pay->typeTile(QStringLiteral("Cash"))->isEnabled();
+        }));
         press(pay->typeTile(QStringLiteral("Cash")));
         ASSERT_TRUE(waitUntil([&] { return pay->amountField(QStringLiteral("Cash")) != nullptr; }));
         shot(QStringLiteral("debt_repayment"));
@@ -715,7 +719,10 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
         shot(QStringLiteral("debt_bulk_picker_list"));
         press(debtors->cards().front());
         auto* bulkPay = w.sheet<PaymentForDebtSheet>();
-        ASSERT_TRUE(waitUntil([&] { return bulkPay->typeTile(QStringLiteral("Cash")) && bulkPay->controller().state().customerDebtStatistics; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return bulkPay->controller().state().customerDebtStatistics && bulkPay->typeTile(QStringLiteral("Cash")) &&
+                   bulkPay->typeTile(QStringLiteral("Cash"))->isEnabled();
+        }));
         press(bulkPay->typeTile(QStringLiteral("Cash")));
         ASSERT_TRUE(waitUntil([&] { return bulkPay->amountField(QStringLiteral("Cash")) != nullptr; }));
         shot(QStringLiteral("debt_repayment_bulk"));
