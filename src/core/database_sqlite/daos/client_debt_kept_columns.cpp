@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <mutex>
-#include <set>
 #include <stdexcept>
 #include <utility>
 
 #include <sqlite3.h>
 
+#include "core/database_sqlite/connection_copies.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/sql.h"
@@ -101,19 +100,9 @@ std::optional<qint64> integerAt(sqlite3_stmt* stmt, int column) {
     return sqlite3_column_int64(stmt, column);
 }
 
-// The copies alive, one a connection, and the connections whose temporary triggers were made.
-struct Registry {
-    std::mutex lock;
-    std::vector<std::pair<sqlite3*, std::weak_ptr<ClientDebtKeptColumns>>> copies;
-    std::set<sqlite3*> armed;
-};
-Registry& registry() {
-    static Registry r;
-    return r;
-}
-
-bool heldCopyOf(Registry& r, sqlite3* connection) {
-    return std::any_of(r.copies.begin(), r.copies.end(), [&](const auto& c) { return c.first == connection && !c.second.expired(); });
+ConnectionCopies<ClientDebtKeptColumns>& copies() {
+    static ConnectionCopies<ClientDebtKeptColumns> held;
+    return held;
 }
 
 QString dropScript() {
@@ -134,25 +123,10 @@ int ClientDebtKeptColumns::Texts::of(std::string_view text) {
     return last = n;
 }
 
-std::shared_ptr<ClientDebtKeptColumns> ClientDebtKeptColumns::of(Sql& sql) {
-    Registry& r = registry();
-    const std::lock_guard guard(r.lock);
-    std::erase_if(r.copies, [](const auto& c) { return c.second.expired(); });
-    for (const auto& [connection, copy] : r.copies)
-        if (connection == sql.handle())
-            if (auto held = copy.lock()) return held;
-    auto made = std::make_shared<ClientDebtKeptColumns>(sql.handle());
-    r.copies.emplace_back(sql.handle(), made);
-    return made;
-}
+std::shared_ptr<ClientDebtKeptColumns> ClientDebtKeptColumns::of(Sql& sql) { return copies().of(sql.handle()); }
 
 void ClientDebtKeptColumns::releaseUnheld(Sql& sql) {
-    Registry& r = registry();
-    {
-        const std::lock_guard guard(r.lock);
-        if (!r.armed.contains(sql.handle()) || heldCopyOf(r, sql.handle())) return;
-        r.armed.erase(sql.handle());
-    }
+    if (!copies().disarmUnheld(sql.handle())) return;
     sql.execScript(dropScript());
 }
 
@@ -186,9 +160,7 @@ void ClientDebtKeptColumns::start(Sql& sql) {
         script += QStringLiteral(" END;");
     }
     sql.execScript(script);
-    Registry& r = registry();
-    const std::lock_guard guard(r.lock);
-    r.armed.insert(sql.handle());
+    copies().armed(sql.handle());
 }
 
 void ClientDebtKeptColumns::readRows(Sql& sql, const QString& where, const QString* bound) {

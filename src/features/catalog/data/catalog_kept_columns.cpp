@@ -1,13 +1,12 @@
 #include "features/catalog/data/catalog_kept_columns.h"
 
 #include <algorithm>
-#include <mutex>
-#include <set>
 #include <stdexcept>
 #include <utility>
 
 #include <sqlite3.h>
 
+#include "core/database_sqlite/connection_copies.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/sql.h"
 #include "features/catalog/data/catalog_sql_numbers.h"
@@ -108,43 +107,17 @@ void forEachRow(Sql& sql, const QString& text, const QString* bound, F&& row) {
     if (step != SQLITE_DONE) throw failed();
 }
 
-// The copies alive, one a connection, and the connections whose temporary trigger was made.
-struct Registry {
-    std::mutex lock;
-    std::vector<std::pair<sqlite3*, std::weak_ptr<CatalogKeptColumns>>> copies;
-    std::set<sqlite3*> armed;
-};
-Registry& registry() {
-    static Registry r;
-    return r;
-}
-
-bool heldCopyOf(Registry& r, sqlite3* connection) {
-    return std::any_of(r.copies.begin(), r.copies.end(),
-                       [&](const auto& c) { return c.first == connection && !c.second.expired(); });
+ConnectionCopies<CatalogKeptColumns>& copies() {
+    static ConnectionCopies<CatalogKeptColumns> held;
+    return held;
 }
 
 }  // namespace
 
-std::shared_ptr<CatalogKeptColumns> CatalogKeptColumns::of(Sql& sql) {
-    Registry& r = registry();
-    const std::lock_guard guard(r.lock);
-    std::erase_if(r.copies, [](const auto& c) { return c.second.expired(); });
-    for (const auto& [connection, copy] : r.copies)
-        if (connection == sql.handle())
-            if (auto held = copy.lock()) return held;
-    auto made = std::make_shared<CatalogKeptColumns>(sql.handle());
-    r.copies.emplace_back(sql.handle(), made);
-    return made;
-}
+std::shared_ptr<CatalogKeptColumns> CatalogKeptColumns::of(Sql& sql) { return copies().of(sql.handle()); }
 
 void CatalogKeptColumns::releaseUnheld(Sql& sql) {
-    Registry& r = registry();
-    {
-        const std::lock_guard guard(r.lock);
-        if (!r.armed.contains(sql.handle()) || heldCopyOf(r, sql.handle())) return;
-        r.armed.erase(sql.handle());
-    }
+    if (!copies().disarmUnheld(sql.handle())) return;
     sql.execScript(QStringLiteral("DROP TRIGGER IF EXISTS temp.catalog_kept_columns_note;") + droppedFilterTriggers() +
                    QStringLiteral(" DROP TABLE IF EXISTS temp.catalog_kept_columns_changed;"));
 }
@@ -166,9 +139,7 @@ void CatalogKeptColumns::start(Sql& sql) {
         " INSERT INTO catalog_kept_columns_changed (product_row) SELECT OLD.product_row WHERE NOT EXISTS"
         " (SELECT 1 FROM catalog_kept_columns_changed WHERE product_row = OLD.product_row); END;") +
                    filterTriggers());
-    Registry& r = registry();
-    const std::lock_guard guard(r.lock);
-    r.armed.insert(sql.handle());
+    copies().armed(sql.handle());
 }
 
 void CatalogKeptColumns::grow(qint64 row) {
