@@ -245,7 +245,8 @@ void pick(ChangeClientSheet& sheet, const QString& text, const QString& customer
 }
 
 ChangeClientSheet* openSheet(ReplaceWindow& w) {
-    if (!cardButton(*w.window, l10n("ORDER_REPLACE_CLIENT"))) return nullptr;
+    // The order's cards are drawn a turn after the order is read.
+    if (!waitUntil([&] { return cardButton(*w.window, l10n("ORDER_REPLACE_CLIENT")) != nullptr; })) return nullptr;
     press(cardButton(*w.window, l10n("ORDER_REPLACE_CLIENT")));
     waitUntil([&] { return w.sheet() != nullptr && w.sheet()->isVisible(); });
     w.settle();
