@@ -11,6 +11,7 @@
 #include "core/database_sqlite/connection_copies.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/in_list.h"
+#include "core/database_sqlite/raw_rows.h"
 #include "core/database_sqlite/sql.h"
 
 namespace marvo {
@@ -56,27 +57,6 @@ constexpr auto debtColumns =
 constexpr auto paymentColumns =
     "SELECT debt_id, company_payment_type_id, company_payment_type_name, amount FROM client_debt_transaction_payments";
 constexpr auto noted = " IN (SELECT value FROM json_each(?))";
-
-// Runs `text` (with `bound` as its one parameter when given) and hands each row's statement to
-// `row`: stepped by hand, as a whole read is every debt and every payment.
-template <typename F>
-void forEachRow(Sql& sql, const QString& text, const QString* bound, F&& row) {
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    const auto failed = [&] {
-        return DbException(text, QString::fromUtf8(sqlite3_errmsg(sql.handle())), sqlite3_extended_errcode(sql.handle()));
-    };
-    if (sqlite3_prepare_v2(sql.handle(), utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) throw failed();
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalised(stmt, sqlite3_finalize);
-    QByteArray value;
-    if (bound) {
-        value = bound->toUtf8();
-        if (sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_STATIC) != SQLITE_OK) throw failed();
-    }
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) row(stmt);
-    if (step != SQLITE_DONE) throw failed();
-}
 
 bool isNullAt(sqlite3_stmt* stmt, int column) { return sqlite3_column_type(stmt, column) == SQLITE_NULL; }
 
@@ -164,7 +144,7 @@ void ClientDebtKeptColumns::start(Sql& sql) {
 }
 
 void ClientDebtKeptColumns::readRows(Sql& sql, const QString& where, const QString* bound) {
-    forEachRow(sql, QLatin1String(debtColumns) + where, bound, [&](sqlite3_stmt* stmt) {
+    forEachRawRow(sql, QLatin1String(debtColumns) + where, bound, [&](sqlite3_stmt* stmt) {
         auto id = textAt(stmt, 0);
         if (!id) return;  // (the store writes none; a list read could not name it)
         Debt d;
@@ -201,7 +181,7 @@ void ClientDebtKeptColumns::readRows(Sql& sql, const QString& where, const QStri
 void ClientDebtKeptColumns::readPayments(Sql& sql, const QString& where, const QString* bound) {
     // A debt's payments mostly come one after another: the last debt found is tried first.
     int last = -1;
-    forEachRow(sql, QLatin1String(paymentColumns) + where + QStringLiteral(" ORDER BY rowid"), bound, [&](sqlite3_stmt* stmt) {
+    forEachRawRow(sql, QLatin1String(paymentColumns) + where + QStringLiteral(" ORDER BY rowid"), bound, [&](sqlite3_stmt* stmt) {
         const auto debtId = viewAt(stmt, 0);
         if (!debtId) return;
         // (and then the debt read after it, as the writer of whole debts stores them in turn).

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "core/database_sqlite/db_exception.h"
+#include "core/database_sqlite/raw_rows.h"
 #include "core/database_sqlite/sql.h"
 
 namespace marvo {
@@ -18,32 +19,6 @@ namespace marvo {
 namespace {
 
 constexpr double none = std::numeric_limits<double>::quiet_NaN();
-
-// Runs `text` (with `bound` as its one parameter when given) and hands each row's statement to
-// `row`, stepped by hand: a whole read is a million rows.
-template <typename F>
-void forEachRow(Sql& sql, const QString& text, const QString* bound, F&& row, const QString* second = nullptr) {
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    const auto failed = [&] {
-        return DbException(text, QString::fromUtf8(sqlite3_errmsg(sql.handle())), sqlite3_extended_errcode(sql.handle()));
-    };
-    if (sqlite3_prepare_v2(sql.handle(), utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) throw failed();
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalised(stmt, sqlite3_finalize);
-    QByteArray value, other;
-    if (bound) {
-        value = bound->toUtf8();
-        if (sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_STATIC) != SQLITE_OK) throw failed();
-    }
-    if (second) {
-        other = second->toUtf8();
-        if (sqlite3_bind_text(stmt, bound ? 2 : 1, other.constData(), int(other.size()), SQLITE_STATIC) != SQLITE_OK)
-            throw failed();
-    }
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) row(stmt);
-    if (step != SQLITE_DONE) throw failed();
-}
 
 QByteArray textOf(sqlite3_stmt* stmt, int column) {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
@@ -146,7 +121,7 @@ void CatalogFilterColumns::grow(std::size_t size) {
 }
 
 void CatalogFilterColumns::readOwn(Sql& sql, const QString& from, const QString* rows) {
-    forEachRow(sql, QStringLiteral("SELECT p.rowid, p.brand_id, coalesce(p.measurement_unit_id, ''), p.free_price") + from, rows,
+    forEachRawRow(sql, QStringLiteral("SELECT p.rowid, p.brand_id, coalesce(p.measurement_unit_id, ''), p.free_price") + from, rows,
                [&](sqlite3_stmt* stmt) {
                    const qint64 row = sqlite3_column_int64(stmt, 0);
                    if (row < 0) return;
@@ -181,7 +156,7 @@ void CatalogFilterColumns::readLinks(Sql& sql, unsigned part, const QString& fro
                                      QStringLiteral(" CROSS JOIN product_category_link l ON l.product_id = p.id")
                                : QStringLiteral("SELECT p.rowid, l.supplier_id") + from +
                                      QStringLiteral(" CROSS JOIN product_suppliers l ON l.product_id = p.id");
-    forEachRow(sql, select, rows, [&](sqlite3_stmt* stmt) {
+    forEachRawRow(sql, select, rows, [&](sqlite3_stmt* stmt) {
         const qint64 row = sqlite3_column_int64(stmt, 0);
         if (row < 0) return;
         grow(std::size_t(row) + 1);
@@ -212,7 +187,7 @@ void CatalogFilterColumns::readPrices(Sql& sql, unsigned parts, const QString& f
     const bool there = parts & pricesThere;
     select += from + QStringLiteral(" CROSS JOIN product_shop_prices r ON r.product_id = p.id") +
               (there ? QStringLiteral(" AND r.shop_id IN (SELECT value FROM json_each(?))") : QString());
-    forEachRow(sql, select, rows, [&](sqlite3_stmt* stmt) {
+    forEachRawRow(sql, select, rows, [&](sqlite3_stmt* stmt) {
         const qint64 row = sqlite3_column_int64(stmt, 0);
         if (row < 0) return;
         grow(std::size_t(row) + 1);
@@ -245,7 +220,7 @@ void CatalogFilterColumns::readStocked(Sql& sql, const QString& from, const QStr
     const QString text = QStringLiteral("SELECT p.rowid") + from +
                          QStringLiteral(" WHERE EXISTS (SELECT 1 FROM product_shop_stocks s WHERE s.product_id = p.id"
                                         " AND s.shop_id IN (SELECT value FROM json_each(?)))");
-    forEachRow(
+    forEachRawRow(
         sql, text, rows,
         [&](sqlite3_stmt* stmt) {
             const qint64 row = sqlite3_column_int64(stmt, 0);
@@ -266,7 +241,7 @@ void CatalogFilterColumns::readShopFigures(Sql& sql, const QString& from, const 
                          QStringLiteral(" CROSS JOIN product_shop_stocks s ON s.product_id = p.id LEFT JOIN product_shop_prices r"
                                         " ON r.product_id = s.product_id AND r.shop_id = s.shop_id"
                                         " WHERE s.shop_id IN (SELECT value FROM json_each(?))");
-    forEachRow(
+    forEachRawRow(
         sql, text, rows,
         [&](sqlite3_stmt* stmt) {
             const qint64 row = sqlite3_column_int64(stmt, 0);

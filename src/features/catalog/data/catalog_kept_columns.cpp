@@ -8,6 +8,7 @@
 
 #include "core/database_sqlite/connection_copies.h"
 #include "core/database_sqlite/db_exception.h"
+#include "core/database_sqlite/raw_rows.h"
 #include "core/database_sqlite/sql.h"
 #include "features/catalog/data/catalog_sql_numbers.h"
 
@@ -86,27 +87,6 @@ QString droppedFilterTriggers() {
 
 using catalog_sql::whole;
 
-// Runs `text` (with `bound` as its one parameter when given) and hands each row's statement to
-// `row`: stepped by hand, as a whole read is a million rows of ten values each.
-template <typename F>
-void forEachRow(Sql& sql, const QString& text, const QString* bound, F&& row) {
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    const auto failed = [&] {
-        return DbException(text, QString::fromUtf8(sqlite3_errmsg(sql.handle())), sqlite3_extended_errcode(sql.handle()));
-    };
-    if (sqlite3_prepare_v2(sql.handle(), utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) throw failed();
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalised(stmt, sqlite3_finalize);
-    QByteArray value;
-    if (bound) {
-        value = bound->toUtf8();
-        if (sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_STATIC) != SQLITE_OK) throw failed();
-    }
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) row(stmt);
-    if (step != SQLITE_DONE) throw failed();
-}
-
 ConnectionCopies<CatalogKeptColumns>& copies() {
     static ConnectionCopies<CatalogKeptColumns> held;
     return held;
@@ -166,7 +146,7 @@ void CatalogKeptColumns::readWhole(Sql& sql, bool flags, const std::vector<std::
     if (flags) _flags.assign(size, 0);
     grow(qint64(size) - 1);
     for (const std::size_t i : columns) _columns[i].values.assign(size, 0);
-    forEachRow(sql, select + QStringLiteral(" FROM catalog_product_sums k"), nullptr, [&](sqlite3_stmt* stmt) {
+    forEachRawRow(sql, select + QStringLiteral(" FROM catalog_product_sums k"), nullptr, [&](sqlite3_stmt* stmt) {
         const qint64 row = sqlite3_column_int64(stmt, 0);
         if (row < 0) return;
         grow(row);
@@ -192,7 +172,7 @@ void CatalogKeptColumns::readAgain(Sql& sql, const std::vector<qint64>& rows) {
     QString select = QStringLiteral("SELECT k.rowid, ") + QLatin1String(flagsSelect);
     for (const auto& c : _columns) select += QStringLiteral(", k.") + c.name;
     const QString list = jsonRowList(rows);
-    forEachRow(sql, select + QStringLiteral(" FROM json_each(?) j CROSS JOIN catalog_product_sums k ON k.rowid = j.value"), &list,
+    forEachRawRow(sql, select + QStringLiteral(" FROM json_each(?) j CROSS JOIN catalog_product_sums k ON k.rowid = j.value"), &list,
                [&](sqlite3_stmt* stmt) {
                    const qint64 row = sqlite3_column_int64(stmt, 0);
                    if (row < 0) return;
