@@ -1348,6 +1348,28 @@ void OrderDao::keepDayFigures(Sql& sql, const OrderSearch& f) {
 
 namespace {
 
+// The delivery states of the orders the outbound queue names, which count by its word rather than
+// by their origin: an order made offline and confirmed since (`recorded`) was counted as delivered
+// and as queued by its origin.
+class NamedDeliveries {
+public:
+    explicit NamedDeliveries(const OrderDeliveries& d)
+        : _delivered(d.delivered.begin(), d.delivered.end()), _queued(d.queued.begin(), d.queued.end()),
+          _refused(d.refused.begin(), d.refused.end()) {}
+    void count(OrderListFigures& out, const QString& id, bool recorded) const {
+        if (recorded) {
+            --out.delivered;
+            --out.queued;
+        }
+        if (_delivered.contains(id)) ++out.delivered;
+        if (_queued.contains(id)) ++out.queued;
+        if (_refused.contains(id)) ++out.refused;
+    }
+
+private:
+    QSet<QString> _delivered, _queued, _refused;
+};
+
 // The sums of searchOrderFigures() with the text read as `read` says, inside the caller's read.
 OrderListFigures figuresOf(Sql& sql, const OrderSearch& f, TextRead read) {
     OrderListFigures out;
@@ -1361,9 +1383,7 @@ OrderListFigures figuresOf(Sql& sql, const OrderSearch& f, TextRead read) {
     // Counted by origin above; the few matching orders the queue names count by its word.
     out.delivered = out.queued;
     if (!f.deliveries.named.isEmpty()) {
-        const QSet<QString> delivered(f.deliveries.delivered.begin(), f.deliveries.delivered.end());
-        const QSet<QString> queued(f.deliveries.queued.begin(), f.deliveries.queued.end());
-        const QSet<QString> refused(f.deliveries.refused.begin(), f.deliveries.refused.end());
+        const NamedDeliveries counted(f.deliveries);
         Bound n;
         const QString named = n.add(jsonArrayOf(f.deliveries.named));
         // "+(...)" leaves SQLite only the id list to look the orders up by.
@@ -1372,16 +1392,7 @@ OrderListFigures figuresOf(Sql& sql, const OrderSearch& f, TextRead read) {
                                            "from orders o where o.id in (select value from json_each(") +
                                 named + QStringLiteral(")) and +(") + where + u')',
                             n.values);
-        while (q.next()) {
-            const QString id = readColumn<QString>(q, 0, "id");
-            if (readColumn<bool>(q, 1, "recorded")) {
-                --out.delivered;
-                --out.queued;
-            }
-            if (delivered.contains(id)) ++out.delivered;
-            if (queued.contains(id)) ++out.queued;
-            if (refused.contains(id)) ++out.refused;
-        }
+        while (q.next()) counted.count(out, readColumn<QString>(q, 0, "id"), readColumn<bool>(q, 1, "recorded"));
     }
     return out;
 }
@@ -1428,18 +1439,8 @@ std::optional<OrderListFigures> figuresInMemory(Sql& sql, const OrderSearch& f, 
     orderByFirstUse(sql, firstUses, out);
     out.delivered = out.queued;
     if (!f.deliveries.named.isEmpty()) {
-        const QSet<QString> delivered(f.deliveries.delivered.begin(), f.deliveries.delivered.end());
-        const QSet<QString> queued(f.deliveries.queued.begin(), f.deliveries.queued.end());
-        const QSet<QString> refused(f.deliveries.refused.begin(), f.deliveries.refused.end());
-        for (const auto& [id, recorded] : kept.named) {
-            if (recorded) {
-                --out.delivered;
-                --out.queued;
-            }
-            if (delivered.contains(id)) ++out.delivered;
-            if (queued.contains(id)) ++out.queued;
-            if (refused.contains(id)) ++out.refused;
-        }
+        const NamedDeliveries counted(f.deliveries);
+        for (const auto& [id, recorded] : kept.named) counted.count(out, id, recorded);
     }
     return out;
 }

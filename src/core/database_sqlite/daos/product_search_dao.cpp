@@ -3,6 +3,7 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_sale_index.h"
 #include "core/database_sqlite/daos/product_search_index.h"
+#include "core/database_sqlite/daos/product_search_rows.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/read_race.h"
@@ -22,16 +23,8 @@ namespace marvo {
 
 namespace {
 
-std::vector<ProductTableData> readProducts(Sql& sql, const SearchSql& statement) {
-    Query q = sql.query(statement.text, statement.variables);
-    return readRows<ProductTableData>(q);
-}
-
-qint64 readCount(Sql& sql, const SearchSql& statement) {
-    const auto v = sql.scalar(statement.text, statement.variables);
-    if (!v || isNull(*v)) return 0;
-    return std::get<qint64>(*v);
-}
+using product_search_rows::readCount;
+using product_search_rows::readProducts;
 
 // The exact barcode answer for the normalised text, in id order.
 std::vector<ProductSnapshot> exactBarcodeMatches(Sql& sql, const QString& code, bool includeAdditionalBarcodes) {

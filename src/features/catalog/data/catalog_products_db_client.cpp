@@ -904,17 +904,14 @@ std::vector<qint64> lessLacked(const std::vector<qint64>& rows, const PartlyStoc
     return kept;
 }
 
-// The rows of the products the sale index finds for the request's text, in the order asked
-// (creation time for a kept sort key); none when the index cannot answer.
-std::optional<std::vector<qint64>> textRowsOf(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index) {
-    if (!index || !ProductSaleIndex::hasLog(sql)) return std::nullopt;
+// The rows of the products the sale index finds for `text`, in `order`; none when it cannot answer.
+std::optional<std::vector<qint64>> indexRowsOf(Sql& sql, ProductSaleIndex& index, const QString& text, ProductCatalogOrder order,
+                                               bool descending) {
     using Order = ProductSaleIndex::CatalogueRequest::Order;
     ProductSaleIndex::CatalogueRequest ask;
-    ask.loweredText = ProductDao::lowered(request.filter.query);
-    ask.descending = request.filter.sort.direction != SortDirection::asc;
-    const auto order = catalog_kept_sums::sortKeyOf(request.filter.sort) ? std::optional(ProductCatalogOrder::createdAt)
-                                                                          : storeOrderOf(request.filter.sort);
-    switch (order.value_or(ProductCatalogOrder::createdAt)) {
+    ask.loweredText = ProductDao::lowered(text);
+    ask.descending = descending;
+    switch (order) {
         case ProductCatalogOrder::createdAt: ask.order = Order::createdAt; break;
         case ProductCatalogOrder::name: ask.order = Order::name; break;
         case ProductCatalogOrder::sku: ask.order = Order::sku; break;
@@ -922,9 +919,19 @@ std::optional<std::vector<qint64>> textRowsOf(Sql& sql, const CatalogDbRequest& 
         case ProductCatalogOrder::brandName: ask.order = Order::brandName; break;
         case ProductCatalogOrder::description: ask.order = Order::description; break;
     }
-    auto answer = index->catalogue(sql, ask);
+    auto answer = index.catalogue(sql, ask);
     if (!answer) return std::nullopt;
     return std::move(answer->rowids);
+}
+
+// The rows of the products the sale index finds for the request's text, in the order asked
+// (creation time for a kept sort key); none when the index cannot answer.
+std::optional<std::vector<qint64>> textRowsOf(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index) {
+    if (!index || !ProductSaleIndex::hasLog(sql)) return std::nullopt;
+    const auto order = catalog_kept_sums::sortKeyOf(request.filter.sort) ? std::optional(ProductCatalogOrder::createdAt)
+                                                                          : storeOrderOf(request.filter.sort);
+    return indexRowsOf(sql, *index, request.filter.query, order.value_or(ProductCatalogOrder::createdAt),
+                       request.filter.sort.direction != SortDirection::asc);
 }
 
 // The products the filter's conditions keep (see CatalogKeptColumns::kept): with a text, among the
@@ -1313,21 +1320,8 @@ std::optional<std::vector<qint64>> CatalogProductsDbClient::textMatchesOf(Sql& s
     const QString text = q.search;
     q.search.clear();
     if (!listsEveryProduct(q)) return std::nullopt;
-    using Order = ProductSaleIndex::CatalogueRequest::Order;
-    ProductSaleIndex::CatalogueRequest ask;
-    ask.loweredText = ProductDao::lowered(text);
-    ask.descending = q.descending;
-    switch (catalog_kept_sums::sortKeyOf(request.filter.sort) ? ProductCatalogOrder::createdAt : q.order) {
-        case ProductCatalogOrder::createdAt: ask.order = Order::createdAt; break;
-        case ProductCatalogOrder::name: ask.order = Order::name; break;
-        case ProductCatalogOrder::sku: ask.order = Order::sku; break;
-        case ProductCatalogOrder::barcode: ask.order = Order::barcode; break;
-        case ProductCatalogOrder::brandName: ask.order = Order::brandName; break;
-        case ProductCatalogOrder::description: ask.order = Order::description; break;
-    }
-    auto answer = index->catalogue(sql, ask);
-    if (!answer) return std::nullopt;
-    return std::move(answer->rowids);
+    return indexRowsOf(sql, *index, text, catalog_kept_sums::sortKeyOf(request.filter.sort) ? ProductCatalogOrder::createdAt : q.order,
+                       q.descending);
 }
 
 CatalogStatistics CatalogProductsDbClient::readStatistics(Sql& sql, const CatalogDbRequest& asked,
