@@ -16,23 +16,6 @@
 namespace marvo::test {
 namespace {
 
-ClientDebtPaymentRecord paid(std::optional<QString> typeId, std::optional<QString> name, std::optional<double> amount) {
-    ClientDebtPaymentRecord p;
-    p.amount = amount;
-    if (typeId || name) p.paymentType = ClientDebtPaymentTypeRecord{typeId, name, std::nullopt};
-    return p;
-}
-
-ClientDebtTransactionRecord repaidWith(const QString& id, std::vector<ClientDebtPaymentRecord> payments) {
-    ClientDebtTransactionRecord t;
-    t.id = id;
-    t.createdAt = QStringLiteral("2026-12-16T08:00:00.000Z");
-    int n = 0;
-    for (auto& p : payments) p.id = id + QStringLiteral("-p") + QString::number(++n);
-    t.payments = std::move(payments);
-    return t;
-}
-
 // 300 debts of C1 in every shape the list tells apart (creation times equal, unreadable, absent;
 // due dates by day and by moment around the present; amounts and paid amounts absent, 0, part,
 // whole and over; shops, customers and sellers absent or empty; Cyrillic names; ids whose UTF-8
@@ -75,15 +58,15 @@ std::vector<ClientDebtSnapshot> mixedDebts() {
         if (i % 2 == 1) d.createdBy = ClientDebtCreatedByRecord{QStringLiteral("U2"), QStringLiteral("Lola"), std::nullopt, std::nullopt};
         if (i % 3 == 0) {
             const bool card = i % 6 == 0;
-            d.transactions.push_back(repaidWith(QStringLiteral("t%1").arg(i),
-                                                {paid(card ? QStringLiteral("card") : QStringLiteral("cash"),
+            d.transactions.push_back(debtRepayment(QStringLiteral("t%1").arg(i),
+                                                {debtPayment(card ? QStringLiteral("card") : QStringLiteral("cash"),
                                                       card ? QStringLiteral("Card") : QStringLiteral("Cash"), 10 + i % 5)}));
         }
         if (i % 9 == 0)
-            d.transactions.push_back(repaidWith(QStringLiteral("u%1").arg(i),
-                                                {paid(QStringLiteral("uz"), QStringLiteral("Uzcard"), 0.25),
-                                                 paid(std::nullopt, QStringLiteral("Bonus"), 5), paid(QStringLiteral("x"), std::nullopt, 1),
-                                                 paid(QStringLiteral("cash"), QStringLiteral("Cash"), std::nullopt)}));
+            d.transactions.push_back(debtRepayment(QStringLiteral("u%1").arg(i),
+                                                {debtPayment(QStringLiteral("uz"), QStringLiteral("Uzcard"), 0.25),
+                                                 debtPayment(std::nullopt, QStringLiteral("Bonus"), 5), debtPayment(QStringLiteral("x"), std::nullopt, 1),
+                                                 debtPayment(QStringLiteral("cash"), QStringLiteral("Cash"), std::nullopt)}));
         debts.push_back(std::move(d));
     }
     auto other = aDebt(QStringLiteral("x1"), 100, 0.0, QStringLiteral("2026-12-17T10:00:00.000Z"));
@@ -227,13 +210,13 @@ TEST(DebtKeptColumns, answersEveryTextTabAndFilterAsTheStatementsBeforeAndAfterW
     // A repayment on this till: the debt written again, paid in full with a payment type no debt had.
     auto repaid = debts[3];
     repaid.paidAmount = repaid.amount;
-    repaid.transactions.push_back(repaidWith(QStringLiteral("r3"), {paid(QStringLiteral("humo"), QStringLiteral("Humo"), 99.5)}));
+    repaid.transactions.push_back(debtRepayment(QStringLiteral("r3"), {debtPayment(QStringLiteral("humo"), QStringLiteral("Humo"), 99.5)}));
     runSync(f.t.db->dao<ClientDebtDao>().put(repaid));
     // A new debt, the newest, and one deleted; a payment's row and a debt's amount changed in SQL,
     // and a debt's row without payments replaced by its rowid under another id (no delete trigger
     // fires for it).
     auto added = aDebt(QStringLiteral("k999"), 777, 0.0, QStringLiteral("2026-12-18T04:00:00.000Z"));
-    added.transactions.push_back(repaidWith(QStringLiteral("r999"), {paid(QStringLiteral("card"), QStringLiteral("Card"), 1)}));
+    added.transactions.push_back(debtRepayment(QStringLiteral("r999"), {debtPayment(QStringLiteral("card"), QStringLiteral("Card"), 1)}));
     runSync(f.t.db->dao<ClientDebtDao>().addBulk({added}));
     runSync(f.t.db->dao<ClientDebtDao>().deleteByIds({QStringLiteral("k006")}));
     f.t.exec(QStringLiteral("DELETE FROM client_debt_transaction_payments WHERE debt_id = 'k009' AND company_payment_type_name = 'Uzcard';"

@@ -368,23 +368,6 @@ TEST(DebtSearch, sqlGivesTheListAndStatisticsOfTheDatesReadInCpp) {
     EXPECT_GT(referenceSearch(f, {}, at(18, 0, 0), at(18, 0, 0)).count, 10);
 }
 
-ClientDebtPaymentRecord payment(std::optional<QString> typeId, std::optional<QString> name, std::optional<double> amount) {
-    ClientDebtPaymentRecord p;
-    p.amount = amount;
-    if (typeId || name) p.paymentType = ClientDebtPaymentTypeRecord{typeId, name, std::nullopt};
-    return p;
-}
-
-ClientDebtTransactionRecord transaction(const QString& id, std::vector<ClientDebtPaymentRecord> payments) {
-    ClientDebtTransactionRecord t;
-    t.id = id;
-    t.createdAt = QStringLiteral("2026-12-16T08:00:00.000Z");
-    int n = 0;
-    for (auto& p : payments) p.id = id + QStringLiteral("-p") + QString::number(++n);
-    t.payments = std::move(payments);
-    return t;
-}
-
 // The five debts with repayments in every shape the statistics tell apart: two names first used on
 // one debt (the later name alphabetically first), a payment without a name, one without a type id,
 // one without an amount, debts without a customer and sharing an unpaid order.
@@ -394,16 +377,16 @@ void storeFiveWithRepayments(Store& f) {
     auto d6 = aDebt(QStringLiteral("d6"), 900.5, 400.25, QStringLiteral("2026-12-17T12:00:00.000Z"));
     d6.customer.reset();
     d6.repaymentDate = QStringLiteral("2026-12-17T12:00:00Z");
-    d6.transactions = {transaction(QStringLiteral("t1"), {payment(QStringLiteral("uz"), QStringLiteral("Uzcard"), 100.25),
-                                                          payment(QStringLiteral("card"), QStringLiteral("Card"), 50)}),
-                       transaction(QStringLiteral("t2"), {payment(QStringLiteral("cash"), QStringLiteral("Cash"), 200),
-                                                          payment(QStringLiteral("x"), std::nullopt, 25),
-                                                          payment(std::nullopt, QStringLiteral("Bonus"), 25),
-                                                          payment(QStringLiteral("cash"), QStringLiteral("Cash"), std::nullopt)})};
+    d6.transactions = {debtRepayment(QStringLiteral("t1"), {debtPayment(QStringLiteral("uz"), QStringLiteral("Uzcard"), 100.25),
+                                                          debtPayment(QStringLiteral("card"), QStringLiteral("Card"), 50)}),
+                       debtRepayment(QStringLiteral("t2"), {debtPayment(QStringLiteral("cash"), QStringLiteral("Cash"), 200),
+                                                          debtPayment(QStringLiteral("x"), std::nullopt, 25),
+                                                          debtPayment(std::nullopt, QStringLiteral("Bonus"), 25),
+                                                          debtPayment(QStringLiteral("cash"), QStringLiteral("Cash"), std::nullopt)})};
     auto d7 = aDebt(QStringLiteral("d7"), 250, 0.0, QStringLiteral("2026-12-16T09:00:00.000Z"));
     d7.orderId = QStringLiteral("order-d1");  // the same sale as d1
     d7.customer = ClientDebtCustomerRecord{std::nullopt, QStringLiteral("Walk-in"), std::nullopt, std::nullopt};
-    d7.transactions = {transaction(QStringLiteral("t3"), {payment(std::nullopt, std::nullopt, 0.5)})};
+    d7.transactions = {debtRepayment(QStringLiteral("t3"), {debtPayment(std::nullopt, std::nullopt, 0.5)})};
     f.store({d6, d7});
 }
 

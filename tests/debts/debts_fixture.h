@@ -228,4 +228,23 @@ inline Json apiDebt(const QString& id, Json amount, Json paid, Json transactions
                 {"transactions", transactions}};
 }
 
+// A repayment's payment of `amount` by a payment type (none when neither id nor name), and a
+// repayment of those payments (their ids made from its own).
+inline ClientDebtPaymentRecord debtPayment(std::optional<QString> typeId, std::optional<QString> name, std::optional<double> amount) {
+    ClientDebtPaymentRecord p;
+    p.amount = amount;
+    if (typeId || name) p.paymentType = ClientDebtPaymentTypeRecord{typeId, name, std::nullopt};
+    return p;
+}
+
+inline ClientDebtTransactionRecord debtRepayment(const QString& id, std::vector<ClientDebtPaymentRecord> payments) {
+    ClientDebtTransactionRecord t;
+    t.id = id;
+    t.createdAt = QStringLiteral("2026-12-16T08:00:00.000Z");
+    int n = 0;
+    for (auto& p : payments) p.id = id + QStringLiteral("-p") + QString::number(++n);
+    t.payments = std::move(payments);
+    return t;
+}
+
 }  // namespace marvo::test
