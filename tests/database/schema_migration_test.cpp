@@ -182,6 +182,23 @@ TEST(SchemaMigration, aFileOfTheCurrentVersionGetsTheNewerOrderIndexesOnOpen) {
     EXPECT_EQ(indexed("order_payment_company_payment_type_id"), SqlValue(qint64{0}));
 }
 
+// A file an earlier build gave an index on each shop price: the open drops them (each cost every
+// price row a sync writes) and gives a file without it the SKU index.
+TEST(SchemaMigration, aFileOfTheCurrentVersionLosesThePriceIndexesAndGetsTheSkuOne) {
+    TempDatabase t;
+    t.exec("DROP INDEX product_sku; "
+           "CREATE INDEX product_shop_price_retail ON product_shop_prices (coalesce(retail_price, 0), product_id, shop_id); "
+           "CREATE INDEX product_shop_price_supply ON product_shop_prices (coalesce(supply_price, 0), product_id, shop_id); "
+           "CREATE INDEX product_shop_price_wholesale ON product_shop_prices (coalesce(wholesale_price, 0), product_id, shop_id)");
+    t.reopen();
+    const auto indexed = [&](const QString& name) {
+        return t.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '" + name + "'");
+    };
+    EXPECT_EQ(indexed("product_sku"), SqlValue(qint64{1}));
+    for (const char* price : {"product_shop_price_retail", "product_shop_price_supply", "product_shop_price_wholesale"})
+        EXPECT_EQ(indexed(QString::fromLatin1(price)), SqlValue(qint64{0})) << price;
+}
+
 // A file of the current version whose pending QR payments table has the shape without the company
 // column: the open adds the column, and the rows stored without a company are reconciled by the
 // first company that reads them.

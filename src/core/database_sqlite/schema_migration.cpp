@@ -275,8 +275,11 @@ void SchemaMigration::beforeOpen(Sql& sql) {
         createIndexIfNotExists(sql, 49);
         createIndexIfNotExists(sql, 50);
         if (_registry.indexAt(50)) sql.execScript(QStringLiteral("DROP INDEX IF EXISTS order_payment_company_payment_type_id"));
-        // The catalogue filter's SKU and price-range indexes.
-        for (int position = 64; position <= 67; ++position) createIndexIfNotExists(sql, position);
+        // The catalogue filter's SKU index. The price-range indexes an earlier build made cost every
+        // price row a sync writes and are dropped.
+        createIndexIfNotExists(sql, 64);
+        sql.execScript(QStringLiteral("DROP INDEX IF EXISTS product_shop_price_retail; DROP INDEX IF EXISTS product_shop_price_supply;"
+                                      " DROP INDEX IF EXISTS product_shop_price_wholesale;"));
     });
 }
 

@@ -48,16 +48,9 @@ void registerProductTables(SchemaRegistry& r) {
     r.addIndex(19, "productCategoryLinkCategory",
                "CREATE INDEX product_category_link_category ON product_category_link (category_id)");
     r.addIndex(20, "productSupplierSupplier", "CREATE INDEX product_supplier_supplier ON product_suppliers (supplier_id)");
-    // The catalogue filter's SKUs and price ranges: a SKU is looked up, and a narrow price range
-    // finds its price rows, without reading every product (positions 64-67; files of an earlier
-    // build get them at open).
+    // The catalogue filter's SKUs are looked up without reading every product (files of an earlier
+    // build get it at open).
     r.addIndex(64, "productSku", "CREATE INDEX product_sku ON products (sku)");
-    r.addIndex(65, "productShopPriceRetail",
-               "CREATE INDEX product_shop_price_retail ON product_shop_prices (coalesce(retail_price, 0), product_id, shop_id)");
-    r.addIndex(66, "productShopPriceSupply",
-               "CREATE INDEX product_shop_price_supply ON product_shop_prices (coalesce(supply_price, 0), product_id, shop_id)");
-    r.addIndex(67, "productShopPriceWholesale",
-               "CREATE INDEX product_shop_price_wholesale ON product_shop_prices (coalesce(wholesale_price, 0), product_id, shop_id)");
 }
 
 }  // namespace marvo

@@ -111,15 +111,15 @@ SearchSql listedConditions(const CatalogDbRequest& request, bool anyShop = false
     return sql;
 }
 
-// Up to this many products (or price rows for a price range, about as many a product as there are
-// shops), a condition's products are read from its index, a few milliseconds per ten thousand; a
-// condition that more products meet is left to the walk in the page's order, which fills a page
-// at once.
+// Up to this many products a condition's products are read from its index, a few milliseconds per
+// ten thousand; a condition that more products meet is left to the walk in the page's order,
+// which fills a page at once. (Price ranges have no index: one on each price would be updated by
+// every price row a sync writes, which doubled a server page's write at a million products; the
+// filter's columns in memory answer them.)
 // A condition on the products' own columns (a brand, a unit) has its index read by the planner
 // itself: the count from the index alone, the page walking the page's order; a few products only
 // (SKUs) are worth reading as candidates.
 constexpr qint64 candidateProducts = 20000;
-constexpr qint64 candidatePriceRows = 60000;
 constexpr qint64 candidateOwnRows = 2000;
 
 // One condition of the filter that an index answers: how many index rows it reads (`counted`,
@@ -160,28 +160,6 @@ IndexedCondition overLinks(const QString& table, const QString& index, const Sea
     return c;
 }
 
-// The price rows of a range (in the chosen shops, when the filter names some), through the index
-// of that price; its rows are counted whatever their shop, as the index is read.
-std::optional<IndexedCondition> priceCondition(const std::optional<CatalogPriceRange>& range, const char* column,
-                                               const char* index, bool positiveOnly, const std::vector<QString>& shops) {
-    if (!range || (!range->min && !range->max)) return std::nullopt;
-    const QString price = QStringLiteral("coalesce(l.") + QLatin1String(column) + QStringLiteral(", 0)");
-    SearchSql where{price + QStringLiteral(" >= ?"), {range->min.value_or(0.0)}};
-    if (range->max) {
-        where.add(QStringLiteral(" and ") + price + QStringLiteral(" <= ?"));
-        where.bind(*range->max);
-    }
-    if (positiveOnly) where.add(QStringLiteral(" and ") + price + QStringLiteral(" > 0"));
-    IndexedCondition c = overLinks(QStringLiteral("product_shop_prices"), QLatin1String(index), where);
-    c.bound = candidatePriceRows;
-    if (!shops.empty()) {
-        const SearchSql inShops = inList(QStringLiteral(" and l.shop_id"), shops);
-        c.rows.add(inShops.text);
-        for (const auto& v : inShops.variables) c.rows.bind(v);
-    }
-    return c;
-}
-
 // The filter's conditions that an index answers.
 std::vector<IndexedCondition> indexedConditionsOf(const CatalogDbRequest& request) {
     const CatalogSearchFilter& f = request.filter;
@@ -200,10 +178,6 @@ std::vector<IndexedCondition> indexedConditionsOf(const CatalogDbRequest& reques
     if (!f.supplierIds.empty())
         out.push_back(overLinks(QStringLiteral("product_suppliers"), QStringLiteral("product_supplier_supplier"),
                                 inList(QStringLiteral("l.supplier_id"), f.supplierIds)));
-    for (auto c : {priceCondition(f.supplyPrice, "supply_price", "product_shop_price_supply", true, f.shopIds),
-                   priceCondition(f.retailPrice, "retail_price", "product_shop_price_retail", false, f.shopIds),
-                   priceCondition(f.wholesalePrice, "wholesale_price", "product_shop_price_wholesale", false, f.shopIds)})
-        if (c) out.push_back(std::move(*c));
     // The delivery states asked for, when they are those the outbound queue names alone.
     if (request.sync && !request.sync->confirmedOfflineMatch)
         out.push_back(overProducts(QString(), inList(QStringLiteral("id"), request.sync->matchingIds)));
