@@ -19,6 +19,7 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/search_field_with_overlay.h"
+#include "support/focus_for_typing.h"
 #include "support/run_sync.h"
 
 using namespace marvo;
@@ -83,18 +84,12 @@ struct Picker {
         return ids;
     }
     void type(const QString& text) {
-        QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
-        field->field()->lineEdit()->setFocus();
+        ASSERT_TRUE(focusForTyping(*field->field()->lineEdit()));
         typeText(field->field()->lineEdit(), text);
     }
     // Turns the wheel over the suggestions, once they are laid out, until they stand at their end.
     void wheelToEnd() {
-        if (!field->search()->isOpen()) {
-            // The offscreen platform took the activation away, and the overlay closed with the
-            // focus (focusing the field again would ask the first page anew): open it again.
-            field->search()->open();
-        }
+        ASSERT_TRUE(field->search()->isOpen()) << "the list closed while it was used";
         QScrollArea* area = field->search()->scrollArea();
         ASSERT_NE(area, nullptr);
         QWidget* viewport = area->viewport();

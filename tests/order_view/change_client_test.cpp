@@ -24,6 +24,7 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/search_field_with_overlay.h"
+#include "support/focus_for_typing.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
 #include "support/window_sizes.h"
@@ -232,7 +233,7 @@ WidgetButton* cardButton(const QWidget& root, const QString& label) {
 // Types a name into the sheet's search and picks the suggestion of `customerId`.
 void pick(ChangeClientSheet& sheet, const QString& text, const QString& customerId) {
     auto* edit = sheet.search()->field()->lineEdit();
-    edit->setFocus();
+    ASSERT_TRUE(focusForTyping(*edit));
     QTest::keyClicks(edit, text);
     QWidget* row = nullptr;
     ASSERT_TRUE(waitUntil([&] {

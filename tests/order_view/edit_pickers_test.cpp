@@ -17,6 +17,7 @@
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/search_field_with_overlay.h"
 #include "shared/presentation/text_fields/search_option.h"
+#include "support/focus_for_typing.h"
 #include "support/readable_text.h"
 
 using namespace marvo;
@@ -137,16 +138,14 @@ TEST(EditOrderPickers, theSaleTimeCustomerCashierAndSellerPickedAreStored) {
     Localization::initialize(QStringLiteral("en"));
     EditWindow w({.changeDate = true, .changeSeller = true, .changeCustomer = true});
     EXPECT_EQ(w.page->dateField()->field()->text(), QStringLiteral("02.01.2026 | 10:00")) << "the stored sale time, readable";
-    QApplication::setActiveWindow(&w.window);
     auto* customer = w.page->customerField()->field()->lineEdit();
-    customer->setFocus();
+    ASSERT_TRUE(focusForTyping(*customer));
     customer->selectAll();
     QTest::keyClicks(customer, QStringLiteral("Aziza"));
     QWidget* row = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         row = nullptr;
         if (w.page->customerField()->search()->suggestions().empty()) return false;
-        w.page->customerField()->search()->open();  // it may have closed with the focus on the offscreen platform
         for (auto* r : w.page->customerField()->search()->box()->findChildren<QWidget*>(QStringLiteral("CustomerSearchRow")))
             if (r->property("customerId").toString() == QStringLiteral("CU9") && r->isVisible()) row = r;
         return row != nullptr;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -176,6 +177,13 @@ struct PageWindow {
             layout::Column{page}.attachTo(window.get());
         }
         waitUntil([&] { return bloc->state().getOrderStatus == Progress::success; });
+        // The page draws the order a turn after it is read: until then it shows its loader.
+        waitUntil([&] {
+            for (auto* views : page->findChildren<QStackedWidget*>())
+                if (auto* named = dynamic_cast<layout::NamedStack*>(views); named && named->page(QStringLiteral("loading")))
+                    return named->currentName() != QStringLiteral("loading");
+            return false;
+        });
         settle();
     }
     ~PageWindow() {

@@ -22,6 +22,7 @@
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/search_field_with_overlay.h"
 #include "shared/presentation/widgets/pressable_picture.h"
+#include "support/focus_for_typing.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
 
@@ -101,12 +102,12 @@ std::vector<Case> cases() {
 // Types into the field and waits for its suggestions; picks the first one unless only typing.
 void typeAndPick(CustomerSearch& field, const Case& c) {
     auto* edit = field.field()->lineEdit();
-    edit->setFocus();
+    ASSERT_TRUE(focusForTyping(*edit)) << c.name;
     typeText(edit, q(c.query));
     settle(700);  // past the pause before asking: the answer for the whole text is the one shown
     ASSERT_TRUE(waitUntil([&] { return suggestedIds(field) == c.suggested; }))
         << c.name << ": " << suggestedIds(field).join(u',').toStdString();
-    field.search()->open();  // it may have closed with the focus on the offscreen platform
+    ASSERT_TRUE(field.search()->isOpen()) << c.name << ": the list closed while the field was typed in";
     EXPECT_FALSE(field.lastSearchFailed()) << c.name;
     if (c.suggested.isEmpty()) {
         // No rows is also what the box shows before the answer: wait for the answer's own notice.

@@ -158,10 +158,12 @@ QWidget* ProductDetailsSheet::buildHeader(const CatalogProductDetails& details, 
         if (auto* sheet = ModalSheet::of(this)) sheet->close();
     });
     correct->setObjectName(QStringLiteral("productDetailsCorrect"));
-    correct->setVisible(options.offerCorrection && details.refused);
+    // Hidden, not shown, before they are in the row: shown without a parent, a button would be a
+    // window of its own for a moment and take the activation from the window.
+    if (!(options.offerCorrection && details.refused)) correct->hide();
     auto* tags = button(l10n("PRICE_TAG_PRINT_TITLE"), ButtonKind::secondary, [this] { Q_EMIT priceTagsRequested(); });
     tags->setObjectName(QStringLiteral("productDetailsPriceTags"));
-    tags->setVisible(options.offerPriceTags);
+    if (!options.offerPriceTags) tags->hide();
     return layout::Row{layout::Cell{picture, 0, Qt::AlignTop},
                        layout::Column{name, identifiers, layout::Row{promo, retail, stretch}.spacing(Space::s)}.spacing(Space::xxs).grow(1),
                        layout::Cell{tags, 0, Qt::AlignTop}, layout::Cell{correct, 0, Qt::AlignTop},

@@ -55,11 +55,13 @@ ScalesChangedBanner::ScalesChangedBanner(std::function<void()> onTap, std::funct
     const ScalesBannerTitle title = scalesBannerTitle(l10n("SCALES_CHANGED_BANNER_TITLE"), l10n("SCALES_CHANGED_BANNER_TITLE_EM"));
     auto* first = styledText(title.firstLine, TextStyle::sectionTitle, Tone::strong);
     auto* word = styledText(title.lastWord, TextStyle::sectionTitle, Tone::strong);
-    word->setVisible(!title.lastWord.isEmpty());
+    // The parts are hidden, never shown, before they are in their row: shown without a parent, a
+    // label would be a window of its own for a moment and take the activation from the window.
+    if (title.lastWord.isEmpty()) word->hide();
     _emphasis = styledText(title.emphasis, TextStyle::sectionTitle, Tone::primary);
     _emphasis->setObjectName(QStringLiteral("catalogScalesBannerEmphasis"));
     auto* tail = styledText(title.tail, TextStyle::sectionTitle, Tone::strong);
-    tail->setVisible(!title.tail.isEmpty());
+    if (title.tail.isEmpty()) tail->hide();
     auto* description = styledText(l10n("SCALES_CHANGED_BANNER_DESC"), TextStyle::bodySmall, Tone::hint);
     description->setObjectName(QStringLiteral("catalogScalesBannerDescription"));
     _texts = {first, word, tail, description};

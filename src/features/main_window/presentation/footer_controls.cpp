@@ -203,7 +203,7 @@ SupportButton::SupportButton(bool expanded, SupportContacts contacts, UrlOpener 
     _icon->setObjectName(QStringLiteral("supportIcon"));
     _label = styledText({}, TextStyle::bodySmall, Tone::onPrimary);
     _label->setObjectName(QStringLiteral("supportLabel"));
-    _label->setVisible(_expanded);
+    if (!_expanded) _label->hide();  // shown before it is in the row, it would be a window of its own
     layout::Row{layout::stretch, _icon, _label, layout::stretch}.spacing(Space::s).attachTo(this);
     refresh();
 }

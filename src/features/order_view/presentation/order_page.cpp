@@ -82,7 +82,7 @@ OrderPage::OrderPage(std::shared_ptr<OrderBloc> bloc, OrderPageParams params, QW
         if (mayDeleteOrder(controller().state().order, _p.canDelete)) controller().add(RequestDelete{});
     }, {.height = 56});
     _deleteButton->setObjectName(QStringLiteral("orderDelete"));
-    _deleteButton->setVisible(_p.canDelete);
+    if (!_p.canDelete) _deleteButton->hide();  // shown before it is in the row, it would be a window of its own
     _editButton = button(l10n("ORDER_EDIT"), ButtonKind::secondary, [this] {
         const OrderEntity order = controller().state().order;
         if (!isActionLocked(order) && _p.edit) _tasks.start(editFlow(order), QStringLiteral("OrderPage: edit"));

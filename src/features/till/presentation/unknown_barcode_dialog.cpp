@@ -114,7 +114,7 @@ UnknownBarcodeDialog::UnknownBarcodeDialog(Params params, std::shared_ptr<std::o
         row->addWidget(_create);
     }
     row->addStretch(1);
-    buttons->setVisible(_link || _create);
+    if (!_link && !_create) buttons->hide();  // shown before it is in the column, it would be a window of its own
 
     layout::Column{layout::Row{layout::stretch, _close}, question, title, description, layout::Gap{Space::m}, barcodeRow,
                    nameRow, layout::Gap{Space::m}, buttons}

@@ -313,7 +313,9 @@ QuantityField::Params CartLineWidget::quantityParams() const {
 
 void CartLineWidget::update(Params params) {
     _p = std::move(params);
-    setVisible(_p.isVisible);
+    // A new line has no parent yet: shown now, it would be a window of its own for a moment and
+    // take the activation (and the focus) from the sale's window. The cart's list shows it.
+    if (parentWidget() || !_p.isVisible) setVisible(_p.isVisible);
     // The application sheet draws the frame of the selected line; repolishing only when it changes.
     AppStyle::setStyleState(this, "selected", _p.isSelected);
     const auto& item = _p.item;

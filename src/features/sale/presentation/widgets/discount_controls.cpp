@@ -288,6 +288,12 @@ LineDiscountPage::LineDiscountPage(SaleOrderItemEntity item, std::vector<double>
     });
     auto* applyButton = primaryButton(l10n(msgKey("APPLY")), [this] {
         if (!_controls->commit()) return;
+        // An empty field gives a line without a discount none, as Enter on it does. A refused
+        // figure is emptied as the field loses the focus to this button, before the button acts.
+        if (!_freeMode && _item.discountUnit.value_or(QString()).isEmpty() && _controls->input()->text().trimmed().isEmpty()) {
+            if (auto* sheet = ModalSheet::of(this)) sheet->close();
+            return;
+        }
         if (!_freeMode && _unit == QLatin1String("PERCENTAGE") && _value > 100) {
             AppFlashBar::show(this, l10n(msgKey("NEW_SALE_DISCOUNT_MAX_100_PERCENT")), FlashBarType::error, 500);
             return;

@@ -59,8 +59,10 @@ QWidget* customerRow(const CustomerEntity& customer) {
         setTone(phone, Tone::hint);
     }
     layout::Column{name, phone}.spacing(Space::none).margins(Space::l, Space::xxs).attachTo(row);
-    // A customer without a name is not offered.
-    row->setVisible(!CustomerSearch::nameOf(customer).isEmpty());
+    // A customer without a name is not offered. The row has no parent yet: showing it would make
+    // it a window of its own for a moment, and that window would take the activation (and with it
+    // the focus, which closes the list) from the window being typed in.
+    if (CustomerSearch::nameOf(customer).isEmpty()) row->hide();
     return row;
 }
 
