@@ -49,6 +49,7 @@ using ExportStart = std::function<QCoro::Task<bool>(std::function<void(double)> 
 struct ExportFigures {
     double seconds = 0;
     double firstProgressS = -1;
+    double lastProgressS = -1;  // every page written: the rest is the packing of the file
     double peakAboveMb = 0;
     double gapMs = 0;
     bool written = false;
@@ -63,7 +64,8 @@ inline ExportFigures measureExport(const ExportStart& start) {
     t.start();
     gap.start();
     const auto progress = [&](double) {
-        if (f.firstProgressS < 0) f.firstProgressS = double(t.elapsed()) / 1000.0;
+        f.lastProgressS = double(t.elapsed()) / 1000.0;
+        if (f.firstProgressS < 0) f.firstProgressS = f.lastProgressS;
     };
     f.written = test::runSync(start(progress, [] { return true; }));
     gap.stop();

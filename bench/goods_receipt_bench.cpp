@@ -35,6 +35,7 @@
 #include "core/local_source/sync_session_context.h"
 #include "features/product_import/data/product_import_repository_impl.h"
 #include "features/product_import/data/product_import_workbook.h"
+#include "features/product_import/presentation/product_import_draft_bloc.h"
 #include "features/product_import/presentation/product_import_xlsx_exporter.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 #include "export_run.h"
@@ -144,7 +145,8 @@ bench::PlainRows receiptPlainRows(ProductImportRepositoryImpl& repo, const QStri
     bench::PlainRows out;
     bench::addPlainRow(out, productImportSheetHeader({}));
     alone.append({productImportSheetHeader({})});
-    ProductImportLineReader reader = runSync(repo.readLinesForExport(document, std::nullopt, std::nullopt, 500));
+    ProductImportLineReader reader =
+        runSync(repo.readLinesForExport(document, std::nullopt, std::nullopt, ProductImportDraftBloc::exportPart));
     qint64 reading = 0;
     qint64 building = 0;
     for (;;) {
@@ -173,9 +175,10 @@ void measureReceiptExport(MarvoSqliteDatabase& db, ProductImportRepositoryImpl& 
     ProductImportXlsxExporter exporter(QStringLiteral("UZS"),
                                        [path](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return path; },
                                        Clock::instance());
-    // As the page's download: the list of the lines, then the exporter.
+    // As the page's download: the list of the lines, then the exporter, the lines read a part of
+    // the page's size at a time.
     const bench::ExportStart start = [&](std::function<void(double)> progress, std::function<bool()> wanted) -> QCoro::Task<bool> {
-        auto reading = repo.readLinesForExport(document.id, std::nullopt, std::nullopt, 500);
+        auto reading = repo.readLinesForExport(document.id, std::nullopt, std::nullopt, ProductImportDraftBloc::exportPart);
         ProductImportLineReader reader = co_await std::move(reading);
         auto exporting = exporter.exportDocument(document, {}, std::move(reader), receiptSuppliers(), std::move(progress),
                                                  std::move(wanted));
@@ -185,9 +188,9 @@ void measureReceiptExport(MarvoSqliteDatabase& db, ProductImportRepositoryImpl& 
     std::printf("\ngoods-receipt export, %d lines (load %.1f)\n", lines, bench::loadAverage());
     std::fflush(stdout);
     const bench::ExportFigures f = bench::measureExport(start);
-    std::printf("  export: %s, %.2f s, first progress after %.2f s, peak %.0f MB above the program's own, longest loop gap "
+    std::printf("  export: %s, %.2f s (the last page written after %.2f s), first progress after %.2f s, peak %.0f MB above the program's own, longest loop gap "
                 "%.1f ms, file %.1f MB\n",
-                f.written ? "written" : "FAILED", f.seconds, f.firstProgressS, f.peakAboveMb, f.gapMs,
+                f.written ? "written" : "FAILED", f.seconds, f.lastProgressS, f.firstProgressS, f.peakAboveMb, f.gapMs,
                 double(QFileInfo(path).size()) / 1e6);
     double readS = 0;
     double builtS = 0;

@@ -24,6 +24,7 @@
 #include "features/printing/documents/orders_report_document.h"
 #include "features/sales_history/data/all_sales_repository_impl.h"
 #include "features/sales_history/data/sales_workbook.h"
+#include "features/sales_history/presentation/all_sales_bloc.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "shared/domain/outbound_status.h"
 #include "shared/presentation/dialogs/sheet_export.h"
@@ -676,7 +677,7 @@ bench::PlainRows salesPlainRows(sales_history::AllSalesRepository& repository, b
     bench::PlainRows out;
     bench::addPlainRow(out, sales_history::salesSheetHeader());
     alone.append({sales_history::salesSheetHeader()});
-    auto reader = marvo::test::runSync(repository.readSalesSheet(everySale(), 500));
+    auto reader = marvo::test::runSync(repository.readSalesSheet(everySale(), sales_history::AllSalesBloc::exportPart));
     qint64 reading = 0;
     qint64 building = 0;
     for (;;) {
@@ -698,7 +699,7 @@ bench::PlainRows salesPlainRows(sales_history::AllSalesRepository& repository, b
 }
 
 // The sales history's export as it runs now, through the screen's repository: the ids of every
-// order of the period first, then 500 orders a part with the sheet's columns on the second
+// order of the period first, then the page's part of orders at a time with the sheet's columns on the second
 // connection, each part's rows built and streamed into the file on the pool while the next is read
 // (`exportSheetStreamed`). Counters: the peak resident memory above the program's own before it,
 // the event loop's longest gap and the first progress (bench/export_run.h); beside it the plain C
@@ -711,7 +712,7 @@ void BM_SalesExportStreamed(benchmark::State& state) {
     const QString path = out.path() + QStringLiteral("/sales.xlsx");
     const bench::ExportStart start = [&screen, path](std::function<void(double)> progress,
                                                      std::function<bool()> wanted) -> QCoro::Task<bool> {
-        auto reading = screen.repository->readSalesSheet(everySale(), 500);
+        auto reading = screen.repository->readSalesSheet(everySale(), sales_history::AllSalesBloc::exportPart);
         auto reader = std::make_shared<sales_history::SalesSheetReader>(co_await std::move(reading));
         SheetStream job{path, QString::fromLatin1(sales_history::salesSheetName), sales_history::salesSheetHeader(),
                         salesPages(reader)};
@@ -740,6 +741,7 @@ void BM_SalesExportStreamed(benchmark::State& state) {
     state.counters["peak_above_mb"] = f.peakAboveMb;
     state.counters["longest_gap_ms"] = f.gapMs;
     state.counters["first_progress_s"] = f.firstProgressS;
+    state.counters["last_page_written_s"] = f.lastProgressS;
     state.counters["file_mb"] = double(QFileInfo(path).size()) / 1e6;
     state.counters["rows"] = double(rows.rows.size());
     state.counters["read_back_same"] = readBack ? 1 : 0;
