@@ -2,7 +2,8 @@
 
 // One spreadsheet export measured as the program runs it, the event loop turning: its time, its
 // first progress, its peak resident memory above the program's own (the peak reset through
-// /proc/self/clear_refs first), the event loop's longest gap; and a stop midway, timed from the
+// /proc/self/clear_refs first), the event loop's longest gap (a timer every millisecond, the loop
+// waiting in between as in the program); and a stop midway, timed from the
 // stop to the export's end, with the file already at the target kept as it was.
 
 #include <QCoreApplication>
@@ -59,7 +60,7 @@ inline ExportFigures measureExport(const ExportStart& start) {
     ExportFigures f;
     const double before = procStatusMb("VmRSS:");
     resetPeakMemory();
-    LongestLoopGap gap;
+    LongestLoopGap gap(1);
     QElapsedTimer t;
     t.start();
     gap.start();
