@@ -129,8 +129,10 @@ inline QJsonArray plainCells(const PlainRows& rows, std::size_t r) {
 
 // Reads the file back with openpyxl (python3-openpyxl, /usr/bin/python3): its sheet's rows
 // counted, and the header, the first, a middle and the last rows compared with the rows it should
-// hold. Prints what it found and answers whether every one matched.
+// hold. Prints what it found and answers whether every one matched (MARVO_BENCH_NO_READ_BACK=1
+// leaves it out).
 inline bool readBackMatches(const QString& path, const char* sheetName, const PlainRows& expected) {
+    if (qEnvironmentVariableIntValue("MARVO_BENCH_NO_READ_BACK") == 1) return true;  // runs of the times alone
     static const char* script = R"(
 import sys, json, openpyxl
 book = openpyxl.load_workbook(sys.argv[1], read_only=True)
