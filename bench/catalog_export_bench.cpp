@@ -6,9 +6,9 @@
 //   - peak resident memory above the program's own just before the export (the peak is reset
 //     through /proc/self/clear_refs first);
 //   - the longest gap between two turns of the event loop while it runs;
-//   - beside it, a plain C writer (libxlsxwriter in constant-memory mode, the cells written one by
-//     one from C strings) of the same rows, which the bench builds from the same products before
-//     it times the writer alone.
+//   - beside it, a plain C writer (bench/plain_xlsx_writer.h: libxlsxwriter in constant-memory
+//     mode, the cells written one by one from C strings) of the same rows, which the bench builds
+//     from the same products before it times the writer alone.
 // With MARVO_BENCH_WHOLE_READ=1 the export (and the same products read alone) reads each part's
 // products whole, every child table turned into the screen's records, as the export did before it
 // read the sheet's fields alone: the before beside the after in one build and one run.

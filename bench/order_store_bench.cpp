@@ -699,9 +699,9 @@ bench::PlainRows salesPlainRows(sales_history::AllSalesRepository& repository, b
 }
 
 // The sales history's export as it runs now, through the screen's repository: the ids of every
-// order of the period first, then the page's part of orders at a time with the sheet's columns on the second
-// connection, each part's rows built and streamed into the file on the pool while the next is read
-// (`exportSheetStreamed`). Counters: the peak resident memory above the program's own before it,
+// order of the period first, then the page's part of orders at a time with the sheet's columns on
+// the second connection, each part's rows built and streamed into the file on the pool while the
+// next is read (`exportSheetStreamed`). Counters: the peak resident memory above the program's own before it,
 // the event loop's longest gap and the first progress (bench/export_run.h); beside it the plain C
 // writer of the same 500,001 rows (bench/plain_xlsx_writer.h) and the ratio of the two times, the
 // same orders read alone and their rows built, the file read back by openpyxl, and the export run
