@@ -6,9 +6,9 @@
 //   - peak resident memory above the program's own just before the export (the peak is reset
 //     through /proc/self/clear_refs first);
 //   - the longest gap between two turns of the event loop while it runs;
-//   - beside it, a plain C writer (libxlsxwriter in constant-memory mode, the cells written one by
-//     one from C strings) of the same rows, which the bench builds from the same products before
-//     it times the writer alone.
+//   - beside it, a plain C writer (bench/plain_xlsx_writer.h: libxlsxwriter in constant-memory
+//     mode, the cells written one by one from C strings) of the same rows, which the bench builds
+//     from the same products before it times the writer alone.
 // With MARVO_BENCH_WHOLE_READ=1 the export (and the same products read alone) reads each part's
 // products whole, every child table turned into the screen's records, as the export did before it
 // read the sheet's fields alone: the before beside the after in one build and one run.
@@ -23,8 +23,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,11 +42,14 @@
 #include "features/catalog/domain/catalog_workbook.h"
 #include "features/catalog/presentation/catalog_bloc.h"
 #include "loop_gap.h"
+#include "plain_xlsx_writer.h"
 #include "product_catalogue.h"
 #include "support/run_sync.h"
 
 using namespace marvo;
 using marvo::test::runSync;
+using marvo::bench::PlainRows;
+using marvo::bench::addPlainRow;
 
 namespace {
 
@@ -229,30 +230,6 @@ Figures exportThroughTheController(const std::shared_ptr<CatalogRepository>& rep
     return f;
 }
 
-// The same rows as C strings, one buffer a row: each cell a kind byte ('t' text, 'n' number, 'e'
-// empty, 'h' header text) then a NUL-ended text or 8 bytes of a double.
-struct PlainRows {
-    std::vector<std::vector<char>> rows;
-};
-
-void addRow(PlainRows& out, const std::vector<XlsxCell>& cells) {
-    std::vector<char> row;
-    for (const auto& cell : cells) {
-        if (cell.kind == XlsxCell::Kind::number) {
-            row.push_back('n');
-            const char* raw = reinterpret_cast<const char*>(&cell.number);
-            row.insert(row.end(), raw, raw + sizeof(double));
-        } else if (cell.kind == XlsxCell::Kind::text) {
-            row.push_back(cell.header ? 'h' : 't');
-            const QByteArray text = cell.text.toUtf8();
-            row.insert(row.end(), text.constData(), text.constData() + text.size() + 1);
-        } else {
-            row.push_back('e');
-        }
-    }
-    out.rows.push_back(std::move(row));
-}
-
 // The rows the export writes, built from the same products in the same columns (not timed).
 PlainRows sameRows(CatalogRepository& repo) {
     CatalogState state;
@@ -261,7 +238,7 @@ PlainRows sameRows(CatalogRepository& repo) {
     CatalogSheetTitles titles{QStringLiteral("No."), {}, QStringLiteral("Unit")};
     titles.columns.assign(columns.size(), QStringLiteral("Column"));
     PlainRows out;
-    addRow(out, catalogSheetHeader(titles));
+    addPlainRow(out, catalogSheetHeader(titles));
     QElapsedTimer t;
     t.start();
     CatalogExportReader reader = runSync(repo.readForExport(CatalogSearchFilter{}, 500));
@@ -279,49 +256,12 @@ PlainRows sameRows(CatalogRepository& repo) {
         step.restart();
         const auto rows = catalogSheetRows(*part, 0, part->size(), columns, state.currency, counting, given);
         building += step.nsecsElapsed();
-        for (const auto& row : rows) addRow(out, row);
+        for (const auto& row : rows) addPlainRow(out, row);
         given += part->size();
     }
     std::printf("  the same products alone: list %.2f s, parts read %.1f s, rows built %.1f s\n", listed, double(reading) / 1e9,
                 double(building) / 1e9);
     return out;
-}
-
-// A plain C writer: constant-memory mode, one call a cell, the header bold on grey.
-double plainWriter(const PlainRows& rows, const QString& path) {
-    const QByteArray file = QFile::encodeName(path);
-    const QByteArray tmp = QFile::encodeName(QFileInfo(path).absolutePath());
-    QElapsedTimer t;
-    t.start();
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = const_cast<char*>(tmp.constData());
-    options.use_zip64 = LXW_TRUE;
-    lxw_workbook* book = workbook_new_opt(file.constData(), &options);
-    lxw_worksheet* sheet = workbook_add_worksheet(book, "Catalog");
-    lxw_format* header = workbook_add_format(book);
-    format_set_bold(header);
-    format_set_bg_color(header, 0xD0D0D0);
-    lxw_format* number = workbook_add_format(book);
-    format_set_num_format(number, "#,##0.###");
-    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-        const char* at = rows.rows[r].data();
-        const char* end = at + rows.rows[r].size();
-        for (lxw_col_t c = 0; at < end; ++c) {
-            const char kind = *at++;
-            if (kind == 'n') {
-                double value = 0;
-                std::memcpy(&value, at, sizeof(double));
-                at += sizeof(double);
-                worksheet_write_number(sheet, lxw_row_t(r), c, value, number);
-            } else if (kind == 't' || kind == 'h') {
-                worksheet_write_string(sheet, lxw_row_t(r), c, at, kind == 'h' ? header : nullptr);
-                at += std::strlen(at) + 1;
-            }
-        }
-    }
-    workbook_close(book);
-    return double(t.nsecsElapsed()) / 1e9;
 }
 
 }  // namespace
@@ -362,7 +302,7 @@ int main(int argc, char** argv) {
                     f.written ? "written" : "FAILED", f.seconds, f.firstProgressS, f.peakAboveMb, f.gapMs, double(f.bytes) / 1e6);
         std::fflush(stdout);
         PlainRows rows = sameRows(*repo);
-        const double plainSeconds = plainWriter(rows, plain);
+        const double plainSeconds = bench::plainWriter(rows, plain, "Catalog");
         std::printf("  plain C writer of the same %zu rows: %.1f s, file %.1f MB (load %.1f)\n", rows.rows.size(), plainSeconds,
                     double(QFileInfo(plain).size()) / 1e6, loadAverage());
         std::printf("  ratio %.2f (target <= 1.5), peak %s 150 MB, gap %s 50 ms, progress %s 1 s\n", f.seconds / plainSeconds,

@@ -7,11 +7,15 @@
 #include <algorithm>
 
 // The longest gap between two turns of the event loop while it runs: a 0 ms timer fires at every
-// turn and notes the time since the one before.
+// turn and notes the time since the one before. With `everyMs` above 0 the timer fires that often
+// instead (to the millisecond), and the loop waits in between as it does in the program: a timer
+// at every turn keeps the thread busy, and on a loaded machine takes a core from the work it waits
+// for.
 class LongestLoopGap {
 public:
-    LongestLoopGap() {
-        _tick.setInterval(0);
+    explicit LongestLoopGap(int everyMs = 0) {
+        _tick.setInterval(everyMs);
+        _tick.setTimerType(Qt::PreciseTimer);
         _clock.start();
         QObject::connect(&_tick, &QTimer::timeout, [this] {
             const qint64 now = _clock.nsecsElapsed();

@@ -24,11 +24,14 @@
 #include "features/printing/documents/orders_report_document.h"
 #include "features/sales_history/data/all_sales_repository_impl.h"
 #include "features/sales_history/data/sales_workbook.h"
+#include "features/sales_history/presentation/all_sales_bloc.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "shared/domain/outbound_status.h"
 #include "shared/presentation/dialogs/sheet_export.h"
 #include "support/run_sync.h"
+#include "export_run.h"
 #include "loop_gap.h"
+#include "plain_xlsx_writer.h"
 
 // The order store's hot paths over a store of 10,000 orders of 5 lines with payments: writing one
 // order (one transaction), assembling one order by id, and the sales-history query. Over larger
@@ -641,63 +644,109 @@ void BM_SalesExport(benchmark::State& state) {
 }
 BENCHMARK(BM_SalesExport)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-double statusMb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(int(qstrlen(field))).trimmed().split(' ').front().toDouble() / 1024.0;
-    return 0;
+// The export's pages as the sales history makes them: each part of the orders read into the rows
+// built on the pool, with the share of the orders given.
+SheetPages salesPages(std::shared_ptr<sales_history::SalesSheetReader> reader) {
+    auto given = std::make_shared<std::size_t>(0);
+    return [reader, given]() -> QCoro::Task<std::optional<SheetPage>> {
+        auto reading = reader->next();
+        std::optional<std::vector<OrderEntity>> part = co_await std::move(reading);
+        if (!part) co_return std::nullopt;
+        auto orders = std::make_shared<const std::vector<OrderEntity>>(std::move(*part));
+        *given += orders->size();
+        SheetPage page;
+        page.rows = [orders] { return sales_history::salesSheetRows(*orders, 0, orders->size()); };
+        page.share = reader->total ? double(*given) / double(reader->total) : 1.0;
+        co_return page;
+    };
 }
 
-// The sales history's export as it runs now, through the screen's repository: the ids of every
-// order of the period first, then 500 orders a part with the sheet's columns on the second
-// connection, each part's rows built and streamed into the file on the pool while the next is read
-// (`exportSheetStreamed`). Counters: the rows, the file, the peak resident memory above the
-// program's own before it (the peak reset through /proc/self/clear_refs), the event loop's longest
-// gap and the first progress.
-void BM_SalesExportStreamed(benchmark::State& state) {
-    auto& screen = historyScreen();
-    QTemporaryDir out;
+sales_history::SalesQuery everySale() {
     sales_history::SalesQuery query;
     query.startDate = QStringLiteral("2000-01-01");
     query.endDate = QStringLiteral("2100-01-01");
     query.status = QStringLiteral("all");
-    double peak = 0;
-    double firstProgress = -1;
-    LongestLoopGap gap;
-    for (auto _ : state) {
-        const double before = statusMb("VmRSS:");
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-        clear.close();
-        QElapsedTimer t;
-        t.start();
-        gap.start();
-        auto reader = std::make_shared<sales_history::SalesSheetReader>(
-            marvo::test::runSync(screen.repository->readSalesSheet(query, 500)));
-        SheetPages pages = [reader]() -> QCoro::Task<std::optional<SheetPage>> {
-            auto reading = reader->next();
-            std::optional<std::vector<OrderEntity>> part = co_await std::move(reading);
-            if (!part) co_return std::nullopt;
-            auto orders = std::make_shared<const std::vector<OrderEntity>>(std::move(*part));
-            SheetPage page;
-            page.rows = [orders] { return sales_history::salesSheetRows(*orders, 0, orders->size()); };
-            co_return page;
-        };
-        SheetStream job{out.path() + QStringLiteral("/sales.xlsx"), QString::fromLatin1(sales_history::salesSheetName),
-                        sales_history::salesSheetHeader(), std::move(pages)};
-        const auto progress = [&](double) {
-            if (firstProgress < 0) firstProgress = double(t.elapsed()) / 1000.0;
-        };
-        const auto end = marvo::test::runSync(exportSheetStreamed(std::move(job), progress, [] { return true; }));
-        gap.stop();
-        benchmark::DoNotOptimize(end);
-        peak = statusMb("VmHWM:") - before;
+    return query;
+}
+
+// The same rows as C strings for the plain writer, read and built as the export reads and builds
+// them, and written by the program's own writer alone into `alone` (the reads, the building, the
+// appending and the packing timed apart).
+bench::PlainRows salesPlainRows(sales_history::AllSalesRepository& repository, bench::WriterAlone& alone, double& readS,
+                                double& builtS) {
+    bench::PlainRows out;
+    bench::addPlainRow(out, sales_history::salesSheetHeader());
+    alone.append({sales_history::salesSheetHeader()});
+    auto reader = marvo::test::runSync(repository.readSalesSheet(everySale(), sales_history::AllSalesBloc::exportPart));
+    qint64 reading = 0;
+    qint64 building = 0;
+    for (;;) {
+        QElapsedTimer step;
+        step.start();
+        auto part = marvo::test::runSync(reader.next());
+        reading += step.nsecsElapsed();
+        if (!part) break;
+        step.restart();
+        const auto rows = sales_history::salesSheetRows(*part, 0, part->size());
+        building += step.nsecsElapsed();
+        alone.append(rows);
+        bench::addPlainRows(out, rows);
     }
-    state.counters["peak_above_mb"] = peak;
-    state.counters["longest_gap_ms"] = gap.longestMs();
-    state.counters["first_progress_s"] = firstProgress;
-    state.counters["file_mb"] = double(QFileInfo(out.path() + QStringLiteral("/sales.xlsx")).size()) / 1e6;
+    alone.close();
+    readS = double(reading) / 1e9;
+    builtS = double(building) / 1e9;
+    return out;
+}
+
+// The sales history's export as it runs now, through the screen's repository: the ids of every
+// order of the period first, then the page's part of orders at a time with the sheet's columns on
+// the second connection, each part's rows built and streamed into the file on the pool while the
+// next is read (`exportSheetStreamed`). Counters: the peak resident memory above the program's own before it,
+// the event loop's longest gap and the first progress (bench/export_run.h); beside it the plain C
+// writer of the same 500,001 rows (bench/plain_xlsx_writer.h) and the ratio of the two times, the
+// same orders read alone and their rows built, the file read back by openpyxl, and the export run
+// again over its file and stopped halfway: the stop's wait and the file kept.
+void BM_SalesExportStreamed(benchmark::State& state) {
+    auto& screen = historyScreen();
+    QTemporaryDir out;
+    const QString path = out.path() + QStringLiteral("/sales.xlsx");
+    const bench::ExportStart start = [&screen, path](std::function<void(double)> progress,
+                                                     std::function<bool()> wanted) -> QCoro::Task<bool> {
+        auto reading = screen.repository->readSalesSheet(everySale(), sales_history::AllSalesBloc::exportPart);
+        auto reader = std::make_shared<sales_history::SalesSheetReader>(co_await std::move(reading));
+        SheetStream job{path, QString::fromLatin1(sales_history::salesSheetName), sales_history::salesSheetHeader(),
+                        salesPages(reader)};
+        auto exporting = exportSheetStreamed(std::move(job), std::move(progress), std::move(wanted));
+        co_return co_await std::move(exporting) == SheetExportEnd::written;
+    };
+    bench::ExportFigures f;
+    state.counters["load_before"] = bench::loadAverage();
+    for (auto _ : state) f = bench::measureExport(start);
+    state.counters["load_after"] = bench::loadAverage();
+    double readS = 0;
+    double builtS = 0;
+    bench::WriterAlone alone(out.path() + QStringLiteral("/alone.xlsx"), sales_history::salesSheetName);
+    const bench::PlainRows rows = salesPlainRows(*screen.repository, alone, readS, builtS);
+    const double plainS = bench::plainWriter(rows, out.path() + QStringLiteral("/plain.xlsx"), sales_history::salesSheetName);
+    const bool readBack = bench::readBackMatches(path, sales_history::salesSheetName, rows);
+    const bench::StopFigures stop = bench::measureStop(start, path);
+    state.counters["written"] = f.written ? 1 : 0;
+    state.counters["export_s"] = f.seconds;
+    state.counters["plain_writer_s"] = plainS;
+    state.counters["ratio"] = f.seconds / plainS;
+    state.counters["read_alone_s"] = readS;
+    state.counters["rows_built_s"] = builtS;
+    state.counters["writer_append_s"] = alone.appendS();
+    state.counters["writer_pack_s"] = alone.packS();
+    state.counters["peak_above_mb"] = f.peakAboveMb;
+    state.counters["longest_gap_ms"] = f.gapMs;
+    state.counters["first_progress_s"] = f.firstProgressS;
+    state.counters["last_page_written_s"] = f.lastProgressS;
+    state.counters["file_mb"] = double(QFileInfo(path).size()) / 1e6;
+    state.counters["rows"] = double(rows.rows.size());
+    state.counters["read_back_same"] = readBack ? 1 : 0;
+    state.counters["stop_to_end_ms"] = stop.stopToEndMs;
+    state.counters["stop_kept_file"] = stop.stopped && stop.kept ? 1 : 0;
 }
 BENCHMARK(BM_SalesExportStreamed)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -11,9 +11,18 @@
 namespace marvo {
 namespace {
 
+// The held value, or an empty one: read in place, where value_or() copied the whole record (an
+// order with every line, a detail with its customer) before a field was read.
+template <typename T>
+const T& orEmpty(const std::optional<T>& value) {
+    static const T empty{};
+    return value ? *value : empty;
+}
+template <typename T>
+const T& orEmpty(const std::optional<T>&& value) = delete;  // it would outlive the value
 
 MeasurementUnitEntity toEntity(const std::optional<OrderMeasurementUnitRecord>& r) {
-    const OrderMeasurementUnitRecord u = r.value_or(OrderMeasurementUnitRecord{});
+    const OrderMeasurementUnitRecord& u = orEmpty(r);
     return {.id = u.id, .name = u.name, .companyId = u.companyId, .shortName = u.shortName,
             .precision = u.precision, .isDefault = u.isDefault};
 }
@@ -71,7 +80,7 @@ CustomFieldEntity toEntity(const OrderCustomFieldRecord& r) {
 }
 
 ProductEntity toEntity(const std::optional<OrderProductRecord>& record) {
-    const OrderProductRecord p = record.value_or(OrderProductRecord{});
+    const OrderProductRecord& p = orEmpty(record);
     ProductEntity e;
     e.id = p.id;
     e.name = p.name;
@@ -105,13 +114,13 @@ ProductEntity toEntity(const std::optional<OrderProductRecord>& record) {
 }
 
 SellerEntity toEntity(const std::optional<OrderSellerRecord>& record) {
-    const OrderSellerRecord s = record.value_or(OrderSellerRecord{});
+    const OrderSellerRecord& s = orEmpty(record);
     return withNamesFromDisplayName(SellerEntity{
         .name = s.name, .firstName = s.firstName, .lastName = s.lastName, .phoneNumber = s.phoneNumber, .roles = s.roles});
 }
 
 OrderPaymentEntity toEntity(const OrderPaymentRecord& r) {
-    const OrderCompanyPaymentTypeRecord type = r.companyPaymentType.value_or(OrderCompanyPaymentTypeRecord{});
+    const OrderCompanyPaymentTypeRecord& type = orEmpty(r.companyPaymentType);
     return {.id = r.id,
             .companyPaymentTypeId = r.companyPaymentTypeId,
             .companyPaymentType = {.id = type.id, .name = type.name, .paymentTypeId = type.paymentTypeId},
@@ -147,12 +156,12 @@ DebtEntity toEntity(const OrderDebtRecord& r) {
 }
 
 OrderDetailEntity toEntity(const std::optional<OrderDetailRecord>& record) {
-    const OrderDetailRecord d = record.value_or(OrderDetailRecord{});
+    const OrderDetailRecord& d = orEmpty(record);
     OrderDetailEntity e;
     e.id = d.id;
     e.orderId = d.orderId;
     e.customerId = d.customerId;
-    const OrderCustomerRecord c = d.customer.value_or(OrderCustomerRecord{});
+    const OrderCustomerRecord& c = orEmpty(d.customer);
     e.customer = OrderCustomerEntity{.name = c.name,
                                      .firstName = c.firstName,
                                      .lastName = c.lastName,
@@ -160,7 +169,7 @@ OrderDetailEntity toEntity(const std::optional<OrderDetailRecord>& record) {
                                      .phoneNumbers = c.phoneNumbers,
                                      .balance = c.balance};
     e.userId = d.userId;
-    const OrderUserRecord u = d.user.value_or(OrderUserRecord{});
+    const OrderUserRecord& u = orEmpty(d.user);
     UserEntity user;
     user.id = u.id;
     user.name = u.name;
@@ -174,7 +183,7 @@ OrderDetailEntity toEntity(const std::optional<OrderDetailRecord>& record) {
     e.chequeId = d.chequeId;
     e.shopId = d.shopId;
     e.shiftId = d.shiftId;
-    const OrderShopRecord s = d.shop.value_or(OrderShopRecord{});
+    const OrderShopRecord& s = orEmpty(d.shop);
     ShopEntity shop;
     shop.id = s.id;
     shop.name = s.name;
@@ -287,7 +296,10 @@ OrderItemEntity dbOrderItemToEntity(const OrderItemRecord& r) {
 
 OrderEntity dbOrderToEntity(const std::optional<OrderSnapshot>& order,
                             const std::optional<nlohmann::ordered_json>& errors) {
-    const OrderSnapshot o = order.value_or(OrderSnapshot{});
+    return dbOrderToEntity(orEmpty(order), errors);
+}
+
+OrderEntity dbOrderToEntity(const OrderSnapshot& o, const std::optional<nlohmann::ordered_json>& errors) {
     OrderEntity e;
     e.id = o.id;
     e.parentId = o.parentId;
@@ -299,7 +311,7 @@ OrderEntity dbOrderToEntity(const std::optional<OrderSnapshot>& order,
     e.createdAt = o.createdAt;
     e.createdAtUtc = o.createdAtUtc;
     e.futureTime = o.futureTime;
-    e.debt = toEntity(o.debt.value_or(OrderDebtRecord{}));
+    e.debt = toEntity(orEmpty(o.debt));
     if (o.parentOrderDebt) e.parentOrderDebt = toEntity(*o.parentOrderDebt);
     e.deleted = o.deleted;
     e.webkassaLogQty = o.webkassaLogQty;
@@ -318,7 +330,7 @@ OrderEntity dbOrderToEntity(const std::optional<OrderSnapshot>& order,
     e.errorType = o.errorType;
     e.forceEdit = o.forceEdit;
     e.errors = toErrors(errors);
-    const OrderSkipFieldsRecord skip = o.skipFields.value_or(OrderSkipFieldsRecord{});
+    const OrderSkipFieldsRecord& skip = orEmpty(o.skipFields);
     e.skipFields = SkipFieldsEntity{.measurementValue = skip.measurementValue,
                                     .price = skip.price,
                                     .archive = skip.archive,
@@ -328,10 +340,10 @@ OrderEntity dbOrderToEntity(const std::optional<OrderSnapshot>& order,
                                     .deletedCompanyPaymentType = skip.deletedCompanyPaymentType,
                                     .finishedDraft = skip.finishedDraft};
     std::vector<DebtPayment> payments;
-    for (const OrderDebtPaymentRecord& p : o.debtPayments.value_or(std::vector<OrderDebtPaymentRecord>{}))
+    for (const OrderDebtPaymentRecord& p : orEmpty(o.debtPayments))
         payments.push_back(DebtPayment{.id = p.id, .amount = p.amount});
     e.debtPayments = std::move(payments);
-    const OrderEposInfoRecord epos = o.eposInfo.value_or(OrderEposInfoRecord{});
+    const OrderEposInfoRecord& epos = orEmpty(o.eposInfo);
     e.eposInfo = EposInfoEntity{.qrCodeUrl = epos.qrCodeUrl,
                                 .fiscalSign = epos.fiscalSign,
                                 .terminalId = epos.terminalId,

@@ -15,6 +15,8 @@ namespace marvo {
 // Throws std::invalid_argument when "errors" is present but not a list.
 OrderEntity dbOrderToEntity(const std::optional<OrderSnapshot>& order,
                             const std::optional<nlohmann::ordered_json>& errors = std::nullopt);
+// The same of a stored order at hand (read in place, not copied into an optional first).
+OrderEntity dbOrderToEntity(const OrderSnapshot& order, const std::optional<nlohmann::ordered_json>& errors = std::nullopt);
 
 // One stored order line as an entity.
 OrderItemEntity dbOrderItemToEntity(const OrderItemRecord& item);
