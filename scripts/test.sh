@@ -13,5 +13,9 @@ jobs=$(bash scripts/build-jobs.sh 2100)
 bash scripts/build-step.sh test.sh cmake --build "$build" -j"$jobs"
 export QT_QPA_PLATFORM=offscreen
 # Each ctest entry is a shard of a test program: a process that runs a few dozen tests. A shard that
-# fails is run once more and named at the end (scripts/test-shards.sh).
-bash scripts/test-shards.sh "$build" "$(nproc)"
+# fails is run once more and named at the end (scripts/test-shards.sh). Two shards a processor: a
+# shard spends much of its time waiting for its database thread, its fake servers and its timers
+# (at one a processor, a third of two cores stood idle); and no more than the free memory holds at
+# 2 GB a shard (a sanitized whole-day shard peaks near 1.8 GB).
+test_jobs=$(MARVO_JOBS='' MARVO_CORES=$((2 * $(nproc))) bash scripts/build-jobs.sh 2000)
+bash scripts/test-shards.sh "$build" "$test_jobs"

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -47,12 +48,20 @@ inline void runSync(QCoro::Task<> task) {
     if (failure) std::rethrow_exception(failure);
 }
 
-// Spins the event loop until `done` holds or `timeoutMs` passes; returns whether it held.
+// Turns the event loop until `done` holds or `timeoutMs` passes; returns whether it held. Before
+// each look at `done` it handles whatever is pending (for up to 10 ms), so that what a change
+// posted (its page's render) has run; and when nothing is pending it sleeps until an event comes,
+// or 5 ms at most (for a condition that another thread makes true without sending an event): a
+// test that waits leaves the processor to the threads it waits for and to the other test
+// processes, instead of polling the loop empty.
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
     QElapsedTimer timer;
     timer.start();
+    QTimer tick;
+    tick.start(5);
     while (!done()) {
         if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
