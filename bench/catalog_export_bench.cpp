@@ -42,6 +42,7 @@
 #include "features/catalog/domain/catalog_workbook.h"
 #include "features/catalog/presentation/catalog_bloc.h"
 #include "loop_gap.h"
+#include "export_run.h"
 #include "plain_xlsx_writer.h"
 #include "product_catalogue.h"
 #include "support/run_sync.h"
@@ -245,22 +246,14 @@ PlainRows sameRows(CatalogRepository& repo) {
     const double listed = double(t.nsecsElapsed()) / 1e9;
     std::size_t given = 0;
     CatalogCounting counting = state.counting();
-    qint64 reading = 0;
-    qint64 building = 0;
-    for (;;) {
-        QElapsedTimer step;
-        step.start();
-        auto part = runSync(reader.next());
-        reading += step.nsecsElapsed();
-        if (!part) break;
-        step.restart();
-        const auto rows = catalogSheetRows(*part, 0, part->size(), columns, state.currency, counting, given);
-        building += step.nsecsElapsed();
-        for (const auto& row : rows) addPlainRow(out, row);
-        given += part->size();
-    }
-    std::printf("  the same products alone: list %.2f s, parts read %.1f s, rows built %.1f s\n", listed, double(reading) / 1e9,
-                double(building) / 1e9);
+    const bench::PartTimes times = bench::readPartsTimed(
+        reader,
+        [&](const auto& part) { return catalogSheetRows(part, 0, part.size(), columns, state.currency, counting, given); },
+        [&](const auto& part, const auto& rows) {
+            for (const auto& row : rows) addPlainRow(out, row);
+            given += part.size();
+        });
+    std::printf("  the same products alone: list %.2f s, parts read %.1f s, rows built %.1f s\n", listed, times.readS, times.builtS);
     return out;
 }
 

@@ -141,4 +141,28 @@ private:
     qint64 _packNs = 0;
 };
 
+// Reads an export's parts to the reader's end, each built into its rows by `build` and handed to
+// `take`; the seconds of the reads and of the building, summed apart.
+struct PartTimes {
+    double readS = 0;
+    double builtS = 0;
+};
+template <typename Reader, typename Build, typename Take>
+PartTimes readPartsTimed(Reader& reader, Build build, Take take) {
+    qint64 reading = 0;
+    qint64 building = 0;
+    for (;;) {
+        QElapsedTimer step;
+        step.start();
+        auto part = marvo::test::runSync(reader.next());
+        reading += step.nsecsElapsed();
+        if (!part) break;
+        step.restart();
+        auto rows = build(*part);
+        building += step.nsecsElapsed();
+        take(*part, rows);
+    }
+    return {double(reading) / 1e9, double(building) / 1e9};
+}
+
 }  // namespace marvo::bench

@@ -147,24 +147,19 @@ bench::PlainRows receiptPlainRows(ProductImportRepositoryImpl& repo, const QStri
     alone.append({productImportSheetHeader({})});
     ProductImportLineReader reader =
         runSync(repo.readLinesForExport(document, std::nullopt, std::nullopt, ProductImportDraftBloc::exportPart));
-    qint64 reading = 0;
-    qint64 building = 0;
-    for (;;) {
-        QElapsedTimer step;
-        step.start();
-        auto part = runSync(reader.next());
-        reading += step.nsecsElapsed();
-        if (!part) break;
-        step.restart();
-        const ProductImportSheetSource source = productImportSheetSource(std::move(*part), {}, receiptSuppliers(), QStringLiteral("UZS"));
-        const auto rows = productImportSheetRows(source, 0, source.lines.size());
-        building += step.nsecsElapsed();
-        alone.append(rows);
-        bench::addPlainRows(out, rows);
-    }
+    const bench::PartTimes times = bench::readPartsTimed(
+        reader,
+        [](auto& part) {
+            const ProductImportSheetSource source = productImportSheetSource(std::move(part), {}, receiptSuppliers(), QStringLiteral("UZS"));
+            return productImportSheetRows(source, 0, source.lines.size());
+        },
+        [&](const auto&, const auto& rows) {
+            alone.append(rows);
+            bench::addPlainRows(out, rows);
+        });
     alone.close();
-    readS = double(reading) / 1e9;
-    builtS = double(building) / 1e9;
+    readS = times.readS;
+    builtS = times.builtS;
     return out;
 }
 

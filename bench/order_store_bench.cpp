@@ -678,23 +678,15 @@ bench::PlainRows salesPlainRows(sales_history::AllSalesRepository& repository, b
     bench::addPlainRow(out, sales_history::salesSheetHeader());
     alone.append({sales_history::salesSheetHeader()});
     auto reader = marvo::test::runSync(repository.readSalesSheet(everySale(), sales_history::AllSalesBloc::exportPart));
-    qint64 reading = 0;
-    qint64 building = 0;
-    for (;;) {
-        QElapsedTimer step;
-        step.start();
-        auto part = marvo::test::runSync(reader.next());
-        reading += step.nsecsElapsed();
-        if (!part) break;
-        step.restart();
-        const auto rows = sales_history::salesSheetRows(*part, 0, part->size());
-        building += step.nsecsElapsed();
-        alone.append(rows);
-        bench::addPlainRows(out, rows);
-    }
+    const bench::PartTimes times = bench::readPartsTimed(
+        reader, [](const auto& part) { return sales_history::salesSheetRows(part, 0, part.size()); },
+        [&](const auto&, const auto& rows) {
+            alone.append(rows);
+            bench::addPlainRows(out, rows);
+        });
     alone.close();
-    readS = double(reading) / 1e9;
-    builtS = double(building) / 1e9;
+    readS = times.readS;
+    builtS = times.builtS;
     return out;
 }
 
