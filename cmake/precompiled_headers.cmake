@@ -1,10 +1,7 @@
 # Precompiled headers: the library and standard headers that nearly every file of a target parses
 # (Qt, QCoro, nlohmann::json, the standard library; GoogleTest and QtTest for the tests) are
 # compiled once per target instead of once per file. Only outside headers go in: the project's own
-# headers change too often, and a change to one would rebuild every file of the target. The one
-# exception is core/utils/ordered_json.h, which is nlohmann::json's header with the declarations
-# that make every file call the one compiled copy of the JSON value's code (it changes only with
-# the library).
+# headers change too often, and a change to one would rebuild every file of the target.
 #
 # A file still includes what it uses; the precompiled header only makes the include cheap.
 
@@ -20,7 +17,7 @@ set(MARVO_PCH_CORE
   <stdexcept> <string> <tuple> <type_traits> <utility> <variant> <vector>
   <QByteArray> <QDateTime> <QHash> <QObject> <QPointer> <QSet> <QString> <QStringList> <QTimer>
   <QUrl> <QVariant>
-  <qcoro/qcorotask.h> ${PROJECT_SOURCE_DIR}/src/core/utils/ordered_json.h)
+  <qcoro/qcorotask.h> <nlohmann/json.hpp>)
 
 set(MARVO_PCH_WIDGETS ${MARVO_PCH_CORE}
   <QApplication> <QBoxLayout> <QDialog> <QKeyEvent> <QLabel> <QLineEdit> <QMouseEvent> <QPainter>

@@ -3,7 +3,8 @@
 // Entities with every optional part filled ("rich") for the value and JSON tests. Each field
 // holds a value that differs from its default, so dropping a field anywhere shows up.
 
-#include "core/utils/ordered_json.h"
+#include <nlohmann/json.hpp>
+
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/cheque_entity.h"
 #include "shared/domain/customer_entity.h"

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/utils/ordered_json.h"
 #include "shared/presentation/buttons/widget_button.h"
 
 #include <QApplication>
@@ -8,6 +7,8 @@
 #include <QLabel>
 #include <QTest>
 #include <QVariantAnimation>
+
+#include <nlohmann/json.hpp>
 
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/db_exception.h"

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/utils/ordered_json.h"
 #include "shared/presentation/buttons/widget_button.h"
 
 #include <QApplication>
@@ -9,6 +8,8 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QVariantAnimation>
+
+#include <nlohmann/json.hpp>
 
 #include "core/async/detached.h"
 #include "core/services/localization/localization.h"

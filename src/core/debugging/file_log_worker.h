@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <nlohmann/json.hpp>
+
 #include <qcoro/qcorotask.h>
 
 #include <deque>
@@ -14,7 +16,6 @@
 #include "core/async/completer.h"
 #include "core/debugging/network_file_recorder.h"
 #include "core/debugging/network_log_store.h"
-#include "core/utils/ordered_json.h"
 
 class QThread;
 class QTimer;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <optional>
 #include <utility>
@@ -13,7 +15,6 @@
 
 #include "core/async/stream.h"
 #include "core/services/logging/network_log_sanitizer.h"
-#include "core/utils/ordered_json.h"
 
 namespace marvo {
 

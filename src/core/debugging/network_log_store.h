@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "core/utils/ordered_json.h"
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/ordered_json.h"
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <utility>

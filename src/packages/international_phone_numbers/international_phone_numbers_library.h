@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/utils/ordered_json.h"
+#include <nlohmann/json.hpp>
 
 namespace international_phone_numbers {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/utils/ordered_json.h"
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <vector>

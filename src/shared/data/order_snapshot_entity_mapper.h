@@ -1,9 +1,10 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 
 #include "core/database_sqlite/models/order_snapshot.h"
-#include "core/utils/ordered_json.h"
 #include "shared/domain/order_entity.h"
 
 namespace marvo {

@@ -1,5 +1,6 @@
 #include "core/database_sqlite/models/order_snapshot.h"
-#include "core/utils/ordered_json.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <ostream>

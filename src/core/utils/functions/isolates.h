@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "core/utils/ordered_json.h"
+#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 namespace marvo {

@@ -17,6 +17,7 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <nlohmann/json.hpp>
 #include <zip.h>
 
 #include <cerrno>
@@ -26,7 +27,6 @@
 #include <unistd.h>
 
 #include "core/services/logging/log.h"
-#include "core/utils/ordered_json.h"
 #include "core/utils/semantic_version.h"
 
 namespace marvo {

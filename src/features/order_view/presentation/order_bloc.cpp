@@ -1,5 +1,7 @@
 #include "features/order_view/presentation/order_bloc.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QUuid>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include "core/network/errors/parse_to_error_object.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
-#include "core/utils/ordered_json.h"
 
 namespace marvo::order_view {
 

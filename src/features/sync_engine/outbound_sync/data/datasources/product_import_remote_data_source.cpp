@@ -5,7 +5,8 @@
 #include <QSet>
 
 #include "core/network/clients/products/products_api_client.h"
-#include "core/utils/ordered_json.h"
+
+#include <nlohmann/json.hpp>
 
 #include "core/network/clients/product_import/product_import_api_client.h"
 #include "core/network/http/http_types.h"
