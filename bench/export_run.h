@@ -165,4 +165,16 @@ PartTimes readPartsTimed(Reader& reader, Build build, Take take) {
     return {double(reading) / 1e9, double(building) / 1e9};
 }
 
+// The same, each part's rows appended both to the program's writer alone (closed at the end) and to
+// the plain writer's rows.
+template <typename Reader, typename Build, typename Writer, typename Rows>
+PartTimes readPartsIntoBoth(Reader& reader, Build build, Writer& alone, Rows& plain) {
+    const PartTimes times = readPartsTimed(reader, build, [&](const auto&, const auto& rows) {
+        alone.append(rows);
+        addPlainRows(plain, rows);
+    });
+    alone.close();
+    return times;
+}
+
 }  // namespace marvo::bench

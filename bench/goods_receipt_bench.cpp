@@ -147,17 +147,13 @@ bench::PlainRows receiptPlainRows(ProductImportRepositoryImpl& repo, const QStri
     alone.append({productImportSheetHeader({})});
     ProductImportLineReader reader =
         runSync(repo.readLinesForExport(document, std::nullopt, std::nullopt, ProductImportDraftBloc::exportPart));
-    const bench::PartTimes times = bench::readPartsTimed(
+    const bench::PartTimes times = bench::readPartsIntoBoth(
         reader,
         [](auto& part) {
             const ProductImportSheetSource source = productImportSheetSource(std::move(part), {}, receiptSuppliers(), QStringLiteral("UZS"));
             return productImportSheetRows(source, 0, source.lines.size());
         },
-        [&](const auto&, const auto& rows) {
-            alone.append(rows);
-            bench::addPlainRows(out, rows);
-        });
-    alone.close();
+        alone, out);
     readS = times.readS;
     builtS = times.builtS;
     return out;

@@ -146,6 +146,14 @@ OrderSearch salesSearch(int text, int filter) {
 
 // One keystroke: the page of 50 with its orders assembled, then the statistics, as the history's
 // two reads (each one read of the store).
+auto keystroke(MarvoSqliteDatabase& db, const OrderSearch& q) {
+    auto page = runSync(db.read([q](Sql& sql) {
+        const OrderListPage found = OrderDao::searchOrderPage(sql, q, 50, 1);
+        return std::pair(found.count, OrderDao::hydrateIds(sql, found.ids).size());
+    }));
+    return std::pair(page, runSync(db.read([q](Sql& sql) { return OrderDao::searchOrderFigures(sql, q); })));
+}
+
 void BM_SalesKeystroke(benchmark::State& state) {
     auto& s = orders();
     const OrderSearch q = salesSearch(int(state.range(0)), int(state.range(1)));
@@ -153,11 +161,7 @@ void BM_SalesKeystroke(benchmark::State& state) {
                                                   QString::fromLatin1(filterNames[state.range(1)])).toStdString());
     qint64 matching = 0;
     for (auto _ : state) {
-        const auto page = runSync(s.db->read([q](Sql& sql) {
-            const OrderListPage found = OrderDao::searchOrderPage(sql, q, 50, 1);
-            return std::pair(found.count, OrderDao::hydrateIds(sql, found.ids).size());
-        }));
-        const auto figures = runSync(s.db->read([q](Sql& sql) { return OrderDao::searchOrderFigures(sql, q); }));
+        const auto [page, figures] = keystroke(*s.db, q);
         benchmark::DoNotOptimize(page);
         matching = figures.count;
     }
@@ -191,11 +195,7 @@ void BM_SalesKeystrokeAfterAnotherConnectionsWrite(benchmark::State& state) {
         state.PauseTiming();
         sqlite3_exec(other, "INSERT INTO bench_touch VALUES (1)", nullptr, nullptr, nullptr);
         state.ResumeTiming();
-        const auto page = runSync(s.db->read([q](Sql& sql) {
-            const OrderListPage found = OrderDao::searchOrderPage(sql, q, 50, 1);
-            return std::pair(found.count, OrderDao::hydrateIds(sql, found.ids).size());
-        }));
-        const auto figures = runSync(s.db->read([q](Sql& sql) { return OrderDao::searchOrderFigures(sql, q); }));
+        const auto [page, figures] = keystroke(*s.db, q);
         benchmark::DoNotOptimize(page);
         benchmark::DoNotOptimize(figures);
     }
@@ -214,11 +214,7 @@ void BM_SalesKeystrokeAfterASale(benchmark::State& state) {
         const std::vector<OrderSnapshot> sale{orderOf(sold++)};
         runSync(s.db->write(TableNames(OrderDao::allTables()), [sale](Sql& sql) { OrderDao::putAll(sql, sale); }));
         state.ResumeTiming();
-        const auto page = runSync(s.db->read([q](Sql& sql) {
-            const OrderListPage found = OrderDao::searchOrderPage(sql, q, 50, 1);
-            return std::pair(found.count, OrderDao::hydrateIds(sql, found.ids).size());
-        }));
-        const auto figures = runSync(s.db->read([q](Sql& sql) { return OrderDao::searchOrderFigures(sql, q); }));
+        const auto [page, figures] = keystroke(*s.db, q);
         benchmark::DoNotOptimize(page);
         benchmark::DoNotOptimize(figures);
     }

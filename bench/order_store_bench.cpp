@@ -678,13 +678,8 @@ bench::PlainRows salesPlainRows(sales_history::AllSalesRepository& repository, b
     bench::addPlainRow(out, sales_history::salesSheetHeader());
     alone.append({sales_history::salesSheetHeader()});
     auto reader = marvo::test::runSync(repository.readSalesSheet(everySale(), sales_history::AllSalesBloc::exportPart));
-    const bench::PartTimes times = bench::readPartsTimed(
-        reader, [](const auto& part) { return sales_history::salesSheetRows(part, 0, part.size()); },
-        [&](const auto&, const auto& rows) {
-            alone.append(rows);
-            bench::addPlainRows(out, rows);
-        });
-    alone.close();
+    const bench::PartTimes times = bench::readPartsIntoBoth(
+        reader, [](const auto& part) { return sales_history::salesSheetRows(part, 0, part.size()); }, alone, out);
     readS = times.readS;
     builtS = times.builtS;
     return out;
