@@ -5,12 +5,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
-
 #include <vector>
 
 #include "core/debugging/network_file_recorder.h"
 #include "core/services/logging/network_log_sanitizer.h"
+#include "core/utils/ordered_json.h"
 
 namespace marvo::test {
 

@@ -3,8 +3,7 @@
 // Entities with every optional part filled ("rich") for the value and JSON tests. Each field
 // holds a value that differs from its default, so dropping a field anywhere shows up.
 
-#include <nlohmann/json.hpp>
-
+#include "core/utils/ordered_json.h"
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/cheque_entity.h"
 #include "shared/domain/customer_entity.h"

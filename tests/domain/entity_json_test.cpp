@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <nlohmann/json.hpp>
 
+#include "core/utils/ordered_json.h"
 #include "domain/entity_fixtures.h"
 #include "shared/domain/record_json.h"
 

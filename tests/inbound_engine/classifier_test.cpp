@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/record/json_codec.h"
+#include "core/utils/ordered_json.h"
 #include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_failure_classifier.h"
 #include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_exceptions.h"
 #include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_transport_exception.h"

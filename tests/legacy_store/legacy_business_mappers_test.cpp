@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <set>
 #include <string>
 
+#include "core/utils/ordered_json.h"
 #include "database/app_db/legacy_customer_mapper.h"
 #include "database/app_db/legacy_order_mapper.h"
 #include "database/app_db/legacy_product_mapper.h"

@@ -10,10 +10,10 @@
 #include <map>
 #include <set>
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <tuple>
 
+#include "core/utils/ordered_json.h"
 #include "database/legacy/legacy_hash.h"
 #include "database/legacy/types/catalogue_types.h"
 #include "database/legacy/types/company_types.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/utils/ordered_json.h"
 #include "shared/presentation/buttons/widget_button.h"
 
 #include <QApplication>
@@ -7,8 +8,6 @@
 #include <QLabel>
 #include <QTest>
 #include <QVariantAnimation>
-
-#include <nlohmann/json.hpp>
 
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/db_exception.h"

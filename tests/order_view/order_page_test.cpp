@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/utils/ordered_json.h"
 #include "shared/presentation/buttons/widget_button.h"
 
 #include <QApplication>
@@ -8,8 +9,6 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QVariantAnimation>
-
-#include <nlohmann/json.hpp>
 
 #include "core/async/detached.h"
 #include "core/services/localization/localization.h"

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/user_dao.h"
+#include "core/utils/ordered_json.h"
 #include "order_view_fixture.h"
 
 using namespace marvo;

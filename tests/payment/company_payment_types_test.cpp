@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/company_payment_type_dao.h"
@@ -9,6 +7,7 @@
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/record/json_codec.h"
+#include "core/utils/ordered_json.h"
 #include "features/payment/data/company_payment_types_repository_impl.h"
 #include "features/till/public/parent_payment_entity.h"
 #include "shared/domain/payment_type_ids.h"

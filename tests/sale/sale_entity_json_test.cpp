@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 
+#include "core/utils/ordered_json.h"
 #include "features/till/domain/sale_entity_json.h"
 #include "core/record/json_codec.h"
 

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <deque>
 
 #include "core/async/completer.h"
+#include "core/utils/ordered_json.h"
 #include "features/desktop_update/data/desktop_update_policy_repository.h"
 #include "features/desktop_update/public/desktop_update_cubit.h"
 #include "support/fake_random.h"

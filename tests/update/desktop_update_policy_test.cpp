@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
+#include "core/utils/ordered_json.h"
 #include "features/desktop_update/data/desktop_update_policy_repository.h"
 #include "support/run_sync.h"
 #include "update/update_test_support.h"

@@ -9,7 +9,6 @@
 #include <QTest>
 #include <QUrl>
 
-#include <nlohmann/json.hpp>
 #include <zip.h>
 
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include <sys/file.h>
 
 #include "core/services/method_channel/method_channel.h"
+#include "core/utils/ordered_json.h"
 #include "features/desktop_update/data/feed_update_framework.h"
 #include "core/services/remote_config/http_remote_config_client.h"
 #include "features/desktop_update/data/velopack_desktop_update_repository.h"

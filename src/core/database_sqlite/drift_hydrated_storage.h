@@ -3,12 +3,12 @@
 #include <QMap>
 #include <QString>
 
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
 
 #include "core/presentation/hydrated_storage.h"
+#include "core/utils/ordered_json.h"
 
 namespace marvo {
 

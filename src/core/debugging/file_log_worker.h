@@ -4,8 +4,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <nlohmann/json.hpp>
-
 #include <qcoro/qcorotask.h>
 
 #include <deque>
@@ -16,6 +14,7 @@
 #include "core/async/completer.h"
 #include "core/debugging/network_file_recorder.h"
 #include "core/debugging/network_log_store.h"
+#include "core/utils/ordered_json.h"
 
 class QThread;
 class QTimer;

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
 #include <optional>
 #include <utility>
@@ -15,6 +13,7 @@
 
 #include "core/async/stream.h"
 #include "core/services/logging/network_log_sanitizer.h"
+#include "core/utils/ordered_json.h"
 
 namespace marvo {
 

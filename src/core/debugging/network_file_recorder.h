@@ -2,13 +2,12 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
-
 #include <qcoro/qcorotask.h>
 
 #include <variant>
 
 #include "core/async/stream.h"
+#include "core/utils/ordered_json.h"
 
 namespace marvo {
 

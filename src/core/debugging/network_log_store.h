@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "core/utils/ordered_json.h"
 
 #include <filesystem>
 #include <functional>

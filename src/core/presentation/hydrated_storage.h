@@ -10,12 +10,12 @@
 #include <string>
 #include <utility>
 
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include "core/async/detached.h"
 #include "core/presentation/cubit.h"
 #include "core/services/logging/log.h"
+#include "core/utils/ordered_json.h"
 
 namespace marvo {
 

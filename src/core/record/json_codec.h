@@ -38,8 +38,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -56,6 +54,7 @@
 #include "core/record/fields.h"
 #include "core/record/value_ops.h"
 #include "core/utils/num.h"
+#include "core/utils/ordered_json.h"
 
 namespace marvo {
 

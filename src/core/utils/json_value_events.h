@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "core/utils/ordered_json.h"
 
 #include <cstddef>
 #include <utility>

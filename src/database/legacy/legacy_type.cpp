@@ -1,10 +1,10 @@
 #include "database/legacy/legacy_type.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <unordered_set>
+
+#include "core/utils/ordered_json.h"
 
 namespace marvo {
 

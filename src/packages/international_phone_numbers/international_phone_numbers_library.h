@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/utils/ordered_json.h"
 
 namespace international_phone_numbers {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
+#include "core/utils/ordered_json.h"
 
 #include <optional>
 #include <vector>

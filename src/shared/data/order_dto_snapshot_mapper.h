@@ -1,8 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include "core/database_sqlite/models/order_snapshot.h"
+#include "core/utils/ordered_json.h"
 
 // The server's description of an order into the stored order aggregate. Each step reads one
 // server record and returns a new stored record: nothing is refused, logged or written, and an

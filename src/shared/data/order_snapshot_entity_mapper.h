@@ -1,10 +1,9 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
 
 #include "core/database_sqlite/models/order_snapshot.h"
+#include "core/utils/ordered_json.h"
 #include "shared/domain/order_entity.h"
 
 namespace marvo {

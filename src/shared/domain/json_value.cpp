@@ -1,8 +1,7 @@
 #include "shared/domain/json_value.h"
 
-#include <nlohmann/json.hpp>
-
 #include "core/utils/num.h"
+#include "core/utils/ordered_json.h"
 
 namespace marvo {
 

@@ -1,6 +1,5 @@
 #include "core/database_sqlite/models/order_snapshot.h"
-
-#include <nlohmann/json.hpp>
+#include "core/utils/ordered_json.h"
 
 #include <cmath>
 #include <ostream>

@@ -5,13 +5,12 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
 #include "core/utils/json_value_events.h"
+#include "core/utils/ordered_json.h"
 
 namespace marvo {
 

@@ -13,10 +13,9 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/async/clock.h"
 #include "core/services/logging/log.h"
+#include "core/utils/ordered_json.h"
 
 namespace marvo {
 namespace {

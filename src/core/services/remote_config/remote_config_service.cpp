@@ -1,11 +1,10 @@
 #include "core/services/remote_config/remote_config_service.h"
 
-#include <nlohmann/json.hpp>
-
 #include "core/async/detached.h"
 #include "core/async/timer_source.h"
 #include "core/services/logging/log.h"
 #include "core/services/remote_config/remote_config_client.h"
+#include "core/utils/ordered_json.h"
 
 namespace marvo {
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include <nlohmann/json.hpp>
+#include "core/utils/ordered_json.h"
 #include <qcoro/qcorotask.h>
 
 namespace marvo {

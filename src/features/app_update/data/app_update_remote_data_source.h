@@ -4,10 +4,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
 
+#include "core/utils/ordered_json.h"
 #include "features/app_update/public/app_update_repository.h"
 
 namespace marvo {

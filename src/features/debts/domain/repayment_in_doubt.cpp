@@ -2,11 +2,10 @@
 
 #include <QSet>
 
-#include <nlohmann/json.hpp>
-
 #include <tsl/ordered_map.h>
 
 #include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/ordered_json.h"
 
 namespace marvo::debts {
 

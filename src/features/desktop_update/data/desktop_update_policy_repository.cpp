@@ -3,9 +3,8 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 
-#include <nlohmann/json.hpp>
-
 #include "core/services/remote_config/remote_config_service.h"
+#include "core/utils/ordered_json.h"
 #include "core/utils/semantic_version.h"
 
 namespace marvo {

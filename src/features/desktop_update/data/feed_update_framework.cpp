@@ -17,7 +17,6 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
-#include <nlohmann/json.hpp>
 #include <zip.h>
 
 #include <cerrno>
@@ -27,6 +26,7 @@
 #include <unistd.h>
 
 #include "core/services/logging/log.h"
+#include "core/utils/ordered_json.h"
 #include "core/utils/semantic_version.h"
 
 namespace marvo {

@@ -4,13 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <nlohmann/json.hpp>
-
 #include <stdexcept>
 
 #include <unistd.h>
 
 #include "core/services/logging/log.h"
+#include "core/utils/ordered_json.h"
 
 namespace marvo {
 namespace {

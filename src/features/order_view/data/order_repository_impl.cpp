@@ -2,8 +2,6 @@
 
 #include <QUuid>
 
-#include <nlohmann/json.hpp>
-
 #include "core/async/clock.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"
@@ -20,6 +18,7 @@
 #include "core/network/clients/debts/debts_api_client.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/ordered_json.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 #include "shared/data/cashbox_table_mapper.h"
 #include "shared/data/customer_search_mapper.h"

@@ -1,7 +1,5 @@
 #include "features/order_view/presentation/order_bloc.h"
 
-#include <nlohmann/json.hpp>
-
 #include <QUuid>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include "core/network/errors/parse_to_error_object.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
+#include "core/utils/ordered_json.h"
 
 namespace marvo::order_view {
 

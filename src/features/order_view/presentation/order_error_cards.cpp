@@ -1,9 +1,8 @@
 #include "features/order_view/presentation/order_error_cards.h"
 
-#include <nlohmann/json.hpp>
-
 #include "core/services/localization/localization.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/ordered_json.h"
 
 namespace marvo::order_view {
 

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "core/utils/ordered_json.h"
 #include "features/payment/public/marvo_pay_repository.h"
-
-#include <nlohmann/json.hpp>
 
 namespace marvo {
 

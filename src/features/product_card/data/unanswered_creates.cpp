@@ -1,9 +1,8 @@
 #include "features/product_card/data/unanswered_creates.h"
 
-#include <nlohmann/json.hpp>
-
 #include "core/local_source/local_storage.h"
 #include "core/services/logging/log.h"
+#include "core/utils/ordered_json.h"
 
 namespace marvo::product_card {
 

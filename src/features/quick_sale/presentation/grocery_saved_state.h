@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "core/presentation/cubit.h"
 #include "core/presentation/hydrated_storage.h"
+#include "core/utils/ordered_json.h"
 #include "features/quick_sale/presentation/grocery_state.h"
 
 namespace marvo {

@@ -1,8 +1,7 @@
 #include "features/till/public/fiscal_transaction_journal.h"
 
-#include <nlohmann/json.hpp>
-
 #include "core/services/key_value_store/key_value_store.h"
+#include "core/utils/ordered_json.h"
 
 namespace marvo {
 

@@ -1,13 +1,12 @@
 #include "features/till/data/sale_account_calls.h"
 
-#include <nlohmann/json.hpp>
-
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/models/user_snapshot.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/clients/cashbox/cashbox_api_client.h"
 #include "core/network/clients/users/users_api_client.h"
 #include "core/services/logging/log.h"
+#include "core/utils/ordered_json.h"
 #include "shared/data/user_dto_snapshot_mapper.h"
 #include "shared/domain/shop_entity.h"
 

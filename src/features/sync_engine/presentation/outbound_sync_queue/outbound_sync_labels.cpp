@@ -2,10 +2,9 @@
 
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
-
 #include "core/record/enum_description.h"
 #include "core/services/localization/localization.h"
+#include "core/utils/ordered_json.h"
 #include "features/sync_engine/outbound_sync/presentation/blocs/outbound_sync_bloc/outbound_sync_state.h"
 
 namespace marvo {

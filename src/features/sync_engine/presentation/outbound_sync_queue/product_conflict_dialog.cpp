@@ -5,10 +5,9 @@
 #include <QLineEdit>
 #include <QBoxLayout>
 
-#include <nlohmann/json.hpp>
-
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
+#include "core/utils/ordered_json.h"
 #include "features/sync_engine/outbound_sync/presentation/blocs/outbound_sync_bloc/outbound_sync_bloc.h"
 #include "features/sync_engine/presentation/outbound_sync_queue/queue_dialog_kit.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"

@@ -15,9 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/record/fields.h"
+#include "core/utils/ordered_json.h"
 #include "shared/domain/json_value.h"
 
 namespace marvo::record_copy {

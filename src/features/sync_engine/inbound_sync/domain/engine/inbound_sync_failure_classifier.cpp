@@ -1,10 +1,9 @@
 #include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_failure_classifier.h"
 
-#include <nlohmann/json.hpp>
-
 #include "core/record/json_codec.h"
 #include "core/services/logging/network_log_sanitizer.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/ordered_json.h"
 #include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_exceptions.h"
 #include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_transport_exception.h"
 

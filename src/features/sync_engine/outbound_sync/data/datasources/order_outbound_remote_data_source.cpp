@@ -3,8 +3,6 @@
 #include <QDateTime>
 #include <QUuid>
 
-#include <nlohmann/json.hpp>
-
 #include "core/local_source/sync_session_context.h"
 #include "core/network/clients/logs/logs_api_client.h"
 #include "core/network/clients/orders/orders_api_client.h"
@@ -14,6 +12,7 @@
 #include "core/network/websocket/ws_rpc_client.h"
 #include "core/services/logging/log.h"
 #include "core/services/logging/network_log_sanitizer.h"
+#include "core/utils/ordered_json.h"
 #include "features/sync_engine/outbound_sync/data/datasources/ws_answer.h"
 #include "features/sync_engine/public/offline_order_request_mapper.h"
 #include "shared/data/order_snapshot_entity_mapper.h"

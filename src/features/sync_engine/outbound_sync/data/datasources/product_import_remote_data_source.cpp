@@ -5,8 +5,7 @@
 #include <QSet>
 
 #include "core/network/clients/products/products_api_client.h"
-
-#include <nlohmann/json.hpp>
+#include "core/utils/ordered_json.h"
 
 #include "core/network/clients/product_import/product_import_api_client.h"
 #include "core/network/http/http_types.h"

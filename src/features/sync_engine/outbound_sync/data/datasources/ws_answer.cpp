@@ -1,9 +1,8 @@
 #include "features/sync_engine/outbound_sync/data/datasources/ws_answer.h"
 
-#include <nlohmann/json.hpp>
-
 #include "core/network/websocket/ws_rpc_client.h"
 #include "core/services/logging/log.h"
+#include "core/utils/ordered_json.h"
 
 namespace marvo {
 namespace {

@@ -1,12 +1,11 @@
 #include "features/sync_engine/outbound_sync/data/repositories/customer_outbound_repository_impl.h"
 
-#include <nlohmann/json.hpp>
-
 #include "core/async/clock.h"
 #include "core/network/clients/customers/customers_api_client.h"
 #include "core/network/http/http_types.h"
 #include "core/network/websocket/ws_rpc_client.h"
 #include "core/services/logging/log.h"
+#include "core/utils/ordered_json.h"
 #include "features/sync_engine/outbound_sync/data/datasources/customer_outbound_local_data_source.h"
 #include "features/sync_engine/outbound_sync/data/datasources/order_outbound_remote_data_source.h"
 #include "features/sync_engine/outbound_sync/data/datasources/ws_answer.h"

@@ -1,6 +1,6 @@
 #include "features/sync_engine/outbound_sync/domain/entities/customer_conflict.h"
 
-#include <nlohmann/json.hpp>
+#include "core/utils/ordered_json.h"
 
 namespace marvo {
 namespace {

@@ -1,6 +1,6 @@
 #include "features/sync_engine/outbound_sync/domain/entities/product_import_result.h"
 
-#include <nlohmann/json.hpp>
+#include "core/utils/ordered_json.h"
 
 namespace marvo {
 

@@ -2,10 +2,10 @@
 
 #include <QSet>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <map>
+
+#include "core/utils/ordered_json.h"
 
 namespace marvo {
 namespace {

@@ -1,12 +1,11 @@
 #include "features/sync_engine/outbound_sync/domain/services/outbound_retry_policy.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 
 #include "core/async/random_source.h"
 #include "core/network/http/answer_headers.h"
+#include "core/utils/ordered_json.h"
 #include "shared/domain/json_value.h"
 
 namespace marvo {

@@ -3,10 +3,9 @@
 #include <QHash>
 #include <QSet>
 
-#include <nlohmann/json.hpp>
-
 #include "core/async/attempt.h"
 #include "core/services/logging/log.h"
+#include "core/utils/ordered_json.h"
 #include "features/sync_engine/outbound_sync/domain/repositories/outbound_queue_repository.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
 
