@@ -406,7 +406,8 @@ Making whileScanning(MarvoSqliteDatabase& db, const std::function<QCoro::Task<>(
     const bool typing = qEnvironmentVariableIsSet("MARVO_BENCH_TYPING");
     const bool scans = !qEnvironmentVariableIsSet("MARVO_BENCH_NO_SCANS");
     const auto scanning = [&]() -> QCoro::Task<> {
-        for (int i = 0; scans && !done; ++i) {
+        for (int i = 0;; ++i) {  // until `done`, set by the run while this waits
+            if (!scans || done) break;
             QElapsedTimer w;
             w.start();
             auto scan = db.dao<ProductDao>().barcodeSearch(QStringLiteral("478%1").arg(1000000000LL + (i * 7919) % 1000));
@@ -416,7 +417,8 @@ Making whileScanning(MarvoSqliteDatabase& db, const std::function<QCoro::Task<>(
     };
     const bool carts = !qEnvironmentVariableIsSet("MARVO_BENCH_NO_CARTS");
     const auto writing = [&]() -> QCoro::Task<> {
-        for (int i = 0; carts && !done; ++i) {
+        for (int i = 0;; ++i) {
+            if (!carts || done) break;
             OrderSnapshot order;
             order.id = QStringLiteral("bench-cart-%1").arg(i % 20);
             order.orderStatus = QStringLiteral("open");

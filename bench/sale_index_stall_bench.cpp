@@ -140,7 +140,8 @@ struct Till {
     // Until `done`: the cashier at work, every wait noted against `since`.
     QCoro::Task<> work(const bool& done, const QElapsedTimer& since, Waits& out) {
         auto typing = type(done, since, out);
-        for (int i = 0; !done; ++i) {
+        for (int i = 0;; ++i) {  // until `done`, set by the run while this waits
+            if (done) break;
             // A receipt of up to 40 lines, paid and the next one opened after 200 scans (a receipt
             // of hundreds of lines would time its own totals).
             if (i > 0 && i % 200 == 0) order = (co_await client->createOrder(QStringLiteral("cb"), QStringLiteral("h"), shop)).orderId;
@@ -176,7 +177,8 @@ struct Till {
                                        QStringLiteral("water"), QStringLiteral("чай lipton"), QStringLiteral("хлеб")};
         auto& dao = db.dao<ProductSearchDao>();
         const auto index = dao.saleIndex();
-        for (int n = 0; !done; ++n) {
+        for (int n = 0;; ++n) {
+            if (done) break;
             const QString name = names[n % names.size()];
             for (int letters = 1; letters <= name.size() && !done; ++letters) {
                 ProductSearchDao::SaleSearch search;

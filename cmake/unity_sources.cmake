@@ -86,7 +86,7 @@ function(marvo_unity_sources out name)
     set_source_files_properties(${files_${key}} PROPERTIES HEADER_FILE_ONLY ON)
     # Included, a .cpp file looks like a header to the compiler, which then warns about its
     # coroutine frames holding types of its own anonymous namespace: true of any .cpp file alone.
-    set_source_files_properties(${batch_files} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    set_source_files_properties(${batch_files} PROPERTIES COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     list(APPEND result ${files_${key}})
   endforeach()
   set(${out} ${result} PARENT_SCOPE)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything with AddressSanitizer + UndefinedBehaviorSanitizer and
+# Sets up a fresh machine, builds everything with Clang, AddressSanitizer + UndefinedBehaviorSanitizer and
 # warnings as errors (the application's layers as shared libraries, so the test programs stay
 # small), and runs every test headless.
 # MARVO_STRICT_TESTS=1 fails the command when a shard passed only at its second run.
@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${MARVO_TEST_BUILD_DIR:-build/test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARVO_SANITIZE=ON -DMARVO_WERROR=ON -DMARVO_SHARED_LIBS=ON >/dev/null
+# Clang: the sanitized test build in half the processor time GCC takes (docs/performance.md).
+cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DMARVO_SANITIZE=ON -DMARVO_WERROR=ON -DMARVO_SHARED_LIBS=ON >/dev/null
 # One job a processor, as far as the memory goes: a sanitized compile takes up to 2 GB.
 jobs=$(bash scripts/build-jobs.sh 2100)
 bash scripts/build-step.sh test.sh cmake --build "$build" -j"$jobs"

@@ -326,7 +326,7 @@ TEST_F(ComposedSession, aLogoutIsRefusedForEveryUnsentKindUntilTheUserConfirms) 
     };
     auto db = locator.get<MarvoSqliteDatabase>();
     for (const auto& [label, kind] : kinds) {
-        runSync(db->write(TableNames(OutboundOperationDao::queueTables()), [kind](Sql& sql) {
+        runSync(db->write(TableNames(OutboundOperationDao::queueTables()), [kind = kind](Sql& sql) {
             sql.exec(QStringLiteral("DELETE FROM outbound_operations"));
             OutboundOperation op;
             op.operationId = QStringLiteral("op-1");

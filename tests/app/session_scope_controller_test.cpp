@@ -334,7 +334,7 @@ TEST_F(SessionFixture, anEngineStopIsAwaitedBeforeTheScopeGoesAndBeforeTheWipe) 
                   co_await sleepMs(100);
                   journal.push_back("inbound runs ended");
               }},
-             {"a stop that fails", [this](ServiceLocator&) -> QCoro::Task<> {
+             {"a stop that fails", [](ServiceLocator&) -> QCoro::Task<> {
                   co_await sleepMs(1);
                   throw std::runtime_error("broke");
               }},

@@ -269,7 +269,7 @@ TEST_F(StartupFixture, aStoredTokenResumesTheSessionBeforeTheFirstViewUnlessALog
     // runs may hold them for a moment after the scope is dropped, which the scope's own check
     // reports; they let go as those calls return.)
     for (const auto& [what, object] : session)
-        EXPECT_TRUE(test::waitUntil([&object] { return object.expired(); }, 5000)) << what << " outlived the logout";
+        EXPECT_TRUE(test::waitUntil([&object = object] { return object.expired(); }, 5000)) << what << " outlived the logout";
 }
 
 // The program's end comes after the main loop has stopped, so nothing else turns the loop for the

@@ -106,7 +106,7 @@ PluginWorker::Entry crossingPlugin() {
 TEST(PluginWorker, answersMatchTheirRequestsByIdAndEventsGoToListeners) {
     auto worker = PluginWorker::spawn("MertechScaleReader", crossingPlugin());
     std::vector<QVariantMap> events;
-    QObject::connect(worker.get(), &PluginWorker::event, [&](const QVariantMap& e) { events.push_back(e); });
+    QObject::connect(worker.get(), &PluginWorker::eventMessage, [&](const QVariantMap& e) { events.push_back(e); });
     QCoro::Task<QVariantMap> slow = worker->request("slow");
     QCoro::Task<QVariantMap> fast = worker->request("readStableWeight");
     const QVariantMap fastAnswer = test::runSync(std::move(fast));

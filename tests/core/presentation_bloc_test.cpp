@@ -221,8 +221,8 @@ private:
 };
 
 TEST(Bloc, registrationMistakesAreRefused) {
-    EXPECT_NO_THROW(PlainBloc(EventMode::sequential));
-    EXPECT_THROW(PlainBloc(EventMode::restartable), std::logic_error)
+    EXPECT_NO_THROW(PlainBloc{EventMode::sequential});
+    EXPECT_THROW(PlainBloc{EventMode::restartable}, std::logic_error)
         << "a restartable handler without an Emitter could emit after being superseded";
     struct Twice : Bloc<ProbeState> {
         Twice() : Bloc(ProbeState{}) {
@@ -357,12 +357,12 @@ public:
     int resumed = 0;  // how many handlers went on past their await
 
     // Whether a handler of the given shape can be registered for a restartable mode.
-    template <typename F>
-    static constexpr bool restartableAccepts = requires(GuardedBloc& bloc, F handler) {
+    template <typename F, typename B = GuardedBloc>  // B: the class is complete where it is used
+    static constexpr bool restartableAccepts = requires(B& bloc, F handler) {
         bloc.template on<Load>(handler, EventMode::restartable);
     };
-    template <typename F>
-    static constexpr bool debouncedAccepts = requires(GuardedBloc& bloc, F handler) {
+    template <typename F, typename B = GuardedBloc>
+    static constexpr bool debouncedAccepts = requires(B& bloc, F handler) {
         bloc.template on<Load>(handler, EventMode::restartableAfterDebounce(std::chrono::milliseconds(5)));
     };
 

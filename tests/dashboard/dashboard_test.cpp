@@ -707,5 +707,5 @@ TEST(DashboardHub, theHomePageAndTheSyncIndicatorShareOneController) {
     locator.popScope();
     EXPECT_FALSE(hub->figures()) << "the indicator hides once the session is gone";
     for (const auto& [what, object] : sessionObjects)
-        EXPECT_TRUE(waitUntil([&object] { return object.expired(); })) << what << " kept past logout";
+        EXPECT_TRUE(waitUntil([&object = object] { return object.expired(); })) << what << " kept past logout";
 }

@@ -22,7 +22,7 @@ TEST(OfflineDay, everySaleArrivesOnceAfterWhatItUsesAndTheQueueEmpties) {
     std::map<QString, int> orderHits;
     std::vector<std::pair<QString, int>> orderAt;
     int clock = 0;
-    const auto importHandler = [&server, &productAt, &clock](const SeenRequest& r) {
+    const auto importHandler = [&productAt, &clock](const SeenRequest& r) {
         const Json body = r.json();
         Json products = Json::array();
         for (const auto& line : body["products"]) {

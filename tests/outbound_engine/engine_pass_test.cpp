@@ -123,7 +123,7 @@ TEST(OutboundEnginePassTest, ASaleWhoseProductHasNoWayToTheServerWaitsForIt) {
         EXPECT_EQ(o.status, Status::blocked) << sale;
         EXPECT_FALSE(o.lastErrorCode) << sale;
         const auto& nodes = h.engine->lastDependencyGraph().nodes;
-        const auto node = std::find_if(nodes.begin(), nodes.end(), [&](const auto& n) {
+        const auto node = std::find_if(nodes.begin(), nodes.end(), [&, sale = sale](const auto& n) {
             return n.id == OutboundGraphNode::operationNode(id(sale));
         });
         ASSERT_NE(node, nodes.end()) << sale;

@@ -40,7 +40,6 @@ QImage pagesOf(const QByteArray& pdf, double scale) {
     std::vector<QImage> pages;
     int width = 0, height = 0;
     for (int i = 0; i < document.pageCount(); ++i) {
-        QPdfDocumentRenderOptions options;
         const QImage page = document.render(i, (document.pagePointSize(i) * scale).toSize());
         width = std::max(width, page.width());
         height += page.height() + 24;

@@ -166,7 +166,7 @@ TEST(SalesDateButton, namesTheRangeItWasOpenedWithAndEachRangeApplied) {
                 ASSERT_TRUE(waitUntil([&] { return (picker = shownPicker()) != nullptr; }));
                 if (preset >= 0) picker->pressPreset(preset);
                 picker->apply();
-                EXPECT_TRUE(waitUntil([&] { return page->dateButton()->params().text == QString::fromLatin1(label); }))
+                EXPECT_TRUE(waitUntil([&, label = label] { return page->dateButton()->params().text == QString::fromLatin1(label); }))
                     << page->dateButton()->params().text.toStdString();
                 ASSERT_TRUE(waitUntil([&] { return shownPicker() == nullptr; }));
             }

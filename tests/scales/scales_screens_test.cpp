@@ -387,7 +387,7 @@ TEST(ScalesScreens, renderInRussianAndEnglish) {
             ScalesUploadProgressDialog::Params p{"192.168.1.20", "1111", "8652", fixedLoader(), {}, {}, repository};
             auto dialog = std::make_unique<ScalesUploadProgressDialog>(p);
             dialog->show();
-            ASSERT_TRUE(waitUntil([&] {
+            ASSERT_TRUE(waitUntil([&, view = view, ending = ending] {
                 return dialog->currentView() == view &&
                        (ending != Ending::hang || dialog->findChild<QLabel*>("scalesPercent")->text() == "41%");
             }));

@@ -928,7 +928,7 @@ void DemoCompany::installRoutes() {
     test::FakeBackOffice& server = _server;
     const std::string cid = s(companyId());
 
-    server.route("GET", QStringLiteral("/v1/company-search"), [this, cid](const SeenRequest& r) {
+    server.route("GET", QStringLiteral("/v1/company-search"), [cid](const SeenRequest& r) {
         if (r.query.queryItemValue(QStringLiteral("name")) != QLatin1String(companyName)) return notFound();
         return FakeReply::json({{"id", cid}, {"subdomen", companyName}, {"name", "Demo Market"}});
     });
@@ -1166,7 +1166,7 @@ void DemoCompany::installRoutes() {
     // Brands and suppliers named from the product form.
     for (const auto& [path, prefix] : {std::pair{QStringLiteral("/v2/brand"), QStringLiteral("demo-brand-")},
                                        std::pair{QStringLiteral("/v1/supplier"), QStringLiteral("demo-supplier-")}})
-        server.route("POST", path, [this, prefix](const SeenRequest& r) {
+        server.route("POST", path, [this, prefix = prefix](const SeenRequest& r) {
             const Json body = r.json();
             return FakeReply::json({{"data", {{"id", s(prefix + QString::number(_nextCreatedProduct++))},
                                               {"name", body.value("name", std::string())}}}});

@@ -153,7 +153,16 @@ struct ValueOps<T, std::enable_if_t<Record<T>>> {
     }
 };
 
-template <Record T>
+// A record that declares its own comparison keeps it, and this one is never a candidate for it.
+// That is also what keeps the comparison correct for a record held by value in another: the
+// holder's defaulted comparison looks its members' `==` up where the holder is declared, which can
+// be before the member's field list, and the compiler keeps the answer "not a record" it would get
+// there for the whole file.
+template <class T>
+concept DeclaresOwnEquality = requires { &T::operator==; };
+
+template <class T>
+    requires(!DeclaresOwnEquality<T> && Record<T>)
 bool operator==(const T& a, const T& b) {
     requireEveryMember<T>();
     return allFields<T>([&](const auto& f) { return (f.rules & sameMember) || a.*(f.member) == b.*(f.member); });

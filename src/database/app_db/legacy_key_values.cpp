@@ -161,7 +161,7 @@ QCoro::Task<> LegacyReferenceImport::copyOnce(bool settingsToo, QSet<QString> bo
             for (const auto& [label, write] : books) {
                 if (done.contains(label)) continue;
                 const auto& book = *std::find_if(legacyReferenceBooks().begin(), legacyReferenceBooks().end(),
-                                                 [&](const LegacyReferenceBook& b) { return b.label == label; });
+                                                 [&l = label](const LegacyReferenceBook& b) { return b.label == l; });
                 if (!write) {
                     // The earlier release held none of this book: nothing to bring over.
                 } else if (holdsRows(sql, book)) {

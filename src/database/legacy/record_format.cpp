@@ -52,7 +52,7 @@ quint32 utf8Length(const QString& text) {
 // ---- writer ----
 
 RecordWriter::RecordWriter(quint8* base, std::size_t capacity, quint32 staticSize)
-    : _base(base), _capacity(capacity), _staticSize(staticSize), _dynamic(staticSize) {
+    : _base(base), _capacity(capacity), _dynamic(staticSize) {
     if (staticSize < 2 || staticSize > 0xFFFF) rangeError(QStringLiteral("static size %1 is out of range").arg(staticSize));
     if (capacity < staticSize) rangeError(QStringLiteral("the record buffer ends inside a static part"));
     _base[0] = static_cast<quint8>(staticSize & 0xFF);

@@ -90,7 +90,6 @@ private:
 
     quint8* _base;
     std::size_t _capacity;
-    quint32 _staticSize;
     quint32 _dynamic;
 };
 

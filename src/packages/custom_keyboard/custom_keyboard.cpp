@@ -114,7 +114,7 @@ void CustomKeyboard::rebuild() {
         h->addWidget(k, share);
         _keys << k;
     };
-    auto special = [this](const QString& text, const char* iconFile, QColor tint, std::function<void()> onTap,
+    auto special = [](const QString& text, const char* iconFile, QColor tint, std::function<void()> onTap,
                           QWidget* row) {
         return new KeyboardKey(text, iconFile ? icon(iconFile, tint) : QPixmap(), keyBackground(), blue(),
                                std::move(onTap), row);

@@ -123,7 +123,7 @@ QCoro::Task<> MertechScaleReader::start() {
     try {
         if (!_worker) {
             _worker = _workers();
-            QObject::connect(_worker.get(), &PluginWorker::event, _worker.get(), [](const QVariantMap& event) {
+            QObject::connect(_worker.get(), &PluginWorker::eventMessage, _worker.get(), [](const QVariantMap& event) {
                 const QString text = event.value(QStringLiteral("log")).toString();
                 if (!text.isEmpty()) Log::e(QStringLiteral("Mertech scale worker: ") + text);
             });

@@ -255,7 +255,7 @@ ScaleReader::~ScaleReader() = default;
 void ScaleReader::startWorker() {
     _worker = _workers();
     // The worker's log lines reach the application log (they name the port that failed and why).
-    QObject::connect(_worker.get(), &PluginWorker::event, _worker.get(), [](const QVariantMap& event) {
+    QObject::connect(_worker.get(), &PluginWorker::eventMessage, _worker.get(), [](const QVariantMap& event) {
         const QString text = event.value(QStringLiteral("log")).toString();
         if (!text.isEmpty()) Log::e(QStringLiteral("ScaleReader worker: ") + text);
     });

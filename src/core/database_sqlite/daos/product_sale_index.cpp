@@ -19,6 +19,7 @@
 #endif
 
 #include <algorithm>
+#include <span>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -69,10 +70,9 @@ constexpr std::size_t changesForRebuildOf4 = 3;
 // With a reader in the background, a search takes in at most this many logged changes itself; more
 // are left to the reader while the statements answer.
 constexpr qint64 changesInSearch = 512;
-// The log keeps the last this many rows (the 200000 of its prune trigger below). A write of a product's row, its
+// The log keeps its last 200000 rows (its prune trigger below). A write of a product's row, its
 // barcodes and its stock logs a row each, so a bulk write of a few tens of thousands of products
 // fills it.
-constexpr qint64 logKept = 200000;
 // An index further behind after a write than a search takes in itself is brought up to date at
 // once, by the write rather than by the next search: that search would be left to the statements
 // (over a second at a million products for a letter or two) while the catch-up it asked for runs,
@@ -784,7 +784,7 @@ void appendChunks(std::vector<Chunk>& out, std::vector<Item>& items) {
         const auto first = items.begin() + static_cast<std::ptrdiff_t>(start);
         const auto last = items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), start + per));
         Chunk chunk;
-        chunk.reserveFor(std::ranges::subrange(first, last));
+        chunk.reserveFor(std::span<const Item>(std::to_address(first), static_cast<std::size_t>(last - first)));
         for (auto it = first; it != last; ++it) {
             chunk.add(*it);
             *it = Item();

@@ -90,7 +90,7 @@ void PluginWorker::onMessage(const QVariantMap& message) {
         answer.complete(message);
         return;
     }
-    if (!_closed) Q_EMIT event(message);
+    if (!_closed) Q_EMIT eventMessage(message);
 }
 
 void PluginWorker::onFailure(const QString& error, const QString& stack) {

@@ -68,7 +68,7 @@ public:
     [[nodiscard]] std::size_t pendingCount() const { return _pending.size(); }
 
 Q_SIGNALS:
-    void event(const QVariantMap& message);
+    void eventMessage(const QVariantMap& message);
 
 private:
     PluginWorker(QString debugName, Entry entry);

@@ -33,7 +33,7 @@ ClientDebtsBloc::ClientDebtsBloc(std::shared_ptr<ClientDebtRepository> repositor
                           EventMode::restartable);
     on<LoadDebtReferences>([this](LoadDebtReferences, Emit emit) { return onReferences(std::move(emit)); },
                            EventMode::restartable);
-    on<UpdateDebts>([this](UpdateDebts e, Emit emit) -> QCoro::Task<> {
+    on<UpdateDebts>([](UpdateDebts e, Emit emit) -> QCoro::Task<> {
         auto next = emit.state();
         for (auto& shown : next.debtsGroups) {
             for (const auto& fresh : e.debts) {

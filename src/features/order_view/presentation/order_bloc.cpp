@@ -103,7 +103,7 @@ OrderBloc::OrderBloc(std::shared_ptr<OrderRepository> repository, OrderSyncSeams
     on<ChangeCustomerOrderEvent>([this](ChangeCustomerOrderEvent e, Emit emit) {
         return onReplaceCustomer(std::move(e), std::move(emit));
     });
-    on<RequestReplaceCustomer>([this](RequestReplaceCustomer, Emit emit) -> QCoro::Task<> {
+    on<RequestReplaceCustomer>([](RequestReplaceCustomer, Emit emit) -> QCoro::Task<> {
         emit.effect(ChooseReplacementCustomer{emit.state().order});
         co_return;
     });

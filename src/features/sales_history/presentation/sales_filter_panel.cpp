@@ -126,7 +126,7 @@ QWidget* SalesFilterPanel::transactionTypeRow() {
     QBoxLayout* row = nullptr;
     auto* holder = layout::Row{}.spacing(Space::s).into(row).widget();
     for (const auto& [key, kind] : kinds) {
-        auto* b = button(l10n(key), ButtonKind::secondary, [this, kind] {
+        auto* b = button(l10n(key), ButtonKind::secondary, [this, kind = kind] {
             _edited->transactionType = kind;
             restyleReset();
         });

@@ -39,7 +39,7 @@ private:
     [[nodiscard]] const QRegularExpression* filterFor(QChar c) const;
     [[nodiscard]] bool isMaskChar(QChar c) const { return filterFor(c) != nullptr; }
 
-    MaskAutoCompletionType _type = MaskAutoCompletionType::eager;
+    [[maybe_unused]] MaskAutoCompletionType _type = MaskAutoCompletionType::eager;
     std::optional<QString> _mask;
     QList<QChar> _maskChars;
     Filter _filter;

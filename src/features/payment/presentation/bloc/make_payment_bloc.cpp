@@ -86,8 +86,8 @@ MakePaymentBloc::MakePaymentBloc(MakePaymentInputs inputs, MakePaymentServices s
       _in(std::move(inputs)),
       _services(services),
       _timers(timers) {
-    auto sync = [this](auto handle) {
-        return [this, handle](auto event) -> QCoro::Task<> {
+    auto sync = [](auto handle) {
+        return [handle](auto event) -> QCoro::Task<> {
             handle(event);
             co_return;
         };

@@ -30,7 +30,6 @@ namespace marvo {
 namespace {
 
 constexpr int tileHeight = 128;
-constexpr int gap = px(Space::s);  // between tiles
 
 const QStringList fixedSystemTypes{QString::fromLatin1(kHiddenSystemPaymentTypeA),
                                    QString::fromLatin1(kHiddenSystemPaymentTypeB)};
@@ -298,9 +297,9 @@ void SelectedPaymentTypesWidget::setData(Data data) {
         a.isLast = index == count;
         a.isCash = isCashPayment(type);
         a.currency = _data.currency;
-        a.onDelete = [this, type](double v) { _cb.onDelete(type, v); };
-        a.onUpdate = [this, type](double v) { _cb.onUpdate(type, v); };
-        if (_data.canEditDebt && _cb.onEditDebt) a.onEditDebt = [this, type] { _cb.onEditDebt(type); };
+        a.onDelete = [this, type = type](double v) { _cb.onDelete(type, v); };
+        a.onUpdate = [this, type = type](double v) { _cb.onUpdate(type, v); };
+        if (_data.canEditDebt && _cb.onEditDebt) a.onEditDebt = [this, type = type] { _cb.onEditDebt(type); };
         const QString id = type.id.value_or(QString());
         if (auto tile = _tiles.value(id))
             tile->update(std::move(a));

@@ -61,7 +61,7 @@ CreateProductBloc::CreateProductBloc(std::shared_ptr<ProductCardRepository> repo
         next.generatedSku = sku;
         emit(next);
     });
-    on<CreateProductAddFieldRequested>([this](CreateProductAddFieldRequested, Emit emit) -> QCoro::Task<> {
+    on<CreateProductAddFieldRequested>([](CreateProductAddFieldRequested, Emit emit) -> QCoro::Task<> {
         if (!emit.state().addFieldInProgress) emit.effect(AskCustomFieldNameEffect{});
         co_return;
     });

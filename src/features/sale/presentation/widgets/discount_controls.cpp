@@ -328,7 +328,7 @@ QWidget* LineDiscountPage::freeModeSwitch() {
     p.onTap = [this, s, sw]() mutable {
         setMode(!_freeMode);
         sw.selectedIndex = _freeMode ? 0 : 1;
-        sw.onTap = [this, s] { setMode(!_freeMode); };
+        sw.onTap = [this] { setMode(!_freeMode); };
         s->setParams(sw);
     };
     s->setParams(p);

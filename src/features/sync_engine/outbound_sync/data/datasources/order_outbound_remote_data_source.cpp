@@ -22,7 +22,6 @@ namespace marvo {
 namespace {
 
 const QString tag = QStringLiteral("OrderOutboundRemoteDataSource: ");
-constexpr qint64 verdictWaitSeconds = 60;
 
 Json orNull(const std::optional<QString>& v) { return v ? Json(v->toStdString()) : Json(nullptr); }
 Json orNull(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
