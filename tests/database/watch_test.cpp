@@ -24,11 +24,13 @@ QCoro::Task<> burstOfWrites(MarvoSqliteDatabase& db, int n) {
 }  // namespace
 
 TEST(WatchReads, firstValueWithoutChangesThenOneReadPerBurstAndNoOverlap) {
-    TempDatabase t;
+    // Before the database: a read still running as the test ends counts into them until the
+    // database's close has waited for it.
     std::atomic<int> reads = 0;
     std::atomic<int> running = 0;
     std::atomic<bool> overlapped = false;
     std::atomic<bool> hold = true;
+    TempDatabase t;
     auto stream = t.db->watchReads<qint64>({"local_storage"}, [&](Sql& s) {
         if (running.fetch_add(1) > 0) overlapped = true;
         ++reads;
@@ -58,8 +60,8 @@ TEST(WatchReads, firstValueWithoutChangesThenOneReadPerBurstAndNoOverlap) {
 }
 
 TEST(WatchReads, watchSuppressesEqualValuesAndIgnoresOtherTables) {
-    TempDatabase t;
     int reads = 0;
+    TempDatabase t;
     auto stream = t.db->watch<std::optional<QString>>({"local_storage"}, [&reads](Sql& s) -> std::optional<QString> {
         ++reads;
         const auto v = s.scalar("SELECT value FROM local_storage WHERE key = 'k'");
@@ -97,6 +99,31 @@ TEST(WatchReads, cancellingStopsFurtherReads) {
     QCoreApplication::processEvents();
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(values.size(), 1u);
+}
+
+// A read that waits its turn behind other work when its last listener goes is not run: its query
+// may refer to what the listener let go with it.
+TEST(WatchReads, aReadStillQueuedWhenTheWatchEndsDoesNotRun) {
+    std::atomic<int> reads = 0;
+    std::atomic<bool> busy = false;
+    std::atomic<bool> hold = true;
+    TempDatabase t;
+    auto blocking = t.db->write({"local_storage"}, [&](Sql&) {
+        busy = true;
+        while (hold) std::this_thread::yield();
+    });
+    ASSERT_TRUE(waitUntil([&] { return busy.load(); }));
+    auto stream = t.db->watchReads<int>({"local_storage"}, [&reads](Sql&) { return ++reads; });
+    std::vector<int> values;
+    {
+        auto sub = stream.listen([&](const int& v) { values.push_back(v); });  // its read queues
+    }
+    hold = false;
+    runSync(std::move(blocking));
+    runSync(t.db->read([](Sql&) { return 0; }));  // the queued read's turn has passed
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reads.load(), 0);
+    EXPECT_TRUE(values.empty());
 }
 
 // A failed re-read reaches the listener as an error, through the derived streams, and the watch

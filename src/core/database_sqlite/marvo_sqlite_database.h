@@ -327,6 +327,8 @@ QCoro::Task<R> MarvoSqliteDatabase::run(DbJobKind kind, QStringList tables, std:
 
 namespace detail {
 void logWatchFailure(const std::exception_ptr& error);
+// Thrown instead of running a watched query whose watch ended while the read waited its turn.
+struct WatchEnded {};
 }
 
 template <typename T>
@@ -339,7 +341,8 @@ struct MarvoSqliteDatabase::WatchRun {
     Subscription changes;
     bool owed = false;
     bool reading = false;
-    bool cancelled = true;
+    // Set on the event loop's thread; also read by the database's thread as a queued read starts.
+    std::atomic<bool> cancelled = true;
 };
 
 template <typename T>
@@ -349,8 +352,17 @@ QCoro::Task<> MarvoSqliteDatabase::watchLoop(std::shared_ptr<WatchRun<T>> run) {
     while (run->owed && !run->cancelled && !run->dbAlive.expired()) {
         run->owed = false;
         try {
-            T value = co_await run->db->read(run->query);
+            // The read waits behind other jobs: a watch ended meanwhile does not run its query, which
+            // may refer to what the listener has let go since. (The coroutine keeps the run alive
+            // until the read answers; the job holds no reference that could end it on the
+            // database's thread.)
+            T value = co_await run->db->read([r = run.get()](Sql& sql) -> T {
+                if (r->cancelled) throw detail::WatchEnded{};
+                return r->query(sql);
+            });
             if (!run->cancelled) run->source.add(value);
+        } catch (const detail::WatchEnded&) {
+            // Nobody listens any more.
         } catch (...) {
             // Reported to the listeners; the watch goes on with the next change.
             if (!run->cancelled) {
