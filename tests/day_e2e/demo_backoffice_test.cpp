@@ -13,25 +13,65 @@
 #include <set>
 
 #include "core/network/clients/cashbox/cashbox_dtos.h"
-#include "core/network/clients/catalog_refs/catalog_ref_dtos.h"
 #include "core/network/clients/company/company_dtos.h"
+#include "core/network/clients/catalog_refs/catalog_ref_dtos.h"
 #include "core/network/clients/customers/customer_records.h"
+#include "core/network/clients/debts/debt_records.h"
+#include "core/network/clients/favourites/bookmark_dtos.h"
+#include "core/network/clients/files/files_api_client.h"
+#include "core/network/http/http_client.h"
 #include "core/network/clients/marvo_pay/marvo_pay_records.h"
 #include "core/network/clients/orders/order_responses.h"
+#include "core/network/clients/product_import/product_import_dtos.h"
 #include "core/network/clients/products/product_responses.h"
 #include "core/network/clients/receipts/cheque_records.h"
+#include "core/network/clients/shared/base_response.h"
 #include "core/network/clients/shops/shops_dtos.h"
 #include "core/network/clients/users/users_dtos.h"
 #include "core/network/json_record.h"
+#include "shared/data/order_dto_snapshot_mapper.h"
 #include "core/utils/extensions/format_number.h"
 #include "demo_company.h"
 #include "demo_options.h"
+#include "outbound_deliveries/delivery_fixture.h"
 #include "support/fake_back_office.h"
 #include "support/run_sync.h"
-#include "demo_server.h"
 
 using namespace marvo;
 using namespace marvo::test;
+
+namespace {
+
+struct DemoServer {
+    explicit DemoServer(int products = demo::DemoCompany::defaultProductCount)
+        : company(server, QStringLiteral("cashier-pw"), QStringLiteral("admin-pw"), products) {}
+    FakeBackOffice server;
+    demo::DemoCompany company;
+    QNetworkAccessManager http;
+
+    struct Answer {
+        int status = 0;
+        Json body;
+    };
+    Answer call(const QByteArray& method, const QString& path, const Json& body = nullptr, bool withToken = true) {
+        QNetworkRequest request(QUrl(server.apiBase() + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        if (withToken) request.setRawHeader("Authorization", "Bearer " + server.accessToken.toUtf8());
+        QNetworkReply* reply = http.sendCustomRequest(request, method, body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()));
+        EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+        Answer out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                   Json::parse(reply->readAll().toStdString(), nullptr, false)};
+        reply->deleteLater();
+        return out;
+    }
+    Answer login(const demo::DemoUser& user, const QString& password) {
+        return call("POST", QStringLiteral("/v2/auth/standard/login"),
+                    {{"company_id", company.companyId().toStdString()}, {"password", password.toStdString()},
+                     {"phone", user.phone.toStdString()}, {"device_guid", "g-1"}, {"device_name", "Till"}});
+    }
+};
+
+}  // namespace
 
 TEST(DemoOptions, theBackOfficeListensOnLoopbackOnlyAndReadsItsPasswordsFromTheEnvironment) {
     struct Case {
@@ -230,4 +270,434 @@ TEST(DemoBackOffice, theProductsOptionServesACatalogueOfThatManyProducts) {
     ASSERT_EQ(byId.status, 200);
     EXPECT_EQ(byId.body["count"], 1);
     EXPECT_EQ(byId.body["products"][0]["name"], last["name"]);
+}
+
+TEST(DemoBackOffice, anOrderSentTwiceTakesEffectOnce) {
+    DemoServer d;
+    ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
+    const Json batch = {{"orders", Json::array({{{"order_id", "o-1"}, {"total_price", 5000}}, {{"order_id", "o-2"}, {"total_price", 7000}}})}};
+    for (int i = 0; i < 2; ++i) {
+        const auto answer = d.call("POST", QStringLiteral("/v2/order-offline"), batch);
+        ASSERT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body["data"]["orders"][1]["order_id"], "o-2");
+        EXPECT_EQ(answer.body["data"]["orders"][1]["type"], "success");
+    }
+    ASSERT_EQ(d.company.acceptedOrders().size(), 2u);
+    EXPECT_EQ(d.company.acceptedOrders()[0]["order_id"], "o-1");
+    EXPECT_EQ(d.company.acceptedOrder(QStringLiteral("o-2"))["total_price"], 7000);
+    EXPECT_EQ(d.company.orderDeliveries(QStringLiteral("o-1")), 2);
+}
+
+// A customer made at the till goes out through the program's own delivery: the back office keeps
+// the card once and confirms every sending of it over the websocket, so the creation is settled on
+// its first answer and a repeat changes nothing.
+TEST(DemoBackOffice, aCustomerMadeAtTheTillIsConfirmedOverTheWebsocketAndKeptOnce) {
+    DeliveryFixture f;
+    demo::DemoCompany company{f.api.server, QStringLiteral("cashier-pw"), QStringLiteral("admin-pw")};
+    f.api.credentials.access = f.api.server.accessToken;  // as a sign-in would have issued it
+    f.customerDelivery->verdictWait = std::chrono::milliseconds(5000);
+    ASSERT_FALSE(runSync(f.intents.createOfflineCustomer(
+        f.session.company, aCustomer(QStringLiteral("c-till"), {QStringLiteral("+998 90 555 44 33")}))));
+    const auto operation = f.d.byKey(QStringLiteral("customer:create:c-till"));
+    ASSERT_TRUE(operation);
+    for (int sending = 0; sending < 2; ++sending) {
+        SCOPED_TRACE(sending);
+        const OutboundSendOutcome outcome = runSync(f.customerDelivery->send(*operation));
+        const auto* failed = std::get_if<OutboundFailed>(&outcome.result);
+        EXPECT_FALSE(failed) << (failed ? (failed->error.code + u' ' + failed->error.message).toStdString() : "");
+    }
+    EXPECT_EQ(f.api.server.hits(QStringLiteral("/v1/customer")), 2);
+    ASSERT_EQ(company.createdCustomers().size(), 1u);
+    EXPECT_EQ(company.createdCustomers()[0]["id"], "c-till");
+}
+
+// The back office serves back the orders it received, as the program reads orders: the order
+// search and the first load's order cache give each one named (shop, cashbox, cashier, customer,
+// payment types), on the company's wall clock, with what a later return took back from its lines,
+// its fiscal log and its deletion. An order it never received cannot be deleted.
+TEST(DemoBackOffice, theOrdersItReceivedAreServedBackAsTheProgramReadsThem) {
+    DemoServer d;
+    ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
+    const Json& product = d.company.firstProduct(false, false);
+    const std::string cashier = d.company.cashier().id.toStdString();
+    const auto order = [&](const char* id, const char* type, const char* soldAt, Json lines, double total, Json extra = Json::object()) {
+        Json o = {{"order_id", id},
+                  {"order_number", std::string("N-") + id},
+                  {"order_type", type},
+                  {"created_at", soldAt},
+                  {"sold_at", soldAt},
+                  {"customer_id", d.company.debtorCustomerId().toStdString()},
+                  {"cashbox_id", d.company.cashboxId(0).toStdString()},
+                  {"shop_id", d.company.shopId(0).toStdString()},
+                  {"user_id", cashier},
+                  {"cashbox_history_id", "h-1"},
+                  {"total_price", total},
+                  {"order_items", lines},
+                  {"order_payments", Json::array({{{"company_payment_type_id", "de000008-0000-4000-8000-000000000001"},
+                                                   {"id", std::string("pay-") + id},
+                                                   {"paid_amount", total},
+                                                   {"returned_amount", 0}}})}};
+        o.update(extra);
+        return o;
+    };
+    const Json sold = Json::array({{{"id", "l-1"}, {"product_id", product["id"]}, {"measurement_value", 2}, {"total_price", 20000},
+                                    {"sellers", Json::array({{{"seller_id", cashier}, {"name", nullptr}}})}}});
+    const Json back = Json::array({{{"id", "l-2"}, {"product_id", product["id"]}, {"measurement_value", 0},
+                                    {"returned_measurement_value", 1}, {"total_price", -10000}}});
+    const Json batch = {{"orders", Json::array({order("o-1", "SALE", "2026-12-30 10:00:00", sold, 20000),
+                                                order("o-2", "RETURN", "2026-12-30 10:05:00", back, -10000, {{"parent_id", "o-1"}}),
+                                                order("o-3", "SALE", "2026-12-30 10:10:00", sold, 20000)})}};
+    ASSERT_EQ(d.call("POST", QStringLiteral("/v2/order-offline"), batch).status, 200);
+    ASSERT_EQ(d.call("POST", QStringLiteral("/v1/order/add-e-pos-log"),
+                     {{"order_id", "o-1"}, {"terminal_id", "T-1"}, {"receipt_seq", "7"}, {"qr_code", "https://ofd/qr/7"},
+                      {"fiscal_sign", "sign-7"}, {"created_at", "2026-12-30 15:00:01"}})
+                  .status,
+              200);
+    const auto deleted = d.call("DELETE", QStringLiteral("/v2/order/o-3"));
+    ASSERT_EQ(deleted.status, 200);
+    EXPECT_FALSE(fromJson<BaseResponse>(deleted.body).message.value_or(QString()).isEmpty()) << "the verdict comes over the socket";
+    EXPECT_EQ(d.call("DELETE", QStringLiteral("/v2/order/o-404")).status, 404);
+
+    const auto search = [&](const QString& query) {
+        std::map<QString, OrderSnapshot> out;
+        const auto answer = d.call("GET", QStringLiteral("/v3/order-search?company_id=%1&page=1&limit=100%2").arg(d.company.companyId(), query));
+        EXPECT_EQ(answer.status, 200);
+        const auto page = fromJson<orders::OrderSearchResponse>(answer.body);
+        for (const auto& day : page.ordersSortedByDateList.value_or(std::vector<orders::OrdersSortedByDateListDto>{}))
+            for (const auto& dto : day.orders.value_or(std::vector<orders::OrderDto>{}))
+                out[dto.id.value_or(QString())] = OrderTableMapper::toSqliteSnapshot(dto);
+        return out;
+    };
+    auto all = search(QStringLiteral("&with_deleted=true"));
+    ASSERT_EQ(all.size(), 3u);
+    const OrderSnapshot& sale = all[QStringLiteral("o-1")];
+    ASSERT_TRUE(sale.orderDetail);
+    EXPECT_EQ(sale.orderNumber, QStringLiteral("N-o-1"));
+    EXPECT_EQ(sale.displaySoldAt, QStringLiteral("2026-12-30 15:00:00")) << "Tashkent time";
+    EXPECT_EQ(sale.soldAtUtc, QStringLiteral("2026-12-30 10:00:00"));
+    EXPECT_EQ(sale.orderDetail->customer->name, QString::fromUtf8("Дилшод Рахимов"));
+    EXPECT_EQ(sale.orderDetail->shop->name, QString::fromUtf8("Demo Market Чиланзар"));
+    EXPECT_EQ(sale.orderDetail->cashboxName, d.company.cashboxName(0));
+    EXPECT_EQ(sale.orderDetail->user->name, d.company.cashier().firstName + u' ' + d.company.cashier().lastName);
+    EXPECT_EQ(sale.orderDetail->totalPrice, 20000.0);
+    EXPECT_EQ(sale.orderDetail->totalProductsMeasurementValue, 2.0);
+    ASSERT_EQ(sale.orderDetail->orderPayments->size(), 1u);
+    EXPECT_EQ(sale.orderDetail->orderPayments->front().companyPaymentType->name, QString::fromUtf8("Наличные"));
+    ASSERT_EQ(sale.orderDetail->orderItems->size(), 1u);
+    EXPECT_EQ(sale.orderDetail->orderItems->front().returnedMeasurementValue, 1.0) << "the return took one back";
+    EXPECT_EQ(sale.orderDetail->orderItems->front().product->name, QString::fromStdString(product["name"].get<std::string>()));
+    ASSERT_TRUE(sale.eposInfo);
+    EXPECT_EQ(sale.eposInfo->qrCodeUrl, QStringLiteral("https://ofd/qr/7"));
+    EXPECT_EQ(sale.eposLogQty, 1.0);
+    EXPECT_EQ(all[QStringLiteral("o-2")].parentId, QStringLiteral("o-1"));
+    EXPECT_EQ(all[QStringLiteral("o-3")].deleted, true);
+    EXPECT_NE(all[QStringLiteral("o-1")].deleted, true);
+
+    EXPECT_FALSE(search(QString()).contains(QStringLiteral("o-3"))) << "deleted orders only when asked for";
+    EXPECT_TRUE(search(QStringLiteral("&with_deleted=true&last_update=2999-01-01%2000:00:00")).empty());
+    EXPECT_TRUE(search(QStringLiteral("&with_deleted=true&start_date=2026-12-31")).empty()) << "sold on the 30th";
+
+    // The first load's cache: one file, the same orders.
+    const auto cache = d.call("GET", QStringLiteral("/v2/order-by-date-with-items/cache"));
+    ASSERT_EQ(cache.status, 200);
+    EXPECT_FALSE(fromJson<BaseResponse>(cache.body).message.value_or(QString()).isEmpty());
+    QNetworkRequest file(QUrl(d.server.apiBase().chopped(4) + QStringLiteral("/cache/orders-1.json")));
+    QNetworkReply* reply = d.http.get(file);
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    const auto chunk = listFromJson<orders::OrderDto>(Json::parse(reply->readAll().toStdString()));
+    reply->deleteLater();
+    ASSERT_EQ(chunk.size(), 3u);
+    EXPECT_EQ(chunk[0].orderDetail->customer->name, QString::fromUtf8("Дилшод Рахимов"));
+}
+
+// An edit of an order made on the till reaches the back office as it was sent; its answer is the
+// correlation the program then awaits over the socket.
+TEST(DemoBackOffice, anOrderEditIsKeptAsItArrived) {
+    DemoServer d;
+    ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
+    const auto answer = d.call("PUT", QStringLiteral("/v2/order/o-1"), {{"comment", "Delivered to the back door"}, {"last_update", nullptr}});
+    ASSERT_EQ(answer.status, 200);
+    ASSERT_TRUE(answer.body.contains("message") && answer.body["message"].is_string()) << answer.body.dump();
+    EXPECT_FALSE(fromJson<BaseResponse>(answer.body).message.value_or(QString()).isEmpty());
+    ASSERT_EQ(d.company.orderEdits().size(), 1u);
+    EXPECT_EQ(d.company.orderEdits()[0]["order_id"], "o-1");
+    EXPECT_EQ(d.company.orderEdits()[0]["comment"], "Delivered to the back door");
+}
+
+TEST(DemoBackOffice, theCashboxBalanceFollowsTheOpeningAmountSalesAndReturns) {
+    DemoServer d;
+    ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
+    const std::string box = d.company.cashboxId(0).toStdString();
+    const Json types = d.call("GET", QStringLiteral("/v1/company-payment-type")).body["company_payment_types"];
+    std::string cash, card;
+    for (const Json& t : types) (t["is_cash_payment_type"].get<bool>() ? cash : card) = t["id"].get<std::string>();
+    ASSERT_FALSE(cash.empty());
+    ASSERT_FALSE(card.empty());
+    const auto balance = [&] {
+        const Json status = d.call("GET", QStringLiteral("/v1/cashbox-current-status?cashbox_id=") + d.company.cashboxId(0)).body;
+        const auto read = fromJson<cashbox::CashboxStatusDto>(status);
+        EXPECT_EQ(read.balances->size(), 1u);
+        return std::pair(read.balances->front().cashAmount.value_or(Num(-1)).toDouble(),
+                         read.balances->front().cashlessAmount.value_or(Num(-1)).toDouble());
+    };
+    EXPECT_EQ(balance(), std::pair(0.0, 0.0));
+
+    ASSERT_EQ(d.call("POST", QStringLiteral("/v1/cashbox-history"),
+                     {{"cashbox_id", box}, {"action_type", "open"}, {"user_id", d.company.cashier().id.toStdString()},
+                      {"amount", Json::array({{{"type", "debit"}, {"amount", 100000}, {"currency_id", "UZS"}}})}})
+                  .status,
+              200);
+    EXPECT_EQ(balance(), std::pair(100000.0, 0.0));
+
+    const auto payment = [](const std::string& type, double paid, double change) {
+        return Json{{"company_payment_type_id", type}, {"paid_amount", paid}, {"returned_amount", change}};
+    };
+    // A split sale (cash with 890 change), a return paid back in cash, another shop's sale, and the
+    // split sale sent again.
+    const Json sale = {{"order_id", "s-1"}, {"order_type", "SALE"}, {"cashbox_id", box},
+                       {"order_payments", Json::array({payment(card, 10000, 0), payment(cash, 24000, 890)})}};
+    const Json back = {{"order_id", "r-1"}, {"order_type", "RETURN"}, {"cashbox_id", box},
+                       {"order_payments", Json::array({payment(cash, -6500, 0)})}};
+    const Json elsewhere = {{"order_id", "s-2"}, {"order_type", "SALE"}, {"cashbox_id", d.company.cashboxId(1).toStdString()},
+                            {"order_payments", Json::array({payment(cash, 5000, 0)})}};
+    ASSERT_EQ(d.call("POST", QStringLiteral("/v2/order-offline"), {{"orders", Json::array({sale, back, elsewhere})}}).status, 200);
+    ASSERT_EQ(d.call("POST", QStringLiteral("/v2/order-offline"), {{"orders", Json::array({sale})}}).status, 200);
+    EXPECT_EQ(balance(), std::pair(100000.0 + 23110 - 6500, 10000.0));
+
+    // Closing the shift leaves the money in the cashbox.
+    ASSERT_EQ(d.call("POST", QStringLiteral("/v1/cashbox-history"), {{"cashbox_id", box}, {"action_type", "close"}}).status, 200);
+    EXPECT_EQ(balance(), std::pair(100000.0 + 23110 - 6500, 10000.0));
+}
+
+// The payment application sits beside the scales one; the wizard's write and the installation are
+// kept, so the payment screen then reads the shop as connected.
+TEST(DemoBackOffice, thePaymentApplicationIsInstalledAndKeepsTheShopsTheWizardWrites) {
+    DemoServer d;
+    const auto marvoPay = [&d]() -> Json {
+        const Json listed = d.call("GET", QStringLiteral("/v1/application?limit=1000")).body["applications"];
+        for (const Json& a : listed)
+            if (a["id"] == "fba7245c-8522-48fb-a1a4-9afd778878e9") return a;
+        return nullptr;
+    };
+    const auto apps = d.call("GET", QStringLiteral("/v1/application?limit=1000")).body["applications"];
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[0]["id"], demo::DemoCompany::scalesApplicationId);
+    ASSERT_FALSE(marvoPay().is_null());
+    EXPECT_EQ(marvoPay()["app_company_status"], 0);
+
+    const std::string shop = d.company.shopId(0).toStdString();
+    const Json row = {{"shop_id", shop}, {"status", "active"}, {"multicard_store_id", "6f1c2a44-93b1-4c55-8d1e-0a9b8c7d6e5f"},
+                      {"paymego_cashbox_id", ""}, {"paymego_secret", ""}, {"default_ikpu", ""}, {"default_package_code", ""}};
+    ASSERT_EQ(d.call("PUT", QStringLiteral("/v1/marvo-pay/onboarding"), {{"shops", Json::array({row})}}).status, 200);
+    ASSERT_EQ(d.call("POST", QStringLiteral("/v1/application/activate"),
+                     {{"application_id", "fba7245c-8522-48fb-a1a4-9afd778878e9"}}).status, 200);
+    EXPECT_EQ(marvoPay()["app_company_status"], 1);
+    EXPECT_TRUE(marvoPay().contains("app_activate_date"));
+    const auto shops = fromJson<marvo_pay::MarvoPayShopsResponse>(d.call("GET", QStringLiteral("/v1/marvo-pay/onboarding")).body).shops;
+    ASSERT_TRUE(shops && shops->size() == 1u);
+    EXPECT_EQ((*shops)[0].shopId, d.company.shopId(0));
+    EXPECT_EQ((*shops)[0].status, marvo_pay::MarvoPayShopStatusDto::active);
+
+    Json off = row;
+    off["status"] = "inactive";
+    ASSERT_EQ(d.call("PUT", QStringLiteral("/v1/marvo-pay/onboarding"), {{"shops", Json::array({off})}}).status, 200);
+    ASSERT_EQ(d.call("POST", QStringLiteral("/v1/application/deactivate"),
+                     {{"application_id", "fba7245c-8522-48fb-a1a4-9afd778878e9"}}).status, 200);
+    EXPECT_EQ(marvoPay()["app_company_status"], 0);
+    EXPECT_EQ(d.call("GET", QStringLiteral("/v1/marvo-pay/onboarding")).body["shops"][0]["status"], "inactive")
+        << "a write replaces the shop it names";
+}
+
+TEST(DemoBackOffice, twelveFavouritesAreSeededAndKeptAsTheProgramChangesThem) {
+    DemoServer d;
+    ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
+    const auto listed = d.call("GET", QStringLiteral("/v2/company-bookmark?limit=100&page=1&search="));
+    ASSERT_EQ(listed.status, 200);
+    const auto page = fromJson<bookmarks::CompanyBookmarksResponse>(listed.body);
+    ASSERT_EQ(page.bookmarks.size(), 12u);
+    std::set<QString> products;
+    for (const auto& p : d.company.products()) products.insert(QString::fromStdString(p["id"].get<std::string>()));
+    int productTiles = 0;
+    for (const auto& b : page.bookmarks) {
+        EXPECT_TRUE(b.id);
+        if (b.entityType == u"product") {
+            ++productTiles;
+            EXPECT_TRUE(products.contains(b.entityId)) << "a favourite of a product the catalogue has";
+        }
+    }
+    EXPECT_EQ(productTiles, 10);
+
+    // A product that is no favourite yet (the first ten are).
+    const Json& other = d.company.products()[10];
+    const auto created = d.call("POST", QStringLiteral("/v2/company-bookmark"), {{"entity_type", "product"},
+                                                                                {"entity_id", other["id"]}});
+    ASSERT_EQ(created.status, 200);
+    const QString id = fromJson<bookmarks::BookmarkDto>(created.body).id.value_or(QString());
+    EXPECT_EQ(d.call("POST", QStringLiteral("/v2/company-bookmark"),
+                     {{"entity_type", "product"}, {"entity_id", other["id"]}}).status, 409);
+    EXPECT_EQ(d.call("PATCH", QStringLiteral("/v2/company-bookmark/positions"),
+                     {{"bookmarks", {{{"id", id.toStdString()}, {"position", 0}}}}}).status, 200);
+    EXPECT_EQ(d.call("DELETE", QStringLiteral("/v2/company-bookmark/") + id).status, 200);
+    EXPECT_EQ(d.call("DELETE", QStringLiteral("/v2/company-bookmark/") + id).status, 404);
+    EXPECT_EQ(d.company.bookmarks().size(), 12u);
+}
+
+// The README's first sale names demo barcodes, products, prices and the scale label: they are the
+// demo's own.
+TEST(DemoBackOffice, theReadmesBarcodesAreTheProductsItNames) {
+    DemoServer demo;
+    struct Case {
+        const char* barcode;
+        const char* name;
+        double price;
+    };
+    const Case cases[] = {
+        {"4782000000025", "Хлеб Non Bakery 250 г", 4000},
+        {"4782000000049", "Рис Девзира 500 г", 12000},
+        {"4782000000100", "Батон Non Bakery 250 г", 4500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.barcode);
+        const Json& product = demo.company.productByBarcode(QString::fromLatin1(c.barcode));
+        EXPECT_EQ(product["name"], c.name);
+        EXPECT_EQ(product["retail_price"].get<double>(), c.price);
+        EXPECT_FALSE(product["is_marked"].get<bool>()) << "a marked product asks for marking codes";
+    }
+    // "2000001010006": "20", scale code 00001, 01000 grams, the check digit.
+    const Json& weighed = demo.company.firstProduct(true, false);
+    EXPECT_EQ(weighed["name"], "Яблоки отборные Фергана");
+    EXPECT_EQ(weighed["scale_code"], 1);
+    EXPECT_EQ(weighed["retail_price"].get<double>(), 15000);
+    EXPECT_EQ(demo.company.cashboxName(0), QStringLiteral("Касса 1"));
+}
+
+namespace {
+
+// The demo debtor's debt reads as the program's record, and a repayment of part of it is held
+// once, with its payment, and lowers what the debtor owes.
+// The debtor owes 150,000 and has repaid 25,000 of it in cash; a repayment adds to that.
+TEST(DemoBackOffice, theDebtorsDebtIsListedWithItsRepaymentAndTakesAnother) {
+    DemoServer d;
+    ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
+    const auto page = fromJson<debts::ClientDebtsResponse>(d.call("GET", QStringLiteral("/v1/debt?limit=100&page=1&with_transactions=true")).body);
+    ASSERT_EQ(page.data.size(), 1U);
+    EXPECT_EQ(page.data[0].amount, Num(150000));
+    EXPECT_EQ(page.data[0].paidAmount, Num(25000));
+    EXPECT_EQ(page.data[0].customer->id, d.company.debtorCustomerId());
+    ASSERT_EQ(page.data[0].transactions.size(), 1U) << "the debt starts with one repayment";
+    ASSERT_EQ(page.data[0].transactions[0].payments.size(), 1U);
+    EXPECT_EQ(page.data[0].transactions[0].payments[0].amount, Num(25000));
+    const QString path = QStringLiteral("/v1/debt/") + d.company.debtorDebtId();
+    const Json repayment = {{"amount", 50000}, {"shop_id", d.company.shopId(0).toStdString()}, {"finances_active", 0},
+                            {"payments", Json::array({{{"amount", 50000}, {"company_payment_type_id", "cash"}}})}};
+    EXPECT_EQ(d.call("POST", path, repayment).status, 200);
+    EXPECT_EQ(d.call("POST", path, {{"amount", 80000}, {"payments", Json::array()}}).status, 422);  // more than is owed
+    const auto debt = fromJson<debts::ClientDebtItemDto>(d.call("GET", path).body);
+    EXPECT_EQ(debt.paidAmount, Num(75000.0));
+    ASSERT_EQ(debt.transactions.size(), 2U);
+    EXPECT_EQ(debt.transactions[1].payments.size(), 1U);
+    EXPECT_NE(debt.transactions[0].id, debt.transactions[1].id);
+    const auto summary = fromJson<debts::CustomerDebtStatusResponse>(
+        d.call("GET", QStringLiteral("/v1/customer-debt/") + d.company.debtorCustomerId()).body);
+    EXPECT_EQ(summary.totalActiveDebtAmount, Num(75000.0));
+}
+
+// A photo picked in the product form under the demo goes up through the program's own client and
+// comes back from the address the answer names, without a session, as stored files do.
+TEST(DemoBackOffice, aPhotoUploadedFromTheProductFormIsKeptAndServedBack) {
+    DemoServer d;
+    ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tea.png"));
+    const QByteArray bytes = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("--not-a-boundary\r\n\r\n", 20) + QByteArray(300, '\x07');
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    HttpClientOptions options;
+    options.defaultHeaders = {{"Authorization", "Bearer " + d.server.accessToken.toUtf8()}};
+    HttpClient http(options);
+    FilesApiClient files(http, d.server.apiBase());
+    const UploadFileResponse uploaded = runSync(files.uploadFile(path));
+    ASSERT_TRUE(uploaded.filename && uploaded.fileUrl);
+    EXPECT_TRUE(uploaded.filename->endsWith(QStringLiteral(".png")));
+    ASSERT_EQ(d.company.uploadedFiles().size(), 1U);
+    EXPECT_EQ(d.company.uploadedFiles().begin()->second.data, bytes) << "the file's bytes, a line that looks like a delimiter included";
+
+    QNetworkReply* reply = d.http.get(QNetworkRequest(QUrl(*uploaded.fileUrl)));
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_EQ(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), QByteArray("image/png"));
+    EXPECT_EQ(reply->readAll(), bytes);
+    reply->deleteLater();
+
+    EXPECT_EQ(d.call("POST", QStringLiteral("/v1/upload"), {{"file", "tea.png"}}).status, 400) << "a body without a file part";
+}
+
+}  // namespace
+
+// A goods receipt is booked once under its idempotency key; a repeat and the outcome asked for
+// get the kept verdict.
+TEST(DemoBackOffice, aGoodsReceiptIsBookedOnceUnderItsKey) {
+    DemoServer demo;
+    const auto send = [&](const char* key) {
+        QNetworkRequest request(QUrl(demo.server.apiBase() + QStringLiteral("/v2/product-import/create-with-products")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setRawHeader("Authorization", "Bearer " + demo.server.accessToken.toUtf8());
+        if (key) request.setRawHeader("Idempotency-Key", key);
+        const Json body = {{"shop_id", "shop"}, {"products", Json::array({{{"operation", "attach"}, {"measurement_value", 10}}})}};
+        QNetworkReply* reply = demo.http.post(request, QByteArray::fromStdString(body.dump()));
+        EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        return status;
+    };
+    EXPECT_EQ(send("receipt-1"), 200);
+    EXPECT_EQ(send("receipt-1"), 200);
+    EXPECT_EQ(send(nullptr), 400);
+    ASSERT_EQ(demo.company.bookedReceipts().size(), 1u);
+    EXPECT_EQ(demo.company.bookedReceipts()[0]["products"][0]["measurement_value"], 10);
+    EXPECT_EQ(demo.call("GET", QStringLiteral("/v2/product-import/outcome?idempotency_key=receipt-1")).status, 200);
+    EXPECT_EQ(demo.call("GET", QStringLiteral("/v2/product-import/outcome?idempotency_key=other")).status, 404);
+}
+
+// The README's receipt in the form the program sends it (the rice, 10 received in the till's
+// shop): booked with its line, and both the answer and the outcome asked for later read as the
+// program's record of a verdict without errors.
+TEST(DemoBackOffice, theReadmesReceiptAsTheProgramSendsItIsBookedAndItsVerdictReads) {
+    DemoServer demo;
+    ASSERT_EQ(demo.login(demo.company.admin(), QStringLiteral("admin-pw")).status, 200);
+    const Json& rice = demo.company.productByBarcode(QStringLiteral("4782000000049"));
+    product_import::ProductImportRequest request;
+    request.shopId = demo.company.shopId(0);
+    request.products.push_back(product_import::ProductImportItemDto::attach(
+        QStringLiteral("line-1"), QString::fromStdString(rice["id"].get<std::string>()), QString::fromStdString(rice["name"].get<std::string>()),
+        std::nullopt, QStringLiteral("4782000000049"), QString(), Num(9600), Num(12000), Num(10)));
+    QNetworkRequest post(QUrl(demo.server.apiBase() + QStringLiteral("/v2/product-import/create-with-products")));
+    post.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    post.setRawHeader("Authorization", "Bearer " + demo.server.accessToken.toUtf8());
+    post.setRawHeader("Idempotency-Key", "readme-receipt");
+    QNetworkReply* reply = demo.http.post(post, QByteArray::fromStdString(toJson(request).dump()));
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    ASSERT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    const Json answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
+    reply->deleteLater();
+    const auto outcome = demo.call("GET", QStringLiteral("/v2/product-import/outcome?idempotency_key=readme-receipt"));
+    ASSERT_EQ(outcome.status, 200);
+    for (const Json& body : {answer, outcome.body}) {
+        SCOPED_TRACE(body.dump());
+        const auto verdict = fromJson<product_import::ProductImportAcceptResponse>(body);
+        EXPECT_TRUE(verdict.hasVerdict());
+        EXPECT_FALSE(verdict.error.has_value());
+        ASSERT_TRUE(verdict.data && verdict.data->errors);
+        EXPECT_TRUE(verdict.data->errors->empty());
+    }
+    ASSERT_EQ(demo.company.bookedReceipts().size(), 1u);
+    const Json& booked = demo.company.bookedReceipts()[0];
+    EXPECT_EQ(booked["shop_id"], demo.company.shopId(0).toStdString());
+    ASSERT_EQ(booked["products"].size(), 1u);
+    EXPECT_EQ(booked["products"][0]["id"], rice["id"]);
+    EXPECT_EQ(booked["products"][0]["operation"], "attach");
+    EXPECT_EQ(booked["products"][0]["measurement_value"].get<double>(), 10.0);
 }
