@@ -8,6 +8,12 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${MARVO_TEST_BUILD_DIR:-build/test}
 # Clang: the sanitized test build in half the processor time GCC takes (docs/performance.md).
+# A tree that another compiler configured (GCC built it before) starts afresh: switching compilers
+# in place, CMake empties its cache and would drop the options below with it.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$build/CMakeCache.txt"; then
+  echo "test.sh: $build was configured for another compiler; configuring it afresh for Clang"
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DMARVO_SANITIZE=ON -DMARVO_WERROR=ON -DMARVO_SHARED_LIBS=ON >/dev/null
 # One job a processor, as far as the memory goes: a sanitized compile takes up to 2 GB.
 jobs=$(bash scripts/build-jobs.sh 2100)
