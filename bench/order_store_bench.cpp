@@ -644,23 +644,6 @@ void BM_SalesExport(benchmark::State& state) {
 }
 BENCHMARK(BM_SalesExport)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The export's pages as the sales history makes them: each part of the orders read into the rows
-// built on the pool, with the share of the orders given.
-SheetPages salesPages(std::shared_ptr<sales_history::SalesSheetReader> reader) {
-    auto given = std::make_shared<std::size_t>(0);
-    return [reader, given]() -> QCoro::Task<std::optional<SheetPage>> {
-        auto reading = reader->next();
-        std::optional<std::vector<OrderEntity>> part = co_await std::move(reading);
-        if (!part) co_return std::nullopt;
-        auto orders = std::make_shared<const std::vector<OrderEntity>>(std::move(*part));
-        *given += orders->size();
-        SheetPage page;
-        page.rows = [orders] { return sales_history::salesSheetRows(*orders, 0, orders->size()); };
-        page.share = reader->total ? double(*given) / double(reader->total) : 1.0;
-        co_return page;
-    };
-}
-
 sales_history::SalesQuery everySale() {
     sales_history::SalesQuery query;
     query.startDate = QStringLiteral("2000-01-01");
@@ -700,9 +683,9 @@ void BM_SalesExportStreamed(benchmark::State& state) {
     const bench::ExportStart start = [&screen, path](std::function<void(double)> progress,
                                                      std::function<bool()> wanted) -> QCoro::Task<bool> {
         auto reading = screen.repository->readSalesSheet(everySale(), sales_history::AllSalesBloc::exportPart);
-        auto reader = std::make_shared<sales_history::SalesSheetReader>(co_await std::move(reading));
+        sales_history::SalesSheetReader reader = co_await std::move(reading);
         SheetStream job{path, QString::fromLatin1(sales_history::salesSheetName), sales_history::salesSheetHeader(),
-                        salesPages(reader)};
+                        sales_history::salesSheetPages(std::move(reader))};
         auto exporting = exportSheetStreamed(std::move(job), std::move(progress), std::move(wanted));
         co_return co_await std::move(exporting) == SheetExportEnd::written;
     };

@@ -15,7 +15,8 @@ if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*cla
   rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DMARVO_SANITIZE=ON -DMARVO_WERROR=ON -DMARVO_SHARED_LIBS=ON >/dev/null
-# One job a processor, as far as the memory goes: a sanitized compile takes up to 2 GB.
+# One job a processor, as far as the memory goes: a sanitized compile takes up to 1.2 GB with Clang
+# (2 GB with GCC, which the figure still allows for).
 jobs=$(bash scripts/build-jobs.sh 2100)
 bash scripts/build-step.sh test.sh cmake --build "$build" -j"$jobs"
 export QT_QPA_PLATFORM=offscreen

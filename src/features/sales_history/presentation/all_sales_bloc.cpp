@@ -244,7 +244,6 @@ QCoro::Task<> AllSalesBloc::_setFilter(SetFilter e, Emit emit) {
 
 namespace {
 
-// The export's pages: the rows of each part of the orders, built on the pool.
 struct SalesSheetSource {
     SalesSheetReader reader;
     std::size_t given = 0;
@@ -263,6 +262,11 @@ QCoro::Task<std::optional<SheetPage>> nextSalesPage(std::shared_ptr<SalesSheetSo
 }
 
 }  // namespace
+
+SheetPages salesSheetPages(SalesSheetReader reader) {
+    auto source = std::make_shared<SalesSheetSource>(SalesSheetSource{std::move(reader), 0});
+    return [source] { return nextSalesPage(source); };
+}
 
 QCoro::Task<> AllSalesBloc::_exportOrdersInExcel(Emit emit) {
     if (emit.state().exportOrdersStatus == Progress::inProgress) {
@@ -303,9 +307,7 @@ QCoro::Task<> AllSalesBloc::_exportOrdersInExcel(Emit emit) {
         auto next = emit.state();
         next.exportShare = 0.0;
         emit(next);
-        auto source = std::make_shared<SalesSheetSource>(SalesSheetSource{std::move(*sheet.value), 0});
-        SheetPages pages = [source] { return nextSalesPage(source); };
-        SheetStream job{*path, QString::fromLatin1(salesSheetName), salesSheetHeader(), std::move(pages)};
+        SheetStream job{*path, QString::fromLatin1(salesSheetName), salesSheetHeader(), salesSheetPages(std::move(*sheet.value))};
         const auto progress = [emit](double share) {
             auto shown = emit.state();
             shown.exportShare = share;

@@ -18,6 +18,7 @@
 #include "shared/domain/shop_entity.h"
 #include "shared/domain/user_entity.h"
 #include "shared/presentation/dialogs/save_excel_dialog.h"
+#include "shared/presentation/dialogs/sheet_export.h"
 
 namespace marvo {
 class Clock;
@@ -26,6 +27,7 @@ class Clock;
 namespace marvo::sales_history {
 
 class AllSalesRepository;
+struct SalesSheetReader;
 
 // The permission that lets a user see (and filter by) the sales of every shop.
 inline constexpr const char* otherShopsPermission = "orders-other-shops";
@@ -183,5 +185,9 @@ private:
     Stream<std::vector<UserEntity>> _users;
     Stream<std::vector<PaymentTypeEntity>> _paymentTypes;
 };
+
+// The sales export's pages: the rows of each part of the orders `reader` gives, built on the
+// pool, with the share of the orders given so far.
+SheetPages salesSheetPages(SalesSheetReader reader);
 
 }  // namespace marvo::sales_history
