@@ -7,7 +7,11 @@
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#include <unistd.h>
 #define MARVO_SALE_INDEX_PAGED 1
+#if defined(__linux__) && defined(MREMAP_MAYMOVE)
+#define MARVO_SALE_INDEX_REMAP 1
+#endif
 #endif
 
 #ifdef __GLIBC__
@@ -22,6 +26,7 @@
 #include <span>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +41,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/sql.h"
@@ -426,43 +432,130 @@ struct Entry {
     Layout layout;
 };
 
-// The chunks' byte lists come straight from the system above this size: a list outgrown and copied
-// (a catch-up whose texts grew) gives its pages back at once, instead of leaving a hole in the heap
+// The chunks' byte lists come straight from the system above this size: a list outgrown (a
+// catch-up whose texts grew) gives its pages back at once, instead of leaving a hole in the heap
 // that the next, larger list cannot use; a catch-up over every chunk grew the heap by the size of
-// all of them that way.
+// all of them that way. Such a list grows by moving its pages as they are (mremap) rather than by
+// copying its bytes into pages touched anew: a catch-up that lengthens the texts of rows in every
+// chunk (a sync that renames products all over the catalogue) grows every list at once, which
+// cost a copy of the whole index and a page fault for each of its pages.
 constexpr std::size_t pagedFrom = 64 * 1024;
-template <typename T>
-struct PagedAllocator {
-    using value_type = T;
-    PagedAllocator() = default;
-    template <typename U>
-    explicit PagedAllocator(const PagedAllocator<U>&) {}
-    T* allocate(std::size_t n) {
-        const std::size_t bytes = n * sizeof(T);
-#ifdef MARVO_SALE_INDEX_PAGED
-        if (bytes >= pagedFrom) {
-            void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED) throw std::bad_alloc();
-            return static_cast<T*>(p);
-        }
-#endif
-        void* p = std::malloc(bytes);
-        if (p == nullptr) throw std::bad_alloc();
-        return static_cast<T*>(p);
+class PagedBytes {
+public:
+    using value_type = char;
+    PagedBytes() = default;
+    PagedBytes(const PagedBytes& other) {
+        reserve(other._size);
+        if (other._size > 0) std::memcpy(_data, other._data, other._size);
+        _size = other._size;
     }
-    void deallocate(T* p, std::size_t n) {
+    PagedBytes(PagedBytes&& other) noexcept
+        : _data(std::exchange(other._data, nullptr)), _size(std::exchange(other._size, 0)), _capacity(std::exchange(other._capacity, 0)) {}
+    PagedBytes& operator=(PagedBytes other) noexcept {
+        std::swap(_data, other._data);
+        std::swap(_size, other._size);
+        std::swap(_capacity, other._capacity);
+        return *this;
+    }
+    ~PagedBytes() { release(_data, _capacity); }
+
+    [[nodiscard]] char* data() { return _data; }
+    [[nodiscard]] const char* data() const { return _data; }
+    [[nodiscard]] std::size_t size() const { return _size; }
+    [[nodiscard]] std::size_t capacity() const { return _capacity; }
+    [[nodiscard]] bool empty() const { return _size == 0; }
+    [[nodiscard]] char* begin() { return _data; }
+    [[nodiscard]] char* end() { return _data + _size; }
+    [[nodiscard]] const char* begin() const { return _data; }
+    [[nodiscard]] const char* end() const { return _data + _size; }
+    char& operator[](std::size_t i) { return _data[i]; }
+    const char& operator[](std::size_t i) const { return _data[i]; }
+
+    void reserve(std::size_t wanted) {
+        if (wanted > _capacity) moveTo(wanted);
+    }
+    void resize(std::size_t n) {
+        reserve(n);
+        if (n > _size) std::memset(_data + _size, 0, n - _size);
+        _size = n;
+    }
+    void push_back(char c) {
+        if (_size == _capacity) moveTo(std::max<std::size_t>(_capacity * 2, 64));
+        _data[_size++] = c;
+    }
+    // Only at the end, as the lists are written.
+    void insert(const char* at, const char* first, const char* last) {
+        assert(at == end());
+        (void)at;
+        const auto n = static_cast<std::size_t>(last - first);
+        if (n == 0) return;
+        if (_size + n > _capacity) moveTo(std::max(_size + n, _capacity * 2));
+        std::memcpy(_data + _size, first, n);
+        _size += n;
+    }
+    void shrink_to_fit() {
+        if (_size < _capacity && storageFor(_size) < _capacity) moveTo(_size);
+    }
+
+private:
+    [[nodiscard]] static bool paged(std::size_t capacity) {
 #ifdef MARVO_SALE_INDEX_PAGED
-        if (n * sizeof(T) >= pagedFrom) {
-            ::munmap(p, n * sizeof(T));
+        return capacity >= pagedFrom;
+#else
+        (void)capacity;
+        return false;
+#endif
+    }
+    // The capacity a list of `n` bytes gets: whole pages once it is paged.
+    [[nodiscard]] static std::size_t storageFor(std::size_t n) {
+        if (!paged(n)) return n;
+        static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        return (n + page - 1) / page * page;
+    }
+    static void release(char* p, std::size_t capacity) {
+        if (p == nullptr) return;
+#ifdef MARVO_SALE_INDEX_PAGED
+        if (paged(capacity)) {
+            ::munmap(p, capacity);
             return;
         }
 #endif
-        (void)n;
         std::free(p);
     }
-    friend bool operator==(const PagedAllocator&, const PagedAllocator&) { return true; }
+    // New storage for at least `wanted` bytes (never fewer than the list holds), the bytes kept.
+    void moveTo(std::size_t wanted) {
+        const std::size_t capacity = storageFor(std::max(wanted, _size));
+        char* p = nullptr;
+#ifdef MARVO_SALE_INDEX_PAGED
+        if (paged(capacity)) {
+#ifdef MARVO_SALE_INDEX_REMAP
+            if (paged(_capacity)) {
+                void* moved = ::mremap(_data, _capacity, capacity, MREMAP_MAYMOVE);
+                if (moved == MAP_FAILED) throw std::bad_alloc();
+                _data = static_cast<char*>(moved);
+                _capacity = capacity;
+                return;
+            }
+#endif
+            void* mapped = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED) throw std::bad_alloc();
+            p = static_cast<char*>(mapped);
+        }
+#endif
+        if (p == nullptr && capacity > 0) {
+            p = static_cast<char*>(std::malloc(capacity));
+            if (p == nullptr) throw std::bad_alloc();
+        }
+        if (_size > 0) std::memcpy(p, _data, _size);
+        release(_data, _capacity);
+        _data = p;
+        _capacity = capacity;
+    }
+
+    char* _data = nullptr;
+    std::size_t _size = 0;
+    std::size_t _capacity = 0;
 };
-using PagedBytes = std::vector<char, PagedAllocator<char>>;
 
 template <typename Bytes>
 void append(Bytes& out, const char* data, std::size_t size) { out.insert(out.end(), data, data + size); }
@@ -1162,6 +1255,10 @@ public:
         value<std::uint64_t>(v.size());
         raw(v.data(), v.size() * sizeof(T));
     }
+    void list(const PagedBytes& v) {
+        value<std::uint64_t>(v.size());
+        raw(v.data(), v.size());
+    }
     void text(const std::string& t) {
         value<std::uint64_t>(t.size());
         raw(t.data(), t.size());
@@ -1202,6 +1299,12 @@ public:
         if (!value(n) || n > static_cast<std::uint64_t>(_left) / sizeof(T)) return _ok = false;
         v.resize(n);
         return raw(v.data(), n * sizeof(T));
+    }
+    bool list(PagedBytes& v) {
+        std::uint64_t n = 0;
+        if (!value(n) || n > static_cast<std::uint64_t>(_left)) return _ok = false;
+        v.resize(n);
+        return raw(v.data(), n);
     }
     bool text(std::string& t) {
         std::uint64_t n = 0;
