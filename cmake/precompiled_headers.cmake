@@ -24,7 +24,11 @@ set(MARVO_PCH_CORE
   <stdexcept> <string> <tuple> <type_traits> <utility> <variant> <vector>
   <QByteArray> <QDateTime> <QHash> <QObject> <QPointer> <QSet> <QString> <QStringList> <QTimer>
   <QUrl> <QVariant>
-  <qcoro/qcorotask.h> <core/utils/ordered_json.h>)
+  <qcoro/qcorotask.h> <core/utils/ordered_json.h>
+  <core/utils/num.h> <core/async/stream.h> <core/async/completer.h> <core/async/cancellation.h>
+  <core/record/fields.h> <core/record/value_ops.h> <core/record/json_codec.h>
+  <core/database_sqlite/sql.h> <core/database_sqlite/sql_value_types.h>
+  <core/database_sqlite/table.h>)
 
 set(MARVO_PCH_WIDGETS ${MARVO_PCH_CORE}
   <QApplication> <QBoxLayout> <QDialog> <QKeyEvent> <QLabel> <QLineEdit> <QMouseEvent> <QPainter>

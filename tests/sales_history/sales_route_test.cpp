@@ -1,5 +1,6 @@
 // The route "/allSales" as the session composes it: the day it opens on is the shop's, the day its
 // sales are stamped with, even when the till's own clock is still on the day before or after.
+#include <QTimeZone>
 #include <QVariant>
 
 #include <gtest/gtest.h>

@@ -44,7 +44,7 @@ TEST(LayoutBuilder, rowsAndColumnsPlaceTheirChildrenWithTokenSpacing) {
     QWidget* add = box(120, 44);
     auto* list = new QWidget;
     QWidget* footer = box(100, 30);
-    Column{
+    layout::Column{
         title,
         Row{search, stretch, add}.spacing(Space::s),
         Gap{Space::xxl},
@@ -166,7 +166,7 @@ TEST(StyleTokens, theKitsTextsShowNamesAsTypedAndOnlyItsRichCallDrawsMarkup) {
     labels.push_back(later);
     QLabel* struck = styledRichText(QStringLiteral("<s>%1</s>").arg(names.front().toHtmlEscaped()), TextStyle::body, Tone::hint, &window);
     QBoxLayout* column = nullptr;
-    Column{word, struck}.into(column).attachTo(&window);
+    layout::Column{word, struck}.into(column).attachTo(&window);
     for (QLabel* label : labels) column->addWidget(label);
     ASSERT_TRUE(showActive(window));
     const QStringList problems = markupProblems(window, names);
@@ -193,8 +193,8 @@ TEST(LayoutBuilder, sidesGrowthKeptLayoutsAndLeftOutWidgets) {
     QWidget* absent = nullptr;
     QBoxLayout* right = nullptr;
     Row{
-        Column{a, absent}.grow(2),
-        Column{b}.grow(1).into(right),
+        layout::Column{a, absent}.grow(2),
+        layout::Column{b}.grow(1).into(right),
     }
         .margins(Space::s, Space::xxs, Space::sm, Space::ml)
         .spacing(Space::none)
@@ -218,11 +218,11 @@ TEST(LayoutBuilder, styleMarginsAreThoseOfAPlainLayout) {
     auto* plain = new QWidget(&parent);
     auto* handMade = new QVBoxLayout(plain);
     auto* built = new QWidget(&parent);
-    Column{box(10, 10)}.styleMargins().attachTo(built);
+    layout::Column{box(10, 10)}.styleMargins().attachTo(built);
     QWidget window;
     auto* windowHandMade = new QVBoxLayout(&window);
     QWidget otherWindow;
-    Column{box(10, 10)}.styleMargins().attachTo(&otherWindow);
+    layout::Column{box(10, 10)}.styleMargins().attachTo(&otherWindow);
     EXPECT_EQ(built->layout()->contentsMargins(), handMade->contentsMargins());
     EXPECT_EQ(otherWindow.layout()->contentsMargins(), windowHandMade->contentsMargins());
     EXPECT_NE(built->layout()->contentsMargins(), QMargins()) << "the style has margins of its own";

@@ -187,13 +187,15 @@ template <class T, std::size_t... I>
 constexpr bool constructibleWith(std::index_sequence<I...>) {
     return requires { T{(void(I), AnyField{})...}; };
 }
-template <class T, std::size_t N = 0>
-constexpr std::size_t memberCount() {
-    if constexpr (!constructibleWith<T>(std::make_index_sequence<N + 1>{})) {
-        return N;
-    } else {
-        return memberCount<T, N + 1>();
-    }
+// Whether an aggregate has exactly N members: it can be brace-initialised from N such values but
+// not from N + 1 (from fewer it always can, the members left over taking their defaults). Two
+// tries, where counting the members one try at a time took as many tries as there are members,
+// each as long as the members counted so far: at a record of forty members that was most of what
+// comparing it cost each file that did.
+template <class T, std::size_t N>
+constexpr bool hasMemberCount() {
+    return constructibleWith<T>(std::make_index_sequence<N>{}) &&
+           !constructibleWith<T>(std::make_index_sequence<N + 1>{});
 }
 
 }  // namespace record_detail
@@ -213,9 +215,10 @@ template <Record T>
 constexpr bool declaresEveryMember() {
     if constexpr (requires { typename Fields<T>::Base; }) {
         using B = typename Fields<T>::Base;
-        return std::is_base_of_v<B, T> && sizeof(T) == sizeof(B) && record_detail::memberCount<B>() == fieldCount<T>();
+        return std::is_base_of_v<B, T> && sizeof(T) == sizeof(B) &&
+               record_detail::hasMemberCount<B, fieldCount<T>()>();
     } else {
-        return record_detail::memberCount<T>() == fieldCount<T>();
+        return record_detail::hasMemberCount<T, fieldCount<T>()>();
     }
 }
 

@@ -56,14 +56,14 @@ using T = Tint;
 using D = Dimension;
 
 // Declared once: every entry, its asset, its tint rule and its size rule.
-const IconEntry entries[] = {
+const IconEntry iconEntries[] = {
 #include "core/shared_ui/styles/app_icon_table.inc"
 };
 
 const IconEntry* find(const QString& name) {
     static const QHash<QString, const IconEntry*> byName = [] {
         QHash<QString, const IconEntry*> h;
-        for (const auto& e : entries) h.insert(QString::fromLatin1(e.name), &e);
+        for (const auto& e : iconEntries) h.insert(QString::fromLatin1(e.name), &e);
         return h;
     }();
     return byName.value(name, nullptr);
@@ -135,7 +135,7 @@ bool AppIcons::has(const QString& name) { return find(name) != nullptr; }
 
 QStringList AppIcons::names() {
     QStringList all;
-    for (const auto& e : entries) all.append(QString::fromLatin1(e.name));
+    for (const auto& e : iconEntries) all.append(QString::fromLatin1(e.name));
     return all;
 }
 
