@@ -1,14 +1,16 @@
 # Precompiled headers: the library and standard headers that nearly every file of a target parses
 # (Qt, QCoro, nlohmann::json, the standard library; GoogleTest and QtTest for the tests) are
-# compiled once per target instead of once per file. Only outside headers go in: the project's own
-# headers change too often, and a change to one would rebuild every file of the target. The one
-# exception is core/utils/ordered_json.h, which is nlohmann::json's header with the declarations
-# that make every file call the one compiled copy of the JSON value's code (it changes only with
-# the library). It is named in angle brackets and found through the target's include directories
-# (src/): CMake writes a <...> entry into the generated cmake_pch.hxx as it is, whereas a path
-# would be written as the checkout's absolute path, which makes the precompiled header of every
-# checkout differ and a fresh clone elsewhere miss the whole compiler cache (CCACHE_BASEDIR
-# rewrites the paths of the command line, not those inside a file).
+# compiled once per target instead of once per file. Of the project's own headers only the cores
+# go in that two thirds of all files include anyway and that seldom change (the number type, the
+# async, record and SQL cores, and core/utils/ordered_json.h, which is nlohmann::json's header with
+# the declarations that make every file call the one compiled copy of the JSON value's code): a
+# change to one of them rebuilds every file, as it nearly did before. Their names are visible in
+# every file, so a file-scope helper must not take one of theirs (an ambiguity fails the build).
+# They are named in angle brackets and found through the target's include directories (src/):
+# CMake writes a <...> entry into the generated cmake_pch.hxx as it is, whereas a path would be
+# written as the checkout's absolute path, which makes the precompiled header of every checkout
+# differ and a fresh clone elsewhere miss the whole compiler cache (CCACHE_BASEDIR rewrites the
+# paths of the command line, not those inside a file).
 #
 # A file still includes what it uses; the precompiled header only makes the include cheap.
 
