@@ -1,7 +1,9 @@
 # Folder batches: the small .cpp files of one folder are compiled together, a few to a translation
 # unit, so that the precompiled header is loaded and the inline code every file uses (QString,
 # JSON, coroutine frames) is generated once per batch instead of once per file. Large files, and the
-# files listed as compiled alone, stay translation units of their own.
+# files listed as compiled alone, stay translation units of their own. Batches are bounded by bytes
+# of source: the headers a folder's files share cost the compiler more than their own code
+# (docs/architecture.md, "Folder batches").
 # The application's layers (src/CMakeLists.txt) and the test programs (tests/CMakeLists.txt) both
 # build this way, each with its own MARVO_UNITY_ALONE.
 #
@@ -15,7 +17,32 @@
 
 option(MARVO_UNITY "Compile the small files of each folder in batches" ON)
 set(MARVO_UNITY_BATCH 6 CACHE STRING "Files of one folder compiled together at most")
-set(MARVO_UNITY_MAX_BYTES 12000 CACHE STRING "Files larger than this are compiled alone")
+set(MARVO_UNITY_MAX_BYTES 30000 CACHE STRING "Files larger than this are compiled alone")
+set(MARVO_UNITY_BATCH_BYTES 40000 CACHE STRING "Bytes of source a batch holds at most")
+
+# Closes the batch being filled in marvo_unity_sources (its variables): a batch of one is the file
+# itself, a larger one a file that includes its members.
+macro(_marvo_close_batch)
+  list(LENGTH members count)
+  if(count EQUAL 1)
+    list(APPEND result ${members})
+  elseif(count GREATER 1)
+    set(content "")
+    foreach(member IN LISTS members)
+      file(RELATIVE_PATH member ${batch_dir} ${member})
+      string(APPEND content "#include \"${member}\"\n")
+    endforeach()
+    set(batch_file ${batch_dir}/${key}_${batch}.cpp)
+    # Written only when its list changes, so a configure rebuilds nothing else.
+    file(CONFIGURE OUTPUT ${batch_file} CONTENT "${content}" @ONLY)
+    list(APPEND result ${batch_file})
+    list(APPEND batch_files ${batch_file})
+    list(APPEND batched ${members})
+    math(EXPR batch "${batch} + 1")
+  endif()
+  set(members)
+  set(bytes 0)
+endmacro()
 
 # marvo_unity_sources(<out-var> <name> <files...>): the files to build <name> from, with the
 # batched .cpp files kept for the IDE but marked as not compiled, and the batch files added.
@@ -55,64 +82,29 @@ function(marvo_unity_sources out name)
       list(APPEND result ${files_${key}})
       continue()
     endif()
-    # Batches of even size: seven files make four and three, not six and one. A folder whose batch
-    # measured slow sets fewer files a batch in MARVO_UNITY_BATCH_<folder as identifier>. With
-    # MARVO_UNITY_BATCH_BYTES set, the files are taken in order instead, a batch closing before
-    # the file that would take it over that many bytes of source.
+    # The files are taken in order, a batch closing before the file that would take it over
+    # MARVO_UNITY_BATCH_BYTES of source or past MARVO_UNITY_BATCH files; a folder whose batches
+    # measured slow sets fewer files a batch in MARVO_UNITY_BATCH_<folder as identifier>.
     set(per_batch ${MARVO_UNITY_BATCH})
     if(DEFINED MARVO_UNITY_BATCH_${key})
       set(per_batch ${MARVO_UNITY_BATCH_${key}})
     endif()
-    math(EXPR batches "(${n} + ${per_batch} - 1) / ${per_batch}")
-    math(EXPR per "(${n} + ${batches} - 1) / ${batches}")
     set(batch 0)
     set(members)
     set(bytes 0)
     set(batched)
     set(batch_files)
-    foreach(file IN LISTS files_${key} ITEMS "<end>")
-      set(close FALSE)
+    foreach(file IN LISTS files_${key})
+      file(SIZE ${file} size)
       list(LENGTH members count)
-      if(file STREQUAL "<end>")
-        set(close TRUE)
-      else()
-        file(SIZE ${file} size)
-        if(MARVO_UNITY_BATCH_BYTES)
-          math(EXPR after "${bytes} + ${size}")
-          if(count GREATER 0 AND (after GREATER MARVO_UNITY_BATCH_BYTES OR count EQUAL per_batch))
-            set(close TRUE)
-          endif()
-        elseif(count EQUAL per)
-          set(close TRUE)
-        endif()
+      math(EXPR after "${bytes} + ${size}")
+      if(count GREATER 0 AND (after GREATER MARVO_UNITY_BATCH_BYTES OR count EQUAL per_batch))
+        _marvo_close_batch()
       endif()
-      if(close)
-        list(LENGTH members count)
-        if(count EQUAL 1)
-          # A batch of one is the file itself.
-          list(APPEND result ${members})
-        elseif(count GREATER 1)
-          set(content "")
-          foreach(member IN LISTS members)
-            file(RELATIVE_PATH member ${batch_dir} ${member})
-            string(APPEND content "#include \"${member}\"\n")
-          endforeach()
-          set(batch_file ${batch_dir}/${key}_${batch}.cpp)
-          # Written only when its list changes, so a configure rebuilds nothing else.
-          file(CONFIGURE OUTPUT ${batch_file} CONTENT "${content}" @ONLY)
-          list(APPEND result ${batch_file})
-          list(APPEND batch_files ${batch_file})
-          list(APPEND batched ${members})
-          math(EXPR batch "${batch} + 1")
-        endif()
-        set(members)
-        set(bytes 0)
-      endif()
-      if(NOT file STREQUAL "<end>")
-        list(APPEND members ${file})
-        math(EXPR bytes "${bytes} + ${size}")
-      endif()
+      list(APPEND members ${file})
+      math(EXPR bytes "${bytes} + ${size}")
     endforeach()
+    _marvo_close_batch()
     if(NOT batched)
       continue()
     endif()
