@@ -1249,15 +1249,13 @@ public:
         static_assert(std::is_trivially_copyable_v<T>);
         raw(&v, sizeof v);
     }
-    template <typename T, typename A>
-    void list(const std::vector<T, A>& v) {
+    // A std::vector or the byte lists' PagedBytes: its length, then its elements as they are.
+    template <typename List>
+    void list(const List& v) {
+        using T = typename List::value_type;
         static_assert(std::is_trivially_copyable_v<T>);
         value<std::uint64_t>(v.size());
         raw(v.data(), v.size() * sizeof(T));
-    }
-    void list(const PagedBytes& v) {
-        value<std::uint64_t>(v.size());
-        raw(v.data(), v.size());
     }
     void text(const std::string& t) {
         value<std::uint64_t>(t.size());
@@ -1292,19 +1290,14 @@ public:
     bool value(T& v) {
         return raw(&v, sizeof v);
     }
-    template <typename T, typename A>
-    bool list(std::vector<T, A>& v) {
+    template <typename List>
+    bool list(List& v) {
+        using T = typename List::value_type;
         std::uint64_t n = 0;
         // A length the rest of the file cannot hold is refused before anything is allocated.
         if (!value(n) || n > static_cast<std::uint64_t>(_left) / sizeof(T)) return _ok = false;
         v.resize(n);
         return raw(v.data(), n * sizeof(T));
-    }
-    bool list(PagedBytes& v) {
-        std::uint64_t n = 0;
-        if (!value(n) || n > static_cast<std::uint64_t>(_left)) return _ok = false;
-        v.resize(n);
-        return raw(v.data(), n);
     }
     bool text(std::string& t) {
         std::uint64_t n = 0;
