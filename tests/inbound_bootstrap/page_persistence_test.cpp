@@ -358,14 +358,17 @@ TEST(PagePersistence, aBusyServerIsAskedAgainWhenItSaysSo) {
 
 namespace {
 
-// The event loop's longest stand-still while it is watched: a zero-interval timer notes, between
-// two of its turns, the processor time the loop's thread spent (time the thread itself worked, not
+// The event loop's longest stand-still while it is watched: a timer of a millisecond notes, between
+// two of its ticks, the processor time the loop's thread spent (time the thread itself worked, not
 // time another process of this shared machine held the core).
 class LoopGapMonitor {
 public:
     LoopGapMonitor() {
         _last = threadCpuNs();
-        _timer.setInterval(0);
+        // A timer of no interval would spin the thread between the turns it watches, taking a
+        // core from the work itself; idle time between ticks is not the thread's processor time.
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(1);
         QObject::connect(&_timer, &QTimer::timeout, [this] {
             const qint64 now = threadCpuNs();
             _longestNs = std::max(_longestNs, now - _last);
