@@ -9,6 +9,8 @@
 #include "database/database_test_support.h"
 #include "features/sync_engine/inbound_sync/data/mappers/sync_order_mappers.h"
 
+namespace order_round_trip_test {
+
 using namespace marvo;
 using namespace marvo::test;
 
@@ -146,3 +148,5 @@ TEST(InboundOrderEntity, keepsListsNumbersAndUntypedValuesAsSent) {
               entityOf(R"({"order_detail": {"order_items": [{"retail_price": 100.0}]}})"));
     EXPECT_TRUE(toString(SyncOrderShopEntity{"s1", "Main"}) == "SyncOrderShopEntity(id: s1, name: Main)");
 }
+
+}  // namespace order_round_trip_test

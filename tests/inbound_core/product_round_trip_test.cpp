@@ -9,6 +9,8 @@
 #include "features/sync_engine/inbound_sync/data/mappers/sync_product_mappers.h"
 #include "products/product_fixtures.h"
 
+namespace product_round_trip_test {
+
 using namespace marvo;
 using namespace marvo::test;
 
@@ -200,3 +202,5 @@ TEST(InboundProductTableMapper, productWithoutIdentifierIsSkippedAndLogged) {
     EXPECT_EQ(snapshots[0].product().id, "p1");
     EXPECT_TRUE(logged("SyncProductTableMapper: skipped 2 product(s) without an identifier"));
 }
+
+}  // namespace product_round_trip_test

@@ -22,6 +22,8 @@
 #include "support/readable_text.h"
 #include "support/run_sync.h"
 
+namespace footer_and_settings_test {
+
 using namespace marvo;
 using namespace marvo::test;
 
@@ -435,3 +437,5 @@ TEST(Support, thePopoverGoesWithTheButtonSoNoRowCallsAButtonThatIsGone) {
     EXPECT_FALSE(popover) << "nothing is left on the window to click";
     EXPECT_EQ(asked, 0);
 }
+
+}  // namespace footer_and_settings_test

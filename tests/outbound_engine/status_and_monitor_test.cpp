@@ -5,6 +5,8 @@
 #include "features/sync_engine/outbound_sync/domain/services/outbound_status_reader.h"
 #include "features/sync_engine/outbound_sync/presentation/blocs/outbound_sync_bloc/outbound_sync_bloc.h"
 
+namespace status_and_monitor_test {
+
 using namespace marvo;
 using namespace marvo::test;
 using Status = OutboundOperationStatus;
@@ -309,3 +311,5 @@ TEST(OutboundQueueMonitorTest, TheServerCardIsReadFromTheRefusal) {
 }
 
 }  // namespace
+
+}  // namespace status_and_monitor_test

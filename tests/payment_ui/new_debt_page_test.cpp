@@ -27,7 +27,7 @@
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "support/screen_files.h"
 
-namespace marvo::test {
+namespace marvo::test::new_debt_page_test {
 namespace {
 
 class AlwaysOnline final : public MarvoPayConnectivity {
@@ -335,11 +335,11 @@ TEST_F(DebtSheetAlone, removingTheDebtorBringsTheSearchBack) {
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::new_debt_page_test
 
 // Renders of the debt sheet with a debtor chosen, in ru and en:
 // MARVO_SCREENS_DIR=$PWD/docs/screens build/test/tests/tests_payment_ui --gtest_filter='DebtSheetScreens.*'
-namespace marvo::test {
+namespace marvo::test::new_debt_page_test {
 namespace {
 
 struct DebtSheetScreens : DebtOnPaymentScreen {};
@@ -372,4 +372,4 @@ TEST_F(DebtSheetScreens, render) {
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::new_debt_page_test

@@ -5,6 +5,8 @@
 
 #include "sale_controller_fixture.h"
 
+namespace sale_controller_flows_test {
+
 using namespace marvo;
 using namespace marvo::test;
 using namespace std::chrono_literals;
@@ -446,3 +448,5 @@ TEST(SaleControllerLocalData, aSettingsEventChangesOnlyWhatItCarries) {
     EXPECT_FALSE(sale.state().discountLimitSettings);
     EXPECT_TRUE(sale.state().eposEnabled);
 }
+
+}  // namespace sale_controller_flows_test

@@ -5,6 +5,8 @@
 
 #include "features/sale/presentation/sale_event.h"
 
+namespace sale_event_test {
+
 using namespace marvo;
 
 namespace {
@@ -64,3 +66,5 @@ TEST(SaleEvents, textForm) {
 }
 
 }  // namespace
+
+}  // namespace sale_event_test

@@ -28,6 +28,8 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "support/readable_text.h"
 
+namespace sale_keyboard_test {
+
 using namespace marvo;
 using namespace marvo::test;
 
@@ -445,3 +447,5 @@ TEST(SaleNotices, neverCoverTheSearchFieldOrTheCartNorEachOther) {
         }
     }
 }
+
+}  // namespace sale_keyboard_test

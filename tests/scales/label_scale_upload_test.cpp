@@ -20,6 +20,8 @@
 #include "support/virtual_time.h"
 #include "udp_scale.h"
 
+namespace label_scale_upload_test {
+
 using namespace marvo;
 using namespace marvo::test;
 using shtrih_api::ShtrihProduct;
@@ -413,3 +415,5 @@ TEST(LabelScaleSession, closingMidUploadStopsAtTheNextEventAndStoresNoFingerprin
     EXPECT_EQ(s.scale.packets.size(), 51u) << "the chunk in progress is completed, no more";
     EXPECT_EQ(s.store.entries().value("scales_snapshot"), ShtrihScalesSnapshot::incomplete);
 }
+
+}  // namespace label_scale_upload_test

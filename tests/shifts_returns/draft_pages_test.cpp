@@ -18,6 +18,8 @@
 #include "support/window_sizes.h"
 #include "core/async/detached.h"
 
+namespace draft_pages_test {
+
 using namespace marvo;
 using namespace marvo::draft_postpone;
 using namespace marvo::test;
@@ -280,3 +282,5 @@ TEST(DraftScreens, applyIsHighlightedWhenTheChosenStatusesDiffer) {
         EXPECT_EQ(DraftPostponePage::selectionChanged(c.start, none, std::nullopt, c.chosen, applied), c.changed);
     }
 }
+
+}  // namespace draft_pages_test

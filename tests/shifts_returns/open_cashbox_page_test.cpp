@@ -24,6 +24,8 @@
 #include "shared/presentation/text_fields/search_field_with_overlay.h"
 #include "shared/presentation/text_fields/search_option.h"
 
+namespace open_cashbox_page_test {
+
 using namespace marvo;
 using namespace marvo::open_cashbox;
 using namespace marvo::test;
@@ -427,3 +429,5 @@ TEST(ShiftPageKeyboard, enterInTheAmountOrTheCommentOpensTheShift) {
         EXPECT_EQ(rig.repo.openings[0]["amount"], 150000.0);
     }
 }
+
+}  // namespace open_cashbox_page_test
