@@ -1,8 +1,15 @@
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include <sqlite3.h>
+
+#include "core/async/detached.h"
 #include "database_test_support.h"
+#include "support/held_syncs.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -75,4 +82,34 @@ TEST(WalCheckpoint, anAttachedFilesLogIsCopiedIntoItAsWritesGoOn) {
                   return std::get<qint64>(*sql.scalar(QStringLiteral("SELECT count(*) FROM side.blobs")));
               })),
               3600);
+}
+
+// A read that holds the log for long (the sale index's full read holds it for seconds) lets it grow
+// far past the line while writes go on; once the read ends, the log is the checkpoint's to copy, as
+// any other: a small write then commits without copying the tens of megabytes itself (its commit
+// waited for them to reach the disk). The file's syncs are held from the read's end: the write is
+// done all the same.
+TEST(WalCheckpoint, aLogHeldFarPastTheLineByALongReadIsCopiedByTheCheckpointNotByTheNextWrite) {
+    HeldSyncs syncs("/marvo.sqlite");
+    TempDatabase t;
+    t.exec(QStringLiteral("CREATE TABLE blobs (b BLOB);"));
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(t.path).constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM blobs;", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int i = 0; i < 4; ++i) writeBlobs(t, 4200);  // the log past 16,000 pages
+    sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+
+    syncs.hold();
+    auto written = std::make_shared<bool>(false);
+    const auto write = [](MarvoSqliteDatabase& db, std::shared_ptr<bool> done) -> QCoro::Task<> {
+        auto writing = db.writeUnsynced({}, [](Sql& sql) { sql.execScript(QStringLiteral("INSERT INTO blobs (b) VALUES (x'01');")); });
+        co_await std::move(writing);
+        *done = true;
+    };
+    startDetached(write(*t.db, written), QStringLiteral("test: a small write after the read"));
+    EXPECT_TRUE(waitUntil([&] { return *written; }, 20000)) << "the write copied the log itself and waited for its sync";
+    syncs.release();
+    ASSERT_TRUE(waitUntil([&] { return *written; }, 60000));
+    EXPECT_EQ(std::get<qint64>(t.scalar(QStringLiteral("SELECT count(*) FROM blobs"))), 4 * 4200 + 1);
 }

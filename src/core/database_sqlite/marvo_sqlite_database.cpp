@@ -91,8 +91,8 @@ static_assert(MarvoSqliteDatabase::openFlags == (SQLITE_OPEN_READWRITE | SQLITE_
 // waits for a thousand pages to be copied and the file to be flushed to disk, tens of
 // milliseconds on a busy disk. Here the writer's commit only wakes this thread. A checkpoint never
 // waits for readers or the writer (PASSIVE), so a log held by a long read grows as it did before,
-// and the writer copies it itself once it is far past the line, so the log stays bounded even if
-// this thread falls behind.
+// and this thread copies it once the read ends; the writer copies it itself only once it is far
+// past the line while this thread is behind, so the log stays bounded all the same.
 class WalCheckpointer {
 public:
     explicit WalCheckpointer(QString path) : _path(std::move(path).toUtf8()), _thread([this] { loop(); }) {}
@@ -114,12 +114,19 @@ public:
     // Installed on the writing connection in place of SQLite's automatic checkpoint, for the
     // files attached to it too (this connection attaches each one whose log is due).
     static int onCommit(void* self, sqlite3* db, const char* schema, int logPages) {
-        if (logPages >= writerCopiesAt) {
+        if (logPages < checkpointAt) return SQLITE_OK;
+        auto* checkpointer = static_cast<WalCheckpointer*>(self);
+        // A log past the line because a long read held it (the sale index's full read holds it for
+        // seconds) is this thread's to copy once the read ends, as any other: copied by the writer,
+        // the tens of megabytes held back went to the disk inside the commit of a cart line after
+        // the read (60-360 ms). The writer copies only when this thread has not taken up an ask
+        // for a while (it is behind).
+        if (logPages >= writerCopiesAt && checkpointer->behind()) {
             sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        } else if (logPages >= checkpointAt) {
-            const char* file = schema && std::strcmp(schema, "main") != 0 ? sqlite3_db_filename(db, schema) : nullptr;
-            static_cast<WalCheckpointer*>(self)->ask(file && *file ? std::string(file) : std::string());
+            return SQLITE_OK;
         }
+        const char* file = schema && std::strcmp(schema, "main") != 0 ? sqlite3_db_filename(db, schema) : nullptr;
+        checkpointer->ask(file && *file ? std::string(file) : std::string());
         return SQLITE_OK;
     }
 
@@ -132,11 +139,20 @@ private:
     void ask(std::string attached) {
         {
             std::lock_guard lock(_mutex);
+            if (!_asked) _askedAt = std::chrono::steady_clock::now();
             _asked = true;
             if (!attached.empty()) _toAttach.insert(std::move(attached));
         }
         _wake.notify_one();
     }
+
+    // Whether an ask has waited this long for the thread (a checkpoint under way that long: the
+    // writer's own would find it busy and return at once).
+    bool behind() {
+        std::lock_guard lock(_mutex);
+        return _asked && std::chrono::steady_clock::now() - _askedAt >= behindAfter;
+    }
+    static constexpr auto behindAfter = std::chrono::seconds(1);
 
     void loop() {
         std::unique_lock lock(_mutex);
@@ -209,9 +225,10 @@ private:
     }
 
     const QByteArray _path;
-    std::mutex _mutex;  // guards _asked, _toAttach, _stopping and the handle (set and cleared by the thread)
+    std::mutex _mutex;  // guards _asked, _askedAt, _toAttach, _stopping and the handle (set and cleared by the thread)
     std::condition_variable _wake;
     bool _asked = false;
+    std::chrono::steady_clock::time_point _askedAt;
     std::set<std::string> _toAttach;
     std::set<std::string> _attached;  // the thread's own
     bool _stopping = false;
