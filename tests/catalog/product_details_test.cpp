@@ -411,9 +411,10 @@ TEST(CatalogPage, theExportShowsItsProgressAndItsCancelLeavesNoFile) {
         QTemporaryDir dir;
         ui.saveAnswer = dir.filePath(QStringLiteral("catalogue"));
         ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().statistics.totalCount > 0; }));
-        // The export reads its products on the second connection: held, the export stays under way
-        // until the test lets go.
-        auto held = std::make_unique<HeldConnection>(*ui.data.t.db, DbJobKind::readAside);
+        // The export lists its products on the first connection (and, while the kept sums are still
+        // being made, waits for their making, which needs that connection too): held, the export
+        // stays under way until the test lets go, whether or not the making has ended by now.
+        auto held = std::make_unique<HeldConnection>(*ui.data.t.db, DbJobKind::read);
         CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogExportButton")));
         ASSERT_TRUE(waitUntil([&] { return ui.page->exportProgress() && ui.page->exportProgress()->isVisible(); }));
         ExportProgress* progress = ui.page->exportProgress();
