@@ -42,6 +42,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimeZone>
 
 #include "core/database_sqlite/daos/sync_metadata_dao.h"
@@ -49,6 +50,9 @@
 using namespace marvo;
 using namespace marvo::dashboard;
 using namespace marvo::test;
+
+namespace dashboard_test {
+using dashboard::OrderSyncCounts;
 
 namespace {
 
@@ -709,3 +713,5 @@ TEST(DashboardHub, theHomePageAndTheSyncIndicatorShareOneController) {
     for (const auto& [what, object] : sessionObjects)
         EXPECT_TRUE(waitUntil([&object = object] { return object.expired(); })) << what << " kept past logout";
 }
+
+}  // namespace dashboard_test

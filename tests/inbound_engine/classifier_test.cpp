@@ -8,6 +8,8 @@
 
 using namespace marvo;
 
+namespace classifier_test {
+
 namespace {
 using F = InboundSyncTransportFailure;
 using K = InboundSyncFailureKind;
@@ -92,3 +94,5 @@ TEST(InboundSyncProgressValue, progressIsClampedAndTextFormsAreStable) {
     EXPECT_EQ(InboundSyncCacheChunkException(products, std::nullopt, 503).toString(),
               "InboundSyncCacheChunkException: a cache chunk of productsBootstrap could not be downloaded (HTTP 503, no url)");
 }
+
+}  // namespace classifier_test

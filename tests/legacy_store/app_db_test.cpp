@@ -61,6 +61,9 @@ using namespace marvo;
 using namespace marvo::legacy;
 using namespace marvo::test;
 
+namespace app_db_test {
+using legacy::Section;
+
 namespace {
 
 const QString accessKey = QString::fromLatin1(LocalStorage::accessTokenKey);
@@ -1394,3 +1397,5 @@ TEST(AppDbStart, AFailingCopyLeavesTheLadderAtItsRungAndNothingOfTheCollection) 
     EXPECT_EQ(w.settings->dbVersion(), 8);
     EXPECT_EQ(runSync(w.db->dao<ProductDao>().count()), 2100);
 }
+
+}  // namespace app_db_test

@@ -35,6 +35,9 @@ using namespace marvo;
 using namespace marvo::legacy;
 using namespace marvo::test;
 
+namespace legacy_reference_books_test {
+using legacy::Section;
+
 namespace {
 
 int logged(LogLevel level, const QString& needle) {
@@ -335,3 +338,5 @@ TEST(LegacyReferenceBooks, TheCopiedRowsCarryTheLegacyValuesWithTheirExceptions)
     EXPECT_TRUE(withoutAncestors->allParentIds.empty());
     EXPECT_EQ(withAncestors->allParentIds.size(), 3u);
 }
+
+}  // namespace legacy_reference_books_test

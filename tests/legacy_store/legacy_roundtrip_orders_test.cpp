@@ -6,6 +6,9 @@ using namespace marvo;
 using namespace marvo::legacy;
 using namespace marvo::test;
 
+namespace legacy_roundtrip_orders_test {
+using legacy::Section;
+
 TEST(LegacyTypes, CompanyAndOrderTypesRoundTripAndReadAbsentAndShortRecordsAsTheirDefaults) {
     checkRoundTrips<IsarCompanyBookmark, IsarCompany, IsarApplication, IsarUser, Roles, Role, Shops, Shop, IsarCheque,
                     ChequeItem, ChequeOption, ChequeLogoImage, IsarShop, CashBox, WorkingHour, IsarCompanyPaymentType,
@@ -14,3 +17,5 @@ TEST(LegacyTypes, CompanyAndOrderTypesRoundTripAndReadAbsentAndShortRecordsAsThe
                     OrderCustomer, User, EposInfo, IsarDebtPayment, SkipFieldsValidation, CreatedBy, OrderItem, Product,
                     Sellers, Seller, OrderPayment, MarkingCodeInfo>();
 }
+
+}  // namespace legacy_roundtrip_orders_test

@@ -25,6 +25,9 @@
 using namespace marvo;
 using namespace marvo::legacy;
 using namespace marvo::test;
+
+namespace legacy_types_test {
+using legacy::Section;
 using Kind = LegacyStoreError::Kind;
 
 namespace {
@@ -288,3 +291,5 @@ TEST(LegacyTypes, DescriptionListsEachSchemaOnceInOpeningOrder) {
     EXPECT_FALSE(doc[1].contains("idName"));
     EXPECT_EQ(doc[1]["embedded"], true);
 }
+
+}  // namespace legacy_types_test

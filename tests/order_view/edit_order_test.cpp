@@ -14,6 +14,9 @@ using Kind = OutboundOperationKind;
 using OpStatus = OutboundOperationStatus;
 
 namespace edit_order_test {
+using order_view::DeletePaymentEvent;
+using order_view::SelectPaymentEvent;
+using order_view::UpdatePaymentEvent;
 namespace {
 
 const QString id = QStringLiteral("O1");

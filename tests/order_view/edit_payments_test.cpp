@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 
 #include <map>
@@ -25,6 +26,9 @@ using namespace marvo::test;
 using namespace marvo::order_view;
 
 namespace edit_payments_test {
+using order_view::DeletePaymentEvent;
+using order_view::SelectPaymentEvent;
+using order_view::UpdatePaymentEvent;
 namespace {
 
 PaymentTypeEntity aType(const char* typeId, const char* kind, bool cash = false) {

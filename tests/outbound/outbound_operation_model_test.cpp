@@ -9,6 +9,8 @@
 
 using namespace marvo;
 using namespace marvo::test;
+
+namespace outbound_operation_model_test {
 using Status = OutboundOperationStatus;
 using Kind = OutboundOperationKind;
 
@@ -100,3 +102,5 @@ TEST(OutboundOperationModelTest, SummaryCountsOnlyOpenStatusesAndReportsPrintThe
 }
 
 }  // namespace
+
+}  // namespace outbound_operation_model_test

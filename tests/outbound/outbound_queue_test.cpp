@@ -9,6 +9,8 @@
 
 using namespace marvo;
 using namespace marvo::test;
+
+namespace outbound_queue_test {
 using Status = OutboundOperationStatus;
 using Kind = OutboundOperationKind;
 
@@ -350,3 +352,5 @@ TEST_F(OutboundQueueTest, WatchSignalsCommittedQueueChanges) {
 }
 
 }  // namespace
+
+}  // namespace outbound_queue_test

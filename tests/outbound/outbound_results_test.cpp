@@ -14,6 +14,8 @@
 
 using namespace marvo;
 using namespace marvo::test;
+
+namespace outbound_results_test {
 using Status = OutboundOperationStatus;
 using Kind = OutboundOperationKind;
 
@@ -321,3 +323,5 @@ TEST_F(OutboundResultsTest, AProcessKilledBeforeCommitLeavesNoPartOfTheOperation
 }
 
 }  // namespace
+
+}  // namespace outbound_results_test

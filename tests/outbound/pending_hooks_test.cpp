@@ -9,6 +9,8 @@
 
 using namespace marvo;
 using namespace marvo::test;
+
+namespace pending_hooks_test {
 using Kind = OutboundOperationKind;
 using Status = OutboundOperationStatus;
 
@@ -40,3 +42,5 @@ TEST(OutboundPendingHooks, storesAskTheQueueWhichRowsStillCarryLocalChanges) {
     EXPECT_TRUE(std::get<2>(answers));
     EXPECT_FALSE(std::get<3>(answers));
 }
+
+}  // namespace pending_hooks_test

@@ -16,6 +16,8 @@
 
 using namespace marvo;
 using namespace marvo::test;
+
+namespace crash_test {
 using std::chrono::milliseconds;
 using Status = OutboundOperationStatus;
 using Kind = OutboundOperationKind;
@@ -252,3 +254,5 @@ TEST(OutboundEngineCrashTest, AKilledPassIsReclaimedAfterItsLeaseAndTheServerSto
 }
 
 }  // namespace
+
+}  // namespace crash_test

@@ -6,6 +6,8 @@
 
 using namespace marvo;
 using namespace marvo::test;
+
+namespace engine_pass_test {
 using std::chrono::milliseconds;
 using Status = OutboundOperationStatus;
 using Kind = OutboundOperationKind;
@@ -581,3 +583,5 @@ TEST(OutboundEnginePassTest, APassWithoutCompanyDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace engine_pass_test

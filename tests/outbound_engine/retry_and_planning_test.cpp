@@ -8,6 +8,8 @@
 
 using namespace marvo;
 using namespace marvo::test;
+
+namespace retry_and_planning_test {
 using std::chrono::milliseconds;
 using Status = OutboundOperationStatus;
 using Kind = OutboundOperationKind;
@@ -302,3 +304,5 @@ TEST(OutboundPlanningTest, ProductBatchesArePlannedPerShopOverEveryBatch) {
 }
 
 }  // namespace
+
+}  // namespace retry_and_planning_test

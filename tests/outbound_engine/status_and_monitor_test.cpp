@@ -13,6 +13,7 @@ using Status = OutboundOperationStatus;
 using Kind = OutboundOperationKind;
 using namespace marvo::outbound;
 using ES = outbound::OutboundEntityStatus;
+using outbound::OutboundStatusSnapshot;
 
 namespace {
 

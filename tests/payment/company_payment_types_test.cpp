@@ -136,5 +136,5 @@ TEST(ParentPayment, jsonDefaultsEqualityAndOrderPayments) {
     EXPECT_EQ(parents[1], (ParentPaymentEntity{"", "", Num(0)}));
     EXPECT_FALSE(isFullyPaidByMarvoPay(parents));
     EXPECT_TRUE(isFullyPaidByMarvoPay({parents[0]}));
-    EXPECT_FALSE(isFullyPaidByMarvoPay({}));
+    EXPECT_FALSE(isFullyPaidByMarvoPay(std::vector<ParentPaymentEntity>{}));
 }

@@ -172,8 +172,8 @@ TEST_F(QrGate, exchangeOfAnOrderPaidWhollyByQrIsRefused) {
     setup.parentPaymentTypeIds = {QString::fromLatin1(kMarvoPayPaymentTypeId), QString::fromLatin1(kMarvoPayPaymentTypeId)};
     MarvoPayGate gate(setup, *repository, connectivity);
     EXPECT_EQ(gate.marvoPayExchangeError(), l10n("MARVO_PAY_EXCHANGE_NOT_ALLOWED"));
-    EXPECT_FALSE(isFullyPaidByMarvoPay({}));
-    EXPECT_FALSE(isFullyPaidByMarvoPay({QString::fromLatin1(kMarvoPayPaymentTypeId), QStringLiteral("cash")}));
+    EXPECT_FALSE(isFullyPaidByMarvoPay(QStringList{}));
+    EXPECT_FALSE(isFullyPaidByMarvoPay(QStringList{QString::fromLatin1(kMarvoPayPaymentTypeId), QStringLiteral("cash")}));
     setup.isExchange = false;
     MarvoPayGate sale(setup, *repository, connectivity);
     EXPECT_FALSE(sale.marvoPayExchangeError());

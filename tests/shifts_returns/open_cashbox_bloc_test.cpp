@@ -12,6 +12,9 @@ using namespace marvo::open_cashbox;
 using namespace marvo::test;
 using namespace std::chrono_literals;
 
+namespace open_cashbox_bloc_test {
+using open_cashbox::JoinCashboxShift;
+
 TEST(ShiftOpening, fiscalStepAndChoiceBetweenOpeningAndJoining) {
     struct Case {
         const char* name;
@@ -295,3 +298,5 @@ TEST(ShiftOpening, eachOutcomeIsSentOnce) {
         EXPECT_EQ(seen, c.expected);
     }
 }
+
+}  // namespace open_cashbox_bloc_test
