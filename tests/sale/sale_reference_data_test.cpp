@@ -217,6 +217,21 @@ TEST_F(Reference, orderCountsByDeliveryState) {
     EXPECT_EQ(runSync(bare.getOrderSyncCounts()), (OrderSyncCounts{.synced = 1}));
 }
 
+TEST_F(Reference, orderCountsAskedByAPageThatClosesBeforeTheStoreAnswersStillEnd) {
+    OrderSnapshot o;
+    o.id = QStringLiteral("o1");
+    o.companyId = QStringLiteral("C1");
+    o.createdOffline = true;
+    o.isPaid = true;
+    o.orderNumber = QStringLiteral("1");
+    runSync(t.db->dao<OrderDao>().addUpdateBulk({o}));
+    outbound->snapshot.set(OutboundEntityKind::order, *o.id, OutboundEntityStatus::sending);
+    auto asker = std::make_unique<SaleReferenceData>(*t.db, *storage, outbound);
+    auto counting = asker->getOrderSyncCounts();
+    asker.reset();
+    EXPECT_EQ(runSync(std::move(counting)), (OrderSyncCounts{.beingSent = 1, .onItsWay = 1}));
+}
+
 struct Search : ::testing::Test, SaleFixture {
     std::shared_ptr<SaleProductLookup> lookup = std::make_shared<SaleProductLookup>(*t.db, *storage);
     SaleSearchRepositoryImpl repo{lookup, *storage};

@@ -216,9 +216,12 @@ QCoro::Task<CustomerDebtEntity> SaleReferenceData::getClientDebt(QString custome
 }
 
 QCoro::Task<OrderSyncCounts> SaleReferenceData::getOrderSyncCounts() {
+    // The queue's reader is held here: the sale page that asked may close, and this object with
+    // it, before the store answers.
+    const std::shared_ptr<OutboundStatusSnapshots> outbound = _outbound;
     auto originRows = _db.dao<OrderDao>().getOrigins(_storage.companyId(), std::nullopt);
     const std::vector<OrderOrigin> origins = co_await originRows;
-    const OutboundStatusSnapshot snapshot = _outbound ? _outbound->current() : OutboundStatusSnapshot{};
+    const OutboundStatusSnapshot snapshot = outbound ? outbound->current() : OutboundStatusSnapshot{};
     OrderSyncCounts counts;
     for (const auto& origin : origins) {
         const OutboundEntityStatus recorded = recordedOutboundStatus(origin.createdOffline, origin.serverConfirmedAtMs);
