@@ -44,7 +44,7 @@ set(MARVO_PCH_WIDGETS ${MARVO_PCH_CORE}
 # they took over all of those files, measured with -ftime-trace), and only headers that every file
 # of the layer may include (src/layers.txt): a core file there includes no shared or feature
 # header, and must not see one without including it, or the include rules could no longer tell.
-set(MARVO_PCH_DOMAIN ${MARVO_PCH_CORE}
+set(MARVO_PCH_DOMAIN_OWN
   <deque> <QImage> <QThread>
   <core/network/rest_client.h> <core/database_sqlite/marvo_sqlite_database.h>
   <core/database_sqlite/daos/order_rows.h> <core/database_sqlite/daos/client_debt_dao.h>
@@ -53,23 +53,22 @@ set(MARVO_PCH_DOMAIN ${MARVO_PCH_CORE}
   <core/database_sqlite/models/outbound_operation_record.h>
   <database/app_db/app_db.h> <database/legacy/types/catalogue_types.h>
   <database/legacy/types/order_types.h>)
+set(MARVO_PCH_DOMAIN ${MARVO_PCH_CORE} ${MARVO_PCH_DOMAIN_OWN})
 
-# The tests may include any header: those that most test files parse, by the same measure. A
+# The tests may include any header: the domain layer's list and those that most test files parse, by
+# the same measure. A
 # test file's helpers live in a namespace of their own, as a name here may be theirs too.
-set(MARVO_PCH_TESTS ${MARVO_PCH_WIDGETS} <QTest> <gtest/gtest.h>
+set(MARVO_PCH_TESTS ${MARVO_PCH_WIDGETS} <QTest> <gtest/gtest.h> ${MARVO_PCH_DOMAIN_OWN}
   <QAbstractItemView> <QAbstractItemModel> <QRegularExpression> <tsl/ordered_map.h>
-  <core/config/env_config.h> <core/services/logging/log.h> <core/network/rest_client.h>
-  <core/database_sqlite/marvo_sqlite_database.h> <core/database_sqlite/models/product_snapshot.h>
-  <core/database_sqlite/models/order_snapshot.h> <core/database_sqlite/daos/order_dao.h>
-  <database/app_db/app_db.h>
+  <core/config/env_config.h> <core/services/logging/log.h>
+  <core/database_sqlite/daos/order_dao.h>
   <core/presentation/cubit.h> <core/presentation/bloc.h> <core/presentation/page.h>
   <core/presentation/route_arguments.h> <core/shared_ui/layout/layout_builder.h>
   <core/shared_ui/styles/app_colors.h> <core/shared_ui/styles/app_icons.h>
-  <deque> <random> <QHttpServer> <QProcess> <QTimeZone> <qcoro/qcorosignal.h>
-  <core/database_sqlite/daos/cashbox_dao.h> <core/database_sqlite/daos/client_debt_dao.h>
+  <random> <QHttpServer> <QProcess> <QTimeZone> <qcoro/qcorosignal.h>
+  <core/database_sqlite/daos/cashbox_dao.h>
   <core/database_sqlite/daos/product_import_dao.h> <core/database_sqlite/models/catalog_snapshots.h>
-  <core/database_sqlite/models/customer_snapshot.h> <core/database_sqlite/models/outbound_operation_record.h>
-  <core/database_sqlite/models/shop_snapshot.h> <core/database_sqlite/models/user_snapshot.h>
+  <core/database_sqlite/models/user_snapshot.h>
   <core/database_sqlite/tables/application_table.h>
   <core/network/errors/server_exception.h> <core/network/http/http_client.h>
   <core/network/websocket/early_answer_cache.h> <core/network/websocket/websocket_service.h>
@@ -77,8 +76,8 @@ set(MARVO_PCH_TESTS ${MARVO_PCH_WIDGETS} <QTest> <gtest/gtest.h>
   <core/network/clients/products/products_api_client.h>
   <core/network/clients/customers/customers_api_client.h> <core/network/clients/customers/customer_records.h>
   <core/network/clients/debts/debts_api_client.h> <core/network/clients/product_import/product_import_dtos.h>
-  <database/legacy/types/catalogue_types.h> <database/legacy/types/company_types.h>
-  <database/legacy/types/customer_types.h> <database/legacy/types/order_types.h>
+  <database/legacy/types/company_types.h>
+  <database/legacy/types/customer_types.h>
   <shared/domain/order_entity.h>
   <features/till/public/sale_order_entity.h> <features/debts/domain/client_debt_repository.h>
   <features/sync_engine/public/outbound_intent_service.h>
