@@ -55,9 +55,9 @@ set(MARVO_PCH_DOMAIN_OWN
   <database/legacy/types/order_types.h>)
 set(MARVO_PCH_DOMAIN ${MARVO_PCH_CORE} ${MARVO_PCH_DOMAIN_OWN})
 
-# The tests may include any header: the domain layer's list and those that most test files parse, by
-# the same measure. A
-# test file's helpers live in a namespace of their own, as a name here may be theirs too.
+# The tests may include any header: the domain layer's list and those that most test files parse,
+# by the same measure. A test file's helpers live in a namespace of their own, as a name here may
+# be theirs too.
 set(MARVO_PCH_TESTS ${MARVO_PCH_WIDGETS} <QTest> <gtest/gtest.h> ${MARVO_PCH_DOMAIN_OWN}
   <QAbstractItemView> <QAbstractItemModel> <QRegularExpression> <tsl/ordered_map.h>
   <core/config/env_config.h> <core/services/logging/log.h>
