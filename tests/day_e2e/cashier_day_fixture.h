@@ -387,16 +387,15 @@ protected:
     // begun to slide out (its time is up) is cut by the window's edge on purpose.
     void expectReadableNow(QSize size) {
         window->show();
-        for (int turn = 0; turn < 3; ++turn) {
-            QCoreApplication::sendPostedEvents();
-            QApplication::processEvents();
-        }
-        QStringList problems = readabilityProblems(*window, overlays());
-        bool sliding = false;
-        for (auto* bar : window->findChildren<AppFlashBar*>())
-            sliding = sliding || !bar->findChildren<QPropertyAnimation*>().isEmpty();
-        if (sliding)
-            problems.removeIf([](const QString& line) { return line.contains(u"/AppFlashBar/") && line.contains(u" cut off: "); });
+        const QStringList problems = settledReadabilityProblems([&] {
+            QStringList found = readabilityProblems(*window, overlays());
+            bool sliding = false;
+            for (auto* bar : window->findChildren<AppFlashBar*>())
+                sliding = sliding || !bar->findChildren<QPropertyAnimation*>().isEmpty();
+            if (sliding)
+                found.removeIf([](const QString& line) { return line.contains(u"/AppFlashBar/") && line.contains(u" cut off: "); });
+            return found;
+        });
         EXPECT_TRUE(problems.isEmpty()) << "at " << size.width() << "x" << size.height() << ":\n"
                                         << problems.join(QLatin1Char('\n')).toStdString();
     }

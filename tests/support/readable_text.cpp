@@ -16,6 +16,8 @@
 #include <QStyle>
 #include <QTest>
 
+#include "support/run_sync.h"
+
 namespace marvo::test {
 
 namespace {
@@ -250,15 +252,25 @@ void expectReadable(const QWidget& root, const ReadableOptions& options) {
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 
-QStringList expectReadableAt(QWidget& window, QSize size, const ReadableOptions& options) {
-    window.resize(size);
-    window.show();
+QStringList settledReadabilityProblems(const std::function<QStringList()>& check) {
     // Layouts settle over a few posted events (a resize, then the layouts' own requests).
     for (int turn = 0; turn < 3; ++turn) {
         QCoreApplication::sendPostedEvents();
         QApplication::processEvents();
     }
-    const QStringList problems = readabilityProblems(window, options);
+    QStringList problems = check();
+    // A text set in the last of those turns (a count the database thread answered just then) has
+    // posted its layout's request, which has not run yet: for that moment the label still has the
+    // width of its earlier text. The layouts get a second to catch up; a problem that lasts is the
+    // screen's.
+    if (!problems.isEmpty()) waitUntil([&] { return (problems = check()).isEmpty(); }, 1000);
+    return problems;
+}
+
+QStringList expectReadableAt(QWidget& window, QSize size, const ReadableOptions& options) {
+    window.resize(size);
+    window.show();
+    const QStringList problems = settledReadabilityProblems([&] { return readabilityProblems(window, options); });
     EXPECT_TRUE(problems.isEmpty()) << "at " << size.width() << "x" << size.height() << ":\n"
                                     << problems.join(QLatin1Char('\n')).toStdString();
     return problems;

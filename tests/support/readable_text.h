@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QSize>
 #include <QStringList>
@@ -38,6 +40,10 @@ struct ReadableOptions {
 
 // EXPECTs no problem under `root`, listing them all when there are.
 void expectReadable(const QWidget& root, const ReadableOptions& options = {});
+
+// Turns the event loop until the layouts have settled and returns what `check` (a call of
+// readabilityProblems, perhaps filtered) still finds then: a problem that lasts a second.
+[[nodiscard]] QStringList settledReadabilityProblems(const std::function<QStringList()>& check);
 
 // Resizes the top-level `window` to `size`, shows it, lets layouts and posted events settle, and
 // expects every text readable. Returns the problems so a caller can add its own context.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -249,4 +250,29 @@ TEST(ControlsGallery, theTextCheckFindsClippedElidedCutOffAndCoveredTexts) {
         QApplication::processEvents();
         EXPECT_EQ(!test::readabilityProblems(page).isEmpty(), c.clipped) << test::readabilityProblems(page).join('\n').toStdString();
     }
+}
+
+// A text set just as the check runs (a percentage the database thread answered in the last event
+// turn) is read once its layout has given it room; a label held narrower than its text stays a
+// problem however long the check waits.
+TEST(ControlsGallery, theTextCheckWaitsForALateTextsLayoutButNotForAClippedLabel) {
+    QWidget page;
+    auto* percent = new QLabel("0 %");
+    auto* row = new QHBoxLayout(&page);
+    row->addWidget(new QProgressBar);
+    row->addWidget(percent);
+    page.resize(300, 40);
+    page.show();
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    int checks = 0;
+    const QStringList late = test::settledReadabilityProblems([&] {
+        if (checks++ == 0) percent->setText("100 %");
+        return test::readabilityProblems(page);
+    });
+    EXPECT_TRUE(late.isEmpty()) << late.join('\n').toStdString();
+    EXPECT_GT(checks, 1) << "the first look found the label still at its earlier width";
+
+    percent->setMaximumWidth(percent->width() / 2);
+    const QStringList clipped = test::settledReadabilityProblems([&] { return test::readabilityProblems(page); });
+    EXPECT_FALSE(clipped.isEmpty());
 }
