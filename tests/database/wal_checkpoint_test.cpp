@@ -113,3 +113,29 @@ TEST(WalCheckpoint, aLogHeldFarPastTheLineByALongReadIsCopiedByTheCheckpointNotB
     ASSERT_TRUE(waitUntil([&] { return *written; }, 60000));
     EXPECT_EQ(std::get<qint64>(t.scalar(QStringLiteral("SELECT count(*) FROM blobs"))), 4 * 4200 + 1);
 }
+
+// The log such a read let grow past its limit (64 MB) is cut back by the checkpoint once it has
+// copied every page, not by the commit that next starts the log over (a cart line waited there for
+// the file system to free the megabytes). After one small write wakes the checkpoint, the log
+// shrinks with no other write; the rows are all there, and later writes go on.
+TEST(WalCheckpoint, aLogGrownPastItsLimitIsCutBackByTheCheckpointNotByTheNextWrite) {
+    TempDatabase t;
+    t.exec(QStringLiteral("CREATE TABLE blobs (b BLOB);"));
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(t.path).constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM blobs;", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int i = 0; i < 4; ++i) writeBlobs(t, 4200);
+    const qint64 limit = 64 * 1024 * 1024;
+    ASSERT_GT(sizeOf(t.path + "-wal"), limit);
+    sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+
+    t.exec(QStringLiteral("INSERT INTO blobs (b) VALUES (x'01');"));
+    EXPECT_TRUE(waitUntil([&] { return sizeOf(t.path + "-wal") <= limit; }, 20000))
+        << "the log still holds " << sizeOf(t.path + "-wal") << " bytes";
+    t.exec(QStringLiteral("INSERT INTO blobs (b) VALUES (x'02');"));
+    EXPECT_EQ(std::get<qint64>(t.scalar(QStringLiteral("SELECT count(*) FROM blobs"))), 4 * 4200 + 2);
+    t.db.reset();
+    t.reopen();
+    EXPECT_EQ(std::get<qint64>(t.scalar(QStringLiteral("SELECT count(*) FROM blobs"))), 4 * 4200 + 2);
+}

@@ -132,6 +132,8 @@ public:
 
     // SQLite's own threshold for its automatic checkpoint.
     static constexpr int checkpointAt = 1000;
+    // The size the writer's commits cut the log back to once it starts over (journal_size_limit).
+    static constexpr qint64 logLimitBytes = 64 * 1024 * 1024;
     static constexpr int writerCopiesAt = 16 * checkpointAt;
 
 private:
@@ -203,6 +205,22 @@ private:
             Log::i(QStringLiteral("WalCheckpointer: copied %1 of %2 pages of the log in %3 ms").arg(copied).arg(logged).arg(nowMs() - began, 0, 'f', 1));
         if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_INTERRUPT)
             Log::w(QStringLiteral("WalCheckpointer: checkpoint failed: ") + QString::fromUtf8(sqlite3_errmsg(_db)));
+        if (rc == SQLITE_OK && logged > 0 && copied == logged) cutBackTheLog();
+    }
+
+    // A log that a long read let grow past its limit is cut back by the first commit that starts it
+    // over: a cart line after the sale index's full read, waiting tens of milliseconds for the file
+    // system to free the hundreds of megabytes. Once every page of it is copied, this thread cuts it
+    // here instead, when no reader holds it and no write is under way (it asks once and never waits
+    // for them; a write that comes meanwhile waits the cut out in its busy timeout).
+    void cutBackTheLog() {
+        if (QFileInfo(QString::fromUtf8(_path) + QStringLiteral("-wal")).size() <= logLimitBytes) return;
+        const double began = slowJobMs >= 0 ? nowMs() : 0;
+        const int rc = sqlite3_wal_checkpoint_v2(_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if (slowJobMs >= 0 && nowMs() - began >= slowJobMs)
+            Log::i(QStringLiteral("WalCheckpointer: cut the log back in %1 ms (%2)").arg(nowMs() - began, 0, 'f', 1).arg(rc));
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_INTERRUPT)
+            Log::w(QStringLiteral("WalCheckpointer: cutting the log back failed: ") + QString::fromUtf8(sqlite3_errmsg(_db)));
     }
 
     bool openConnection() {
@@ -708,7 +726,7 @@ void MarvoSqliteDatabase::configureConnection(Sql& sql) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    sql.execScript(QStringLiteral("pragma journal_size_limit = 67108864;"));
+    sql.execScript(QStringLiteral("pragma journal_size_limit = %1;").arg(WalCheckpointer::logLimitBytes));
     // Orders and the outbound queue are money: a commit must survive a power cut.
     sql.execScript(QStringLiteral("pragma synchronous = FULL;"));
     // A page write (hundreds of products with their indexes) touches more pages than the

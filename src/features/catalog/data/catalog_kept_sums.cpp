@@ -762,7 +762,7 @@ void takeNotes(Sql& sql, qint64 next, std::optional<qint64> to) {
 
 // The next index still standing while ranges are left to make, dropped, each in a job of its own
 // (a range's rows would land on a page of every index each; an index of a million rows takes
-// about a tenth of a second to drop, its freed pages overwritten). False: none stands.
+// some tens of milliseconds to drop). False: none stands.
 bool dropIndex(Sql& sql) {
     const char* column = firstIndex(sql, true);
     if (!column) return false;
@@ -815,10 +815,13 @@ bool attach(Sql& sql) {
     // The till's commits of it need not wait for the disk: one lost leaves the two files' states
     // apart (found()), and the kept sums are made again. The making's do, on its own thread: a
     // making leaves no hundreds of megabytes unsynced for the till's next synced commit to wait
-    // for. Half the main file's cache: the catalogue's reads walk its indexes and rows.
+    // for. Half the main file's cache: the catalogue's reads walk its indexes and rows. What the
+    // file frees is not overwritten with zeros (SQLite's builds often do that by default): it holds
+    // counts worked out of the store's rows, nothing to hide, and zeroing a dropped index's pages
+    // would write them all to the log for the till's next synced commit to wait behind.
     if (!queryOnly(sql)) sql.execScript(QStringLiteral("PRAGMA kept.journal_mode = WAL;"));
-    sql.execScript(queryOnly(sql) ? QStringLiteral("PRAGMA kept.synchronous = FULL; PRAGMA kept.cache_size = -32768;")
-                                  : QStringLiteral("PRAGMA kept.synchronous = NORMAL; PRAGMA kept.cache_size = -32768;"));
+    sql.execScript(queryOnly(sql) ? QStringLiteral("PRAGMA kept.synchronous = FULL; PRAGMA kept.cache_size = -32768; PRAGMA kept.secure_delete = OFF;")
+                                  : QStringLiteral("PRAGMA kept.synchronous = NORMAL; PRAGMA kept.cache_size = -32768; PRAGMA kept.secure_delete = OFF;"));
     return true;
 }
 
