@@ -394,12 +394,20 @@ private:
 // The longest turn of the event loop the till may take: 50 ms. AddressSanitizer makes every turn
 // do the same work at two to three times the processor time, and the sanitized test build came
 // within a few milliseconds of the bound on a loaded machine (52 ms once in a full run), so that
-// build is held to twice the bound.
+// build is held to twice the bound. (GCC tells AddressSanitizer by a macro, Clang, which builds
+// the tests, by a feature test only.)
 #if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kLongestTurnMs = 100;
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
 #else
-constexpr qint64 kLongestTurnMs = 50;
+constexpr bool underAddressSanitizer = false;
 #endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+constexpr qint64 kLongestTurnMs = underAddressSanitizer ? 100 : 50;
 
 // An answer far larger than the page asked for (100,000 products for a page of 500) is decoded,
 // mapped and written away from the event loop: the till never stands still for more than 50 ms.
