@@ -24,6 +24,7 @@ export QT_QPA_PLATFORM=offscreen
 # fails is run once more and named at the end (scripts/test-shards.sh). Two shards a processor: a
 # shard spends much of its time waiting for its database thread, its fake servers and its timers
 # (at one a processor, a third of two cores stood idle); and no more than the free memory holds at
-# 2 GB a shard (a sanitized whole-day shard peaks near 1.8 GB).
-test_jobs=$(MARVO_JOBS='' MARVO_CORES=$((2 * $(nproc))) bash scripts/build-jobs.sh 2000)
+# 1 GB a job. A whole-day shard counts as two jobs (PROCESSORS in tests/CMakeLists.txt) and peaks
+# near 1.8 GB sanitized; the others take far less (sixteen jobs at once held 8 GB together).
+test_jobs=$(MARVO_JOBS='' MARVO_CORES=$((2 * $(nproc))) bash scripts/build-jobs.sh 1000)
 bash scripts/test-shards.sh "$build" "$test_jobs"
