@@ -132,9 +132,9 @@ public:
 
     // SQLite's own threshold for its automatic checkpoint.
     static constexpr int checkpointAt = 1000;
+    static constexpr int writerCopiesAt = 16 * checkpointAt;
     // The size the writer's commits cut the log back to once it starts over (journal_size_limit).
     static constexpr qint64 logLimitBytes = 64 * 1024 * 1024;
-    static constexpr int writerCopiesAt = 16 * checkpointAt;
 
 private:
     // `attached`: the file of an attached schema whose log is due (empty for the main file's).

@@ -819,9 +819,10 @@ bool attach(Sql& sql) {
     // file frees is not overwritten with zeros (SQLite's builds often do that by default): it holds
     // counts worked out of the store's rows, nothing to hide, and zeroing a dropped index's pages
     // would write them all to the log for the till's next synced commit to wait behind.
-    if (!queryOnly(sql)) sql.execScript(QStringLiteral("PRAGMA kept.journal_mode = WAL;"));
-    sql.execScript(queryOnly(sql) ? QStringLiteral("PRAGMA kept.synchronous = FULL; PRAGMA kept.cache_size = -32768; PRAGMA kept.secure_delete = OFF;")
-                                  : QStringLiteral("PRAGMA kept.synchronous = NORMAL; PRAGMA kept.cache_size = -32768; PRAGMA kept.secure_delete = OFF;"));
+    const bool aside = queryOnly(sql);  // the second connection, the making's
+    if (!aside) sql.execScript(QStringLiteral("PRAGMA kept.journal_mode = WAL;"));
+    sql.execScript(QStringLiteral("PRAGMA kept.synchronous = %1; PRAGMA kept.cache_size = -32768; PRAGMA kept.secure_delete = OFF;")
+                       .arg(aside ? QLatin1String("FULL") : QLatin1String("NORMAL")));
     return true;
 }
 
