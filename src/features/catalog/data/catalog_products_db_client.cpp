@@ -766,6 +766,9 @@ std::optional<std::vector<qint64>> rowsInIndexOrder(Sql& sql, const CatalogDbReq
         case ProductCatalogOrder::description: ask.order = Order::description; break;
     }
     ask.descending = request.filter.sort.direction != SortDirection::asc;
+    // The stretches' total is never read: without it, a page in creation order is the first texted
+    // products of the index, found without a pass over every product after each change.
+    ask.totalWanted = false;
     const qint64 wanted = offset + limit;
     std::vector<qint64> kept;
     qint64 stretch = std::max<qint64>(256, 2 * wanted);
