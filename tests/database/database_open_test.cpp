@@ -76,7 +76,7 @@ TEST(MarvoSqliteDatabase, freshFileIsCreatedAtTheCurrentVersionWithWalForeignKey
     EXPECT_EQ(t.scalar("PRAGMA foreign_keys"), SqlValue(qint64{1}));
     EXPECT_EQ(t.scalar("PRAGMA busy_timeout"), SqlValue(qint64{5000}));
     EXPECT_EQ(t.scalar("PRAGMA synchronous"), SqlValue(qint64{2}));  // FULL
-    EXPECT_EQ(t.scalar("PRAGMA journal_size_limit"), SqlValue(qint64{67108864}));
+    EXPECT_EQ(t.scalar("PRAGMA journal_size_limit"), SqlValue(qint64{-1}));  // cut back by the checkpoints' thread
     EXPECT_EQ(t.scalar("SELECT legacy_row_adoption_pending FROM sync_global_state WHERE id = 'default'"),
               SqlValue(qint64{1}));
 

@@ -114,28 +114,61 @@ TEST(WalCheckpoint, aLogHeldFarPastTheLineByALongReadIsCopiedByTheCheckpointNotB
     EXPECT_EQ(std::get<qint64>(t.scalar(QStringLiteral("SELECT count(*) FROM blobs"))), 4 * 4200 + 1);
 }
 
-// The log such a read let grow past its limit (64 MB) is cut back by the checkpoint once it has
-// copied every page, not by the commit that next starts the log over (a cart line waited there for
-// the file system to free the megabytes). After one small write wakes the checkpoint, the log
-// shrinks with no other write; the rows are all there, and later writes go on.
-TEST(WalCheckpoint, aLogGrownPastItsLimitIsCutBackByTheCheckpointNotByTheNextWrite) {
+// The log such a read let grow past its limit (64 MB) is cut back by the checkpoint's thread once
+// a commit has started it over, not by that commit (a cart line waited there for the file system to
+// free the megabytes). Two small writes: the first lets the log be copied whole, the second starts
+// it over; the log then shrinks with no other write. The rows are all there, also in the state a
+// power cut would leave (the files copied as they are, opened with no shared memory: SQLite reads
+// the log back), and after a reopening.
+TEST(WalCheckpoint, aLogGrownPastItsLimitIsCutBackByTheCheckpointOnceStartedOver) {
     TempDatabase t;
     t.exec(QStringLiteral("CREATE TABLE blobs (b BLOB);"));
     sqlite3* reader = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(t.path).constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM blobs;", nullptr, nullptr, nullptr), SQLITE_OK);
-    for (int i = 0; i < 4; ++i) writeBlobs(t, 4200);
+    for (int i = 0; i < 5; ++i) writeBlobs(t, 4200);
     const qint64 limit = 64 * 1024 * 1024;
-    ASSERT_GT(sizeOf(t.path + "-wal"), limit);
+    ASSERT_GT(sizeOf(t.path + "-wal"), limit + 16 * 1024 * 1024);
     sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close(reader);
 
     t.exec(QStringLiteral("INSERT INTO blobs (b) VALUES (x'01');"));
+    // (Whoever copies it: the log is started over by the next commit once it is copied whole.)
+    sqlite3* copier = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(t.path).constData(), &copier, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(copier, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr), SQLITE_OK);  // (its log opened)
+    EXPECT_TRUE(waitUntil([&] {
+        int logged = -1;
+        int copied = -1;
+        return sqlite3_wal_checkpoint_v2(copier, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) == SQLITE_OK && logged > 0 &&
+               copied == logged;
+    }, 20000));
+    sqlite3_close(copier);
+    t.exec(QStringLiteral("INSERT INTO blobs (b) VALUES (x'02');"));
     EXPECT_TRUE(waitUntil([&] { return sizeOf(t.path + "-wal") <= limit; }, 20000))
         << "the log still holds " << sizeOf(t.path + "-wal") << " bytes";
-    t.exec(QStringLiteral("INSERT INTO blobs (b) VALUES (x'02');"));
-    EXPECT_EQ(std::get<qint64>(t.scalar(QStringLiteral("SELECT count(*) FROM blobs"))), 4 * 4200 + 2);
+    const qint64 rows = 5 * 4200 + 2;
+    EXPECT_EQ(std::get<qint64>(t.scalar(QStringLiteral("SELECT count(*) FROM blobs"))), rows);
+
+    const QString image = t.path + QStringLiteral("-image");
+    ASSERT_TRUE(QFile::copy(t.path, image));
+    ASSERT_TRUE(QFile::copy(t.path + "-wal", image + "-wal"));
+    sqlite3* copy = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(image).constData(), &copy, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const auto answer = [copy](const char* statement) {
+        sqlite3_stmt* stmt = nullptr;
+        QString text;
+        if (sqlite3_prepare_v2(copy, statement, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        return text;
+    };
+    EXPECT_EQ(answer("SELECT count(*) FROM blobs"), QString::number(rows));
+    EXPECT_EQ(answer("PRAGMA integrity_check"), QStringLiteral("ok"));
+    sqlite3_close(copy);
+
+    t.exec(QStringLiteral("INSERT INTO blobs (b) VALUES (x'03');"));
     t.db.reset();
     t.reopen();
-    EXPECT_EQ(std::get<qint64>(t.scalar(QStringLiteral("SELECT count(*) FROM blobs"))), 4 * 4200 + 2);
+    EXPECT_EQ(std::get<qint64>(t.scalar(QStringLiteral("SELECT count(*) FROM blobs"))), rows + 1);
 }

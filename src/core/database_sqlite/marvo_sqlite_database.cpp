@@ -9,12 +9,15 @@
 #include <QMetaObject>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -106,6 +109,7 @@ public:
             std::lock_guard lock(_mutex);
             _stopping = true;
             if (_db) sqlite3_interrupt(_db);
+            if (_cutDb) sqlite3_interrupt(_cutDb);
         }
         _wake.notify_one();
         _thread.join();
@@ -114,8 +118,9 @@ public:
     // Installed on the writing connection in place of SQLite's automatic checkpoint, for the
     // files attached to it too (this connection attaches each one whose log is due).
     static int onCommit(void* self, sqlite3* db, const char* schema, int logPages) {
-        if (logPages < checkpointAt) return SQLITE_OK;
         auto* checkpointer = static_cast<WalCheckpointer*>(self);
+        // (A log left longer than its limit is cut back after any commit.)
+        if (logPages < checkpointAt && !checkpointer->_cutPending.load(std::memory_order_relaxed)) return SQLITE_OK;
         // A log past the line because a long read held it (the sale index's full read holds it for
         // seconds) is this thread's to copy once the read ends, as any other: copied by the writer,
         // the tens of megabytes held back went to the disk inside the commit of a cart line after
@@ -133,7 +138,7 @@ public:
     // SQLite's own threshold for its automatic checkpoint.
     static constexpr int checkpointAt = 1000;
     static constexpr int writerCopiesAt = 16 * checkpointAt;
-    // The size the writer's commits cut the log back to once it starts over (journal_size_limit).
+    // The size this thread cuts the log back to once it has copied it (see cutBackTheLog()).
     static constexpr qint64 logLimitBytes = 64 * 1024 * 1024;
 
 private:
@@ -170,6 +175,8 @@ private:
         }
         if (_db) sqlite3_close_v2(_db);
         _db = nullptr;
+        if (_cutDb) sqlite3_close_v2(_cutDb);
+        _cutDb = nullptr;
     }
 
     // Attaches `file` to this connection (once), its copied pages flushed as the main file's.
@@ -205,23 +212,100 @@ private:
             Log::i(QStringLiteral("WalCheckpointer: copied %1 of %2 pages of the log in %3 ms").arg(copied).arg(logged).arg(nowMs() - began, 0, 'f', 1));
         if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_INTERRUPT)
             Log::w(QStringLiteral("WalCheckpointer: checkpoint failed: ") + QString::fromUtf8(sqlite3_errmsg(_db)));
-        if (rc == SQLITE_OK && logged > 0 && copied == logged) cutBackTheLog();
+        cutBackTheLog();
     }
 
-    // A log that a long read let grow past its limit is cut back by the first commit that starts it
-    // over: a cart line after the sale index's full read, waiting tens of milliseconds for the file
-    // system to free the hundreds of megabytes. Once every page of it is copied, this thread cuts it
-    // here instead, when no reader holds it and no write is under way (it asks once and never waits
-    // for them; a write that comes meanwhile waits the cut out in its busy timeout).
+    // A log that a long read or a large write let grow past its limit was cut back by the first
+    // commit that started it over, a cart line waiting tens of milliseconds for the file system to
+    // free the megabytes (about 0.6 ms a megabyte here), or by a truncating checkpoint, which held
+    // the writer's lock as long. The writer's connections no longer cut it (no journal_size_limit):
+    // once a commit has started it over, this thread cuts what lies past the pages in use, a few
+    // megabytes at a time, each cut under the writer's lock and the lock let go between them, so
+    // that a write waits at most one cut.
+    //
+    // Only what lies past the log's pages in use is cut, so a log is cut only once a commit has
+    // started it over. Cutting into the pages in use, even once all of them are copied into the
+    // file, would let a power cut leave the log's first pages without its last, and the next
+    // opening would read those back over the newer pages the file holds. The cut is made only
+    // when no commit came between the look at the log's end and the lock (PRAGMA data_version):
+    // one may have written past that end.
     void cutBackTheLog() {
-        if (QFileInfo(QString::fromUtf8(_path) + QStringLiteral("-wal")).size() <= logLimitBytes) return;
+        const QString log = QString::fromUtf8(_path) + QStringLiteral("-wal");
+        qint64 size = QFileInfo(log).size();
+        _cutPending = false;
+        if (size <= logLimitBytes) return;
+        if (!_cutDb && !openCutConnection()) return;
         const double began = slowJobMs >= 0 ? nowMs() : 0;
-        const int rc = sqlite3_wal_checkpoint_v2(_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        int cuts = 0;
+        // (A log not started over yet, a reader or the writer in the way end the round: the next
+        // commit wakes this thread.)
+        while (size > logLimitBytes) {
+            if (cuts > 0 && pause()) break;
+            const std::optional<qint64> before = dataVersion();
+            if (!before) break;
+            int logged = 0;
+            int copied = 0;
+            if (sqlite3_wal_checkpoint_v2(_cutDb, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) != SQLITE_OK || copied != logged) break;
+            // (Not started over yet, when its pages in use pass the limit.)
+            const qint64 inUse = logged > 0 ? logHeaderBytes + qint64(logged) * (_pageSize + logFrameHeaderBytes) : 0;
+            if (inUse >= logLimitBytes) break;
+            if (sqlite3_exec(_cutDb, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) break;
+            bool cut = false;
+            if (dataVersion() == before) {
+                const qint64 to = std::max({inUse, logLimitBytes, size - cutBytes});
+                if (::truncate(QFile::encodeName(log).constData(), to) == 0) {
+                    size = to;
+                    cut = true;
+                    ++cuts;
+                } else {
+                    Log::w(QStringLiteral("WalCheckpointer: cutting the log back failed: ") + QString::fromLocal8Bit(std::strerror(errno)));
+                }
+            }
+            sqlite3_exec(_cutDb, "COMMIT;", nullptr, nullptr, nullptr);
+            if (!cut) break;
+        }
+        // (What is left is cut after a later commit.)
+        _cutPending = size > logLimitBytes;
         if (slowJobMs >= 0 && nowMs() - began >= slowJobMs)
-            Log::i(QStringLiteral("WalCheckpointer: cut the log back in %1 ms (%2)").arg(nowMs() - began, 0, 'f', 1).arg(rc));
-        if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_INTERRUPT)
-            Log::w(QStringLiteral("WalCheckpointer: cutting the log back failed: ") + QString::fromUtf8(sqlite3_errmsg(_db)));
+            Log::i(QStringLiteral("WalCheckpointer: cut the log back in %1 cuts in %2 ms, %3 bytes left").arg(cuts).arg(nowMs() - began, 0, 'f', 1).arg(size));
     }
+    // Waits a moment for a writer that found the lock taken (SQLite's busy handler looks again after
+    // 1, 2 and 5 ms); true when the thread is stopping.
+    bool pause() {
+        std::unique_lock lock(_mutex);
+        return _wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return _stopping; });
+    }
+    std::optional<qint64> dataVersion() {
+        sqlite3_stmt* stmt = nullptr;
+        std::optional<qint64> version;
+        if (sqlite3_prepare_v2(_cutDb, "PRAGMA main.data_version;", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            version = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        return version;
+    }
+    // The cuts' own connection: the main file alone, so that its write lock is that file's only (the
+    // checkpoints' connection has the kept file attached, whose lock the catalogue's making holds).
+    bool openCutConnection() {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_open_v2(_path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "PRAGMA page_size;", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+            _pageSize = sqlite3_column_int64(stmt, 0);
+            sqlite3_finalize(stmt);
+            std::lock_guard lock(_mutex);
+            _cutDb = db;
+            return true;
+        }
+        Log::w(QStringLiteral("WalCheckpointer: opening the connection for cutting the log back failed: ") +
+               (db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory")));
+        sqlite3_finalize(stmt);
+        sqlite3_close_v2(db);
+        return false;
+    }
+    // The log file's layout (SQLite's file format): a header, then each page behind a header of its own.
+    static constexpr qint64 logHeaderBytes = 32;
+    static constexpr qint64 logFrameHeaderBytes = 24;
+    static constexpr qint64 cutBytes = 8 * 1024 * 1024;
 
     bool openConnection() {
         sqlite3* db = nullptr;
@@ -251,6 +335,9 @@ private:
     std::set<std::string> _attached;  // the thread's own
     bool _stopping = false;
     sqlite3* _db = nullptr;
+    sqlite3* _cutDb = nullptr;  // the thread's own, opened by the first cut (the handle guarded as _db's)
+    qint64 _pageSize = 4096;
+    std::atomic<bool> _cutPending = false;
     std::thread _thread;  // last: starts after everything above is ready
 };
 
@@ -726,7 +813,9 @@ void MarvoSqliteDatabase::configureConnection(Sql& sql) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    sql.execScript(QStringLiteral("pragma journal_size_limit = %1;").arg(WalCheckpointer::logLimitBytes));
+    // The log is cut back by the checkpoints' thread, a few megabytes at a time, never by a commit
+    // that starts it over (SQLite's cut, which a cart line then waited for).
+    sql.execScript(QStringLiteral("pragma journal_size_limit = -1;"));
     // Orders and the outbound queue are money: a commit must survive a power cut.
     sql.execScript(QStringLiteral("pragma synchronous = FULL;"));
     // A page write (hundreds of products with their indexes) touches more pages than the
