@@ -238,20 +238,29 @@ private:
         const double began = slowJobMs >= 0 ? nowMs() : 0;
         int cuts = 0;
         // (A log not started over yet, a reader or the writer in the way end the round: the next
-        // commit wakes this thread.)
-        while (size > logLimitBytes) {
-            if (cuts > 0 && pause()) break;
+        // commit wakes this thread. The log's end is looked at again only after a commit: each
+        // look copies what came since, and waits for the disk twice.)
+        std::optional<qint64> seen;
+        qint64 inUse = 0;
+        int looks = 0;
+        for (bool first = true; size > logLimitBytes; first = false) {
+            if (!first && pause()) break;
             const std::optional<qint64> before = dataVersion();
             if (!before) break;
-            int logged = 0;
-            int copied = 0;
-            if (sqlite3_wal_checkpoint_v2(_cutDb, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) != SQLITE_OK || copied != logged) break;
-            // (Not started over yet, when its pages in use pass the limit.)
-            const qint64 inUse = logged > 0 ? logHeaderBytes + qint64(logged) * (_pageSize + logFrameHeaderBytes) : 0;
-            if (inUse >= logLimitBytes) break;
+            if (before != seen) {
+                if (++looks > maxLooks) break;
+                int logged = 0;
+                int copied = 0;
+                if (sqlite3_wal_checkpoint_v2(_cutDb, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) != SQLITE_OK || copied != logged)
+                    break;
+                // (Not started over yet, when its pages in use pass the limit.)
+                inUse = logged > 0 ? logHeaderBytes + qint64(logged) * (_pageSize + logFrameHeaderBytes) : 0;
+                if (inUse >= logLimitBytes) break;
+                seen = before;
+            }
             if (sqlite3_exec(_cutDb, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) break;
             bool cut = false;
-            if (dataVersion() == before) {
+            if (dataVersion() == seen) {
                 const qint64 to = std::max({inUse, logLimitBytes, size - cutBytes});
                 if (::truncate(QFile::encodeName(log).constData(), to) == 0) {
                     size = to;
@@ -262,7 +271,7 @@ private:
                 }
             }
             sqlite3_exec(_cutDb, "COMMIT;", nullptr, nullptr, nullptr);
-            if (!cut) break;
+            if (!cut && dataVersion() == seen) break;  // (a failed cut)
         }
         // (What is left is cut after a later commit.)
         _cutPending = size > logLimitBytes;
@@ -306,6 +315,7 @@ private:
     static constexpr qint64 logHeaderBytes = 32;
     static constexpr qint64 logFrameHeaderBytes = 24;
     static constexpr qint64 cutBytes = 8 * 1024 * 1024;
+    static constexpr int maxLooks = 8;  // in a round
 
     bool openConnection() {
         sqlite3* db = nullptr;
