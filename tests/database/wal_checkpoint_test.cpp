@@ -10,6 +10,7 @@
 #include "core/async/detached.h"
 #include "database_test_support.h"
 #include "support/held_syncs.h"
+#include "support/sqlite_file.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -134,16 +135,16 @@ TEST(WalCheckpoint, aLogGrownPastItsLimitIsCutBackByTheCheckpointOnceStartedOver
 
     t.exec(QStringLiteral("INSERT INTO blobs (b) VALUES (x'01');"));
     // (Whoever copies it: the log is started over by the next commit once it is copied whole.)
-    sqlite3* copier = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(t.path).constData(), &copier, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(copier, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr), SQLITE_OK);  // (its log opened)
-    EXPECT_TRUE(waitUntil([&] {
-        int logged = -1;
-        int copied = -1;
-        return sqlite3_wal_checkpoint_v2(copier, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) == SQLITE_OK && logged > 0 &&
-               copied == logged;
-    }, 20000));
-    sqlite3_close(copier);
+    {
+        SqliteFile copier(t.path);
+        copier.exec(QStringLiteral("SELECT count(*) FROM sqlite_master;"));  // (its log opened)
+        EXPECT_TRUE(waitUntil([&] {
+            int logged = -1;
+            int copied = -1;
+            return sqlite3_wal_checkpoint_v2(copier.sql().handle(), "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) == SQLITE_OK &&
+                   logged > 0 && copied == logged;
+        }, 20000));
+    }
     t.exec(QStringLiteral("INSERT INTO blobs (b) VALUES (x'02');"));
     EXPECT_TRUE(waitUntil([&] { return sizeOf(t.path + "-wal") <= limit; }, 20000))
         << "the log still holds " << sizeOf(t.path + "-wal") << " bytes";
@@ -153,19 +154,11 @@ TEST(WalCheckpoint, aLogGrownPastItsLimitIsCutBackByTheCheckpointOnceStartedOver
     const QString image = t.path + QStringLiteral("-image");
     ASSERT_TRUE(QFile::copy(t.path, image));
     ASSERT_TRUE(QFile::copy(t.path + "-wal", image + "-wal"));
-    sqlite3* copy = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(image).constData(), &copy, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    const auto answer = [copy](const char* statement) {
-        sqlite3_stmt* stmt = nullptr;
-        QString text;
-        if (sqlite3_prepare_v2(copy, statement, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-            text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-        return text;
-    };
-    EXPECT_EQ(answer("SELECT count(*) FROM blobs"), QString::number(rows));
-    EXPECT_EQ(answer("PRAGMA integrity_check"), QStringLiteral("ok"));
-    sqlite3_close(copy);
+    {
+        SqliteFile copy(image);
+        EXPECT_EQ(copy.scalar(QStringLiteral("SELECT count(*) FROM blobs")), SqlValue(rows));
+        EXPECT_EQ(copy.scalar(QStringLiteral("PRAGMA integrity_check")), SqlValue(QStringLiteral("ok")));
+    }
 
     t.exec(QStringLiteral("INSERT INTO blobs (b) VALUES (x'03');"));
     t.db.reset();

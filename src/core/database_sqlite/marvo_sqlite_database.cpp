@@ -284,32 +284,30 @@ private:
         std::unique_lock lock(_mutex);
         return _wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return _stopping; });
     }
-    std::optional<qint64> dataVersion() {
+    std::optional<qint64> dataVersion() { return firstInteger(_cutDb, "PRAGMA main.data_version;"); }
+    static std::optional<qint64> firstInteger(sqlite3* db, const char* statement) {
         sqlite3_stmt* stmt = nullptr;
-        std::optional<qint64> version;
-        if (sqlite3_prepare_v2(_cutDb, "PRAGMA main.data_version;", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-            version = sqlite3_column_int64(stmt, 0);
+        std::optional<qint64> value;
+        if (sqlite3_prepare_v2(db, statement, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            value = sqlite3_column_int64(stmt, 0);
         sqlite3_finalize(stmt);
-        return version;
+        return value;
     }
     // The cuts' own connection: the main file alone, so that its write lock is that file's only (the
     // checkpoints' connection has the kept file attached, whose lock the catalogue's making holds).
     bool openCutConnection() {
-        sqlite3* db = nullptr;
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_open_v2(_path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
-            sqlite3_prepare_v2(db, "PRAGMA page_size;", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-            _pageSize = sqlite3_column_int64(stmt, 0);
-            sqlite3_finalize(stmt);
-            std::lock_guard lock(_mutex);
-            _cutDb = db;
-            return true;
+        sqlite3* db = openFile("cutting the log back");
+        if (!db) return false;
+        const std::optional<qint64> pageSize = firstInteger(db, "PRAGMA page_size;");
+        if (!pageSize) {
+            Log::w(QStringLiteral("WalCheckpointer: reading the page size failed: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+            sqlite3_close_v2(db);
+            return false;
         }
-        Log::w(QStringLiteral("WalCheckpointer: opening the connection for cutting the log back failed: ") +
-               (db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory")));
-        sqlite3_finalize(stmt);
-        sqlite3_close_v2(db);
-        return false;
+        _pageSize = *pageSize;
+        std::lock_guard lock(_mutex);
+        _cutDb = db;
+        return true;
     }
     // The log file's layout (SQLite's file format): a header, then each page behind a header of its own.
     static constexpr qint64 logHeaderBytes = 32;
@@ -317,14 +315,20 @@ private:
     static constexpr qint64 cutBytes = 8 * 1024 * 1024;
     static constexpr int maxLooks = 8;  // in a round
 
-    bool openConnection() {
+    // A connection of this thread's to the database (nothing when it cannot be opened, logged with
+    // what it was for).
+    sqlite3* openFile(const char* purpose) {
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(_path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-            Log::w(QStringLiteral("WalCheckpointer: opening the database failed: ") +
-                   (db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory")));
-            sqlite3_close_v2(db);
-            return false;
-        }
+        if (sqlite3_open_v2(_path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) return db;
+        Log::w(QStringLiteral("WalCheckpointer: opening the database for %1 failed: ").arg(QLatin1String(purpose)) +
+               (db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory")));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+
+    bool openConnection() {
+        sqlite3* db = openFile("its checkpoints");
+        if (!db) return false;
         // The copied pages are flushed to disk as on the writer (its commits survive a power cut).
         if (sqlite3_exec(db, "pragma synchronous = FULL;", nullptr, nullptr, nullptr) != SQLITE_OK) {
             Log::w(QStringLiteral("WalCheckpointer: setting up the connection failed: ") + QString::fromUtf8(sqlite3_errmsg(db)));
