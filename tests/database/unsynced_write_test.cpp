@@ -13,6 +13,8 @@
 
 using namespace marvo;
 using marvo::test::cachedKb;
+using marvo::test::givenBack;
+using marvo::test::wellOverWhatIsGivenBack;
 using marvo::test::runSync;
 using marvo::test::TempDatabase;
 using marvo::test::writersCacheGivenBack;
@@ -83,21 +85,55 @@ TEST(UnsyncedWrite, commitsWithoutSyncAndLeavesTheNextWriteSynced) {
     }
 }
 
-// A table of 6,000 pages (about 24 MB, in a cache of 64 MB), read whole so that the cache holds it.
+// A table of 6,000 pages (about 24 MB, more than the cache keeps of what it reads), read whole so
+// that the cache is full.
 void fillTheCache(TempDatabase& t) {
     t.exec(QStringLiteral("CREATE TABLE page (n INTEGER PRIMARY KEY, filler BLOB)"));
     t.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 6000) "
                           "INSERT INTO page SELECT n, randomblob(4000) FROM k"));
-    ASSERT_GT(runSync(t.db->read([](Sql& sql) {
-                  (void)sql.scalar(QStringLiteral("SELECT sum(length(filler)) FROM page"));
-                  return cachedKb(sql);
-              })),
-              20 * 1024);
+    ASSERT_TRUE(runSync(t.db->read([](Sql& sql) {
+        (void)sql.scalar(QStringLiteral("SELECT sum(length(filler)) FROM page"));
+        return wellOverWhatIsGivenBack(cachedKb(sql));
+    })));
 }
 
-// A write of 1,000 pages: large, but far below a quarter of the cache.
+// A write of 1,000 pages: large, but far below a quarter of the write's room.
 void rewriteAThousandPages(Sql& sql) {
     sql.exec(QStringLiteral("UPDATE page SET filler = randomblob(4000) WHERE n <= 1000"));
+}
+
+// The writing connection keeps no more of what it reads than its cache's size (a day of lookups and
+// syncs would otherwise leave the whole write's room resident beside the sale index), yet a write
+// of more pages than that holds every page it changes until its commit, none written out ahead of
+// it; the commit lets go of those past the cache's size.
+TEST(WritersPageCache, readsKeepTheCachesSizeAndAWriteHoldsEveryPageItChangesUntilItsCommit) {
+    const int slackKb = 1024;
+    TempDatabase t;
+    fillTheCache(t);
+    EXPECT_LE(runSync(t.db->read([](Sql& sql) { return cachedKb(sql); })), MarvoSqliteDatabase::cacheSizeKb + slackKb);
+
+    int spilled = -1;
+    int heldKb = 0;
+    auto writing = t.db->write(TableNames{"page"}, [&](Sql& sql) {
+        const auto spills = [&] {
+            int count = 0;
+            int highest = 0;
+            sqlite3_db_status(sql.handle(), SQLITE_DBSTATUS_CACHE_SPILL, &count, &highest, 0);
+            return count;
+        };
+        const int before = spills();
+        sql.exec(QStringLiteral("UPDATE page SET filler = randomblob(4000)"));
+        spilled = spills() - before;
+        heldKb = cachedKb(sql);
+    });
+    // Queued before the write ends: it meets the cache as the commit left it.
+    auto reading = t.db->read([](Sql& sql) { return cachedKb(sql); });
+    runSync(std::move(writing));
+    EXPECT_EQ(spilled, 0);
+    EXPECT_GT(heldKb, 6000 * 4);
+    EXPECT_LT(heldKb, MarvoSqliteDatabase::writeRoomKb);
+    EXPECT_LE(runSync(std::move(reading)), MarvoSqliteDatabase::cacheSizeKb + slackKb);
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM page WHERE length(filler) = 4000")), SqlValue(qint64{6000}));
 }
 
 // The database's own unsynced job is a write to the rest of the program: the tables it declares are
@@ -116,7 +152,7 @@ TEST(UnsyncedWrite, aLargeWritesCacheServesTheJobsBehindItAndIsThenGivenBack) {
                                 : t.db->write(TableNames{"page"}, rewriteAThousandPages);
         auto reading = t.db->read([](Sql& sql) { return cachedKb(sql); });
         runSync(std::move(writing));
-        EXPECT_GT(runSync(std::move(reading)), 20 * 1024) << "the job behind the write met its cache";
+        EXPECT_TRUE(wellOverWhatIsGivenBack(runSync(std::move(reading)))) << "the job behind the write met its cache";
         EXPECT_TRUE(writersCacheGivenBack(*t.db));
         EXPECT_TRUE(announced.contains(QStringLiteral("page")));
         listening.cancel();
@@ -151,8 +187,8 @@ TEST(UnsyncedWrite, aRunOfLargeWritesOrAVeryLargeOneGivesTheCacheBackAtOnceASmal
         fillTheCache(t);
         c.writes(t);
         const int kb = runSync(t.db->read([](Sql& sql) { return cachedKb(sql); }));
-        if (c.givenBack) EXPECT_LT(kb, 17 * 1024);
-        else EXPECT_GT(kb, 20 * 1024);
+        if (c.givenBack) EXPECT_TRUE(givenBack(kb)) << kb;
+        else EXPECT_TRUE(wellOverWhatIsGivenBack(kb)) << kb;
     }
 }
 

@@ -124,25 +124,24 @@ TEST(DeltaAgainstBackOffice, aRunsProductPagesKeepTheWritersCacheAndTheRunGivesI
         auto s = rig.open();
         rig.serveProductPages(bulkyProducts(900, 'a'));
         ASSERT_TRUE(runProductsDelta(rig, s, 300).success());
-        // The cache well over what a large write keeps once it is given back (8 MB), filled by a
-        // read once the write's own give-back is done (reads give nothing back).
+        // The cache well over what a large write keeps once it is given back, filled by a read
+        // once the write's own give-back is done (reads give nothing back).
         runSync(s.db->write(TableNames{"filler"}, [](Sql& sql) {
             sql.exec(QStringLiteral("CREATE TABLE filler (n INTEGER PRIMARY KEY, bytes BLOB)"));
             sql.exec(QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 6000) "
                                     "INSERT INTO filler SELECT n, randomblob(4000) FROM k"));
         }));
         ASSERT_TRUE(writersCacheGivenBack(*s.db));
-        ASSERT_GT(runSync(s.db->read([](Sql& sql) {
-                      (void)sql.scalar(QStringLiteral("SELECT sum(length(bytes)) FROM filler"));
-                      return cachedKb(sql) / 1024;
-                  })),
-                  20);
+        ASSERT_TRUE(runSync(s.db->read([](Sql& sql) {
+            (void)sql.scalar(QStringLiteral("SELECT sum(length(bytes)) FROM filler"));
+            return wellOverWhatIsGivenBack(cachedKb(sql));
+        })));
 
         // Every page of the second run changes stored rows; the store asks which of them carry
         // unsent changes right after reading them, inside the page's write.
         std::vector<int> cachedAtPage;
         s.db->dao<ProductDao>().setPendingMutationsAmong([&](Sql& sql, const std::vector<QString>&) {
-            cachedAtPage.push_back(cachedKb(sql) / 1024);
+            cachedAtPage.push_back(cachedKb(sql));
             if (c.aPageFails && cachedAtPage.size() >= 3) throw std::runtime_error("the page's write fails");
             return std::set<QString>{};
         });
@@ -156,8 +155,8 @@ TEST(DeltaAgainstBackOffice, aRunsProductPagesKeepTheWritersCacheAndTheRunGivesI
         }();
         EXPECT_EQ(static_cast<bool>(result.failure()), c.aPageFails) << result.toString().toStdString();
         ASSERT_GE(cachedAtPage.size(), 3u);
-        EXPECT_GT(cachedAtPage[1], 20) << "the second page met the cache the first page left";
-        EXPECT_GT(cachedAtPage[2], 20);
+        EXPECT_TRUE(wellOverWhatIsGivenBack(cachedAtPage[1])) << "the second page met the cache the first page left";
+        EXPECT_TRUE(wellOverWhatIsGivenBack(cachedAtPage[2]));
         // (Once the worker has nothing to do after the run's end.)
         EXPECT_TRUE(writersCacheGivenBack(*s.db)) << "the run gave the cache back";
     }

@@ -19,8 +19,14 @@ inline int cachedKb(Sql& sql) {
     return used / 1024;
 }
 
-// Waits until a read finds the writing connection's cache given back (below 17 MB); false when
-// it never is. (A read a tenth of a second apart at most: the worker then has nothing to do.)
+// Whether the writing connection's cache holds no more than a large write leaves once it is given
+// back (a page or so over it: the read that asks reads some), or well over that: as full as reads
+// fill it.
+inline bool givenBack(int kb) { return kb < MarvoSqliteDatabase::cacheKeptAfterWriteKb + 1024; }
+inline bool wellOverWhatIsGivenBack(int kb) { return kb > MarvoSqliteDatabase::cacheKeptAfterWriteKb + 4096; }
+
+// Waits until a read finds the writing connection's cache given back; false when it never is. (A
+// read a tenth of a second apart at most: the worker then has nothing to do.)
 inline bool writersCacheGivenBack(MarvoSqliteDatabase& db) {
     QElapsedTimer since;
     since.start();
@@ -28,7 +34,7 @@ inline bool writersCacheGivenBack(MarvoSqliteDatabase& db) {
         [&] {
             if (since.elapsed() < 100) return false;
             since.restart();
-            return runSync(db.read([](Sql& sql) { return cachedKb(sql); })) < 17 * 1024;
+            return givenBack(runSync(db.read([](Sql& sql) { return cachedKb(sql); })));
         },
         20000);
 }

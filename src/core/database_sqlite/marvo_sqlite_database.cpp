@@ -500,7 +500,7 @@ private:
             // not queued yet.)
             const int written = wrote ? pagesWritten() - writtenBefore : 0;
             // A large write right after another (a run of writes rather than one and its readers),
-            // or one of a quarter of the cache or more, gives the cache back at once.
+            // or one of a quarter of the write's room or more, gives the cache back at once.
             const bool large = written >= bulkWritePages;
             if (large && _cacheHolds.load() == 0) {
                 if (written < giveBackAtOnceFrom && !_lastWasLargeWrite) giveBackLater(true);
@@ -641,21 +641,24 @@ private:
         return written;
     }
 
-    // The 64 MB page cache serves a write of many products, whose pages would otherwise be written
-    // more than once within its transaction. After such a write (many pages written), once nothing
-    // is queued a moment later (giveBackLater), and while no hold keeps it (keepPageCache), a cache
-    // that holds more than twice what a sale's reads use (filled by the write or by reads before
-    // it) keeps only its most recently used pages, and the freed pages go back to the system: they
-    // lie in this thread's own heap, which no other thread's allocations reuse, and a sync of many
-    // pages would otherwise leave the cache full beside the sale index for the rest of the run. A
-    // small write (a cart line, a payment) never does this. Also run when the last hold ends.
+    // The write's room in the page cache serves a write of many products, whose pages would
+    // otherwise be written more than once within its transaction. After such a write (many pages
+    // written), once nothing is queued a moment later (giveBackLater), and while no hold keeps it
+    // (keepPageCache), a cache that holds more than what a sale's reads use (filled by the write
+    // or by reads before it) keeps only its most recently used pages, and the freed pages go back
+    // to the system, with those the commit let go past the cache's size: they lie in this
+    // thread's own heap, which no other thread's allocations reuse, and a sync of many pages would
+    // otherwise leave them resident beside the sale index for the rest of the run. A small write
+    // (a cart line, a payment) never does this. Also run when the last hold ends.
     void keepFewCachedPages() {
         int used = 0;
         int highest = 0;
-        if (!_db || sqlite3_db_status(_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) != SQLITE_OK || used <= 2 * cacheKeptAfterWrite) return;
+        if (!_db || sqlite3_db_status(_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) != SQLITE_OK ||
+            used <= MarvoSqliteDatabase::cacheKeptAfterWriteKb * 1024)
+            return;
         try {
             _sql->execScript(QStringLiteral("pragma cache_size = -%1; pragma cache_size = -%2;")
-                                 .arg(cacheKeptAfterWrite / 1024)
+                                 .arg(MarvoSqliteDatabase::cacheKeptAfterWriteKb)
                                  .arg(MarvoSqliteDatabase::cacheSizeKb));
         } catch (const std::exception& e) {
             Log::e(QStringLiteral("DatabaseWorker: shrinking the page cache failed"), e);
@@ -665,13 +668,12 @@ private:
         malloc_trim(0);
 #endif
     }
-    static constexpr int cacheKeptAfterWrite = 8 * 1024 * 1024;
     static constexpr auto giveBackAfter = std::chrono::milliseconds(40);
-    // A write of a quarter of the cache or more (a bulk page of thousands of products, a
+    // A write of a quarter of the write's room or more (a bulk page of thousands of products, a
     // bootstrap's chunk) gives it back at once, as nothing is queued behind it: what follows such
     // a write is more of them or a large read of its own, beside which a full cache would stay
     // resident.
-    static constexpr int giveBackAtOnceFrom = MarvoSqliteDatabase::cacheSizeKb / 4 / 4;  // pages of 4 KB
+    static constexpr int giveBackAtOnceFrom = MarvoSqliteDatabase::writeRoomKb / 4 / 4;  // pages of 4 KB
     static constexpr int bulkWritePages = 256;
 
     // The first statement opens the file, sets the connection up and brings the schema up to date.
@@ -833,8 +835,9 @@ void MarvoSqliteDatabase::configureConnection(Sql& sql) {
     // Orders and the outbound queue are money: a commit must survive a power cut.
     sql.execScript(QStringLiteral("pragma synchronous = FULL;"));
     // A page write (hundreds of products with their indexes) touches more pages than the
-    // default 2 MB cache holds: pages would be spilled and written more than once.
-    sql.execScript(QStringLiteral("pragma cache_size = -%1;").arg(cacheSizeKb));
+    // default 2 MB cache holds: pages would be spilled and written more than once. The pages it
+    // changes may take the write's whole room; what reads leave stays within the smaller cache.
+    sql.execScript(QStringLiteral("pragma cache_size = -%1; pragma cache_spill = -%2;").arg(cacheSizeKb).arg(writeRoomKb));
     // Savepoint and statement journals stay in memory instead of temporary files: every
     // nested unit of a write copies the pages it changes into one.
     sql.execScript(QStringLiteral("pragma temp_store = MEMORY;"));

@@ -102,9 +102,16 @@ public:
     static void configureReadingConnection(Sql& sql, int cacheKb);
     // The page cache of each connection, in KiB; the reading ones (readAside, readIndex) keep a
     // small one: their long reads pass each page once (the sale index's full read, a making's
-    // range), and a scan raced there reads a few pages.
-    static constexpr int cacheSizeKb = 65536;
+    // range), and a scan raced there reads a few pages. The writing connection keeps at most
+    // cacheSizeKb of pages it has read, but a write holds up to writeRoomKb of the pages it
+    // changes before it must write any of them out ahead of its commit (a page of hundreds of
+    // products with their indexes touches more than a read's cache; a page written out early is
+    // written again at the commit). The pages past cacheSizeKb are let go as the commit ends.
+    static constexpr int cacheSizeKb = 16384;
+    static constexpr int writeRoomKb = 65536;
     static constexpr int readerCacheKb = 8192;
+    // What the writing connection's cache keeps once a large write gives it back.
+    static constexpr int cacheKeptAfterWriteKb = 8192;
     // Flags of sqlite3_open_v2 for such a connection. It is only ever used by the one thread that
     // owns it, so SQLite need not lock it around every call.
     static constexpr int openFlags = 0x00000002 /* READWRITE */ | 0x00000004 /* CREATE */ | 0x00008000 /* NOMUTEX */;
