@@ -192,4 +192,19 @@ TEST(UnsyncedWrite, aRunOfLargeWritesOrAVeryLargeOneGivesTheCacheBackAtOnceASmal
     }
 }
 
+// A write too large to keep its cache for the jobs behind it still serves one already queued, and
+// gives the cache back once that job is done rather than never (a catalogue read queued behind an
+// import's thousands of products would otherwise leave it resident for the rest of the day).
+TEST(UnsyncedWrite, aVeryLargeWriteWithAJobQueuedBehindItGivesTheCacheBackOnceThatJobIsDone) {
+    TempDatabase t;
+    fillTheCache(t);
+    auto writing = t.db->write(TableNames{"page"}, [](Sql& sql) {
+        sql.exec(QStringLiteral("UPDATE page SET filler = randomblob(4000) WHERE n <= 5000"));
+    });
+    auto reading = t.db->read([](Sql& sql) { return cachedKb(sql); });
+    runSync(std::move(writing));
+    EXPECT_TRUE(wellOverWhatIsGivenBack(runSync(std::move(reading)))) << "the job behind the write met its cache";
+    EXPECT_TRUE(writersCacheGivenBack(*t.db));
+}
+
 }  // namespace

@@ -500,11 +500,16 @@ private:
             // not queued yet.)
             const int written = wrote ? pagesWritten() - writtenBefore : 0;
             // A large write right after another (a run of writes rather than one and its readers),
-            // or one of a quarter of the write's room or more, gives the cache back at once.
+            // or one of a quarter of the write's room or more, gives the cache back at once; with
+            // jobs queued behind it, once they are done, as after any large write.
             const bool large = written >= bulkWritePages;
             if (large && _cacheHolds.load() == 0) {
-                if (written < giveBackAtOnceFrom && !_lastWasLargeWrite) giveBackLater(true);
-                else giveBackNow = nothingQueuedGiveBackDone();
+                if (written < giveBackAtOnceFrom && !_lastWasLargeWrite) {
+                    giveBackLater(true);
+                } else {
+                    giveBackNow = nothingQueuedGiveBackDone();
+                    if (!giveBackNow) giveBackLater(true);
+                }
             } else {
                 giveBackLater(false);
             }
