@@ -675,7 +675,7 @@ private:
     }
     static constexpr auto giveBackAfter = std::chrono::milliseconds(40);
     // A write of a quarter of the write's room or more (a bulk page of thousands of products, a
-    // bootstrap's chunk) gives it back at once, as nothing is queued behind it: what follows such
+    // bootstrap's chunk) gives it back at once when nothing is queued behind it: what follows such
     // a write is more of them or a large read of its own, beside which a full cache would stay
     // resident.
     static constexpr int giveBackAtOnceFrom = MarvoSqliteDatabase::writeRoomKb / 4 / 4;  // pages of 4 KB

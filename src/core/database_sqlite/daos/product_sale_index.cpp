@@ -2664,7 +2664,7 @@ void ProductSaleIndex::dropDiskCopy() {
 
 void ProductSaleIndex::refresh(Sql& sql) {
     // The connection's page cache stays small: a full read passes every page once, and a catch-up
-    // reads a few rows per changed product; 64 MB of cached pages would only sit beside the index.
+    // reads a few rows per changed product; a larger cache would only sit beside the index.
     sql.execScript(QStringLiteral("pragma cache_size = -8192;"));
     // Changes from here on ask again.
     _refreshAsked = false;

@@ -407,8 +407,8 @@ ProductSearchDao::SaleResult ProductSearchDao::indexedSearch(Sql& sql, ProductSa
         if (auto found = answerFromIndex(sql, index, words, search)) return std::move(*found);
         // The statements answer while the index is not ready (read at start-up or brought up
         // to date apart): a text of a few letters passes a good part of the products' pages,
-        // which would fill the 64 MB cache beside the index being read, for answers the index
-        // gives from the next search on.
+        // which would fill the connection's whole cache beside the index being read, for answers
+        // the index gives from the next search on.
         const SmallPageCache small(sql, 8192);
         return wordSearch(sql, words, search, true);
     });
