@@ -16,6 +16,7 @@ using marvo::test::cachedKb;
 using marvo::test::givenBack;
 using marvo::test::wellOverWhatIsGivenBack;
 using marvo::test::runSync;
+using marvo::test::spilledPages;
 using marvo::test::TempDatabase;
 using marvo::test::writersCacheGivenBack;
 
@@ -115,15 +116,9 @@ TEST(WritersPageCache, readsKeepTheCachesSizeAndAWriteHoldsEveryPageItChangesUnt
     int spilled = -1;
     int heldKb = 0;
     auto writing = t.db->write(TableNames{"page"}, [&](Sql& sql) {
-        const auto spills = [&] {
-            int count = 0;
-            int highest = 0;
-            sqlite3_db_status(sql.handle(), SQLITE_DBSTATUS_CACHE_SPILL, &count, &highest, 0);
-            return count;
-        };
-        const int before = spills();
+        const int before = spilledPages(sql);
         sql.exec(QStringLiteral("UPDATE page SET filler = randomblob(4000)"));
-        spilled = spills() - before;
+        spilled = spilledPages(sql) - before;
         heldKb = cachedKb(sql);
     });
     // Queued before the write ends: it meets the cache as the commit left it.

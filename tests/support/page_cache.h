@@ -11,13 +11,19 @@
 
 namespace marvo::test {
 
-// A connection's page cache in KB (run on that connection's thread).
-inline int cachedKb(Sql& sql) {
-    int used = 0;
+// One of a connection's counters (SQLITE_DBSTATUS_...), run on that connection's thread.
+inline int connectionStatus(Sql& sql, int counter) {
+    int current = 0;
     int highest = 0;
-    sqlite3_db_status(sql.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
-    return used / 1024;
+    sqlite3_db_status(sql.handle(), counter, &current, &highest, 0);
+    return current;
 }
+
+// A connection's page cache in KB.
+inline int cachedKb(Sql& sql) { return connectionStatus(sql, SQLITE_DBSTATUS_CACHE_USED) / 1024; }
+
+// The pages a connection has written out ahead of their transaction's commit so far.
+inline int spilledPages(Sql& sql) { return connectionStatus(sql, SQLITE_DBSTATUS_CACHE_SPILL); }
 
 // Whether the writing connection's cache holds no more than a large write leaves once it is given
 // back (a page or so over it: the read that asks reads some), or well over that: as full as reads
