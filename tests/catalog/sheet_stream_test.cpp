@@ -7,8 +7,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <stdexcept>
 
 #include "core/async/completer.h"
 #include "shared/data/xlsx/xlsx_stream.h"
@@ -151,6 +155,78 @@ TEST(SheetStream, aStopKeepsTheFileThereBeforeAndLeavesNothingBeside) {
         EXPECT_EQ(readFile(path), QByteArray("previous export"));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("catalogue.xlsx")});
     }
+}
+
+// A page's rows are built while the page before it is still being written: the first page's
+// builder here waits for the second's to start, which a writer that built each page only after
+// the one before it never does. Only the appending keeps the pages' order.
+TEST(SheetStream, aPagesRowsAreBuiltWhileThePageBeforeIsWritten) {
+    if (QThreadPool::globalInstance()->maxThreadCount() < 2) GTEST_SKIP() << "the shared pool has one thread";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sales.xlsx"));
+    auto secondStarted = std::make_shared<std::promise<void>>();
+    std::shared_future<void> started = secondStarted->get_future().share();
+    auto asked = std::make_shared<int>(0);
+    SheetPages pages = [asked, secondStarted, started]() -> QCoro::Task<std::optional<SheetPage>> {
+        const int page = ++*asked;
+        if (page > 2) co_return std::nullopt;
+        SheetPage next;
+        next.rows = [page, secondStarted, started] {
+            if (page == 1) {
+                if (started.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+                    throw std::runtime_error("the second page was built only after the first was written");
+            } else {
+                secondStarted->set_value();
+            }
+            return SheetRows{{XlsxCell::ofText(QStringLiteral("page %1").arg(page))}};
+        };
+        next.share = page / 2.0;
+        co_return next;
+    };
+    SheetStream job{path, QStringLiteral("Sales"), {XlsxCell::headerText(QStringLiteral("Name"))}, std::move(pages)};
+    EXPECT_EQ(runSync(exportSheetStreamed(std::move(job), [](double) {}, [] { return true; })), SheetExportEnd::written);
+    if (!test::hasOpenpyxl()) return;
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1])['Sales']\n"
+                                 "print([c.value for c in ws['A']])"),
+                  path});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), QStringLiteral("['Name', 'page 1', 'page 2']"))
+        << python.readAllStandardError().toStdString();
+}
+
+// A page whose rows cannot be built fails the export with the builder's own error, whether the
+// page before it is written by then or not; the file there before stays, nothing is left beside it.
+TEST(SheetStream, aPageThatCannotBeBuiltFailsTheExportAndKeepsTheFileThereBefore) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sales.xlsx"));
+    writeFile(path, "previous export");
+    auto asked = std::make_shared<int>(0);
+    SheetPages pages = [asked]() -> QCoro::Task<std::optional<SheetPage>> {
+        const int page = ++*asked;
+        if (page > 3) co_return std::nullopt;
+        SheetPage next;
+        next.rows = [page] {
+            if (page == 2) throw std::runtime_error("order 7 cannot be read");
+            SheetRows rows;
+            for (int i = 0; i < 2000; ++i) rows.push_back({XlsxCell::ofText(QStringLiteral("row %1.%2").arg(page).arg(i))});
+            return rows;
+        };
+        next.share = page / 3.0;
+        co_return next;
+    };
+    SheetStream job{path, QStringLiteral("Sales"), {XlsxCell::headerText(QStringLiteral("Name"))}, std::move(pages)};
+    QString failure;
+    try {
+        runSync(exportSheetStreamed(std::move(job), [](double) {}, [] { return true; }));
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(failure, QStringLiteral("order 7 cannot be read"));
+    EXPECT_EQ(readFile(path), QByteArray("previous export"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("sales.xlsx")});
 }
 
 // A disk that fills up while the file is written: the failure names the full disk (the user is

@@ -62,14 +62,23 @@ QCoro::Task<SheetExportEnd> exportSheetStreamed(SheetStream job, std::function<v
         }
         if (!wanted()) co_return SheetExportEnd::stopped;
         if (!more) break;
-        // (The wait for the page before holds one of the pool's threads for a page's time.)
+        // The page's rows are built while the page before is still being written; only the
+        // appending waits for it. (The wait holds one of the pool's threads for a page's time.)
         last = QtConcurrent::run([writer, rows = std::move(page->rows), before = last]() mutable -> std::exception_ptr {
+            std::exception_ptr failed;
+            SheetRows built;
+            try {
+                built = rows();
+            } catch (...) {
+                failed = std::current_exception();
+            }
             if (before.isValid()) {
                 before.waitForFinished();
-                if (std::exception_ptr failed = before.result()) return failed;  // the file is given up
+                if (std::exception_ptr earlier = before.result()) return earlier;  // the file is given up
             }
+            if (failed) return failed;
             try {
-                for (const auto& row : rows()) writer->append(row);
+                for (const auto& row : built) writer->append(row);
                 return nullptr;
             } catch (...) {
                 return std::current_exception();
