@@ -662,7 +662,12 @@ bench::PlainRows salesPlainRows(sales_history::AllSalesRepository& repository, b
     alone.append({sales_history::salesSheetHeader()});
     auto reader = marvo::test::runSync(repository.readSalesSheet(everySale(), sales_history::AllSalesBloc::exportPart));
     const bench::PartTimes times = bench::readPartsIntoBoth(
-        reader, [](const auto& part) { return sales_history::salesSheetRows(part, 0, part.size()); }, alone, out);
+        reader,
+        [](const auto& part) {
+            const std::vector<OrderEntity> orders = part.orders();
+            return sales_history::salesSheetRows(orders, 0, orders.size());
+        },
+        alone, out);
     readS = times.readS;
     builtS = times.builtS;
     return out;

@@ -46,8 +46,12 @@ struct FakeSalesRepository final : sales_history::AllSalesRepository {
         auto given = std::make_shared<std::optional<std::vector<OrderEntity>>>(everything);
         sales_history::SalesSheetReader reader;
         reader.total = everything.size();
-        reader.next = [given]() -> QCoro::Task<std::optional<std::vector<OrderEntity>>> {
-            auto part = std::exchange(*given, std::nullopt);
+        reader.next = [given]() -> QCoro::Task<std::optional<sales_history::SalesSheetPart>> {
+            auto orders = std::exchange(*given, std::nullopt);
+            if (!orders) co_return std::nullopt;
+            sales_history::SalesSheetPart part;
+            part.count = orders->size();
+            part.orders = [orders = std::move(*orders)] { return orders; };
             co_return part;
         };
         co_return reader;

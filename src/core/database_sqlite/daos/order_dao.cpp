@@ -2312,27 +2312,27 @@ std::vector<OrderSnapshot> OrderDao::sheetOrders(Sql& sql, const QStringList& id
                 in.values());
             while (head.next()) {
                 OrderSnapshot s;
-                s.id = readMember<QString>(head.value(0), "id");
-                s.orderNumber = readMember<Text>(head.value(1), "order_number");
-                s.orderType = readMember<Text>(head.value(2), "order_type");
-                s.createdAt = readMember<Text>(head.value(3), "created_at");
-                s.deleted = readMember<std::optional<bool>>(head.value(4), "deleted");
-                const Text detailOrderId = readMember<Text>(head.value(5), "detail_order_id");
+                s.id = readColumn<QString>(head, 0, "id");
+                s.orderNumber = readColumn<Text>(head, 1, "order_number");
+                s.orderType = readColumn<Text>(head, 2, "order_type");
+                s.createdAt = readColumn<Text>(head, 3, "created_at");
+                s.deleted = readColumn<std::optional<bool>>(head, 4, "deleted");
+                const Text detailOrderId = readColumn<Text>(head, 5, "detail_order_id");
                 if (detailOrderId) {
                     OrderDetailRecord d;
                     d.orderId = detailOrderId;
-                    const Text shopId = readMember<Text>(head.value(6), "shop_ref_id");
-                    const Text shopName = readMember<Text>(head.value(7), "shop_ref_name");
+                    const Text shopId = readColumn<Text>(head, 6, "shop_ref_id");
+                    const Text shopName = readColumn<Text>(head, 7, "shop_ref_name");
                     if (shopId || shopName) d.shop = OrderShopRecord{shopId, shopName};
-                    d.comment = readMember<Text>(head.value(8), "comment");
-                    d.cashboxId = readMember<Text>(head.value(9), "cashbox_id");
-                    if (readMember<Text>(head.value(10), "order_id")) {
+                    d.comment = readColumn<Text>(head, 8, "comment");
+                    d.cashboxId = readColumn<Text>(head, 9, "cashbox_id");
+                    if (readColumn<Text>(head, 10, "order_id")) {
                         d.customer = OrderCustomerRecord{};
-                        d.customer->name = readMember<Text>(head.value(11), "name");
+                        d.customer->name = readColumn<Text>(head, 11, "name");
                     }
-                    if (readMember<Text>(head.value(12), "order_id")) {
+                    if (readColumn<Text>(head, 12, "order_id")) {
                         d.user = OrderUserRecord{};
-                        d.user->name = readMember<Text>(head.value(13), "name");
+                        d.user->name = readColumn<Text>(head, 13, "name");
                     }
                     d.orderItems = std::vector<OrderItemRecord>{};
                     s.orderDetail = std::move(d);
@@ -2350,10 +2350,10 @@ std::vector<OrderSnapshot> OrderDao::sheetOrders(Sql& sql, const QStringList& id
                     .arg(in.sql()),
                 in.values());
             while (phones.next()) {
-                OrderDetailRecord* d = detailOf(readMember<QString>(phones.value(0), "order_id"));
+                OrderDetailRecord* d = detailOf(readColumn<QString>(phones, 0, "order_id"));
                 if (!d || !d->customer) continue;
                 if (!d->customer->phoneNumbers) d->customer->phoneNumbers = std::vector<QString>{};
-                d->customer->phoneNumbers->push_back(readMember<QString>(phones.value(1), "phone_number"));
+                d->customer->phoneNumbers->push_back(readColumn<QString>(phones, 1, "phone_number"));
             }
             // The lines in the order they were stored, each with its product, if any.
             Query lines = sql.query(
@@ -2365,26 +2365,26 @@ std::vector<OrderSnapshot> OrderDao::sheetOrders(Sql& sql, const QStringList& id
                     .arg(in.sql()),
                 in.values());
             while (lines.next()) {
-                OrderDetailRecord* d = detailOf(readMember<QString>(lines.value(0), "order_id"));
+                OrderDetailRecord* d = detailOf(readColumn<QString>(lines, 0, "order_id"));
                 if (!d) continue;
                 OrderItemRecord line;
-                line.id = readMember<Text>(lines.value(1), "item_id");
-                line.price = readMember<Number>(lines.value(2), "price");
-                line.measurementValue = readMember<Number>(lines.value(3), "measurement_value");
-                line.returnedMeasurementValue = readMember<Number>(lines.value(4), "returned_measurement_value");
-                line.totalPrice = readMember<Number>(lines.value(15), "total_price");
-                if (readMember<Text>(lines.value(5), "order_id")) {
+                line.id = readColumn<Text>(lines, 1, "item_id");
+                line.price = readColumn<Number>(lines, 2, "price");
+                line.measurementValue = readColumn<Number>(lines, 3, "measurement_value");
+                line.returnedMeasurementValue = readColumn<Number>(lines, 4, "returned_measurement_value");
+                line.totalPrice = readColumn<Number>(lines, 15, "total_price");
+                if (readColumn<Text>(lines, 5, "order_id")) {
                     OrderProductRecord p;
-                    p.name = readMember<Text>(lines.value(6), "name");
-                    p.sku = readMember<Text>(lines.value(7), "sku");
-                    p.barcode = readMember<Text>(lines.value(8), "barcode");
+                    p.name = readColumn<Text>(lines, 6, "name");
+                    p.sku = readColumn<Text>(lines, 7, "sku");
+                    p.barcode = readColumn<Text>(lines, 8, "barcode");
                     OrderMeasurementUnitRecord unit;
-                    unit.id = readMember<Text>(lines.value(9), "measurement_unit_id");
-                    unit.name = readMember<Text>(lines.value(10), "measurement_unit_name");
-                    unit.companyId = readMember<Text>(lines.value(11), "measurement_unit_company_id");
-                    unit.shortName = readMember<Text>(lines.value(12), "measurement_unit_short_name");
-                    unit.precision = readMember<Text>(lines.value(13), "measurement_unit_precision");
-                    unit.isDefault = readMember<std::optional<bool>>(lines.value(14), "measurement_unit_is_default");
+                    unit.id = readColumn<Text>(lines, 9, "measurement_unit_id");
+                    unit.name = readColumn<Text>(lines, 10, "measurement_unit_name");
+                    unit.companyId = readColumn<Text>(lines, 11, "measurement_unit_company_id");
+                    unit.shortName = readColumn<Text>(lines, 12, "measurement_unit_short_name");
+                    unit.precision = readColumn<Text>(lines, 13, "measurement_unit_precision");
+                    unit.isDefault = readColumn<std::optional<bool>>(lines, 14, "measurement_unit_is_default");
                     if (unit.id || unit.name || unit.companyId || unit.shortName || unit.precision || unit.isDefault)
                         p.measurementUnit = std::move(unit);
                     line.product = std::move(p);

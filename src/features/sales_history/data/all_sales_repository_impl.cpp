@@ -202,20 +202,32 @@ struct SheetOrderIds {
     qsizetype part = 1;
 };
 
+// The part as read: the rows alone. They become entities where the part's sheet rows are built,
+// so the reading connection's thread only reads.
+SalesSheetPart partOf(std::vector<OrderSnapshot> read) {
+    auto snapshots = std::make_shared<std::vector<OrderSnapshot>>(std::move(read));
+    SalesSheetPart part;
+    part.count = snapshots->size();
+    part.orders = [snapshots] {
+        std::vector<OrderEntity> out = entitiesOf(*snapshots);
+        snapshots->clear();
+        return out;
+    };
+    return part;
+}
+
 // The next part on the second connection when there is one: an export never holds up the till.
-QCoro::Task<std::optional<std::vector<OrderEntity>>> nextSheetOrders(std::shared_ptr<SheetOrderIds> held) {
+QCoro::Task<std::optional<SalesSheetPart>> nextSheetOrders(std::shared_ptr<SheetOrderIds> held) {
     if (held->given >= held->ids.size()) co_return std::nullopt;
     QStringList ids = held->ids.mid(held->given, held->part);
     held->given += ids.size();
-    auto body = [ids = std::move(ids)](Sql& sql) { return AllSalesRepositoryImpl::sheetOrdersOf(sql, ids); };
+    auto body = [ids = std::move(ids)](Sql& sql) { return OrderDao::sheetOrders(sql, ids); };
     if (!held->db->readsBeside()) {
         auto reading = held->db->read(body);
-        std::vector<OrderEntity> orders = co_await std::move(reading);
-        co_return orders;
+        co_return partOf(co_await std::move(reading));
     }
     auto reading = held->db->readAside(body);
-    std::vector<OrderEntity> orders = co_await std::move(reading);
-    co_return orders;
+    co_return partOf(co_await std::move(reading));
 }
 
 }  // namespace

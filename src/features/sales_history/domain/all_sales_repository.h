@@ -21,12 +21,19 @@
 
 namespace marvo::sales_history {
 
+// One part of an export's orders as read: `count` of them, which `orders` gives (with the sheet's
+// fields) where their rows are built, off the reading connection, which goes on to the next part
+// meanwhile. `orders` may be called once, on any thread.
+struct SalesSheetPart {
+    std::size_t count = 0;
+    std::function<std::vector<OrderEntity>()> orders;
+};
+
 // The orders of an export handed out a part at a time: `total` of them (those gone meanwhile are
-// left out), `next` giving the next part (the orders with the sheet's fields), none once all are
-// given. A failed read throws.
+// left out), `next` giving the next part, none once all are given. A failed read throws.
 struct SalesSheetReader {
     std::size_t total = 0;
-    std::function<QCoro::Task<std::optional<std::vector<OrderEntity>>>()> next;
+    std::function<QCoro::Task<std::optional<SalesSheetPart>>()> next;
 };
 
 // The stored sales of this workstation as the sales history reads them; it never asks the server.

@@ -251,12 +251,14 @@ struct SalesSheetSource {
 
 QCoro::Task<std::optional<SheetPage>> nextSalesPage(std::shared_ptr<SalesSheetSource> source) {
     auto reading = source->reader.next();
-    std::optional<std::vector<OrderEntity>> part = co_await std::move(reading);
+    std::optional<SalesSheetPart> part = co_await std::move(reading);
     if (!part) co_return std::nullopt;
-    auto orders = std::make_shared<const std::vector<OrderEntity>>(std::move(*part));
-    source->given += orders->size();
+    source->given += part->count;
     SheetPage page;
-    page.rows = [orders] { return salesSheetRows(*orders, 0, orders->size()); };
+    page.rows = [orders = std::move(part->orders)] {
+        const std::vector<OrderEntity> made = orders();
+        return salesSheetRows(made, 0, made.size());
+    };
     page.share = source->reader.total ? double(source->given) / double(source->reader.total) : 1.0;
     co_return page;
 }
