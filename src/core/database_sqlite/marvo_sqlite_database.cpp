@@ -746,7 +746,7 @@ private:
     }
 
     const bool _aside = false;
-    const int _asideCacheKb = MarvoSqliteDatabase::cacheSizeKb;
+    const int _asideCacheKb = MarvoSqliteDatabase::readerCacheKb;
     std::shared_ptr<std::atomic<quint64>> _writesEnded;
     QString _path;
     std::weak_ptr<bool> _alive;

@@ -44,6 +44,7 @@
 #include <utility>
 
 #include "core/database_sqlite/daos/product_search_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
 
 #include <sqlite3.h>
@@ -2665,7 +2666,7 @@ void ProductSaleIndex::dropDiskCopy() {
 void ProductSaleIndex::refresh(Sql& sql) {
     // The connection's page cache stays small: a full read passes every page once, and a catch-up
     // reads a few rows per changed product; a larger cache would only sit beside the index.
-    sql.execScript(QStringLiteral("pragma cache_size = -8192;"));
+    sql.execScript(QStringLiteral("pragma cache_size = -%1;").arg(MarvoSqliteDatabase::readerCacheKb));
     // Changes from here on ask again.
     _refreshAsked = false;
     if (!hasLog(sql)) return;

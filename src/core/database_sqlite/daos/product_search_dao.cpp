@@ -409,7 +409,7 @@ ProductSearchDao::SaleResult ProductSearchDao::indexedSearch(Sql& sql, ProductSa
         // to date apart): a text of a few letters passes a good part of the products' pages,
         // which would fill the connection's whole cache beside the index being read, for answers
         // the index gives from the next search on.
-        const SmallPageCache small(sql, 8192);
+        const SmallPageCache small(sql, MarvoSqliteDatabase::readerCacheKb);
         return wordSearch(sql, words, search, true);
     });
 }
