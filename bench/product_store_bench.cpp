@@ -392,6 +392,19 @@ void serverPageOverExistingRows(benchmark::State& state) {
     qint64 slowestNs = 0;
     // As a sync holds it over its run of product pages.
     auto pages = dao.keepCacheAcrossPages();
+    // The program writes before a sync's first page comes (the login, the shift, as the till of
+    // sale_index_stall_bench does): the first write of an opening starts the log file anew, and
+    // SQLite syncs its header. Right after another run of this case had written and closed the
+    // store, that sync waited 0.2-0.35 s here for the new file to reach the disk. Timed apart,
+    // once, so that the pages are those of a store written since it was opened. (The schema
+    // version written again as it is: a write of one page that changes nothing.)
+    QElapsedTimer firstWrite;
+    firstWrite.start();
+    runSync(catalogue().db->write({}, [](Sql& sql) {
+        const auto version = sql.scalar(QStringLiteral("PRAGMA user_version"));
+        sql.execScript(QStringLiteral("PRAGMA user_version = %1").arg(version ? std::get<qint64>(*version) : 0));
+    }));
+    state.counters["first write of the opening ms"] = static_cast<double>(firstWrite.nsecsElapsed()) / 1e6;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<ProductSnapshot> page;
