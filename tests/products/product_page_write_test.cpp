@@ -261,20 +261,27 @@ TEST(ProductPageWrite, aStoreWithAnEarlierIndexGetsTheCurrentOne) {
     EXPECT_EQ(staleSearchEntries(*t.db), 0);
 }
 
-// The text indexes merge their segments 8 at a time, whether made with the store or made before
-// the setting (which is added without rebuilding them), and keep every entry either way.
-TEST(ProductPageWrite, theSearchIndexesMergeEightSegmentsAtATime) {
-    for (const bool madeBefore : {false, true}) {
-        SCOPED_TRACE(madeBefore);
+// The text indexes merge their segments 16 at a time, whether made with the store, made before
+// the setting or made with the earlier 8 (the setting is put in place without rebuilding them), and
+// keep every entry either way.
+TEST(ProductPageWrite, theSearchIndexesMergeSixteenSegmentsAtATime) {
+    const std::vector<std::pair<const char*, const char*>> stores{
+        {"made with the store", ""},
+        {"made before the setting", "DELETE FROM product_search_text_config WHERE k IN ('automerge', 'crisismerge');"
+                                    "DELETE FROM product_search_barcode_config WHERE k IN ('automerge', 'crisismerge');"},
+        {"made with the earlier 8", "UPDATE product_search_text_config SET v = 8 WHERE k = 'automerge';"
+                                    "UPDATE product_search_barcode_config SET v = 8 WHERE k = 'automerge';"},
+    };
+    for (const auto& [what, before] : stores) {
+        SCOPED_TRACE(what);
         TempDatabase t;
         putProducts(*t.db, {stored("a")});
-        if (madeBefore) t.exec("DELETE FROM product_search_text_config WHERE k IN ('automerge', 'crisismerge');"
-                               "DELETE FROM product_search_barcode_config WHERE k IN ('automerge', 'crisismerge');");
+        if (*before) t.exec(before);
         putProducts(*t.db, {stored("b")});
         for (const QString index : {"product_search_text", "product_search_barcode"}) {
             EXPECT_EQ(t.scalar("SELECT group_concat(k || '=' || v, ' ') FROM (SELECT k, v FROM " + index +
                                "_config WHERE k IN ('automerge', 'crisismerge') ORDER BY k)"),
-                      SqlValue(QString("automerge=8 crisismerge=64")))
+                      SqlValue(QString("automerge=16 crisismerge=64")))
                 << index.toStdString();
         }
         EXPECT_EQ(catalogue(t, "молоко"), (std::vector<QString>{"a", "b"}));

@@ -98,16 +98,20 @@ INSERT INTO product_search_barcode (product_search_barcode) VALUES ('rebuild');
 // merges the segments of a level once there are 4, so at a large catalogue an entry is rewritten
 // once on each of many levels: a server page of 500 renamed products at a million paid for merges
 // larger than its own writes in every other page (its product rows 10 ms in one page, 37 in the
-// next). Merged 8 at a time, an entry is rewritten on fewer levels (a search reads up to 7 segments
-// a level instead of 3, on fewer levels). FTS5 merges a whole level in one go, however large, once
-// it holds the "crisis" count of segments: 64 instead of 16 keeps that far above the 8 at which
-// the gradual merges start.
-constexpr const char* mergeSettings = R"sql(
-INSERT INTO product_search_text (product_search_text, rank) VALUES ('automerge', 8);
-INSERT INTO product_search_text (product_search_text, rank) VALUES ('crisismerge', 64);
-INSERT INTO product_search_barcode (product_search_barcode, rank) VALUES ('automerge', 8);
-INSERT INTO product_search_barcode (product_search_barcode, rank) VALUES ('crisismerge', 64);
-)sql";
+// next). Merged 16 at a time, an entry is rewritten on fewer levels (a search reads up to 15
+// segments a level instead of 3, on fewer levels; at a million products the statements' text
+// search takes as long as with 4 or 8, and a page of 500 takes a sixth less than with 8). FTS5
+// merges a whole level in one go, however large, once it holds the "crisis" count of segments: 64
+// instead of 16 keeps that far above the 16 at which the gradual merges start.
+constexpr int segmentsMergedAtOnce = 16;
+QString mergeSettings() {
+    return QStringLiteral(
+               "INSERT INTO product_search_text (product_search_text, rank) VALUES ('automerge', %1);"
+               "INSERT INTO product_search_text (product_search_text, rank) VALUES ('crisismerge', 64);"
+               "INSERT INTO product_search_barcode (product_search_barcode, rank) VALUES ('automerge', %1);"
+               "INSERT INTO product_search_barcode (product_search_barcode, rank) VALUES ('crisismerge', 64);")
+        .arg(segmentsMergedAtOnce);
+}
 
 // Every trigger of the index, also those of earlier forms, dropped before the index is made anew.
 constexpr const char* dropAll = R"sql(
@@ -144,9 +148,10 @@ bool formPresent(Sql& sql) {
 }
 
 bool hasMergeSettings(Sql& sql) {
-    const auto settings = sql.scalar(QStringLiteral(
-        "SELECT (SELECT count(*) FROM product_search_text_config WHERE k = 'automerge' AND v = 8) + "
-        "(SELECT count(*) FROM product_search_barcode_config WHERE k = 'automerge' AND v = 8)"));
+    const auto settings = sql.scalar(
+        QStringLiteral("SELECT (SELECT count(*) FROM product_search_text_config WHERE k = 'automerge' AND v = ?1) + "
+                       "(SELECT count(*) FROM product_search_barcode_config WHERE k = 'automerge' AND v = ?1)"),
+        {qint64{segmentsMergedAtOnce}});
     return settings && std::get<qint64>(*settings) == 2;
 }
 
@@ -160,13 +165,13 @@ void ensure(Sql& sql) {
     if (formPresent(sql)) {
         // An index of the current form made before the merge settings gets them (no rebuild).
         if (hasMergeSettings(sql)) return;
-        sql.transaction([&] { sql.execScript(QString::fromLatin1(mergeSettings)); });
+        sql.transaction([&] { sql.execScript(mergeSettings()); });
         return;
     }
     sql.transaction([&] {
         sql.execScript(QString::fromLatin1(dropAll));
         sql.execScript(QString::fromLatin1(schema));
-        sql.execScript(QString::fromLatin1(mergeSettings));
+        sql.execScript(mergeSettings());
     });
 }
 
