@@ -100,7 +100,7 @@ INSERT INTO product_search_barcode (product_search_barcode) VALUES ('rebuild');
 // larger than its own writes in every other page (its product rows 10 ms in one page, 37 in the
 // next). Merged 16 at a time, an entry is rewritten on fewer levels (a search reads up to 15
 // segments a level instead of 3, on fewer levels; at a million products the statements' text
-// search takes as long as with 4 or 8, and a page of 500 takes a sixth less than with 8). FTS5
+// search takes as long as with 4 or 8, and a page of 500 takes 10-20 % less than with 8). FTS5
 // merges a whole level in one go, however large, once it holds the "crisis" count of segments: 64
 // instead of 16 keeps that far above the 16 at which the gradual merges start.
 constexpr int segmentsMergedAtOnce = 16;
