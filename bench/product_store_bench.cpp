@@ -550,5 +550,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("peak RSS %ld MB\n", peakRssMb());
+    // Closed as the program closes it, so that the next run on a kept file opens it without a log
+    // to read back (left at the exit, a run of one case left 24-48 MB of it).
+    runSync(catalogue().db->close());
     return 0;
 }
