@@ -44,6 +44,13 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The rows of a streamed page: "row <page>.<i>" for `count` rows.
+SheetRows pageRows(int page, int count) {
+    SheetRows rows;
+    for (int i = 0; i < count; ++i) rows.push_back({XlsxCell::ofText(QStringLiteral("row %1.%2").arg(page).arg(i))});
+    return rows;
+}
+
 // A sheet of `rows` rows of a few texts, 100 rows a page.
 SheetExport sheetOf(const QString& path, std::size_t rows, QString firstText = {}) {
     SheetExport job;
@@ -136,11 +143,7 @@ TEST(SheetStream, aStopKeepsTheFileThereBeforeAndLeavesNothingBeside) {
                 co_return std::nullopt;
             }
             SheetPage next;
-            next.rows = [page] {
-                SheetRows rows;
-                for (int i = 0; i < 1000; ++i) rows.push_back({XlsxCell::ofText(QStringLiteral("row %1.%2").arg(page).arg(i))});
-                return rows;
-            };
+            next.rows = [page] { return pageRows(page, 1000); };
             next.share = page / 3.0;
             co_return next;
         };
@@ -210,9 +213,7 @@ TEST(SheetStream, aPageThatCannotBeBuiltFailsTheExportAndKeepsTheFileThereBefore
         SheetPage next;
         next.rows = [page] {
             if (page == 2) throw std::runtime_error("order 7 cannot be read");
-            SheetRows rows;
-            for (int i = 0; i < 2000; ++i) rows.push_back({XlsxCell::ofText(QStringLiteral("row %1.%2").arg(page).arg(i))});
-            return rows;
+            return pageRows(page, 2000);
         };
         next.share = page / 3.0;
         co_return next;
