@@ -457,7 +457,7 @@ TEST(OrderDelivery, aDeletionWhoseAnswerIsLostIsDoneWhenTheServerNoLongerKnowsTh
         int passes;
     };
     const Case cases[] = {
-        {"the HTTP layer sends the dropped DELETE again", 1, 1},
+        {"the one DELETE's answer is lost, the next attempt asks again", 1, 2},
         {"every answer of the attempt is lost, the next attempt asks again", 8, 2},
     };
     const QString path = QStringLiteral("/v2/order/o-1");

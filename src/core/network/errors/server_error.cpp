@@ -29,7 +29,7 @@ QString ErrorData::toString() const {
 }
 
 ServerError::ServerError(const RequestFailure& failure)
-    : ServerException(QString()), _kind(failure.kind()) {
+    : ServerException(QString()), _kind(failure.kind()), _mayHaveLanded(failure.mayHaveLanded()) {
     handleError(failure);
     _what = toString().toStdString();
 }

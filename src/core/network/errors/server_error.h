@@ -34,6 +34,8 @@ public:
     [[nodiscard]] QString errorCode() const { return _errorCode; }
     [[nodiscard]] const std::optional<ErrorData>& errorData() const { return _errorData; }
     [[nodiscard]] RequestFailure::Kind failureKind() const { return _kind; }
+    // The failure's RequestFailure::mayHaveLanded.
+    [[nodiscard]] bool mayHaveLanded() const { return _mayHaveLanded; }
     [[nodiscard]] QString toString() const;
     [[nodiscard]] const char* what() const noexcept override { return _what.c_str(); }
 
@@ -44,6 +46,7 @@ private:
     void handleError(const RequestFailure& failure);
 
     RequestFailure::Kind _kind;
+    bool _mayHaveLanded = false;
     std::optional<int> _statusCode;
     QString _errorMessage;
     QString _errorCode;

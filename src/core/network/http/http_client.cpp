@@ -1,6 +1,6 @@
 #include "core/network/http/http_client.h"
 
-#include <QHttpMultiPart>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -8,7 +8,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <QUuid>
+
 #include <algorithm>
+#include <cstring>
 
 #include "core/services/logging/log.h"
 
@@ -33,8 +36,68 @@ Kind kindOf(QNetworkReply::NetworkError error) {
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError: return Kind::connectionError;
+    // The connection closed after the request went out, and the request could not go out again.
+    case QNetworkReply::ContentReSendError: return Kind::connectionError;
     default: return Kind::unknown;
     }
+}
+
+// Errors raised before any byte of the request could reach the server: nothing can have landed.
+bool failedBeforeSending(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::SslHandshakeFailedError: return true;
+    default: return false;
+    }
+}
+
+// The body of a request that changes the back office, read once. When a connection closes after
+// the request went out, Qt's HTTP stack sends the request again on a new connection by itself,
+// rewinding its body first; this body cannot be rewound, so the stack gives up instead and the
+// caller learns that the answer was lost. The server may have carried out the first sending, and
+// only the caller can settle that.
+class SentOnceBody : public QIODevice {
+public:
+    explicit SentOnceBody(QByteArray bytes) : _bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 size() const override { return _bytes.size(); }
+    qint64 bytesAvailable() const override { return _bytes.size() - _read + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return _read >= _bytes.size() && QIODevice::bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char* out, qint64 max) override {
+        const qint64 n = std::min<qint64>(max, _bytes.size() - _read);
+        if (n <= 0) return -1;
+        std::memcpy(out, _bytes.constData() + _read, static_cast<std::size_t>(n));
+        _read += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray _bytes;
+    qint64 _read = 0;
+};
+
+// A multipart form as one body (RFC 7578), so that it goes out once like any other.
+QByteArray formBody(const std::vector<MultipartFile>& files, const QByteArray& boundary) {
+    QByteArray out;
+    for (const MultipartFile& file : files) {
+        out += "--" + boundary + "\r\n";
+        out += "Content-Type: " + file.mediaType.toUtf8() + "\r\n";
+        out += QStringLiteral("Content-Disposition: form-data; name=\"%1\"; filename=\"%2\"\r\n\r\n")
+                   .arg(file.field, file.fileName)
+                   .toUtf8();
+        out += file.bytes;
+        out += "\r\n";
+    }
+    out += "--" + boundary + "--\r\n";
+    return out;
 }
 
 }  // namespace
@@ -85,7 +148,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     for (const auto& interceptor : chain) {
         HttpRequest next = co_await interceptor->onRequest(std::move(request));
         request = std::move(next);
-        if (!*alive) throw RequestFailure(Kind::cancelled, request, std::nullopt, QStringLiteral("client closed"));
+        if (!*alive) throw RequestFailure::notSent(Kind::cancelled, request, QStringLiteral("client closed"));
     }
     std::optional<RequestFailure> failure;
     try {
@@ -107,7 +170,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
 }
 
 QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request) {
-    if (_closed) throw RequestFailure(Kind::cancelled, request, std::nullopt, QStringLiteral("client closed"));
+    if (_closed) throw RequestFailure::notSent(Kind::cancelled, request, QStringLiteral("client closed"));
     QNetworkRequest qreq(QUrl(request.url(_options.baseUrl)));
     // A redirect is never followed: it would carry the request's headers (the bearer token among
     // them) to whatever address the answer names. A 3xx answer is an error answer like any other.
@@ -115,22 +178,23 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request) {
     for (const auto& [name, value] : request.headers) qreq.setRawHeader(name, value);
     if (!request.contentType.isEmpty()) qreq.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
 
-    QNetworkReply* reply = nullptr;
+    std::optional<QByteArray> body = request.body;
     if (!request.multipart.empty()) {
-        auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        for (const MultipartFile& file : request.multipart) {
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentTypeHeader, file.mediaType);
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.field, file.fileName));
-            part.setBody(file.bytes);
-            form->append(part);
-        }
-        qreq.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=") + form->boundary());
-        reply = _nam->sendCustomRequest(qreq, request.method, form);
-        form->setParent(reply);
-    } else if (request.body) {
-        reply = _nam->sendCustomRequest(qreq, request.method, *request.body);
+        const QByteArray boundary = "marvo-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+        body = formBody(request.multipart, boundary);
+        qreq.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=") + boundary);
+    }
+    QNetworkReply* reply = nullptr;
+    if (changesServerState(request.method)) {
+        // At most once: see SentOnceBody. The length is announced so that the stack streams the
+        // body instead of copying it into a buffer it could rewind.
+        auto* once = new SentOnceBody(body.value_or(QByteArray()));
+        qreq.setHeader(QNetworkRequest::ContentLengthHeader, once->size());
+        qreq.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        reply = _nam->sendCustomRequest(qreq, request.method, once);
+        once->setParent(reply);
+    } else if (body) {
+        reply = _nam->sendCustomRequest(qreq, request.method, *body);
     } else {
         reply = _nam->sendCustomRequest(qreq, request.method);
     }
@@ -167,8 +231,8 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request) {
 
     // The body is taken as it arrives: read whole at the end, an answer of megabytes is copied
     // (and, without a length, grown copy by copy) in one turn of the event loop.
-    QByteArray body;
-    QObject::connect(reply, &QIODevice::readyRead, &timer, [reply, &body] { body.append(reply->readAll()); });
+    QByteArray answer;
+    QObject::connect(reply, &QIODevice::readyRead, &timer, [reply, &answer] { answer.append(reply->readAll()); });
 
     auto alive = _alive;
     QPointer<QNetworkReply> guard(reply);
@@ -182,8 +246,8 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request) {
     HttpResponse response;
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     response.status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-    body.append(reply->readAll());
-    response.body = std::move(body);
+    answer.append(reply->readAll());
+    response.body = std::move(answer);
     for (const auto& [name, value] : reply->rawHeaderPairs()) response.headers.emplace_back(name, value);
     response.transmissions = std::max(transmissions, 1);
 
@@ -192,9 +256,11 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request) {
         throw RequestFailure(Kind::badResponse, request, response, QStringLiteral("status %1").arg(response.status));
     if (reply->error() != QNetworkReply::NoError) {
         const Kind kind = kindOf(reply->error());
-        std::optional<HttpResponse> answer;
-        if (response.status > 0) answer = response;
-        throw RequestFailure(kind, request, answer, reply->errorString());
+        std::optional<HttpResponse> partial;
+        if (response.status > 0) partial = response;
+        RequestFailure failure(kind, request, partial, reply->errorString());
+        if (failedBeforeSending(reply->error())) failure.markNotSent();
+        throw failure;
     }
     if (response.status == 0)
         throw RequestFailure(Kind::unknown, request, std::nullopt, QStringLiteral("no status"));

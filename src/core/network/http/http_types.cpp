@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "core/network/http/back_office_answer.h"
+
 namespace marvo {
 
 QByteArray HttpRequest::header(const QByteArray& name) const {
@@ -51,6 +53,22 @@ RequestFailure::RequestFailure(Kind kind, HttpRequest request, std::optional<Htt
     _what = "RequestFailure(" + kindName(_kind).toStdString();
     if (auto s = status()) _what += ", status " + std::to_string(*s);
     _what += ")";
+}
+
+bool changesServerState(const QByteArray& method) {
+    const QByteArray m = method.trimmed().toUpper();
+    return m != "GET" && m != "HEAD" && m != "OPTIONS";
+}
+
+RequestFailure RequestFailure::notSent(Kind kind, HttpRequest request, QString error) {
+    RequestFailure failure(kind, std::move(request), std::nullopt, std::move(error));
+    failure.markNotSent();
+    return failure;
+}
+
+bool RequestFailure::mayHaveLanded() const {
+    if (!changesServerState(_request.method) || !_reachedServer) return false;
+    return !_response || !carriesBackOfficeVerdict(*_response);
 }
 
 std::optional<int> RequestFailure::status() const {

@@ -51,6 +51,10 @@ struct HttpResponse {
     [[nodiscard]] bool wasResent() const { return transmissions > 1; }
 };
 
+// Whether a request of this method may change what the server holds (anything but GET, HEAD and
+// OPTIONS). Such a request leaves the client at most once: nothing below its caller sends it again.
+[[nodiscard]] bool changesServerState(const QByteArray& method);
+
 // A failed request, as the HTTP client reports it: its kind, the request, the answer when one
 // arrived and the underlying error's text. Its own text never carries the body or the headers.
 class RequestFailure : public std::exception {
@@ -76,8 +80,22 @@ public:
     [[nodiscard]] const char* what() const noexcept override { return _what.c_str(); }
     [[nodiscard]] static QString kindName(Kind kind);
 
+    // A failure before any byte of the request could reach the server: refused or unknown host,
+    // a proxy that would not take it, a failed TLS handshake, a client closed before the send.
+    [[nodiscard]] static RequestFailure notSent(Kind kind, HttpRequest request, QString error);
+    void markNotSent() { _reachedServer = false; }
+    // Whether the request may have reached the server (false only when it surely did not).
+    [[nodiscard]] bool mayHaveReachedServer() const { return _reachedServer; }
+    // Whether a request that changes the server's data may have been carried out although no
+    // verdict of the back office came back: the connection dropped or timed out after the request
+    // went out, the request was cancelled while in flight, or the answer is a gateway's or a
+    // proxy's and not the back office's own (see carriesBackOfficeVerdict). The caller must settle
+    // it (look the record up, or send again with a key the server keeps) before sending anew.
+    [[nodiscard]] bool mayHaveLanded() const;
+
 private:
     Kind _kind;
+    bool _reachedServer = true;
     HttpRequest _request;
     std::optional<HttpResponse> _response;
     QString _error;
