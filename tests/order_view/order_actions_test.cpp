@@ -55,6 +55,11 @@ const std::vector<ActionCase> actionCases = {
     {"serverVerdictConfirmsTheRefusedCreate", false, false, {{Kind::orderCreate, OpStatus::failedPermanent}},
      [](auto& r) { return r.safeDelete(id, false); },
      false, 0, true, false, false, {{Kind::orderCreate, OpStatus::succeeded}}, 10, false, ""},
+    // Deleted while its create stood refused for good, the sale gave nothing back: the verdict
+    // that keeps it must not take its units a second time.
+    {"serverVerdictOnARefusedSaleDeletedHereKeepsItsStock", false, true, {{Kind::orderCreate, OpStatus::failedPermanent}},
+     [](auto& r) { return r.safeDelete(id, false); },
+     false, 0, true, false, false, {{Kind::orderCreate, OpStatus::succeeded}}, 10, false, ""},
     {"serverVerdictWaitsForACreateInFlight", false, false, {{Kind::orderCreate, OpStatus::running}},
      [](auto& r) { return r.safeDelete(id, false); },
      false, 0, false, true, false, {{Kind::orderCreate, OpStatus::running}}, 10, true,

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "core/async/clock.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
@@ -2098,6 +2099,43 @@ void OrderDao::restoreOrderIn(Sql& sql, const QString& orderId, const DeleteHook
     moveWhatItTook(sql, before, -1.0, *hooks.stockLedger);
 }
 
+namespace {
+
+// Collects the stock moves of several orders and writes each product's net move once.
+class NetStockMoves final : public OrderStockLedger {
+public:
+    explicit NetStockMoves(OrderStockLedger& ledger) : _ledger(ledger) {}
+    std::optional<Product> product(Sql& sql, const QString& productId) override { return _ledger.product(sql, productId); }
+    void addStock(Sql&, const QString& productId, const QString& shopId, double activeDelta, double inactiveDelta) override {
+        auto& move = _moves[{productId, shopId}];
+        move.first += activeDelta;
+        move.second += inactiveDelta;
+    }
+    void apply(Sql& sql) {
+        for (const auto& [where, move] : _moves)
+            if (move.first != 0 || move.second != 0) _ledger.addStock(sql, where.first, where.second, move.first, move.second);
+    }
+
+private:
+    OrderStockLedger& _ledger;
+    std::map<std::pair<QString, QString>, std::pair<double, double>> _moves;
+};
+
+}  // namespace
+
+void OrderDao::replaceOrderIn(Sql& sql, const OrderSnapshot& copy, const DeleteHooks& hooks) {
+    const QString orderId = copy.id.value_or(QString());
+    const auto found = hydrateIds(sql, QStringList{orderId});
+    // A deleted order gave its stock back unless its create stood refused for good (deleteOrderIn).
+    const bool held = !found.empty() && (found.front().deleted != true || hooks.creationFailedForGood(sql, orderId));
+    putAll(sql, {copy});
+    if (found.empty()) return;
+    NetStockMoves net(*hooks.stockLedger);
+    if (held) moveWhatItTook(sql, found.front(), 1.0, net);
+    if (copy.deleted != true) moveWhatItTook(sql, copy, -1.0, net);
+    net.apply(sql);
+}
+
 // direction 1 gives back what the order took (its deletion), -1 takes it again (the deletion
 // withdrawn): the returned quantities on its parent's lines and the stock of what it sold.
 void OrderDao::moveWhatItTook(Sql& sql, const OrderSnapshot& order, double direction, OrderStockLedger& stockLedger) {
@@ -2154,6 +2192,12 @@ QStringList OrderDao::deleteTables() {
 std::function<void(Sql&, const QString&)> OrderDao::deleterInTransaction() const {
     return [hooks = DeleteHooks{_creationFailedForGood, _stockLedger}](Sql& sql, const QString& orderId) {
         deleteOrderIn(sql, orderId, hooks);
+    };
+}
+
+std::function<void(Sql&, const OrderSnapshot&)> OrderDao::replacerInTransaction() const {
+    return [hooks = DeleteHooks{_creationFailedForGood, _stockLedger}](Sql& sql, const OrderSnapshot& copy) {
+        replaceOrderIn(sql, copy, hooks);
     };
 }
 

@@ -335,6 +335,15 @@ public:
     // given back at most once. An order that is not deleted is left as it is. Tables: deleteTables().
     [[nodiscard]] std::function<void(Sql&, const QString&)> restorerInTransaction() const;
     [[nodiscard]] static QStringList deleteTables();
+    // Puts `copy`, the server's version of the order that the user took over the till's, in the
+    // stored order's place inside a caller's transaction, and moves the stock (and a return's count
+    // on its parent's lines) from what the till holds for the order to what the copy holds, once:
+    // a deleted order whose deletion gave its stock back holds nothing, a deleted copy takes
+    // nothing, and taking the same copy again moves nothing. An order not stored here took nothing
+    // from this till's stock, which the server's already counts: the copy is stored, nothing moves.
+    // Whether a deletion gave the stock back follows the order's create in the queue, so this runs
+    // before the order's operations are settled. Tables: deleteTables().
+    [[nodiscard]] std::function<void(Sql&, const OrderSnapshot&)> replacerInTransaction() const;
     QCoro::Task<std::optional<int>> deleteBulk(QStringList ids);
     QCoro::Task<> deleteById(QString orderId);
     QCoro::Task<int> clear();
@@ -366,6 +375,7 @@ private:
     };
     static void deleteOrderIn(Sql& sql, const QString& orderId, const DeleteHooks& hooks);
     static void restoreOrderIn(Sql& sql, const QString& orderId, const DeleteHooks& hooks);
+    static void replaceOrderIn(Sql& sql, const OrderSnapshot& copy, const DeleteHooks& hooks);
     static void moveWhatItTook(Sql& sql, const OrderSnapshot& order, double direction, OrderStockLedger& stockLedger);
 
     MarvoSqliteDatabase& _db;

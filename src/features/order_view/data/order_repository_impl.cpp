@@ -305,9 +305,11 @@ QCoro::Task<> OrderRepositoryImpl::safeDelete(QString orderId, bool deleteLocal)
                 deleter(sql, orderId);
                 intents.orderDeleted(sql, orderId);
             } else {
-                intents.acceptServerOrder(sql, orderId);
-                // The order stays: a deletion of it is taken back with the stock it gave back.
+                // The order stays: a deletion of it is taken back with the stock it gave back. Whether
+                // it gave any back follows how its create stands, so this comes before the queue
+                // settles the create.
                 restorer(sql, orderId);
+                intents.acceptServerOrder(sql, orderId);
                 OrderDao::rewrite(sql, orderId, [&](OrderSnapshot& o) {
                     if (!o.serverConfirmedAtMs) o.serverConfirmedAtMs = nowMs;
                     o.deleted = false;
@@ -355,11 +357,11 @@ QCoro::Task<> OrderRepositoryImpl::acceptLocalOrder(QString orderId) {
 QCoro::Task<> OrderRepositoryImpl::acceptWebOrder(OrderEntity webOrder) {
     const OrderSnapshot server = OrderEntityTableMapper::toSqliteSnapshot(webOrder);
     const qint64 nowMs = _p.clock.nowMs();
-    auto writing = _p.db.write(TableNames(actionTables()), [&intents = _p.intents, server, nowMs](Sql& sql) {
+    auto replacer = _p.db.dao<OrderDao>().replacerInTransaction();
+    auto writing = _p.db.write(TableNames(actionTables()), [&intents = _p.intents, server, nowMs, replacer](Sql& sql) {
         sql.transaction([&] {
             if (!server.id || server.id->isEmpty()) return;
             const auto local = stored(sql, *server.id);
-            intents.acceptServerOrder(sql, *server.id);
             OrderSnapshot copy = server;
             copy.serverConfirmedAtMs = local && local->serverConfirmedAtMs ? local->serverConfirmedAtMs : nowMs;
             copy.createdOffline = local ? local->createdOffline : server.createdOffline;
@@ -370,7 +372,10 @@ QCoro::Task<> OrderRepositoryImpl::acceptWebOrder(OrderEntity webOrder) {
             if (!server.eposLogQty && local) copy.eposLogQty = local->eposLogQty;
             copy.forceEdit = false;
             copy.syncError.reset();
-            OrderDao::putAll(sql, {copy});
+            // The stock moves from what the till holds to what the copy holds. What a deleted order
+            // holds follows how its create stands, so the copy goes in before the queue settles it.
+            replacer(sql, copy);
+            intents.acceptServerOrder(sql, *server.id);
         });
     });
     co_await writing;
