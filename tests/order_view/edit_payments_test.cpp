@@ -167,6 +167,126 @@ TEST(EditOrderPayments, aSaleOnCreditOrBalanceEditedForItsCommentKeepsItsMoney) 
     }
 }
 
+struct FixedPaymentCase {
+    const char* name;
+    bool certificate;  // else a voucher
+    std::optional<qint64> giftCardId;
+};
+
+std::map<std::string, double> paidByType(const Json& sent) {
+    std::map<std::string, double> out;
+    for (const auto& p : sent["order_payments"]) out[p["company_payment_type_id"].get<std::string>()] += p["paid_amount"].get<double>();
+    return out;
+}
+
+std::optional<PaymentTypeEntity> chosen(const EditOrderState& s, const char* typeId) {
+    for (const auto& [type, amount] : s.selected)
+        if (type.id == QString::fromLatin1(typeId)) {
+            PaymentTypeEntity t = type;
+            t.initialAmount = Num(amount);
+            return t;
+        }
+    return std::nullopt;
+}
+
+// A sale of 100: 70 in cash and 30 paid with a gift certificate (or a voucher). A cashier with
+// "payment-type" edits it twice: first the cash goes onto the card, then the cashier tries to move
+// the certificate's money to cash. After each edit the certificate payment is the one sold (its id,
+// flag, gift card and amount), it stays fixed on the screen, and the edit the back office receives
+// carries it at 30.
+TEST(EditOrderPayments, aCertificateOrVoucherStaysAsPaidThroughEveryEdit) {
+    Localization::initialize(QStringLiteral("en"));
+    const std::vector<FixedPaymentCase> cases = {{"a gift certificate", true, 5551}, {"a voucher", false, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineFixture f;
+        f.api.server.route("POST", QStringLiteral("/v2/order-offline"), [](const SeenRequest& r) {
+            return FakeReply::json(offlineVerdict(QString::fromStdString(r.json()["orders"][0]["order_id"].get<std::string>())));
+        });
+        OrderSnapshot sale = aSale(QStringLiteral("o-1"));
+        sale.isPaid = true;
+        auto& payments = *sale.orderDetail->orderPayments;
+        payments[0].paidAmount = 70;
+        OrderPaymentRecord gift = payments[0];
+        gift.id = QStringLiteral("pay-gift");
+        gift.companyPaymentTypeId = QStringLiteral("gift");
+        gift.companyPaymentType->name = QStringLiteral("Gift certificate");
+        gift.paidAmount = 30;
+        gift.giftCardId = c.giftCardId;
+        gift.isCertificate = c.certificate ? std::optional<bool>(true) : std::nullopt;
+        gift.isVoucher = c.certificate ? std::nullopt : std::optional<bool>(true);
+        payments.push_back(gift);
+        f.complete(sale);
+        f.pass();
+        ASSERT_EQ(f.d.byKey(QStringLiteral("order:create:o-1"))->status, OutboundOperationStatus::succeeded);
+        const QString path = QStringLiteral("/v2/order/o-1");
+        answerOverSocket(f.api.server, "PUT", path, 200);
+
+        DebtsApiClient debts{*f.api.client, f.api.urls.baseUrlFor()};
+        auto repo = std::make_shared<OrderRepositoryImpl>(OrderRepositoryImpl::Parts{*f.d.db, f.intents, debts, f.time.clock(), {}});
+        const std::vector<PaymentTypeEntity> offered = {aType("cash", "cash-kind", true), aType("card", "card-kind"),
+                                                        aType("gift", "gift-kind")};
+        auto storedGift = [&] {
+            const auto o = runSync(f.d.db->dao<OrderDao>().get(QStringLiteral("o-1")));
+            std::vector<OrderPaymentRecord> out;
+            for (const auto& p : *o->orderDetail->orderPayments)
+                if (p.companyPaymentTypeId == QStringLiteral("gift")) out.push_back(p);
+            return out;
+        };
+        ASSERT_EQ(storedGift(), std::vector<OrderPaymentRecord>{gift});
+
+        // One edit: `move` changes the payments on a fresh screen of the stored order, then Save.
+        auto edit = [&](const std::function<void(EditOrderBloc&)>& move, const char* to) {
+            const auto stored = runSync(f.d.db->dao<OrderDao>().get(QStringLiteral("o-1")));
+            EditOrderBloc bloc(repo, dbOrderToEntity(*stored), offered, {}, 0, everything);
+            ASSERT_TRUE(waitUntil([&] { return bloc.state().payAmount > 0; }));
+            const auto fixed = chosen(bloc.state(), "gift");
+            ASSERT_TRUE(fixed);
+            EXPECT_EQ(fixed->isEditable, false);
+            EXPECT_EQ(fixed->isRemovable, false);
+            EXPECT_EQ(fixed->giftCardId, c.giftCardId);
+            move(bloc);
+            ASSERT_TRUE(waitUntil([&] { return chosen(bloc.state(), to).has_value() && bloc.state().canSave; }));
+            EXPECT_DOUBLE_EQ(chosen(bloc.state(), "gift")->initialAmount.toDouble(), 30) << "the certificate kept its amount";
+            std::vector<EditOrderEffect> effects;
+            auto listening = bloc.listenEffects([&](const EditOrderEffect& e) { effects.push_back(e); });
+            bloc.add(EditOrder{});
+            ASSERT_TRUE(waitUntil([&] { return !effects.empty(); }));
+            ASSERT_TRUE(std::holds_alternative<OrderEdited>(effects[0]));
+        };
+
+        edit([&](EditOrderBloc& b) {
+            b.add(DeletePaymentEvent{offered[0]});
+            b.add(SelectPaymentEvent{offered[1]});
+        }, "card");
+        EXPECT_EQ(storedGift(), std::vector<OrderPaymentRecord>{gift}) << "after the first edit";
+        f.pass();
+        ASSERT_EQ(f.api.server.hits(path), 1);
+        EXPECT_EQ(paidByType(f.api.server.requests(path)[0].json()),
+                  (std::map<std::string, double>{{"card", 70}, {"gift", 30}}));
+
+        // The certificate's money typed away, the certificate removed, chosen again: nothing moves it.
+        edit([&](EditOrderBloc& b) {
+            const auto fixed = *chosen(b.state(), "gift");
+            b.add(UpdatePaymentEvent{fixed, 0});
+            b.add(DeletePaymentEvent{fixed});
+            b.add(SelectPaymentEvent{offered[2]});
+            b.add(UpdatePaymentEvent{offered[2], 0});
+            b.add(DeletePaymentEvent{offered[1]});
+            b.add(SelectPaymentEvent{offered[0]});
+            b.add(UpdatePaymentEvent{offered[0], 100});
+        }, "cash");
+        EXPECT_EQ(storedGift(), std::vector<OrderPaymentRecord>{gift}) << "after the second edit";
+        f.pass();
+        ASSERT_EQ(f.api.server.hits(path), 2);
+        EXPECT_EQ(paidByType(f.api.server.requests(path)[1].json()),
+                  (std::map<std::string, double>{{"cash", 100}, {"gift", 30}}));
+        const Json cash = f.api.server.requests(path)[1].json()["order_payments"];
+        for (const auto& p : cash)
+            if (p["company_payment_type_id"] == "cash") EXPECT_EQ(p["returned_amount"], 30) << "30 back in change";
+    }
+}
+
 // The edit screen of a sale of 100: 60 in cash, 40 on credit.
 struct EditWindow {
     OrderViewFixture f;

@@ -145,10 +145,22 @@ QString fullName(const std::optional<QString>& first, const std::optional<QStrin
     return (first.value_or(QString()) + QStringLiteral(" ") + last.value_or(QString())).trimmed();
 }
 
-std::vector<OrderPaymentRecord> paymentRecords(const OrderEdit& edit) {
+bool isFixedPayment(const OrderPaymentRecord& p) { return p.isCertificate == true || p.isVoucher == true; }
+
+// The payments an edit stores: the certificates and vouchers as they were paid (record, gift card
+// and amount), then the edit's other payments. An entry of a certificate's or voucher's payment
+// type stands for that payment, which no edit rewrites.
+std::vector<OrderPaymentRecord> paymentRecords(const OrderEdit& edit, const std::vector<OrderPaymentRecord>& stored) {
     std::vector<OrderPaymentRecord> out;
+    QSet<QString> fixedTypes;
+    for (const auto& p : stored)
+        if (isFixedPayment(p)) {
+            out.push_back(p);
+            fixedTypes.insert(p.companyPaymentTypeId.value_or(QString()));
+        }
     for (const auto& [type, amount] : edit.payments.value_or(std::vector<std::pair<PaymentTypeEntity, double>>{})) {
         if (type.id == QStringLiteral("balance") || type.id == QStringLiteral("debt")) continue;
+        if (fixedTypes.contains(type.id.value_or(QString()))) continue;
         OrderPaymentRecord r;
         r.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         r.companyPaymentTypeId = type.id;
@@ -204,7 +216,9 @@ void applyEdit(Sql& sql, OrderSnapshot& o, const OrderEdit& edit) {
             });
     if (o.orderDetail) {
         if (edit.comment) o.orderDetail->comment = edit.comment;
-        if (edit.payments) o.orderDetail->orderPayments = paymentRecords(edit);
+        if (edit.payments)
+            o.orderDetail->orderPayments =
+                paymentRecords(edit, o.orderDetail->orderPayments.value_or(std::vector<OrderPaymentRecord>{}));
     }
     if (edit.soldAt) o.displaySoldAt = edit.soldAt->toString(server_date_patterns::local);
     o.localRevision += 1;

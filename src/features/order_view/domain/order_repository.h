@@ -45,7 +45,8 @@ struct OrderEdit {
     std::optional<QString> comment;
     bool isReturn = false;  // the stored amounts are negative
     // The order's payments, replacing the stored ones; "balance" and "debt" entries are not stored.
-    // None: the stored payments stay as they are.
+    // Certificate and voucher payments stay as they were paid, whatever the edit carries: an entry
+    // of their payment type stands for them. None: the stored payments stay as they are.
     std::optional<std::vector<std::pair<PaymentTypeEntity, double>>> payments;
 };
 

@@ -94,6 +94,7 @@ std::vector<PaymentTypeEntity> initialPayments(const OrderEntity& order, const s
             type.name = p.companyPaymentType.name;
             type.paymentTypeId = p.companyPaymentType.paymentTypeId;
         }
+        type.giftCardId = p.giftCardId;
         // A certificate or a voucher stays as it was paid.
         const bool fixed = p.isCertificate == true || p.isVoucher == true;
         type.isEditable = !fixed;
