@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct LostAnswerRow {
     QString expectedShown;
     std::function<PressOutcome()> run;
 };
+
+// A failing row is named by its name alone.
+inline void PrintTo(const LostAnswerRow& row, std::ostream* os) { *os << row.name; }
 
 // A row over a world of type W, made fresh for the row: `loseAnswer` sets the fake up to book and
 // lose the answer, `press` presses once and waits until the caller has settled, `booked` and
