@@ -261,6 +261,10 @@ QCoro::Task<std::optional<qint64>> MakePaymentRepositoryImpl::_precheck(QString 
     const OrderEntity entity = dbOrderToEntity(order);
     const QString deviceId = _storage.deviceID();
     orders::OfflineOrderRequest registration = offlineOrderRequest(entity, skipOfd, deviceId);
+    // A lost answer of either call fails the precheck (OrderPrecheckUnavailable) and nothing is
+    // sent again until the cashier presses again, which is harmless: the back office keeps one
+    // order per id (the queue sends the same order again once it is paid), and the precheck only
+    // checks the payments.
     auto offline = withTimeout(_orders.orderOffline(QStringLiteral("HTTP"), std::move(registration)), std::chrono::milliseconds(kPrecheckWaitMs), _timers, precheckWaitOver);
     const orders::CreateOfflineOrdersResponse registered = co_await offline;
     Log::i(QStringLiteral("order registration for precheck: ") + QString::fromStdString(toJson(registered).dump()));

@@ -421,6 +421,8 @@ QCoro::Task<Rows> CompanyBookmarkRepositoryImpl::deliverPositions(Rows rows) {
         settleStale();
         co_return rows;
     }
+    // The positions are one list that replaces the server's: after a lost answer the rows stay
+    // queued and the next refresh sends the same list again, which is harmless.
     std::optional<int> status;
     bool failed = false;
     try {
