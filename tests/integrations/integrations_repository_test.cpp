@@ -128,12 +128,13 @@ TEST_F(Removal, aRefusedRemovalPutsTheShopsBackAsTheyWere) {
 
 TEST_F(Removal, whenPuttingTheShopsBackFailsTooTheCallerIsToldTheyStayOff) {
     server.failNext(deactivatePath, 500);
-    // The first PUT switches off; the second, putting them back, fails.
+    // The first PUT switches off; the second, putting them back, is refused (by the service
+    // itself: a gateway's 503 would be no verdict, and the shops would be read back instead).
     bool first = true;
     server.route("PUT", onboardingPath, [&first](const SeenRequest&) {
         const bool ok = first;
         first = false;
-        return ok ? FakeReply::json(Json::object()) : FakeReply::json({{"message", "down"}}, 503);
+        return ok ? FakeReply::json(Json::object()) : FakeReply::json({{"message", "down"}}, 500);
     });
     EXPECT_THROW(runSync(applications.deactivate(marvoPayApplicationId)), ApplicationShopsLeftOff);
 }

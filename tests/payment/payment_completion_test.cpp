@@ -153,8 +153,8 @@ TEST_F(Completion, failureAfterTheFiscalAnswerThenRetryUsesTheJournalledReceipt)
 }
 
 TEST_F(Completion, lostOrLateFiscalAnswersNeverGiveASecondReceipt) {
-    // A dropped connection may be re-sent by the network stack itself before the cashier sees
-    // anything; whatever happens, the cashier presses pay until it succeeds and one receipt exists.
+    // A dropped connection is asked again at once under the same external id; an answer that
+    // never comes in time is the cashier's to press again. Either way one receipt exists.
     struct Case {
         const char* name;
         FakeFiscalService::Fault fault;
@@ -167,14 +167,16 @@ TEST_F(Completion, lostOrLateFiscalAnswersNeverGiveASecondReceipt) {
         PaymentWorld fresh;
         fresh.store.fiscal.nextFault = c.fault;
         const Progress first = fresh.settle(fresh.pay());
+        if (!c.firstPressFails) EXPECT_EQ(first, Progress::success) << "asked again under the same external id";
         if (c.firstPressFails) {
             EXPECT_EQ(first, Progress::failure);
             EXPECT_NE(fresh.store.order("o-1").isPaid, true);
             EXPECT_EQ(fresh.store.operations("o-1"), 0);
         }
         if (first == Progress::failure) {
-            EXPECT_TRUE(fresh.bloc->state().errorMessage.startsWith(
-                Localization::text("MAKE_PAYMENT_EPOS_ERROR", {{"message", ""}}).left(10)));
+            // The answer was lost: the cashier is told the sale may be registered, and the next
+            // press fetches the receipt.
+            EXPECT_EQ(fresh.bloc->state().errorMessage, l10n("MAKE_PAYMENT_FISCAL_IN_DOUBT"));
             EXPECT_EQ(fresh.settle(fresh.pay()), Progress::success);
         }
         EXPECT_GE(fresh.store.fiscal.received.size(), 2u);
@@ -184,17 +186,19 @@ TEST_F(Completion, lostOrLateFiscalAnswersNeverGiveASecondReceipt) {
 
 // When the fiscal service cannot be asked (it is gone, it does not answer in time, or it answers
 // without a verdict), the refusal the cashier reads is in the cashier's language throughout: the
-// transport's own words never reach the screen.
+// transport's own words never reach the screen. A request that went out and got no answer in
+// time may have registered the sale: the cashier is told that, not that it was not registered.
 TEST(FiscalFailures, reachTheCashierInTheCashiersLanguage) {
     struct Case {
         const char* name;
         std::function<void(PaymentWorld&)> arrange;
-        const char* reason;
+        const char* reason;  // inside "did not register"; null: the whole text is `inDoubt`
+        const char* inDoubt = nullptr;
     };
     const Case cases[] = {
         {"the service is gone", [](PaymentWorld& w) { w.store.fiscal.stop(); }, "FISCAL_SERVICE_UNREACHABLE"},
         {"no answer in time", [](PaymentWorld& w) { w.store.fiscal.nextFault = FakeFiscalService::Fault::stallAfterRegistering; },
-         "FISCAL_SERVICE_TIMEOUT"},
+         nullptr, "MAKE_PAYMENT_FISCAL_IN_DOUBT"},
         {"an answer without its verdict", [](PaymentWorld& w) { w.store.fiscal.nextAnswer = Json{{"message", "ok?"}}; },
          "FISCAL_SERVICE_NO_VERDICT"},
     };
@@ -207,7 +211,9 @@ TEST(FiscalFailures, reachTheCashierInTheCashiersLanguage) {
             c.arrange(w);
             ASSERT_EQ(w.settle(w.pay()), Progress::failure);
             const QString shown = w.bloc->state().errorMessage;
-            EXPECT_EQ(shown.toStdString(), Localization::text("MAKE_PAYMENT_EPOS_ERROR", {{"message", l10n(c.reason)}}).toStdString());
+            const QString expected =
+                c.inDoubt ? l10n(c.inDoubt) : Localization::text("MAKE_PAYMENT_EPOS_ERROR", {{"message", l10n(c.reason)}});
+            EXPECT_EQ(shown.toStdString(), expected.toStdString());
             if (locale == QLatin1String("ru")) {
                 EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << shown.toStdString();
             }

@@ -79,7 +79,9 @@ TEST_F(QrRepository, scanPayOutcomes) {
         {"timeout nested in data, invoice paid", FakeReply::json(timeoutBody, 502), "success", Expect::paid},
         {"other refusal: the outer code wins, details from inside", FakeReply::json(refusedBody, 400), "success",
          Expect::refusedWithDetails, "card is blocked"},
-        {"refusal without a body", FakeReply{400, "", "text/plain", {}}, "success", Expect::refusedWithDetails, ""},
+        // An empty refusal may be a proxy's, not the service's: the debit may have happened.
+        {"refusal without a body is no verdict: the invoice is read", FakeReply{400, "", "text/plain", {}}, "success",
+         Expect::paid},
     };
     for (const auto& c : cases) {
         marvoPay.addInvoice({QStringLiteral("i"), QStringLiteral("o"), QString::fromLatin1(c.invoiceStatus), 100, false, {}});

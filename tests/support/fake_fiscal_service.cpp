@@ -24,7 +24,10 @@ protected:
         _owner.received.push_back(body);
         const std::string method = body.is_object() ? body.value("method", std::string()) : std::string();
         const bool transaction = method == "sale" || method == "refund";
-        const Fault fault = transaction ? std::exchange(_owner.nextFault, Fault::none) : Fault::none;
+        const bool zreport = method == "openZreport";
+        const Fault fault = transaction ? std::exchange(_owner.nextFault, Fault::none)
+                            : zreport   ? std::exchange(_owner.nextZreportFault, Fault::none)
+                                        : Fault::none;
         if (fault == Fault::dropBeforeRegistering) {
             socket->abort();
             return true;
@@ -39,6 +42,7 @@ protected:
             _owner.receipts.push_back(body);
             _owner.receipts.back()["receiptSeq"] = std::to_string(44 + _owner.receipts.size());
         }
+        if (zreport && tokenOk && !_owner.nextAnswer) ++_owner.zreportsOpened;
         if (fault == Fault::dropAfterRegistering) {
             socket->abort();
             return true;

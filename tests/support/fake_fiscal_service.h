@@ -33,6 +33,10 @@ public:
     // The sale and refund transactions registered, one per external id.
     std::vector<nlohmann::ordered_json> receipts;
     Fault nextFault = Fault::none;
+    // The Z-report openings carried out, and a fault for the next one (the period is opened, then
+    // the connection drops or stalls, as for a transaction).
+    int zreportsOpened = 0;
+    Fault nextZreportFault = Fault::none;
 
 private:
     class Server;

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "core/database_sqlite/db_exception.h"
+#include "core/network/errors/answer_lost.h"
 #include "core/network/errors/api_exception.h"
 #include "core/network/errors/server_error.h"
 #include "core/network/http/http_types.h"
@@ -39,6 +40,12 @@ QString ParseToErrorObject::errorMessage(const QString& error, const QString& st
 QString ParseToErrorObject::errorMessage(const std::exception_ptr& error, const QString& stackTrace) {
     try {
         std::rethrow_exception(error);
+    } catch (const AnswerLost&) {
+        return l10n(msgKey("REQUEST_ANSWER_LOST"));
+    } catch (const OutcomeUnknown& unknown) {
+        return l10n(unknown.messageKey());
+    } catch (const NotCarriedOut& notDone) {
+        return l10n(notDone.messageKey());
     } catch (const RequestFailure& failure) {
         using Kind = RequestFailure::Kind;
         if (failure.kind() == Kind::connectionError || failure.kind() == Kind::connectionTimeout)

@@ -5,6 +5,7 @@
 #include "core/network/api_transport_factory.h"
 #include "core/network/api_urls.h"
 #include "core/network/clients/auth/auth_api_client.h"
+#include "core/network/http/back_office_answer.h"
 #include "core/network/http/http_client.h"
 #include "core/network/network_credentials.h"
 #include "core/services/logging/log.h"
@@ -119,8 +120,12 @@ QCoro::Task<bool> AuthInterceptor::_performRefresh() {
         }
     } catch (const RequestFailure& failure) {
         Log::e(QStringLiteral("Token refresh failed"), failure);
+        // Only the back office's own refusal ends the session. A proxy's or gateway's page (a 404
+        // or 413 of its own) says nothing of the token; nor does a lost answer, after which the
+        // stored refresh token may be spent: the next refresh then meets the refusal.
         const auto status = failure.status();
-        if (status && *status >= 400 && *status <= 499) _startSessionExpiry();
+        const bool verdict = failure.response() && carriesBackOfficeVerdict(*failure.response());
+        if (verdict && status && *status >= 400 && *status <= 499) _startSessionExpiry();
     } catch (const std::exception& e) {
         Log::e(QStringLiteral("Token refresh failed"), e);
     }

@@ -43,6 +43,8 @@ QCoro::Task<SignInEntity> AuthPasswordRepositoryImpl::signIn(QString companyName
         auth::LoginResponse got = co_await api.signIn(std::move(request));
         answer = std::move(got);
     } catch (const RequestFailure& failure) {
+        // A lost answer may have opened a session on the back office whose tokens never arrived:
+        // nobody can use it, and the cashier's next press signs in afresh. Nothing to settle.
         rethrowAsServerException(failure);
     }
     if (!answer.data) throw SignInAnswerIncomplete();

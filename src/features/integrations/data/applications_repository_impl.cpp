@@ -2,11 +2,35 @@
 
 #include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/network/clients/applications/applications_api_client.h"
+#include "core/network/errors/answer_lost.h"
 #include "core/services/logging/log.h"
 #include "features/payment/public/marvo_pay_onboarding.h"
 #include "shared/data/application_mappers.h"
+#include "shared/data/lost_answer_guard.h"
 
 namespace marvo {
+
+namespace {
+
+// Whether the failure being handled may have been carried out (its answer was lost).
+bool answerLost(const std::exception_ptr& error, const QString& what) {
+    try {
+        throwIfAnswerLost(error, what);
+    } catch (const AnswerLost&) {
+        return true;
+    }
+    return false;
+}
+
+QCoro::Task<bool> hasStatus(ApplicationsApiClient* api, QString id, bool active) {
+    auto reading = api->getApplications();
+    const ApplicationsResponse answer = co_await std::move(reading);
+    for (const ApplicationDto& dto : answer.applications.value_or(std::vector<ApplicationDto>{}))
+        if (dto.id && *dto.id == id) co_return ApplicationDtoMapper::toEntity(dto).isCompanyStatusActive == active;
+    co_return !active;  // not in the catalogue: not installed
+}
+
+}  // namespace
 
 QCoro::Task<std::optional<ApplicationEntity>> ApplicationsRepositoryImpl::getMarvoPayApplication() {
     auto reading = _currencies.find();
@@ -48,8 +72,30 @@ QCoro::Task<QString> ApplicationsRepositoryImpl::resolvedId(QString applicationI
 QCoro::Task<> ApplicationsRepositoryImpl::activate(QString applicationId) {
     auto resolving = resolvedId(std::move(applicationId));
     const QString id = co_await std::move(resolving);
-    auto sending = _api.activate(ActivateApplicationRequest{id});
-    co_await std::move(sending);
+    std::exception_ptr failure;
+    try {
+        auto sending = _api.activate(ActivateApplicationRequest{id});
+        co_await std::move(sending);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!answerLost(failure, QStringLiteral("ApplicationsRepository: activation"))) std::rethrow_exception(failure);
+    // Installing an installed application again changes nothing, so a new press may ask again;
+    // one look at the catalogue settles this one.
+    auto settling = settleStatus(id, true);
+    const Settlement settled = co_await std::move(settling);
+    if (settled == Settlement::notLanded) throw NotCarriedOut(QStringLiteral("APPLICATIONS_ACTIVATE_NOT_DONE"));
+    if (settled == Settlement::unknown) throw OutcomeUnknown(QStringLiteral("APPLICATIONS_ACTIVATE_UNKNOWN"));
+}
+
+QCoro::Task<Settlement> ApplicationsRepositoryImpl::settleStatus(QString id, bool active) {
+    ApplicationsApiClient* api = &_api;
+    auto looking = settleByLooking([api, id, active] { return hasStatus(api, id, active); },
+                                   QStringLiteral("ApplicationsRepository: application status"), TimerSource::instance(),
+                                   std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    const Settlement settled = co_await std::move(looking);
+    co_return settled;
 }
 
 QCoro::Task<> ApplicationsRepositoryImpl::deactivate(QString applicationId) {
@@ -77,6 +123,15 @@ QCoro::Task<> ApplicationsRepositoryImpl::removeAndRestore(QString id) {
         co_return;
     } catch (...) {
         refused = std::current_exception();
+    }
+    if (answerLost(refused, QStringLiteral("ApplicationsRepository: removal"))) {
+        // The removal may have gone through: switching its shops back on would leave a removed
+        // application's shops taking payments. Only a look that finds it still installed does.
+        auto settling = settleStatus(id, false);
+        const Settlement settled = co_await std::move(settling);
+        if (settled == Settlement::landed) co_return;
+        if (settled == Settlement::unknown) throw OutcomeUnknown(QStringLiteral("APPLICATIONS_REMOVE_UNKNOWN"));
+        refused = std::make_exception_ptr(NotCarriedOut(QStringLiteral("APPLICATIONS_REMOVE_NOT_DONE")));
     }
     // The application stays installed: its shops go back on as they were, in one write.
     if (!before.empty()) {

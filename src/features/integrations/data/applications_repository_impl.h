@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/integrations/public/integrations.h"
+#include "shared/data/settle_by_looking.h"
 
 namespace marvo {
 
@@ -25,6 +26,9 @@ private:
     // The given id, or the payment application's from the catalogue; throws when there is none.
     QCoro::Task<QString> resolvedId(QString applicationId);
     QCoro::Task<> removeAndRestore(QString id);
+    // After an activation or removal whose answer was lost: whether the catalogue now has the
+    // application `active` for the company, looked at once.
+    QCoro::Task<Settlement> settleStatus(QString id, bool active);
     ApplicationsApiClient& _api;
     CompanyCurrencyDao& _currencies;
     MarvoPayOnboardingRepository& _onboarding;

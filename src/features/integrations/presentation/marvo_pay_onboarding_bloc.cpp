@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/network/errors/answer_lost.h"
 #include "core/services/crash_reports/crash_reporter.h"
 #include "features/integrations/presentation/applications_bloc.h"
 
@@ -261,7 +262,9 @@ QCoro::Task<> MarvoPayOnboardingBloc::onSubmit(Emit emit) {
         [](MarvoPayOnboardingState& s) { s.submitted = true; },
         [](MarvoPayOnboardingState& s, const std::exception_ptr& error) {
             CrashReporter::captureException(error, owner);
-            s.errorMessage = QStringLiteral("APPLICATIONS_MARVO_PAY_SUBMIT_FAILED");
+            // A lost answer that was looked into says what the look found.
+            const QString settled = settledMessageKey(error);
+            s.errorMessage = settled.isEmpty() ? QStringLiteral("APPLICATIONS_MARVO_PAY_SUBMIT_FAILED") : settled;
         },
         owner + QStringLiteral(" error"));
     const bool written = co_await std::move(writing);

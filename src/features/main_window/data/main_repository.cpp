@@ -10,11 +10,14 @@
 #include "core/local_source/local_storage.h"
 #include "core/network/clients/cashbox/cashbox_api_client.h"
 #include "core/network/clients/users/users_api_client.h"
+#include "core/network/errors/answer_lost.h"
 #include "core/network/errors/server_error.h"
 #include "core/network/http/http_types.h"
 #include "core/network/websocket/ws_rpc_client.h"
 #include "core/services/logging/log.h"
 #include "core/database_sqlite/models/user_permissions_snapshot.h"
+#include "shared/data/lost_answer_guard.h"
+#include "shared/data/settle_by_looking.h"
 #include "shared/data/shop_table_mapper.h"
 
 namespace marvo {
@@ -50,6 +53,43 @@ std::vector<ShopEntity> toShops(const std::vector<ShopSnapshot>& rows) {
 }
 
 QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+// True when the failure of a change may have been carried out all the same (its answer was lost);
+// any other failure is rethrown, a transport failure as a ServerException.
+bool lostOrRethrow(const std::exception_ptr& error, const QString& what) {
+    try {
+        throwIfAnswerLost(error, what);
+    } catch (const AnswerLost&) {
+        return true;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const RequestFailure& failure) {
+        throw ServerError(failure).toServerException();
+    }
+}
+
+// What the back office holds for the signed-in user: its current shop or cashbox.
+QCoro::Task<bool> userHas(HttpClient* http, QString baseUrl, QString shopId, QString cashboxId) {
+    UsersApiClient users(*http, baseUrl);
+    auto reading = users.getUserSelf();
+    const users::UserDto user = co_await std::move(reading);
+    if (!shopId.isEmpty()) co_return user.currentShopId.value_or(QString()) == shopId;
+    co_return user.currentCashboxId.value_or(QString()) == cashboxId;
+}
+
+// After a shop or cashbox change whose answer was lost: one look at the user on the back office.
+// Both requests set one value of the user, so a new press that sends one again is harmless; one
+// look settles it. Returns when the change is there; throws NotCarriedOut or OutcomeUnknown.
+QCoro::Task<> settleUserChange(HttpClient* http, QString baseUrl, QString shopId, QString cashboxId, QString what,
+                               const char* notDoneKey, const char* unknownKey) {
+    auto looking = settleByLooking([http, baseUrl, shopId, cashboxId] { return userHas(http, baseUrl, shopId, cashboxId); },
+                                   what, TimerSource::instance(), std::chrono::milliseconds(0),
+                                   std::chrono::milliseconds(0));
+    const Settlement settled = co_await std::move(looking);
+    if (settled == Settlement::notLanded) throw NotCarriedOut(QString::fromLatin1(notDoneKey));
+    if (settled == Settlement::unknown) throw OutcomeUnknown(QString::fromLatin1(unknownKey));
+}
 
 }  // namespace
 
@@ -140,13 +180,22 @@ QCoro::Task<> MainRepositoryImpl::changeShop(QString shopId, QString shopName) {
            QStringLiteral(" to=") + shopId);
     UsersApiClient users(_http, _baseUrl);
     QString correlationId;
+    bool lost = false;
     try {
         const BaseResponse answer = co_await users.setCurrentShop(shopId);
         correlationId = answer.message.value_or(QString());
-    } catch (const RequestFailure& failure) {
-        throw ServerError(failure).toServerException();
+    } catch (...) {
+        lost = lostOrRethrow(std::current_exception(), QStringLiteral("[cashbox-gate] shop change"));
     }
-    const QString confirmed = co_await awaitConfirmation(correlationId, QStringLiteral("changeUserShop"));
+    QString confirmed;
+    if (lost) {
+        auto settling = settleUserChange(&_http, _baseUrl, shopId, QString(), QStringLiteral("[cashbox-gate] shop change"),
+                                         "CHANGE_SHOP_NOT_DONE", "CHANGE_SHOP_UNKNOWN");
+        co_await std::move(settling);
+    } else {
+        auto confirming = awaitConfirmation(correlationId, QStringLiteral("changeUserShop"));
+        confirmed = co_await std::move(confirming);
+    }
     // The answer names the shop the server settled on; without one, the requested shop.
     const QString newShop = confirmed.isEmpty() ? shopId : confirmed;
     Log::i(QStringLiteral("[cashbox-gate] shop change confirmed: shopId=") + newShop);
@@ -172,14 +221,22 @@ QCoro::Task<> MainRepositoryImpl::bindCurrentCashbox(QString cashboxId) {
     if (cashboxId.isEmpty()) co_return;
     CashboxApiClient cashboxes(_http, _baseUrl);
     QString correlationId;
+    bool lost = false;
     try {
         const BaseResponse answer = co_await cashboxes.changeCashBox(cashboxId);
         correlationId = answer.message.value_or(QString());
-    } catch (const RequestFailure& failure) {
-        Log::w(QStringLiteral("[cashbox-gate] backend rebind of the current cashbox failed"), std::make_exception_ptr(failure));
-        throw ServerError(failure).toServerException();
+    } catch (...) {
+        Log::w(QStringLiteral("[cashbox-gate] backend rebind of the current cashbox failed"), std::current_exception());
+        lost = lostOrRethrow(std::current_exception(), QStringLiteral("[cashbox-gate] cashbox rebind"));
     }
-    co_await awaitConfirmation(correlationId, QStringLiteral("changeCashbox"));
+    if (lost) {
+        auto settling = settleUserChange(&_http, _baseUrl, QString(), cashboxId, QStringLiteral("[cashbox-gate] cashbox rebind"),
+                                         "CASHBOX_CHANGE_NOT_DONE", "CASHBOX_CHANGE_UNKNOWN");
+        co_await std::move(settling);
+    } else {
+        auto confirming = awaitConfirmation(correlationId, QStringLiteral("changeCashbox"));
+        co_await std::move(confirming);
+    }
     Log::i(QStringLiteral("[cashbox-gate] current cashbox rebound on the backend: cashboxId=") + quoted(cashboxId));
     std::function<UserSnapshot(const UserSnapshot&)> change = [cashboxId](const UserSnapshot& stored) {
         UserSnapshot next = stored;

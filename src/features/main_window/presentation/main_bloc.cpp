@@ -1,7 +1,9 @@
 #include "features/main_window/presentation/main_bloc.h"
 
+#include "core/async/attempt.h"
 #include "core/async/detached.h"
 #include "core/local_source/local_storage.h"
+#include "core/network/errors/answer_lost.h"
 #include "core/presentation/hydrated_storage.h"
 #include "core/services/logging/log.h"
 #include "features/main_window/data/main_repository.h"
@@ -150,9 +152,12 @@ QCoro::Task<> MainBloc::onChangeShop(ChangeShopEvent event, Emit emit) {
     auto next = emit.state();
     next.changeShopStatus = SubmissionStatus::inProgress;
     emit(next);
-    auto shopChange = succeeds(repository->changeShop(event.newShopId, event.shopName),
-                               QStringLiteral("MainBloc: the shop change was not confirmed"));
-    const bool confirmed = co_await emit.guard(std::move(shopChange));
+    auto shopChange = attempt(repository->changeShop(event.newShopId, event.shopName));
+    const Attempt<void> changed = co_await emit.guard(std::move(shopChange));
+    const bool confirmed = !changed.failure;
+    if (changed.failure) Log::e(QStringLiteral("MainBloc: the shop change was not confirmed"), changed.failure);
+    std::optional<QString> messageKey;
+    if (const QString key = settledMessageKey(changed.failure); !key.isEmpty()) messageKey = key;
     // Screens saved for the old shop are not shown in the new one; cleared whatever the outcome.
     if (HydratedStorage* saved = HydratedStorage::instance()) {
         auto clearing = succeeds(saved->clear(), QStringLiteral("MainBloc: the saved screen state could not be cleared"));
@@ -161,7 +166,7 @@ QCoro::Task<> MainBloc::onChangeShop(ChangeShopEvent event, Emit emit) {
     next = emit.state();
     next.changeShopStatus = confirmed ? SubmissionStatus::success : SubmissionStatus::failure;
     emit(next);
-    emit.effect(ShopChangedEffect{confirmed});
+    emit.effect(ShopChangedEffect{confirmed, messageKey});
 }
 
 }  // namespace marvo

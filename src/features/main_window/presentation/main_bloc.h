@@ -36,6 +36,9 @@ struct MainState {
 // was confirmed, opens the current page again for the new shop.
 struct ShopChangedEffect {
     bool confirmed = false;
+    // What the page says instead of the plain failure: the answer was lost and a look at the
+    // back office found the shop unchanged, or could not tell.
+    std::optional<QString> messageKey;
     bool operator==(const ShopChangedEffect&) const = default;
 };
 using MainEffect = std::variant<ShopChangedEffect>;

@@ -378,7 +378,8 @@ void MainPage::render(const MainState& state) { rebuildSideBar(state); }
 void MainPage::onEffect(const MainEffect& effect) {
     if (const auto* shopChanged = std::get_if<ShopChangedEffect>(&effect)) {
         if (!shopChanged->confirmed) {
-            AppFlashBar::show(this, l10n("CHANGE_SHOP_FAILURE"), FlashBarType::error);
+            AppFlashBar::show(this, l10n(shopChanged->messageKey.value_or(QStringLiteral("CHANGE_SHOP_FAILURE"))),
+                              FlashBarType::error);
             return;
         }
         AppFlashBar::show(this, l10n("CHANGE_SHOP_SUCCESS"), FlashBarType::success);

@@ -12,6 +12,7 @@
 #include "core/network/clients/epos/epos_api_clients.h"
 #include "core/network/clients/epos/epos_failures.h"
 #include "core/network/clients/orders/orders_api_client.h"
+#include "core/network/errors/answer_lost.h"
 #include "core/network/errors/api_exception.h"
 #include "core/network/errors/server_error.h"
 #include "core/network/http/http_types.h"
@@ -107,16 +108,36 @@ QCoro::Task<EposInfoEntity> MakePaymentRepositoryImpl::sendTransaction(EposTrans
     std::optional<epos::EposTransactionResponse> answer;
     std::optional<ServerError> transport;
     QString transportMessage;
-    try {
-        auto send = _epos.sendTransaction(request);
-        epos::EposTransactionResponse response = co_await send;
-        answer = std::move(response);
-    } catch (const RequestFailure& failure) {
-        Log::e(QStringLiteral("E-POS request failed"), LogError(failure));
-        transport.emplace(failure);
-        // The cashier reads why in the cashier's language, not the transport's words.
-        transportMessage = fiscalServiceFailureMessage(failure);
+    bool inDoubt = false;
+    for (int asked = 1; !answer && !transport && !inDoubt; ++asked) {
+        try {
+            auto send = _epos.sendTransaction(request);
+            epos::EposTransactionResponse response = co_await send;
+            answer = std::move(response);
+        } catch (const RequestFailure& failure) {
+            Log::e(QStringLiteral("E-POS request failed"), LogError(failure));
+            if (failure.mayHaveLanded()) {
+                // The module may have registered the receipt. It keeps one receipt per external
+                // id, so asking again under the same one answers with that receipt and registers
+                // no second: done once at once after a dropped connection. After a time-out (the
+                // module took two minutes) or a second loss the cashier is told, and the next
+                // press asks again the same way.
+                using Kind = RequestFailure::Kind;
+                const bool timedOut = failure.kind() == Kind::connectionTimeout || failure.kind() == Kind::sendTimeout ||
+                                      failure.kind() == Kind::receiveTimeout;
+                if (asked == 1 && !timedOut && !orderId.isEmpty()) {
+                    Log::i(QStringLiteral("E-POS answer of order %1 was lost; asked again under the same external id").arg(orderId));
+                    continue;
+                }
+                inDoubt = true;
+                continue;
+            }
+            transport.emplace(failure);
+            // The cashier reads why in the cashier's language, not the transport's words.
+            transportMessage = fiscalServiceFailureMessage(failure);
+        }
     }
+    if (inDoubt) throw OutcomeUnknown(QStringLiteral("MAKE_PAYMENT_FISCAL_IN_DOUBT"));
     if (transport) throw ServerException(transportMessage, transport->code(), transport->statusCode());
     if (!answer->error) {
         Log::e(QStringLiteral("E-POS: no `error` flag in response, treating as connection error"));
@@ -240,6 +261,10 @@ QCoro::Task<std::optional<qint64>> MakePaymentRepositoryImpl::_precheck(QString 
     const OrderEntity entity = dbOrderToEntity(order);
     const QString deviceId = _storage.deviceID();
     orders::OfflineOrderRequest registration = offlineOrderRequest(entity, skipOfd, deviceId);
+    // A lost answer of either call fails the precheck (OrderPrecheckUnavailable) and nothing is
+    // sent again until the cashier presses again, which is harmless: the back office keeps one
+    // order per id (the queue sends the same order again once it is paid), and the precheck only
+    // checks the payments.
     auto offline = withTimeout(_orders.orderOffline(QStringLiteral("HTTP"), std::move(registration)), std::chrono::milliseconds(kPrecheckWaitMs), _timers, precheckWaitOver);
     const orders::CreateOfflineOrdersResponse registered = co_await offline;
     Log::i(QStringLiteral("order registration for precheck: ") + QString::fromStdString(toJson(registered).dump()));

@@ -3,8 +3,13 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
+
 #include "core/async/detached.h"
 #include "core/network/clients/marvo_pay/marvo_pay_api_client.h"
+#include "core/network/errors/answer_lost.h"
+#include "shared/data/lost_answer_guard.h"
+#include "shared/data/settle_by_looking.h"
 
 namespace marvo {
 
@@ -95,12 +100,60 @@ QCoro::Task<> MarvoPayOnboardingRepositoryImpl::fetch(std::shared_ptr<MarvoPayOn
     }
 }
 
+namespace {
+
+// Whether the service holds every shop of `sent` as it was sent.
+bool holdsAll(const std::vector<marvo_pay::MarvoPayOnboardingShopRequest>& sent, const marvo_pay::MarvoPayShopsResponse& read) {
+    const auto shops = read.shops.value_or(std::vector<marvo_pay::MarvoPayShopResponse>{});
+    for (const auto& wanted : sent) {
+        const auto held = std::find_if(shops.begin(), shops.end(), [&](const auto& s) { return s.shopId == wanted.shopId; });
+        if (held == shops.end()) return false;
+        const MarvoPayShopConfigEntity now = entityOf(*held);
+        if (toString(now.status) != wanted.status.value_or(QString()) ||
+            now.multicardStoreId != wanted.multicardStoreId.value_or(QString()) ||
+            now.paymegoCashboxId != wanted.paymegoCashboxId.value_or(QString()) ||
+            now.paymegoSecret != wanted.paymegoSecret.value_or(QString()) ||
+            now.defaultIkpu != wanted.defaultIkpu.value_or(QString()) ||
+            now.defaultPackageCode != wanted.defaultPackageCode.value_or(QString()))
+            return false;
+    }
+    return true;
+}
+
+QCoro::Task<bool> savedAsSent(MarvoPayApiClient* api, std::vector<marvo_pay::MarvoPayOnboardingShopRequest> sent) {
+    auto reading = api->getMarvoPayShops();
+    const marvo_pay::MarvoPayShopsResponse read = co_await std::move(reading);
+    co_return holdsAll(sent, read);
+}
+
+}  // namespace
+
 QCoro::Task<> MarvoPayOnboardingRepositoryImpl::put(const std::vector<MarvoPayShopConfigEntity>& configs,
                                                     std::optional<MarvoPayShopStatus> status) {
     marvo_pay::MarvoPayOnboardingRequest request;
     for (const auto& c : configs) request.shops.push_back(requestOf(c, status.value_or(c.status)));
-    auto sending = _api.putMarvoPayOnboarding(std::move(request));
-    co_await std::move(sending);
+    const auto sent = request.shops;
+    bool lost = false;
+    try {
+        auto sending = _api.putMarvoPayOnboarding(std::move(request));
+        co_await std::move(sending);
+    } catch (...) {
+        try {
+            throwIfAnswerLost(std::current_exception(), QStringLiteral("MarvoPay onboarding"));
+        } catch (const AnswerLost&) {
+            lost = true;
+        }
+        if (!lost) throw;
+    }
+    if (!lost) co_return;
+    // The settings are the service's to read back. Saving the same settings again on a new press
+    // is harmless (they replace what the service holds), so one look settles it.
+    MarvoPayApiClient* api = &_api;
+    auto looking = settleByLooking([api, sent] { return savedAsSent(api, sent); }, QStringLiteral("MarvoPay onboarding"),
+                                   TimerSource::instance(), std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    const Settlement settled = co_await std::move(looking);
+    if (settled == Settlement::notLanded) throw NotCarriedOut(QStringLiteral("MARVO_PAY_ONBOARDING_NOT_SAVED"));
+    if (settled == Settlement::unknown) throw OutcomeUnknown(QStringLiteral("MARVO_PAY_ONBOARDING_UNKNOWN"));
 }
 
 QCoro::Task<> MarvoPayOnboardingRepositoryImpl::saveMarvoPayOnboarding(std::vector<MarvoPayShopConfigEntity> configs) {

@@ -4,6 +4,7 @@
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/clients/marvo_pay/marvo_pay_api_client.h"
+#include "core/network/http/back_office_answer.h"
 #include "core/network/http/http_types.h"
 #include "core/services/logging/log.h"
 
@@ -73,6 +74,8 @@ bool isShopUnknownToProvider(const Json& body) {
     return errorCode != error->end() && errorCode->is_string() && errorCode->get<std::string>() == "ERROR_NOT_FOUND";
 }
 
+// An invoice whose answer was lost is never looked for: nobody was shown its QR code, so nobody
+// can pay it, and the retry makes a new one. Nothing settles it because nothing depends on it.
 QCoro::Task<MarvoPayInvoiceEntity> MarvoPayRepositoryImpl::createInvoice(double amount, QString orderId, QString shopId,
                                                                          bool withOfd) {
     marvo_pay::MarvoPayInvoiceRequest request;
@@ -99,6 +102,8 @@ QCoro::Task<> MarvoPayRepositoryImpl::attachInvoice(QString invoiceId, QString o
     co_await write;
 }
 
+// Asking the service again to follow the same invoice is harmless: a retry after a lost answer
+// reads the invoice again and sends this once more (MarvoPayBloc::onInitial).
 QCoro::Task<> MarvoPayRepositoryImpl::startSync(QString invoiceId) {
     auto call = _api.startSync(invoiceId);
     co_await call;
@@ -131,14 +136,30 @@ QCoro::Task<> MarvoPayRepositoryImpl::scanPay(QString code, QString invoiceId) {
     QString refusalCode;
     QString refusalDetails;
     bool refused = false;
+    bool lost = false;
     try {
         auto call = _api.scanPay(std::move(request));
         const marvo_pay::MarvoPayScanPayResponse answer = co_await call;
         status = answer.status;
     } catch (const RequestFailure& failure) {
-        walkRefusal(failureBody(failure), refusalCode, refusalDetails);
-        Log::e(QStringLiteral("marvo pay scanpay refused: %1").arg(refusalCode), failure);
-        refused = true;
+        lost = failure.mayHaveLanded();
+        if (!lost) {
+            walkRefusal(failureBody(failure), refusalCode, refusalDetails);
+            Log::e(QStringLiteral("marvo pay scanpay refused: %1").arg(refusalCode), failure);
+            refused = true;
+        }
+    } catch (...) {
+        // An accepted answer that does not read is no refusal either.
+        lost = answerMayHaveLanded(std::current_exception());
+        if (!lost) throw;
+    }
+    if (lost) {
+        // No verdict came back (dropped, timed out, a proxy's page): the wallet may have been
+        // debited, and only the invoice can tell. The code is never sent again by itself.
+        Log::w(QStringLiteral("marvo pay scanpay: the answer was lost; invoice %1 is read again").arg(invoiceId));
+        auto check = requireInvoicePaid(invoiceId);
+        co_await check;
+        co_return;
     }
     if (refused) {
         // The debit may have happened: only the invoice can tell.

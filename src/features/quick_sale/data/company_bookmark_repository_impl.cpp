@@ -8,6 +8,7 @@
 #include "core/async/id_generator.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/clients/favourites/bookmarks_api_client.h"
+#include "core/network/http/back_office_answer.h"
 #include "core/network/http/http_types.h"
 #include "core/services/logging/log.h"
 
@@ -32,7 +33,16 @@ qint64 serverTimeOf(const std::optional<QString>& text) {
     return at.isValid() ? at.toMSecsSinceEpoch() : 0;
 }
 
-// The HTTP status of a request failure; none for a failure without an answer. Other errors rethrow.
+// The status of a failure when it is the back office's own verdict; none for a failure without an
+// answer, or with a proxy's or gateway's page instead (a 404 or 400 page of a proxy says nothing
+// about the bookmark). Such a failure keeps the change queued: sending it again is safe, as the
+// back office keeps one bookmark per entity (409) and answers 404 for one already deleted.
+std::optional<int> verdictStatus(const RequestFailure& failure) {
+    if (!failure.response() || !carriesBackOfficeVerdict(*failure.response())) return std::nullopt;
+    return failure.status();
+}
+
+// The verdict status of a request failure (see verdictStatus). Other errors rethrow.
 struct HttpOutcome {
     bool failed = false;
     std::optional<int> status;
@@ -41,7 +51,7 @@ HttpOutcome httpOutcomeOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const RequestFailure& failure) {
-        return {true, failure.status()};
+        return {true, verdictStatus(failure)};
     }
 }
 
@@ -365,7 +375,7 @@ QCoro::Task<Rows> CompanyBookmarkRepositoryImpl::deliverDelete(Rows rows, QStrin
         co_await std::move(deleting);
     } catch (const RequestFailure& e) {
         failed = true;
-        status = e.status();
+        status = verdictStatus(e);
     }
     row = findLocal(rows, localId);
     if (!failed || status == 404) {
@@ -411,6 +421,8 @@ QCoro::Task<Rows> CompanyBookmarkRepositoryImpl::deliverPositions(Rows rows) {
         settleStale();
         co_return rows;
     }
+    // The positions are one list that replaces the server's: after a lost answer the rows stay
+    // queued and the next refresh sends the same list again, which is harmless.
     std::optional<int> status;
     bool failed = false;
     try {
@@ -418,7 +430,7 @@ QCoro::Task<Rows> CompanyBookmarkRepositoryImpl::deliverPositions(Rows rows) {
         co_await std::move(sending);
     } catch (const RequestFailure& e) {
         failed = true;
-        status = e.status();
+        status = verdictStatus(e);
     }
     if (!failed) {
         for (const auto i : send) {

@@ -14,12 +14,14 @@
 #include "core/async/timer_source.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/local_source/local_storage.h"
+#include "core/network/errors/answer_lost.h"
 #include "core/network/errors/parse_to_error_object.h"
 #include "shared/data/command_answers.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "shared/data/sale_helpers.h"
+#include "shared/data/settle_by_looking.h"
 #include "features/till/public/till_values.h"
 #include "features/till/public/till_shift.h"
 #include "features/sale/presentation/sale_bloc.h"
@@ -57,11 +59,49 @@ QCoro::Task<CashBoxStatusEntity> readShiftStatus(TillShift& services, LocalStora
     co_return status;
 }
 
+// This device's membership of the cashbox's open shift as the back office holds it: whether the
+// device may close the shift, or none when it is no member (or no shift is open).
+QCoro::Task<std::optional<bool>> membershipOf(TillShift& services, qint64 deviceId, QString cashboxId) {
+    auto statusRead = services.getCashBoxStatus(cashboxId);
+    const CashBoxStatusEntity status = co_await std::move(statusRead);
+    if (status.history.actionType != ActionType::open || !status.history.id) co_return std::nullopt;
+    auto lookup = services.getCashboxHistory(deviceId, *status.history.id);
+    const std::optional<HistoryDeviceEntity> device = co_await std::move(lookup);
+    if (!device) co_return std::nullopt;
+    co_return device->isClosable.value_or(false);
+}
+
+QCoro::Task<bool> hasMembership(TillShift& services, qint64 deviceId, QString cashboxId, bool closable) {
+    auto reading = membershipOf(services, deviceId, std::move(cashboxId));
+    const std::optional<bool> membership = co_await std::move(reading);
+    co_return membership == closable;
+}
+
+// After a join or a leave whose answer was lost, the shift's devices tell whether it went through.
+// Both requests set this device's one membership of the shift (may it close it or not): a new
+// press that sends one again is harmless, so one look settles it.
+QCoro::Task<Settlement> settleMembership(TillShift& services, qint64 deviceId, QString cashboxId, bool closable) {
+    TillShift* shift = &services;
+    auto looking = settleByLooking(
+        [shift, deviceId, cashboxId, closable] { return hasMembership(*shift, deviceId, cashboxId, closable); },
+        closable ? QStringLiteral("[cashbox-gate] exit request") : QStringLiteral("[cashbox-gate] join request"),
+        TimerSource::instance(), std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    const Settlement settled = co_await std::move(looking);
+    co_return settled;
+}
+
 // Asks the back office to let this device leave the shift, and notes the request.
 QCoro::Task<> leaveShift(TillShift& services, LocalStorage& storage, QString cashboxId,
                          std::optional<QString> historyId) {
-    auto leaveRequest = services.leaveShift(cashboxId);
-    co_await std::move(leaveRequest);
+    auto leaveRequest = attempt(services.leaveShift(cashboxId));
+    const Attempt<void> left = co_await std::move(leaveRequest);
+    if (left.failure) {
+        if (!isAnswerLost(left.failure)) std::rethrow_exception(left.failure);
+        auto settling = settleMembership(services, storage.deviceIdBack(), cashboxId, true);
+        const Settlement settled = co_await std::move(settling);
+        if (settled == Settlement::notLanded) throw NotCarriedOut(QStringLiteral("CASHBOX_EXIT_NOT_DONE"));
+        if (settled == Settlement::unknown) throw OutcomeUnknown(QStringLiteral("CASHBOX_EXIT_UNKNOWN"));
+    }
     // Without a shift id there is nothing to record (and nothing to read the id from).
     if (!historyId) co_return;
     auto closingSaved = storage.setClosingRequestedHistoryId(*historyId);
@@ -233,8 +273,21 @@ void SaleShiftGate::joinFailed(const Emit& emit, const QString& message) {
 }
 
 QCoro::Task<> SaleShiftGate::joinSteps(JoinCashboxShift e, Emit emit) {
-    auto joinAnswer = _shared.shift().joinShift(e.cashboxId, emit.token());
-    const JoinConfirmation confirmation = co_await emit.guard(std::move(joinAnswer));
+    auto joinAnswer = attempt(_shared.shift().joinShift(e.cashboxId, emit.token()));
+    Attempt<JoinConfirmation> answered = co_await emit.guard(std::move(joinAnswer));
+    JoinConfirmation confirmation;
+    if (answered.failure) {
+        if (!isAnswerLost(answered.failure)) std::rethrow_exception(answered.failure);
+        auto settling = settleMembership(_shared.shift(), _shared.storage().deviceIdBack(), e.cashboxId, false);
+        const Settlement settled = co_await emit.guard(std::move(settling));
+        if (settled == Settlement::unknown) {
+            joinFailed(emit, l10n(msgKey("CASHBOX_JOIN_UNKNOWN")));
+            co_return;
+        }
+        confirmation.isSuccess = settled == Settlement::landed;
+    } else {
+        confirmation = std::move(*answered.value);
+    }
     Log::i(QStringLiteral("[cashbox-gate] join confirmation: success=%1 message=%2")
                .arg(confirmation.isSuccess ? QStringLiteral("true") : QStringLiteral("false"),
                     confirmation.errorMessage));

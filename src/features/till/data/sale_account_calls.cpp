@@ -7,6 +7,7 @@
 #include "core/network/clients/users/users_api_client.h"
 #include "core/services/logging/log.h"
 #include "core/utils/ordered_json.h"
+#include "shared/data/lost_answer_guard.h"
 #include "shared/data/user_dto_snapshot_mapper.h"
 #include "shared/domain/shop_entity.h"
 
@@ -63,8 +64,15 @@ QCoro::Task<QString> SaleAccountCalls::joinOrExitCashboxShift(QString cashboxId,
     body["device_name"] = nullptr;
     body["cashbox_id"] = cashboxId.toStdString();
     body["is_closable"] = isClosable;
-    auto shiftJoin = _cashbox.joinCashboxShift(std::move(body));
-    const auto answer = co_await shiftJoin;
+    BaseResponse answer;
+    try {
+        auto shiftJoin = _cashbox.joinCashboxShift(std::move(body));
+        answer = co_await shiftJoin;
+    } catch (...) {
+        throwIfAnswerLost(std::current_exception(), isClosable ? QStringLiteral("[cashbox-gate] exit request")
+                                                                : QStringLiteral("[cashbox-gate] join request"));
+        throw;
+    }
     const QString correlation = answer.message.value_or(QString());
     Log::i(QStringLiteral("[cashbox-gate] %1 request accepted: cashboxId=\"%2\" correlationId=%3")
                .arg(isClosable ? QStringLiteral("exit") : QStringLiteral("join"), cashboxId, correlation));
@@ -72,9 +80,21 @@ QCoro::Task<QString> SaleAccountCalls::joinOrExitCashboxShift(QString cashboxId,
 }
 
 QCoro::Task<QString> SaleAccountCalls::changeCashBox(QString cashboxId) {
-    auto cashBoxChange = _cashbox.changeCashBox(cashboxId);
-    const auto answer = co_await cashBoxChange;
+    BaseResponse answer;
+    try {
+        auto cashBoxChange = _cashbox.changeCashBox(cashboxId);
+        answer = co_await cashBoxChange;
+    } catch (...) {
+        throwIfAnswerLost(std::current_exception(), QStringLiteral("[cashbox-gate] cashbox change"));
+        throw;
+    }
     co_return answer.message.value_or(QString());
+}
+
+QCoro::Task<bool> SaleAccountCalls::isBoundTo(QString cashboxId) {
+    auto remoteUser = _users.getUserSelf();
+    const auto dto = co_await remoteUser;
+    co_return dto.currentCashboxId.value_or(QString()) == cashboxId;
 }
 
 QCoro::Task<> SaleAccountCalls::saveCurrentCashboxId(QString cashboxId) {

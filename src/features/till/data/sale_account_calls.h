@@ -39,8 +39,13 @@ public:
     // The last device record of the shift with this device's number, or none.
     QCoro::Task<std::optional<SaleHistoryDevice>> getCashboxHistory(qint64 deviceId, QString historyId);
     // Join (isClosable false) or leave (true) the cashbox's shift; the answer's correlation id.
+    // A lost answer throws AnswerLost (the caller looks at the shift's devices).
     QCoro::Task<QString> joinOrExitCashboxShift(QString cashboxId, bool isClosable);
+    // A lost answer throws AnswerLost (see isBoundTo).
     QCoro::Task<QString> changeCashBox(QString cashboxId);
+    // Whether the back office has the signed-in user at this cashbox: how a change whose answer
+    // was lost is settled. Reads the user from the server only; a failed read throws.
+    QCoro::Task<bool> isBoundTo(QString cashboxId);
     // Rebinds the signed-in user's stored record to the cashbox; every other field stays.
     QCoro::Task<> saveCurrentCashboxId(QString cashboxId);
     // From the server (then stored locally, without any secret of the answer) when asked and

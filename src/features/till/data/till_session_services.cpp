@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/async/attempt.h"
 #include "core/async/cancellation.h"
 #include "core/async/timer_source.h"
 #include "core/database_sqlite/daos/customer_dao.h"
@@ -10,6 +11,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "core/local_source/local_storage.h"
+#include "core/network/errors/answer_lost.h"
 #include "core/services/crash_reports/crash_reporter.h"
 #include "core/services/feature_flags/feature_flags_service.h"
 #include "core/services/logging/log.h"
@@ -28,6 +30,7 @@
 #include "shared/data/customer_search_mapper.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "shared/data/sale_helpers.h"
+#include "shared/data/settle_by_looking.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
 
 namespace marvo {
@@ -333,15 +336,37 @@ QCoro::Task<> TillSessionServices::leaveShift(QString cashboxId) {
     co_await std::move(leaveRequest);
 }
 QCoro::Task<QString> TillSessionServices::changeCashBox(QString cashboxId) {
-    auto cashBoxChange = _p.account->changeCashBox(cashboxId);
-    co_return co_await std::move(cashBoxChange);
+    auto cashBoxChange = attempt(_p.account->changeCashBox(cashboxId));
+    Attempt<QString> changed = co_await std::move(cashBoxChange);
+    if (!changed.failure) co_return std::move(*changed.value);
+    if (!isAnswerLost(changed.failure)) std::rethrow_exception(changed.failure);
+    auto settling = settleCashboxChange(cashboxId);
+    co_await std::move(settling);
+    co_return QString();  // carried out: there is no answer left to wait for
 }
 QCoro::Task<CashboxChange> TillSessionServices::moveToCashbox(QString cashboxId, std::chrono::milliseconds wait,
                                                               CancellationToken cancel) {
-    auto cashBoxChange = _p.account->changeCashBox(cashboxId);
-    const QString correlationId = co_await std::move(cashBoxChange);
-    auto answer = shiftAnswers().cashboxChange(correlationId, wait, std::move(cancel));
+    auto cashBoxChange = attempt(_p.account->changeCashBox(cashboxId));
+    Attempt<QString> changed = co_await std::move(cashBoxChange);
+    if (changed.failure) {
+        if (!isAnswerLost(changed.failure)) std::rethrow_exception(changed.failure);
+        auto settling = settleCashboxChange(cashboxId);
+        co_await std::move(settling);
+        co_return CashboxChange{QString(), true};
+    }
+    auto answer = shiftAnswers().cashboxChange(*changed.value, wait, std::move(cancel));
     co_return co_await std::move(answer);
+}
+QCoro::Task<> TillSessionServices::settleCashboxChange(QString cashboxId) {
+    // Binding the user to a cashbox sets one value: asking again on a new press is harmless, so
+    // one look settles it, and a change the back office carries out later is only missed by it.
+    std::shared_ptr<SaleAccountCalls> account = _p.account;
+    auto looking = settleByLooking([account, cashboxId] { return account->isBoundTo(cashboxId); },
+                                   QStringLiteral("[cashbox-gate] cashbox change"), TimerSource::instance(),
+                                   std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    const Settlement settled = co_await std::move(looking);
+    if (settled == Settlement::notLanded) throw NotCarriedOut(QStringLiteral("CASHBOX_CHANGE_NOT_DONE"));
+    if (settled == Settlement::unknown) throw OutcomeUnknown(QStringLiteral("CASHBOX_CHANGE_UNKNOWN"));
 }
 ShiftAnswerWaiter& TillSessionServices::shiftAnswers() {
     if (!_p.shiftAnswers) _p.shiftAnswers = std::make_shared<ShiftAnswerWaiter>(Stream<Json>{}, nullptr, TimerSource::instance());

@@ -130,6 +130,9 @@ private:
     // The session's waiter, or one that hears nothing when the session handed none in.
     ShiftAnswerWaiter& shiftAnswers();
 
+    // After a cashbox change whose answer was lost: returns when the back office has the user at
+    // the cashbox; throws NotCarriedOut or OutcomeUnknown otherwise.
+    QCoro::Task<> settleCashboxChange(QString cashboxId);
     Parts _p;
 };
 

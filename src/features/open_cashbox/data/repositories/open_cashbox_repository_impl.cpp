@@ -11,12 +11,22 @@
 #include "core/services/logging/log.h"
 #include "shared/data/cashbox_table_mapper.h"
 #include "shared/data/command_answer_waiter.h"
+#include "shared/data/lost_answer_guard.h"
 
 namespace marvo {
 namespace {
 
 [[noreturn]] void rethrowAsServerException(const RequestFailure& failure) {
     throw ServerError(failure).toServerException();
+}
+
+// A transport failure as a ServerException; any other error as it is.
+[[noreturn]] void rethrowTransport(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const RequestFailure& failure) {
+        rethrowAsServerException(failure);
+    }
 }
 
 BalanceEntity balanceFrom(const cashbox::BalancesDto& d) {
@@ -120,8 +130,10 @@ QCoro::Task<ShiftOpening> OpenCashboxRepositoryImpl::cashBoxAction(std::optional
     try {
         auto task = _api.cashBoxAction(std::move(request));
         answer = co_await task;
-    } catch (const RequestFailure& failure) {
-        rethrowAsServerException(failure);
+    } catch (...) {
+        // A lost answer is no refusal: the shift may be open, and only its status can tell.
+        throwIfAnswerLost(std::current_exception(), QStringLiteral("OpenCashboxRepository: shift opening"));
+        rethrowTransport(std::current_exception());
     }
     auto confirmation = _answers.wait(answer.message.value_or(QString()), awaiting("open/cashBox"), std::move(cancel));
     const AwaitedAnswer confirmed = co_await std::move(confirmation);
@@ -134,6 +146,8 @@ QCoro::Task<EposCashboxEntity> OpenCashboxRepositoryImpl::openEposCashbox() {
         auto task = _epos.openCashbox(EposCashboxApiClient::openZreportBody(_eposToken));
         answer = co_await task;
     } catch (const RequestFailure& failure) {
+        // The module may have opened the period; it offers nothing to read that back.
+        throwIfAnswerLost(std::current_exception(), QStringLiteral("OpenCashboxRepository: Z-report opening"));
         // The cashier reads why in the cashier's language, not the transport's words.
         const ServerError error(failure);
         throw ServerException(fiscalServiceFailureMessage(failure), error.code(), error.statusCode());
@@ -151,8 +165,9 @@ QCoro::Task<ShiftJoining> OpenCashboxRepositoryImpl::joinCashboxShift(QString ca
     try {
         auto task = _api.joinCashboxShift(std::move(body));
         answer = co_await task;
-    } catch (const RequestFailure& failure) {
-        rethrowAsServerException(failure);
+    } catch (...) {
+        throwIfAnswerLost(std::current_exception(), QStringLiteral("OpenCashboxRepository: shift join"));
+        rethrowTransport(std::current_exception());
     }
     auto confirmation = _answers.wait(answer.message.value_or(QString()), awaiting("joinHistory"), std::move(cancel));
     const AwaitedAnswer confirmed = co_await std::move(confirmation);

@@ -6,6 +6,8 @@
 #include "core/local_source/local_storage.h"
 #include "core/services/logging/log.h"
 #include "features/open_cashbox/public/open_cashbox_repository.h"
+#include "shared/data/settle_by_looking.h"
+#include "core/network/errors/answer_lost.h"
 
 namespace marvo::open_cashbox {
 namespace {
@@ -20,23 +22,8 @@ QString errorText(const std::exception_ptr& error) {
     }
 }
 
-QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> task) {
-    std::optional<QString> failure;
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        const auto error = std::current_exception();
-        Log::e(QStringLiteral("OpenCashboxBloc: open Z-report error"), error);
-        failure = errorText(error);
-    }
-    co_return failure;
-}
-
-// Turns an awaited value into nothing, for a step that only has to have happened.
-template <typename T>
-QCoro::Task<> done(QCoro::Task<T> task) {
-    co_await std::move(task);
-}
+// How often the shift is looked at after an opening whose answer was lost.
+constexpr std::chrono::milliseconds kLostOpeningLookEvery{5000};
 
 QCoro::Task<bool> succeeded(QCoro::Task<> task, QString what) {
     bool ok = true;
@@ -63,7 +50,7 @@ Json DoOpenCashBoxEvent::toJson() const {
 }
 
 OpenCashboxBloc::OpenCashboxBloc(OpenCashboxRepository& repository, LocalStorage& storage, TimerSource& timers)
-    : Bloc(OpenCashboxState{}, timers), _repository(repository), _storage(storage) {
+    : Bloc(OpenCashboxState{}, timers), _repository(repository), _storage(storage), _timers(timers) {
     on<ChangeStatusEvent>([this](ChangeStatusEvent e, Emit emit) { return _onChangeStatus(std::move(e), emit); });
     on<GetCashBoxesEvent>([this](GetCashBoxesEvent e, Emit emit) { return _onGetCashBoxes(std::move(e), emit); });
     on<GetCashBoxStatusEvent>(
@@ -76,13 +63,13 @@ OpenCashboxBloc::OpenCashboxBloc(OpenCashboxRepository& repository, LocalStorage
 // The waits end before the members they settle go.
 OpenCashboxBloc::~OpenCashboxBloc() { close(); }
 
-void OpenCashboxBloc::_settle(const Emit& emit, OpenCashboxState next) {
+void OpenCashboxBloc::_settle(const Emit& emit, OpenCashboxState next, std::optional<QString> messageKey) {
     const Progress opening = emit.state().openCashBoxStatus;
     const Progress joining = emit.state().joinCashboxShiftStatus;
     emit(next);
     if (next.openCashBoxStatus != opening) {
         if (next.openCashBoxStatus == Progress::success) emit.effect(ShiftOpened{});
-        if (next.openCashBoxStatus == Progress::failure) emit.effect(OpeningFailed{});
+        if (next.openCashBoxStatus == Progress::failure) emit.effect(OpeningFailed{messageKey});
     }
     if (next.joinCashboxShiftStatus != joining) {
         if (next.joinCashboxShiftStatus == Progress::success) {
@@ -90,7 +77,7 @@ void OpenCashboxBloc::_settle(const Emit& emit, OpenCashboxState next) {
             if (!shiftId && next.cashBoxStatus) shiftId = next.cashBoxStatus->history.id;
             emit.effect(ShiftJoined{shiftId});
         }
-        if (next.joinCashboxShiftStatus == Progress::failure) emit.effect(JoiningFailed{});
+        if (next.joinCashboxShiftStatus == Progress::failure) emit.effect(JoiningFailed{messageKey});
     }
 }
 
@@ -148,12 +135,12 @@ QCoro::Task<> OpenCashboxBloc::_onGetCashBoxStatus(GetCashBoxStatusEvent e, Emit
     emit.effect(ReadFinished{});
 }
 
-void OpenCashboxBloc::_failOpening(const Emit& emit, std::optional<QString> message) {
+void OpenCashboxBloc::_failOpening(const Emit& emit, std::optional<QString> message, std::optional<QString> messageKey) {
     auto next = emit.state();
     next.openCashBoxStatus = Progress::failure;
     next.joinCashboxShiftStatus = Progress::initial;
     if (message) next.errorMessage = std::move(message);
-    _settle(emit, std::move(next));
+    _settle(emit, std::move(next), std::move(messageKey));
 }
 
 bool OpenCashboxBloc::_isCashboxEpos(const std::optional<QString>& cashboxId) const {
@@ -204,16 +191,27 @@ QCoro::Task<> OpenCashboxBloc::_openClosedShift(DoOpenCashBoxEvent e, Emit emit)
     const QString cashboxId = e.cashBoxId.value_or(QString());
     _opening = JoinOpenedShift{e.deviceName, cashboxId};
     if (_isCashboxEpos(e.cashBoxId)) {
-        auto fiscalDay = failureOf(done(_repository.openEposCashbox()));
-        const std::optional<QString> fiscalFailure = co_await emit.guard(std::move(fiscalDay));
-        if (fiscalFailure) {
-            _failOpening(emit, QStringLiteral("Epos error: ") + *fiscalFailure);
+        auto fiscalDay = attempt(_repository.openEposCashbox());
+        const Attempt<EposCashboxEntity> opened = co_await emit.guard(std::move(fiscalDay));
+        if (opened.failure) {
+            Log::e(QStringLiteral("OpenCashboxBloc: open Z-report error"), opened.failure);
+            // The module may have opened the period although its answer was lost; it offers
+            // nothing to read that back. The next press asks it again, which is harmless: the
+            // request sets the module's period open and registers no receipt.
+            std::optional<QString> key;
+            if (isAnswerLost(opened.failure)) key = QStringLiteral("OPEN_CASHBOX_ZREPORT_IN_DOUBT");
+            _failOpening(emit, QStringLiteral("Epos error: ") + errorText(opened.failure), std::move(key));
             co_return;
         }
     }
     auto request = attempt(_repository.cashBoxAction(e.amount, cashboxId, e.comment, _storage.companyId(),
                                                      e.currencyId, _storage.userId(), emit.token()));
     const Attempt<ShiftOpening> answered = co_await emit.guard(std::move(request));
+    if (answered.failure && isAnswerLost(answered.failure)) {
+        auto settling = _settleLostOpening(cashboxId, emit);
+        co_await std::move(settling);
+        co_return;
+    }
     if (answered.failure) {
         Log::e(QStringLiteral("OpenCashboxBloc: open cashbox error"), answered.failure);
         _failOpening(emit, std::nullopt);
@@ -240,6 +238,32 @@ QCoro::Task<> OpenCashboxBloc::_openClosedShift(DoOpenCashBoxEvent e, Emit emit)
     _settle(emit, std::move(next));
 }
 
+QCoro::Task<bool> OpenCashboxBloc::_shiftIsOpen(QString cashboxId) {
+    auto statusRead = _repository.getCashBoxStatus(cashboxId);
+    const CashBoxStatusEntity status = co_await std::move(statusRead);
+    co_return status.history.actionType == ActionType::open;
+}
+
+QCoro::Task<> OpenCashboxBloc::_settleLostOpening(QString cashboxId, Emit emit) {
+    // Whatever the look finds, the status held is no longer known: the next press reads it first.
+    _statusOf.reset();
+    emit.effect(OpeningInDoubt{});
+    auto looking = settleByLooking([this, cashboxId] { return _shiftIsOpen(cashboxId); },
+                                   QStringLiteral("OpenCashboxBloc: shift opening"), _timers,
+                                   std::chrono::duration_cast<std::chrono::milliseconds>(OpenCashboxRepository::kAnswerWait),
+                                   kLostOpeningLookEvery);
+    const Settlement settled = co_await emit.guard(std::move(looking));
+    switch (settled) {
+    case Settlement::landed: {
+        // Opened: as after a confirmation over the websocket, the join of this device follows.
+        add(ChangeStatusEvent{Progress::success, std::nullopt});
+        co_return;
+    }
+    case Settlement::notLanded: _failOpening(emit, std::nullopt); co_return;
+    case Settlement::unknown: _failOpening(emit, std::nullopt, QStringLiteral("OPEN_CASHBOX_OPEN_UNKNOWN")); co_return;
+    }
+}
+
 QCoro::Task<> OpenCashboxBloc::_joinCashboxShift(JoinCashboxShift e, Emit emit) {
     Log::i(QStringLiteral("[cashbox-gate] open-cashbox screen: join requested for cashboxId=\"%1\"").arg(e.cashboxId));
     auto next = emit.state();
@@ -251,7 +275,12 @@ QCoro::Task<> OpenCashboxBloc::_joinCashboxShift(JoinCashboxShift e, Emit emit) 
         Log::e(QStringLiteral("OpenCashboxBloc: join cashbox shift error"), answered.failure);
         next = emit.state();
         next.joinCashboxShiftStatus = Progress::failure;
-        _settle(emit, std::move(next));
+        // A join whose answer was lost may have gone through. The next press joins again, which
+        // is harmless: the request sets this device's membership of the shift, there is one per
+        // device, and it books nothing.
+        std::optional<QString> key;
+        if (isAnswerLost(answered.failure)) key = QStringLiteral("OPEN_CASHBOX_JOIN_IN_DOUBT");
+        _settle(emit, std::move(next), std::move(key));
         co_return;
     }
     // Only an accepted join joins: a refusal leaves the settings as they were.

@@ -64,20 +64,29 @@ struct ShiftOpened {
     bool operator==(const ShiftOpened&) const = default;
 };
 struct OpeningFailed {
+    // What the screen says instead of the plain failure, when there is more to say (the answer
+    // was lost and the outcome could not be settled).
+    std::optional<QString> messageKey;
     bool operator==(const OpeningFailed&) const = default;
+};
+// The opening's answer was lost: the shift may be open, and the controller is looking.
+struct OpeningInDoubt {
+    bool operator==(const OpeningInDoubt&) const = default;
 };
 struct ShiftJoined {
     std::optional<QString> shiftId;
     bool operator==(const ShiftJoined&) const = default;
 };
 struct JoiningFailed {
+    std::optional<QString> messageKey;  // as OpeningFailed's
     bool operator==(const JoiningFailed&) const = default;
 };
 // The list or the status read ended (either way): a press that waited for it goes ahead.
 struct ReadFinished {
     bool operator==(const ReadFinished&) const = default;
 };
-using OpenCashboxEffect = std::variant<ShiftOpened, OpeningFailed, ShiftJoined, JoiningFailed, ReadFinished>;
+using OpenCashboxEffect =
+    std::variant<ShiftOpened, OpeningFailed, OpeningInDoubt, ShiftJoined, JoiningFailed, ReadFinished>;
 
 // Opens or joins the shift of a cashbox. Both writes are answered once the back office confirmed
 // them (the repository waits for that and refuses after OpenCashboxRepository::kAnswerWait).
@@ -104,10 +113,15 @@ private:
     QCoro::Task<> _joinOpenedShift(JoinOpenedShift e, Emit emit);
     // Clears what a closing or a lost connection left in the settings once a join is accepted.
     QCoro::Task<> _confirmJoin();
+    // After an opening whose answer was lost: looks at the cashbox's shift until it shows open,
+    // for as long as a confirmation would have been awaited; never sends the opening again.
+    QCoro::Task<> _settleLostOpening(QString cashboxId, Emit emit);
+    QCoro::Task<bool> _shiftIsOpen(QString cashboxId);
     [[nodiscard]] bool _isCashboxEpos(const std::optional<QString>& cashboxId) const;
-    void _failOpening(const Emit& emit, std::optional<QString> message);
-    // Emits `next`; an opening or join that reached success or failure sends its effect.
-    void _settle(const Emit& emit, OpenCashboxState next);
+    void _failOpening(const Emit& emit, std::optional<QString> message, std::optional<QString> messageKey = std::nullopt);
+    // Emits `next`; an opening or join that reached success or failure sends its effect (a
+    // failure with `messageKey`).
+    void _settle(const Emit& emit, OpenCashboxState next, std::optional<QString> messageKey = std::nullopt);
 
     OpenCashboxRepository& _repository;
     LocalStorage& _storage;
@@ -117,6 +131,7 @@ private:
     std::optional<QString> _openedShiftId;
     // The last opening sent: once accepted and shown, this device joins the shift it opened.
     std::optional<JoinOpenedShift> _opening;
+    TimerSource& _timers;
 };
 
 }  // namespace open_cashbox

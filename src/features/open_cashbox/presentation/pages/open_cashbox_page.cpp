@@ -345,18 +345,23 @@ void OpenCashboxPage::onEffect(const OpenCashboxEffect& effect) {
         // Shown: the controller goes on with the join of this device to the shift it opened.
         controller().add(ChangeStatusEvent{Progress::initial, std::nullopt});
         AppFlashBar::show(this, l10n("OPEN_CASHBOX_OPENED_SUCCESS"), FlashBarType::success);
-    } else if (std::holds_alternative<OpeningFailed>(effect)) {
-        AppFlashBar::show(this, l10n(online() ? "OPEN_CASHBOX_OPEN_FAILED" : "NO_INTERNET_CONNECTION"), FlashBarType::error);
+    } else if (const auto* failed = std::get_if<OpeningFailed>(&effect)) {
+        const QString text = failed->messageKey ? l10n(*failed->messageKey)
+                                                : l10n(online() ? "OPEN_CASHBOX_OPEN_FAILED" : "NO_INTERNET_CONNECTION");
+        AppFlashBar::show(this, text, FlashBarType::error);
         controller().add(ChangeStatusEvent{Progress::initial, std::nullopt});
+    } else if (std::holds_alternative<OpeningInDoubt>(effect)) {
+        AppFlashBar::show(this, l10n("OPEN_CASHBOX_OPEN_CHECKING"), FlashBarType::info);
     } else if (const auto* joined = std::get_if<ShiftJoined>(&effect)) {
         Log::i(QStringLiteral("[cashbox-gate] open-cashbox screen: joined cashboxId=\"%1\" historyId=%2")
                    .arg(_selected.value_or(QString()), joined->shiftId.value_or(QStringLiteral("null"))));
         controller().add(ChangeStatusEvent{std::nullopt, Progress::initial});
         if (_params.onShiftJoined) _params.onShiftJoined(this, joined->shiftId, _selected);
         AppFlashBar::show(this, l10n("OPEN_CASHBOX_DEVICE_JOINED_SUCCESS"), FlashBarType::success);
-    } else if (std::holds_alternative<JoiningFailed>(effect)) {
+    } else if (const auto* joinFailed = std::get_if<JoiningFailed>(&effect)) {
         controller().add(ChangeStatusEvent{std::nullopt, Progress::initial});
-        AppFlashBar::show(this, l10n("CASHBOX_JOIN_FAILED"), FlashBarType::error);
+        AppFlashBar::show(this, l10n(joinFailed->messageKey.value_or(QStringLiteral("CASHBOX_JOIN_FAILED"))),
+                          FlashBarType::error);
     } else if (std::holds_alternative<ReadFinished>(effect) && _confirmWhenReady && !busy(controller().state())) {
         _confirmWhenReady = false;
         confirm();

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/async/attempt.h"
+#include "core/network/errors/answer_lost.h"
 #include "core/network/errors/parse_to_error_object.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
@@ -221,6 +222,11 @@ QCoro::Task<std::optional<EposInfoEntity>> MakePaymentBloc::_registerFiscalRecei
     Attempt<EposInfoEntity> sent = co_await emit.guard(std::move(fiscalTransaction));
     if (!sent.failure) co_return std::move(sent.value);
     Log::e(QStringLiteral("%1: the fiscal transaction failed").arg(QLatin1String(kTag)), LogError(sent.failure));
+    // The receipt may be registered (the answer was lost): not "did not register".
+    if (const QString inDoubt = settledMessageKey(sent.failure); !inDoubt.isEmpty()) {
+        fail(emit, PaymentFailure::fiscalModule, l10n(inDoubt));
+        co_return std::nullopt;
+    }
     QString message;
     if (auto own = backOfficeMessage(sent.failure)) {
         message = *own;
