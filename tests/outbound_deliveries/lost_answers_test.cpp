@@ -29,8 +29,9 @@ QString textOf(const Json& value) { return value.is_string() ? QString::fromStdS
 // order it does not hold is not found), a fiscal receipt's log once per terminal and receipt
 // number, a product once per id (a repeat is skipped). Customers and goods receipts are booked by
 // every request carried out: what keeps them single is the till looking before it sends again.
-// In front of it, a proxy may answer with its own error page instead (`pageNext`).
-struct KeepingBackOffice {
+// In front of it, a proxy may answer with its own error page instead (`pageNext`). The routes hold
+// it, so that it outlives every request and verdict of the fixture's end.
+struct KeepingBackOffice : std::enable_shared_from_this<KeepingBackOffice> {
     FakeBackOffice& server;
     std::set<QString> known;                          // orders ever booked
     std::set<QString> held;                           // orders booked and not deleted
@@ -45,7 +46,12 @@ struct KeepingBackOffice {
     std::map<QString, std::deque<int>> pages;         // "METHOD path" -> statuses of a proxy's pages
     int nextCorrelation = 0;
 
-    explicit KeepingBackOffice(FakeBackOffice& s) : server(s) { install(); }
+    explicit KeepingBackOffice(FakeBackOffice& s) : server(s) {}
+    static std::shared_ptr<KeepingBackOffice> on(FakeBackOffice& server) {
+        auto office = std::make_shared<KeepingBackOffice>(server);
+        office->install();
+        return office;
+    }
 
     // The next `method` request to `path` meets a proxy's error page and never reaches the back office.
     void pageNext(const QByteArray& method, const QString& path, int status) {
@@ -65,92 +71,104 @@ struct KeepingBackOffice {
     // {"message": <correlation id>} now, the verdict over the websocket a moment later.
     FakeReply overSocket(int statusCode, Json data, Json error = nullptr) {
         const std::string id = "kept-" + std::to_string(++nextCorrelation);
-        QTimer::singleShot(0, [this, id, statusCode, data, error] {
-            server.push({{"status_code", statusCode}, {"data", data}, {"error", error}, {"correlation_id", id}});
+        QTimer::singleShot(0, [self = shared_from_this(), id, statusCode, data, error] {
+            self->server.push({{"status_code", statusCode}, {"data", data}, {"error", error}, {"correlation_id", id}});
         });
         return FakeReply::json({{"message", id}});
     }
 
+    FakeReply offline(const SeenRequest& r) {
+        if (auto p = page("POST", offlinePath)) return *p;
+        const Json body = r.json();
+        Json verdicts = Json::array();
+        for (const auto& order : body["orders"]) {
+            const QString id = textOf(order["order_id"]);
+            if (known.insert(id).second) {
+                held.insert(id);
+                ++orders[id];
+                verdicts.push_back({{"order_id", id.toStdString()}, {"type", "success"}});
+            } else {
+                verdicts.push_back({{"order_id", id.toStdString()},
+                                    {"type", "fail"},
+                                    {"Errors", Json::array({{{"error_code", 20029}, {"message", "order already exists"}}})}});
+            }
+        }
+        return FakeReply::json({{"data", {{"orders", verdicts}}}, {"status_code", 200}});
+    }
+    FakeReply edit(const SeenRequest& r) {
+        if (auto p = page("PUT", r.path)) return *p;
+        const QString id = r.path.mid(QStringLiteral("/v2/order/").size());
+        const Json body = r.json();
+        for (const auto& payment : body["order_payments"]) payments[id].insert(payment["id"].get<std::string>());
+        return overSocket(200, {{"order_id", id.toStdString()}});
+    }
+    FakeReply remove(const SeenRequest& r) {
+        if (auto p = page("DELETE", r.path)) return *p;
+        const QString id = r.path.mid(QStringLiteral("/v2/order/").size());
+        if (!held.contains(id)) return FakeReply::json({{"error", {{"message", "order not found"}, {"code", "404"}}}}, 404);
+        held.erase(id);
+        ++deletions[id];
+        return overSocket(200, {{"order_id", id.toStdString()}});
+    }
+    FakeReply eposLog(const SeenRequest& r) {
+        if (auto p = page("POST", eposPath)) return *p;
+        const Json log = r.json();
+        eposLogs.insert(log.value("order_id", Json()).dump() + "/" + log.value("terminal_id", Json()).dump() + "/" +
+                        log.value("receipt_seq", Json()).dump());
+        return FakeReply::json({{"message", "ok"}});
+    }
+    FakeReply createCustomer(const SeenRequest& r) {
+        if (auto p = page("POST", customerPath)) return *p;
+        const Json card = r.json();
+        customers.push_back(card);
+        return overSocket(200, card);
+    }
+    FakeReply listCustomers(const SeenRequest&) {
+        if (auto p = page("GET", customerPath)) return *p;
+        return FakeReply::json({{"count", customers.size()}, {"customers", customers}});
+    }
+    FakeReply import(const SeenRequest& r) {
+        if (auto p = page("POST", importPath)) return *p;
+        const QString key = QString::fromUtf8(r.header("Idempotency-Key"));
+        if (!key.isEmpty()) {
+            ++receipts[key];
+            const Json verdict = {{"data", {{"products", Json::array()}, {"errors", Json::array()}}}, {"status_code", 200}};
+            receiptVerdicts[key] = verdict;
+            return FakeReply::json(verdict);
+        }
+        Json made = Json::array();
+        Json skipped = Json::array();
+        const Json body = r.json();
+        for (const auto& line : body["products"]) {
+            const Json card = {{"id", line["id"]}, {"name", line["name"]}, {"sku", line["sku"]}, {"barcode", line["barcode"]}};
+            if (products.try_emplace(textOf(line["id"]), 1).second)
+                made.push_back(card);
+            else
+                skipped.push_back({{"id", line["id"]}, {"existing_product", card}});
+        }
+        return FakeReply::json({{"data", {{"products", made}, {"service_products", Json::array()}, {"skipped", skipped},
+                                          {"errors", Json::array()}}},
+                                {"status_code", 200}});
+    }
+    FakeReply receiptOutcome(const SeenRequest& r) {
+        if (auto p = page("GET", outcomePath)) return *p;
+        const auto kept = receiptVerdicts.find(r.query.queryItemValue(QStringLiteral("idempotency_key")));
+        if (kept == receiptVerdicts.end()) return FakeReply::json({{"error", "unknown key"}}, 404);
+        return FakeReply::json(kept->second);
+    }
+
     void install() {
-        server.route("POST", offlinePath, [this](const SeenRequest& r) {
-            if (auto p = page("POST", offlinePath)) return *p;
-            const Json body = r.json();
-            Json verdicts = Json::array();
-            for (const auto& order : body["orders"]) {
-                const QString id = textOf(order["order_id"]);
-                if (known.insert(id).second) {
-                    held.insert(id);
-                    ++orders[id];
-                    verdicts.push_back({{"order_id", id.toStdString()}, {"type", "success"}});
-                } else {
-                    verdicts.push_back({{"order_id", id.toStdString()},
-                                        {"type", "fail"},
-                                        {"Errors", Json::array({{{"error_code", 20029}, {"message", "order already exists"}}})}});
-                }
-            }
-            return FakeReply::json({{"data", {{"orders", verdicts}}}, {"status_code", 200}});
-        });
-        server.routeUnder("PUT", QStringLiteral("/v2/order/"), [this](const SeenRequest& r) {
-            if (auto p = page("PUT", r.path)) return *p;
-            const QString id = r.path.mid(QStringLiteral("/v2/order/").size());
-            const Json body = r.json();
-            for (const auto& payment : body["order_payments"]) payments[id].insert(payment["id"].get<std::string>());
-            return overSocket(200, {{"order_id", id.toStdString()}});
-        });
-        server.routeUnder("DELETE", QStringLiteral("/v2/order/"), [this](const SeenRequest& r) {
-            if (auto p = page("DELETE", r.path)) return *p;
-            const QString id = r.path.mid(QStringLiteral("/v2/order/").size());
-            if (!held.contains(id)) return FakeReply::json({{"error", {{"message", "order not found"}, {"code", "404"}}}}, 404);
-            held.erase(id);
-            ++deletions[id];
-            return overSocket(200, {{"order_id", id.toStdString()}});
-        });
-        server.route("POST", eposPath, [this](const SeenRequest& r) {
-            if (auto p = page("POST", eposPath)) return *p;
-            const Json log = r.json();
-            eposLogs.insert(log.value("order_id", Json()).dump() + "/" + log.value("terminal_id", Json()).dump() + "/" +
-                            log.value("receipt_seq", Json()).dump());
-            return FakeReply::json({{"message", "ok"}});
-        });
-        server.route("POST", customerPath, [this](const SeenRequest& r) {
-            if (auto p = page("POST", customerPath)) return *p;
-            const Json card = r.json();
-            customers.push_back(card);
-            return overSocket(200, card);
-        });
-        server.route("GET", customerPath, [this](const SeenRequest&) {
-            if (auto p = page("GET", customerPath)) return *p;
-            return FakeReply::json({{"count", customers.size()}, {"customers", customers}});
-        });
-        server.route("POST", importPath, [this](const SeenRequest& r) {
-            if (auto p = page("POST", importPath)) return *p;
-            const QString key = QString::fromUtf8(r.header("Idempotency-Key"));
-            if (!key.isEmpty()) {
-                ++receipts[key];
-                const Json verdict = {{"data", {{"products", Json::array()}, {"errors", Json::array()}}}, {"status_code", 200}};
-                receiptVerdicts[key] = verdict;
-                return FakeReply::json(verdict);
-            }
-            Json made = Json::array();
-            Json skipped = Json::array();
-            const Json body = r.json();
-            for (const auto& line : body["products"]) {
-                const Json card = {{"id", line["id"]}, {"name", line["name"]}, {"sku", line["sku"]}, {"barcode", line["barcode"]}};
-                if (products.try_emplace(textOf(line["id"]), 1).second)
-                    made.push_back(card);
-                else
-                    skipped.push_back({{"id", line["id"]}, {"existing_product", card}});
-            }
-            return FakeReply::json({{"data", {{"products", made}, {"service_products", Json::array()}, {"skipped", skipped},
-                                              {"errors", Json::array()}}},
-                                    {"status_code", 200}});
-        });
-        server.route("GET", outcomePath, [this](const SeenRequest& r) {
-            if (auto p = page("GET", outcomePath)) return *p;
-            const auto kept = receiptVerdicts.find(r.query.queryItemValue(QStringLiteral("idempotency_key")));
-            if (kept == receiptVerdicts.end()) return FakeReply::json({{"error", "unknown key"}}, 404);
-            return FakeReply::json(kept->second);
-        });
+        const auto to = [self = shared_from_this()](FakeReply (KeepingBackOffice::*handler)(const SeenRequest&)) {
+            return [self, handler](const SeenRequest& r) { return ((*self).*handler)(r); };
+        };
+        server.route("POST", offlinePath, to(&KeepingBackOffice::offline));
+        server.routeUnder("PUT", QStringLiteral("/v2/order/"), to(&KeepingBackOffice::edit));
+        server.routeUnder("DELETE", QStringLiteral("/v2/order/"), to(&KeepingBackOffice::remove));
+        server.route("POST", eposPath, to(&KeepingBackOffice::eposLog));
+        server.route("POST", customerPath, to(&KeepingBackOffice::createCustomer));
+        server.route("GET", customerPath, to(&KeepingBackOffice::listCustomers));
+        server.route("POST", importPath, to(&KeepingBackOffice::import));
+        server.route("GET", outcomePath, to(&KeepingBackOffice::receiptOutcome));
     }
 };
 
@@ -251,10 +269,10 @@ void passUntil(EngineFixture& f, const std::function<bool()>& done, int passes =
 // landed), and the sale that waits for the customer follows. Each reaches the back office once.
 void customerBehindAProxysPage(int status) {
     EngineFixture f;
-    KeepingBackOffice office(f.api.server);
+    const auto office = KeepingBackOffice::on(f.api.server);
     runSync(f.intents.createOfflineCustomer(f.session.company, aCustomer(QStringLiteral("c-1"), {QStringLiteral("555")})));
     f.complete(aSale(QStringLiteral("o-1"), {saleLine(QStringLiteral("p-1"))}, QStringLiteral("c-1")));
-    office.pageNext("POST", customerPath, status);
+    office->pageNext("POST", customerPath, status);
     f.pass();
     const auto refused = f.d.byKey(QStringLiteral("customer:create:c-1"));
     EXPECT_EQ(refused->status, Status::retryWait);
@@ -264,8 +282,8 @@ void customerBehindAProxysPage(int status) {
     passUntil(f, [&] { return f.d.byKey(QStringLiteral("order:create:o-1"))->status == Status::succeeded; });
     EXPECT_EQ(f.d.byKey(QStringLiteral("customer:create:c-1"))->status, Status::succeeded);
     EXPECT_EQ(f.d.byKey(QStringLiteral("order:create:o-1"))->status, Status::succeeded);
-    EXPECT_EQ(office.customers.size(), 1u) << "the customer is booked once";
-    EXPECT_EQ(office.orders[QStringLiteral("o-1")], 1) << "the sale is booked once";
+    EXPECT_EQ(office->customers.size(), 1u) << "the customer is booked once";
+    EXPECT_EQ(office->orders[QStringLiteral("o-1")], 1) << "the sale is booked once";
     const auto sales = f.api.server.requests(offlinePath);
     ASSERT_EQ(sales.size(), 1u);
     EXPECT_EQ(sales.front().json()["orders"][0]["customer_id"], "c-1");
@@ -283,12 +301,12 @@ enum class Answer { proxyPage413, proxyPage404, proxyPage400, ownRefusal };
 
 void firstAnswered(const KindCase& k, Answer answer) {
     EngineFixture f;
-    KeepingBackOffice office(f.api.server);
+    const auto office = KeepingBackOffice::on(f.api.server);
     const QString key = queueOne(f, k.kind);
     switch (answer) {
-        case Answer::proxyPage413: office.pageNext(k.method, k.path, 413); break;
-        case Answer::proxyPage404: office.pageNext(k.method, k.path, 404); break;
-        case Answer::proxyPage400: office.pageNext(k.method, k.path, 400); break;
+        case Answer::proxyPage413: office->pageNext(k.method, k.path, 413); break;
+        case Answer::proxyPage404: office->pageNext(k.method, k.path, 404); break;
+        case Answer::proxyPage400: office->pageNext(k.method, k.path, 400); break;
         case Answer::ownRefusal:
             f.api.server.failNext(k.path, 400, 1, R"({"error": {"message": "validation failed", "code": "400"}})");
             break;
@@ -298,7 +316,7 @@ void firstAnswered(const KindCase& k, Answer answer) {
     ASSERT_TRUE(first);
     if (answer == Answer::ownRefusal) {
         EXPECT_EQ(first->status, Status::failedPermanent);
-        EXPECT_EQ(bookings(office, k.kind, first->operationId), 0);
+        EXPECT_EQ(bookings(*office, k.kind, first->operationId), 0);
         return;
     }
     EXPECT_EQ(first->status, Status::retryWait);
@@ -307,7 +325,7 @@ void firstAnswered(const KindCase& k, Answer answer) {
     const auto done = f.d.byKey(key);
     EXPECT_EQ(done->status, Status::succeeded) << done->lastErrorCode.value_or(QString()).toStdString() << " "
                                                << done->lastErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(bookings(office, k.kind, done->operationId), 1);
+    EXPECT_EQ(bookings(*office, k.kind, done->operationId), 1);
     EXPECT_EQ(failedForGood(f), 0);
 }
 
@@ -333,7 +351,7 @@ enum class Loss { connectionDrops, gatewayAnswers504, dropsThenBusyOnce, dropsTh
 
 void answerLost(const KindCase& k, Loss loss) {
     EngineFixture f;
-    KeepingBackOffice office(f.api.server);
+    const auto office = KeepingBackOffice::on(f.api.server);
     const QString key = queueOne(f, k.kind);
     if (loss == Loss::gatewayAnswers504)
         f.api.server.loseAnswerNext(k.method, k.path, 504);
@@ -342,14 +360,14 @@ void answerLost(const KindCase& k, Loss loss) {
     f.pass();
     const auto lost = f.d.byKey(key);
     ASSERT_TRUE(lost);
-    EXPECT_EQ(bookings(office, k.kind, lost->operationId), 1) << "the back office carried the first one out";
+    EXPECT_EQ(bookings(*office, k.kind, lost->operationId), 1) << "the back office carried the first one out";
     EXPECT_EQ(lost->status, Status::retryWait);
     EXPECT_EQ(lost->lastFailureClass, Class::unknownOutcome);
     if (loss == Loss::dropsThenBusyOnce || loss == Loss::dropsThenProxyPage) {
         if (loss == Loss::dropsThenBusyOnce)
             f.api.server.failNext(k.retryPath, 500, 1, R"({"error": {"message": "internal error"}})");
         else
-            office.pageNext(k.retryMethod, k.retryPath, 404);
+            office->pageNext(k.retryMethod, k.retryPath, 404);
         f.time.advance(std::chrono::minutes(2));
         f.pass();
         EXPECT_EQ(f.d.byKey(key)->status, Status::retryWait) << "the answer in between settles nothing";
@@ -358,7 +376,7 @@ void answerLost(const KindCase& k, Loss loss) {
     const auto done = f.d.byKey(key);
     EXPECT_EQ(done->status, Status::succeeded) << done->lastErrorCode.value_or(QString()).toStdString() << " "
                                                << done->lastErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(bookings(office, k.kind, done->operationId), 1);
+    EXPECT_EQ(bookings(*office, k.kind, done->operationId), 1);
     EXPECT_EQ(failedForGood(f), 0);
 }
 
