@@ -39,7 +39,12 @@ void silentVerdict(FakeBackOffice& s, const QString& path) {
 // The answers every kind meets the same way on the way there and back.
 std::vector<AnswerCase> transportCases() {
     return {
-        {"server error", [](FakeBackOffice& s, const QString& p) { s.failNext(p, 503); }, Class::retryable, "503"},
+        {"the back office's own server error", [](FakeBackOffice& s, const QString& p) { s.failNext(p, 500); }, Class::retryable,
+         "500"},
+        // Neither says what the back office did: the request may have been carried out behind them.
+        {"a gateway's 503", [](FakeBackOffice& s, const QString& p) { s.failNext(p, 503); }, Class::unknownOutcome, "503"},
+        {"a proxy's error page", [](FakeBackOffice& s, const QString& p) { s.failNext(p, 413, 1, "<html><h1>413</h1></html>"); },
+         Class::unknownOutcome, "413"},
         {"too many requests", tooManyRequests, Class::retryable, "429"},
         {"request timeout status", [](FakeBackOffice& s, const QString& p) { s.failNext(p, 408); }, Class::unknownOutcome, "408"},
         {"hang past the time-out", [](FakeBackOffice& s, const QString& p) { s.hangNext(p); }, Class::unknownOutcome, "timeout"},

@@ -160,7 +160,7 @@ TEST(CustomerDelivery, aCreationThatMayHaveLandedIsLookedForBeforeItIsSentAgain)
         f.api.server.route("GET", customerPath, [held](const SeenRequest&) {
             return FakeReply::json({{"count", held->size()}, {"customers", *held}});
         });
-        if (c.first == First::refusedForSure) f.api.server.failNext(customerPath, 503);
+        if (c.first == First::refusedForSure) f.api.server.failNext(customerPath, 500);
         if (c.first == First::timedOutBeforeCarriedOut) f.api.server.failNext(customerPath, 408);
         for (int i = 0; i < c.passes; ++i) {
             if (i == 1 && c.failingLookups > 0) f.api.server.failNext(customerPath, 503, c.failingLookups);

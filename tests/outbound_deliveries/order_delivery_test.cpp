@@ -206,7 +206,10 @@ TEST(OrderDelivery, eachAnswerOfTheUploadGetsItsOutcomeClass) {
              s.failNext(offlinePath, 422, 1, QByteArray::fromStdString(offlineVerdict(QStringLiteral("o-9"), "fail").dump()));
          },
          Class::terminal, "422"},
-        {"server error", [&](FakeBackOffice& s) { s.failNext(offlinePath, 503); }, Class::retryable, "503"},
+        {"the back office's own server error", [&](FakeBackOffice& s) { s.failNext(offlinePath, 500); }, Class::retryable, "500"},
+        {"a gateway's 503", [&](FakeBackOffice& s) { s.failNext(offlinePath, 503); }, Class::unknownOutcome, "503"},
+        {"a proxy's 400 page", [&](FakeBackOffice& s) { s.failNext(offlinePath, 400, 1, "<html><h1>400 Bad Request</h1></html>"); },
+         Class::unknownOutcome, "400"},
         {"too many requests honours retry-after",
          [&](FakeBackOffice& s) {
              s.route("POST", offlinePath, [](const SeenRequest&) {
@@ -446,19 +449,24 @@ TEST(OrderDelivery, aDeleteRetriedAfterAnUnknownOutcomeTakesNotFoundAsDone) {
     }
 }
 
-// The back office deletes the order, but the connection drops before its answer is out. Whether
-// the network stack sends the DELETE again within the same attempt, or every answer of the attempt
-// is lost and the next attempt asks again, the server then knows no such order: the deletion is
+// The back office deletes the order, but the connection drops before its answer is out. The next
+// attempt learns that the server no longer knows the order, over HTTP or in its websocket verdict,
+// also when an attempt in between met a passing refusal of the back office's own: the deletion is
 // done, through the real engine and transport.
 TEST(OrderDelivery, aDeletionWhoseAnswerIsLostIsDoneWhenTheServerNoLongerKnowsTheOrder) {
     struct Case {
         const char* name;
-        int answersLost;  // transmissions carried out whose answer never comes back (in the first pass)
+        int answersLost;          // DELETEs carried out whose answer never comes back (in the first pass)
+        bool notFoundOverSocket;  // the back office says so in its websocket verdict, not in an HTTP 404
+        bool busyOnce;            // the second attempt meets the back office's own 500
         int passes;
     };
     const Case cases[] = {
-        {"the one DELETE's answer is lost, the next attempt asks again", 1, 2},
-        {"every answer of the attempt is lost, the next attempt asks again", 8, 2},
+        {"the one DELETE's answer is lost, the next attempt asks again", 1, false, false, 2},
+        {"every answer of the attempt is lost, the next attempt asks again", 8, false, false, 2},
+        {"the answer is lost, the next attempt's verdict over the websocket says not found", 1, true, false, 2},
+        {"the answer is lost, the back office is busy once, then not found over HTTP", 1, false, true, 3},
+        {"the answer is lost, the back office is busy once, then not found over the websocket", 1, true, true, 3},
     };
     const QString path = QStringLiteral("/v2/order/o-1");
     for (const auto& c : cases) {
@@ -470,13 +478,17 @@ TEST(OrderDelivery, aDeletionWhoseAnswerIsLostIsDoneWhenTheServerNoLongerKnowsTh
         ASSERT_EQ(f.d.byKey(QStringLiteral("order:create:o-1"))->status, Status::succeeded);
         auto held = std::make_shared<bool>(true);  // the server holds the order
         auto corr = std::make_shared<int>(0);
-        f.api.server.route("DELETE", path, [&f, held, corr](const SeenRequest&) {
-            if (!*held) return FakeReply::json({{"error", {{"message", "order not found"}, {"code", "404"}}}}, 404);
-            *held = false;
+        f.api.server.route("DELETE", path, [&f, held, corr, overSocket = c.notFoundOverSocket](const SeenRequest&) {
             const std::string id = "delete-" + std::to_string(++*corr);
-            QTimer::singleShot(0, [&f, id] {
-                f.api.server.push({{"status_code", 200}, {"data", nullptr}, {"error", nullptr}, {"correlation_id", id}});
-            });
+            if (!*held && !overSocket)
+                return FakeReply::json({{"error", {{"message", "order not found"}, {"code", "404"}}}}, 404);
+            Json verdict = {{"status_code", 200}, {"data", nullptr}, {"error", nullptr}, {"correlation_id", id}};
+            if (!*held) {
+                verdict["status_code"] = 404;
+                verdict["error"] = {{"message", "Order not found"}};
+            }
+            *held = false;
+            QTimer::singleShot(0, [&f, verdict] { f.api.server.push(verdict); });
             return FakeReply::json({{"message", id}});
         });
         f.api.server.dropAnswerNext(path, c.answersLost);
@@ -484,6 +496,7 @@ TEST(OrderDelivery, aDeletionWhoseAnswerIsLostIsDoneWhenTheServerNoLongerKnowsTh
         for (int i = 0; i < c.passes; ++i) {
             if (i > 0) {
                 f.api.server.clearFaults(path);
+                if (i == 1 && c.busyOnce) f.api.server.failNext(path, 500, 1, R"({"error": {"message": "internal error"}})");
                 f.time.advance(std::chrono::minutes(2));
             }
             f.pass();
@@ -493,7 +506,7 @@ TEST(OrderDelivery, aDeletionWhoseAnswerIsLostIsDoneWhenTheServerNoLongerKnowsTh
         EXPECT_EQ(deletion->status, Status::succeeded)
             << deletion->lastErrorCode.value_or(QString()).toStdString() << " "
             << deletion->lastErrorMessage.value_or(QString()).toStdString();
-        EXPECT_GE(f.api.server.hits(path), 2) << "the DELETE went out again";
+        EXPECT_EQ(f.api.server.hits(path), c.passes) << "one DELETE an attempt";
         EXPECT_FALSE(*held);
     }
 }

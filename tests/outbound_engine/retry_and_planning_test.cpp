@@ -142,6 +142,45 @@ TEST(OutboundRetryScheduleTest, EachFailureClassLeavesTheOperationInItsState) {
     EXPECT_EQ(done.backoffAttempt, 0);
 }
 
+// An attempt whose answer was lost may have been carried out; a passing refusal of a later attempt
+// (too many requests, a server error of the back office's own) says nothing about it, so the
+// record that the next attempt must settle it first stays. A definite verdict replaces it.
+TEST(OutboundRetryScheduleTest, APassingRefusalKeepsTheRecordThatAnEarlierAttemptMayHaveLanded) {
+    using Class = OutboundFailureClass;
+    struct Row {
+        const char* name;
+        qint64 attempts;
+        std::optional<Class> before;
+        Class failure;
+        Class recorded;
+    };
+    const Row rows[] = {
+        {"a first attempt", 0, std::nullopt, Class::retryable, Class::retryable},
+        {"after a passing refusal", 1, Class::retryable, Class::retryable, Class::retryable},
+        {"after a lost answer", 1, Class::unknownOutcome, Class::retryable, Class::unknownOutcome},
+        {"after an attempt the program stopped in", 1, std::nullopt, Class::retryable, Class::unknownOutcome},
+        {"after a lost answer, the back office's refusal", 1, Class::unknownOutcome, Class::terminal, Class::terminal},
+    };
+    ScriptedRandom r({0.5});
+    OutboundRetryPolicy policy(r);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto o = op(QStringLiteral("a"), Kind::customerCreate, Status::running);
+        o.attemptCount = row.attempts;
+        o.backoffAttempt = row.attempts;
+        o.lastFailureClass = row.before;
+        OutboundError busy = failure(row.failure);
+        busy.retryAfter = milliseconds(30'000);
+        const auto next = policy.applyFailure(busy, t0, o);
+        EXPECT_EQ(next.lastFailureClass, row.recorded);
+        EXPECT_EQ(next.lastErrorCode, QStringLiteral("500"));
+        EXPECT_EQ(next.earlierAttemptMayHaveLanded(), row.recorded == Class::unknownOutcome);
+        if (row.failure == Class::retryable) {
+            EXPECT_EQ(next.nextAttemptAtUtc, t0.addMSecs(30'000));
+        }
+    }
+}
+
 TEST(OutboundRetryScheduleTest, OnlyFailuresOfTheConnectionCountAsConnectivityFailures) {
     const std::pair<QString, bool> rows[] = {
         {QStringLiteral("transport"), true}, {QStringLiteral("network"), true}, {QStringLiteral("timeout"), true},

@@ -225,10 +225,6 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request) {
         timer.start(receiveMs);
     });
 
-    // Each sending of the request, the stack's own re-sends over a new connection included.
-    int transmissions = 0;
-    QObject::connect(reply, &QNetworkReply::requestSent, &timer, [&transmissions] { ++transmissions; });
-
     // The body is taken as it arrives: read whole at the end, an answer of megabytes is copied
     // (and, without a length, grown copy by copy) in one turn of the event loop.
     QByteArray answer;
@@ -249,7 +245,6 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request) {
     answer.append(reply->readAll());
     response.body = std::move(answer);
     for (const auto& [name, value] : reply->rawHeaderPairs()) response.headers.emplace_back(name, value);
-    response.transmissions = std::max(transmissions, 1);
 
     if (timedOut) throw RequestFailure(*timedOut, request, std::nullopt, QStringLiteral("timed out"));
     if (response.status > 0 && (response.status < 200 || response.status > 299))

@@ -44,11 +44,6 @@ struct HttpResponse {
     int status = 0;
     QByteArray body;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
-    // How many times the network stack sent the request before this answer came: more than once
-    // when a connection closed under it and the request went out again by itself, so that an
-    // earlier sending may have been carried out without its answer.
-    int transmissions = 1;
-    [[nodiscard]] bool wasResent() const { return transmissions > 1; }
 };
 
 // Whether a request of this method may change what the server holds (anything but GET, HEAD and

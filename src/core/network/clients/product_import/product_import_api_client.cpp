@@ -1,6 +1,7 @@
 #include "core/network/clients/product_import/product_import_api_client.h"
 
 #include "core/network/clients/shared/base_response.h"
+#include "core/network/http/back_office_answer.h"
 
 namespace marvo {
 
@@ -40,7 +41,8 @@ QCoro::Task<std::optional<product_import::ProductImportAcceptResponse>> ProductI
         HttpResponse answer = co_await asking;
         response = std::move(answer);
     } catch (const RequestFailure& failure) {
-        if (failure.status() != 404) throw;
+        // Only the back office's own 404 says it never received the key: a proxy's page says nothing.
+        if (failure.status() != 404 || !carriesBackOfficeVerdict(*failure.response())) throw;
     }
     if (!response) co_return std::nullopt;
     auto decoding = decode<product_import::ProductImportAcceptResponse>(std::move(*response), DecodeOn::caller);

@@ -19,7 +19,8 @@ public:
     QCoro::Task<product_import::ProductImportAcceptResponse> createWithProducts(
         product_import::ProductImportRequest request, QString channel, QString idempotencyKey);
     // The verdict kept for an idempotency key; none when the back office never received the key
-    // (HTTP 404). GET "/v2/product-import/outcome?idempotency_key=<key>".
+    // (its own HTTP 404; a proxy's 404 page fails like any other answer).
+    // GET "/v2/product-import/outcome?idempotency_key=<key>".
     QCoro::Task<std::optional<product_import::ProductImportAcceptResponse>> outcomeOf(QString idempotencyKey);
 };
 

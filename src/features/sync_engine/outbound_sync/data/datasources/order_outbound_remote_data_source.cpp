@@ -8,6 +8,7 @@
 #include "core/network/clients/orders/orders_api_client.h"
 #include "core/network/errors/api_exception.h"
 #include "core/network/http/answer_headers.h"
+#include "core/network/http/back_office_answer.h"
 #include "core/network/http/http_types.h"
 #include "core/network/websocket/ws_rpc_client.h"
 #include "core/services/logging/log.h"
@@ -85,9 +86,7 @@ OrderOfflineResult fromWsAnswer(const std::optional<OutboundError>& error) {
 OrderOfflineResult answeredOrUnknown(const RequestFailure& failure) {
     const OutboundError error = OrderOutboundRemoteDataSource::fromDio(failure);
     if (error.failureClass != OutboundFailureClass::terminal) return OrderOfflineUnknown{error};
-    OrderOfflineResult out = refused(error);
-    std::get<OrderOfflineAnswered>(out).afterResend = failure.response() && failure.response()->wasResent();
-    return out;
+    return refused(error);
 }
 
 OrderOfflineResult transport(const std::exception& e) {
@@ -151,6 +150,13 @@ OutboundError OrderOutboundRemoteDataSource::fromDio(const RequestFailure& failu
     // The server's answer to a request it may or may not have carried out: sent again later.
     if (code == 408)
         return {OutboundFailureClass::unknownOutcome, codeText, QStringLiteral("request timeout"), std::nullopt, retryAfter};
+    // A proxy's or a gateway's page (HTML, text, nothing, or a 502/503/504 of any body) is no
+    // verdict of the back office, whatever its status: the request may never have reached it, or
+    // have been carried out behind it. Tried again, and settled first where that matters; only
+    // the back office's own refusal ends an operation.
+    if (!carriesBackOfficeVerdict(*failure.response()))
+        return {OutboundFailureClass::unknownOutcome, codeText,
+                QStringLiteral("HTTP %1 without a verdict of the back office").arg(code), std::nullopt, retryAfter};
     if (code == 429)
         return {OutboundFailureClass::retryable, codeText, QStringLiteral("too many requests"), std::nullopt, retryAfter};
     // The token interceptor has already tried a refresh: the session has to be renewed, the sale

@@ -38,7 +38,9 @@ public:
     // The verdict the back office may state in the body of an error answer about this order.
     [[nodiscard]] static std::optional<OrderOfflineResult> offlineAnswerInBody(const RequestFailure& failure,
                                                                                const QString& orderId);
-    // The failure class of a failed HTTP call.
+    // The failure class of a failed HTTP call. An answer that carries no verdict of the back office
+    // (carriesBackOfficeVerdict) is an unknown outcome whatever its status; only the back office's
+    // own 4xx refusal is terminal.
     [[nodiscard]] static OutboundError fromDio(const RequestFailure& failure);
     // The body of an edit request for the stored order (pure).
     [[nodiscard]] static Json editRequestOf(const OrderSnapshot& order, const OutboundOperation& operation,

@@ -8,6 +8,7 @@
 #include "core/utils/ordered_json.h"
 
 #include "core/network/clients/product_import/product_import_api_client.h"
+#include "core/network/http/back_office_answer.h"
 #include "core/network/http/http_types.h"
 #include "core/network/websocket/ws_rpc_client.h"
 #include "core/services/logging/log.h"
@@ -55,7 +56,7 @@ QString summary(const ProductImportResult& r) {
 
 // Line refusals in the body of a failed HTTP answer.
 std::optional<ProductImportResult> refusalsIn(const RequestFailure& failure) {
-    if (!failure.response()) return std::nullopt;
+    if (!failure.response() || !carriesBackOfficeVerdict(*failure.response())) return std::nullopt;
     try {
         const Json body = Json::parse(failure.response()->body.toStdString());
         if (!body.is_object()) return std::nullopt;
@@ -169,8 +170,9 @@ QCoro::Task<std::optional<ProductImportResult>> ProductImportRemoteDataSource::r
     } catch (const RequestFailure& failure) {
         Log::e(tag + QStringLiteral("the receipt's earlier outcome could not be looked up [key=%1]").arg(idempotencyKey), failure);
         OutboundError e = OrderOutboundRemoteDataSource::fromDio(failure);
-        // Not knowing whether the receipt was booked, it is never sent again blindly.
-        if (e.failureClass == OutboundFailureClass::terminal) e.failureClass = OutboundFailureClass::unknownOutcome;
+        // Not knowing whether the receipt was booked, it is never sent again blindly: whatever
+        // the look-up met, the earlier attempt stays unsettled for the next one.
+        e.failureClass = OutboundFailureClass::unknownOutcome;
         out = ProductImportUnknown{e};
     } catch (const std::exception& e) {
         Log::e(tag + QStringLiteral("the receipt's earlier outcome could not be looked up [key=%1]").arg(idempotencyKey), e);

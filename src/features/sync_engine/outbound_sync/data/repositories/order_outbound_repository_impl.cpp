@@ -66,15 +66,13 @@ QCoro::Task<OutboundSendOutcome> OrderOutboundRepositoryImpl::send(OutboundOpera
     if (operation.kind == OutboundOperationKind::orderDelete) {
         auto removing = _remote->remove(operation.entityId);
         result = co_await removing;
-        const auto* answered = std::get_if<OrderOfflineAnswered>(&*result);
-        // Sent again by the network stack within this attempt: its first sending may have landed.
-        const bool resent = answered && answered->afterResend;
-        if (saysNotFound(*result) && (resent || operation.earlierAttemptMayHaveLanded())) {
-            // The earlier sending deleted it: what this one was for is done.
-            Log::i(QStringLiteral("OrderOutboundRepository: order %1 is already gone from the server after %2 whose "
-                                  "answer was lost — its deletion is done")
-                       .arg(operation.entityId,
-                            resent ? QStringLiteral("a sending of this attempt") : QStringLiteral("an attempt")));
+        // Whether the answer came over HTTP or in the websocket verdict, the queue's record tells
+        // whether an earlier attempt may have deleted the order already.
+        if (saysNotFound(*result) && operation.earlierAttemptMayHaveLanded()) {
+            // The earlier attempt deleted it: what this one was for is done.
+            Log::i(QStringLiteral("OrderOutboundRepository: order %1 is already gone from the server after an attempt "
+                                  "whose answer was lost — its deletion is done")
+                       .arg(operation.entityId));
             result = OrderOfflineAnswered{};
         }
     } else {

@@ -90,9 +90,7 @@ QCoro::Task<std::optional<OutboundError>> ProductImportOutboundRepositoryImpl::v
 QCoro::Task<OutboundSendOutcome> ProductImportOutboundRepositoryImpl::send(OutboundOperation operation) {
     const QString id = operation.entityId;
     // An earlier attempt may have booked the stock: ask what became of it before sending again.
-    const bool mayHaveLanded = operation.attemptCount > 0 &&
-                               (!operation.lastFailureClass || *operation.lastFailureClass == OutboundFailureClass::unknownOutcome);
-    if (mayHaveLanded) {
+    if (operation.earlierAttemptMayHaveLanded()) {
         auto asking = _remote->receiptOutcome(operation.operationId);
         const auto kept = co_await asking;
         if (kept) co_return outcomeOf(*kept);

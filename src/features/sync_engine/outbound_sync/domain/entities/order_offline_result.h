@@ -24,9 +24,6 @@ struct OrderOfflineAnswered {
     bool refused = false;
     std::vector<OrderOfflineError> errors;
     std::optional<QString> rawErrorJson;  // {"errors": [...]} as the answer listed them
-    // The request went out more than once before this verdict (the network stack sent it again
-    // after a connection closed under it): an earlier sending may have been carried out.
-    bool afterResend = false;
     bool operator==(const OrderOfflineAnswered&) const = default;
 };
 

@@ -61,7 +61,11 @@ OutboundOperation OutboundRetryPolicy::applyFailure(const OutboundError& error, 
     c.attemptCount = operation.attemptCount + 1;
     c.backoffAttempt = operation.backoffAttempt + 1;
     c.lastErrorCode = error.code;
-    c.lastFailureClass = error.failureClass;
+    // A passing refusal (too many requests, a server error of its own) says nothing of what an
+    // earlier attempt, whose answer was lost, did: the record of that attempt is not given up.
+    c.lastFailureClass = error.failureClass == OutboundFailureClass::retryable && operation.earlierAttemptMayHaveLanded()
+                             ? OutboundFailureClass::unknownOutcome
+                             : error.failureClass;
     c.lastErrorMessage = error.message;
     if (auto data = encodeOutboundErrorData(error.data))
         c.lastErrorData = *data;

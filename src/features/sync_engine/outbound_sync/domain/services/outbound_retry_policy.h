@@ -29,6 +29,8 @@ public:
                                                      std::optional<std::chrono::milliseconds> retryAfter = std::nullopt);
 
     [[nodiscard]] OutboundOperation applySuccess(const QDateTime& now, const OutboundOperation& operation) const;
+    // A retryable failure of an operation whose earlier attempt may have landed is kept as an
+    // unknown outcome: that attempt is still unsettled, and the next one must settle it first.
     [[nodiscard]] OutboundOperation applyFailure(const OutboundError& error, const QDateTime& now,
                                                  const OutboundOperation& operation);
     [[nodiscard]] OutboundOperation resetBackoff(const QDateTime& now, const OutboundOperation& operation,
