@@ -85,7 +85,7 @@ bool writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const XlsxCel
     return false;
 }
 
-// Why the writer gave up, where it says so: a full disk, or its refusal of the workbook.
+// The writer's failure at `where`: a full disk in the system's words, anything else its refusal.
 [[noreturn]] void failEncoding(const QString& where, int error) {
     if (isDiskFullError(error)) throw XlsxDiskFull(where, error);
     throw XlsxEncodeError();
@@ -97,9 +97,9 @@ bool writeSheet(lxw_workbook* book, const XlsxSheet& source, lxw_format* header,
                 const QString& where) {
     errno = 0;
     lxw_worksheet* sheet = workbook_add_worksheet(book, source.name.toUtf8().constData());
-    if (!sheet) return false;
-    // The rows go to a temporary file of the scratch folder; one it could not make is its disk's.
-    if (!sheet->optimize_tmpfile) failEncoding(where, errno);
+    // The rows go to a temporary file of the scratch folder, which a full disk may not make room
+    // for; any other refusal (a name the writer does not take) sets no errno.
+    if (!sheet || !sheet->optimize_tmpfile) failEncoding(where, errno);
     std::size_t columns = 0;
     for (const auto& row : source.rows) columns = std::max(columns, row.size());
     // Widths go first: the writer streams rows and puts the column list ahead of them.
