@@ -7,10 +7,14 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 
 #include "core/async/completer.h"
 #include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "features/catalog/presentation/catalog_bloc.h"
 #include "features/scales/data/scales_local_source.h"
@@ -544,6 +548,7 @@ TEST(CatalogBloc, aCancelWhileTheRowsAreWrittenKeepsTheFileThereBefore) {
 TEST(CatalogBloc, anExportOntoAFullDiskSaysTheDiskIsFull) {
     test::SmallDisk disk;
     if (!disk.mounted()) GTEST_SKIP() << "a small file system cannot be mounted here (not root)";
+    Log::init();
     BlocFixture f;
     const QString path = disk.filePath(QStringLiteral("catalogue.xlsx"));
     f.grant({"catalog-operations", "product-excel-export"});
@@ -556,6 +561,12 @@ TEST(CatalogBloc, anExportOntoAFullDiskSaysTheDiskIsFull) {
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->reasonKey, QStringLiteral("EXPORT_DISK_FULL"));
     EXPECT_TRUE(disk.files().isEmpty()) << "nothing is left on the full disk";
+    // The log names the disk's own cause.
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    const auto& history = Log::viewer().history();
+    EXPECT_TRUE(std::any_of(history.begin(), history.end(), [&](const LogEntry& e) {
+        return e.message == QStringLiteral("Error saving Excel file") && e.error && e.error->contains(noSpace);
+    }));
 }
 
 TEST(CatalogBloc, withoutTheirPermissionsNeitherExportNorStatisticsHappen) {

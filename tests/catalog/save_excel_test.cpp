@@ -8,15 +8,19 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "core/services/logging/log.h"
 #include "core/services/localization/localization.h"
+#include "shared/data/xlsx/xlsx_stream.h"
 #include "shared/presentation/dialogs/save_excel_dialog.h"
 
 #include <QFileDialog>
 #include "support/fake_clock.h"
 #include "support/run_sync.h"
+#include "support/small_disk.h"
 #include "support/temp_folders.h"
 
 namespace marvo {
@@ -217,6 +221,75 @@ TEST(SaveExcelDialog, inTheProgramsLanguageInTheDocumentsFolderWithAShortName) {
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(documentsFolder()).canonicalPath());
     EXPECT_NE(QDir(dialog->directory()).canonicalPath(), QDir::current().canonicalPath());
     EXPECT_EQ(dialog->selectedFiles().value(0).section(QLatin1Char('/'), -1), request.suggestedName);
+}
+
+
+// A text over a cell's limit used to fail the whole workbook ("Failed to encode Excel file"); it
+// is cut with a mark, and every other cell is written as it was.
+TEST_F(SaveExcel, aTextOverTheCellsLimitIsCutAndTheRestIsWhole) {
+    if (!hasOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    XlsxWorkbook book = smallCatalogue();
+    QString note;
+    for (int i = 0; i < 4000; ++i) note += QStringLiteral("0123456789");  // 40,000 characters
+    book.sheets[0].rows[1][1] = XlsxCell::ofText(note);
+    dialog.answer = at(QStringLiteral("long.xlsx"));
+    const auto saved = runSync(saveExcelWithDialog(book, QStringLiteral("Catalog"), dialog.chooser(), clock));
+    ASSERT_EQ(saved, at(QStringLiteral("long.xlsx")));
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])['Catalog']
+cut = ws['B2'].value
+print(len(cut), cut[-1] == '\u2026', cut[:-1] == sys.argv[2][:len(cut) - 1], ws['C2'].value, ws['B3'].value, ws.max_row)
+)"),
+                                                   *saved, note});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
+              QStringLiteral("32767 True True 12500.125 A much longer product name 3"))
+        << python.readAllStandardError().toStdString();
+}
+
+// A full disk is named as the system names it, wherever it fills up: under the file being
+// replaced, or under the scratch folder the workbook is packed in. The file there before stays,
+// and nothing is left on the full disk.
+TEST_F(SaveExcel, aFullDiskIsNamedByTheSystemsOwnWords) {
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    for (const bool scratchFull : {false, true}) {
+        SCOPED_TRACE(scratchFull ? "the scratch folder's disk" : "the target's disk");
+        test::SmallDisk disk(64);
+        if (!disk.mounted()) GTEST_SKIP() << "a small file system cannot be mounted here (not root)";
+        const QString target = scratchFull ? at(QStringLiteral("catalogue.xlsx")) : disk.filePath(QStringLiteral("catalogue.xlsx"));
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("previous export");
+        old.close();
+        disk.fill();
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        if (scratchFull) qputenv("TMPDIR", QFile::encodeName(disk.filePath(QString())));
+        XlsxWorkbook book = smallCatalogue();
+        for (int i = 0; i < 2000; ++i)  // more than the disk's last free page holds
+            book.sheets[0].rows.push_back({XlsxCell::ofNumber(double(i)), XlsxCell::ofText(QStringLiteral("Product %1 on the shelf").arg(i))});
+        dialog.answer = target;
+        QString failure;
+        bool diskFull = false;
+        try {
+            runSync(saveExcelWithDialog(book, QStringLiteral("Catalog"), dialog.chooser(), clock));
+        } catch (const XlsxDiskFull& e) {
+            diskFull = true;
+            failure = QString::fromUtf8(e.what());
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        if (scratchFull) qputenv("TMPDIR", tmpdir);
+        EXPECT_TRUE(diskFull) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(noSpace)) << failure.toStdString();
+        EXPECT_FALSE(failure.contains(QStringLiteral("Writing canceled by application"))) << failure.toStdString();
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("previous export"));
+        old.close();
+        EXPECT_EQ(disk.files(), scratchFull ? QStringList{QStringLiteral("filler")}
+                                            : (QStringList{QStringLiteral("catalogue.xlsx"), QStringLiteral("filler")}));
+    }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -248,7 +250,7 @@ TEST(SheetStream, aFullDiskNamesItsCauseAndKeepsTheFileThereBefore) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("no space left on the disk"))) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << e.what();
     }
     EXPECT_EQ(exportFailureKey(failure, QStringLiteral("CATALOG_EXPORT_FAILED")), QStringLiteral("EXPORT_DISK_FULL"));
     EXPECT_EQ(readFile(path), QByteArray("previous export"));

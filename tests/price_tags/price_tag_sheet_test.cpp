@@ -112,6 +112,52 @@ TEST(PriceTagSheet, everyLabelReadsBackWithItsCodes) {
     EXPECT_EQ(fallbacks, 1);
 }
 
+// A product's number is printed in the symbology it is made for: on a template of the EAN and UPC
+// family an EAN-8 or a UPC-A number is its own symbol, not Code 128; what a scanner reads back
+// (zbar, on the rendered page) is that symbology and those digits.
+TEST(PriceTagSheet, eachNumberIsPrintedInItsOwnSymbology) {
+    if (!hasTool("pdftoppm") || !hasTool("zbarimg"))
+        GTEST_SKIP() << "poppler-utils and zbar-tools are not installed (scripts/install-deps.sh installs them)";
+    struct Case {
+        const char* templateType;  // as the back office names it
+        const char* value;
+        const char* read;  // as zbar names the symbol it reads
+        bool fallback;     // logged as a number the template's symbology cannot hold
+    };
+    const Case cases[] = {
+        {"EAN13", "4780000000014", "EAN-13:4780000000014", false},
+        {"EAN13", "96385074", "EAN-8:96385074", false},
+        {"EAN13", "036000291452", "UPC-A:036000291452", false},
+        {"EAN8", "96385074", "EAN-8:96385074", false},
+        {"ean-8", "4780000000014", "EAN-13:4780000000014", false},
+        {"UPC-A", "036000291452", "UPC-A:036000291452", false},
+        {"UPCA", "96385074", "EAN-8:96385074", false},
+        {"EAN13", "96385075", "CODE-128:96385075", true},  // a wrong check digit
+        {"UPC-A", "036000291453", "CODE-128:036000291453", true},
+        {"EAN8", "9638507", "CODE-128:9638507", true},  // no check digit: never made up
+        {"CODE128", "96385074", "CODE-128:96385074", false},
+        {"qr", "4780000000014", "CODE-128:4780000000014", false},  // no type: Code 128
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.templateType) + " " + c.value);
+        int fallbacks = 0;
+        Stream<LogEntry> entries = Log::viewer().entries();
+        Subscription log = entries.listen([&](const LogEntry& e) {
+            if (e.message.startsWith(QStringLiteral("[PriceTag] barcode fallback to code128 value=") + QString::fromLatin1(c.value)))
+                ++fallbacks;
+        });
+        PriceTagPdfJob job;
+        job.tag = aTemplate();
+        job.tag.barcodeType = parsePriceTagBarcodeType(QString::fromLatin1(c.templateType));
+        job.shopId = QStringLiteral("shop-1");
+        job.items = {{aProduct(QStringLiteral("Tea"), QString::fromLatin1(c.value), 100, 0), 1}};
+        QStringList read = pdfBarcodes(job.render(), true);
+        read.removeIf([](const QString& code) { return code.startsWith(QStringLiteral("QR-Code:")); });
+        EXPECT_EQ(read, QStringList{QString::fromLatin1(c.read)});
+        EXPECT_EQ(fallbacks, c.fallback ? 1 : 0);
+    }
+}
+
 // An image element shows the loaded picture (even with an empty value); one not loaded shows nothing.
 TEST(PriceTagSheet, imageElementsDrawTheLoadedPicture) {
     if (!hasTool("pdfimages")) GTEST_SKIP() << "pdfimages is not installed (poppler-utils)";

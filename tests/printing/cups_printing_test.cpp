@@ -126,6 +126,81 @@ TEST_F(CupsPrinting, aStoppedQueueOrAVanishedPrinterIsReportedAsPrintFailed) {
                                      QStringLiteral("[PdfPrinter] no target printer resolved url=stopped")}));
 }
 
+// A long receipt on drivers that take no custom size of it: the roll the driver names, or the
+// driver's own page with the receipt shrunk onto it; where neither holds it readably, the cashier
+// is told so and nothing is printed. What the device gets is read back: every line is there.
+TEST_F(CupsPrinting, aLongReceiptComesWholeOnThePaperTheDriverOffers) {
+    std::vector<OrderItemEntity> lines;
+    for (int i = 1; i <= 24; ++i) lines.push_back(aLine(QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')), 1000, 1));
+    source.stored = anOrder(QStringLiteral("SALE"), QStringLiteral("C-7001"), lines, 24000, {aPayment(QStringLiteral("Card"), 24000)});
+    const std::optional<GeneratedPdfFile> receipt = runSync(files.orderReceiptFile(std::nullopt, QStringLiteral("order-C-7001"), 80));
+    ASSERT_TRUE(receipt.has_value());
+    const double receiptMm = receipt->pageSizePt.height() * 25.4 / 72;
+    ASSERT_GT(receiptMm, 300) << "longer than the default roll page below";
+    ASSERT_LT(receiptMm, 2 * 279.4) << "short enough to be read shrunk onto a letter page";
+
+    struct Case {
+        const char* what;
+        QByteArray driver;
+        std::optional<QSizeF> page;  // the page the device gets, in points; none: nothing printed
+    };
+    const QSizeF own = receipt->pageSizePt;
+    const Case cases[] = {
+        {"a roll driver taking custom sizes",
+         TestCupsServer::pdfPrinterDriver(QStringLiteral("Roll printer 80"), {{QStringLiteral("RP80x200"), 80, 200}, {QStringLiteral("RP80x3276"), 80, 3276}}, true),
+         own},
+        {"a roll driver that names its sizes only",
+         TestCupsServer::pdfPrinterDriver(QStringLiteral("Roll printer 80"),
+                                          {{QStringLiteral("RP80x200"), 80, 200}, {QStringLiteral("RP58x3276"), 58, 3276},
+                                           {QStringLiteral("RP80x3276"), 80, 3276}, {QStringLiteral("RP80x9999"), 80, 9999},
+                                           {QStringLiteral("A4"), 210, 297}}),
+         QSizeF(80 * 72 / 25.4, 3276 * 72 / 25.4)},  // the shortest roll of the width that holds it
+        {"an office driver with letter paper",
+         TestCupsServer::pdfPrinterDriver(QStringLiteral("Office printer"), {{QStringLiteral("Letter"), 215.9, 279.4}, {QStringLiteral("A4"), 210, 297}}),
+         QSizeF(612, 792)},
+        {"a roll driver whose pages are all short",
+         TestCupsServer::pdfPrinterDriver(QStringLiteral("Label printer"), {{QStringLiteral("RP80x100"), 80, 100}, {QStringLiteral("RP58x100"), 58, 100}}),
+         std::nullopt},
+    };
+    int queue = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("driver%1").arg(++queue);
+        server->addDriverQueue(name, QString::fromLatin1(c.what), c.driver);
+        PrintJobGuard guard;
+        PrinterServiceResolver resolver(service);
+        SavedPrinterSettings settings{ReceiptPrintMode::always};
+        settings.preferences.receiptPrinterUrl = name;
+        settings.printers = &cups;
+        PrintReceiptCubit cubit(guard, resolver, settings);
+        std::vector<QString> keys;
+        Subscription states = cubit.stream().listen([&](const PrintReceiptState& s) { keys.push_back(s.failureKey); });
+        runSync(cubit.printReceipt(QStringLiteral("order-C-7001")));
+        if (!c.page) {
+            EXPECT_EQ(keys, (std::vector<QString>{QStringLiteral("PRINT_FAILED_PAPER_SIZE"), QString()}));
+            EXPECT_FALSE(QFile::exists(server->outputOf(name)));
+        } else {
+            EXPECT_EQ(keys, std::vector<QString>{});
+            const QByteArray pdf = server->waitForOutput(name);
+            ASSERT_TRUE(pdf.contains("%PDF")) << "the device got no PDF";
+            const QStringList pages = pdfPageSizes(pdf);
+            ASSERT_EQ(pages.size(), 1) << pages.join(u'|').toStdString();
+            const QStringList sides = pages.front().split(QStringLiteral(" x "));
+            ASSERT_EQ(sides.size(), 2) << pages.front().toStdString();
+            EXPECT_NEAR(sides[0].toDouble(), c.page->width(), 1.5) << pages.front().toStdString();
+            EXPECT_NEAR(sides[1].toDouble(), c.page->height(), 1.5) << pages.front().toStdString();
+            const QString text = pdfFlatText(pdf);
+            for (int i = 1; i <= 24; ++i) {
+                const QString line = QStringLiteral("%1.Item %2").arg(i).arg(i, 2, 10, QLatin1Char('0'));
+                EXPECT_TRUE(text.contains(line)) << line.toStdString() << " is cut: " << text.toStdString();
+            }
+            EXPECT_TRUE(text.contains(QStringLiteral("Total 24 000 UZS"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("Transaction: C-7001"))) << text.toStdString();
+        }
+        server->removeQueue(name);
+    }
+}
+
 TEST_F(CupsPrinting, aSavedPrinterThatIsGoneFallsBackToTheDefault) {
     server->addQueue(QStringLiteral("spare"), QStringLiteral("Spare"));
     server->addQueue(QStringLiteral("main"), QStringLiteral("Main"), /*isDefault=*/true);

@@ -35,8 +35,9 @@ inline QString pdfText(const QByteArray& pdf) {
 // The text with every run of white space made one blank, for phrases that may wrap.
 inline QString pdfFlatText(const QByteArray& pdf) { return pdfText(pdf).simplified(); }
 
-// Every barcode and QR code that zbar finds on the pages, rendered at 300 dpi.
-inline QStringList pdfBarcodes(const QByteArray& pdf) {
+// Every barcode and QR code that zbar finds on the pages, rendered at 300 dpi: with
+// `withSymbology`, each as zbar names it, "EAN-8:96385074" (UPC-A told apart from EAN-13).
+inline QStringList pdfBarcodes(const QByteArray& pdf, bool withSymbology = false) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("doc.pdf"));
     QFile out(file);
@@ -47,8 +48,9 @@ inline QStringList pdfBarcodes(const QByteArray& pdf) {
                                          dir.filePath(QStringLiteral("page"))});
     QStringList codes;
     for (const QString& page : QDir(dir.path()).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name)) {
-        const QString found = runTool(QStringLiteral("zbarimg"),
-                                      {QStringLiteral("-q"), QStringLiteral("--raw"), dir.filePath(page)});
+        const QStringList options = withSymbology ? QStringList{QStringLiteral("-q"), QStringLiteral("-Supca.enable")}
+                                                  : QStringList{QStringLiteral("-q"), QStringLiteral("--raw")};
+        const QString found = runTool(QStringLiteral("zbarimg"), options + QStringList{dir.filePath(page)});
         for (const QString& line : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) codes.append(line.trimmed());
     }
     return codes;

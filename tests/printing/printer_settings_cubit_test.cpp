@@ -6,6 +6,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/detached.h"
+#include "core/utils/printer/system_print_service.h"
 #include "features/printer_settings/public/printer_settings_repository.h"
 #include "features/printer_settings/presentation/cubit/printer_settings_cubit.h"
 #include "support/qt_printers.h"
@@ -80,7 +81,11 @@ public:
         std::optional<QByteArray> bytes = QByteArray("%PDF demo ") + QByteArray::number(mm);
         co_return bytes;
     }
-    QCoro::Task<bool> printDemoReceipt() override { co_return printResult; }
+    bool noPaper = false;
+    QCoro::Task<bool> printDemoReceipt() override {
+        if (noPaper) throw PaperSizeUnavailable("no paper for 204 x 1262 pt");
+        co_return printResult;
+    }
 };
 
 struct CubitFixture : ::testing::Test {
@@ -155,9 +160,11 @@ TEST_F(CubitFixture, failuresAreShownOnceEachAndKeepWhatWasShown) {
     repository.printResult = false;
     runSync(cubit.printDemoReceipt());
     runSync(cubit.printDemoReceipt());
+    repository.noPaper = true;  // the printer's driver offers no paper the receipt fits on
+    runSync(cubit.printDemoReceipt());
     EXPECT_EQ(failures, (std::vector<QString>{QStringLiteral("PRINT_SETTINGS_SAVE_FAILED"),
                                               QStringLiteral("PRINT_SETTINGS_SAVE_FAILED"), QStringLiteral("PRINT_FAILED"),
-                                              QStringLiteral("PRINT_FAILED")}));
+                                              QStringLiteral("PRINT_FAILED"), QStringLiteral("PRINT_FAILED_PAPER_SIZE")}));
     EXPECT_FALSE(cubit.state().isBusy());
 }
 

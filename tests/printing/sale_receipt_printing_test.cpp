@@ -25,6 +25,7 @@
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "support/readable_text.h"
 #include "support/run_sync.h"
 #include "support/screen_files.h"
 
@@ -144,6 +145,14 @@ TEST_F(SaleReceiptPrinting, aFailedPrintSaysWhyAndOpensThePrinterSettings) {
         const char* key;
     };
     const std::vector<Case> cases = {
+        {"a driver with no paper the receipt fits on",
+         [&] {
+             server->removeQueue(QStringLiteral("receipt"));
+             server->addDriverQueue(QStringLiteral("receipt"), QStringLiteral("Label printer"),
+                                    TestCupsServer::pdfPrinterDriver(QStringLiteral("Label printer 40x30"),
+                                                                     {{QStringLiteral("L40x30"), 40, 30}}));
+         },
+         "PRINT_FAILED_PAPER_SIZE"},
         {"stopped queue", [&] { server->stopQueue(QStringLiteral("receipt")); }, "PRINT_FAILED"},
         {"no queue", [&] { server->removeQueue(QStringLiteral("receipt")); }, "PRINT_FAILED_NO_PRINTER"},
         {"no print service", [] { qputenv("CUPS_SERVER", "/nonexistent/marvo-cups.sock"); }, "PRINT_FAILED_NO_PRINT_SERVICE"},
@@ -165,6 +174,10 @@ TEST_F(SaleReceiptPrinting, aFailedPrintSaysWhyAndOpensThePrinterSettings) {
             EXPECT_TRUE(page.window()->rect().contains(bar->geometry())) << "the notice leaves the window";
             if (std::string(c.key) == "PRINT_FAILED_NO_PRINT_SERVICE") {
                 saveScreen(*page.window(), QStringLiteral("sale_print_failed_no_print_service_%1_1366x768").arg(QString::fromLatin1(language)));
+            }
+            if (std::string(c.key) == "PRINT_FAILED_PAPER_SIZE") {
+                EXPECT_TRUE(expectReadableAt(*page.window(), page.window()->size()).isEmpty());
+                saveScreen(*page.window(), QStringLiteral("sale_print_failed_paper_size_%1_1366x768").arg(QString::fromLatin1(language)));
             }
         }
         const int before = settingsOpened;

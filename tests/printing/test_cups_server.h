@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 // A CUPS scheduler of the test's own: configuration, spool and socket below a temporary folder,
 // and queues whose device writes every job's document to a file. Nothing of the machine's own
@@ -104,6 +106,15 @@ public:
                                          QStringLiteral("capture:") + outputOf(name), QStringLiteral("-E")});
         if (isDefault) tool(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name});
     }
+    // A queue with a driver (the PPD text `ppd`): its jobs go through the driver's filters, as a
+    // printer's do, and its device writes what comes out to outputOf(name).
+    void addDriverQueue(const QString& name, const QString& info, const QByteArray& ppd) {
+        const QString file = _dir->path() + QStringLiteral("/") + name + QStringLiteral(".ppd");
+        write(name + QStringLiteral(".ppd"), ppd);
+        tool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-D"), info, QStringLiteral("-v"),
+                                         QStringLiteral("capture:") + outputOf(name), QStringLiteral("-P"), file,
+                                         QStringLiteral("-E")});
+    }
     void stopQueue(const QString& name) { tool(QStringLiteral("cupsdisable"), {name}); }
     void removeQueue(const QString& name) { tool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}); }
     [[nodiscard]] QString outputOf(const QString& name) const { return _dir->path() + QStringLiteral("/out/") + name + ".pdf"; }
@@ -130,6 +141,52 @@ public:
         process.start(program, arguments);
         process.waitForFinished(20000);
         return QString::fromUtf8(process.readAll());
+    }
+
+    // The driver of a printer that writes PDF, offering the page sizes `sizes` (name, width and
+    // length in millimetres; the first is its default) and, with `custom`, any size up to the
+    // widest and longest of them.
+    struct PageSize {
+        QString name;
+        double widthMm;
+        double lengthMm;
+    };
+    static QByteArray pdfPrinterDriver(const QString& model, const std::vector<PageSize>& sizes, bool custom = false) {
+        const auto points = [](double mm) { return QString::number(mm * 72.0 / 25.4, 'f', 2); };
+        QString ppd = QStringLiteral(
+                          "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+                          "*LanguageEncoding: ISOLatin1\n*PCFileName: \"TEST.PPD\"\n*Manufacturer: \"Test\"\n"
+                          "*Product: \"(%1)\"\n*ModelName: \"%1\"\n*ShortNickName: \"%1\"\n*NickName: \"%1\"\n"
+                          "*PSVersion: \"(3010.107) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
+                          "*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n"
+                          "*TTRasterizer: Type42\n*cupsVersion: 1.0\n*cupsManualCopies: True\n"
+                          "*cupsFilter: \"application/vnd.cups-pdf 0 -\"\n")
+                          .arg(model);
+        for (const char* option : {"PageSize", "PageRegion"}) {
+            ppd += QStringLiteral("*OpenUI *%1: PickOne\n*OrderDependency: 10 AnySetup *%1\n*Default%1: %2\n")
+                       .arg(QString::fromLatin1(option), sizes.front().name);
+            for (const PageSize& size : sizes)
+                ppd += QStringLiteral("*%1 %2/%2: \"<</PageSize[%3 %4]/ImagingBBox null>>setpagedevice\"\n")
+                           .arg(QString::fromLatin1(option), size.name, points(size.widthMm), points(size.lengthMm));
+            ppd += QStringLiteral("*CloseUI: *%1\n").arg(QString::fromLatin1(option));
+        }
+        ppd += QStringLiteral("*DefaultImageableArea: %1\n*DefaultPaperDimension: %1\n").arg(sizes.front().name);
+        double widest = 0;
+        double longest = 0;
+        for (const PageSize& size : sizes) {
+            ppd += QStringLiteral("*ImageableArea %1/%1: \"0 0 %2 %3\"\n*PaperDimension %1/%1: \"%2 %3\"\n")
+                       .arg(size.name, points(size.widthMm), points(size.lengthMm));
+            widest = std::max(widest, size.widthMm);
+            longest = std::max(longest, size.lengthMm);
+        }
+        if (custom)
+            ppd += QStringLiteral("*HWMargins: 0 0 0 0\n*MaxMediaWidth: \"%1\"\n*MaxMediaHeight: \"%2\"\n"
+                                  "*CustomPageSize True: \"pop pop pop <</PageSize[5 -2 roll]/ImagingBBox null>>setpagedevice\"\n"
+                                  "*ParamCustomPageSize Width: 1 points 36 %1\n*ParamCustomPageSize Height: 2 points 36 %2\n"
+                                  "*ParamCustomPageSize WidthOffset: 3 points 0 0\n*ParamCustomPageSize HeightOffset: 4 points 0 0\n"
+                                  "*ParamCustomPageSize Orientation: 5 int 0 0\n")
+                       .arg(points(widest), points(longest));
+        return ppd.toLatin1();
     }
 
 private:

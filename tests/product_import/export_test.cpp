@@ -7,14 +7,18 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "core/services/localization/localization.h"
 #include "features/product_import/data/product_import_workbook.h"
 #include "features/product_import/presentation/product_import_xlsx_exporter.h"
+#include "shared/data/xlsx/xlsx_stream.h"
 #include "product_import_fixture.h"
 #include "support/fake_clock.h"
 #include "support/run_sync.h"
+#include "support/small_disk.h"
 
 namespace marvo::test::product_import::export_test {
 namespace {
@@ -248,6 +252,49 @@ TEST(GoodsReceiptExport, aLongDocumentIsWrittenWholeInLineOrder) {
         while (auto part = runSync(parts.next())) largest = std::max(largest, part->size());
         EXPECT_EQ(largest, std::min<std::size_t>(500, std::size_t(expected.size()))) << c.what << ": a part at a time";
     }
+}
+
+// A name over a cell's limit is cut with a mark and the other lines are written whole; a full
+// disk fails the export with the disk's own cause named, and nothing is left on it.
+TEST(GoodsReceiptExport, aLongTextIsCutAndAFullDiskIsNamed) {
+    if (!hasOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    QString name;
+    for (int i = 0; i < 5000; ++i) name += QStringLiteral("Flour 1kg ");  // 50,000 characters
+    ExportCase f;
+    f.answer = QDir(f.dir.path()).filePath(QStringLiteral("long.xlsx"));
+    ASSERT_EQ(f.run(QStringLiteral("r"), {}, {aLine(name, 2, 80, 100), aLine("Salt", 3, 1, 2)}), f.answer);
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])['Import']
+cut = ws['A2'].value
+print(len(cut), cut[-1] == '\u2026', cut.startswith('Flour 1kg Flour'), ws['D2'].value, ws['A3'].value, ws['D3'].value, ws.max_row)
+)"),
+                                                   *f.answer});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), QStringLiteral("32767 True True 2 Salt 3 3"))
+        << python.readAllStandardError().toStdString();
+
+    test::SmallDisk disk(64);
+    if (!disk.mounted()) GTEST_SKIP() << "a small file system cannot be mounted here (not root)";
+    disk.fill();
+    std::vector<ProductImportLineEntity> many;
+    for (int i = 0; i < 3000; ++i) many.push_back(aLine(QStringLiteral("Product %1").arg(i), 1, 1, 2));
+    ExportCase full;
+    full.answer = disk.filePath(QStringLiteral("receipt.xlsx"));
+    QString failure;
+    bool diskFull = false;
+    try {
+        full.run(QStringLiteral("r"), {}, many);
+    } catch (const XlsxDiskFull& e) {
+        diskFull = true;
+        failure = QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(diskFull) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << failure.toStdString();
+    EXPECT_EQ(disk.files(), QStringList{QStringLiteral("filler")}) << "nothing is left on the full disk";
 }
 
 TEST(GoodsReceiptExport, fileNamesAreMadeSafe) {

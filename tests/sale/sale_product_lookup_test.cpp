@@ -44,6 +44,9 @@ TEST(ReturnMarkingCodeValidator, belongsToProduct) {
         {"21 one place later", QStringLiteral("01") + gtin + QStringLiteral("x21") + QString(12, QLatin1Char('x')), ean13, false},
         {"GTIN with a letter", markingCode(QStringLiteral("0460000000001A"), 31), ean13, false},
         {"allowed punctuation in the serial", markingCode(gtin, 31, QChar(0x201D)), ean13, true},
+        {"an apostrophe in the serial", markingCode(gtin, 31, QLatin1Char('\'')), ean13, true},
+        {"as a scanner sends it: identifier, separator, then a field",
+         QStringLiteral("]d2") + markingCode(gtin, 31) + QStringLiteral("\x1D" "93AbCd"), ean13, true},
         {"character outside the set", markingCode(gtin, 31, QLatin1Char('#')), ean13, false},
         {"Cyrillic letter", markingCode(gtin, 31, QChar(0x0416)), ean13, false},
     };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/async/detached.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/models/customer_snapshot.h"
 #include "features/sale/presentation/widgets/product_search_overlay.h"
@@ -452,6 +453,134 @@ TEST(SalePageMarking, markedProductAsksForCodesAndItsQuantityIsTheirCount) {
     ASSERT_EQ(sale.state().order.items.size(), 1u);
     EXPECT_EQ(sale.quantity(s("MK")), 2);
     EXPECT_EQ(sale.state().order.items[0].markingCodes, (std::vector<QString>{kCodeA, kCodeB}));
+}
+
+namespace {
+
+// A code of the product number 04780123456789 whose 13-character serial (with an apostrophe, which
+// GS1 allows) ends in `n`.
+QString serialCode(int n) { return s("0104780123456789215Abc'dEf+Gh") + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+const QString kSignature = s("MEQCIF3Bq5fZ9yH0a8s+Gl2c/4nV7wXkJtU1pR6mYd0=");  // 44 characters
+
+// What scanners send for a marking code, and the code it is.
+struct ScannerText {
+    const char* what;
+    QString sent;
+    QString code;
+};
+
+std::vector<ScannerText> scannerTexts() {
+    return {
+        {"the code alone", serialCode(1), serialCode(1)},
+        {"a GS1 DataMatrix's identifier in front", s("]d2") + serialCode(2), serialCode(2)},
+        {"a GS1 QR code's identifier in front", s("]Q3") + serialCode(3), serialCode(3)},
+        {"a GS1-128 identifier in front", s("]C1") + serialCode(4), serialCode(4)},
+        {"the leading FNC1 as a group separator", s("\x1D") + serialCode(5), serialCode(5)},
+        {"key and signature after group separators",
+         s("]d2") + serialCode(6) + s("\x1D" "91EE06\x1D" "92") + kSignature, serialCode(6) + s("91EE0692") + kSignature},
+        {"the separator's picture before a field", serialCode(7) + s("\u241D" "93AbCd"), serialCode(7) + s("93AbCd")},
+    };
+}
+
+}  // namespace
+
+// Marking codes come from scanners with what the scanner adds to them; at the sale and at a return
+// each is taken as its code, which the line keeps.
+TEST(SalePageMarking, scannerTextsAreTakenAsTheirCodesAtTheSaleAndAtAReturn) {
+    const std::vector<ScannerText> texts = scannerTexts();
+    ASSERT_EQ(texts[5].code.size(), 83) << "the long form, its identifiers tested";
+    ASSERT_EQ(texts[6].code.size(), 37);
+    QStringList codes;
+    for (const auto& t : texts) codes << t.code;
+
+    SaleScreen sale;
+    sale.f.addProduct(markedProduct(s("MK"), 20));
+    sale.bloc->add(SetSaleSettingsEvent{{.eposEnabled = true}});
+    sale.settle();
+    sale.scanKeys(s("BC-MK"));
+    ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<MarkingCodeDialog>() != nullptr; }));
+    auto* dialog = sale.sheetContent<MarkingCodeDialog>();
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.what);
+        dialog->submit(t.sent);
+        EXPECT_EQ(dialog->status(), s("adding"));
+    }
+    // Typed by a scanner that acts as a keyboard, and ended with its Enter.
+    ASSERT_TRUE(waitUntil([&] { return dialog->input()->isVisible(); }));
+    dialog->input()->setFocus();
+    QTest::keyClicks(dialog->input(), s("]d2") + serialCode(8));
+    QTest::keyClick(dialog->input(), Qt::Key_Return);
+    codes << serialCode(8);
+    // Not codes, whatever the scanner put in front: the serial's identifier out of place, a sign
+    // outside the set, a Cyrillic letter.
+    for (const QString& wrong : {s("]d2") + serialCode(9).replace(16, 2, s("22")), s("]d2") + serialCode(9).replace(20, 1, s("#")),
+                                 s("]Q3") + serialCode(9).replace(20, 1, s("Ж"))}) {
+        dialog->submit(wrong);
+        EXPECT_EQ(dialog->status(), s("error")) << wrong.toStdString();
+    }
+    EXPECT_EQ(dialog->codes(), codes);
+    // The same code scanned again, another way, takes it back out.
+    dialog->submit(s("\x1D") + serialCode(1));
+    EXPECT_EQ(dialog->status(), s("removing"));
+    dialog->submit(serialCode(1));
+    click(dialog->confirmButton());
+    sale.settle();
+    ASSERT_EQ(sale.state().order.items.size(), 1u);
+    ASSERT_TRUE(sale.state().order.items[0].markingCodes.has_value());
+    const std::vector<QString>& kept = *sale.state().order.items[0].markingCodes;
+    EXPECT_EQ(QStringList(kept.begin(), kept.end()), QStringList(codes.mid(1)) << serialCode(1));
+
+    // A return: a line without sold codes takes the codes that carry its product number, a line
+    // with sold codes takes those codes back as they were sold.
+    OrderItemEntity unrecorded;
+    unrecorded.product.id = s("MK");
+    unrecorded.product.isMarked = true;
+    unrecorded.product.barcode = s("4780123456789");
+    unrecorded.measurementValue = Num(20);
+    OrderItemEntity recorded = unrecorded;
+    recorded.product.id = s("MK2");
+    recorded.markingCodes = std::vector<QString>{serialCode(20), serialCode(21)};
+    std::optional<std::map<QString, std::vector<QString>>> returned;
+    bool done = false;
+    auto collect = [&]() -> QCoro::Task<> {
+        auto step = collectReturnMarkingCodes(sale.page, true, {unrecorded, recorded});
+        returned = co_await std::move(step);
+        done = true;
+    };
+    startDetached(collect(), s("test: collect the returned codes"));
+    const auto openDialog = [&]() -> MarkingCodeDialog* {
+        MarkingCodeDialog* open = nullptr;
+        waitUntil([&] {
+            for (auto* w : sale.window->findChildren<QWidget*>())
+                if (auto* d = dynamic_cast<MarkingCodeDialog*>(w); d && d->codes().isEmpty() && d->isVisible()) open = d;
+            return open != nullptr;
+        });
+        return open;
+    };
+    MarkingCodeDialog* first = openDialog();
+    ASSERT_NE(first, nullptr);
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.what);
+        first->submit(t.sent);
+        EXPECT_EQ(first->status(), s("adding"));
+    }
+    first->submit(s("]d2") + s("0104780000000001215Abc'dEf+Gh01"));  // another product's number
+    EXPECT_EQ(first->status(), s("not_found"));
+    click(first->confirmButton());
+    MarkingCodeDialog* second = openDialog();
+    ASSERT_NE(second, nullptr);
+    second->submit(s("]d2\x1D") + serialCode(21));
+    EXPECT_EQ(second->status(), s("adding"));
+    second->submit(s("]d2") + serialCode(22));  // not sold on this line
+    EXPECT_EQ(second->status(), s("not_found"));
+    click(second->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(returned.has_value());
+    std::vector<QString> expected;
+    for (const auto& t : texts) expected.push_back(t.code);
+    EXPECT_EQ((*returned)[s("MK")], expected);
+    EXPECT_EQ((*returned)[s("MK2")], std::vector<QString>{serialCode(21)});
 }
 
 TEST(SalePageSearch, theResultsAreWalkedWithTheArrowsAndEnterTakesTheRow) {

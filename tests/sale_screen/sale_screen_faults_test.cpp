@@ -203,7 +203,7 @@ TEST(SaleScreenMarkingCodes, codeFormsAreCheckedBeforeAnyList) {
         {s("abcdefghijklmnopqrstuvwxyz12345"), false},  // 31 characters without the identifiers
         {s("ABCDEFGHIJKLMNOPQRSTUVWXYZ123"), true},     // 29: no identifiers needed
         {s("AB\u201DCD\u2019EF"), true},
-        {s("AB'CD"), false},
+        {s("AB'CD"), true},  // GS1 allows an apostrophe in a serial
         {s("AB CD"), false},
         {s("AB\x1D" "CD"), false},
         {s("ABЖCD"), false},

@@ -7,12 +7,19 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
 #include "features/sales_history/data/sales_workbook.h"
 #include "features/sales_history/presentation/all_sales_bloc.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "sales_support.h"
 #include "support/fake_clock.h"
+#include "support/qt_printers.h"
+#include "support/small_disk.h"
 
 using namespace marvo;
 using namespace marvo::sales_history;
@@ -119,15 +126,15 @@ TEST(SalesExport, everyMatchingOrderLineWithNumbersReadBackByOpenpyxl) {
     EXPECT_EQ(cell(lines, 2, 2), QStringLiteral("str|AB-T1|General"));
     EXPECT_EQ(cell(lines, 2, 6), QStringLiteral("str|+998901112233,+998935556677|General"));
     EXPECT_EQ(cell(lines, 2, 8), QStringLiteral("str|Green tea|General"));
-    EXPECT_EQ(cell(lines, 2, 12), QStringLiteral("int|3|#,##0.###"));
-    EXPECT_EQ(cell(lines, 2, 13), QStringLiteral("int|1|#,##0.###"));
+    EXPECT_EQ(cell(lines, 2, 12), QStringLiteral("int|3|#,##0"));
+    EXPECT_EQ(cell(lines, 2, 13), QStringLiteral("int|1|#,##0"));
     EXPECT_EQ(cell(lines, 2, 14), QStringLiteral("int|30|#,##0.00"));
     EXPECT_EQ(cell(lines, 2, 15), QStringLiteral("int|10|#,##0.00"));
     EXPECT_EQ(cell(lines, 2, 16), QStringLiteral("int|20|#,##0.00"));
     EXPECT_EQ(cell(lines, 2, 17), QStringLiteral("str|false|General"));
     EXPECT_EQ(cell(lines, 2, 18), QStringLiteral("str|by the door|General"));
     EXPECT_EQ(cell(lines, 3, 2), QStringLiteral("str|AB-T1|General"));
-    EXPECT_EQ(cell(lines, 3, 12), QStringLiteral("float|0.5|#,##0.###"));
+    EXPECT_EQ(cell(lines, 3, 12), QStringLiteral("float|0.5|#,##0.######")) << "no unit: six places";
     EXPECT_EQ(cell(lines, 3, 14), QStringLiteral("int|6000|#,##0.00")) << "the line's discount is not revenue";
     EXPECT_EQ(cell(lines, 3, 16), QStringLiteral("int|6000|#,##0.00"));
     EXPECT_EQ(cell(lines, 2, 1), QStringLiteral("str|2026-02-20 10:00:00|General"));
@@ -151,6 +158,69 @@ TEST(SalesExport, everyMatchingOrderLineWithNumbersReadBackByOpenpyxl) {
     EXPECT_EQ(cell(lines, 16, 2), QStringLiteral("str|AB-0|General")) << "the oldest order last";
     for (const QString& line : lines) EXPECT_FALSE(line.contains(QStringLiteral("AB-X1"))) << "outside the range";
     qunsetenv("TZ");
+}
+
+// A weighed quantity keeps the decimals its unit counts in: the unit's precision is the smallest
+// step ("0.001"), not a count of decimals. The cell's value and its number format, as openpyxl
+// reads them, show 0.735 kg as 0.735.
+TEST(SalesExport, aQuantityShowsTheDecimalsOfItsUnitsStep) {
+    if (!hasOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    Localization::initialize(QStringLiteral("en"));
+    struct Case {
+        std::optional<QString> precision;  // none: a line whose product has no unit
+        double sold;
+        double returned;
+        const char* value;  // as openpyxl reads the sold cell
+        const char* format;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("0.001"), 0.735, 0.25, "float|0.735", "#,##0.###"},
+        {QStringLiteral("0.01"), 1.25, 0.5, "float|1.25", "#,##0.##"},
+        {QStringLiteral("0.1"), 2.5, 0.5, "float|2.5", "#,##0.#"},
+        {QStringLiteral("0.001"), 1.0004999, 0.5, "int|1", "#,##0"},  // rounded to the unit's step
+        {QStringLiteral("1"), 2, 0, "int|2", "#,##0"},
+        {QStringLiteral("0"), 4, 1, "int|4", "#,##0"},
+        {QString(), 0.125, 0.5, "float|0.125", "#,##0.######"},  // an empty precision: the formatter's six
+        {std::nullopt, 0.1234567, 0.5, "float|0.123457", "#,##0.######"},
+    };
+    SalesRig rig;
+    auto order = soldOrder(QStringLiteral("W1"), QStringLiteral("AB-W1"), QStringLiteral("2026-02-10 10:00:00"));
+    std::vector<OrderItemRecord> lines;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto line = lineOf(QStringLiteral("W1-L%1").arg(i), QStringLiteral("P%1").arg(i), cases[i].sold, 10000);
+        line.returnedMeasurementValue = cases[i].returned;
+        if (cases[i].precision) {
+            line.product->measurementUnit = OrderMeasurementUnitRecord{};
+            line.product->measurementUnit->name = QStringLiteral("unit %1").arg(i);
+            line.product->measurementUnit->precision = *cases[i].precision;
+        }
+        lines.push_back(line);
+    }
+    order.orderDetail->orderItems = lines;
+    rig.store(order);
+
+    QTemporaryDir dir;
+    const QString target = QDir(dir.path()).filePath(QStringLiteral("weighed.xlsx"));
+    AllSalesBloc bloc(rig.repository, QStringLiteral("S1"), QDateTime(QDate(2026, 2, 1), QTime(9, 0)),
+                      QDateTime(QDate(2026, 2, 28), QTime(18, 0)));
+    bloc.setSaveFileChooser([target](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return target; });
+    bool saved = false;
+    auto effects = bloc.listenEffects([&](const AllSalesEffect& e) { saved |= std::holds_alternative<ExportSaved>(e); });
+    bloc.add(ExportOrdersInExcel{});
+    ASSERT_TRUE(waitUntil([&] { return saved; }, 20000));
+
+    const QStringList read = readBack(target);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].precision.value_or(QStringLiteral("(no unit)")).toStdString());
+        const int row = int(i) + 2;
+        EXPECT_EQ(cell(read, row, 12), QString::fromLatin1(cases[i].value) + u'|' + QString::fromLatin1(cases[i].format));
+    }
+    // The returned quantity is shown the same way.
+    EXPECT_EQ(cell(read, 2, 13), QStringLiteral("float|0.25|#,##0.###"));
+    EXPECT_EQ(cell(read, 3, 13), QStringLiteral("float|0.5|#,##0.##"));
+    EXPECT_EQ(cell(read, 7, 13), QStringLiteral("int|1|#,##0"));
+    EXPECT_EQ(cell(read, 9, 13), QStringLiteral("float|0.5|#,##0.######"));
+    bloc.close();
 }
 
 // The export reads only the sheet's columns; whatever an order lacks, its rows must be the ones its
@@ -206,6 +276,62 @@ TEST(SalesExport, theSheetsOwnReadGivesTheRowsOfTheWholeOrders) {
                                                      << " against " << whole[r][c].text.toStdString() << " / "
                                                      << whole[r][c].number;
     }
+}
+
+// A comment over a cell's limit is cut with a mark and the sheet is written whole; a full disk is
+// told to the cashier as such, and the log names the disk's own cause.
+TEST(SalesExport, aLongTextIsCutAndAFullDiskIsNamed) {
+    if (!hasOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    Localization::initialize(QStringLiteral("en"));
+    Log::init();
+    SalesRig rig;
+    QString comment;
+    for (int i = 0; i < 4000; ++i) comment += QStringLiteral("by the door");  // 44,000 characters
+    auto talkative = soldOrder(QStringLiteral("L1"), QStringLiteral("AB-L1"), QStringLiteral("2026-02-11 10:00:00"));
+    talkative.orderDetail->comment = comment;
+    rig.store(talkative);
+    rig.store(soldOrder(QStringLiteral("L2"), QStringLiteral("AB-L2"), QStringLiteral("2026-02-10 10:00:00")));
+    AllSalesBloc bloc(rig.repository, QStringLiteral("S1"), QDateTime(QDate(2026, 2, 1), QTime(9, 0)),
+                      QDateTime(QDate(2026, 2, 28), QTime(18, 0)));
+    std::vector<QString> saved;
+    std::vector<QString> failures;
+    auto effects = bloc.listenEffects([&](const AllSalesEffect& e) {
+        if (const auto* s = std::get_if<ExportSaved>(&e)) saved.push_back(s->path);
+        if (const auto* f = std::get_if<ExportFailed>(&e)) failures.push_back(f->reasonKey);
+    });
+    QTemporaryDir dir;
+    const QString roomy = dir.filePath(QStringLiteral("sales.xlsx"));
+    bloc.setSaveFileChooser([roomy](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return roomy; });
+    bloc.add(ExportOrdersInExcel{});
+    ASSERT_TRUE(waitUntil([&] { return !saved.empty() || !failures.empty(); }, 20000));
+    ASSERT_EQ(failures, std::vector<QString>{});
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])['Sheet1']
+cut = ws.cell(2, 18).value
+print(len(cut), cut[-1] == '\u2026', cut.startswith('by the doorby the door'), ws.max_row, ws.cell(2, 19).value, ws.cell(3, 2).value)
+)"),
+                                                   roomy});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), QStringLiteral("32767 True True 3 None AB-L2"))
+        << python.readAllStandardError().toStdString();
+
+    test::SmallDisk disk(64);
+    if (!disk.mounted()) GTEST_SKIP() << "a small file system cannot be mounted here (not root)";
+    disk.fill();
+    const QString full = disk.filePath(QStringLiteral("sales.xlsx"));
+    bloc.setSaveFileChooser([full](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return full; });
+    bloc.add(ExportOrdersInExcel{});
+    ASSERT_TRUE(waitUntil([&] { return !failures.empty(); }, 20000));
+    EXPECT_EQ(failures, std::vector<QString>{QStringLiteral("EXPORT_DISK_FULL")});
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    const auto& history = Log::viewer().history();
+    EXPECT_TRUE(std::any_of(history.begin(), history.end(), [&](const LogEntry& e) {
+        return e.message == QStringLiteral("AllSalesBloc: export error") && e.error && e.error->contains(noSpace);
+    })) << "the log names the disk's own cause";
+    EXPECT_EQ(disk.files(), QStringList{QStringLiteral("filler")}) << "nothing is left on the full disk";
+    bloc.close();
 }
 
 TEST(SalesExport, aCancelledDialogWritesNothingAndAFailedReadSaysSo) {

@@ -28,6 +28,8 @@ QCoro::Task<bool> PdfPrinterService::printOrderReceipt(std::optional<OrderEntity
         auto printing = _printers.printPdf(*printer, QStringLiteral("Receipt"), receipt->pageSizePt, receipt->bytes);
         const bool printed = co_await printing;
         co_return printed;
+    } catch (const PaperSizeUnavailable&) {
+        throw;  // the cashier is told what the printer lacks
     } catch (...) {
         Log::e(QStringLiteral("PdfPrinterService.printOrderReceipt failed"), std::current_exception());
         co_return false;

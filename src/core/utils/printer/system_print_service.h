@@ -19,6 +19,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The printer offers no paper the document fits on: neither a page of its size (a custom size, or
+// one the driver names) nor one it can be shrunk onto and still be read.
+class PaperSizeUnavailable : public SystemPrintException {
+public:
+    using SystemPrintException::SystemPrintException;
+};
+
 // The machine's printers and direct print jobs, without any dialog.
 class SystemPrintService {
 public:
@@ -29,6 +36,7 @@ public:
     virtual QCoro::Task<std::vector<Printer>> listPrinters() = 0;
     // Sends `pdf` as one job on `printer` with media of `pageSizePt`. True when the printer
     // took the job; false when it refused it, is stopped or not accepting jobs, or vanished.
+    // Throws PaperSizeUnavailable when the printer has no paper the document fits on.
     virtual QCoro::Task<bool> printPdf(Printer printer, QString jobName, QSizeF pageSizePt, QByteArray pdf) = 0;
 };
 

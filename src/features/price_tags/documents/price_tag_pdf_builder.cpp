@@ -197,11 +197,30 @@ QString PriceTagValueResolver::resolve(const QString& currency, const PriceTagPr
     return found == fields.end() ? QString() : found->second;
 }
 
+namespace {
+
+QString typeText(PriceTagBarcodeType type) {
+    switch (type) {
+    case PriceTagBarcodeType::ean13: return QStringLiteral("PriceTagBarcodeType.ean13");
+    case PriceTagBarcodeType::code128: return QStringLiteral("PriceTagBarcodeType.code128");
+    case PriceTagBarcodeType::ean8: return QStringLiteral("PriceTagBarcodeType.ean8");
+    case PriceTagBarcodeType::upcA: return QStringLiteral("PriceTagBarcodeType.upcA");
+    }
+    return {};
+}
+
+}  // namespace
+
 BarcodeSymbology PriceTagBarcodes::resolve(std::optional<PriceTagBarcodeType> type, const QString& value) {
-    if (type != PriceTagBarcodeType::ean13) return BarcodeSymbology::code128;
-    if (isEncodable(BarcodeSymbology::ean13, value.toUtf8())) return BarcodeSymbology::ean13;
-    Log::w(QStringLiteral("[PriceTag] barcode fallback to code128 value=") + value +
-           QStringLiteral(" templateType=PriceTagBarcodeType.ean13"));
+    if (!type || *type == PriceTagBarcodeType::code128) return BarcodeSymbology::code128;
+    // A template of the EAN and UPC family prints each product's number in the symbology the
+    // number is made for, told by its length: a shop's goods carry EAN-13, EAN-8 and UPC-A side by
+    // side, and a scanner reads each only in its own.
+    const QByteArray data = value.toUtf8();
+    for (const BarcodeSymbology own : {BarcodeSymbology::ean13, BarcodeSymbology::ean8, BarcodeSymbology::upcA})
+        if (isEncodable(own, data)) return own;
+    Log::w(QStringLiteral("[PriceTag] barcode fallback to code128 value=") + value + QStringLiteral(" templateType=") +
+           typeText(*type));
     return BarcodeSymbology::code128;
 }
 

@@ -34,7 +34,9 @@ struct PriceTagBarcodeTextMetrics {
 
 class PriceTagBarcodes {
 public:
-    // EAN-13 only for valid EAN-13 data of an EAN-13 template; Code 128 otherwise (logged).
+    // On a template of EAN-13, EAN-8 or UPC-A: the one of the three the value is valid data of
+    // (13, 8 or 12 digits with their check digit); Code 128 for any other value (logged). Code 128
+    // on a Code 128 template or one without a type.
     [[nodiscard]] static BarcodeSymbology resolve(std::optional<PriceTagBarcodeType> type, const QString& value);
     [[nodiscard]] static PriceTagBarcodeTextMetrics textMetrics(const PriceTagPropertyEntity& property);
 };

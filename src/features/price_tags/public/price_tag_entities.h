@@ -14,7 +14,7 @@ namespace marvo {
 
 enum class PriceTagPropertyType { text, barcode, customField, image, unknown };
 enum class PriceTagAlignment { left, center, right };
-enum class PriceTagBarcodeType { ean13, code128 };
+enum class PriceTagBarcodeType { ean13, code128, ean8, upcA };
 enum class PriceTagDiscountType { percentage, fixedPrice };
 
 // Wire texts as the back office sends them; unknown texts read as the documented fallbacks.

@@ -22,16 +22,32 @@ int zintSymbology(BarcodeSymbology symbology) {
     switch (symbology) {
     case BarcodeSymbology::code128: return BARCODE_CODE128;
     case BarcodeSymbology::ean13: return BARCODE_EANX;
+    // The EAN encoder takes the length for the kind: eight digits without their check would be
+    // an EAN-13 with leading zeros; with the check they are an EAN-8, the check tested.
+    case BarcodeSymbology::ean8: return BARCODE_EANX_CHK;
+    case BarcodeSymbology::upcA: return BARCODE_UPCA;
     case BarcodeSymbology::qrCode: return BARCODE_QRCODE;
     }
     return BARCODE_CODE128;
 }
 
+// The digits an EAN or UPC symbol holds, check digit included; 0 for the other symbologies.
+qsizetype digitsOf(BarcodeSymbology symbology) {
+    switch (symbology) {
+    case BarcodeSymbology::ean13: return 13;
+    case BarcodeSymbology::ean8: return 8;
+    case BarcodeSymbology::upcA: return 12;
+    case BarcodeSymbology::code128:
+    case BarcodeSymbology::qrCode: return 0;
+    }
+    return 0;
+}
+
 Symbol encode(BarcodeSymbology symbology, const QByteArray& data) {
     if (data.isEmpty()) return nullptr;
-    // EAN-13 takes exactly 13 digits here: 12 would let the encoder add a check digit silently.
-    if (symbology == BarcodeSymbology::ean13) {
-        if (data.size() != 13 || !std::all_of(data.begin(), data.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    // Exactly the symbol's digits: one fewer would let the encoder add a check digit silently.
+    if (const qsizetype digits = digitsOf(symbology)) {
+        if (data.size() != digits || !std::all_of(data.begin(), data.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return nullptr;
     }
     Symbol symbol(ZBarcode_Create());

@@ -10,9 +10,11 @@ class QRectF;
 
 namespace marvo {
 
-enum class BarcodeSymbology { code128, ean13, qrCode };
+enum class BarcodeSymbology { code128, ean13, ean8, upcA, qrCode };
 
-// Whether the encoder takes `data` for the symbology (an EAN-13 with a wrong check digit is refused).
+// Whether the encoder takes `data` for the symbology. The EAN and UPC symbologies take exactly
+// their digits, check digit included (13 for EAN-13, 8 for EAN-8, 12 for UPC-A); a wrong check
+// digit is refused.
 [[nodiscard]] bool isEncodable(BarcodeSymbology symbology, const QByteArray& data);
 
 // Draws the symbol of `data` filling `box` (a QR code stays square and centred), black on white

@@ -1,9 +1,11 @@
 #include "features/sales_history/data/sales_workbook.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "core/services/localization/localization.h"
+#include "core/utils/extensions/format_number.h"
 
 namespace marvo::sales_history {
 namespace {
@@ -12,14 +14,17 @@ double number(const std::optional<Num>& n) { return n ? n->toDouble() : 0.0; }
 
 XlsxCell text(const std::optional<QString>& value) { return value ? XlsxCell::ofText(*value) : XlsxCell::empty(); }
 
-// A quantity shown with as many decimals as its unit keeps (three when the unit does not say).
+// A quantity as every screen shows it (FormatNumber::formatMeasure): rounded to the places of its
+// unit's precision, which is the smallest step the unit counts in ("0.001" keeps three places, "1"
+// none; no precision six), and shown with no more decimals than it has, a whole number without a
+// decimal point.
 XlsxCell quantity(const std::optional<Num>& value, const std::optional<MeasurementUnitEntity>& unit) {
     if (!value) return XlsxCell::empty();
-    bool ok = false;
-    const int precision = unit && unit->precision ? int(unit->precision->toDouble(&ok)) : 3;
-    const int decimals = ok || !(unit && unit->precision) ? std::clamp(precision, 0, 6) : 3;
-    const QString format = decimals == 0 ? QStringLiteral("#,##0") : QStringLiteral("#,##0.") + QString(decimals, u'#');
-    return XlsxCell::ofNumber(value->toDouble(), format);
+    const int places = std::clamp(FormatNumber::measurePlaces(unit ? unit->precision : std::nullopt), 0, 15);
+    const double rounded = FormatNumber::roundUp(value->toDouble(), places);
+    const bool whole = places == 0 || std::trunc(rounded) == rounded;
+    const QString format = whole ? QStringLiteral("#,##0") : QStringLiteral("#,##0.") + QString(places, u'#');
+    return XlsxCell::ofNumber(rounded, format);
 }
 
 // The unit price the customer paid: the line's total over its quantity, so that the line's

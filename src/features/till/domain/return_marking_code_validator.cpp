@@ -1,15 +1,10 @@
 #include "features/till/domain/return_marking_code_validator.h"
 
+#include "features/till/domain/marking_code_text.h"
+
 namespace marvo {
 
 namespace {
-
-bool allowedCharacter(QChar c) {
-    const char16_t u = c.unicode();
-    if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) return true;
-    static const QString punctuation = QStringLiteral("\"!\u201D()%&\u2019*+-./_,:;=<>?");
-    return punctuation.contains(c);
-}
 
 bool asciiDigits(const QString& text) {
     for (QChar c : text)
@@ -23,7 +18,7 @@ std::optional<QString> ReturnMarkingCodeValidator::gtinFromCode(const QString& c
     const auto n = code.size();
     if (n != 31 && n != 35 && n != 37 && n != 83) return std::nullopt;
     for (QChar c : code)
-        if (!allowedCharacter(c)) return std::nullopt;
+        if (!isMarkingCodeCharacter(c)) return std::nullopt;
     if (!code.startsWith(QLatin1String("01"))) return std::nullopt;
     if (code.mid(16, 2) != QLatin1String("21")) return std::nullopt;
     const QString gtin = code.mid(2, 14);
@@ -37,7 +32,7 @@ std::optional<QString> ReturnMarkingCodeValidator::normalizeProductBarcode(const
 }
 
 bool ReturnMarkingCodeValidator::belongsToProduct(const QString& markingCode, const std::optional<QString>& productBarcode) {
-    const auto gtin = gtinFromCode(markingCode);
+    const auto gtin = gtinFromCode(markingCodeOfScan(markingCode));
     const auto barcode = normalizeProductBarcode(productBarcode);
     return gtin && barcode && *gtin == *barcode;
 }

@@ -19,6 +19,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/till/public/discount_limit_errors.h"
+#include "features/till/domain/marking_code_text.h"
 #include "features/till/domain/return_marking_code_validator.h"
 #include "shared/presentation/dialogs/till_dialog_controls.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -36,13 +37,9 @@ using namespace sale_dialogs;
 // ---- Marking codes ----------------------------------------------------------------------------
 
 bool isMarkingCode(const QString& text) {
-    static const QString signs = QStringLiteral("!\u201D\"()%&\u2019*+-./_,:;=<>?");
     if (text.isEmpty()) return false;
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        const bool latin = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9');
-        if (!latin && !signs.contains(c)) return false;
-    }
+    for (const QChar c : text)
+        if (!isMarkingCodeCharacter(c)) return false;
     const auto n = text.size();
     if (n == 31 || n == 35 || n == 37 || n == 83)
         return text.startsWith(QLatin1String("01")) && text.mid(16, 2) == QLatin1String("21");
@@ -118,31 +115,47 @@ MarkingCodeDialog::MarkingCodeDialog(Params params, QWidget* parent)
     refresh();
 }
 
+namespace {
+
+// The entry of `codes` that is `code` read as a scan (codes kept elsewhere may carry separators).
+qsizetype indexOfCode(const QStringList& codes, const QString& code) {
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        if (markingCodeOfScan(codes.at(i)) == code) return i;
+    return -1;
+}
+
+}  // namespace
+
 void MarkingCodeDialog::submit(const QString& text) {
-    if (!isMarkingCode(text)) {
+    // What the scanner adds to the code (its symbology's name, separators) goes before the test.
+    const QString code = markingCodeOfScan(text);
+    const qsizetype taken = indexOfCode(_codes, code);
+    if (!isMarkingCode(code)) {
         _status = QStringLiteral("error");
         AppFlashBar::show(this, l10n(msgKey("NEW_SALE_MARKING_QR_NOT_FOUND")), FlashBarType::error);
-    } else if (_codes.contains(text)) {
-        _codes.removeAll(text);
+    } else if (taken >= 0) {
+        _codes.removeAt(taken);
         _status = QStringLiteral("removing");
     } else if (_p.isReturn && !_p.soldCodes.isEmpty()) {
-        // Sold codes decide which codes may come back, and never more than the returned quantity.
+        // Sold codes decide which codes may come back, and never more than the returned quantity;
+        // the code comes back as it was sold.
         const bool capped = _p.maxCodes > 0 && _codes.size() >= _p.maxCodes;
-        if (_p.soldCodes.contains(text) && !capped) {
-            _codes.append(text);
+        const qsizetype sold = indexOfCode(_p.soldCodes, code);
+        if (sold >= 0 && !capped) {
+            _codes.append(_p.soldCodes.at(sold));
             _status = QStringLiteral("adding");
         } else {
             _status = QStringLiteral("not_found");
         }
     } else if (_p.isReturn) {
-        if (_codes.size() >= _p.maxCodes || !ReturnMarkingCodeValidator::belongsToProduct(text, _p.productBarcode)) {
+        if (_codes.size() >= _p.maxCodes || !ReturnMarkingCodeValidator::belongsToProduct(code, _p.productBarcode)) {
             _status = QStringLiteral("not_found");
         } else {
-            _codes.append(text);
+            _codes.append(code);
             _status = QStringLiteral("adding");
         }
     } else {
-        _codes.append(text);
+        _codes.append(code);
         _status = QStringLiteral("adding");
     }
     _input->clear();

@@ -24,8 +24,9 @@ namespace marvo {
 
 // ---- Marking codes ----------------------------------------------------------------------------
 
-// Whether a scanned text can be a marking code: only the allowed characters, and for the lengths
-// of the known code forms (31, 35, 37, 83) the product-number and serial-number identifiers.
+// Whether a text is a marking code: only the allowed characters, and for the lengths of the known
+// code forms (31, 35, 37, 83) the product-number and serial-number identifiers. The sheet tests
+// what a scan holds once the scanner's additions are taken off (`markingCodeOfScan`).
 [[nodiscard]] bool isMarkingCode(const QString& text);
 
 // What the marking-code sheet asks for: the codes of the units going into the cart (or, with

@@ -46,4 +46,15 @@ lxw_error closeWorkbook(lxw_workbook* book) {
     return result;
 }
 
+void freeUnpackedWorkbook(lxw_workbook* book) {
+    if (!book) return;
+    lxw_worksheet* sheet = nullptr;
+    LXW_FOREACH_WORKSHEET(sheet, book) {
+        if (!sheet->optimize_tmpfile) continue;
+        std::fclose(sheet->optimize_tmpfile);
+        sheet->optimize_tmpfile = nullptr;
+    }
+    lxw_workbook_free(book);
+}
+
 }  // namespace marvo

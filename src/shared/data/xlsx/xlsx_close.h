@@ -10,4 +10,8 @@ namespace marvo {
 // the program exits). Those are closed here. errno is left as the writer left it.
 lxw_error closeWorkbook(lxw_workbook* book);
 
+// Frees `book` without packing it (a workbook given up): the rows' temporary file of each sheet,
+// which the writer frees but never closes, is closed first.
+void freeUnpackedWorkbook(lxw_workbook* book);
+
 }  // namespace marvo

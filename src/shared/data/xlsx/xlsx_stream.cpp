@@ -23,13 +23,6 @@ namespace {
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-bool diskFull(int error) {
-#ifdef EDQUOT
-    if (error == EDQUOT) return true;
-#endif
-    return error == ENOSPC;
-}
-
 // The characters a number shows with "#,##0.###": its digits, a separator between groups of
 // three, up to three decimals and their point, a sign. Only the column's width depends on it.
 qsizetype shownNumberLength(double value) {
@@ -70,23 +63,6 @@ QString temporaryBeside(const QString& target) {
 
 }  // namespace
 
-XlsxDiskFull::XlsxDiskFull(const QString& path)
-    : XlsxWriteError(QStringLiteral("Cannot write %1: no space left on the disk").arg(path)) {}
-
-QString xlsxCellText(const QString& text) {
-    if (text.size() <= xlsxCellTextLimit) return text;  // never more characters than code units
-    // Characters as the file counts them: a pair of surrogates is one.
-    const auto stepAt = [&text](qsizetype at) {
-        return text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate() ? 2 : 1;
-    };
-    qsizetype characters = 0;
-    for (qsizetype at = 0; at < text.size(); at += stepAt(at)) ++characters;
-    if (characters <= xlsxCellTextLimit) return text;
-    qsizetype end = 0;
-    for (qsizetype kept = 0; kept < xlsxCellTextLimit - 1; ++kept) end += stepAt(end);
-    return text.left(end) + QChar(xlsxCutMark);
-}
-
 XlsxSheetWriter::XlsxSheetWriter(const QString& target, const QString& sheetName) : _target(target) {
     const QFileInfo folder(QFileInfo(target).absolutePath());
     if (!folder.isDir()) throw XlsxWriteError(QStringLiteral("Cannot write %1: no such folder").arg(target));
@@ -105,7 +81,7 @@ XlsxSheetWriter::XlsxSheetWriter(const QString& target, const QString& sheetName
     if (!_sheet || !_sheet->optimize_tmpfile) {
         const int error = errno;
         abandon();
-        if (diskFull(error)) throw XlsxDiskFull(target);
+        if (isDiskFullError(error)) throw XlsxDiskFull(target, error);
         throw XlsxWriteError(QStringLiteral("Cannot write %1: %2").arg(target, systemReason(error)));
     }
     _header = workbook_add_format(_book);
@@ -123,12 +99,7 @@ XlsxSheetWriter::~XlsxSheetWriter() {
 
 void XlsxSheetWriter::abandon() {
     if (!_book) return;
-    // Freed without packing: the rows' file is closed here (the writer frees but never closes it).
-    if (_sheet && _sheet->optimize_tmpfile) {
-        std::fclose(_sheet->optimize_tmpfile);
-        _sheet->optimize_tmpfile = nullptr;
-    }
-    lxw_workbook_free(_book);
+    freeUnpackedWorkbook(_book);
     _book = nullptr;
     _sheet = nullptr;
 }
@@ -174,6 +145,16 @@ void XlsxSheetWriter::close() {
     // when it packs the sheet).
     for (std::size_t c = 0; c < _longest.size(); ++c)
         worksheet_set_column(_sheet, lxw_col_t(c), lxw_col_t(c), std::clamp(double(_longest[c]) + 2, 6.0, 80.0), nullptr);
+    // The writer does not look at its own writes of the rows: one lost on a full disk shows only
+    // here, and the file must not be packed without it (room freed meanwhile would let it through).
+    errno = 0;
+    if (_sheet->optimize_tmpfile && (std::fflush(_sheet->optimize_tmpfile) != 0 || std::ferror(_sheet->optimize_tmpfile))) {
+        const int error = errno ? errno : EIO;
+        abandon();
+        _closed = true;
+        if (isDiskFullError(error)) throw XlsxDiskFull(_target, error);
+        throw XlsxWriteError(QStringLiteral("Cannot write %1: %2").arg(_target, systemReason(error)));
+    }
     errno = 0;
     const lxw_error result = closeWorkbook(_book);
     const int error = errno;
@@ -182,7 +163,7 @@ void XlsxSheetWriter::close() {
     _closed = true;
     if (result == LXW_NO_ERROR) return;
     QFile::remove(_temporary);
-    if (diskFull(error)) throw XlsxDiskFull(_target);
+    if (isDiskFullError(error)) throw XlsxDiskFull(_target, error);
     QString reason = QString::fromUtf8(lxw_strerror(result));
     if (error) reason += QStringLiteral(": ") + systemReason(error);
     throw XlsxWriteError(QStringLiteral("Cannot write %1: %2").arg(_target, reason));

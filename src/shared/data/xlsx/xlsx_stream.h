@@ -13,21 +13,6 @@ struct lxw_format;
 
 namespace marvo {
 
-// The disk (or the user's share of it) ran out while the file was written.
-class XlsxDiskFull : public XlsxWriteError {
-public:
-    explicit XlsxDiskFull(const QString& path);
-};
-
-// The most characters a spreadsheet cell holds.
-inline constexpr qsizetype xlsxCellTextLimit = 32767;
-// The mark that ends a text cut to the cell's limit.
-inline constexpr char16_t xlsxCutMark = u'\u2026';
-
-// `text` as a cell holds it: a longer text is cut so that it ends in the mark and has the cell's
-// most characters (counted as the file counts them, a character outside the basic plane as one).
-[[nodiscard]] QString xlsxCellText(const QString& text);
-
 // One sheet written row by row into a file, the rows going to disk as they come (the writer's
 // constant-memory mode), so a sheet of a million rows holds only the row being written. The
 // file is made beside the target under a temporary name and takes the target's place only on

@@ -8,6 +8,10 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
 
 #include "core/utils/extensions/format_number.h"
 #include "shared/data/xlsx/xlsx_close.h"
@@ -28,7 +32,7 @@ QString shownText(const XlsxCell& cell) {
 struct WorkbookCloser {
     lxw_workbook* book = nullptr;
     ~WorkbookCloser() {
-        if (book) closeWorkbook(book);  // a failed encoding still frees the writer
+        if (book) freeUnpackedWorkbook(book);  // a failed encoding still frees the writer
     }
     lxw_error close() {
         lxw_workbook* closing = book;
@@ -71,7 +75,8 @@ bool writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const XlsxCel
         case XlsxCell::Kind::empty:
             return !cell.header || worksheet_write_blank(sheet, row, col, header) == LXW_NO_ERROR;
         case XlsxCell::Kind::text:
-            return worksheet_write_string(sheet, row, col, cell.text.toUtf8().constData(),
+            // A text over the cell's limit is cut rather than failing the whole workbook.
+            return worksheet_write_string(sheet, row, col, xlsxCellText(cell.text).toUtf8().constData(),
                                           cell.header ? header : nullptr) == LXW_NO_ERROR;
         case XlsxCell::Kind::number:
             return worksheet_write_number(sheet, row, col, cell.number, numbers.of(cell.numberFormat)) ==
@@ -80,9 +85,21 @@ bool writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const XlsxCel
     return false;
 }
 
-bool writeSheet(lxw_workbook* book, const XlsxSheet& source, lxw_format* header, NumberFormats& numbers) {
+// The writer's failure at `where`: a full disk in the system's words, anything else its refusal.
+[[noreturn]] void failEncoding(const QString& where, int error) {
+    if (isDiskFullError(error)) throw XlsxDiskFull(where, error);
+    throw XlsxEncodeError();
+}
+
+QString reasonOfError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+bool writeSheet(lxw_workbook* book, const XlsxSheet& source, lxw_format* header, NumberFormats& numbers,
+                const QString& where) {
+    errno = 0;
     lxw_worksheet* sheet = workbook_add_worksheet(book, source.name.toUtf8().constData());
-    if (!sheet) return false;
+    // The rows go to a temporary file of the scratch folder, which a full disk may not make room
+    // for; any other refusal (a name the writer does not take) sets no errno.
+    if (!sheet || !sheet->optimize_tmpfile) failEncoding(where, errno);
     std::size_t columns = 0;
     for (const auto& row : source.rows) columns = std::max(columns, row.size());
     // Widths go first: the writer streams rows and puts the column list ahead of them.
@@ -93,10 +110,38 @@ bool writeSheet(lxw_workbook* book, const XlsxSheet& source, lxw_format* header,
         for (std::size_t c = 0; c < row.size(); ++c)
             if (!writeCell(sheet, lxw_row_t(r), lxw_col_t(c), row[c], header, numbers)) return false;
     }
+    // The writer does not look at its own writes of the rows: one lost on a full disk shows here.
+    errno = 0;
+    if (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile))
+        failEncoding(where, errno ? errno : EIO);
     return true;
 }
 
 }  // namespace
+
+XlsxDiskFull::XlsxDiskFull(const QString& path, int error)
+    : XlsxWriteError(QStringLiteral("Cannot write %1: %2").arg(path, reasonOfError(error))) {}
+
+bool isDiskFullError(int error) {
+#ifdef EDQUOT
+    if (error == EDQUOT) return true;
+#endif
+    return error == ENOSPC;
+}
+
+QString xlsxCellText(const QString& text) {
+    if (text.size() <= xlsxCellTextLimit) return text;  // never more characters than code units
+    // Characters as the file counts them: a pair of surrogates is one.
+    const auto stepAt = [&text](qsizetype at) {
+        return text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate() ? 2 : 1;
+    };
+    qsizetype characters = 0;
+    for (qsizetype at = 0; at < text.size(); at += stepAt(at)) ++characters;
+    if (characters <= xlsxCellTextLimit) return text;
+    qsizetype end = 0;
+    for (qsizetype kept = 0; kept < xlsxCellTextLimit - 1; ++kept) end += stepAt(end);
+    return text.left(end) + QChar(xlsxCutMark);
+}
 
 double xlsxColumnWidth(const XlsxSheet& sheet, int column) {
     qsizetype longest = 0;
@@ -106,35 +151,56 @@ double xlsxColumnWidth(const XlsxSheet& sheet, int column) {
 }
 
 QByteArray encodeXlsx(const XlsxWorkbook& workbook) {
+    errno = 0;
     QTemporaryDir scratch;
-    if (!scratch.isValid()) throw XlsxEncodeError();
-    const QByteArray file = QDir(scratch.path()).filePath(QStringLiteral("book.xlsx")).toUtf8();
-    const QByteArray tmp = scratch.path().toUtf8();
+    if (!scratch.isValid()) failEncoding(QDir::tempPath(), errno);
+    const QString path = QDir(scratch.path()).filePath(QStringLiteral("book.xlsx"));
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray tmp = QFile::encodeName(scratch.path());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;  // rows go to disk as written: 100,000 rows stay small
     options.tmpdir = const_cast<char*>(tmp.constData());
     options.use_zip64 = LXW_TRUE;
+    errno = 0;
     WorkbookCloser closer{workbook_new_opt(file.constData(), &options)};
-    if (!closer.book) throw XlsxEncodeError();
+    if (!closer.book) failEncoding(path, errno);
     lxw_format* header = headerFormat(closer.book);
     NumberFormats numbers(closer.book);
     for (const auto& sheet : workbook.sheets)
-        if (!writeSheet(closer.book, sheet, header, numbers)) throw XlsxEncodeError();
-    if (closer.close() != LXW_NO_ERROR) throw XlsxEncodeError();
-    QFile written(QString::fromUtf8(file));
+        if (!writeSheet(closer.book, sheet, header, numbers, path)) throw XlsxEncodeError();
+    errno = 0;
+    if (closer.close() != LXW_NO_ERROR) failEncoding(path, errno);
+    QFile written(path);
     if (!written.open(QIODevice::ReadOnly)) throw XlsxEncodeError();
     return written.readAll();
 }
 
+namespace {
+
+// The failure of a save with the system's reason, taken before anything else can change it.
+std::exception_ptr writeFailure(const QString& path, int error, const QSaveFile& out) {
+    // Qt reports a full disk as a resource error, whatever errno holds by now.
+    if (!isDiskFullError(error) && out.error() == QFileDevice::ResourceError) error = ENOSPC;
+    if (isDiskFullError(error)) return std::make_exception_ptr(XlsxDiskFull(path, error));
+    const QString reason = error ? reasonOfError(error) : out.errorString();
+    return std::make_exception_ptr(XlsxWriteError(QStringLiteral("Cannot write %1: %2").arg(path, reason)));
+}
+
+}  // namespace
+
 void writeFileReplacing(const QString& path, const QByteArray& bytes) {
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        throw XlsxWriteError(QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()));
-    if (out.write(bytes) != bytes.size()) {
+    errno = 0;
+    if (!out.open(QIODevice::WriteOnly)) std::rethrow_exception(writeFailure(path, errno, out));
+    errno = 0;
+    if (out.write(bytes) != bytes.size() || !out.flush()) {
+        const std::exception_ptr failure = writeFailure(path, errno, out);
+        // Cancelling puts its own words in place of the reason ("Writing canceled by application").
         out.cancelWriting();
-        throw XlsxWriteError(QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()));
+        std::rethrow_exception(failure);
     }
-    if (!out.commit()) throw XlsxWriteError(QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()));
+    errno = 0;
+    if (!out.commit()) std::rethrow_exception(writeFailure(path, errno, out));
 }
 
 }  // namespace marvo

@@ -51,15 +51,36 @@ public:
     explicit XlsxWriteError(const QString& what) : std::runtime_error(what.toStdString()) {}
 };
 
+// The disk (or the user's share of it) ran out while the file was written. The message names
+// the path and the system's own words for it ("No space left on device", "Disk quota exceeded").
+class XlsxDiskFull : public XlsxWriteError {
+public:
+    XlsxDiskFull(const QString& path, int error);
+};
+
+// Whether the system error `error` says the disk, or the user's share of it, is full.
+[[nodiscard]] bool isDiskFullError(int error);
+
+// The most characters a spreadsheet cell holds.
+inline constexpr qsizetype xlsxCellTextLimit = 32767;
+// The mark that ends a text cut to the cell's limit.
+inline constexpr char16_t xlsxCutMark = u'\u2026';
+
+// `text` as a cell holds it: a longer text is cut so that it ends in the mark and has the cell's
+// most characters (counted as the file counts them, a character outside the basic plane as one).
+[[nodiscard]] QString xlsxCellText(const QString& text);
+
 // The width of a column in characters: its longest shown text plus a margin, within 6 and 80.
 [[nodiscard]] double xlsxColumnWidth(const XlsxSheet& sheet, int column);
 
-// The file's bytes; throws XlsxEncodeError when the writer refuses the workbook. Safe to call off
-// the user-interface thread.
+// The file's bytes (a text over a cell's limit cut, see xlsxCellText); throws XlsxEncodeError
+// when the writer refuses the workbook, XlsxDiskFull when its scratch folder's disk is full. Safe
+// to call off the user-interface thread.
 [[nodiscard]] QByteArray encodeXlsx(const XlsxWorkbook& workbook);
 
 // Writes `bytes` to `path` through a temporary file beside it that replaces the target only once
-// it is complete, so a failed write leaves an existing file as it was. Throws XlsxWriteError.
+// it is complete, so a failed write leaves an existing file as it was. Throws XlsxDiskFull when
+// the disk is full, XlsxWriteError with the system's reason otherwise.
 void writeFileReplacing(const QString& path, const QByteArray& bytes);
 
 }  // namespace marvo

@@ -20,9 +20,13 @@ PriceTagAlignment parsePriceTagAlignment(const std::optional<QString>& text) {
 }
 
 std::optional<PriceTagBarcodeType> parsePriceTagBarcodeType(const std::optional<QString>& text) {
-    const QString upper = text.value_or(QString()).toUpper();
+    // "EAN-8", "UPC_A" and "upc a" name the same symbologies as "EAN8" and "UPCA".
+    QString upper = text.value_or(QString()).toUpper();
+    upper.remove(u'-').remove(u'_').remove(u' ');
     if (upper == QLatin1String("EAN13")) return PriceTagBarcodeType::ean13;
     if (upper == QLatin1String("CODE128")) return PriceTagBarcodeType::code128;
+    if (upper == QLatin1String("EAN8")) return PriceTagBarcodeType::ean8;
+    if (upper == QLatin1String("UPCA")) return PriceTagBarcodeType::upcA;
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include "core/async/attempt.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
+#include "core/utils/printer/system_print_service.h"
 #include "features/printer_settings/public/printer_settings_repository.h"
 
 namespace marvo {
@@ -14,6 +15,22 @@ namespace {
 
 void appendWidth(std::vector<int>& widths, int width) {
     if (std::find(widths.begin(), widths.end(), width) == widths.end()) widths.push_back(width);
+}
+
+}  // namespace
+
+namespace {
+
+// What the cashier is told of a test print that failed: the paper the printer lacks, or the plain
+// failure.
+const char* printFailureKey(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PaperSizeUnavailable&) {
+        return msgKey("PRINT_FAILED_PAPER_SIZE");
+    } catch (...) {
+    }
+    return msgKey("PRINT_FAILED");
 }
 
 }  // namespace
@@ -160,7 +177,7 @@ QCoro::Task<> PrinterSettingsCubit::printDemoReceipt() {
     _update([](PrinterSettingsState& s) { s.isPrinting = true; });
     auto printing = emit.guard(attempt(_repository.printDemoReceipt()));
     const Attempt<bool> printed = co_await std::move(printing);
-    if (printed.failure) _fail(printed.failure, "the test print failed", msgKey("PRINT_FAILED"));
+    if (printed.failure) _fail(printed.failure, "the test print failed", printFailureKey(printed.failure));
     else if (!*printed.value) effect(PrinterSettingsNotice{QString::fromLatin1(msgKey("PRINT_FAILED"))});
     _update([](PrinterSettingsState& s) { s.isPrinting = false; });
 }

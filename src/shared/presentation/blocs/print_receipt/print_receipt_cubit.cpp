@@ -47,6 +47,7 @@ QCoro::Task<> PrintReceiptCubit::afterSale(Confirm confirm, std::optional<QStrin
 QCoro::Task<> PrintReceiptCubit::printReceipt(std::optional<QString> orderId, std::optional<OrderEntity> order) {
     const auto emit = emitter();
     bool failed = false;
+    bool noPaper = false;
     try {
         std::optional<QString> printedId = orderId;
         if (!printedId && order) printedId = order->id;
@@ -60,10 +61,14 @@ QCoro::Task<> PrintReceiptCubit::printReceipt(std::optional<QString> orderId, st
         const std::optional<bool> printed = co_await guarded;
         // None: the same order is still printing, and that print reports for itself.
         failed = printed == false;
+    } catch (const PaperSizeUnavailable&) {
+        Log::e(QStringLiteral("PrintReceiptCubit: the printer has no paper for the receipt"), std::current_exception());
+        noPaper = true;
     } catch (...) {
         Log::e(QStringLiteral("PrintReceiptCubit: printing the receipt failed"), std::current_exception());
         failed = true;
     }
+    if (noPaper && !emit.isDone()) _emitFailure(QString::fromLatin1(msgKey("PRINT_FAILED_PAPER_SIZE")));
     if (failed && !emit.isDone()) {
         auto reporting = reportFailure();
         co_await reporting;
