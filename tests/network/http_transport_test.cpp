@@ -130,6 +130,41 @@ TEST(HttpTransport, threeConcurrentUnauthorisedRequestsShareOneRefresh) {
     EXPECT_EQ(s.expiries, 0);
 }
 
+// A write refused with 401 goes out again after the refresh only when the refusal is the back
+// office's own: a 401 page of a proxy may stand in front of a write the back office carried out.
+TEST(HttpTransport, aWriteIsSentAgainAfterARefreshOnlyOnTheBackOfficesOwnRefusal) {
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QByteArray contentType;
+        int sendings;
+    };
+    const Case cases[] = {
+        {"the back office's refusal", R"({"message": "Unauthorized"})", "application/json", 2},
+        {"a proxy's page", "<html><body>401 Authorization Required</body></html>", "text/html", 1},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        const QString path = QStringLiteral("/v1/thing");
+        int sent = 0;
+        s.server.route("POST", path, [&](const SeenRequest&) {
+            ++sent;
+            if (sent == 1) return FakeReply{401, c.body, c.contentType};
+            return FakeReply::json({{"message", "ok"}});
+        });
+        HttpRequest request;
+        request.method = "POST";
+        request.baseUrl = s.urls.baseUrlFor();
+        request.path = path;
+        request.body = QByteArray("{}");
+        try {
+            runSync(s.client->send(request));
+        } catch (const RequestFailure&) {
+        }
+        EXPECT_EQ(sent, c.sendings) << c.name;
+    }
+}
+
 TEST(HttpTransport, refusedRefreshEndsTheSessionOnceAndPassesTheFirstFailure) {
     Session s;
     s.server.accessToken = QStringLiteral("rotated-on-server");

@@ -40,6 +40,9 @@ std::optional<QString> AuthInterceptor::_extractBearer(const HttpRequest& reques
 
 QCoro::Task<ErrorOutcome> AuthInterceptor::onError(RequestFailure failure) {
     if (failure.status() != 401 || _isClosed) co_return ErrorOutcome{std::move(failure)};
+    // A write is sent again only on the back office's own refusal: a 401 page of something in
+    // between says nothing of whether the back office carried it out.
+    if (failure.mayHaveLanded()) co_return ErrorOutcome{std::move(failure)};
     // Kept alive for the whole error stage; the session (and its client) may still end during
     // any wait below, so each wait is followed by a look at whether it is still there.
     const auto self = shared_from_this();
