@@ -59,7 +59,8 @@ public:
         if (failExists) throw std::runtime_error("store refused");
         const auto found = rows.find(orderId);
         if (found == rows.end()) co_return ChequeOrder::gone;
-        co_return found->second.paid ? ChequeOrder::paid : ChequeOrder::open;
+        if (found->second.paid) co_return ChequeOrder::paid;
+        co_return found->second.postponed ? ChequeOrder::parked : ChequeOrder::open;
     }
     QCoro::Task<> deleteOpenOrder(QString orderId) override {
         const auto found = rows.find(orderId);
