@@ -136,6 +136,7 @@ struct QuickSaleOverSale {
     GroceryBloc& start() {
         bloc = std::make_shared<GroceryBloc>(*orders, *priceBases, *lookups, favourites, *store.kv, saved.get(), context);
         bloc->add(GroceryInitialEvent{});
+        bloc->add(GrocerySetPermissionsEvent{cashierRights()});
         settle();
         return *bloc;
     }
