@@ -59,7 +59,9 @@ TEST(QuickSaleDiscountLimits, aLineDiscountAgainstThePolicy) {
         w.open();
         w.bloc->add(GrocerySetDiscountLimitSettingsEvent{c.settings});
         if (c.bypass) {
-            w.bloc->add(GrocerySetPermissionsEvent{{{QStringLiteral("discount-limit"), PermissionEntity{"p", "limit", true, "s"}}}});
+            auto rights = cashierRights();
+            rights[QStringLiteral("discount-limit")] = PermissionEntity{"p", "limit", true, "s"};
+            w.bloc->add(GrocerySetPermissionsEvent{rights});
         }
         w.addProduct(goods("milk", 10, 1000), 2);
         w.effects.clear();

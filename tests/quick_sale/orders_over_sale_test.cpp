@@ -48,5 +48,42 @@ TEST(QuickSaleOrdersOverSale, aClosedChequesOrderGoesOnlyWhileItIsOpen) {
     runSync(f.orders.deleteOpenOrder(QStringLiteral("no-such-order")));
 }
 
+// What the quick sale learns of a cheque's order at a restart, and whether closing the cheque
+// takes the order with it: only an order still open goes; a parked one stays parked whatever its
+// park status says of its time.
+TEST(QuickSaleOrdersOverSale, anOrderIsOpenParkedPaidOrGoneAndOnlyAnOpenOneGoesWithItsCheque) {
+    using Fate = QuickSaleOrders::ChequeOrder;
+    struct Case {
+        const char* what;
+        const char* change;  // run over the order after it is made (empty: none)
+        bool park;
+        Fate fate;
+        bool deletedByClosing;
+    };
+    const Case cases[] = {
+        {"open", "", false, Fate::open, true},
+        {"parked", "", true, Fate::parked, false},
+        {"parked, its time passed", "UPDATE orders SET park_status = 'expired' WHERE id = ?", true, Fate::parked, false},
+        {"paid", "UPDATE orders SET is_paid = 1 WHERE id = ?", false, Fate::paid, false},
+        {"deleted", "UPDATE orders SET deleted = 1 WHERE id = ?", false, Fate::gone, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OrdersOverSale f;
+        const auto made = runSync(f.orders.createOrder(QStringLiteral("CB1"), QStringLiteral("H1"), QStringLiteral("S1")));
+        const QString id = made.orderId.value_or(QString());
+        if (c.park) runSync(f.orders.createPostpone(QStringLiteral("later"), id, QStringLiteral("2026-03-02 10:00")));
+        if (*c.change) {
+            const QString sql = QString::fromLatin1(c.change);
+            runSync(f.t.db->write(TableNames("orders"), [sql, id](Sql& s) { s.exec(sql, {id}); }));
+        }
+        const bool deletedBefore = f.stored(id).deleted == true;
+        EXPECT_EQ(runSync(f.orders.chequeOrder(id)), c.fate);
+        runSync(f.orders.deleteOpenOrder(id));
+        EXPECT_EQ(f.stored(id).deleted == true && !deletedBefore, c.deletedByClosing);
+    }
+    EXPECT_EQ(runSync(OrdersOverSale{}.orders.chequeOrder(QStringLiteral("no-such-order"))), Fate::gone);
+}
+
 }  // namespace
 }  // namespace marvo::test

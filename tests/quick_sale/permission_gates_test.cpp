@@ -1,5 +1,6 @@
-// What the cashier's rights open on the quick-sale page: the cheque-discount section
-// ("manual-discount"), and the choices of the unknown-barcode flow ("product-create"; "product-edit"
+// What the cashier's rights open on the quick-sale page: the cheque-discount section and the
+// controller's discounts ("manual-discount"), the menu's returns ("order-return") and cashbox row
+// ("cashbox-shifts"), and the choices of the unknown-barcode flow ("product-create"; "product-edit"
 // with multiple barcodes on and the device online), as the classic sale gates them.
 #include <QTest>
 
@@ -128,6 +129,137 @@ TEST(QuickSaleRights, anUnknownBarcodeOffersCreatingAndLinkingAsTheRightsAllow) 
         EXPECT_EQ(dialog->linkButton() != nullptr, c.linkOffered);
         click(dialog->closeButton());
         t.settle();
+    }
+}
+
+// The menu offers returns only with "order-return", and changing the cashbox and closing the shift
+// only with "cashbox-shifts" where the company keeps its finances and the cashier is at a cashbox;
+// a tile hidden does nothing either when its flow is asked for.
+TEST(QuickSaleRights, theMenuOffersReturnsAndTheCashboxOnlyWithTheirRights) {
+    struct Case {
+        const char* what;
+        std::optional<bool> orderReturn, cashboxShifts;  // none: not held at all
+        bool finances;
+        const char* cashboxId;
+        bool returnsShown, cashboxShown;
+    };
+    const Case cases[] = {
+        {"both rights", true, true, true, "cashbox-A", true, true},
+        {"no rights held", std::nullopt, std::nullopt, true, "cashbox-A", false, false},
+        {"both switched off", false, false, true, "cashbox-A", false, false},
+        {"returns only", true, std::nullopt, true, "cashbox-A", true, false},
+        {"the cashbox only", std::nullopt, true, true, "cashbox-A", false, true},
+        {"the cashbox right, no finances", true, true, false, "cashbox-A", true, false},
+        {"the cashbox right, at no cashbox", true, true, true, "", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuickSalePageWorld t;
+        t.w.context.financesEnabled = c.finances;
+        t.w.context.user->currentCashboxId = QString::fromLatin1(c.cashboxId);
+        int returnsPicked = 0, cashboxChanges = 0, shiftClosings = 0;
+        t.host.pickReturn = [&returnsPicked](QWidget*, std::optional<QString>) -> QCoro::Task<std::optional<QuickSaleReturn>> {
+            ++returnsPicked;
+            co_return std::nullopt;
+        };
+        t.host.changeCashbox = [&cashboxChanges](QWidget*) -> QCoro::Task<bool> {
+            ++cashboxChanges;
+            co_return false;
+        };
+        t.host.closeShift = [&shiftClosings](QWidget*) -> QCoro::Task<bool> {
+            ++shiftClosings;
+            co_return false;
+        };
+        t.w.open();
+        std::map<QString, PermissionEntity> rights;
+        if (c.orderReturn) rights[QStringLiteral("order-return")] = right(*c.orderReturn);
+        if (c.cashboxShifts) rights[QStringLiteral("cashbox-shifts")] = right(*c.cashboxShifts);
+        t.w.bloc->add(GrocerySetPermissionsEvent{rights});
+        t.open();
+        t.page->showLeftPage(QuickSaleLeftPage::actions);
+        t.settle();
+        auto* returns = t.page->findChild<MenuTile*>(QStringLiteral("grocery_action_returns"));
+        auto* change = t.page->findChild<MenuTile*>(QStringLiteral("grocery_action_change_cashbox"));
+        auto* close = t.page->findChild<MenuTile*>(QStringLiteral("grocery_action_close_shift"));
+        ASSERT_NE(returns, nullptr);
+        ASSERT_NE(change, nullptr);
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(returns->isVisible(), c.returnsShown);
+        EXPECT_EQ(change->isVisible(), c.cashboxShown);
+        EXPECT_EQ(close->isVisible(), c.cashboxShown);
+        EXPECT_TRUE(t.page->findChild<MenuTile*>(QStringLiteral("grocery_action_drafts"))->isVisible());
+        // Each tile's action, as a tap on a shown tile runs it.
+        for (MenuTile* tile : {returns, change, close}) {
+            tile->params().onTap();
+            t.settle();
+        }
+        EXPECT_EQ(returnsPicked, c.returnsShown ? 1 : 0);
+        EXPECT_EQ(cashboxChanges, c.cashboxShown ? 1 : 0);
+        EXPECT_EQ(shiftClosings, c.cashboxShown ? 1 : 0);
+    }
+}
+
+// The controller gives a cheque or line discount only to a cashier with "manual-discount",
+// whoever sends the event; without it the discount is refused and told. Taking a discount off, and
+// a line sheet's answer that keeps the line's own discount, need no right.
+TEST(QuickSaleRights, theControllerGivesADiscountOnlyWithManualDiscount) {
+    enum class Ask { chequePercent, chequeSum, linePercent, linePrice, chequeNone, lineUnchanged };
+    struct Case {
+        const char* what;
+        Ask ask;
+        std::optional<bool> manualDiscount;
+        bool discounted;  // the cheque or its line carries a discount after the event
+        bool refused;
+    };
+    const Case cases[] = {
+        {"cheque percentage, granted", Ask::chequePercent, true, true, false},
+        {"cheque percentage, not held", Ask::chequePercent, std::nullopt, false, true},
+        {"cheque percentage, switched off", Ask::chequePercent, false, false, true},
+        {"cheque sum to pay, not held", Ask::chequeSum, std::nullopt, false, true},
+        {"cheque sum to pay, granted", Ask::chequeSum, true, true, false},
+        {"line percentage, granted", Ask::linePercent, true, true, false},
+        {"line percentage, not held", Ask::linePercent, std::nullopt, false, true},
+        {"line price, switched off", Ask::linePrice, false, false, true},
+        {"line price, granted", Ask::linePrice, true, true, false},
+        {"no cheque discount, not held", Ask::chequeNone, std::nullopt, false, false},
+        {"the line's own discount kept, not held", Ask::lineUnchanged, std::nullopt, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuickSaleWorld w;
+        w.open();
+        w.addProduct(goods("cheese", 10, 1000), 2);
+        std::map<QString, PermissionEntity> rights;
+        if (c.manualDiscount) rights[QStringLiteral("manual-discount")] = right(*c.manualDiscount);
+        w.bloc->add(GrocerySetPermissionsEvent{rights});
+        w.settle();
+        const QString chequeId = w.active().chequeId;
+        const auto line = w.active().items.front();
+        switch (c.ask) {
+        case Ask::chequePercent: w.bloc->add(GroceryChequeDiscountEvent{10, DiscountType::percent}); break;
+        case Ask::chequeSum: w.bloc->add(GroceryChequeDiscountEvent{1500, DiscountType::amount}); break;
+        case Ask::linePercent: w.bloc->add(GroceryLineDiscountEvent{chequeId, QStringLiteral("cheese"), 10, DiscountType::percent}); break;
+        case Ask::linePrice: w.bloc->add(GroceryLineDiscountEvent{chequeId, QStringLiteral("cheese"), 800, DiscountType::amount}); break;
+        case Ask::chequeNone: w.bloc->add(GroceryChequeDiscountEvent{0, DiscountType::none}); break;
+        case Ask::lineUnchanged:
+            // The sheet offered no discount: its answer carries the line's own (none, at 0 percent).
+            w.bloc->applyProductSheetResult(ProductSheetResponse{3, 0, DiscountType::percent, 0, false, 0}, chequeId,
+                                            QStringLiteral("cheese"));
+            break;
+        }
+        w.settle();
+        const auto& after = w.active();
+        const auto& unit = after.items.front().discountUnit;
+        const bool lineDiscounted = unit && !unit->isEmpty() && *unit != u"none" &&
+                                    (*unit == u"amount" || valueOf(after.items.front().discountPercent) > 0);
+        EXPECT_EQ(after.discountType != DiscountType::none || lineDiscounted, c.discounted);
+        const auto errors = w.errors();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), GroceryError::manualDiscountNotAllowed), c.refused ? 1 : 0);
+        if (c.refused) {
+            EXPECT_EQ(w.active().items.front(), line) << "the line was changed";
+            EXPECT_EQ(w.active().discountType, DiscountType::none);
+        }
+        if (c.ask == Ask::lineUnchanged) EXPECT_DOUBLE_EQ(quantityOf(w.active(), QStringLiteral("cheese")), 3);
     }
 }
 

@@ -59,7 +59,8 @@ public:
         if (failExists) throw std::runtime_error("store refused");
         const auto found = rows.find(orderId);
         if (found == rows.end()) co_return ChequeOrder::gone;
-        co_return found->second.paid ? ChequeOrder::paid : ChequeOrder::open;
+        if (found->second.paid) co_return ChequeOrder::paid;
+        co_return found->second.postponed ? ChequeOrder::parked : ChequeOrder::open;
     }
     QCoro::Task<> deleteOpenOrder(QString orderId) override {
         const auto found = rows.find(orderId);
@@ -263,6 +264,18 @@ public:
     void invalidateLastSoldCache() override { ++invalidations; }
 };
 
+// The rights of a cashier on a till: discounts by hand, returns and the cash shift.
+inline std::map<QString, PermissionEntity> cashierRights() {
+    std::map<QString, PermissionEntity> rights;
+    for (const char* slug : {"manual-discount", "order-return", "cashbox-shifts"}) {
+        PermissionEntity right;
+        right.slug = QString::fromLatin1(slug);
+        right.isActive = true;
+        rights.emplace(right.slug, right);
+    }
+    return rights;
+}
+
 inline SaleProductEntity goods(const QString& id, double stock, double price = 1000) {
     SaleProductEntity p;
     p.id = id;
@@ -287,6 +300,8 @@ struct QuickSaleWorld {
     std::vector<GroceryEffect> effects;
     Subscription effectsHeard;
     GrocerySaleContext context;
+    // What the permissions stream tells the controller once it starts (a test sends others later).
+    std::map<QString, PermissionEntity> rights = cashierRights();
 
     QuickSaleWorld() {
         Log::init();
@@ -311,6 +326,7 @@ struct QuickSaleWorld {
         effects.clear();
         effectsHeard = bloc->listenEffects([this](const GroceryEffect& e) { effects.push_back(e); });
         bloc->add(GroceryInitialEvent{});
+        bloc->add(GrocerySetPermissionsEvent{rights});
         settle();
         return *bloc;
     }

@@ -76,6 +76,8 @@ struct QuickSaleOverSale {
     std::unique_ptr<GroceryPriceBasesOverTill> priceBases;
     FakeFavourites favourites;
     std::unique_ptr<DriftHydratedStorage> saved;
+    // What the controller saves its state through, when not `saved` itself (a test's wrapper of it).
+    HydratedStorage* savedThrough = nullptr;
     GrocerySaleContext context;
     std::shared_ptr<GroceryBloc> bloc;
     // The page over the controller, when opened.
@@ -134,8 +136,10 @@ struct QuickSaleOverSale {
 
     // The controller as the page's start makes it, settled.
     GroceryBloc& start() {
-        bloc = std::make_shared<GroceryBloc>(*orders, *priceBases, *lookups, favourites, *store.kv, saved.get(), context);
+        bloc = std::make_shared<GroceryBloc>(*orders, *priceBases, *lookups, favourites, *store.kv,
+                                             savedThrough ? savedThrough : saved.get(), context);
         bloc->add(GroceryInitialEvent{});
+        bloc->add(GrocerySetPermissionsEvent{cashierRights()});
         settle();
         return *bloc;
     }

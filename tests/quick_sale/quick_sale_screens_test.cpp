@@ -229,6 +229,11 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         page.showLeftPage(QuickSaleLeftPage::actions);
         t.settle();
         shoot(*t.window, QStringLiteral("quick_sale_action_menu_") + tail);
+        // The menu of a cashier who may neither take returns nor work the cash shift.
+        t.w.bloc->add(GrocerySetPermissionsEvent{{}});
+        t.settle();
+        shoot(*t.window, QStringLiteral("quick_sale_action_menu_no_rights_") + tail);
+        t.w.bloc->add(GrocerySetPermissionsEvent{cashierRights()});
 
         page.showLeftPage(QuickSaleLeftPage::favouritesEdit);
         t.settle();
@@ -270,6 +275,9 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         t.settle();
         shoot(*t.window, QStringLiteral("quick_sale_client_") + tail);
         // The cheque-discount button of a cashier without the right to give discounts.
+        auto noDiscounts = cashierRights();
+        noDiscounts.erase(QStringLiteral("manual-discount"));
+        t.w.bloc->add(GrocerySetPermissionsEvent{noDiscounts});
         page.showLeftPage(QuickSaleLeftPage::products);
         t.settle();
         auto* discountButton = page.findChild<CustomButton*>(QStringLiteral("grocery_section_discount"));

@@ -1,10 +1,39 @@
 #include <gtest/gtest.h>
 
+#include "core/async/completer.h"
 #include "core/services/logging/log.h"
 #include "quick_sale/quick_sale_fixture.h"
 
 namespace marvo::test {
 namespace {
+
+// The saved-state storage, with each write held back until the test lets it go.
+class HeldWrites final : public HydratedStorage {
+public:
+    explicit HeldWrites(HydratedStorage& inner) : _inner(inner) {}
+    std::optional<nlohmann::ordered_json> read(const QString& key) override { return _inner.read(key); }
+    QCoro::Task<> write(QString key, nlohmann::ordered_json value) override { return writeText(std::move(key), value.dump()); }
+    QCoro::Task<> writeText(QString key, std::string text) override {
+        ++started;
+        const Completer<> gate = _gate;
+        auto waiting = gate.future();
+        co_await std::move(waiting);
+        auto writing = _inner.writeText(std::move(key), std::move(text));
+        co_await std::move(writing);
+    }
+    QCoro::Task<> remove(QString key) override { return _inner.remove(std::move(key)); }
+    QCoro::Task<> clear() override { return _inner.clear(); }
+    // Lets every write started so far go on; the next ones wait again.
+    void release() {
+        const Completer<> gate = std::exchange(_gate, Completer<>());
+        gate.complete();
+    }
+    int started = 0;
+
+private:
+    HydratedStorage& _inner;
+    Completer<> _gate;
+};
 
 TEST(SavedCheques, openChequesComeBackAfterARestart) {
     QuickSaleWorld w;
@@ -138,6 +167,52 @@ TEST(SavedCheques, theStoredFormFollowsEachChangeAmongSeveralCheques) {
     w.restart();
     w.open();
     EXPECT_EQ(w.state().cheques, before);
+}
+
+// The cheques' lines live only in the saved state: the screen shows a change once the write that
+// holds it has ended, and changes made while a write is under way go in one write after it.
+TEST(SavedCheques, aChangeIsShownOnceItsSavedFormIsWrittenAndChangesMeanwhileGoInOneWrite) {
+    QuickSaleWorld w;
+    HeldWrites held(*w.storage);
+    w.bloc = std::make_unique<GroceryBloc>(w.orders, w.priceBases, w.lookups, w.favourites, *w.settings, &held, w.context);
+    int shown = 0;
+    const auto heard = w.bloc->stream().listen([&shown](const GroceryState&) { ++shown; });
+    w.bloc->add(GroceryInitialEvent{});
+    ASSERT_TRUE(waitUntil([&] {
+        held.release();
+        return w.bloc->runningHandlers() == 0;
+    }));
+    ASSERT_EQ(w.state().cheques.size(), 1U);
+    const int writesBefore = held.started;
+    const int shownBefore = shown;
+
+    auto add = [&](const SaleProductEntity& product) {
+        w.bloc->add(GroceryAddProductEvent{grocery_stock::toCartLine(product, 0, 1, false), false, std::nullopt, std::nullopt});
+    };
+    add(goods("milk", 10));
+    ASSERT_TRUE(waitUntil([&] { return held.started == writesBefore + 1; }));
+    EXPECT_EQ(quantityOf(*w.bloc->latestState().activeCheque(), QStringLiteral("milk")), 1);
+    EXPECT_TRUE(w.state().activeCheque()->items.empty()) << "shown before it was stored";
+    add(goods("tea", 10));
+    add(goods("milk", 10));
+    EXPECT_EQ(held.started, writesBefore + 1) << "a second write while one is under way";
+    EXPECT_EQ(shown, shownBefore);
+
+    // The first write ends: its state is shown, and the newest form goes in the next write.
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return !w.state().activeCheque()->items.empty(); }));
+    EXPECT_EQ(quantityOf(*w.state().activeCheque(), QStringLiteral("milk")), 1);
+    EXPECT_EQ(quantityOf(*w.state().activeCheque(), QStringLiteral("tea")), -1);
+    ASSERT_TRUE(waitUntil([&] { return held.started == writesBefore + 2; }));
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return w.bloc->runningHandlers() == 0; }));
+    EXPECT_EQ(w.state().cheques, w.bloc->latestState().cheques);
+    EXPECT_EQ(quantityOf(*w.state().activeCheque(), QStringLiteral("milk")), 2);
+    EXPECT_EQ(held.started, writesBefore + 2);
+    // Of the states the second write holds only its newest was shown.
+    EXPECT_EQ(shown, shownBefore + 2);
+    w.flush();
+    EXPECT_EQ(*w.storage->read(QString::fromLatin1(kGroceryStateKey)), groceryStateToJson(w.state(), false));
 }
 
 TEST(SavedCheques, aStoredStateThatIsNoObjectRestoresNothing) {

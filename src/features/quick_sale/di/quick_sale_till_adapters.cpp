@@ -33,6 +33,7 @@ QCoro::Task<QuickSaleOrders::ChequeOrder> QuickSaleOrdersOverTill::chequeOrder(Q
     const TillOrders::OrderFate fate = co_await std::move(reading);
     switch (fate) {
     case TillOrders::OrderFate::open: co_return ChequeOrder::open;
+    case TillOrders::OrderFate::parked: co_return ChequeOrder::parked;
     case TillOrders::OrderFate::paid: co_return ChequeOrder::paid;
     case TillOrders::OrderFate::gone: break;
     }

@@ -23,11 +23,13 @@ public:
     // A new open order (type "SALE", unpaid, no lines) with the next number.
     virtual QCoro::Task<SaleOrderEntity> createOrder(QString cashboxId, QString historyId, QString shopId) = 0;
     virtual QCoro::Task<bool> orderExists(QString orderId) = 0;
-    // What became of a cheque's order: still open for the cheque, paid (its sale is done), or gone.
-    enum class ChequeOrder { open, paid, gone };
+    // What became of a cheque's order: still open for the cheque, parked (postponed: it is
+    // continued from the postponed list, never as the cheque it left), paid (its sale is done),
+    // or gone.
+    enum class ChequeOrder { open, parked, paid, gone };
     virtual QCoro::Task<ChequeOrder> chequeOrder(QString orderId) = 0;
-    // Removes the order when it is still open: unpaid and not postponed. Paid and postponed
-    // orders stay; an order that is gone is no failure.
+    // Removes the order when it is still open: unpaid and not parked. Paid and parked orders
+    // stay; an order that is gone is no failure.
     virtual QCoro::Task<> deleteOpenOrder(QString orderId) = 0;
     // The whole receipt written over the open order; answers the written order.
     virtual QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity order, QString historyId, QString cashboxId,

@@ -56,15 +56,31 @@ GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases,
     registerScreenHandlers();
 
     if (storage) {
-        auto saved = std::make_unique<GrocerySavedState>(*storage, state(), [&settings] {
+        auto saved = std::make_unique<GrocerySavedState>(*storage, latestState(), [&settings] {
             return settings.getBool(QStringLiteral("wholesale")).value_or(false);
         });
         _saved = saved.get();
         hydrate(std::move(saved));
+        _saved->setOnStored([this](quint64 number) { _feed.stored(number); });
     }
+    // The restored state is what the storage holds: shown from the start.
+    _feed = GroceryScreenFeed(Bloc::state());
+    const auto heldBy = [this] { return _saved ? _saved->wanted() : quint64{0}; };
+    _toFeed = Bloc::stream().listen([this, heldBy](const GroceryState& next) { _feed.state(next, heldBy()); });
+    _effectsToFeed = Bloc::listenEffects([this, heldBy](const GroceryEffect& effect) { _feed.effect(effect, heldBy()); });
 }
 
-GroceryBloc::~GroceryBloc() = default;
+GroceryBloc::~GroceryBloc() {
+    // A running handler may keep the saved state alive after the controller: it tells nobody.
+    if (!_saved) return;
+    _saved->setOnStored({});
+    _saved->flush();
+}
+
+void GroceryBloc::close() {
+    Bloc::close();
+    if (_saved) _saved->flush();
+}
 
 // The events of the concerns that have a controller of their own.
 void GroceryBloc::registerConcernHandlers() {

@@ -16,6 +16,7 @@
 #include "features/quick_sale/domain/quick_sale_orders.h"
 #include "features/quick_sale/presentation/grocery_helpers.h"
 #include "features/quick_sale/presentation/grocery_events.h"
+#include "features/quick_sale/presentation/grocery_screen_feed.h"
 #include "features/quick_sale/presentation/grocery_shared.h"
 #include "features/quick_sale/presentation/grocery_state.h"
 
@@ -33,14 +34,30 @@ class GroceryReturns;
 
 // The quick-sale controller: several open cheques, each backed by one open local order, kept
 // across restarts; lines share the shop's stock across cheques.
+//
+// The screens see the controller through state(), stream() and listenEffects(), which let a state
+// or effect through only once the saved form that holds it is written (GroceryScreenFeed): what
+// the cashier was shown survives the program being killed. The handlers, and the controller's own
+// methods, work on latestState(), which also holds what is still being written.
 class GroceryBloc : public Bloc<GroceryState, GroceryEffect> {
 public:
-    // `storage` may be null (nothing saved).
+    // `storage` may be null (nothing saved: every state is shown at once).
     GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases, GroceryLookups& lookups,
                 CompanyBookmarkRepository& favourites, KeyValueStore& settings, HydratedStorage* storage,
                 GrocerySaleContext context,
                 TimerSource& timers = TimerSource::instance());
     ~GroceryBloc() override;
+
+    // What the screens draw and act on: the last state whose saved form is written.
+    [[nodiscard]] const GroceryState& state() const { return _feed.shown(); }
+    [[nodiscard]] Stream<GroceryState> stream() const { return _feed.stream(); }
+    [[nodiscard]] Subscription listenEffects(std::function<void(const GroceryEffect&)> onEffect) {
+        return _feed.listenEffects(std::move(onEffect));
+    }
+    // The newest state, also while its saved form is still being written.
+    [[nodiscard]] const GroceryState& latestState() const { return Bloc::state(); }
+    // The last saved form goes to the storage before the controller stops.
+    void close() override;
 
     // The active cheque (or cheque `chequeId`) written into its order for payment or postponing
     // (its order made again when a plain sale's order vanished). Nothing on failure, told as
@@ -63,7 +80,9 @@ public:
 
     // How many times the saved state was written.
     [[nodiscard]] int savedStateWrites() const;
-    [[nodiscard]] int runningHandlers() const { return _shared.runningHandlers(); }
+    // Handlers still running, and states or effects still waiting for their saved form: 0 once
+    // the screens have seen all the controller made.
+    [[nodiscard]] int runningHandlers() const { return _shared.runningHandlers() + _feed.waiting(); }
 
 private:
     // Each event goes to the controller of its concern; the lines of the active cheque, what is
@@ -104,6 +123,9 @@ private:
     std::vector<std::shared_ptr<const void>> _streams;  // the streams of _subscriptions
     GrocerySavedState* _saved = nullptr;
     SerialQueue _lineChanges;
+    GroceryScreenFeed _feed{GroceryState{}};
+    Subscription _toFeed;
+    Subscription _effectsToFeed;
 };
 
 template <typename E>

@@ -259,7 +259,7 @@ void GroceryBloc::_key(int key, const Emit& emit) {
 }
 
 void GroceryBloc::addFound(const SaleProductEntity& product, double quantity, double available) {
-    const auto line = grocery_stock::toCartLine(product, available, quantity, state().wholeSaleEnabled);
+    const auto line = grocery_stock::toCartLine(product, available, quantity, latestState().wholeSaleEnabled);
     add(GroceryAddProductEvent{line, true, quantity, std::nullopt});
 }
 

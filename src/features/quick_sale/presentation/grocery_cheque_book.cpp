@@ -39,6 +39,13 @@ QCoro::Task<> GroceryChequeBook::restore(GroceryEmit emit) {
             Log::w(QStringLiteral("GrocceryBloc: dropping cheque %1 — its order %2 is gone")
                        .arg(cheque.chequeNumber, cheque.chequeId));
             break;
+        case QuickSaleOrders::ChequeOrder::parked:
+            // The program stopped after the cheque was parked and before it was closed: the order
+            // waits in the postponed list, its quantities held aside. As a cheque it would be sold
+            // again over its parked stock.
+            Log::w(QStringLiteral("GrocceryBloc: dropping cheque %1 — its order %2 is postponed")
+                       .arg(cheque.chequeNumber, cheque.chequeId));
+            break;
         case QuickSaleOrders::ChequeOrder::paid:
             // The program stopped after the payment was stored and before the closed cheque was:
             // the sale is done, and a line added to it would rewrite what was paid.

@@ -37,11 +37,21 @@ bool unitMatches(DiscountType type, const std::optional<QString>& unit) {
     return unit == discountTypeName(type);
 }
 
+// A price below the list price: a positive percentage off, or a target price or sum. A discount
+// of none, or of 0 percent, takes nothing off.
+bool takesOff(DiscountType type, double value) {
+    return type == DiscountType::amount || (type == DiscountType::percent && value > 0);
+}
+
 }  // namespace
 
 bool GroceryDiscounts::limitBypassed(const GroceryState& state) {
     const auto found = state.permissions.find(QStringLiteral("discount-limit"));
     return found != state.permissions.end() && found->second.isActive;
+}
+
+bool GroceryDiscounts::mayGiveDiscount(const GroceryState& state) {
+    return state.isActive(QStringLiteral("manual-discount"));
 }
 
 bool GroceryDiscounts::limitEnforced(const GroceryState& state) {
@@ -129,6 +139,12 @@ QCoro::Task<> GroceryDiscounts::setChequeDiscount(GroceryChequeDiscountEvent eve
         _shared.raise(emit, GroceryError::postponeCannotEdit);
         co_return;
     }
+    // The screens offer the discount only to a cashier with the right; the controller holds to it
+    // whoever sends the event.
+    if (takesOff(event.type, event.value) && !mayGiveDiscount(emit.state())) {
+        _shared.raise(emit, GroceryError::manualDiscountNotAllowed);
+        co_return;
+    }
     DiscountType type = event.type;
     double value = event.value;
     const double sum = chequeSum(cheque);
@@ -167,6 +183,12 @@ QCoro::Task<> GroceryDiscounts::setLineDiscount(GroceryLineDiscountEvent event, 
     }
     const SaleOrderItemEntity line = startCheque.items[*lineIndex];
     if (unitMatches(event.type, line.discountUnit) && sameShown(event.discount, valueOf(line.discountPercent))) co_return;
+    // The line sheet answers with the line's own discount also when it offered none: only a new
+    // price off needs the right.
+    if (takesOff(event.type, event.discount) && !mayGiveDiscount(emit.state())) {
+        _shared.raise(emit, GroceryError::manualDiscountNotAllowed);
+        co_return;
+    }
 
     const double price = valueOf(line.price);
     const bool wholesale = line.usedWholesalePrice.value_or(false);

@@ -14,7 +14,8 @@ namespace marvo {
 
 // Discounts in the quick sale: the cheque discount, a line's discount or free price, each within
 // the company's discount limits unless the user may lift them, and the cheque discount checked
-// again after the cheque or the limits change.
+// again after the cheque or the limits change. A cheque or line discount is given only by a
+// cashier with "manual-discount"; a product's free price needs no right.
 class GroceryDiscounts {
 public:
     GroceryDiscounts(GroceryPriceBases& priceBases, GroceryShared& shared) : _priceBases(priceBases), _shared(shared) {}
@@ -31,6 +32,7 @@ public:
 
 private:
     QCoro::Task<DiscountLimitDecision> checkChequeDiscount(GroceryChequeEntity cheque, DiscountType type, double value);
+    [[nodiscard]] static bool mayGiveDiscount(const GroceryState& state);
     [[nodiscard]] static bool limitBypassed(const GroceryState& state);
     [[nodiscard]] static bool limitEnforced(const GroceryState& state);
     // The limits' decision: a refusal is told and answers false; a cut keeps the allowed `value`

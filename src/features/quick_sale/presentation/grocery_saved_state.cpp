@@ -104,8 +104,67 @@ std::optional<GroceryState> groceryStateFromJson(const Json& json, GroceryState 
     return state;
 }
 
+// The writes of the stored form, one under way at a time.
+struct GrocerySavedState::Writer : std::enable_shared_from_this<Writer> {
+    explicit Writer(HydratedStorage& s) : storage(s) {}
+    HydratedStorage& storage;
+    std::optional<std::string> waiting;  // the newest form not yet handed to the storage
+    quint64 wanted = 0;                  // the number of the newest form
+    int underWay = 0;
+    int writes = 0;
+    std::function<void(quint64)> onStored;
+
+    void want(std::string text) {
+        ++wanted;
+        waiting = std::move(text);
+        if (underWay == 0) handOver();
+    }
+    void handOver() {
+        if (!waiting) return;
+        ++writes;
+        ++underWay;
+        startDetached(write(shared_from_this(), std::exchange(waiting, std::nullopt).value(), wanted),
+                      QStringLiteral("GroceryBloc: saving state"));
+    }
+    static QCoro::Task<> write(std::shared_ptr<Writer> self, std::string text, quint64 number) {
+        try {
+            auto writing = self->storage.writeText(QString::fromLatin1(kGroceryStateKey), std::move(text));
+            co_await std::move(writing);
+        } catch (const std::exception& e) {
+            Log::e(QStringLiteral("GroceryBloc: state could not be saved"), e);
+        }
+        {
+            // What this write holds is told before the next one leaves, and a form saved while it
+            // is told waits: whatever stops the program after that finds stored at least all that
+            // was told.
+            struct Ended {
+                Writer& writer;
+                ~Ended() { --writer.underWay; }
+            } ended{*self};
+            if (self->onStored) self->onStored(number);
+        }
+        if (self->underWay == 0) self->handOver();
+    }
+};
+
+GrocerySavedState::GrocerySavedState(HydratedStorage& storage, GroceryState seeds, std::function<bool()> wholesale)
+    : _seeds(std::move(seeds)), _wholesale(std::move(wholesale)), _writer(std::make_shared<Writer>(storage)) {}
+
+GrocerySavedState::~GrocerySavedState() {
+    _writer->onStored = nullptr;
+    flush();
+}
+
+void GrocerySavedState::flush() { _writer->handOver(); }
+
+int GrocerySavedState::writes() const { return _writer->writes; }
+
+quint64 GrocerySavedState::wanted() const { return _writer->wanted; }
+
+void GrocerySavedState::setOnStored(std::function<void(quint64)> onStored) { _writer->onStored = std::move(onStored); }
+
 std::optional<GroceryState> GrocerySavedState::restore() {
-    const auto json = _storage.read(QString::fromLatin1(kGroceryStateKey));
+    const auto json = _writer->storage.read(QString::fromLatin1(kGroceryStateKey));
     if (!json) return std::nullopt;
     return groceryStateFromJson(*json, _seeds, _wholesale());
 }
@@ -152,9 +211,7 @@ void GrocerySavedState::save(const GroceryState& state) {
     }
     text.append(std::string_view(rest).substr(head.size()));
     _lastRest = std::move(rest);
-    ++_writes;
-    startDetached(_storage.writeText(QString::fromLatin1(kGroceryStateKey), std::move(text)),
-                  QStringLiteral("GroceryBloc: saving state"));
+    _writer->want(std::move(text));
 }
 
 }  // namespace marvo

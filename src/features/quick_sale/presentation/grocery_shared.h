@@ -31,7 +31,7 @@ public:
     // Defined after GroceryBloc (grocery_bloc.h).
     template <typename E>
     void send(E event);
-    // The screen's current state.
+    // The controller's newest state (GroceryBloc::latestState).
     [[nodiscard]] const GroceryState& state() const;
 
     // Every error and notice is numbered, so the same one twice in a row reaches the page twice.

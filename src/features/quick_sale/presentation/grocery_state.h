@@ -99,6 +99,8 @@ enum class GroceryError {
     duplicateProducts,
     notExistingProduct,
     paymentTypesCannotFetch,
+    // A line or cheque discount asked by a cashier without "manual-discount".
+    manualDiscountNotAllowed,
 };
 template <>
 struct EnumDescription<GroceryError> {
@@ -119,6 +121,7 @@ struct EnumDescription<GroceryError> {
         std::pair{GroceryError::duplicateProducts, "duplicateProducts"},
         std::pair{GroceryError::notExistingProduct, "notExistingProduct"},
         std::pair{GroceryError::paymentTypesCannotFetch, "paymentTypesCannotFetch"},
+        std::pair{GroceryError::manualDiscountNotAllowed, "manualDiscountNotAllowed"},
     };
 };
 

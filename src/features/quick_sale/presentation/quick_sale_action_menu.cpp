@@ -8,6 +8,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/plain_label.h"
+#include "features/quick_sale/presentation/grocery_state.h"
 #include "shared/presentation/widgets/decorations.h"
 
 namespace marvo {
@@ -62,6 +63,13 @@ std::optional<QString> returnShopFilter(const std::map<QString, PermissionEntity
     const auto other = permissions.find(QStringLiteral("return-from-another-store"));
     if (other != permissions.end() && other->second.isActive) return std::nullopt;
     return currentShopId.value_or(QString());
+}
+
+bool offersReturns(const GroceryState& state) { return state.isActive(QStringLiteral("order-return")); }
+
+bool offersCashboxActions(const GroceryState& state) {
+    return state.financesEnabled && state.user && !state.user->currentCashboxId.isEmpty() &&
+           state.isActive(QStringLiteral("cashbox-shifts"));
 }
 
 ScaleSettingRow::ScaleSettingRow(std::shared_ptr<AppSettingsCubit> settings, QWidget* parent)

@@ -21,6 +21,7 @@ class QLabel;
 namespace marvo {
 
 class OnOffSwitch;
+struct GroceryState;
 
 // One tile of the menu, tappable as a whole: its icon at the top and its label at the bottom. A
 // tile that holds a setting shows the setting's switch at its top left in place of the icon; a
@@ -70,6 +71,12 @@ struct QuickSaleDraft {
 // back other shops' sales.
 [[nodiscard]] std::optional<QString> returnShopFilter(const std::map<QString, PermissionEntity>& permissions,
                                                       const std::optional<QString>& currentShopId);
+
+// The menu's tiles that the cashier's rights open, the same rights as on the classic sale: returns
+// and exchanges with "order-return"; changing the cashbox and closing the shift with
+// "cashbox-shifts", where the company keeps its finances and the user is at a cashbox.
+[[nodiscard]] bool offersReturns(const GroceryState& state);
+[[nodiscard]] bool offersCashboxActions(const GroceryState& state);
 
 // The menu's checkout-scale switch: the device setting that offers the scale buttons of the cart
 // lines and of the line sheet. It follows the settings controller and redraws only when that

@@ -338,7 +338,8 @@ void QuickSalePage::render(const GroceryState& state) {
     _quickDiscounts->present(quickDiscountButtons(quickDiscountsOf(state), _discountAmount,
                                                   cheque ? grocery_totals::totalWithoutDiscount(*cheque) : 0.0, _host.currency));
     _discountApply->setVisible(!_discount->lineEdit()->text().isEmpty());
-    _cashboxActions->setVisible(state.financesEnabled);
+    _returnsTile->setVisible(offersReturns(state));
+    _cashboxActions->setVisible(offersCashboxActions(state));
     _wholesaleTile->setOn(state.wholeSaleEnabled);
     _noteTile->setLabel(l10n(cheque && !cheque->note.isEmpty() ? "ACTION_VIEW_NOTE" : "ACTION_MAKE_NOTE"));
     _menuSubtitle->setText(grocery_helpers::actionMenuSubtitle(state.user, state.cashBoxes, state.shop));
@@ -441,8 +442,8 @@ QWidget* QuickSalePage::buildActionsPage() {
     auto* postpone = tile("ACTION_POSTPONE_SALE", "sandWatch", "grocery_action_postpone",
                           [this] { _tasks.start(postponeActiveCheque(), QStringLiteral("QuickSalePage: postpone")); });
     _noteTile = tile("ACTION_MAKE_NOTE", "noteFilled", "grocery_action_note", [this] { showLeftPage(QuickSaleLeftPage::notes); });
-    auto* returns = tile("ACTION_RETURNS_EXCHANGES", "exchange", "grocery_action_returns",
-                         [this] { _tasks.start(startReturn(), QStringLiteral("QuickSalePage: return")); });
+    _returnsTile = tile("ACTION_RETURNS_EXCHANGES", "exchange", "grocery_action_returns",
+                        [this] { _tasks.start(startReturn(), QStringLiteral("QuickSalePage: return")); });
     auto* drafts = tile("ACTION_DRAFTS_POSTPONED", "time", "grocery_action_drafts",
                         [this] { _tasks.start(restoreDraft(), QStringLiteral("QuickSalePage: drafts")); });
     auto* cashbox = tile("ACTION_CHANGE_CASHBOX", "cashBox", "grocery_action_change_cashbox",
@@ -451,7 +452,7 @@ QWidget* QuickSalePage::buildActionsPage() {
                        [this] { _tasks.start(closeShift(), QStringLiteral("QuickSalePage: close shift")); });
     using layout::Cell;
     auto* first = layout::Row{Cell{_wholesaleTile, 1}, Cell{postpone, 1}, Cell{_noteTile, 1}}.spacing(Space::s).margins(Space::none).widget();
-    auto* second = layout::Row{Cell{returns, 1}, Cell{drafts, 1}}.spacing(Space::s).margins(Space::none).widget();
+    auto* second = layout::Row{Cell{_returnsTile, 1}, Cell{drafts, 1}}.spacing(Space::s).margins(Space::none).widget();
     _cashboxActions = layout::Row{Cell{cashbox, 1}, Cell{close, 1}}.spacing(Space::s).margins(Space::none).widget();
     auto* content = new QWidget;
     QBoxLayout* column = nullptr;

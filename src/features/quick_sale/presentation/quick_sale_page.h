@@ -223,7 +223,8 @@ private:
     bool _discountUpdating = false;  // the page itself writes the discount field
     CustomButton* _discountApply = nullptr;
     GrocerySearchField* _note = nullptr;
-    QWidget* _cashboxActions = nullptr;  // the menu's cashbox row: only where the company keeps finances
+    MenuTile* _returnsTile = nullptr;  // only for a cashier with "order-return"
+    QWidget* _cashboxActions = nullptr;  // the menu's cashbox row: see offersCashboxActions
     MenuTile* _wholesaleTile = nullptr;
     MenuTile* _noteTile = nullptr;  // reads "view" while the cheque has a note
     QLabel* _menuSubtitle = nullptr;  // the cashbox, shop and cashier under the menu's title

@@ -41,6 +41,7 @@ const char* quickSaleErrorText(GroceryError error) {
     case GroceryError::markingNotSupportedForScalable: return "GROCERY_MARKING_NOT_SUPPORTED_FOR_SCALABLE";
     case GroceryError::marvoPayFullReturnOnly: return "MARVO_PAY_REFUND_FULL_ONLY";
     case GroceryError::orderCannotRestore: return "GROCERY_ORDER_RESTORE_FAILED";
+    case GroceryError::manualDiscountNotAllowed: return "GROCERY_MANUAL_DISCOUNT_NO_ACCESS";
     default: return nullptr;
     }
 }
@@ -315,8 +316,8 @@ QCoro::Task<> QuickSalePage::payActiveCheque(bool preselect) {
 // A return from the menu: the sale screen's return list (this shop's sales unless the cashier may
 // take back other shops' too) and the returned lines' codes, then a return cheque for them.
 QCoro::Task<> QuickSalePage::startReturn() {
-    if (!_host.pickReturn) co_return;
     const GroceryState& s = controller().state();
+    if (!_host.pickReturn || !offersReturns(s)) co_return;
     const auto shop = returnShopFilter(s.permissions, s.user ? s.user->currentShopId : std::nullopt);
     const auto covered = _gate->cover();
     auto picking = _host.pickReturn(this, shop);
@@ -462,7 +463,7 @@ QCoro::Task<> QuickSalePage::postponeActiveCheque() {
 }
 
 QCoro::Task<> QuickSalePage::changeCashbox() {
-    if (!_host.changeCashbox) co_return;
+    if (!_host.changeCashbox || !offersCashboxActions(controller().state())) co_return;
     const auto covered = _gate->cover();
     // A changed cashbox reaches the controller with the sale page's new context, which reads the
     // new cashbox's payment types.
@@ -474,7 +475,7 @@ QCoro::Task<> QuickSalePage::changeCashbox() {
 // once the shift is closed the quick sale starts empty (a cheque kept on as well would stand
 // twice, as a cheque and as a draft), and the cashier is told. A cancelled exit says nothing.
 QCoro::Task<> QuickSalePage::closeShift() {
-    if (!_host.closeShift) co_return;
+    if (!_host.closeShift || !offersCashboxActions(controller().state())) co_return;
     const auto covered = _gate->cover();
     const auto [cashboxId, cashboxName] = _host.cashbox ? _host.cashbox() : std::pair<QString, QString>{};
     std::vector<QString> withLines;

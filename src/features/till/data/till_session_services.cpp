@@ -41,6 +41,14 @@ namespace {
 
 std::optional<QString> nonEmpty(const QString& s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); }
 
+// An unpaid order that was postponed: parking gives it its time and moves its quantities into the
+// inactive stock, where they stay until it is paid or continued. The list marks it "expired" once
+// its time has passed; it is still parked then.
+bool parked(const OrderSnapshot& order) {
+    return (order.futureTime && !order.futureTime->isEmpty()) || order.parkStatus == u"active" ||
+           order.parkStatus == u"expired";
+}
+
 // The switches' sources, followed while the switches are listened to.
 struct SwitchSources {
     TillSwitches told;
@@ -98,14 +106,15 @@ QCoro::Task<TillOrders::OrderFate> TillSessionServices::orderFate(QString orderI
     if (orderId.isEmpty()) co_return OrderFate::gone;
     auto reading = _p.db->dao<OrderDao>().get(orderId);
     const auto order = co_await std::move(reading);
-    if (!order) co_return OrderFate::gone;
-    co_return order->isPaid.value_or(false) ? OrderFate::paid : OrderFate::open;
+    if (!order || order->deleted.value_or(false)) co_return OrderFate::gone;
+    if (order->isPaid.value_or(false)) co_return OrderFate::paid;
+    co_return parked(*order) ? OrderFate::parked : OrderFate::open;
 }
 QCoro::Task<> TillSessionServices::deleteOpenOrder(QString orderId) {
     auto& orders = _p.db->dao<OrderDao>();
     auto reading = orders.get(orderId);
     const auto order = co_await std::move(reading);
-    if (!order || order->deleted.value_or(false) || order->isPaid.value_or(false) || order->parkStatus == u"active") co_return;
+    if (!order || order->deleted.value_or(false) || order->isPaid.value_or(false) || parked(*order)) co_return;
     auto deleting = orders.deleteOrder(orderId);
     co_await std::move(deleting);
 }

@@ -52,12 +52,13 @@ public:
 
     virtual QCoro::Task<SaleOrderEntity> createOrder(QString cashBoxId, QString historyId, QString shopId) = 0;
     virtual QCoro::Task<bool> orderExists(QString orderId) = 0;
-    // What became of an open order: still open, paid (its sale is done), or gone (no such order,
-    // or no id).
-    enum class OrderFate { open, paid, gone };
+    // What became of an open order: still open, parked (postponed: it is continued from the
+    // postponed list, its quantities held in the inactive stock, whatever its park status says
+    // of its time), paid (its sale is done), or gone (no such order, a deleted one, or no id).
+    enum class OrderFate { open, parked, paid, gone };
     virtual QCoro::Task<OrderFate> orderFate(QString orderId) = 0;
-    // Removes the order when it is still open: unpaid and not postponed. Paid and postponed
-    // orders stay; an order that is gone is no failure.
+    // Removes the order when it is still open: unpaid and not parked. Paid and parked orders
+    // (also those past their time) stay; an order that is gone is no failure.
     virtual QCoro::Task<> deleteOpenOrder(QString orderId) = 0;
     // The whole receipt written over the open order; answers the written order.
     virtual QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity order, QString historyId, QString cashboxId,
