@@ -44,7 +44,7 @@ void payIntoDoubt(RepaymentFixture& f, bool bulk) {
     f.api.server.loseAnswerNext("POST", f.postPath(bulk));
     f.ledger.onBooked = [&f] { f.api.server.stopped = true; };
     f.pay(bulk);
-    ASSERT_TRUE(waitUntil([&] { return !f.notices.empty() && f.notices.back() == QStringLiteral("DEBT_PAYMENT_IN_DOUBT"); }));
+    ASSERT_TRUE(waitUntil([&] { return f.lastNotice() == QStringLiteral("DEBT_PAYMENT_IN_DOUBT"); }));
     f.ledger.onBooked = {};
     ASSERT_EQ(f.ledger.bookings(), 1);
 }
@@ -147,7 +147,7 @@ TEST(RepaymentInDoubt, isSettledByTheFiguresTheServerAlwaysSendsWithThePaymentsL
         if (c.booked) {
             EXPECT_EQ(f.closed, 1) << "the sheet says it is done";
         } else {
-            EXPECT_EQ(f.notices.back(), QStringLiteral("DEBT_PAYMENT_FAILED"));
+            EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_FAILED"));
             ASSERT_TRUE(f.bloc->state().canPay());
             f.pay(c.bulk);
             ASSERT_TRUE(waitUntil([&] { return f.closed == 1; }));
@@ -240,7 +240,7 @@ TEST(RepaymentInDoubt, isMatchedToExactlyItsOwnRequest) {
             // The back office is away until the till has given up asking.
             f.api.server.stopped = true;
             ASSERT_TRUE(waitUntil([&] { return !f.bloc->state().repaying; }));
-            ASSERT_EQ(f.notices.back(), QStringLiteral("DEBT_PAYMENT_IN_DOUBT"));
+            ASSERT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_IN_DOUBT"));
             f.ledger.onBooked = {};
             f.api.server.stopped = false;
             besides();
@@ -256,7 +256,7 @@ TEST(RepaymentInDoubt, isMatchedToExactlyItsOwnRequest) {
             break;
         case R::notBooked: {
             EXPECT_EQ(f.closed, 0);
-            EXPECT_EQ(f.notices.back(), QStringLiteral("DEBT_PAYMENT_FAILED"));
+            EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_FAILED"));
             EXPECT_EQ(f.doubts(), 0);
             // The cashier takes the money again, and this time it is booked.
             if (f.bloc->state().payAmount == Num(0)) f.chooseCash(amount);
@@ -268,12 +268,12 @@ TEST(RepaymentInDoubt, isMatchedToExactlyItsOwnRequest) {
         }
         case R::unclear:
             EXPECT_EQ(f.closed, 0);
-            EXPECT_EQ(f.notices.back(), QStringLiteral("DEBT_PAYMENT_UNSETTLED"));
+            EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_UNSETTLED"));
             EXPECT_FALSE(f.bloc->state().canPay());
             EXPECT_EQ(f.doubts(), 1) << "it stays for the back office to look at";
             // A sheet opened later is locked as well, whatever is chosen.
             f.openAs(c.bulk);
-            EXPECT_EQ(f.notices.back(), QStringLiteral("DEBT_PAYMENT_UNSETTLED"));
+            EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_UNSETTLED"));
             f.bloc->add(debts::SelectPaymentTypeForDebtEvent{f.type("cpt-card")});
             ASSERT_TRUE(waitUntil([&] { return f.bloc->state().payAmount.toDouble() > 0; }));
             EXPECT_FALSE(f.bloc->state().canPay());
@@ -309,7 +309,7 @@ TEST(RepaymentInDoubt, oneKeptByAnEarlierBuildIsSettledByItsTransactions) {
             ASSERT_TRUE(waitUntil([&] { return f.closed == 1; }));
         } else {
             EXPECT_EQ(f.closed, 0);
-            EXPECT_EQ(f.notices.back(), QStringLiteral("DEBT_PAYMENT_FAILED"));
+            EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_FAILED"));
         }
         EXPECT_EQ(f.doubts(), 0);
         EXPECT_TRUE(postsTo(f.api.server, debtPath).empty());

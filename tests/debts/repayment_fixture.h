@@ -99,6 +99,7 @@ struct RepaymentFixture : DebtsFixture {
             return s.currentUser && s.paymentTypes.size() == 2 && s.status != Progress::inProgress && !s.repaying;
         }));
     }
+    [[nodiscard]] QString lastNotice() const { return notices.empty() ? QString() : notices.back(); }
     void pay(bool bulk) {
         if (bulk) bloc->add(debts::BulkRepaymentEvent{QStringLiteral("cu-1")});
         else bloc->add(debts::MakePaymentForDebtEvent{});
