@@ -235,6 +235,70 @@ TEST(SchemaMigration, aCurrentFileWithoutThePendingPaymentCompanyGetsItOnOpen) {
     EXPECT_EQ(runSync(dao.readAll("C2"))[0].orderId, "other");
 }
 
+// A version-24 file kept the requests whose answer was lost in its settings, which every logout
+// empties: the upgrade moves them into the table of requests in doubt, tagged with the company
+// they name or else the one signed in, and the settings keep nothing of them. Once: a later open
+// moves nothing again.
+TEST(SchemaMigration, aVersion24FileMovesItsRequestsInDoubtOutOfTheSettings) {
+    TempDatabase t;
+    const QString repayment = QStringLiteral(R"({"debt_id":"d-1","customer_id":"","user_id":"U9","payments":[]})");
+    const QString bulk = QStringLiteral(R"({"debt_id":"","customer_id":"cu-1","user_id":"U1","since":"2026-12-18T04:00:00.000Z"})");
+    const QString creates = QStringLiteral(R"({"478":{"company_id":"C2","sku":"T-1","name":"Tea","sent_at":"2026-12-17T10:00:00.000Z"}})");
+    t.db.reset();
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(t.path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_stmt* insert = nullptr;
+        ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE requests_in_doubt; PRAGMA user_version = 24;", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(raw, "INSERT INTO local_storage (key, value) VALUES (?, ?)", -1, &insert, nullptr), SQLITE_OK);
+        const std::pair<QString, QString> settings[] = {{"companyId", "C1"},
+                                                        {"userId", "U1"},
+                                                        {"debtRepaymentInDoubt:debt:d-1", repayment},
+                                                        {"debtRepaymentInDoubt:customer:cu-1", bulk},
+                                                        {"unansweredProductCreates", creates},
+                                                        {"retailCurrency", "UZS"}};
+        for (const auto& [key, value] : settings) {
+            const QByteArray k = key.toUtf8();
+            const QByteArray v = value.toUtf8();
+            sqlite3_bind_text(insert, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_close(raw);
+    }
+    t.reopen();
+    const auto rows = [&t] {
+        return runSync(t.db->read([](Sql& s) {
+            QStringList out;
+            Query q = s.query("SELECT company_id, request_key, kind, user_id, sent_at_ms, record FROM requests_in_doubt "
+                              "ORDER BY company_id, request_key");
+            while (q.next()) {
+                QStringList row;
+                for (int i = 0; i < 6; ++i) row << sqlValueText(q.value(i));
+                out << row.join(u'|');
+            }
+            return out;
+        }));
+    };
+    const QString sentAt = QString::number(QDateTime::fromString("2026-12-17T10:00:00.000Z", Qt::ISODateWithMs).toMSecsSinceEpoch());
+    const QString since = QString::number(QDateTime::fromString("2026-12-18T04:00:00.000Z", Qt::ISODateWithMs).toMSecsSinceEpoch());
+    const QStringList moved{
+        "C1|customer:cu-1|bulkRepayment|U1|" + since + "|" + bulk,
+        "C1|debt:d-1|debtRepayment|U9|0|" + repayment,
+        "C2|product:478|productCreate|U1|" + sentAt + R"(|{"barcode":"478","sku":"T-1","name":"Tea","sent_at":"2026-12-17T10:00:00.000Z"})",
+    };
+    EXPECT_EQ(rows(), moved);
+    EXPECT_EQ(t.scalar("SELECT group_concat(key, ',') FROM (SELECT key FROM local_storage ORDER BY key)"),
+              SqlValue(QString("companyId,retailCurrency,userId")));
+    EXPECT_EQ(t.scalar("SELECT user_version FROM pragma_user_version"), SqlValue(qint64{MarvoSqliteDatabase::schemaVersion}));
+    // Settled meanwhile and forgotten, it does not come back at the next start.
+    t.exec("DELETE FROM requests_in_doubt WHERE request_key = 'debt:d-1'");
+    t.reopen();
+    EXPECT_EQ(rows().size(), 2);
+}
+
 namespace {
 
 // Every row of the order tables, as text, table by table in stored order.

@@ -107,7 +107,7 @@ struct DebtsFixture {
         http = std::make_unique<HttpClient>(options);
         debtsApi = std::make_unique<DebtsApiClient>(*http, api.urls.baseUrlFor());
         repo = std::make_shared<debts::ClientDebtRepositoryImpl>(
-            debts::ClientDebtRepositoryImpl::Parts{*t.db, *debtsApi, rpc.get(), *storage, *kv, intents, clock});
+            debts::ClientDebtRepositoryImpl::Parts{*t.db, *debtsApi, rpc.get(), *storage, intents, clock});
         if (withSocket) {
             socket.connect();
             waitUntil([&] { return socket.isConnected(); });
@@ -144,6 +144,7 @@ public:
     QCoro::Task<std::optional<UserEntity>> getUser(QString id) override { return _i->getUser(id); }
     QCoro::Task<std::vector<UserEntity>> getCompanyUsers() override { return _i->getCompanyUsers(); }
     QString currentUserId() const override { return _i->currentUserId(); }
+    QString currentCompanyId() const override { return _i->currentCompanyId(); }
     QCoro::Task<bool> updateCurrentDebt(debts::ClientDebtEntity d) override { return _i->updateCurrentDebt(d); }
     QCoro::Task<bool> updateLastDebtChanges(std::vector<debts::ClientDebtEntity> d) override { return _i->updateLastDebtChanges(d); }
     QCoro::Task<bool> updateDebtTransaction(debts::ClientDebtEntity d, QString o) override { return _i->updateDebtTransaction(d, o); }
@@ -166,9 +167,13 @@ public:
     QCoro::Task<std::vector<debts::ClientDebtEntity>> getOnlineDebtsChangedSince(QDateTime s) override {
         return _i->getOnlineDebtsChangedSince(s);
     }
-    std::optional<debts::RepaymentInDoubt> repaymentInDoubt(const QString& k) const override { return _i->repaymentInDoubt(k); }
+    QCoro::Task<std::optional<debts::RepaymentInDoubt>> repaymentInDoubt(QString c, QString k) override {
+        return _i->repaymentInDoubt(c, k);
+    }
+    QCoro::Task<std::vector<debts::RepaymentInDoubt>> repaymentsInDoubt(QString c) override { return _i->repaymentsInDoubt(c); }
     QCoro::Task<> keepRepaymentInDoubt(debts::RepaymentInDoubt r) override { return _i->keepRepaymentInDoubt(r); }
-    QCoro::Task<> forgetRepaymentInDoubt(QString k) override { return _i->forgetRepaymentInDoubt(k); }
+    QCoro::Task<> forgetRepaymentInDoubt(QString c, QString k) override { return _i->forgetRepaymentInDoubt(c, k); }
+    QCoro::Task<> noteOwnRepayment(QString c, QString k, debts::OwnRepaymentNote n) override { return _i->noteOwnRepayment(c, k, n); }
 protected:
     std::shared_ptr<debts::ClientDebtRepository> _i;
 };

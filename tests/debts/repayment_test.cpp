@@ -1,120 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "debts_fixture.h"
-#include "features/debts/presentation/payment_for_debt_bloc.h"
-#include "support/fake_debt_ledger.h"
-
-#include <QTest>
+#include "repayment_fixture.h"
 
 namespace marvo::test {
 namespace {
 
 using debts::ClientDebtRepository;
 using debts::PaymentForClientDebtBloc;
-
-const QString debtPath = QStringLiteral("/v1/debt/debt-1");
-
-CompanyPaymentTypeSnapshot paymentType(const QString& id, const QString& name, const QString& typeId,
-                                       std::optional<bool> hidden = std::nullopt) {
-    CompanyPaymentTypeSnapshot t;
-    t.id = id;
-    t.companyId = QStringLiteral("C1");
-    t.name = name;
-    t.paymentType = PaymentTypeSnapshot{typeId, name};
-    t.dontShowInMakePayment = hidden;
-    return t;
-}
-
-std::vector<SeenRequest> postsTo(FakeBackOffice& server, const QString& path) {
-    std::vector<SeenRequest> out;
-    for (const auto& r : server.requests(path))
-        if (r.method == "POST") out.push_back(r);
-    return out;
-}
-
-// Dilnoza's two debts on the back office: 1000 of 10 December (debt-1) and 400 of 12 December
-// (debt-2), nothing repaid yet.
-struct RepaymentFixture : DebtsFixture {
-    FakeDebtLedger ledger{api.server};
-    std::vector<QString> notices;
-    int closed = 0;
-    std::shared_ptr<ClientDebtRepository> repository;
-    std::shared_ptr<PaymentForClientDebtBloc> bloc;
-    Subscription effects;
-
-    using Wrap = std::function<std::shared_ptr<ClientDebtRepository>(std::shared_ptr<ClientDebtRepository>)>;
-    explicit RepaymentFixture(int receiveTimeoutMs = 5000, const Wrap& wrap = {}) : DebtsFixture(receiveTimeoutMs) {
-        runSync(t.db->dao<CompanyPaymentTypeDao>().replaceAll(
-            {paymentType(QStringLiteral("cpt-cash"), QStringLiteral("Cash"), QStringLiteral("pt-cash")),
-             paymentType(QStringLiteral("cpt-card"), QStringLiteral("Card"), QStringLiteral("pt-card")),
-             paymentType(QStringLiteral("cpt-qr"), QStringLiteral("QR"), QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645")),
-             paymentType(QStringLiteral("cpt-sys"), QStringLiteral("System"), QStringLiteral("86eb2a13-0a4e-410f-8bfd-759427b11a80")),
-             paymentType(QStringLiteral("cpt-hidden"), QStringLiteral("Hidden"), QStringLiteral("pt-x"), true)}));
-        UserSnapshot user;
-        user.id = QStringLiteral("U1");
-        user.companyId = QStringLiteral("C1");
-        user.firstName = QStringLiteral("Aziz");
-        user.currentShopId = QStringLiteral("shop-1");
-        runSync(t.db->dao<UserDao>().put(user));
-        ledger.add(apiDebt("debt-1", 1000, 0));
-        Json later = apiDebt("debt-2", 400, 0);
-        later["created_at"] = "2026-12-12T09:00:00.000Z";
-        ledger.add(later);
-        repository = wrap ? wrap(repo) : repo;
-        reopen(false);
-    }
-    // The sheet opened anew: a controller of its own (the previous one closed, as its sheet went)
-    // over the same repository and store, for one debt or, in bulk, for the customer.
-    void reopen(bool bulk) {
-        if (bloc) bloc->close();
-        effects = {};
-        notices.clear();
-        closed = 0;
-        bloc = std::make_shared<PaymentForClientDebtBloc>(repository, Num(bulk ? 1400 : 1000), clock);
-        effects = bloc->listenEffects([this](const debts::PaymentForDebtEffect& e) {
-            if (std::holds_alternative<debts::DebtRepaid>(e)) ++closed;
-            if (const auto* n = std::get_if<debts::DebtRepaymentNotice>(&e)) notices.push_back(n->key);
-        });
-    }
-    void open() {
-        bloc->add(debts::FetchDebtDetailsEvent{QStringLiteral("debt-1")});
-        bloc->add(debts::FetchCurrentUserDetailsEvent{});
-        bloc->add(debts::FetchPaymentTypesEvent{});
-        ASSERT_TRUE(waitUntil([&] {
-            const auto& s = bloc->state();
-            return s.debt && s.currentUser && s.paymentTypes.size() == 2 && s.status == Progress::success;
-        }));
-    }
-    // Opens the sheet in its mode and waits until it has settled whatever it found in doubt.
-    void openAs(bool bulk) {
-        reopen(bulk);
-        if (bulk) bloc->add(debts::FetchCustomerDebtStatisticsEvent{QStringLiteral("cu-1")});
-        else bloc->add(debts::FetchDebtDetailsEvent{QStringLiteral("debt-1")});
-        bloc->add(debts::FetchCurrentUserDetailsEvent{});
-        bloc->add(debts::FetchPaymentTypesEvent{});
-        ASSERT_TRUE(waitUntil([&] {
-            const auto& s = bloc->state();
-            return s.currentUser && s.paymentTypes.size() == 2 && s.status != Progress::inProgress && !s.repaying;
-        }));
-    }
-    void pay(bool bulk) {
-        if (bulk) bloc->add(debts::BulkRepaymentEvent{QStringLiteral("cu-1")});
-        else bloc->add(debts::MakePaymentForDebtEvent{});
-    }
-    [[nodiscard]] QString postPath(bool bulk) const { return bulk ? QStringLiteral("/v1/bulk-repay-debts") : debtPath; }
-    PaymentTypeEntity type(const char* id) {
-        for (const auto& p : bloc->state().paymentTypes)
-            if (p.id == QString::fromLatin1(id)) return p;
-        ADD_FAILURE() << id;
-        return {};
-    }
-    void chooseCashAndCard(Num cash) {
-        bloc->add(debts::SelectPaymentTypeForDebtEvent{type("cpt-cash")});
-        bloc->add(debts::ChangeDebtPayAmountEvent{cash, QStringLiteral("cpt-cash")});
-        bloc->add(debts::SelectPaymentTypeForDebtEvent{type("cpt-card")});
-        ASSERT_TRUE(waitUntil([&] { return bloc->state().selectedPaymentTypes.size() == 2; }));
-    }
-};
 
 TEST(Repayment, twoPaymentTypesGoOutOnceWithExactAmountsAndTheServerCopyIsStored) {
     RepaymentFixture f;
@@ -178,7 +70,7 @@ TEST(Repayment, aRefusalLeavesTheChoiceForAnotherTry) {
         RepaymentFixture f;
         f.open();
         f.chooseCashAndCard(Num(400));
-        f.api.server.failNext(debtPath, status);
+        f.api.server.failNextOf("POST", debtPath, status);
         f.bloc->add(debts::MakePaymentForDebtEvent{});
         ASSERT_TRUE(waitUntil([&] { return f.bloc->state().status == Progress::failure; }));
         EXPECT_EQ(f.notices, (std::vector<QString>{"DEBT_PAYMENT_FAILED"}));
@@ -190,24 +82,55 @@ TEST(Repayment, aRefusalLeavesTheChoiceForAnotherTry) {
     }
 }
 
-// How the answer of a repayment goes missing: the back office booked it (or not), and then either
-// nothing came back within the time limit or a gateway answered in its place.
+// How the answer of a repayment goes missing: the back office booked it (or not), and then
+// nothing came back within the time limit, the connection dropped, a gateway or a proxy answered
+// in its place, or an answer came that does not read.
+enum class Loss { timeOut, dropped, gateway504, proxyPage413, unreadable2xx };
+
 struct LostAnswer {
     const char* name;
     bool bulk;
-    int gateway;  // 0: no answer at all
+    Loss loss;
     bool booked;
 };
 
+void loseTheAnswer(RepaymentFixture& f, const QString& path, Loss loss, bool booked) {
+    const QByteArray proxyPage = "<html><body><h1>413 Request Entity Too Large</h1></body></html>";
+    if (booked) {
+        switch (loss) {
+        case Loss::timeOut: f.api.server.loseAnswerNext("POST", path); return;
+        case Loss::dropped: f.api.server.dropAnswerNextOf("POST", path); return;
+        case Loss::gateway504: f.api.server.loseAnswerNext("POST", path, 504); return;
+        case Loss::proxyPage413: f.ledger.nextBookingAnswer = FakeReply{413, proxyPage, "text/html"}; return;
+        case Loss::unreadable2xx: f.ledger.nextBookingAnswer = FakeReply{200, "{\"message\": \"Payment ma", "application/json"}; return;
+        }
+    }
+    switch (loss) {
+    case Loss::timeOut: f.api.server.hangNextOf("POST", path); return;
+    case Loss::gateway504: f.api.server.failNextOf("POST", path, 504); return;
+    case Loss::proxyPage413: f.api.server.failNextOf("POST", path, 413, proxyPage); return;
+    case Loss::dropped:
+    case Loss::unreadable2xx: ADD_FAILURE() << "no such case"; return;
+    }
+}
+
 TEST(Repayment, aRepaymentWhoseAnswerWasLostIsBookedOnceHoweverOftenPayIsPressed) {
     const LostAnswer cases[] = {
-        {"time-out after booking", false, 0, true},
-        {"504 after booking", false, 504, true},
-        {"time-out before booking", false, 0, false},
-        {"504 before booking", false, 504, false},
-        {"bulk: time-out after booking", true, 0, true},
-        {"bulk: 504 after booking", true, 504, true},
-        {"bulk: time-out before booking", true, 0, false},
+        {"time-out after booking", false, Loss::timeOut, true},
+        {"dropped connection after booking", false, Loss::dropped, true},
+        {"504 after booking", false, Loss::gateway504, true},
+        {"a proxy's page under 413 after booking", false, Loss::proxyPage413, true},
+        {"an unreadable 200 after booking", false, Loss::unreadable2xx, true},
+        {"time-out before booking", false, Loss::timeOut, false},
+        {"504 before booking", false, Loss::gateway504, false},
+        {"a proxy's page under 413 before booking", false, Loss::proxyPage413, false},
+        {"bulk: time-out after booking", true, Loss::timeOut, true},
+        {"bulk: dropped connection after booking", true, Loss::dropped, true},
+        {"bulk: 504 after booking", true, Loss::gateway504, true},
+        {"bulk: a proxy's page under 413 after booking", true, Loss::proxyPage413, true},
+        {"bulk: an unreadable 200 after booking", true, Loss::unreadable2xx, true},
+        {"bulk: time-out before booking", true, Loss::timeOut, false},
+        {"bulk: a proxy's page under 413 before booking", true, Loss::proxyPage413, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,9 +144,7 @@ TEST(Repayment, aRepaymentWhoseAnswerWasLostIsBookedOnceHoweverOftenPayIsPressed
         f.bloc->add(debts::ChangeDebtPayAmountEvent{Num(100), QStringLiteral("cpt-card")});
         ASSERT_TRUE(waitUntil([&] { return f.bloc->state().payAmount == Num(c.bulk ? 1200 : 400); }));
         const QString path = f.postPath(c.bulk);
-        if (c.booked) f.api.server.loseAnswerNext("POST", path, c.gateway);
-        else if (c.gateway == 0) f.api.server.hangNext(path);
-        else f.api.server.failNext(path, c.gateway);
+        loseTheAnswer(f, path, c.loss, c.booked);
         for (int i = 0; i < 3; ++i) f.pay(c.bulk);
         ASSERT_TRUE(waitUntil([&] { return !postsTo(f.api.server, path).empty(); }));
         // However often Pay is pressed while the outcome is open, nothing more goes out.

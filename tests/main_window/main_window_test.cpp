@@ -9,11 +9,13 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/request_in_doubt_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/presentation/route_arguments.h"
 #include "core/services/connectivity/connectivity_service.h"
 #include "core/utils/functions/app_streams.h"
 #include "core/services/localization/localization.h"
+#include "features/main_window/data/unsent_work_with_doubts.h"
 #include "features/main_window/presentation/footer_controls.h"
 #include "shared/presentation/dialogs/update_dialog.h"
 #include "shared/presentation/widgets/decorations.h"
@@ -438,6 +440,65 @@ TEST(Logout, anUncountableBacklogCountsAsUnsent) {
     closeDialogOf(dialog, 0);
     waitUntil([] { return false; }, 50);
     EXPECT_TRUE(f.session.ends.empty());
+}
+
+// A repayment whose answer was lost is named in the logout warning, as unsent sales are; the
+// logout keeps it, so with nothing else unsent the warning says it stays rather than that data is
+// deleted. A repayment in doubt of another company is not this logout's.
+TEST(Logout, theWarningNamesTheRepaymentsInDoubt) {
+    struct Case {
+        const char* name;
+        const char* company;  // whose repayment is in doubt
+        int unsentSales;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"a repayment in doubt alone", "c-1", 0, true},
+        {"a repayment in doubt beside unsent sales", "c-1", 2, true},
+        {"another company's repayment in doubt", "c-2", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowFixture f;
+        RequestInDoubtTableData doubt;
+        doubt.companyId = QString::fromLatin1(c.company);
+        doubt.requestKey = QStringLiteral("debt:debt-1");
+        doubt.kind = QLatin1String(RequestInDoubtKind::debtRepayment);
+        doubt.record = QStringLiteral(R"({"debt_id":"debt-1"})");
+        runSync(f.t.db->dao<RequestInDoubtDao>().keep(doubt));
+        if (c.unsentSales > 0) f.unsent->summary = {c.unsentSales, true, false, {{UnsentWorkKind::sales, c.unsentSales}}};
+        f.arrange = [&f](MainPage::Params& p) {
+            p.unsent = std::make_shared<UnsentWorkWithDoubts>(f.unsent, f.t.db->dao<RequestInDoubtDao>(), *f.storage);
+        };
+        auto* page = f.mainPage();
+        bool done = false;
+        auto run = [](MainPage* p, bool* flag) -> QCoro::Task<> {
+            co_await p->onProfileResult(QString::fromLatin1(ProfileSheet::logout));
+            *flag = true;
+        };
+        startDetached(run(page, &done), QStringLiteral("test"));
+        if (!c.warned) {
+            ASSERT_TRUE(waitUntil([&] { return done; }));
+            EXPECT_EQ(f.window.findChild<SyncRequiredDialog*>(), nullptr);
+            EXPECT_EQ(f.session.ends, (std::vector<UnsentWorkConsent>{UnsentWorkConsent::notGiven}));
+            continue;
+        }
+        auto* dialog = shown<SyncRequiredDialog>(&f.window);
+        ASSERT_NE(dialog, nullptr);
+        auto* named = dialog->findChild<QLabel*>(QStringLiteral("syncRequiredInDoubt"));
+        ASSERT_NE(named, nullptr);
+        EXPECT_TRUE(named->isVisible());
+        EXPECT_EQ(named->text(), Localization::text(QStringLiteral("LOGOUT_REPAYMENTS_IN_DOUBT"), {{QStringLiteral("count"), QStringLiteral("1")}}));
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("syncRequiredTitle"))->text(),
+                  l10n(c.unsentSales > 0 ? "SYNC_REQUIRED_TITLE" : "LOGOUT_REPAYMENTS_IN_DOUBT_TITLE"));
+        bool speaksOfDeleting = false;
+        for (auto* label : dialog->findChildren<QLabel*>())
+            speaksOfDeleting = speaksOfDeleting || (label->isVisible() && label->text() == l10n("SYNC_REQUIRED_DESCRIPTION"));
+        EXPECT_EQ(speaksOfDeleting, c.unsentSales > 0);
+        answerDialogs(&f.window, Step::confirmBoth);
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_EQ(f.session.ends, (std::vector<UnsentWorkConsent>{UnsentWorkConsent::discardConfirmed}));
+    }
 }
 
 TEST(Logout, workThatAppearsWhileDecidingIsAskedAboutAgain) {

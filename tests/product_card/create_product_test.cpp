@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QPointer>
 #include <QTest>
 
 #include "../sale_screen/sale_screen_fixture.h"
@@ -779,14 +780,20 @@ TEST(CreateProductHeader, createIsBusyWhileTheCardIsMadeAndASecondPressSendsNoth
 
     QTest::keyClicks(sheet->nameField()->lineEdit(), s("Green tea"));
     w.fill(sheet);
-    w.api.server.hangNext(QStringLiteral("/v2/product"));
+    w.api.server.holdNext("POST", QStringLiteral("/v2/product"));
     press(sheet->createButton());
     ASSERT_TRUE(waitUntil([&] { return sheet->createButton()->params().isLoading; }));
-    ASSERT_TRUE(waitUntil([&] { return w.api.server.hits(QStringLiteral("/v2/product")) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return w.api.server.heldAnswers() == 1; }));
     press(sheet->createButton());
     w.sale->settle();
     EXPECT_EQ(w.api.server.hits(QStringLiteral("/v2/product")), 1);
     EXPECT_FALSE(sheet->createButton()->params().isDisabled) << "busy, not greyed";
+    // The answer comes while the till stands (an answer cut off by the test's end would be a lost
+    // one, settled against a database already gone).
+    QPointer<CreateProductSheet> open(sheet);
+    w.api.server.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return !open || !open->createButton()->params().isLoading; }));
+    EXPECT_EQ(w.api.server.hits(QStringLiteral("/v2/product")), 1);
     w.closeAll();
 }
 

@@ -1,5 +1,6 @@
 #include <QDir>
 
+#include "core/async/detached.h"
 #include "product_card_fixture.h"
 
 namespace marvo::test::online_create_test {
@@ -171,6 +172,59 @@ TEST(ProductCardOnlineCreate, aCreationWhoseAnswerWasLostNeverMakesASecondCard) 
     }
 }
 
+// However the answer of a creation is lost (a dropped connection, a gateway's or a proxy's page,
+// an answer that does not read), the back office may have stored the card: the creation is kept in
+// doubt from before it goes out, the card is looked for and adopted, and the back office ends with
+// one card whatever the cashier does next.
+TEST(ProductCardOnlineCreate, everyLostAnswerOfACreationIsSettledAndMakesOneCard) {
+    const QByteArray proxyPage = "<html><body><h1>413 Request Entity Too Large</h1></body></html>";
+    const std::pair<const char*, std::function<void(FakeBackOffice&)>> losses[] = {
+        {"dropped connection after the card was stored", [](FakeBackOffice& s) { s.dropAnswerNext(createPath); }},
+        {"a gateway's 504 after the card was stored", [](FakeBackOffice& s) { s.loseAnswerNext("POST", createPath, 504); }},
+        {"a proxy's page under 413", [&proxyPage](FakeBackOffice& s) { s.failNext(createPath, 413, 1, proxyPage); }},
+        {"an unreadable 200", [](FakeBackOffice& s) { s.badJsonNext(createPath); }},
+    };
+    for (const auto& [name, lose] : losses) {
+        SCOPED_TRACE(name);
+        CardFixture f(400);
+        serveCatalogue(f.api.server);
+        lose(f.api.server);
+        std::optional<SaleProductEntity> product;
+        try {
+            product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)).product;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the lost answer was taken for a failure: " << e.what();
+            // The cashier tries again, as the sheet lets them.
+            product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)).product;
+        }
+        EXPECT_EQ(product->id, QStringLiteral("srv-1"));
+        EXPECT_EQ(f.api.server.hits(createPath), 1) << "one card on the back office";
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM products")), 1);
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM requests_in_doubt")), 0) << "settled";
+    }
+}
+
+// The creation is in doubt from before it goes out until its answer is in: an end of the program
+// while it is on its way leaves it known.
+TEST(ProductCardOnlineCreate, aCreationIsKeptInDoubtWhileItsAnswerIsOnItsWay) {
+    CardFixture f;
+    serveCatalogue(f.api.server);
+    f.api.server.holdNext("POST", createPath);
+    std::optional<product_card::CreatedProductEntity> created;
+    auto creating = [](product_card::ProductCardRepositoryImpl* repo, std::optional<product_card::CreatedProductEntity>* out) -> QCoro::Task<> {
+        auto making = repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false);
+        *out = co_await std::move(making);
+    };
+    startDetached(creating(f.repo.get(), &created), QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return f.api.server.heldAnswers() == 1; }));
+    EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM requests_in_doubt WHERE company_id = 'C1' AND kind = 'productCreate' "
+                                     "AND request_key = 'product:4780001000017'")),
+              1);
+    f.api.server.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return created.has_value(); }));
+    EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM requests_in_doubt")), 0);
+}
+
 // A busy back office: `others` products changed in the last minutes, listed first, then every
 // card it was asked to create ("srv-1", ...), also one whose answer never reached the till. The
 // product search finds a text in barcodes and names and answers page by page.
@@ -258,7 +312,7 @@ TEST(ProductCardOnlineCreate, aCreationAnsweredByATimeOutThenRetriedGivesOneCard
         EXPECT_EQ(f.api.server.hits(createPath), 1);
         EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM outbound_operations")), 0) << "no second card waits to be sent";
         EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM products")), 1);
-        EXPECT_TRUE(settings->unansweredProductCreates().isEmpty()) << "settled";
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM requests_in_doubt")), 0) << "settled";
     }
 }
 
@@ -272,7 +326,7 @@ TEST(ProductCardOnlineCreate, theCardOfAnUnansweredCreationIsNotNamedAsHoldingIt
     f.api.server.hangNext(createPath);
     EXPECT_THROW(runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)),
                  product_card::ProductCreateUnsettledException);
-    ASSERT_FALSE(f.storage->unansweredProductCreates().isEmpty());
+    ASSERT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM requests_in_doubt")), 1);
     EXPECT_EQ(runSync(f.repo->findBarcodeHolder(aCard().barcode)), std::nullopt);
 
     f.api.server.json("GET", searchPath,

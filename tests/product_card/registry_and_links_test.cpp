@@ -96,6 +96,71 @@ TEST(ProductCardLink, aRefusalChangesNothingAndACardNotStoredYetIsNoProduct) {
     EXPECT_FALSE(runSync(f.repo->linkBarcode(QStringLiteral("478"), QStringLiteral("p-9"), QStringLiteral("S1"))));
 }
 
+// The back office's card p-1: a link it receives is added to the card (also one whose answer is
+// lost); the product search finds the card by any of its barcodes.
+struct LinkingBackOffice {
+    std::vector<std::string> linked;
+    explicit LinkingBackOffice(FakeBackOffice& server) {
+        server.route("POST", linkPath, [this](const SeenRequest& r) {
+            linked.push_back(r.json().value("barcode", std::string()));
+            return FakeReply::json({{"message", "ok"}});
+        });
+        server.route("GET", QStringLiteral("/v2/product-search"), [this](const SeenRequest& r) {
+            const std::string search = r.query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded).toStdString();
+            Json extra = Json::array();
+            for (const auto& b : linked) extra.push_back({{"barcode", b}, {"deleted_at", 0}});
+            const bool holds = search == "main-p-1" || std::find(linked.begin(), linked.end(), search) != linked.end();
+            Json list = Json::array();
+            if (holds) list.push_back({{"id", "p-1"}, {"name", "Card p-1"}, {"barcode", "main-p-1"}, {"additional_barcodes", extra}});
+            return FakeReply::json({{"products", list}, {"count", list.size()}});
+        });
+    }
+};
+
+// However the answer of a link is lost, the server may hold the link: it is looked for on the card
+// before anything is sent again, and the back office gets the link once. Found at once, the local
+// card takes the barcode; not shown yet, the cashier is told it failed, and the next press finds it.
+TEST(ProductCardLink, aLinkWhoseAnswerWasLostIsMadeOnce) {
+    const QByteArray proxyPage = "<html><body>502 Bad Gateway</body></html>";
+    struct Case {
+        const char* name;
+        std::function<void(FakeBackOffice&)> lose;
+        bool shownAtOnce;  // the look-up right after the lost answer finds the link
+    };
+    const Case cases[] = {
+        {"time-out", [](FakeBackOffice& s) { s.loseAnswerNext("POST", linkPath); }, true},
+        {"dropped connection", [](FakeBackOffice& s) { s.dropAnswerNext(linkPath); }, true},
+        {"a gateway's 504", [](FakeBackOffice& s) { s.loseAnswerNext("POST", linkPath, 504); }, true},
+        {"a proxy's page", [&proxyPage](FakeBackOffice& s) { s.failNext(linkPath, 502, 1, proxyPage); }, false},
+        {"dropped connection, the look-up fails too", [](FakeBackOffice& s) {
+             s.dropAnswerNext(linkPath);
+             s.failNext(QStringLiteral("/v2/product-search"), 503);
+         }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardFixture f(400);
+        LinkingBackOffice server(f.api.server);
+        ASSERT_TRUE(runSync(f.t.db->dao<ProductDao>().addUpdate(storedCard(QStringLiteral("p-1"), {}))));
+        c.lose(f.api.server);
+        std::optional<SaleProductEntity> linked;
+        if (c.shownAtOnce) {
+            linked = runSync(f.repo->linkBarcode(QStringLiteral("478"), QStringLiteral("p-1"), QStringLiteral("S1")));
+        } else {
+            EXPECT_ANY_THROW(runSync(f.repo->linkBarcode(QStringLiteral("478"), QStringLiteral("p-1"), QStringLiteral("S1"))));
+            EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM requests_in_doubt WHERE kind = 'barcodeLink'")), 1);
+            // The next press looks first: a link the server holds is not sent again; one it never
+            // got (the proxy's page stood for it) is sent, once.
+            linked = runSync(f.repo->linkBarcode(QStringLiteral("478"), QStringLiteral("p-1"), QStringLiteral("S1")));
+        }
+        ASSERT_TRUE(linked);
+        EXPECT_EQ(linked->id, QStringLiteral("p-1"));
+        EXPECT_EQ(server.linked, (std::vector<std::string>{"478"})) << "linked once on the back office";
+        EXPECT_EQ(f.stored(QStringLiteral("p-1"))->additionalBarcodes(), (std::vector<QString>{QStringLiteral("478")}));
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM requests_in_doubt")), 0);
+    }
+}
+
 Json category(const std::string& id, qint64 deletedAt = 0, Json children = nullptr) {
     Json c = {{"id", id}, {"name", "Cat " + id}, {"parent_id", ""}, {"product_count", 0}, {"company_id", "C1"},
               {"is_open", false}, {"level_number", 0}, {"from_parent", false}, {"super_parent_id", ""}, {"deleted_at", deletedAt}};

@@ -165,6 +165,16 @@ void FakeBackOffice::dropAnswerNext(const QString& path, int times) {
     for (int i = 0; i < times; ++i) _faults[path].push_back({FaultKind::droppedAfterHandling});
 }
 
+void FakeBackOffice::failNextOf(const QByteArray& method, const QString& path, int status, QByteArray body) {
+    _faults[path].push_back({FaultKind::status, status, std::move(body), method});
+}
+void FakeBackOffice::hangNextOf(const QByteArray& method, const QString& path) {
+    _faults[path].push_back({FaultKind::hang, 0, {}, method});
+}
+void FakeBackOffice::dropAnswerNextOf(const QByteArray& method, const QString& path) {
+    _faults[path].push_back({FaultKind::droppedAfterHandling, 0, {}, method});
+}
+
 void FakeBackOffice::loseAnswerNext(const QByteArray& method, const QString& path, int status, int times) {
     for (int i = 0; i < times; ++i) _faults[path].push_back({FaultKind::lostAfterHandling, status, {}, method});
 }

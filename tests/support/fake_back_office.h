@@ -86,6 +86,11 @@ public:
     // The request is carried out (its route runs), then the connection is dropped before the
     // answer goes out: the client cannot tell whether it landed.
     void dropAnswerNext(const QString& path, int times = 1);
+    // The same faults for the next `method` request to `path` only: requests of other methods to
+    // the path (the GET that reads what a POST changes) pass and leave the fault waiting.
+    void failNextOf(const QByteArray& method, const QString& path, int status, QByteArray body = {});
+    void hangNextOf(const QByteArray& method, const QString& path);
+    void dropAnswerNextOf(const QByteArray& method, const QString& path);
     // Forgets the faults still waiting for `path`.
     void clearFaults(const QString& path) { _faults.erase(path); }
 

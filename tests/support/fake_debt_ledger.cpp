@@ -44,12 +44,12 @@ FakeDebtLedger::FakeDebtLedger(FakeBackOffice& server) {
         std::stable_sort(matching.begin(), matching.end(),
                          [](const Json& a, const Json& b) { return timeOf(textIn(a, "updated_at")) > timeOf(textIn(b, "updated_at")); });
         Json data = Json::array();
-        for (int i = (page - 1) * limit; i < std::min<int>(int(matching.size()), page * limit); ++i) data.push_back(matching[size_t(i)]);
+        for (int i = (page - 1) * limit; i < std::min<int>(int(matching.size()), page * limit); ++i) data.push_back(served(matching[size_t(i)]));
         return FakeReply::json({{"count", matching.size()}, {"data", data}});
     });
     server.routeUnder("GET", QStringLiteral("/v1/debt/"), [this](const SeenRequest& r) {
         const Json* d = find(r.path.mid(QStringLiteral("/v1/debt/").size()));
-        return d ? FakeReply::json(*d) : FakeReply::json({{"error", "not found"}}, 404);
+        return d ? FakeReply::json(served(*d)) : FakeReply::json({{"error", "not found"}}, 404);
     });
     server.routeUnder("POST", QStringLiteral("/v1/debt/"), [this](const SeenRequest& r) {
         Json* d = find(r.path.mid(QStringLiteral("/v1/debt/").size()));
@@ -59,10 +59,10 @@ FakeDebtLedger::FakeDebtLedger(FakeBackOffice& server) {
         if (!(amount > 0) || amount > open(*d) + 1e-9) return refused("INVALID_AMOUNT");
         const Json sent = body.value("payments", Json::array());
         std::vector<Json> payments(sent.begin(), sent.end());
-        book(*d, amount, payments, QString::fromStdString(textIn(body, "shop_id")));
+        book(*d, amount, payments, QString::fromStdString(textIn(body, "shop_id")), cashier);
         ++_bookings;
         if (onBooked) onBooked();
-        return FakeReply::json({{"message", "Payment made successfully"}});
+        return bookedAnswer({{"message", "Payment made successfully"}});
     });
     server.route("POST", QStringLiteral("/v1/bulk-repay-debts"), [this](const SeenRequest& r) {
         const Json body = r.json();
@@ -85,12 +85,12 @@ FakeDebtLedger::FakeDebtLedger(FakeBackOffice& server) {
         for (Json* d : owing) {
             if (left <= 1e-9) break;
             const double share = money(std::min(left, open(*d)));
-            book(*d, share, payments, {});
+            book(*d, share, payments, {}, cashier);
             left = money(left - share);
         }
         ++_bookings;
         if (onBooked) onBooked();
-        return FakeReply::json({{"message", "ok"}});
+        return bookedAnswer({{"message", "ok"}});
     });
     server.routeUnder("GET", QStringLiteral("/v1/customer-debt/"), [this](const SeenRequest& r) {
         const std::string customer = r.path.mid(QStringLiteral("/v1/customer-debt/").size()).toStdString();
@@ -123,6 +123,29 @@ FakeDebtLedger::FakeDebtLedger(FakeBackOffice& server) {
 
 void FakeDebtLedger::add(Json debt) { _debts.push_back(std::move(debt)); }
 
+void FakeDebtLedger::bookElsewhere(const QString& debtId, double amount, const QString& companyPaymentTypeId, Json by,
+                                   const QString& shopId) {
+    Json* d = find(debtId);
+    if (!d) return;
+    std::vector<Json> payments{{{"amount", amount}, {"company_payment_type_id", companyPaymentTypeId.toStdString()}}};
+    book(*d, amount, payments, shopId, by);
+    ++_bookings;
+}
+
+Json FakeDebtLedger::served(const Json& debt) const {
+    if (listsPayments) return debt;
+    Json out = debt;
+    for (auto& t : out["transactions"]) t["payments"] = Json::array();
+    return out;
+}
+
+FakeReply FakeDebtLedger::bookedAnswer(Json own) {
+    if (!nextBookingAnswer) return FakeReply::json(own);
+    FakeReply reply = *nextBookingAnswer;
+    nextBookingAnswer.reset();
+    return reply;
+}
+
 Json FakeDebtLedger::debt(const QString& id) const {
     for (const auto& d : _debts)
         if (textIn(d, "id") == id.toStdString()) return d;
@@ -139,7 +162,7 @@ double FakeDebtLedger::open(const Json& debt) { return money(numberIn(debt, "amo
 
 QString FakeDebtLedger::now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 
-void FakeDebtLedger::book(Json& debt, double amount, std::vector<Json>& payments, const QString& shopId) {
+void FakeDebtLedger::book(Json& debt, double amount, std::vector<Json>& payments, const QString& shopId, const Json& by) {
     const std::string transactionId = "srv-tr-" + std::to_string(_nextTransaction++);
     Json paid = Json::array();
     double left = amount;
@@ -160,7 +183,7 @@ void FakeDebtLedger::book(Json& debt, double amount, std::vector<Json>& payments
                                     {"debt_id", textIn(debt, "id")},
                                     {"comment", nullptr},
                                     {"shop", {{"id", shopId.toStdString()}, {"name", nullptr}}},
-                                    {"created_by", cashier},
+                                    {"created_by", by},
                                     {"created_at", at},
                                     {"payments", paid},
                                     {"amount", amount},

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "support/fake_back_office.h"
@@ -28,20 +29,35 @@ public:
     // A debt as the back office sends it (its "customer" names whose it is).
     void add(Json debt);
     [[nodiscard]] Json debt(const QString& id) const;
-    // Repayments booked; a bulk one counts once however many debts it reached.
+    // Repayments booked (those booked elsewhere too); a bulk one counts once however many debts it
+    // reached.
     [[nodiscard]] int bookings() const { return _bookings; }
 
     // The user whose token the requests carry: the server names them as each transaction's creator.
     Json cashier = {{"id", "U1"}, {"name", "Aziz"}, {"first_name", "Aziz"}, {"last_name", nullptr}};
     // Runs after each repayment is booked, before its answer goes out.
     std::function<void()> onBooked;
+    // The answer the next repayment gets once it is booked, in place of its own: a proxy's page,
+    // an answer that does not read.
+    std::optional<FakeReply> nextBookingAnswer;
+    // Whether the debts it serves list each transaction's payments; the back office may send them
+    // empty.
+    bool listsPayments = true;
+    // A repayment booked elsewhere (another till, another user): one transaction of `amount` on
+    // the debt, by `by`, in `shopId`, paid with one company payment type.
+    void bookElsewhere(const QString& debtId, double amount, const QString& companyPaymentTypeId, Json by,
+                       const QString& shopId = QStringLiteral("shop-1"));
 
 private:
     Json* find(const QString& id);
     [[nodiscard]] static double open(const Json& debt);
     // Books `amount` on `debt`, paid by the front of `payments` (what it takes is taken off them).
-    void book(Json& debt, double amount, std::vector<Json>& payments, const QString& shopId);
+    void book(Json& debt, double amount, std::vector<Json>& payments, const QString& shopId, const Json& by);
     [[nodiscard]] static QString now();
+    // The debt as it is served.
+    [[nodiscard]] Json served(const Json& debt) const;
+    // The answer of a booked repayment.
+    [[nodiscard]] FakeReply bookedAnswer(Json own);
 
     std::vector<Json> _debts;
     int _bookings = 0;

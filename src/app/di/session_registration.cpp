@@ -34,7 +34,9 @@
 #include "core/services/session/session_engine.h"
 #include "core/services/session/session_events.h"
 #include "core/services/session/session_resume.h"
+#include "features/debts/di/debts_routes.h"
 #include "features/integrations/di/integrations_routes.h"
+#include "features/product_card/public/di/product_card_composition.h"
 #include "features/till/di/till_registration.h"
 #include "features/quick_sale/di/quick_sale_registration.h"
 #include "features/sync_engine/di/inbound_persistence_registration.h"
@@ -178,6 +180,13 @@ SessionHooks sessionHooks() {
              auto gateway = l.get<OutboundSyncGateway>();
              auto start = gateway->start();
              co_await start;
+         }},
+        // A request whose answer was lost in an earlier session (of this company) is settled
+        // before the cashier may send it again.
+        {QStringLiteral("settling the requests in doubt"),
+         [](ServiceLocator& l) -> QCoro::Task<> {
+             co_await settleRepaymentsInDoubt(l);
+             co_await settleProductRequestsInDoubt(l);
          }},
     };
     hooks.started = [](ServiceLocator& l) { l.get<FeatureFlagsService>()->start(); };

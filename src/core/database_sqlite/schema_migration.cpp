@@ -1,6 +1,7 @@
 #include "core/database_sqlite/schema_migration.h"
 
 #include "core/database_sqlite/daos/client_debt_dao.h"
+#include "core/database_sqlite/daos/request_in_doubt_dao.h"
 #include "core/database_sqlite/daos/sync_metadata_dao.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -247,6 +248,13 @@ void SchemaMigration::upgrade(Sql& sql, int from) {
         ClientDebtDao::keepListTables(sql);
     }
     step(32);
+    // Requests whose answer was lost were kept in the settings store, which every logout empties:
+    // they move into a table of their own that the wipe leaves.
+    if (from < 25 && _registry.table(QStringLiteral("requests_in_doubt"))) {
+        tables({"requests_in_doubt"});
+        RequestInDoubtDao::adoptSettingsRecords(sql);
+    }
+    step(33);
 }
 
 void SchemaMigration::beforeOpen(Sql& sql) {

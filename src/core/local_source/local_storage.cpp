@@ -218,13 +218,6 @@ Stream<bool> LocalStorage::watchInternetConnection() {
     return _store.watch(QStringLiteral("internetConnection")).map([](const std::optional<QString>& v) { return v != QLatin1String("false"); });
 }
 
-QString LocalStorage::unansweredProductCreates() const {
-    return _store.get(QStringLiteral("unansweredProductCreates")).value_or(QString());
-}
-QCoro::Task<> LocalStorage::setUnansweredProductCreates(QString value) {
-    return _store.put(QStringLiteral("unansweredProductCreates"), std::move(value));
-}
-
 bool LocalStorage::isMarked(const QString& flag) const { return _store.getBool(flag).value_or(false); }
 QCoro::Task<> LocalStorage::mark(QString flag) { return _store.setBool(std::move(flag), true); }
 

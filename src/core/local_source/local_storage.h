@@ -147,11 +147,6 @@ public:
     // The stored connectivity flag, now and at every change (absent counts as online).
     [[nodiscard]] Stream<bool> watchInternetConnection();
 
-    // Online product creations whose answer never came, as the product editor keeps them (JSON
-    // text, empty when none): they outlive the sheet and the run until the server settles them.
-    [[nodiscard]] QString unansweredProductCreates() const;
-    QCoro::Task<> setUnansweredProductCreates(QString value);
-
     [[nodiscard]] bool isMarked(const QString& flag) const;
     QCoro::Task<> mark(QString flag);
 

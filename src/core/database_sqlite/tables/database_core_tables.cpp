@@ -6,6 +6,7 @@
 #include "core/database_sqlite/tables/local_storage_table.h"
 #include "core/database_sqlite/tables/price_tag_template_table.h"
 #include "core/database_sqlite/tables/product_import_hidden_column_table.h"
+#include "core/database_sqlite/tables/request_in_doubt_table.h"
 #include "core/database_sqlite/tables/sync_metadata_table.h"
 
 namespace marvo {
@@ -21,6 +22,7 @@ void registerDatabaseCoreTables(SchemaRegistry& r) {
     r.addTable<CatalogTableSettingsTableData>(16);
     r.addTable<LocalStorageTableData>(92);
     r.addTable<ProductImportHiddenColumnTableData>(95);
+    r.addTable<RequestInDoubtTableData>(96);
 }
 
 }  // namespace marvo

@@ -9,7 +9,6 @@
 namespace marvo {
 class Clock;
 class DebtsApiClient;
-class KeyValueStore;
 class LocalStorage;
 class ClientDebtKeptColumns;
 class MarvoSqliteDatabase;
@@ -30,7 +29,6 @@ public:
         DebtsApiClient& api;
         WsRpcClient* rpc;  // absent: online edits get no confirmation
         LocalStorage& storage;
-        KeyValueStore& settings;  // where repayments in doubt are kept
         OutboundIntentService& intents;
         Clock& clock;
     };
@@ -50,6 +48,7 @@ public:
     QCoro::Task<std::optional<UserEntity>> getUser(QString id) override;
     QCoro::Task<std::vector<UserEntity>> getCompanyUsers() override;
     [[nodiscard]] QString currentUserId() const override;
+    [[nodiscard]] QString currentCompanyId() const override;
     QCoro::Task<bool> updateCurrentDebt(ClientDebtEntity debt) override;
     QCoro::Task<bool> updateLastDebtChanges(std::vector<ClientDebtEntity> debts) override;
     QCoro::Task<bool> updateDebtTransaction(ClientDebtEntity debt, QString orderId) override;
@@ -62,9 +61,11 @@ public:
     QCoro::Task<CustomerDebtStatisticsEntity> getCustomerDebtStatus(QString customerId) override;
     QCoro::Task<CustomersWithDebtPage> getCustomersWithDebtList(int page, QString search) override;
     QCoro::Task<std::vector<ClientDebtEntity>> getOnlineDebtsChangedSince(QDateTime since) override;
-    [[nodiscard]] std::optional<RepaymentInDoubt> repaymentInDoubt(const QString& key) const override;
+    QCoro::Task<std::optional<RepaymentInDoubt>> repaymentInDoubt(QString companyId, QString key) override;
+    QCoro::Task<std::vector<RepaymentInDoubt>> repaymentsInDoubt(QString companyId) override;
     QCoro::Task<> keepRepaymentInDoubt(RepaymentInDoubt repayment) override;
-    QCoro::Task<> forgetRepaymentInDoubt(QString key) override;
+    QCoro::Task<> forgetRepaymentInDoubt(QString companyId, QString key) override;
+    QCoro::Task<> noteOwnRepayment(QString companyId, QString exceptKey, OwnRepaymentNote note) override;
 
 private:
     // The store's filter of the debt list; dates are read here, in the local time zone.

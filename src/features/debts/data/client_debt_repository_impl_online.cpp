@@ -2,6 +2,7 @@
 
 #include "core/async/attempt.h"
 #include "core/network/clients/debts/debts_api_client.h"
+#include "core/network/errors/server_error.h"
 #include "core/network/http/http_types.h"
 #include "core/network/websocket/ws_rpc_client.h"
 #include "features/debts/data/client_debt_mappers.h"
@@ -21,26 +22,20 @@ QString serverErrorText(const Json& error) {
     return error.is_null() ? QString() : QString::fromStdString(error.dump());
 }
 
-// A gateway answers in the server's place when it lost the server's own answer (or never got
-// one): the repayment behind it may have been booked.
-bool isGatewayError(const RequestFailure& failure) {
-    const auto status = failure.status();
-    return status && (*status == 502 || *status == 503 || *status == 504);
-}
-
-// Only the server's own refusal, or a certificate check that stopped the request before it left,
-// says that a repayment was not booked. Every other failure leaves it open: no answer, a gateway's
-// error, or an answer that could not be read.
+// Only a verdict of the back office (its own refusal), or a failure that surely kept the request
+// from reaching it, says that a repayment was not booked. Everything else leaves it open: no
+// answer, a time-out, a request cancelled in flight, a gateway's or a proxy's page under any
+// status, an answer that does not read, a failure of an unknown kind.
 [[noreturn]] void rethrowPaymentFailure(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const RequestFailure& failure) {
-        if (failure.kind() == RequestFailure::Kind::badCertificate) throw;
-        if (failure.kind() == RequestFailure::Kind::badResponse && !isGatewayError(failure)) throw;
-        throw DebtPaymentOutcomeUnknown();
+        if (!failure.mayHaveLanded()) throw;
+    } catch (const ServerError& failure) {
+        if (!failure.mayHaveLanded()) throw;
     } catch (...) {
-        throw DebtPaymentOutcomeUnknown();
     }
+    throw DebtPaymentOutcomeUnknown();
 }
 
 // The pages of the debts the server changed since a time: at most this many, of 100 each.

@@ -1,16 +1,17 @@
 #include "features/debts/data/client_debt_repository_impl.h"
 
+#include "core/async/clock.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/company_payment_type_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/request_in_doubt_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
 #include "core/local_source/local_storage.h"
-#include "core/services/key_value_store/key_value_store.h"
 #include "core/services/logging/log.h"
 #include "features/debts/data/client_debt_mappers.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
@@ -24,9 +25,22 @@ namespace marvo::debts {
 
 namespace {
 
+const QStringList repaymentKinds{QLatin1String(RequestInDoubtKind::debtRepayment), QLatin1String(RequestInDoubtKind::bulkRepayment)};
 
-// One settings entry per repayment in doubt, so that keeping one never rewrites another.
-QString inDoubtEntry(const QString& key) { return QStringLiteral("debtRepaymentInDoubt:") + key; }
+// A record that does not read still says that something went out unanswered: it is kept, and
+// stays in doubt, with what can be told of it from its key.
+RepaymentInDoubt repaymentOf(const RequestInDoubtTableData& row) {
+    std::optional<RepaymentInDoubt> read = RepaymentInDoubt::fromJsonText(row.record);
+    if (!read) {
+        Log::w(QStringLiteral("ClientDebtRepository: unreadable repayment in doubt [key=%1]").arg(row.requestKey));
+        read = RepaymentInDoubt{};
+        if (row.requestKey.startsWith(QLatin1String("customer:"))) read->customerId = row.requestKey.mid(9);
+        else read->debtId = row.requestKey.mid(5);
+        read->userId = row.userId.value_or(QString());
+    }
+    read->companyId = row.companyId;
+    return *read;
+}
 
 UserEntity userOf(const UserSnapshot& u, bool withShopName) {
     UserEntity e;
@@ -171,19 +185,47 @@ QCoro::Task<bool> ClientDebtRepositoryImpl::updateDebtTransaction(ClientDebtEnti
     co_return written;
 }
 
-std::optional<RepaymentInDoubt> ClientDebtRepositoryImpl::repaymentInDoubt(const QString& key) const {
-    const auto stored = _p.settings.get(inDoubtEntry(key));
-    if (!stored) return std::nullopt;
-    auto read = RepaymentInDoubt::fromJsonText(*stored);
-    // An entry that does not read still says that something went out unanswered.
-    if (!read) Log::w(QStringLiteral("ClientDebtRepository: unreadable repayment in doubt [key=%1]").arg(key));
-    return read;
+QString ClientDebtRepositoryImpl::currentCompanyId() const { return _p.storage.companyId(); }
+
+QCoro::Task<std::optional<RepaymentInDoubt>> ClientDebtRepositoryImpl::repaymentInDoubt(QString companyId, QString key) {
+    auto reading = _p.db.dao<RequestInDoubtDao>().find(companyId, key);
+    const std::optional<RequestInDoubtTableData> row = co_await std::move(reading);
+    if (!row) co_return std::nullopt;
+    co_return repaymentOf(*row);
+}
+
+QCoro::Task<std::vector<RepaymentInDoubt>> ClientDebtRepositoryImpl::repaymentsInDoubt(QString companyId) {
+    auto reading = _p.db.dao<RequestInDoubtDao>().ofCompany(companyId, repaymentKinds);
+    const std::vector<RequestInDoubtTableData> rows = co_await std::move(reading);
+    std::vector<RepaymentInDoubt> out;
+    for (const auto& row : rows) out.push_back(repaymentOf(row));
+    co_return out;
 }
 
 QCoro::Task<> ClientDebtRepositoryImpl::keepRepaymentInDoubt(RepaymentInDoubt repayment) {
-    co_await _p.settings.put(inDoubtEntry(repayment.key()), repayment.toJsonText());
+    RequestInDoubtTableData row;
+    row.companyId = repayment.companyId;
+    row.requestKey = repayment.key();
+    row.kind = QLatin1String(repayment.isBulk() ? RequestInDoubtKind::bulkRepayment : RequestInDoubtKind::debtRepayment);
+    if (!repayment.userId.isEmpty()) row.userId = repayment.userId;
+    row.sentAtMs = _p.clock.nowUtc().toMSecsSinceEpoch();
+    row.record = repayment.toJsonText();
+    co_await _p.db.dao<RequestInDoubtDao>().keep(std::move(row));
 }
 
-QCoro::Task<> ClientDebtRepositoryImpl::forgetRepaymentInDoubt(QString key) { co_await _p.settings.remove(inDoubtEntry(key)); }
+QCoro::Task<> ClientDebtRepositoryImpl::forgetRepaymentInDoubt(QString companyId, QString key) {
+    co_await _p.db.dao<RequestInDoubtDao>().forget(std::move(companyId), std::move(key));
+}
+
+QCoro::Task<> ClientDebtRepositoryImpl::noteOwnRepayment(QString companyId, QString exceptKey, OwnRepaymentNote note) {
+    // Runs on the database's worker: only the record's text is touched there.
+    RequestInDoubtDao::Amend change = [exceptKey, note](const RequestInDoubtTableData& row) -> std::optional<QString> {
+        if (row.requestKey == exceptKey) return std::nullopt;
+        std::optional<RepaymentInDoubt> read = RepaymentInDoubt::fromJsonText(row.record);
+        if (!read || !read->takeNote(note)) return std::nullopt;
+        return read->toJsonText();
+    };
+    co_await _p.db.dao<RequestInDoubtDao>().amend(std::move(companyId), repaymentKinds, std::move(change));
+}
 
 }  // namespace marvo::debts

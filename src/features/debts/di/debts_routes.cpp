@@ -11,6 +11,7 @@
 #include "core/network/websocket/ws_rpc_client.h"
 #include "core/presentation/app_router.h"
 #include "core/services/key_value_store/key_value_store.h"
+#include "core/services/logging/log.h"
 #include "features/debts/data/client_debt_repository_impl.h"
 #include "features/debts/presentation/clients_debt_page.h"
 #include "features/sales_history/public/sales_history_entry.h"
@@ -20,19 +21,43 @@
 
 namespace marvo {
 
-QWidget* makeClientsDebtRoute(AppRouter& router, ServiceLocator& locator) {
+namespace {
+
+// The repository keeps the session's parts alive as long as a controller (or a repayment on its
+// way) holds it.
+std::shared_ptr<debts::ClientDebtRepository> debtRepository(ServiceLocator& locator) {
     using namespace debts;
     auto db = locator.get<MarvoSqliteDatabase>();
     auto api = locator.get<DebtsApiClient>();
     auto rpc = locator.tryGet<WsRpcClient>();
     auto storage = locator.get<LocalStorage>();
     auto intents = locator.get<OutboundIntentService>();
+    auto* impl = new ClientDebtRepositoryImpl({*db, *api, rpc.get(), *storage, *intents, Clock::instance()});
+    return std::shared_ptr<ClientDebtRepository>(impl, [db, api, rpc, storage, intents](ClientDebtRepositoryImpl* r) { delete r; });
+}
+
+}  // namespace
+
+QCoro::Task<> settleRepaymentsInDoubt(ServiceLocator& locator) {
+    using namespace debts;
+    try {
+        auto store = locator.get<KeyValueStore>();
+        if (!store->getBool(QStringLiteral("internetConnection")).value_or(true)) co_return;
+        std::shared_ptr<ClientDebtRepository> repository = debtRepository(locator);
+        auto settling = DebtRepaymentRun::settleAll({repository, Clock::instance()});
+        const int left = co_await std::move(settling);
+        if (left > 0) Log::w(QStringLiteral("Debts: %1 repayments are still in doubt").arg(left));
+    } catch (...) {
+        Log::e(QStringLiteral("Debts: the repayments in doubt could not be settled"), std::current_exception());
+    }
+}
+
+QWidget* makeClientsDebtRoute(AppRouter& router, ServiceLocator& locator) {
+    using namespace debts;
+    auto db = locator.get<MarvoSqliteDatabase>();
     auto store = locator.get<KeyValueStore>();
     auto statuses = locator.tryGet<OutboundStatusSnapshots>();
-    auto* impl = new ClientDebtRepositoryImpl({*db, *api, rpc.get(), *storage, *store, *intents, Clock::instance()});
-    // The repository keeps the session's parts alive as long as a controller (or a repayment on
-    // its way) holds it.
-    std::shared_ptr<ClientDebtRepository> repository(impl, [db, api, rpc, storage, store, intents](ClientDebtRepositoryImpl* r) { delete r; });
+    std::shared_ptr<ClientDebtRepository> repository = debtRepository(locator);
 
     ClientsDebtPageParams p;
     p.retailCurrency = store->get(QStringLiteral("retailCurrency")).value_or(QStringLiteral("UZS"));

@@ -53,8 +53,9 @@ public:
     DebtOrderBeingSentError() : std::runtime_error("the debt's sale is being sent") {}
 };
 
-// A repayment went out and no answer came back, or a gateway answered in the server's place: the
-// server may have taken it. Nothing more is sent before the server's copy has settled it.
+// A repayment went out and no verdict of the back office came back (no answer, a gateway's or a
+// proxy's page, an answer that does not read): the server may have taken it. Nothing more is
+// sent before the server's records have settled it.
 class DebtPaymentOutcomeUnknown : public std::runtime_error {
 public:
     DebtPaymentOutcomeUnknown() : std::runtime_error("the repayment got no answer") {}
@@ -85,6 +86,7 @@ public:
     virtual QCoro::Task<std::optional<UserEntity>> getUser(QString id) = 0;
     virtual QCoro::Task<std::vector<UserEntity>> getCompanyUsers() = 0;
     [[nodiscard]] virtual QString currentUserId() const = 0;
+    [[nodiscard]] virtual QString currentCompanyId() const = 0;
 
     // False (logged) when the write failed.
     virtual QCoro::Task<bool> updateCurrentDebt(ClientDebtEntity debt) = 0;
@@ -104,11 +106,17 @@ public:
     // Every debt the server changed since `since` (its clock), with their transactions.
     virtual QCoro::Task<std::vector<ClientDebtEntity>> getOnlineDebtsChangedSince(QDateTime since) = 0;
 
-    // A repayment whose outcome is unknown, under RepaymentInDoubt::key, kept across sheets and
-    // restarts until it is settled.
-    [[nodiscard]] virtual std::optional<RepaymentInDoubt> repaymentInDoubt(const QString& key) const = 0;
+    // Repayments whose outcome is unknown, each under its company and RepaymentInDoubt::key, kept
+    // in the database across sheets, sign-outs, session ends and restarts until they are settled.
+    virtual QCoro::Task<std::optional<RepaymentInDoubt>> repaymentInDoubt(QString companyId, QString key) = 0;
+    // The company's, oldest first.
+    virtual QCoro::Task<std::vector<RepaymentInDoubt>> repaymentsInDoubt(QString companyId) = 0;
+    // Written before the request goes out; replaces the company's record of the same key.
     virtual QCoro::Task<> keepRepaymentInDoubt(RepaymentInDoubt repayment) = 0;
-    virtual QCoro::Task<> forgetRepaymentInDoubt(QString key) = 0;
+    virtual QCoro::Task<> forgetRepaymentInDoubt(QString companyId, QString key) = 0;
+    // What an answered repayment of this till made, told to the company's other repayments in
+    // doubt (all but `exceptKey`) that it concerns.
+    virtual QCoro::Task<> noteOwnRepayment(QString companyId, QString exceptKey, OwnRepaymentNote note) = 0;
     virtual QCoro::Task<CustomersWithDebtPage> getCustomersWithDebtList(int page, QString search) = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "core/async/attempt.h"
 #include "core/async/clock.h"
 #include "core/async/detached.h"
+#include "core/async/serial_queue.h"
 #include "core/services/logging/log.h"
 
 namespace marvo::debts {
@@ -19,6 +20,13 @@ QHash<QString, std::weak_ptr<DebtRepaymentRun>>& runsUnderWay() {
     return runs;
 }
 
+// The runs take turns: a settlement reads the server only between this till's other repayments,
+// never while one of them has gone out and its transaction is not yet known as its own.
+SerialQueue& runsInTurn() {
+    static SerialQueue queue;
+    return queue;
+}
+
 bool outcomeUnknown(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -29,11 +37,49 @@ bool outcomeUnknown(const std::exception_ptr& failure) {
     }
 }
 
-QStringList transactionIdsOf(const ClientDebtEntity& debt) {
-    QStringList ids;
+std::vector<KnownTransaction> transactionsOf(const ClientDebtEntity& debt) {
+    std::vector<KnownTransaction> out;
+    const QString debtId = debt.id.value_or(QString());
     for (const auto& t : debt.transactions.value_or(std::vector<ClientDebtTransactionEntity>{}))
-        if (t.id && !t.id->isEmpty()) ids << *t.id;
-    return ids;
+        out.push_back({debtId, t.id.value_or(QString()), moneyOf(t.amount), t.createdAt.value_or(QString())});
+    return out;
+}
+
+std::vector<ClientDebtEntity> debtsOfCustomer(const std::vector<ClientDebtEntity>& debts, const QString& customerId) {
+    std::vector<ClientDebtEntity> out;
+    for (const auto& d : debts)
+        if (d.customer && d.customer->id.value_or(QString()) == customerId) out.push_back(d);
+    return out;
+}
+
+QString readingName(SettlementReading reading) {
+    switch (reading) {
+    case SettlementReading::booked: return QStringLiteral("booked");
+    case SettlementReading::notBooked: return QStringLiteral("not booked");
+    case SettlementReading::unclear: break;
+    }
+    return QStringLiteral("unclear");
+}
+
+RepaymentVerdict verdictOf(SettlementReading reading) {
+    switch (reading) {
+    case SettlementReading::booked: return RepaymentVerdict::booked;
+    case SettlementReading::notBooked: return RepaymentVerdict::notBooked;
+    case SettlementReading::unclear: break;
+    }
+    return RepaymentVerdict::unclear;
+}
+
+QCoro::Task<RepaymentOutcome> guarded(std::shared_ptr<DebtRepaymentRun> self, QCoro::Task<RepaymentOutcome> (*body)(std::shared_ptr<DebtRepaymentRun>)) {
+    try {
+        auto working = body(std::move(self));
+        RepaymentOutcome done = co_await std::move(working);
+        co_return done;
+    } catch (...) {
+        // Whatever broke, the repayment may have gone out: it stays in doubt.
+        Log::e(QStringLiteral("DebtRepaymentRun: repayment left in doubt"), std::current_exception());
+    }
+    co_return RepaymentOutcome{};
 }
 
 }  // namespace
@@ -50,16 +96,9 @@ void DebtRepaymentRun::start(const std::shared_ptr<DebtRepaymentRun>& run, Body 
 }
 
 QCoro::Task<> DebtRepaymentRun::drive(std::shared_ptr<DebtRepaymentRun> self, Body body) {
-    RepaymentOutcome outcome;
-    try {
-        auto working = body(self);
-        RepaymentOutcome done = co_await std::move(working);
-        outcome = std::move(done);
-    } catch (...) {
-        // Whatever broke, the repayment may have gone out: it stays in doubt.
-        Log::e(QStringLiteral("DebtRepaymentRun: repayment left in doubt"), std::current_exception());
-        outcome = RepaymentOutcome{};
-    }
+    auto turn = [self, body] { return guarded(self, body); };
+    auto running = runsInTurn().run(turn);
+    const RepaymentOutcome outcome = co_await std::move(running);
     if (auto& runs = runsUnderWay(); runs.value(self->_key).lock() == self) runs.remove(self->_key);
     // The outcome first: whoever waits for the answer of a run without a request finds it over.
     self->_outcome.complete(outcome);
@@ -70,24 +109,26 @@ std::shared_ptr<DebtRepaymentRun> DebtRepaymentRun::repayDebt(Parts parts, Clien
                                                               std::optional<UserEntity> user) {
     const QString debtId = debt.id.value_or(QString());
     std::shared_ptr<DebtRepaymentRun> run(new DebtRepaymentRun(std::move(parts), RepaymentInDoubt::keyOfDebt(debtId)));
-    run->_repayment.debtId = debtId;
-    run->_repayment.userId = run->_p.repository->currentUserId();
-    run->_repayment.payments = payment.payments;
-    // The server's transactions of the debt as the sheet last read them: one it had then is not this one.
-    run->_repayment.knownTransactions = transactionIdsOf(debt);
-    run->_debt = std::move(debt);
+    auto& r = run->_repayment;
+    r.companyId = run->_p.repository->currentCompanyId();
+    r.debtId = debtId;
+    r.customerId = debt.customer ? debt.customer->id.value_or(QString()) : QString();
+    r.userId = run->_p.repository->currentUserId();
+    r.shopId = payment.shopId;
+    r.payments = payment.payments;
     run->_payment = std::move(payment);
     run->_user = std::move(user);
     start(run, &DebtRepaymentRun::payDebt);
     return run;
 }
 
-std::shared_ptr<DebtRepaymentRun> DebtRepaymentRun::repayCustomer(Parts parts, BulkRepaymentEntity payment, QDateTime since) {
+std::shared_ptr<DebtRepaymentRun> DebtRepaymentRun::repayCustomer(Parts parts, BulkRepaymentEntity payment) {
     std::shared_ptr<DebtRepaymentRun> run(new DebtRepaymentRun(std::move(parts), RepaymentInDoubt::keyOfCustomer(payment.customerId)));
-    run->_repayment.customerId = payment.customerId;
-    run->_repayment.userId = run->_p.repository->currentUserId();
-    run->_repayment.payments = payment.payments;
-    run->_repayment.since = since.toUTC();
+    auto& r = run->_repayment;
+    r.companyId = run->_p.repository->currentCompanyId();
+    r.customerId = payment.customerId;
+    r.userId = run->_p.repository->currentUserId();
+    r.payments = payment.payments;
     run->_bulk = std::move(payment);
     start(run, &DebtRepaymentRun::payCustomer);
     return run;
@@ -100,49 +141,127 @@ std::shared_ptr<DebtRepaymentRun> DebtRepaymentRun::settle(Parts parts, Repaymen
     return run;
 }
 
+QCoro::Task<int> DebtRepaymentRun::settleAll(Parts parts) {
+    const QString company = parts.repository->currentCompanyId();
+    if (company.isEmpty()) co_return 0;
+    auto listing = parts.repository->repaymentsInDoubt(company);
+    const std::vector<RepaymentInDoubt> doubts = co_await std::move(listing);
+    int left = 0;
+    for (const auto& doubt : doubts) {
+        std::shared_ptr<DebtRepaymentRun> run = underWay(doubt.key());
+        if (!run) run = settle(parts, doubt);
+        auto ending = run->outcome();
+        const RepaymentOutcome outcome = co_await std::move(ending);
+        if (outcome.verdict == RepaymentVerdict::inDoubt || outcome.verdict == RepaymentVerdict::unclear) ++left;
+    }
+    co_return left;
+}
+
 QCoro::Task<RepaymentOutcome> DebtRepaymentRun::payDebt(std::shared_ptr<DebtRepaymentRun> self) {
     auto& repository = *self->_p.repository;
+    auto& r = self->_repayment;
+    // What the server holds right before it goes out: what is new after it can only be this one
+    // or somebody else's.
+    auto reading = attempt(repository.getOnlineDebtDetails(r.debtId));
+    const Attempt<ClientDebtEntity> read = co_await std::move(reading);
+    if (read.failure) {
+        Log::e(QStringLiteral("DebtRepaymentRun: not sent, the debt could not be read first"), read.failure);
+        co_return RepaymentOutcome{RepaymentVerdict::notSent, std::nullopt, std::nullopt};
+    }
+    const ClientDebtEntity& before = *read.value;
+    auto storing = valueOrNothing(repository.updateCurrentDebt(before), QStringLiteral("DebtRepaymentRun: server copy"));
+    co_await std::move(storing);
+    r.remaining = before.openAmount();
+    r.debtAmount = moneyOf(before.amount);
+    r.known = transactionsOf(before);
+    if (before.customer && before.customer->id) r.customerId = *before.customer->id;
     // Written down before it goes out: a crash or a lost answer from here on leaves it in doubt.
-    auto keeping = attempt(repository.keepRepaymentInDoubt(self->_repayment));
+    auto keeping = attempt(repository.keepRepaymentInDoubt(r));
     const Attempt<void> kept = co_await std::move(keeping);
     if (kept.failure) {
         Log::e(QStringLiteral("DebtRepaymentRun: not sent, the repayment could not be kept first"), kept.failure);
-        co_return RepaymentOutcome{RepaymentVerdict::notSent, std::nullopt, std::nullopt};
+        co_return RepaymentOutcome{RepaymentVerdict::notSent, before, std::nullopt};
     }
-    auto sending = attempt(repository.makePaymentForDebt(self->_repayment.debtId, self->_payment));
+    auto sending = attempt(repository.makePaymentForDebt(r.debtId, self->_payment));
     const Attempt<DebtOperationEntity> sent = co_await std::move(sending);
     if (sent.failure && outcomeUnknown(sent.failure)) {
         Log::e(QStringLiteral("DebtRepaymentRun: the repayment's answer was lost"), sent.failure);
         self->_answered.complete(RepaymentVerdict::inDoubt);
-        auto settling = self->settleDebt(self->_repayment);
-        co_return co_await std::move(settling);
+        auto settling = self->settleDebt();
+        RepaymentOutcome settled = co_await std::move(settling);
+        co_return settled;
     }
     if (sent.failure) {
         Log::e(QStringLiteral("DebtRepaymentRun: the repayment was refused"), sent.failure);
         co_await self->forget();
-        co_return RepaymentOutcome{RepaymentVerdict::refused, std::nullopt, std::nullopt};
+        co_return RepaymentOutcome{RepaymentVerdict::refused, before, std::nullopt};
     }
     self->_answered.complete(RepaymentVerdict::booked);
     // The server took it: from here on nothing may offer to send it again.
-    auto recording = attempt(self->recordLocally(*self->_debt, self->_payment));
+    auto recording = attempt(self->recordLocally(before, self->_payment));
     const Attempt<void> recorded = co_await std::move(recording);
     if (recorded.failure) Log::e(QStringLiteral("DebtRepaymentRun: local copy of a repayment"), recorded.failure);
-    auto reloading = attempt(repository.getOnlineDebtDetails(self->_repayment.debtId));
+    auto reloading = attempt(repository.getOnlineDebtDetails(r.debtId));
     const Attempt<ClientDebtEntity> reloaded = co_await std::move(reloading);
     if (reloaded.value) {
-        auto storing = valueOrNothing(repository.updateCurrentDebt(*reloaded.value),
-                                      QStringLiteral("DebtRepaymentRun: server copy after a repayment"));
-        co_await std::move(storing);
+        auto keepingCopy = valueOrNothing(repository.updateCurrentDebt(*reloaded.value),
+                                          QStringLiteral("DebtRepaymentRun: server copy after a repayment"));
+        co_await std::move(keepingCopy);
     } else {
         Log::e(QStringLiteral("DebtRepaymentRun: server copy after a repayment"), reloaded.failure);
+    }
+    auto asking = self->othersInDoubt();
+    if (co_await std::move(asking)) {
+        OwnRepaymentNote note{r.debtId, r.customerId, {}, false};
+        if (reloaded.value) {
+            const Settlement mine = settleDebtRepayment(r, *reloaded.value);
+            note.identified = mine.reading == SettlementReading::booked;
+            note.transactions = mine.transactions;
+        }
+        auto noting = self->noteOwn(std::move(note));
+        co_await std::move(noting);
     }
     co_await self->forget();
     co_return RepaymentOutcome{RepaymentVerdict::booked, reloaded.value, std::nullopt};
 }
 
+QCoro::Task<bool> DebtRepaymentRun::readCustomerBaseline() {
+    auto& repository = *_p.repository;
+    auto& r = _repayment;
+    auto summing = attempt(repository.getCustomerDebtStatus(r.customerId));
+    const Attempt<CustomerDebtStatisticsEntity> summary = co_await std::move(summing);
+    if (summary.failure) {
+        Log::e(QStringLiteral("DebtRepaymentRun: not sent, the customer's debts could not be read first"), summary.failure);
+        co_return false;
+    }
+    // The server's clock decides what is new; without its time this one's is taken as up to a
+    // quarter of an hour off.
+    const QDateTime now = summary.value->serverTime ? summary.value->serverTime->toUTC() : _p.clock.nowUtc().addSecs(-15 * 60);
+    const QDateTime since = now.addSecs(-changedDebtsMarginSeconds);
+    auto reading = attempt(repository.getOnlineDebtsChangedSince(since));
+    const Attempt<std::vector<ClientDebtEntity>> changed = co_await std::move(reading);
+    if (changed.failure) {
+        Log::e(QStringLiteral("DebtRepaymentRun: not sent, the customer's debts could not be read first"), changed.failure);
+        co_return false;
+    }
+    r.remaining = summary.value->totalActiveDebtAmount;
+    r.changedSince = since;
+    r.known.clear();
+    r.readDebts.clear();
+    for (const auto& debt : debtsOfCustomer(*changed.value, r.customerId)) {
+        r.readDebts << debt.id.value_or(QString());
+        const auto listed = transactionsOf(debt);
+        r.known.insert(r.known.end(), listed.begin(), listed.end());
+    }
+    co_return true;
+}
+
 QCoro::Task<RepaymentOutcome> DebtRepaymentRun::payCustomer(std::shared_ptr<DebtRepaymentRun> self) {
     auto& repository = *self->_p.repository;
-    auto keeping = attempt(repository.keepRepaymentInDoubt(self->_repayment));
+    auto& r = self->_repayment;
+    auto baseline = self->readCustomerBaseline();
+    if (!co_await std::move(baseline)) co_return RepaymentOutcome{RepaymentVerdict::notSent, std::nullopt, std::nullopt};
+    auto keeping = attempt(repository.keepRepaymentInDoubt(r));
     const Attempt<void> kept = co_await std::move(keeping);
     if (kept.failure) {
         Log::e(QStringLiteral("DebtRepaymentRun: not sent, the bulk repayment could not be kept first"), kept.failure);
@@ -153,8 +272,9 @@ QCoro::Task<RepaymentOutcome> DebtRepaymentRun::payCustomer(std::shared_ptr<Debt
     if (sent.failure && outcomeUnknown(sent.failure)) {
         Log::e(QStringLiteral("DebtRepaymentRun: the bulk repayment's answer was lost"), sent.failure);
         self->_answered.complete(RepaymentVerdict::inDoubt);
-        auto settling = self->settleCustomer(self->_repayment);
-        co_return co_await std::move(settling);
+        auto settling = self->settleCustomer();
+        RepaymentOutcome settled = co_await std::move(settling);
+        co_return settled;
     }
     if (sent.failure) {
         Log::e(QStringLiteral("DebtRepaymentRun: the bulk repayment was refused"), sent.failure);
@@ -172,22 +292,40 @@ QCoro::Task<RepaymentOutcome> DebtRepaymentRun::payCustomer(std::shared_ptr<Debt
     } else {
         Log::e(QStringLiteral("DebtRepaymentRun: debts after a bulk repayment"), downloaded.failure);
     }
+    auto asking = self->othersInDoubt();
+    if (co_await std::move(asking)) {
+        OwnRepaymentNote note{QString(), r.customerId, {}, false};
+        auto reading = attempt(repository.getOnlineDebtsChangedSince(r.changedSince.value_or(QDateTime())));
+        const Attempt<std::vector<ClientDebtEntity>> changed = co_await std::move(reading);
+        auto summing = attempt(repository.getCustomerDebtStatus(r.customerId));
+        const Attempt<CustomerDebtStatisticsEntity> summary = co_await std::move(summing);
+        if (changed.value && summary.value) {
+            const Settlement mine = settleCustomerRepayment(r, *changed.value, summary.value->totalActiveDebtAmount);
+            note.identified = mine.reading == SettlementReading::booked;
+            note.transactions = mine.transactions;
+        }
+        auto noting = self->noteOwn(std::move(note));
+        co_await std::move(noting);
+    }
     co_await self->forget();
     co_return RepaymentOutcome{RepaymentVerdict::booked, std::nullopt, std::nullopt};
 }
 
 QCoro::Task<RepaymentOutcome> DebtRepaymentRun::settleDoubt(std::shared_ptr<DebtRepaymentRun> self) {
     if (self->_repayment.isBulk()) {
-        auto settling = self->settleCustomer(self->_repayment);
-        co_return co_await std::move(settling);
+        auto settling = self->settleCustomer();
+        RepaymentOutcome settled = co_await std::move(settling);
+        co_return settled;
     }
-    auto settling = self->settleDebt(self->_repayment);
-    co_return co_await std::move(settling);
+    auto settling = self->settleDebt();
+    RepaymentOutcome settled = co_await std::move(settling);
+    co_return settled;
 }
 
-QCoro::Task<RepaymentOutcome> DebtRepaymentRun::settleDebt(RepaymentInDoubt repayment) {
+QCoro::Task<RepaymentOutcome> DebtRepaymentRun::settleDebt() {
     auto& repository = *_p.repository;
-    auto reading = attempt(repository.getOnlineDebtDetails(repayment.debtId));
+    const RepaymentInDoubt& r = _repayment;
+    auto reading = attempt(repository.getOnlineDebtDetails(r.debtId));
     const Attempt<ClientDebtEntity> read = co_await std::move(reading);
     if (read.failure) {
         Log::e(QStringLiteral("DebtRepaymentRun: the debt of a repayment in doubt could not be read"), read.failure);
@@ -195,37 +333,50 @@ QCoro::Task<RepaymentOutcome> DebtRepaymentRun::settleDebt(RepaymentInDoubt repa
     }
     auto storing = valueOrNothing(repository.updateCurrentDebt(*read.value), QStringLiteral("DebtRepaymentRun: server copy"));
     co_await std::move(storing);
-    const bool booked = bookedIn(repayment, *read.value);
-    Log::i(QStringLiteral("DebtRepaymentRun: a repayment in doubt was %1 [debt=%2]")
-               .arg(booked ? QStringLiteral("booked") : QStringLiteral("not booked"), repayment.debtId));
-    co_await forget();
-    co_return RepaymentOutcome{booked ? RepaymentVerdict::booked : RepaymentVerdict::notBooked, read.value, std::nullopt};
+    const Settlement settled = settleDebtRepayment(r, *read.value);
+    Log::i(QStringLiteral("DebtRepaymentRun: a repayment in doubt reads %1 [debt=%2]").arg(readingName(settled.reading), r.debtId));
+    // Unclear, it stays in doubt for the back office to look at; any other reading settles it.
+    if (settled.reading != SettlementReading::unclear) co_await forget();
+    co_return RepaymentOutcome{verdictOf(settled.reading), read.value, std::nullopt};
 }
 
-QCoro::Task<RepaymentOutcome> DebtRepaymentRun::settleCustomer(RepaymentInDoubt repayment) {
+QCoro::Task<RepaymentOutcome> DebtRepaymentRun::settleCustomer() {
     auto& repository = *_p.repository;
-    if (!repayment.since) co_return RepaymentOutcome{};
-    auto reading = attempt(repository.getOnlineDebtsChangedSince(*repayment.since));
+    const RepaymentInDoubt& r = _repayment;
+    // A record without the time of its reading cannot tell what is new: it waits for somebody.
+    if (!r.changedSince) co_return RepaymentOutcome{RepaymentVerdict::unclear, std::nullopt, std::nullopt};
+    auto reading = attempt(repository.getOnlineDebtsChangedSince(*r.changedSince));
     const Attempt<std::vector<ClientDebtEntity>> changed = co_await std::move(reading);
-    auto summing = attempt(repository.getCustomerDebtStatus(repayment.customerId));
+    auto summing = attempt(repository.getCustomerDebtStatus(r.customerId));
     const Attempt<CustomerDebtStatisticsEntity> summary = co_await std::move(summing);
     if (changed.failure || summary.failure) {
         Log::e(QStringLiteral("DebtRepaymentRun: the debts of a bulk repayment in doubt could not be read"),
                changed.failure ? changed.failure : summary.failure);
         co_return RepaymentOutcome{RepaymentVerdict::inDoubt, std::nullopt, std::nullopt};
     }
-    std::vector<ClientDebtEntity> customers;
-    for (const auto& d : *changed.value)
-        if (d.customer && d.customer->id.value_or(QString()) == repayment.customerId) customers.push_back(d);
-    const bool booked = bulkBookedIn(repayment, customers);
+    const std::vector<ClientDebtEntity> customers = debtsOfCustomer(*changed.value, r.customerId);
     if (!customers.empty()) {
         auto storing = valueOrNothing(repository.updateLastDebtChanges(customers), QStringLiteral("DebtRepaymentRun: server copies"));
         co_await std::move(storing);
     }
-    Log::i(QStringLiteral("DebtRepaymentRun: a bulk repayment in doubt was %1 [customer=%2]")
-               .arg(booked ? QStringLiteral("booked") : QStringLiteral("not booked"), repayment.customerId));
-    co_await forget();
-    co_return RepaymentOutcome{booked ? RepaymentVerdict::booked : RepaymentVerdict::notBooked, std::nullopt, *summary.value};
+    const Settlement settled = settleCustomerRepayment(r, customers, summary.value->totalActiveDebtAmount);
+    Log::i(QStringLiteral("DebtRepaymentRun: a bulk repayment in doubt reads %1 [customer=%2]").arg(readingName(settled.reading), r.customerId));
+    if (settled.reading != SettlementReading::unclear) co_await forget();
+    co_return RepaymentOutcome{verdictOf(settled.reading), std::nullopt, *summary.value};
+}
+
+QCoro::Task<bool> DebtRepaymentRun::othersInDoubt() {
+    auto listing = attempt(_p.repository->repaymentsInDoubt(_repayment.companyId));
+    const Attempt<std::vector<RepaymentInDoubt>> listed = co_await std::move(listing);
+    // Not known: noting costs a read, not noting may mislead a settlement.
+    if (listed.failure) co_return true;
+    co_return std::any_of(listed.value->begin(), listed.value->end(), [this](const RepaymentInDoubt& d) { return d.key() != _key; });
+}
+
+QCoro::Task<> DebtRepaymentRun::noteOwn(OwnRepaymentNote note) {
+    auto noting = attempt(_p.repository->noteOwnRepayment(_repayment.companyId, _key, std::move(note)));
+    const Attempt<void> noted = co_await std::move(noting);
+    if (noted.failure) Log::e(QStringLiteral("DebtRepaymentRun: the repayments in doubt could not be told of this one"), noted.failure);
 }
 
 QCoro::Task<> DebtRepaymentRun::recordLocally(ClientDebtEntity debt, PaymentForDebtEntity payment) {
@@ -250,7 +401,7 @@ QCoro::Task<> DebtRepaymentRun::recordLocally(ClientDebtEntity debt, PaymentForD
 }
 
 QCoro::Task<> DebtRepaymentRun::forget() {
-    auto forgetting = attempt(_p.repository->forgetRepaymentInDoubt(_key));
+    auto forgetting = attempt(_p.repository->forgetRepaymentInDoubt(_repayment.companyId, _key));
     const Attempt<void> forgot = co_await std::move(forgetting);
     // Kept by mistake, it is settled again when the sheet opens next: nothing goes out twice.
     if (forgot.failure) Log::e(QStringLiteral("DebtRepaymentRun: a settled repayment is still kept"), forgot.failure);

@@ -19,10 +19,12 @@ namespace marvo::debts {
 
 enum class RepaymentVerdict {
     booked,     // the server has it; the local store holds the server's copy
-    refused,    // the server said no: nothing was booked
-    notBooked,  // its answer was lost, and the server's copy shows that it was not booked
+    refused,    // the server said no (or it never reached the server): nothing was booked
+    notBooked,  // its answer was lost, and the server's records show that it was not booked
     inDoubt,    // its answer was lost and the server could not be asked yet: nothing more may go out
-    notSent,    // it could not be written down as in doubt first, so it did not go out
+    unclear,    // its answer was lost and the server's records fit more than one reading: nothing
+                // more may go out until somebody at the back office has looked
+    notSent,    // the server could not be read, or it could not be written down, first: it did not go out
 };
 
 struct RepaymentOutcome {
@@ -31,11 +33,13 @@ struct RepaymentOutcome {
     std::optional<CustomerDebtStatisticsEntity> statistics;  // bulk: the summary read to settle it
 };
 
-// One repayment on its way to the back office and into the local store. It is written down as in
-// doubt before it goes out; the server's acceptance records it locally, a refusal forgets it, and a
-// lost answer leaves it in doubt until the server's copy settles it. A run goes on to its end
-// whatever becomes of the sheet that started it: once money may have been booked, its record
-// must not hang on a window staying open.
+// One repayment on its way to the back office and into the local store. Right before it goes
+// out the server's figures are read and written down with it as in doubt; the server's acceptance
+// records it locally, a refusal forgets it, and a lost answer leaves it in doubt until the
+// server's records settle it (RepaymentInDoubt). A run goes on to its end whatever becomes of the
+// sheet that started it: once money may have been booked, its record must not hang on a window
+// staying open. The runs of this process go one after another, so that no settlement reads the
+// server while another repayment of this till is half way.
 class DebtRepaymentRun {
 public:
     struct Parts {
@@ -43,15 +47,17 @@ public:
         Clock& clock;
     };
 
-    // One debt, as the server last gave it, repaid by `user` (for the local record).
+    // One debt, repaid by `user` (for the local record); the debt as the sheet shows it.
     [[nodiscard]] static std::shared_ptr<DebtRepaymentRun> repayDebt(Parts parts, ClientDebtEntity debt,
                                                                      PaymentForDebtEntity payment,
                                                                      std::optional<UserEntity> user);
-    // Every debt of a customer; `since` is the server's time before it goes out.
-    [[nodiscard]] static std::shared_ptr<DebtRepaymentRun> repayCustomer(Parts parts, BulkRepaymentEntity payment,
-                                                                         QDateTime since);
+    // Every debt of a customer.
+    [[nodiscard]] static std::shared_ptr<DebtRepaymentRun> repayCustomer(Parts parts, BulkRepaymentEntity payment);
     // Asks the server whether a repayment in doubt was booked.
     [[nodiscard]] static std::shared_ptr<DebtRepaymentRun> settle(Parts parts, RepaymentInDoubt repayment);
+    // Settles every repayment in doubt of the signed-in company (a session's start); answers how
+    // many are still in doubt afterwards.
+    static QCoro::Task<int> settleAll(Parts parts);
     // The run of this key still under way in this process: a sheet opened meanwhile waits for it
     // rather than asking the server while the request may still be on its way.
     [[nodiscard]] static std::shared_ptr<DebtRepaymentRun> underWay(const QString& key);
@@ -62,6 +68,9 @@ public:
     [[nodiscard]] QCoro::Task<RepaymentOutcome> outcome() const { return _outcome.future(); }
     [[nodiscard]] bool isOver() const { return _outcome.isCompleted(); }
 
+    // A bulk repayment reads the debts the server changed from this long before its time on.
+    static constexpr int changedDebtsMarginSeconds = 300;
+
 private:
     DebtRepaymentRun(Parts parts, QString key) : _p(std::move(parts)), _key(std::move(key)) {}
     using Body = QCoro::Task<RepaymentOutcome> (*)(std::shared_ptr<DebtRepaymentRun>);
@@ -70,15 +79,20 @@ private:
     static QCoro::Task<RepaymentOutcome> payDebt(std::shared_ptr<DebtRepaymentRun> self);
     static QCoro::Task<RepaymentOutcome> payCustomer(std::shared_ptr<DebtRepaymentRun> self);
     static QCoro::Task<RepaymentOutcome> settleDoubt(std::shared_ptr<DebtRepaymentRun> self);
-    QCoro::Task<RepaymentOutcome> settleDebt(RepaymentInDoubt repayment);
-    QCoro::Task<RepaymentOutcome> settleCustomer(RepaymentInDoubt repayment);
+    QCoro::Task<RepaymentOutcome> settleDebt();
+    QCoro::Task<RepaymentOutcome> settleCustomer();
+    // The customer's figures and changed debts into _repayment; false when the server could not
+    // be read.
+    QCoro::Task<bool> readCustomerBaseline();
+    // Tells the company's other repayments in doubt which transactions this one made.
+    QCoro::Task<> noteOwn(OwnRepaymentNote note);
+    QCoro::Task<bool> othersInDoubt();
     QCoro::Task<> recordLocally(ClientDebtEntity debt, PaymentForDebtEntity payment);
     QCoro::Task<> forget();
 
     Parts _p;
     QString _key;
     RepaymentInDoubt _repayment;
-    std::optional<ClientDebtEntity> _debt;
     PaymentForDebtEntity _payment;
     BulkRepaymentEntity _bulk;
     std::optional<UserEntity> _user;

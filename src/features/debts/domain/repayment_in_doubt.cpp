@@ -1,8 +1,9 @@
 #include "features/debts/domain/repayment_in_doubt.h"
 
+#include <QHash>
 #include <QSet>
 
-#include <tsl/ordered_map.h>
+#include <cmath>
 
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/ordered_json.h"
@@ -25,72 +26,162 @@ std::optional<Num> numOf(const Json& j) {
     if (j.is_number()) return Num(j.get<double>());
     return std::nullopt;
 }
-
-using AmountsByType = tsl::ordered_map<QString, Num>;
-
-void addTo(AmountsByType& sums, const QString& type, const Num& amount) {
-    auto it = sums.find(type);
-    if (it == sums.end()) sums.insert({type, addMoney(Num(0), amount)});
-    else it.value() = addMoney(it->second, amount);
+std::optional<Num> numIn(const Json& j, const char* key) {
+    const auto it = j.find(key);
+    return it == j.end() ? std::nullopt : numOf(*it);
 }
 
-AmountsByType sentByType(const RepaymentInDoubt& r) {
-    AmountsByType sums;
-    for (const auto& p : r.payments) addTo(sums, p.companyPaymentTypeId, p.amount);
+// Money is kept to four places: two amounts are the same when they differ by less than that.
+bool sameMoney(const Num& a, const Num& b) { return std::abs(subtractMoney(a, b).toDouble()) < 0.00005; }
+
+QString idOf(const ClientDebtTransactionEntity& t) { return t.id.value_or(QString()); }
+
+// Amounts by company payment type, zero amounts left out.
+QHash<QString, double> byType(const std::vector<DebtPaymentEntity>& payments) {
+    QHash<QString, double> sums;
+    for (const auto& p : payments)
+        if (p.amount.toDouble() != 0) sums[p.companyPaymentTypeId] += p.amount.toDouble();
     return sums;
 }
-
-void addPayments(AmountsByType& sums, const ClientDebtTransactionEntity& t) {
+QHash<QString, double> byType(const ClientDebtTransactionEntity& t) {
+    QHash<QString, double> sums;
     for (const auto& p : t.payments) {
-        const QString type = p.paymentType ? p.paymentType->id.value_or(QString()) : QString();
-        addTo(sums, type, moneyOf(p.amount));
+        const double amount = moneyOf(p.amount).toDouble();
+        if (amount != 0) sums[p.paymentType ? p.paymentType->id.value_or(QString()) : QString()] += amount;
     }
+    return sums;
 }
-
-bool sameSums(const AmountsByType& a, const AmountsByType& b) {
-    auto nonZero = [](const AmountsByType& m) {
-        int n = 0;
-        for (const auto& [type, amount] : m) n += amount.toDouble() != 0;
-        return n;
-    };
-    if (nonZero(a) != nonZero(b)) return false;
-    for (const auto& [type, amount] : a) {
-        if (amount.toDouble() == 0) continue;
-        const auto it = b.find(type);
-        if (it == b.end() || !(it->second == amount)) return false;
+bool sameSums(const QHash<QString, double>& a, const QHash<QString, double>& b) {
+    if (a.size() != b.size()) return false;
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        const auto other = b.constFind(it.key());
+        if (other == b.cend() || std::abs(*other - it.value()) >= 0.00005) return false;
     }
     return true;
 }
 
-bool madeBy(const ClientDebtTransactionEntity& t, const QString& userId) {
+// A transaction that is surely not this repayment's, told by what the server sends when it can:
+// this till's other repayment, another named user, another named shop, other payment types.
+bool surelyAnother(const RepaymentInDoubt& r, const ClientDebtTransactionEntity& t) {
+    const QString id = idOf(t);
+    if (!id.isEmpty())
+        for (const auto& own : r.ownOthers)
+            if (own.id == id) return true;
     const QString creator = t.createdBy ? t.createdBy->id.value_or(QString()) : QString();
-    return creator.isEmpty() || userId.isEmpty() || creator == userId;
+    if (!creator.isEmpty() && !r.userId.isEmpty() && creator != r.userId) return true;
+    if (r.payments.empty()) return false;
+    const bool listed = std::any_of(t.payments.begin(), t.payments.end(), [](const auto& p) { return moneyOf(p.amount).toDouble() != 0; });
+    if (!r.isBulk()) {
+        const QString shop = t.shop ? t.shop->id.value_or(QString()) : QString();
+        if (!shop.isEmpty() && !r.shopId.isEmpty() && shop != r.shopId) return true;
+        return listed && !sameSums(byType(t), byType(r.payments));
+    }
+    // A bulk repayment's payments are spread over the debts: each part pays with its types.
+    if (!listed) return false;
+    const QHash<QString, double> ours = byType(r.payments);
+    const QHash<QString, double> theirs = byType(t);
+    for (auto it = theirs.cbegin(); it != theirs.cend(); ++it)
+        if (!it.key().isEmpty() && !ours.contains(it.key())) return true;
+    return false;
 }
 
-Num sentTotal(const RepaymentInDoubt& r) {
-    Num total(0);
-    for (const auto& p : r.payments) total = addMoney(total, p.amount);
-    return total;
+// The transactions of `debt` that the server did not have when the repayment went out. A debt
+// that was read then is compared transaction by transaction; one that was not read had no
+// transaction since `changedSince` (a time that does not read counts as new).
+struct Fresh {
+    std::vector<const ClientDebtTransactionEntity*> transactions;
+};
+Fresh freshOn(const RepaymentInDoubt& r, const ClientDebtEntity& debt, bool read) {
+    Fresh out;
+    const QString debtId = debt.id.value_or(QString());
+    QSet<QString> knownIds;
+    std::vector<const KnownTransaction*> unnamed;
+    for (const auto& k : r.known) {
+        if (!k.id.isEmpty()) knownIds.insert(k.id);
+        else if (k.debtId.isEmpty() || k.debtId == debtId) unnamed.push_back(&k);
+    }
+    if (!debt.transactions) return out;
+    // Pointers into the debt itself: the caller keeps it while it weighs them.
+    for (const auto& t : *debt.transactions) {
+        const QString id = idOf(t);
+        if (!id.isEmpty() && knownIds.contains(id)) continue;
+        if (read) {
+            if (id.isEmpty()) {
+                const auto same = std::find_if(unnamed.begin(), unnamed.end(), [&](const KnownTransaction* k) {
+                    return k && k->createdAt == t.createdAt.value_or(QString()) && sameMoney(k->amount, moneyOf(t.amount));
+                });
+                if (same != unnamed.end()) {
+                    *same = nullptr;
+                    continue;
+                }
+            }
+            out.transactions.push_back(&t);
+            continue;
+        }
+        const auto created = StringDateFormat::parseDateTime(t.createdAt);
+        if (r.changedSince && created && created->toUTC() < *r.changedSince) continue;
+        out.transactions.push_back(&t);
+    }
+    return out;
+}
+
+struct Evidence {
+    std::vector<std::pair<QString, const ClientDebtTransactionEntity*>> candidates;  // by debt
+    Num others{0};     // new transactions surely not this one's
+    Num candidatesSum{0};
+};
+
+void weigh(const RepaymentInDoubt& r, const ClientDebtEntity& debt, bool read, Evidence& e) {
+    for (const auto* t : freshOn(r, debt, read).transactions) {
+        if (surelyAnother(r, *t)) {
+            e.others = addMoney(e.others, moneyOf(t->amount));
+        } else {
+            e.candidates.emplace_back(debt.id.value_or(QString()), t);
+            e.candidatesSum = addMoney(e.candidatesSum, moneyOf(t->amount));
+        }
+    }
+}
+
+Settlement booked(const std::vector<std::pair<QString, const ClientDebtTransactionEntity*>>& made) {
+    Settlement s{SettlementReading::booked, {}};
+    for (const auto& [debtId, t] : made) s.transactions.push_back({debtId, idOf(*t)});
+    return s;
 }
 
 }  // namespace
+
+Num RepaymentInDoubt::total() const {
+    Num sum(0);
+    for (const auto& p : payments) sum = addMoney(sum, p.amount);
+    return sum;
+}
 
 QString RepaymentInDoubt::keyOfDebt(const QString& debtId) { return QStringLiteral("debt:") + debtId; }
 QString RepaymentInDoubt::keyOfCustomer(const QString& customerId) { return QStringLiteral("customer:") + customerId; }
 QString RepaymentInDoubt::key() const { return isBulk() ? keyOfCustomer(customerId) : keyOfDebt(debtId); }
 
 QString RepaymentInDoubt::toJsonText() const {
-    Json payments = Json::array();
-    for (const auto& p : this->payments)
-        payments.push_back({{"amount", numberOf(p.amount)}, {"company_payment_type_id", utf8(p.companyPaymentTypeId)}});
-    Json known = Json::array();
-    for (const auto& id : knownTransactions) known.push_back(utf8(id));
+    Json paid = Json::array();
+    for (const auto& p : payments) paid.push_back({{"amount", numberOf(p.amount)}, {"company_payment_type_id", utf8(p.companyPaymentTypeId)}});
+    Json listed = Json::array();
+    for (const auto& k : known)
+        listed.push_back({{"debt_id", utf8(k.debtId)}, {"id", utf8(k.id)}, {"amount", numberOf(k.amount)}, {"created_at", utf8(k.createdAt)}});
+    Json read = Json::array();
+    for (const auto& id : readDebts) read.push_back(utf8(id));
+    Json own = Json::array();
+    for (const auto& o : ownOthers) own.push_back({{"debt_id", utf8(o.debtId)}, {"id", utf8(o.id)}});
     Json j = {{"debt_id", utf8(debtId)},
               {"customer_id", utf8(customerId)},
               {"user_id", utf8(userId)},
-              {"payments", payments},
-              {"known_transactions", known},
-              {"since", since ? Json(utf8(since->toUTC().toString(Qt::ISODateWithMs))) : Json(nullptr)}};
+              {"shop_id", utf8(shopId)},
+              {"payments", paid},
+              {"remaining", remaining ? numberOf(*remaining) : Json(nullptr)},
+              {"debt_amount", debtAmount ? numberOf(*debtAmount) : Json(nullptr)},
+              {"known_transactions", listed},
+              {"read_debts", read},
+              {"since", changedSince ? Json(utf8(changedSince->toUTC().toString(Qt::ISODateWithMs))) : Json(nullptr)},
+              {"own_others", own},
+              {"unidentified_own", unidentifiedOwn}};
     return QString::fromStdString(j.dump());
 }
 
@@ -101,54 +192,100 @@ std::optional<RepaymentInDoubt> RepaymentInDoubt::fromJsonText(const QString& te
     r.debtId = textOf(j, "debt_id");
     r.customerId = textOf(j, "customer_id");
     r.userId = textOf(j, "user_id");
+    r.shopId = textOf(j, "shop_id");
     if (r.debtId.isEmpty() && r.customerId.isEmpty()) return std::nullopt;
     if (const auto it = j.find("payments"); it != j.end() && it->is_array()) {
         for (const auto& p : *it) {
             if (!p.is_object()) continue;
-            const auto amount = numOf(p.value("amount", Json()));
-            if (amount) r.payments.push_back({*amount, textOf(p, "company_payment_type_id")});
+            if (const auto amount = numIn(p, "amount")) r.payments.push_back({*amount, textOf(p, "company_payment_type_id")});
         }
     }
-    if (const auto it = j.find("known_transactions"); it != j.end() && it->is_array())
+    r.remaining = numIn(j, "remaining");
+    r.debtAmount = numIn(j, "debt_amount");
+    if (const auto it = j.find("known_transactions"); it != j.end() && it->is_array()) {
+        for (const auto& k : *it) {
+            // Earlier builds kept the ids alone.
+            if (k.is_string()) r.known.push_back({QString(), QString::fromStdString(k.get<std::string>()), Num(0), QString()});
+            else if (k.is_object())
+                r.known.push_back({textOf(k, "debt_id"), textOf(k, "id"), numIn(k, "amount").value_or(Num(0)), textOf(k, "created_at")});
+        }
+    }
+    if (const auto it = j.find("read_debts"); it != j.end() && it->is_array())
         for (const auto& id : *it)
-            if (id.is_string()) r.knownTransactions << QString::fromStdString(id.get<std::string>());
+            if (id.is_string()) r.readDebts << QString::fromStdString(id.get<std::string>());
     const QString since = textOf(j, "since");
-    if (!since.isEmpty()) r.since = QDateTime::fromString(since, Qt::ISODateWithMs).toUTC();
+    if (!since.isEmpty()) {
+        const QDateTime at = QDateTime::fromString(since, Qt::ISODateWithMs);
+        if (at.isValid()) r.changedSince = at.toUTC();
+    }
+    if (const auto it = j.find("own_others"); it != j.end() && it->is_array())
+        for (const auto& o : *it)
+            if (o.is_object()) r.ownOthers.push_back({textOf(o, "debt_id"), textOf(o, "id")});
+    if (const auto it = j.find("unidentified_own"); it != j.end() && it->is_number_integer()) r.unidentifiedOwn = it->get<int>();
     return r;
 }
 
-bool bookedIn(const RepaymentInDoubt& repayment, const ClientDebtEntity& serverCopy) {
-    const QSet<QString> known(repayment.knownTransactions.begin(), repayment.knownTransactions.end());
-    const AmountsByType sent = sentByType(repayment);
-    const Num total = sentTotal(repayment);
-    for (const auto& t : serverCopy.transactions.value_or(std::vector<ClientDebtTransactionEntity>{})) {
-        // A transaction without an id cannot be told from one the debt had before.
-        const QString id = t.id.value_or(QString());
-        if (id.isEmpty() || known.contains(id) || !madeBy(t, repayment.userId)) continue;
-        if (!(moneyOf(t.amount) == total)) continue;
-        AmountsByType paid;
-        addPayments(paid, t);
-        if (sameSums(paid, sent)) return true;
+bool RepaymentInDoubt::takeNote(const OwnRepaymentNote& note) {
+    const bool sameDebt = !note.debtId.isEmpty() && note.debtId == debtId;
+    const bool sameCustomer = !note.customerId.isEmpty() && note.customerId == customerId;
+    if (!sameDebt && !sameCustomer) return false;
+    if (!note.identified) {
+        ++unidentifiedOwn;
+        return true;
     }
-    return false;
+    bool added = false;
+    for (const auto& t : note.transactions) {
+        if (t.id.isEmpty() || std::find(ownOthers.begin(), ownOthers.end(), t) != ownOthers.end()) continue;
+        ownOthers.push_back(t);
+        added = true;
+    }
+    return added;
 }
 
-bool bulkBookedIn(const RepaymentInDoubt& repayment, const std::vector<ClientDebtEntity>& changedDebts) {
-    if (!repayment.since) return false;
-    AmountsByType paid;
-    Num total(0);
-    bool any = false;
+Settlement settleDebtRepayment(const RepaymentInDoubt& repayment, const ClientDebtEntity& serverNow) {
+    Evidence e;
+    weigh(repayment, serverNow, true, e);
+    // What the server booked on the debt since, by its figures: paid now less paid then.
+    bool consistent = true;
+    if (repayment.remaining) {
+        Num repaid = subtractMoney(*repayment.remaining, serverNow.openAmount());
+        if (repayment.debtAmount) repaid = addMoney(repaid, subtractMoney(moneyOf(serverNow.amount), *repayment.debtAmount));
+        consistent = sameMoney(repaid, addMoney(e.others, e.candidatesSum));
+    }
+    std::vector<std::pair<QString, const ClientDebtTransactionEntity*>> ofOurAmount;
+    for (const auto& c : e.candidates)
+        if (sameMoney(moneyOf(c.second->amount), repayment.total())) ofOurAmount.push_back(c);
+    // A repayment of this till's own that could not be told apart may be any of them.
+    if (!consistent || (repayment.unidentifiedOwn > 0 && !e.candidates.empty())) return {};
+    if (ofOurAmount.size() == 1) return booked(ofOurAmount);
+    if (ofOurAmount.empty()) return {SettlementReading::notBooked, {}};
+    return {};
+}
+
+Settlement settleCustomerRepayment(const RepaymentInDoubt& repayment, const std::vector<ClientDebtEntity>& changedDebts,
+                                   const std::optional<Num>& remainingNow) {
+    Evidence e;
+    Num newDebts(0);
     for (const auto& debt : changedDebts) {
         if (!debt.customer || debt.customer->id.value_or(QString()) != repayment.customerId) continue;
-        for (const auto& t : debt.transactions.value_or(std::vector<ClientDebtTransactionEntity>{})) {
-            const auto created = StringDateFormat::parseDateTime(t.createdAt);
-            if (!created || created->toUTC() < *repayment.since || !madeBy(t, repayment.userId)) continue;
-            addPayments(paid, t);
-            total = addMoney(total, moneyOf(t.amount));
-            any = true;
+        const bool read = repayment.readDebts.contains(debt.id.value_or(QString()));
+        if (!read && repayment.changedSince) {
+            // A debt made since adds its amount to what the customer owes.
+            const auto created = StringDateFormat::parseDateTime(debt.createdAt);
+            if (created && created->toUTC() >= *repayment.changedSince) newDebts = addMoney(newDebts, moneyOf(debt.amount));
         }
+        weigh(repayment, debt, read, e);
     }
-    return any && total == sentTotal(repayment) && sameSums(paid, sentByType(repayment));
+    bool consistent = true;
+    if (repayment.remaining) {
+        if (!remainingNow) return {};
+        const Num repaid = addMoney(subtractMoney(*repayment.remaining, *remainingNow), newDebts);
+        consistent = sameMoney(repaid, addMoney(e.others, e.candidatesSum));
+    }
+    if (!consistent || (repayment.unidentifiedOwn > 0 && !e.candidates.empty())) return {};
+    if (e.candidates.empty()) return {SettlementReading::notBooked, {}};
+    if (sameMoney(e.candidatesSum, repayment.total())) return booked(e.candidates);
+    return {};
 }
 
 }  // namespace marvo::debts

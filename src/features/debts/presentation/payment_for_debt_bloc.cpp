@@ -195,7 +195,19 @@ QCoro::Task<bool> PaymentForClientDebtBloc::settleFirst(QString key, Emit emit) 
         // Booked, or the server could not be asked just now: nothing to load or ask again.
         if (emit.state().repaid || emit.state().awaitingServerCopy) co_return true;
     }
-    const auto doubt = _repository->repaymentInDoubt(key);
+    auto looking = attempt(_repository->repaymentInDoubt(_repository->currentCompanyId(), key));
+    const Attempt<std::optional<RepaymentInDoubt>> looked = co_await emit.guard(std::move(looking));
+    if (looked.failure) {
+        // Whether one is kept cannot be told: nothing may go out from this sheet.
+        Log::e(QStringLiteral("PaymentForClientDebtBloc: the repayments in doubt could not be read"), looked.failure);
+        auto locked = emit.state();
+        locked.awaitingServerCopy = true;
+        locked.status = Progress::failure;
+        emit(std::move(locked));
+        emit.effect(DebtRepaymentNotice{QStringLiteral("DEBT_PAYMENT_IN_DOUBT")});
+        co_return true;
+    }
+    const std::optional<RepaymentInDoubt>& doubt = *looked.value;
     if (!doubt) co_return false;
     auto locked = emit.state();
     locked.awaitingServerCopy = true;
@@ -229,7 +241,7 @@ QCoro::Task<> PaymentForClientDebtBloc::follow(std::shared_ptr<DebtRepaymentRun>
 void PaymentForClientDebtBloc::apply(const RepaymentOutcome& outcome, Emit& emit) {
     auto next = emit.state();
     next.repaying = false;
-    next.awaitingServerCopy = outcome.verdict == RepaymentVerdict::inDoubt;
+    next.awaitingServerCopy = outcome.verdict == RepaymentVerdict::inDoubt || outcome.verdict == RepaymentVerdict::unclear;
     if (outcome.debt) {
         next.debt = *outcome.debt;
         next.totalPrice = atLeastZero(outcome.debt->openAmount());
@@ -251,6 +263,11 @@ void PaymentForClientDebtBloc::apply(const RepaymentOutcome& outcome, Emit& emit
         emit(std::move(next));
         emit.effect(DebtRepaymentNotice{QStringLiteral("DEBT_PAYMENT_IN_DOUBT")});
         return;
+    case RepaymentVerdict::unclear:
+        next.status = Progress::failure;
+        emit(std::move(next));
+        emit.effect(DebtRepaymentNotice{QStringLiteral("DEBT_PAYMENT_UNSETTLED")});
+        return;
     case RepaymentVerdict::refused:
     case RepaymentVerdict::notBooked:
     case RepaymentVerdict::notSent:
@@ -270,7 +287,15 @@ QCoro::Task<> PaymentForClientDebtBloc::onPay(Emit emit) {
     for (const auto& p : payment.payments) payment.amount = addMoney(payment.amount, p.amount);
     if (payment.payments.empty()) co_return;
     payment.shopId = now.currentUser ? now.currentUser->currentShopId.value_or(QString()) : QString();
-    auto following = follow(DebtRepaymentRun::repayDebt(runParts(), *now.debt, std::move(payment), now.currentUser), emit);
+    const ClientDebtEntity debt = *now.debt;
+    const std::optional<UserEntity> user = now.currentUser;
+    // Another sheet may have sent one meanwhile whose answer was lost: then this press only
+    // settles it, and the cashier looks again.
+    const auto before = _lastRun;
+    auto settling = settleFirst(RepaymentInDoubt::keyOfDebt(debt.id.value_or(QString())), emit);
+    co_await std::move(settling);
+    if (_lastRun != before || !emit.state().canPay()) co_return;
+    auto following = follow(DebtRepaymentRun::repayDebt(runParts(), debt, std::move(payment), user), emit);
     co_await std::move(following);
 }
 
@@ -282,11 +307,13 @@ QCoro::Task<> PaymentForClientDebtBloc::onBulk(QString customerId, Emit emit) {
     for (const auto& c : now.selectedPaymentTypes)
         if (c.amount.toDouble() > 0) payment.payments.push_back({c.amount, c.type.id.value_or(QString())});
     if (payment.payments.empty()) co_return;
-    // Its transactions are looked for from the server's time of the summary on; a server that gave
-    // no time is taken to be up to a quarter of an hour behind this clock.
-    const auto& summary = now.customerDebtStatistics;
-    const QDateTime since = summary && summary->serverTime ? *summary->serverTime : _clock.nowUtc().addSecs(-15 * 60);
-    auto following = follow(DebtRepaymentRun::repayCustomer(runParts(), std::move(payment), since), emit);
+    // Another sheet may have sent one meanwhile whose answer was lost: then this press only
+    // settles it, and the cashier looks again.
+    const auto before = _lastRun;
+    auto settling = settleFirst(RepaymentInDoubt::keyOfCustomer(customerId), emit);
+    co_await std::move(settling);
+    if (_lastRun != before || !emit.state().canPay()) co_return;
+    auto following = follow(DebtRepaymentRun::repayCustomer(runParts(), std::move(payment)), emit);
     co_await std::move(following);
 }
 

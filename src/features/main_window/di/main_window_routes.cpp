@@ -6,6 +6,7 @@
 
 #include "app/di/registrations.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
+#include "core/database_sqlite/daos/request_in_doubt_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/debugging/diagnostic_export_cubit.h"
 #include "core/debugging/diagnostic_export_service.h"
@@ -26,6 +27,7 @@
 #include "features/main_window/di/shift_page_dialog.h"
 #include "features/main_window/data/app_settings_repository_impl.h"
 #include "features/main_window/data/main_repository.h"
+#include "features/main_window/data/unsent_work_with_doubts.h"
 #include "features/main_window/presentation/main_page.h"
 #include "features/main_window/presentation/profile_settings_page.h"
 #include "features/payment/public/marvo_pay_repository.h"
@@ -110,7 +112,8 @@ MainPage* makeMainPage(AppRouter& router, ServiceLocator& locator, std::shared_p
     if (syncStats) params.syncStats = std::move(syncStats);
     params.session = locator.get<SessionScopeController>().get();
     auto sources = std::make_shared<GatewaySources>(locator.get<OutboundSyncGateway>());
-    params.unsent = sources;
+    params.unsent = makeHolding<UnsentWorkSource, UnsentWorkWithDoubts>(together(sources, db, storage), sources,
+                                                                        db->dao<RequestInDoubtDao>(), *storage);
     params.shifts = sources;
     params.openShift = openShiftStandIn(locator);
     std::weak_ptr<SessionEvents> events = locator.get<SessionEvents>();

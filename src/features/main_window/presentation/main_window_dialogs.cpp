@@ -114,21 +114,36 @@ QString unsentLine(const std::map<UnsentWorkKind, int>& unsent) {
 
 }  // namespace
 
-SyncRequiredDialog::SyncRequiredDialog(bool needsUser, std::map<UnsentWorkKind, int> unsent, QWidget* parent) : QWidget(parent) {
+SyncRequiredDialog::SyncRequiredDialog(bool needsUser, std::map<UnsentWorkKind, int> unsent, int repaymentsInDoubt,
+                                       QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("SyncRequiredDialog"));
     setFixedWidth(440);
     _anyway = button(l10n("LOGOUT_ANYWAY"), soft, red, [this] { closeDialogOf(this, forceLogout); });
     _anyway->setObjectName(QStringLiteral("logoutAnyway"));
-    auto* title = centredText(l10n(needsUser ? "SYNC_ERRORS_TITLE" : "SYNC_REQUIRED_TITLE"), TextStyle::sectionTitle, Tone::strong);
+    const QString unsentText = unsentLine(unsent);
+    // Only repayments in doubt: nothing is lost by the logout, so the warning says what stays.
+    const bool onlyDoubts = unsentText.isEmpty() && !needsUser && repaymentsInDoubt > 0;
+    const char* titleKey = needsUser ? "SYNC_ERRORS_TITLE" : onlyDoubts ? "LOGOUT_REPAYMENTS_IN_DOUBT_TITLE" : "SYNC_REQUIRED_TITLE";
+    auto* title = centredText(l10n(titleKey), TextStyle::sectionTitle, Tone::strong);
     title->setObjectName(QStringLiteral("syncRequiredTitle"));
-    auto* what = centredText(unsentLine(unsent), TextStyle::body, Tone::strong);
+    auto* what = centredText(unsentText, TextStyle::body, Tone::strong);
     what->setObjectName(QStringLiteral("syncRequiredUnsent"));
     what->setVisible(!what->text().isEmpty());
+    auto* doubts = centredText(repaymentsInDoubt > 0 ? Localization::text(QStringLiteral("LOGOUT_REPAYMENTS_IN_DOUBT"),
+                                                                          {{QStringLiteral("count"), QString::number(repaymentsInDoubt)}})
+                                                     : QString(),
+                               TextStyle::body, Tone::strong);
+    doubts->setObjectName(QStringLiteral("syncRequiredInDoubt"));
+    doubts->setVisible(repaymentsInDoubt > 0);
+    auto* description = centredText(l10n(needsUser ? "SYNC_ERRORS_DESCRIPTION" : "SYNC_REQUIRED_DESCRIPTION"), TextStyle::body, Tone::normal);
+    description->setVisible(!onlyDoubts);
     layout::Column{
         picture(QStringLiteral("warningTriangular"), QColor::fromRgba(AppColors::warning), 48),
         title,
         what,
-        centredText(l10n(needsUser ? "SYNC_ERRORS_DESCRIPTION" : "SYNC_REQUIRED_DESCRIPTION"), TextStyle::body, Tone::normal),
+        doubts,
+        description,
         layout::Gap{Space::s},
         _anyway,
     }.margins(Space::xxl).spacing(Space::m).attachTo(this);

@@ -38,8 +38,10 @@ class SyncRequiredDialog : public QWidget {
     Q_OBJECT
 public:
     static constexpr int forceLogout = 2;
-    // `unsent`: what is not sent yet, by kind; the dialog names each kind with its count.
-    explicit SyncRequiredDialog(bool needsUser, std::map<UnsentWorkKind, int> unsent = {}, QWidget* parent = nullptr);
+    // `unsent`: what is not sent yet, by kind; the dialog names each kind with its count, and the
+    // repayments whose answer was lost, which the logout keeps.
+    explicit SyncRequiredDialog(bool needsUser, std::map<UnsentWorkKind, int> unsent = {}, int repaymentsInDoubt = 0,
+                                QWidget* parent = nullptr);
     [[nodiscard]] CustomButton* logoutAnywayButton() const { return _anyway; }
 
 private:

@@ -90,7 +90,10 @@ struct UnsentWorkSummary {
     bool needsUser = false;      // some operation failed for good and needs the user
     // The count by kind, where the kind is known (a legacy backlog is in the count alone).
     std::map<UnsentWorkKind, int> byKind;
-    [[nodiscard]] bool blocksLogout() const { return count != 0 || !countKnown; }
+    // Repayments of the signed-in company whose answer was lost and that the server has not
+    // settled yet. A logout keeps them; the warning names them all the same.
+    int repaymentsInDoubt = 0;
+    [[nodiscard]] bool blocksLogout() const { return count != 0 || !countKnown || repaymentsInDoubt != 0; }
     bool operator==(const UnsentWorkSummary&) const = default;
 };
 

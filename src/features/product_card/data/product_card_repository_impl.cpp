@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "core/async/attempt.h"
 #include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
@@ -21,10 +22,12 @@
 #include "core/local_source/local_storage.h"
 #include "core/network/clients/files/files_api_client.h"
 #include "core/network/clients/products/products_api_client.h"
+#include "core/network/errors/server_error.h"
 #include "core/network/http/http_types.h"
 #include "core/services/logging/log.h"
 #include "features/product_card/data/offline_product_mapper.h"
 #include "features/product_card/data/unanswered_creates.h"
+#include "features/product_card/data/unanswered_links.h"
 #include "features/product_card/domain/entities/product_card_errors.h"
 #include "features/product_card/domain/product_codes.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
@@ -138,10 +141,26 @@ ProductSnapshot cardSnapshot(const CreateProductEntity& card, const CardSnapshot
     return ProductSnapshot(row, {}, stocks, {price}, {}, {}, {}, {}, {}, in.suppliers, fields);
 }
 
-// No answer within the time: the request may have reached the server and been carried out.
-bool mayHaveLanded(const RequestFailure& failure) {
-    return failure.kind() == RequestFailure::Kind::connectionTimeout || failure.kind() == RequestFailure::Kind::receiveTimeout ||
-           failure.kind() == RequestFailure::Kind::sendTimeout;
+// Whether a failed write may have been carried out all the same: only a verdict of the back office
+// or a failure that surely kept the request from it says no. A time-out, a dropped connection, a
+// request cancelled in flight, a gateway's or a proxy's page under any status, an answer that
+// does not read, a failure of an unknown kind: each leaves it open.
+bool lostAnswer(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const RequestFailure& failure) {
+        return failure.mayHaveLanded();
+    } catch (const ServerError& failure) {
+        return failure.mayHaveLanded();
+    } catch (...) {
+        return true;
+    }
+}
+
+bool holdsBarcode(const products::ProductDto& product, const QString& code) {
+    return product.barcode.value_or(QString()).trimmed() == code ||
+           std::any_of(product.additionalBarcodes.begin(), product.additionalBarcodes.end(),
+                       [&code](const auto& extra) { return extra.barcode.trimmed() == code; });
 }
 
 // Depth first, a node before its children, siblings in server order; a deleted node is left out
@@ -229,8 +248,9 @@ QCoro::Task<CreatedProductEntity> ProductCardRepositoryImpl::createProduct(Creat
     const bool pluOffline = card.isScalable && pluGeneratedOffline;
     // A creation of this barcode whose answer was lost may have made the card: the server is asked
     // for the barcode before a second card is sent or queued, and the card it holds is adopted.
-    UnansweredCreates unanswered(_parts.settings);
-    if (const std::optional<UnansweredCreate> lost = unanswered.find(card.barcode)) {
+    UnansweredCreates unanswered = unansweredCreates();
+    auto finding = unanswered.find(card.barcode);
+    if (const std::optional<UnansweredCreate> lost = co_await std::move(finding)) {
         auto settling = settleUnanswered(*lost);
         const std::optional<QString> landed = co_await std::move(settling);
         if (landed) {
@@ -346,21 +366,22 @@ QCoro::Task<CreatedProductEntity> ProductCardRepositoryImpl::createOnline(Create
     }
 
     const QDateTime sentAt = now();
+    UnansweredCreates memory = unansweredCreates();
+    // Written down before it goes out: a lost answer, a closed sheet or the program's end leaves
+    // it known, and nothing of the barcode goes out again before the server has been asked.
+    co_await memory.remember({card.barcode.trimmed(), card.sku.trimmed(), card.name.trimmed(), sentAt.toUTC()});
     products::ProductCreateResponse answer;
-    bool unanswered = false;
-    try {
-        auto creating = _parts.products.createProduct(std::move(request), http);
-        answer = co_await std::move(creating);
-    } catch (const RequestFailure& failure) {
-        if (!mayHaveLanded(failure)) throw;
-        Log::w(QStringLiteral("create: no answer to the product creation, looking for the card on the server"), failure);
-        unanswered = true;
+    auto creating = attempt(_parts.products.createProduct(std::move(request), http));
+    const Attempt<products::ProductCreateResponse> created = co_await std::move(creating);
+    if (created.failure && !lostAnswer(created.failure)) {
+        // A refusal of the back office's own, or it never reached it: nothing was made.
+        co_await memory.forget(card.barcode);
+        std::rethrow_exception(created.failure);
     }
-    UnansweredCreates memory(_parts.settings);
-    if (unanswered) {
-        // Kept before the look-up: a closed sheet or a failed look-up must not forget it.
-        co_await memory.remember({card.barcode.trimmed(), card.sku.trimmed(), card.name.trimmed(), sentAt.toUTC()});
-        const std::optional<UnansweredCreate> lost = memory.find(card.barcode);
+    if (created.failure) {
+        Log::w(QStringLiteral("create: no answer to the product creation, looking for the card on the server"), created.failure);
+        auto finding = memory.find(card.barcode);
+        const std::optional<UnansweredCreate> lost = co_await std::move(finding);
         auto settling = settleUnanswered(lost.value_or(UnansweredCreate{card.barcode.trimmed(), card.sku.trimmed(),
                                                                          card.name.trimmed(), sentAt.toUTC()}));
         const std::optional<QString> landed = co_await std::move(settling);
@@ -371,6 +392,7 @@ QCoro::Task<CreatedProductEntity> ProductCardRepositoryImpl::createOnline(Create
         co_return co_await std::move(storing);
     }
     // The server answered: whatever it said, no creation of the barcode is left in doubt.
+    answer = *created.value;
     co_await memory.forget(card.barcode);
     if (!answer.isSuccess()) throw ProductCardRefusedException(refusalReason(answer.error, answer.message));
     auto storing = storeConfirmed(card, *answer.id, shopId, mainImage);
@@ -467,7 +489,8 @@ QCoro::Task<std::optional<BarcodeHolderEntity>> ProductCardRepositoryImpl::findB
     if (code.isEmpty()) co_return std::nullopt;
     // The card an unanswered creation of the barcode may have made is that creation's own: it is
     // adopted when the card is created, never offered as another product.
-    const std::optional<UnansweredCreate> lost = UnansweredCreates(_parts.settings).find(code);
+    auto finding = unansweredCreates().find(code);
+    const std::optional<UnansweredCreate> lost = co_await std::move(finding);
     const auto ownLostCard = [&lost, &code](const std::optional<QString>& barcodeOf, const std::optional<QString>& sku,
                                             const std::optional<QString>& name) {
         return lost && barcodeOf.value_or(QString()).trimmed() == code && sku.value_or(QString()).trimmed() == lost->sku &&
@@ -492,10 +515,7 @@ QCoro::Task<std::optional<BarcodeHolderEntity>> ProductCardRepositoryImpl::findB
     if (!answer.products) co_return std::nullopt;
     for (const auto& product : *answer.products) {
         if (!product.id || product.id->isEmpty() || product.deleted.value_or(false)) continue;
-        const bool holds = product.barcode.value_or(QString()).trimmed() == code ||
-                           std::any_of(product.additionalBarcodes.begin(), product.additionalBarcodes.end(),
-                                       [&code](const auto& extra) { return extra.barcode.trimmed() == code; });
-        if (!holds || ownLostCard(product.barcode, product.sku, product.name)) continue;
+        if (!holdsBarcode(product, code) || ownLostCard(product.barcode, product.sku, product.name)) continue;
         co_return BarcodeHolderEntity{*product.id, product.name.value_or(QString())};
     }
     co_return std::nullopt;
@@ -535,9 +555,64 @@ QCoro::Task<std::optional<Gs1LookupEntity>> ProductCardRepositoryImpl::lookupPro
 
 QCoro::Task<std::optional<SaleProductEntity>> ProductCardRepositoryImpl::linkBarcode(QString barcode, QString productId,
                                                                                      QString shopId) {
-    auto linking = _parts.products.addAdditionalBarcode({productId, barcode}, http);
-    const products::AdditionalBarcodeResponse answer = co_await std::move(linking);
-    if (answer.hasError()) throw ProductCardRefusedException(refusalReason(answer.error, answer.message));
+    UnansweredLinks memory = unansweredLinks();
+    // A link of this barcode to this card whose answer was lost may stand on the server: it is
+    // looked for before the link goes out again.
+    auto finding = memory.find(productId, barcode);
+    if (const std::optional<UnansweredLink> lost = co_await std::move(finding)) {
+        auto looking = linkLanded(*lost);
+        const bool linked = co_await std::move(looking);
+        co_await memory.forget(productId, barcode);
+        if (linked) {
+            auto storing = storeLink(barcode, productId, shopId);
+            co_return co_await std::move(storing);
+        }
+    }
+    co_await memory.remember({productId, barcode, now().toUTC()});
+    auto linking = attempt(_parts.products.addAdditionalBarcode({productId, barcode}, http));
+    const Attempt<products::AdditionalBarcodeResponse> answer = co_await std::move(linking);
+    if (answer.failure && lostAnswer(answer.failure)) {
+        Log::w(QStringLiteral("create: no answer to the barcode link, looking for it on the server"), answer.failure);
+        auto looking = linkLanded({productId, barcode, now().toUTC()});
+        const bool linked = co_await std::move(looking);
+        // Not there yet: the server may still be storing it; the next attempt looks again.
+        if (!linked) throw ProductLinkUnsettledException(barcode);
+        co_await memory.forget(productId, barcode);
+        auto storing = storeLink(barcode, productId, shopId);
+        co_return co_await std::move(storing);
+    }
+    // The server answered: whatever it said, the link is no longer in doubt.
+    co_await memory.forget(productId, barcode);
+    if (answer.failure) std::rethrow_exception(answer.failure);
+    if (answer.value->hasError()) throw ProductCardRefusedException(refusalReason(answer.value->error, answer.value->message));
+    auto storing = storeLink(barcode, productId, shopId);
+    co_return co_await std::move(storing);
+}
+
+QCoro::Task<bool> ProductCardRepositoryImpl::linkLanded(UnansweredLink link) {
+    const QString code = link.barcode.trimmed();
+    qint64 seen = 0;
+    for (qint64 page = 1; page <= lookupPageLimit; ++page) {
+        products::ProductsResponse answer;
+        try {
+            auto reading = _parts.products.searchProducts(code, page, lookupPageSize, std::nullopt);
+            answer = co_await std::move(reading);
+        } catch (const std::exception& e) {
+            Log::w(QStringLiteral("create: the server could not be asked about an unanswered barcode link"), e);
+            throw ProductLinkUnsettledException(link.barcode);
+        }
+        const std::size_t listed = answer.products ? answer.products->size() : 0;
+        if (answer.products)
+            for (const auto& product : *answer.products)
+                if (product.id == link.productId && !product.deleted.value_or(false) && holdsBarcode(product, code)) co_return true;
+        seen += static_cast<qint64>(listed);
+        if (listed < static_cast<std::size_t>(lookupPageSize) || (answer.count && seen >= *answer.count)) co_return false;
+    }
+    Log::w(QStringLiteral("create: too many products answer the look-up of an unanswered barcode link"));
+    throw ProductLinkUnsettledException(link.barcode);
+}
+
+QCoro::Task<std::optional<SaleProductEntity>> ProductCardRepositoryImpl::storeLink(QString barcode, QString productId, QString shopId) {
     auto reading = _parts.db.dao<ProductDao>().get(productId);
     const std::optional<ProductSnapshot> card = co_await std::move(reading);
     if (!card) {
@@ -557,6 +632,50 @@ QCoro::Task<std::optional<SaleProductEntity>> ProductCardRepositoryImpl::linkBar
     auto writing = _parts.db.dao<ProductDao>().addUpdate(linked);
     co_await std::move(writing);
     co_return SaleHelpers::parseFromProduct(linked, shopId);
+}
+
+UnansweredCreates ProductCardRepositoryImpl::unansweredCreates() const {
+    return UnansweredCreates(_parts.db, _parts.settings.companyId(), _parts.settings.userId());
+}
+
+UnansweredLinks ProductCardRepositoryImpl::unansweredLinks() const {
+    return UnansweredLinks(_parts.db, _parts.settings.companyId(), _parts.settings.userId());
+}
+
+QCoro::Task<int> ProductCardRepositoryImpl::settleRequestsInDoubt() {
+    int left = 0;
+    UnansweredCreates creates = unansweredCreates();
+    auto listing = creates.all();
+    const std::vector<UnansweredCreate> lostCreates = co_await std::move(listing);
+    for (const auto& lost : lostCreates) {
+        auto settling = attempt(settleUnanswered(lost));
+        const Attempt<std::optional<QString>> settled = co_await std::move(settling);
+        if (settled.failure) {
+            ++left;
+            continue;
+        }
+        // Found, the catalogue's pass brings the card; not there, nothing of it stands on the server.
+        Log::i(QStringLiteral("create: an unanswered creation is settled at the session's start: ") + lost.barcode);
+        co_await creates.forget(lost.barcode);
+    }
+    UnansweredLinks links = unansweredLinks();
+    auto listingLinks = links.all();
+    const std::vector<UnansweredLink> lostLinks = co_await std::move(listingLinks);
+    for (const auto& lost : lostLinks) {
+        auto looking = attempt(linkLanded(lost));
+        const Attempt<bool> landed = co_await std::move(looking);
+        if (landed.failure) {
+            ++left;
+            continue;
+        }
+        if (*landed.value) {
+            auto storing = attempt(storeLink(lost.barcode, lost.productId, _parts.settings.currentShopId().value_or(QString())));
+            const Attempt<std::optional<SaleProductEntity>> stored = co_await std::move(storing);
+            if (stored.failure) Log::e(QStringLiteral("create: a link found on the server was not stored locally"), stored.failure);
+        }
+        co_await links.forget(lost.productId, lost.barcode);
+    }
+    co_return left;
 }
 
 // ---- reference data ----

@@ -6,6 +6,7 @@
 
 #include "core/network/clients/catalog_refs/catalog_ref_dtos.h"
 #include "features/product_card/data/unanswered_creates.h"
+#include "features/product_card/data/unanswered_links.h"
 #include "features/product_card/domain/repositories/product_card_repository.h"
 
 namespace marvo {
@@ -20,10 +21,12 @@ class ProductsApiClient;
 namespace marvo::product_card {
 
 // The product editor's repository over the back office's catalogue calls, the local database and
-// the outbound queue. Online creation asks for the answer in the HTTP body; a creation whose
-// answer never came is remembered with its barcode in the settings (`UnansweredCreates`) and
-// settled by asking the server for that barcode before any second card is sent or queued, so a
-// retry from any sheet, online or offline, never makes a second card.
+// the outbound queue. Online creation asks for the answer in the HTTP body; every creation and
+// every link is written down as in doubt before it goes out (`UnansweredCreates`,
+// `UnansweredLinks`) and forgotten once the server answered it. One whose answer was lost is
+// settled by asking the server for its barcode before anything of that barcode is sent or
+// queued again, so a retry from any sheet, online or offline, after a sign-out or a restart,
+// never makes a second card or a second link.
 class ProductCardRepositoryImpl : public ProductCardRepository {
 public:
     struct Parts {
@@ -67,6 +70,11 @@ public:
     QCoro::Task<> updateOfflineProduct(OfflineProductEntity product) override;
     QCoro::Task<> deleteOfflineProduct(QString productId) override;
 
+    // Asks the back office about every creation and link of the signed-in company still in doubt
+    // (a session's start): a card or link found there, or shown not to be there, is settled; one
+    // the server cannot be asked about stays. Answers how many stay.
+    QCoro::Task<int> settleRequestsInDoubt();
+
     // At most this many page requests of `categoryPageSize` for one category tree.
     static constexpr int categoryPageLimit = 20;
     static constexpr int categoryPageSize = 500;
@@ -80,6 +88,13 @@ private:
     // The card a creation whose answer was lost made on the server, none when it made none; throws
     // ProductCreateUnsettledException when the server cannot tell.
     QCoro::Task<std::optional<QString>> settleUnanswered(UnansweredCreate create);
+    // Whether the server's card holds the barcode; throws ProductLinkUnsettledException when the
+    // server cannot tell.
+    QCoro::Task<bool> linkLanded(UnansweredLink link);
+    // The link the server holds, copied into the local card.
+    QCoro::Task<std::optional<SaleProductEntity>> storeLink(QString barcode, QString productId, QString shopId);
+    [[nodiscard]] UnansweredCreates unansweredCreates() const;
+    [[nodiscard]] UnansweredLinks unansweredLinks() const;
     QCoro::Task<CreatedProductEntity> storeConfirmed(CreateProductEntity card, QString productId, QString shopId,
                                                      std::optional<QString> mainImage);
     [[nodiscard]] QDateTime now() const;

@@ -6,6 +6,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/network/clients/files/files_api_client.h"
 #include "core/network/clients/products/products_api_client.h"
+#include "core/services/logging/log.h"
 #include "features/product_card/data/create_customer_repository_impl.h"
 #include "features/product_card/data/product_card_repository_impl.h"
 #include "features/product_card/presentation/create/create_product_sheet.h"
@@ -118,6 +119,20 @@ ProductCardSheets productCardSheets(ServiceLocator& locator, QSet<QString> exclu
     };
     sheets.registryName = [session](QString barcode) { return registryName(session, std::move(barcode)); };
     return sheets;
+}
+
+QCoro::Task<> settleProductRequestsInDoubt(ServiceLocator& locator) {
+    try {
+        CardSession session = cardSessionOf(locator);
+        if (!session.products || !session.db || !session.intents || !session.settings) co_return;
+        if (!session.settings->internetConnection()) co_return;
+        auto repository = session.repository();
+        auto settling = repository->settleRequestsInDoubt();
+        const int left = co_await std::move(settling);
+        if (left > 0) Log::w(QStringLiteral("ProductCards: %1 creations or links are still in doubt").arg(left));
+    } catch (...) {
+        Log::e(QStringLiteral("ProductCards: the creations and links in doubt could not be settled"), std::current_exception());
+    }
 }
 
 CustomerFormOpener customerFormOpener(ServiceLocator& locator, int sheetWidth) {

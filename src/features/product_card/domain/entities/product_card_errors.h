@@ -71,6 +71,18 @@ private:
     QString _barcode;
 };
 
+// A link of the barcode to the card went unanswered and the back office has not shown it on the
+// card (yet), or could not be asked: the next attempt looks first, so the link is made once.
+class ProductLinkUnsettledException : public std::runtime_error {
+public:
+    explicit ProductLinkUnsettledException(QString barcode)
+        : std::runtime_error("ProductLinkUnsettledException: " + barcode.toStdString()), _barcode(std::move(barcode)) {}
+    [[nodiscard]] const QString& barcode() const { return _barcode; }
+
+private:
+    QString _barcode;
+};
+
 // The back office answered the write with a refusal; `message` is its reason (may be empty).
 class ProductCardRefusedException : public std::runtime_error {
 public:

@@ -39,4 +39,9 @@ using ProductCorrection = std::function<QCoro::Task<>(QWidget*, QString)>;
 using ProductCorrectionFlow = std::function<QCoro::Task<std::optional<product_card::EditProductOutcome>>(QWidget*, QString)>;
 [[nodiscard]] ProductCorrectionFlow productCorrectionFlow(ServiceLocator& locator);
 
+// Asks the back office about every card creation and barcode link of the signed-in company still
+// in doubt (one whose answer was lost, in this session or an earlier one), while the till is
+// online: a session's start. Never throws; what cannot be settled stays in doubt.
+QCoro::Task<> settleProductRequestsInDoubt(ServiceLocator& locator);
+
 }  // namespace marvo
