@@ -1,5 +1,6 @@
 #include <QDir>
 
+#include "card_back_office.h"
 #include "core/async/detached.h"
 #include "product_card_fixture.h"
 
@@ -10,25 +11,9 @@ using product_card::ProductCardRefusedException;
 using product_card::ProductPhotoEntity;
 using product_card::ProductPhotoStatus;
 
-const QString createPath = QStringLiteral("/v2/product");
-const QString searchPath = QStringLiteral("/v2/product-search");
-
-// The back office's catalogue: every creation it received is a card ("srv-1", ...), also one whose
-// answer never reached the till; the product search lists them all.
-void serveCatalogue(FakeBackOffice& server) {
-    server.route("POST", createPath, [&server](const SeenRequest&) {
-        return FakeReply::json({{"id", "srv-" + std::to_string(server.hits(createPath))}});
-    });
-    server.route("GET", searchPath, [&server](const SeenRequest&) {
-        Json list = Json::array();
-        int n = 0;
-        for (const auto& r : server.requests(createPath)) {
-            const Json body = r.json();
-            list.push_back({{"id", "srv-" + std::to_string(++n)}, {"name", body["name"]}, {"sku", body["sku"]}, {"barcode", body["barcode"]}});
-        }
-        return FakeReply::json({{"products", list}, {"count", list.size()}});
-    });
-}
+using card_back_office::createPath;
+using card_back_office::searchPath;
+using card_back_office::serveCatalogue;
 
 QString photoFile(CardFixture& f, const QString& name) {
     const QString path = f.t.folders.documents() + QLatin1Char('/') + name;

@@ -1,3 +1,4 @@
+#include "card_back_office.h"
 #include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
@@ -8,9 +9,11 @@ namespace marvo::test::registry_and_links_test {
 namespace {
 
 using namespace product_card;
+using card_back_office::LinkingBackOffice;
+using card_back_office::linkPath;
+using card_back_office::storedCard;
 
 const QString gs1Path = QStringLiteral("/v2/gs1-product");
-const QString linkPath = QStringLiteral("/v2/product/additional-barcode");
 const QString categoryPath = QStringLiteral("/v2/category");
 
 TEST(ProductCardRegistry, aFoundBarcodeGivesItsRecordWithEmptyTextsLeftOut) {
@@ -52,17 +55,6 @@ TEST(ProductCardRegistry, anUnknownBarcodeIsNoAnswerAndAServerFailureIsAnError) 
     }
 }
 
-ProductSnapshot storedCard(const QString& id, std::vector<QString> additional) {
-    ProductTableData row;
-    row.id = id;
-    row.name = QStringLiteral("Card ") + id;
-    row.barcode = QStringLiteral("main-") + id;
-    row.companyId = QStringLiteral("C1");
-    std::vector<ProductBarcodeTableData> barcodes;
-    for (const auto& b : additional) barcodes.push_back({id, b, b.toLower()});
-    return ProductSnapshot(row, barcodes);
-}
-
 TEST(ProductCardLink, theServerTakesTheLinkFirstAndTheLocalCardGetsTheBarcodeOnce) {
     CardFixture f;
     f.api.server.json("POST", linkPath, {{"message", "ok"}});
@@ -95,27 +87,6 @@ TEST(ProductCardLink, aRefusalChangesNothingAndACardNotStoredYetIsNoProduct) {
     f.api.server.json("POST", linkPath, {{"message", "ok"}});
     EXPECT_FALSE(runSync(f.repo->linkBarcode(QStringLiteral("478"), QStringLiteral("p-9"), QStringLiteral("S1"))));
 }
-
-// The back office's card p-1: a link it receives is added to the card (also one whose answer is
-// lost); the product search finds the card by any of its barcodes.
-struct LinkingBackOffice {
-    std::vector<std::string> linked;
-    explicit LinkingBackOffice(FakeBackOffice& server) {
-        server.route("POST", linkPath, [this](const SeenRequest& r) {
-            linked.push_back(r.json().value("barcode", std::string()));
-            return FakeReply::json({{"message", "ok"}});
-        });
-        server.route("GET", QStringLiteral("/v2/product-search"), [this](const SeenRequest& r) {
-            const std::string search = r.query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded).toStdString();
-            Json extra = Json::array();
-            for (const auto& b : linked) extra.push_back({{"barcode", b}, {"deleted_at", 0}});
-            const bool holds = search == "main-p-1" || std::find(linked.begin(), linked.end(), search) != linked.end();
-            Json list = Json::array();
-            if (holds) list.push_back({{"id", "p-1"}, {"name", "Card p-1"}, {"barcode", "main-p-1"}, {"additional_barcodes", extra}});
-            return FakeReply::json({{"products", list}, {"count", list.size()}});
-        });
-    }
-};
 
 // However the answer of a link is lost, the server may hold the link: it is looked for on the card
 // before anything is sent again, and the back office gets the link once. Found at once, the local
