@@ -58,5 +58,8 @@ std::vector<LostAnswerRow> paymentRows();
 std::vector<LostAnswerRow> qrPaymentRows();
 std::vector<LostAnswerRow> integrationRows();
 std::vector<LostAnswerRow> favouriteRows();
+std::vector<LostAnswerRow> debtRepaymentRows();
+std::vector<LostAnswerRow> productCardRows();
+std::vector<LostAnswerRow> customerRows();
 
 }  // namespace marvo::test

@@ -1,7 +1,7 @@
-// Every request that changes the back office (or the fiscal module) outside the outbound queue,
-// pressed once while the fake carries it out and then drops the connection before its answer:
-// the caller settles the doubt without sending the request again, so the fake booked it once,
-// and the screen says what the caller found out.
+// Every request that changes the back office (or the fiscal module), pressed once while the fake
+// carries it out and then drops the connection before its answer: the caller (or, for what the
+// outbound queue delivers, the queue's next attempt) settles the doubt without sending the request
+// again, so the fake booked it once, and the screen says what the caller found out.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 std::vector<LostAnswerRow> everyRequest() {
     std::vector<LostAnswerRow> all;
     for (auto rows : {shiftRows(), saleGateRows(), mainWindowRows(), paymentRows(), qrPaymentRows(), integrationRows(),
-                      favouriteRows()})
+                      favouriteRows(), debtRepaymentRows(), productCardRows(), customerRows()})
         for (auto& row : rows) all.push_back(std::move(row));
     return all;
 }
