@@ -30,8 +30,10 @@ struct CreationWorld {
         card_back_office::serveCatalogue(f.api.server);
         bloc = std::make_shared<CreateProductBloc>(borrowed(*f.repo), QStringLiteral("S1"));
         effects = bloc->listenEffects([this](const CreateProductEffect& e) {
-            if (const auto* made = std::get_if<ProductCreatedEffect>(&e)) told = QStringLiteral("created ") + made->product.id.value_or(QString());
-            if (const auto* refused = std::get_if<ProductRefusedEffect>(&e)) told = QStringLiteral("refused: ") + refused->message;
+            if (const auto* made = std::get_if<ProductCreatedEffect>(&e))
+                told = QStringLiteral("created ") + made->product.id.value_or(QString());
+            if (const auto* refused = std::get_if<ProductRefusedEffect>(&e))
+                told = QStringLiteral("refused: ") + refused->message;
             if (std::holds_alternative<DuplicateBarcodeEffect>(e)) told = QStringLiteral("barcode taken");
         });
     }
@@ -71,7 +73,8 @@ struct LinkWorld {
             borrowed(*f.repo), [](QString, QString) -> QCoro::Task<std::vector<SaleProductEntity>> { co_return {}; },
             QStringLiteral("S1"));
         effects = bloc->listenEffects([this](const LinkBarcodeEffect& e) {
-            if (const auto* linked = std::get_if<BarcodeLinkedEffect>(&e)) told = QStringLiteral("linked to ") + linked->product.id.value_or(QString());
+            if (const auto* linked = std::get_if<BarcodeLinkedEffect>(&e))
+                told = QStringLiteral("linked to ") + linked->product.id.value_or(QString());
             if (std::holds_alternative<BarcodeLinkFailedEffect>(e)) told = QStringLiteral("link failed");
         });
     }
