@@ -35,6 +35,16 @@ std::vector<SalesRow> rowsOf(const std::vector<OrdersDay>& days) {
     return rows;
 }
 
+double shownQuantity(const OrderEntity& order) {
+    const auto& detail = order.orderDetail;
+    if (!detail) return 0.0;
+    // The till's return writes its units handed back apart from the units sold, and so does the
+    // back office's copy; a whole-receipt rewrite counts them as its products.
+    const double returned = number(detail->totalReturnedMeasurementValue);
+    if (order.orderType == QLatin1String("RETURN") && returned > 0) return returned;
+    return number(detail->totalProductsMeasurementValue);
+}
+
 QString orderTitle(const OrderEntity& order) {
     const QString type = order.orderType.value_or(QString());
     const char* key = type == QLatin1String("SALE")     ? "ALL_SALES_ORDER_TYPE_SALE"
@@ -116,7 +126,7 @@ void SalesRowDelegate::paintOrder(QPainter* painter, const QStyleOptionViewItem&
     if (!customer.isEmpty()) below += QStringLiteral("  ·  ") + customer;
     drawLine(painter, leftBelow, below, AppColors::color(AppColors::textGrey), Qt::AlignLeft);
     const QString shop = detail && detail->shop ? detail->shop->name.value_or(QString()) : QString();
-    const double quantity = detail ? number(detail->totalProductsMeasurementValue) : 0.0;
+    const double quantity = shownQuantity(order);
     drawLine(painter, amountBelow, FormatNumber::formatNumber(quantity) + l10nPlural("TRANSACTIONS_PIECES", quantity) +
                                        (shop.isEmpty() ? QString() : QStringLiteral("  ·  ") + shop),
              AppColors::color(AppColors::textGrey), Qt::AlignRight);

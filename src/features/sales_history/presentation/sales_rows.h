@@ -21,6 +21,8 @@ struct SalesRow {
 
 // "Sale #AB-1", "Return #AB-2", "Exchange #AB-3".
 [[nodiscard]] QString orderTitle(const OrderEntity& order);
+// The units a row shows: a return's units handed back, any other order's units sold.
+[[nodiscard]] double shownQuantity(const OrderEntity& order);
 
 // Paints the rows: a heading as a pill on a dashed line; an order as a card with its title, sale
 // time, customer, quantity, total and shop.
