@@ -162,6 +162,7 @@ private:
     void notify(const QString& message, bool error, std::optional<int> width = 500);
     void setSendEpos(bool value);
     [[nodiscard]] bool isEposLocked() const;
+    [[nodiscard]] bool refundOfUnfiscalSale() const;
     // Why the fiscal-module box cannot be changed, or empty.
     [[nodiscard]] QString eposLockedReason() const;
     // The order's type has a fiscal transaction (an exchange has none).
