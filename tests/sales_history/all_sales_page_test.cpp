@@ -352,6 +352,25 @@ TEST(AllSalesPage, printButtonNeedsThePermissionAndCarriesThePeriodsFigures) {
     EXPECT_EQ(rig.reports.front().stats.report.count, 11);
     EXPECT_EQ(rig.reports.front().stats.report.returnOrderCount, 1);
     EXPECT_EQ(rig.reports.front().startDate.date(), QDate(2026, 2, 10));
+
+    // The report names the period and its shops, not what the list is narrowed to: a search that
+    // finds one sale, then the offline tab, print the whole period all the same.
+    auto* edit = rig.page->searchBar()->field()->lineEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("AB-21"));
+    ASSERT_TRUE(waitUntil([&] { return rig.listedIds() == QStringList{QStringLiteral("O21")}; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.page->controller().state().stats.report.count == 0; }))
+        << "the statistics beside the list follow the search (the one order found is the return)";
+    for (int tab : {0, 1}) {
+        SCOPED_TRACE(tab);
+        rig.click(rig.page->tabs()->tabWidgets().at(tab));
+        rig.loaded();
+        rig.reports.clear();
+        rig.click(rig.page->printButton());
+        ASSERT_TRUE(waitUntil([&] { return !rig.reports.empty(); }));
+        EXPECT_EQ(rig.reports.front().stats.report.count, 11);
+        EXPECT_EQ(rig.reports.front().stats.report.returnOrderCount, 1);
+    }
 }
 
 TEST(AllSalesScreens, readableInBothLanguagesAtBothSizes) {
