@@ -13,11 +13,6 @@ namespace {
 
 double number(const std::optional<Num>& n) { return n ? n->toDouble() : 0.0; }
 
-QString shownTime(const std::optional<QString>& text) {
-    const auto parsed = ParseExtensions::getDateTime(text);
-    return parsed ? parsed->toLocalTime().toString(QStringLiteral("dd.MM.yyyy | HH:mm:ss")) : text.value_or(QString());
-}
-
 void drawLine(QPainter* painter, const QRect& rect, const QString& text, QColor colour, Qt::Alignment align) {
     painter->setPen(colour);
     const QFontMetrics fm = painter->fontMetrics();
@@ -53,8 +48,9 @@ QString orderTitle(const OrderEntity& order) {
     return l10n(key) + QStringLiteral(" #") + order.orderNumber.value_or(QString());
 }
 
-SalesRowDelegate::SalesRowDelegate(const RecordListModel<SalesRow>& model, QString currency, QObject* parent)
-    : RecordDelegate(model, parent), _currency(std::move(currency)) {}
+SalesRowDelegate::SalesRowDelegate(const RecordListModel<SalesRow>& model, QString currency,
+                                   ShopClock shopClock, QObject* parent)
+    : RecordDelegate(model, parent), _currency(std::move(currency)), _shopClock(std::move(shopClock)) {}
 
 QSize SalesRowDelegate::recordSize(const QStyleOptionViewItem& option, const SalesRow&) const {
     return {option.rect.width(), rowHeight};
@@ -121,7 +117,7 @@ void SalesRowDelegate::paintOrder(QPainter* painter, const QStyleOptionViewItem&
     font.setPixelSize(13);
     font.setWeight(QFont::Medium);
     painter->setFont(font);
-    QString below = shownTime(order.displaySoldAt);
+    QString below = _shopClock.shown(order.displaySoldAt, QStringLiteral("dd.MM.yyyy | HH:mm:ss"));
     const QString customer = detail && detail->customer ? detail->customer->name.value_or(QString()) : QString();
     if (!customer.isEmpty()) below += QStringLiteral("  ·  ") + customer;
     drawLine(painter, leftBelow, below, AppColors::color(AppColors::textGrey), Qt::AlignLeft);

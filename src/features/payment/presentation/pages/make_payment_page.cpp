@@ -12,6 +12,7 @@
 
 #include "core/async/detached.h"
 #include "core/async/timer_source.h"
+#include "core/local_source/shop_clock.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -124,7 +125,8 @@ void MakePaymentPage::buildSections() {
     _receiptBox = new PaymentReceiptBox(ReceiptInputs{_args.cheque, _args.order, _args.shop, _args.cashierName,
                                                       controller().state().customer, _args.totalPriceItems, {},
                                                       _args.returnItems, _isRefund, false, _args.currency,
-                                                      _args.retailPrecision});
+                                                      _args.retailPrecision},
+                                         _services.now ? _services.now() : ShopClock().now());
     _buttons = new ButtonsSection;
     ButtonsSection::Args actions;
     actions.onBack = [this] { requestBack(); };
