@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential clang libclang-rt-14-dev cmake ninja-build ccache pkg-config lld
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-websockets-dev qt6-httpserver-dev
-  qt6-serialport-dev qt6-pdf-dev qt6-l10n-tools libqt6svg6 qt6-qpa-plugins
+  qt6-serialport-dev qt6-pdf-dev qt6-l10n-tools qt6-translations-l10n libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev
   libsqlite3-dev sqlite3
   libtsl-ordered-map-dev nlohmann-json3-dev

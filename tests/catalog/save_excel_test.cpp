@@ -18,6 +18,9 @@
 #include "shared/presentation/dialogs/save_excel_dialog.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QTreeView>
 #include "support/fake_clock.h"
 #include "support/run_sync.h"
 #include "support/small_disk.h"
@@ -290,6 +293,60 @@ TEST_F(SaveExcel, aFullDiskIsNamedByTheSystemsOwnWords) {
         EXPECT_EQ(disk.files(), scratchFull ? QStringList{QStringLiteral("filler")}
                                             : (QStringList{QStringLiteral("catalogue.xlsx"), QStringLiteral("filler")}));
     }
+}
+
+// Qt's own texts of the save dialog (the sidebar's computer, the list's columns, a folder's type)
+// speak the program's language, and follow it when the cashier switches at run time.
+TEST(SaveExcelDialog, qtsOwnTextsSpeakTheProgramsLanguageAndFollowASwitch) {
+    struct Case {
+        const char* locale;
+        QStringList columns;
+        QString computer;
+        QString folder;
+    };
+    const Case cases[] = {
+        {"ru", {QStringLiteral("Имя"), QStringLiteral("Размер"), QStringLiteral("Тип"), QStringLiteral("Дата изменения")},
+         QStringLiteral("Компьютер"), QStringLiteral("Папка")},
+        {"en", {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type"), QStringLiteral("Date Modified")},
+         QStringLiteral("Computer"), QStringLiteral("Folder")},
+        {"uz", {QStringLiteral("Nomi"), QStringLiteral("Hajmi"), QStringLiteral("Turi"), QStringLiteral("O'zgartirilgan sana")},
+         QStringLiteral("Kompyuter"), QStringLiteral("Jild")},
+        {"ru", {QStringLiteral("Имя"), QStringLiteral("Размер"), QStringLiteral("Тип"), QStringLiteral("Дата изменения")},
+         QStringLiteral("Компьютер"), QStringLiteral("Папка")},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("exports")));
+    // One dialog open across the switches, as the cashier may leave it; each case also opens one anew.
+    Localization::setLocale(QStringLiteral("ru"));
+    std::unique_ptr<QFileDialog> kept(makeSaveFileDialog(nullptr, {QStringLiteral("Save"), QStringLiteral("a.xlsx"), QStringLiteral("xlsx")}));
+    kept->setDirectory(dir.path());
+    kept->show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        Localization::setLocale(QString::fromLatin1(c.locale));
+        std::unique_ptr<QFileDialog> fresh(makeSaveFileDialog(nullptr, {QStringLiteral("Save"), QStringLiteral("a.xlsx"), QStringLiteral("xlsx")}));
+        fresh->setDirectory(dir.path());
+        fresh->show();
+        for (QFileDialog* dialog : {kept.get(), fresh.get()}) {
+            auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(list, nullptr);
+            QStringList columns;
+            for (int i = 0; i < 4; ++i) columns << list->model()->headerData(i, Qt::Horizontal).toString();
+            EXPECT_EQ(columns, c.columns);
+            // The folder inside the shown one, once the file model has read it.
+            const auto* files = qobject_cast<const QFileSystemModel*>(list->model());
+            ASSERT_NE(files, nullptr);
+            const QModelIndex folder = files->index(dir.filePath(QStringLiteral("exports")));
+            ASSERT_TRUE(folder.isValid());
+            EXPECT_TRUE(waitUntil([&] { return files->type(folder) == c.folder; })) << files->type(folder).toStdString();
+        }
+        auto* sidebar = fresh->findChild<QListView*>(QStringLiteral("sidebar"));
+        ASSERT_NE(sidebar, nullptr);
+        QStringList places;
+        for (int i = 0; i < sidebar->model()->rowCount(); ++i) places << sidebar->model()->index(i, 0).data().toString();
+        EXPECT_TRUE(places.contains(c.computer)) << places.join(u'|').toStdString();
+    }
+    Localization::setLocale(QStringLiteral("ru"));
 }
 
 }  // namespace

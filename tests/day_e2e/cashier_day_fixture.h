@@ -1579,7 +1579,7 @@ protected:
                 out << QStringList{sales_history::orderTitle(order), order.displaySoldAt.value_or(QString()),
                                    detail && detail->customer ? detail->customer->name.value_or(QString()) : QString(),
                                    QString::number(detail ? detail->totalPrice.value_or(Num(0)).toDouble() : 0.0, 'f', 2),
-                                   QString::number(detail ? detail->totalProductsMeasurementValue.value_or(Num(0)).toDouble() : 0.0),
+                                   QString::number(sales_history::shownQuantity(order)),
                                    detail && detail->shop ? detail->shop->name.value_or(QString()) : QString()}
                            .join(QStringLiteral(" | "));
             }

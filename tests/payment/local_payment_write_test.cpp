@@ -84,13 +84,14 @@ TEST_F(LocalWrite, splitSaleWithChangeAndDebtIsOneWrite) {
     EXPECT_EQ(store.active("p-2"), 4);
     EXPECT_EQ(store.operations("o-1"), 1);
     EXPECT_EQ(store.count("SELECT count(*) FROM client_debts WHERE id = 'debt-1' AND status = 'unpaid' AND amount = 80"), 1);
-    EXPECT_EQ(store.storage->orderSequence(), sequence + 1);
+    // The sale's number was drawn when it was opened: paying draws none.
+    EXPECT_EQ(store.storage->orderSequence(), sequence);
 
     // Paying the paid order again writes nothing: no second operation, stock moved once.
     runSync(store.repo->makePayment(r));
     EXPECT_EQ(store.active("p-1"), 8);
     EXPECT_EQ(store.operations("o-1"), 1);
-    EXPECT_EQ(store.storage->orderSequence(), sequence + 1);
+    EXPECT_EQ(store.storage->orderSequence(), sequence);
 }
 
 TEST_F(LocalWrite, aFailureBeforeCommitLeavesNothingAndARetryWritesOnce) {
@@ -228,7 +229,7 @@ TEST_F(LocalWrite, refundUpdatesEveryParentLineAndItsMarkingCodes) {
     EXPECT_EQ(paid.orderDetail->withCashback, -30.0);
     EXPECT_EQ(paid.orderDetail->loyaltyPayment, -30.0);
     EXPECT_EQ(store.active("p-1"), 14);
-    EXPECT_EQ(store.storage->orderSequence(), sequence);  // a return draws no number
+    EXPECT_EQ(store.storage->orderSequence(), sequence);  // paying a return draws no number
 
     const auto lines = *store.order("sale-1").orderDetail->orderItems;
     ASSERT_EQ(lines.size(), 2u);

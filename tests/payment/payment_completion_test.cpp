@@ -292,3 +292,67 @@ TEST_F(Completion, debtGivenOnTheScreenIsStoredOnlyWithThePayment) {
     ASSERT_TRUE(waitUntil([&] { return bloc->state().debtActionStatus == Progress::failure; }));
     EXPECT_TRUE(bloc->state().errorMessage.contains("add debt error")) << bloc->state().errorMessage.toStdString();
 }
+
+// A refund goes through the fiscal module exactly when the sale it gives back did: a sale taken
+// with "fiscalise" unticked leaves nothing for the module to refund against, whatever the
+// payment screen's box says.
+TEST(RefundFiscalisation, followsTheSaleItGivesBack) {
+    EposInfoEntity fiscalised;
+    fiscalised.terminalId = QStringLiteral("UZ170703100352");
+    fiscalised.receiptSeq = QStringLiteral("45");
+    fiscalised.fiscalSign = QStringLiteral("308472661524");
+    fiscalised.dateTime = QStringLiteral("2026-12-17 14:00:00");
+    struct Case {
+        const char* name;
+        std::optional<EposInfoEntity> sale;
+        std::size_t refundsSent;
+    };
+    const Case cases[] = {
+        {"the sale has a fiscal receipt", fiscalised, 1},
+        {"the sale was paid unticked: its fiscal block is empty", EposInfoEntity{}, 0},
+        {"the sale has no fiscal block", std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaymentStore store{QString(), 1500};
+        store.put(stockedProduct("p-1", 10));
+        OrderSnapshot back = openOrder("r-1", {orderLine("p-1", 0, 100, 1)}, QStringLiteral("RETURN"));
+        back.parentId = QStringLiteral("s-1");
+        back.orderDetail->totalPrice = -100;
+        store.put(back);
+        FakeTypes types;
+        FakeCashboxes cashboxes;
+        MakePaymentInputs in;
+        in.totalPrice = 100;
+        in.retailPrecision = 2;
+        in.isRefund = true;
+        in.financesEnabled = true;
+        MakePaymentBloc bloc(in, MakePaymentServices{*store.repo, types, cashboxes, nullptr});
+        bloc.add(SelectPaymentEvent{cashType()});
+        DoMakePaymentEvent e;
+        e.order.orderId = QStringLiteral("r-1");
+        e.order.orderNumber = QStringLiteral("N-r-1");
+        e.orderType = QStringLiteral("RETURN");
+        e.isRefund = true;
+        e.sendEpos = true;  // the screen's box as it was left
+        e.eposInfo = c.sale;
+        SaleOrderItemEntity line = saleLine("p-1", 0, 100);
+        line.returnedMeasurementValue = Num(1);
+        line.totalPrice = Num(100);
+        e.returnItems = {line};
+        bloc.add(e);
+        ASSERT_TRUE(waitUntil([&] {
+            const auto s = bloc.state().makePaymentStatus;
+            return s == Progress::success || s == Progress::failure;
+        }, 10000));
+        EXPECT_EQ(bloc.state().makePaymentStatus, Progress::success) << bloc.state().errorMessage.toStdString();
+        std::size_t refunds = 0;
+        for (const auto& sent : store.fiscal.received)
+            if (sent.value("method", std::string()) == "refund") ++refunds;
+        EXPECT_EQ(refunds, c.refundsSent);
+        EXPECT_EQ(store.fiscal.received.size(), c.refundsSent);
+        const OrderSnapshot paid = store.order("r-1");
+        EXPECT_EQ(paid.isPaid, true);
+        EXPECT_EQ(paid.eposLogQty, c.refundsSent == 1 ? 1.0 : 0.0);
+    }
+}

@@ -235,6 +235,9 @@ SaleOrderItemEntity soldLine(const QString& name, double price, double qty, doub
     return l;
 }
 
+// The moment a preview is shown, on the shop's clock.
+const QDateTime kShown(QDate(2026, 12, 17), QTime(20, 0));
+
 QStringList texts(const Receipt& r) {
     QStringList out;
     for (const auto& row : r.rows())
@@ -254,18 +257,22 @@ TEST(ReceiptPreview, informationBlockIsTakenOnceAndSellersFallBackToTheCashier) 
     in.order.orderNumber = QStringLiteral("A-7");
     in.order.items = {soldLine(QStringLiteral("Milk"), 100, 1, 100)};
     in.customer.firstName = QStringLiteral("Ivan");
-    Receipt r(in);
+    Receipt r(in, kShown);
     EXPECT_EQ(r.informationLines(), (QStringList{QStringLiteral("Seller: Anna K"), QStringLiteral("Client: Ivan ")}));
     EXPECT_FALSE(r.hasBarcode()) << "the barcode option counts only outside the information block";
     in.customer.firstName = QStringLiteral("Other");
     r.setInputs(in);
     EXPECT_EQ(r.informationLines()[1], QStringLiteral("Client: Ivan ")) << "taken when the preview appeared";
     in.order.items = {soldLine(QStringLiteral("A"), 1, 1, 1, QStringLiteral("Bob")), soldLine(QStringLiteral("B"), 1, 1, 1, QStringLiteral("Bob"))};
-    Receipt twice(in);
+    Receipt twice(in, kShown);
     EXPECT_EQ(twice.informationLines()[0], QStringLiteral("Seller: Bob K"));
     in.cheque->hasInformationBlock = false;
-    Receipt off(in);
+    Receipt off(in, kShown);
     EXPECT_FALSE(texts(off).join('\n').contains(l10n("RECEIPT_TRANSACTION")));
+    // The date line is the moment the screen gives it (the shop's clock), not the computer's.
+    in.cheque->hasInformationBlock = true;
+    in.cheque->chequeItems = {option(QStringLiteral("4dbc9d80-45b7-4abe-8726-61f736bd55d2"), QStringLiteral("Date"))};
+    EXPECT_EQ(Receipt(in, kShown).informationLines(), QStringList{QStringLiteral("Date: 17.12.2026, 20:00:00")});
 }
 
 TEST(ReceiptPreview, linesDiscountVatPaymentsAndFiscalBlock) {
@@ -282,7 +289,7 @@ TEST(ReceiptPreview, linesDiscountVatPaymentsAndFiscalBlock) {
     in.selectedPaymentTypes[cash] = 112;
     in.isRefund = true;
     in.sendEpos = true;
-    Receipt r(in);
+    Receipt r(in, kShown);
     const QString all = texts(r).join('\n');
     EXPECT_TRUE(all.indexOf(QStringLiteral("1. Bread")) < all.indexOf(QStringLiteral("1. Milk"))) << "returned lines first, both from 1";
     EXPECT_TRUE(all.contains(QStringLiteral("-1 pc x"))) << all.toStdString();
@@ -296,7 +303,7 @@ TEST(ReceiptPreview, linesDiscountVatPaymentsAndFiscalBlock) {
     in.shop.nds = QStringLiteral("99");
     in.sendEpos = false;
     in.totalPriceItems = 112;
-    Receipt plain(in);
+    Receipt plain(in, kShown);
     const QString none = texts(plain).join('\n');
     EXPECT_FALSE(none.contains(l10n("RECEIPT_FISCAL_INFO")));
     EXPECT_FALSE(none.contains(l10n("RECEIPT_DISCOUNT") + QStringLiteral(" | ")));
@@ -331,19 +338,19 @@ TEST(ReceiptPreview, aPlacedLogoIsStretchedAndTurnedAboutItsCorner) {
     placement.containerHeight = 144;
     in.cheque->logoImage = placement;
     // The logo box starts 16 from the left and 28 from the top (teeth and padding).
-    const QImage turned = Receipt(in).grab().toImage();
+    const QImage turned = Receipt(in, kShown).grab().toImage();
     EXPECT_TRUE(isRed(turned, 16 + 100 - 10, 28 + 20 + 30)) << "turned 90 degrees: it hangs down-left of its corner";
     EXPECT_FALSE(isRed(turned, 16 + 100 + 20, 28 + 20 + 10)) << "not where the unturned logo would be";
     EXPECT_FALSE(isRed(turned, 16 + 144, 28 + 72)) << "not stretched over the box";
 
     in.cheque->logoImage->width = 0;  // no placement: the image is fitted in the box
-    const QImage fitted = Receipt(in).grab().toImage();
+    const QImage fitted = Receipt(in, kShown).grab().toImage();
     EXPECT_TRUE(isRed(fitted, 16 + 144, 28 + 72));
     EXPECT_TRUE(isRed(fitted, 16 + 5, 28 + 72)) << "2:1 fills the 288 x 144 box from edge to edge";
     EXPECT_TRUE(isRed(fitted, 16 + 283, 28 + 72));
 
     in.cheque->logoUrl = dir.filePath(QStringLiteral("missing.png"));
-    const QImage unreadable = Receipt(in).grab().toImage();
+    const QImage unreadable = Receipt(in, kShown).grab().toImage();
     EXPECT_FALSE(isRed(unreadable, 16 + 144, 28 + 72)) << "an unreadable file leaves the box empty";
 }
 
@@ -357,7 +364,7 @@ TEST(ReceiptPreview, socialLinksAndTheHtmlFooter) {
     in.shop.website = QStringLiteral("marvo.uz");
     in.shop.instagram = QString();  // empty: nothing
     in.cheque->displayText = QStringLiteral("<p><b>Спасибо</b> за покупку!</p><p>Ждём вас снова</p>");
-    Receipt r(in);
+    Receipt r(in, kShown);
     const ReceiptRow* socials = nullptr;
     const ReceiptRow* footer = nullptr;
     for (const auto& row : r.rows()) {
@@ -372,7 +379,7 @@ TEST(ReceiptPreview, socialLinksAndTheHtmlFooter) {
     EXPECT_GE(footer->height, 2 * QFontMetrics(QFont(QStringLiteral("Roboto"))).height() - 4)
         << "two paragraphs take two lines, not one line of markup";
     in.cheque->displayText = QStringLiteral("<p></p>");
-    Receipt empty(in);
+    Receipt empty(in, kShown);
     for (const auto& row : empty.rows()) EXPECT_NE(row.kind, ReceiptRow::Kind::footer) << "empty markup shows no footer";
 }
 
@@ -388,7 +395,7 @@ TEST(ReceiptPreview, theFooterReadsNoFileItsTextNames) {
         ReceiptInputs in;
         in.cheque = ChequeEntity{};
         in.cheque->displayText = html;
-        Receipt r(in);
+        Receipt r(in, kShown);
         for (const auto& row : r.rows())
             if (row.kind == ReceiptRow::Kind::footer) return row.height;
         return -1;

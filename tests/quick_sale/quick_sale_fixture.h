@@ -76,10 +76,8 @@ public:
     double debtAlreadyReturned = 0;
     std::map<QString, CustomerEntity> customers;
     bool failPostpone = false;
-    // A return order takes its parent's number.
     // Custom fields of the catalogue's products, by product id.
     std::map<QString, std::vector<CustomFieldEntity>> productFields;
-    std::map<QString, QString> parentNumbers{{QStringLiteral("parent-1"), QStringLiteral("P-77")}};
 
     QCoro::Task<> createPostpone(QString, QString orderId, QString) override {
         if (failPostpone) throw std::runtime_error("error create postpone: disk full");
@@ -90,7 +88,8 @@ public:
                                            std::map<QString, std::vector<QString>>, QString parentId, QString) override {
         returns.push_back(ReturnCall{cashboxId, parentId, items});
         ++created;
-        ReturnWritten out{QStringLiteral("return-%1").arg(created), parentNumbers[parentId], {}};
+        // As the till does, a return is numbered apart from the sale it gives back.
+        ReturnWritten out{QStringLiteral("return-%1").arg(created), QStringLiteral("R-%1").arg(created), {}};
         rows[out.orderId] = Row{false, false, {}, {}, cashboxId};
         for (auto line : chequeLinesOf(items)) {
             line.returnedMeasurementValue = line.measurementValue;

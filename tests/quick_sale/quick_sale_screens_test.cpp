@@ -361,7 +361,7 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
 
         // A customer brings back two packs of tea from yesterday's sale.
         OrderEntity sold;
-        sold.id = QStringLiteral("parent-1");  // the fake orders number its return "P-77"
+        sold.id = QStringLiteral("parent-1");
         sold.orderNumber = QStringLiteral("P-77");
         OrderDetailEntity detail;
         detail.cashboxId = QStringLiteral("cashbox-A");

@@ -46,7 +46,8 @@ TEST_F(Park, parkingMovesStockAndRestoringMovesItBack) {
     EXPECT_EQ(parked.futureTime, QStringLiteral("2026-03-02 09:00"));
     EXPECT_EQ(parked.orderDetail->comment, QStringLiteral("after lunch"));
     EXPECT_EQ(parked.isPaid, false);
-    EXPECT_EQ(storage->orderSequence(), sequence + 1);
+    // The parked order keeps its number: parking draws none.
+    EXPECT_EQ(storage->orderSequence(), sequence);
 
     // Parking twice does not take the stock twice.
     runSync(client->createPostpone(order, QStringLiteral("2026-03-03 09:00"), QStringLiteral("later")));

@@ -103,13 +103,18 @@ TEST_F(ReturnOrder, returnLinesFromChosenLines) {
     }
 }
 
-TEST_F(ReturnOrder, theOrderCarriesParentNumberUserShopAndStaysUnpaid) {
+TEST_F(ReturnOrder, theOrderHasANumberOfItsOwnUserShopAndStaysUnpaid) {
     const auto parentNumber = stored(parent).orderNumber;
+    const qint64 sequence = storage->orderSequence();
     auto chosen = chosenLine("P1", 1, 100, false);
     const auto written = runSync(client->returnOrder(QStringLiteral("CB9"), {}, parent, {chosen}, QStringLiteral("S1")));
     EXPECT_EQ(written.orderType, QStringLiteral("RETURN"));
     EXPECT_EQ(written.parentId, parent);
-    EXPECT_EQ(written.orderNumber, parentNumber);
+    // The refund is a receipt of its own: the next number, drawn as an open order draws it.
+    EXPECT_NE(written.orderNumber, parentNumber);
+    EXPECT_EQ(written.orderNumber, SaleDbClient::orderNumberFor(storage->orderPrefix(), sequence + 1));
+    EXPECT_EQ(storage->orderSequence(), sequence + 1);
+    EXPECT_EQ(written.orderDetail->totalReturnedMeasurementValue, 1.0);
     EXPECT_EQ(written.isPaid, false);
     EXPECT_FALSE(written.createdOffline);
     EXPECT_TRUE(written.createdAt && written.createdAt->startsWith(QStringLiteral("2026-03-01 ")));
@@ -126,9 +131,9 @@ TEST_F(ReturnOrder, theOrderCarriesParentNumberUserShopAndStaysUnpaid) {
     EXPECT_FALSE(sellers.front().sellerId);
     EXPECT_FALSE(sellers.front().seller->name);
 
-    // A parent that is not stored: written without a number.
+    // A parent that is not stored: numbered all the same, after the first return.
     const auto orphan = runSync(client->returnOrder(QStringLiteral("CB9"), {}, QStringLiteral("gone"), {chosen}, QStringLiteral("S1")));
-    EXPECT_FALSE(orphan.orderNumber);
+    EXPECT_EQ(orphan.orderNumber, SaleDbClient::orderNumberFor(storage->orderPrefix(), sequence + 2));
     EXPECT_EQ(orphan.parentId, QStringLiteral("gone"));
 }
 

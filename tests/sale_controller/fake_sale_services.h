@@ -58,6 +58,8 @@ public:
     QCoro::Task<bool> orderExists(QString) override { co_return false; }
     QCoro::Task<OrderFate> orderFate(QString) override { co_return OrderFate::gone; }
     QCoro::Task<> deleteOpenOrder(QString) override { co_return; }
+    std::vector<QString> left;  // every order the controller left
+    void leaveEmptyOrder(QString orderId) override { left.push_back(orderId); }
     QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity order, QString, QString, QString, std::vector<SaleOrderItemEntity>,
                                              QString, QString) override {
         co_return order;

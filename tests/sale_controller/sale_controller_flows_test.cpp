@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "sale_controller_fixture.h"
 
 namespace sale_controller_flows_test {
@@ -45,6 +47,62 @@ ReturnOrderEvent returnOf(const OrderEntity& parent) {
     chosen.measurementValue = Num(3);
     chosen.totalPrice = Num(270);
     return ReturnOrderEvent{s("CB1"), s("S1"), {chosen}, parent, {}};
+}
+
+// The receipt the controller leaves when another takes its place (a cleared sale, the return held
+// over it, a restored postponed sale, the page going): an empty sale is handed to the till to give
+// its number on; one with lines, and a return, are not.
+TEST(SaleControllerReturn, onlyAnEmptySaleIsLeftForItsNumberToBeGivenOn) {
+    struct Case {
+        const char* name;
+        bool withLine;
+        std::function<void(FakeSale&)> leave;
+        bool left;
+    };
+    OrderEntity parked;
+    parked.id = s("P-9");
+    parked.orderType = s("SALE");
+    const Case cases[] = {
+        {"cleared, empty", false, [](FakeSale& f) { f.act(ClearStateEvent{}); }, true},
+        {"cleared with a line", true, [](FakeSale& f) { f.act(ClearStateEvent{}); }, false},
+        {"a return held over it", false,
+         [](FakeSale& f) {
+             f.services.writtenReturn = {s("R1"), s("N-8"), s("RETURN"), {returnedLine("P1", 100, 1, std::nullopt, 100)}};
+             f.act(ClearStateEvent{});
+             f.act(returnOf(parentOrder(100)));
+             f.act(ClearStateEvent{});  // the paid return goes: a return is no receipt to give back
+         },
+         true},
+        {"a postponed sale restored over it", false, [&](FakeSale& f) { f.act(SetPostponeOrder{parked, std::nullopt, true}); }, true},
+        {"the page goes", false, [](FakeSale& f) { f.bloc->leave(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSale sale;
+        if (c.withLine) {
+            // A draft with a line taken back into the cart.
+            OrderEntity draft;
+            draft.id = s("O1");
+            draft.orderType = s("SALE");
+            OrderDetailEntity detail;
+            OrderItemEntity line;
+            line.id = s("L1");
+            line.productId = s("P1");
+            line.measurementValue = Num(1);
+            line.price = Num(100);
+            line.totalPrice = Num(100);
+            detail.orderItems = std::vector{line};
+            draft.orderDetail = detail;
+            sale.act(SetPostponeOrder{draft, std::nullopt, false});
+            ASSERT_FALSE(sale.state().order.items.empty());
+        } else {
+            sale.services.cart.orderId = s("O1");
+            sale.act(CreateOrderEvent{s("CB1"), s("S1"), s("H1")});
+        }
+        ASSERT_EQ(sale.state().order.orderId, s("O1"));
+        c.leave(sale);
+        EXPECT_EQ(sale.services.left, c.left ? std::vector<QString>{s("O1")} : std::vector<QString>{});
+    }
 }
 
 TEST(SaleControllerReturn, refundsWhatEachReturnedLineWasSoldFor) {

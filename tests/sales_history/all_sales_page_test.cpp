@@ -310,6 +310,35 @@ TEST(SalesStatistics, eachCountTakesItsUnitInTheFormOfItsNumber) {
     EXPECT_EQ(tiles[1].children[4].value.toStdString(), "5 pcs");
 }
 
+// A row's units: a return shows what it took back, however its receipt was written (the till's
+// return and the back office's copy count them apart, the quick sale's rewrite as its products).
+TEST(AllSalesRows, aReturnShowsTheUnitsItTookBack) {
+    struct Case {
+        const char* name;
+        const char* type;
+        double products;
+        double returned;
+        double shown;
+    };
+    const Case cases[] = {
+        {"a sale", "SALE", 3, 0, 3},
+        {"a return written by the till", "RETURN", 0, 2, 2},
+        {"a return rewritten by the quick sale", "RETURN", 2, 0, 2},
+        {"an exchange shows the goods it sold", "EXCHANGE", 1, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderEntity order;
+        order.orderType = QString::fromLatin1(c.type);
+        OrderDetailEntity detail;
+        detail.totalProductsMeasurementValue = Num(c.products);
+        detail.totalReturnedMeasurementValue = Num(c.returned);
+        order.orderDetail = detail;
+        EXPECT_EQ(shownQuantity(order), c.shown);
+    }
+    EXPECT_EQ(shownQuantity(OrderEntity{}), 0.0);
+}
+
 TEST(AllSalesPage, printButtonNeedsThePermissionAndCarriesThePeriodsFigures) {
     Localization::initialize(QStringLiteral("en"));
     {
@@ -323,6 +352,25 @@ TEST(AllSalesPage, printButtonNeedsThePermissionAndCarriesThePeriodsFigures) {
     EXPECT_EQ(rig.reports.front().stats.report.count, 11);
     EXPECT_EQ(rig.reports.front().stats.report.returnOrderCount, 1);
     EXPECT_EQ(rig.reports.front().startDate.date(), QDate(2026, 2, 10));
+
+    // The report names the period and its shops, not what the list is narrowed to: a search that
+    // finds one sale, then the offline tab, print the whole period all the same.
+    auto* edit = rig.page->searchBar()->field()->lineEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("AB-21"));
+    ASSERT_TRUE(waitUntil([&] { return rig.listedIds() == QStringList{QStringLiteral("O21")}; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.page->controller().state().stats.report.count == 0; }))
+        << "the statistics beside the list follow the search (the one order found is the return)";
+    for (int tab : {0, 1}) {
+        SCOPED_TRACE(tab);
+        rig.click(rig.page->tabs()->tabWidgets().at(tab));
+        rig.loaded();
+        rig.reports.clear();
+        rig.click(rig.page->printButton());
+        ASSERT_TRUE(waitUntil([&] { return !rig.reports.empty(); }));
+        EXPECT_EQ(rig.reports.front().stats.report.count, 11);
+        EXPECT_EQ(rig.reports.front().stats.report.returnOrderCount, 1);
+    }
 }
 
 TEST(AllSalesScreens, readableInBothLanguagesAtBothSizes) {

@@ -1,8 +1,12 @@
 #include "core/services/localization/localization.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
 
 #include "core/services/logging/log.h"
 
@@ -16,6 +20,9 @@ struct Texts {
     QHash<QString, QHash<QString, QHash<QString, QString>>> plurals;
     QString current = QStringLiteral("ru");
     bool loaded = false;
+    QString qtTextsLocale;  // the language Qt's own texts were last installed in; empty: none yet
+    QPointer<QTranslator> qtTexts;
+    QPointer<QTranslator> fileDialogTexts;
     Stream<QString> changes;
 };
 Texts& texts() {
@@ -59,6 +66,71 @@ void loadAll() {
         }
     }
 }
+// The texts of Qt's file dialog that a cashier reads, from the program's own keys: Qt's Russian
+// lacks some of them (a folder's type) and Qt has no Uzbek at all. Asked before Qt's own
+// translations; any other text is left to them.
+class FileDialogTexts final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    [[nodiscard]] bool isEmpty() const override { return false; }
+    [[nodiscard]] QString translate(const char* context, const char* source, const char* = nullptr, int = -1) const override {
+        static const QHash<QByteArray, QHash<QByteArray, QString>> keys{
+            {"QFileSystemModel",
+             {{"Name", QStringLiteral("FILE_DIALOG_COLUMN_NAME")},
+              {"Size", QStringLiteral("FILE_DIALOG_COLUMN_SIZE")},
+              {"Type", QStringLiteral("FILE_DIALOG_COLUMN_TYPE")},
+              {"Kind", QStringLiteral("FILE_DIALOG_COLUMN_KIND")},
+              {"Date Modified", QStringLiteral("FILE_DIALOG_COLUMN_DATE_MODIFIED")},
+              {"Computer", QStringLiteral("FILE_DIALOG_COMPUTER")},
+              {"My Computer", QStringLiteral("FILE_DIALOG_COMPUTER")}}},
+            {"QAbstractFileIconProvider",
+             {{"Folder", QStringLiteral("FILE_DIALOG_TYPE_FOLDER")},
+              {"File", QStringLiteral("FILE_DIALOG_TYPE_FILE")},
+              {"Drive", QStringLiteral("FILE_DIALOG_TYPE_DRIVE")},
+              {"Shortcut", QStringLiteral("FILE_DIALOG_TYPE_SHORTCUT")}}},
+        };
+        const auto inContext = keys.constFind(QByteArray(context));
+        if (inContext == keys.cend()) return {};
+        const auto key = inContext->constFind(QByteArray(source));
+        return key == inContext->cend() ? QString() : Localization::text(*key);
+    }
+};
+
+// Qt's own texts (the file dialog's "Computer", "Name", "Size", the standard buttons' "Cancel") in
+// the program's language, from Qt's translations as the system installed them. English is Qt's
+// own; a language Qt has no translation for falls back to Russian, as the program's texts do.
+void installQtTexts(const QString& locale) {
+    auto& t = texts();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || (t.qtTextsLocale == locale && t.fileDialogTexts)) return;
+    t.qtTextsLocale = locale;
+    if (!t.fileDialogTexts) {
+        t.fileDialogTexts = new FileDialogTexts(app);
+        QCoreApplication::installTranslator(t.fileDialogTexts);
+    }
+    if (t.qtTexts) {
+        QCoreApplication::removeTranslator(t.qtTexts);
+        delete t.qtTexts;
+    }
+    if (locale != QLatin1String("en")) {
+        const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        auto* translator = new QTranslator(app);
+        for (const QString& language : {locale, QStringLiteral("ru")}) {
+            if (!translator->load(QStringLiteral("qtbase_") + language, folder)) continue;
+            t.qtTexts = translator;
+            break;
+        }
+        if (!t.qtTexts) {
+            delete translator;
+            Log::w(QStringLiteral("Localization: Qt's own texts for %1 are not installed in %2").arg(locale, folder));
+        }
+    }
+    // Installed last is asked first: the program's texts go before Qt's.
+    QCoreApplication::removeTranslator(t.fileDialogTexts);
+    if (t.qtTexts) QCoreApplication::installTranslator(t.qtTexts);
+    QCoreApplication::installTranslator(t.fileDialogTexts);
+}
+
 // The text with each "{name}" replaced by its argument.
 QString filled(QString text, const QHash<QString, QString>& args) {
     for (auto it = args.begin(); it != args.end(); ++it) text.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
@@ -81,9 +153,11 @@ void Localization::setLocale(const QString& locale) {
     loadAll();
     const QString next = supportedLocales().contains(locale) ? locale : QStringLiteral("ru");
     auto& t = texts();
-    if (t.current == next) return;
+    const bool changed = t.current != next;
     t.current = next;
-    t.changes.add(next);
+    // Qt's texts follow before the change is announced: a screen redrawn for it reads both anew.
+    installQtTexts(next);
+    if (changed) t.changes.add(next);
 }
 
 QString Localization::locale() { return texts().current; }

@@ -353,13 +353,9 @@ QCoro::Task<bool> MakePaymentDbClient::makePayment(MakePaymentRequest request) {
             Log::i(QStringLiteral("MakePaymentDbClient: order %1 is already paid, nothing written").arg(request.orderId));
             co_return false;
         }
+        // The order's number was drawn when the order was opened, and holds it from every later
+        // drawing: paying moves the sequence on no further.
         const bool sale = request.orderType == QLatin1String("SALE");
-        if (sale) {
-            // Moved on before the write, and checked: a skipped number is harmless, a number
-            // handed out twice is not.
-            auto step = _storage.setOrderSequence(_storage.orderSequence() + 1);
-            co_await step;
-        }
         const QDateTime now = _clock.nowUtc();
         QStringList paymentIds;
         for (std::size_t i = 0; i < request.payments.size(); ++i) paymentIds << _ids.newId();

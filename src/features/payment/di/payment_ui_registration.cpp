@@ -8,6 +8,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
+#include "core/local_source/shop_clock.h"
 #include "core/network/api_urls.h"
 #include "core/network/clients/marvo_pay/marvo_pay_api_client.h"
 #include "core/services/connectivity/connectivity_service.h"
@@ -78,6 +79,7 @@ QCoro::Task<std::optional<QString>> openForSale(ServiceLocator* locator, QWidget
     if (auto urls = locator->tryGet<ApiUrls>())
         services.supportPhone = urls->env().value(QStringLiteral("MARVO_SUPPORT_PHONE"), QStringLiteral("+998 78 113 00 00"));
     services.setEposCheckBox = [storage](bool value) { startDetached(storage->setEposCheckBox(value), QStringLiteral("eposCheckBox")); };
+    services.now = shopClockOf(storage);
     auto shown = MakePaymentPage::open(context, paymentArgsForSale(handOver, sale, *storage, quickCash), std::move(services));
     // The services above are held until the screen has closed.
     std::optional<QString> result = co_await shown;

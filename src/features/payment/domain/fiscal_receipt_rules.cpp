@@ -133,6 +133,12 @@ std::pair<qint64, qint64> eposReceivedSettledToItemsCashFirst(const std::vector<
     return {card, cash};
 }
 
+bool hasFiscalReceipt(const std::optional<EposInfoEntity>& info) {
+    if (!info) return false;
+    const auto given = [](const std::optional<QString>& text) { return text && !text->trimmed().isEmpty(); };
+    return given(info->fiscalSign) || given(info->terminalId) || given(info->receiptSeq);
+}
+
 EposRefundInfoEntity refundInfoOf(const std::optional<EposInfoEntity>& info) {
     EposRefundInfoEntity out;
     if (!info) return out;

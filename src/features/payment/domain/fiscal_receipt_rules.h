@@ -34,4 +34,8 @@ namespace marvo {
 // The refunded receipt's reference; "yyyy-MM-ddTHH:mm:ssZ" times are written "yyyy-MM-dd HH:mm:ss".
 [[nodiscard]] EposRefundInfoEntity refundInfoOf(const std::optional<EposInfoEntity>& info);
 
+// Whether a sale went through the fiscal module: its stored fiscal block names a receipt (a sign,
+// a terminal or a receipt number). A sale paid without one keeps an empty block.
+[[nodiscard]] bool hasFiscalReceipt(const std::optional<EposInfoEntity>& info);
+
 }  // namespace marvo

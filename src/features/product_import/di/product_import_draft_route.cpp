@@ -8,6 +8,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
+#include "core/local_source/shop_clock.h"
 #include "core/presentation/app_router.h"
 #include "core/services/feature_flags/feature_flags_service.h"
 #include "features/catalog/public/catalog_price_tag_product.h"
@@ -104,6 +105,7 @@ QWidget* makeProductImportDraftRoute(AppRouter& router, ServiceLocator& locator,
     seams.printPriceTags = productImportPriceTagPrinting(locator);
     // The router keeps no history: the page goes to the document list.
     seams.toList = [&router] { router.go(QString::fromLatin1(productImportListRoute)); };
+    seams.shopClock = ShopClock(storage);
     auto* page = new product_import::ProductImportDraftPage(bloc, std::move(seams));
     *held = page;
     bloc->add(ProductImportDraftStarted{});

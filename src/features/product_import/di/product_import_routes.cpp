@@ -48,6 +48,7 @@ QWidget* makeProductImportRoute(AppRouter& router, ServiceLocator& locator) {
     params.currency = storage->retailCurrency();
     // A new document is named after the shop's time, the clock its sales are stamped with.
     params.now = shopClockOf(storage);
+    params.shopClock = ShopClock(storage);
     auto bloc = std::make_shared<ProductImportListBloc>(makeProductImportRepository(locator));
     return new ProductImportPage(std::move(bloc), std::move(params));
 }

@@ -158,7 +158,7 @@ void ProductImportDraftPage::renderHeader(const ProductImportDraftState& state) 
     if (state.document.number > 0) details << QStringLiteral("№ ") + QString::number(state.document.number);
     details << shopNameOf(state);
     if (state.document.createdAt.isValid())
-        details << state.document.createdAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+        details << _seams.shopClock.at(state.document.createdAt).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
     _details->setText(QStringLiteral("• ") + details.join(QStringLiteral(" • ")));
     _delete->setVisible(edit);
     _accept->setVisible(edit);

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/local_source/shop_clock.h"
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
 #include "features/product_import/presentation/product_import_draft_bloc.h"
@@ -67,6 +68,8 @@ struct ProductImportDraftPageSeams {
     std::function<bool(bool accepted)> back;
     // The document list, when there was nowhere to go back to.
     std::function<void()> toList;
+    // The creation time as the shop's clock shows it, the clock the document's default name reads.
+    ShopClock shopClock;
 };
 
 // In a namespace of its own: the store's page of rows has this name in marvo.

@@ -39,7 +39,8 @@ ProductImportPage::ProductImportPage(std::shared_ptr<ProductImportListBloc> bloc
     _table = new ProductImportTable(
         {.onOpen = [this](const ProductImportEntity& d) { controller().add(ProductImportListOpenRequested{d}); },
          .onDelete = [this](const ProductImportEntity& d) { _tasks.start(confirmDelete(d), QStringLiteral("ProductImportPage: delete")); },
-         .currency = _p.currency});
+         .currency = _p.currency,
+         .shopClock = _p.shopClock});
     _views = layout::stack(
         {{QStringLiteral("table"), _table},
          {QStringLiteral("loading"), new AppLoadingIndicator(48, QColor::fromRgba(AppColors::primary))},

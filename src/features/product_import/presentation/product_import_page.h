@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/local_source/shop_clock.h"
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
 #include "features/product_import/presentation/product_import_list_bloc.h"
@@ -27,7 +28,8 @@ class NamedStack;
 struct ProductImportPageParams {
     ProductImportDocumentOpener open;
     QString currency = QStringLiteral("UZS");  // of the documents' sums
-    std::function<QDateTime()> now;           // local time, for a new document's default name
+    std::function<QDateTime()> now;           // the shop's clock, for a new document's default name
+    ShopClock shopClock;                      // the documents' creation times as the shop's clock shows them
 };
 
 // The goods-receipt list ("/productImport"): search, filter panel, the documents page by page,

@@ -70,6 +70,8 @@ struct GroceryChequeEntity {
     std::optional<EposInfoEntity> parentEposInfo;
     Num parentLoyaltyPayment = 0;
     CustomerDebtEntity parentCustomerDebt;
+    // The number of the sale a return cheque gives back (the return has a number of its own).
+    QString returnedOrderNumber;
 
     // No lines, no return lines, no cheque discount and no client.
     [[nodiscard]] bool isEmptyCart() const;
@@ -100,7 +102,8 @@ struct Fields<GroceryChequeEntity> {
         field("parentFullyPaidByMarvoPay", &T::parentFullyPaidByMarvoPay),
         field("parentEposInfo", &T::parentEposInfo),
         field("parentLoyaltyPayment", &T::parentLoyaltyPayment),
-        field("parentCustomerDebt", &T::parentCustomerDebt)
+        field("parentCustomerDebt", &T::parentCustomerDebt),
+        field("returnedOrderNumber", &T::returnedOrderNumber)
     );
 };
 

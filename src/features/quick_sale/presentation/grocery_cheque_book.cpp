@@ -335,7 +335,9 @@ void GroceryChequeBook::placeCheque(GroceryState& state, GroceryChequeEntity che
 bool GroceryChequeBook::numberIsOpen(const GroceryState& state, const std::optional<QString>& orderNumber) {
     const QString number = orderNumber.value_or(QString());
     return std::any_of(state.cheques.begin(), state.cheques.end(),
-                       [&](const GroceryChequeEntity& c) { return c.chequeNumber == number; });
+                       [&](const GroceryChequeEntity& c) {
+                           return c.chequeNumber == number || (!number.isEmpty() && c.returnedOrderNumber == number);
+                       });
 }
 
 QCoro::Task<CustomerEntity> GroceryChequeBook::customerOf(std::optional<QString> customerId, GroceryEmit emit) {

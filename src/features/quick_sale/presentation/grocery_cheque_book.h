@@ -42,7 +42,7 @@ public:
 
     // Puts `cheque` in place of an empty last cheque, or after the others; it becomes active.
     static void placeCheque(GroceryState& state, GroceryChequeEntity cheque);
-    // Whether a cheque with the order number `orderNumber` is open.
+    // Whether a cheque with the order number `orderNumber` is open, or a return of that order.
     static bool numberIsOpen(const GroceryState& state, const std::optional<QString>& orderNumber);
     // The customer `customerId` as stored; an empty one when none is named or it cannot be read (logged).
     QCoro::Task<CustomerEntity> customerOf(std::optional<QString> customerId, GroceryEmit emit);

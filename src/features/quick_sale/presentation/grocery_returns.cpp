@@ -101,6 +101,7 @@ QCoro::Task<> GroceryReturns::createReturn(GroceryCreateReturnEvent event, Groce
     cheque.parentEposInfo = event.order.eposInfo;
     cheque.parentLoyaltyPayment = detail.loyaltyPayment.value_or(Num(0));
     cheque.parentCustomerDebt = customerDebt;
+    cheque.returnedOrderNumber = event.order.orderNumber.value_or(QString());
     auto next = emit.state();
     GroceryChequeBook::placeCheque(next, std::move(cheque));
     emit(std::move(next));

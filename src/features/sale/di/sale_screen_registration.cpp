@@ -81,6 +81,7 @@ public:
     OwningNewSalePage(std::shared_ptr<SaleBloc> bloc, std::shared_ptr<SaleScreenServices> services,
                       NewSalePageArgument argument, NewSalePage::Options options)
         : NewSalePage(std::move(bloc), *services, argument, std::move(options)), _services(std::move(services)) {}
+    ~OwningNewSalePage() override { controller().leave(); }
 
 private:
     std::shared_ptr<SaleScreenServices> _services;

@@ -74,6 +74,8 @@ SaleBloc::~SaleBloc() {
     SaleBloc::close();
 }
 
+void SaleBloc::leave() { _shared.releaseLeftOrder(state().order); }
+
 void SaleBloc::close() {
     cancelSubscriptions();
     Bloc<SaleState, SaleEffect>::close();

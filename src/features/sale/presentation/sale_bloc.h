@@ -70,6 +70,8 @@ public:
     void watchLocalData();
     void cancelSubscriptions();
     void close() override;
+    // The screen goes: an empty receipt it leaves hands its number to the next one.
+    void leave();
 
     // Brings the product settings (discount limits) up to date; the state learns them through its
     // subscription. Bounded in time; on any failure the last settings stay and the error is reported.

@@ -186,6 +186,8 @@ QCoro::Task<> SaleReturns::createPostpone(CreatePostponeEvent e, Emit emit) {
 QCoro::Task<> SaleReturns::setPostponeOrder(SetPostponeOrder e, Emit emit) {
     _references.sendAnalytics(e.isPostpone ? QStringLiteral("new_sale_postpone_restored")
                                          : QStringLiteral("new_sale_draft_restored"));
+    // The empty receipt the restored order takes the place of gives its number back.
+    if (emit.state().order.orderId != e.order.id) _shared.releaseLeftOrder(emit.state().order);
     auto next = _shared.withStoredOrder(emit.state(), e.order, e.customer);
     next.isOrderPostpone = e.isPostpone;
     emit(next);

@@ -9,6 +9,7 @@
 #include "core/services/logging/log.h"
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/sale_bloc_support.h"
+#include "features/till/public/till_orders.h"
 #include "features/till/public/till_values.h"
 #include "shared/data/sale_helpers.h"
 
@@ -128,9 +129,18 @@ SaleState SaleShared::withStoredOrder(SaleState current, const OrderEntity& stor
     return current;
 }
 
+void SaleShared::releaseLeftOrder(const SaleOrderEntity& order) const {
+    // The quick sale keeps its cheques' orders itself; the till judges what it is given again.
+    if (_ports.isGrocerySale) return;
+    const QString id = order.orderId.value_or(QString());
+    if (id.isEmpty() || !order.items.empty() || (order.orderType && *order.orderType != QLatin1String("SALE"))) return;
+    _ports.orders.leaveEmptyOrder(id);
+}
+
 void SaleShared::clearState(const SaleEmit& emit) {
     _returnableDebtAmount = 0;
     const auto& current = emit.state();
+    releaseLeftOrder(current.order);
     SaleState next;
     next.getUserSelfStatus = current.getUserSelfStatus;
     next.user = current.user;

@@ -94,6 +94,9 @@ public:
                                             const std::optional<CustomerEntity>& customer) const;
     // The state a new sale starts from: what the session and the shift gate know stays.
     void clearState(const SaleEmit& emit);
+    // The open order the screen leaves for another, when it may still be empty: the till's next
+    // receipt removes it if it is, and takes its number.
+    void releaseLeftOrder(const SaleOrderEntity& order) const;
 
     [[nodiscard]] Stream<SaleControllerError> errors() const { return _errors; }
     // The stock each product's line may take, as its last lookup read it.

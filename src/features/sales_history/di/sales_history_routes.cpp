@@ -50,6 +50,7 @@ QWidget* makeAllSalesRoute(ServiceLocator& locator, const QVariant& argument) {
     seams.openOrder = [&locator](QWidget* page, const QString& orderId) { showOrderSheet(locator, page, orderId); };
     seams.printReport = salesReportSeam(locator);
     seams.today = shopToday;
+    seams.shopClock = ShopClock(storage);
     QString currency = storage->retailCurrency();
     if (currency.isEmpty()) currency = QStringLiteral("UZS");
     auto* holder = new HoldingPage(together(repository, storage));

@@ -78,11 +78,8 @@ AllSalesBloc::AllSalesBloc(AllSalesRepository& repository, QString userShopId, Q
             emit.effect(DatePickerRequested{s.startDate, s.endDate});
         co_return;
     });
-    on<PrintReport>([](PrintReport, Emit emit) -> QCoro::Task<> {
-        const auto& s = emit.state();
-        emit.effect(ReportRequested{s.stats, s.startDate, s.endDate});
-        co_return;
-    });
+    // One report at a time: a second press while its figures are read opens no second dialog.
+    on<PrintReport>([this](PrintReport, Emit emit) { return _printReport(std::move(emit)); }, EventMode::droppable);
     on<ExportOrdersInExcel>([this](ExportOrdersInExcel, Emit emit) { return _exportOrdersInExcel(std::move(emit)); });
     on<CancelOrdersExport>([this](CancelOrdersExport, Emit emit) -> QCoro::Task<> {
         auto next = emit.state();
@@ -186,6 +183,27 @@ SalesQuery AllSalesBloc::queryOf(const AllSalesState& s, bool forList) const {
         }
     }
     return q;
+}
+
+SalesQuery AllSalesBloc::reportQueryOf(const AllSalesState& s) const {
+    SalesQuery q;
+    const auto permission = s.permissions.find(QString::fromLatin1(otherShopsPermission));
+    if ((permission == s.permissions.end() || !permission->second.isActive) && !_userShopId.isEmpty()) q.shopIds = _userShopId;
+    q.startDate = dayText(s.startDate);
+    q.endDate = dayText(s.endDate);
+    return q;
+}
+
+QCoro::Task<> AllSalesBloc::_printReport(Emit emit) {
+    auto reading = attempt(_repository.getOrdersStats(reportQueryOf(emit.state())));
+    const Attempt<SalesStatsEntity> figures = co_await emit.guard(std::move(reading));
+    if (figures.failure) {
+        Log::e(QStringLiteral("AllSalesBloc: report figures error"), figures.failure);
+        emit.effect(OrdersLoadFailed{ParseToErrorObject::errorMessage(figures.failure)});
+        co_return;
+    }
+    const auto& s = emit.state();
+    emit.effect(ReportRequested{*figures.value, s.startDate, s.endDate});
 }
 
 void AllSalesBloc::reload() {

@@ -115,7 +115,7 @@ struct OrdersLoadFailed {
 struct OrderOpened {
     QString orderId;
 };
-// The report dialog opens with the statistics of the period.
+// The report dialog opens with the statistics of the period, read for the report itself.
 struct ReportRequested {
     SalesStatsEntity stats;
     QDateTime startDate;
@@ -155,6 +155,10 @@ public:
 
     // The query of the state: the list's (with its tab and fiscal filter) or the statistics' (without).
     [[nodiscard]] SalesQuery queryOf(const AllSalesState& state, bool forList) const;
+    // The shift report's query: every order of the chosen days in the shops the user may see,
+    // whatever search, filter or tab narrows the list (the report names the period and the shops,
+    // not what the list shows).
+    [[nodiscard]] SalesQuery reportQueryOf(const AllSalesState& state) const;
     // The ids of the shown orders, days in order.
     [[nodiscard]] QStringList shownOrderIds() const;
 
@@ -167,6 +171,7 @@ private:
     QCoro::Task<> _setPermissions(SetPermissions e, Emit emit);
     QCoro::Task<> _updateOrders(UpdateOrders e, Emit emit);
     QCoro::Task<> _exportOrdersInExcel(Emit emit);
+    QCoro::Task<> _printReport(Emit emit);
     void reload();
 
     AllSalesRepository& _repository;

@@ -72,7 +72,7 @@ AllSalesPage::AllSalesPage(std::shared_ptr<AllSalesBloc> bloc, QString currency,
     _list->setObjectName(QStringLiteral("salesList"));
     setUpRecordView(*_list, RecordLayout::list);
     _list->setMouseTracking(true);
-    _list->setItemDelegate(new SalesRowDelegate(*_model, _currency, _list));
+    _list->setItemDelegate(new SalesRowDelegate(*_model, _currency, _seams.shopClock, _list));
     _list->setModel(_model);
     connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) { openRow(index); });
     // Enter and Space open the row the arrows chose, as a click does.

@@ -39,6 +39,7 @@ struct AllSalesPageSeams {
     std::function<void(QWidget* page, const QString& orderId)> openOrder;
     std::function<void(QWidget* page, const ReportRequested& report)> printReport;
     std::function<QDateTime()> today;  // the day the picker's presets count from; none: the till's clock
+    ShopClock shopClock;               // the sales' times as the shop's clock shows them
 };
 
 // The sales history: a period's sales by tab, search and filter, grouped by sale day and paged,

@@ -13,11 +13,6 @@ namespace {
 
 double number(const std::optional<Num>& n) { return n ? n->toDouble() : 0.0; }
 
-QString shownTime(const std::optional<QString>& text) {
-    const auto parsed = ParseExtensions::getDateTime(text);
-    return parsed ? parsed->toLocalTime().toString(QStringLiteral("dd.MM.yyyy | HH:mm:ss")) : text.value_or(QString());
-}
-
 void drawLine(QPainter* painter, const QRect& rect, const QString& text, QColor colour, Qt::Alignment align) {
     painter->setPen(colour);
     const QFontMetrics fm = painter->fontMetrics();
@@ -35,6 +30,16 @@ std::vector<SalesRow> rowsOf(const std::vector<OrdersDay>& days) {
     return rows;
 }
 
+double shownQuantity(const OrderEntity& order) {
+    const auto& detail = order.orderDetail;
+    if (!detail) return 0.0;
+    // The till's return writes its units handed back apart from the units sold, and so does the
+    // back office's copy; a whole-receipt rewrite counts them as its products.
+    const double returned = number(detail->totalReturnedMeasurementValue);
+    if (order.orderType == QLatin1String("RETURN") && returned > 0) return returned;
+    return number(detail->totalProductsMeasurementValue);
+}
+
 QString orderTitle(const OrderEntity& order) {
     const QString type = order.orderType.value_or(QString());
     const char* key = type == QLatin1String("SALE")     ? "ALL_SALES_ORDER_TYPE_SALE"
@@ -43,8 +48,9 @@ QString orderTitle(const OrderEntity& order) {
     return l10n(key) + QStringLiteral(" #") + order.orderNumber.value_or(QString());
 }
 
-SalesRowDelegate::SalesRowDelegate(const RecordListModel<SalesRow>& model, QString currency, QObject* parent)
-    : RecordDelegate(model, parent), _currency(std::move(currency)) {}
+SalesRowDelegate::SalesRowDelegate(const RecordListModel<SalesRow>& model, QString currency,
+                                   ShopClock shopClock, QObject* parent)
+    : RecordDelegate(model, parent), _currency(std::move(currency)), _shopClock(std::move(shopClock)) {}
 
 QSize SalesRowDelegate::recordSize(const QStyleOptionViewItem& option, const SalesRow&) const {
     return {option.rect.width(), rowHeight};
@@ -111,12 +117,12 @@ void SalesRowDelegate::paintOrder(QPainter* painter, const QStyleOptionViewItem&
     font.setPixelSize(13);
     font.setWeight(QFont::Medium);
     painter->setFont(font);
-    QString below = shownTime(order.displaySoldAt);
+    QString below = _shopClock.shown(order.displaySoldAt, QStringLiteral("dd.MM.yyyy | HH:mm:ss"));
     const QString customer = detail && detail->customer ? detail->customer->name.value_or(QString()) : QString();
     if (!customer.isEmpty()) below += QStringLiteral("  ·  ") + customer;
     drawLine(painter, leftBelow, below, AppColors::color(AppColors::textGrey), Qt::AlignLeft);
     const QString shop = detail && detail->shop ? detail->shop->name.value_or(QString()) : QString();
-    const double quantity = detail ? number(detail->totalProductsMeasurementValue) : 0.0;
+    const double quantity = shownQuantity(order);
     drawLine(painter, amountBelow, FormatNumber::formatNumber(quantity) + l10nPlural("TRANSACTIONS_PIECES", quantity) +
                                        (shop.isEmpty() ? QString() : QStringLiteral("  ·  ") + shop),
              AppColors::color(AppColors::textGrey), Qt::AlignRight);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/local_source/shop_clock.h"
 #include "core/presentation/record_list_model.h"
 #include "features/sales_history/domain/sales_history_entities.h"
 
@@ -21,12 +22,16 @@ struct SalesRow {
 
 // "Sale #AB-1", "Return #AB-2", "Exchange #AB-3".
 [[nodiscard]] QString orderTitle(const OrderEntity& order);
+// The units a row shows: a return's units handed back, any other order's units sold.
+[[nodiscard]] double shownQuantity(const OrderEntity& order);
 
 // Paints the rows: a heading as a pill on a dashed line; an order as a card with its title, sale
 // time, customer, quantity, total and shop.
 class SalesRowDelegate final : public RecordDelegate<SalesRow> {
 public:
-    SalesRowDelegate(const RecordListModel<SalesRow>& model, QString currency, QObject* parent = nullptr);
+    // `shopClock` shows each sale's time.
+    SalesRowDelegate(const RecordListModel<SalesRow>& model, QString currency, ShopClock shopClock = ShopClock(),
+                     QObject* parent = nullptr);
     static constexpr int rowHeight = 76;
 
 protected:
@@ -38,6 +43,7 @@ private:
     void paintOrder(QPainter* painter, const QStyleOptionViewItem& option, const OrderEntity& order) const;
 
     QString _currency;
+    ShopClock _shopClock;
 };
 
 }  // namespace marvo::sales_history

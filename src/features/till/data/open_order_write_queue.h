@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <type_traits>
@@ -38,6 +39,16 @@ public:
     // Orders with a queue that still has work.
     [[nodiscard]] qsizetype busyOrders() const { return _queues.size(); }
 
+    // The open orders their screens left, for the next creation to give back (newest first).
+    void noteLeft(QString orderId) {
+        if (!orderId.isEmpty() && !_left.contains(orderId)) _left.push_back(std::move(orderId));
+    }
+    [[nodiscard]] QStringList takeLeft() {
+        QStringList newestFirst(_left.rbegin(), _left.rend());
+        _left.clear();
+        return newestFirst;
+    }
+
 private:
     template <typename R, typename F>
     QCoro::Task<R> runOn(QString orderId, std::shared_ptr<SerialQueue> queue, F operation) {
@@ -60,6 +71,7 @@ private:
 
     QHash<QString, std::shared_ptr<SerialQueue>> _queues;
     SerialQueue _creation;
+    QStringList _left;
 };
 
 }  // namespace marvo

@@ -23,6 +23,7 @@
 #include "core/database_sqlite/models/user_snapshot.h"
 #include "core/database_sqlite/sql.h"
 #include "core/local_source/local_storage.h"
+#include "core/services/logging/log.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/till/data/open_order_write_queue.h"
 #include "features/till/public/discount_limit_policy.h"
@@ -232,6 +233,12 @@ SaleDbClient::SaleDbClient(MarvoSqliteDatabase& db, LocalStorage& storage, OpenO
 
 QString SaleDbClient::orderNumberFor(const QString& prefix, qint64 s) { return prefix + QString::number(s + kNumberShift); }
 
+qint64 SaleDbClient::firstFreeSequence(Sql& sql, const QString& prefix, qint64 last) {
+    qint64 s = last + 1;
+    while (sql.scalar(QStringLiteral("SELECT 1 FROM orders WHERE order_number = ? LIMIT 1"), {orderNumberFor(prefix, s)})) ++s;
+    return s;
+}
+
 std::pair<QDateTime, QDateTime> SaleDbClient::getDateTime() const {
     const QDateTime now = _clock.nowUtc();
     const QString zone = _storage.timeZone();
@@ -250,6 +257,9 @@ std::pair<QDateTime, QDateTime> SaleDbClient::getDateTime() const {
 
 QCoro::Task<CreatedOrder> SaleDbClient::createOrder(QString cashboxId, QString cashboxHistoryId, QString shopId) {
     auto op = [this, cashboxId, cashboxHistoryId, shopId]() -> QCoro::Task<CreatedOrder> {
+        // A receipt its screen left empty gives its number to this one.
+        auto releasing = releaseLeftOrders();
+        co_await releasing;
         const QString id = _ids.newId();
         const QString prefix = _storage.orderPrefix();
         const QString userId = _storage.userId();
@@ -260,11 +270,8 @@ QCoro::Task<CreatedOrder> SaleDbClient::createOrder(QString cashboxId, QString c
             // The next sequence value whose number no stored order holds, whatever that order's
             // state: a parked or draft order keeps its number.
             auto pick = _db.read([prefix, last, shopId, userId](Sql& sql) {
-                qint64 s = last + 1;
-                while (sql.scalar(QStringLiteral("SELECT 1 FROM orders WHERE order_number = ? LIMIT 1"),
-                                  {SaleDbClient::orderNumberFor(prefix, s)}))
-                    ++s;
-                return std::tuple{s, ShopDao::get(sql, shopId), UserDao::find(sql, userId)};
+                return std::tuple{SaleDbClient::firstFreeSequence(sql, prefix, last), ShopDao::get(sql, shopId),
+                                  UserDao::find(sql, userId)};
             });
             auto [s, shop, user] = co_await pick;
             auto sequenceSaving = _storage.setOrderSequence(s);
@@ -310,6 +317,45 @@ QCoro::Task<CreatedOrder> SaleDbClient::createOrder(QString cashboxId, QString c
     auto orderCreation = _queue.runCreation(op);
     auto created = co_await orderCreation;
     co_return created;
+}
+
+void SaleDbClient::leaveEmptyOrder(QString orderId) { _queue.noteLeft(std::move(orderId)); }
+
+QCoro::Task<> SaleDbClient::releaseLeftOrders() {
+    for (const QString& orderId : _queue.takeLeft()) {
+        try {
+            const QString prefix = _storage.orderPrefix();
+            const qint64 last = _storage.orderSequence();
+            // Inside the order's own turn too: a write still queued for it lands before it is judged.
+            auto judging = [this, orderId, prefix, last]() -> QCoro::Task<bool> {
+                auto removal = _db.write(OrderDao::allTables(), [orderId, prefix, last](Sql& sql) {
+                    const auto found = OrderDao::hydrateIds(sql, {orderId});
+                    if (found.empty()) return false;
+                    const OrderSnapshot& o = found.front();
+                    const auto* d = o.orderDetail ? &*o.orderDetail : nullptr;
+                    const bool empty =
+                        !d || ((!d->orderItems || d->orderItems->empty()) && (!d->customerId || d->customerId->isEmpty()));
+                    const bool open = o.isPaid != true && o.deleted != true && !o.parkStatus &&
+                                      (!o.futureTime || o.futureTime->isEmpty()) && o.orderType == QLatin1String("SALE") &&
+                                      (!o.debt || o.debt->amount.value_or(0.0) == 0.0);
+                    if (!empty || !open) return false;
+                    OrderDao::deleteByIds(sql, {orderId});
+                    return o.orderNumber == SaleDbClient::orderNumberFor(prefix, last);
+                });
+                const bool lastDrawn = co_await removal;
+                co_return lastDrawn;
+            };
+            auto turn = _queue.run(orderId, judging);
+            const bool lastDrawn = co_await turn;
+            if (lastDrawn && last > 0) {
+                auto stepBack = _storage.setOrderSequence(last - 1);
+                co_await stepBack;
+            }
+        } catch (const std::exception& e) {
+            // The number stays given up: a gap, never a number handed out twice.
+            Log::e(QStringLiteral("SaleDbClient: giving back the left order %1 failed").arg(orderId), e);
+        }
+    }
 }
 
 QCoro::Task<OrderSnapshot> SaleDbClient::writeOrder(QString orderId, QString errorPrefix, OrderChange change) {
@@ -535,13 +581,10 @@ QCoro::Task<> SaleDbClient::createPostpone(QString orderId, QString time, QStrin
         }
         throw DbException(QStringLiteral("error create postpone: ") + message);
     };
+    // The parked order keeps its number, which holds it from every later drawing: the next open
+    // order draws the number after it without the sequence being moved on here.
     auto parking = _queue.run(orderId, op);
-    const bool parked = co_await parking;
-    // The parked order keeps its number; the next open order draws a new one.
-    if (parked) {
-        auto nextSequenceSaving = _storage.setOrderSequence(_storage.orderSequence() + 1);
-        co_await nextSequenceSaving;
-    }
+    co_await parking;
 }
 
 QCoro::Task<OrderSnapshot> SaleDbClient::restorePostpone(QString orderId) {

@@ -49,8 +49,18 @@ public:
     QCoro::Task<CreatedOrder> createOrder(QString cashboxId, QString cashboxHistoryId, QString shopId);
     // Prefix followed by the digits of the number that sequence value `s` stands for.
     [[nodiscard]] static QString orderNumberFor(const QString& prefix, qint64 s);
+    // The first sequence value after `last` whose number no stored order holds, whatever that
+    // order's state (paid, parked, a draft, an open or a return order).
+    [[nodiscard]] static qint64 firstFreeSequence(Sql& sql, const QString& prefix, qint64 last);
     // (company-zone wall time, UTC wall time), neither with a zone mark.
     [[nodiscard]] std::pair<QDateTime, QDateTime> getDateTime() const;
+
+    // An open order that its screen leaves while it may still be empty. The next creation (an
+    // open order or a return), in its turn, first removes it if it is still empty (no line, no
+    // customer, unpaid, not parked, a sale), and when its number is the last one drawn steps the
+    // sequence back to before it, so that receipt takes the number and the till's receipts keep
+    // following one another. Any other order is left as it is.
+    void leaveEmptyOrder(QString orderId);
 
     QCoro::Task<OrderSnapshot> addItem(AddItemRequest request);
     QCoro::Task<OrderSnapshot> changeSeller(QString orderId, QString oldSellerId, QString newSellerId);
@@ -91,8 +101,9 @@ public:
 
     // A new unpaid "RETURN" order for the sold order `parentOrderId`, one line per chosen line
     // (quantity and money as the chosen line carries them; with collected marking codes in
-    // `labels`, product id -> codes, the line returns as many units as codes). Returns the order
-    // as written.
+    // `labels`, product id -> codes, the line returns as many units as codes). It draws a number
+    // of its own, as an open order does: the refund is a receipt apart from the sale it returns.
+    // Returns the order as written.
     QCoro::Task<OrderSnapshot> returnOrder(QString cashBoxId, QHash<QString, std::vector<QString>> labels,
                                            QString parentOrderId, std::vector<OrderItemEntity> returnItems,
                                            QString shopId);
@@ -128,6 +139,9 @@ public:
     static void moveParkedStock(Sql& sql, const OrderSnapshot& order, double direction);
 
 private:
+    // The orders left by their screens, newest first, given back as leaveEmptyOrder says; inside
+    // a creation's turn. A failure is logged and leaves the number given up.
+    QCoro::Task<> releaseLeftOrders();
     // changeOrder's step without the queue: for operations already inside the order's turn.
     QCoro::Task<OrderSnapshot> writeOrder(QString orderId, QString errorPrefix, OrderChange change);
     QCoro::Task<OrderSnapshot> setCustomerNow(QString orderId, QString customerId);

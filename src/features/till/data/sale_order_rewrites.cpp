@@ -393,69 +393,87 @@ OrderSnapshot rewritten(const OrderSnapshot& stored, const RewriteInput& input, 
 QCoro::Task<OrderSnapshot> SaleDbClient::returnOrder(QString cashBoxId, QHash<QString, std::vector<QString>> labels,
                                                      QString parentOrderId, std::vector<OrderItemEntity> returnItems,
                                                      QString shopId) {
-    QString message;
-    try {
-        const QString id = _ids.newId();
-        std::vector<QString> lineIds;
-        lineIds.reserve(returnItems.size());
-        for (std::size_t i = 0; i < returnItems.size(); ++i) lineIds.push_back(_ids.newId());
-        const QString userId = _storage.userId();
-        const auto [wall, utc] = getDateTime();
-        const QString createdAt = wall.toString(kDateFormat);
-        const QString createdAtUtc = utc.toString(kDateFormat);
+    // Drawn in the creation's turn, as an open order's number is: two drawings never meet.
+    auto op = [this, cashBoxId, labels, parentOrderId, returnItems, shopId]() -> QCoro::Task<OrderSnapshot> {
+        // The empty receipt the return takes the place of gives its number to the return.
+        auto releasing = releaseLeftOrders();
+        co_await releasing;
+        QString message;
+        try {
+            const QString id = _ids.newId();
+            std::vector<QString> lineIds;
+            lineIds.reserve(returnItems.size());
+            for (std::size_t i = 0; i < returnItems.size(); ++i) lineIds.push_back(_ids.newId());
+            const QString userId = _storage.userId();
+            const QString prefix = _storage.orderPrefix();
+            const qint64 last = _storage.orderSequence();
+            const auto [wall, utc] = getDateTime();
+            const QString createdAt = wall.toString(kDateFormat);
+            const QString createdAtUtc = utc.toString(kDateFormat);
 
-        auto write = _db.write(OrderDao::allTables(), [=](Sql& sql) {
-            const auto parents = OrderDao::hydrateIds(sql, {parentOrderId});
-            const auto shop = ShopDao::get(sql, shopId);
-            const auto user = UserDao::find(sql, userId);
+            auto pick = _db.read([prefix, last](Sql& sql) { return SaleDbClient::firstFreeSequence(sql, prefix, last); });
+            const qint64 s = co_await pick;
+            // Stored before the order is: a write that fails then gives up a number, never hands
+            // one out twice.
+            auto sequenceSaving = _storage.setOrderSequence(s);
+            co_await sequenceSaving;
+            const QString number = orderNumberFor(prefix, s);
 
-            OrderDetailRecord detail;
-            detail.orderId = id;
-            if (user) {
-                detail.userId = user->id;
-                OrderUserRecord u;
-                u.id = user->id;
-                u.firstName = user->firstName;
-                u.lastName = user->lastName;
-                u.name = joinedTrimmed(user->firstName, user->lastName);
-                detail.user = u;
-            }
-            detail.cashboxId = cashBoxId;
-            detail.shopId = shopId;
-            detail.shop = OrderShopRecord{shopId, shop ? shop->name().value_or(QString()) : QString()};
-            std::vector<OrderItemRecord> lines;
-            double total = 0, returned = 0;
-            for (std::size_t i = 0; i < returnItems.size(); ++i) {
-                OrderItemRecord line = returnLineOf(returnItems[i], labels, lineIds[i]);
-                total += line.totalPrice.value_or(0.0);
-                returned += line.returnedMeasurementValue.value_or(0.0);
-                lines.push_back(std::move(line));
-            }
-            detail.totalPrice = total;
-            detail.totalReturnedMeasurementValue = returned;
-            detail.orderItems = std::move(lines);
-            detail.orderPayments = std::vector<OrderPaymentRecord>{};  // as the store reads it back
+            auto write = _db.write(OrderDao::allTables(), [=](Sql& sql) {
+                const auto shop = ShopDao::get(sql, shopId);
+                const auto user = UserDao::find(sql, userId);
 
-            OrderSnapshot order;
-            order.id = id;
-            order.createdOffline = false;
-            order.localRevision = 0;
-            order.parentId = parentOrderId;
-            if (!parents.empty()) order.orderNumber = parents.front().orderNumber;
-            order.orderType = kReturn;
-            order.createdAt = createdAt;
-            order.createdAtUtc = createdAtUtc;
-            order.isPaid = false;
-            order.orderDetail = std::move(detail);
-            OrderDao::putAll(sql, {order});
-            return order;
-        });
-        OrderSnapshot written = co_await write;
-        co_return written;
-    } catch (const std::exception& e) {
-        message = errorText(e);
-    }
-    throw DbException(QStringLiteral("error return order: ") + message);
+                OrderDetailRecord detail;
+                detail.orderId = id;
+                if (user) {
+                    detail.userId = user->id;
+                    OrderUserRecord u;
+                    u.id = user->id;
+                    u.firstName = user->firstName;
+                    u.lastName = user->lastName;
+                    u.name = joinedTrimmed(user->firstName, user->lastName);
+                    detail.user = u;
+                }
+                detail.cashboxId = cashBoxId;
+                detail.shopId = shopId;
+                detail.shop = OrderShopRecord{shopId, shop ? shop->name().value_or(QString()) : QString()};
+                std::vector<OrderItemRecord> lines;
+                double total = 0, returned = 0;
+                for (std::size_t i = 0; i < returnItems.size(); ++i) {
+                    OrderItemRecord line = returnLineOf(returnItems[i], labels, lineIds[i]);
+                    total += line.totalPrice.value_or(0.0);
+                    returned += line.returnedMeasurementValue.value_or(0.0);
+                    lines.push_back(std::move(line));
+                }
+                detail.totalPrice = total;
+                detail.totalReturnedMeasurementValue = returned;
+                detail.orderItems = std::move(lines);
+                detail.orderPayments = std::vector<OrderPaymentRecord>{};  // as the store reads it back
+
+                OrderSnapshot order;
+                order.id = id;
+                order.createdOffline = false;
+                order.localRevision = 0;
+                order.parentId = parentOrderId;
+                order.orderNumber = number;
+                order.orderType = kReturn;
+                order.createdAt = createdAt;
+                order.createdAtUtc = createdAtUtc;
+                order.isPaid = false;
+                order.orderDetail = std::move(detail);
+                OrderDao::putAll(sql, {order});
+                return order;
+            });
+            OrderSnapshot written = co_await write;
+            co_return written;
+        } catch (const std::exception& e) {
+            message = errorText(e);
+        }
+        throw DbException(QStringLiteral("error return order: ") + message);
+    };
+    auto returnCreation = _queue.runCreation(op);
+    auto written = co_await returnCreation;
+    co_return written;
 }
 
 QCoro::Task<OrderSnapshot> SaleDbClient::updateOrder(SaleOrderEntity order, QString cashboxHistoryId, QString cashboxId,

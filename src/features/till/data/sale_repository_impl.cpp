@@ -183,6 +183,8 @@ QCoro::Task<double> SaleRepositoryImpl::getReturnedDebtAmount(QString parentOrde
     co_return amount;
 }
 
+void SaleRepositoryImpl::leaveEmptyOrder(QString orderId) { _client->leaveEmptyOrder(std::move(orderId)); }
+
 QCoro::Task<bool> SaleRepositoryImpl::orderExists(QString orderId) {
     auto orderLookup = _client->orderExists(orderId);
     const bool exists = co_await orderLookup;

@@ -59,6 +59,7 @@ public:
                                              QString cashboxName, std::vector<SaleOrderItemEntity> lines,
                                              QString shopId, QString shopName);
     QCoro::Task<bool> orderExists(QString orderId);
+    void leaveEmptyOrder(QString orderId);
 
     QCoro::Task<SaleOrderEntity> setDiscount(QString unit, double value, QString orderId, AvailableAmounts availableAmounts,
                                              QString productId);

@@ -118,6 +118,7 @@ QCoro::Task<> TillSessionServices::deleteOpenOrder(QString orderId) {
     auto deleting = orders.deleteOrder(orderId);
     co_await std::move(deleting);
 }
+void TillSessionServices::leaveEmptyOrder(QString orderId) { _p.repository->leaveEmptyOrder(std::move(orderId)); }
 QCoro::Task<SaleOrderEntity> TillSessionServices::updateOrder(SaleOrderEntity order, QString historyId, QString cashboxId,
                                                               QString cashboxName, std::vector<SaleOrderItemEntity> lines,
                                                               QString shopId, QString shopName) {

@@ -55,6 +55,7 @@ public:
     QCoro::Task<bool> orderExists(QString orderId) override;
     QCoro::Task<OrderFate> orderFate(QString orderId) override;
     QCoro::Task<> deleteOpenOrder(QString orderId) override;
+    void leaveEmptyOrder(QString orderId) override;
     QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity order, QString historyId, QString cashboxId, QString cashboxName,
                                              std::vector<SaleOrderItemEntity> lines, QString shopId, QString shopName) override;
     QCoro::Task<std::optional<UnfinishedPayment>> unfinishedPayment() override;

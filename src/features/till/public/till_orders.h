@@ -60,6 +60,10 @@ public:
     // Removes the order when it is still open: unpaid and not parked. Paid and parked orders
     // (also those past their time) stay; an order that is gone is no failure.
     virtual QCoro::Task<> deleteOpenOrder(QString orderId) = 0;
+    // The selling screen leaves its open order for another while it may still be empty. The next
+    // receipt opened in the session first removes it if it is (and takes its number when it was
+    // the last drawn); any other order stays as it is. Nothing is raised, nothing waited for.
+    virtual void leaveEmptyOrder(QString orderId) = 0;
     // The whole receipt written over the open order; answers the written order.
     virtual QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity order, QString historyId, QString cashboxId,
                                                      QString cashboxName, std::vector<SaleOrderItemEntity> lines,

@@ -94,6 +94,9 @@ public:
     // The fiscal transaction's method for an order type: "sale" for a sale, "refund" for a return;
     // empty for any other type (an exchange), which the fiscal module cannot register.
     [[nodiscard]] static QString fiscalMethodFor(const QString& orderType);
+    // A refund of a sale that has no fiscal receipt: there is nothing for the fiscal module to
+    // refund against, so the money goes back without a fiscal receipt, as the sale was taken.
+    [[nodiscard]] static bool refundOfUnfiscalSale(const QString& orderType, const std::optional<EposInfoEntity>& sale);
     // The translated "MAKE_PAYMENT_MISSING_IKPU" text naming the lines without a fiscal code, or none.
     [[nodiscard]] static std::optional<QString> fiscalCodesError(const std::vector<SaleOrderItemEntity>& lines);
     // The server precheck of a payment (see MakePaymentRepository::precheckOrder).

@@ -117,6 +117,10 @@ QString MakePaymentBloc::fiscalMethodFor(const QString& orderType) {
     return {};
 }
 
+bool MakePaymentBloc::refundOfUnfiscalSale(const QString& orderType, const std::optional<EposInfoEntity>& sale) {
+    return fiscalMethodFor(orderType) == QLatin1String("refund") && !hasFiscalReceipt(sale);
+}
+
 std::optional<QString> MakePaymentBloc::fiscalCodesError(const std::vector<SaleOrderItemEntity>& lines) {
     QStringList missing;
     for (const auto& line : lines) {
@@ -171,7 +175,7 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
     }
 
     std::optional<EposInfoEntity> eposInfo;
-    if (_in.financesEnabled && event.sendEpos) {
+    if (_in.financesEnabled && event.sendEpos && !refundOfUnfiscalSale(event.orderType, event.eposInfo)) {
         auto fiscalReceipt = _registerFiscalReceipt(event, payments, emit);
         eposInfo = co_await emit.guard(std::move(fiscalReceipt));
         if (!eposInfo) co_return;  // failed, and said so

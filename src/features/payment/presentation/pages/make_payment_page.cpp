@@ -12,6 +12,7 @@
 
 #include "core/async/detached.h"
 #include "core/async/timer_source.h"
+#include "core/local_source/shop_clock.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -124,7 +125,8 @@ void MakePaymentPage::buildSections() {
     _receiptBox = new PaymentReceiptBox(ReceiptInputs{_args.cheque, _args.order, _args.shop, _args.cashierName,
                                                       controller().state().customer, _args.totalPriceItems, {},
                                                       _args.returnItems, _isRefund, false, _args.currency,
-                                                      _args.retailPrecision});
+                                                      _args.retailPrecision},
+                                         _services.now ? _services.now() : ShopClock().now());
     _buttons = new ButtonsSection;
     ButtonsSection::Args actions;
     actions.onBack = [this] { requestBack(); };
@@ -176,9 +178,10 @@ void MakePaymentPage::startLoading(double total) {
     bool ok = false;
     const double nds = _args.shop.nds.value_or(QStringLiteral("0")).toDouble(&ok);
     if (ok) _nds = nds;
-    // An order the fiscal module cannot register (an exchange) starts with the box off and locked,
-    // so the cashier sees it before paying rather than a refusal after.
-    if (!_args.financesEnabled || !fiscalisable()) _sendEpos = false;
+    // An order the fiscal module cannot register (an exchange) or has nothing to register against
+    // (a refund of a sale taken without a fiscal receipt) starts with the box off and locked, so
+    // the cashier sees it before paying rather than a refusal after.
+    if (!_args.financesEnabled || !fiscalisable() || refundOfUnfiscalSale()) _sendEpos = false;
     if (!_args.financesEnabled && quickPay()) startQuickPayment();
 }
 
@@ -270,13 +273,18 @@ bool MakePaymentPage::fiscalisable() const {
     return !MakePaymentBloc::fiscalMethodFor(_args.order.orderType.value_or(QString())).isEmpty();
 }
 
+bool MakePaymentPage::refundOfUnfiscalSale() const {
+    return MakePaymentBloc::refundOfUnfiscalSale(_args.order.orderType.value_or(QString()), _args.eposInfo);
+}
+
 QString MakePaymentPage::eposLockedReason() const {
     if (!fiscalisable()) return l10n("MAKE_PAYMENT_EPOS_EXCHANGE_UNSUPPORTED");
+    if (refundOfUnfiscalSale()) return l10n("MAKE_PAYMENT_EPOS_SALE_NOT_FISCAL");
     return {};
 }
 
 bool MakePaymentPage::isEposLocked() const {
-    if (!fiscalisable()) return true;
+    if (!fiscalisable() || refundOfUnfiscalSale()) return true;
     if (!_isRefund || MakePaymentBloc::fiscalCodesError(_args.returnItems)) return false;
     for (const auto& [type, amount] : controller().state().selectedPaymentTypes)
         if (isMarvoPayPayment(type)) return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -92,6 +93,9 @@ struct MakePaymentPageServices {
     MarvoPayAvailabilitySource* availability = nullptr;
     TimerSource* timers = nullptr;  // the process-wide source when none
     std::function<void(bool)> setEposCheckBox;
+    // The shop's clock (ShopClock::now), for the time the receipt preview shows; the computer's
+    // own zone when none.
+    std::function<QDateTime()> now;
     std::function<void(const QString&)> sendAnalyticsEvent;
     std::function<QCoro::Task<MarvoPayResult>(QWidget*, MarvoPayQrView::Args)> openQrSheet;
     std::function<QCoro::Task<>(QWidget*, FiscalizationWarning)> showFiscalizationWarning;
@@ -162,6 +166,7 @@ private:
     void notify(const QString& message, bool error, std::optional<int> width = 500);
     void setSendEpos(bool value);
     [[nodiscard]] bool isEposLocked() const;
+    [[nodiscard]] bool refundOfUnfiscalSale() const;
     // Why the fiscal-module box cannot be changed, or empty.
     [[nodiscard]] QString eposLockedReason() const;
     // The order's type has a fiscal transaction (an exchange has none).

@@ -12,8 +12,8 @@ bool ReceiptBoxSlice::operator==(const ReceiptBoxSlice& o) const {
            sendEpos == o.sendEpos && keypadShown == o.keypadShown && locked == o.locked;
 }
 
-PaymentReceiptBox::PaymentReceiptBox(ReceiptInputs fixed, QWidget* parent)
-    : Section(parent), _fixed(std::move(fixed)), _receipt(new Receipt(_fixed)), _keypad(new PaymentScreenKeyboard) {
+PaymentReceiptBox::PaymentReceiptBox(ReceiptInputs fixed, QDateTime now, QWidget* parent)
+    : Section(parent), _fixed(std::move(fixed)), _receipt(new Receipt(_fixed, now)), _keypad(new PaymentScreenKeyboard) {
     setFixedWidth(Receipt::paperWidth);
     QWidget* paper = layout::scroll(_receipt);
     QWidget* keys = _keypad;

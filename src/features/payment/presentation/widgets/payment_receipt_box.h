@@ -27,7 +27,8 @@ struct ReceiptBoxSlice {
 // amount field takes input. The order, the shop and the template are fixed for the screen.
 class PaymentReceiptBox : public Section<ReceiptBoxSlice> {
 public:
-    explicit PaymentReceiptBox(ReceiptInputs fixed, QWidget* parent = nullptr);
+    // `now`: the screen's moment on the shop's clock, which the preview's date line shows.
+    PaymentReceiptBox(ReceiptInputs fixed, QDateTime now, QWidget* parent = nullptr);
     [[nodiscard]] Receipt* receipt() const { return _receipt; }
     [[nodiscard]] PaymentScreenKeyboard* keypad() const { return _keypad; }
 

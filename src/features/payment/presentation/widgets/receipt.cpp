@@ -127,7 +127,7 @@ std::unique_ptr<QTextDocument> footerDocument(const QString& html, int width) {
 
 }  // namespace
 
-Receipt::Receipt(ReceiptInputs inputs, QWidget* parent, QDateTime now) : QWidget(parent), _in(std::move(inputs)) {
+Receipt::Receipt(ReceiptInputs inputs, QDateTime now, QWidget* parent) : QWidget(parent), _in(std::move(inputs)) {
     setObjectName(QStringLiteral("receiptPreview"));
     // Taken once: a customer chosen later does not change the customer line.
     QStringList sellers;

@@ -58,8 +58,9 @@ class Receipt : public QWidget {
 public:
     static constexpr int paperWidth = 320;
 
-    explicit Receipt(ReceiptInputs inputs, QWidget* parent = nullptr,
-                     QDateTime now = QDateTime::currentDateTime());
+    // `now`: the moment of the preview on the shop's clock (ShopClock), as the printed receipt
+    // stamps the sale.
+    Receipt(ReceiptInputs inputs, QDateTime now, QWidget* parent = nullptr);
     void setInputs(ReceiptInputs inputs);
     [[nodiscard]] const std::vector<ReceiptRow>& rows() const { return _rows; }
     [[nodiscard]] const QStringList& informationLines() const { return _information; }

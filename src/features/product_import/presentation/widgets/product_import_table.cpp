@@ -189,7 +189,7 @@ QWidget* ProductImportTable::documentRow(const ProductImportSummaryEntity& s, co
         twoLines(markedValue("circleRightArrow", AppColors::warning, 90, money(s.totalSupplySum)),
                  markedValue("circleRightArrow", AppColors::wholesale, -90, money(s.totalRetailSum))),
         statusPill(d.status),
-        dateCell(d.createdAt),
+        dateCell(_p.shopClock.at(d.createdAt)),
         wrappedCellText(d.createdByName.isEmpty() ? QStringLiteral("-") : d.createdByName),
         remove ? remove : new QWidget,
     };

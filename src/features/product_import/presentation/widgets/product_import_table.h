@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/local_source/shop_clock.h"
 #include "features/product_import/public/product_import_entities.h"
 
 class QBoxLayout;
@@ -21,6 +22,7 @@ public:
         std::function<void(const ProductImportEntity&)> onOpen;
         std::function<void(const ProductImportEntity&)> onDelete;
         QString currency = QStringLiteral("UZS");
+        ShopClock shopClock;  // the documents' creation times as the shop's clock shows them
     };
     static constexpr int baseWidth = 1040;  // the base widths with their gaps and padding
 

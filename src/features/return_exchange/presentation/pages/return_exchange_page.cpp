@@ -6,6 +6,7 @@
 
 #include "core/async/clock.h"
 #include "core/local_source/local_storage.h"
+#include "core/local_source/shop_clock.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
@@ -38,9 +39,9 @@ QString typeLabel(const std::optional<QString>& type) {
     return l10n("RETURN_EXCHANGE_ORDER_TYPE_EXCHANGE");
 }
 
-QString shownTime(const std::optional<QString>& text) {
-    const auto parsed = ParseExtensions::getDateTime(text);
-    return parsed ? parsed->toLocalTime().toString(QStringLiteral("dd.MM.yyyy | HH:mm:ss")) : text.value_or(QString());
+// A sale's time as the shop's clock shows it.
+QString shownTime(const std::optional<QString>& text, const QString& zone) {
+    return ShopClock::shownInZone(text, QStringLiteral("dd.MM.yyyy | HH:mm:ss"), zone);
 }
 
 }  // namespace
@@ -210,7 +211,7 @@ void ReturnExchangePage::render(const ReturnExchangeState& state) {
             row.customerName = order.orderDetail && order.orderDetail->customer
                                    ? order.orderDetail->customer->name.value_or(QString())
                                    : QString();
-            row.date = shownTime(order.displaySoldAt);
+            row.date = shownTime(order.displaySoldAt, _storage.timeZone());
             row.currency = _storage.retailCurrency();
             row.reader = _statuses;
             auto* widget = new OrderItemWidget(std::move(row));
