@@ -2670,6 +2670,11 @@ void ProductSaleIndex::refresh(Sql& sql) {
     // Changes from here on ask again.
     _refreshAsked = false;
     if (!hasLog(sql)) return;
+    // (Whatever way the refresh ends.)
+    struct NotComingUp {
+        std::atomic<bool>& flag;
+        ~NotComingUp() { flag = false; }
+    } notComingUp{_comingUp};
     // The state read apart, and whether and where its copy goes to disk.
     std::unique_ptr<State> fresh;
     QString disk;
@@ -2694,7 +2699,9 @@ void ProductSaleIndex::refresh(Sql& sql) {
         }
         // (The copy on disk is not written after a catch-up: searches would wait for it.)
         if (built) {
+            _comingUp = true;
             if (catchUpApart(sql)) return;
+            _comingUp = false;
             std::lock_guard lock(_mutex);
             hook = _duringFullRead;
             nothingYet = !_state->built;
@@ -2702,10 +2709,13 @@ void ProductSaleIndex::refresh(Sql& sql) {
         token = disk.isEmpty() ? QString() : tokenOf(sql);
         // At the first refresh, the copy an earlier run left on disk, if it is this database's and
         // the log still holds every change since it was written.
-        if (nothingYet && !token.isEmpty()) {
+        if (nothingYet && !token.isEmpty() && QFile::exists(disk)) {
+            _comingUp = true;
             fresh = State::load(disk, token);
             if (fresh && (State::logHigh(sql) < fresh->lastSeq || !fresh->takeLogged(sql))) fresh.reset();
             if (fresh) ++fresh->stats.readsFromDisk;
+            // (A copy refused: the full read below takes seconds at a large store.)
+            _comingUp = fresh != nullptr;
         }
         const bool readInFull = !fresh;
         if (readInFull) {
@@ -2722,6 +2732,8 @@ void ProductSaleIndex::refresh(Sql& sql) {
     // store), before the state is put in place: searches meanwhile answer from the statements,
     // on their own connection, rather than wait for the index while it is written.
     if (saveIt) {
+        // (Searches go to the statements while it is written, rather than wait for it.)
+        _comingUp = false;
         std::function<void()> hook;
         {
             std::lock_guard lock(_mutex);
