@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -251,14 +252,17 @@ void prepareStore(MarvoSqliteDatabase& db) {
     }));
 }
 
-// The cashier at work on `db` while `longWork` runs; the waits, timed from its start.
-Waits whileWorking(MarvoSqliteDatabase& db, QCoro::Task<> longWork, double& took) {
+// The cashier at work on `db` while the long work runs; the waits, timed from its start. The long
+// work starts as the cashier's first keystroke and scan are asked, as when the sale page opens over
+// a till the cashier is already using (a start, a restart).
+Waits whileWorking(MarvoSqliteDatabase& db, const std::function<QCoro::Task<>()>& startLongWork, double& took) {
     Till till(db);
     Waits waits;
     bool done = false;
     QElapsedTimer since;
     since.start();
     const auto both = [&]() -> QCoro::Task<> {
+        auto longWork = startLongWork();
         auto working = till.work(done, since, waits);
         co_await std::move(longWork);
         took = double(since.nsecsElapsed()) / 1e6;
@@ -308,7 +312,7 @@ int main(int argc, char** argv) {
         auto db = openStore(path);
         const QString load = loadAverage();
         double took = 0;
-        const Waits w = whileWorking(*db, db->dao<ProductSearchDao>().prepareSaleSearch(), took);
+        const Waits w = whileWorking(*db, [&db] { return db->dao<ProductSearchDao>().prepareSaleSearch(); }, took);
         printWindow("a fresh store's first start: the sale index's first full read", w, 0, took, load);
         printWindow("  its last 2 s (the end of the read, its copy written)", w, std::max(0.0, took - 2000), took, load);
         runSync(db->close());
@@ -323,7 +327,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < restarts; ++i) {
             auto db = openStore(path);
             double took = 0;
-            Waits w = whileWorking(*db, db->dao<ProductSearchDao>().prepareSaleSearch(), took);
+            Waits w = whileWorking(*db, [&db] { return db->dao<ProductSearchDao>().prepareSaleSearch(); }, took);
             if (!w.typed.empty()) firstTyped.push_back(w.typed.front().ms);
             for (auto list : {&Waits::scans, &Waits::writes, &Waits::typed, &Waits::typedFromStatements})
                 for (auto wait : w.*list) (all.*list).push_back({0, wait.ms});
@@ -353,7 +357,7 @@ int main(int argc, char** argv) {
         const QString load = loadAverage();
         double took = 0;
         const auto making = [&repo, filter]() -> QCoro::Task<> { co_await repo.getProducts(filter); };
-        const Waits w = whileWorking(*db, making(), took);
+        const Waits w = whileWorking(*db, making, took);
         printWindow("the catalogue's first making of its kept sums", w, 0, took, load);
         runSync(db->close());
     }
@@ -377,14 +381,14 @@ int main(int argc, char** argv) {
             scanned.push_back(ProductSnapshot(p.product(), p.barcodes(), stocks, p.shopPrices()));
         }
         runSync(db->dao<ProductDao>().addBulk(std::move(scanned)));
-        auto preparing = db->dao<ProductSearchDao>().prepareSaleSearch();
         const QString load = loadAverage();
         double took = 0;
         double lastPage = 0;
         double loadEnded = 0;
         QElapsedTimer since;
         since.start();
-        const auto loading = [&db, &rng, firstLoad, &lastPage, &loadEnded, &since](QCoro::Task<> prepared) -> QCoro::Task<> {
+        const auto loading = [&db, &rng, firstLoad, &lastPage, &loadEnded, &since]() -> QCoro::Task<> {
+            auto prepared = db->dao<ProductSearchDao>().prepareSaleSearch();
             co_await std::move(prepared);
             auto pages = db->dao<ProductDao>().keepCacheAcrossPages();
             for (int start = scannedProducts; start < scannedProducts + firstLoad; start += 5000) {
@@ -398,7 +402,7 @@ int main(int argc, char** argv) {
             co_await pause(3000);
             loadEnded = double(since.nsecsElapsed()) / 1e6;
         };
-        const Waits w = whileWorking(*db, loading(std::move(preparing)), took);
+        const Waits w = whileWorking(*db, loading, took);
         // (The window's clock started a moment after `since`.)
         const double end = lastPage - (loadEnded - took);
         printWindow(qPrintable(QStringLiteral("a first load of %1 products").arg(firstLoad)), w, 0, took, load);
