@@ -214,7 +214,8 @@ void barcodeLookupDuringFullRead(benchmark::State& state) {
 
 // The first search after a restart: a fresh opening of the file (the index kept on disk by an
 // earlier opening), the index's read started as the sale page starts it, and searches as a
-// cashier types them until one is answered from the index, timed from the opening to that answer.
+// cashier types them until one is answered from the index, timed from the opening to that answer;
+// beside it the time from the opening to the first answer, whoever gave it.
 void firstSearchAfterRestart(benchmark::State& state) {
     const QString path = catalogue().db->path();
     DatabaseOpenOptions options;
@@ -238,11 +239,15 @@ void firstSearchAfterRestart(benchmark::State& state) {
             }(dao.prepareSaleSearch(), read),
             QStringLiteral("bench: read at start"));
         int statementAnswers = 0;
+        double firstAnswerMs = -1;
         for (;;) {
             const bool fromIndex = dao.saleIndex()->ready();
+            const qint64 answeredBefore = dao.saleIndex()->stats().saleAnswers;
             auto result = runSync(dao.searchForSale(saleSearch(QStringLiteral("молоко"))));
             benchmark::DoNotOptimize(result);
-            if (fromIndex) break;
+            // The cashier's first search, whoever answers it.
+            if (firstAnswerMs < 0) firstAnswerMs = static_cast<double>(opened.nsecsElapsed()) / 1e6;
+            if (fromIndex || dao.saleIndex()->stats().saleAnswers > answeredBefore) break;
             ++statementAnswers;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
@@ -250,6 +255,7 @@ void firstSearchAfterRestart(benchmark::State& state) {
         state.counters["read from disk"] = dao.saleIndex()->stats().readsFromDisk;
         state.counters["full reads"] = dao.saleIndex()->stats().rebuilds;
         state.counters["answers from statements first"] = statementAnswers;
+        state.counters["first answer ms"] = firstAnswerMs;
         while (!*read) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         db.reset();
         releaseFreedMemory();

@@ -5,13 +5,21 @@
 // (the scan's lookup as the till asks it) and its cart line written (one unit more on a line of an
 // open order of up to 40 lines; a new order every 200 scans). Each window prints how many of each it saw, their median, 99th percentile and
 // slowest, against the target of 20 ms for the slowest scan and cart write:
-//   - the sale index's first full read (its copy on disk removed first), from its start until it is
-//     ready, and apart the last 2 s of it (the end of the read, where its copy is written);
+//   - a fresh store's first start and the sale index's first full read (its copy on disk and its
+//     change log removed first, as at the first start over a kept catalogue: the sale page prepares
+//     the index while the cashier already types), from its start until the index is ready, and
+//     apart the last 2 s of it (the end of the read, where its copy is written);
 //   - the index's load at a restart from its copy on disk (MARVO_BENCH_RESTARTS openings, 5 unless
 //     set; their waits together);
 //   - the catalogue's first making of its kept counts and sums (dropped first, so that every run
 //     makes them), from the first catalogue read until it is answered (MARVO_BENCH_NO_MAKING
-//     leaves it out; MARVO_BENCH_MAKING_ONLY times it alone).
+//     leaves it out; MARVO_BENCH_MAKING_ONLY times it alone);
+//   - a first load into an empty store: MARVO_BENCH_FIRST_LOAD products (a tenth of the catalogue
+//     unless set; 0 leaves it out) written in pages of 5,000 as a sync's bootstrap writes them, the
+//     sale page open from the start, and 3 s after the last page.
+// Each window also prints the first typed search of the window (the cashier's first search after
+// the start, the restart or the load: every word typed from its first letter) and, for the first
+// load, the first search after its last page.
 // The load average is printed beside each window. With MARVO_DB_SLOW_JOBS=<ms> the database logs
 // the jobs that took that long (marvo_sqlite_database.cpp), and each cart write as slow is printed
 // beside them, at the time of the same clock. Reports; asserts nothing. Run from a Release
@@ -28,14 +36,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "core/async/clock.h"
 #include "core/async/id_generator.h"
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/local_storage_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_sale_index.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
@@ -106,12 +117,23 @@ void printOne(const char* what, const std::vector<Wait>& waits, double from, dou
                 targeted ? (ms.back() <= 20 ? "  (target 20 ms: met)" : "  (target 20 ms: MISSED)") : "");
 }
 
+// The first typed search asked at or after `from`.
+void printFirstTyped(const char* what, const std::vector<Wait>& typed, double from) {
+    for (const auto& w : typed) {
+        if (w.at < from) continue;
+        std::printf("    %-22s %7.2f ms (asked %.0f ms in)\n", what, w.ms, w.at);
+        return;
+    }
+    std::printf("    %-22s none\n", what);
+}
+
 void printWindow(const char* what, const Waits& w, double from, double to, const QString& loadBefore) {
     std::printf("%s (%.0f ms; load %s -> %s):\n", what, to - from, qPrintable(loadBefore), qPrintable(loadAverage()));
     printOne("scans", w.scans, from, to, true);
     printOne("cart writes", w.writes, from, to, true);
     printOne("typed searches", w.typed, from, to, false);
     printOne("  by the statements", w.typedFromStatements, from, to, false);
+    if (from == 0) printFirstTyped("first typed search", w.typed, 0);
     std::fflush(stdout);
 }
 
@@ -230,14 +252,17 @@ void prepareStore(MarvoSqliteDatabase& db) {
     }));
 }
 
-// The cashier at work on `db` while `longWork` runs; the waits, timed from its start.
-Waits whileWorking(MarvoSqliteDatabase& db, QCoro::Task<> longWork, double& took) {
+// The cashier at work on `db` while the long work runs; the waits, timed from its start. The long
+// work starts as the cashier's first keystroke and scan are asked, as when the sale page opens over
+// a till the cashier is already using (a start, a restart).
+Waits whileWorking(MarvoSqliteDatabase& db, const std::function<QCoro::Task<>()>& startLongWork, double& took) {
     Till till(db);
     Waits waits;
     bool done = false;
     QElapsedTimer since;
     since.start();
     const auto both = [&]() -> QCoro::Task<> {
+        auto longWork = startLongWork();
         auto working = till.work(done, since, waits);
         co_await std::move(longWork);
         took = double(since.nsecsElapsed()) / 1e6;
@@ -270,11 +295,25 @@ int main(int argc, char** argv) {
     const bool makingOnly = qEnvironmentVariableIsSet("MARVO_BENCH_MAKING_ONLY");
     if (!makingOnly) {
         QFile::remove(path + QStringLiteral("-sale-index"));
+        {
+            // The change log, its token and its triggers gone too: the store as the first start over
+            // a kept catalogue finds it.
+            auto db = openStore(path);
+            runSync(db->write({}, [](Sql& sql) {
+                QStringList drops;
+                Query triggers = sql.query(
+                    QStringLiteral("select name from sqlite_master where type = 'trigger' and name like 'product_sale_index%'"));
+                while (triggers.next()) drops << QStringLiteral("DROP TRIGGER %1;").arg(sqlValueText(triggers.value(QStringLiteral("name"))));
+                sql.execScript(drops.join(u' ') + QStringLiteral(" DROP TABLE IF EXISTS product_sale_index_log;"
+                                                                  " DROP TABLE IF EXISTS product_sale_index_token;"));
+            }));
+            runSync(db->close());
+        }
         auto db = openStore(path);
         const QString load = loadAverage();
         double took = 0;
-        const Waits w = whileWorking(*db, db->dao<ProductSearchDao>().prepareSaleSearch(), took);
-        printWindow("the sale index's first full read", w, 0, took, load);
+        const Waits w = whileWorking(*db, [&db] { return db->dao<ProductSearchDao>().prepareSaleSearch(); }, took);
+        printWindow("a fresh store's first start: the sale index's first full read", w, 0, took, load);
         printWindow("  its last 2 s (the end of the read, its copy written)", w, std::max(0.0, took - 2000), took, load);
         runSync(db->close());
     }
@@ -282,19 +321,25 @@ int main(int argc, char** argv) {
     // Restarts: the index read back from its copy.
     if (!makingOnly) {
         Waits all;
+        std::vector<double> firstTyped;
         double total = 0;
         const QString load = loadAverage();
         for (int i = 0; i < restarts; ++i) {
             auto db = openStore(path);
             double took = 0;
-            Waits w = whileWorking(*db, db->dao<ProductSearchDao>().prepareSaleSearch(), took);
+            Waits w = whileWorking(*db, [&db] { return db->dao<ProductSearchDao>().prepareSaleSearch(); }, took);
+            if (!w.typed.empty()) firstTyped.push_back(w.typed.front().ms);
             for (auto list : {&Waits::scans, &Waits::writes, &Waits::typed, &Waits::typedFromStatements})
                 for (auto wait : w.*list) (all.*list).push_back({0, wait.ms});
             total += took;
             if (db->dao<ProductSearchDao>().saleIndex()->stats().readsFromDisk == 0) std::printf("  (opening %d read the index in full)\n", i + 1);
             runSync(db->close());
         }
-        printWindow(qPrintable(QStringLiteral("the index loaded at %1 restarts").arg(restarts)), all, 0, total, load);
+        printWindow(qPrintable(QStringLiteral("the index loaded at %1 restarts").arg(restarts)), all, -1, total, load);
+        QStringList each;
+        for (const double ms : firstTyped) each << QString::number(ms, 'f', 1);
+        std::printf("    first typed search of each restart: %s ms\n", qPrintable(each.join(QStringLiteral(" / "))));
+        std::fflush(stdout);
     }
 
     // The catalogue's first making of its kept counts and sums.
@@ -312,8 +357,58 @@ int main(int argc, char** argv) {
         const QString load = loadAverage();
         double took = 0;
         const auto making = [&repo, filter]() -> QCoro::Task<> { co_await repo.getProducts(filter); };
-        const Waits w = whileWorking(*db, making(), took);
+        const Waits w = whileWorking(*db, making, took);
         printWindow("the catalogue's first making of its kept sums", w, 0, took, load);
+        runSync(db->close());
+    }
+
+    // A first load into an empty store, the sale page open from the start.
+    const int firstLoad = qEnvironmentVariableIsSet("MARVO_BENCH_FIRST_LOAD") ? qEnvironmentVariableIntValue("MARVO_BENCH_FIRST_LOAD")
+                                                                               : size / 10;
+    if (firstLoad > 0 && !makingOnly) {
+        QTemporaryDir loadDir;
+        const QString fresh = loadDir.filePath(QStringLiteral("first-load.sqlite"));
+        auto db = openStore(fresh);
+        prepareStore(*db);
+        // The scanned products first (the till scans them from the start), then the rest.
+        std::mt19937 rng(7);
+        std::vector<ProductSnapshot> scanned;
+        for (int i = 0; i < scannedProducts; ++i) {
+            ProductSnapshot p = bench::makeProduct(i, rng);
+            std::vector<ProductShopStockTableData> stocks = p.shopStocks();
+            for (auto& st : stocks)
+                if (st.shopId == shop) st.totalActiveMeasurementValue = st.totalMeasurementValue = 1e9;
+            scanned.push_back(ProductSnapshot(p.product(), p.barcodes(), stocks, p.shopPrices()));
+        }
+        runSync(db->dao<ProductDao>().addBulk(std::move(scanned)));
+        const QString load = loadAverage();
+        double took = 0;
+        double lastPage = 0;
+        double loadEnded = 0;
+        QElapsedTimer since;
+        since.start();
+        const auto loading = [&db, &rng, firstLoad, &lastPage, &loadEnded, &since]() -> QCoro::Task<> {
+            auto prepared = db->dao<ProductSearchDao>().prepareSaleSearch();
+            co_await std::move(prepared);
+            auto pages = db->dao<ProductDao>().keepCacheAcrossPages();
+            for (int start = scannedProducts; start < scannedProducts + firstLoad; start += 5000) {
+                std::vector<ProductSnapshot> page;
+                for (int i = start; i < std::min(scannedProducts + firstLoad, start + 5000); ++i) page.push_back(bench::makeProduct(i, rng));
+                auto writing = db->dao<ProductDao>().addBulk(std::move(page));
+                co_await writing;
+            }
+            pages.reset();
+            lastPage = double(since.nsecsElapsed()) / 1e6;
+            co_await pause(3000);
+            loadEnded = double(since.nsecsElapsed()) / 1e6;
+        };
+        const Waits w = whileWorking(*db, loading, took);
+        // (The window's clock started a moment after `since`.)
+        const double end = lastPage - (loadEnded - took);
+        printWindow(qPrintable(QStringLiteral("a first load of %1 products").arg(firstLoad)), w, 0, took, load);
+        printWindow("  the first 3 s after its last page", w, end, took, load);
+        printFirstTyped("first search after it", w.typed, end);
+        std::fflush(stdout);
         runSync(db->close());
     }
     return 0;

@@ -726,6 +726,75 @@ TEST(SaleIndexConnection, aTypedSearchIsAnsweredBesideTheMainConnectionAndSeesTh
     }
 }
 
+// A typed search at a store whose change log is not made yet (the first start over a kept catalogue,
+// before the sale page prepared the index) runs its statements beside the main connection, as
+// while the index is read: a scan asked behind it, while the index's own connection is busy (as with
+// the full read at a start) and the search's statements are held, is answered on the main
+// connection meanwhile. The search still answers as the statements do, and the log it found
+// missing is made and the index read afterwards.
+TEST(SaleIndexConnection, aScanAskedBehindATypedSearchBeforeTheLogExistsIsAnsweredFirst) {
+    TempDatabase t;
+    putProducts(*t.db, numberedProducts(300, QStringLiteral("Молоко %1")));
+    ASSERT_FALSE(runSync(t.db->read([](Sql& sql) { return ProductSaleIndex::hasLog(sql); })));
+    auto& dao = t.db->dao<ProductSearchDao>();
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holding = false;
+        bool released = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    const auto release = [gate] {
+        std::lock_guard lock(gate->mutex);
+        gate->released = true;
+        gate->changed.notify_all();
+    };
+    dao.setDuringStatements([gate] {
+        std::unique_lock lock(gate->mutex);
+        gate->holding = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return gate->released; });
+    });
+    ProductSearchDao::SaleSearch s;
+    s.text = QStringLiteral("молоко 2");
+    s.shopId = QStringLiteral("s2");
+    s.limit = 100;
+    auto answered = std::make_shared<bool>(false);
+    ProductSearchDao::SaleResult answer;
+    auto scanned = std::make_shared<std::vector<ProductSnapshot>>();
+    auto scanDone = std::make_shared<bool>(false);
+    {
+        HeldConnection indexConnection(*t.db, DbJobKind::readIndex);
+        const auto searching = [](ProductSearchDao& d, ProductSearchDao::SaleSearch asked, ProductSearchDao::SaleResult& out)
+            -> QCoro::Task<> { out = co_await d.searchForSale(std::move(asked)); };
+        startDetached(noteWhenDone(searching(dao, s, answer), answered), QStringLiteral("test: typed search"));
+        const bool held = waitUntil([&] {
+            std::lock_guard lock(gate->mutex);
+            return gate->holding;
+        }, 30000);
+        if (!held) release();
+        ASSERT_TRUE(held) << "the search's statements did not run";
+        const auto scan = [](ProductDao& products, std::shared_ptr<std::vector<ProductSnapshot>> out) -> QCoro::Task<> {
+            *out = co_await products.barcodeSearch(QStringLiteral("460017"));
+        };
+        startDetached(noteWhenDone(scan(t.db->dao<ProductDao>(), scanned), scanDone), QStringLiteral("test: scan"));
+        EXPECT_TRUE(waitUntil([&] { return *scanDone; }, 10000)) << "the scan waited for the typed search";
+        EXPECT_FALSE(*answered);
+        release();
+        ASSERT_TRUE(waitUntil([&] { return *answered && *scanDone; }, 30000));
+    }
+    dao.setDuringStatements(nullptr);
+    EXPECT_EQ(idsOf(*scanned), (std::vector<QString>{"p0017"}));
+    const auto plain = runSync(t.db->read([s](Sql& sql) { return ProductSearchDao::wordSearch(sql, ProductSearchDao::wordsOf(s.text), s, false); }));
+    EXPECT_EQ(answer.total, plain.total);
+    EXPECT_EQ(idsOf(answer.products), idsOf(plain.products));
+    EXPECT_GT(answer.total, 10);
+    ASSERT_TRUE(waitUntil([&] { return dao.saleIndex()->ready(); }, 30000)) << "the missing log was not made";
+    EXPECT_TRUE(runSync(t.db->read([](Sql& sql) { return ProductSaleIndex::hasLog(sql); })));
+    const auto fromIndex = runSync(dao.searchForSale(s));
+    EXPECT_EQ(idsOf(fromIndex.products), idsOf(plain.products));
+}
+
 // The index is shared by the connections, and a reading connection's view may be older than what a
 // search on another one has taken in since: a search from such a view is not answered from the
 // index (which would name a row that view lacks), and the caller asks the main connection instead.

@@ -59,9 +59,14 @@ void readOnMain(MarvoSqliteDatabase& db, const std::shared_ptr<ReadRace<R>>& rac
 // `beside` may decline (nothing: it would have to write, say): then `onMain` runs on the main
 // connection in a job of its own, as it does when the reading connection fails. A database without
 // a file reads on the main connection only.
+//
+// With `rival` another reading connection (readSearch), the read is raced between the two reading
+// connections instead and the main connection only answers what both decline: the rival waits
+// there for the writes before it (up to 2 s) as readApart does.
 template <typename R>
 QCoro::Task<R> raceRead(MarvoSqliteDatabase& db, DbJobKind side, quint64 writesBefore,
-                        std::function<std::optional<R>(Sql&)> beside, std::function<R(Sql&)> onMain) {
+                        std::function<std::optional<R>(Sql&)> beside, std::function<R(Sql&)> onMain,
+                        DbJobKind rival = DbJobKind::read) {
     if (!db.readsBeside()) return db.read(std::move(onMain));
     using Race = detail::ReadRace<R>;
     auto race = std::make_shared<Race>();
@@ -87,6 +92,32 @@ QCoro::Task<R> raceRead(MarvoSqliteDatabase& db, DbJobKind side, quint64 writesB
             if (error || !race->found) return detail::readOnMain(*db, race);
             race->finish(nullptr);
         });
+    if (rival != DbJobKind::read) {
+        db.submit(
+            rival,
+            [race, writesBefore, db = &db](Sql& sql) {
+                const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+                while (!db->writesEnded(writesBefore)) {
+                    if (race->taker.load() != Race::nobody) return;
+                    // (Taken with nothing found: the main connection answers after the writes.)
+                    if (std::chrono::steady_clock::now() >= giveUpAt) {
+                        (void)race->take(Race::main);
+                        return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                sql.readTransaction([&] {
+                    (void)sql.scalar(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+                    if (race->take(Race::main)) race->found = race->besideRead(sql);
+                });
+            },
+            [race, db = &db](std::exception_ptr error) {
+                if (race->taker.load() != Race::main && !(error && race->take(Race::main))) return;
+                if (error || !race->found) return detail::readOnMain(*db, race);
+                race->finish(nullptr);
+            });
+        return race->answer.future();
+    }
     db.submit(
         DbJobKind::read,
         [race](Sql& sql) {

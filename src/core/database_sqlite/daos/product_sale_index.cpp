@@ -20,6 +20,7 @@
 
 #ifdef __linux__
 #include <fcntl.h>
+#include <sched.h>
 #endif
 
 #include <algorithm>
@@ -910,12 +911,28 @@ const QString productColumns = QStringLiteral(
     "coalesce(p.product_type_id = ?1 or p.product_type_id = ?2, 0), p.product_type_id, p.sku, p.barcode, p.brand_name, "
     "p.description from products p where p.is_visible = 1");
 
+// The threads a scan, a sort or a rewrite of the index is split over: the cores this process may
+// run on (not the machine's: a process held to four of them that started eight threads a search
+// had them wait for one another's cores), two to eight of them.
+unsigned scanThreads() {
+    static const unsigned threads = [] {
+        unsigned cores = std::thread::hardware_concurrency();
+#ifdef __linux__
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+        return std::max(2u, std::min(8u, cores));
+    }();
+    return threads;
+}
+
 // Runs `scan(from, to, part)` over ranges of the chunks, on several threads for large indexes;
 // the parts come back in chunk order.
 template <typename Part, typename Scan>
 std::vector<Part> overChunks(std::size_t chunks, std::size_t rows, const Scan& scan) {
     std::vector<Part> parts;
-    const unsigned hardware = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+    const unsigned hardware = scanThreads();
     if (rows >= parallelFrom && chunks >= hardware) {
         parts.resize(hardware);
         std::vector<std::thread> threads;
@@ -2051,7 +2068,7 @@ void ProductSaleIndex::State::mergeInto(int order, std::vector<OrderKey> keys) {
         std::vector<Fence> fence(fences);
         std::string bytes;
         // Many keys are placed over threads, each taking a run of them (and of the fences to copy).
-        const unsigned threads = keys.size() >= parallelPlacing ? std::max(2u, std::min(8u, std::thread::hardware_concurrency())) : 1;
+        const unsigned threads = keys.size() >= parallelPlacing ? scanThreads() : 1;
         const auto overRuns = [threads](std::size_t count, const std::function<void(std::size_t, std::size_t, std::size_t)>& run) {
             const std::size_t per = (count + threads - 1) / threads;
             std::vector<std::thread> helpers;
@@ -2157,7 +2174,7 @@ void ProductSaleIndex::State::mergeInto(int order, std::vector<OrderKey> keys) {
         // The keys go up, so each one's is found by galloping on from the last one's; runs of keys
         // are placed on threads of their own (each comparison reads a row elsewhere in memory),
         // each run starting from a binary search.
-        const std::size_t runs = keys.size() >= 4096 ? std::max(2u, std::min(8u, std::thread::hardware_concurrency())) : 1;
+        const std::size_t runs = keys.size() >= 4096 ? scanThreads() : 1;
         const auto placeRun = [&](std::size_t first, std::size_t last) {
             auto from = places.begin();
             for (std::size_t j = first; j < last; ++j) {
@@ -2670,6 +2687,11 @@ void ProductSaleIndex::refresh(Sql& sql) {
     // Changes from here on ask again.
     _refreshAsked = false;
     if (!hasLog(sql)) return;
+    // (Whatever way the refresh ends.)
+    struct NotComingUp {
+        std::atomic<bool>& flag;
+        ~NotComingUp() { flag = false; }
+    } notComingUp{_comingUp};
     // The state read apart, and whether and where its copy goes to disk.
     std::unique_ptr<State> fresh;
     QString disk;
@@ -2694,7 +2716,9 @@ void ProductSaleIndex::refresh(Sql& sql) {
         }
         // (The copy on disk is not written after a catch-up: searches would wait for it.)
         if (built) {
+            _comingUp = true;
             if (catchUpApart(sql)) return;
+            _comingUp = false;
             std::lock_guard lock(_mutex);
             hook = _duringFullRead;
             nothingYet = !_state->built;
@@ -2702,10 +2726,13 @@ void ProductSaleIndex::refresh(Sql& sql) {
         token = disk.isEmpty() ? QString() : tokenOf(sql);
         // At the first refresh, the copy an earlier run left on disk, if it is this database's and
         // the log still holds every change since it was written.
-        if (nothingYet && !token.isEmpty()) {
+        if (nothingYet && !token.isEmpty() && QFile::exists(disk)) {
+            _comingUp = true;
             fresh = State::load(disk, token);
             if (fresh && (State::logHigh(sql) < fresh->lastSeq || !fresh->takeLogged(sql))) fresh.reset();
             if (fresh) ++fresh->stats.readsFromDisk;
+            // (A copy refused: the full read below takes seconds at a large store.)
+            _comingUp = fresh != nullptr;
         }
         const bool readInFull = !fresh;
         if (readInFull) {
@@ -2722,6 +2749,8 @@ void ProductSaleIndex::refresh(Sql& sql) {
     // store), before the state is put in place: searches meanwhile answer from the statements,
     // on their own connection, rather than wait for the index while it is written.
     if (saveIt) {
+        // (Searches go to the statements while it is written, rather than wait for it.)
+        _comingUp = false;
         std::function<void()> hook;
         {
             std::lock_guard lock(_mutex);
@@ -3035,7 +3064,7 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const
         }
     };
     std::vector<Part> parts;
-    const unsigned hardware = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+    const unsigned hardware = scanThreads();
     if (testing >= parallelTests && candidates.size() >= hardware) {
         const auto ends = runsOf(toTest, testing, hardware);
         parts.resize(ends.size());

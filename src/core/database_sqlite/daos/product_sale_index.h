@@ -124,6 +124,10 @@ public:
     void askIfNotReady(Sql& sql);
     // Whether a search now would be answered from the index without a full read.
     [[nodiscard]] bool ready() const;
+    // Whether a refresh is reading the copy on disk back or taking in logged changes right now: the
+    // index is then about to answer (at a restart sooner than the statements would over a large
+    // catalogue), unlike during a full read. Any thread.
+    [[nodiscard]] bool comingUp() const { return _comingUp.load(); }
     // ready() without waiting for a search or a catch-up that holds the index (true meanwhile).
     [[nodiscard]] bool mayBeRead() const;
     // Called in the middle of each full read, on the reading thread, inside its transaction (tests
@@ -165,6 +169,7 @@ private:
     mutable std::mutex _mutex;
     std::function<void()> _requestRefresh;  // set once, before any search
     std::atomic<bool> _refreshAsked{false};
+    std::atomic<bool> _comingUp{false};
     std::function<void()> _duringFullRead;  // under _mutex
     std::function<void()> _duringCatchUp;   // under _mutex
     std::function<void()> _duringSave;      // under _mutex

@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -74,8 +76,24 @@ std::shared_ptr<void> countedIn(const std::shared_ptr<std::atomic<int>>& work) {
 
 }  // namespace
 
+struct ProductSearchDao::StatementHook {
+    std::mutex mutex;
+    std::function<void()> hook;
+    void operator()() {
+        std::function<void()> call;
+        {
+            std::lock_guard lock(mutex);
+            call = hook;
+        }
+        if (call) call();
+    }
+};
+
 ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db)
-    : _db(db), _saleIndex(std::make_shared<ProductSaleIndex>()), _indexWork(std::make_shared<std::atomic<int>>(0)) {
+    : _db(db),
+      _saleIndex(std::make_shared<ProductSaleIndex>()),
+      _duringStatements(std::make_shared<StatementHook>()),
+      _indexWork(std::make_shared<std::atomic<int>>(0)) {
     // The index is read and brought up to date on a connection of its own (readIndex): scans,
     // searches and writes never queue behind it, nor it behind the long jobs of the second
     // connection (the catalogue's making steps, statistics), and the statements answer until it is
@@ -275,33 +293,60 @@ ProductSearchDao::SaleResult ProductSearchDao::wordSearch(Sql& sql, const std::v
 QCoro::Task<ProductSearchDao::SaleResult> ProductSearchDao::searchForSale(SaleSearch search) {
     const std::vector<QString> words = wordsOf(search.text);
     auto index = _saleIndex;
+    auto hook = _duringStatements;
     // One word may be a barcode: its exact matches come first. The word search runs in the same
-    // database job when there are none, so that a keystroke costs one trip to the database thread.
+    // database job when there are none, so that a keystroke costs one trip to a database thread.
     struct Answers {
         std::vector<ProductSnapshot> exact;
         // Empty when the word search is left to the statements.
         std::optional<SaleResult> found;
+        // The statements were cut short as the index became ready (the index answers instead).
+        bool cutShort = false;
+        // The store has no change log yet: nothing could read the index.
+        bool logMissing = false;
     };
     const bool single = words.size() == 1;
     const QString code = single ? ProductDao::lowered(search.text).trimmed() : QString();
     // The statements take a few hundred milliseconds at a large store: while the index cannot
     // answer (not read yet, or being brought up to date) they run on a connection of their own,
-    // so that the scans and cart writes queued on the main connection never wait for a keystroke.
-    const auto apart = [this, words, search, index, single, code](bool exactFirst) {
-        std::function<std::optional<Answers>(Sql&)> beside = [words, search, index, single, code,
+    // never on the main one, where the scans and cart writes queue (also at a store whose change
+    // log is still to be made, which the main connection then makes apart).
+    const auto apart = [this, words, search, index, hook, single, code](bool exactFirst) {
+        std::function<std::optional<Answers>(Sql&)> beside = [words, search, index, hook, single, code,
                                                               exactFirst](Sql& sql) -> std::optional<Answers> {
-            // (A store whose log or text index is still to be made: the main connection makes them.)
-            if (!ProductSaleIndex::hasLog(sql) || !product_search_index::inPlace(sql)) return std::nullopt;
-            index->askIfNotReady(sql);
-            // The index read back at a restart is ready in half a second, the statements over a
-            // million products on a cold connection may take seconds: once it is ready they are
-            // cut short, and the main connection answers from the index.
-            const CutShortWhen cut(sql, [index] { return index->ready(); });
+            // Read back from its copy at a restart, or taking in a sync's changes, the index answers
+            // sooner than the statements over a large catalogue: it is waited for a moment, before
+            // this read's view is taken (so that the view holds what the index took in).
+            const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+            while (index->comingUp() && std::chrono::steady_clock::now() < giveUpAt)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             Answers out;
             if (exactFirst && single) out.exact = exactBarcodeMatches(sql, code, search.includeAdditionalBarcodes);
-            if (out.exact.empty()) out.found = wordSearch(sql, words, search, true);
+            if (!out.exact.empty()) return out;
+            const bool logged = ProductSaleIndex::hasLog(sql);
+            if (logged && index->ready()) {
+                out.found = answerFromIndex(sql, *index, words, search);
+                if (out.found) return out;
+            }
+            out.logMissing = !logged;
+            if (logged) index->askIfNotReady(sql);
+            (*hook)();
+            try {
+                // The index read back at a restart is ready in half a second, the statements over a
+                // million products on a cold connection may take seconds: once it is ready they
+                // are cut short, and the index answers.
+                std::optional<CutShortWhen> cut;
+                if (!index->ready()) cut.emplace(sql, [index] { return index->ready(); });
+                // (Without the text index, which only the main connection makes, the plain
+                // statements.)
+                out.found = wordSearch(sql, words, search, product_search_index::inPlace(sql));
+            } catch (const DbException& e) {
+                if (e.primaryCode() != 9 /* SQLITE_INTERRUPT */) throw;
+                out.cutShort = true;
+            }
             return out;
         };
+        // (When the reading connection fails.)
         std::function<Answers(Sql&)> onMain = [words, search, index, single, code, exactFirst](Sql& sql) {
             Answers out;
             if (exactFirst && single) out.exact = exactBarcodeMatches(sql, code, search.includeAdditionalBarcodes);
@@ -317,7 +362,8 @@ QCoro::Task<ProductSearchDao::SaleResult> ProductSearchDao::searchForSale(SaleSe
     // connection's view holds every write of the products posted before the search (it waits for
     // them); when it cannot answer (an index it finds behind its log or ahead of its view, a text
     // the index cannot look for) the main connection answers as before. While the index's own work
-    // is queued there (a catch-up, a full read), the two connections race for the search instead.
+    // is queued there (a catch-up, a full read), the search is raced with the statements'
+    // connection instead, which is idle once the index is ready.
     const auto fromIndex = [this, words, search, index, single, code](bool exactFirst) {
         std::function<std::optional<Answers>(Sql&)> beside = [words, search, index, single, code,
                                                               exactFirst](Sql& sql) -> std::optional<Answers> {
@@ -339,19 +385,19 @@ QCoro::Task<ProductSearchDao::SaleResult> ProductSearchDao::searchForSale(SaleSe
         const quint64 writesBefore = _db.writesPosted(catalogTables());
         if (_indexWork->load() == 0)
             return readApart<Answers>(_db, DbJobKind::readIndex, writesBefore, std::move(beside), std::move(onMain));
-        return raceRead<Answers>(_db, DbJobKind::readIndex, writesBefore, std::move(beside), std::move(onMain));
+        return raceRead<Answers>(_db, DbJobKind::readIndex, writesBefore, std::move(beside), std::move(onMain),
+                                 DbJobKind::readSearch);
     };
     Answers answers;
+    bool indexTried = false;
     if (index->ready()) {
         auto lookup = fromIndex(true);
         answers = co_await lookup;
-        if (answers.exact.empty() && !answers.found) {
-            auto statements = apart(false);
-            answers.found = std::move((co_await statements).found);
-        }
+        indexTried = true;
     } else {
         auto statements = apart(true);
         answers = co_await statements;
+        if (answers.logMissing) askForLog();
     }
     std::vector<ProductSnapshot> passing;
     for (const auto& s : answers.exact)
@@ -366,13 +412,24 @@ QCoro::Task<ProductSearchDao::SaleResult> ProductSearchDao::searchForSale(SaleSe
         co_return result;
     }
     if (answers.found) co_return std::move(*answers.found);
-    // Exact matches the caller's filter refused: the word search after all.
-    if (index->ready()) {
-        auto task = fromIndex(false);
-        if (auto found = (co_await task).found) co_return std::move(*found);
+    // Exact matches the caller's filter refused, an index that declined, or statements cut short
+    // as the index became ready: the word search again. (The statements are cut short only when
+    // the index was not ready as they began, so this ends.)
+    for (int round = 0; round < 3; ++round) {
+        if (index->ready() && !indexTried) {
+            auto lookup = fromIndex(false);
+            auto fromTheIndex = co_await lookup;
+            if (fromTheIndex.found) co_return std::move(*fromTheIndex.found);
+        }
+        indexTried = false;
+        auto statements = apart(false);
+        auto again = co_await statements;
+        if (again.logMissing) askForLog();
+        if (again.found) co_return std::move(*again.found);
     }
-    auto statements = apart(false);
-    co_return std::move(*(co_await statements).found);
+    auto onMain = _db.read([words, search, index](Sql& sql) { return indexedSearch(sql, *index, words, search); });
+    auto last = co_await onMain;
+    co_return last;
 }
 
 std::optional<ProductSearchDao::SaleResult> ProductSearchDao::answerFromIndex(Sql& sql, ProductSaleIndex& index,
@@ -412,6 +469,35 @@ ProductSearchDao::SaleResult ProductSearchDao::indexedSearch(Sql& sql, ProductSa
         const SmallPageCache small(sql, MarvoSqliteDatabase::readerCacheKb);
         return wordSearch(sql, words, search, true);
     });
+}
+
+void ProductSearchDao::setDuringStatements(std::function<void()> hook) {
+    std::lock_guard lock(_duringStatements->mutex);
+    _duringStatements->hook = std::move(hook);
+}
+
+void ProductSearchDao::askForLog() {
+    if (_logAsked->exchange(true)) return;
+    std::weak_ptr<ProductSaleIndex> weak = _saleIndex;
+    _db.submit(
+        DbJobKind::read, [](Sql& sql) { ProductSaleIndex::ensureLog(sql); },
+        [db = &_db, weak, asked = _logAsked, work = _indexWork](std::exception_ptr error) {
+            // (Delivered without an error only while the database lives.)
+            if (error) {
+                asked->store(false);
+                if (!closedUnderIt(error)) Log::w(QStringLiteral("ProductSearchDao: the sale index's log could not be made"), error);
+                return;
+            }
+            db->submit(
+                DbJobKind::readIndex,
+                [weak, counted = countedIn(work)](Sql& sql) {
+                    if (auto index = weak.lock()) index->refresh(sql);
+                },
+                [](std::exception_ptr failure) {
+                    if (failure && !closedUnderIt(failure))
+                        Log::w(QStringLiteral("ProductSearchDao: the sale index could not be read"), failure);
+                });
+        });
 }
 
 QCoro::Task<> ProductSearchDao::prepareSaleSearch() {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -76,6 +77,9 @@ public:
     static std::vector<QString> searchCatalogIds(Sql& sql, const ProductCatalogQuery& query, ProductSaleIndex* index = nullptr);
     // The same matches as their products' rows (a long list costs 8 bytes a product).
     static std::vector<qint64> searchCatalogRows(Sql& sql, const ProductCatalogQuery& query, ProductSaleIndex* index = nullptr);
+    // Called on a database thread right before the sale search's statements run (tests hold a
+    // search there, to see what waits behind it).
+    void setDuringStatements(std::function<void()> hook);
     // The in-memory index this object's sale search and catalogue query use (for reads that run
     // inside another access object's transaction).
     [[nodiscard]] std::shared_ptr<ProductSaleIndex> saleIndex() const { return _saleIndex; }
@@ -117,8 +121,15 @@ private:
     static std::optional<SaleResult> answerFromIndex(Sql& sql, ProductSaleIndex& index, const std::vector<QString>& words,
                                                      const SaleSearch& search);
 
+    // The change log made on the main connection and the index read, once, for a search that found
+    // no log (a store the sale page has not prepared yet).
+    void askForLog();
+
+    struct StatementHook;
     MarvoSqliteDatabase& _db;
     std::shared_ptr<ProductSaleIndex> _saleIndex;
+    std::shared_ptr<StatementHook> _duringStatements;
+    std::shared_ptr<std::atomic<bool>> _logAsked = std::make_shared<std::atomic<bool>>(false);
     // The index's own jobs queued or running on its connection (a full read, a catch-up, a look
     // after a write): while there are none, a search the index answers goes there alone.
     std::shared_ptr<std::atomic<int>> _indexWork;
