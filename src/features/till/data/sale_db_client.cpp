@@ -1,4 +1,5 @@
 #include "features/till/data/sale_db_client.h"
+#include "features/till/data/db_error_text.h"
 
 
 #include <algorithm>
@@ -40,10 +41,6 @@ constexpr qint64 kNumberShift = 1000000001;
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-QString errorText(const std::exception& e) {
-    if (const auto* db = dynamic_cast<const DbException*>(&e)) return db->message();
-    return QString::fromUtf8(e.what());
-}
 
 QString joinedName(const std::optional<QString>& first, const std::optional<QString>& last) {
     QStringList parts;
@@ -310,7 +307,7 @@ QCoro::Task<CreatedOrder> SaleDbClient::createOrder(QString cashboxId, QString c
             co_await write;
             co_return CreatedOrder{id, number, QStringLiteral("SALE")};
         } catch (const std::exception& e) {
-            message = errorText(e);
+            message = dbErrorText(e);
         }
         throw DbException(QStringLiteral("error while creating order: ") + message);
     };
@@ -399,7 +396,7 @@ QCoro::Task<OrderSnapshot> SaleDbClient::writeOrder(QString orderId, QString err
     } catch (const std::exception& e) {
         // Nothing to forget: a failed write keeps no image, and the one kept before is checked
         // against the connection before it is used (a rolled-back write has moved its count on).
-        message = errorText(e);
+        message = dbErrorText(e);
     }
     throw DbException(errorPrefix + message);
 }
@@ -482,7 +479,7 @@ QCoro::Task<OrderSnapshot> SaleDbClient::setCustomerNow(QString orderId, QString
             last = customer->lastName;
         }
     } catch (const std::exception& e) {
-        throw DbException(QStringLiteral("set customer error: ") + errorText(e));
+        throw DbException(QStringLiteral("set customer error: ") + dbErrorText(e));
     }
     auto change = [customerId, first, last](Sql&, OrderSnapshot& order) {
         if (!order.orderDetail) return;
@@ -577,7 +574,7 @@ QCoro::Task<> SaleDbClient::createPostpone(QString orderId, QString time, QStrin
         } catch (const PaidOrderException&) {
             throw;
         } catch (const std::exception& e) {
-            message = errorText(e);
+            message = dbErrorText(e);
         }
         throw DbException(QStringLiteral("error create postpone: ") + message);
     };
@@ -605,7 +602,7 @@ QCoro::Task<OrderSnapshot> SaleDbClient::restorePostpone(QString orderId) {
             OrderSnapshot restored = co_await write;
             co_return restored;
         } catch (const std::exception& e) {
-            message = errorText(e);
+            message = dbErrorText(e);
         }
         throw DbException(QStringLiteral("error restore postpone: ") + message);
     };
@@ -675,7 +672,7 @@ QCoro::Task<double> SaleDbClient::getReturnedDebtAmount(QString parentOrderId) {
         for (const auto& r : returns) sum += returnedDebtAmountOfOrder(r);
         co_return sum;
     } catch (const std::exception& e) {
-        message = errorText(e);
+        message = dbErrorText(e);
     }
     throw DbException(QStringLiteral("get returned debt amount error: ") + message);
 }

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "core/async/id_generator.h"
+#include "features/till/data/db_error_text.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/user_dao.h"
@@ -32,10 +33,6 @@ const QString kDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kReturn = QStringLiteral("RETURN");
 const QString kExchange = QStringLiteral("EXCHANGE");
 
-QString errorText(const std::exception& e) {
-    if (const auto* db = dynamic_cast<const DbException*>(&e)) return db->message();
-    return QString::fromUtf8(e.what());
-}
 
 double real(const std::optional<Num>& v) { return v ? v->toDouble() : 0.0; }
 
@@ -467,7 +464,7 @@ QCoro::Task<OrderSnapshot> SaleDbClient::returnOrder(QString cashBoxId, QHash<QS
             OrderSnapshot written = co_await write;
             co_return written;
         } catch (const std::exception& e) {
-            message = errorText(e);
+            message = dbErrorText(e);
         }
         throw DbException(QStringLiteral("error return order: ") + message);
     };
@@ -505,7 +502,7 @@ QCoro::Task<OrderSnapshot> SaleDbClient::updateOrder(SaleOrderEntity order, QStr
         } catch (const PaidOrderException&) {
             throw;
         } catch (const std::exception& e) {
-            message = errorText(e);
+            message = dbErrorText(e);
         }
         throw DbException(QStringLiteral("error while updating order: ") + message);
     };

@@ -1,4 +1,5 @@
 #include "features/till/data/sale_product_lookup.h"
+#include "features/till/data/db_error_text.h"
 #include "features/till/public/till_product_search.h"
 
 #include <QSet>
@@ -38,10 +39,6 @@ double activeStock(const ProductSnapshot& p, const std::optional<QString>& shopI
     return stock ? stock->totalActiveMeasurementValue.value_or(0.0) : 0.0;
 }
 
-QString errorText(const std::exception& e) {
-    if (const auto* db = dynamic_cast<const DbException*>(&e)) return db->message();
-    return QString::fromUtf8(e.what());
-}
 
 // What one scan reads in one step: the products of the barcode and the order's last line of one
 // of them.
@@ -96,7 +93,7 @@ QCoro::Task<std::vector<SaleProductEntity>> SaleProductLookup::getByBarcode(QStr
         for (const auto& p : found) out.push_back(SaleHelpers::parseFromProduct(p, shopId));
         co_return out;
     } catch (const std::exception& e) {
-        message = errorText(e);
+        message = dbErrorText(e);
     }
     throw DbException(QStringLiteral("search by barcode error: ") + message);
 }
@@ -115,7 +112,7 @@ QCoro::Task<std::vector<SaleProductEntity>> SaleProductLookup::getByAnyBarcode(Q
         for (const auto& p : found) out.push_back(SaleHelpers::parseFromProduct(p, shopId));
         co_return out;
     } catch (const std::exception& e) {
-        message = errorText(e);
+        message = dbErrorText(e);
     }
     throw DbException(QStringLiteral("search by any barcode error: ") + message);
 }
@@ -143,7 +140,7 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByBarcode(QString code
         });
         read = co_await lineReading;
     } catch (const std::exception& e) {
-        message = errorText(e);
+        message = dbErrorText(e);
     }
     if (!message.isEmpty()) throw DbException(QStringLiteral("search by barcode error: ") + message);
     // An order that cannot be read counts as one without the line, as before.
@@ -160,7 +157,7 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByAdditionalBarcode(QS
         auto additionalBarcodeRows = _db.dao<ProductDao>().additionalBarcodesSearch(code);
         found = co_await additionalBarcodeRows;
     } catch (const std::exception& e) {
-        message = errorText(e);
+        message = dbErrorText(e);
     }
     if (!message.isEmpty()) throw DbException(QStringLiteral("search by additional barcode error: ") + message);
     auto stockChecking = withStockRule(orderId, std::move(found), shopId);
