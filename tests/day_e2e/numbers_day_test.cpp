@@ -225,6 +225,8 @@ TEST_P(CashierDayNumbers, salesFollowOneAnotherARefundIsNumberedApartAndTheShift
         EXPECT_LT(offShopClock(sold[std::size_t(i)].printedTime), 300) << kShopZoneNote.toStdString();
     }
     EXPECT_EQ(fiscalCalls(fiscal, "sale"), 5);
+    // The next receipt is made once the paid one is handed over (after the shift gate's look).
+    EXPECT_TRUE(waitUntil([&] { return sale->controller().state().order.orderNumber.has_value(); }, 10000));
     EXPECT_EQ(sale->controller().state().order.orderNumber, numbered(6)) << "the empty receipt after the sixth sale";
     phase("six sales");
 
