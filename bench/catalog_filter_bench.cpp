@@ -5,7 +5,9 @@
 // three shops. The catalogue's products (bench/product_catalogue.h) get a brand, a unit, a free
 // price every tenth one, a category and a supplier (describeForTheFilter below). Each figure is
 // the median and the slowest of MARVO_BENCH_RUNS reads (5 unless set) after one that warms the
-// caches, with the machine's load beside it. Reports; asserts nothing. Run from a Release build:
+// caches, with the machine's load beside it, and the first one's ("first": a filter's first use
+// reads the columns it tests into memory; a price in chosen shops, for each choice). Reports;
+// asserts nothing. Run from a Release build:
 //   build/bench/bench/catalog_filter_bench
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -110,6 +112,19 @@ std::vector<Filter> filters() {
              f.retailPrice = CatalogPriceRange{1000, 1100};
              f.shopIds = {QStringLiteral("shop-2")};
          }},
+        // Another choice of shops for the same range, then two shops: their prices made again.
+        {"retail 1,000-1,100 in shop-3", [](F& f) {
+             f.retailPrice = CatalogPriceRange{1000, 1100};
+             f.shopIds = {QStringLiteral("shop-3")};
+         }},
+        {"retail 1,000-1,100 in shop-1 and shop-3", [](F& f) {
+             f.retailPrice = CatalogPriceRange{1000, 1100};
+             f.shopIds = {QStringLiteral("shop-1"), QStringLiteral("shop-3")};
+         }},
+        {"supply up to 900 in shop-2", [](F& f) {
+             f.supplyPrice = CatalogPriceRange{{}, 900};
+             f.shopIds = {QStringLiteral("shop-2")};
+         }},
         {"retail 1,000-6,000 (10 %)", [](F& f) { f.retailPrice = CatalogPriceRange{1000, 6000}; }},
         {"retail from 26,000 (half)", [](F& f) { f.retailPrice = CatalogPriceRange{26000, {}}; }},
         {"a brand (1 %)", [](F& f) { f.brandIds = {QStringLiteral("brand-7")}; }},
@@ -190,6 +205,14 @@ int main(int argc, char** argv) {
     active.productQuantityTab = ProductQuantityTab::active;
     runSync(repo.getProducts(active));
     runSync(repo.getStatistics(active));
+    // The copy of the kept rows in memory read whole, as the page's first figures of a text read
+    // it (so that each filter's first read below is that of its own columns alone).
+    CatalogSearchFilter text;
+    text.query = QStringLiteral("milk");
+    QElapsedTimer copying;
+    copying.start();
+    runSync(repo.getStatistics(text));
+    std::printf("the copy of the kept rows read whole in %lld ms (a text's figures)\n", static_cast<long long>(copying.elapsed()));
     std::printf("store ready in %lld s (%d products)\n", static_cast<long long>(t.elapsed() / 1000), size);
     const QString only = qEnvironmentVariable("MARVO_BENCH_ONLY");  // a part of a filter's name
     for (const Filter& filter : filters()) {

@@ -3,10 +3,13 @@
 // 5 lines with two payments (January, order numbers "A-<n>", customers "Customer <n>", cashier
 // "Anna", seller "SEL1"), and 100,000 debts with 3 repayments; every typed text with every filter.
 // Run from a Release build: build/rel/bench/history_search_bench
-// (--benchmark_filter=Sales or =Debts for one store; each is made once per run.)
+// (--benchmark_filter=Sales or =Debts for one store; each is made once per run. The first search
+// after another connection's write and after another opening of the file:
+// --benchmark_filter='AfterAnother|AfterOpening'.)
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -178,9 +181,10 @@ void BM_SalesKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_SalesKeystroke)->Unit(benchmark::kMillisecond)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5}});
 
-// The same keystroke ("A-", no filter) right after another connection wrote to the file: the rows
-// the search holds in memory are read again whole first (OrderKeptRows), or none are held
-// (MARVO_BENCH_STATEMENTS=1: every search runs its statements).
+// The same keystroke ("A-", no filter) right after another connection wrote to the file: a row of
+// a table of its own (0), or an order (1), as another program's write would be. The rows the
+// search holds in memory take in the rows the copy's change log names since (none for the first),
+// or none are held (MARVO_BENCH_STATEMENTS=1: every search runs its statements).
 void BM_SalesKeystrokeAfterAnotherConnectionsWrite(benchmark::State& state) {
     auto& s = orders();
     const OrderSearch q = salesSearch(2, 0);
@@ -191,17 +195,55 @@ void BM_SalesKeystrokeAfterAnotherConnectionsWrite(benchmark::State& state) {
     }
     sqlite3_busy_timeout(other, 5000);
     sqlite3_exec(other, "CREATE TABLE IF NOT EXISTS bench_touch (n INTEGER)", nullptr, nullptr, nullptr);
+    const bool anOrder = state.range(0) == 1;
+    state.SetLabel(anOrder ? "an order" : "another table");
+    auto writer = std::make_unique<Sql>(other);
+    int sold = 2 * storedOrders;
     for (auto _ : state) {
         state.PauseTiming();
-        sqlite3_exec(other, "INSERT INTO bench_touch VALUES (1)", nullptr, nullptr, nullptr);
+        if (anOrder) {
+            const std::vector<OrderSnapshot> sale{orderOf(sold++)};
+            writer->transaction([&] { OrderDao::putAll(*writer, sale); });
+        } else {
+            sqlite3_exec(other, "INSERT INTO bench_touch VALUES (1)", nullptr, nullptr, nullptr);
+        }
         state.ResumeTiming();
         const auto [page, figures] = keystroke(*s.db, q);
         benchmark::DoNotOptimize(page);
         benchmark::DoNotOptimize(figures);
     }
+    writer.reset();  // its statements first
     sqlite3_close(other);
 }
-BENCHMARK(BM_SalesKeystrokeAfterAnotherConnectionsWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SalesKeystrokeAfterAnotherConnectionsWrite)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
+
+// The first keystroke ("A-", no filter) of another opening of the file, as after the program's
+// start, with an order written since the last opening searched: its connection holds no rows yet,
+// and reads them whole, or (this build) takes the copy on disk and the rows logged since.
+void BM_SalesFirstSearchAfterOpening(benchmark::State& state) {
+    auto& s = orders();
+    const OrderSearch q = salesSearch(2, 0);
+    (void)keystroke(*s.db, q);
+    int sold = 3 * storedOrders;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Whatever the last opening left to write beside the file is written first.
+        QThreadPool::globalInstance()->waitForDone();
+        const std::vector<OrderSnapshot> sale{orderOf(sold++)};
+        runSync(s.db->write(TableNames(OrderDao::allTables()), [sale](Sql& sql) { OrderDao::putAll(sql, sale); }));
+        DatabaseOpenOptions options;
+        options.path = s.db->path();
+        std::unique_ptr<MarvoSqliteDatabase> opened = runSync(MarvoSqliteDatabase::open(true, options));
+        state.ResumeTiming();
+        const auto [page, figures] = keystroke(*opened, q);
+        benchmark::DoNotOptimize(page);
+        benchmark::DoNotOptimize(figures);
+        state.PauseTiming();
+        opened.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SalesFirstSearchAfterOpening)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same keystroke right after a sale stored on the store's own connection (its orders then
 // count one more): the rows held in memory follow it by reading that order's row again. Run last.

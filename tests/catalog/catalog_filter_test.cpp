@@ -398,6 +398,68 @@ TEST(CatalogFilter, filterColumnsReadAFewRowsAJobFindWhatAPlainStatementFinds) {
     }
 }
 
+// The price ranges' columns in memory are read from the products' kept rows, and for another
+// choice of shops made from them again: products whose price rows are one value in every shop
+// priced at all, two values, a value between two others, a row without a shop, a price in one shop
+// only, none at all; ranges in every shop and in each choice of shops
+// (one without any price, one priced for a single product), one choice after the other, then again
+// after writes that give a shop its first price and change a product's prices: the page, count
+// and figures are those of the same read by the statements.
+TEST(CatalogFilter, priceRangesInEveryChoiceOfShopsFindWhatTheStatementsFind) {
+    CatalogFixture f;
+    change(*f.t.db, QStringLiteral("product_shop_prices"),
+           QStringLiteral("delete from product_shop_prices;"
+                          "insert into product_shop_prices (product_id, shop_id, retail_price, supply_price, wholesale_price) values"
+                          " ('g1', 's1', 100, 60, 40), ('g1', 's2', 100, 60, 40), ('g1', 's9', 100, 60, 40),"
+                          " ('g2', 's1', 50, 30, null), ('g2', 's2', 70, 30, null), ('g2', 's9', 50, 30, null),"
+                          " ('g3', 's1', 10, 5, 8), ('g3', 's2', 30, 5, 8), ('g3', null, 20, 5, 8),"
+                          " ('sc', 's2', 30, 20, 15),"
+                          " ('x', 's1', 25, 0, 0), ('x', 's2', 25, 0, 0), ('x', 's9', 25, 0, 0);"));
+    using V = std::vector<QString>;
+    const struct {
+        const char* name;
+        std::optional<CatalogPriceRange> retail, supply, wholesale;
+    } ranges[] = {
+        {"retail 25-60", CatalogPriceRange{25, 60}, {}, {}},
+        {"retail 100", CatalogPriceRange{100, 100}, {}, {}},
+        {"retail 15-25, between two others", CatalogPriceRange{15, 25}, {}, {}},
+        {"retail up to 20", CatalogPriceRange{{}, 20}, {}, {}},
+        {"supply up to 10 (none at 0)", {}, CatalogPriceRange{{}, 10}, {}},
+        {"wholesale 0-10 (some without one)", {}, {}, CatalogPriceRange{0, 10}},
+        {"retail 20-100 and supply 1-60", CatalogPriceRange{20, 100}, CatalogPriceRange{1, 60}, {}},
+    };
+    // (A choice of shops first: each price there is then read along with the same price in every
+    // shop; the next choices are made of that.)
+    const V choices[] = {{"s2"}, {}, {"s1"}, {"s1", "s2"}, {"s9"}, {"s4"}, {"s2", "s4"}};
+    const auto compareAll = [&](const char* round) {
+        SCOPED_TRACE(round);
+        for (const auto& shops : choices) {
+            for (const auto& r : ranges) {
+                SCOPED_TRACE(QStringLiteral("%1 in %2").arg(QLatin1String(r.name), shops.empty() ? QStringLiteral("every shop") : QStringList(shops.begin(), shops.end()).join(u',')).toStdString());
+                CatalogSearchFilter filter;
+                filter.retailPrice = r.retail;
+                filter.supplyPrice = r.supply;
+                filter.wholesalePrice = r.wholesale;
+                filter.shopIds = shops;
+                const CatalogPageResult page = runSync(f.repo.getProducts(filter));
+                const auto [plainPage, plainFigures] = readUnnarrowed(*f.t.db, filter);
+                std::vector<QString> plainIds;
+                for (const auto& p : plainPage.products) plainIds.push_back(p.product().id);
+                EXPECT_EQ(idsOf(page), plainIds);
+                EXPECT_EQ(page.count, plainPage.count);
+                EXPECT_EQ(runSync(f.repo.getStatistics(filter)), plainFigures);
+            }
+        }
+    };
+    compareAll("as stored");
+    // A shop priced for the first time (for one product), and a product's prices made one value.
+    change(*f.t.db, QStringLiteral("product_shop_prices"),
+           QStringLiteral("insert into product_shop_prices (product_id, shop_id, retail_price, supply_price) values ('sc', 's4', 45, 9);"
+                          "update product_shop_prices set retail_price = 50 where product_id = 'g2';"
+                          "delete from product_shop_prices where product_id = 'x' and shop_id = 's9';"));
+    compareAll("after writes to the prices");
+}
+
 TEST(CatalogFilter, thePanelPicksSkusUnitsTheFreePriceAndDeliveryStates) {
     Localization::initialize(QStringLiteral("en"));
     CatalogUi ui;

@@ -74,6 +74,8 @@ std::vector<Column> columns() {
         {"wholesale_max", lowest("wholesale_price", "desc")},
         {"promo_min", lowest("promo_price", "asc")},
         {"promo_max", lowest("promo_price", "desc")},
+        {"price_rows", QStringLiteral("(select count(*) from product_shop_prices r where r.product_id = p.id)")},
+        {"price_shops", QStringLiteral("(select count(r.shop_id) from product_shop_prices r where r.product_id = p.id)")},
     };
 }
 
@@ -1561,6 +1563,33 @@ TEST(CatalogKeptSums, aKeptFileBehindTheStoreIsMadeAgain) {
         runSync(client.getProducts(activeTabRequest()));
         EXPECT_EQ(lines(differences(*t.db)), "") << c.what;
     }
+}
+
+// Kept rows of an earlier layout (without the price rows' counts a price range now reads) are made
+// again before a read takes them: a price range then lists what the statements list.
+TEST(CatalogKeptSums, keptRowsOfAnEarlierLayoutAreMadeAgain) {
+    TempDatabase t;
+    fillStore(t);
+    runSync(t.db->read([](Sql& sql) { catalog_kept_sums::ensure(sql); }));
+    runSync(t.db->write({}, [](Sql& sql) {
+        catalog_kept_sums::attach(sql);
+        sql.execScript(QStringLiteral("ALTER TABLE kept.catalog_product_sums DROP COLUMN price_shops;"
+                                      "ALTER TABLE kept.catalog_product_sums DROP COLUMN price_rows;"));
+    }));
+    CatalogProductsDbClient client(*t.db, t.db->dao<ProductSearchDao>());
+    CatalogDbRequest ranged = activeTabRequest();
+    ranged.filter.productQuantityTab = ProductQuantityTab::all;
+    ranged.filter.retailPrice = CatalogPriceRange{0, 3};
+    const CatalogDbPage page = runSync(client.getProducts(ranged));
+    runSync(client.getProducts(activeTabRequest()));  // (which waits for the making's end)
+    EXPECT_EQ(lines(differences(*t.db)), "");
+    const CatalogDbPage again = runSync(client.getProducts(ranged));
+    const qint64 plain = std::get<qint64>(t.scalar(QStringLiteral(
+        "select count(*) from products p where p.is_visible = 1 and exists (select 1 from product_shop_prices r where"
+        " r.product_id = p.id and coalesce(r.retail_price, 0) between 0 and 3)")));
+    EXPECT_EQ(page.count, plain);
+    EXPECT_EQ(again.count, plain);
+    EXPECT_GT(plain, 0);
 }
 
 }  // namespace

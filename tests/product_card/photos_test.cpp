@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QTimer>
 
 #include "core/services/localization/localization.h"
 #include "features/product_card/domain/photo_rules.h"
@@ -21,6 +22,22 @@ QString imageFile(CardFixture& f, const QString& name, QSize size = {40, 30}, co
     image.fill(Qt::darkCyan);
     EXPECT_TRUE(image.save(path, kind)) << path.toStdString();
     return path;
+}
+
+// A picture with detail in it (its coded data then fills most of the file), of the given kind.
+QString patternedFile(CardFixture& f, const QString& name, QSize size, const char* kind) {
+    const QString path = f.t.folders.documents() + QLatin1Char('/') + name;
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(x * 7 ^ y * 3, x + y, (x * y) & 255));
+    EXPECT_TRUE(image.save(path, kind)) << path.toStdString();
+    return path;
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
 }
 
 QString textFile(CardFixture& f, const QString& name, const QByteArray& content) {
@@ -80,7 +97,7 @@ struct PhotoController {
     }
 };
 
-TEST(ProductCardPhotoRules, aFileIsTakenOnlyAsAJpegOrPngOfItsOwnKindWithinTheLimits) {
+TEST(ProductCardPhotoRules, aFileIsTakenOnlyAsAWholeJpegOrPngOfItsOwnKindWithinTheLimits) {
     CardFixture f;
     const QString padded = imageFile(f, s("padded.png"));
     {
@@ -88,6 +105,8 @@ TEST(ProductCardPhotoRules, aFileIsTakenOnlyAsAJpegOrPngOfItsOwnKindWithinTheLim
         ASSERT_TRUE(file.open(QIODevice::Append));
         ASSERT_TRUE(file.resize(maxPhotoBytes + 1));  // a valid picture with 10 MB of tail
     }
+    const QByteArray png = bytesOf(patternedFile(f, s("detail.png"), {400, 300}, "PNG"));
+    const QByteArray jpeg = bytesOf(patternedFile(f, s("detail.jpg"), {400, 300}, "JPG"));
     const struct {
         const char* what;
         QString path;
@@ -104,6 +123,15 @@ TEST(ProductCardPhotoRules, aFileIsTakenOnlyAsAJpegOrPngOfItsOwnKindWithinTheLim
         {"a real bitmap", imageFile(f, s("bitmap.bmp"), {40, 30}, "BMP"), PhotoFileCheck::notAnImage},
         {"text named .png", textFile(f, s("notes.png"), "not a picture"), PhotoFileCheck::notAnImage},
         {"a PNG signature and nothing more", textFile(f, s("cut.png"), "\x89PNG\r\n\x1a\n"), PhotoFileCheck::notAnImage},
+        {"a PNG with detail", textFile(f, s("whole.png"), png), PhotoFileCheck::accepted},
+        {"a PNG cut in its pixels", textFile(f, s("half.png"), png.left(png.size() / 2)), PhotoFileCheck::notAnImage},
+        {"a PNG cut in its closing chunk", textFile(f, s("end.png"), png.chopped(3)), PhotoFileCheck::notAnImage},
+        {"a PNG without its closing chunk", textFile(f, s("no-end.png"), png.chopped(12)), PhotoFileCheck::notAnImage},
+        {"a JPEG with detail", textFile(f, s("whole.jpg"), jpeg), PhotoFileCheck::accepted},
+        {"a JPEG cut in its pixels", textFile(f, s("half.jpg"), jpeg.left(jpeg.size() / 2)), PhotoFileCheck::notAnImage},
+        {"a JPEG without its end marker", textFile(f, s("no-end.jpg"), jpeg.chopped(2)), PhotoFileCheck::notAnImage},
+        {"a JPEG with bytes after its end marker", textFile(f, s("tail.jpg"), jpeg + QByteArray(64, '\0')), PhotoFileCheck::accepted},
+        {"a JPEG cut in its headers", textFile(f, s("head.jpg"), jpeg.left(100)), PhotoFileCheck::notAnImage},
         {"a file that is not there", f.t.folders.documents() + s("/gone.png"), PhotoFileCheck::unreadable},
         {"a folder", f.t.folders.documents(), PhotoFileCheck::unreadable},
     };
@@ -116,6 +144,29 @@ TEST(ProductCardPhotoRules, aThumbnailIsDecodedAtItsOwnWidthAndNothingForARefuse
     EXPECT_EQ(readPhotoThumbnail(imageFile(f, s("small.png"), {50, 20})).size(), QSize(50, 20));  // never scaled up
     EXPECT_TRUE(readPhotoThumbnail(imageFile(f, s("huge.png"), {maxPhotoSide + 1, 2})).isNull());
     EXPECT_TRUE(readPhotoThumbnail(textFile(f, s("notes.png"), "text")).isNull());
+    const QByteArray png = bytesOf(patternedFile(f, s("detail.png"), {400, 300}, "PNG"));
+    EXPECT_TRUE(readPhotoThumbnail(textFile(f, s("half.png"), png.left(png.size() / 2))).isNull());
+}
+
+// The largest picture the limits allow, picked offline (nothing uploads): it comes in once its
+// check has decoded it whole, and the window's thread goes on meanwhile (a timer on it fires
+// between the pick and the photo's arrival).
+TEST(CreateProductPhotos, theLargestPictureIsDecodedOffTheWindowsThread) {
+    PhotoController c(false);
+    const QString largest = imageFile(c.f, s("largest.png"), {maxPhotoSide, maxPhotoSide});
+    int turns = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] { ++turns; });
+    turn.start();
+    c.bloc->add(CreateProductPhotosPicked{{largest}});
+    const int turnsBeforeTheAnswer = c.photos().empty() ? turns : -1;
+    ASSERT_TRUE(waitUntil([&] { return c.photos().size() == 1; }, 60000));
+    const int turnsUntilItCameIn = turns;
+    turn.stop();
+    EXPECT_EQ(turnsBeforeTheAnswer, 0) << "the photo came in within the pick: its check held the window's thread";
+    EXPECT_GT(turnsUntilItCameIn, 0) << "the window's thread was held while the picture was decoded";
+    EXPECT_TRUE(c.refusals.empty());
 }
 
 // Online: picked files come in name order (letter case aside), numbered on from one pick to the
@@ -185,8 +236,7 @@ TEST(CreateProductPhotos, removingMovingAndChoosingKeepOneMainPhoto) {
     EXPECT_EQ(c.mainCount(), 1);
 
     c.bloc->add(CreateProductPhotoReplaced{s("photo_1"), imageFile(c.f, s("other.png"))});
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(c.photos()[1].localPath.endsWith(s("/other.png")));
+    EXPECT_TRUE(waitUntil([&] { return c.photos()[1].localPath.endsWith(s("/other.png")); }));
     EXPECT_EQ(c.photos()[1].id, s("photo_1"));
 
     for (const char* id : {"photo_2", "photo_1", "photo_0"}) c.bloc->add(CreateProductPhotoRemoved{s(id)});

@@ -1,10 +1,15 @@
 // The sales history's search answered from the search's copy of the rows held in memory
 // (OrderKeptRows) against the same search run by its statements on the same connection and the
 // same view: every text with every filter and tab, the count, three pages and every figure, after
-// new orders, edits, deletes and rows written by hand on the store's connection, and after writes
-// the held copy did not see being made (another connection's, the other reading connection's view).
+// new orders, edits, deletes and rows written by hand on the store's connection, after writes the
+// held copy did not see being made (another connection's, the other reading connection's view),
+// which it takes in from the copy's change log, and at another opening of the file, which starts
+// from the held rows' copy on disk.
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QThreadPool>
 
 #include <sqlite3.h>
 
@@ -122,11 +127,14 @@ struct Compared {
     QStringList differ;  // the searches whose answers differ
     int searches = 0;
     int wholeReads = 0;  // of the held rows, after the searches
+    bool fromDisk = false;  // the held rows started from their copy on disk
     std::size_t held = 0;
 };
 
-// Every search (every `stride`-th from `from`) answered both ways in one view of `kind`'s connection.
-Compared compare(SalesRig& rig, DbJobKind kind, std::size_t stride = 1, std::size_t from = 0) {
+// Every search (every `stride`-th from `from`) answered both ways in one view of `kind`'s
+// connection to `db` (the rig's own when none).
+Compared compare(SalesRig& rig, DbJobKind kind, std::size_t stride = 1, std::size_t from = 0, MarvoSqliteDatabase* db = nullptr) {
+    if (!db) db = rig.f.t.db.get();
     const auto searches = everySearch(rig);
     auto body = [searches, stride, from](Sql& sql) {
         return sql.readTransaction([&] {
@@ -147,12 +155,13 @@ Compared compare(SalesRig& rig, DbJobKind kind, std::size_t stride = 1, std::siz
             }
             const OrderKeptRows& rows = OrderKeptRows::of(sql);
             c.wholeReads = rows.wholeReads();
+            c.fromDisk = rows.readFromDisk();
             c.held = rows.usable() ? rows.rows() : 0;
             return c;
         });
     };
-    if (kind == DbJobKind::readAside) return runSync(rig.f.t.db->readAside(body));
-    return runSync(rig.f.t.db->read(body));
+    if (kind == DbJobKind::readAside) return runSync(db->readAside(body));
+    return runSync(db->read(body));
 }
 
 void expectSame(const Compared& c) {
@@ -218,9 +227,19 @@ TEST(SalesKeptRows, everyTextFilterAndTabAnswersAsTheStatementsThroughEveryKindO
         SCOPED_TRACE("after another connection's writes");
         const Compared c = compare(rig, DbJobKind::read, 3);
         expectSame(c);
-        EXPECT_GT(c.wholeReads, wholeReadsAtFirst);
+        EXPECT_EQ(c.wholeReads, wholeReadsAtFirst) << "the rows it wrote are in the log: only they are read again";
     }
-    // The copy made anew on this connection (its triggers gone) is read again whole.
+    // Changes the log no longer holds (pruned, here by hand) leave the held rows to be read whole.
+    sales.write();
+    writeFromAnotherConnection(rig, "UPDATE orders SET total_price = 3.25 WHERE id = (SELECT max(id) FROM orders);"
+                                    "DELETE FROM order_search_rows_log;");
+    {
+        SCOPED_TRACE("after changes pruned from the log");
+        const Compared c = compare(rig, DbJobKind::read, 5, 2);
+        expectSame(c);
+        EXPECT_EQ(c.wholeReads, wholeReadsAtFirst + 1);
+    }
+    // The copy made anew on this connection (with another log) is read again whole.
     runSync(rig.f.t.db->write(TableNames(OrderDao::allTables()), [](Sql& sql) {
         sql.exec(q("DROP TABLE order_search_rows"));
     }));
@@ -228,7 +247,99 @@ TEST(SalesKeptRows, everyTextFilterAndTabAnswersAsTheStatementsThroughEveryKindO
     for (int n = 0; n < 4; ++n) sales.write();
     {
         SCOPED_TRACE("after the copy was made anew");
-        expectSame(compare(rig, DbJobKind::read, 5, 1));
+        const Compared c = compare(rig, DbJobKind::read, 5, 1);
+        expectSame(c);
+        EXPECT_EQ(c.wholeReads, wholeReadsAtFirst + 2);
+    }
+}
+
+// The held rows are written to disk after a whole read: another opening of the file starts from
+// that copy and reads again only the rows the log names since (the store's writes and another
+// connection's), on either connection, and answers as the statements do.
+TEST(SalesKeptRows, anotherOpeningStartsFromTheCopyOnDiskAndTheChangesSince) {
+    TimeZone zone;
+    SalesRig rig;
+    RandomSales sales{rig};
+    for (int n = 0; n < 50; ++n) sales.newOrder();
+    keepTheSearchTables(rig);
+    expectSame(compare(rig, DbJobKind::read, 9));
+    QThreadPool::globalInstance()->waitForDone();  // the copy on disk written
+    ASSERT_TRUE(QFile::exists(rig.f.t.db->path() + q("-history-rows")));
+    for (int n = 0; n < 8; ++n) sales.write();
+    writeFromAnotherConnection(rig, "UPDATE orders SET customer_name_lower = 'dilnoza', total_price = 21.75 WHERE id = "
+                                    "(SELECT min(id) FROM orders);");
+    DatabaseOpenOptions options;
+    options.path = rig.f.t.db->path();
+    const std::unique_ptr<MarvoSqliteDatabase> again = runSync(MarvoSqliteDatabase::open(true, options));
+    for (const DbJobKind kind : {DbJobKind::read, DbJobKind::readAside}) {
+        SCOPED_TRACE(kind == DbJobKind::read ? "the main connection" : "the reading connection beside it");
+        const Compared c = compare(rig, kind, 4, kind == DbJobKind::read ? 0 : 1, again.get());
+        expectSame(c);
+        EXPECT_TRUE(c.fromDisk);
+        EXPECT_EQ(c.wholeReads, 0);
+    }
+}
+
+// A copy on disk that no longer tells the rows is not taken: the first search of another opening
+// reads them whole, and answers as the statements do.
+TEST(SalesKeptRows, aCopyOnDiskThatNoLongerTellsTheRowsIsNotTaken) {
+    const auto rewrite = [](const QString& path, const std::function<void(QByteArray&)>& change) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        change(bytes);
+        ASSERT_TRUE(file.resize(0));
+        ASSERT_TRUE(file.seek(0));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    const struct {
+        const char* what;
+        std::function<void(SalesRig&, const QString& copy)> meanwhile;
+    } cases[] = {
+        {"the copy of the rows made anew, its new log past the old one's end", [](SalesRig& rig, const QString&) {
+             runSync(rig.f.t.db->write(TableNames(OrderDao::allTables()), [](Sql& sql) { sql.exec(q("DROP TABLE order_search_rows")); }));
+             keepTheSearchTables(rig);
+             // Every total changed by the new log's first changes, then more changes than the old log had.
+             std::string writes = "UPDATE orders SET total_price = coalesce(total_price, 0) + 100;";
+             for (int n = 0; n < 400; ++n)
+                 writes += "UPDATE orders SET park_status = 'p" + std::to_string(n) + "' WHERE id = 'O" + std::to_string(n % 2) + "';";
+             writeFromAnotherConnection(rig, writes.c_str());
+         }},
+        {"the changes since pruned from the log", [](SalesRig& rig, const QString&) {
+             writeFromAnotherConnection(rig, "UPDATE orders SET total_price = 3.25 WHERE id = (SELECT max(id) FROM orders);"
+                                             "DELETE FROM order_search_rows_log;");
+         }},
+        {"the file cut short", [&](SalesRig&, const QString& copy) { rewrite(copy, [](QByteArray& b) { b.chop(b.size() / 3); }); }},
+        {"a byte of it changed", [&](SalesRig&, const QString& copy) { rewrite(copy, [](QByteArray& b) { b[b.size() / 2] ^= 0x5a; }); }},
+        {"the orders wiped, then sold again", [](SalesRig& rig, const QString& copy) {
+             (void)runSync(rig.orders.clear());
+             EXPECT_FALSE(QFile::exists(copy)) << "the wipe leaves the customers' names on disk";
+             RandomSales more{rig};
+             for (int n = 0; n < 20; ++n) more.newOrder();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TimeZone zone;
+        SalesRig rig;
+        RandomSales sales{rig};
+        for (int n = 0; n < 30; ++n) sales.newOrder();
+        keepTheSearchTables(rig);
+        // The copy on disk then follows some changes of the log (one to every order).
+        writeFromAnotherConnection(rig, "UPDATE orders SET total_price = coalesce(total_price, 0) + 1;");
+        expectSame(compare(rig, DbJobKind::read, 97));
+        QThreadPool::globalInstance()->waitForDone();
+        const QString copy = rig.f.t.db->path() + q("-history-rows");
+        ASSERT_TRUE(QFile::exists(copy));
+        c.meanwhile(rig, copy);
+        for (int n = 0; n < 3; ++n) sales.write();
+        DatabaseOpenOptions options;
+        options.path = rig.f.t.db->path();
+        const std::unique_ptr<MarvoSqliteDatabase> again = runSync(MarvoSqliteDatabase::open(true, options));
+        const Compared answered = compare(rig, DbJobKind::read, 11, 3, again.get());
+        expectSame(answered);
+        EXPECT_FALSE(answered.fromDisk);
+        EXPECT_EQ(answered.wholeReads, 1);
     }
 }
 

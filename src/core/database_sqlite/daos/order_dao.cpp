@@ -2232,11 +2232,15 @@ QCoro::Task<> OrderDao::deleteById(QString orderId) {
     co_await task;
 }
 
+// The sales history's copy of the orders on disk goes with them (it holds their customers' names).
 QCoro::Task<int> OrderDao::clear() {
-    return _db.write(allTables(), [](Sql& sql) {
+    auto wipe = _db.write(allTables(), [](Sql& sql) {
         for (const auto& table : ownedTables()) sql.exec(QStringLiteral("DELETE FROM \"%1\"").arg(table));
         return sql.exec(QStringLiteral("DELETE FROM orders"));
     });
+    const int removed = co_await std::move(wipe);
+    OrderKeptRows::dropDiskCopy(_db.path());
+    co_return removed;
 }
 
 QCoro::Task<> OrderDao::clearExcept(QSet<QString> keep) {
@@ -2253,6 +2257,7 @@ QCoro::Task<> OrderDao::clearExcept(QSet<QString> keep) {
         OrderDao::deleteByIds(sql, doomed);
     });
     co_await task;
+    OrderKeptRows::dropDiskCopy(_db.path());
 }
 
 // --- Moving unsent orders onto a new cash shift ---

@@ -44,7 +44,11 @@ const QString rowSelect = QStringLiteral(
     "coalesce(o.deleted, 0) = 0, coalesce(o.deleted, 0) = 0 and o.detail_order_id is not null, "
     "o.line_sold, o.line_returned, o.payment_sums, o.payment_type_ids, o.seller_ids FROM order_search_rows o");
 
-const char* const triggerNames[] = {"order_kept_rows_insert", "order_kept_rows_update", "order_kept_rows_delete"};
+// A follow-up reads again at most this many changes (or a fifth of the rows held, when more):
+// past that a whole read costs about as much.
+constexpr qint64 mostChangesFollowed = 20000;
+// The copy on disk is written again after a follow-up that leaves it this many changes behind.
+constexpr qint64 changesBetweenSaves = 20000;
 
 // The bytes of a cell as SQLite gives a value as text; none for null.
 std::optional<QByteArray> textOf(const marvo::Query& q, int column) {
@@ -111,61 +115,47 @@ void OrderKeptRows::forget() {
 
 bool OrderKeptRows::follow(Sql& sql, bool wholeAgain) {
     if (_gaveUp && !wholeAgain) return false;
-    const auto whole = [&](const QString& text) {
-        const auto v = sql.scalar(text);
-        return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : qint64(-1);
-    };
-    // Another connection's commit moves data_version; a copy made again (on any connection) has
-    // another root page, and on this one has lost the temporary triggers with it.
-    const qint64 version = (whole(QStringLiteral("PRAGMA data_version")) << 32) ^
-                           whole(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'order_search_rows'"));
-    // A connection that only reads (query_only) writes nothing for the triggers to note.
-    const bool readsOnly = whole(QStringLiteral("PRAGMA query_only")) == 1;
-    const bool armed = readsOnly ||
-                       whole(QStringLiteral("SELECT count(*) FROM sqlite_temp_master WHERE type = 'trigger' AND name IN "
-                                            "('order_kept_rows_insert', 'order_kept_rows_update', 'order_kept_rows_delete')")) ==
-                           qint64(std::size(triggerNames));
-    if (!_stale && armed && version == _version && _garbage <= _texts.size() / 2 + _keys.size() / 2 + 4096) {
-        if (readsOnly) return true;
-        std::vector<qint64> changed;
-        marvo::Query q = sql.query(QStringLiteral("SELECT row FROM temp.order_kept_rows_changed ORDER BY row"));
-        while (q.next()) changed.push_back(q.cell(0).integer);
-        if (changed.empty()) return true;
-        readRows(sql, &changed);
-        sql.exec(QStringLiteral("DELETE FROM temp.order_kept_rows_changed"));
-        if (!_stale && _usable) return true;
+    const order_search_text::CopyLog log = order_search_text::copyLogOf(sql);
+    // A connection's first search takes the copy on disk, when it is of this log, as its start.
+    if (!_diskTried && _wholeReads == 0) {
+        _diskTried = true;
+        if (loadFromDisk(sql, log)) _fromDisk = true;
+    }
+    if (!_stale && _usable && log.token == _token && _garbage <= _texts.size() / 2 + _keys.size() / 2 + 4096) {
+        if (log.end == _seq) return true;
+        if (catchUp(sql, log)) {
+            if (_seq - _savedSeq >= changesBetweenSaves) saveToDisk(sql);
+            return true;
+        }
     }
     const int reads = _wholeReads;
     if (!wholeAgain && reads > 0) {
         forget();
         _wholeReads = reads;
+        _diskTried = true;
         _gaveUp = true;
         return false;
     }
     forget();
     _wholeReads = reads + 1;
-    if (!readsOnly) {
-        // The triggers never meet a conflict: an outer statement's conflict clause (an upsert's, an
-        // INSERT OR REPLACE's) would override the trigger's own.
-        sql.execScript(QStringLiteral(
-            "CREATE TEMP TABLE IF NOT EXISTS order_kept_rows_changed (row INTEGER PRIMARY KEY);"
-            " DELETE FROM temp.order_kept_rows_changed;"
-            " CREATE TEMP TRIGGER IF NOT EXISTS order_kept_rows_insert AFTER INSERT ON main.order_search_rows BEGIN"
-            " INSERT INTO order_kept_rows_changed (row) SELECT NEW.rowid WHERE NOT EXISTS"
-            " (SELECT 1 FROM order_kept_rows_changed WHERE row = NEW.rowid); END;"
-            " CREATE TEMP TRIGGER IF NOT EXISTS order_kept_rows_update AFTER UPDATE ON main.order_search_rows BEGIN"
-            " INSERT INTO order_kept_rows_changed (row) SELECT OLD.rowid WHERE NOT EXISTS"
-            " (SELECT 1 FROM order_kept_rows_changed WHERE row = OLD.rowid);"
-            " INSERT INTO order_kept_rows_changed (row) SELECT NEW.rowid WHERE NOT EXISTS"
-            " (SELECT 1 FROM order_kept_rows_changed WHERE row = NEW.rowid); END;"
-            " CREATE TEMP TRIGGER IF NOT EXISTS order_kept_rows_delete AFTER DELETE ON main.order_search_rows BEGIN"
-            " INSERT INTO order_kept_rows_changed (row) SELECT OLD.rowid WHERE NOT EXISTS"
-            " (SELECT 1 FROM order_kept_rows_changed WHERE row = OLD.rowid); END;"));
-    }
+    _diskTried = true;
     readRows(sql, nullptr);
-    _version = version;
+    _token = log.token;
+    _seq = log.end;
     // (Rows it cannot hold leave every search to the statements, and are read again next time.)
     _stale = !_usable;
+    if (_usable) saveToDisk(sql);
+    return true;
+}
+
+bool OrderKeptRows::catchUp(Sql& sql, const order_search_text::CopyLog& log) {
+    // Every change after the one held must still be in the log (none pruned), and not too many.
+    if (log.end < _seq || log.first == 0 || log.first > _seq + 1) return false;
+    if (log.end - _seq > std::max<qint64>(mostChangesFollowed, qint64(_rowids.size()) / 5)) return false;
+    const std::vector<qint64> changed = order_search_text::rowsLoggedAfter(sql, _seq);
+    if (!changed.empty()) readRows(sql, &changed);
+    if (_stale || !_usable) return false;
+    _seq = log.end;
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/order_dao_search_text.h"
 
 namespace marvo {
 
@@ -20,13 +21,16 @@ class Sql;
 // The sales history's search over the search's copy of the orders' rows (order_search_rows, see
 // order_dao_search_text.h) held in memory, so that a keystroke that matches tens of thousands of
 // orders is tested, counted, paged and summed without a statement per pass:
-//   - Held by the connection that reads it (Sql::keptState), read whole at its first search there,
-//     inside that search's read. It follows the copy through temporary triggers of that connection,
-//     which note every row of the copy written on it; the next search reads those rows again (a
-//     connection that only reads needs none). When another connection wrote to the file (PRAGMA
-//     data_version: the main connection's writes, for the reading connections beside it), or the
-//     copy was made again (another root page; its temporary triggers go with it), everything is
-//     read again whole.
+//   - Held by the connection that reads it (Sql::keptState). It follows the copy through the copy's
+//     change log (order_search_text::copyLogOf), which every connection's writes fill: each search
+//     first reads again the rows logged since the last one it took in, whoever wrote them. It is
+//     read again whole only when the log no longer holds every change since (pruned, or made again
+//     with the copy: another token).
+//   - Kept on disk beside the database file (its name and "-history-rows") after each whole read,
+//     so that the first search of a connection (after the program's start) reads that copy and the
+//     rows logged since it was written rather than every row; a copy of another log, of a
+//     change the log no longer holds, or that does not hold together is not used. Wiping the
+//     orders removes it.
 //   - The three searched names are kept lower case, as the copy holds them, one order after the
 //     other in one block of text, so that a typed text is looked for in one pass over the block.
 //     What a row says of itself alone (listed at all, deleted, fiscalised, its origin...) is worked
@@ -47,11 +51,13 @@ public:
     // The copy of the connection, brought up to date with what `sql` sees. Inside a read
     // transaction of `sql`, with the search's copy of the rows in place.
     [[nodiscard]] static OrderKeptRows& of(Sql& sql);
-    // The same, but only while it needs no whole read besides its first: none once another
-    // connection has written since (what it holds is let go, and it answers none from then on).
-    // For a reading connection beside the main one, whose every search after a write of the main
-    // connection would read the rows whole again, where the main connection follows its own writes.
+    // The same, but only while it needs no whole read besides its first: none once it would read
+    // the rows whole again (what it holds is let go, and it answers none from then on). For a
+    // reading connection beside the main one, which then leaves such searches to the main one.
     [[nodiscard]] static OrderKeptRows* ifCurrent(Sql& sql);
+    // Removes the copy on disk of the database file of `sql` (none for one in memory), and any
+    // being written now, for the orders it holds are being wiped.
+    static void dropDiskCopy(const QString& databaseFile);
 
     // A payment name's sums over one part of a search, and the order that first uses it down the list.
     struct NamedSums {
@@ -88,6 +94,8 @@ public:
     [[nodiscard]] bool usable() const { return _usable; }
     // Whole reads so far (to tell a follow-up from a read made again).
     [[nodiscard]] int wholeReads() const { return _wholeReads; }
+    // Whether what it holds came from the copy on disk (and the changes logged since).
+    [[nodiscard]] bool readFromDisk() const { return _fromDisk; }
 
 private:
     struct Dict {
@@ -106,7 +114,16 @@ private:
 
     // False (nothing read) when it would read whole again and `wholeAgain` is false.
     bool follow(Sql& sql, bool wholeAgain = true);
+    // Reads again the rows the log holds since what it holds; false when it cannot (a whole read is due).
+    bool catchUp(Sql& sql, const order_search_text::CopyLog& log);
     void forget();
+    // The copy on disk, written after a whole read (by a thread of the pool), and read back in
+    // place of a connection's first whole read when it belongs to the log `log` and the log still
+    // holds every change since.
+    void saveToDisk(Sql& sql);
+    [[nodiscard]] bool loadFromDisk(Sql& sql, const order_search_text::CopyLog& log);
+    [[nodiscard]] QByteArray serialized() const;
+    [[nodiscard]] bool deserialize(const QByteArray& bytes);
     void readRows(Sql& sql, const std::vector<qint64>* only);
     void rank();
     void place(std::uint32_t slot);
@@ -120,7 +137,11 @@ private:
     [[nodiscard]] PartSums sumsOf(Acc& acc) const;
     [[nodiscard]] QByteArray idOf(std::uint32_t slot) const;
 
-    qint64 _version = -1;
+    QString _token;     // of the log it follows
+    qint64 _seq = 0;    // the last change of the log it holds
+    qint64 _savedSeq = -1;  // that of its copy on disk
+    bool _diskTried = false;
+    bool _fromDisk = false;
     bool _stale = true;
     bool _usable = true;
     bool _gaveUp = false;

@@ -250,6 +250,44 @@ QString childTriggers(const char* name, const char* table, QString (*setOf)(cons
            QStringLiteral(" BEGIN\n") + update(oldId) + QStringLiteral("END;\n");
 }
 
+// The copy's change log: a row for every write that adds, changes or removes a row of the copy,
+// whichever connection makes it, numbered in the order of the writes (`seq`), so that a reader
+// that holds the copy's rows (OrderKeptRows) reads again only the rows logged since it last read.
+// (A write is logged even when the last row logged names the same row: a reader may have taken
+// that one in before this write. A bulk write of orders works their sets out once, deferSets(),
+// so an order stored costs two or three rows.) The token names this log: it is drawn again
+// whenever the log is made (with the copy, or for a copy of an earlier build), and a reader that
+// held another token reads the copy whole. The log keeps its last logKept rows (the prune trigger).
+constexpr qint64 logKept = 100000;
+const char* const logTriggers[] = {"order_search_rows_log_insert", "order_search_rows_log_update",
+                                   "order_search_rows_log_delete", "order_search_rows_log_prune"};
+
+QString logged(const char* row) {
+    return QStringLiteral("INSERT INTO order_search_rows_log (row) VALUES (%1);\n").arg(QLatin1String(row));
+}
+
+QString logScript() {
+    QString s;
+    for (const char* name : logTriggers) s += QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name) + QStringLiteral(";\n");
+    s += QStringLiteral(
+        "DROP TABLE IF EXISTS order_search_rows_log;\n"
+        "CREATE TABLE order_search_rows_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, row INTEGER NOT NULL);\n"
+        "DROP TABLE IF EXISTS order_search_rows_token;\n"
+        "CREATE TABLE order_search_rows_token (token TEXT NOT NULL);\n"
+        "INSERT INTO order_search_rows_token (token) VALUES (lower(hex(randomblob(16))));\n");
+    s += QStringLiteral("CREATE TRIGGER order_search_rows_log_insert AFTER INSERT ON order_search_rows BEGIN\n") +
+         logged("NEW.rowid") + QStringLiteral("END;\n");
+    s += QStringLiteral("CREATE TRIGGER order_search_rows_log_update AFTER UPDATE ON order_search_rows BEGIN\n") +
+         logged("OLD.rowid") + QStringLiteral("INSERT INTO order_search_rows_log (row) SELECT NEW.rowid WHERE NEW.rowid IS NOT OLD.rowid;\n") +
+         QStringLiteral("END;\n");
+    s += QStringLiteral("CREATE TRIGGER order_search_rows_log_delete AFTER DELETE ON order_search_rows BEGIN\n") +
+         logged("OLD.rowid") + QStringLiteral("END;\n");
+    s += QStringLiteral("CREATE TRIGGER order_search_rows_log_prune AFTER INSERT ON order_search_rows_log WHEN NEW.seq % 4096 = 0 "
+                        "BEGIN\nDELETE FROM order_search_rows_log WHERE seq <= NEW.seq - %1;\nEND;\n")
+             .arg(logKept);
+    return s;
+}
+
 QString script() {
     QString s = QStringLiteral(
         "CREATE VIRTUAL TABLE IF NOT EXISTS order_search_text USING fts5(order_number_lower, customer_name_lower, "
@@ -290,7 +328,7 @@ QString script() {
     s += childTriggers("payment_types", "order_payment_company_payment_types", paymentTypesSet);
     s += childTriggers("items", "order_items", itemsSet);
     s += childTriggers("sellers", "order_item_sellers", sellersSet);
-    return s;
+    return s + logScript();
 }
 
 qint64 countOf(Sql& sql, const QString& text) {
@@ -320,16 +358,41 @@ bool dayIndexPresent(Sql& sql) {
     return countOf(sql, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'order_search_rows_day'")) == 1;
 }
 
+bool logPresent(Sql& sql) {
+    return countOf(sql, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('order_search_rows_log', "
+                                       "'order_search_rows_token', ") +
+                            quotedNames(std::begin(logTriggers), std::end(logTriggers)) + u')') ==
+           2 + qint64(std::size(logTriggers));
+}
+
 }  // namespace
 
-bool present(Sql& sql) { return presentButTheDays(sql) && dayIndexPresent(sql); }
+bool present(Sql& sql) { return presentButTheDays(sql) && dayIndexPresent(sql) && logPresent(sql); }
 
 void ensure(Sql& sql) {
     if (!presentButTheDays(sql)) {
         sql.transaction([&] { sql.execScript(script()); });
-    } else if (!dayIndexPresent(sql)) {
-        sql.transaction([&] { sql.exec(QLatin1String(dayIndexSql)); });
+        return;
     }
+    // A copy of an earlier build gets what it lacks alone.
+    if (!dayIndexPresent(sql)) sql.transaction([&] { sql.exec(QLatin1String(dayIndexSql)); });
+    if (!logPresent(sql)) sql.transaction([&] { sql.execScript(logScript()); });
+}
+
+CopyLog copyLogOf(Sql& sql) {
+    CopyLog log;
+    const auto token = sql.scalar(QStringLiteral("SELECT token FROM order_search_rows_token LIMIT 1"));
+    if (token && std::holds_alternative<QString>(*token)) log.token = std::get<QString>(*token);
+    log.end = countOf(sql, QStringLiteral("SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'order_search_rows_log'), 0)"));
+    log.first = countOf(sql, QStringLiteral("SELECT coalesce(min(seq), 0) FROM order_search_rows_log"));
+    return log;
+}
+
+std::vector<qint64> rowsLoggedAfter(Sql& sql, qint64 after) {
+    std::vector<qint64> rows;
+    Query q = sql.query(QStringLiteral("SELECT DISTINCT row FROM order_search_rows_log WHERE seq > ?1 ORDER BY row"), {after});
+    while (q.next()) rows.push_back(q.cell(0).integer);
+    return rows;
 }
 
 bool deferSets(Sql& sql, const QStringList& orderIds) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace marvo {
 
 class Sql;
@@ -59,11 +61,24 @@ namespace order_search_text {
 bool deferSets(Sql& sql, const QStringList& orderIds);
 void makeDeferredSets(Sql& sql, const QStringList& orderIds);
 
-// Makes the index, the copy and their triggers when any is missing, with an entry for every
-// stored order.
+// Makes the index, the copy, its change log and their triggers when any is missing, with an entry
+// for every stored order.
 void ensure(Sql& sql);
-// True when the index, the copy and every trigger are there.
+// True when the index, the copy, its change log and every trigger are there.
 [[nodiscard]] bool present(Sql& sql);
+
+// Where the copy's change log stands, as the connection sees it: the token drawn when the log was
+// made, the number of the last change ever logged (0 for none), and that of the first change it
+// still keeps (0 when it keeps none; the earlier ones are pruned). The numbers run on without a
+// gap, so end - n changes came after change n.
+struct CopyLog {
+    QString token;
+    qint64 end = 0;
+    qint64 first = 0;
+};
+[[nodiscard]] CopyLog copyLogOf(Sql& sql);
+// The rows of the copy that the changes after number `after` wrote, sorted, each once.
+[[nodiscard]] std::vector<qint64> rowsLoggedAfter(Sql& sql, qint64 after);
 // Reads a payment_sums text: per payment type name, its name as kept (escaped as in idSetSql();
 // equal names are equal bytes), the number of its payments and their amount.
 class PaymentSumsReader {

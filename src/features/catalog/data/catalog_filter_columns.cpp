@@ -51,6 +51,17 @@ const char* priceColumnOf(unsigned part) {
                                                                      : "wholesale_price";
 }
 
+constexpr unsigned pricesEverywhere = F::supplyPrices | F::retailPrices | F::wholesalePrices;
+// A price in every shop and the same price in the chosen shops.
+unsigned everywhereOf(unsigned part) { return part & pricesThere ? part >> 5 : part; }
+unsigned thereOf(unsigned part) { return part & pricesEverywhere ? part << 5 : part; }
+// The kept rows' columns of a price: "<kind>_min" and "<kind>_max".
+const char* keptPriceOf(unsigned part) {
+    return part == F::supplyPrices || part == F::supplyPricesThere   ? "supply"
+           : part == F::retailPrices || part == F::retailPricesThere ? "retail"
+                                                                     : "wholesale";
+}
+
 bool rangeApplies(const std::optional<CatalogPriceRange>& r) { return r && (r->min || r->max); }
 
 }  // namespace
@@ -216,6 +227,98 @@ void CatalogFilterColumns::readPrices(Sql& sql, unsigned parts, const QString& f
     }, there ? &_chosenShops : nullptr);
 }
 
+void CatalogFilterColumns::readPricesKept(Sql& sql, unsigned parts, const PriceRows& priceRows, std::size_t from,
+                                          std::optional<std::size_t> to) {
+    std::vector<unsigned> kinds;  // the prices in every shop read from the kept rows
+    QString select = QStringLiteral("SELECT k.rowid");
+    for (const unsigned part : priceParts)
+        if (parts & part & pricesEverywhere) {
+            kinds.push_back(part);
+            select += QStringLiteral(", k.%1_min, k.%1_max").arg(QLatin1String(keptPriceOf(part)));
+        }
+    if (!kinds.empty()) {
+        select += QStringLiteral(" FROM catalog_product_sums k WHERE k.rowid >= %1").arg(qulonglong(from));
+        if (to) select += QStringLiteral(" AND k.rowid < %1").arg(qulonglong(*to));
+        forEachRawRow(sql, select, nullptr, [&](sqlite3_stmt* stmt) {
+            const qint64 row = sqlite3_column_int64(stmt, 0);
+            if (row < 0) return;
+            grow(std::size_t(row) + 1);
+            for (std::size_t i = 0; i < kinds.size(); ++i) {
+                const int column = 1 + 2 * int(i);
+                // (A price stored as a text is the largest of a product's prices.)
+                const int type = sqlite3_column_type(stmt, column + 1);
+                if (type == SQLITE_TEXT || type == SQLITE_BLOB) _odd |= kinds[i] | thereOf(kinds[i]);
+                Prices& p = pricesOf(kinds[i]);
+                p.low[std::size_t(row)] = sqlite3_column_double(stmt, column);
+                p.high[std::size_t(row)] = sqlite3_column_double(stmt, column + 1);
+            }
+        });
+    }
+    std::vector<qint64> rowsRead;
+    tellPrices(parts, priceRows, from, to.value_or(_size), rowsRead);
+    readPriceRows(sql, parts, std::move(rowsRead));
+}
+
+void CatalogFilterColumns::tellPrices(unsigned parts, const PriceRows& priceRows, std::size_t from, std::size_t to,
+                                      std::vector<qint64>& rowsRead) {
+    const auto countOf = [](const std::vector<std::uint32_t>* counts, std::size_t row) {
+        return counts && row < counts->size() ? (*counts)[row] : 0u;
+    };
+    for (const unsigned part : priceParts) {
+        if (!(parts & part)) continue;
+        Prices& p = pricesOf(part);
+        const Prices& everywhere = pricesOf(everywhereOf(part));
+        for (std::size_t row = from; row < std::min(to, p.low.size()); ++row) {
+            const std::uint32_t all = countOf(priceRows.all, row);
+            if (all == 0) {
+                p.low[row] = p.high[row] = none;  // no price, in any shop
+                continue;
+            }
+            const double low = everywhere.low[row];
+            const double high = everywhere.high[row];
+            if (part & pricesEverywhere) {
+                // Values between the two only with three rows or more.
+                if (all >= 3 && low < high) rowsRead.push_back(qint64(row));
+            } else if (low == high && countOf(priceRows.inShops, row) == std::uint32_t(_pricedShops)) {
+                // A row in every shop priced at all, each of that one value.
+                p.low[row] = p.high[row] = _chosenPriced ? low : none;
+            } else {
+                rowsRead.push_back(qint64(row));
+            }
+        }
+    }
+}
+
+void CatalogFilterColumns::readPriceRows(Sql& sql, unsigned parts, std::vector<qint64> rows) {
+    if (rows.empty()) return;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    clearRows(parts, rows);
+    const QString list = jsonRowList(rows);
+    readPrices(sql, parts, productsOf(&list), &list);
+}
+
+void CatalogFilterColumns::countPricedShops(Sql& sql, const std::vector<QString>& chosenShops) {
+    // One look-up in the index of shops per shop.
+    _pricedShops = 0;
+    _chosenPriced = false;
+    std::optional<SqlValue> shop = sql.scalar(QStringLiteral(
+        "SELECT shop_id FROM product_shop_prices INDEXED BY product_shop_price_shop WHERE shop_id IS NOT NULL ORDER BY shop_id LIMIT 1"));
+    while (shop && !std::holds_alternative<std::monostate>(*shop)) {
+        const QString* id = std::get_if<QString>(&*shop);
+        if (!id) {
+            // (A shop that is no text: the statements compare it.)
+            _odd |= pricesThere;
+            return;
+        }
+        ++_pricedShops;
+        if (std::find(chosenShops.begin(), chosenShops.end(), *id) != chosenShops.end()) _chosenPriced = true;
+        shop = sql.scalar(QStringLiteral("SELECT shop_id FROM product_shop_prices INDEXED BY product_shop_price_shop WHERE shop_id > ?"
+                                         " ORDER BY shop_id LIMIT 1"),
+                          {*id});
+    }
+}
+
 void CatalogFilterColumns::readStocked(Sql& sql, const QString& from, const QString* rows) {
     const QString text = QStringLiteral("SELECT p.rowid") + from +
                          QStringLiteral(" WHERE EXISTS (SELECT 1 FROM product_shop_stocks s WHERE s.product_id = p.id"
@@ -320,8 +423,9 @@ void CatalogFilterColumns::readParts(Sql& sql, unsigned parts, const QString& fr
     readPrices(sql, parts, from, rows);
 }
 
-bool CatalogFilterColumns::readWhole(Sql& sql, unsigned parts, std::size_t size, const std::vector<QString>& stockShops,
-                                     const std::vector<QString>& chosenShops, std::size_t sliceRows) {
+bool CatalogFilterColumns::readWhole(Sql& sql, unsigned parts, std::size_t size, const PriceRows& priceRows,
+                                     const std::vector<QString>& stockShops, const std::vector<QString>& chosenShops,
+                                     std::size_t sliceRows) {
     // Parts of other shops than those asked go (their memory with them).
     const auto shopsOf = [&](unsigned mask, const std::vector<QString>& ids, QString& held) {
         if (!(parts & mask)) return;
@@ -349,11 +453,39 @@ bool CatalogFilterColumns::readWhole(Sql& sql, unsigned parts, std::size_t size,
             const std::size_t rows = std::max(size, _size);
             _size = 0;
             grow(rows);
+            if (const unsigned there = _reading & pricesThere) {
+                countPricedShops(sql, chosenShops);
+                // A price there is made of the same price in every shop: when that is held, at once
+                // (a pass in memory), else from the kept rows along with it.
+                unsigned fromHeld = 0;
+                for (const unsigned part : priceParts)
+                    if (there & part) {
+                        if (!(_held & everywhereOf(part))) {
+                            _reading |= everywhereOf(part);
+                            continue;
+                        }
+                        fromHeld |= part;
+                        if (_odd & everywhereOf(part)) _odd |= part;
+                    }
+                if (fromHeld) {
+                    std::vector<qint64> rowsRead;
+                    tellPrices(fromHeld, priceRows, 0, _size, rowsRead);
+                    readPriceRows(sql, fromHeld, std::move(rowsRead));
+                    _held |= fromHeld;
+                    _reading &= ~fromHeld;
+                    if (!_reading) continue;
+                }
+                clear(_reading & pricesEverywhere & ~_held);
+                _size = 0;
+                grow(rows);
+            }
         }
         const std::size_t from = _nextRow;
         // The last slice reads every row from its first on, products added since among them.
         const bool last = sliceRows >= std::max(size, _size) - std::min(from, std::max(size, _size));
-        readParts(sql, _reading, productsFrom(from, last ? std::nullopt : std::optional(from + sliceRows)), nullptr);
+        const std::optional<std::size_t> to = last ? std::nullopt : std::optional(from + sliceRows);
+        readParts(sql, _reading & ~(pricesEverywhere | pricesThere), productsFrom(from, to), nullptr);
+        readPricesKept(sql, _reading & (pricesEverywhere | pricesThere), priceRows, from, to);
         if (last) {
             _held |= _reading;
             _reading = 0;

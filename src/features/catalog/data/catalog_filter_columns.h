@@ -35,13 +35,19 @@ class Sql;
 //   - each price (supply, retail, wholesale): the smallest and largest over its price rows in
 //     every shop (none without price rows), 16 bytes a product, with the values between them
 //     apart for the products whose rows hold three or more different values; and the same over
-//     the price rows of the chosen shops alone, when a range asks for them (read again whole for
+//     the price rows of the chosen shops alone, when a range asks for them (made again for
 //     another choice).
 // Each part is read whole when a filter first asks for it, and only what it holds is read again
-// for the products written since (see CatalogKeptColumns::follow). Texts are compared as the
-// statements compare them, byte for byte; a stored value of a type the statements would compare
-// otherwise (a brand stored as a number, a price as a text) leaves the part unable to answer, and
-// the statements answer instead.
+// for the products written since (see CatalogKeptColumns::follow). The prices are read whole from
+// the products' kept rows (their smallest and largest price, how many price rows they have and
+// how many name a shop: catalog_kept_sums), not from the price rows: a product whose price rows
+// are at most two, or all of one value, is told by its kept row alone, in every shop; in the
+// chosen shops too when its rows name every shop any price row names (the price rows' index of
+// shops tells which, a look-up per shop), for it then has a row in each of them. Only the other
+// products' price rows are read (none where every shop has one price per product). Texts are
+// compared as the statements compare them, byte for byte; a stored value of a type the
+// statements would compare otherwise (a brand stored as a number, a price as a text) leaves the
+// part unable to answer, and the statements answer instead.
 // One thread at a time (the database's own).
 class CatalogFilterColumns {
 public:
@@ -66,13 +72,21 @@ public:
     // Whether the parts `parts` are held and can answer.
     [[nodiscard]] bool answers(unsigned parts) const { return (_held & parts) == parts && !(_odd & parts); }
     void forget();
+    // What the kept rows say of each product's price rows, by product row (CatalogKeptColumns
+    // holds them): how many it has, and how many of them name a shop.
+    struct PriceRows {
+        const std::vector<std::uint32_t>* all = nullptr;
+        const std::vector<std::uint32_t>* inShops = nullptr;
+    };
     // Reads the parts of `parts` not yet held, for the products' rows below `size` and above;
     // `stockShops`, the shops of the part `stocked`, and `chosenShops`, those of `shopFigures` and
-    // the prices there, read them again when they differ from their own. At most `sliceRows`
-    // product rows a call: the parts being read hold nothing until their last slice (the rows
-    // written meanwhile are read again as for the parts held). True once every part of `parts`
-    // is held.
-    bool readWhole(Sql& sql, unsigned parts, std::size_t size, const std::vector<QString>& stockShops = {},
+    // the prices there, read them again when they differ from their own. A price in the chosen
+    // shops is made of the same price in every shop, held (and read along when it is not) and
+    // `priceRows`: another choice of shops reads only the products those do not tell. At most
+    // `sliceRows` product rows a call: the parts being read hold nothing until their last slice
+    // (the rows written meanwhile are read again as for the parts held). True once every part of
+    // `parts` is held.
+    bool readWhole(Sql& sql, unsigned parts, std::size_t size, const PriceRows& priceRows, const std::vector<QString>& stockShops = {},
                    const std::vector<QString>& chosenShops = {}, std::size_t sliceRows = SIZE_MAX);
     // Reads again what it holds of the products of `rows` (sorted), which were written since.
     void readAgain(Sql& sql, const std::vector<qint64>& rows);
@@ -138,6 +152,18 @@ private:
     void readOwn(Sql& sql, const QString& from, const QString* rows);
     void readLinks(Sql& sql, unsigned part, const QString& from, const QString* rows);
     void readPrices(Sql& sql, unsigned parts, const QString& from, const QString* rows);
+    // The price parts of `parts` for the product rows from `from` up to `to` (none: to the end):
+    // each price in every shop, its smallest and largest by product, from the kept rows; the
+    // prices there made of them (tellPrices); for the products they do not tell, their price rows.
+    void readPricesKept(Sql& sql, unsigned parts, const PriceRows& priceRows, std::size_t from, std::optional<std::size_t> to);
+    // The prices of `parts` for the rows from `from` up to `to`, as far as the same price in every
+    // shop (held, or just read) and `priceRows` tell them; `rowsRead` gains the others.
+    void tellPrices(unsigned parts, const PriceRows& priceRows, std::size_t from, std::size_t to, std::vector<qint64>& rowsRead);
+    // The prices of `parts` of the products of `rows` read from their price rows.
+    void readPriceRows(Sql& sql, unsigned parts, std::vector<qint64> rows);
+    // The shops any price row names, counted, and whether one of them is chosen (for the prices
+    // there, made after it).
+    void countPricedShops(Sql& sql, const std::vector<QString>& chosenShops);
     void readStocked(Sql& sql, const QString& from, const QString* rows);
     void readShopFigures(Sql& sql, const QString& from, const QString* rows);
     void readParts(Sql& sql, unsigned parts, const QString& from, const QString* rows);
@@ -168,6 +194,8 @@ private:
     QString _stockShops;  // of `_stocked`, a JSON list
     std::vector<std::uint8_t> _stocked;
     QString _chosenShops;  // of `_figures` and the prices there, a JSON list
+    qint64 _pricedShops = 0;     // the shops any price row names, when the prices there were read
+    bool _chosenPriced = false;  // one of them chosen
     ShopFigures _figures;
     Prices _supply, _retail, _wholesale, _supplyThere, _retailThere, _wholesaleThere;
 };

@@ -34,6 +34,8 @@ constexpr const char* flagsSelect =
     "k.goods <> 0, k.scalable <> 0, k.active > 0, k.inactive > 0, k.small_rows > 0, k.zero_rows > 0,"
     " k.below_zero > 0, k.stock_rows > 0, k.visible <> 0";
 constexpr int flagCount = 9;
+// After the flags: the product's price rows, and those naming a shop (the filter's prices read them).
+constexpr const char* priceRowsSelect = ", k.price_rows, k.price_shops";
 
 // The columns the figures add up.
 constexpr const char* figureColumns[] = {"positive", "active", "inactive", "below_zero", "quantity", "retail_value", "supply_value"};
@@ -104,6 +106,8 @@ void CatalogKeptColumns::releaseUnheld(Sql& sql) {
 
 void CatalogKeptColumns::forget() {
     _flags = {};
+    _priceRows = {};
+    _priceShopRows = {};
     _columns = {};
     _filter.forget();
     _dataVersion = -1;
@@ -126,6 +130,8 @@ void CatalogKeptColumns::grow(qint64 row) {
     if (row < 0 || std::size_t(row) < _flags.size()) return;
     const std::size_t size = std::size_t(row) + 1;
     _flags.resize(size, 0);
+    _priceRows.resize(size, 0);
+    _priceShopRows.resize(size, 0);
     for (auto& c : _columns) c.values.resize(size, 0);
 }
 
@@ -140,10 +146,14 @@ void CatalogKeptColumns::readWhole(Sql& sql, bool flags, const std::vector<std::
     const auto highest = sql.scalar(QStringLiteral("SELECT max(rowid) FROM catalog_product_sums"));
     const qint64 top = highest && !isNull(*highest) ? whole(*highest) : -1;
     QString select = QStringLiteral("SELECT k.rowid");
-    if (flags) select += QStringLiteral(", ") + QLatin1String(flagsSelect);
+    if (flags) select += QStringLiteral(", ") + QLatin1String(flagsSelect) + QLatin1String(priceRowsSelect);
     for (const std::size_t i : columns) select += QStringLiteral(", k.") + _columns[i].name;
     const std::size_t size = std::max<std::size_t>(_flags.size(), std::size_t(top + 1));
-    if (flags) _flags.assign(size, 0);
+    if (flags) {
+        _flags.assign(size, 0);
+        _priceRows.assign(size, 0);
+        _priceShopRows.assign(size, 0);
+    }
     grow(qint64(size) - 1);
     for (const std::size_t i : columns) _columns[i].values.assign(size, 0);
     forEachRawRow(sql, select + QStringLiteral(" FROM catalog_product_sums k"), nullptr, [&](sqlite3_stmt* stmt) {
@@ -156,6 +166,8 @@ void CatalogKeptColumns::readWhole(Sql& sql, bool flags, const std::vector<std::
             for (int b = 0; b < flagCount; ++b)
                 if (sqlite3_column_int(stmt, at++) != 0) f |= std::uint16_t(goods << b);
             _flags[std::size_t(row)] = f;
+            _priceRows[std::size_t(row)] = std::uint32_t(sqlite3_column_int64(stmt, at++));
+            _priceShopRows[std::size_t(row)] = std::uint32_t(sqlite3_column_int64(stmt, at++));
         }
         for (const std::size_t i : columns) _columns[i].values[std::size_t(row)] = sqlite3_column_double(stmt, at++);
     });
@@ -167,9 +179,10 @@ void CatalogKeptColumns::readAgain(Sql& sql, const std::vector<qint64>& rows) {
         if (row < 0) continue;
         grow(row);
         _flags[std::size_t(row)] = 0;
+        _priceRows[std::size_t(row)] = _priceShopRows[std::size_t(row)] = 0;
         for (auto& c : _columns) c.values[std::size_t(row)] = 0;
     }
-    QString select = QStringLiteral("SELECT k.rowid, ") + QLatin1String(flagsSelect);
+    QString select = QStringLiteral("SELECT k.rowid, ") + QLatin1String(flagsSelect) + QLatin1String(priceRowsSelect);
     for (const auto& c : _columns) select += QStringLiteral(", k.") + c.name;
     const QString list = jsonRowList(rows);
     forEachRawRow(sql, select + QStringLiteral(" FROM json_each(?) j CROSS JOIN catalog_product_sums k ON k.rowid = j.value"), &list,
@@ -182,6 +195,8 @@ void CatalogKeptColumns::readAgain(Sql& sql, const std::vector<qint64>& rows) {
                    for (int b = 0; b < flagCount; ++b)
                        if (sqlite3_column_int(stmt, at++) != 0) f |= std::uint16_t(goods << b);
                    _flags[std::size_t(row)] = f;
+                   _priceRows[std::size_t(row)] = std::uint32_t(sqlite3_column_int64(stmt, at++));
+                   _priceShopRows[std::size_t(row)] = std::uint32_t(sqlite3_column_int64(stmt, at++));
                    for (auto& c : _columns) c.values[std::size_t(row)] = sqlite3_column_double(stmt, at++);
                });
 }
@@ -236,7 +251,7 @@ bool CatalogKeptColumns::follow(Sql& sql, bool figures, const QString& key, unsi
         reading.push_back(_columns.size() - 1);
     }
     if (afresh || !reading.empty()) readWhole(sql, afresh, reading);
-    const bool held = _filter.readWhole(sql, filterParts, _flags.size(), stockShops, chosenShops, sliceRows);
+    const bool held = _filter.readWhole(sql, filterParts, _flags.size(), {&_priceRows, &_priceShopRows}, stockShops, chosenShops, sliceRows);
     _filter.grow(_flags.size());
     return held;
 }
@@ -406,7 +421,7 @@ void CatalogKeptColumns::figuresInShops(const std::vector<qint64>& matches, Cata
 }
 
 std::size_t CatalogKeptColumns::bytes() const {
-    std::size_t n = _flags.capacity() * sizeof(std::uint16_t);
+    std::size_t n = _flags.capacity() * sizeof(std::uint16_t) + (_priceRows.capacity() + _priceShopRows.capacity()) * sizeof(std::uint32_t);
     for (const auto& c : _columns) n += c.values.capacity() * sizeof(double);
     return n + _filter.bytes();
 }

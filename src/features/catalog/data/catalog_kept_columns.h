@@ -22,8 +22,9 @@ class Sql;
 // summed without a lookup each.
 //   - One is shared by every holder on a connection (the catalogue's repositories hold it) and
 //     goes with the last of them; nothing is read until a text's read asks, on the database's
-//     thread: the tab flags and the figures' columns first, each sort key with its first sort
-//     (8 bytes a product each, 2 for the flags); the columns a filter's wide conditions test
+//     thread: the tab flags (2 bytes a product), the counts of its price rows (8 bytes, which the
+//     filter's prices read) and the figures' columns first, each sort key with its first sort
+//     (8 bytes a product each); the columns a filter's wide conditions test
 //     (CatalogFilterColumns) with the first filter that asks for them.
 //   - It follows the kept rows through a temporary trigger of the connection it reads on: each
 //     product catchUp() works out again is noted (in a temporary table) as its note in
@@ -106,6 +107,7 @@ private:
     sqlite3* _connection = nullptr;
     qint64 _dataVersion = -1;
     std::vector<std::uint16_t> _flags;   // by row; 0 for a row with no kept row
+    std::vector<std::uint32_t> _priceRows, _priceShopRows;  // by row: its price rows, those naming a shop
     std::vector<Column> _columns;        // the double columns read in so far
     CatalogFilterColumns _filter;
     int _wholeReads = 0;

@@ -99,14 +99,14 @@ QString keptRowsInsert(const Products& products) {
     return QStringLiteral(
                "INSERT INTO catalog_product_sums (rowid, visible, goods, scalable, stock_rows, shop_rows, quantity, positive, active,"
                " inactive, below_zero, small_rows, zero_rows, retail_value, supply_value, supply_min, supply_max, retail_min,"
-               " retail_max, wholesale_min, wholesale_max, promo_min, promo_max)"
+               " retail_max, wholesale_min, wholesale_max, promo_min, promo_max, price_rows, price_shops)"
                " SELECT p.rowid, coalesce(p.is_visible, 0) = 1, %1, coalesce(p.is_scalable, 0) = 1,"
                " coalesce(st.stock_rows, 0), coalesce(st.shop_rows, 0), coalesce(st.quantity, 0), coalesce(st.positive, 0), coalesce(st.active, 0),"
                " coalesce(st.inactive, 0), coalesce(st.below_zero, 0), coalesce(st.small_rows, 0), coalesce(st.zero_rows, 0),"
                " coalesce(st.retail_value, 0), coalesce(st.supply_value, 0), coalesce(pr.supply_min, 0),"
                " coalesce(pr.supply_max, 0), coalesce(pr.retail_min, 0), coalesce(pr.retail_max, 0),"
                " coalesce(pr.wholesale_min, 0), coalesce(pr.wholesale_max, 0), coalesce(pr.promo_min, 0),"
-               " coalesce(pr.promo_max, 0) FROM products p"
+               " coalesce(pr.promo_max, 0), coalesce(pr.price_rows, 0), coalesce(pr.price_shops, 0) FROM products p"
                " LEFT JOIN (SELECT s.product_id AS product_id, count(*) AS stock_rows, count(s.shop_id) AS shop_rows,"
                " sum(coalesce(s.total_measurement_value, 0)) AS quantity,"
                " coalesce(sum(CASE WHEN s.total_measurement_value > 0 THEN s.total_measurement_value END), 0) AS positive,"
@@ -126,7 +126,8 @@ QString keptRowsInsert(const Products& products) {
                " max(coalesce(supply_price, 0)) AS supply_max, min(coalesce(retail_price, 0)) AS retail_min,"
                " max(coalesce(retail_price, 0)) AS retail_max, min(coalesce(wholesale_price, 0)) AS wholesale_min,"
                " max(coalesce(wholesale_price, 0)) AS wholesale_max, min(coalesce(promo_price, 0)) AS promo_min,"
-               " max(coalesce(promo_price, 0)) AS promo_max FROM product_shop_prices%3 GROUP BY product_id) pr"
+               " max(coalesce(promo_price, 0)) AS promo_max, count(*) AS price_rows, count(shop_id) AS price_shops"
+               " FROM product_shop_prices%3 GROUP BY product_id) pr"
                " ON pr.product_id = p.id%4;\n")
         .arg(goodsOf(QStringLiteral("p")), ofStocks, ofPrices, ofProducts);
 }
@@ -185,7 +186,8 @@ constexpr const char* keptColumns =
     " supply_min REAL NOT NULL DEFAULT 0, supply_max REAL NOT NULL DEFAULT 0,"
     " retail_min REAL NOT NULL DEFAULT 0, retail_max REAL NOT NULL DEFAULT 0,"
     " wholesale_min REAL NOT NULL DEFAULT 0, wholesale_max REAL NOT NULL DEFAULT 0,"
-    " promo_min REAL NOT NULL DEFAULT 0, promo_max REAL NOT NULL DEFAULT 0)";
+    " promo_min REAL NOT NULL DEFAULT 0, promo_max REAL NOT NULL DEFAULT 0,"
+    " price_rows INTEGER NOT NULL DEFAULT 0, price_shops INTEGER NOT NULL DEFAULT 0)";
 
 // The kept totals' state copied into the main file's `catalog_sums_link` by every write of it on
 // this connection (temporary triggers: the main file's own cannot reach another file), in the
@@ -333,6 +335,8 @@ QStringList indexNames() {
 // The kept file's tables (an earlier layout had them in the main file, where they would hide these).
 const QString keptTables = QStringLiteral("'catalog_product_sums', 'catalog_kept_totals'");
 
+bool tableAsMade(Sql& sql, const char* schema, const char* name, const char* columns);
+
 Found found(Sql& sql) {
     if (!attached(sql)) return {};
     static const QStringList names = objectNames();
@@ -347,7 +351,9 @@ Found found(Sql& sql) {
     const qint64 bits = catalog_schema_answers::answer(sql, catalog_schema_answers::Question::keptSums, [](Sql& asked) -> qint64 {
         Query q = asked.query(text);
         if (!q.next()) return 0;
-        return (catalog_sql::whole(q.value(0)) == names.size() + 2 ? 1 : 0) | (catalog_sql::whole(q.value(1)) == indexes.size() ? 2 : 0) |
+        // (Kept rows of another layout, an earlier build's, are made again.)
+        const bool asMade = tableAsMade(asked, "kept", "catalog_product_sums", keptColumns);
+        return (catalog_sql::whole(q.value(0)) == names.size() + 2 && asMade ? 1 : 0) | (catalog_sql::whole(q.value(1)) == indexes.size() ? 2 : 0) |
                (catalog_sql::whole(q.value(2)) != 0 ? 4 : 0);
     });
     Found f{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
@@ -505,8 +511,9 @@ QString statementOf(QString text) {
 }
 
 // The columns of a kept row that no index holds.
-constexpr const char* unindexed[] = {"visible",  "goods",      "scalable",  "stock_rows", "positive",     "active",
-                                     "inactive", "below_zero", "small_rows", "zero_rows", "retail_value", "supply_value"};
+constexpr const char* unindexed[] = {"visible",      "goods",        "scalable",   "stock_rows", "positive",
+                                     "active",       "inactive",     "below_zero", "small_rows", "zero_rows",
+                                     "retail_value", "supply_value", "price_rows", "price_shops"};
 
 // The statements of a catch-up, over the noted products it takes (`temp.catalog_sums_batch`) and
 // their kept rows worked out anew (`temp.catalog_sums_new`), both tables of the connection alone.
@@ -591,6 +598,8 @@ struct WorkedOut {
     double supplyValue = 0;
     bool priced = false;
     double prices[8] = {};  // supply, retail, wholesale, promo: smallest and largest each
+    qint64 priceRows = 0;
+    qint64 priceShops = 0;  // price rows with a shop
     struct ShopPrice {
         QString shop;
         double retail = 0;
@@ -638,8 +647,12 @@ void addPrices(Sql& sql, std::vector<WorkedOut>& rows, const std::unordered_map<
             w.prices[2 * i + 1] = w.priced ? std::max(w.prices[2 * i + 1], price) : price;
         }
         w.priced = true;
+        ++w.priceRows;
         const Query::Cell shop = q.cell(1);
-        if (!isNull(shop)) w.shopPrices.push_back({q.text(1, shop), orNought(q.cell(3)), orNought(q.cell(2))});
+        if (!isNull(shop)) {
+            ++w.priceShops;
+            w.shopPrices.push_back({q.text(1, shop), orNought(q.cell(3)), orNought(q.cell(2))});
+        }
     }
 }
 
@@ -685,13 +698,15 @@ void workOutBatch(Sql& sql) {
     const QString insert = QStringLiteral(
         "INSERT INTO temp.catalog_sums_new (rowid, visible, goods, scalable, stock_rows, shop_rows, quantity, positive, active,"
         " inactive, below_zero, small_rows, zero_rows, retail_value, supply_value, supply_min, supply_max, retail_min,"
-        " retail_max, wholesale_min, wholesale_max, promo_min, promo_max) VALUES (") +
-                           placeholders(23) + u')';
+        " retail_max, wholesale_min, wholesale_max, promo_min, promo_max, price_rows, price_shops) VALUES (") +
+                           placeholders(25) + u')';
     for (const WorkedOut& w : rows) {
         SqlValues v{w.row,          qint64(w.visible), qint64(w.goods), qint64(w.scalable), w.stockRows, w.shopRows,
                     w.quantity,     w.positive,        w.active,        w.inactive,         w.belowZero, w.smallRows,
                     w.zeroRows,     w.retailValue,     w.supplyValue};
         for (double price : w.prices) v.emplace_back(price);
+        v.emplace_back(w.priceRows);
+        v.emplace_back(w.priceShops);
         sql.exec(insert, v);
     }
 }

@@ -19,8 +19,10 @@ class Sql;
 // never walks the rows of every product:
 //   - table `catalog_product_sums`, one row per product (its rowid is the product's): the product's
 //     visibility, goods and weighed flags, its whole stock, the stock tabs' sums and row counts, the
-//     number of shops it has stock rows in, its stock value, and the smallest and largest of each
-//     price, with an index per sort key and one over the number of shops;
+//     number of shops it has stock rows in, its stock value, the smallest and largest of each
+//     price, and how many price rows it has and how many of them name a shop (so that the filter's
+//     price columns in memory are read from these rows, see catalog_filter_columns), with an index
+//     per sort key and one over the number of shops;
 //   - table `catalog_kept_totals`, one row: the tab counts and the statistics of every visible
 //     product, which lose and gain the shares of the products' kept rows as those are worked out.
 // Both live in a file of their own beside the store's (its name and "-kept"; in memory for a store

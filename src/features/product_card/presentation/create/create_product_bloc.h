@@ -191,8 +191,9 @@ private:
     QCoro::Task<> onPhotoReplaced(CreateProductPhotoReplaced event, Emit emit);
     // Uploads one photo's file and settles the photo of that id in the list current then.
     QCoro::Task<> uploadPhoto(QString id, QString path, Emit emit);
-    // The files of `paths` that may be a card's photo; a refusal is told once per kind.
-    QStringList acceptedPhotoFiles(const QStringList& paths, Emit& emit) const;
+    // The files of `paths` that may be a card's photo, each checked whole off the window's
+    // thread; a refusal is told once per kind.
+    static QCoro::Task<QStringList> acceptedPhotoFiles(QStringList paths, Emit emit);
     // Marks what is missing or unreadable and says why nothing is made; true when refused.
     bool refusedOnCheck(const CreateProductSubmitted& event, Emit& emit) const;
     // The card as the form gave it; none when the form must be corrected first.

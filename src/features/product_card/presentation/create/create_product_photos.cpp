@@ -67,11 +67,18 @@ void CreateProductBloc::registerPhotoHandlers() {
     });
 }
 
-QStringList CreateProductBloc::acceptedPhotoFiles(const QStringList& paths, Emit& emit) const {
+QCoro::Task<QStringList> CreateProductBloc::acceptedPhotoFiles(QStringList paths, Emit emit) {
+    // Every file decoded at once on the pool (a large picture takes a second or more), the answers
+    // taken in the files' order.
+    std::vector<QCoro::Task<PhotoFileCheck>> checks;
+    checks.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths) checks.push_back(checkPhotoFileApart(path));
     QStringList accepted;
     QStringList wrongKind, tooLarge;
-    for (const QString& path : paths) {
-        switch (checkPhotoFile(path)) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const PhotoFileCheck checked = co_await emit.guard(std::move(checks[static_cast<std::size_t>(i)]));
+        const QString& path = paths[i];
+        switch (checked) {
         case PhotoFileCheck::accepted: accepted << path; break;
         case PhotoFileCheck::tooLarge: tooLarge << photoFileName(path); break;
         case PhotoFileCheck::unreadable:
@@ -84,11 +91,12 @@ QStringList CreateProductBloc::acceptedPhotoFiles(const QStringList& paths, Emit
     };
     tell("PHOTO_REFUSED_KIND", wrongKind);
     tell("PHOTO_REFUSED_SIZE", tooLarge);
-    return accepted;
+    co_return accepted;
 }
 
 QCoro::Task<> CreateProductBloc::onPhotosPicked(CreateProductPhotosPicked event, Emit emit) {
-    QStringList paths = acceptedPhotoFiles(event.paths, emit);
+    auto checking = acceptedPhotoFiles(event.paths, emit);
+    QStringList paths = co_await std::move(checking);
     if (paths.isEmpty()) co_return;
     std::stable_sort(paths.begin(), paths.end(),
                      [](const QString& a, const QString& b) { return photoFileName(a).toLower() < photoFileName(b).toLower(); });
@@ -109,10 +117,14 @@ QCoro::Task<> CreateProductBloc::onPhotosPicked(CreateProductPhotosPicked event,
 }
 
 QCoro::Task<> CreateProductBloc::onPhotoReplaced(CreateProductPhotoReplaced event, Emit emit) {
+    if (auto shown = emit.state(); !photoOf(shown.photos, event.id)) co_return;
+    auto checking = acceptedPhotoFiles({event.path}, emit);
+    const QStringList accepted = co_await std::move(checking);
+    if (accepted.isEmpty()) co_return;
+    // (Looked up again: the photo may have gone while its new file was checked.)
     auto next = emit.state();
     ProductPhotoEntity* photo = photoOf(next.photos, event.id);
     if (!photo) co_return;
-    if (acceptedPhotoFiles({event.path}, emit).isEmpty()) co_return;
     const bool online = _repository->checkInternetConnection();
     startOver(*photo, event.path, online);
     emit(next);
