@@ -134,6 +134,8 @@ TEST(LostOpeningAnswer, aPressAfterAnUnsettledOpeningNeverOpensASecondShift) {
     ASSERT_TRUE(waitUntil([&] { return w.joins == 1 || w.openings == 2; }));
     EXPECT_EQ(w.openings, 1) << "the shift was opened a second time";
     EXPECT_EQ(w.joins, 1);
+    // The join's answer is in before the world goes: nothing of this test is left in flight.
+    ASSERT_TRUE(waitUntil([&] { return w.rig.awaiting(ShiftRig::joinId); }));
 }
 
 }  // namespace shift_rows
