@@ -136,8 +136,8 @@ void typeAmount(QLineEdit* field, const QString& text) {
     QTest::keyClick(field, Qt::Key_Return);
 }
 
-// Online the sheet opens on the repayments: a payment's amount is typed (a minus is no amount, more
-// than the repayment leaves is cut to that), a further type takes what is left, and the save sends
+// Online the sheet opens on the repayments: a payment's amount is typed (a minus is no amount and
+// is said, more than the repayment leaves is cut to that), a further type takes what is left, and the save sends
 // the payments and, once confirmed, keeps them in the stored debt.
 TEST(DebtEditingSheet, onlineTheAmountsInsideARepaymentAreEditedAndAnotherTypeTakesTheRest) {
     Localization::initialize(QStringLiteral("en"));
@@ -179,9 +179,20 @@ TEST(DebtEditingSheet, onlineTheAmountsInsideARepaymentAreEditedAndAnotherTypeTa
     EXPECT_TRUE(payments->addTile(QStringLiteral("tr-1"), QStringLiteral("QR"))->params().isDisabled) << "the repayment is covered";
     EXPECT_EQ(payments->addTile(QStringLiteral("tr-1"), QStringLiteral("Cash")), nullptr) << "a type it holds is not offered";
 
+    // A minus is no amount, and dropping it would give another one: the card says so and keeps
+    // the amount it holds.
+    const QString cardBefore = payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card"))->text();
     typeAmount(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card")), QStringLiteral("-4000"));
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* bar : w.window->findChildren<AppFlashBar*>())
+            if (bar->message() == l10n("NUMBER_BELOW_ZERO")) return true;
+        return false;
+    }));
+    EXPECT_EQ(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card"))->text(), cardBefore);
+    EXPECT_TRUE(payments->addTile(QStringLiteral("tr-1"), QStringLiteral("QR"))->params().isDisabled) << "nothing changed";
+    typeAmount(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card")), QStringLiteral("4000"));
     ASSERT_TRUE(waitUntil([&] { return !payments->addTile(QStringLiteral("tr-1"), QStringLiteral("QR"))->params().isDisabled; }));
-    EXPECT_EQ(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card"))->text(), QStringLiteral("4 000")) << "no minus";
+    EXPECT_EQ(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card"))->text(), QStringLiteral("4 000"));
     press(payments->addTile(QStringLiteral("tr-1"), QStringLiteral("QR")));
     ASSERT_TRUE(waitUntil([&] { return payments->amountField(QStringLiteral("tr-1"), QStringLiteral("QR")) != nullptr; }));
     EXPECT_EQ(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("QR"))->text(), QStringLiteral("6 000")) << "what was left";

@@ -188,11 +188,13 @@ TEST(DebtsPage, aRepaymentOnItsWayIsRecordedAndShownWhateverIsDoneToItsSheet) {
     }
 }
 
-// A repayment amount is taken only as a number within the field's range (and then cut to what is
-// owed, as ever); anything beyond it (an infinity among them) is refused with a notice and the
-// amount chosen before stays.
+// A repayment amount is taken only as the number typed, within the field's range (and then cut to
+// what is owed, which is said, as ever). Anything else, a letter among the digits, a minus, a
+// number beyond the range (an infinity among them), is refused with a notice that says why and
+// the amount chosen before stays: never the digits left once the rest is dropped.
 TEST(DebtsPage, aRepaymentAmountIsTakenOnlyWithinTheFieldsRange) {
     Localization::initialize(QStringLiteral("en"));
+    const QString cut = Localization::text(QStringLiteral("DEBT_AMOUNT_ABOVE_REMAINING"), {{QStringLiteral("amount"), QStringLiteral("150 000 UZS")}});
     for (const auto& c : numberFieldCases()) {
         SCOPED_TRACE(c.name);
         PageWindow w;
@@ -208,29 +210,39 @@ TEST(DebtsPage, aRepaymentAmountIsTakenOnlyWithinTheFieldsRange) {
         const auto cash = [&] { return qobject_cast<QLineEdit*>(sheet->amountField(QStringLiteral("Cash"))); };
         ASSERT_TRUE(waitUntil([&] { return cash() != nullptr; }));
         QPointer<QLineEdit> typedInto = cash();
-        typedInto->setFocus();
-        typedInto->selectAll();
-        QTest::keyClicks(typedInto, QStringLiteral("100000"));
+        typeCase(typedInto, QStringLiteral("100000"));
         QTest::keyClick(typedInto, Qt::Key_Return);
         const auto chosen = [&] { return sheet->controller().state().payAmount.toDouble(); };
         ASSERT_TRUE(waitUntil([&] { return chosen() == 100000.0; }));
         ASSERT_TRUE(waitUntil([&] { return cash() != nullptr && cash() != typedInto; })) << "the field drawn for the new amount";
-        cash()->setFocus();
-        cash()->setText(c.text);  // however it came there
+        for (auto* top : QApplication::topLevelWidgets())
+            for (auto* bar : top->findChildren<AppFlashBar*>()) bar->dismiss();
+        typeCase(cash(), c.text);
         QTest::keyClick(cash(), Qt::Key_Return);
-        if (c.taken) {
-            ASSERT_TRUE(waitUntil([&] { return chosen() == std::min(*c.taken, 150000.0); }));
+        const auto noticed = [](const QString& message) {
+            return [message] {
+                for (auto* top : QApplication::topLevelWidgets())
+                    for (auto* bar : top->findChildren<AppFlashBar*>())
+                        if (bar->message() == message) return true;
+                return false;
+            };
+        };
+        if (const auto taken = takenFrom(c, 0)) {
+            ASSERT_TRUE(waitUntil([&] { return chosen() == std::min(*taken, 150000.0); }));
+            if (*taken > 150000) EXPECT_TRUE(waitUntil(noticed(cut)));
             continue;
         }
-        const auto noticed = [] {
-            for (auto* top : QApplication::topLevelWidgets())
-                for (auto* bar : top->findChildren<AppFlashBar*>())
-                    if (bar->message() == l10n("NUMBER_OUT_OF_RANGE")) return true;
-            return false;
-        };
-        ASSERT_TRUE(waitUntil(noticed));
-        EXPECT_EQ(chosen(), 100000.0);
-        EXPECT_EQ(cash()->text(), QStringLiteral("100 000"));
+        // Digits typed past what is owed are cut to it as they come (and said); what is refused
+        // whole is said so.
+        ASSERT_TRUE(waitUntil([&] { return noticed(l10n(refusalFrom(c, 0)))() || noticed(cut)(); }));
+        w.settle();
+        if (noticed(cut)()) {
+            EXPECT_EQ(chosen(), 150000.0);
+            EXPECT_EQ(cash()->text(), QStringLiteral("150 000"));
+        } else {
+            EXPECT_EQ(chosen(), 100000.0);
+            EXPECT_EQ(cash()->text(), QStringLiteral("100 000"));
+        }
     }
 }
 

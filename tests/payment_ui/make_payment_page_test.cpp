@@ -316,7 +316,9 @@ TEST_F(PaymentScreen, functionKeysChooseByPositionAndOnlyExistingOnes) {
     EXPECT_EQ(std::count(analytics.begin(), analytics.end(), QStringLiteral("new_sale_debt_payment_selected")), 3);
 }
 
-TEST_F(PaymentScreen, aNegativeAmountCannotBeTyped) {
+// A minus typed into an amount is no payment: dropping it paid 5 000 nobody typed. The text
+// stays as typed, the cashier is told why, and the payment counts for nothing.
+TEST_F(PaymentScreen, aNegativeAmountIsSaidAndCountsForNothing) {
     open(args());
     click(tile(QStringLiteral("pt-cash")));
     auto* cash = page->chosen()->tile(QStringLiteral("pt-cash"))->field();
@@ -324,9 +326,9 @@ TEST_F(PaymentScreen, aNegativeAmountCannotBeTyped) {
     cash->selectAll();
     QTest::keyClicks(cash, QStringLiteral("-5000"));
     settle();
-    EXPECT_FALSE(cash->text().contains(QLatin1Char('-')));
-    EXPECT_GE(page->controller().state().payAmount, 0);
-    EXPECT_EQ(page->controller().state().payAmount, 5000);
+    EXPECT_EQ(cash->text(), QStringLiteral("-5000"));
+    EXPECT_EQ(page->controller().state().payAmount, 0);
+    EXPECT_TRUE(flashes().contains(l10n("NUMBER_BELOW_ZERO"))) << flashes().join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(PaymentScreen, theAmountsCannotChangeWhileThePaymentRuns) {

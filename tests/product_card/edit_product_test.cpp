@@ -181,28 +181,36 @@ TEST(EditProductPage, aGeneratedSkuFillsTheFieldAndIsSaved) {
     EXPECT_EQ(w.f.stored(w.id)->product().sku, drawn);
 }
 
-// The stock takes an amount only, a comma for the point: what was sold is added back to it.
+// The stock takes an amount only, a comma for the point: what was sold is added back to it. A
+// unit typed after it is no amount: it stays, and is said, until it goes.
 TEST(EditProductPage, theStockTakesADecimalWithACommaAndNothingElse) {
     EditWindow w;
-    w.page->quantityField()->lineEdit()->selectAll();
-    QTest::keyClicks(w.page->quantityField()->lineEdit(), s("1,5 kg"));
+    QLineEdit* stock = w.page->quantityField()->lineEdit();
+    stock->selectAll();
+    QTest::keyClicks(stock, s("1,5 kg"));
+    EXPECT_EQ(w.page->quantityField()->text(), s("1,5kg"));
+    EXPECT_TRUE(w.page->quantityInput()->message()->isVisible());
+    QTest::keyClick(stock, Qt::Key_Backspace);
+    QTest::keyClick(stock, Qt::Key_Backspace);
     EXPECT_EQ(w.page->quantityField()->text(), s("1,5"));
+    EXPECT_FALSE(w.page->quantityInput()->message()->isVisible());
     press(w.page->saveButton());
     ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
     EXPECT_DOUBLE_EQ(w.f.stored(w.id)->shopStocks().at(0).totalMeasurementValue.value_or(0), 4.5);
 }
 
-// The edit page's prices are the card's number fields too: a pasted text with a letter is refused
-// with the field's message, a lone separator greys Apply while it stands in a price, and a text
-// the markup holds but cannot read is refused by the controller; nothing is saved of them.
+// The edit page's prices are the card's number fields too: a pasted text with a letter stays with
+// the field's message and greys Apply, as a lone separator does while it stands in a price, and a
+// text the markup holds but cannot read is refused by the controller; nothing is saved of them.
 TEST(EditProductPage, aPriceThatReadsAsNoNumberIsRefusedAndNothingIsSaved) {
     EditWindow w;
     QLineEdit* retail = w.page->retailField()->lineEdit();
     retail->selectAll();
     retail->insert(s("15 000abc"));
-    EXPECT_EQ(retail->text(), s("15000"));
+    EXPECT_EQ(retail->text(), s("15000abc"));
     EXPECT_TRUE(w.page->retailInput()->message()->isVisible());
     EXPECT_EQ(w.page->retailInput()->message()->text(), l10n("PRODUCT_NUMBER_DIGITS_ONLY"));
+    EXPECT_TRUE(w.page->saveButton()->params().isDisabled);
     retail->selectAll();
     retail->insert(s("."));
     EXPECT_TRUE(w.page->saveButton()->params().isDisabled);

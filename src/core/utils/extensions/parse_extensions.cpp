@@ -138,8 +138,14 @@ FieldNumber ParseExtensions::readFieldNumber(const QString& text, double min, do
     if (bare.isEmpty()) return {};
     const std::optional<double> value = readNumber(bare);
     if (!value) return {FieldNumber::Reading::notANumber, 0};
-    if (!isFieldNumber(*value, min, max)) return {FieldNumber::Reading::outOfRange, 0};
+    if (!isFieldNumber(*value, min, max)) return {FieldNumber::Reading::outOfRange, 0, *value < 0 && min >= 0};
     return {FieldNumber::Reading::number, *value};
+}
+
+QString FieldNumber::refusalKey() const {
+    if (reading == Reading::notANumber) return QStringLiteral("NUMBER_NOT_A_NUMBER");
+    if (reading != Reading::outOfRange) return {};
+    return belowZero ? QStringLiteral("NUMBER_BELOW_ZERO") : QStringLiteral("NUMBER_OUT_OF_RANGE");
 }
 
 std::optional<QDateTime> ParseExtensions::getDateTime(const std::optional<QString>& text,

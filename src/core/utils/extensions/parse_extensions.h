@@ -39,7 +39,14 @@ struct FieldNumber {
     enum class Reading { blank, number, notANumber, outOfRange };
     Reading reading = Reading::blank;
     double value = 0;  // the number, when `reading` is `number`
+    // Out of range below zero, in a field that takes nothing below zero (a typed "-5").
+    bool belowZero = false;
     [[nodiscard]] bool isNumber() const { return reading == Reading::number; }
+    // The field takes nothing of its text: it is no number, or one out of the field's range.
+    [[nodiscard]] bool refused() const { return reading == Reading::notANumber || reading == Reading::outOfRange; }
+    // Why the field refuses its text, as a localisation key ("NUMBER_NOT_A_NUMBER",
+    // "NUMBER_BELOW_ZERO", "NUMBER_OUT_OF_RANGE"); empty when it is not refused.
+    [[nodiscard]] QString refusalKey() const;
     bool operator==(const FieldNumber&) const = default;
 };
 

@@ -174,13 +174,11 @@ QWidget* CartLineSheet::buildCountPage() {
     setTextStyle(_count, TextStyle::sectionTitle, Tone::strong);
     _count->setMinimumHeight(96);
     _count->numberEdited = [this](const QString& text) {
-        QString t = text;
-        if (isDecimal() || !t.contains(u'.')) {
-            if (t == QStringLiteral(".")) return _count->setNumber(QStringLiteral("0."));
-            if (t.endsWith(u'.')) return;
-        }
-        if (!isDecimal()) t.remove(u'.');
-        _editor->changeValue(t, isReturn());
+        // A fraction being begun waits for its digits; a point in a whole-unit count is the
+        // editor's to refuse, not to drop.
+        if (isDecimal() && text == QStringLiteral(".")) return _count->setNumber(QStringLiteral("0."));
+        if (isDecimal() && text.endsWith(u'.')) return;
+        _editor->changeValue(text, isReturn());
     };
     _minus = button(QStringLiteral("−"), ButtonKind::secondary, [this] { decrement(); });
     _plus = button(QStringLiteral("+"), ButtonKind::secondary, [this] { _editor->increment(isReturn()); });

@@ -47,6 +47,7 @@ public:
     [[nodiscard]] CustomTextField* supplyField() const;
     [[nodiscard]] CustomTextField* retailField() const;
     [[nodiscard]] CardNumberField* retailInput() const { return _retail; }
+    [[nodiscard]] CardNumberField* quantityInput() const { return _quantity; }
     [[nodiscard]] CustomTextField* barcodeField() const { return _barcode; }
     [[nodiscard]] layout::NamedStack* placeholder() const { return _placeholder; }
     [[nodiscard]] QLabel* loadFailureLabel() const { return _loadFailure; }
