@@ -7,6 +7,7 @@
 #include "shared/presentation/widgets/state_views.h"
 #include "support/fake_debt_ledger.h"
 #include "support/markup_names.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "support/number_field_cases.h"
 #include "support/qt_printers.h"
 #include "support/window_sizes.h"
@@ -416,6 +417,36 @@ TEST(DebtFilterPanel, anAmountBoundAppliedNarrowsTheListKeepsTheSearchAndClosesT
     press(filterButton(panel, "debtFilterReset"));
     ASSERT_TRUE(waitUntil([&] { return w.page->filterPanel() == nullptr && visibleCards(w) == 3; }));
     EXPECT_FALSE(w.bloc->state().filter.sumFrom);
+}
+
+// A debt amount bound typed with the table of texts an amount field meets: the number typed is
+// the bound Apply hands over; any other text stays as typed, is said, and Apply hands nothing over
+// (it took the digits left once a letter was dropped, and an unread text as no bound).
+TEST(DebtFilterPanel, anAmountBoundIsTheNumberTypedOrSaysWhyNot) {
+    Localization::initialize(QStringLiteral("en"));
+    const double min = -ParseExtensions::maxFieldNumber;
+    for (const auto& c : numberFieldCases()) {
+        SCOPED_TRACE(c.name);
+        PageWindow w;
+        auto* panel = openFilter(w);
+        ASSERT_NE(panel, nullptr);
+        typeCase(sumEdit(panel, "debtFilterSumFrom"), c.text);
+        press(filterButton(panel, "debtFilterApply"));
+        if (const auto taken = takenFrom(c, min)) {
+            ASSERT_TRUE(waitUntil([&] { return w.page->filterPanel() == nullptr; }));
+            ASSERT_TRUE(w.bloc->state().filter.sumFrom);
+            EXPECT_EQ(w.bloc->state().filter.sumFrom->toDouble(), *taken);
+            continue;
+        }
+        const QString refusal = l10n(refusalFrom(c, min));
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* bar : w.window->findChildren<AppFlashBar*>())
+                if (bar->message() == refusal) return true;
+            return false;
+        }));
+        EXPECT_NE(w.page->filterPanel(), nullptr) << "the panel stays open";
+        EXPECT_FALSE(w.bloc->state().filter.sumFrom) << "nothing applied";
+    }
 }
 
 TEST(DebtFilterPanel, theSearchAndTheStatusTabSurviveAnAppliedFilter) {

@@ -35,6 +35,7 @@
 #include "shared/presentation/text_fields/multi_selectable_search.h"
 #include "features/till/presentation/unknown_barcode_dialog.h"
 #include "product_card_fixture.h"
+#include "support/number_field_cases.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -963,6 +964,37 @@ TEST(CreateProductNumbers, aTextANumberFieldCannotReadIsRefusedWithItsMessageAnd
     EXPECT_EQ(body["retail_price"], 15000);
     EXPECT_EQ(body["supply_price"], 12000);
     EXPECT_EQ(body["profit_margin"], 25);
+}
+
+// Every number field of the card typed with the table of texts an amount or quantity field meets:
+// it reads the number typed (below zero only the markup, which falls under the cost), or holds the
+// text as typed with its message and reads no number.
+TEST(CreateProductNumbers, eachNumberFieldReadsTheNumberTypedOrSaysWhyNot) {
+    CreatingSale w;
+    auto* sheet = openFullSheet(w);
+    ASSERT_NE(sheet, nullptr);
+    for (const auto& [name, input] : numberFields(sheet)) {
+        const double min = input == sheet->markupInput() ? -ParseExtensions::maxFieldNumber : 0;
+        for (const auto& c : numberFieldCases()) {
+            SCOPED_TRACE(std::string(name) + ": " + c.name);
+            fillNumbers(sheet);
+            typeCase(input->field()->lineEdit(), c.text);
+            sheet->nameField()->lineEdit()->setFocus();
+            const FieldNumber read = input->reading();
+            if (const auto taken = takenFrom(c, min)) {
+                EXPECT_TRUE(read.isNumber());
+                EXPECT_EQ(read.value, *taken);
+                EXPECT_FALSE(input->message()->isVisible());
+                continue;
+            }
+            EXPECT_EQ(withoutBlanks(input->field()->text()), withoutBlanks(c.text)) << "held as typed";
+            EXPECT_FALSE(read.isNumber());
+            EXPECT_TRUE(input->unreadable());
+            const QString refusal = refusalFrom(c, min);
+            EXPECT_TRUE(input->message()->isVisible());
+            EXPECT_EQ(input->message()->text(), l10n(refusal == QLatin1String("NUMBER_NOT_A_NUMBER") ? QStringLiteral("PRODUCT_NUMBER_DIGITS_ONLY") : refusal));
+        }
+    }
 }
 
 // A required price left empty is no price of 0: nothing is sent, and the cashier is told why.

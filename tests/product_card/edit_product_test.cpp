@@ -30,6 +30,7 @@
 #include "shared/presentation/buttons/touch_check_box.h"
 #include "shared/presentation/text_fields/multi_selectable_search.h"
 #include "product_card_fixture.h"
+#include "support/number_field_cases.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
@@ -226,6 +227,43 @@ TEST(EditProductPage, aPriceThatReadsAsNoNumberIsRefusedAndNothingIsSaved) {
             if (bar->message() == l10n("PRODUCT_NUMBER_DIGITS_ONLY")) return true;
         return false;
     }));
+    EXPECT_FALSE(w.outcome->has_value());
+    EXPECT_DOUBLE_EQ(runSync(w.f.repo->loadOfflineProduct(w.id))->retailPrice, 15000) << "nothing saved";
+}
+
+// The edit page's number fields typed with the table of texts an amount or quantity field meets:
+// each reads the number typed (below zero only the markup) or holds the text with its message, and
+// Apply stays grey while a price holds one; nothing is saved of a text refused.
+TEST(EditProductPage, eachNumberFieldReadsTheNumberTypedOrSaysWhyNot) {
+    EditWindow w;
+    const std::vector<std::pair<const char*, CardNumberField*>> fields{{"supply", w.page->supplyInput()},
+                                                                       {"retail", w.page->retailInput()},
+                                                                       {"markup", w.page->markupInput()},
+                                                                       {"wholesale", w.page->wholesaleInput()},
+                                                                       {"stock", w.page->quantityInput()}};
+    for (const auto& [name, input] : fields) {
+        const QString before = input->field()->text();
+        const double min = input == w.page->markupInput() ? -ParseExtensions::maxFieldNumber : 0;
+        for (const auto& c : numberFieldCases()) {
+            SCOPED_TRACE(std::string(name) + ": " + c.name);
+            typeCase(input->field()->lineEdit(), c.text);
+            w.page->nameField()->lineEdit()->setFocus();
+            const FieldNumber read = input->reading();
+            if (const auto taken = takenFrom(c, min)) {
+                EXPECT_TRUE(read.isNumber());
+                EXPECT_EQ(read.value, *taken);
+                EXPECT_FALSE(input->message()->isVisible());
+                continue;
+            }
+            EXPECT_EQ(withoutBlanks(input->field()->text()), withoutBlanks(c.text)) << "held as typed";
+            EXPECT_TRUE(input->unreadable());
+            const QString refusal = refusalFrom(c, min);
+            EXPECT_EQ(input->message()->text(), l10n(refusal == QLatin1String("NUMBER_NOT_A_NUMBER") ? QStringLiteral("PRODUCT_NUMBER_DIGITS_ONLY") : refusal));
+            if (input == w.page->supplyInput() || input == w.page->retailInput())
+                EXPECT_TRUE(w.page->saveButton()->params().isDisabled) << "a price it needs";
+        }
+        input->field()->setText(before);
+    }
     EXPECT_FALSE(w.outcome->has_value());
     EXPECT_DOUBLE_EQ(runSync(w.f.repo->loadOfflineProduct(w.id))->retailPrice, 15000) << "nothing saved";
 }

@@ -391,6 +391,39 @@ TEST(ProductImportDraftPage, TabsAndTheStatisticsToggleChangeWhatIsShown) {
     EXPECT_NE(w.cell("row_", "p2"), nullptr);
 }
 
+// The accepted document's supply price bound typed with the table of texts an amount field
+// meets: Apply filters by the number typed; any other text stays as typed, is said, and Apply
+// filters by nothing of it.
+TEST(ProductImportDraftPage, ASupplyPriceBoundIsTheNumberTypedOrSaysWhyNot) {
+    Localization::initialize(QStringLiteral("en"));
+    for (const auto& c : numberFieldCases()) {
+        SCOPED_TRACE(c.name);
+        PageWindow w;
+        const QString id = w.f.state().document.id;
+        runSync(w.f.repo->addCard(id, QStringLiteral("p1")));
+        ASSERT_TRUE(runSync(w.f.repo->acceptDraft(id)));
+        ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDraft() && !s.isLoading; }));
+        w.settle();
+        press(w.page->findChild<QWidget*>(QStringLiteral("product-import-filters")));
+        auto* from = w.page->findChild<CustomTextField*>(QStringLiteral("product-import-filter-sum-from"));
+        ASSERT_TRUE(waitUntil([&] { return from->isVisible(); }));
+        typeCase(from->lineEdit(), c.text);
+        press(w.page->findChild<QWidget*>(QStringLiteral("product-import-filter-apply")));
+        if (const auto taken = takenFrom(c, 0)) {
+            ASSERT_TRUE(w.f.waitFor([&](const auto& s) { return s.supplyPriceFrom == taken; }));
+            continue;
+        }
+        const QString refusal = l10n(refusalFrom(c, 0));
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* bar : w.window->findChildren<AppFlashBar*>())
+                if (bar->message() == refusal) return true;
+            return false;
+        }));
+        w.settle();
+        EXPECT_FALSE(w.f.state().supplyPriceFrom) << "nothing applied";
+    }
+}
+
 TEST(ProductImportDraftPage, AnAcceptedDocumentFiltersItsLinesBySupplyPrice) {
     Localization::initialize(QStringLiteral("en"));
     PageWindow w;

@@ -28,8 +28,9 @@ inline std::vector<NumberFieldCase> numberFieldCases() {
         {"an ordinary amount", QStringLiteral("12.5"), 12.5},
         {"the largest a field takes", QStringLiteral("999 999 999 999"), 999'999'999'999.0},
         {"one more than that", QStringLiteral("1 000 000 000 000"), std::nullopt, "NUMBER_OUT_OF_RANGE"},
-        {"an exponent at the edge of a double", QStringLiteral("1e308"), std::nullopt, "NUMBER_OUT_OF_RANGE"},
-        {"the exponent after the point", QStringLiteral("1.e308"), std::nullopt, "NUMBER_OUT_OF_RANGE"},
+        // An exponent is no figure typed into a field: read, "1e3" would show as 1 000.
+        {"an exponent at the edge of a double", QStringLiteral("1e308"), std::nullopt, "NUMBER_NOT_A_NUMBER"},
+        {"the exponent after the point", QStringLiteral("1.e308"), std::nullopt, "NUMBER_NOT_A_NUMBER"},
         {"401 digits", digits, std::nullopt, "NUMBER_OUT_OF_RANGE"},
         {"401 digits below zero", QStringLiteral("-") + digits, std::nullopt, "NUMBER_OUT_OF_RANGE"},
         // A 64-bit integer wraps past 19 digits: 2^63 read as one is its most negative.
@@ -37,7 +38,7 @@ inline std::vector<NumberFieldCase> numberFieldCases() {
         {"20 digits", QStringLiteral("99999999999999999999"), std::nullopt, "NUMBER_OUT_OF_RANGE"},
         {"20 digits and a fraction", QStringLiteral("99999999999999999999.5"), std::nullopt, "NUMBER_OUT_OF_RANGE"},
         {"9.2e18 as digits", QStringLiteral("9200000000000000000"), std::nullopt, "NUMBER_OUT_OF_RANGE"},
-        {"9.2e18", QStringLiteral("9.2e18"), std::nullopt, "NUMBER_OUT_OF_RANGE"},
+        {"9.2e18", QStringLiteral("9.2e18"), std::nullopt, "NUMBER_NOT_A_NUMBER"},
         {"below zero", QStringLiteral("-5"), -5.0},
         {"a letter among the digits", QStringLiteral("12a5"), std::nullopt, "NUMBER_NOT_A_NUMBER"},
     };
@@ -49,8 +50,15 @@ inline std::optional<double> takenFrom(const NumberFieldCase& c, double min) {
     return c.taken;
 }
 inline QString refusalFrom(const NumberFieldCase& c, double min) {
-    if (min >= 0 && c.text.startsWith(QLatin1Char('-'))) return QStringLiteral("NUMBER_BELOW_ZERO");
+    if (min >= 0 && c.text.startsWith(QLatin1Char('-')) && (c.taken || QString::fromLatin1(c.refusal) == QLatin1String("NUMBER_OUT_OF_RANGE")))
+        return QStringLiteral("NUMBER_BELOW_ZERO");
     return c.refusal ? QString::fromLatin1(c.refusal) : QString();
+}
+
+// A field's text as the number it stands for is written: the blanks that group thousands out.
+inline QString withoutBlanks(QString text) {
+    text.remove(QLatin1Char(' '));
+    return text;
 }
 
 // The case typed into `edit` key by key, over whatever it held, as the cashier types it.

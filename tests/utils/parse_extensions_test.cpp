@@ -76,6 +76,9 @@ TEST(ParseExtensions, aFieldTakesOnlyAFiniteNumberWithinItsRange) {
     EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral("-1"), 0).refusalKey(), QStringLiteral("NUMBER_BELOW_ZERO"));
     EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral("-2"), -1).refusalKey(), QStringLiteral("NUMBER_OUT_OF_RANGE"))
         << "below a field's own lower bound is out of its range";
+    EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral("1e3"), 0).reading, FieldNumber::Reading::notANumber)
+        << "a field takes no exponent";
+    EXPECT_EQ(ParseExtensions::toNumNull(QStringLiteral("1e3")), 1000.0) << "the general reader still reads one";
 }
 
 TEST(ParseExtensions, serverAndLocalDateTimes) {

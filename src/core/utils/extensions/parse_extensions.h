@@ -66,7 +66,8 @@ public:
     // A finite number within [min, max].
     [[nodiscard]] static bool isFieldNumber(double value, double min, double max = maxFieldNumber);
     // The text of an amount or quantity field, white space removed: blank, a number within
-    // [min, max], not a number, or a number out of that range (an infinity among them).
+    // [min, max], not a number (an exponent among them), or a number out of that range (an
+    // infinity among them).
     [[nodiscard]] static FieldNumber readFieldNumber(const QString& text, double min, double max = maxFieldNumber);
 
     // The server rule: a text with "T" or "Z" is a server UTC date-time, anything else local

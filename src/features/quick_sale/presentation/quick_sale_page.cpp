@@ -230,11 +230,22 @@ QWidget* QuickSalePage::buildDiscountPage() {
     QObject::connect(_discount->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
         if (_discountUpdating) return;
         // A text that reads as no discount stays as typed and says why; it is never applied.
-        if (_discountNotice.refuses(_discount, ParseExtensions::readFieldNumber(text, 0))) return scheduleRender();
+        const FieldNumber typed = ParseExtensions::readFieldNumber(text, 0);
+        if (_discountNotice.refuses(_discount, typed)) return scheduleRender();
         const auto* cheque = controller().state().activeCheque();
         const double total = cheque ? grocery_totals::totalWithoutDiscount(*cheque) : 0.0;
-        const QString kept = clampedDiscountText(text, _discountAmount ? DiscountType::amount : DiscountType::percent, total);
-        if (kept != text) writeDiscountText(kept);
+        const DiscountType kind = _discountAmount ? DiscountType::amount : DiscountType::percent;
+        const QString kept = clampedDiscountText(text, kind, total);
+        if (kept != text) {
+            writeDiscountText(kept);
+            // Cut to the kind's limit, and said (once while the keys go on past it): the cashier
+            // typed another figure.
+            const auto over = discountValueRefusal(typed.value, kind, total);
+            if (over && !_discountCutSaid) notify(l10n(*over), true);
+            _discountCutSaid = true;
+        } else {
+            _discountCutSaid = false;
+        }
         scheduleRender();
     });
     _discountApply = button(l10n("APPLY"), ButtonKind::primary, [this] { applyChequeDiscount(); });

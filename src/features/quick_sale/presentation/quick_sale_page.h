@@ -223,6 +223,7 @@ private:
     bool _discountAmount = false;
     bool _discountUpdating = false;  // the page itself writes the discount field
     NumberFieldNotice _discountNotice;
+    bool _discountCutSaid = false;  // the cut to the discount's limit was said
     CustomButton* _discountApply = nullptr;
     GrocerySearchField* _note = nullptr;
     QWidget* _cashboxActions = nullptr;  // the menu's cashbox row: only where the company keeps finances

@@ -177,7 +177,7 @@ QDateTime NewDebtPage::latestDate() const { return now().addSecs(86400000); }
 
 double NewDebtPage::amount() const {
     // A text the field refuses gives no debt (Give stays grey), never another amount.
-    const FieldNumber typed = ParseExtensions::readFieldNumber(_amount->text(), -ParseExtensions::maxFieldNumber);
+    const FieldNumber typed = ParseExtensions::readFieldNumber(_amount->text(), 0);
     return typed.isNumber() ? typed.value : 0;
 }
 
@@ -194,7 +194,8 @@ QStringList NewDebtPage::figures() const { return {_activeDebt->text(), _lastDeb
 
 void NewDebtPage::onAmountChanged(const QString& typed) {
     if (_replacing || !_amount) return;
-    const FieldNumber read = ParseExtensions::readFieldNumber(typed, -ParseExtensions::maxFieldNumber);
+    // A debt below zero is none: said as it is typed.
+    const FieldNumber read = ParseExtensions::readFieldNumber(typed, 0);
     if (_amountNotice.refuses(_amount, read)) return scheduleRender();
     // More than the sheet may give turns into the most it may give, and the cashier is told.
     if (read.value > _args.maxAmount) {

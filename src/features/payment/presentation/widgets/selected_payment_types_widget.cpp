@@ -207,12 +207,11 @@ void SelectedPaymentTypeTile::onTextChanged() {
         _field->setText(text);
         _field->setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
         _rewriting = false;
-        if (_a.isRefund)
-            AppFlashBar::show(this,
-                              Localization::text(QStringLiteral("MAKE_PAYMENT_REFUND_LIMIT_EXCEEDED"),
-                                                 {{QStringLiteral("amount"),
-                                                   FormatNumber::formatWithCurrency(std::abs(limit), _a.currency)}}),
-                              FlashBarType::error, 600);
+        // Cut to what the payment may take, and said: the cashier typed another amount.
+        AppFlashBar::show(this,
+                          Localization::text(QString::fromLatin1(_a.isRefund ? "MAKE_PAYMENT_REFUND_LIMIT_EXCEEDED" : "MAKE_PAYMENT_AMOUNT_LIMIT_EXCEEDED"),
+                                             {{QStringLiteral("amount"), FormatNumber::formatWithCurrency(std::abs(limit), _a.currency)}}),
+                          FlashBarType::error, 600);
         _lastAmount = limit;
         _a.onUpdate(limit);
         return;

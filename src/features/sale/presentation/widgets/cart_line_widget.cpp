@@ -117,13 +117,16 @@ void QuantityField::onEdited(const QString& typed) {
     // Digits with at most one point, the point only where the unit has fractions. Anything else
     // stays as typed and is said, and nothing goes to the cart: a letter dropped or a point taken
     // out would make it another quantity.
+    // Blanks (thousands typed apart) are no part of the number.
     static const QRegularExpression plain(QStringLiteral("^[0-9]*(\\.[0-9]*)?$"));
+    static const QRegularExpression blanks(QStringLiteral("\\s"));
     QString text = typed;
+    const QString bare = QString(typed).remove(blanks);
     QString refusal;
-    if (!plain.match(text).hasMatch()) {
-        const bool signedNumber = text.startsWith(QLatin1Char('-')) && plain.match(text.mid(1)).hasMatch();
+    if (!plain.match(bare).hasMatch()) {
+        const bool signedNumber = bare.startsWith(QLatin1Char('-')) && plain.match(bare.mid(1)).hasMatch();
         refusal = signedNumber ? QStringLiteral("NUMBER_BELOW_ZERO") : QStringLiteral("NUMBER_NOT_A_NUMBER");
-    } else if (!_p.precision.contains(QLatin1Char('.')) && text.contains(QLatin1Char('.'))) {
+    } else if (!_p.precision.contains(QLatin1Char('.')) && bare.contains(QLatin1Char('.'))) {
         refusal = QStringLiteral("NUMBER_WHOLE_UNITS_ONLY");
     }
     if (_notice.refuses(this, refusal)) {
