@@ -435,7 +435,6 @@ TEST(CatalogFilter, aPriceBoundIsTheNumberTypedOrSaysWhyNot) {
                     if (bar->message() == refusal) return true;
                 return false;
             }));
-            waitUntil([] { return false; }, 50);
             EXPECT_FALSE(applied()) << "nothing applied";
         }
     }

@@ -54,8 +54,8 @@ struct SheetSession {
     [[nodiscard]] const SaleOrderItemEntity& line() const {
         return t.w.active().items[*t.w.active().lineIndexOf(QStringLiteral("cheese"))];
     }
-    // Types into the field of `tab` as the cashier does, then Apply.
-    void typeAndApply(InputFieldTab tab, const QString& text) {
+    // Types into the field of `tab` as the cashier does.
+    void type(InputFieldTab tab, const QString& text) {
         sheet->chooseTab(tab);
         t.settle();
         QLineEdit* field = tab == InputFieldTab::count      ? static_cast<QLineEdit*>(sheet->countField())
@@ -66,6 +66,8 @@ struct SheetSession {
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, text);
         t.settle();
+    }
+    void apply() {
         QTest::mouseClick(sheet->applyButton(), Qt::LeftButton);
         t.settle();
     }
@@ -75,8 +77,8 @@ struct SheetSession {
 // The count turned 19 and 20 typed digits into -9 223 372 036 854 775 808 and
 // "99999999999999999999.5" into ".5"; a letter, a minus or an exponent was dropped with the digits
 // after it kept; the free price took 9.2e18 UZS. Now each field takes the number typed, within
-// the range of amount fields and from zero, or says why not and keeps the sheet open with the line
-// as it was. A discount past 100 % is cut to it and said, as before.
+// the range of amount fields and from zero, or the sheet says why not, under its fields, and stays
+// open with the line as it was. A discount past 100 % is cut to it and said, as before.
 TEST(QuickSaleNumberFields, theLineSheetsFieldsTakeTheNumberTypedOrSayWhyNot) {
     struct Field {
         const char* name;
@@ -97,7 +99,11 @@ TEST(QuickSaleNumberFields, theLineSheetsFieldsTakeTheNumberTypedOrSayWhyNot) {
             SheetSession s(field.tab == InputFieldTab::freePrice);
             ASSERT_NE(s.sheet, nullptr);
             const double before = field.read(s.line());
-            s.typeAndApply(field.tab, c.text);
+            s.type(field.tab, c.text);
+            const bool cutSaid = field.limitMessage && told(*s.t.window, l10n(field.limitMessage));
+            const QString refusal = l10n(refusalFrom(c, 0));
+            const bool refusedInSheet = s.sheet->refusalLine()->isVisible() && s.sheet->refusalLine()->text() == refusal;
+            s.apply();
             const auto taken = takenFrom(c, 0);
             if (taken && (!field.limit || *taken <= *field.limit)) {
                 EXPECT_FALSE(s.sheetOpen());
@@ -106,22 +112,20 @@ TEST(QuickSaleNumberFields, theLineSheetsFieldsTakeTheNumberTypedOrSayWhyNot) {
             }
             if (taken) {
                 // Past the discount's limit as the digits came: cut to it, and said.
-                EXPECT_TRUE(told(*s.t.window, l10n(field.limitMessage)));
+                EXPECT_TRUE(cutSaid);
                 EXPECT_FALSE(s.sheetOpen());
                 EXPECT_DOUBLE_EQ(field.read(s.line()), *field.limit);
                 continue;
             }
-            const QString refusal = l10n(refusalFrom(c, 0));
-            if (field.limit && !told(*s.t.window, refusal)) {
+            if (field.limit && !refusedInSheet) {
                 // Digits past the limit were cut as they came, before the text went out of range.
-                EXPECT_TRUE(told(*s.t.window, l10n(field.limitMessage)));
+                EXPECT_TRUE(cutSaid);
                 EXPECT_LE(field.read(s.line()), *field.limit);
                 continue;
             }
-            EXPECT_TRUE(told(*s.t.window, refusal)) << "the sheet says why";
-            EXPECT_TRUE(s.sheetOpen()) << "nothing is applied";
+            ASSERT_TRUE(s.sheetOpen()) << "nothing is applied";
+            EXPECT_TRUE(refusedInSheet) << "the sheet says why";
             EXPECT_DOUBLE_EQ(field.read(s.line()), before);
-            ASSERT_TRUE(s.sheetOpen());
             EXPECT_EQ(s.sheet->editor().state().refusal()->key, refusalFrom(c, 0));
         }
     }
@@ -155,8 +159,9 @@ TEST(QuickSaleNumberFields, aPieceCountTakesNoPoint) {
     EXPECT_EQ(count->number(), QStringLiteral("1.5"));
     QTest::mouseClick(sheet->applyButton(), Qt::LeftButton);
     t.settle();
-    EXPECT_TRUE(told(*t.window, l10n("NUMBER_WHOLE_UNITS_ONLY")));
     ASSERT_NE(sheetOver<CartLineSheet>(*t.window), nullptr);
+    EXPECT_EQ(sheet->refusalLine()->text(), l10n("NUMBER_WHOLE_UNITS_ONLY"));
+    EXPECT_TRUE(sheet->refusalLine()->isVisible());
     EXPECT_DOUBLE_EQ(quantityOf(t.w.active(), "bread"), 2);
 }
 

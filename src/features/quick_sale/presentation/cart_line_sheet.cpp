@@ -104,7 +104,12 @@ CartLineSheet::CartLineSheet(Params params, QWidget* parent) : QWidget(parent), 
                             {QStringLiteral("freePrice"), buildFreePricePage()}});
     _keypad = new custom_keyboard::CompactNumericKeypad(
         [this](const QString& key) { _editor->keyPressed(key, isDecimal(), isReturn()); });
-    auto* main = layout::Column{buildHeader(), _tabs, layout::Cell{_pages, 1},
+    // Why a field's text is refused is said in the sheet, under the fields the cashier corrects.
+    _refusal = styledText(QString(), TextStyle::body, Tone::danger);
+    _refusal->setObjectName(QStringLiteral("grocery_refusal_line"));
+    _refusal->setWordWrap(true);
+    _refusal->hide();
+    auto* main = layout::Column{buildHeader(), _tabs, layout::Cell{_pages, 1}, _refusal,
                                 layout::Row{layout::Cell{back, 1}, layout::Cell{_apply, 1}}.spacing(Space::m)}
                      .spacing(Space::l)
                      .widget();

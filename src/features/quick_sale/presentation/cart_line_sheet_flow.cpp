@@ -89,7 +89,11 @@ void CartLineSheet::render(const GroceryLineEditorState& s) {
                       FormatNumber::formatMoney(unitPrice, _p.currency) + u' ' + _p.currency + QStringLiteral(" = ") +
                       FormatNumber::formatMoney(sumValue, _p.currency) + u' ' + _p.currency);
     renderChips(s);
-    if (s.showError && s.errorMessage && s.errorMessage != _shownError)
+    // A refusal stands in the sheet for as long as the text does; a cut is a notice.
+    const auto refusal = s.refusal();
+    _refusal->setText(refusal ? editorMessage(*refusal) : QString());
+    _refusal->setVisible(refusal.has_value());
+    if (s.showError && s.errorMessage && s.errorMessage != _shownError && s.errorMessage != refusal)
         AppFlashBar::show(this, editorMessage(*s.errorMessage), FlashBarType::error, 650);
     _shownError = s.showError ? s.errorMessage : std::nullopt;
 }
@@ -127,11 +131,8 @@ void CartLineSheet::decrement() {
 
 void CartLineSheet::apply() {
     const GroceryLineEditorState& s = _editor->state();
-    // A text a field refuses is never applied as some other number: the cashier is told again.
-    if (const auto why = s.refusal()) {
-        AppFlashBar::show(this, editorMessage(*why), FlashBarType::error, 650);
-        return;
-    }
+    // A text a field refuses is never applied as some other number: the sheet says why and stays.
+    if (s.refusal()) return;
     const double freePrice = number_field_text::toNum(s.freePriceText);
     const double effective = freePrice > 0 ? freePrice : valueOf(_p.line.price);
     double quantity = s.appliedQuantity();
