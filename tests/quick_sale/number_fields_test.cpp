@@ -131,7 +131,7 @@ TEST(QuickSaleNumberFields, theLineSheetsFieldsTakeTheNumberTypedOrSayWhyNot) {
     }
 }
 
-// A count of a product sold in pieces takes no fraction: the point was dropped ("1.5" became 15).
+// A count of a product sold in whole units takes no fraction: the point was dropped ("1.5" became 15).
 TEST(QuickSaleNumberFields, aPieceCountTakesNoPoint) {
     Localization::initialize(QStringLiteral("en"));
     QuickSalePageWorld t;

@@ -34,7 +34,7 @@ void typeInto(QLineEdit* edit, const QString& text) {
 }
 
 // A line's quantity took the digits before the first letter ("12a5" went as 12), a point in a
-// count of pieces dropped ("1.5" as 15) and a minus dropped. Now the quantity typed goes to the
+// count of whole units dropped ("1.5" as 15) and a minus dropped. Now the quantity typed goes to the
 // cart; beyond the largest a line takes, each digit too many is refused and said, as ever; any
 // other text stays as typed, is said, and the line keeps its quantity.
 TEST(SaleNumberFields, aLinesQuantityTakesTheNumberTypedOrSaysWhyNot) {
@@ -66,7 +66,7 @@ TEST(SaleNumberFields, aLinesQuantityTakesTheNumberTypedOrSaysWhyNot) {
         EXPECT_EQ(sale.quantity(s("P1")), 1.0) << "the line keeps its quantity";
     }
     SaleScreen sale;
-    sale.addProduct("P1", 100, 100);  // counted in pieces
+    sale.addProduct("P1", 100, 100);  // counted in whole units
     sale.scanKeys(s("BC-P1"));
     sale.activate();
     auto* edit = sale.page->cartLines().at(0)->quantityField()->edit();
