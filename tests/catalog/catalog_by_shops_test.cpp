@@ -1,10 +1,12 @@
 // The catalogue shown by shops: one column per shop with its stock and prices, in the retail and
 // in the supply currency, chosen in the settings dialog and kept with the column choice.
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
 #include "catalog_ui.h"
+#include "xlsx_rows.h"
 #include "features/catalog/domain/catalog_columns.h"
 
 namespace marvo {
@@ -107,10 +109,94 @@ TEST(CatalogPage, showByShopsChosenInTheSettingsShowsEachShopsColumns) {
     Localization::initialize(QStringLiteral("en"));
 }
 
+// The export's header row, read back by an independent reader.
+QStringList exportedHeader(CatalogUi& ui, const QTemporaryDir& dir) {
+    ui.saveAnswer = dir.filePath(QStringLiteral("catalogue"));
+    CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogExportButton")));
+    if (!waitUntil([&] { return ui.bloc->state().exportStatus == RequestStatus::success; }, 20000)) return {};
+    const QStringList lines = test::catalogSheetLines(dir.filePath(QStringLiteral("catalogue.xlsx")));
+    return lines.isEmpty() ? QStringList{} : lines.front().split(u'|');
+}
+
+// The company has a third shop the user does not work in. Shown by shops, a user without
+// "product-list" got its columns too, in the grid and in the export, with its stock and prices
+// (the catalogue holds the user's shops for them); now only the user's shops have columns, and the
+// settings dialog does not offer the other one. With "product-list" every shop of the company has
+// them.
+TEST(CatalogPage, byShopsAUserSeesTheShopsTheirRightsAllow) {
+    if (!test::hasOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    Localization::initialize(QStringLiteral("en"));
+    for (const bool productList : {false, true}) {
+        SCOPED_TRACE(productList ? "with product-list" : "without product-list");
+        Grants grants = everyCatalogPermission;
+        if (productList) grants.push_back({"product-list", true});
+        CatalogUi ui(grants);
+        storeShops(*ui.data.t.db, {shopNamed("s1"), shopNamed("s2"), shopNamed("s3")});
+        putProducts(*ui.data.t.db, {catalogProduct("g9", "Apricot", "2024-01-07", {{"s3", 40, 40, 0, 0}}, {{"s3", 300, 200}})});
+        ui.bloc->add(LoadTableSettings{});
+        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().shops.size() == 3 && ui.bloc->state().access.known; }));
+        ui.bloc->add(UpdateTableOptions{ui.bloc->state().tableOptions, true});
+        const QStringList seen = productList ? QStringList{"s1", "s2", "s3"} : QStringList{"s1", "s2"};
+        QStringList shopTitles;
+        for (const QString& shop : seen) shopTitles << QStringLiteral("Shop ") + shop << QStringLiteral("Shop ") + shop + QStringLiteral(" (USD)");
+        const auto gridTitles = [&] {
+            QStringList titles;
+            auto* model = ui.page->model();
+            for (int i = 0; i < model->columnCount(); ++i) {
+                const QString title = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+                if (title.startsWith(QStringLiteral("Shop "))) titles << title;
+            }
+            std::sort(titles.begin(), titles.end());
+            return titles;
+        };
+        std::sort(shopTitles.begin(), shopTitles.end());
+        ASSERT_TRUE(waitUntil([&] { return gridTitles() == shopTitles; })) << gridTitles().join(", ").toStdString();
+
+        CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogColumnsButton")));
+        TableSettingsDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = ui.visibleSettings()) != nullptr; }));
+        for (const char* shop : {"s1", "s2", "s3"})
+            for (const T type : {T::shopsInRetail, T::shopsInSupply}) {
+                SCOPED_TRACE(shop);
+                ASSERT_NE(dialog->itemOf({type, shop}), nullptr);
+                EXPECT_EQ(!dialog->itemOf({type, shop})->isHidden(), seen.contains(QString::fromLatin1(shop)));
+            }
+        if (!productList) {
+            // A move goes past the next line offered, never only past a column not offered.
+            const auto offeredOrder = [&] {
+                QStringList order;
+                for (int row = 0; row < dialog->list()->count(); ++row)
+                    if (!dialog->list()->item(row)->isHidden()) order << dialog->list()->item(row)->text();
+                return order;
+            };
+            const QStringList before = offeredOrder();
+            dialog->list()->setCurrentItem(dialog->itemOf({T::shopsInRetail, "s2"}));
+            dialog->moveCurrent(1);
+            QStringList expected = before;
+            const auto at = expected.indexOf(QStringLiteral("Shop s2"));
+            ASSERT_GE(at, 0);
+            expected.swapItemsAt(at, at + 1);
+            EXPECT_EQ(offeredOrder(), expected);
+        }
+        closeDialogOf(dialog, QDialog::Rejected);
+        ASSERT_TRUE(waitUntil([&] { return ui.visibleSettings() == nullptr; }));
+
+        QTemporaryDir dir;
+        QStringList header = exportedHeader(ui, dir);
+        QStringList exported;
+        for (const QString& title : header)
+            if (title.startsWith(QStringLiteral("Shop "))) exported << title;
+        std::sort(exported.begin(), exported.end());
+        EXPECT_EQ(exported, shopTitles) << header.join(" | ").toStdString();
+    }
+}
+
 // A company of eight shops: the settings list scrolls inside a dialog that fits the smaller window.
 TEST(CatalogPage, theColumnSettingsOfManyShopsFitTheSmallerWindow) {
     Localization::initialize(QStringLiteral("ru"));
-    CatalogUi ui;
+    Grants everyShop = everyCatalogPermission;
+    everyShop.push_back({"product-list", true});  // every shop's columns are offered
+    CatalogUi ui(everyShop);
     std::vector<ShopSnapshot> shops;
     for (int i = 1; i <= 8; ++i) shops.push_back(shopNamed(QStringLiteral("s%1").arg(i)));
     storeShops(*ui.data.t.db, shops);

@@ -5,6 +5,9 @@
 #include <functional>
 
 #include "catalog_ui.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "support/number_field_cases.h"
 #include "features/catalog/data/catalog_products_db_client.h"
 
 namespace marvo::test::catalog_filter_test {
@@ -458,6 +461,45 @@ TEST(CatalogFilter, priceRangesInEveryChoiceOfShopsFindWhatTheStatementsFind) {
                           "update product_shop_prices set retail_price = 50 where product_id = 'g2';"
                           "delete from product_shop_prices where product_id = 'x' and shop_id = 's9';"));
     compareAll("after writes to the prices");
+}
+
+// Each price bound of the panel typed with the table of texts an amount field meets: Apply hands
+// over the number typed (0 is no bound, as ever); any other text stays as typed, is said, and
+// Apply hands nothing over (it took the digits left once a letter was dropped, or no bound at all).
+TEST(CatalogFilter, aPriceBoundIsTheNumberTypedOrSaysWhyNot) {
+    Localization::initialize(QStringLiteral("en"));
+    const double min = -ParseExtensions::maxFieldNumber;
+    using Range = std::optional<CatalogPriceRange> CatalogSearchFilter::*;
+    // The six bounds are one control; a lower and an upper one of two ranges stand for them.
+    const std::vector<std::pair<const char*, Range>> bounds{{"catalogFilterSupplyFrom", &CatalogSearchFilter::supplyPrice},
+                                                            {"catalogFilterRetailTo", &CatalogSearchFilter::retailPrice}};
+    for (const auto& [name, range] : bounds) {
+        for (const auto& c : numberFieldCases()) {
+            SCOPED_TRACE(std::string(name) + ": " + c.name);
+            CatalogUi ui;
+            ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+            CatalogFilterPanel* panel = ui.toggleFilter();
+            ASSERT_TRUE(panel);
+            typeCase(panel->findChild<CustomTextField*>(QString::fromLatin1(name))->lineEdit(), c.text);
+            CatalogUi::click(panel->findChild<CustomButton*>(QStringLiteral("catalogFilterApply")));
+            const bool to = QByteArray(name).endsWith("To");
+            const auto applied = [&, range = range] {
+                const auto& r = ui.bloc->state().filter.*range;
+                return r ? (to ? r->max : r->min) : std::nullopt;
+            };
+            if (const auto taken = takenFrom(c, min)) {
+                ASSERT_TRUE(waitUntil([&] { return applied() == taken; })) << applied().value_or(-1);
+                continue;
+            }
+            const QString refusal = l10n(refusalFrom(c, min));
+            ASSERT_TRUE(waitUntil([&] {
+                for (auto* bar : ui.window.findChildren<AppFlashBar*>())
+                    if (bar->message() == refusal) return true;
+                return false;
+            }));
+            EXPECT_FALSE(applied()) << "nothing applied";
+        }
+    }
 }
 
 TEST(CatalogFilter, thePanelPicksSkusUnitsTheFreePriceAndDeliveryStates) {

@@ -2,9 +2,11 @@
 // upload, the day, the seller and the comment change with the sale; online, the payments inside
 // a repayment; leaving asks first.
 
+#include "core/utils/extensions/format_number.h"
 #include "debts_page_window.h"
 #include "features/debts/presentation/widgets/debt_repayment_payments.h"
 #include "shared/presentation/text_fields/search_option.h"
+#include "support/number_field_cases.h"
 
 namespace marvo::test {
 namespace {
@@ -136,8 +138,47 @@ void typeAmount(QLineEdit* field, const QString& text) {
     QTest::keyClick(field, Qt::Key_Return);
 }
 
-// Online the sheet opens on the repayments: a payment's amount is typed (a minus is no amount, more
-// than the repayment leaves is cut to that), a further type takes what is left, and the save sends
+// A payment's amount inside a repayment typed with the table of texts an amount field meets: the
+// number typed is the card's (cut to what the repayment leaves it, as ever); any other text is
+// said and the card shows its amount again: it never took the digits left once a letter or a
+// minus was dropped.
+TEST(DebtEditingSheet, aRepaymentsPaymentTakesTheNumberTypedOrSaysWhyNot) {
+    Localization::initialize(QStringLiteral("en"));
+    for (const auto& c : numberFieldCases()) {
+        SCOPED_TRACE(c.name);
+        PageWindow w;
+        runSync(w.f.t.db->dao<CompanyPaymentTypeDao>().replaceAll({aType("cpt-cash", "Cash"), aType("cpt-card", "Card")}));
+        Json served = apiDebt("debt-2", 80000, 30000, Json::array({bobursRepayment()}));
+        served["customer"] = {{"id", "cu-2"}, {"name", "Bobur Aliyev"}, {"first_name", "Bobur"}, {"last_name", "Aliyev"}};
+        w.f.api.server.route("GET", QStringLiteral("/v1/debt/debt-2"), [&](const SeenRequest&) { return FakeReply::json(served); });
+        press(w.cardOf(QStringLiteral("Bobur Aliyev")));
+        press(w.sheet<DebtDetailsSheet>()->findChild<QWidget*>(QStringLiteral("debtDetailsEdit")));
+        auto* editing = w.sheet<DebtEditingSheet>();
+        ASSERT_NE(editing, nullptr);
+        auto* payments = editing->payments();
+        ASSERT_TRUE(waitUntil([&] { return payments->cardHead(QStringLiteral("tr-1")) != nullptr; }));
+        press(payments->cardHead(QStringLiteral("tr-1")));
+        const auto card = [&] { return payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card")); };
+        ASSERT_TRUE(waitUntil([&] { return card() != nullptr; }));
+        typeAmount(card(), c.text);
+        const auto taken = takenFrom(c, 0);
+        if (taken) {
+            const QString shown = FormatNumber::formatNumber(std::min(*taken, 10000.0));
+            ASSERT_TRUE(waitUntil([&] { return card() && card()->text() == shown; })) << card()->text().toStdString();
+            continue;
+        }
+        const QString refusal = l10n(refusalFrom(c, 0));
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* bar : w.window->findChildren<AppFlashBar*>())
+                if (bar->message() == refusal) return true;
+            return false;
+        }));
+        EXPECT_EQ(card()->text(), QStringLiteral("10 000")) << "the amount it held";
+    }
+}
+
+// Online the sheet opens on the repayments: a payment's amount is typed (a minus is no amount and
+// is said, more than the repayment leaves is cut to that), a further type takes what is left, and the save sends
 // the payments and, once confirmed, keeps them in the stored debt.
 TEST(DebtEditingSheet, onlineTheAmountsInsideARepaymentAreEditedAndAnotherTypeTakesTheRest) {
     Localization::initialize(QStringLiteral("en"));
@@ -179,9 +220,20 @@ TEST(DebtEditingSheet, onlineTheAmountsInsideARepaymentAreEditedAndAnotherTypeTa
     EXPECT_TRUE(payments->addTile(QStringLiteral("tr-1"), QStringLiteral("QR"))->params().isDisabled) << "the repayment is covered";
     EXPECT_EQ(payments->addTile(QStringLiteral("tr-1"), QStringLiteral("Cash")), nullptr) << "a type it holds is not offered";
 
+    // A minus is no amount, and dropping it would give another one: the card says so and keeps
+    // the amount it holds.
+    const QString cardBefore = payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card"))->text();
     typeAmount(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card")), QStringLiteral("-4000"));
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* bar : w.window->findChildren<AppFlashBar*>())
+            if (bar->message() == l10n("NUMBER_BELOW_ZERO")) return true;
+        return false;
+    }));
+    EXPECT_EQ(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card"))->text(), cardBefore);
+    EXPECT_TRUE(payments->addTile(QStringLiteral("tr-1"), QStringLiteral("QR"))->params().isDisabled) << "nothing changed";
+    typeAmount(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card")), QStringLiteral("4000"));
     ASSERT_TRUE(waitUntil([&] { return !payments->addTile(QStringLiteral("tr-1"), QStringLiteral("QR"))->params().isDisabled; }));
-    EXPECT_EQ(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card"))->text(), QStringLiteral("4 000")) << "no minus";
+    EXPECT_EQ(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card"))->text(), QStringLiteral("4 000"));
     press(payments->addTile(QStringLiteral("tr-1"), QStringLiteral("QR")));
     ASSERT_TRUE(waitUntil([&] { return payments->amountField(QStringLiteral("tr-1"), QStringLiteral("QR")) != nullptr; }));
     EXPECT_EQ(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("QR"))->text(), QStringLiteral("6 000")) << "what was left";

@@ -7,6 +7,7 @@
 #include "shared/presentation/widgets/state_views.h"
 #include "support/fake_debt_ledger.h"
 #include "support/markup_names.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "support/number_field_cases.h"
 #include "support/qt_printers.h"
 #include "support/window_sizes.h"
@@ -188,11 +189,13 @@ TEST(DebtsPage, aRepaymentOnItsWayIsRecordedAndShownWhateverIsDoneToItsSheet) {
     }
 }
 
-// A repayment amount is taken only as a number within the field's range (and then cut to what is
-// owed, as ever); anything beyond it (an infinity among them) is refused with a notice and the
-// amount chosen before stays.
+// A repayment amount is taken only as the number typed, within the field's range (and then cut to
+// what is owed, which is said, as ever). Anything else, a letter among the digits, a minus, a
+// number beyond the range (an infinity among them), is refused with a notice that says why and
+// the amount chosen before stays: never the digits left once the rest is dropped.
 TEST(DebtsPage, aRepaymentAmountIsTakenOnlyWithinTheFieldsRange) {
     Localization::initialize(QStringLiteral("en"));
+    const QString cut = Localization::text(QStringLiteral("DEBT_AMOUNT_ABOVE_REMAINING"), {{QStringLiteral("amount"), QStringLiteral("150 000 UZS")}});
     for (const auto& c : numberFieldCases()) {
         SCOPED_TRACE(c.name);
         PageWindow w;
@@ -208,29 +211,39 @@ TEST(DebtsPage, aRepaymentAmountIsTakenOnlyWithinTheFieldsRange) {
         const auto cash = [&] { return qobject_cast<QLineEdit*>(sheet->amountField(QStringLiteral("Cash"))); };
         ASSERT_TRUE(waitUntil([&] { return cash() != nullptr; }));
         QPointer<QLineEdit> typedInto = cash();
-        typedInto->setFocus();
-        typedInto->selectAll();
-        QTest::keyClicks(typedInto, QStringLiteral("100000"));
+        typeCase(typedInto, QStringLiteral("100000"));
         QTest::keyClick(typedInto, Qt::Key_Return);
         const auto chosen = [&] { return sheet->controller().state().payAmount.toDouble(); };
         ASSERT_TRUE(waitUntil([&] { return chosen() == 100000.0; }));
         ASSERT_TRUE(waitUntil([&] { return cash() != nullptr && cash() != typedInto; })) << "the field drawn for the new amount";
-        cash()->setFocus();
-        cash()->setText(c.text);  // however it came there
+        for (auto* top : QApplication::topLevelWidgets())
+            for (auto* bar : top->findChildren<AppFlashBar*>()) bar->dismiss();
+        typeCase(cash(), c.text);
         QTest::keyClick(cash(), Qt::Key_Return);
-        if (c.taken) {
-            ASSERT_TRUE(waitUntil([&] { return chosen() == std::min(*c.taken, 150000.0); }));
+        const auto noticed = [](const QString& message) {
+            return [message] {
+                for (auto* top : QApplication::topLevelWidgets())
+                    for (auto* bar : top->findChildren<AppFlashBar*>())
+                        if (bar->message() == message) return true;
+                return false;
+            };
+        };
+        if (const auto taken = takenFrom(c, 0)) {
+            ASSERT_TRUE(waitUntil([&] { return chosen() == std::min(*taken, 150000.0); }));
+            if (*taken > 150000) EXPECT_TRUE(waitUntil(noticed(cut)));
             continue;
         }
-        const auto noticed = [] {
-            for (auto* top : QApplication::topLevelWidgets())
-                for (auto* bar : top->findChildren<AppFlashBar*>())
-                    if (bar->message() == l10n("NUMBER_OUT_OF_RANGE")) return true;
-            return false;
-        };
-        ASSERT_TRUE(waitUntil(noticed));
-        EXPECT_EQ(chosen(), 100000.0);
-        EXPECT_EQ(cash()->text(), QStringLiteral("100 000"));
+        // Digits typed past what is owed are cut to it as they come (and said); what is refused
+        // whole is said so.
+        ASSERT_TRUE(waitUntil([&] { return noticed(l10n(refusalFrom(c, 0)))() || noticed(cut)(); }));
+        w.settle();
+        if (noticed(cut)()) {
+            EXPECT_EQ(chosen(), 150000.0);
+            EXPECT_EQ(cash()->text(), QStringLiteral("150 000"));
+        } else {
+            EXPECT_EQ(chosen(), 100000.0);
+            EXPECT_EQ(cash()->text(), QStringLiteral("100 000"));
+        }
     }
 }
 
@@ -404,6 +417,36 @@ TEST(DebtFilterPanel, anAmountBoundAppliedNarrowsTheListKeepsTheSearchAndClosesT
     press(filterButton(panel, "debtFilterReset"));
     ASSERT_TRUE(waitUntil([&] { return w.page->filterPanel() == nullptr && visibleCards(w) == 3; }));
     EXPECT_FALSE(w.bloc->state().filter.sumFrom);
+}
+
+// A debt amount bound typed with the table of texts an amount field meets: the number typed is
+// the bound Apply hands over; any other text stays as typed, is said, and Apply hands nothing over
+// (it took the digits left once a letter was dropped, and an unread text as no bound).
+TEST(DebtFilterPanel, anAmountBoundIsTheNumberTypedOrSaysWhyNot) {
+    Localization::initialize(QStringLiteral("en"));
+    const double min = -ParseExtensions::maxFieldNumber;
+    for (const auto& c : numberFieldCases()) {
+        SCOPED_TRACE(c.name);
+        PageWindow w;
+        auto* panel = openFilter(w);
+        ASSERT_NE(panel, nullptr);
+        typeCase(sumEdit(panel, "debtFilterSumFrom"), c.text);
+        press(filterButton(panel, "debtFilterApply"));
+        if (const auto taken = takenFrom(c, min)) {
+            ASSERT_TRUE(waitUntil([&] { return w.page->filterPanel() == nullptr; }));
+            ASSERT_TRUE(w.bloc->state().filter.sumFrom);
+            EXPECT_EQ(w.bloc->state().filter.sumFrom->toDouble(), *taken);
+            continue;
+        }
+        const QString refusal = l10n(refusalFrom(c, min));
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* bar : w.window->findChildren<AppFlashBar*>())
+                if (bar->message() == refusal) return true;
+            return false;
+        }));
+        EXPECT_NE(w.page->filterPanel(), nullptr) << "the panel stays open";
+        EXPECT_FALSE(w.bloc->state().filter.sumFrom) << "nothing applied";
+    }
 }
 
 TEST(DebtFilterPanel, theSearchAndTheStatusTabSurviveAnAppliedFilter) {

@@ -18,8 +18,10 @@
 #include "order_view_fixture.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "support/number_field_cases.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -420,6 +422,37 @@ TEST(EditOrderPaymentsTab, aCertificateStaysAsSoldAndTheTilesFollowWhatIsLeftToP
     ASSERT_TRUE(waitUntil([&] { return w.bloc->state().canSave; }));
     EXPECT_EQ(remaining->text(), QStringLiteral("0 UZS"));
     EXPECT_EQ(w.page->amountField(QStringLiteral("gift"))->text(), QStringLiteral("20")) << "the certificate kept its amount";
+}
+
+// The cash of an edited sale typed with the table of texts an amount field meets: the payment is
+// the number typed; any other text stays as typed, is said, and counts for nothing (it paid the
+// digits left once a letter or a minus was dropped).
+TEST(EditOrderPaymentsTab, theCashTakesTheNumberTypedOrSaysWhyNot) {
+    Localization::initialize(QStringLiteral("en"));
+    const std::vector<PaymentTypeEntity> offered = {aType("cash", "cash-kind", true), aType("card", "card-kind")};
+    for (const auto& c : numberFieldCases()) {
+        SCOPED_TRACE(c.name);
+        EditWindow w(offered, everything);
+        FormattedLineEdit* cash = w.page->amountField(QStringLiteral("cash"));
+        ASSERT_NE(cash, nullptr);
+        typeCase(cash, c.text);
+        settle();
+        const auto paid = [&] {
+            for (const auto& [type, amount] : w.bloc->state().selected)
+                if (type.id == QStringLiteral("cash")) return amount;
+            return -1.0;
+        };
+        if (const auto taken = takenFrom(c, 0)) {
+            EXPECT_EQ(paid(), *taken);
+            continue;
+        }
+        bool told = false;
+        for (auto* bar : w.window.findChildren<AppFlashBar*>()) told = told || bar->message() == l10n(refusalFrom(c, 0));
+        EXPECT_TRUE(told);
+        EXPECT_EQ(withoutBlanks(cash->text()), withoutBlanks(c.text)) << "as typed";
+        EXPECT_EQ(paid(), 0) << "it counts for nothing";
+        EXPECT_FALSE(w.bloc->state().canSave);
+    }
 }
 
 }  // namespace

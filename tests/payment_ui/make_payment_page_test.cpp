@@ -8,6 +8,8 @@
 
 #include "core/async/completer.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/utils/extensions/format_number.h"
+#include "support/number_field_cases.h"
 
 #include <QApplication>
 #include "core/services/localization/localization.h"
@@ -316,7 +318,9 @@ TEST_F(PaymentScreen, functionKeysChooseByPositionAndOnlyExistingOnes) {
     EXPECT_EQ(std::count(analytics.begin(), analytics.end(), QStringLiteral("new_sale_debt_payment_selected")), 3);
 }
 
-TEST_F(PaymentScreen, aNegativeAmountCannotBeTyped) {
+// A minus typed into an amount is no payment: dropping it paid 5 000 nobody typed. The text
+// stays as typed, the cashier is told why, and the payment counts for nothing.
+TEST_F(PaymentScreen, aNegativeAmountIsSaidAndCountsForNothing) {
     open(args());
     click(tile(QStringLiteral("pt-cash")));
     auto* cash = page->chosen()->tile(QStringLiteral("pt-cash"))->field();
@@ -324,9 +328,45 @@ TEST_F(PaymentScreen, aNegativeAmountCannotBeTyped) {
     cash->selectAll();
     QTest::keyClicks(cash, QStringLiteral("-5000"));
     settle();
-    EXPECT_FALSE(cash->text().contains(QLatin1Char('-')));
-    EXPECT_GE(page->controller().state().payAmount, 0);
-    EXPECT_EQ(page->controller().state().payAmount, 5000);
+    EXPECT_EQ(cash->text(), QStringLiteral("-5000"));
+    EXPECT_EQ(page->controller().state().payAmount, 0);
+    EXPECT_TRUE(flashes().contains(l10n("NUMBER_BELOW_ZERO"))) << flashes().join(QStringLiteral(" | ")).toStdString();
+}
+
+// A payment's amount typed with the table of texts an amount field meets. Cash takes the number
+// typed (more than is due is the change, up to the largest a field takes); a card what is due at
+// most, a number past it cut to it and said. Any other text stays as typed, is said, and counts
+// for nothing: it never pays the digits left once a letter or a minus is dropped.
+TEST_F(PaymentScreen, anAmountTakesTheNumberTypedOrSaysWhyNot) {
+    for (const char* type : {"pt-cash", "pt-card"}) {
+        const bool cash = QLatin1String(type) == QLatin1String("pt-cash");
+        for (const auto& c : numberFieldCases()) {
+            SCOPED_TRACE(std::string(type) + ": " + c.name);
+            open(args());
+            click(tile(QString::fromLatin1(type)));
+            auto* field = page->chosen()->tile(QString::fromLatin1(type))->field();
+            typeCase(field, c.text);
+            settle();
+            const double paid = page->controller().state().payAmount;
+            const auto taken = takenFrom(c, 0);
+            const QString cut = Localization::text(QStringLiteral("MAKE_PAYMENT_AMOUNT_LIMIT_EXCEEDED"),
+                                                   {{QStringLiteral("amount"), FormatNumber::formatWithCurrency(150000, QStringLiteral("UZS"))}});
+            if (taken && (cash || *taken <= 150000)) {
+                EXPECT_EQ(paid, *taken);
+                continue;
+            }
+            if (!cash && (taken || !flashes().contains(l10n(refusalFrom(c, 0))))) {
+                // Past what is due as the digits came: cut to it, and said.
+                EXPECT_TRUE(flashes().contains(cut)) << flashes().join(QStringLiteral(" | ")).toStdString();
+                EXPECT_EQ(paid, 150000);
+                continue;
+            }
+            EXPECT_TRUE(flashes().contains(l10n(refusalFrom(c, 0)))) << flashes().join(QStringLiteral(" | ")).toStdString();
+            EXPECT_EQ(withoutBlanks(field->text()), withoutBlanks(c.text)) << "as typed";
+            EXPECT_EQ(paid, 0) << "it counts for nothing";
+            EXPECT_TRUE(page->buttons()->payButton()->params().isDisabled);
+        }
+    }
 }
 
 TEST_F(PaymentScreen, theAmountsCannotChangeWhileThePaymentRuns) {

@@ -11,6 +11,7 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/utils/extensions/format_number.h"
 #include "features/payment/di/payment_ui_registration.h"
 #include "features/payment/presentation/pages/make_payment_page.h"
 #include "features/payment/presentation/pages/new_debt_page.h"
@@ -22,9 +23,11 @@
 #include "payment_ui_support.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/components/date/date_select_overlay.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "support/number_field_cases.h"
 #include "support/screen_files.h"
 
 namespace marvo::test::new_debt_page_test {
@@ -321,6 +324,45 @@ TEST_F(DebtSheetAlone, giveNeedsADateInRangeAnAmountAboveZeroAndADebtor) {
         EXPECT_EQ(!debt->giveButton()->params().isDisabled, c.enabled) << c.name;
         click(debt->giveButton());
         EXPECT_EQ(bloc->state().createdDebt != nullptr, c.enabled) << c.name;
+        TearDown();
+    }
+}
+
+// The debt's amount typed with the table of texts an amount field meets: the number typed is the
+// debt, more than the sheet may give is cut to it and said; any other text (a minus among them)
+// stays as typed, is said, and gives no debt.
+TEST_F(DebtSheetAlone, theDebtAmountTakesTheNumberTypedOrSaysWhyNot) {
+    Localization::initialize(QStringLiteral("en"));
+    const QString cut = Localization::text(QStringLiteral("NEW_DEBT_AMOUNT_AT_MOST"),
+                                           {{QStringLiteral("amount"), FormatNumber::formatWithCurrency(150000, QStringLiteral("UZS"))}});
+    const auto told = [](const QString& message) {
+        for (auto* w : QApplication::allWidgets())
+            if (auto* bar = qobject_cast<AppFlashBar*>(w); bar && bar->message() == message) return true;
+        return false;
+    };
+    for (const auto& c : numberFieldCases()) {
+        SCOPED_TRACE(c.name);
+        open(true);
+        typeCase(debt->amountField()->lineEdit(), c.text);
+        retype(debt->dateField()->field()->lineEdit(), dayText(1));
+        settle();
+        const auto taken = takenFrom(c, 0);
+        if (taken && *taken <= 150000) {
+            EXPECT_EQ(debt->amount(), *taken);
+            EXPECT_EQ(debt->canGive(), *taken > 0);
+        } else if (taken || !told(l10n(refusalFrom(c, 0)))) {
+            // Past what may be given as the digits came: cut to it, and said.
+            EXPECT_TRUE(told(cut));
+            EXPECT_EQ(debt->amount(), 150000);
+        } else {
+            EXPECT_EQ(withoutBlanks(debt->amountField()->text()), withoutBlanks(c.text)) << "as typed";
+            EXPECT_EQ(debt->amount(), 0);
+            EXPECT_FALSE(debt->canGive());
+            click(debt->giveButton());
+            EXPECT_EQ(bloc->state().createdDebt, nullptr);
+        }
+        for (auto* w : QApplication::allWidgets())
+            if (auto* bar = qobject_cast<AppFlashBar*>(w)) bar->dismiss();
         TearDown();
     }
 }

@@ -74,7 +74,8 @@ TEST(AmountTile, limitsByTypeAndScreen) {
         {"cash above its amount on a sale: change", cashType(), false, "200000", QStringLiteral("200 000"), 200000},
         {"renamed cash keeps the change", renamedCash, false, "200000", QStringLiteral("200 000"), 200000},
         {"cash on a refund is cut back", cashType(), true, "200000", QStringLiteral("50 000"), 50000},
-        {"a minus sign is refused", cardType(), false, "-3000", QStringLiteral("3 000"), 3000},
+        // Dropping the sign would pay 3 000: the text stays as typed and counts for nothing.
+        {"a minus sign is refused", cardType(), false, "-3000", QStringLiteral("-3000"), 0},
     };
     for (const auto& c : cases) {
         Tile t(c.type, 50000, c.refund);

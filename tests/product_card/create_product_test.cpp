@@ -36,6 +36,7 @@
 #include "shared/presentation/text_fields/multi_selectable_search.h"
 #include "features/till/presentation/unknown_barcode_dialog.h"
 #include "product_card_fixture.h"
+#include "support/number_field_cases.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -536,17 +537,18 @@ TEST(CreateProductStocks, aColumnDiffersWhenAnyShopHoldsAnotherValue) {
 }
 
 // A stock cell takes an amount and nothing else: digits and one decimal point, a comma counting as
-// the point; what it holds is read as the shop's stock.
+// the point; what it holds is read as the shop's stock. Anything else stays as typed (blanks go)
+// and reads as no stock: dropping the refused keys made "-3" a stock of 3 and "4e2" one of 42.
 TEST(CreateProductStocks, aStockCellTakesDigitsAndOneDecimalPointOnly) {
     struct Case {
         const char* typed;
         const char* shown;
-        double read;
+        std::optional<double> read;
     };
     const Case cases[] = {
-        {"12", "12", 12},          {"1,5", "1,5", 1.5},   {"2.25", "2.25", 2.25}, {"1,5,2", "1,52", 1.52},
-        {"1.5,2", "1.52", 1.52},   {"-3", "3", 3},        {"4e2", "42", 42},      {"7 kg", "7", 7},
-        {",5", ",5", 0.5},         {"abc", "", 0},
+        {"12", "12", 12},        {"1,5", "1,5", 1.5},         {"2.25", "2.25", 2.25}, {"1,5,2", "1,5,2", std::nullopt},
+        {"1.5,2", "1.5,2", std::nullopt}, {"-3", "-3", std::nullopt}, {"4e2", "4e2", std::nullopt}, {"7 kg", "7kg", std::nullopt},
+        {",5", ",5", 0.5},       {"abc", "abc", std::nullopt},
     };
     ShopStockTable table;
     table.setShops({ShopItemEntity{s("S1"), s("Markaz")}});
@@ -554,11 +556,15 @@ TEST(CreateProductStocks, aStockCellTakesDigitsAndOneDecimalPointOnly) {
     auto* cell = table.cell(s("S1"), ShopStockTable::Column::quantity);
     ASSERT_NE(cell, nullptr);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
         cell->setText(QString());
         cell->lineEdit()->setFocus();
         QTest::keyClicks(cell->lineEdit(), s(c.typed));
-        EXPECT_EQ(cell->text(), s(c.shown)) << c.typed;
-        EXPECT_DOUBLE_EQ(table.stocks().front().quantity, c.read) << c.typed;
+        EXPECT_EQ(cell->text(), s(c.shown));
+        const FieldNumber read = table.readings().front().quantity;
+        EXPECT_EQ(read.isNumber(), c.read.has_value());
+        if (c.read) EXPECT_DOUBLE_EQ(read.value, *c.read);
+        EXPECT_EQ(table.input(s("S1"), ShopStockTable::Column::quantity)->message()->isVisible(), !c.read.has_value());
     }
 }
 
@@ -875,11 +881,13 @@ void fillNumbers(CreateProductSheet* sheet) {
 }
 
 // A number field of the card took anything: "abc" then "15000" in the sale price went out as
-// another price, "abc" alone as a price of 0. Now a text with anything but digits and one decimal
-// separator is refused whole, typed or pasted, and the field says what it takes; a text it holds
-// but cannot read (a lone separator, more than the amount fields take) is marked once the field
-// is left, keeps Create greyed while it is a price the card needs, and the controller refuses it.
-// The back office receives nothing until the card reads, and then the price as typed.
+// another price, "abc" alone as a price of 0; and a key it refused was dropped with the rest kept
+// ("12a5" read 125, "-5" read 5) and no word once the next key came. Now a text with anything but
+// digits and one decimal separator stays as typed or pasted and the field says what it takes; a
+// text it holds but cannot read (a lone separator, more than the amount fields take) is marked
+// once the field is left; either keeps Create greyed while it is a price the card needs, and the
+// controller refuses it. The back office receives nothing until the card reads, and then the
+// price as typed.
 TEST(CreateProductNumbers, aTextANumberFieldCannotReadIsRefusedWithItsMessageAndNothingIsCreated) {
     CreatingSale w;
     auto* sheet = openFullSheet(w);
@@ -891,14 +899,14 @@ TEST(CreateProductNumbers, aTextANumberFieldCannotReadIsRefusedWithItsMessageAnd
         for (const char* text : refused) {
             SCOPED_TRACE(std::string(name) + " <- " + text);
             fillNumbers(sheet);
-            const QString held = input->field()->text();
             QLineEdit* edit = input->field()->lineEdit();
             edit->setFocus();
             edit->selectAll();
             edit->insert(s(text));  // pasted, or a scanner's burst
-            EXPECT_EQ(input->field()->text(), held) << "refused whole";
+            EXPECT_EQ(input->field()->text(), s(text)) << "held as it came, never made into another number";
             EXPECT_TRUE(input->message()->isVisible());
             EXPECT_EQ(input->message()->text(), digitsOnly);
+            EXPECT_TRUE(input->unreadable());
         }
     }
     struct Held {
@@ -934,15 +942,23 @@ TEST(CreateProductNumbers, aTextANumberFieldCannotReadIsRefusedWithItsMessageAnd
     }
     EXPECT_TRUE(w.sale->state().order.items.empty());
 
-    // The cashier's keys: the letters are refused as they come, the digits after them kept.
+    // The cashier's keys: a letter stays with the digits after it, and so does a minus; the field
+    // says so until it is put right.
     fillNumbers(sheet);
     QLineEdit* retail = sheet->retailField()->lineEdit();
-    retail->setFocus();
+    for (const auto& [typed, message] : {std::pair{"12a5", digitsOnly}, std::pair{"-5", l10n("NUMBER_BELOW_ZERO")}}) {
+        SCOPED_TRACE(typed);
+        retail->setFocus();
+        retail->selectAll();
+        QTest::keyClick(retail, Qt::Key_Backspace);
+        QTest::keyClicks(retail, s(typed));
+        EXPECT_EQ(retail->text(), s(typed));
+        EXPECT_TRUE(sheet->retailInput()->message()->isVisible());
+        EXPECT_EQ(sheet->retailInput()->message()->text(), message);
+        EXPECT_TRUE(sheet->createButton()->params().isDisabled);
+    }
     retail->selectAll();
     QTest::keyClick(retail, Qt::Key_Backspace);
-    QTest::keyClicks(retail, s("abc"));
-    EXPECT_EQ(retail->text(), QString());
-    EXPECT_TRUE(sheet->retailInput()->message()->isVisible());
     QTest::keyClicks(retail, s("15000"));
     EXPECT_EQ(retail->text(), s("15000"));
     EXPECT_FALSE(sheet->retailInput()->message()->isVisible());
@@ -955,6 +971,37 @@ TEST(CreateProductNumbers, aTextANumberFieldCannotReadIsRefusedWithItsMessageAnd
     EXPECT_EQ(body["retail_price"], 15000);
     EXPECT_EQ(body["supply_price"], 12000);
     EXPECT_EQ(body["profit_margin"], 25);
+}
+
+// Every number field of the card typed with the table of texts an amount or quantity field meets:
+// it reads the number typed (below zero only the markup, which falls under the cost), or holds the
+// text as typed with its message and reads no number.
+TEST(CreateProductNumbers, eachNumberFieldReadsTheNumberTypedOrSaysWhyNot) {
+    CreatingSale w;
+    auto* sheet = openFullSheet(w);
+    ASSERT_NE(sheet, nullptr);
+    for (const auto& [name, input] : numberFields(sheet)) {
+        const double min = input == sheet->markupInput() ? -ParseExtensions::maxFieldNumber : 0;
+        for (const auto& c : numberFieldCases()) {
+            SCOPED_TRACE(std::string(name) + ": " + c.name);
+            fillNumbers(sheet);
+            typeCase(input->field()->lineEdit(), c.text);
+            sheet->nameField()->lineEdit()->setFocus();
+            const FieldNumber read = input->reading();
+            if (const auto taken = takenFrom(c, min)) {
+                EXPECT_TRUE(read.isNumber());
+                EXPECT_EQ(read.value, *taken);
+                EXPECT_FALSE(input->message()->isVisible());
+                continue;
+            }
+            EXPECT_EQ(withoutBlanks(input->field()->text()), withoutBlanks(c.text)) << "held as typed";
+            EXPECT_FALSE(read.isNumber());
+            EXPECT_TRUE(input->unreadable());
+            const QString refusal = refusalFrom(c, min);
+            EXPECT_TRUE(input->message()->isVisible());
+            EXPECT_EQ(input->message()->text(), l10n(refusal == QLatin1String("NUMBER_NOT_A_NUMBER") ? QStringLiteral("PRODUCT_NUMBER_DIGITS_ONLY") : refusal));
+        }
+    }
 }
 
 // A required price left empty is no price of 0: nothing is sent, and the cashier is told why.

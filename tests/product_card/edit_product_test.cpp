@@ -30,6 +30,7 @@
 #include "shared/presentation/buttons/touch_check_box.h"
 #include "shared/presentation/text_fields/multi_selectable_search.h"
 #include "product_card_fixture.h"
+#include "support/number_field_cases.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
@@ -181,28 +182,36 @@ TEST(EditProductPage, aGeneratedSkuFillsTheFieldAndIsSaved) {
     EXPECT_EQ(w.f.stored(w.id)->product().sku, drawn);
 }
 
-// The stock takes an amount only, a comma for the point: what was sold is added back to it.
+// The stock takes an amount only, a comma for the point: what was sold is added back to it. A
+// unit typed after it is no amount: it stays, and is said, until it goes.
 TEST(EditProductPage, theStockTakesADecimalWithACommaAndNothingElse) {
     EditWindow w;
-    w.page->quantityField()->lineEdit()->selectAll();
-    QTest::keyClicks(w.page->quantityField()->lineEdit(), s("1,5 kg"));
+    QLineEdit* stock = w.page->quantityField()->lineEdit();
+    stock->selectAll();
+    QTest::keyClicks(stock, s("1,5 kg"));
+    EXPECT_EQ(w.page->quantityField()->text(), s("1,5kg"));
+    EXPECT_TRUE(w.page->quantityInput()->message()->isVisible());
+    QTest::keyClick(stock, Qt::Key_Backspace);
+    QTest::keyClick(stock, Qt::Key_Backspace);
     EXPECT_EQ(w.page->quantityField()->text(), s("1,5"));
+    EXPECT_FALSE(w.page->quantityInput()->message()->isVisible());
     press(w.page->saveButton());
     ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
     EXPECT_DOUBLE_EQ(w.f.stored(w.id)->shopStocks().at(0).totalMeasurementValue.value_or(0), 4.5);
 }
 
-// The edit page's prices are the card's number fields too: a pasted text with a letter is refused
-// with the field's message, a lone separator greys Apply while it stands in a price, and a text
-// the markup holds but cannot read is refused by the controller; nothing is saved of them.
+// The edit page's prices are the card's number fields too: a pasted text with a letter stays with
+// the field's message and greys Apply, as a lone separator does while it stands in a price, and a
+// text the markup holds but cannot read is refused by the controller; nothing is saved of them.
 TEST(EditProductPage, aPriceThatReadsAsNoNumberIsRefusedAndNothingIsSaved) {
     EditWindow w;
     QLineEdit* retail = w.page->retailField()->lineEdit();
     retail->selectAll();
     retail->insert(s("15 000abc"));
-    EXPECT_EQ(retail->text(), s("15000"));
+    EXPECT_EQ(retail->text(), s("15000abc"));
     EXPECT_TRUE(w.page->retailInput()->message()->isVisible());
     EXPECT_EQ(w.page->retailInput()->message()->text(), l10n("PRODUCT_NUMBER_DIGITS_ONLY"));
+    EXPECT_TRUE(w.page->saveButton()->params().isDisabled);
     retail->selectAll();
     retail->insert(s("."));
     EXPECT_TRUE(w.page->saveButton()->params().isDisabled);
@@ -218,6 +227,43 @@ TEST(EditProductPage, aPriceThatReadsAsNoNumberIsRefusedAndNothingIsSaved) {
             if (bar->message() == l10n("PRODUCT_NUMBER_DIGITS_ONLY")) return true;
         return false;
     }));
+    EXPECT_FALSE(w.outcome->has_value());
+    EXPECT_DOUBLE_EQ(runSync(w.f.repo->loadOfflineProduct(w.id))->retailPrice, 15000) << "nothing saved";
+}
+
+// The edit page's number fields typed with the table of texts an amount or quantity field meets:
+// each reads the number typed (below zero only the markup) or holds the text with its message, and
+// Apply stays grey while a price holds one; nothing is saved of a text refused.
+TEST(EditProductPage, eachNumberFieldReadsTheNumberTypedOrSaysWhyNot) {
+    EditWindow w;
+    const std::vector<std::pair<const char*, CardNumberField*>> fields{{"supply", w.page->supplyInput()},
+                                                                       {"retail", w.page->retailInput()},
+                                                                       {"markup", w.page->markupInput()},
+                                                                       {"wholesale", w.page->wholesaleInput()},
+                                                                       {"stock", w.page->quantityInput()}};
+    for (const auto& [name, input] : fields) {
+        const QString before = input->field()->text();
+        const double min = input == w.page->markupInput() ? -ParseExtensions::maxFieldNumber : 0;
+        for (const auto& c : numberFieldCases()) {
+            SCOPED_TRACE(std::string(name) + ": " + c.name);
+            typeCase(input->field()->lineEdit(), c.text);
+            w.page->nameField()->lineEdit()->setFocus();
+            const FieldNumber read = input->reading();
+            if (const auto taken = takenFrom(c, min)) {
+                EXPECT_TRUE(read.isNumber());
+                EXPECT_EQ(read.value, *taken);
+                EXPECT_FALSE(input->message()->isVisible());
+                continue;
+            }
+            EXPECT_EQ(withoutBlanks(input->field()->text()), withoutBlanks(c.text)) << "held as typed";
+            EXPECT_TRUE(input->unreadable());
+            const QString refusal = refusalFrom(c, min);
+            EXPECT_EQ(input->message()->text(), l10n(refusal == QLatin1String("NUMBER_NOT_A_NUMBER") ? QStringLiteral("PRODUCT_NUMBER_DIGITS_ONLY") : refusal));
+            if (input == w.page->supplyInput() || input == w.page->retailInput())
+                EXPECT_TRUE(w.page->saveButton()->params().isDisabled) << "a price it needs";
+        }
+        input->field()->setText(before);
+    }
     EXPECT_FALSE(w.outcome->has_value());
     EXPECT_DOUBLE_EQ(runSync(w.f.repo->loadOfflineProduct(w.id))->retailPrice, 15000) << "nothing saved";
 }

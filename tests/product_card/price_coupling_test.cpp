@@ -29,8 +29,9 @@ struct Prices {
     }
 };
 
-// Each typed field rewrites the other through the supply price at the rate; what reads as no
-// number counts as 0, and a written price has its thousands spaced and at most three decimals.
+// Each typed field rewrites the other through the supply price at the rate; a blank counts as 0, a
+// text the card refuses drives nothing (read as 0 it wrote a price of 0 beside "12a"), and a
+// written price has its thousands spaced and at most three decimals.
 TEST(PriceCoupling, theRetailPriceAndTheMarkupFollowWhatIsTyped) {
     struct Step {
         const char* field;  // "supply", "markup" or "retail"
@@ -52,7 +53,11 @@ TEST(PriceCoupling, theRetailPriceAndTheMarkupFollowWhatIsTyped) {
         {"a comma is the point", 1, {{"supply", "2,5"}, {"markup", "100"}}, "100", "5"},
         {"below the cost the markup goes negative and reads back so", 1,
          {{"supply", "10"}, {"retail", "9"}, {"supply", "20"}}, "-10", "18"},
-        {"a markup that is no number counts as 0", 1, {{"supply", "40"}, {"markup", "abc"}}, "abc", "40"},
+        {"a markup that is no number drives nothing", 1, {{"supply", "40"}, {"markup", "10"}, {"markup", "abc"}}, "abc", "44"},
+        {"a letter drives nothing: the retail price stays that of the digits before it", 1, {{"supply", "12a5"}}, "", "12"},
+        {"a minus in the supply price drives nothing", 1, {{"supply", "10"}, {"markup", "25"}, {"supply", "-5"}}, "25", "12.5"},
+        {"a retail price that is no number leaves the markup of the digit before it", 1,
+         {{"supply", "10"}, {"retail", "15"}, {"retail", "1e308"}}, "-90", "1e308"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

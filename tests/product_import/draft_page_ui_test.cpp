@@ -258,9 +258,11 @@ TEST(ProductImportDraftPage, APriceAppliedToAllAndAMarkupGivingTheRetailPrice) {
     EXPECT_TRUE(w.f.failures().empty());
 }
 
-// What a quantity or supply-price cell holds reaches the document only as a number within the
-// field's range; anything beyond it (an infinity among them) is refused with a notice, the cell
-// shows the stored value again, and the accepted stock stays what was really received.
+// What a quantity or supply-price cell holds reaches the document only as the number typed, within
+// the field's range and from zero (below it a quantity takes the line away, and the grid takes no
+// sign). Anything else, a letter among the digits, a minus, a number beyond the range (an infinity
+// among them), is refused with a notice that says why, the cell shows the stored value again, and
+// the accepted stock stays what was really received.
 TEST(ProductImportDraftPage, ANumberCellTakesOnlyANumberWithinItsRange) {
     Localization::initialize(QStringLiteral("en"));
     for (const auto& c : numberFieldCases()) {
@@ -270,30 +272,35 @@ TEST(ProductImportDraftPage, ANumberCellTakesOnlyANumberWithinItsRange) {
         ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
         w.settle();
         const std::optional<double> supplyBefore = w.f.lines().front().supplyPrice;
-        // The text as it stands in the cell, however it came there; Enter commits it.
+        const auto taken = takenFrom(c, 0);
+        const QString refusal = l10n(refusalFrom(c, 0));
+        const auto refused = [&] {
+            for (auto* bar : w.window->findChildren<AppFlashBar*>())
+                if (bar->message() == refusal) return true;
+            return false;
+        };
+        // The text typed into the cell; Enter commits it.
         const auto commit = [&](FormattedLineEdit* edit) {
             ASSERT_NE(edit, nullptr);
-            edit->setFocus();
-            edit->setText(c.text);
+            for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
+            typeCase(edit, c.text);
             QTest::keyClick(edit, Qt::Key_Return);
         };
         commit(w.cell<ProductImportQuantityCell>("quantity_", "p1")->stepper()->edit());
-        if (c.taken) {
-            ASSERT_TRUE(waitUntil([&] { return w.quantityOf("p1") == *c.taken; }));
+        if (taken) {
+            ASSERT_TRUE(waitUntil([&] { return w.quantityOf("p1") == *taken; }));
         } else {
-            ASSERT_TRUE(waitUntil([&] { return w.page->lastNotice() == QStringLiteral("NUMBER_OUT_OF_RANGE"); }));
+            ASSERT_TRUE(waitUntil(refused));
             w.settle();
             EXPECT_EQ(w.quantityOf("p1"), 1.0);
             EXPECT_EQ(w.cell<ProductImportQuantityCell>("quantity_", "p1")->stepper()->edit()->text(), QStringLiteral("1"));
         }
         w.settle();
-        const int noticesBefore = w.page->shownNotices();
         commit(w.editOf("supply_", "p1"));
-        if (c.taken) {
-            ASSERT_TRUE(waitUntil([&] { return w.shows("p1", [&](const auto& l) { return l.supplyPrice == *c.taken; }); }));
+        if (taken) {
+            ASSERT_TRUE(waitUntil([&] { return w.shows("p1", [&](const auto& l) { return l.supplyPrice == *taken; }); }));
         } else {
-            ASSERT_TRUE(waitUntil([&] { return w.page->shownNotices() == noticesBefore + 1; }));
-            EXPECT_EQ(w.page->lastNotice(), QStringLiteral("NUMBER_OUT_OF_RANGE"));
+            ASSERT_TRUE(waitUntil(refused));
             w.settle();
             EXPECT_EQ(w.f.lines().front().supplyPrice, supplyBefore);
         }
@@ -303,7 +310,7 @@ TEST(ProductImportDraftPage, ANumberCellTakesOnlyANumberWithinItsRange) {
         const auto received = runSync(w.f.t.db->dao<ProductDao>().get(QStringLiteral("p1")));
         ASSERT_TRUE(received);
         ASSERT_EQ(received->shopStocks().size(), 1u);
-        EXPECT_EQ(received->shopStocks()[0].totalActiveMeasurementValue, c.taken.value_or(1.0));
+        EXPECT_EQ(received->shopStocks()[0].totalActiveMeasurementValue, taken.value_or(1.0));
     }
 }
 
@@ -382,6 +389,39 @@ TEST(ProductImportDraftPage, TabsAndTheStatisticsToggleChangeWhatIsShown) {
     w.settle();
     EXPECT_EQ(w.page->table()->rowCount(), 1);
     EXPECT_NE(w.cell("row_", "p2"), nullptr);
+}
+
+// The accepted document's supply price bound typed with the table of texts an amount field
+// meets: Apply filters by the number typed; any other text stays as typed, is said, and Apply
+// filters by nothing of it.
+TEST(ProductImportDraftPage, ASupplyPriceBoundIsTheNumberTypedOrSaysWhyNot) {
+    Localization::initialize(QStringLiteral("en"));
+    for (const auto& c : numberFieldCases()) {
+        SCOPED_TRACE(c.name);
+        PageWindow w;
+        const QString id = w.f.state().document.id;
+        runSync(w.f.repo->addCard(id, QStringLiteral("p1")));
+        ASSERT_TRUE(runSync(w.f.repo->acceptDraft(id)));
+        ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDraft() && !s.isLoading; }));
+        w.settle();
+        press(w.page->findChild<QWidget*>(QStringLiteral("product-import-filters")));
+        auto* from = w.page->findChild<CustomTextField*>(QStringLiteral("product-import-filter-sum-from"));
+        ASSERT_TRUE(waitUntil([&] { return from->isVisible(); }));
+        typeCase(from->lineEdit(), c.text);
+        press(w.page->findChild<QWidget*>(QStringLiteral("product-import-filter-apply")));
+        if (const auto taken = takenFrom(c, 0)) {
+            ASSERT_TRUE(w.f.waitFor([&](const auto& s) { return s.supplyPriceFrom == taken; }));
+            continue;
+        }
+        const QString refusal = l10n(refusalFrom(c, 0));
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* bar : w.window->findChildren<AppFlashBar*>())
+                if (bar->message() == refusal) return true;
+            return false;
+        }));
+        w.settle();
+        EXPECT_FALSE(w.f.state().supplyPriceFrom) << "nothing applied";
+    }
 }
 
 TEST(ProductImportDraftPage, AnAcceptedDocumentFiltersItsLinesBySupplyPrice) {

@@ -22,6 +22,7 @@
 #include "features/product_import/presentation/widgets/product_import_info_sheet.h"
 #include "features/product_import/presentation/widgets/product_import_table.h"
 #include "product_import_fixture.h"
+#include "support/number_field_cases.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/common_alert_dialog.h"
@@ -281,6 +282,37 @@ TEST(GoodsReceiptListPage, theFilterPanelAppliesTypedBoundsAndResets) {
     ASSERT_TRUE(waitUntil([&] { return w.bloc->state().filter.isEmpty() && w.bloc->state().totalCount == 3; }));
     EXPECT_EQ(from->text(), QString());
     EXPECT_EQ(ProductImportSumRangeField::boundOf(QStringLiteral(".")), std::nullopt);
+}
+
+// The supply sum's bound typed with the table of texts an amount field meets: the number typed is
+// the bound Apply hands over; any other text (a minus among them: the sum has none) stays as
+// typed, is said as it is typed, and nothing is applied of it.
+TEST(GoodsReceiptListPage, aSupplySumBoundIsTheNumberTypedOrSaysWhyNot) {
+    Localization::initialize(QStringLiteral("en"));
+    for (const auto& c : numberFieldCases()) {
+        SCOPED_TRACE(c.name);
+        PageWindow w;
+        w.page->toggleFilter();
+        w.settle();
+        auto* panel = w.page->filterPanel();
+        ASSERT_NE(panel, nullptr);
+        typeCase(panel->findChild<CustomTextField*>(QStringLiteral("product-import-filter-sum-from"))->lineEdit(), c.text);
+        if (const auto taken = takenFrom(c, 0)) {
+            press(panel->applyButton());
+            ASSERT_TRUE(waitUntil([&] { return w.bloc->state().filter.supplySumFrom == taken; }));
+            continue;
+        }
+        EXPECT_TRUE(panel->applyButton()->params().isDisabled) << "nothing to apply";
+        const QString refusal = l10n(refusalFrom(c, 0));
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* bar : w.page->window()->findChildren<AppFlashBar*>())
+                if (bar->message() == refusal) return true;
+            return false;
+        }));
+        w.settle();
+        EXPECT_FALSE(panel->pending().supplySumFrom);
+        EXPECT_FALSE(w.bloc->state().filter.supplySumFrom) << "nothing applied";
+    }
 }
 
 TEST(GoodsReceiptListPage, anEmptyListSaysWhetherASearchFoundNothing) {

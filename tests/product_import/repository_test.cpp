@@ -2,7 +2,9 @@
 
 #include <QTimeZone>
 
+#include <cmath>
 #include <ctime>
+#include <functional>
 
 #include "core/async/stream.h"
 #include "core/database_sqlite/daos/shop_dao.h"
@@ -166,6 +168,58 @@ TEST(GoodsReceiptLines, markupSetsTheRetailPriceOfLinesWithASupplyPrice) {
     for (const auto& l : f.lines("r")) EXPECT_EQ(l.supplierId, QStringLiteral("sup-1"));
     f.draft("empty");
     EXPECT_FALSE(runSync(f.repo->applySupplyPriceToLines("empty", 3.0)));
+}
+
+// The editor's controller refuses a figure no field takes, and so does the repository, whoever
+// asks: an infinity, no number at all, or a figure past 999 999 999 999 in a line would make the
+// document's sums, and the stock it is received into, endless or inexact. Nothing is written;
+// the line on the file keeps what it held and is received as such. The largest figure a field
+// takes is written.
+TEST(GoodsReceiptLines, aFigureNoFieldTakesIsNeverWritten) {
+    const double largest = 999'999'999'999.0;
+    for (const double figure : {HUGE_VAL, -HUGE_VAL, std::nan(""), largest + 1, -(largest + 1)}) {
+        SCOPED_TRACE(figure);
+        ReceiptFixture f;
+        f.store({aCard("tea", "111")});
+        f.draft("r");
+        f.addLine("r", "tea", 2, 1000.0, 1500.0);
+        ProductImportDraftRowEntity row;
+        row.productId = QStringLiteral("tea");
+        row.name = QStringLiteral("Card tea");
+        const struct {
+            const char* what;
+            std::function<QCoro::Task<bool>()> write;
+        } writes[] = {
+            {"quantity", [&] { return f.repo->changeLineQuantity("r", figure, "tea"); }},
+            {"supply price", [&] { return f.repo->changeLineSupplyPrice("r", "tea", figure); }},
+            {"retail price", [&] { return f.repo->changeLineRetailPrice("r", "tea", figure); }},
+            {"supply price of every line", [&] { return f.repo->applySupplyPriceToLines("r", figure); }},
+            {"retail price of every line", [&] { return f.repo->applyRetailPriceToLines("r", figure); }},
+            {"markup of every line", [&] { return f.repo->applyMarkupToLines("r", figure); }},
+            {"a put line's quantity", [&] { return f.repo->putLine("r", figure, 1500.0, row, std::nullopt, 1000.0); }},
+            {"a put line's retail price", [&] { return f.repo->putLine("r", 2, figure, row, std::nullopt, 1000.0); }},
+            {"a put line's supply price", [&] { return f.repo->putLine("r", 2, 1500.0, row, std::nullopt, figure); }},
+        };
+        for (const auto& w : writes) {
+            SCOPED_TRACE(w.what);
+            EXPECT_FALSE(runSync(w.write()));
+            const auto lines = f.lines("r");
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].measurementValue, 2.0);
+            EXPECT_EQ(lines[0].supplyPrice, 1000.0);
+            EXPECT_EQ(lines[0].retailPrice, 1500.0);
+        }
+        ASSERT_TRUE(runSync(f.repo->acceptDraft("r")));
+        ASSERT_TRUE(f.stockOf("tea"));
+        EXPECT_EQ(f.stockOf("tea")->totalActiveMeasurementValue, 2.0);
+    }
+    ReceiptFixture f;
+    f.draft("r");
+    f.addLine("r", "tea", 2, 1000.0, 1500.0);
+    ASSERT_TRUE(runSync(f.repo->changeLineQuantity("r", largest, "tea")));
+    ASSERT_TRUE(runSync(f.repo->changeLineRetailPrice("r", "tea", largest)));
+    EXPECT_EQ(f.lines("r").at(0).measurementValue, largest);
+    EXPECT_EQ(f.lines("r").at(0).retailPrice, largest);
 }
 
 TEST(GoodsReceiptLines, hiddenColumnsBelongToTheDevicesShop) {

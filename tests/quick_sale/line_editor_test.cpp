@@ -171,17 +171,27 @@ TEST(LineEditor, typedCountsAndWeights) {
     EXPECT_TRUE(grams->state().showError);
 }
 
+// The sheet's texts read through the shared range reader: a text it refuses counts for nothing,
+// never as the digits left once the rest is dropped ("-12 500.5" was 12 500.5, "12a5" 125), and
+// grouping keeps the digits as typed, however many.
 TEST(NumberFieldText, readingAndCutting) {
     using namespace number_field_text;
     EXPECT_EQ(removeDot(QStringLiteral("1.2.3")), QStringLiteral("1.23"));
     EXPECT_EQ(removeDot(QStringLiteral("1..")), QStringLiteral("1."));
     EXPECT_EQ(removeDot(QStringLiteral("12")), QStringLiteral("12"));
     EXPECT_DOUBLE_EQ(toNumber(QStringLiteral("1.2.3")), 0);
-    EXPECT_DOUBLE_EQ(toNumber(QStringLiteral("-12 500.5")), 12500.5);
+    EXPECT_DOUBLE_EQ(toNumber(QStringLiteral("12 500.5")), 12500.5);
+    EXPECT_DOUBLE_EQ(toNumber(QStringLiteral("-12 500.5")), 0) << "no sign is dropped";
+    EXPECT_DOUBLE_EQ(toNumber(QStringLiteral("12a5")), 0) << "no letter is dropped";
+    EXPECT_DOUBLE_EQ(toNumber(QStringLiteral("99999999999999999999")), 0) << "beyond every field";
     EXPECT_DOUBLE_EQ(toNum(QStringLiteral("-12 500.5")), -12500.5);
+    EXPECT_DOUBLE_EQ(toNum(QStringLiteral("12,5")), 12.5);
     EXPECT_DOUBLE_EQ(toNum(QStringLiteral("abc")), 0);
+    EXPECT_DOUBLE_EQ(toNum(QStringLiteral("9200000000000000000")), 0);
     EXPECT_EQ(groupThousands(QStringLiteral("12345.5")), QStringLiteral("12 345.5"));
     EXPECT_EQ(groupThousands(QStringLiteral("1.")), QStringLiteral("1."));
+    EXPECT_EQ(groupThousands(QStringLiteral("99999999999999999999")), QStringLiteral("99 999 999 999 999 999 999"));
+    EXPECT_EQ(groupThousands(QStringLiteral("12a5")), QStringLiteral("12a5"));
 }
 
 TEST(SumInputUnits, weightsConvertFromKilograms) {

@@ -18,7 +18,11 @@
 namespace marvo::test::line_sheet_test {
 namespace {
 
-TEST(QuickSaleNumberInput, editsKeepOneGroupedNumber) {
+// An edit of a number field groups a plain number and never makes a text into another number:
+// what is not one stays as typed, for the sheet to refuse and say why. The whole part is grouped
+// from its digits as typed, never through a 64-bit integer (past 19 digits one wraps to
+// -9 223 372 036 854 775 808, and a whole part it cannot hold was lost before the point).
+TEST(QuickSaleNumberInput, editsGroupAPlainNumberAndLeaveAnythingElseAsTyped) {
     struct Case {
         const char* what;
         QString before, after;
@@ -28,19 +32,26 @@ TEST(QuickSaleNumberInput, editsKeepOneGroupedNumber) {
     };
     const std::vector<Case> cases{
         {"a comma types the point", "12", "12,", 3, true, true, "12."},
-        {"a second point is refused", "12.5", "12.5,", 5, true, true, "12.5"},
         {"the whole part is grouped", "", "1234.5", 6, true, true, "1 234.5"},
-        {"a pasted 1.2.3 keeps one point", "", "1.2.3", 5, true, true, "1.2"},
-        {"no decimals: the point is dropped", "12", "12.", 3, false, true, "12"},
-        {"the discount drops the sign", "", "-15", 3, true, false, "15"},
+        {"leading zeros go", "0", "05", 2, true, true, "5"},
         {"a sign counts in the grouping", "", "-1234", 5, false, true, "-1 234"},
         {"even before three digits", "", "-123", 4, false, true, "- 123"},
         {"a lone sign stays as typed", "", "-", 1, false, true, "-"},
-        {"letters go", "1 000", "1 000a0", 7, false, true, "10 000"},
         {"emptied", "5", "", 0, true, true, ""},
+        {"19 digits stay themselves", "", "9223372036854775808", 19, true, true, "9 223 372 036 854 775 808"},
+        {"20 digits stay themselves", "", "99999999999999999999", 20, true, true, "99 999 999 999 999 999 999"},
+        {"20 digits keep their whole part before the point", "99 999 999 999 999 999 999.", "99 999 999 999 999 999 999.5",
+         28, true, true, "99 999 999 999 999 999 999.5"},
+        {"a second point stays", "12.5", "12.5,", 5, true, true, "12.5."},
+        {"a pasted 1.2.3 stays", "", "1.2.3", 5, true, true, "1.2.3"},
+        {"a point where only whole units count stays", "12", "12.", 3, false, true, "12."},
+        {"a sign the field takes none of stays", "", "-15", 3, true, false, "-15"},
+        {"a letter and the digits after it stay", "1 000", "1 000a0", 7, false, true, "1 000a0"},
+        {"an exponent stays", "", "1e308", 5, true, true, "1e308"},
     };
     for (const auto& c : cases) EXPECT_EQ(thousandsEdit(c.before, c.after, c.caret, c.decimals, c.negative).text, c.text) << c.what;
-    EXPECT_EQ(thousandsEdit("", "1234.5", 6, true).caret, 7) << "no point before: the caret goes to the end";
+    EXPECT_EQ(thousandsEdit("", "1234.5", 6, true).caret, 7) << "the caret stays after the digit typed last";
+    EXPECT_EQ(thousandsEdit("1 234", "1 2354", 5, true).caret, 5) << "a digit typed in the middle keeps the caret after it";
 }
 
 TEST(QuickSaleNumberInput, theCaretAndTheSelectionStayBeforeTheUnit) {

@@ -18,6 +18,7 @@
 #include "features/quick_sale/presentation/favourite_search_page.h"
 #include "features/quick_sale/presentation/favourites_editor.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
+#include "features/quick_sale/presentation/quick_sale_number_input.h"
 #include "features/quick_sale/presentation/same_barcode_chooser.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -26,6 +27,7 @@
 #include "quick_sale_page_fixture.h"
 #include "shared/presentation/widgets/custom_cached_network_image.h"
 #include "shared/presentation/widgets/image_preview.h"
+#include "support/number_field_cases.h"
 #include "support/temp_folders.h"
 #include "support/window_sizes.h"
 
@@ -356,6 +358,18 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
             t.settle();
             shoot(*t.window, QStringLiteral("quick_sale_line_sheet_%1_").arg(QString::fromLatin1(name)) + tail);
         }
+        // A count the sheet refuses: held as typed, the reason said under the fields.
+        sheet->chooseTab(InputFieldTab::count);
+        ASSERT_TRUE(waitUntil([&] {
+            const auto* move = sheet->tabSwitch()->findChild<QVariantAnimation*>();
+            return !move || move->state() == QAbstractAnimation::Stopped;
+        }));
+        t.settle();
+        typeCase(sheet->countField(), QStringLiteral("1a5"));
+        t.settle();
+        ASSERT_TRUE(sheet->refusalLine()->isVisible());
+        EXPECT_EQ(sheet->refusalLine()->text(), l10n("NUMBER_NOT_A_NUMBER"));
+        shoot(*t.window, QStringLiteral("quick_sale_line_sheet_refused_") + tail);
         for (auto* d : dialogsOver(*t.window)) d->reject();
         t.settle();
 

@@ -15,13 +15,16 @@
 #include "../shifts_returns/screen_support.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/shared_ui/layout/layout_builder.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "core/database_sqlite/models/user_permissions_snapshot.h"
 #include "features/sales_history/presentation/all_sales_page.h"
 #include "features/sales_history/presentation/sales_filter_panel.h"
 #include "features/sales_history/presentation/sales_stats_section.h"
 #include "sales_support.h"
+#include "support/number_field_cases.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/export_progress.h"
 #include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
@@ -240,6 +243,36 @@ TEST(AllSalesPage, filterPanelAppliesAReceiptTotalAndTheStatisticsFollow) {
     EXPECT_EQ(rig.page->controller().state().maxOrdersCount, 0);
     EXPECT_EQ(rig.page->controller().state().stats.count, 0);
     EXPECT_EQ(rig.page->filterPanel(), nullptr) << "applying closes the panel";
+}
+
+// The receipt total's bound typed with the table of texts an amount field meets: Apply hands over
+// the number typed; any other text stays as typed, is said, and Apply hands nothing over (an
+// unread text was no bound, and QString's reader took "1e308" and the like).
+TEST(AllSalesPage, aReceiptTotalBoundIsTheNumberTypedOrSaysWhyNot) {
+    Localization::initialize(QStringLiteral("en"));
+    const double min = -ParseExtensions::maxFieldNumber;
+    for (const auto& c : numberFieldCases()) {
+        SCOPED_TRACE(c.name);
+        PageRig rig;
+        rig.page->toggleFilter();
+        ASSERT_NE(rig.page->filterPanel(), nullptr);
+        auto* from = rig.page->filterPanel()->findChild<CustomTextField*>(QStringLiteral("salesFilterSumFrom"));
+        ASSERT_NE(from, nullptr);
+        typeCase(from->lineEdit(), c.text);
+        rig.click(rig.page->filterPanel()->findChild<CustomButton*>(QStringLiteral("salesFilterApply")));
+        if (const auto taken = takenFrom(c, min)) {
+            ASSERT_TRUE(waitUntil([&] { return rig.page->controller().state().filter.sumFrom == taken; }));
+            continue;
+        }
+        const QString refusal = l10n(refusalFrom(c, min));
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* bar : rig.window.findChildren<AppFlashBar*>())
+                if (bar->message() == refusal) return true;
+            return false;
+        }));
+        EXPECT_NE(rig.page->filterPanel(), nullptr) << "the panel stays open";
+        EXPECT_FALSE(rig.page->controller().state().filter.sumFrom) << "nothing applied";
+    }
 }
 
 // What the cashier does on the page goes to analytics by the events' names: entering, a search

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "../sale/sale_test_support.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/open_cashbox/public/open_cashbox_repository.h"
 #include "features/open_cashbox/presentation/pages/open_cashbox_page.h"
 #include "screen_support.h"
@@ -243,26 +244,29 @@ TEST(ShiftPage, openShiftOfAnotherCashboxIsJoinedNotReopened) {
     EXPECT_EQ(rig.joinedShift, q("H-7"));
 }
 
-// The opening cash goes out only as a number within the field's range; anything beyond it (an
-// infinity among them) is refused on the page with a notice and no shift is opened.
+// The opening cash goes out only as the number typed, within the field's range (below zero too: a
+// till may open short). Anything else, a letter among the digits or a number beyond the range (an
+// infinity among them), is refused on the page with a notice that says why, and no shift is
+// opened: neither with the digits left once the letter is dropped nor with 0.
 TEST(ShiftPage, theOpeningCashIsSentOnlyWithinTheFieldsRange) {
     Localization::initialize(q("en"));
+    const double min = -ParseExtensions::maxFieldNumber;
     for (const auto& c : numberFieldCases()) {
         SCOPED_TRACE(c.name);
         PageRig rig(q("CB2"));
         rig.page->controller().add(GetCashBoxStatusEvent{q("CB2")});
         ASSERT_TRUE(waitUntil([&] { return rig.page->controller().state().getCashboxStatus == Progress::success; }));
-        rig.field("open_cashbox_amount")->setText(c.text);  // however it came there
+        typeCase(rig.field("open_cashbox_amount"), c.text);
         rig.tapButton();
-        if (c.taken) {
+        if (const auto taken = takenFrom(c, min)) {
             ASSERT_TRUE(waitUntil([&] { return rig.repo.openings.size() == 1; }));
-            EXPECT_EQ(rig.repo.openings[0]["amount"], *c.taken);
+            EXPECT_EQ(rig.repo.openings[0]["amount"], *taken);
             continue;
         }
         EXPECT_TRUE(rig.repo.openings.empty());
         QStringList shown;
         for (auto* bar : rig.page->window()->findChildren<AppFlashBar*>()) shown << bar->message();
-        EXPECT_TRUE(shown.contains(l10n("NUMBER_OUT_OF_RANGE"))) << shown.join(q(" | ")).toStdString();
+        EXPECT_TRUE(shown.contains(l10n(refusalFrom(c, min)))) << shown.join(q(" | ")).toStdString();
         for (auto* bar : rig.page->window()->findChildren<AppFlashBar*>()) bar->close();
     }
 }

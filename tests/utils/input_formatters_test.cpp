@@ -13,37 +13,40 @@ TextEditingValue at(const QString& text, int caret) { return TextEditingValue::w
 TextEditingValue atEnd(const QString& text) { return TextEditingValue::atEnd(text); }
 }  // namespace
 
-TEST(SumTextInputFormatter, groupsWhileTyping) {
+// The formatter groups a plain number as it is typed and never makes a text into another number:
+// what is not a plain number (a letter, an exponent, a minus the field takes none of, a second
+// point) stays as typed, for the field's reader to refuse and say why.
+TEST(SumTextInputFormatter, groupsAPlainNumberAndLeavesAnythingElseAsTyped) {
     struct Case {
         const char* name;
         bool allowNegative;
-        std::optional<double> max;
         TextEditingValue oldValue;
         TextEditingValue newValue;
         TextEditingValue expected;
     };
     const Case cases[] = {
-        {"digit at the end", false, {}, atEnd("1 23"), atEnd("1 235"), atEnd("1 235")},
-        {"digit in the middle keeps caret after it", false, {}, at("1 234", 2), at("1 9234", 3), at("19 234", 3)},
-        {"separator moves in front of caret", false, {}, at("999", 1), at("9599", 2), at("9 599", 3)},
-        {"letter is rejected", false, {}, atEnd("12"), atEnd("12a"), atEnd("12")},
-        {"fraction kept", false, {}, atEnd("1234."), atEnd("1234.5"), atEnd("1 234.5")},
-        {"extra points kept as typed", false, {}, atEnd("1234.56."), atEnd("1234.56.7"), atEnd("1 234.56.7")},
-        {"fraction not checked", false, {}, atEnd("1.a"), atEnd("1.ab"), atEnd("1.ab")},
-        {"minus stripped, caret moves left", false, {}, atEnd("123"), at("-123", 4), at("123", 3)},
-        {"minus kept when allowed", true, {}, atEnd("123"), atEnd("-123"), atEnd("-123")},
-        {"lone minus allowed", true, {}, atEnd(""), atEnd("-"), atEnd("-")},
-        {"lone point", false, {}, atEnd(""), atEnd("."), atEnd(".")},
-        {"minus point allowed", true, {}, atEnd("-"), atEnd("-."), atEnd("-.")},
-        {"lone minus disallowed empties", false, {}, atEnd(""), atEnd("-"), at("", 0)},
-        {"minus point disallowed", false, {}, atEnd(""), atEnd("-."), atEnd(".")},
-        {"over the maximum is rejected", false, 1000, atEnd("999"), atEnd("9999"), atEnd("999")},
-        {"shrinking an over-limit value is accepted", false, 1000, atEnd("50 000"), atEnd("5000"), atEnd("5 000")},
-        {"caret move only", false, {}, at("1 234", 1), at("1 234", 3), at("1 234", 3)},
-        {"endless digits are rejected", false, {}, atEnd("1"), atEnd(QString(400, QLatin1Char('9'))), atEnd("1")},
+        {"digit at the end", false, atEnd("1 23"), atEnd("1 235"), atEnd("1 235")},
+        {"digit in the middle keeps caret after it", false, at("1 234", 2), at("1 9234", 3), at("19 234", 3)},
+        {"separator moves in front of caret", false, at("999", 1), at("9599", 2), at("9 599", 3)},
+        {"fraction kept", false, atEnd("1234."), atEnd("1234.5"), atEnd("1 234.5")},
+        {"minus kept when allowed", true, atEnd("123"), atEnd("-1234"), atEnd("-1 234")},
+        {"lone minus allowed", true, atEnd(""), atEnd("-"), atEnd("-")},
+        {"lone point", false, atEnd(""), atEnd("."), atEnd(".")},
+        {"minus point allowed", true, atEnd("-"), atEnd("-."), atEnd("-.")},
+        {"caret move only", false, at("1 234", 1), at("1 234", 3), at("1 234", 3)},
+        {"endless digits are grouped, not cut", false, atEnd("1"), atEnd("1234567890123456789012"),
+         atEnd("1 234 567 890 123 456 789 012")},
+        // Each of these read as another number once a character is dropped: 125, 1308, 5.
+        {"a letter stays", false, atEnd("12"), atEnd("12a"), atEnd("12a")},
+        {"the digits after a letter stay after it", false, atEnd("1 2a"), atEnd("1 2a5"), atEnd("1 2a5")},
+        {"an exponent stays", false, atEnd("1"), atEnd("1e308"), atEnd("1e308")},
+        {"a minus the field takes none of stays", false, atEnd("5"), at("-5", 2), at("-5", 2)},
+        {"a lone minus the field takes none of stays", false, atEnd(""), atEnd("-"), atEnd("-")},
+        {"a second point stays", false, atEnd("1234.56"), atEnd("1234.56.7"), atEnd("1234.56.7")},
+        {"a letter in the fraction stays", false, atEnd("1.a"), atEnd("1.ab"), atEnd("1.ab")},
     };
     for (const auto& c : cases) {
-        SumTextInputFormatter f(c.allowNegative, c.max);
+        SumTextInputFormatter f(c.allowNegative);
         EXPECT_EQ(f.formatEditUpdate(c.oldValue, c.newValue), c.expected)
             << c.name << ": got '" << f.formatEditUpdate(c.oldValue, c.newValue).text.toStdString() << "'";
     }

@@ -56,17 +56,29 @@ TEST(ParseExtensions, aFieldTakesOnlyAFiniteNumberWithinItsRange) {
     EXPECT_EQ(ParseExtensions::toNumNull(QStringLiteral("-") + digits), -HUGE_VAL) << "the minus is kept";
     EXPECT_EQ(ParseExtensions::stringToNum(QStringLiteral("-") + digits), 0.0) << "not a number a double holds";
     for (const auto& c : marvo::test::numberFieldCases()) {
-        SCOPED_TRACE(c.name);
-        const FieldNumber read = ParseExtensions::readFieldNumber(c.text, -ParseExtensions::maxFieldNumber);
-        if (c.taken) {
-            EXPECT_EQ(read, (FieldNumber{FieldNumber::Reading::number, *c.taken}));
-        } else {
-            EXPECT_EQ(read.reading, FieldNumber::Reading::outOfRange);
+        for (const double min : {-ParseExtensions::maxFieldNumber, 0.0}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", from " << min);
+            const FieldNumber read = ParseExtensions::readFieldNumber(c.text, min);
+            if (const auto taken = marvo::test::takenFrom(c, min)) {
+                EXPECT_EQ(read, (FieldNumber{FieldNumber::Reading::number, *taken}));
+                EXPECT_FALSE(read.refused());
+                EXPECT_TRUE(read.refusalKey().isEmpty());
+            } else {
+                EXPECT_TRUE(read.refused());
+                EXPECT_EQ(read.refusalKey(), marvo::test::refusalFrom(c, min));
+            }
         }
     }
     EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral(" "), 0).reading, FieldNumber::Reading::blank);
+    EXPECT_FALSE(ParseExtensions::readFieldNumber(QStringLiteral(" "), 0).refused()) << "a blank is no refusal";
     EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral("1,5"), 0).reading, FieldNumber::Reading::notANumber);
     EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral("-1"), 0).reading, FieldNumber::Reading::outOfRange);
+    EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral("-1"), 0).refusalKey(), QStringLiteral("NUMBER_BELOW_ZERO"));
+    EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral("-2"), -1).refusalKey(), QStringLiteral("NUMBER_OUT_OF_RANGE"))
+        << "below a field's own lower bound is out of its range";
+    EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral("1e3"), 0).reading, FieldNumber::Reading::notANumber)
+        << "a field takes no exponent";
+    EXPECT_EQ(ParseExtensions::toNumNull(QStringLiteral("1e3")), 1000.0) << "the general reader still reads one";
 }
 
 TEST(ParseExtensions, serverAndLocalDateTimes) {

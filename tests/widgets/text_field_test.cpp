@@ -82,7 +82,9 @@ TEST(AmountInput, groupsThousandsWhileTyping) {
     EXPECT_EQ(changes.last(), "1 234 567");
 
     QTest::keyClick(edit, Qt::Key_A);
-    EXPECT_EQ(edit->text(), "1 234 567") << "a letter is refused";
+    EXPECT_EQ(edit->text(), "1 234 567a") << "a letter stays as typed, for the field to refuse";
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), "1 234 567");
 
     edit->setCursorPosition(1);
     QTest::keyClick(edit, Qt::Key_9);
@@ -98,8 +100,20 @@ TEST(AmountInput, groupsThousandsWhileTyping) {
     EXPECT_TRUE(edit->text().endsWith(".5"));
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Minus);
-    EXPECT_EQ(edit->text(), "") << "a minus alone is stripped where negatives are not allowed";
+    EXPECT_EQ(edit->text(), "-") << "a minus stays where negatives are not taken: the field refuses it, nothing drops it";
 }
+
+namespace {
+// A formatter that refuses an edit bringing a letter whole, by giving back the value before it.
+class RefusingLetters final : public TextInputFormatter {
+public:
+    TextEditingValue formatEditUpdate(const TextEditingValue& oldValue, const TextEditingValue& newValue) override {
+        for (const QChar c : newValue.text)
+            if (c.isLetter()) return oldValue;
+        return newValue;
+    }
+};
+}  // namespace
 
 // The owner empties or fills the line edit itself (QLineEdit's own clear and setText): the next
 // key the formatters refuse keeps that text, and the next accepted one goes on from it.
@@ -120,7 +134,7 @@ TEST(FormattedLineEdit, textSetByTheOwnerIsWhatARefusedKeyKeeps) {
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
         auto* edit = new FormattedLineEdit;
-        edit->setInputFormatters({std::make_shared<SumTextInputFormatter>()});  // refuses a letter whole
+        edit->setInputFormatters({std::make_shared<RefusingLetters>()});
         layout->addWidget(edit);
         ASSERT_TRUE(showActive(window));
         edit->setFocus();

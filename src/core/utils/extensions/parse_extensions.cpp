@@ -136,10 +136,19 @@ bool ParseExtensions::isFieldNumber(double value, double min, double max) {
 FieldNumber ParseExtensions::readFieldNumber(const QString& text, double min, double max) {
     const QString bare = withoutWhiteSpace(text);
     if (bare.isEmpty()) return {};
+    // An exponent is no figure a cashier types: "1e3" is taken for a slip, not read as 1 000 (a
+    // field that draws its number again would show other digits than were typed).
+    if (bare.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return {FieldNumber::Reading::notANumber, 0};
     const std::optional<double> value = readNumber(bare);
     if (!value) return {FieldNumber::Reading::notANumber, 0};
-    if (!isFieldNumber(*value, min, max)) return {FieldNumber::Reading::outOfRange, 0};
+    if (!isFieldNumber(*value, min, max)) return {FieldNumber::Reading::outOfRange, 0, *value < 0 && min >= 0};
     return {FieldNumber::Reading::number, *value};
+}
+
+QString FieldNumber::refusalKey() const {
+    if (reading == Reading::notANumber) return QStringLiteral("NUMBER_NOT_A_NUMBER");
+    if (reading != Reading::outOfRange) return {};
+    return belowZero ? QStringLiteral("NUMBER_BELOW_ZERO") : QStringLiteral("NUMBER_OUT_OF_RANGE");
 }
 
 std::optional<QDateTime> ParseExtensions::getDateTime(const std::optional<QString>& text,

@@ -39,7 +39,14 @@ struct FieldNumber {
     enum class Reading { blank, number, notANumber, outOfRange };
     Reading reading = Reading::blank;
     double value = 0;  // the number, when `reading` is `number`
+    // Out of range below zero, in a field that takes nothing below zero (a typed "-5").
+    bool belowZero = false;
     [[nodiscard]] bool isNumber() const { return reading == Reading::number; }
+    // The field takes nothing of its text: it is no number, or one out of the field's range.
+    [[nodiscard]] bool refused() const { return reading == Reading::notANumber || reading == Reading::outOfRange; }
+    // Why the field refuses its text, as a localisation key ("NUMBER_NOT_A_NUMBER",
+    // "NUMBER_BELOW_ZERO", "NUMBER_OUT_OF_RANGE"); empty when it is not refused.
+    [[nodiscard]] QString refusalKey() const;
     bool operator==(const FieldNumber&) const = default;
 };
 
@@ -59,7 +66,8 @@ public:
     // A finite number within [min, max].
     [[nodiscard]] static bool isFieldNumber(double value, double min, double max = maxFieldNumber);
     // The text of an amount or quantity field, white space removed: blank, a number within
-    // [min, max], not a number, or a number out of that range (an infinity among them).
+    // [min, max], not a number (an exponent among them), or a number out of that range (an
+    // infinity among them).
     [[nodiscard]] static FieldNumber readFieldNumber(const QString& text, double min, double max = maxFieldNumber);
 
     // The server rule: a text with "T" or "Z" is a server UTC date-time, anything else local

@@ -18,8 +18,8 @@ CatalogAccess CatalogAccess::of(const PermissionsBySlug& permissions) {
 }
 
 std::vector<CatalogColumn> shownColumns(const std::vector<TableSettingOption>& options, const CatalogAccess& access,
-                                        bool showByShops) {
-    std::vector<CatalogColumn> columns = visibleColumns(options, showByShops);
+                                        bool showByShops, const std::optional<std::vector<QString>>& shopIds) {
+    std::vector<CatalogColumn> columns = visibleColumns(options, showByShops, shopIds);
     if (!access.supplyPrice) {
         std::erase(columns, CatalogColumn{CatalogColumnType::supplyPrice});
         std::erase(columns, CatalogColumn{CatalogColumnType::supplyPriceUSD});

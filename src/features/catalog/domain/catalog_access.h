@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "features/catalog/domain/catalog_columns.h"
@@ -23,8 +24,10 @@ struct CatalogAccess {
 };
 
 // The grid's columns for this user: the shown ones of the choice, without the supply price when
-// supply prices are not allowed. The export writes the same columns.
+// supply prices are not allowed, and by shops only the columns of `shopIds` when it is given (the
+// shops of a user without "product-list"). The export writes the same columns.
 [[nodiscard]] std::vector<CatalogColumn> shownColumns(const std::vector<TableSettingOption>& options,
-                                                      const CatalogAccess& access, bool showByShops = false);
+                                                      const CatalogAccess& access, bool showByShops = false,
+                                                      const std::optional<std::vector<QString>>& shopIds = std::nullopt);
 
 }  // namespace marvo

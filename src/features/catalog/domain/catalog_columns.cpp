@@ -120,18 +120,26 @@ std::vector<TableSettingOption> buildTableOptions(const std::optional<CatalogTab
     return out;
 }
 
-std::vector<CatalogColumn> visibleColumns(const std::vector<TableSettingOption>& options, bool showByShops) {
+namespace {
+bool shownOption(const TableSettingOption& o, bool showByShops, const std::optional<std::vector<QString>>& shopIds) {
+    if (!o.isSelected) return false;
+    if (!perShop(o.type)) return true;
+    return showByShops && (!shopIds || std::find(shopIds->begin(), shopIds->end(), o.shopId) != shopIds->end());
+}
+}  // namespace
+
+std::vector<CatalogColumn> visibleColumns(const std::vector<TableSettingOption>& options, bool showByShops,
+                                          const std::optional<std::vector<QString>>& shopIds) {
     std::vector<CatalogColumn> out;
     for (const auto& o : options)
-        if (o.isSelected && (showByShops || !perShop(o.type))) out.push_back(o.column());
+        if (shownOption(o, showByShops, shopIds)) out.push_back(o.column());
     return out;
 }
 
 std::vector<TableSettingOption> reorderVisibleTableOption(const CatalogColumn& moved, int visualIndex,
-                                                          std::vector<TableSettingOption> options, bool showByShops) {
-    const auto visible = [showByShops](const TableSettingOption& o) {
-        return o.isSelected && (showByShops || !perShop(o.type));
-    };
+                                                          std::vector<TableSettingOption> options, bool showByShops,
+                                                          const std::optional<std::vector<QString>>& shopIds) {
+    const auto visible = [showByShops, &shopIds](const TableSettingOption& o) { return shownOption(o, showByShops, shopIds); };
     const auto found = std::find_if(options.begin(), options.end(), [&](const TableSettingOption& o) {
         return o.column() == moved && visible(o);
     });

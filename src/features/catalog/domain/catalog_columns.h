@@ -96,14 +96,16 @@ struct CatalogTableSettingsEntity {
 [[nodiscard]] std::vector<TableSettingOption> buildTableOptions(const std::optional<CatalogTableSettingsEntity>& stored,
                                                                 const CatalogCurrency& currency = {},
                                                                 const std::vector<CatalogShop>& shops = {});
-// The shown columns, in order: the chosen ones, the per-shop ones only when shown by shops.
+// The shown columns, in order: the chosen ones, the per-shop ones only when shown by shops, and
+// then only of the shops `shopIds` names when it is given (the shops a user may see).
 [[nodiscard]] std::vector<CatalogColumn> visibleColumns(const std::vector<TableSettingOption>& options,
-                                                        bool showByShops = false);
+                                                        bool showByShops = false,
+                                                        const std::optional<std::vector<QString>>& shopIds = std::nullopt);
 // The options after the grid moved the shown column `moved` to `visualIndex` among the shown
-// columns; hidden columns keep their places among their neighbours.
-[[nodiscard]] std::vector<TableSettingOption> reorderVisibleTableOption(const CatalogColumn& moved, int visualIndex,
-                                                                       std::vector<TableSettingOption> options,
-                                                                       bool showByShops = false);
+// columns (shown as `visibleColumns` tells); hidden columns keep their places among their neighbours.
+[[nodiscard]] std::vector<TableSettingOption> reorderVisibleTableOption(
+    const CatalogColumn& moved, int visualIndex, std::vector<TableSettingOption> options, bool showByShops = false,
+    const std::optional<std::vector<QString>>& shopIds = std::nullopt);
 
 // The stored JSON: an array of {"type", "shop_id", "is_selected"} in order.
 [[nodiscard]] QString encodeTableColumns(const std::vector<TableSettingOption>& options);

@@ -30,6 +30,20 @@ std::vector<CatalogColumn> CatalogState::sheetColumns() const {
     return shown;
 }
 
+std::optional<std::vector<QString>> CatalogState::shopIdsByRight() const {
+    if (access.productList) return std::nullopt;
+    return userShopIds;
+}
+
+std::vector<CatalogShop> CatalogState::shopsByRight() const {
+    const auto ids = shopIdsByRight();
+    if (!ids) return shops;
+    std::vector<CatalogShop> out;
+    for (const auto& shop : shops)
+        if (std::find(ids->begin(), ids->end(), shop.id) != ids->end()) out.push_back(shop);
+    return out;
+}
+
 CatalogCounting CatalogState::counting() const {
     CatalogCounting out;
     if (!access.productList) out.shopIds = userShopIds;
@@ -287,7 +301,7 @@ void CatalogBloc::_registerColumns() {
                           EventMode::restartable);
     on<OpenTableSettings>([](OpenTableSettings, Emit emit) -> QCoro::Task<> {
         const CatalogState& s = emit.state();
-        emit.effect(ShowTableSettings{s.tableOptions, s.showByShops, s.shops, s.currency});
+        emit.effect(ShowTableSettings{s.tableOptions, s.showByShops, s.shopsByRight(), s.currency});
         co_return;
     });
     on<UpdateTableOptions>([this](UpdateTableOptions e, Emit emit) {
@@ -295,7 +309,7 @@ void CatalogBloc::_registerColumns() {
     });
     on<MoveCatalogColumn>([this](MoveCatalogColumn e, Emit emit) {
         const CatalogState& s = emit.state();
-        auto options = reorderVisibleTableOption(e.column, e.visualIndex, s.tableOptions, s.showByShops);
+        auto options = reorderVisibleTableOption(e.column, e.visualIndex, s.tableOptions, s.showByShops, s.shopIdsByRight());
         return _onUpdateOptions(std::move(options), std::nullopt, std::move(emit));
     });
 }

@@ -46,7 +46,7 @@ struct CatalogState {
     std::vector<TableSettingOption> tableOptions = defaultTableOptions();
     CatalogCurrency currency;  // the second currency's rate and the codes shown with amounts
     bool showByShops = false;  // the per-shop columns are shown
-    std::vector<CatalogShop> shops;  // the company's shops, one per-shop column each
+    std::vector<CatalogShop> shops;  // the company's shops, one per-shop column option each
     CatalogAccess access;  // what the signed-in user may see and do here
     std::vector<QString> userShopIds;  // the shops the signed-in user works in
     // The label scales: the integration is on, the weighed products at the last check, whether they
@@ -65,8 +65,14 @@ struct CatalogState {
     [[nodiscard]] bool scalesChangeMarked() const { return scalesUploadShown() && scalesDataChanged; }
     [[nodiscard]] bool scalesBannerShown() const { return onScalesTab() && scalesChangeMarked() && !scalesBannerDismissed; }
 
+    // The shops whose stock and prices the user may see by shop: every shop of the company with
+    // "product-list", else those the user works in (none until the permissions are read).
+    [[nodiscard]] std::optional<std::vector<QString>> shopIdsByRight() const;
+    [[nodiscard]] std::vector<CatalogShop> shopsByRight() const;
     // The chosen columns less what the user may not see.
-    [[nodiscard]] std::vector<CatalogColumn> columns() const { return shownColumns(tableOptions, access, showByShops); }
+    [[nodiscard]] std::vector<CatalogColumn> columns() const {
+        return shownColumns(tableOptions, access, showByShops, shopIdsByRight());
+    }
     // The grid's: the chosen ones, then the PLU on the label-scales tab.
     [[nodiscard]] std::vector<CatalogColumn> gridColumns() const;
     // The sheet's: the chosen ones but the picture.
@@ -95,7 +101,7 @@ struct ShowProductDetails {
 struct ShowTableSettings {
     std::vector<TableSettingOption> options;
     bool showByShops = false;
-    std::vector<CatalogShop> shops;
+    std::vector<CatalogShop> shops;  // those the user may see: another shop's columns are not offered
     CatalogCurrency currency;
 };
 struct CatalogSettingsSaveFailed {};

@@ -1,17 +1,17 @@
 #include "features/catalog/presentation/catalog_filter_panel.h"
 
-#include <QRegularExpression>
-
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/number_field_watch.h"
 #include "shared/presentation/text_fields/multi_selectable_search.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
 
@@ -38,12 +38,9 @@ std::vector<Option> chosenOf(const std::vector<CatalogChoice>& choices, const st
 }  // namespace
 
 std::optional<double> CatalogFilterPanel::boundOf(const QString& text) {
-    QString plain = text;
-    plain.remove(QRegularExpression(QStringLiteral("\\s")));
-    bool ok = false;
-    const double value = plain.toDouble(&ok);
-    if (!ok || value == 0) return std::nullopt;
-    return value;
+    const FieldNumber read = ParseExtensions::readFieldNumber(text, -ParseExtensions::maxFieldNumber);
+    if (!read.isNumber() || read.value == 0) return std::nullopt;
+    return read.value;
 }
 
 CatalogFilterPanel::CatalogFilterPanel(Params params, QWidget* parent)
@@ -67,6 +64,9 @@ CatalogFilterPanel::CatalogFilterPanel(Params params, QWidget* parent)
     });
     _reset->setObjectName(QStringLiteral("catalogFilterResetAll"));
     _apply = button(l10n("FILTER_APPLY"), ButtonKind::primary, [this] {
+        // A bound whose text is no amount is said again, never applied as no bound.
+        for (auto* bound : _bounds)
+            if (bound->refusesAgain()) return;
         if (_p.onApply) _p.onApply(*_edited);
     });
     _apply->setObjectName(QStringLiteral("catalogFilterApply"));
@@ -145,6 +145,7 @@ QWidget* CatalogFilterPanel::bound(Range range, std::optional<double> CatalogPri
     };
     auto* field = new CustomTextField(std::move(p));
     field->setObjectName(name);
+    _bounds.push_back(new NumberFieldWatch(field, -ParseExtensions::maxFieldNumber));
     return field;
 }
 

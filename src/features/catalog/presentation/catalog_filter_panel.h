@@ -11,6 +11,8 @@
 
 namespace marvo {
 
+class NumberFieldWatch;
+
 class CustomButton;
 
 // The catalogue's filter panel under the search: shops, categories, SKUs, brands, suppliers and
@@ -28,7 +30,8 @@ public:
     };
     explicit CatalogFilterPanel(Params params, QWidget* parent = nullptr);
 
-    // A typed bound: the text without white space as a number; anything else, and 0, is no bound.
+    // A typed bound: the text without white space as a number within the range of amount fields;
+    // anything else, and 0, is no bound (a text a bound field refuses holds up Apply besides).
     [[nodiscard]] static std::optional<double> boundOf(const QString& text);
     [[nodiscard]] const CatalogSearchFilter& edited() const { return *_edited; }
 
@@ -49,6 +52,7 @@ private:
     std::shared_ptr<CatalogSearchFilter> _edited;
     CustomButton* _reset = nullptr;
     CustomButton* _apply = nullptr;
+    std::vector<NumberFieldWatch*> _bounds;
     QWidget* _freePriceHolder = nullptr;
     QWidget* _freePriceChoice = nullptr;
 };

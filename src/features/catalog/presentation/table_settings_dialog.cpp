@@ -76,12 +76,18 @@ TableSettingsDialog::TableSettingsDialog(std::vector<TableSettingOption> options
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
         item->setCheckState(option.isSelected ? Qt::Checked : Qt::Unchecked);
         item->setData(optionRole, int(i));
+        // The columns of a shop the user may not see keep their place in the choice, unoffered.
+        item->setHidden(perShop(option.type) && std::none_of(shops.begin(), shops.end(), [&option](const CatalogShop& shop) {
+                            return shop.id == option.shopId;
+                        }));
     }
     _filling = false;
-    if (_list->count() > 0) _list->setCurrentRow(0);
+    if (const int first = offeredRow(-1, 1); first >= 0) _list->setCurrentRow(first);
     _list->installEventFilter(this);
     _list->setMinimumWidth(std::max(360, _list->sizeHintForColumn(0) + 48));
-    _list->setFixedHeight(std::min(maxListHeight, std::max(lineHeight, _list->count() * lineHeight) + 2 * _list->frameWidth()));
+    int offered = 0;
+    for (int row = 0; row < _list->count(); ++row) offered += _list->item(row)->isHidden() ? 0 : 1;
+    _list->setFixedHeight(std::min(maxListHeight, std::max(lineHeight, offered * lineHeight) + 2 * _list->frameWidth()));
     connect(_list, &QListWidget::itemChanged, this, [this] {
         if (!_filling) refresh();
     });
@@ -147,10 +153,17 @@ QListWidgetItem* TableSettingsDialog::itemOf(const CatalogColumn& column) const 
     return nullptr;
 }
 
+int TableSettingsDialog::offeredRow(int from, int by) const {
+    for (int row = from + by; row >= 0 && row < _list->count(); row += by)
+        if (!_list->item(row)->isHidden()) return row;
+    return -1;
+}
+
 void TableSettingsDialog::moveCurrent(int by) {
     const int from = _list->currentRow();
-    const int to = from + by;
-    if (from < 0 || to < 0 || to >= _list->count()) return;
+    // Past the next offered line: the unoffered ones between keep their order.
+    const int to = from < 0 ? -1 : offeredRow(from, by);
+    if (to < 0) return;
     _filling = true;
     QListWidgetItem* item = _list->takeItem(from);
     _list->insertItem(to, item);
@@ -179,20 +192,23 @@ bool TableSettingsDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void TableSettingsDialog::setAll(bool selected) {
     _filling = true;
-    for (int row = 0; row < _list->count(); ++row) _list->item(row)->setCheckState(selected ? Qt::Checked : Qt::Unchecked);
+    for (int row = 0; row < _list->count(); ++row)
+        if (!_list->item(row)->isHidden()) _list->item(row)->setCheckState(selected ? Qt::Checked : Qt::Unchecked);
     _filling = false;
     refresh();
 }
 
 void TableSettingsDialog::refresh() {
     bool all = true;
-    for (int row = 0; row < _list->count() && all; ++row) all = _list->item(row)->checkState() == Qt::Checked;
+    for (int row = 0; row < _list->count() && all; ++row)
+        all = _list->item(row)->isHidden() || _list->item(row)->checkState() == Qt::Checked;
     {
         const QSignalBlocker quiet(_selectAll);
         _selectAll->setChecked(all);
     }
     const int current = _list->currentRow();
-    for (auto [b, movable] : {std::pair{_up, current > 0}, std::pair{_down, current >= 0 && current + 1 < _list->count()}}) {
+    for (auto [b, movable] : {std::pair{_up, current >= 0 && offeredRow(current, -1) >= 0},
+                              std::pair{_down, current >= 0 && offeredRow(current, 1) >= 0}}) {
         auto p = b->params();
         p.isDisabled = !movable;
         b->setParams(p);

@@ -19,8 +19,9 @@ class CustomButton;
 // whether the catalogue is shown by shops. Everything works from the keyboard: Space shows or
 // hides the current column, Ctrl+Up and Ctrl+Down move it (the two buttons beside the list do the
 // same, and a line can be dragged with the mouse). Save stays disabled while the choice is the one
-// the dialog opened with. The dialog closes with Accepted when saved; `options()` and
-// `showByShops()` are the choice then.
+// the dialog opened with. The columns of a shop not among `shops` (one the user may not see) are
+// not offered; they keep their places and selection in the choice. The dialog closes with
+// Accepted when saved; `options()` and `showByShops()` are the choice then.
 class TableSettingsDialog final : public QWidget {
     Q_OBJECT
 public:
@@ -40,13 +41,15 @@ public:
     [[nodiscard]] QCheckBox* selectAllBox() const { return _selectAll; }
     [[nodiscard]] CustomButton* saveButton() const { return _save; }
 
-    // Moves the current line one place up (`by` -1) or down (+1); the line stays current.
+    // Moves the current line past the offered line above (`by` -1) or below (+1); it stays current.
     void moveCurrent(int by);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The first offered line after `from` going `by` (-1 up, +1 down); -1 when there is none.
+    [[nodiscard]] int offeredRow(int from, int by) const;
     void setAll(bool selected);
     void refresh();
 

@@ -163,9 +163,9 @@ void PaymentForDebtSheet::renderChosen(const PaymentForDebtState& state) {
         auto commit = [this, weak, id, committed = c.amount] {
             if (!weak) return;
             const FieldNumber typed = ParseExtensions::readFieldNumber(weak->text(), 0);
-            if (typed.reading == FieldNumber::Reading::outOfRange) {
+            if (typed.refused()) {
                 weak->setText(FormatNumber::formatNumber(committed.toDouble()));
-                AppFlashBar::show(this, l10n("NUMBER_OUT_OF_RANGE"), FlashBarType::error);
+                AppFlashBar::show(this, l10n(typed.refusalKey()), FlashBarType::error);
                 return;
             }
             const Num value = Num(typed.value);

@@ -35,8 +35,8 @@ FieldNumber readCardNumber(const QString& text, bool signedValue) {
     QString bare = withoutBlanks(text);
     if (bare.isEmpty()) return {};
     static const QRegularExpression shape(QStringLiteral("^-?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$"));
-    if (!shape.match(bare).hasMatch() || (!signedValue && bare.startsWith(QLatin1Char('-'))))
-        return {FieldNumber::Reading::notANumber, 0};
+    if (!shape.match(bare).hasMatch()) return {FieldNumber::Reading::notANumber, 0};
+    // Below zero an unsigned field reads out of its range: the reader names it so.
     bare.replace(QLatin1Char(','), QLatin1Char('.'));
     return ParseExtensions::readFieldNumber(bare, signedValue ? -ParseExtensions::maxFieldNumber : 0);
 }

@@ -19,10 +19,10 @@ namespace marvo::product_card {
 [[nodiscard]] bool shouldBlockNegativeMargin(bool permitted, double exchangeRate, double retailPrice, double supplyPrice);
 
 // A number field of the card as it reads: digits with at most one decimal separator, a comma
-// read as the point, blanks ignored; a signed field (the markup: under the cost it is below zero)
-// may begin with one minus. Anything else (a letter, an exponent, a second separator or sign) is
-// not a number, and a number past the range of every amount field (the shared reader's,
-// `ParseExtensions::readFieldNumber`; digits too many for a double among them) is out of range.
+// read as the point, blanks ignored, and one leading minus. Anything else (a letter, an exponent,
+// a second separator or sign) is not a number; a number past the range of the field (the shared
+// reader's, `ParseExtensions::readFieldNumber`: digits too many for a double among them, and below
+// zero unless the field is signed, as the markup under the cost is) is out of range.
 [[nodiscard]] FieldNumber readCardNumber(const QString& text, bool signedValue = false);
 // Whether a field may hold `text` while it is typed: a text that reads, or the start of one (a
 // lone separator, a lone minus of a signed field). Its range is not looked at.

@@ -16,10 +16,7 @@ namespace {
 
 class CardNumberFormatter final : public TextInputFormatter {
 public:
-    CardNumberFormatter(bool signedValue, std::function<void(const QString&)> onRefused)
-        : _signed(signedValue), _onRefused(std::move(onRefused)) {}
-
-    TextEditingValue formatEditUpdate(const TextEditingValue& oldValue, const TextEditingValue& newValue) override {
+    TextEditingValue formatEditUpdate(const TextEditingValue&, const TextEditingValue& newValue) override {
         QString text;
         int caret = newValue.extent;
         for (int i = 0; i < newValue.text.size(); ++i) {
@@ -29,29 +26,18 @@ public:
                 --caret;
             }
         }
-        // Blanks the field held already (spaced thousands the coupling wrote) go with the edit.
-        if (!mayTypeCardNumber(text, _signed)) {
-            if (_onRefused) _onRefused(oldValue.text);
-            return oldValue;
-        }
         return TextEditingValue::withCaret(text, std::clamp(caret, 0, static_cast<int>(text.size())));
     }
-
-private:
-    bool _signed;
-    std::function<void(const QString&)> _onRefused;
 };
 
 }  // namespace
 
-std::shared_ptr<TextInputFormatter> cardNumberFormatter(bool signedValue, std::function<void(const QString&)> onRefused) {
-    return std::make_shared<CardNumberFormatter>(signedValue, std::move(onRefused));
-}
+std::shared_ptr<TextInputFormatter> cardNumberFormatter() { return std::make_shared<CardNumberFormatter>(); }
 
 std::optional<QString> cardNumberMessage(const FieldNumber& reading) {
     switch (reading.reading) {
         case FieldNumber::Reading::notANumber: return l10n("PRODUCT_NUMBER_DIGITS_ONLY");
-        case FieldNumber::Reading::outOfRange: return l10n("NUMBER_OUT_OF_RANGE");
+        case FieldNumber::Reading::outOfRange: return l10n(reading.refusalKey());
         case FieldNumber::Reading::blank:
         case FieldNumber::Reading::number: break;
     }
@@ -64,11 +50,7 @@ CardNumberField::CardNumberField(Params params, QWidget* parent) : QWidget(paren
     p.hintText = _p.hint;
     p.isRequired = _p.isRequired;
     QPointer<CardNumberField> self(this);
-    p.inputFormatters = {cardNumberFormatter(_p.signedValue, [self](const QString& kept) {
-        if (!self) return;
-        self->_refusedAt = kept;
-        self->refresh();
-    })};
+    p.inputFormatters = {cardNumberFormatter()};
     p.onFocusLost = [self] {
         if (self) self->refresh();
     };
@@ -79,7 +61,6 @@ CardNumberField::CardNumberField(Params params, QWidget* parent) : QWidget(paren
     _message->hide();
     layout::Column{_field, _message, layout::stretch}.spacing(Space::xs).attachTo(this);
     connect(_field->lineEdit(), &QLineEdit::textChanged, this, [this] {
-        if (_refusedAt && _field->text() != *_refusedAt) _refusedAt.reset();
         refresh();
         if (_onChanged) _onChanged();
     });
@@ -102,8 +83,7 @@ void CardNumberField::refresh() {
     const FieldNumber read = reading();
     const bool begun = read.reading == FieldNumber::Reading::notANumber && _field->lineEdit()->hasFocus() &&
                        mayTypeCardNumber(_field->text(), _p.signedValue);
-    std::optional<QString> text = begun ? std::nullopt : cardNumberMessage(read);
-    if (!text && _refusedAt) text = l10n("PRODUCT_NUMBER_DIGITS_ONLY");
+    const std::optional<QString> text = begun ? std::nullopt : cardNumberMessage(read);
     _message->setText(text.value_or(QString()));
     _message->setVisible(text.has_value());
     _field->setHasError(_hostError || (!begun && unreadable()));

@@ -18,21 +18,19 @@ class CustomTextField;
 
 namespace marvo::product_card {
 
-// Keeps a card's number field to digits and one decimal separator (a signed field: with a
-// leading minus). Blanks an edit brings are dropped; an edit that brings anything else (a letter,
-// an exponent, a second separator or sign), typed or pasted, is refused whole and `onRefused` is
-// told the text the field keeps.
-[[nodiscard]] std::shared_ptr<TextInputFormatter> cardNumberFormatter(bool signedValue,
-                                                                      std::function<void(const QString& kept)> onRefused = {});
+// The input formatter of a card's number field: blanks an edit brings are dropped (spaced
+// thousands the price coupling wrote among them); anything else stays as typed, a letter, an
+// exponent, a second separator or sign too, typed or pasted, for the field to mark and say why:
+// a refused key dropped would make the rest another number ("12a5" read as 125).
+[[nodiscard]] std::shared_ptr<TextInputFormatter> cardNumberFormatter();
 
 // The message a number field shows for what it reads: none for a number or a blank.
 [[nodiscard]] std::optional<QString> cardNumberMessage(const FieldNumber& reading);
 
-// A number field of the card with its message under it. It takes only what `cardNumberFormatter`
-// lets through and says so when it refuses an edit; a text that reads as no number within the
-// range of amount fields (the price coupling may write one) is outlined red with its message
-// until it is put right (the start of a number, a lone separator or minus, only once the field
-// is left). The host's own mark (a required value missing) adds the red outline.
+// A number field of the card with its message under it. A text that reads as no number within the
+// range of amount fields (typed, pasted, or written by the price coupling) is outlined red with
+// its message until it is put right; the start of a number (a lone separator or minus) only once
+// the field is left. The host's own mark (a required value missing) adds the red outline.
 class CardNumberField : public QWidget {
 public:
     struct Params {
@@ -59,9 +57,6 @@ private:
     CustomTextField* _field = nullptr;
     QLabel* _message = nullptr;
     bool _hostError = false;
-    // The text the field kept when it refused an edit: while it holds that text the message says
-    // what the field takes.
-    std::optional<QString> _refusedAt;
     std::function<void()> _onChanged;
 };
 

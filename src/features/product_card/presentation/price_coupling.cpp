@@ -12,6 +12,10 @@ namespace {
 double amountIn(const QLineEdit* field) { return field ? parseAmount(field->text()).value_or(0) : 0; }
 // A written markup goes below zero when the retail price is under the cost: it reads back so.
 double markupIn(const QLineEdit* field) { return field ? parseMarkup(field->text()).value_or(0) : 0; }
+// A text the card refuses drives nothing: read as 0 it would write another figure beside it.
+bool refused(const QLineEdit* field, bool signedValue = false) {
+    return field && readCardNumber(field->text(), signedValue).refused();
+}
 
 }  // namespace
 
@@ -23,14 +27,14 @@ PriceCoupling::PriceCoupling(QLineEdit* supply, QLineEdit* markup, QLineEdit* re
 }
 
 void PriceCoupling::fromSupplyAndMarkup() {
-    if (_writing || !_retail) return;
+    if (_writing || !_retail || refused(_supply) || refused(_markup, true)) return;
     _writing = true;
     _retail->setText(FormatNumber::formatNumber(retailFromMarkup(amountIn(_supply), markupIn(_markup), _rate)));
     _writing = false;
 }
 
 void PriceCoupling::fromRetail() {
-    if (_writing || !_markup) return;
+    if (_writing || !_markup || refused(_supply) || refused(_retail)) return;
     _writing = true;
     _markup->setText(FormatNumber::formatNumber(markupFromRetail(amountIn(_supply), amountIn(_retail), _rate)));
     _writing = false;

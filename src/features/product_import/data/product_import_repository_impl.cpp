@@ -19,6 +19,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
 #include "core/services/logging/log.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/product_import/data/product_import_mappers.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 #include "shared/data/shop_table_mapper.h"
@@ -33,6 +34,18 @@ namespace {
 using Header = ProductImportTableData;
 using Line = ProductImportItemTableData;
 using LineChange = ProductImportItemTableCompanion;
+
+// The figures a line holds are finite and at most `ParseExtensions::maxFieldNumber` either way, as
+// the editor's fields take them (its controller refuses the rest before they come here). Whoever
+// sends another is refused too and nothing is written: an infinity or a figure of a double's far
+// end would make the sums and the stock built on it endless or inexact.
+bool isSignedFigure(double value) { return ParseExtensions::isFieldNumber(value, -ParseExtensions::maxFieldNumber); }
+bool isPrice(std::optional<double> value) { return !value || isSignedFigure(*value); }
+
+QCoro::Task<bool> refusedFigure(const char* what) {
+    Log::w(QStringLiteral("ProductImportRepository: a %1 no field takes was not written").arg(QLatin1String(what)));
+    co_return false;
+}
 
 QStringList documentTables() { return {QStringLiteral("product_imports"), QStringLiteral("product_import_items")}; }
 
@@ -371,6 +384,8 @@ QCoro::Task<bool> ProductImportRepositoryImpl::isUnknownCode(QString code, QStri
 QCoro::Task<bool> ProductImportRepositoryImpl::putLine(QString document, double quantity, std::optional<double> retailPrice,
                                                        ProductImportDraftRowEntity row, std::optional<QString> supplierId,
                                                        std::optional<double> supplyPrice) {
+    if (!isSignedFigure(quantity)) return refusedFigure("quantity");
+    if (!isPrice(retailPrice) || !isPrice(supplyPrice)) return refusedFigure("price");
     LineChange full;
     full.set(&Line::id, row.line ? row.line->id : _p.newId())
         .set(&Line::importId, document)
@@ -397,18 +412,21 @@ QCoro::Task<bool> ProductImportRepositoryImpl::putLine(QString document, double 
 }
 
 QCoro::Task<bool> ProductImportRepositoryImpl::changeLineQuantity(QString document, double quantity, QString productId) {
+    if (!isSignedFigure(quantity)) return refusedFigure("quantity");
     return _p.db.dao<ProductImportDao>().updateLine(LineChange().set(&Line::measurementValue, quantity), document, productId,
                                                     _p.clock.nowLocal());
 }
 
 QCoro::Task<bool> ProductImportRepositoryImpl::changeLineSupplyPrice(QString document, QString productId,
                                                                      std::optional<double> price) {
+    if (!isPrice(price)) return refusedFigure("price");
     return _p.db.dao<ProductImportDao>().updateLine(LineChange().set(&Line::supplyPrice, price), document, productId,
                                                     _p.clock.nowLocal());
 }
 
 QCoro::Task<bool> ProductImportRepositoryImpl::changeLineRetailPrice(QString document, QString productId,
                                                                      std::optional<double> price) {
+    if (!isPrice(price)) return refusedFigure("price");
     return _p.db.dao<ProductImportDao>().updateLine(LineChange().set(&Line::retailPrice, price), document, productId,
                                                     _p.clock.nowLocal());
 }
@@ -424,16 +442,19 @@ QCoro::Task<bool> ProductImportRepositoryImpl::deleteLine(QString document, QStr
 }
 
 QCoro::Task<bool> ProductImportRepositoryImpl::applySupplyPriceToLines(QString document, std::optional<double> price) {
+    if (!isPrice(price)) return refusedFigure("price");
     return _p.db.dao<ProductImportDao>().updateLines(LineChange().set(&Line::supplyPrice, price), document,
                                                      _p.clock.nowLocal());
 }
 
 QCoro::Task<bool> ProductImportRepositoryImpl::applyRetailPriceToLines(QString document, std::optional<double> price) {
+    if (!isPrice(price)) return refusedFigure("price");
     return _p.db.dao<ProductImportDao>().updateLines(LineChange().set(&Line::retailPrice, price), document,
                                                      _p.clock.nowLocal());
 }
 
 QCoro::Task<bool> ProductImportRepositoryImpl::applyMarkupToLines(QString document, double percent) {
+    if (!isSignedFigure(percent)) return refusedFigure("markup");
     return _p.db.dao<ProductImportDao>().markUpLines(document, percent, _p.retailPrecision(), _p.clock.nowLocal());
 }
 

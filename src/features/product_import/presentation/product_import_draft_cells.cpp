@@ -17,6 +17,7 @@
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
 #include "shared/presentation/buttons/button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/search_option.h"
@@ -112,28 +113,37 @@ QString ProductImportNumberCell::textOf(std::optional<double> value) const {
     return FormatNumber::formatNumber(value);
 }
 
+// The grid takes no figure below zero: a quantity of 0 or less takes the line away, and a price
+// or a markup is typed without a sign.
+FieldNumber ProductImportNumberCell::reading() const { return ParseExtensions::readFieldNumber(_edit->text(), 0); }
+
 std::optional<double> ProductImportNumberCell::typed() const {
-    const QString text = _edit->text().trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    return ParseExtensions::toNumNull(text);
+    const FieldNumber read = reading();
+    return read.isNumber() ? std::optional(read.value) : std::nullopt;
 }
 
 void ProductImportNumberCell::commit() {
     const QString text = _edit->text();
-    const auto value = typed();
-    if (value == _committed || text == textOf(_committed)) return;
-    if (!text.trimmed().isEmpty() && !value) {
+    const FieldNumber read = reading();
+    // A text the cell refuses says why and gives the committed value back; nothing is sent.
+    if (read.refused()) {
         _edit->setText(textOf(_committed));
+        AppFlashBar::show(this, l10n(read.refusalKey()), FlashBarType::error);
         return;
     }
+    const auto value = typed();
+    if (value == _committed || text == textOf(_committed)) return;
     _committed = value;
     if (_p.onCommit) _p.onCommit(value);
 }
 
 void ProductImportNumberCell::applyTyped() {
-    const QString text = _edit->text();
+    const FieldNumber read = reading();
+    if (read.refused()) {
+        AppFlashBar::show(this, l10n(read.refusalKey()), FlashBarType::error);
+        return;
+    }
     const auto value = typed();
-    if (!text.trimmed().isEmpty() && !value) return;
     _committed = value;
     if (_p.onApplyToAll) _p.onApplyToAll(value);
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/utils/extensions/parse_extensions.h"
 #include "shared/domain/shop_entity.h"
 
 class QLabel;
@@ -84,6 +85,7 @@ protected:
 
 private:
     [[nodiscard]] QString textOf(std::optional<double> value) const;
+    [[nodiscard]] FieldNumber reading() const;
     [[nodiscard]] std::optional<double> typed() const;
     void commit();
     void applyTyped();

@@ -1,6 +1,7 @@
 // The lower part of the document page: tabs, the search or scan field with the toolbar, the
 // supply-price filter of an accepted document, the table and the paging.
 #include <QLabel>
+#include <QPointer>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -15,6 +16,7 @@
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/number_field_watch.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
 #include "shared/presentation/widgets/state_views.h"
 
@@ -29,9 +31,8 @@ CustomTextField* sumField(const char* hint, const char* key, std::function<void(
     return field;
 }
 std::optional<double> readSum(QWidget* field) {
-    const QString text = static_cast<CustomTextField*>(field)->text().trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    return ParseExtensions::toNumNull(text);
+    const FieldNumber read = ParseExtensions::readFieldNumber(static_cast<CustomTextField*>(field)->text(), 0);
+    return read.isNumber() ? std::optional(read.value) : std::nullopt;
 }
 }  // namespace
 
@@ -51,7 +52,12 @@ QWidget* ProductImportDraftPage::buildLines() {
         controller().add(ProductImportDraftSupplyPriceFilterApplied{std::nullopt, std::nullopt});
     }, {.height = 48});
     reset->setObjectName(QStringLiteral("product-import-filter-reset"));
-    auto* apply = _filterApply = button(l10n("FILTER_APPLY"), ButtonKind::primary, [this] {
+    // A sum whose text is no amount says why as it is typed and again at Apply, never applied as none.
+    QPointer<NumberFieldWatch> fromWatch = new NumberFieldWatch(static_cast<CustomTextField*>(_filterFrom), 0);
+    QPointer<NumberFieldWatch> toWatch = new NumberFieldWatch(static_cast<CustomTextField*>(_filterTo), 0);
+    auto* apply = _filterApply = button(l10n("FILTER_APPLY"), ButtonKind::primary, [this, fromWatch, toWatch] {
+        for (const auto& watch : {fromWatch, toWatch})
+            if (watch && watch->refusesAgain()) return;
         controller().add(ProductImportDraftSupplyPriceFilterApplied{readSum(_filterFrom), readSum(_filterTo)});
     }, {.height = 48});
     apply->setObjectName(QStringLiteral("product-import-filter-apply"));

@@ -2,39 +2,26 @@
 
 #include <QRegularExpression>
 
-#include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 
 namespace marvo::number_field_text {
 
 namespace {
 
-std::optional<double> readPlain(const QString& text) {
-    if (text.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return value;
-}
+double numberOr0(const FieldNumber& read) { return read.isNumber() ? read.value : 0; }
 
 }  // namespace
 
-double toNumber(const QString& text) {
-    static const QRegularExpression notNumber(QStringLiteral("[^0-9.]"));
-    QString kept = text;
-    kept.remove(notNumber);
-    if (kept.isEmpty()) return 0;
-    if (kept.count(QLatin1Char('.')) > 1 || kept == u".") return 0;
-    return readPlain(kept).value_or(0);
-}
+double toNumber(const QString& text) { return numberOr0(ParseExtensions::readFieldNumber(text, 0)); }
 
 double toNum(const QString& text) {
-    static const QRegularExpression notNumber(QStringLiteral("[^-0-9.]"));
-    QString kept = text;
-    kept.remove(notNumber);
-    if (const auto value = readPlain(kept)) return *value;
-    QString comma = text;
-    comma.replace(QLatin1Char(','), QLatin1Char('.'));
-    return readPlain(comma).value_or(0);
+    FieldNumber read = ParseExtensions::readFieldNumber(text, -ParseExtensions::maxFieldNumber);
+    if (read.reading == FieldNumber::Reading::notANumber) {
+        QString comma = text;
+        comma.replace(QLatin1Char(','), QLatin1Char('.'));
+        read = ParseExtensions::readFieldNumber(comma, -ParseExtensions::maxFieldNumber);
+    }
+    return numberOr0(read);
 }
 
 QString removeDot(const QString& text) {
@@ -48,12 +35,22 @@ QString removeDot(const QString& text) {
 QString groupThousands(const QString& text) {
     QString plain = text;
     plain.remove(QLatin1Char(' '));
-    if (plain.isEmpty()) return plain;
     const qsizetype point = plain.indexOf(QLatin1Char('.'));
     QString whole = point < 0 ? plain : plain.left(point);
     const QString rest = point < 0 ? QString() : plain.mid(point);
-    if (!whole.isEmpty()) whole = FormatNumber::formatNumber(toNum(whole));
-    return whole + rest;
+    static const QRegularExpression digits(QStringLiteral("^-?[0-9]+$"));
+    if (!digits.match(whole).hasMatch()) return whole + rest;
+    const bool negative = whole.startsWith(QLatin1Char('-'));
+    if (negative) whole.remove(0, 1);
+    qsizetype zeros = 0;
+    while (zeros + 1 < whole.size() && whole.at(zeros) == QLatin1Char('0')) ++zeros;
+    whole.remove(0, zeros);
+    QString grouped;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += QLatin1Char(' ');
+        grouped += whole.at(i);
+    }
+    return (negative ? QStringLiteral("-") : QString()) + grouped + rest;
 }
 
 }  // namespace marvo::number_field_text

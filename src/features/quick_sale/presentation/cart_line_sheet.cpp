@@ -104,7 +104,12 @@ CartLineSheet::CartLineSheet(Params params, QWidget* parent) : QWidget(parent), 
                             {QStringLiteral("freePrice"), buildFreePricePage()}});
     _keypad = new custom_keyboard::CompactNumericKeypad(
         [this](const QString& key) { _editor->keyPressed(key, isDecimal(), isReturn()); });
-    auto* main = layout::Column{buildHeader(), _tabs, layout::Cell{_pages, 1},
+    // Why a field's text is refused is said in the sheet, under the fields the cashier corrects.
+    _refusal = styledText(QString(), TextStyle::body, Tone::danger);
+    _refusal->setObjectName(QStringLiteral("grocery_refusal_line"));
+    _refusal->setWordWrap(true);
+    _refusal->hide();
+    auto* main = layout::Column{buildHeader(), _tabs, layout::Cell{_pages, 1}, _refusal,
                                 layout::Row{layout::Cell{back, 1}, layout::Cell{_apply, 1}}.spacing(Space::m)}
                      .spacing(Space::l)
                      .widget();
@@ -174,13 +179,11 @@ QWidget* CartLineSheet::buildCountPage() {
     setTextStyle(_count, TextStyle::sectionTitle, Tone::strong);
     _count->setMinimumHeight(96);
     _count->numberEdited = [this](const QString& text) {
-        QString t = text;
-        if (isDecimal() || !t.contains(u'.')) {
-            if (t == QStringLiteral(".")) return _count->setNumber(QStringLiteral("0."));
-            if (t.endsWith(u'.')) return;
-        }
-        if (!isDecimal()) t.remove(u'.');
-        _editor->changeValue(t, isReturn());
+        // A fraction being begun waits for its digits; a point in a whole-unit count is the
+        // editor's to refuse, not to drop.
+        if (isDecimal() && text == QStringLiteral(".")) return _count->setNumber(QStringLiteral("0."));
+        if (isDecimal() && text.endsWith(u'.')) return;
+        _editor->changeValue(text, isReturn());
     };
     _minus = button(QStringLiteral("−"), ButtonKind::secondary, [this] { decrement(); });
     _plus = button(QStringLiteral("+"), ButtonKind::secondary, [this] { _editor->increment(isReturn()); });

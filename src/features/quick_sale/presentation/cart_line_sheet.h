@@ -86,6 +86,8 @@ public:
     [[nodiscard]] MultiOptionSwitch* sumSwitch() const { return _sumSwitch; }
     [[nodiscard]] QList<CustomButton*> discountChips() const { return _chips; }
     [[nodiscard]] QLabel* formulaLine() const { return _formula; }
+    // Why a field's text is refused; hidden while every field reads.
+    [[nodiscard]] QLabel* refusalLine() const { return _refusal; }
     // Picks the tab of that kind (the switch's choice).
     void chooseTab(InputFieldTab tab);
     [[nodiscard]] WeightScaleReadTarget scaleTarget() const;
@@ -135,6 +137,7 @@ private:
     CustomButton* _apply = nullptr;
     CustomCachedNetworkImage* _picture = nullptr;
     QLabel* _formula = nullptr;
+    QLabel* _refusal = nullptr;
     custom_keyboard::CompactNumericKeypad* _keypad = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/quick_sale/domain/number_field_text.h"
 #include "features/quick_sale/domain/sum_input_unit.h"
 #include "features/quick_sale/presentation/cart_line_sheet.h"
@@ -27,8 +28,15 @@ QString editorMessage(const LineEditorMessage& m) {
     return Localization::text(m.key, {{QStringLiteral("value"), m.value}, {QStringLiteral("currency"), m.currency}});
 }
 
+// A field's text drawn again: a number grouped, what the sheet refuses as it was typed.
 QString numberText(const QString& text) {
+    if (!ParseExtensions::readFieldNumber(text, 0).isNumber()) return text;
     if (text.contains(u'.')) return number_field_text::groupThousands(text);
+    return FormatNumber::formatNumber(number_field_text::toNumber(text));
+}
+
+QString sumText(const QString& text) {
+    if (!ParseExtensions::readFieldNumber(text, 0).isNumber()) return text;
     return FormatNumber::formatNumber(number_field_text::toNumber(text));
 }
 
@@ -50,7 +58,7 @@ void CartLineSheet::render(const GroceryLineEditorState& s) {
     case InputFieldTab::count:
         _pages->showPage(QStringLiteral("count"));
         _count->setUnit(sum ? _p.currency : s.measurementType);
-        _count->setNumber(sum ? FormatNumber::formatNumber(number_field_text::toNumber(s.sumText)) : numberText(s.countText));
+        _count->setNumber(sum ? sumText(s.sumText) : numberText(s.countText));
         _count->setFocus(Qt::OtherFocusReason);
         break;
     case InputFieldTab::discount:
@@ -81,7 +89,11 @@ void CartLineSheet::render(const GroceryLineEditorState& s) {
                       FormatNumber::formatMoney(unitPrice, _p.currency) + u' ' + _p.currency + QStringLiteral(" = ") +
                       FormatNumber::formatMoney(sumValue, _p.currency) + u' ' + _p.currency);
     renderChips(s);
-    if (s.showError && s.errorMessage && s.errorMessage != _shownError)
+    // A refusal stands in the sheet for as long as the text does; a cut is a notice.
+    const auto refusal = s.refusal();
+    _refusal->setText(refusal ? editorMessage(*refusal) : QString());
+    _refusal->setVisible(refusal.has_value());
+    if (s.showError && s.errorMessage && s.errorMessage != _shownError && s.errorMessage != refusal)
         AppFlashBar::show(this, editorMessage(*s.errorMessage), FlashBarType::error, 650);
     _shownError = s.showError ? s.errorMessage : std::nullopt;
 }
@@ -119,6 +131,8 @@ void CartLineSheet::decrement() {
 
 void CartLineSheet::apply() {
     const GroceryLineEditorState& s = _editor->state();
+    // A text a field refuses is never applied as some other number: the sheet says why and stays.
+    if (s.refusal()) return;
     const double freePrice = number_field_text::toNum(s.freePriceText);
     const double effective = freePrice > 0 ? freePrice : valueOf(_p.line.price);
     double quantity = s.appliedQuantity();

@@ -5,6 +5,7 @@
 #include "core/async/detached.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/quick_sale/domain/number_field_text.h"
 #include "features/quick_sale/domain/sum_input_unit.h"
 
@@ -20,6 +21,17 @@ namespace {
 std::optional<QString> precisionOf(const GroceryLineEditorState& s) {
     if (!s.product || !s.product->product || !s.product->product->measurementUnit) return std::nullopt;
     return s.product->product->measurementUnit->precision;
+}
+
+// Why a field of the sheet refuses `text`: the shared range reader's reason (nothing below zero),
+// or a point in the count of a product sold in whole units. A blank, or a fraction being begun
+// ("12."), is not refused.
+std::optional<LineEditorMessage> refusalOf(const QString& text, bool wholeUnits = false) {
+    const FieldNumber read = ParseExtensions::readFieldNumber(text, 0);
+    if (read.refused()) return LineEditorMessage{read.refusalKey(), {}, {}};
+    if (wholeUnits && read.isNumber() && (read.value != std::trunc(read.value) || text.contains(u'.')))
+        return LineEditorMessage{QStringLiteral("NUMBER_WHOLE_UNITS_ONLY"), {}, {}};
+    return std::nullopt;
 }
 
 GroceryLineEditorState cleared(GroceryLineEditorState s) {
@@ -87,6 +99,13 @@ QString GroceryLineEditorState::sumSeedText(int retailPrecision) const {
     if (sum <= 0) return {};
     if (isReturnItem()) sum = FormatNumber::roundUp(sum, std::min(retailPrecision, 3));
     return FormatNumber::formatNumber(sum);
+}
+
+std::optional<LineEditorMessage> GroceryLineEditorState::refusal() const {
+    const bool sum = inputMode == GroceryCountInputMode::sum;
+    if (auto count = refusalOf(sum ? sumText : countText, !sum && !isDecimalCount())) return count;
+    if (auto discount = refusalOf(discountText)) return discount;
+    return refusalOf(freePriceText);
 }
 
 GroceryLineEditor::GroceryLineEditor(QString countText, QString discountText, DiscountType discountType,
@@ -184,6 +203,7 @@ void GroceryLineEditor::keyPressed(const QString& key, bool isDecimalCount, bool
     if (s.inputMode == GroceryCountInputMode::sum) {
         if (erase) return emit(freezeSum(s, s.sumText.size() <= 1 ? QString() : s.sumText.chopped(1)));
         const QString text = key == u"." && s.sumText.isEmpty() ? QStringLiteral("0.") : removeDot(s.sumText + key);
+        if (auto why = refusalOf(text)) return emit(refused(freezeSum(s, text), *why));
         const double unitPrice = s.sumUnitPrice();
         const double q = unitPrice > 0 ? toNumber(text) / unitPrice : 0;
         if (exceedsAvailable(q, isReturnItem)) return emit(refused(freezeSum(s, cappedSumText()), sumMessage()));
@@ -193,12 +213,17 @@ void GroceryLineEditor::keyPressed(const QString& key, bool isDecimalCount, bool
     if (s.product && s.product->markingCodes && !s.product->markingCodes->empty()) return;
     if (erase) return emit(freezeMeasure(s, s.countText.size() <= 1 ? QStringLiteral("0") : s.countText.chopped(1)));
     const QString text = s.countText == u"0" && key != u"." ? key : removeDot(s.countText + key);
+    if (auto why = refusalOf(text)) return emit(refused(freezeMeasure(s, text), *why));
     if (exceedsAvailable(toNum(text), isReturnItem))
         return emit(refused(freezeMeasure(s, FormatNumber::formatNumber(s.availableCount)), quantityMessage()));
     emit(freezeMeasure(s, text));
 }
 
 GroceryLineEditorState GroceryLineEditor::withDiscountText(GroceryLineEditorState s, const QString& text, bool typed) const {
+    if (auto why = refusalOf(text)) {
+        s.discountText = text;
+        return refused(std::move(s), *why);
+    }
     const double v = toNumber(text);
     const double price = s.product ? valueOf(s.product->price) : 0;
     if (s.discountType == DiscountType::percent) {
@@ -235,6 +260,7 @@ void GroceryLineEditor::freePriceKey(const QString& key) {
     } else {
         s.discountText.clear();
         s.freePriceText = groupThousands(s.freePriceText + key);
+        if (auto why = refusalOf(s.freePriceText)) return emit(refused(std::move(s), *why));
     }
     emit(cleared(std::move(s)));
 }
@@ -245,6 +271,9 @@ void GroceryLineEditor::changeValue(const QString& typed, bool isReturnItem) {
     auto s = state();
     switch (s.activeTab) {
     case InputFieldTab::count:
+        // What the sheet refuses stays as typed, and says why: it is never applied.
+        if (auto why = refusalOf(text, s.inputMode == GroceryCountInputMode::measure && !s.isDecimalCount()))
+            return emit(refused(s.inputMode == GroceryCountInputMode::sum ? freezeSum(s, text) : freezeMeasure(s, text), *why));
         if (s.inputMode == GroceryCountInputMode::sum) {
             const double unitPrice = s.sumUnitPrice();
             const double q = unitPrice > 0 ? v / unitPrice : 0;
@@ -260,8 +289,8 @@ void GroceryLineEditor::changeValue(const QString& typed, bool isReturnItem) {
     case InputFieldTab::freePrice:
         s.discountText.clear();
         s.freePriceText = text;
-        s.showError = false;
-        return emit(std::move(s));
+        if (auto why = refusalOf(text)) return emit(refused(std::move(s), *why));
+        return emit(cleared(std::move(s)));
     }
 }
 

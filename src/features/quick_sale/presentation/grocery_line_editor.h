@@ -51,6 +51,9 @@ struct GroceryLineEditorState {
     // The quantity the sheet applies when confirmed.
     [[nodiscard]] double appliedQuantity() const;
     [[nodiscard]] QString countTextFromSum() const;
+    // Why the sheet cannot apply what its fields hold: the first text it refuses of the count (or
+    // the sum), the discount and the free price; none when each reads.
+    [[nodiscard]] std::optional<LineEditorMessage> refusal() const;
     [[nodiscard]] QString sumSeedText(int retailPrecision) const;
 };
 

@@ -7,7 +7,6 @@
 #include <QTextCharFormat>
 
 #include <algorithm>
-#include <optional>
 
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/utils/extensions/format_number.h"
@@ -26,69 +25,40 @@ QString groupedWhole(const QString& whole) {
     return out;
 }
 
-namespace {
-
-// The integer a text reads as (digits with an optional leading "-"), or none.
-std::optional<qint64> wholeOf(const QString& text) {
-    static const QRegularExpression integer(QStringLiteral("^-?\\d+$"));
-    if (!integer.match(text).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const qint64 v = text.toLongLong(&ok);
-    return ok ? std::optional(v) : std::nullopt;
-}
-
-QString digitsOf(qint64 v) { return QString::number(v); }
-
-}  // namespace
-
-NumberEdit thousandsEdit(const QString& oldText, const QString& newText, int caret, bool decimals, bool allowNegative) {
-    QString text = newText;
-    int at = std::clamp(caret, 0, static_cast<int>(text.size()));
-    if (!allowNegative) {
-        const int before = static_cast<int>(text.left(at).count(u'-'));
-        text.remove(u'-');
-        at = std::clamp(at - before, 0, static_cast<int>(text.size()));
+NumberEdit thousandsEdit(const QString&, const QString& newText, int caret, bool decimals, bool allowNegative) {
+    // A comma types the point; blanks are the grouping's (or a slip): the number has none.
+    QString bare;
+    int at = 0;  // the caret among the characters kept
+    const int end = std::clamp(caret, 0, static_cast<int>(newText.size()));
+    for (int i = 0; i < newText.size(); ++i) {
+        const QChar c = newText.at(i) == u',' ? QChar(u'.') : newText.at(i);
+        if (c.isSpace()) continue;
+        bare += c;
+        if (i < end) ++at;
     }
-    QString t = text;
-    t.remove(QStringLiteral(".,"));
-    if (oldText.contains(u'.') && t.endsWith(u',')) t.chop(1);  // a second decimal point is refused
-    static const QRegularExpression other(QStringLiteral("[^0-9.,\\-]"));
-    t.remove(other);
-    t.replace(u',', u'.');
-    if (decimals && t.contains(u'.')) {
-        const QStringList parts = t.split(u'.');
-        const QString whole = parts.value(0);
-        const QString fraction = parts.value(1);
-        const auto wholeValue = wholeOf(whole);
-        const QString w = wholeValue ? groupedWhole(digitsOf(*wholeValue)) : QString();
-        const QString result = (!fraction.isEmpty() || t.endsWith(u'.')) ? w + u'.' + fraction : w;
-        const auto o = oldText.indexOf(u'.');
-        const auto n = result.indexOf(u'.');
-        int place = 0;
-        if (o < 0 || n < 0)
-            place = static_cast<int>(result.size());
-        else if (at > o)
-            place = static_cast<int>(n + (at - o));
-        else
-            place = at + static_cast<int>(w.size() - whole.size());
-        return {result, std::clamp(place, 0, static_cast<int>(result.size()))};
+    // Only a plain number is grouped. Anything else (a letter, a second point, a sign the field
+    // takes none of, a point where only whole units count) stays as typed, never made into another
+    // number: the field says why it is refused.
+    static const QRegularExpression plain(QStringLiteral("^-?[0-9]*(\\.[0-9]*)?$"));
+    const bool negative = bare.startsWith(u'-');
+    if (!plain.match(bare).hasMatch() || (negative && !allowNegative) || (!decimals && bare.contains(u'.'))) {
+        QString typed = newText;
+        typed.replace(u',', u'.');
+        return {typed, end};
     }
-    if (t.isEmpty()) return {QString(), 0};
-    if (!decimals) t.remove(u'.');
-    const auto value = wholeOf(t);
-    if (!value) {
-        if (decimals) {
-            bool ok = false;
-            const double real = t.toDouble(&ok);
-            if (ok) {
-                const QString result = groupedWhole(digitsOf(static_cast<qint64>(real)));
-                return {result, static_cast<int>(result.size())};
-            }
-        }
-        return {t, static_cast<int>(t.size())};
-    }
-    const QString result = groupedWhole(digitsOf(*value));
-    return {result, static_cast<int>(result.size())};
+    const qsizetype point = bare.indexOf(u'.');
+    QString digits = bare.mid(negative ? 1 : 0, (point < 0 ? bare.size() : point) - (negative ? 1 : 0));
+    // Leading zeros go ("05" is 5), one is kept before a point or alone.
+    qsizetype zeros = 0;
+    while (zeros + 1 < digits.size() && digits.at(zeros) == u'0') ++zeros;
+    digits.remove(0, zeros);
+    if (at > (negative ? 1 : 0)) at = std::max(negative ? 1 : 0, at - static_cast<int>(zeros));
+    const QString result = groupedWhole((negative ? QStringLiteral("-") : QString()) + digits) + (point < 0 ? QString() : bare.mid(point));
+    // The caret stays after as many characters of the number as it was.
+    int place = 0;
+    for (int kept = 0; place < result.size() && kept < at; ++place)
+        if (result.at(place) != u' ') ++kept;
+    return {result, place};
 }
 
 QuickSaleUnitField::QuickSaleUnitField(bool decimals, QWidget* parent) : QLineEdit(parent), _decimals(decimals) {

@@ -14,9 +14,11 @@ struct NumberEdit {
     bool operator==(const NumberEdit&) const = default;
 };
 
-// Rewrites an edit of a number field so that it holds one number: the whole part grouped by threes
-// with spaces, one "." (a "," types one) when `decimals`, a "-" only when `allowNegative`, and the
-// caret where the cashier expects it. `caret` is the caret of the edited text.
+// Rewrites an edit of a number field: a plain number (a "-" only when `allowNegative`, one "." only
+// when `decimals`; a "," types the point) has its whole part grouped by threes with spaces and its
+// leading zeros dropped, the caret where the cashier expects it; any other text stays as typed, for
+// the field to refuse and say why, never made into another number. `caret` is the caret of the
+// edited text.
 [[nodiscard]] NumberEdit thousandsEdit(const QString& oldText, const QString& newText, int caret, bool decimals,
                                        bool allowNegative = true);
 // Groups a whole part by threes from the right; every character counts, a leading "-" too.

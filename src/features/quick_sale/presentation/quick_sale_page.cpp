@@ -8,6 +8,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/quick_sale/presentation/cart_panel.h"
 #include "features/quick_sale/domain/grocery_totals.h"
 #include "features/quick_sale/presentation/confirm_sheets.h"
@@ -228,10 +229,23 @@ QWidget* QuickSalePage::buildDiscountPage() {
     // percentage stops at 100 and an amount at the cheque's total before discount.
     QObject::connect(_discount->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
         if (_discountUpdating) return;
+        // A text that reads as no discount stays as typed and says why; it is never applied.
+        const FieldNumber typed = ParseExtensions::readFieldNumber(text, 0);
+        if (_discountNotice.refuses(_discount, typed)) return scheduleRender();
         const auto* cheque = controller().state().activeCheque();
         const double total = cheque ? grocery_totals::totalWithoutDiscount(*cheque) : 0.0;
-        const QString kept = clampedDiscountText(text, _discountAmount ? DiscountType::amount : DiscountType::percent, total);
-        if (kept != text) writeDiscountText(kept);
+        const DiscountType kind = _discountAmount ? DiscountType::amount : DiscountType::percent;
+        const QString kept = clampedDiscountText(text, kind, total);
+        if (kept != text) {
+            writeDiscountText(kept);
+            // Cut to the kind's limit, and said (once while the keys go on past it): the cashier
+            // typed another figure.
+            const auto over = discountValueRefusal(typed.value, kind, total);
+            if (over && !_discountCutSaid) notify(l10n(*over), true);
+            _discountCutSaid = true;
+        } else {
+            _discountCutSaid = false;
+        }
         scheduleRender();
     });
     _discountApply = button(l10n("APPLY"), ButtonKind::primary, [this] { applyChequeDiscount(); });
@@ -279,7 +293,9 @@ void QuickSalePage::applyChequeDiscount() {
     const auto* cheque = controller().state().activeCheque();
     if (!cheque) return;
     if (const auto refused = chequeDiscountRefusal(*cheque)) return notify(l10n(*refused), true);
-    const double value = FormatStringNumber::toNumber(_discount->lineEdit()->text());
+    const FieldNumber typed = ParseExtensions::readFieldNumber(_discount->lineEdit()->text(), 0);
+    if (_discountNotice.refusesAgain(_discount, typed)) return;
+    const double value = typed.value;
     const DiscountType kind = _discountAmount ? DiscountType::amount : DiscountType::percent;
     if (const auto refused = discountValueRefusal(value, kind, grocery_totals::totalWithoutDiscount(*cheque)))
         return notify(l10n(*refused), true);
@@ -417,7 +433,10 @@ void QuickSalePage::screenKey(const QString& text) {
     case A::backspace: target->setText(target->text().chopped(target->text().isEmpty() ? 0 : 1)); break;
     case A::append:
         target->setText(target->text() + text);
-        if (target == discountEdit()) target->setText(FormatStringNumber::formatNumber(target->text()));
+        // The discount is written again as the number it holds; a text it refuses stays as typed.
+        if (target == discountEdit())
+            if (const FieldNumber typed = ParseExtensions::readFieldNumber(target->text(), 0); typed.isNumber())
+                target->setText(FormatNumber::formatNumber(typed.value));
         break;
     }
     if (_page == QuickSaleLeftPage::products) controller().add(GrocerySearchProductEvent{searchEdit()->text()});

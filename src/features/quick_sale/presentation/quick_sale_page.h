@@ -20,6 +20,7 @@
 #include "features/quick_sale/presentation/quick_sale_action_menu.h"
 #include "features/quick_sale/presentation/quick_sale_keys.h"
 #include "features/quick_sale/presentation/weight_scale_cubit.h"
+#include "shared/presentation/text_fields/number_field_notice.h"
 
 class QLabel;
 class QLineEdit;
@@ -221,6 +222,8 @@ private:
     MultiOptionSwitch* _discountKind = nullptr;
     bool _discountAmount = false;
     bool _discountUpdating = false;  // the page itself writes the discount field
+    NumberFieldNotice _discountNotice;
+    bool _discountCutSaid = false;  // the cut to the discount's limit was said
     CustomButton* _discountApply = nullptr;
     GrocerySearchField* _note = nullptr;
     MenuTile* _returnsTile = nullptr;  // only for a cashier with "order-return"

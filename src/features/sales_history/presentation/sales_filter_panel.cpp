@@ -1,14 +1,14 @@
 #include "features/sales_history/presentation/sales_filter_panel.h"
 
-#include <QRegularExpression>
-
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/multi_selectable_search.h"
+#include "shared/presentation/text_fields/number_field_watch.h"
 #include "shared/presentation/text_fields/search_option.h"
 
 namespace marvo::sales_history {
@@ -24,11 +24,8 @@ std::vector<Option> optionsOf(const std::vector<T>& items) {
 }  // namespace
 
 std::optional<double> SalesFilterPanel::boundOf(const QString& text) {
-    QString plain = text;
-    plain.remove(QRegularExpression(QStringLiteral("\\s")));
-    bool ok = false;
-    const double value = plain.toDouble(&ok);
-    return ok ? std::optional(value) : std::nullopt;
+    const FieldNumber read = ParseExtensions::readFieldNumber(text, -ParseExtensions::maxFieldNumber);
+    return read.isNumber() ? std::optional(read.value) : std::nullopt;
 }
 
 SalesFilterPanel::SalesFilterPanel(Params params, QWidget* parent)
@@ -48,6 +45,9 @@ SalesFilterPanel::SalesFilterPanel(Params params, QWidget* parent)
     });
     _reset->setObjectName(QStringLiteral("salesFilterReset"));
     auto* apply = button(l10n("APPLY"), ButtonKind::primary, [this] {
+        // A bound whose text is no amount is said again, never applied as no bound.
+        for (auto* bound : _bounds)
+            if (bound->refusesAgain()) return;
         if (_p.onApply) _p.onApply(*_edited);
     });
     apply->setObjectName(QStringLiteral("salesFilterApply"));
@@ -98,7 +98,9 @@ CustomTextField* SalesFilterPanel::sumField(const char* label, std::optional<dou
         (*_edited).*bound = boundOf(text);
         restyleReset();
     };
-    return new CustomTextField(std::move(p));
+    auto* field = new CustomTextField(std::move(p));
+    _bounds.push_back(new NumberFieldWatch(field, -ParseExtensions::maxFieldNumber));
+    return field;
 }
 
 QWidget* SalesFilterPanel::userPicker(const char* label, const char* hint, std::optional<Option> FilterModel::*chosen) {

@@ -16,6 +16,10 @@ class CustomButton;
 class CustomTextField;
 }
 
+namespace marvo {
+class NumberFieldWatch;
+}
+
 namespace marvo::sales_history {
 
 // The filter panel over a working copy of the applied filter: shops (for a user who may see other
@@ -33,7 +37,8 @@ public:
     };
     explicit SalesFilterPanel(Params params, QWidget* parent = nullptr);
 
-    // A typed bound: the text without white space as a number; anything else is no bound.
+    // A typed bound: the text without white space as a number within the range of amount fields;
+    // anything else is no bound (a text a bound field refuses holds up Apply besides).
     [[nodiscard]] static std::optional<double> boundOf(const QString& text);
     [[nodiscard]] const FilterModel& edited() const { return *_edited; }
 
@@ -49,6 +54,7 @@ private:
     std::shared_ptr<FilterModel> _edited;
     CustomButton* _reset = nullptr;
     std::vector<CustomButton*> _kinds;
+    std::vector<NumberFieldWatch*> _bounds;
 };
 
 }  // namespace marvo::sales_history

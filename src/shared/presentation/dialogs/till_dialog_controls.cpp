@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -61,16 +60,6 @@ QLineEdit* plainInput(const QString& hint) {
     edit->setMinimumHeight(48);
     setTextStyle(edit, TextStyle::body, Tone::strong);
     return edit;
-}
-
-std::optional<double> readNumber(const QString& text) {
-    QString cleaned = text;
-    cleaned.remove(QRegularExpression(QStringLiteral("\\s")));
-    if (cleaned.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const double v = cleaned.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return v;
 }
 
 CustomButton* closeButton(std::function<void()> onPressed) {

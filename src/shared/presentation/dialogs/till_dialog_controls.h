@@ -35,8 +35,6 @@ namespace sale_dialogs {
 // The square close mark of a dialog's heading.
 [[nodiscard]] CustomButton* closeButton(std::function<void()> onPressed);
 [[nodiscard]] QLineEdit* plainInput(const QString& hint);
-// A typed number, spaces ignored; nothing when it is none.
-[[nodiscard]] std::optional<double> readNumber(const QString& text);
 
 }  // namespace sale_dialogs
 }  // namespace marvo

@@ -1,6 +1,6 @@
 #include "features/debts/presentation/widgets/debt_filter_panel.h"
 
-#include <QRegularExpression>
+#include <cmath>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -12,6 +12,7 @@
 #include "shared/presentation/components/date/date_select_overlay.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/multi_selectable_search.h"
+#include "shared/presentation/text_fields/number_field_watch.h"
 #include "shared/presentation/text_fields/search_option.h"
 
 namespace marvo::debts {
@@ -27,13 +28,11 @@ std::optional<QDateTime> repaymentDay(const std::optional<QString>& text) {
 }  // namespace
 
 std::optional<Num> ClientDebtFilter::boundOf(const QString& text) {
-    QString plain = text;
-    plain.remove(QRegularExpression(QStringLiteral("\\s")));
-    bool ok = false;
-    const qint64 whole = plain.toLongLong(&ok);
-    if (ok) return Num(static_cast<long long>(whole));
-    const double value = plain.toDouble(&ok);
-    return ok ? std::optional<Num>(Num(value)) : std::nullopt;
+    const FieldNumber read = ParseExtensions::readFieldNumber(text, -ParseExtensions::maxFieldNumber);
+    if (!read.isNumber()) return std::nullopt;
+    // A whole amount stays whole (within the range it is exact as a 64-bit integer).
+    if (read.value == std::trunc(read.value)) return Num(static_cast<long long>(read.value));
+    return Num(read.value);
 }
 
 ClientDebtFilter::ClientDebtFilter(Params params, QWidget* parent)
@@ -49,6 +48,9 @@ ClientDebtFilter::ClientDebtFilter(Params params, QWidget* parent)
     });
     _reset->setObjectName(QStringLiteral("debtFilterReset"));
     auto* apply = button(l10n("APPLY"), ButtonKind::primary, [this] {
+        // A bound whose text is no amount is said again, never applied as no bound.
+        for (auto* bound : _bounds)
+            if (bound->refusesAgain()) return;
         if (_p.onApply) _p.onApply(*_edited);
     });
     apply->setObjectName(QStringLiteral("debtFilterApply"));
@@ -87,6 +89,7 @@ QWidget* ClientDebtFilter::sumField(const char* label, std::optional<Num> Client
     };
     auto* field = new CustomTextField(std::move(p));
     field->setObjectName(QString::fromLatin1(name));
+    _bounds.push_back(new NumberFieldWatch(field, -ParseExtensions::maxFieldNumber));
     return field;
 }
 

@@ -13,6 +13,10 @@ namespace marvo {
 class CustomButton;
 }
 
+namespace marvo {
+class NumberFieldWatch;
+}
+
 namespace marvo::debts {
 
 // The filter panel of the debts page over a working copy of the applied filter: shops, payment
@@ -30,7 +34,8 @@ public:
     };
     explicit ClientDebtFilter(Params params, QWidget* parent = nullptr);
 
-    // A typed bound: the text without white space as a number; anything else is no bound.
+    // A typed bound: the text without white space as a number within the range of amount fields;
+    // anything else is no bound (a text a bound field refuses holds up Apply besides).
     [[nodiscard]] static std::optional<Num> boundOf(const QString& text);
     [[nodiscard]] const ClientDebtsFilterEntity& edited() const { return *_edited; }
 
@@ -46,6 +51,7 @@ private:
     Params _p;
     std::shared_ptr<ClientDebtsFilterEntity> _edited;
     CustomButton* _reset = nullptr;
+    std::vector<NumberFieldWatch*> _bounds;
 };
 
 }  // namespace marvo::debts

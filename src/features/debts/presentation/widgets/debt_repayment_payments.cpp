@@ -179,9 +179,9 @@ QWidget* DebtRepaymentPayments::paymentLine(const QString& repaymentId, int inde
     QObject::connect(field->lineEdit(), &QLineEdit::editingFinished, field, [this, weak, repaymentId, index, committed] {
         if (!weak) return;
         const FieldNumber typed = ParseExtensions::readFieldNumber(weak->text(), 0);
-        if (typed.reading == FieldNumber::Reading::outOfRange) {
+        if (typed.refused()) {
             weak->setText(FormatNumber::formatNumber(committed.toDouble()));
-            AppFlashBar::show(weak->window(), l10n("NUMBER_OUT_OF_RANGE"), FlashBarType::error);
+            AppFlashBar::show(weak->window(), l10n(typed.refusalKey()), FlashBarType::error);
             return;
         }
         const Num value = Num(typed.value);

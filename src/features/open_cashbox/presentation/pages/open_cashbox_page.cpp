@@ -321,15 +321,16 @@ void OpenCashboxPage::confirm() {
         return;
     }
     if (!_selected || _selected->isEmpty()) return;
-    // A figure no till holds (a slip of the keyboard, an infinity) is never sent as the opening cash.
+    // A text that is no figure a till holds (a letter, a slip of the keyboard, an infinity) is never
+    // sent as the opening cash, nor as some other figure.
     const FieldNumber amount = ParseExtensions::readFieldNumber(_amountField->text(), -ParseExtensions::maxFieldNumber);
-    if (amount.reading == FieldNumber::Reading::outOfRange) {
-        AppFlashBar::show(this, l10n("NUMBER_OUT_OF_RANGE"), FlashBarType::error);
+    if (amount.refused()) {
+        AppFlashBar::show(this, l10n(amount.refusalKey()), FlashBarType::error);
         return;
     }
     DoOpenCashBoxEvent e;
     e.cashBoxId = _selected;
-    // What the fields show is what is sent (a blank or unreadable amount is 0).
+    // What the fields show is what is sent (a blank amount is 0).
     e.comment = _commentField->text();
     e.amount = amount.value;
     const auto& balances = state.cashBoxStatus ? state.cashBoxStatus->balances : std::nullopt;

@@ -21,6 +21,7 @@
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/components/date/date_select_overlay.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/widgets/custom_title_close.h"
@@ -174,7 +175,11 @@ QDateTime NewDebtPage::now() const { return _args.now ? *_args.now : Clock::inst
 QDateTime NewDebtPage::earliestDate() const { return now().addSecs(86400); }
 QDateTime NewDebtPage::latestDate() const { return now().addSecs(86400000); }
 
-double NewDebtPage::amount() const { return ParseExtensions::stringToNum(_amount->text()); }
+double NewDebtPage::amount() const {
+    // A text the field refuses gives no debt (Give stays grey), never another amount.
+    const FieldNumber typed = ParseExtensions::readFieldNumber(_amount->text(), 0);
+    return typed.isNumber() ? typed.value : 0;
+}
 
 bool NewDebtPage::canGive() const {
     return _date.has_value() && amount() > 0 && !text(controller().state().customer.id).isEmpty();
@@ -189,11 +194,18 @@ QStringList NewDebtPage::figures() const { return {_activeDebt->text(), _lastDeb
 
 void NewDebtPage::onAmountChanged(const QString& typed) {
     if (_replacing || !_amount) return;
-    // More than the sheet may give turns into the most it may give.
-    if (ParseExtensions::stringToNum(typed) > _args.maxAmount) {
+    // A debt below zero is none: said as it is typed.
+    const FieldNumber read = ParseExtensions::readFieldNumber(typed, 0);
+    if (_amountNotice.refuses(_amount, read)) return scheduleRender();
+    // More than the sheet may give turns into the most it may give, and the cashier is told.
+    if (read.value > _args.maxAmount) {
         _replacing = true;
         _amount->setText(FormatNumber::formatNumber(_args.maxAmount));
         _replacing = false;
+        AppFlashBar::show(this,
+                          Localization::text(QStringLiteral("NEW_DEBT_AMOUNT_AT_MOST"),
+                                             {{QStringLiteral("amount"), FormatNumber::formatWithCurrency(_args.maxAmount, _args.currency)}}),
+                          FlashBarType::error);
     }
     scheduleRender();
 }

@@ -16,6 +16,7 @@
 #include "core/presentation/task_scope.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "features/payment/presentation/bloc/make_payment_bloc.h"
+#include "shared/presentation/text_fields/number_field_notice.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -110,6 +111,7 @@ private:
     bool _submitted = false;
     bool _closed = false;
     bool _replacing = false;
+    NumberFieldNotice _amountNotice;
     std::optional<QString> _shownCustomerId;
     quint64 _searchGeneration = 0;
     TaskScope _tasks;  // the customer searches

@@ -114,7 +114,8 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(Args args, QWidget* parent)
     QObject::connect(_field, &QLineEdit::textChanged, this, [this] { onTextChanged(); });
     QObject::connect(_field, &QLineEdit::returnPressed, this, [this] {
         // Enter ends the amount: it is taken, and the keys go back to the screen (its F keys,
-        // L to pay) through the nearest holder that takes the focus.
+        // L to pay) through the nearest holder that takes the focus; a refused text is said again.
+        _notice.refusesAgain(_field, ParseExtensions::readFieldNumber(_field->text(), 0));
         commitValue();
         for (QWidget* w = parentWidget(); w; w = w->parentWidget())
             if (w->focusPolicy() & Qt::TabFocus) {
@@ -145,10 +146,9 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(Args args, QWidget* parent)
 
 // The amount: typed or set by the keypad, plain and large in the middle of the tile.
 void SelectedPaymentTypeTile::setUpAmountField() {
-    // Cash may exceed its amount (the change) but not a trillion; the minus sign is refused: a
-    // negative amount would pass every limit and pay less than the total.
-    const std::optional<double> max = _a.isCash ? std::optional<double>(999999999999.0) : std::nullopt;
-    _field->setInputFormatters({std::make_shared<SumTextInputFormatter>(/*allowNegative=*/false, max)});
+    // Cash may exceed its amount (the change) but not what a field takes; the minus sign is
+    // refused: a negative amount would pass every limit and pay less than the total.
+    _field->setInputFormatters({std::make_shared<SumTextInputFormatter>(/*allowNegative=*/false)});
     _field->setObjectName(QStringLiteral("amountField"));  // drawn plain by the application sheet
     _field->setAlignment(Qt::AlignCenter);
     _field->setFrame(false);
@@ -180,10 +180,9 @@ void SelectedPaymentTypeTile::update(Args args) {
 }
 
 double SelectedPaymentTypeTile::resolveAmount() const {
-    const QString text = _field->text().trimmed();
-    if (text.isEmpty()) return 0;
-    const double v = ParseExtensions::stringToNum(QString(text).remove(QLatin1Char(' ')));
-    if (v < 0 || !std::isfinite(v)) return 0;
+    const FieldNumber typed = ParseExtensions::readFieldNumber(_field->text(), 0);
+    if (!typed.isNumber()) return 0;
+    const double v = typed.value;
     // An untouched display of an amount with more than 3 decimals keeps its full value.
     const double shown = ParseExtensions::stringToNum(FormatNumber::formatNumber(initialAmount()).remove(QLatin1Char(' ')));
     return v == shown ? initialAmount() : v;
@@ -191,6 +190,14 @@ double SelectedPaymentTypeTile::resolveAmount() const {
 
 void SelectedPaymentTypeTile::onTextChanged() {
     if (_rewriting || !_field->hasFocus()) return;
+    // What the field refuses counts for nothing until it is put right, never as another amount.
+    if (_notice.refuses(_field, ParseExtensions::readFieldNumber(_field->text(), 0))) {
+        if (_lastAmount != 0) {
+            _lastAmount = 0;
+            _a.onUpdate(0);
+        }
+        return;
+    }
     const double v = resolveAmount();
     const double limit = initialAmount();
     if ((!_a.isCash || _a.isRefund) && v > limit) {
@@ -200,12 +207,11 @@ void SelectedPaymentTypeTile::onTextChanged() {
         _field->setText(text);
         _field->setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
         _rewriting = false;
-        if (_a.isRefund)
-            AppFlashBar::show(this,
-                              Localization::text(QStringLiteral("MAKE_PAYMENT_REFUND_LIMIT_EXCEEDED"),
-                                                 {{QStringLiteral("amount"),
-                                                   FormatNumber::formatWithCurrency(std::abs(limit), _a.currency)}}),
-                              FlashBarType::error, 600);
+        // Cut to what the payment may take, and said: the cashier typed another amount.
+        AppFlashBar::show(this,
+                          Localization::text(QString::fromLatin1(_a.isRefund ? "MAKE_PAYMENT_REFUND_LIMIT_EXCEEDED" : "MAKE_PAYMENT_AMOUNT_LIMIT_EXCEEDED"),
+                                             {{QStringLiteral("amount"), FormatNumber::formatWithCurrency(std::abs(limit), _a.currency)}}),
+                          FlashBarType::error, 600);
         _lastAmount = limit;
         _a.onUpdate(limit);
         return;

@@ -10,6 +10,7 @@
 
 #include "core/presentation/page.h"
 #include "shared/domain/payment_type_entity.h"
+#include "shared/presentation/text_fields/number_field_notice.h"
 
 class QGridLayout;
 class QLabel;
@@ -21,7 +22,8 @@ class FormattedLineEdit;
 
 // One chosen payment with its editable amount. A non-cash payment (and every payment on a refund
 // screen) can never exceed the amount it got when chosen; cash on a sale may (the excess is the
-// change). Negative amounts are refused.
+// change), up to the largest amount a field takes. A text that is no such amount (a letter, a
+// minus, too many digits) stays as typed, says why and counts for nothing.
 class SelectedPaymentTypeTile : public QWidget {
 public:
     struct Args {
@@ -44,7 +46,7 @@ public:
     [[nodiscard]] QString fieldId() const { return _fieldId; }
     [[nodiscard]] double lastAmount() const { return _lastAmount; }
     [[nodiscard]] double initialAmount() const { return _a.type.initialAmount.toDouble(); }
-    // The amount the text stands for (see the class comment for the rules).
+    // The amount the text stands for (see the class comment for the rules): 0 for a refused text.
     [[nodiscard]] double resolveAmount() const;
     void commitValue();
 
@@ -66,6 +68,7 @@ private:
     double _lastAmount = 0;
     bool _rewriting = false;
     QTimer* _commitTimer;
+    NumberFieldNotice _notice;
 };
 
 // The chosen payments as amount tiles, in the order chosen, three to a row, followed by empty

@@ -31,7 +31,7 @@ std::optional<QString> unreadableNumbers(const CreateProductSubmitted& event) {
     }
     for (const auto& read : reads)
         if (unreadable(read))
-            return l10n(read.reading == FieldNumber::Reading::outOfRange ? "NUMBER_OUT_OF_RANGE" : "PRODUCT_NUMBER_DIGITS_ONLY");
+            return l10n(read.reading == FieldNumber::Reading::outOfRange ? read.refusalKey() : QStringLiteral("PRODUCT_NUMBER_DIGITS_ONLY"));
     return std::nullopt;
 }
 

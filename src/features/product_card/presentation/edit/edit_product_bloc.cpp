@@ -136,7 +136,7 @@ QCoro::Task<> EditProductBloc::onSave(EditProductSaveRequested event, Emit emit)
     for (const FieldNumber& read : {event.supplyPrice, event.retailPrice, event.quantity, event.markup, event.wholesalePrice}) {
         if (read.reading == FieldNumber::Reading::outOfRange || read.reading == FieldNumber::Reading::notANumber) {
             emit.effect(EditProductRefusedEffect{
-                l10n(read.reading == FieldNumber::Reading::outOfRange ? "NUMBER_OUT_OF_RANGE" : "PRODUCT_NUMBER_DIGITS_ONLY")});
+                l10n(read.reading == FieldNumber::Reading::outOfRange ? read.refusalKey() : QStringLiteral("PRODUCT_NUMBER_DIGITS_ONLY"))});
             co_return;
         }
     }

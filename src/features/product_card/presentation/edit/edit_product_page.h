@@ -47,6 +47,10 @@ public:
     [[nodiscard]] CustomTextField* supplyField() const;
     [[nodiscard]] CustomTextField* retailField() const;
     [[nodiscard]] CardNumberField* retailInput() const { return _retail; }
+    [[nodiscard]] CardNumberField* quantityInput() const { return _quantity; }
+    [[nodiscard]] CardNumberField* supplyInput() const { return _supply; }
+    [[nodiscard]] CardNumberField* markupInput() const { return _markup; }
+    [[nodiscard]] CardNumberField* wholesaleInput() const { return _wholesale; }
     [[nodiscard]] CustomTextField* barcodeField() const { return _barcode; }
     [[nodiscard]] layout::NamedStack* placeholder() const { return _placeholder; }
     [[nodiscard]] QLabel* loadFailureLabel() const { return _loadFailure; }

@@ -1,18 +1,18 @@
 #include "features/product_import/presentation/widgets/product_import_filter_panel.h"
 
-#include <QRegularExpression>
-
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/components/date/date_select_overlay.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/number_field_watch.h"
 #include "shared/presentation/text_fields/search_option.h"
 
 namespace marvo {
@@ -69,12 +69,8 @@ CustomTextField* boundField(const char* hintKey, const char* name, const std::op
 // ---- the sum range
 
 std::optional<double> ProductImportSumRangeField::boundOf(const QString& text) {
-    QString plain = text;
-    plain.remove(QRegularExpression(QStringLiteral("\\s")));
-    if (plain.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const double value = plain.toDouble(&ok);
-    return ok ? std::optional(value) : std::nullopt;
+    const FieldNumber read = ParseExtensions::readFieldNumber(text, 0);
+    return read.isNumber() ? std::optional(read.value) : std::nullopt;
 }
 
 ProductImportSumRangeField::ProductImportSumRangeField(std::optional<double> from, std::optional<double> to,
@@ -82,8 +78,12 @@ ProductImportSumRangeField::ProductImportSumRangeField(std::optional<double> fro
     : QWidget(parent), _onChange(std::move(onChange)) {
     _from = boundField("FILTER_FROM", "product-import-filter-sum-from", from, [this] { report(); });
     _to = boundField("FILTER_TO", "product-import-filter-sum-to", to, [this] { report(); });
+    _fromWatch = new NumberFieldWatch(_from, 0);
+    _toWatch = new NumberFieldWatch(_to, 0);
     layout::Row{layout::Cell{_from, 1}, layout::Cell{_to, 1}}.spacing(Space::s).attachTo(this);
 }
+
+bool ProductImportSumRangeField::refusesAgain() { return _fromWatch->refusesAgain() || _toWatch->refusesAgain(); }
 
 void ProductImportSumRangeField::report() {
     if (_onChange) _onChange(boundOf(_from->text()), boundOf(_to->text()));
@@ -129,6 +129,7 @@ ProductImportListFilterPanel::ProductImportListFilterPanel(ProductImportListFilt
     });
     _reset->setObjectName(QStringLiteral("product-import-filter-reset"));
     _apply = button(l10n("FILTER_APPLY"), ButtonKind::primary, [this] {
+        if (_sums->refusesAgain()) return;  // a sum whose text is no amount is never applied as none
         if (_pending != _applied && _onApply) _onApply(_pending);
     });
     _apply->setObjectName(QStringLiteral("product-import-filter-apply"));

@@ -14,11 +14,12 @@ namespace marvo {
 class CustomButton;
 class CustomTextField;
 class DateSelectOverlay;
+class NumberFieldWatch;
 class SearchOption;
 
 // Two amount fields, "from" and "to": every edit reports both bounds read as numbers (absent
-// when blank or unreadable). Bounds given from outside replace a field's text only when it does
-// not already read as them.
+// when blank or refused; a refused text says why as it is typed). Bounds given from outside
+// replace a field's text only when it does not already read as them.
 class ProductImportSumRangeField final : public QWidget {
 public:
     using OnChange = std::function<void(std::optional<double>, std::optional<double>)>;
@@ -27,13 +28,18 @@ public:
     void setBounds(std::optional<double> from, std::optional<double> to);
     [[nodiscard]] CustomTextField* fromField() const { return _from; }
     [[nodiscard]] CustomTextField* toField() const { return _to; }
-    // A bound's text read as a number: spaces between digits dropped; blank or unreadable is none.
+    // A bound's text read as a number within the range of amount fields, none below zero: spaces
+    // between digits dropped; blank or refused is none.
     [[nodiscard]] static std::optional<double> boundOf(const QString& text);
+    // Whether a field refuses its text, said once more (a press of Apply).
+    bool refusesAgain();
 
 private:
     void report();
     CustomTextField* _from;
     CustomTextField* _to;
+    NumberFieldWatch* _fromWatch;
+    NumberFieldWatch* _toWatch;
     OnChange _onChange;
 };
 

@@ -114,11 +114,25 @@ double QuantityField::fallbackQuantity() const {
 
 void QuantityField::onEdited(const QString& typed) {
     if (_quiet) return;
-    // Digits with at most one point; whole units only when the precision has no point.
-    static const QRegularExpression lead(QStringLiteral("^[0-9]*\\.?[0-9]*"));
-    QString text = lead.match(typed).captured(0);
-    if (!_p.precision.contains(QLatin1Char('.'))) text.remove(QLatin1Char('.'));
-    if (text != typed) setTextQuietly(text);
+    // Digits with at most one point, the point only where the unit has fractions. Anything else
+    // stays as typed and is said, and nothing goes to the cart: a letter dropped or a point taken
+    // out would make it another quantity.
+    // Blanks (thousands typed apart) are no part of the number.
+    static const QRegularExpression plain(QStringLiteral("^[0-9]*(\\.[0-9]*)?$"));
+    static const QRegularExpression blanks(QStringLiteral("\\s"));
+    QString text = typed;
+    const QString bare = QString(typed).remove(blanks);
+    QString refusal;
+    if (!plain.match(bare).hasMatch()) {
+        const bool signedNumber = bare.startsWith(QLatin1Char('-')) && plain.match(bare.mid(1)).hasMatch();
+        refusal = signedNumber ? QStringLiteral("NUMBER_BELOW_ZERO") : QStringLiteral("NUMBER_NOT_A_NUMBER");
+    } else if (!_p.precision.contains(QLatin1Char('.')) && bare.contains(QLatin1Char('.'))) {
+        refusal = QStringLiteral("NUMBER_WHOLE_UNITS_ONLY");
+    }
+    if (_notice.refuses(this, refusal)) {
+        _debounce->stop();
+        return;
+    }
     if (text.isEmpty()) return;
     if (_p.isOrderPostpone) {
         if (_p.onPostponedEdit) _p.onPostponedEdit();

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "features/till/public/sale_order_entity.h"
+#include "shared/presentation/text_fields/number_field_notice.h"
 
 class QLabel;
 class QLineEdit;
@@ -17,8 +18,9 @@ namespace marvo {
 
 class CustomButton;
 
-// The quantity of a cart line: typed (filtered to a number of the unit's precision and at most
-// kMaxQuantity, reported 500 ms after typing pauses or at once on Enter) or stepped by one. A quantity that marking codes drive is read-only.
+// The quantity of a cart line: typed (a number of the unit's precision, at most kMaxQuantity, reported
+// 500 ms after typing pauses or at once on Enter; a text that is no quantity stays as typed, is
+// said and never sent) or stepped by one. A quantity that marking codes drive is read-only.
 class QuantityField : public QFrame {
 public:
     struct Params {
@@ -66,6 +68,7 @@ private:
     QTimer* _debounce;
     QString _pending;
     bool _quiet = false;
+    NumberFieldNotice _notice;
 };
 
 // One line of the cart (or of the return list): quantity, name, article and barcode, the line

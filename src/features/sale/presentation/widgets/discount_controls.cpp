@@ -99,13 +99,20 @@ void DiscountControls::rebuildChips() {
     }
 }
 
+namespace {
+// A discount or a free price as typed; below zero it reads, for the sheet's own refusal to say so.
+FieldNumber readTyped(const QString& text) { return ParseExtensions::readFieldNumber(text, -ParseExtensions::maxFieldNumber); }
+}  // namespace
+
 void DiscountControls::normalize() {
     const QString text = _input->text();
-    if (text.trimmed().isEmpty()) {
+    // A text that is no discount stays as typed and says why: it is never applied.
+    const FieldNumber read = readTyped(text);
+    if (_notice.refuses(_input, read) || read.reading == FieldNumber::Reading::blank) {
         _warned = false;
         return;
     }
-    const double v = readNumber(text).value_or(0);
+    const double v = read.value;
     const bool percent = _type == QLatin1String("PERCENTAGE");
     const double bound = percent ? 100.0 : _p.maxAmount;
     if (v <= bound) {
@@ -122,15 +129,15 @@ void DiscountControls::normalize() {
     }
 }
 
-bool DiscountControls::commit() {
+bool DiscountControls::commit(bool tellAgain) {
     const QString text = _input->text();
-    if (text.trimmed().isEmpty()) {
+    const FieldNumber read = readTyped(text);
+    if (tellAgain ? _notice.refusesAgain(_input, read) : _notice.refuses(_input, read)) return false;
+    if (read.reading == FieldNumber::Reading::blank) {
         if ((_p.value > 0 || _p.hasAppliedDiscount) && _p.onChanged) _p.onChanged(QStringLiteral("PERCENTAGE"), 0, false);
         return true;
     }
-    auto read = readNumber(text);
-    if (!read) return true;
-    double p = *read;
+    double p = read.value;
     if (p < 0) {
         // Below zero a discount raises the price (or gives more than all of it away): refused. The
         // receipt's field shows the discount in force again; a line's starts over.
@@ -167,7 +174,8 @@ void DiscountControls::switchToggle() {
         if (_p.onChanged) _p.onChanged(_type, percent ? 0.0 : _p.baseAmount, false);
         return;
     }
-    const double v = readNumber(_input->text()).value_or(0);
+    const FieldNumber typed = readTyped(_input->text());
+    const double v = typed.isNumber() ? typed.value : 0;
     if (percent && v > 100) {
         _input->clear();
         if (_p.onChanged) _p.onChanged(_type, 0, false);
@@ -184,7 +192,8 @@ void DiscountControls::sync(double value, bool hasAppliedDiscount, qint64 token)
     const bool tokenChanged = token != _token;
     _token = token;
     if (hasAppliedDiscount) {
-        if ((value != _p.value || tokenChanged) && readNumber(_input->text()).value_or(0) != value && !_input->hasFocus())
+        const FieldNumber shown = readTyped(_input->text());
+        if ((value != _p.value || tokenChanged) && (shown.isNumber() ? shown.value : 0) != value && !_input->hasFocus())
             _input->setText(FormatNumber::formatNumber(value));
     } else if ((_p.hasAppliedDiscount || tokenChanged) && !_input->hasFocus()) {
         _input->clear();
@@ -279,6 +288,7 @@ LineDiscountPage::LineDiscountPage(SaleOrderItemEntity item, std::vector<double>
     _free = plainInput(FormatNumber::formatNumber(_item.price ? _item.price->toDouble() : 0.0));
     _free->setObjectName(QStringLiteral("freePriceInput"));
     _free->setProperty(AppFlashBar::keepClearProperty, true);
+    connect(_free, &QLineEdit::textEdited, this, [this](const QString& text) { _freeNotice.refuses(_free, readTyped(text)); });
     connect(_free, &QLineEdit::returnPressed, this, [this] { apply(_free->text()); });
     layout::Row{layout::Cell{_free, 1}, styledText(currency, TextStyle::body, Tone::hint)}.spacing(Space::s).attachTo(_freeBox);
 
@@ -286,20 +296,7 @@ LineDiscountPage::LineDiscountPage(SaleOrderItemEntity item, std::vector<double>
     auto* cancel = greyButton(l10n(msgKey("CANCEL")), [this] {
         if (auto* sheet = ModalSheet::of(this)) sheet->close();
     });
-    auto* applyButton = primaryButton(l10n(msgKey("APPLY")), [this] {
-        if (!_controls->commit()) return;
-        // An empty field gives a line without a discount none, as Enter on it does. A refused
-        // figure is emptied as the field loses the focus to this button, before the button acts.
-        if (!_freeMode && _item.discountUnit.value_or(QString()).isEmpty() && _controls->input()->text().trimmed().isEmpty()) {
-            if (auto* sheet = ModalSheet::of(this)) sheet->close();
-            return;
-        }
-        if (!_freeMode && _unit == QLatin1String("PERCENTAGE") && _value > 100) {
-            AppFlashBar::show(this, l10n(msgKey("NEW_SALE_DISCOUNT_MAX_100_PERCENT")), FlashBarType::error, 500);
-            return;
-        }
-        apply();
-    });
+    auto* applyButton = primaryButton(l10n(msgKey("APPLY")), [this] { applyPressed(); });
     applyButton->setObjectName(QStringLiteral("discountApply"));
     layout::Column{
         name,
@@ -316,6 +313,26 @@ LineDiscountPage::LineDiscountPage(SaleOrderItemEntity item, std::vector<double>
         .spacing(Space::l)
         .attachTo(this);
     setMode(productFree);
+}
+
+void LineDiscountPage::applyPressed() {
+    // A refused figure in the hidden discount field does not hold up a free price.
+    if (_freeMode) {
+        _controls->commit();
+    } else if (!_controls->commit(true)) {
+        return;
+    }
+    // An empty field gives a line without a discount none, as Enter on it does. A discount below
+    // zero is emptied as the field loses the focus to this button, before the button acts.
+    if (!_freeMode && _item.discountUnit.value_or(QString()).isEmpty() && _controls->input()->text().trimmed().isEmpty()) {
+        if (auto* sheet = ModalSheet::of(this)) sheet->close();
+        return;
+    }
+    if (!_freeMode && _unit == QLatin1String("PERCENTAGE") && _value > 100) {
+        AppFlashBar::show(this, l10n(msgKey("NEW_SALE_DISCOUNT_MAX_100_PERCENT")), FlashBarType::error, 500);
+        return;
+    }
+    apply();
 }
 
 QWidget* LineDiscountPage::freeModeSwitch() {
@@ -346,9 +363,12 @@ void LineDiscountPage::apply(std::optional<QString> price) {
     QVariantMap result{{QStringLiteral("discountUnit"), _unit}, {QStringLiteral("discountValue"), _value}};
     const bool productFree = _item.product && _item.product->freePrice.value_or(false);
     if (productFree && _freeMode) {
-        const double v = readNumber(_free->text()).value_or(0);
-        const std::optional<double> typed = price ? readNumber(*price) : std::nullopt;
-        if (v <= 0 && typed.value_or(0) <= 0) {
+        // The price is the field's, read whole: a text it refuses says why and is never applied.
+        const FieldNumber read = readTyped(price.value_or(_free->text()));
+        if (_freeNotice.refusesAgain(_free, read)) return;
+        const double v = read.value;
+        const std::optional<double> typed = price ? std::optional(v) : std::nullopt;
+        if (v <= 0) {
             AppFlashBar::show(this, l10n(msgKey("NEW_SALE_FREE_PRICE_MUST_BE_POSITIVE")), FlashBarType::error, 500);
             return;
         }
@@ -358,12 +378,16 @@ void LineDiscountPage::apply(std::optional<QString> price) {
         if (auto* sheet = ModalSheet::of(this)) sheet->close();
         return;
     } else if (price) {
-        const auto typed = readNumber(*price);
-        if (typed && *typed < 0) {
+        const FieldNumber typed = readTyped(*price);
+        if (typed.refused()) {
+            _controls->commit(true);  // says why
+            return;
+        }
+        if (typed.value < 0) {
             AppFlashBar::show(this, discountLimitMessage(DiscountLimitViolation::negativeDiscount, {}), FlashBarType::error, 500);
             return;
         }
-        if (typed) result.insert(QStringLiteral("discountValue"), *typed);
+        result.insert(QStringLiteral("discountValue"), typed.value);
     }
     if (auto* sheet = ModalSheet::of(this)) sheet->close(QVariant(result));
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "features/till/public/sale_order_entity.h"
+#include "shared/presentation/text_fields/number_field_notice.h"
 
 class QBoxLayout;
 class QEvent;
@@ -52,8 +53,9 @@ public:
     // Receipt mode: the receipt's base sum, where the amount unit starts and its upper bound.
     void setBaseAmount(double base);
     void switchToggle();
-    // Reports the typed value; false when it was refused (a discount below zero).
-    bool commit();
+    // Reports the typed value; false when it was refused (no number, or a discount below zero).
+    // `tellAgain`: a refusal the field told already is told once more (a press of Apply).
+    bool commit(bool tellAgain = false);
     [[nodiscard]] QLineEdit* input() const { return _input; }
     [[nodiscard]] QString discountType() const { return _type; }
     [[nodiscard]] QStringList chipLabels() const;
@@ -73,6 +75,7 @@ private:
     QBoxLayout* _chipRow = nullptr;
     bool _warned = false;
     qint64 _token = 0;
+    NumberFieldNotice _notice;
 };
 
 // The side sheet of one line's discount (or free price). Closes with a map {"discountUnit",
@@ -91,6 +94,8 @@ public:
     [[nodiscard]] static double unitPrice(const SaleOrderItemEntity& item);
 
 private:
+    // Apply: the typed discount (or free price) taken, unless the field refuses it.
+    void applyPressed();
     // The switch between a free price and a discount, for a product sold at a free price.
     [[nodiscard]] QWidget* freeModeSwitch();
     void setMode(bool free);
@@ -100,6 +105,7 @@ private:
     bool _freeMode = false;
     DiscountControls* _controls = nullptr;
     QLineEdit* _free = nullptr;
+    NumberFieldNotice _freeNotice;
     QWidget* _discountBox;
     QWidget* _freeBox;
     QLabel* _section;
