@@ -299,8 +299,9 @@ protected:
         answerPrintWithEnter();
         ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != firstOrderId; }, 20000)) << flashes(window.get()).toStdString();
         // After a sale the page checks the shift with the back office again behind its loader; the
-        // search field takes the focus back once that is done.
-        ASSERT_TRUE(waitUntil([&] { return focusIs(sale->searchField()); }, 20000)) << describe(QApplication::focusWidget()).toStdString();
+        // search field takes the focus back once that is done. The focus is back in the field
+        // before the check starts too, so the wait is for the check's end and the next order.
+        ASSERT_NO_FATAL_FAILURE(waitForTheNextSale());
         phase("sold from the keyboard");
     }
 
@@ -378,7 +379,17 @@ protected:
 
         ASSERT_NO_FATAL_FAILURE(payAllInCash());
         ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != postponedId; }, 20000)) << flashes(window.get()).toStdString();
+        ASSERT_NO_FATAL_FAILURE(waitForTheNextSale());
         phase("postponed with O and restored");
+    }
+
+    // The page after a payment: the shift checked again, the next order open, the search field
+    // focused. Keys sent before then reach the loader.
+    void waitForTheNextSale() {
+        ASSERT_TRUE(waitUntil([&] {
+            const auto& s = sale->controller().state();
+            return !saleIsLoading(s) && s.order.orderId && sale->stack()->currentIndex() == 2 && focusIs(sale->searchField());
+        }, 20000)) << describe(QApplication::focusWidget()).toStdString() << ", loading " << saleIsLoading(sale->controller().state());
     }
 
     void payAllInCash() {
@@ -429,6 +440,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(payAllInCash());
         ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != returnId && sale->controller().state().returnItems.empty(); }, 20000))
             << flashes(window.get()).toStdString();
+        ASSERT_NO_FATAL_FAILURE(waitForTheNextSale());
         ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(returnId) >= 1; }, 30000));
         EXPECT_EQ(company.acceptedOrder(returnId).value("parent_id", Json()), Json(firstOrderId.toStdString()));
         phase("line returned from the keyboard");
