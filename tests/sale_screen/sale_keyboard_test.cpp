@@ -134,6 +134,45 @@ TEST(SaleScanner, aBurstReachesTheBarcodePathWhereverTheFocusIsOnThePage) {
     }
 }
 
+// A scanner does not wait for the next sale: what is scanned while the page makes it (after a
+// payment the user and the shift are read again behind the spinner) lands in it, an unfinished
+// code in the search field.
+TEST(SaleScanner, codesScannedWhileTheNextSaleIsMadeLandInIt) {
+    SaleScreen sale;
+    sale.addProduct("P1");
+    sale.addProduct("P2");
+    sale.scanKeys(s("BC-P1"));
+    sale.activate();
+    const QString paidOrder = sale.state().order.orderId.value_or(QString());
+    ASSERT_FALSE(paidOrder.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return sale.page->searchField()->hasFocus(); }));
+
+    QTimer gate;
+    gate.setSingleShot(true);
+    sale.cart->userSelfGate = &gate;
+    // What the page sends once a payment is done.
+    sale.bloc->add(ClearStateEvent{});
+    sale.bloc->add(StartSaleEvent{false, std::nullopt});
+    ASSERT_TRUE(waitUntil([&] { return sale.page->stack()->currentIndex() == 1; }));
+    scannerBurst(sale, s("BC-P2"));
+    scannerBurst(sale, s("BC-P1"));
+    scannerBurst(sale, s("BC-P2"));
+    for (const QChar ch : s("BC-")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(keyTarget(sale), &press);
+    }
+    EXPECT_TRUE(sale.state().order.items.empty());
+
+    sale.cart->userSelfGate = nullptr;
+    gate.start(0);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& o = sale.state().order;
+        return o.orderId && *o.orderId != paidOrder && o.quantityOf(s("P2")) == 2 && o.quantityOf(s("P1")) == 1;
+    }, 10000)) << "P1 " << sale.quantity(s("P1")) << ", P2 " << sale.quantity(s("P2"));
+    sale.settle();
+    EXPECT_EQ(sale.page->searchField()->text(), s("BC-"));
+}
+
 // After a scan or a closed sheet the page puts the focus into the search field for the next scan;
 // the keys shown on the screen must still act there at once, and the field stays empty.
 TEST(SaleScanner, theShownKeysActAtOnceAfterAScanAndAfterEachSheet) {

@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+#include <QCoroSignal>
 
 #include <memory>
 #include <stdexcept>
@@ -38,7 +40,10 @@ namespace marvo::test {
 class ScreenCartServices : public TillSessionServices {
 public:
     using TillSessionServices::TillSessionServices;
+    // While set, the user's read waits for the timer to fire (the test starts it).
+    QTimer* userSelfGate = nullptr;
     QCoro::Task<UserEntity> getUserSelf(bool) override {
+        if (userSelfGate) co_await qCoro(userSelfGate, &QTimer::timeout);
         UserEntity u;
         u.id = QStringLiteral("U1");
         u.firstName = QStringLiteral("Anna");

@@ -294,6 +294,8 @@ void NewSalePage::render(const SaleState& s) {
                         opt(s.user.currentShopId), s.user.currentCashboxId, boolText(s.financesEnabled), boolText(s.isOnline)));
     }
     if (gate.showsShiftPage) {
+        // What was scanned while the shift was checked belongs to no sale now.
+        _keys->dropHeldScans();
         _gate->askForShiftPage();
         _stack->setCurrentIndex(0);
         _shownView = 0;
@@ -301,8 +303,14 @@ void NewSalePage::render(const SaleState& s) {
     }
     _gate->dropShiftPage();
     if (saleIsLoading(s)) {
+        // The next sale is being made (after a payment, the shift checked again): the scanner's
+        // keys go on coming. The spinner keeps the focus the sale had, so they stay on the page
+        // (hiding the search field would hand the focus to the side menu) and are held for the sale.
+        QWidget* focused = QApplication::focusWidget();
+        const bool saleHadFocus = _shownView == 2 && focused && (focused == this || isAncestorOf(focused));
         _stack->setCurrentIndex(1);
         _shownView = 1;
+        if (saleHadFocus) _stack->currentWidget()->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (_argument.isGrocerySale && _options.quickSale) {
@@ -318,7 +326,10 @@ void NewSalePage::render(const SaleState& s) {
     _stack->setCurrentIndex(2);
     if (std::exchange(_shownView, 2) != 2) {
         // The sale appears (first load, a shift just opened): the scanner's field takes the focus.
-        QTimer::singleShot(0, _search, [this] { focusSearch(); });
+        QTimer::singleShot(0, _search, [this] {
+            focusSearch();
+            _keys->replayHeldScans();
+        });
     }
     _cart->present(cartOf(s));
     _customer->present(customerOf(s));

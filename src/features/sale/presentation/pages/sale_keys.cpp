@@ -220,7 +220,39 @@ void SaleKeys::runHeldShortcut() {
     if (key && std::exchange(_heldActs, false)) handleKey(key);
 }
 
+bool SaleKeys::holdKey(const QKeyEvent* key) {
+    if (key->isAutoRepeat()) return false;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (_heldTyping.trimmed().isEmpty()) return false;
+        _heldCodes << std::exchange(_heldTyping, QString());
+        return true;
+    }
+    if (!codeCharacter(key)) return false;
+    _heldTyping += key->text();
+    return true;
+}
+
+void SaleKeys::replayHeldScans() {
+    const QStringList codes = std::exchange(_heldCodes, {});
+    const QString typing = std::exchange(_heldTyping, QString());
+    if (_page._stack->currentIndex() != 2) return;
+    for (const QString& code : codes) _page.scan(code);
+    if (!typing.isEmpty()) {
+        focusSearch();
+        _page._search->insert(typing);
+    }
+}
+
+void SaleKeys::dropHeldScans() {
+    if (!_heldCodes.isEmpty() || !_heldTyping.isEmpty())
+        Log::w(QStringLiteral("Sale: %1 code(s) scanned while the shift was checked are dropped: the shift page is shown")
+                   .arg(_heldCodes.size() + (_heldTyping.isEmpty() ? 0 : 1)));
+    _heldCodes.clear();
+    _heldTyping.clear();
+}
+
 bool SaleKeys::routeKey(QWidget* receiver, QKeyEvent* key) {
+    if (_page._stack->currentIndex() == 1) return holdKey(key);
     if (_page._stack->currentIndex() != 2 || key->isAutoRepeat()) return false;
     // The search field the page focused, still empty: its letters may be shortcuts or a scan.
     const bool armedSearch = searchTakesLetters();

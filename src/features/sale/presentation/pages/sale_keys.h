@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 class QEvent;
 class QKeyEvent;
@@ -31,11 +32,17 @@ public:
     void focusSearch();
     // The part of the search field's text a scanner's burst just sent (all of it otherwise).
     [[nodiscard]] QString scannedPart(const QString& text) const;
+    // Codes scanned while the spinner stood in for the sale: scanned once the sale is back, the
+    // characters of an unfinished one typed into the search field; dropped when no sale follows.
+    void replayHeldScans();
+    void dropHeldScans();
 
 private:
     // Keys of a scanner or the keyboard while no text field is being typed into: a scanner burst
     // goes to the search field, a shortcut letter waits a moment to tell the two apart.
     bool routeKey(QWidget* receiver, QKeyEvent* key);
+    // Keys while the spinner is shown: a code's characters and its Enter are kept.
+    bool holdKey(const QKeyEvent* key);
     [[nodiscard]] bool shortcutActs(int key) const;
     // Whether a shortcut key acts where the focus stands: anywhere outside the text fields, and in
     // the search field the page itself put the focus into (after a scan or a closed sheet) the F
@@ -55,6 +62,8 @@ private:
     QElapsedTimer _keyClock;     // when the characters of a possible scanner burst came
     qint64 _lastCodeKeyAt = 0;
     QString _burst;
+    QStringList _heldCodes;  // codes ended with Enter while the spinner was shown
+    QString _heldTyping;     // the characters after the last of them
 };
 
 }  // namespace marvo
