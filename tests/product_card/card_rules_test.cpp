@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/services/localization/localization.h"
 #include "features/product_card/domain/product_codes.h"
+#include "features/product_card/presentation/card_refusal_text.h"
 
 namespace marvo::test::card_rules_test {
 namespace {
@@ -64,6 +66,20 @@ TEST(ProductCardPrices, aMarkupIsReadWithItsSign) {
         {QStringLiteral("-2.5"), std::nullopt}, {QStringLiteral(""), std::nullopt}};
     for (const auto& [text, value] : cases) EXPECT_EQ(parseMarkup(text, comma), value) << text.toStdString();
     EXPECT_EQ(parseMarkup(QStringLiteral(" -2.5 "), QLatin1Char('.')), -2.5);
+}
+
+// The fields take the separator of the program's language, and say which when they refuse a text.
+TEST(ProductCardPrices, theSeparatorIsTheLanguagesAndTheRefusalNamesIt) {
+    const FieldNumber notANumber{FieldNumber::Reading::notANumber, 0};
+    for (const auto& [locale, separator] : {std::pair{"ru", ','}, std::pair{"en", '.'}, std::pair{"uz", ','}}) {
+        SCOPED_TRACE(locale);
+        Localization::initialize(QString::fromLatin1(locale));
+        EXPECT_EQ(cardDecimalSeparator(), QLatin1Char(separator));
+        const QString refusal = cardNumberRefusal(notANumber).value_or(QString());
+        EXPECT_TRUE(refusal.contains(QStringLiteral("«") + QLatin1Char(separator) + QStringLiteral("»"))) << refusal.toStdString();
+    }
+    EXPECT_EQ(cardNumberRefusal(FieldNumber{FieldNumber::Reading::number, 5}), std::nullopt);
+    EXPECT_EQ(cardNumberRefusal(FieldNumber{}), std::nullopt) << "a blank is left empty, not refused";
 }
 
 // A figure the form writes itself carries the separator its fields take.
