@@ -12,6 +12,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "features/product_card/presentation/card_number_field.h"
+#include "features/product_card/presentation/card_refusal_text.h"
 #include "features/product_card/presentation/create/create_product_sheet.h"
 #include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
@@ -56,6 +57,9 @@ void press(QWidget* w) {
 }
 
 const QString kCode = s("4780000000123");
+
+// A figure written with a comma before its fraction, as the current language writes it.
+QString decimal(const char* text) { return s(text).replace(QLatin1Char(','), cardDecimalSeparator()); }
 
 // The sale page with the create sheet over the program's repository, the fake back office
 // answering the registry, brands and creations.
@@ -145,7 +149,7 @@ struct CreatingSale {
         QTest::keyClicks(sheet->supplyField()->lineEdit(), s("12000"));
         sheet->retailField()->lineEdit()->selectAll();  // the cost the supply price wrote there
         QTest::keyClicks(sheet->retailField()->lineEdit(), s("15000"));
-        QTest::keyClicks(sheet->quantityField()->lineEdit(), s("2,5"));
+        QTest::keyClicks(sheet->quantityField()->lineEdit(), decimal("2,5"));
     }
     // Ends the flow the way a cashier does, so nothing waits on a window that is gone.
     void closeAll() {
@@ -180,7 +184,7 @@ TEST(CreateProductFlow, aCardCreatedFromTheRegistrysRecordGoesIntoTheCart) {
     const Json body = w.api.server.requests(QStringLiteral("/v2/product")).front().json();
     EXPECT_EQ(body["brand_id"], "brand-new");
     EXPECT_EQ(body["barcode"], kCode.toStdString());
-    EXPECT_EQ(body["shipments"][0]["quantity"], 2.5) << "a comma is the decimal point";
+    EXPECT_EQ(body["shipments"][0]["quantity"], 2.5) << "the language's separator before the fraction";
     EXPECT_EQ(body["product_custom_fields"], Json::array({{{"product_characteristic_id", "ch-class"}, {"value", "02101001001000000"}}}))
         << "the registry's classification code goes into the company's field for it";
     const auto stored = runSync(w.sale->f.t.db->dao<ProductDao>().get(s("srv-tea")));
@@ -536,19 +540,24 @@ TEST(CreateProductStocks, aColumnDiffersWhenAnyShopHoldsAnotherValue) {
     EXPECT_TRUE(differsSomewhere({s("5"), s("5,0")}, s("5"))) << "texts, compared exactly";
 }
 
-// A stock cell takes an amount and nothing else: digits and one decimal point, a comma counting as
-// the point; what it holds is read as the shop's stock. Anything else stays as typed (blanks go)
-// and reads as no stock: dropping the refused keys made "-3" a stock of 3 and "4e2" one of 42.
-TEST(CreateProductStocks, aStockCellTakesDigitsAndOneDecimalPointOnly) {
+// A stock cell takes an amount and nothing else: digits and one decimal separator, the language's;
+// what it holds is read as the shop's stock. Anything else stays as typed (blanks go) and reads as
+// no stock: dropping the refused keys made "-3" a stock of 3 and "4e2" one of 42, and the other
+// separator read as the point made "1,500" in English a stock of 1.5.
+TEST(CreateProductStocks, aStockCellTakesDigitsAndTheLanguagesDecimalSeparatorOnly) {
     struct Case {
+        const char* locale;
         const char* typed;
         const char* shown;
         std::optional<double> read;
     };
     const Case cases[] = {
-        {"12", "12", 12},        {"1,5", "1,5", 1.5},         {"2.25", "2.25", 2.25}, {"1,5,2", "1,5,2", std::nullopt},
-        {"1.5,2", "1.5,2", std::nullopt}, {"-3", "-3", std::nullopt}, {"4e2", "4e2", std::nullopt}, {"7 kg", "7kg", std::nullopt},
-        {",5", ",5", 0.5},       {"abc", "abc", std::nullopt},
+        {"en", "12", "12", 12},           {"en", "2.25", "2.25", 2.25},        {"en", ".5", ".5", 0.5},
+        {"en", "1,5", "1,5", std::nullopt}, {"en", "1,500", "1,500", std::nullopt}, {"en", "1.5.2", "1.5.2", std::nullopt},
+        {"en", "-3", "-3", std::nullopt},   {"en", "4e2", "4e2", std::nullopt},     {"en", "7 kg", "7kg", std::nullopt},
+        {"en", "abc", "abc", std::nullopt},
+        {"ru", "1,5", "1,5", 1.5},        {"ru", ",5", ",5", 0.5},             {"ru", "1 000,25", "1000,25", 1000.25},
+        {"ru", "2.25", "2.25", std::nullopt}, {"ru", "1,5,2", "1,5,2", std::nullopt}, {"ru", "1.5,2", "1.5,2", std::nullopt},
     };
     ShopStockTable table;
     table.setShops({ShopItemEntity{s("S1"), s("Markaz")}});
@@ -556,7 +565,8 @@ TEST(CreateProductStocks, aStockCellTakesDigitsAndOneDecimalPointOnly) {
     auto* cell = table.cell(s("S1"), ShopStockTable::Column::quantity);
     ASSERT_NE(cell, nullptr);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(std::string(c.locale) + ": " + c.typed);
+        Localization::initialize(s(c.locale));
         cell->setText(QString());
         cell->lineEdit()->setFocus();
         QTest::keyClicks(cell->lineEdit(), s(c.typed));
@@ -586,11 +596,11 @@ TEST(CreateProductFlow, theStockOfEveryShopIsSentAndApplyToAllFillsOneColumn) {
     QApplication::setActiveWindow(w.sale->window.get());
     auto* cell = table->cell(s("S-2"), ShopStockTable::Column::quantity);
     cell->lineEdit()->setFocus();
-    QTest::keyClicks(cell->lineEdit(), s("2,5"));
-    ASSERT_TRUE(waitUntil([&] { return table->applyButton()->isVisible(); })) << "other shops hold no 2,5";
+    QTest::keyClicks(cell->lineEdit(), decimal("2,5"));
+    ASSERT_TRUE(waitUntil([&] { return table->applyButton()->isVisible(); })) << "other shops hold no 2.5";
     QTest::mousePress(table->applyButton(), Qt::LeftButton);
     for (const auto& shop : {here, s("S-2"), s("S-3")})
-        EXPECT_EQ(table->cell(shop, ShopStockTable::Column::quantity)->text(), s("2,5")) << shop.toStdString();
+        EXPECT_EQ(table->cell(shop, ShopStockTable::Column::quantity)->text(), decimal("2,5")) << shop.toStdString();
     EXPECT_FALSE(table->applyButton()->isVisible()) << "nothing differs any more";
     EXPECT_TRUE(table->cell(s("S-2"), ShopStockTable::Column::minimum)->text().isEmpty()) << "the other column is untouched";
     auto* low = table->cell(s("S-3"), ShopStockTable::Column::minimum);
@@ -892,7 +902,7 @@ TEST(CreateProductNumbers, aTextANumberFieldCannotReadIsRefusedWithItsMessageAnd
     CreatingSale w;
     auto* sheet = openFullSheet(w);
     ASSERT_NE(sheet, nullptr);
-    const QString digitsOnly = s("Only digits and one decimal separator");
+    const QString digitsOnly = s("Only digits, with «.» before a fraction");
     const QString tooLarge = s("The number is too large: a field takes at most 999 999 999 999");
     const char* refused[] = {"abc", "12a", "1e5", "1.2.3", "1,5,0", "--5", "0x1F", "5-", "+7", "\u0661\u0662"};
     for (const auto& [name, input] : numberFields(sheet)) {
@@ -999,8 +1009,90 @@ TEST(CreateProductNumbers, eachNumberFieldReadsTheNumberTypedOrSaysWhyNot) {
             EXPECT_TRUE(input->unreadable());
             const QString refusal = refusalFrom(c, min);
             EXPECT_TRUE(input->message()->isVisible());
-            EXPECT_EQ(input->message()->text(), l10n(refusal == QLatin1String("NUMBER_NOT_A_NUMBER") ? QStringLiteral("PRODUCT_NUMBER_DIGITS_ONLY") : refusal));
+            EXPECT_EQ(input->message()->text(),
+                      refusal == QLatin1String("NUMBER_NOT_A_NUMBER") ? s("Only digits, with «.» before a fraction") : l10n(refusal));
         }
+    }
+}
+
+// The card an unknown barcode opens, its prices typed in Russian (a comma before a fraction) and in
+// English (a point). Each price field is the card's number field: it takes the language's separator
+// only, shows what was typed (blanks go) or what the coupling wrote with that same separator, and
+// says why it refuses a text; a refused price greys Create and nothing is made of it. Before, both
+// fields read either separator and the coupling wrote a point in Russian beside the comma typed,
+// and "1,500" in English went out as a price of 1.5.
+TEST(CreateProductNumbers, thePricesOfTheUnknownBarcodesCardTakeTheLanguagesSeparatorOnly) {
+    const char* digitsEn = "Only digits, with «.» before a fraction";
+    const char* digitsRu = "Только цифры, дробная часть — после «,»";
+    struct Case {
+        const char* locale;
+        const char* supply;  // typed key by key into the purchase price,
+        const char* retail;  // then over what the coupling wrote into the sale price (none: left so)
+        const char* shownSupply;
+        const char* shownRetail;
+        const char* supplyRefusal;  // the message under the field; none when it reads
+        const char* retailRefusal;
+        std::optional<double> storedSupply;  // the card made, at these prices; none: nothing made
+        std::optional<double> storedRetail;
+    };
+    const Case cases[] = {
+        {"en", "12abc,34.5.6", "-100", "12abc,34.5.6", "-100", digitsEn, "The number cannot be below zero", {}, {}},
+        {"en", "12,5", "15000", "12,5", "15000", digitsEn, nullptr, {}, {}},
+        {"en", "1,500", "2000", "1,500", "2000", digitsEn, nullptr, {}, {}},
+        {"en", "12000", "15,000", "12000", "15,000", nullptr, digitsEn, {}, {}},
+        {"en", "12.5", "15.75", "12.5", "15.75", nullptr, nullptr, 12.5, 15.75},
+        {"en", "12 000", "15 000.5", "12000", "15000.5", nullptr, nullptr, 12000, 15000.5},
+        {"en", "1234.5678", nullptr, "1234.5678", "1 234.568", nullptr, nullptr, 1234.5678, 1234.568},
+        {"ru", "12abc,34.5.6", "-100", "12abc,34.5.6", "-100", digitsRu, "Число не может быть меньше нуля", {}, {}},
+        {"ru", "12.5", "15000", "12.5", "15000", digitsRu, nullptr, {}, {}},
+        {"ru", "12000", "15000.5", "12000", "15000.5", nullptr, digitsRu, {}, {}},
+        {"ru", "12,5", "15,75", "12,5", "15,75", nullptr, nullptr, 12.5, 15.75},
+        {"ru", "1234,5678", nullptr, "1234,5678", "1 234,568", nullptr, nullptr, 1234.5678, 1234.568},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + ": " + c.supply + " / " + (c.retail ? c.retail : "(coupled)"));
+        CreatingSale w(s(c.locale));
+        auto* sheet = w.openSheet();
+        ASSERT_NE(sheet, nullptr);
+        QApplication::setActiveWindow(w.sale->window.get());
+        sheet->unitBox()->setCurrentIndex(1);
+        QLineEdit* supply = sheet->supplyField()->lineEdit();
+        QLineEdit* retail = sheet->retailField()->lineEdit();
+        supply->setFocus();
+        QTest::keyClicks(supply, s(c.supply));
+        if (c.retail) {
+            retail->setFocus();
+            retail->selectAll();
+            QTest::keyClicks(retail, s(c.retail));
+        }
+        sheet->quantityField()->lineEdit()->setFocus();  // the price left: its marks stand
+        QTest::keyClicks(sheet->quantityField()->lineEdit(), s("1"));
+        EXPECT_EQ(supply->text(), s(c.shownSupply));
+        EXPECT_EQ(retail->text(), s(c.shownRetail));
+        for (const auto& [input, refusal] : {std::pair{sheet->supplyInput(), c.supplyRefusal}, std::pair{sheet->retailInput(), c.retailRefusal}}) {
+            EXPECT_EQ(input->message()->isVisible(), refusal != nullptr);
+            EXPECT_EQ(input->message()->text(), refusal ? s(refusal) : QString());
+        }
+        const bool made = c.storedSupply.has_value();
+        EXPECT_EQ(sheet->createButton()->params().isDisabled, !made) << "a refused price greys Create";
+        press(sheet->createButton());
+        if (!made) {
+            w.sale->settle();
+            EXPECT_EQ(w.api.server.hits(s("/v2/product")), 0);
+            EXPECT_TRUE(w.sale->state().order.items.empty());
+            w.closeAll();
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) == 1; }, 10000));
+        w.sale->settle();
+        ASSERT_EQ(w.api.server.hits(s("/v2/product")), 1);
+        const Json body = w.api.server.requests(s("/v2/product")).front().json();
+        EXPECT_DOUBLE_EQ(body["supply_price"].get<double>(), *c.storedSupply);
+        EXPECT_DOUBLE_EQ(body["retail_price"].get<double>(), *c.storedRetail);
+        const auto stored = runSync(w.sale->f.t.db->dao<ProductDao>().get(s("srv-tea")));
+        ASSERT_TRUE(stored);
+        EXPECT_DOUBLE_EQ(stored->product().supplyPrice.value_or(-1), *c.storedSupply);
+        EXPECT_DOUBLE_EQ(stored->product().retailPrice.value_or(-1), *c.storedRetail);
     }
 }
 
@@ -1233,7 +1325,7 @@ TEST(CreateProductScreens, aRefusedPriceAndATakenBarcodeAreReadableInRussianAndE
             QTest::keyClicks(sheet->quantityField()->lineEdit(), s("2"));
             QLineEdit* supply = sheet->supplyField()->lineEdit();
             supply->setFocus();
-            QTest::keyClicks(supply, s(","));
+            QTest::keyClicks(supply, s(locale) == s("ru") ? s("12000.5") : s("12000,5"));  // the other language's separator
             QLineEdit* retail = sheet->retailField()->lineEdit();
             retail->setFocus();
             retail->selectAll();

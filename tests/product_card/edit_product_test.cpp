@@ -18,6 +18,7 @@
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
 #include "core/database_sqlite/daos/company_currency_dao.h"
 #include "features/product_card/presentation/card_number_field.h"
+#include "features/product_card/presentation/card_refusal_text.h"
 #include "features/product_card/presentation/create/category_box.h"
 #include "features/product_card/presentation/create/description_editor.h"
 #include <QTextEdit>
@@ -47,6 +48,9 @@ namespace {
 using namespace product_card;
 
 QString s(const char* text) { return QString::fromUtf8(text); }
+
+// What a number field says of a text with anything but digits and the language's separator.
+QString digitsOnly() { return cardNumberRefusal(FieldNumber{FieldNumber::Reading::notANumber, 0}).value_or(QString()); }
 
 void press(QWidget* w) {
     ASSERT_NE(w, nullptr);
@@ -182,22 +186,31 @@ TEST(EditProductPage, aGeneratedSkuFillsTheFieldAndIsSaved) {
     EXPECT_EQ(w.f.stored(w.id)->product().sku, drawn);
 }
 
-// The stock takes an amount only, a comma for the point: what was sold is added back to it. A
-// unit typed after it is no amount: it stays, and is said, until it goes.
-TEST(EditProductPage, theStockTakesADecimalWithACommaAndNothingElse) {
-    EditWindow w;
-    QLineEdit* stock = w.page->quantityField()->lineEdit();
-    stock->selectAll();
-    QTest::keyClicks(stock, s("1,5 kg"));
-    EXPECT_EQ(w.page->quantityField()->text(), s("1,5kg"));
-    EXPECT_TRUE(w.page->quantityInput()->message()->isVisible());
-    QTest::keyClick(stock, Qt::Key_Backspace);
-    QTest::keyClick(stock, Qt::Key_Backspace);
-    EXPECT_EQ(w.page->quantityField()->text(), s("1,5"));
-    EXPECT_FALSE(w.page->quantityInput()->message()->isVisible());
-    press(w.page->saveButton());
-    ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
-    EXPECT_DOUBLE_EQ(w.f.stored(w.id)->shopStocks().at(0).totalMeasurementValue.value_or(0), 4.5);
+// The stock takes an amount only, with the language's separator before a fraction (the other one
+// is no number): what was sold is added back to it. A unit typed after it is no amount: it stays,
+// and is said, until it goes.
+TEST(EditProductPage, theStockTakesADecimalWithTheLanguagesSeparatorAndNothingElse) {
+    for (const auto& [locale, typed, other] : {std::tuple{"ru", "1,5", "1.5"}, std::tuple{"en", "1.5", "1,5"}}) {
+        SCOPED_TRACE(locale);
+        Localization::initialize(s(locale));
+        EditWindow w;
+        QLineEdit* stock = w.page->quantityField()->lineEdit();
+        stock->selectAll();
+        QTest::keyClicks(stock, s(other));
+        EXPECT_TRUE(w.page->quantityInput()->message()->isVisible()) << "the other separator is no number";
+        EXPECT_EQ(w.page->quantityInput()->message()->text(), digitsOnly());
+        stock->selectAll();
+        QTest::keyClicks(stock, s(typed) + s(" kg"));
+        EXPECT_EQ(w.page->quantityField()->text(), s(typed) + s("kg"));
+        EXPECT_TRUE(w.page->quantityInput()->message()->isVisible());
+        QTest::keyClick(stock, Qt::Key_Backspace);
+        QTest::keyClick(stock, Qt::Key_Backspace);
+        EXPECT_EQ(w.page->quantityField()->text(), s(typed));
+        EXPECT_FALSE(w.page->quantityInput()->message()->isVisible());
+        press(w.page->saveButton());
+        ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
+        EXPECT_DOUBLE_EQ(w.f.stored(w.id)->shopStocks().at(0).totalMeasurementValue.value_or(0), 4.5);
+    }
 }
 
 // The edit page's prices are the card's number fields too: a pasted text with a letter stays with
@@ -210,7 +223,7 @@ TEST(EditProductPage, aPriceThatReadsAsNoNumberIsRefusedAndNothingIsSaved) {
     retail->insert(s("15 000abc"));
     EXPECT_EQ(retail->text(), s("15000abc"));
     EXPECT_TRUE(w.page->retailInput()->message()->isVisible());
-    EXPECT_EQ(w.page->retailInput()->message()->text(), l10n("PRODUCT_NUMBER_DIGITS_ONLY"));
+    EXPECT_EQ(w.page->retailInput()->message()->text(), digitsOnly());
     EXPECT_TRUE(w.page->saveButton()->params().isDisabled);
     retail->selectAll();
     retail->insert(s("."));
@@ -224,7 +237,7 @@ TEST(EditProductPage, aPriceThatReadsAsNoNumberIsRefusedAndNothingIsSaved) {
     press(w.page->saveButton());
     EXPECT_TRUE(waitUntil([&] {
         for (auto* bar : w.window->findChildren<AppFlashBar*>())
-            if (bar->message() == l10n("PRODUCT_NUMBER_DIGITS_ONLY")) return true;
+            if (bar->message() == digitsOnly()) return true;
         return false;
     }));
     EXPECT_FALSE(w.outcome->has_value());
@@ -235,6 +248,7 @@ TEST(EditProductPage, aPriceThatReadsAsNoNumberIsRefusedAndNothingIsSaved) {
 // each reads the number typed (below zero only the markup) or holds the text with its message, and
 // Apply stays grey while a price holds one; nothing is saved of a text refused.
 TEST(EditProductPage, eachNumberFieldReadsTheNumberTypedOrSaysWhyNot) {
+    Localization::initialize(s("en"));  // the cases write a point before a fraction
     EditWindow w;
     const std::vector<std::pair<const char*, CardNumberField*>> fields{{"supply", w.page->supplyInput()},
                                                                        {"retail", w.page->retailInput()},
@@ -258,7 +272,7 @@ TEST(EditProductPage, eachNumberFieldReadsTheNumberTypedOrSaysWhyNot) {
             EXPECT_EQ(withoutBlanks(input->field()->text()), withoutBlanks(c.text)) << "held as typed";
             EXPECT_TRUE(input->unreadable());
             const QString refusal = refusalFrom(c, min);
-            EXPECT_EQ(input->message()->text(), l10n(refusal == QLatin1String("NUMBER_NOT_A_NUMBER") ? QStringLiteral("PRODUCT_NUMBER_DIGITS_ONLY") : refusal));
+            EXPECT_EQ(input->message()->text(), refusal == QLatin1String("NUMBER_NOT_A_NUMBER") ? digitsOnly() : l10n(refusal));
             if (input == w.page->supplyInput() || input == w.page->retailInput())
                 EXPECT_TRUE(w.page->saveButton()->params().isDisabled) << "a price it needs";
         }
@@ -653,6 +667,110 @@ TEST(EditProductScreens, theEditPageIsReadableInRussianAndEnglishAtBothTillSizes
             ASSERT_TRUE(waitUntil([&] { return missing.page->placeholder()->currentName() == s("failed"); }));
             expectReadableAt(missing.window, size);
             saveScreen(missing.window, QStringLiteral("edit_product_unavailable_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
+        }
+    }
+}
+
+// The question the correction page asks of a barcode another product holds, when it is shown.
+CommonAlertDialog* barcodeTakenDialog() {
+    for (auto* top : QApplication::topLevelWidgets())
+        for (auto* d : top->findChildren<CommonAlertDialog*>(QStringLiteral("editProductBarcodeTaken")))
+            if (d->isVisible()) return d;
+    return nullptr;
+}
+
+QString labelsOf(const QWidget* w) {
+    QString all;
+    for (const auto* label : w->findChildren<QLabel*>()) all += label->text() + QLatin1Char('\n');
+    return all;
+}
+
+// The correction page saved a barcode another product held without a word, where the create sheet
+// asks: every scan of it then asked which of the two. The page now names the holder and asks the
+// same way before it saves: Cancel saves nothing and keeps the page as typed, agreeing saves the
+// card with that barcode. The card's own barcode is nobody else's: saving it asks nothing.
+const QString kTaken = s("4780000000999");
+
+// Another card of the till's catalogue holds `kTaken`.
+void holdTaken(CardFixture& f) {
+    auto other = aCard(kTaken);
+    other.name = s("Black tea 200 g");
+    other.sku = s("BT-200");
+    runSync(f.repo->createProduct(other, s("S1"), true, {}, false));
+}
+
+TEST(EditProductPage, aBarcodeAnotherProductHoldsIsNamedAndAskedAboutBeforeItIsSaved) {
+    Localization::initialize(s("en"));
+    const QString taken = kTaken;
+    EditWindow w(true, false, smallWindow, holdTaken);
+    const QString own = w.f.stored(w.id)->product().barcode.value_or(QString());
+    QLineEdit* barcode = w.page->barcodeField()->lineEdit();
+    barcode->selectAll();
+    QTest::keyClicks(barcode, taken);
+    w.page->nameField()->lineEdit()->selectAll();
+    QTest::keyClicks(w.page->nameField()->lineEdit(), s("Green tea 250 g"));
+    press(w.page->saveButton());
+    ASSERT_TRUE(waitUntil([] { return barcodeTakenDialog() != nullptr; }, 10000));
+    CommonAlertDialog* ask = barcodeTakenDialog();
+    EXPECT_TRUE(labelsOf(ask).contains(s("«Black tea 200 g»"))) << labelsOf(ask).toStdString();
+    EXPECT_TRUE(labelsOf(ask).contains(taken));
+    EXPECT_EQ(ask->confirmButton()->params().text, s("Save anyway"));
+    EXPECT_FALSE(w.outcome->has_value());
+    EXPECT_EQ(w.f.stored(w.id)->product().barcode, own) << "nothing saved while the cashier is asked";
+
+    press(ask->cancelButton());
+    ASSERT_TRUE(waitUntil([] { return barcodeTakenDialog() == nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.outcome->has_value()) << "the page stays";
+    EXPECT_EQ(barcode->text(), taken) << "with what was typed";
+    EXPECT_EQ(w.f.stored(w.id)->product().barcode, own);
+    EXPECT_EQ(w.f.stored(w.id)->product().name, s("Green tea 100 g"));
+    EXPECT_FALSE(w.page->saveButton()->params().isLoading);
+    EXPECT_FALSE(w.page->saveButton()->params().isDisabled);
+
+    press(w.page->saveButton());
+    ASSERT_TRUE(waitUntil([] { return barcodeTakenDialog() != nullptr; }, 10000));
+    press(barcodeTakenDialog()->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
+    EXPECT_EQ(**w.outcome, EditProductOutcome::saved);
+    EXPECT_EQ(w.f.stored(w.id)->product().barcode, taken);
+    EXPECT_EQ(w.f.stored(w.id)->product().name, s("Green tea 250 g"));
+}
+
+// The correction page with a price in the other language's separator, and its question about a
+// barcode another product holds.
+TEST(EditProductScreens, aRefusedPriceAndATakenBarcodeAreReadableInRussianAndEnglishAtBothTillSizes) {
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    for (const auto& [locale, other] : {std::pair{"ru", "14500.5"}, std::pair{"en", "14500,5"}}) {
+        Localization::initialize(s(locale));
+        for (const QSize size : {smallWindow, largeWindow}) {
+            SCOPED_TRACE(std::string(locale) + " " + std::to_string(size.width()));
+            const QString suffix = QStringLiteral("%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height());
+            EditWindow w(true, false, size, holdTaken);
+            w.page->frame()->scroller()->ensureWidgetVisible(w.page->retailInput(), 0, 0);
+            QLineEdit* retail = w.page->retailField()->lineEdit();
+            retail->setFocus();
+            retail->selectAll();
+            QTest::keyClicks(retail, s(other));
+            w.page->nameField()->lineEdit()->setFocus();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(w.page->retailInput()->message()->isVisible());
+            ASSERT_TRUE(w.page->saveButton()->params().isDisabled);
+            expectReadableAt(*w.window, size);
+            saveScreen(*w.window, QStringLiteral("edit_product_refused_price_") + suffix);
+
+            retail->selectAll();
+            QTest::keyClicks(retail, s("15000"));
+            w.page->barcodeField()->setText(kTaken);
+            press(w.page->saveButton());
+            ASSERT_TRUE(waitUntil([] { return barcodeTakenDialog() != nullptr; }, 10000));
+            QWidget* asked = barcodeTakenDialog()->window();
+            expectReadableAt(*asked, asked->size());
+            saveScreen(*asked, QStringLiteral("edit_product_barcode_taken_") + suffix);
+            closeDialogOf(barcodeTakenDialog(), 0);
         }
     }
 }

@@ -312,13 +312,13 @@ TEST(ProductCardOnlineCreate, theCardOfAnUnansweredCreationIsNotNamedAsHoldingIt
     EXPECT_THROW(runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)),
                  product_card::ProductCreateUnsettledException);
     ASSERT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM requests_in_doubt")), 1);
-    EXPECT_EQ(runSync(f.repo->findBarcodeHolder(aCard().barcode)), std::nullopt);
+    EXPECT_EQ(runSync(f.repo->findBarcodeHolder(aCard().barcode, QString())), std::nullopt);
 
     f.api.server.json("GET", searchPath,
                       {{"products", Json::array({{{"id", "srv-1"}, {"name", "Green tea 100 g"}, {"sku", "TEA-10001"}, {"barcode", "4780001000017"}},
                                                  {{"id", "srv-9"}, {"name", "Black tea"}, {"sku", "BT-1"}, {"barcode", "4780001000017"}}})},
                        {"count", 2}});
-    const auto holder = runSync(f.repo->findBarcodeHolder(QStringLiteral(" 4780001000017 ")));
+    const auto holder = runSync(f.repo->findBarcodeHolder(QStringLiteral(" 4780001000017 "), QString()));
     ASSERT_TRUE(holder);
     EXPECT_EQ(holder->productId, QStringLiteral("srv-9"));
     EXPECT_EQ(holder->name, QStringLiteral("Black tea"));

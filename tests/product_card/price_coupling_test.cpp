@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/services/localization/localization.h"
 #include "features/product_card/presentation/price_coupling.h"
 
 namespace marvo::test::price_coupling_test {
@@ -22,7 +23,11 @@ struct Prices {
     QLineEdit* wholesale = new QLineEdit(&form);
     PriceCoupling coupling{supply, markup, retail, &form};
 
-    explicit Prices(double rate) { coupling.setExchangeRate(rate); }
+    // The fields take the separator of `locale`'s language.
+    explicit Prices(double rate, const char* locale = "en") {
+        Localization::initialize(s(locale));
+        coupling.setExchangeRate(rate);
+    }
     void type(QLineEdit* field, const char* text) {
         field->selectAll();
         QTest::keyClicks(field, s(text));
@@ -31,7 +36,8 @@ struct Prices {
 
 // Each typed field rewrites the other through the supply price at the rate; a blank counts as 0, a
 // text the card refuses drives nothing (read as 0 it wrote a price of 0 beside "12a"), and a
-// written price has its thousands spaced and at most three decimals.
+// written price has its thousands spaced and at most three decimals after the language's
+// separator, the one the fields take: in English a point, and a comma is no separator.
 TEST(PriceCoupling, theRetailPriceAndTheMarkupFollowWhatIsTyped) {
     struct Step {
         const char* field;  // "supply", "markup" or "retail"
@@ -43,6 +49,7 @@ TEST(PriceCoupling, theRetailPriceAndTheMarkupFollowWhatIsTyped) {
         std::vector<Step> steps;
         const char* markup;
         const char* retail;
+        const char* locale = "en";
     };
     const std::vector<Case> cases{
         {"supply then markup", 12000, {{"supply", "10"}, {"markup", "25"}}, "25", "150 000"},
@@ -50,7 +57,13 @@ TEST(PriceCoupling, theRetailPriceAndTheMarkupFollowWhatIsTyped) {
         {"the supply price alone gives the cost", 1, {{"supply", "1234.5678"}}, "", "1 234.568"},
         {"without a supply price the markup is 0", 1, {{"retail", "500"}}, "0", "500"},
         {"a zero rate gives no retail price", 0, {{"supply", "10"}, {"markup", "40"}}, "40", "0"},
-        {"a comma is the point", 1, {{"supply", "2,5"}, {"markup", "100"}}, "100", "5"},
+        {"a comma drives nothing in English: the retail price stays that of the digits before it", 1,
+         {{"supply", "2,5"}, {"markup", "100"}}, "100", "2"},
+        {"in Russian the comma is the point, read and written", 1, {{"supply", "2,5"}, {"markup", "100"}}, "100", "5", "ru"},
+        {"in Russian a written price carries the comma", 1, {{"supply", "1234,5678"}}, "", "1 234,568", "ru"},
+        {"in Russian a written markup carries the comma", 1, {{"supply", "8"}, {"retail", "9"}}, "12,5", "9", "ru"},
+        {"in Russian a point drives nothing: the retail price stays that of the digit before it", 1,
+         {{"supply", "10"}, {"markup", "25"}, {"supply", "1.5"}}, "25", "1,25", "ru"},
         {"below the cost the markup goes negative and reads back so", 1,
          {{"supply", "10"}, {"retail", "9"}, {"supply", "20"}}, "-10", "18"},
         {"a markup that is no number drives nothing", 1, {{"supply", "40"}, {"markup", "10"}, {"markup", "abc"}}, "abc", "44"},
@@ -61,7 +74,7 @@ TEST(PriceCoupling, theRetailPriceAndTheMarkupFollowWhatIsTyped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Prices p(c.rate);
+        Prices p(c.rate, c.locale);
         for (const auto& step : c.steps) {
             const std::string field = step.field;
             p.type(field == "supply" ? p.supply : field == "markup" ? p.markup : p.retail, step.typed);

@@ -484,7 +484,7 @@ QCoro::Task<CreatedProductEntity> ProductCardRepositoryImpl::createOffline(Creat
     co_return CreatedProductEntity{SaleHelpers::parseFromProduct(stored.product.value_or(snapshot), shopId)};
 }
 
-QCoro::Task<std::optional<BarcodeHolderEntity>> ProductCardRepositoryImpl::findBarcodeHolder(QString barcode) {
+QCoro::Task<std::optional<BarcodeHolderEntity>> ProductCardRepositoryImpl::findBarcodeHolder(QString barcode, QString exceptProductId) {
     const QString code = barcode.trimmed();
     if (code.isEmpty()) co_return std::nullopt;
     // The card an unanswered creation of the barcode may have made is that creation's own: it is
@@ -500,7 +500,7 @@ QCoro::Task<std::optional<BarcodeHolderEntity>> ProductCardRepositoryImpl::findB
     const std::vector<ProductSnapshot> local = co_await std::move(reading);
     for (const auto& card : local) {
         const ProductTableData& row = card.product();
-        if (row.deleted.value_or(false) || ownLostCard(row.barcode, row.sku, row.name)) continue;
+        if (row.id == exceptProductId || row.deleted.value_or(false) || ownLostCard(row.barcode, row.sku, row.name)) continue;
         co_return BarcodeHolderEntity{row.id, row.name.value_or(QString())};
     }
     if (!checkInternetConnection()) co_return std::nullopt;
@@ -514,7 +514,7 @@ QCoro::Task<std::optional<BarcodeHolderEntity>> ProductCardRepositoryImpl::findB
     }
     if (!answer.products) co_return std::nullopt;
     for (const auto& product : *answer.products) {
-        if (!product.id || product.id->isEmpty() || product.deleted.value_or(false)) continue;
+        if (!product.id || product.id->isEmpty() || *product.id == exceptProductId || product.deleted.value_or(false)) continue;
         if (!holdsBarcode(product, code) || ownLostCard(product.barcode, product.sku, product.name)) continue;
         co_return BarcodeHolderEntity{*product.id, product.name.value_or(QString())};
     }

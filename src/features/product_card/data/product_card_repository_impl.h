@@ -42,7 +42,7 @@ public:
 
     QCoro::Task<CreatedProductEntity> createProduct(CreateProductEntity card, QString shopId, bool offline,
                                                     std::vector<ProductPhotoEntity> photos, bool pluGeneratedOffline) override;
-    QCoro::Task<std::optional<BarcodeHolderEntity>> findBarcodeHolder(QString barcode) override;
+    QCoro::Task<std::optional<BarcodeHolderEntity>> findBarcodeHolder(QString barcode, QString exceptProductId) override;
     QCoro::Task<std::optional<UploadedImage>> uploadImage(QString path) override;
     [[nodiscard]] bool checkInternetConnection() const override;
     [[nodiscard]] Stream<bool> watchInternetConnection() override;

@@ -7,6 +7,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/product_card/domain/product_codes.h"
+#include "features/product_card/presentation/card_refusal_text.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 
@@ -34,16 +35,6 @@ public:
 
 std::shared_ptr<TextInputFormatter> cardNumberFormatter() { return std::make_shared<CardNumberFormatter>(); }
 
-std::optional<QString> cardNumberMessage(const FieldNumber& reading) {
-    switch (reading.reading) {
-        case FieldNumber::Reading::notANumber: return l10n("PRODUCT_NUMBER_DIGITS_ONLY");
-        case FieldNumber::Reading::outOfRange: return l10n(reading.refusalKey());
-        case FieldNumber::Reading::blank:
-        case FieldNumber::Reading::number: break;
-    }
-    return std::nullopt;
-}
-
 CardNumberField::CardNumberField(Params params, QWidget* parent) : QWidget(parent), _p(std::move(params)) {
     CustomTextField::Params p;
     p.label = _p.label;
@@ -66,7 +57,7 @@ CardNumberField::CardNumberField(Params params, QWidget* parent) : QWidget(paren
     });
 }
 
-FieldNumber CardNumberField::reading() const { return readCardNumber(_field->text(), _p.signedValue); }
+FieldNumber CardNumberField::reading() const { return readCardNumber(_field->text(), cardDecimalSeparator(), _p.signedValue); }
 
 bool CardNumberField::unreadable() const {
     const FieldNumber read = reading();
@@ -82,8 +73,8 @@ void CardNumberField::refresh() {
     // A number being begun (".", "-") is not marked under the cashier's fingers.
     const FieldNumber read = reading();
     const bool begun = read.reading == FieldNumber::Reading::notANumber && _field->lineEdit()->hasFocus() &&
-                       mayTypeCardNumber(_field->text(), _p.signedValue);
-    const std::optional<QString> text = begun ? std::nullopt : cardNumberMessage(read);
+                       mayTypeCardNumber(_field->text(), cardDecimalSeparator(), _p.signedValue);
+    const std::optional<QString> text = begun ? std::nullopt : cardNumberRefusal(read);
     _message->setText(text.value_or(QString()));
     _message->setVisible(text.has_value());
     _field->setHasError(_hostError || (!begun && unreadable()));

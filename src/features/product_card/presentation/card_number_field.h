@@ -24,10 +24,8 @@ namespace marvo::product_card {
 // a refused key dropped would make the rest another number ("12a5" read as 125).
 [[nodiscard]] std::shared_ptr<TextInputFormatter> cardNumberFormatter();
 
-// The message a number field shows for what it reads: none for a number or a blank.
-[[nodiscard]] std::optional<QString> cardNumberMessage(const FieldNumber& reading);
-
-// A number field of the card with its message under it. A text that reads as no number within the
+// A number field of the card with its message under it. It takes the language's decimal separator
+// (`cardDecimalSeparator`), and a text that reads as no number within the
 // range of amount fields (typed, pasted, or written by the price coupling) is outlined red with
 // its message until it is put right; the start of a number (a lone separator or minus) only once
 // the field is left. The host's own mark (a required value missing) adds the red outline.

@@ -46,8 +46,9 @@ public:
     // The product that holds `barcode` as its own or an additional barcode: a visible card of the
     // local catalogue, else, online, one the back office names. None when neither knows one (or
     // the back office cannot be asked), and none for the card of an unanswered creation of the
-    // barcode, which that creation adopts.
-    virtual QCoro::Task<std::optional<BarcodeHolderEntity>> findBarcodeHolder(QString barcode) = 0;
+    // barcode, which that creation adopts. The card `exceptProductId` (one being corrected) holds
+    // its own barcode: it is never named.
+    virtual QCoro::Task<std::optional<BarcodeHolderEntity>> findBarcodeHolder(QString barcode, QString exceptProductId) = 0;
     // The registry's record of a barcode; none when it knows none (400/404 or an empty list).
     virtual QCoro::Task<std::optional<Gs1LookupEntity>> lookupProductByBarcode(QString barcode) = 0;
     // Adds `barcode` to the card as an additional barcode on the server, then locally. None when

@@ -31,7 +31,7 @@ std::optional<QString> unreadableNumbers(const CreateProductSubmitted& event) {
     }
     for (const auto& read : reads)
         if (unreadable(read))
-            return l10n(read.reading == FieldNumber::Reading::outOfRange ? read.refusalKey() : QStringLiteral("PRODUCT_NUMBER_DIGITS_ONLY"));
+            return cardNumberRefusal(read);
     return std::nullopt;
 }
 
@@ -241,7 +241,7 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
     if (event.duplicateBarcodeConfirmed != card.barcode) {
         // A second product with a barcode another holds makes every scan of it ask which of the two:
         // the cashier is asked first.
-        auto finding = valueOrNothing(_repository->findBarcodeHolder(card.barcode), QStringLiteral("CreateProductBloc: barcode holder"));
+        auto finding = valueOrNothing(_repository->findBarcodeHolder(card.barcode, QString()), QStringLiteral("CreateProductBloc: barcode holder"));
         const std::optional<std::optional<BarcodeHolderEntity>> holder = co_await emit.guard(std::move(finding));
         if (holder && *holder) {
             auto ready = emit.state();

@@ -147,7 +147,7 @@ struct CreateProductPhotosReordered {
 struct CreateProductCustomFieldCreateRequested {
     QString name;
 };
-// The form as typed, its number fields as they read (`readCardNumber`: a comma is the point).
+// The form as typed, its number fields as they read (`readCardNumber`, the language's separator before a fraction).
 struct CreateProductSubmitted {
     QString name;
     QString barcode;

@@ -9,6 +9,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/product_card/domain/product_codes.h"
+#include "features/product_card/presentation/barcode_taken_dialog.h"
 #include "features/product_card/presentation/card_number_field.h"
 #include "features/product_card/presentation/create/add_custom_field_dialog.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
@@ -237,14 +238,7 @@ QCoro::Task<> CreateProductSheet::nameNewField() {
 }
 
 QCoro::Task<> CreateProductSheet::askDuplicateBarcode(QString barcode, QString holderName) {
-    auto* dialog = new CommonAlertDialog({.title = l10n("PRODUCT_BARCODE_TAKEN_TITLE"),
-                                          .text = Localization::text(QStringLiteral("PRODUCT_BARCODE_TAKEN_TEXT"),
-                                                                     {{QStringLiteral("barcode"), barcode},
-                                                                      {QStringLiteral("name"), holderName.isEmpty() ? QStringLiteral("—") : holderName}}),
-                                          .cancelText = l10n("CANCEL"),
-                                          .confirmText = l10n("PRODUCT_BARCODE_TAKEN_CONFIRM"),
-                                          .onConfirm = [](QWidget* d) { closeDialogOf(d, 1); }});
-    dialog->setObjectName(QStringLiteral("createProductBarcodeTaken"));
+    auto* dialog = barcodeTakenDialog(barcode, holderName, BarcodeTakenAction::create);
     auto shown = _tasks.guard(showDialogCustom(this, dialog));
     const int answer = co_await std::move(shown);
     // The form as it stands now, for the barcode the cashier agreed to.

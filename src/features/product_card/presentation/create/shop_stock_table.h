@@ -33,7 +33,7 @@ public:
 
     void setShops(std::vector<ShopItemEntity> shops);
     void setUnit(const QString& shortName);
-    // The shops' stock as typed; a comma is the decimal point, an empty cell is 0.
+    // The shops' stock as typed (the language's decimal separator); an empty cell is 0.
     [[nodiscard]] std::vector<ShopStockEntity> stocks() const;
     // The same, as each cell reads (a cell may read as no number).
     [[nodiscard]] std::vector<ShopStockReading> readings() const;

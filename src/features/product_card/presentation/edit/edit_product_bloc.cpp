@@ -135,8 +135,7 @@ QCoro::Task<> EditProductBloc::onSave(EditProductSaveRequested event, Emit emit)
     // A text no field reads is never saved as 0 or as none.
     for (const FieldNumber& read : {event.supplyPrice, event.retailPrice, event.quantity, event.markup, event.wholesalePrice}) {
         if (read.reading == FieldNumber::Reading::outOfRange || read.reading == FieldNumber::Reading::notANumber) {
-            emit.effect(EditProductRefusedEffect{
-                l10n(read.reading == FieldNumber::Reading::outOfRange ? read.refusalKey() : QStringLiteral("PRODUCT_NUMBER_DIGITS_ONLY"))});
+            emit.effect(EditProductRefusedEffect{cardNumberRefusal(read).value_or(QString())});
             co_return;
         }
     }
@@ -171,6 +170,21 @@ QCoro::Task<> EditProductBloc::onSave(EditProductSaveRequested event, Emit emit)
         emit(next);
         emit.effect(EditProductRefusedEffect{text});
     };
+    if (event.duplicateBarcodeConfirmed != edited.barcode) {
+        // As on creation: a second product with a barcode another holds makes every scan of it ask
+        // which of the two, so the cashier is asked first. The card itself holds its own.
+        auto finding = valueOrNothing(_repository->findBarcodeHolder(edited.barcode, _productId),
+                                      QStringLiteral("EditProductBloc: barcode holder"));
+        const std::optional<std::optional<BarcodeHolderEntity>> holder = co_await emit.guard(std::move(finding));
+        if (holder && *holder) {
+            auto next = emit.state();
+            next.status = EditProductStatus::ready;
+            next.running = EditProductAction::none;
+            emit(next);
+            emit.effect(EditProductDuplicateBarcodeEffect{edited.barcode, (*holder)->name});
+            co_return;
+        }
+    }
     // The rate as it is now: sync may have changed it since the page opened.
     auto rating = attempt(_repository->loadExchangeRate());
     const Attempt<double> rate = co_await emit.guard(std::move(rating));

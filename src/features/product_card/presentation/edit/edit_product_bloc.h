@@ -68,11 +68,17 @@ struct EditProductDoneEffect {
 struct EditProductRefusedEffect {
     QString message;
 };
+// Another product holds the barcode typed: the page asks before the card is saved with it.
+struct EditProductDuplicateBarcodeEffect {
+    QString barcode;
+    QString holderName;
+};
 // Asks the cashier before a deletion, naming the unsent sales that use the card.
 struct EditProductConfirmDeleteEffect {
     int unsentOrders = 0;
 };
-using EditProductEffect = std::variant<EditProductDoneEffect, EditProductRefusedEffect, EditProductConfirmDeleteEffect>;
+using EditProductEffect =
+    std::variant<EditProductDoneEffect, EditProductRefusedEffect, EditProductConfirmDeleteEffect, EditProductDuplicateBarcodeEffect>;
 
 struct EditProductStarted {};
 // The form's values over the loaded card; its number fields as they read (`readCardNumber`).
@@ -85,6 +91,8 @@ struct EditProductSaveRequested {
     std::vector<QString> categoryIds;
     std::map<QString, QString> customFieldValues;  // by custom-field id; "" clears
     QString description;
+    // The barcode the cashier agreed to share with the product that holds it.
+    std::optional<QString> duplicateBarcodeConfirmed;
 };
 struct EditProductSkuRequested {};
 struct EditProductCustomFieldValuesRequested {

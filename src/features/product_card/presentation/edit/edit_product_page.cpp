@@ -12,7 +12,9 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/product_card/domain/product_codes.h"
+#include "features/product_card/presentation/barcode_taken_dialog.h"
 #include "features/product_card/presentation/card_number_field.h"
+#include "features/product_card/presentation/card_refusal_text.h"
 #include "features/product_card/presentation/create/create_product_sheet.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
 #include "features/product_card/presentation/create/product_free_price_card.h"
@@ -41,7 +43,10 @@ CustomTextField* field(const char* label, bool required = false) {
     return new CustomTextField(p);
 }
 
-QString amount(double value) { return FormatNumber::formatNumber6(value).remove(QLatin1Char(' ')); }
+// A stored figure as the card's fields take it: the language's separator before its fraction.
+QString amount(double value) {
+    return FormatNumber::formatNumber6(value).remove(QLatin1Char(' ')).replace(QLatin1Char('.'), cardDecimalSeparator());
+}
 
 CardNumberField* numberField(const char* label, bool signedValue = false) {
     return new CardNumberField({.label = l10n(label), .signedValue = signedValue});
@@ -224,7 +229,7 @@ void EditProductPage::fill(const EditProductState& state) {
                               start);
 }
 
-void EditProductPage::save() {
+void EditProductPage::save(bool duplicateConfirmed) {
     EditProductSaveRequested e{_name->lineEdit()->text(), _sku->lineEdit()->text(), _barcode->lineEdit()->text(),
                                _supply->reading(),          _retail->reading(),
                                _quantity->reading(),        _freePrice,
@@ -236,6 +241,7 @@ void EditProductPage::save() {
     e.categoryIds = chosen.categoryIds;
     e.customFieldValues = chosen.fieldValues;
     e.description = chosen.description;
+    if (duplicateConfirmed) e.duplicateBarcodeConfirmed = e.barcode.trimmed();
     controller().add(std::move(e));
 }
 
@@ -247,7 +253,16 @@ void EditProductPage::onEffect(const EditProductEffect& effect) {
         AppFlashBar::show(this, refused->message, FlashBarType::error);
     } else if (const auto* ask = std::get_if<EditProductConfirmDeleteEffect>(&effect)) {
         _tasks.start(confirmDelete(ask->unsentOrders), QStringLiteral("EditProductPage: confirm delete"));
+    } else if (const auto* taken = std::get_if<EditProductDuplicateBarcodeEffect>(&effect)) {
+        _tasks.start(askDuplicateBarcode(taken->barcode, taken->holderName), QStringLiteral("EditProductPage: barcode taken"));
     }
+}
+
+QCoro::Task<> EditProductPage::askDuplicateBarcode(QString barcode, QString holderName) {
+    auto shown = showDialogCustom(this, barcodeTakenDialog(barcode, holderName, BarcodeTakenAction::save));
+    const int answer = co_await _tasks.guard(std::move(shown));
+    // The form as it stands now, for the barcode the cashier agreed to.
+    if (answer == 1 && _barcode->lineEdit()->text().trimmed() == barcode) save(true);
 }
 
 QCoro::Task<> EditProductPage::confirmDelete(int unsentOrders) {

@@ -72,7 +72,9 @@ protected:
 
 private:
     void closeSheet();
-    void save();
+    // `duplicateConfirmed`: the cashier agreed to share the barcode typed with the product holding it.
+    void save(bool duplicateConfirmed = false);
+    QCoro::Task<> askDuplicateBarcode(QString barcode, QString holderName);
     // "Apply" is greyed while the state forbids saving or a required price reads as no number.
     void updateSave();
     QCoro::Task<> confirmDelete(int unsentOrders);
