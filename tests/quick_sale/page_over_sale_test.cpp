@@ -11,6 +11,7 @@
 #include "features/quick_sale/presentation/quick_sale_action_menu.h"
 #include "features/quick_sale/presentation/same_barcode_chooser.h"
 #include "quick_sale_over_sale.h"
+#include "shared/data/order_snapshot_entity_mapper.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "support/temp_folders.h"
 #include "support/window_sizes.h"
@@ -328,8 +329,9 @@ QStringList noticesOver(QuickSaleOverSale& w) {
     return told;
 }
 
-// The shift closed from the menu with a sale, a return and an exchange open: the sale goes to the
-// drafts; the return and the exchange, which the drafts list cannot hold, stay open as cheques,
+// The shift closed from the menu with a continued postponed sale, a sale, a return and an exchange
+// open: the sales go to the drafts and postponed list; the return and the exchange, which that
+// list cannot hold, stay open as cheques,
 // and the cashier is told of both. The controller keeps the cashier's rights, and when the quick
 // sale shows again for the next shift it starts anew and sells.
 TEST(QuickSaleShiftClose, returnsAndExchangesStayOpenAndTheNextShiftSells) {
@@ -351,6 +353,18 @@ TEST(QuickSaleShiftClose, returnsAndExchangesStayOpenAndTheNextShiftSells) {
         };
     };
     w.openPage();
+    // A sale postponed and continued: its order waits in the postponed list all along.
+    w.scan(QStringLiteral("4780300"));
+    const QString parked = w.state().activeCheque()->chequeId;
+    w.bloc->add(GroceryPostponeEvent{QString(), QStringLiteral("2027-01-02 10:00:00"), QStringLiteral("cb-1"), QStringLiteral("Till 1"),
+                                     false});
+    w.settle();
+    ASSERT_FALSE(w.state().chequeIndexOf(parked).has_value());
+    w.bloc->add(GroceryRestoreOrderEvent{dbOrderToEntity(w.store.order(parked)), true});
+    w.settle();
+    ASSERT_EQ(w.state().activeCheque()->chequeId, parked);
+    w.bloc->add(GroceryCreateChequeEvent{});
+    w.settle();
     w.scan(QStringLiteral("4780301"));
     const QString sale = w.state().activeCheque()->chequeId;
     w.bloc->add(GroceryCreateReturnEvent{{soldOf(QStringLiteral("p-tea"), 1)}, soldTea(), {}, false});
@@ -363,7 +377,7 @@ TEST(QuickSaleShiftClose, returnsAndExchangesStayOpenAndTheNextShiftSells) {
     w.settle();
     w.scan(QStringLiteral("4780301"));
     const QString exchanged = w.state().activeCheque()->chequeId;
-    ASSERT_EQ(w.state().cheques.size(), 3U);
+    ASSERT_EQ(w.state().cheques.size(), 4U);
     ASSERT_FALSE(w.state().activeCheque()->items.empty()) << "the second return took no goods in exchange";
     const auto rights = w.state().permissions;
     ASSERT_FALSE(rights.empty());
@@ -379,9 +393,10 @@ TEST(QuickSaleShiftClose, returnsAndExchangesStayOpenAndTheNextShiftSells) {
     const auto count = [](const char* key, int n) {
         return Localization::text(QString::fromLatin1(key), {{QStringLiteral("count"), QString::number(n)}});
     };
-    EXPECT_TRUE(told.contains(count("GROCERY_CHEQUES_KEPT_AS_DRAFTS", 1))) << told.join(u'|').toStdString();
+    EXPECT_TRUE(told.contains(count("GROCERY_CHEQUES_KEPT_AS_DRAFTS", 2))) << told.join(u'|').toStdString();
     EXPECT_TRUE(told.contains(count("GROCERY_CHEQUES_KEPT_OPEN", 2))) << told.join(u'|').toStdString();
     EXPECT_EQ(draftIds(w), QStringList{sale});
+    EXPECT_EQ(w.store.order(parked).parkStatus.value_or(QString()), QStringLiteral("active")) << "the postponed sale left its list";
     QStringList open;
     for (const auto& cheque : w.state().cheques) open << cheque.chequeId;
     EXPECT_EQ(open, (QStringList{returned, exchanged}));

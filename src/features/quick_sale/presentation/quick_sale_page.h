@@ -197,9 +197,9 @@ private:
 
 public:
     // Writes every open cheque that has lines into its order row, then closes the cash shift.
-    // Once it is closed, the sales go to the drafts and the quick sale keeps only what the drafts
-    // cannot hold (returns, exchanges, postponed sales, a cheque whose write failed); the cashier
-    // is told of both. The next shift starts the controller again.
+    // Once it is closed, the sales go to the drafts and postponed list and the quick sale keeps
+    // only what that list cannot hold (returns, exchanges, a cheque whose write failed); the
+    // cashier is told of both. The next shift starts the controller again.
     QCoro::Task<> closeShift();
 
 private:

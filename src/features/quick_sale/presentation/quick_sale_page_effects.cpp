@@ -477,29 +477,31 @@ QCoro::Task<> QuickSalePage::changeCashbox() {
     co_await _tasks.guard(std::move(shown));
 }
 
-// The cheques with lines are written into their orders first. Once the shift is closed the plain
-// sales among them stand in the drafts list and leave the quick sale (kept on as well, each would
-// stand twice, as a cheque and as a draft). Returns, exchanges and postponed sales have no place
-// in that list, nor has a sale whose write failed: they stay open as cheques into the next shift.
-// The cashier is told of both; a cancelled exit says nothing.
+// The cheques with lines are written into their orders first. Once the shift is closed the sales
+// among them stand in the drafts and postponed list and leave the quick sale (kept on as well,
+// each would stand twice, as a cheque and in the list; a postponed sale's order is still parked
+// there). Returns and exchanges have no place in that list, nor has a sale whose write failed:
+// they stay open as cheques into the next shift. The cashier is told of both; a cancelled exit
+// says nothing.
 QCoro::Task<> QuickSalePage::closeShift() {
     if (!_host.closeShift || !offersCashboxActions(controller().state())) co_return;
     const auto covered = _gate->cover();
     const auto [cashboxId, cashboxName] = _host.cashbox ? _host.cashbox() : std::pair<QString, QString>{};
     struct Open {
         QString chequeId;
-        bool plainSale = false;
+        bool listed = false;  // the drafts and postponed list holds it once written
     };
     std::vector<Open> withLines;
     for (const auto& c : controller().state().cheques)
         if (!c.items.empty() || !c.returnItems.empty())
-            withLines.push_back({c.chequeId, c.saleType == ChequeSaleType::sale && c.returnItems.empty()});
+            withLines.push_back({c.chequeId, c.returnItems.empty() && (c.saleType == ChequeSaleType::sale ||
+                                                                        c.saleType == ChequeSaleType::postponeSale)});
     int drafted = 0;
     std::vector<QString> keptOpen;
     for (const Open& open : withLines) {
         auto writing = controller().currentOrder(cashboxId, cashboxName, open.chequeId);
         const auto written = co_await _tasks.guard(std::move(writing));
-        if (written && open.plainSale) {
+        if (written && open.listed) {
             ++drafted;
             continue;
         }
