@@ -296,6 +296,11 @@ protected:
     double returnTotal = 0;
     QString newCardId;
     QString newCardOrderId;
+    // The grocery till's day: its first cheque's order (a favourite and a scale label), the order
+    // postponed and paid, and the two plain favourites sold.
+    QString quickFirstOrderId;
+    QString quickParkedOrderId;
+    std::vector<const Json*> quickPlain;
 
     void SetUp() override {
         clock.start();
@@ -536,6 +541,16 @@ protected:
         main->sideBar()->openEntry(0);
         main->sideBar()->choose(AppPagesEnum::newSale);
         ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr; }, 10000)) << route().toStdString();
+        ASSERT_NO_FATAL_FAILURE(openTheShiftOnTheSalePage());
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId.has_value(); }, 10000));
+        screen("sale_empty");
+        phase("shift opened");
+    }
+
+    // The sale page shows its shift page: the cashier picks the day's cashbox, types the opening
+    // cash and opens the shift, which the back office and the fiscal module then hold.
+    void openTheShiftOnTheSalePage() {
+        const int zReports = fiscalCalls(fiscal, "openZreport");
         QWidget* shift = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (shift = sale->shiftPage()) != nullptr && shift->isVisible(); }, 15000))
             << cashboxGateDecision(sale->controller().state()).reason.toStdString();
@@ -583,10 +598,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return cashboxGateDecision(sale->controller().state()).reason == QStringLiteral("ready"); }, 40000))
             << cashboxGateDecision(sale->controller().state()).reason.toStdString() << " " << flashes(window.get()).toStdString();
         EXPECT_TRUE(company.shiftOpen(company.cashboxId(0)));
-        EXPECT_EQ(fiscalCalls(fiscal, "openZreport"), 1);
-        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId.has_value(); }, 10000));
-        screen("sale_empty");
-        phase("shift opened");
+        EXPECT_EQ(fiscalCalls(fiscal, "openZreport"), zReports + 1);
     }
 
     // The first sale: three scans (one a scale label), a fourth product found by name, a line at 10
@@ -993,6 +1005,8 @@ protected:
         for (const Json& p : split) splitSum += number(p, "paid_amount");
         EXPECT_NEAR(splitSum, number(one, "total_price"), 0.01) << one.dump(1);
         phase("quick sales delivered");
+        quickFirstOrderId = firstOrder;
+        quickPlain = {plain[0].second, plain[1].second};
         ASSERT_NO_FATAL_FAILURE(returnOnTheQuickSale(quick, secondOrder, secondId));
         ASSERT_NO_FATAL_FAILURE(postponeAndRestoreOnTheQuickSale(quick, plain[0].first, firstId));
     }
@@ -1056,6 +1070,7 @@ protected:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at.center());
         ASSERT_TRUE(waitUntil([&] { return bloc.state().activeCheque() && bloc.state().activeCheque()->items.size() == 1u; }, 10000));
         const QString parkedId = bloc.state().activeCheque()->chequeId;
+        quickParkedOrderId = parkedId;
 
         click(quick->findChild<CustomButton*>(QStringLiteral("grocery_section_menu")));
         click(quick->findChild<MenuTile*>(QStringLiteral("grocery_action_postpone")));
@@ -1116,12 +1131,20 @@ protected:
         phase("quick sale postponed, restored and paid");
     }
 
-    // The customer brings back the second cheque's product: the quick sale's menu opens the sale
-    // page's return list, the cashier ticks the line, and the return cheque is paid back in cash.
-    void returnOnTheQuickSale(QuickSalePage*& quick, const QString& soldOrder, const QString& productId) {
+    // The quick sale's menu opens the sale page's return list, the cashier opens the sold order
+    // `soldOrder` and ticks its line of `productId`: a return cheque of that line opens on the quick
+    // sale.
+    void openReturnChequeOnTheQuickSale(QuickSalePage* quick, const QString& soldOrder, const QString& productId) {
         const GroceryBloc& bloc = quick->controller();
         QApplication::setActiveWindow(window.get());
         for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();
+        // An earlier return's sheets are gone first.
+        ASSERT_TRUE(waitUntil([&] {
+            return !findIn<return_exchange::ReturnExchangePage>(window.get()) &&
+                   !findIn<return_exchange::ReturnOrderPage>(window.get());
+        }, 10000));
+        QStringList before;
+        for (const auto& cheque : bloc.state().cheques) before << cheque.chequeId;
         click(quick->findChild<CustomButton*>(QStringLiteral("grocery_section_menu")));
         click(quick->findChild<MenuTile*>(QStringLiteral("grocery_action_returns")));
         return_exchange::ReturnExchangePage* list = nullptr;
@@ -1136,8 +1159,11 @@ protected:
         return_exchange::ReturnOrderPage* order = nullptr;
         ASSERT_NO_FATAL_FAILURE(openReturnOrder(row, order));
         const auto& sold = order->controller().state().order;
-        ASSERT_TRUE(sold.orderDetail && sold.orderDetail->orderItems && sold.orderDetail->orderItems->size() == 1u);
-        const QString lineId = sold.orderDetail->orderItems->front().id.value_or(QString());
+        ASSERT_TRUE(sold.orderDetail && sold.orderDetail->orderItems && !sold.orderDetail->orderItems->empty());
+        QString lineId;
+        for (const auto& item : *sold.orderDetail->orderItems)
+            if (item.productId.value_or(item.product.id.value_or(QString())) == productId) lineId = item.id.value_or(QString());
+        ASSERT_FALSE(lineId.isEmpty()) << "the sold order has no line of " << productId.toStdString();
         auto* line = order->findChild<QWidget*>(QStringLiteral("return_line_") + lineId);
         ASSERT_NE(line, nullptr);
         auto* box = line->findChild<QCheckBox*>();
@@ -1145,14 +1171,21 @@ protected:
         QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
         ASSERT_TRUE(waitUntil([&] { return order->controller().state().itemSelection.size() == 1u; }, 5000));
         click(order->confirmButton());
-        // A return cheque on the quick sale; the sale page's controller holds the returned order too.
         ASSERT_TRUE(waitUntil([&] {
             const auto* cheque = bloc.state().activeCheque();
-            return cheque && cheque->saleType == ChequeSaleType::returnSale && cheque->returnItems.size() == 1u;
+            return cheque && !before.contains(cheque->chequeId) && cheque->saleType == ChequeSaleType::returnSale &&
+                   cheque->returnItems.size() == 1u;
         }, 10000)) << flashes(window.get()).toStdString();
         EXPECT_EQ(bloc.state().activeCheque()->returnItems.front().productId.value_or(QString()), productId);
-        EXPECT_EQ(sale->controller().state().returnOrder.id.value_or(QString()), soldOrder);
         EXPECT_EQ(quick->leftPage(), QuickSaleLeftPage::products);
+    }
+
+    // The customer brings back the second cheque's product: the quick sale's menu opens the sale
+    // page's return list, the cashier ticks the line, and the return cheque is paid back in cash.
+    void returnOnTheQuickSale(QuickSalePage*& quick, const QString& soldOrder, const QString& productId) {
+        const GroceryBloc& bloc = quick->controller();
+        ASSERT_NO_FATAL_FAILURE(openReturnChequeOnTheQuickSale(quick, soldOrder, productId));
+        EXPECT_EQ(sale->controller().state().returnOrder.id.value_or(QString()), soldOrder);
         const QString returnCheque = bloc.state().activeCheque()->chequeId;
         screen("quick_sale_return");
 
@@ -1267,7 +1300,128 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !company.shiftOpen(company.cashboxId(0)); }, 30000)) << flashes(window.get()).toStdString();
         ASSERT_TRUE(waitUntil([&] { return sale->shiftPage() != nullptr && sale->shiftPage()->isVisible(); }, 15000))
             << cashboxGateDecision(sale->controller().state()).reason.toStdString();
+        screen("quick_sale_shift_closed");
         phase("shift closed");
+    }
+
+    // A code typed by the scanner into the quick sale's search field, ended with Enter.
+    void scanOnTheQuickSale(QuickSalePage* quick, const Json& product) {
+        QApplication::setActiveWindow(window.get());
+        quick->searchEdit()->setFocus();
+        typeIntoFocus(QString::fromStdString(product["barcode"].get<std::string>()));
+        pressEnterAtFocus();
+    }
+    [[nodiscard]] static double linesOf(const GroceryChequeEntity* cheque, const QString& productId) {
+        double q = 0;
+        if (cheque)
+            for (const auto& line : cheque->items)
+                if (line.productId.value_or(line.id.value_or(QString())) == productId) q += valueOf(line.measurementValue);
+        return q;
+    }
+
+    // The evening's open work at the grocery till, left when the shift closes: a sale scanned and
+    // two returns, of the first cheque's favourite and of the postponed sale's. The customer of the
+    // second asks for the other favourite in exchange, which this till refuses: its cashbox has a
+    // fiscal module and the goods carry class codes, so the return stays a return.
+    QString eveningSale, eveningReturn, eveningSecondReturn;
+    void leaveASaleAndTwoReturnsOpen() {
+        QuickSalePage* quick = findIn<QuickSalePage>(window.get());
+        ASSERT_NE(quick, nullptr);
+        ASSERT_EQ(quickPlain.size(), 2u);
+        const GroceryBloc& bloc = quick->controller();
+        const QString firstId = idOf(*quickPlain[0]);
+        const QString secondId = idOf(*quickPlain[1]);
+        for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return bloc.state().activeCheque() && bloc.state().activeCheque()->items.empty(); }, 10000));
+        scanOnTheQuickSale(quick, *quickPlain[1]);
+        ASSERT_TRUE(waitUntil([&] { return linesOf(bloc.state().activeCheque(), secondId) == 1.0; }, 10000)) << flashes(window.get()).toStdString();
+        eveningSale = bloc.state().activeCheque()->chequeId;
+        ASSERT_NO_FATAL_FAILURE(openReturnChequeOnTheQuickSale(quick, quickFirstOrderId, firstId));
+        eveningReturn = bloc.state().activeCheque()->chequeId;
+        ASSERT_NO_FATAL_FAILURE(openReturnChequeOnTheQuickSale(quick, quickParkedOrderId, firstId));
+        eveningSecondReturn = bloc.state().activeCheque()->chequeId;
+        EXPECT_FALSE(bloc.state().activeCheque()->canExchange);
+        for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();
+        scanOnTheQuickSale(quick, *quickPlain[1]);
+        EXPECT_TRUE(waitUntil([&] { return flashes(window.get()).contains(l10n("GROCERY_CANNOT_EXCHANGE_PRODUCT")); }, 10000))
+            << flashes(window.get()).toStdString();
+        EXPECT_TRUE(bloc.state().activeCheque()->items.empty()) << "goods in exchange on a fiscal till";
+        ASSERT_EQ(bloc.state().cheques.size(), 3u);
+        phase("a sale and two returns open");
+    }
+
+    // After the evening's close: the sale waits among the drafts, the two returns stay open as
+    // cheques, and the cashier was told of both. The next shift opens on the grocery sale's
+    // own shift page; the quick sale comes back with its favourites, payment types and the two
+    // cheques, and sells: a favourite scanned into a new cheque is paid and reaches the back office.
+    // One more is left open in a new cheque.
+    void sellInTheNextShift() {
+        // The sale page keeps the quick sale's view behind its shift page.
+        auto* quick = dynamic_cast<QuickSalePage*>(sale->quickSaleView());
+        ASSERT_NE(quick, nullptr);
+        EXPECT_FALSE(quick->isVisible());
+        const GroceryBloc& bloc = quick->controller();
+        const QString told = flashes(window.get());
+        const auto count = [](const char* key, int n) {
+            return Localization::text(QString::fromLatin1(key), {{QStringLiteral("count"), QString::number(n)}});
+        };
+        EXPECT_TRUE(told.contains(count("GROCERY_CHEQUES_KEPT_AS_DRAFTS", 1))) << told.toStdString();
+        EXPECT_TRUE(told.contains(count("GROCERY_CHEQUES_KEPT_OPEN", 2))) << told.toStdString();
+        const auto openIds = [&] {
+            QStringList ids;
+            for (const auto& cheque : bloc.state().cheques) ids << cheque.chequeId;
+            return ids;
+        };
+        EXPECT_EQ(openIds(), (QStringList{eveningReturn, eveningSecondReturn}));
+        auto storage = ServiceLocator::instance().get<LocalStorage>();
+        QStringList drafts;
+        for (const auto& row : runSync(ServiceLocator::instance().get<MarvoSqliteDatabase>()->dao<OrderDao>().draftPostponeRows(
+                 storage->companyId(), QString(), true, {}, QString(), std::nullopt)))
+            drafts << row.id;
+        EXPECT_EQ(drafts, QStringList{eveningSale}) << "the drafts list after the close";
+
+        ASSERT_NO_FATAL_FAILURE(openTheShiftOnTheSalePage());
+        ASSERT_TRUE(waitUntil([&] { return findIn<QuickSalePage>(window.get()) == quick; }, 20000))
+            << cashboxGateDecision(sale->controller().state()).reason.toStdString();
+        const GroceryBloc& next = quick->controller();
+        ASSERT_TRUE(waitUntil([&] { return quick->products()->tiles().rowCount() >= 12; }, 20000)) << "the favourites are not back";
+        ASSERT_TRUE(waitUntil([&] { return !next.state().paymentTypes.empty() && !next.state().optionalPaymentTypes.empty(); }, 20000))
+            << "the next shift has no payment types";
+        EXPECT_FALSE(next.state().permissions.empty()) << "the next shift has no rights";
+        EXPECT_EQ(openIds(), (QStringList{eveningReturn, eveningSecondReturn}));
+
+        QApplication::setActiveWindow(window.get());
+        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_new_cheque")));
+        ASSERT_TRUE(waitUntil([&] { return next.state().cheques.size() == 3u && next.state().activeChequeIndex == 2; }, 10000));
+        const QString firstId = idOf(*quickPlain[0]);
+        scanOnTheQuickSale(quick, *quickPlain[0]);
+        ASSERT_TRUE(waitUntil([&] { return linesOf(next.state().activeCheque(), firstId) == 1.0; }, 10000))
+            << "the next shift's scan reached no cheque; " << flashes(window.get()).toStdString();
+        const QString paid = next.state().activeCheque()->chequeId;
+        click(cashOnTheSwitch(quick));
+        QFile::remove(cups->outputOf(QStringLiteral("receipts")));
+        click(quick->cart()->payButton());
+        answerPrintQuestion();
+        ASSERT_TRUE(waitUntil([&] { return !next.state().chequeIndexOf(paid); }, 30000))
+            << "the paid cheque is still open; " << flashes(window.get()).toStdString();
+        EXPECT_FALSE(cups->waitForOutput(QStringLiteral("receipts")).isEmpty()) << "no receipt was printed";
+        ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(paid) >= 1; }, 30000)) << seen(server).toStdString();
+        const Json sold = company.acceptedOrder(paid);
+        ASSERT_EQ(sold["order_items"].size(), 1u) << sold.dump(1);
+        EXPECT_EQ(sold["order_items"][0].value("product_id", std::string()), firstId.toStdString());
+        phase("sold in the next shift");
+
+        // A customer is still at the till when the cashier leaves.
+        for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return next.state().cheques.size() == 2u && next.runningHandlers() == 0; }, 10000));
+        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_new_cheque")));
+        ASSERT_TRUE(waitUntil([&] {
+            const auto* cheque = next.state().activeCheque();
+            return next.state().cheques.size() == 3u && cheque && cheque->saleType == ChequeSaleType::sale && cheque->isEmptyCart();
+        }, 10000));
+        scanOnTheQuickSale(quick, *quickPlain[0]);
+        ASSERT_TRUE(waitUntil([&] { return linesOf(next.state().activeCheque(), firstId) == 1.0; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return next.runningHandlers() == 0; }, 10000));
     }
 
     // The catalogue, from the side menu (the day's cashier holds the catalogue right): every demo
@@ -1675,9 +1829,12 @@ protected:
         auto* tap = row->findChild<WidgetButton*>();
         ASSERT_NE(tap, nullptr);
         QTest::mouseClick(tap, Qt::LeftButton);
+        // The page on the screen: an earlier return's may not be gone yet.
         ASSERT_TRUE(waitUntil([&] {
-            order = window->findChild<return_exchange::ReturnOrderPage*>(QStringLiteral("return_order_page"));
-            return order && order->controller().state().getOrderStatus == Progress::success;
+            order = nullptr;
+            for (auto* page : window->findChildren<return_exchange::ReturnOrderPage*>(QStringLiteral("return_order_page")))
+                if (page->isVisible() && page->controller().state().getOrderStatus == Progress::success) order = page;
+            return order != nullptr;
         }, 10000));
         settle(300);
     }
@@ -1770,6 +1927,42 @@ protected:
     }
 
     // Logging out with nothing unsent: no warning, the login page again.
+    // Logs out with unfinished sales on the till: the warning names them (`unfinished`: its line of
+    // open cheques and drafts), and only "log out anyway" with its confirmation goes on.
+    void logOutPastTheOpenSalesWarning(const QString& unfinished) {
+        ProfileButton* profile = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (profile = findIn<ProfileButton>(window.get())) != nullptr; }, 5000));
+        click(profile);
+        ProfileSheet* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = findIn<ProfileSheet>(window.get())) != nullptr; }, 5000));
+        settle(200);
+        click(sheet->findChild<QWidget*>(QStringLiteral("profileLogout")));
+        LogoutConfirmSheet* confirm = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (confirm = findIn<LogoutConfirmSheet>(window.get())) != nullptr; }, 5000));
+        settle(200);
+        click(confirm->findChild<QWidget*>(QStringLiteral("logoutYes")));
+        SyncRequiredDialog* warning = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (warning = findIn<SyncRequiredDialog>(window.get())) != nullptr; }, 10000))
+            << "no warning before the open cheques went; " << route().toStdString();
+        EXPECT_EQ(route(), QStringLiteral("/grocerySale")) << "the session ended before the cashier answered";
+        auto* title = warning->findChild<QLabel*>(QStringLiteral("syncRequiredTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), l10n("LOGOUT_OPEN_SALES_TITLE"));
+        auto* named = warning->findChild<QLabel*>(QStringLiteral("syncRequiredOpenSales"));
+        ASSERT_NE(named, nullptr);
+        EXPECT_TRUE(named->isVisible());
+        EXPECT_EQ(named->text(), unfinished);
+        screen("logout_open_sales");
+        click(warning->logoutAnywayButton());
+        ForceLogoutConfirmDialog* sure = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sure = findIn<ForceLogoutConfirmDialog>(window.get())) != nullptr; }, 5000));
+        click(sure->confirmButton());
+        ASSERT_TRUE(waitUntil([&] { return route() == QStringLiteral("/authDomain") && findIn<AuthDomainPage>(window.get()) != nullptr; },
+                              20000))
+            << route().toStdString();
+        phase("logged out past the open sales");
+    }
+
     void logOut() {
         ProfileButton* profile = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (profile = findIn<ProfileButton>(window.get())) != nullptr; }, 5000));

@@ -242,15 +242,28 @@ TEST_P(CashierDay, sellsReturnsClosesTheShiftAndLogsOut) {
     checkDatabase();
 }
 
+// The evening: the shift is closed from the quick sale with a sale and two returns still open (an
+// exchange this fiscal till refuses), the next shift sells, and the cashier logs out with a cheque
+// open, warned first.
 TEST_P(CashierDayQuickSale, sellsFavouritesAndAScaleLabelInTwoChequesAndPrintsBothReceipts) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(openShift());
     pictures = true;
     screenNumber = 39;
     ASSERT_NO_FATAL_FAILURE(sellOnTheQuickSale());
+    ASSERT_NO_FATAL_FAILURE(leaveASaleAndTwoReturnsOpen());
     ASSERT_NO_FATAL_FAILURE(closeShiftFromTheQuickSale());
     pictures = false;
-    ASSERT_NO_FATAL_FAILURE(logOut());
+    ASSERT_NO_FATAL_FAILURE(sellInTheNextShift());
+    const auto item = [](const char* kind, int count) {
+        return Localization::text(QStringLiteral("SYNC_UNSENT_ITEM"),
+                                  {{QStringLiteral("kind"), l10n(kind)}, {QStringLiteral("count"), QString::number(count)}});
+    };
+    // The two returns and the cheque just opened; the evening's sale among the drafts.
+    const QString unfinished = Localization::text(
+        QStringLiteral("LOGOUT_OPEN_SALES_LIST"),
+        {{QStringLiteral("list"), item("LOGOUT_KIND_OPEN_CHEQUES", 3) + QStringLiteral(", ") + item("LOGOUT_KIND_DRAFTS", 1)}});
+    ASSERT_NO_FATAL_FAILURE(logOutPastTheOpenSalesWarning(unfinished));
     checkDatabase();
 }
 

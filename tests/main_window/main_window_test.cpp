@@ -16,6 +16,10 @@
 #include "core/utils/functions/app_streams.h"
 #include "core/services/localization/localization.h"
 #include "features/main_window/data/unsent_work_with_doubts.h"
+#include "features/main_window/data/unsent_work_with_open_sales.h"
+#include "features/quick_sale/public/saved_open_cheques.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/presentation/hydrated_storage.h"
 #include "features/main_window/presentation/footer_controls.h"
 #include "shared/presentation/dialogs/update_dialog.h"
 #include "shared/presentation/widgets/decorations.h"
@@ -495,6 +499,120 @@ TEST(Logout, theWarningNamesTheRepaymentsInDoubt) {
         for (auto* label : dialog->findChildren<QLabel*>())
             speaksOfDeleting = speaksOfDeleting || (label->isVisible() && label->text() == l10n("SYNC_REQUIRED_DESCRIPTION"));
         EXPECT_EQ(speaksOfDeleting, c.unsentSales > 0);
+        answerDialogs(&f.window, Step::confirmBoth);
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_EQ(f.session.ends, (std::vector<UnsentWorkConsent>{UnsentWorkConsent::discardConfirmed}));
+    }
+}
+
+// A sale of the signed-in company not finished on this computer: one line, unpaid unless `paid`,
+// parked until `parkedUntil` when given.
+OrderSnapshot unfinishedSale(const QString& id, std::optional<QString> parkedUntil = std::nullopt, bool paid = false) {
+    OrderSnapshot s;
+    s.id = id;
+    s.companyId = QStringLiteral("c-1");
+    s.orderNumber = QStringLiteral("N-") + id;
+    s.orderType = QStringLiteral("SALE");
+    s.createdAt = QStringLiteral("2026-12-31 10:00:00");
+    s.isPaid = paid;
+    s.deleted = false;
+    if (parkedUntil) {
+        s.futureTime = *parkedUntil;
+        s.parkStatus = QStringLiteral("active");
+    }
+    OrderDetailRecord d;
+    d.id = QStringLiteral("D-") + id;
+    d.orderId = id;
+    d.shopId = QStringLiteral("s-1");
+    OrderItemRecord line;
+    line.id = id + QStringLiteral("-L1");
+    line.productId = QStringLiteral("p-1");
+    line.measurementValue = 1.0;
+    line.price = 10.0;
+    line.totalPrice = 10.0;
+    d.orderItems = std::vector<OrderItemRecord>{line};
+    s.orderDetail = d;
+    return s;
+}
+
+// The quick sale's saved state with a cheque for each of `cheques`: its id, and whether it holds
+// a line.
+nlohmann::ordered_json savedCheques(const std::vector<std::pair<QString, bool>>& cheques) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const auto& [id, withLine] : cheques) {
+        nlohmann::ordered_json cheque;
+        cheque["chequeId"] = id.toStdString();
+        cheque["items"] = nlohmann::ordered_json::array();
+        if (withLine) cheque["items"].push_back({{"id", "p-1"}, {"measurementValue", 1}});
+        cheque["returnItems"] = nlohmann::ordered_json::array();
+        list.push_back(cheque);
+    }
+    return {{"cheques", list}};
+}
+
+// The logout deletes the sales not finished on this computer, so its warning names them as it names
+// unsent sales: the quick sale's open cheques with lines (its saved state) and the drafts and
+// postponed sales (the orders). A cheque whose order already holds its lines counts once; an empty
+// cheque and a postponed sale paid since are no loss.
+TEST(Logout, theWarningNamesOpenChequesAndDrafts) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QString, bool>> cheques;
+        std::vector<OrderSnapshot> orders;
+        int openCheques;
+        int drafts;
+    };
+    const Case cases[] = {
+        {"an open cheque", {{QStringLiteral("o-1"), true}}, {}, 1, 0},
+        {"a draft", {}, {unfinishedSale(QStringLiteral("d-1"))}, 0, 1},
+        {"a cheque whose order holds its lines", {{QStringLiteral("o-1"), true}}, {unfinishedSale(QStringLiteral("o-1"))}, 1, 0},
+        {"a postponed sale and one paid since",
+         {},
+         {unfinishedSale(QStringLiteral("pp-1"), QStringLiteral("2027-01-02 10:00:00")),
+          unfinishedSale(QStringLiteral("pp-2"), QStringLiteral("2027-01-02 10:00:00"), true)},
+         0,
+         1},
+        {"an empty cheque", {{QStringLiteral("o-2"), false}}, {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowFixture f;
+        InMemoryHydratedStorage saved;
+        runSync(saved.write(QStringLiteral("GrocceryBloc"), savedCheques(c.cheques)));
+        for (const auto& order : c.orders) runSync(f.t.db->dao<OrderDao>().put(order));
+        f.arrange = [&f, &saved](MainPage::Params& p) {
+            p.unsent = std::make_shared<UnsentWorkWithOpenSales>(f.unsent, f.t.db->dao<OrderDao>(), *f.storage,
+                                                                 [&saved] { return savedChequesWithLines(saved); });
+        };
+        auto* page = f.mainPage();
+        bool done = false;
+        auto run = [](MainPage* p, bool* flag) -> QCoro::Task<> {
+            co_await p->onProfileResult(QString::fromLatin1(ProfileSheet::logout));
+            *flag = true;
+        };
+        startDetached(run(page, &done), QStringLiteral("test"));
+        if (c.openCheques == 0 && c.drafts == 0) {
+            ASSERT_TRUE(waitUntil([&] { return done; }));
+            EXPECT_EQ(f.window.findChild<SyncRequiredDialog*>(), nullptr);
+            EXPECT_EQ(f.session.ends, (std::vector<UnsentWorkConsent>{UnsentWorkConsent::notGiven}));
+            continue;
+        }
+        auto* dialog = shown<SyncRequiredDialog>(&f.window);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(f.session.ends.empty()) << "the session ended before the cashier answered";
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("syncRequiredTitle"))->text(), l10n("LOGOUT_OPEN_SALES_TITLE"));
+        auto* named = dialog->findChild<QLabel*>(QStringLiteral("syncRequiredOpenSales"));
+        ASSERT_NE(named, nullptr);
+        EXPECT_TRUE(named->isVisible());
+        QStringList items;
+        const auto item = [](const char* kind, int count) {
+            return Localization::text(QStringLiteral("SYNC_UNSENT_ITEM"),
+                                      {{QStringLiteral("kind"), l10n(kind)}, {QStringLiteral("count"), QString::number(count)}});
+        };
+        if (c.openCheques > 0) items << item("LOGOUT_KIND_OPEN_CHEQUES", c.openCheques);
+        if (c.drafts > 0) items << item("LOGOUT_KIND_DRAFTS", c.drafts);
+        EXPECT_EQ(named->text(),
+                  Localization::text(QStringLiteral("LOGOUT_OPEN_SALES_LIST"), {{QStringLiteral("list"), items.join(QStringLiteral(", "))}}));
         answerDialogs(&f.window, Step::confirmBoth);
         ASSERT_TRUE(waitUntil([&] { return done; }));
         EXPECT_EQ(f.session.ends, (std::vector<UnsentWorkConsent>{UnsentWorkConsent::discardConfirmed}));

@@ -217,6 +217,12 @@ TEST(Screens, loginAndMainWindowInRussianAndEnglish) {
         save(asDialog(new SyncRequiredDialog(false, {}, 1)), dir, QStringLiteral("dialog_repayments_in_doubt"), lang);
         save(asDialog(new SyncRequiredDialog(false, {{UnsentWorkKind::sales, 2}}, 1)), dir,
              QStringLiteral("dialog_sync_required_repayments_in_doubt"), lang);
+        {
+            UnsentWorkSummary open;
+            open.openCheques = 2;
+            open.drafts = 1;
+            save(asDialog(new SyncRequiredDialog(open)), dir, QStringLiteral("dialog_logout_open_sales"), lang);
+        }
         save(asDialog(new ForceLogoutConfirmDialog), dir, QStringLiteral("dialog_force_logout"), lang);
         save(asDialog(new AppInfoDialog(QStringLiteral("2.4.1"), QStringLiteral("57"))), dir, QStringLiteral("dialog_app_info"), lang);
         save(asDialog(new SupportContactsDialog(SupportContacts{QStringLiteral("+998 71 200 00 00"), {}, {}, {}})), dir,

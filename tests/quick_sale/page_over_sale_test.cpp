@@ -11,6 +11,7 @@
 #include "features/quick_sale/presentation/quick_sale_action_menu.h"
 #include "features/quick_sale/presentation/same_barcode_chooser.h"
 #include "quick_sale_over_sale.h"
+#include "shared/data/order_snapshot_entity_mapper.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "support/temp_folders.h"
 #include "support/window_sizes.h"
@@ -320,6 +321,112 @@ TEST(QuickSaleExchange, aReturnedLinesEditedCodesFollowItsCount) {
 }
 
 // The menu says under its title which cashbox, shop and cashier it acts for.
+// The notices raised over the window and still up.
+QStringList noticesOver(QuickSaleOverSale& w) {
+    QStringList told;
+    for (auto* bar : w.window->findChildren<AppFlashBar*>())
+        if (bar->isVisible()) told << bar->message();
+    return told;
+}
+
+// The shift closed from the menu with a continued postponed sale, a sale, a return and an exchange
+// open: the sales go to the drafts and postponed list; the return and the exchange, which that
+// list cannot hold, stay open as cheques,
+// and the cashier is told of both. The controller keeps the cashier's rights, and when the quick
+// sale shows again for the next shift it starts anew and sells.
+TEST(QuickSaleShiftClose, returnsAndExchangesStayOpenAndTheNextShiftSells) {
+    QuickSaleOverSale w;
+    w.store.put(shelfProduct(QStringLiteral("p-tea"), QStringLiteral("4780300"), 5));
+    w.store.put(shelfProduct(QStringLiteral("p-bread"), QStringLiteral("4780301"), 5));
+    int closings = 0;
+    int starts = 0;
+    w.hostSetup = [&](QuickSaleHost& host) {
+        host.closeShift = [&closings](QWidget*) -> QCoro::Task<bool> {
+            ++closings;
+            co_return true;
+        };
+        host.startSelling = [&] {
+            ++starts;
+            w.bloc->add(GroceryInitialEvent{});
+            w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cb-1")});
+            w.bloc->add(GroceryLoadFavouritesEvent{});
+        };
+    };
+    w.openPage();
+    // A sale postponed and continued: its order waits in the postponed list all along.
+    w.scan(QStringLiteral("4780300"));
+    const QString parked = w.state().activeCheque()->chequeId;
+    w.bloc->add(GroceryPostponeEvent{QString(), QStringLiteral("2027-01-02 10:00:00"), QStringLiteral("cb-1"), QStringLiteral("Till 1"),
+                                     false});
+    w.settle();
+    ASSERT_FALSE(w.state().chequeIndexOf(parked).has_value());
+    w.bloc->add(GroceryRestoreOrderEvent{dbOrderToEntity(w.store.order(parked)), true});
+    w.settle();
+    ASSERT_EQ(w.state().activeCheque()->chequeId, parked);
+    w.bloc->add(GroceryCreateChequeEvent{});
+    w.settle();
+    w.scan(QStringLiteral("4780301"));
+    const QString sale = w.state().activeCheque()->chequeId;
+    w.bloc->add(GroceryCreateReturnEvent{{soldOf(QStringLiteral("p-tea"), 1)}, soldTea(), {}, false});
+    w.settle();
+    const QString returned = w.state().activeCheque()->chequeId;
+    OrderEntity secondSale = soldTea();
+    secondSale.id = QStringLiteral("parent-tea-2");
+    secondSale.orderNumber = QStringLiteral("P-2");
+    w.bloc->add(GroceryCreateReturnEvent{{soldOf(QStringLiteral("p-tea"), 1)}, secondSale, {}, false});
+    w.settle();
+    w.scan(QStringLiteral("4780301"));
+    const QString exchanged = w.state().activeCheque()->chequeId;
+    ASSERT_EQ(w.state().cheques.size(), 4U);
+    ASSERT_FALSE(w.state().activeCheque()->items.empty()) << "the second return took no goods in exchange";
+    const auto rights = w.state().permissions;
+    ASSERT_FALSE(rights.empty());
+
+    w.page->showLeftPage(QuickSaleLeftPage::actions);
+    w.settle();
+    auto* close = w.page->findChild<MenuTile*>(QStringLiteral("grocery_action_close_shift"));
+    ASSERT_NE(close, nullptr);
+    tap(close);
+    ASSERT_TRUE(waitUntil([&] { return closings == 1; }));
+    w.settle();
+    const QStringList told = noticesOver(w);
+    const auto count = [](const char* key, int n) {
+        return Localization::text(QString::fromLatin1(key), {{QStringLiteral("count"), QString::number(n)}});
+    };
+    EXPECT_TRUE(told.contains(count("GROCERY_CHEQUES_KEPT_AS_DRAFTS", 2))) << told.join(u'|').toStdString();
+    EXPECT_TRUE(told.contains(count("GROCERY_CHEQUES_KEPT_OPEN", 2))) << told.join(u'|').toStdString();
+    EXPECT_EQ(draftIds(w), QStringList{sale});
+    EXPECT_EQ(w.store.order(parked).parkStatus.value_or(QString()), QStringLiteral("active")) << "the postponed sale left its list";
+    QStringList open;
+    for (const auto& cheque : w.state().cheques) open << cheque.chequeId;
+    EXPECT_EQ(open, (QStringList{returned, exchanged}));
+    EXPECT_EQ(w.state().permissions, rights) << "the reset dropped the cashier's rights";
+    EXPECT_EQ(starts, 0) << "started again before the next shift";
+
+    // The sale page shows its shift page, then the quick sale again for the next shift.
+    w.page->hide();
+    w.settle();
+    w.page->show();
+    w.settle();
+    EXPECT_EQ(starts, 1);
+    open.clear();
+    for (const auto& cheque : w.state().cheques) open << cheque.chequeId;
+    EXPECT_EQ(open, (QStringList{returned, exchanged})) << "the kept cheques did not outlive the start";
+    tap(w.page->findChild<CustomButton*>(QStringLiteral("grocery_new_cheque")));
+    w.settle();
+    ASSERT_EQ(w.state().cheques.size(), 3U);
+    w.scan(QStringLiteral("4780300"));
+    const auto* sold = w.state().activeCheque();
+    ASSERT_NE(sold, nullptr);
+    ASSERT_EQ(sold->items.size(), 1U) << "the next shift's scan reached no cheque";
+    EXPECT_EQ(sold->items[0].id.value_or(QString()), QStringLiteral("p-tea"));
+    // Shown again later (another page visited), the quick sale does not start twice.
+    w.page->hide();
+    w.page->show();
+    w.settle();
+    EXPECT_EQ(starts, 1);
+}
+
 TEST(QuickSaleMenu, theMenuNamesItsCashboxShopAndCashier) {
     QuickSaleOverSale w;
     w.context.user->firstName = QStringLiteral("Dilnoza");

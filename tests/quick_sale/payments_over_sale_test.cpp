@@ -427,6 +427,47 @@ TEST(QuickSaleReturnParents, twoReturnsPaidAfterARestartRefundAgainstTheirOwnPar
     }
 }
 
+// A sale cheque's payment screen (and the debt sheet it opens) shows the debts of the cheque's
+// own customer, whoever the sale page last looked up: a return picked from the menu tells the
+// sale page of the returned order's customer.
+TEST(QuickSaleCustomerDebts, aSaleChequesPaymentShowsTheDebtsOfItsOwnCustomer) {
+    QuickSaleOverSale w;
+    w.store.put(shelfProduct(QStringLiteral("p-tea"), QStringLiteral("4780001"), 10));
+    putCustomer(w, QStringLiteral("c-ali"), QStringLiteral("Ali"));
+    putCustomer(w, QStringLiteral("c-vali"), QStringLiteral("Vali"));
+    putDebt(w, QStringLiteral("c-ali"), 40000);
+    putDebt(w, QStringLiteral("c-vali"), 7000);
+    PaymentScreens screens(w);
+    // What the sale page holds after the return of Ali's order was picked.
+    screens.sale.customerDebt.totalActiveDebtAmount = Num(40000);
+    w.hostSetup = [&screens](QuickSaleHost& host) {
+        host.pay = [&screens](QWidget* over, QuickSalePayment payment) { return screens.open(over, quickSaleHandOver(payment)); };
+    };
+    w.openPage();
+    struct Case {
+        const char* name;
+        QString customer;
+        double debts;
+    };
+    const Case cases[] = {{"Vali's cheque", QStringLiteral("c-vali"), 7000}, {"a cheque without a customer", QString(), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.scan(QStringLiteral("4780001"));
+        if (!c.customer.isEmpty()) {
+            w.bloc->add(GroceryAddClientEvent{customerOf(c.customer, c.customer)});
+            w.settle();
+        }
+        const QString chequeId = w.state().activeCheque()->chequeId;
+        w.pressPay();
+        MakePaymentPage* page = screens.screen();
+        ASSERT_NE(page, nullptr);
+        EXPECT_DOUBLE_EQ(valueOf(page->controller().state().customerDebt.totalActiveDebtAmount), c.debts);
+        ASSERT_NO_FATAL_FAILURE(screens.payInCash());
+        ASSERT_TRUE(waitUntil([&] { return !w.state().chequeIndexOf(chequeId); }, 20000)) << "the paid cheque stays open";
+        w.settle();
+    }
+}
+
 QCoro::Task<std::optional<QString>> answerOf(Completer<std::optional<QString>>* answer) {
     auto waiting = answer->future();
     co_return co_await std::move(waiting);

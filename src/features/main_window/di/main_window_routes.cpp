@@ -6,6 +6,7 @@
 
 #include "app/di/registrations.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/request_in_doubt_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/debugging/diagnostic_export_cubit.h"
@@ -16,6 +17,7 @@
 #include "core/network/http/http_client.h"
 #include "core/network/websocket/ws_rpc_client.h"
 #include "core/presentation/app_router.h"
+#include "core/presentation/hydrated_storage.h"
 #include "core/services/connectivity/connectivity_service.h"
 #include "core/services/device_identity/device_info_service.h"
 #include "core/services/localization/localization.h"
@@ -28,9 +30,11 @@
 #include "features/main_window/data/app_settings_repository_impl.h"
 #include "features/main_window/data/main_repository.h"
 #include "features/main_window/data/unsent_work_with_doubts.h"
+#include "features/main_window/data/unsent_work_with_open_sales.h"
 #include "features/main_window/presentation/main_page.h"
 #include "features/main_window/presentation/profile_settings_page.h"
 #include "features/payment/public/marvo_pay_repository.h"
+#include "features/quick_sale/public/saved_open_cheques.h"
 #include "features/sync_engine/public/outbound_sync_gateway.h"
 
 namespace marvo {
@@ -112,8 +116,15 @@ MainPage* makeMainPage(AppRouter& router, ServiceLocator& locator, std::shared_p
     if (syncStats) params.syncStats = std::move(syncStats);
     params.session = locator.get<SessionScopeController>().get();
     auto sources = std::make_shared<GatewaySources>(locator.get<OutboundSyncGateway>());
-    params.unsent = makeHolding<UnsentWorkSource, UnsentWorkWithDoubts>(together(sources, db, storage), sources,
-                                                                        db->dao<RequestInDoubtDao>(), *storage);
+    auto withDoubts = makeHolding<UnsentWorkSource, UnsentWorkWithDoubts>(together(sources, db, storage), sources,
+                                                                         db->dao<RequestInDoubtDao>(), *storage);
+    // The quick sale's open cheques keep their lines in its saved state alone.
+    auto openCheques = [] {
+        HydratedStorage* saved = HydratedStorage::instance();
+        return saved ? savedChequesWithLines(*saved) : QStringList();
+    };
+    params.unsent = makeHolding<UnsentWorkSource, UnsentWorkWithOpenSales>(together(withDoubts, db, storage), withDoubts,
+                                                                           db->dao<OrderDao>(), *storage, openCheques);
     params.shifts = sources;
     params.openShift = openShiftStandIn(locator);
     std::weak_ptr<SessionEvents> events = locator.get<SessionEvents>();

@@ -468,7 +468,7 @@ std::function<QCoro::Task<>()> MainPage::dashboardResetAction() {
 QCoro::Task<bool> MainPage::askToDiscardUnsentWork(UnsentWorkSummary summary) {
     QPointer<MainPage> self(this);
     const int first =
-        co_await showDialogCustom(this, new SyncRequiredDialog(summary.needsUser, summary.byKind, summary.repaymentsInDoubt), std::nullopt, true);
+        co_await showDialogCustom(this, new SyncRequiredDialog(summary), std::nullopt, true);
     if (!self || first != SyncRequiredDialog::forceLogout) co_return false;
     const int second = co_await showDialogCustom(this, new ForceLogoutConfirmDialog, std::nullopt, true);
     co_return self && second == ForceLogoutConfirmDialog::confirmed;

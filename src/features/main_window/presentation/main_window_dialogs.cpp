@@ -114,34 +114,76 @@ QString unsentLine(const std::map<UnsentWorkKind, int>& unsent) {
 
 }  // namespace
 
+namespace {
+
+UnsentWorkSummary summaryOf(bool needsUser, std::map<UnsentWorkKind, int> unsent, int repaymentsInDoubt) {
+    UnsentWorkSummary summary;
+    summary.needsUser = needsUser;
+    summary.byKind = std::move(unsent);
+    summary.repaymentsInDoubt = repaymentsInDoubt;
+    return summary;
+}
+
+// "Not finished: Open cheques — 1, Drafts and postponed sales — 2"; empty when there are none.
+QString openSalesLine(const UnsentWorkSummary& summary) {
+    QStringList items;
+    const std::pair<const char*, int> kinds[] = {{"LOGOUT_KIND_OPEN_CHEQUES", summary.openCheques},
+                                                 {"LOGOUT_KIND_DRAFTS", summary.drafts}};
+    for (const auto& [key, count] : kinds)
+        if (count > 0)
+            items << Localization::text(QStringLiteral("SYNC_UNSENT_ITEM"),
+                                        {{QStringLiteral("kind"), l10n(key)}, {QStringLiteral("count"), QString::number(count)}});
+    if (items.isEmpty()) return {};
+    return Localization::text(QStringLiteral("LOGOUT_OPEN_SALES_LIST"), {{QStringLiteral("list"), items.join(QStringLiteral(", "))}});
+}
+
+}  // namespace
+
 SyncRequiredDialog::SyncRequiredDialog(bool needsUser, std::map<UnsentWorkKind, int> unsent, int repaymentsInDoubt,
                                        QWidget* parent)
-    : QWidget(parent) {
+    : SyncRequiredDialog(summaryOf(needsUser, std::move(unsent), repaymentsInDoubt), parent) {}
+
+SyncRequiredDialog::SyncRequiredDialog(const UnsentWorkSummary& summary, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SyncRequiredDialog"));
     setFixedWidth(440);
+    const bool needsUser = summary.needsUser;
+    const int repaymentsInDoubt = summary.repaymentsInDoubt;
     _anyway = button(l10n("LOGOUT_ANYWAY"), soft, red, [this] { closeDialogOf(this, forceLogout); });
     _anyway->setObjectName(QStringLiteral("logoutAnyway"));
-    const QString unsentText = unsentLine(unsent);
+    const QString unsentText = unsentLine(summary.byKind);
+    const QString openText = openSalesLine(summary);
+    // Nothing queued for the server: the title and description speak of what is there.
+    const bool nothingUnsent = unsentText.isEmpty() && !needsUser;
+    const bool onlyOpenSales = nothingUnsent && !openText.isEmpty();
     // Only repayments in doubt: nothing is lost by the logout, so the warning says what stays.
-    const bool onlyDoubts = unsentText.isEmpty() && !needsUser && repaymentsInDoubt > 0;
-    const char* titleKey = needsUser ? "SYNC_ERRORS_TITLE" : onlyDoubts ? "LOGOUT_REPAYMENTS_IN_DOUBT_TITLE" : "SYNC_REQUIRED_TITLE";
+    const bool onlyDoubts = nothingUnsent && openText.isEmpty() && repaymentsInDoubt > 0;
+    const char* titleKey = needsUser        ? "SYNC_ERRORS_TITLE"
+                           : onlyOpenSales  ? "LOGOUT_OPEN_SALES_TITLE"
+                           : onlyDoubts     ? "LOGOUT_REPAYMENTS_IN_DOUBT_TITLE"
+                                            : "SYNC_REQUIRED_TITLE";
     auto* title = centredText(l10n(titleKey), TextStyle::sectionTitle, Tone::strong);
     title->setObjectName(QStringLiteral("syncRequiredTitle"));
     auto* what = centredText(unsentText, TextStyle::body, Tone::strong);
     what->setObjectName(QStringLiteral("syncRequiredUnsent"));
     what->setVisible(!what->text().isEmpty());
+    auto* open = centredText(openText, TextStyle::body, Tone::strong);
+    open->setObjectName(QStringLiteral("syncRequiredOpenSales"));
+    open->setVisible(!openText.isEmpty());
     auto* doubts = centredText(repaymentsInDoubt > 0 ? Localization::text(QStringLiteral("LOGOUT_REPAYMENTS_IN_DOUBT"),
                                                                           {{QStringLiteral("count"), QString::number(repaymentsInDoubt)}})
                                                      : QString(),
                                TextStyle::body, Tone::strong);
     doubts->setObjectName(QStringLiteral("syncRequiredInDoubt"));
     doubts->setVisible(repaymentsInDoubt > 0);
-    auto* description = centredText(l10n(needsUser ? "SYNC_ERRORS_DESCRIPTION" : "SYNC_REQUIRED_DESCRIPTION"), TextStyle::body, Tone::normal);
+    const char* descriptionKey = needsUser ? "SYNC_ERRORS_DESCRIPTION" : onlyOpenSales ? "LOGOUT_OPEN_SALES_DESCRIPTION"
+                                                                                       : "SYNC_REQUIRED_DESCRIPTION";
+    auto* description = centredText(l10n(descriptionKey), TextStyle::body, Tone::normal);
     description->setVisible(!onlyDoubts);
     layout::Column{
         picture(QStringLiteral("warningTriangular"), QColor::fromRgba(AppColors::warning), 48),
         title,
         what,
+        open,
         doubts,
         description,
         layout::Gap{Space::s},

@@ -42,6 +42,9 @@ public:
     // repayments whose answer was lost, which the logout keeps.
     explicit SyncRequiredDialog(bool needsUser, std::map<UnsentWorkKind, int> unsent = {}, int repaymentsInDoubt = 0,
                                 QWidget* parent = nullptr);
+    // The same for a whole summary: it also names the open cheques and the drafts and postponed
+    // sales, which the logout deletes.
+    explicit SyncRequiredDialog(const UnsentWorkSummary& summary, QWidget* parent = nullptr);
     [[nodiscard]] CustomButton* logoutAnywayButton() const { return _anyway; }
 
 private:

@@ -93,7 +93,14 @@ struct UnsentWorkSummary {
     // Repayments of the signed-in company whose answer was lost and that the server has not
     // settled yet. A logout keeps them; the warning names them all the same.
     int repaymentsInDoubt = 0;
-    [[nodiscard]] bool blocksLogout() const { return count != 0 || !countKnown || repaymentsInDoubt != 0; }
+    // Sales not finished on this computer, none of them queued for the server, which the logout
+    // deletes with the local data: the quick sale's open cheques that hold lines, and the drafts
+    // and postponed sales.
+    int openCheques = 0;
+    int drafts = 0;
+    [[nodiscard]] bool blocksLogout() const {
+        return count != 0 || !countKnown || repaymentsInDoubt != 0 || openCheques != 0 || drafts != 0;
+    }
     bool operator==(const UnsentWorkSummary&) const = default;
 };
 

@@ -34,6 +34,7 @@ MakePaymentPageArgs paymentArgsForSale(const TillPaymentOrder& handOver, const T
         a.returnLoyaltyPayment = handOver.returnParent->loyaltyPayment;
         a.customerDebt = handOver.returnParent->customerDebt;
     }
+    if (handOver.customerDebt) a.customerDebt = *handOver.customerDebt;
     for (const auto& p : a.parentPayments)
         if (p.paymentTypeId == QLatin1String(kMarvoPayPaymentTypeId)) a.marvoPayRefundableAmount += p.paidAmount.toDouble();
     a.retailPrecision = static_cast<int>(settings.retailPrecision());

@@ -69,6 +69,7 @@ TillPaymentOrder quickSaleHandOver(const QuickSalePayment& p) {
     h.returnItems = p.returnItems;
     h.parentPayments = p.parentPayments;
     h.returnParent = p.returnParent;
+    h.customerDebt = p.customerDebt;
     h.onClientSelected.call = p.onClientSelected;
     if (p.preselected) {
         h.preselectedType = p.preselected->first;
@@ -193,15 +194,18 @@ std::function<QWidget*(SaleHost&)> quickSaleViewMaker(ServiceLocator& locator, P
             host.appSettings = std::make_shared<AppSettingsCubit>(appSettings);
             startDetached(loadAppSettings(host.appSettings), QStringLiteral("QuickSalePage: application settings"));
         }
-        auto* view = new QuickSalePage(bloc, std::move(gate), std::move(host));
-        // The sale page makes this view while it renders: the controller starts once that is over.
-        QTimer::singleShot(0, view, [weak = std::weak_ptr<GroceryBloc>(bloc), cashboxId = context.user.currentCashboxId] {
+        // The cashbox is the sale page's at each start: a new shift may be on another one.
+        host.startSelling = [weak = std::weak_ptr<GroceryBloc>(bloc), page] {
             auto live = weak.lock();
             if (!live) return;
             live->add(GroceryInitialEvent{});
-            live->add(GroceryGetPaymentTypesEvent{cashboxId});
+            live->add(GroceryGetPaymentTypesEvent{page->saleContext().user.currentCashboxId});
             live->add(GroceryLoadFavouritesEvent{});
-        });
+        };
+        std::function<void()> startSelling = host.startSelling;
+        auto* view = new QuickSalePage(bloc, std::move(gate), std::move(host));
+        // The sale page makes this view while it renders: the controller starts once that is over.
+        QTimer::singleShot(0, view, std::move(startSelling));
         new ContextFollower(sale, std::move(bloc), view);
         // The settings and the scale's reader stay for as long as the page.
         QObject::connect(view, &QObject::destroyed, [settings, scale] {});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace marvo {
 
@@ -133,6 +134,36 @@ GroceryChequeEntity applyChequeChange(GroceryChequeEntity cheque, ChequeChange c
     if (change.discountChangedItem && change.updateDiscount) return changeLineDiscount(std::move(next), *change.discountChangedItem);
     if ((!change.discountValue && discountBefore == DiscountType::none) || !change.updateDiscount) return next;
     return spreadChequeDiscount(std::move(next));
+}
+
+std::vector<SaleOrderItemEntity> linesOnePerProduct(std::vector<SaleOrderItemEntity> lines) {
+    std::vector<SaleOrderItemEntity> out;
+    out.reserve(lines.size());
+    std::map<QString, std::size_t> placeOf;
+    for (auto& line : lines) {
+        QString product = line.productId.value_or(QString());
+        if (product.isEmpty() && line.product) product = line.product->id.value_or(QString());
+        if (product.isEmpty()) {
+            out.push_back(std::move(line));
+            continue;
+        }
+        line.id = product;
+        line.productId = product;
+        const auto [at, first] = placeOf.emplace(product, out.size());
+        if (first) {
+            out.push_back(std::move(line));
+            continue;
+        }
+        SaleOrderItemEntity& kept = out[at->second];
+        kept.measurementValue = Num(valueOf(kept.measurementValue) + valueOf(line.measurementValue));
+        if (kept.totalPrice || line.totalPrice) kept.totalPrice = Num(valueOf(kept.totalPrice) + valueOf(line.totalPrice));
+        if (line.markingCodes && !line.markingCodes->empty()) {
+            auto codes = kept.markingCodes.value_or(std::vector<QString>{});
+            codes.insert(codes.end(), line.markingCodes->begin(), line.markingCodes->end());
+            kept.markingCodes = std::move(codes);
+        }
+    }
+    return out;
 }
 
 }  // namespace marvo

@@ -135,6 +135,12 @@ struct ChequeChange {
 // leaves the other lines.
 [[nodiscard]] GroceryChequeEntity changeLineDiscount(GroceryChequeEntity cheque, const SaleOrderItemEntity& changed);
 
+// Lines of a stored order (a draft or postponed sale continued here) as the quick sale keeps
+// them: one line per product under the product's id, in the order of each product's first line.
+// A product's later lines join its first: quantities, sums and marking codes added up; the price
+// and discount are the first line's. A line without a product id keeps its own.
+[[nodiscard]] std::vector<SaleOrderItemEntity> linesOnePerProduct(std::vector<SaleOrderItemEntity> lines);
+
 // A missing number counts as 0.
 [[nodiscard]] inline double valueOf(const std::optional<Num>& n) { return n ? n->toDouble() : 0.0; }
 

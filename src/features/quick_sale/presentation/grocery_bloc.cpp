@@ -96,8 +96,8 @@ void GroceryBloc::registerConcernHandlers() {
     });
     on<GroceryDeleteChequeEvent>(
         [this](GroceryDeleteChequeEvent e, Emit emit) { return _chequeBook->remove(std::move(e), std::move(emit)); });
-    on<GroceryRefreshEvent>([](GroceryRefreshEvent, Emit emit) -> QCoro::Task<> {
-        GroceryChequeBook::reset(emit);
+    on<GroceryRefreshEvent>([](GroceryRefreshEvent e, Emit emit) -> QCoro::Task<> {
+        GroceryChequeBook::reset(e, emit);
         co_return;
     });
     on<GrocerySetSaleContextEvent>([this](GrocerySetSaleContextEvent e, Emit emit) -> QCoro::Task<> {
@@ -255,6 +255,10 @@ int GroceryBloc::savedStateWrites() const { return _saved ? _saved->writes() : 0
 QCoro::Task<std::optional<SaleOrderEntity>> GroceryBloc::currentOrder(QString cashboxId, QString cashboxName,
                                                                       std::optional<QString> chequeId) {
     return _chequeBook->currentOrder(emitter(), std::move(cashboxId), std::move(cashboxName), std::move(chequeId));
+}
+
+QCoro::Task<CustomerDebtEntity> GroceryBloc::customerDebt(QString customerId) {
+    return _chequeBook->customerDebt(std::move(customerId));
 }
 
 void GroceryBloc::_addProduct(const GroceryAddProductEvent& event, const Emit& emit) {

@@ -65,6 +65,10 @@ public:
     QCoro::Task<std::optional<SaleOrderEntity>> currentOrder(QString cashboxId, QString cashboxName,
                                                              std::optional<QString> chequeId = std::nullopt);
 
+    // The debts of the customer `customerId` as the local store holds them now; none for no
+    // customer or when they cannot be read (logged).
+    QCoro::Task<CustomerDebtEntity> customerDebt(QString customerId);
+
     // Follows `live` until the controller closes: permissions, flags, discount limits, keys, the
     // layer state and the connection become events; the product settings and categories are
     // synchronised through it.

@@ -142,16 +142,24 @@ QCoro::Task<> GroceryChequeBook::remove(GroceryDeleteChequeEvent event, GroceryE
     if (deleted.failure) Log::e(QStringLiteral("GroceryBloc: deleting the open order of a closed cheque failed"), deleted.failure);
 }
 
-void GroceryChequeBook::reset(const GroceryEmit& emit) {
+void GroceryChequeBook::reset(const GroceryRefreshEvent& event, const GroceryEmit& emit) {
     const auto& current = emit.state();
     GroceryState next;
+    for (const QString& id : event.keptChequeIds)
+        if (const auto index = current.chequeIndexOf(id)) next.cheques.push_back(current.cheques[*index]);
     next.user = current.user;
     next.shop = current.shop;
     next.loyaltyProgram = current.loyaltyProgram;
     next.cashBoxes = current.cashBoxes;
     next.users = current.users;
+    next.userId = current.userId;
     next.financesEnabled = current.financesEnabled;
+    next.permissions = current.permissions;
+    next.gs1Enabled = current.gs1Enabled;
+    next.multipleBarcodesEnabled = current.multipleBarcodesEnabled;
     next.eposEnabled = current.eposEnabled;
+    next.discountLimitSettings = current.discountLimitSettings;
+    next.layerOpen = current.layerOpen;
     next.showScreenKeyboard = true;
     emit(std::move(next));
 }
@@ -226,6 +234,9 @@ QCoro::Task<> GroceryChequeBook::restoreOrder(GroceryRestoreOrderEvent event, Gr
             line.discountPercent = std::nullopt;
         }
     }
+    // One line per product, as lines scanned here are: the stock rule and a later scan find the
+    // product's line by its id.
+    lines = linesOnePerProduct(std::move(lines));
     auto finding = customerOf(detail.customerId, emit);
     const CustomerEntity customer = co_await std::move(finding);
 
@@ -320,6 +331,17 @@ QCoro::Task<std::optional<SaleOrderEntity>> GroceryChequeBook::currentOrder(Groc
     Attempt<SaleOrderEntity> written = co_await std::move(writing);
     if (written.failure || emit.isDone()) co_return failed(written.failure);
     co_return std::move(written.value);
+}
+
+QCoro::Task<CustomerDebtEntity> GroceryChequeBook::customerDebt(QString customerId) {
+    if (customerId.isEmpty()) co_return CustomerDebtEntity{};
+    auto reading = attempt(_orders.customerDebt(customerId));
+    const Attempt<CustomerDebtEntity> read = co_await std::move(reading);
+    if (read.failure) {
+        Log::e(QStringLiteral("GroceryBloc: the debts of customer %1 could not be read").arg(customerId), read.failure);
+        co_return CustomerDebtEntity{};
+    }
+    co_return *read.value;
 }
 
 void GroceryChequeBook::placeCheque(GroceryState& state, GroceryChequeEntity cheque) {

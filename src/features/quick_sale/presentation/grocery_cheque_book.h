@@ -28,14 +28,18 @@ public:
     QCoro::Task<> create(GroceryEmit emit);
     void switchTo(const GrocerySwitchChequeEvent& event, const GroceryEmit& emit);
     QCoro::Task<> remove(GroceryDeleteChequeEvent event, GroceryEmit emit);
-    // Every cheque gone; the sale context stays.
-    static void reset(const GroceryEmit& emit);
+    // After the shift closed: every cheque gone but those the event keeps; the sale context, the
+    // permissions, the barcode and fiscal settings and the discount limits stay (their streams
+    // deliver only on a change).
+    static void reset(const GroceryRefreshEvent& event, const GroceryEmit& emit);
     // The sale page's context; a new cashbox of the user has its payment types read.
     void setSaleContext(const GrocerySaleContext& context, const GroceryEmit& emit);
     static void replace(GroceryReplaceChequeEvent event, const GroceryEmit& emit);
     QCoro::Task<> postpone(GroceryPostponeEvent event, GroceryEmit emit);
     QCoro::Task<> restoreOrder(GroceryRestoreOrderEvent event, GroceryEmit emit);
 
+    // See GroceryBloc::customerDebt.
+    QCoro::Task<CustomerDebtEntity> customerDebt(QString customerId);
     // The active cheque (or cheque `chequeId`) written into its order; see GroceryBloc::currentOrder.
     QCoro::Task<std::optional<SaleOrderEntity>> currentOrder(GroceryEmit emit, QString cashboxId, QString cashboxName,
                                                              std::optional<QString> chequeId);

@@ -36,7 +36,11 @@ struct GroceryDeleteChequeEvent {
     QString chequeId;
     bool afterSale = false;
 };
-struct GroceryRefreshEvent {};
+// The cash shift was closed: the quick sale starts afresh, keeping only the cheques named (those
+// the drafts list cannot hold), in their order.
+struct GroceryRefreshEvent {
+    std::vector<QString> keptChequeIds;
+};
 struct GrocerySetSaleContextEvent { GrocerySaleContext context; };
 struct GroceryAddProductEvent {
     SaleOrderItemEntity line;

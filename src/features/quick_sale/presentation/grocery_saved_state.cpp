@@ -4,6 +4,7 @@
 
 #include "core/async/detached.h"
 #include "core/services/logging/log.h"
+#include "features/quick_sale/public/saved_open_cheques.h"
 #include "shared/domain/record_json.h"
 
 namespace marvo {
@@ -212,6 +213,24 @@ void GrocerySavedState::save(const GroceryState& state) {
     text.append(std::string_view(rest).substr(head.size()));
     _lastRest = std::move(rest);
     _writer->want(std::move(text));
+}
+
+QStringList savedChequesWithLines(HydratedStorage& storage) {
+    QStringList ids;
+    const std::optional<Json> saved = storage.read(QString::fromLatin1(kGroceryStateKey));
+    if (!saved || !saved->is_object()) return ids;
+    const auto cheques = saved->find("cheques");
+    if (cheques == saved->end() || !cheques->is_array()) return ids;
+    const auto holds = [](const Json& cheque, const char* key) {
+        const auto lines = cheque.find(key);
+        return lines != cheque.end() && lines->is_array() && !lines->empty();
+    };
+    for (const auto& cheque : *cheques) {
+        if (!cheque.is_object() || (!holds(cheque, "items") && !holds(cheque, "returnItems"))) continue;
+        const auto id = cheque.find("chequeId");
+        ids << (id != cheque.end() && id->is_string() ? QString::fromStdString(id->get<std::string>()) : QString());
+    }
+    return ids;
 }
 
 }  // namespace marvo

@@ -62,6 +62,8 @@ struct QuickSalePayment {
     // A return cheque's own returned order (its fiscal receipt, loyalty part, customer's debts);
     // none for a sale.
     std::optional<TillReturnParent> returnParent;
+    // The debts of the cheque's own customer (none without one), read as the payment opens.
+    CustomerDebtEntity customerDebt;
     // The customer the payment screen picks (a debt's debtor): the paid cheque's client from then on.
     std::function<void(const CustomerEntity&)> onClientSelected;
 };
@@ -116,6 +118,10 @@ struct QuickSaleHost {
     std::function<QCoro::Task<std::optional<CustomerEntity>>(QWidget*, QString, QString)> createCustomer;
     // Tells analytics of an event by its name.
     std::function<void(QString)> analytics;
+    // Starts the controller for selling: its cheques checked against their orders (a fresh one
+    // made when none is left), the current cashbox's payment types and the favourites read. The
+    // page calls it again when it comes back after the cash shift it closed.
+    std::function<void()> startSelling;
 };
 
 // The grocery sale: the products panel (or one of its editors) on the left, the cheques on the
@@ -149,6 +155,7 @@ public:
 protected:
     void render(const GroceryState& state) override;
     void onEffect(const GroceryEffect& effect) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildLeft();
@@ -189,8 +196,10 @@ private:
     QCoro::Task<> restoreDraft();
 
 public:
-    // Writes every open cheque that has lines into its order row (where it then lists among the
-    // drafts), says so, and only then closes the cash shift.
+    // Writes every open cheque that has lines into its order row, then closes the cash shift.
+    // Once it is closed, the sales go to the drafts and postponed list and the quick sale keeps
+    // only what that list cannot hold (returns, exchanges, a cheque whose write failed); the
+    // cashier is told of both. The next shift starts the controller again.
     QCoro::Task<> closeShift();
 
 private:
@@ -238,6 +247,8 @@ private:
     std::vector<std::unique_ptr<Timer>> _timers;
     bool _markingOpen = false;
     bool _paying = false;
+    // The shift was closed from the menu: the controller starts again when the page comes back.
+    bool _startWhenShown = false;
     TaskScope _tasks;
 };
 

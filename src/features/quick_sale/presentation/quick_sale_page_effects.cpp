@@ -1,7 +1,9 @@
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/localization/localization.h"
@@ -288,6 +290,10 @@ QCoro::Task<> QuickSalePage::payActiveCheque(bool preselect) {
     payment.parentPayments = cheque.parentPayments;
     if (!cheque.returnItems.empty())
         payment.returnParent = TillReturnParent{cheque.parentEposInfo, cheque.parentLoyaltyPayment.toDouble(), cheque.parentCustomerDebt};
+    // The debt sheet shows the cheque's own customer's debts, never those of a customer the sale
+    // page looked up (a return picked from the menu tells the sale page of its customer).
+    auto readingDebts = controller().customerDebt(cheque.customer.id.value_or(QString()));
+    payment.customerDebt = co_await _tasks.guard(std::move(readingDebts));
     // The customer picked on the payment screen joins the cheque being paid (the one on screen
     // while the payment screen covers the page).
     payment.onClientSelected = [page = QPointer<QuickSalePage>(this), chequeId](const CustomerEntity& customer) {
@@ -471,29 +477,58 @@ QCoro::Task<> QuickSalePage::changeCashbox() {
     co_await _tasks.guard(std::move(shown));
 }
 
-// The cheques with lines are written into their orders first, where they stay among the drafts;
-// once the shift is closed the quick sale starts empty (a cheque kept on as well would stand
-// twice, as a cheque and as a draft), and the cashier is told. A cancelled exit says nothing.
+// The cheques with lines are written into their orders first. Once the shift is closed the sales
+// among them stand in the drafts and postponed list and leave the quick sale (kept on as well,
+// each would stand twice, as a cheque and in the list; a postponed sale's order is still parked
+// there). Returns and exchanges have no place in that list, nor has a sale whose write failed:
+// they stay open as cheques into the next shift. The cashier is told of both; a cancelled exit
+// says nothing.
 QCoro::Task<> QuickSalePage::closeShift() {
     if (!_host.closeShift || !offersCashboxActions(controller().state())) co_return;
     const auto covered = _gate->cover();
     const auto [cashboxId, cashboxName] = _host.cashbox ? _host.cashbox() : std::pair<QString, QString>{};
-    std::vector<QString> withLines;
+    struct Open {
+        QString chequeId;
+        bool listed = false;  // the drafts and postponed list holds it once written
+    };
+    std::vector<Open> withLines;
     for (const auto& c : controller().state().cheques)
-        if (!c.items.empty() || !c.returnItems.empty()) withLines.push_back(c.chequeId);
-    int stored = 0;
-    for (const QString& id : withLines) {
-        auto writing = controller().currentOrder(cashboxId, cashboxName, id);
+        if (!c.items.empty() || !c.returnItems.empty())
+            withLines.push_back({c.chequeId, c.returnItems.empty() && (c.saleType == ChequeSaleType::sale ||
+                                                                        c.saleType == ChequeSaleType::postponeSale)});
+    int drafted = 0;
+    std::vector<QString> keptOpen;
+    for (const Open& open : withLines) {
+        auto writing = controller().currentOrder(cashboxId, cashboxName, open.chequeId);
         const auto written = co_await _tasks.guard(std::move(writing));
-        if (written) ++stored;
+        if (written && open.listed) {
+            ++drafted;
+            continue;
+        }
+        // The write may have re-pointed the cheque to a new order: it is found by what it is now.
+        keptOpen.push_back(written ? written->orderId.value_or(open.chequeId) : open.chequeId);
     }
     auto closing = _host.closeShift(this);
     const bool closed = co_await _tasks.guard(std::move(closing));
     if (!closed) co_return;
-    controller().add(GroceryRefreshEvent{});
-    if (stored > 0)
-        notify(Localization::text(QStringLiteral("GROCERY_CHEQUES_KEPT_AS_DRAFTS"), {{QStringLiteral("count"), QString::number(stored)}}),
+    controller().add(GroceryRefreshEvent{keptOpen});
+    _startWhenShown = true;
+    if (drafted > 0)
+        notify(Localization::text(QStringLiteral("GROCERY_CHEQUES_KEPT_AS_DRAFTS"), {{QStringLiteral("count"), QString::number(drafted)}}),
                false);
+    if (!keptOpen.empty())
+        notify(Localization::text(QStringLiteral("GROCERY_CHEQUES_KEPT_OPEN"),
+                                  {{QStringLiteral("count"), QString::number(static_cast<int>(keptOpen.size()))}}),
+               false);
+}
+
+void QuickSalePage::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    if (!std::exchange(_startWhenShown, false) || !_host.startSelling) return;
+    // Shown by the sale page's render: the events go once that is over.
+    QTimer::singleShot(0, this, [this] {
+        if (_host.startSelling) _host.startSelling();
+    });
 }
 
 // The marking codes of a line, in edit mode, seeded with the codes it carries.

@@ -44,6 +44,9 @@ struct TillPaymentOrder {
     std::optional<std::vector<ParentPaymentEntity>> parentPayments;
     // The returned order of such a return; none: the selling screen's.
     std::optional<TillReturnParent> returnParent;
+    // The debts of the paid order's own customer (a quick-sale cheque's); none: the selling
+    // screen's.
+    std::optional<CustomerDebtEntity> customerDebt;
     // Told of the customer the payment screen picks (a debt's debtor); none: nobody is told. The
     // listener takes no part when two hand-overs are compared.
     struct CustomerPicked {
