@@ -551,6 +551,9 @@ protected:
     // cash and opens the shift, which the back office and the fiscal module then hold.
     void openTheShiftOnTheSalePage() {
         const int zReports = fiscalCalls(fiscal, "openZreport");
+        // Joining a shift the back office still holds open (after a sign-in again) opens no
+        // fiscal period: the one of the shift's opening goes on.
+        const bool alreadyOpen = company.shiftOpen(company.cashboxId(0));
         QWidget* shift = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (shift = sale->shiftPage()) != nullptr && shift->isVisible(); }, 15000))
             << cashboxGateDecision(sale->controller().state()).reason.toStdString();
@@ -598,7 +601,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return cashboxGateDecision(sale->controller().state()).reason == QStringLiteral("ready"); }, 40000))
             << cashboxGateDecision(sale->controller().state()).reason.toStdString() << " " << flashes(window.get()).toStdString();
         EXPECT_TRUE(company.shiftOpen(company.cashboxId(0)));
-        EXPECT_EQ(fiscalCalls(fiscal, "openZreport"), zReports + 1);
+        EXPECT_EQ(fiscalCalls(fiscal, "openZreport"), zReports + (alreadyOpen ? 0 : 1));
     }
 
     // The first sale: three scans (one a scale label), a fourth product found by name, a line at 10

@@ -17,7 +17,6 @@
 #include "core/network/http/http_client.h"
 #include "core/network/websocket/ws_rpc_client.h"
 #include "core/presentation/app_router.h"
-#include "core/presentation/hydrated_storage.h"
 #include "core/services/connectivity/connectivity_service.h"
 #include "core/services/device_identity/device_info_service.h"
 #include "core/services/localization/localization.h"
@@ -33,8 +32,8 @@
 #include "features/main_window/data/unsent_work_with_open_sales.h"
 #include "features/main_window/presentation/main_page.h"
 #include "features/main_window/presentation/profile_settings_page.h"
+#include "features/main_window/public/open_cheques_source.h"
 #include "features/payment/public/marvo_pay_repository.h"
-#include "features/quick_sale/public/saved_open_cheques.h"
 #include "features/sync_engine/public/outbound_sync_gateway.h"
 
 namespace marvo {
@@ -119,9 +118,8 @@ MainPage* makeMainPage(AppRouter& router, ServiceLocator& locator, std::shared_p
     auto withDoubts = makeHolding<UnsentWorkSource, UnsentWorkWithDoubts>(together(sources, db, storage), sources,
                                                                          db->dao<RequestInDoubtDao>(), *storage);
     // The quick sale's open cheques keep their lines in its saved state alone.
-    auto openCheques = [] {
-        HydratedStorage* saved = HydratedStorage::instance();
-        return saved ? savedChequesWithLines(*saved) : QStringList();
+    auto openCheques = [source = locator.tryGet<OpenChequesSource>()] {
+        return source && source->withLines ? source->withLines() : QStringList();
     };
     params.unsent = makeHolding<UnsentWorkSource, UnsentWorkWithOpenSales>(together(withDoubts, db, storage), withDoubts,
                                                                            db->dao<OrderDao>(), *storage, openCheques);

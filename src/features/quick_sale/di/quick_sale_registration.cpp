@@ -13,7 +13,9 @@
 #include "core/services/key_value_store/key_value_store.h"
 #include "database/app_db/app_db.h"
 #include "core/presentation/hydrated_storage.h"
+#include "features/main_window/public/open_cheques_source.h"
 #include "features/quick_sale/data/company_bookmark_repository_impl.h"
+#include "features/quick_sale/public/saved_open_cheques.h"
 #include "features/quick_sale/di/quick_sale_live_sources.h"
 #include "features/quick_sale/di/quick_sale_till_adapters.h"
 #include "features/quick_sale/presentation/weight_scale_cubit.h"
@@ -108,6 +110,13 @@ void registerQuickSale(ServiceLocator& scope) {
                                                        l.get<KeyValueStore>(), l.get<LocalStorage>(), l.tryGet<AppDB>());
         return std::shared_ptr<CompanyBookmarkRepository>(store, &store->repository);
     });
+    // The logout warning counts the open cheques, whose lines live in the saved screen state.
+    auto cheques = std::make_shared<OpenChequesSource>();
+    cheques->withLines = [] {
+        HydratedStorage* saved = HydratedStorage::instance();
+        return saved ? savedChequesWithLines(*saved) : QStringList();
+    };
+    scope.registerSingleton<OpenChequesSource>(std::move(cheques));
 }
 
 }  // namespace marvo
