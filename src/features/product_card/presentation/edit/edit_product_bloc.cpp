@@ -33,6 +33,29 @@ std::vector<ProductCustomFieldValueEntity> correctedCustomFields(const std::vect
     return fields;
 }
 
+// The card as the save asks for it: the stored card with the fields the page sends.
+OfflineProductEntity editedProductOf(const OfflineProductEntity& stored, const EditProductSaveRequested& event,
+                                     const std::vector<ProductCustomFieldEntity>& fields) {
+    const auto number = [](const FieldNumber& read) { return read.isNumber() ? read.value : 0.0; };
+    OfflineProductEntity edited = stored;
+    edited.name = event.name.trimmed();
+    edited.sku = event.sku.trimmed();
+    edited.barcode = event.barcode.trimmed();
+    edited.supplyPrice = number(event.supplyPrice);
+    edited.retailPrice = number(event.retailPrice);
+    edited.quantity = number(event.quantity);
+    edited.freePrice = event.freePrice;
+    edited.profitMargin = number(event.markup);
+    edited.wholesalePrice = event.wholesalePrice.isNumber() ? std::optional<double>(event.wholesalePrice.value) : std::nullopt;
+    if (event.unitId) edited.measurementUnitId = event.unitId->isEmpty() ? std::nullopt : event.unitId;
+    edited.brandId = event.brandId && !event.brandId->isEmpty() ? event.brandId : std::nullopt;
+    edited.supplierId = event.supplierId && !event.supplierId->isEmpty() ? event.supplierId : std::nullopt;
+    edited.categoryIds = event.categoryIds;
+    edited.description = event.description.isEmpty() ? std::nullopt : std::optional<QString>(event.description);
+    edited.customFields = correctedCustomFields(edited.customFields, event.customFieldValues, fields);
+    return edited;
+}
+
 }  // namespace
 
 EditProductBloc::EditProductBloc(std::shared_ptr<ProductCardRepository> repository, QString productId, bool mayEdit)
@@ -143,22 +166,7 @@ QCoro::Task<> EditProductBloc::onSave(EditProductSaveRequested event, Emit emit)
         emit.effect(EditProductRefusedEffect{l10n("FILL_ALL_FIELDS")});
         co_return;
     }
-    OfflineProductEntity edited = *emit.state().product;
-    edited.name = event.name.trimmed();
-    edited.sku = event.sku.trimmed();
-    edited.barcode = event.barcode.trimmed();
-    edited.supplyPrice = number(event.supplyPrice);
-    edited.retailPrice = number(event.retailPrice);
-    edited.quantity = number(event.quantity);
-    edited.freePrice = event.freePrice;
-    edited.profitMargin = number(event.markup);
-    edited.wholesalePrice = event.wholesalePrice.isNumber() ? std::optional<double>(event.wholesalePrice.value) : std::nullopt;
-    if (event.unitId) edited.measurementUnitId = event.unitId->isEmpty() ? std::nullopt : event.unitId;
-    edited.brandId = event.brandId && !event.brandId->isEmpty() ? event.brandId : std::nullopt;
-    edited.supplierId = event.supplierId && !event.supplierId->isEmpty() ? event.supplierId : std::nullopt;
-    edited.categoryIds = event.categoryIds;
-    edited.description = event.description.isEmpty() ? std::nullopt : std::optional<QString>(event.description);
-    edited.customFields = correctedCustomFields(edited.customFields, event.customFieldValues, emit.state().customFields);
+    const OfflineProductEntity edited = editedProductOf(*emit.state().product, event, emit.state().customFields);
     auto busy = emit.state();
     busy.status = EditProductStatus::inProgress;
     busy.running = EditProductAction::saving;
