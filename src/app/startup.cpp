@@ -45,6 +45,8 @@
 #include "core/services/workers/compute_worker.h"
 #include "database/app_db/app_db.h"
 #include "features/app_update/public/app_update_bloc.h"
+#include "features/desktop_update/di/desktop_update_startup.h"
+#include "features/desktop_update/public/desktop_update_controller.h"
 #include "features/desktop_update/public/desktop_update_cubit.h"
 #include "features/desktop_update/public/presentation/desktop_update_screens.h"
 
@@ -117,7 +119,7 @@ QCoro::Task<> guardedBody(HostChannels* channels, QPointer<QMainWindow> window, 
                           std::shared_ptr<VelopackDesktopUpdateRepository> updates) {
     step("analytics and remote configuration");
     step("desktop update controller");
-    auto building = buildDesktopUpdateController(std::move(updates), channels);
+    auto building = buildDesktopUpdateController(std::move(updates), channels, environmentFilePath());
     co_await building;
     step("compute worker");
     if (!ComputeWorker::instance()) ComputeWorker::initialize();
@@ -352,7 +354,7 @@ QCoro::Task<> startUpSequence(HostChannels* channels, QPointer<QMainWindow> wind
         if (window) lifecycle = createWindowLifecycle(*window);
         step("screen controller observer");
         step("self-update framework");
-        auto opening = openDesktopUpdater(readPackageInfo().version);
+        auto opening = openDesktopUpdater(readPackageInfo().version, environmentFilePath());
         updates = co_await opening;
         step("package information");
         package = readPackageInfo();

@@ -16,10 +16,9 @@ class QWidget;
 #include <utility>
 
 #include "core/config/env_config.h"
-// The routines of the scopes' lists that live with their features.
-#include "features/main_window/di/main_window_registration.h"
-#include "features/payment/di/payment_registration.h"
-#include "features/price_tags/di/price_tag_registration.h"
+#include "core/di/database_open_exception.h"
+#include "core/di/holding.h"
+#include "core/di/http_client_names.h"
 
 namespace marvo {
 
@@ -30,66 +29,6 @@ class SecureStore;
 struct NewSalePageArgument;
 class ServiceLocator;
 struct SessionHooks;
-
-// The database of the root scope could not be opened; the file was left as it was.
-class DatabaseOpenException : public std::runtime_error {
-public:
-    DatabaseOpenException(QString path, const std::string& cause, std::exception_ptr original)
-        : std::runtime_error("Opening " + path.toStdString() + " failed: " + cause),
-          _path(std::move(path)),
-          _original(std::move(original)) {}
-    [[nodiscard]] const QString& path() const { return _path; }
-    [[nodiscard]] const std::exception_ptr& original() const { return _original; }
-
-private:
-    QString _path;
-    std::exception_ptr _original;
-};
-
-// Instance names of the HTTP clients, as tag types.
-struct VersionClient {
-    static constexpr const char* name = "versionDio";
-};
-struct PublicClient {
-    static constexpr const char* name = "publicDio";
-};
-struct EposClient {
-    static constexpr const char* name = "eposDio";
-};
-struct SessionClient {
-    static constexpr const char* name = "sessionDio";
-};
-
-// Builds an `Impl` over objects that must outlive it: one block holds, as members, what it was
-// built over (made first, destroyed last) and the object itself; the pointer owns the block.
-template <typename Interface, typename Impl, typename... Args>
-std::shared_ptr<Interface> makeHolding(std::shared_ptr<const void> builtOver, Args&&... args) {
-    struct Holding {
-        explicit Holding(std::shared_ptr<const void> over, Args&&... a)
-            : builtOver(std::move(over)), object(std::forward<Args>(a)...) {}
-        std::shared_ptr<const void> builtOver;
-        Impl object;
-    };
-    auto holding = std::make_shared<Holding>(std::move(builtOver), std::forward<Args>(args)...);
-    return std::shared_ptr<Interface>(holding, &holding->object);
-}
-
-// The same for an object already made (an asynchronous constructor's result).
-template <typename T>
-std::shared_ptr<T> adoptHolding(std::shared_ptr<const void> builtOver, std::unique_ptr<T> object) {
-    struct Holding {
-        std::shared_ptr<const void> builtOver;
-        std::unique_ptr<T> object;
-    };
-    auto holding = std::make_shared<Holding>(Holding{std::move(builtOver), std::move(object)});
-    return std::shared_ptr<T>(holding, holding->object.get());
-}
-
-// Several objects kept as one.
-template <typename... P>
-std::shared_ptr<const void> together(P... kept) {
-    return std::make_shared<const std::tuple<P...>>(std::move(kept)...);
-}
 
 // One registration routine per subsystem; the root and session compositions are lists of them.
 // The asynchronous ones build their services on the spot (the composition waits for them).
@@ -140,16 +79,8 @@ void registerScales(ServiceLocator& locator);
 // screens; `updateTrackSection` builds the control under its title (none: nothing shown).
 void installDebugMenu(MarvoApp& app, ServiceLocator& locator, std::function<QWidget*(QWidget*)> updateTrackSection = {});
 
-// Remote configuration and the desktop self-update (update_registration.cpp): the root scope's
-// remote configuration and configuration values; the update framework opened at start (none in
-// the legacy distribution or when it fails, logged); the update controller built over it (kept
-// for the process in desktopUpdateController(); none when building it fails, logged).
-class DesktopUpdateCubit;
-class VelopackDesktopUpdateRepository;
+// Remote configuration (update_registration.cpp): the root scope's remote configuration and
+// configuration values.
 void registerRemoteConfig(ServiceLocator& locator);
-QCoro::Task<std::shared_ptr<VelopackDesktopUpdateRepository>> openDesktopUpdater(QString installedVersion);
-QCoro::Task<> buildDesktopUpdateController(std::shared_ptr<VelopackDesktopUpdateRepository> updates,
-                                           HostChannels* channels);
-std::shared_ptr<DesktopUpdateCubit>& desktopUpdateController();
 
 }  // namespace marvo

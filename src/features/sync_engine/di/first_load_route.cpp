@@ -1,6 +1,6 @@
 #include "features/sync_engine/di/first_load_route.h"
 
-#include "app/di/registrations.h"
+#include "core/di/holding.h"
 #include "core/debugging/diagnostic_export_cubit.h"
 #include "core/di/service_locator.h"
 #include "core/services/session/session_scope_controller.h"
