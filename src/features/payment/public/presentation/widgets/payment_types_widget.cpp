@@ -1,4 +1,4 @@
-#include "features/payment/presentation/widgets/payment_types_widget.h"
+#include "features/payment/public/presentation/widgets/payment_types_widget.h"
 
 #include <QGridLayout>
 #include <QMouseEvent>

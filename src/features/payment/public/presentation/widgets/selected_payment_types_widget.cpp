@@ -1,4 +1,4 @@
-#include "features/payment/presentation/widgets/selected_payment_types_widget.h"
+#include "features/payment/public/presentation/widgets/selected_payment_types_widget.h"
 
 #include <QEvent>
 #include <QGridLayout>

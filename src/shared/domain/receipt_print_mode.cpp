@@ -1,4 +1,4 @@
-#include "features/printer_settings/domain/entities/receipt_print_mode.h"
+#include "shared/domain/receipt_print_mode.h"
 
 namespace marvo {
 
