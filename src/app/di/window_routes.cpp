@@ -25,7 +25,7 @@
 #include "features/product_import/di/product_import_routes.h"
 #include "features/sales_history/di/sales_history_routes.h"
 #include "features/sales_history/public/sales_history_entry.h"
-#include "features/sync_engine/di/first_load_route.h"
+#include "features/sync_engine/public/di/first_load_route.h"
 
 namespace marvo {
 namespace {

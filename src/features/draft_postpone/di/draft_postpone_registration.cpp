@@ -1,4 +1,5 @@
 #include "features/draft_postpone/di/draft_postpone_registration.h"
+#include "features/draft_postpone/public/di/postponed_order_picker.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,5 @@
 #include "features/return_exchange/di/return_exchange_registration.h"
+#include "features/return_exchange/public/di/return_order_picker.h"
 
 #include <QVariant>
 #include <QWidget>

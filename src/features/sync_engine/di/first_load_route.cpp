@@ -1,4 +1,4 @@
-#include "features/sync_engine/di/first_load_route.h"
+#include "features/sync_engine/public/di/first_load_route.h"
 
 #include "core/di/holding.h"
 #include "core/debugging/diagnostic_export_cubit.h"

@@ -1,4 +1,4 @@
-#include "app/di/registrations.h"
+#include "composition/core_registrations.h"
 
 #include "core/di/service_locator.h"
 #include "core/services/session/session_engine.h"

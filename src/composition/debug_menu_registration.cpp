@@ -1,13 +1,13 @@
 #include <QWidget>
 
-#include "app/di/registrations.h"
+#include "composition/core_registrations.h"
 #include "app/marvo_app.h"
 #include "core/config/env_config.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/services/session/session_scope_controller.h"
-#include "features/sync_engine/di/outbound_sync_queue_opener.h"
+#include "features/sync_engine/public/di/outbound_sync_queue_opener.h"
 #include "shared/presentation/debugging/debug_menu.h"
 
 namespace marvo {

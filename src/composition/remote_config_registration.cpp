@@ -1,6 +1,6 @@
 #include <QDir>
 
-#include "app/di/registrations.h"
+#include "composition/core_registrations.h"
 #include "core/async/detached.h"
 #include "core/config/env_config.h"
 #include "core/di/service_locator.h"

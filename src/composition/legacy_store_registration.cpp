@@ -1,5 +1,4 @@
-#include "app/di/registrations.h"
-#include "app/di/legacy_store_registration.h"
+#include "composition/core_registrations.h"
 
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"

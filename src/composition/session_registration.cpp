@@ -1,5 +1,6 @@
-#include "app/di/registrations.h"
-#include "features/payment/di/payment_ui_registration.h"
+#include "composition/core_registrations.h"
+
+#include "core/di/module.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -34,19 +35,6 @@
 #include "core/services/session/session_engine.h"
 #include "core/services/session/session_events.h"
 #include "core/services/session/session_resume.h"
-#include "features/debts/di/debts_routes.h"
-#include "features/main_window/di/main_window_registration.h"
-#include "features/payment/di/payment_registration.h"
-#include "features/price_tags/di/price_tag_registration.h"
-#include "features/integrations/di/integrations_routes.h"
-#include "features/product_card/public/di/product_card_composition.h"
-#include "features/till/di/till_registration.h"
-#include "features/quick_sale/di/quick_sale_registration.h"
-#include "features/sync_engine/di/inbound_persistence_registration.h"
-#include "features/sync_engine/di/inbound_sync_registration.h"
-#include "features/sync_engine/di/outbound_engine_registration.h"
-#include "features/sync_engine/di/outbound_gateway_registration.h"
-#include "features/sync_engine/public/outbound_sync_gateway.h"
 #include "core/services/session/session_scope_controller.h"
 
 namespace marvo {
@@ -110,9 +98,27 @@ QCoro::Task<> waitForNextFrames() {
     }
 }
 
+QCoro::Task<> openSession(std::vector<Module> modules, ServiceLocator& l) {
+    // Sessions resume only when none was ended with its token left behind; a begin is a login.
+    co_await session_resume::clearMark(*l.get<KeyValueStore>());
+    auto socket = l.get<WebSocketService>();
+    for (const Module& module : modules)
+        if (module.sessionOpen) module.sessionOpen(l);
+    (void)l.get<FeatureFlagsService>();
+    socket->connect();
+}
+
+QCoro::Task<> settleRequestsInDoubt(std::vector<Module> modules, ServiceLocator& l) {
+    for (const Module& module : modules) {
+        if (!module.settleInDoubt) continue;
+        auto settling = module.settleInDoubt(l);
+        co_await std::move(settling);
+    }
+}
+
 }  // namespace
 
-void registerSessionScope(ServiceLocator& locator) {
+void registerSessionTransport(ServiceLocator& locator) {
     locator.registerLazySingleton<HttpClient>(makeSessionClient, instanceName<SessionClient>(),
                                               [](HttpClient& client) { closeClient(client); });
     locator.registerLazySingleton<AuthInterceptor>(
@@ -134,19 +140,9 @@ void registerSessionScope(ServiceLocator& locator) {
             return adoptHolding(socket, makeWsRpcClient(*socket));
         },
         {}, [](WsRpcClient& rpc) { disposeWsRpcClient(rpc); });
-    registerApiClients(locator);
-    registerInboundPersistence(locator);
-    registerInboundSync(locator);
-    registerOutboundEngine(locator);
-    registerOutboundGateway(locator);
-    registerMainWindowData(locator);
-    registerTill(locator);
-    registerQuickSale(locator);
-    registerPayment(locator);
-    registerPaymentUi(locator);
-    registerIntegrations(locator);
-    registerShiftsReturnsDrafts(locator);
-    registerPriceTagPrinting(locator);
+}
+
+void registerSessionServices(ServiceLocator& locator) {
     locator.registerLazySingleton<FeatureFlagsService>(
         [](ServiceLocator& l) {
             auto settings = l.get<LocalStorage>();
@@ -158,52 +154,20 @@ void registerSessionScope(ServiceLocator& locator) {
                                                  [](SessionEvents& events) { events.dispose(); });
 }
 
-SessionHooks sessionHooks() {
+SessionHooks sessionHooks(std::vector<Module> modules) {
     SessionHooks hooks;
-    hooks.initScope = registerSessionScope;
-    hooks.open = [](ServiceLocator& l) -> QCoro::Task<> {
-        // Sessions resume only when none was ended with its token left behind; a begin is a login.
-        co_await session_resume::clearMark(*l.get<KeyValueStore>());
-        auto socket = l.get<WebSocketService>();
-        (void)l.get<InboundSyncStarter>();
-        (void)l.get<OutboundSyncStarter>();
-        (void)l.get<FeatureFlagsService>();
-        socket->connect();
+    hooks.initScope = [modules](ServiceLocator& l) {
+        for (const Module& module : modules)
+            if (module.session) module.session(l);
     };
-    hooks.starts = {
-        {QStringLiteral("starting the inbound sync"),
-         [](ServiceLocator& l) -> QCoro::Task<> {
-             auto engine = l.get<InboundSyncStarter>();  // kept while it starts
-             co_await engine->start();
-         }},
-        {QStringLiteral("starting the outbound sync"),
-         [](ServiceLocator& l) -> QCoro::Task<> {
-             // The gateway starts the status reader, the legacy queue's move and the engine; the
-             // outbound starter (made at the open) disposes the engine and the reader at the end.
-             auto gateway = l.get<OutboundSyncGateway>();
-             auto start = gateway->start();
-             co_await start;
-         }},
-        // A request whose answer was lost in an earlier session (of this company) is settled
-        // before the cashier may send it again.
-        {QStringLiteral("settling the requests in doubt"),
-         [](ServiceLocator& l) -> QCoro::Task<> {
-             co_await settleRepaymentsInDoubt(l);
-             co_await settleProductRequestsInDoubt(l);
-         }},
-    };
+    hooks.open = [modules](ServiceLocator& l) { return openSession(modules, l); };
+    for (const Module& module : modules)
+        if (module.sessionSteps) module.sessionSteps(hooks);
+    // A request whose answer was lost in an earlier session (of this company) is settled
+    // before the cashier may send it again.
+    hooks.starts.push_back({QStringLiteral("settling the requests in doubt"),
+                            [modules](ServiceLocator& l) { return settleRequestsInDoubt(modules, l); }});
     hooks.started = [](ServiceLocator& l) { l.get<FeatureFlagsService>()->start(); };
-    addInboundSyncStop(hooks);
-    // The scope's disposers would stop the outbound engine too, but detached: its last writes
-    // (lease releases) could land after the wipe. A second dispose at the drop finds it stopped.
-    hooks.stops.push_back({QStringLiteral("disposing the outbound sync"),
-                           [](ServiceLocator& l) -> QCoro::Task<> {
-                               if (!l.isCreated<OutboundSyncStarter>()) co_return;
-                               auto outbound = l.get<OutboundSyncStarter>();
-                               auto stopping = outbound->dispose();
-                               co_await stopping;
-                           },
-                           hooks.startsBound});
     hooks.waitForNextFrames = waitForNextFrames;
     hooks.resetDiagnosticsSession = [] {
         if (NetworkDebugger* capture = NetworkDebugger::process()) capture->resetSession();
@@ -243,7 +207,7 @@ QCoro::Task<std::optional<int>> countUnsentWork(ServiceLocator& l) {
     co_return count;
 }
 
-void registerSessionControl(ServiceLocator& locator) {
+void registerSessionControl(ServiceLocator& locator, std::vector<Module> modules) {
     locator.registerLazySingleton<LocalDataWiper>([](ServiceLocator& l) {
         auto settings = l.get<LocalStorage>();
         auto secure = l.get<SecureStore>();
@@ -288,8 +252,8 @@ void registerSessionControl(ServiceLocator& locator) {
         parts.settings = l.get<LocalStorage>();
         return std::make_shared<LocalDataHandover>(std::move(parts));
     });
-    locator.registerLazySingleton<SessionScopeController>([](ServiceLocator& l) -> std::shared_ptr<SessionScopeController> {
-        return std::make_shared<SessionScopeControllerImpl>(l, l.get<LocalDataWiper>(), sessionHooks());
+    locator.registerLazySingleton<SessionScopeController>([modules = std::move(modules)](ServiceLocator& l) -> std::shared_ptr<SessionScopeController> {
+        return std::make_shared<SessionScopeControllerImpl>(l, l.get<LocalDataWiper>(), sessionHooks(modules));
     });
 }
 

@@ -1,4 +1,4 @@
-#include "app/di/registrations.h"
+#include "composition/core_registrations.h"
 
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"

@@ -1,4 +1,4 @@
-#include "app/di/registrations.h"
+#include "composition/core_registrations.h"
 
 #include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"

@@ -1,4 +1,4 @@
-#include "app/di/registrations.h"
+#include "composition/core_registrations.h"
 
 #include <QFileDialog>
 

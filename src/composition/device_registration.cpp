@@ -1,4 +1,4 @@
-#include "app/di/registrations.h"
+#include "composition/core_registrations.h"
 
 #include "core/async/stream.h"
 #include "core/config/env_config.h"
