@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/di/registrations.h"
-#include "app/di/root_composition.h"
+#include "app/debug_menu.h"
+#include "core/di/database_open_exception.h"
+#include "app/di/app_modules.h"
+#include "composition/root_composition.h"
 #include "core/presentation/app_router.h"
 #include "app/environment_file.h"
 #include "app/marvo_app.h"
@@ -203,7 +205,7 @@ QCoro::Task<> configureRootScope(ServiceLocator& locator, EnvConfig env, Package
     options.buildNumber = package.buildNumber;
     options.secureStore = std::move(secureStore);
     options.channels = channels;
-    QCoro::Task<> composition = configureDependencies(std::move(options), locator);
+    QCoro::Task<> composition = configureDependencies(std::move(options), locator, appModules());
     co_await composition;
 }
 
@@ -251,7 +253,7 @@ QCoro::Task<QString> startLocale(ServiceLocator& locator) {
 QWidget* buildRootView(const QString& locale, ServiceLocator& locator) {
     Localization::setLocale(locale);
     auto* app = new MarvoApp(locator.get<SessionScopeController>(),
-                             [&locator](AppRouter& router) { installWindowRoutes(router, locator); });
+                             [&locator](AppRouter& router) { installRoutes(router, locator, appModules()); });
     // The legacy distribution asks its version file once per run.
     if (DesktopDistributionInfo::current == DesktopDistribution::legacy) {
         try {

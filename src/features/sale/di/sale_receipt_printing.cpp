@@ -1,4 +1,4 @@
-#include "app/di/sale_receipt_printing.h"
+#include "features/sale/di/sale_receipt_printing.h"
 
 #include <QMessageBox>
 #include <QPointer>

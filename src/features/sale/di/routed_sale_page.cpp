@@ -1,6 +1,4 @@
-#include "app/di/registrations.h"
-#include "app/di/sale_receipt_printing.h"
-#include "features/quick_sale/di/quick_sale_route.h"
+#include "features/sale/di/routed_sale_page.h"
 
 #include <QWidget>
 
@@ -11,22 +9,17 @@
 #include "core/services/session/session_events.h"
 #include "core/utils/printer/print_job_guard.h"
 #include "core/utils/printer/printer_service_resolver.h"
-#include "features/draft_postpone/di/draft_postpone_registration.h"
-#include "features/open_cashbox/di/open_cashbox_registration.h"
+#include "features/draft_postpone/public/di/postponed_order_picker.h"
 #include "features/open_cashbox/public/di/shift_page.h"
-#include "features/payment/di/payment_ui_registration.h"
+#include "features/payment/public/di/payment_opener.h"
 #include "features/printer_settings/public/printer_settings_repository.h"
 #include "features/product_card/public/di/product_card_composition.h"
-#include "features/return_exchange/di/return_exchange_registration.h"
+#include "features/return_exchange/public/di/return_order_picker.h"
+#include "features/sale/di/sale_receipt_printing.h"
 #include "features/sale/di/sale_screen_registration.h"
+#include "features/sale/public/di/quick_sale_view.h"
 
 namespace marvo {
-
-void registerShiftsReturnsDrafts(ServiceLocator& locator) {
-    registerOpenCashbox(locator);
-    registerReturnExchange(locator);
-    registerDraftPostpone(locator);
-}
 
 namespace {
 
@@ -83,7 +76,8 @@ QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& 
     // A barcode the catalogue lacks can be linked to a card or get a card of its own.
     options.productCards = productCardSheets(locator);
     // "/grocerySale" sells on the quick sale's own page.
-    options.quickSale = quickSaleViewMaker(locator, options.openPayment, options.productCards);
+    if (auto quickSale = locator.tryGet<QuickSaleView>())
+        options.quickSale = quickSale->maker(locator, options.openPayment, options.productCards);
     if (auto events = locator.tryGet<SessionEvents>()) {
         std::weak_ptr<SessionEvents> weak = events;
         options.watchShiftChanges = [weak](QObject* receiver, std::function<void()> onChanged) {

@@ -1,6 +1,6 @@
 #include <QWidget>
 
-#include "composition/core_registrations.h"
+#include "app/debug_menu.h"
 #include "app/marvo_app.h"
 #include "core/config/env_config.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
