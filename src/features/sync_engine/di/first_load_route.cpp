@@ -5,7 +5,7 @@
 #include "core/di/service_locator.h"
 #include "core/services/session/session_scope_controller.h"
 #include "core/services/logging/log.h"
-#include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
+#include "features/sync_engine/public/inbound_sync_engine.h"
 #include "features/sync_engine/inbound_sync/domain/repositories/inbound_sync_repository.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/first_load_gate.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/inbound_sync_bloc.h"
