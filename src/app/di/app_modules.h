@@ -48,7 +48,6 @@ namespace marvo {
         transportModule(),
         workersModule(),
         sessionControlModule(),
-        // The window's routes come before the pages that features show in it.
         mainWindowModule(),
         catalogModule(),
         scalesModule(),

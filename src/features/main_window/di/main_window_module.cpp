@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QObject>
+#include <QSet>
 #include <QWidget>
 
 #include "core/presentation/app_router.h"
@@ -27,6 +28,9 @@ public:
     // session's services for it are missing.
     std::weak_ptr<MainWindowHome> home;
     std::function<std::shared_ptr<MainWindowHome>(ServiceLocator&)> makeHome;
+    // The routes a feature added its page on: the menu's placeholders leave them be, whichever
+    // module comes first.
+    QSet<QString> featurePages;
 };
 
 SharedMainFrame& frameOf(AppRouter& router) {
@@ -67,7 +71,9 @@ void setMainWindowHome(AppRouter& router, std::function<std::shared_ptr<MainWind
     frameOf(router).makeHome = std::move(make);
 }
 
-void addMainWindowRoute(AppRouter& router, ServiceLocator& locator, MainWindowRoute route) {
+namespace {
+
+void installMainWindowRoute(AppRouter& router, ServiceLocator& locator, MainWindowRoute route) {
     SharedMainFrame* frame = &frameOf(router);
     const QString path = route.path;
     router.addRoute(path, [&router, &locator, frame, route = std::move(route)](const QVariant& argument) -> QWidget* {
@@ -109,17 +115,26 @@ void addMainWindowRoute(AppRouter& router, ServiceLocator& locator, MainWindowRo
     });
 }
 
+}  // namespace
+
+void addMainWindowRoute(AppRouter& router, ServiceLocator& locator, MainWindowRoute route) {
+    frameOf(router).featurePages.insert(route.path);
+    installMainWindowRoute(router, locator, std::move(route));
+}
+
 Module mainWindowModule() {
     Module module{.name = QStringLiteral("main window")};
     module.session = registerMainWindowData;
     module.routes = [](AppRouter& router, ServiceLocator& locator) {
+        const QSet<QString> featurePages = frameOf(router).featurePages;
         for (AppPagesEnum page : allPages()) {
+            if (featurePages.contains(routeOf(page))) continue;
             MainWindowRoute route{.path = routeOf(page), .under = page};
             if (page == AppPagesEnum::profileSettings)
                 route.page = [](const MainWindowPageRequest& r) { return makeProfileSettingsRoute(r.router, r.locator); };
             else
                 route.page = [page](const MainWindowPageRequest&) { return mainWindowPlaceholder(page); };
-            addMainWindowRoute(router, locator, std::move(route));
+            installMainWindowRoute(router, locator, std::move(route));
         }
     };
     return module;

@@ -53,7 +53,8 @@ struct MainWindowRoute {
 // Adds (or replaces) a route of the signed-in window on `router`. All of a router's window routes
 // share one frame: the first shown makes it (menu, footer, notices), each lays it into the holder it
 // returns, and it goes with the last holder (signing out drops it). The window's own module adds
-// every menu entry's route first (a placeholder page where no feature adds its own).
+// every menu entry's route that no feature has added (a placeholder page), in whichever order
+// the modules come.
 void addMainWindowRoute(AppRouter& router, ServiceLocator& locator, MainWindowRoute route);
 
 // The maker of the window's home controller (the dashboard's), asked once per frame; none made
