@@ -21,7 +21,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
-#include "features/printing/documents/orders_report_document.h"
+#include "features/printing/public/orders_report_document.h"
 #include "features/sales_history/data/all_sales_repository_impl.h"
 #include "features/sales_history/data/sales_workbook.h"
 #include "features/sales_history/presentation/all_sales_bloc.h"

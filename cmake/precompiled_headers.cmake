@@ -83,7 +83,7 @@ set(MARVO_PCH_TESTS ${MARVO_PCH_WIDGETS} <QTest> <gtest/gtest.h> ${MARVO_PCH_DOM
   <features/sync_engine/public/outbound_intent_service.h>
   <features/sync_engine/outbound_sync/domain/entities/outbound_operation.h>
   <features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h>
-  <features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h>
+  <features/sync_engine/public/inbound_sync_engine.h>
   <features/catalog/data/catalog_repository_impl.h>
   <features/sale/presentation/sale_bloc.h> <features/quick_sale/presentation/grocery_state.h>
   <features/sale/presentation/pages/new_sale_page.h> <features/quick_sale/presentation/quick_sale_page.h>

@@ -34,8 +34,6 @@ private:
     DebugMenuShortcutHandler* _debugMenu = nullptr;
 };
 
-// A page that says what will be shown there; object name "placeholder:<route>".
-QWidget* makePlaceholderPage(const QString& route, const QString& titleKey, const QString& textKey);
 // The catalogue's place until the catalogue is built: takes the route's `CatalogPageArgument`
 // (none: every product) and keeps it as its property "catalogPageArgument".
 QWidget* makeCatalogPlaceholderPage(const QVariant& argument);

@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/di/registrations.h"
-#include "app/di/root_composition.h"
+#include "app/debug_menu.h"
+#include "core/di/database_open_exception.h"
+#include "app/di/app_modules.h"
+#include "composition/root_composition.h"
 #include "core/presentation/app_router.h"
 #include "app/environment_file.h"
 #include "app/marvo_app.h"
@@ -45,6 +47,8 @@
 #include "core/services/workers/compute_worker.h"
 #include "database/app_db/app_db.h"
 #include "features/app_update/public/app_update_bloc.h"
+#include "features/desktop_update/di/desktop_update_startup.h"
+#include "features/desktop_update/public/desktop_update_controller.h"
 #include "features/desktop_update/public/desktop_update_cubit.h"
 #include "features/desktop_update/public/presentation/desktop_update_screens.h"
 
@@ -117,7 +121,7 @@ QCoro::Task<> guardedBody(HostChannels* channels, QPointer<QMainWindow> window, 
                           std::shared_ptr<VelopackDesktopUpdateRepository> updates) {
     step("analytics and remote configuration");
     step("desktop update controller");
-    auto building = buildDesktopUpdateController(std::move(updates), channels);
+    auto building = buildDesktopUpdateController(std::move(updates), channels, environmentFilePath());
     co_await building;
     step("compute worker");
     if (!ComputeWorker::instance()) ComputeWorker::initialize();
@@ -201,7 +205,7 @@ QCoro::Task<> configureRootScope(ServiceLocator& locator, EnvConfig env, Package
     options.buildNumber = package.buildNumber;
     options.secureStore = std::move(secureStore);
     options.channels = channels;
-    QCoro::Task<> composition = configureDependencies(std::move(options), locator);
+    QCoro::Task<> composition = configureDependencies(std::move(options), locator, appModules());
     co_await composition;
 }
 
@@ -249,7 +253,7 @@ QCoro::Task<QString> startLocale(ServiceLocator& locator) {
 QWidget* buildRootView(const QString& locale, ServiceLocator& locator) {
     Localization::setLocale(locale);
     auto* app = new MarvoApp(locator.get<SessionScopeController>(),
-                             [&locator](AppRouter& router) { installWindowRoutes(router, locator); });
+                             [&locator](AppRouter& router) { installRoutes(router, locator, appModules()); });
     // The legacy distribution asks its version file once per run.
     if (DesktopDistributionInfo::current == DesktopDistribution::legacy) {
         try {
@@ -352,7 +356,7 @@ QCoro::Task<> startUpSequence(HostChannels* channels, QPointer<QMainWindow> wind
         if (window) lifecycle = createWindowLifecycle(*window);
         step("screen controller observer");
         step("self-update framework");
-        auto opening = openDesktopUpdater(readPackageInfo().version);
+        auto opening = openDesktopUpdater(readPackageInfo().version, environmentFilePath());
         updates = co_await opening;
         step("package information");
         package = readPackageInfo();

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/di/root_composition.h"
+#include "app/di/app_modules.h"
+#include "composition/core_registrations.h"
+#include "composition/root_composition.h"
 #include "app/startup.h"
 #include "app/startup_error_app.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"

@@ -9,7 +9,9 @@
 
 #include <sys/stat.h>
 
-#include "app/di/root_composition.h"
+#include "app/di/app_modules.h"
+#include "composition/core_registrations.h"
+#include "composition/root_composition.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/device_identity/secure_storage_service.h"
@@ -75,7 +77,7 @@ TEST_F(NoSecretService, theDeviceGuidAndTheSessionOutliveARestartInAFileOnlyTheU
         options.env = envFor(QStringLiteral("http://127.0.0.1:9/api"), QStringLiteral("ws://127.0.0.1:9/ws"));
         options.appVersion = QStringLiteral("2.0.0");
         options.buildNumber = QStringLiteral("1");
-        runSync(configureDependencies(std::move(options), locator));
+        runSync(configureDependencies(std::move(options), locator, appModules()));
         auto settings = locator.get<LocalStorage>();
         const QString current = locator.get<SecureStorageService>()->deviceGuid();
         if (run == 0) {

@@ -7,8 +7,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "app/di/registrations.h"
-#include "app/di/root_composition.h"
+#include "app/di/app_modules.h"
+#include "composition/core_registrations.h"
+#include "composition/root_composition.h"
 #include "app/marvo_app.h"
 #include "core/presentation/app_router.h"
 #include "core/presentation/route_arguments.h"
@@ -65,7 +66,7 @@ struct ComposedSession : ::testing::Test {
         options.appVersion = QStringLiteral("2.0.0");
         options.buildNumber = QStringLiteral("1");
         options.secureStore = std::make_shared<InMemorySecureStore>();
-        runSync(configureDependencies(std::move(options), locator));
+        runSync(configureDependencies(std::move(options), locator, appModules()));
         auto settings = locator.get<LocalStorage>();
         runSync(settings->setServerType(QStringLiteral("STAGING")));
         runSync(settings->setProfile(server.accessToken, QStringLiteral("company-1"), QStringLiteral("Company"),
@@ -246,7 +247,7 @@ TEST_F(ComposedSession, everyPrintingServiceIsRegisteredAsTheOneThePagesNeed) {
 // router: the root scope's way there leads to "/catalog" with the argument it is given.
 TEST_F(ComposedSession, screensWithoutTheRouterOpenTheCatalogueThroughTheWindowsRoutes) {
     Localization::initialize("en");
-    MarvoApp app(controller, [this](AppRouter& router) { installWindowRoutes(router, locator); });
+    MarvoApp app(controller, [this](AppRouter& router) { installRoutes(router, locator, appModules()); });
     app.resize(1366, 768);
     app.show();
     auto navigation = locator.get<CatalogNavigation>();
@@ -275,7 +276,7 @@ TEST_F(ComposedSession, theEquipmentRouteShowsThePrinterSettingsPageThatPrintsOn
     QDir().mkpath(target);
     for (const char* code : {"ru", "en"}) {
         Localization::initialize(code);
-        MarvoApp app(controller, [this](AppRouter& router) { installWindowRoutes(router, locator); });
+        MarvoApp app(controller, [this](AppRouter& router) { installRoutes(router, locator, appModules()); });
         app.resize(1280, 1100);
         app.show();
         app.router().go(QStringLiteral("/equipmentSettings"));

@@ -3,8 +3,9 @@
 #include <map>
 #include <memory>
 
-#include "app/di/registrations.h"
-#include "app/di/root_composition.h"
+#include "app/di/app_modules.h"
+#include "composition/core_registrations.h"
+#include "composition/root_composition.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/connectivity/connectivity_service.h"
@@ -50,7 +51,7 @@ struct SessionEnd : ::testing::Test {
         options.appVersion = QStringLiteral("2.0.0");
         options.buildNumber = QStringLiteral("1");
         options.secureStore = std::make_shared<InMemorySecureStore>();
-        runSync(configureDependencies(std::move(options), locator));
+        runSync(configureDependencies(std::move(options), locator, appModules()));
         server.route("POST", QStringLiteral("/v2/order-offline"), [](const SeenRequest& r) {
             return FakeReply::json(offlineVerdict(QString::fromStdString(r.json()["orders"][0]["order_id"].get<std::string>())));
         });

@@ -2,8 +2,9 @@
 
 #include <memory>
 
-#include "app/di/registrations.h"
-#include "app/di/root_composition.h"
+#include "app/di/app_modules.h"
+#include "composition/core_registrations.h"
+#include "composition/root_composition.h"
 #include "app/startup.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
@@ -60,7 +61,7 @@ struct CompanySwitch : ::testing::Test {
         options.appVersion = QStringLiteral("2.0.0");
         options.buildNumber = QStringLiteral("1");
         options.secureStore = std::make_shared<InMemorySecureStore>();
-        runSync(configureDependencies(std::move(options), *locator));
+        runSync(configureDependencies(std::move(options), *locator, appModules()));
         runSync(startup::installSavedScreenState(*locator));
     }
     MarvoSqliteDatabase& db() { return *locator->get<MarvoSqliteDatabase>(); }

@@ -29,7 +29,7 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/services/method_channel/host_channels.h"
-#include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
+#include "features/sync_engine/public/inbound_sync_engine.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/first_load_gate.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
 #include "support/run_sync.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/di/registrations.h"
+#include "app/debug_menu.h"
 #include "app/marvo_app.h"
 #include "core/config/env_config.h"
 #include "core/di/service_locator.h"

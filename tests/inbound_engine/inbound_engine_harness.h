@@ -17,7 +17,7 @@
 #include "core/async/detached.h"
 #include "features/sync_engine/core/sync_primitives.h"
 #include "features/sync_engine/inbound_sync/data/registry/inbound_sync_resource_registry.h"
-#include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
+#include "features/sync_engine/public/inbound_sync_engine.h"
 #include "features/sync_engine/inbound_sync/domain/engine/resource_runners.h"
 #include "features/sync_engine/inbound_sync/domain/engine/sync_resource_graph.h"
 #include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_exceptions.h"

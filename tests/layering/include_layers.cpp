@@ -145,13 +145,45 @@ std::optional<QString> LayerTable::missedFace(const QString& from, const QString
 
 QStringList unitCycles(const std::vector<IncludeEdge>& edges, const LayerTable& table) {
     // The unit graph, with the first include that makes each of its edges.
+    // A file outside every unit (the root composition, shared code) ties the units it is included
+    // by to the units it includes, directly or through other such files: its includes are followed
+    // until they reach a unit.
+    QMap<QString, std::vector<const IncludeEdge*>> includesOf;
+    for (const IncludeEdge& edge : edges) includesOf[edge.file].push_back(&edge);
+    const auto unitsBehind = [&](const QString& outside) {
+        // Each unit reached, with the chain of includes that leads to it.
+        QMap<QString, QString> reached;
+        QMap<QString, QString> via{{outside, QString()}};
+        QStringList queue{outside};
+        for (qsizetype i = 0; i < queue.size(); ++i) {
+            const QString at = queue[i];
+            for (const IncludeEdge* next : includesOf.value(at)) {
+                const QString step = via.value(at) + QStringLiteral(" via %1:%2").arg(next->file).arg(next->line);
+                if (const auto unit = table.unitOf(next->target)) {
+                    if (!reached.contains(*unit)) reached.insert(*unit, step);
+                } else if (!via.contains(next->target)) {
+                    via.insert(next->target, step);
+                    queue << next->target;
+                }
+            }
+        }
+        return reached;
+    };
     QMap<QString, QMap<QString, QString>> graph;
+    QHash<QString, QMap<QString, QString>> behind;
     for (const IncludeEdge& edge : edges) {
         const auto from = table.unitOf(edge.file);
-        const auto to = table.unitOf(edge.target);
-        if (!from || !to || from == to) continue;
+        if (!from) continue;
+        const QString where = QStringLiteral("%1:%2").arg(edge.file).arg(edge.line);
         auto& out = graph[*from];
-        if (!out.contains(*to)) out.insert(*to, QStringLiteral("%1:%2").arg(edge.file).arg(edge.line));
+        if (const auto to = table.unitOf(edge.target)) {
+            if (to != from && !out.contains(*to)) out.insert(*to, where);
+            continue;
+        }
+        if (!behind.contains(edge.target)) behind.insert(edge.target, unitsBehind(edge.target));
+        const QMap<QString, QString> reached = behind.value(edge.target);
+        for (auto to = reached.cbegin(); to != reached.cend(); ++to)
+            if (to.key() != *from && !out.contains(to.key())) out.insert(to.key(), where + to.value());
     }
     // Each unit that some path leads back to: the shortest such path (breadth first), reported
     // once per group of units it passes through.

@@ -97,6 +97,8 @@ QStringList layerViolations(const QString& sourceRoot, const LayerTable& table);
 // Cycles among the units of the table's faces (feature folders): each group of units that reach
 // each other through includes, directly or through others, as one line naming a cycle and the
 // include that makes each of its steps ("features/a -> features/b (features/a/x.h:3) -> ...").
+// Includes of files outside every unit (the root composition) are followed to the units behind
+// them: a step through them names the chain ("(features/a/di/r.cpp:2 via app/di/list.h:5)").
 QStringList unitCycles(const std::vector<IncludeEdge>& edges, const LayerTable& table);
 
 // Problems of the table itself: a layer that may include a layer not declared before it (the

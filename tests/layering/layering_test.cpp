@@ -296,6 +296,53 @@ TEST(UnitCycles, namesEachCycleWithTheIncludeOfEachStep) {
     EXPECT_TRUE(marvo::test::unitCycles(marvo::test::includeEdges(dir.path()), table).isEmpty());
 }
 
+// A feature that includes the root composition is tied to every feature the composition
+// includes, although no feature includes another: the graph follows includes through files
+// outside the features, and through a public header that only hands on the feature's insides.
+TEST(UnitCycles, followsIncludesThroughTheRootCompositionAndPublicForwards) {
+    using marvo::test::IncludeEdge;
+    const auto table = LayerTable::parse(QString::fromLatin1(faceTable));
+    const std::vector<IncludeEdge> throughApp{
+        {QStringLiteral("features/payment/di/r.cpp"), 4, QStringLiteral("app/di/registrations.h")},
+        {QStringLiteral("app/di/registrations.h"), 7, QStringLiteral("app/di/modules.h")},
+        {QStringLiteral("app/di/modules.h"), 2, QStringLiteral("features/main_window/di/main_window_module.h")},
+        {QStringLiteral("features/main_window/di/main_window_module.cpp"), 3,
+         QStringLiteral("features/payment/public/opener.h")},
+    };
+    EXPECT_THAT(marvo::test::unitCycles(throughApp, table),
+                ::testing::ElementsAre(QStringLiteral(
+                    "features/main_window -> features/payment (features/main_window/di/main_window_module.cpp:3) -> "
+                    "features/main_window (features/payment/di/r.cpp:4 via app/di/registrations.h:7 via "
+                    "app/di/modules.h:2)")));
+
+    const std::vector<IncludeEdge> throughAForward{
+        {QStringLiteral("features/sale/di/s.cpp"), 1, QStringLiteral("features/till/public/port.h")},
+        {QStringLiteral("features/till/public/port.h"), 3, QStringLiteral("features/till/data/port_impl.h")},
+        {QStringLiteral("features/till/data/port_impl.h"), 5, QStringLiteral("features/sale/public/cart.h")},
+    };
+    EXPECT_THAT(marvo::test::unitCycles(throughAForward, table),
+                ::testing::ElementsAre(QStringLiteral(
+                    "features/sale -> features/till (features/sale/di/s.cpp:1) -> features/sale "
+                    "(features/till/data/port_impl.h:5)")));
+
+    // The composition including the features is no tie between them.
+    const std::vector<IncludeEdge> composition(throughApp.begin() + 1, throughApp.end());
+    EXPECT_TRUE(marvo::test::unitCycles(composition, table).isEmpty());
+}
+
+// The real tree with one include planted: a feature's composition that includes the app's list
+// of modules closes a cycle with the features that list names.
+TEST(LayeringOfSrc, aFeatureIncludingTheAppsModuleListIsACycle) {
+    const auto table = LayerTable::load(sourceRoot + QStringLiteral("/layers.txt"));
+    std::vector<marvo::test::IncludeEdge> edges = marvo::test::includeEdges(sourceRoot);
+    ASSERT_TRUE(marvo::test::unitCycles(edges, table).isEmpty());
+    edges.push_back({QStringLiteral("features/payment/di/payment_module.cpp"), 1, QStringLiteral("app/di/app_modules.h")});
+    const QStringList cycles = marvo::test::unitCycles(edges, table);
+    ASSERT_FALSE(cycles.isEmpty());
+    EXPECT_THAT(cycles.join(QLatin1Char('\n')).toStdString(),
+                ::testing::HasSubstr("(features/payment/di/payment_module.cpp:1 via app/di/app_modules.h:"));
+}
+
 TEST(LayerTableRead, firstMatchingPatternWins) {
     const auto table = LayerTable::parse(QStringLiteral("layer base\nlayer ui base\ncore/x/page.* ui\ncore/** base\n"));
     EXPECT_EQ(table.layerOf(QStringLiteral("core/x/page.h")), QStringLiteral("ui"));

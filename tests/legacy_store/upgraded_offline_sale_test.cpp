@@ -41,7 +41,7 @@
 #include "features/main_window/presentation/side_navigation_bar.h"
 #include "features/payment/presentation/pages/make_payment_page.h"
 #include "features/payment/presentation/widgets/payment_screen_sections.h"
-#include "features/payment/presentation/widgets/payment_types_widget.h"
+#include "features/payment/public/presentation/widgets/payment_types_widget.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/di/registrations.h"
+#include "core/di/http_client_names.h"
+#include "features/payment/di/payment_registration.h"
 #include "core/di/service_locator.h"
 #include "features/till/public/company_payment_types_repository.h"
 #include "payment/payment_store_fixture.h"

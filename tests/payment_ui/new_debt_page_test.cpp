@@ -16,7 +16,7 @@
 #include "features/payment/presentation/pages/make_payment_page.h"
 #include "features/payment/presentation/pages/new_debt_page.h"
 #include "features/payment/presentation/widgets/payment_screen_sections.h"
-#include "features/payment/presentation/widgets/selected_payment_types_widget.h"
+#include "features/payment/public/presentation/widgets/selected_payment_types_widget.h"
 #include "features/payment/qr/marvo_pay_gate.h"
 #include "payment/payment_fakes.h"
 #include "payment/payment_store_fixture.h"

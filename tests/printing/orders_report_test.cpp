@@ -3,7 +3,7 @@
 #include "core/services/localization/localization.h"
 #include "features/printing/public/app_files.h"
 #include "features/printing/data/receipt_logo_loader.h"
-#include "features/printing/documents/orders_report_document.h"
+#include "features/printing/public/orders_report_document.h"
 #include "printing/pdf_readers.h"
 #include "printing/receipt_fixtures.h"
 #include "support/qt_printers.h"

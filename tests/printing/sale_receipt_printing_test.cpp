@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "app/di/sale_receipt_printing.h"
+#include "features/sale/di/sale_receipt_printing.h"
 #include "core/async/stream.h"
 #include "core/services/localization/localization.h"
 #include "core/utils/printer/print_job_guard.h"

@@ -15,7 +15,7 @@
 #include "features/main_window/public/app_settings_repository.h"
 #include "features/main_window/presentation/profile_settings_page.h"
 #include "features/printer_settings/presentation/printer_settings_page.h"
-#include "features/printing/documents/orders_report_document.h"
+#include "features/printing/public/orders_report_document.h"
 #include "features/printing/documents/receipt_document.h"
 #include "printing/receipt_fixtures.h"
 #include "support/run_sync.h"

@@ -19,7 +19,7 @@
 #include "core/database_sqlite/table.h"
 #include "core/utils/scanner/scanner_layout_formatter.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
-#include "features/printing/documents/orders_report_document.h"
+#include "features/printing/public/orders_report_document.h"
 #include "random_sales.h"
 #include "sales_support.h"
 #include "support/held_connection.h"

@@ -8,7 +8,13 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
-#include "app/di/registrations.h"
+#include "composition/core_registrations.h"
+#include "features/draft_postpone/di/draft_postpone_registration.h"
+#include "features/open_cashbox/di/open_cashbox_registration.h"
+#include "features/quick_sale/di/quick_sale_route.h"
+#include "features/return_exchange/di/return_exchange_registration.h"
+#include "features/sale/di/routed_sale_page.h"
+#include "features/sale/public/di/quick_sale_view.h"
 #include "core/config/env_config.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/models/user_permissions_snapshot.h"
@@ -151,7 +157,10 @@ struct ComposedSession {
         locator.registerSingleton<SessionEvents>(events);
         registerApiClients(locator);
         registerTill(locator);
-        registerShiftsReturnsDrafts(locator);
+        registerOpenCashbox(locator);
+        registerReturnExchange(locator);
+        registerDraftPostpone(locator);
+        locator.registerSingleton<QuickSaleView>(std::make_shared<QuickSaleView>(QuickSaleView{quickSaleViewMaker}));
 
         connectivity->start();
         socket->connect();

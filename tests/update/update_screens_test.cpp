@@ -12,7 +12,7 @@
 #include <QProgressBar>
 #include <QTest>
 
-#include "app/di/registrations.h"
+#include "features/desktop_update/public/desktop_update_controller.h"
 #include "app/startup.h"
 #include "app/startup_error_app.h"
 #include "core/services/localization/localization.h"

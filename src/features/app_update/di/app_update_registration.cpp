@@ -1,6 +1,7 @@
 #include "features/app_update/di/app_update_registration.h"
 
-#include "app/di/registrations.h"
+#include "core/di/holding.h"
+#include "core/di/http_client_names.h"
 #include "core/config/env_config.h"
 #include "core/di/service_locator.h"
 #include "core/network/http/http_client.h"

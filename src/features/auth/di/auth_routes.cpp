@@ -5,7 +5,8 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "app/di/registrations.h"
+#include "core/di/holding.h"
+#include "core/di/http_client_names.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/api_urls.h"

@@ -10,7 +10,7 @@
 #include "core/async/stream.h"
 #include "features/catalog/domain/catalog_columns.h"
 #include "features/catalog/domain/catalog_entities.h"
-#include "features/scales/public/label_scale_products.h"
+#include "features/scales/public/shtrih_scales_repository.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
 
 namespace marvo {

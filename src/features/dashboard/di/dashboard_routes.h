@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "core/async/stream.h"
-#include "features/main_window/public/sync_stats_source.h"
+#include "features/main_window/public/di/main_window_pages.h"
 
 class QWidget;
 
@@ -27,7 +27,7 @@ class DashboardRepository;
 // home page draws it and the side menu's sync indicator reads its figures from it, so both show
 // the same counts from one set of queries. It asks for the figures once when made; when the
 // session ends it closes the controller and lets go of the session's services.
-class DashboardHub final : public SyncStatsSource {
+class DashboardHub final : public MainWindowHome {
 public:
     explicit DashboardHub(ServiceLocator& locator);
     ~DashboardHub() override;
@@ -36,10 +36,10 @@ public:
 
     [[nodiscard]] std::shared_ptr<dashboard::DashboardBloc> bloc() const { return _bloc; }
     // The window's reset of the local data, which the hidden reset ends in.
-    void setResetAction(std::function<QCoro::Task<>()> reset) { *_reset = std::move(reset); }
+    void setResetAction(std::function<QCoro::Task<>()> reset) override { *_reset = std::move(reset); }
     // The hidden reset of the local data as the controller runs it (told to analytics), ending in
     // the reset action.
-    void resetLocalData();
+    void resetLocalData() override;
 
     [[nodiscard]] std::optional<SyncFigures> figures() const override;
     void onFiguresChanged(std::function<void()> changed) override { _changed = std::move(changed); }

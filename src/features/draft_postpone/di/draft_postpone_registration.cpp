@@ -1,10 +1,11 @@
 #include "features/draft_postpone/di/draft_postpone_registration.h"
+#include "features/draft_postpone/public/di/postponed_order_picker.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include "app/di/holding_page.h"
-#include "app/di/registrations.h"
+#include "core/presentation/holding_page.h"
+#include "core/di/holding.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"

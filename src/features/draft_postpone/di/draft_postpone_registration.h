@@ -1,16 +1,5 @@
 #pragma once
 
-#include <QHash>
-#include <QString>
-
-#include <qcoro/qcorotask.h>
-
-#include <optional>
-
-#include "features/draft_postpone/domain/entities/draft_postpone_entities.h"
-
-class QWidget;
-
 namespace marvo {
 
 class ServiceLocator;
@@ -18,11 +7,5 @@ class ServiceLocator;
 // The drafts' repository of the session, a new one at every lookup over the local orders,
 // products and customers.
 void registerDraftPostpone(ServiceLocator& locator);
-
-// The drafts and postponed orders of the shop `shopId` in a side sheet 768 wide over `over`, with
-// the user's permissions by key; answers the order to continue, or none.
-QCoro::Task<std::optional<draft_postpone::DraftPostponeArguments>> pickPostponedOrder(ServiceLocator& locator,
-                                                                                     QWidget* over, QString shopId,
-                                                                                     QHash<QString, bool> permissions);
 
 }  // namespace marvo

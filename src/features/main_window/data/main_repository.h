@@ -13,6 +13,7 @@
 #include "core/async/stream.h"
 #include "core/database_sqlite/models/outbound_operation_kind.h"
 #include "features/main_window/public/main_window_entities.h"
+#include "features/main_window/public/shop_repository.h"
 #include "shared/domain/order_entity.h"
 #include "shared/domain/shop_entity.h"
 #include "shared/domain/user_entity.h"
@@ -87,13 +88,6 @@ private:
 [[nodiscard]] CompanyCurrenciesEntity companyCurrenciesOf(const CompanyCurrencySnapshot& snapshot);
 
 // The shops of the local database for the integration screens.
-class ShopRepository {
-public:
-    virtual ~ShopRepository() = default;
-    // Every shop; a failed read reaches the caller.
-    virtual QCoro::Task<std::vector<ShopEntity>> getShops() = 0;
-};
-
 class ShopRepositoryImpl final : public ShopRepository {
 public:
     explicit ShopRepositoryImpl(MarvoSqliteDatabase& db) : _db(db) {}

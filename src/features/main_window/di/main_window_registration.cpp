@@ -1,6 +1,6 @@
 #include "features/main_window/di/main_window_registration.h"
 
-#include "app/di/registrations.h"
+#include "core/di/holding.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "features/main_window/data/main_repository.h"

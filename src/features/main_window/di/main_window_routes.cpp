@@ -4,7 +4,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/di/registrations.h"
+#include "core/di/holding.h"
+#include "core/di/http_client_names.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/request_in_doubt_dao.h"
@@ -25,6 +26,7 @@
 #include "core/services/session/session_events.h"
 #include "core/services/session/session_scope_controller.h"
 #include "features/app_update/public/di/version_check.h"
+#include "features/desktop_update/public/desktop_update_controller.h"
 #include "features/main_window/di/shift_page_dialog.h"
 #include "features/main_window/data/app_settings_repository_impl.h"
 #include "features/main_window/data/main_repository.h"

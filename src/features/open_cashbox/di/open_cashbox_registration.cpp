@@ -2,8 +2,9 @@
 
 #include <QWidget>
 
-#include "app/di/holding_page.h"
-#include "app/di/registrations.h"
+#include "core/presentation/holding_page.h"
+#include "core/di/holding.h"
+#include "core/di/http_client_names.h"
 #include "core/async/timer_source.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"

@@ -1,6 +1,7 @@
 #include "features/payment/di/payment_registration.h"
 
-#include "app/di/registrations.h"
+#include "core/di/holding.h"
+#include "core/di/http_client_names.h"
 #include "core/async/clock.h"
 #include "core/async/id_generator.h"
 #include "core/async/timer_source.h"

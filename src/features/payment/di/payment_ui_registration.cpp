@@ -1,6 +1,6 @@
 #include "features/payment/di/payment_ui_registration.h"
 
-#include "app/di/registrations.h"
+#include "core/di/holding.h"
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/marvo_pay_pending_payment_dao.h"

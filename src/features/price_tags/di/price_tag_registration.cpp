@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 
-#include "app/di/registrations.h"
+#include "core/di/holding.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/di/service_locator.h"
 #include "core/network/clients/price_tags/price_tag_api_client.h"

@@ -1,6 +1,6 @@
 #include "features/printer_settings/di/printer_settings_registration.h"
 
-#include "app/di/registrations.h"
+#include "core/di/holding.h"
 #include "core/di/service_locator.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/utils/printer/printer_capabilities_service.h"

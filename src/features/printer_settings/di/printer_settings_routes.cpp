@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/di/holding_page.h"
-#include "app/di/registrations.h"
+#include "core/presentation/holding_page.h"
+#include "core/di/holding.h"
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/di/service_locator.h"

@@ -11,6 +11,7 @@
 
 #include "features/printer_settings/domain/entities/printer_device_entity.h"
 #include "features/printer_settings/domain/entities/printing_preferences_entity.h"
+#include "shared/domain/receipt_print_settings.h"
 
 namespace marvo {
 
@@ -21,10 +22,10 @@ public:
 };
 
 // The workstation's printer settings. Every read is taken from the settings store at the
-// moment of the call; every save is verified by reading the key back.
-class PrinterSettingsRepository {
+// moment of the call; every save is verified by reading the key back. The receipt printing reads
+// them as ReceiptPrintSettings (over getPreferences and getDevices).
+class PrinterSettingsRepository : public ReceiptPrintSettings {
 public:
-    virtual ~PrinterSettingsRepository() = default;
 
     virtual QCoro::Task<PrintingPreferencesEntity> getPreferences() = 0;
     virtual QCoro::Task<> saveReceiptPrinter(QString url) = 0;
@@ -42,6 +43,9 @@ public:
     virtual QCoro::Task<std::optional<QByteArray>> buildDemoReceipt(int paperSizeMm);
     // Prints the demo receipt on the saved receipt printer at the saved width.
     virtual QCoro::Task<bool> printDemoReceipt();
+
+    QCoro::Task<ReceiptPrintPreferences> receiptPrintPreferences() override;
+    QCoro::Task<bool> hasPrinters() override;
 };
 
 }  // namespace marvo

@@ -1,6 +1,6 @@
 #include "features/printing/di/printing_registration.h"
 
-#include "app/di/registrations.h"
+#include "core/di/holding.h"
 #include "core/database_sqlite/daos/cheque_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"

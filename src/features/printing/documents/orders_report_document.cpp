@@ -1,4 +1,4 @@
-#include "features/printing/documents/orders_report_document.h"
+#include "features/printing/public/orders_report_document.h"
 
 #include <QHash>
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "features/printing/documents/generated_pdf_file.h"
-#include "features/printing/documents/orders_report_document.h"
+#include "features/printing/public/orders_report_document.h"
 #include "shared/domain/cheque_entity.h"
 #include "shared/domain/order_entity.h"
 #include "shared/domain/shop_entity.h"

@@ -1,10 +1,11 @@
 #include "features/return_exchange/di/return_exchange_registration.h"
+#include "features/return_exchange/public/di/return_order_picker.h"
 
 #include <QVariant>
 #include <QWidget>
 
-#include "app/di/holding_page.h"
-#include "app/di/registrations.h"
+#include "core/presentation/holding_page.h"
+#include "core/di/holding.h"
 #include "core/async/clock.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"

@@ -5,8 +5,8 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "app/di/holding_page.h"
-#include "app/di/registrations.h"
+#include "core/presentation/holding_page.h"
+#include "core/di/holding.h"
 #include "core/async/clock.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/printing/public/orders_report.h"
+#include "features/printing/public/orders_report_document.h"
 #include "shared/domain/option.h"
 #include "shared/domain/order_entity.h"
 

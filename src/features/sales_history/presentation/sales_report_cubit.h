@@ -9,7 +9,7 @@
 
 #include "core/presentation/cubit.h"
 #include "core/utils/printer/system_printer_selection.h"
-#include "features/printing/public/orders_report.h"
+#include "features/printing/public/orders_report_document.h"
 
 namespace marvo {
 

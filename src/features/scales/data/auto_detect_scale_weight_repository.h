@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/async/completer.h"
-#include "features/scales/domain/scale_weight_repository.h"
+#include "features/scales/public/scale_weight_repository.h"
 
 namespace marvo {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "features/scales/domain/scale_weight_repository.h"
+#include "features/scales/public/scale_weight_repository.h"
 
 namespace marvo::mertech_weight_sdk {
 class MertechScaleReader;

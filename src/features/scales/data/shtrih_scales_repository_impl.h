@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/scales/domain/shtrih_scales_repository.h"
+#include "features/scales/public/shtrih_scales_repository.h"
 
 namespace marvo {
 

@@ -1,6 +1,6 @@
 #include "features/scales/di/scales_registration.h"
 
-#include "app/di/registrations.h"
+#include "core/di/holding.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/di/service_locator.h"
 #include "core/services/key_value_store/key_value_store.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <tuple>
 
-#include "features/scales/domain/scale_weight_repository.h"
-#include "features/scales/domain/shtrih_scales_repository.h"
+#include "features/scales/public/scale_weight_repository.h"
+#include "features/scales/public/shtrih_scales_repository.h"
 
 namespace marvo {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/presentation/bloc.h"
-#include "features/scales/domain/shtrih_scales_repository.h"
+#include "features/scales/public/shtrih_scales_repository.h"
 
 namespace marvo {
 

@@ -1,7 +1,7 @@
 #include "features/scales/presentation/scales_upload_form_bloc.h"
 
 #include "core/services/localization/localization.h"
-#include "features/scales/domain/shtrih_scales_repository.h"
+#include "features/scales/public/shtrih_scales_repository.h"
 #include "packages/shtrih_api/shtrih_client.h"
 
 namespace marvo {

@@ -1,6 +1,6 @@
 #include "features/sync_engine/di/outbound_gateway_registration.h"
 
-#include "app/di/registrations.h"
+#include "core/di/holding.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"

@@ -1,4 +1,4 @@
-#include "features/sync_engine/di/outbound_sync_queue_opener.h"
+#include "features/sync_engine/public/di/outbound_sync_queue_opener.h"
 
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/order_dao.h"

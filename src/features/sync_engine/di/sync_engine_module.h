@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
+#include "features/sync_engine/public/inbound_sync_engine.h"
 
 namespace marvo {
 

@@ -18,10 +18,10 @@
 #include "core/async/stream.h"
 #include "core/database_sqlite/models/outbound_entity_kind.h"
 #include "core/database_sqlite/models/outbound_operation_kind.h"
-#include "features/sync_engine/outbound_sync/domain/entities/customer_conflict.h"
+#include "features/sync_engine/public/customer_conflict.h"
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_operation.h"
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_status.h"
-#include "features/sync_engine/outbound_sync/domain/entities/product_conflict.h"
+#include "features/sync_engine/public/product_conflict.h"
 #include "shared/domain/order_entity.h"
 
 namespace marvo {

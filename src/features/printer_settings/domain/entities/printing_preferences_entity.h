@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "features/printer_settings/domain/entities/receipt_print_mode.h"
+#include "shared/domain/receipt_print_mode.h"
 #include "shared/domain/record.h"
 
 namespace marvo {

@@ -8,6 +8,18 @@ namespace {
 }
 }  // namespace
 
+QCoro::Task<ReceiptPrintPreferences> PrinterSettingsRepository::receiptPrintPreferences() {
+    auto reading = getPreferences();
+    const PrintingPreferencesEntity preferences = co_await reading;
+    co_return ReceiptPrintPreferences{preferences.receiptPrintMode, preferences.paperSizeMm, preferences.receiptPrinterUrl};
+}
+
+QCoro::Task<bool> PrinterSettingsRepository::hasPrinters() {
+    auto listing = getDevices();
+    const PrinterDevicesEntity devices = co_await listing;
+    co_return !devices.printers.empty();
+}
+
 QCoro::Task<PrinterDevicesEntity> PrinterSettingsRepository::getDevices() {
     unsupported("getDevices");
     co_return PrinterDevicesEntity{};

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "core/presentation/cubit.h"
-#include "features/printer_settings/domain/entities/receipt_print_mode.h"
+#include "shared/domain/receipt_print_mode.h"
 #include "features/printer_settings/presentation/cubit/printer_settings_state.h"
 
 namespace marvo {

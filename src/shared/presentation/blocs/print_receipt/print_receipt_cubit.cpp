@@ -10,7 +10,7 @@
 #include "core/utils/printer/printer_service.h"
 #include "core/utils/printer/printer_service_resolver.h"
 #include "core/utils/printer/system_print_service.h"
-#include "features/printer_settings/public/printer_settings_repository.h"
+#include "shared/domain/receipt_print_settings.h"
 
 namespace marvo {
 
@@ -19,10 +19,10 @@ QCoro::Task<> PrintReceiptCubit::afterSale(Confirm confirm, std::optional<QStrin
     const auto emit = emitter();
     bool failed = false;
     try {
-        auto reading = _settings.getPreferences();
-        const PrintingPreferencesEntity preferences = co_await reading;
+        auto reading = _settings.receiptPrintPreferences();
+        const ReceiptPrintPreferences preferences = co_await reading;
         if (emit.isDone()) co_return;
-        switch (preferences.receiptPrintMode) {
+        switch (preferences.mode) {
         case ReceiptPrintMode::always: break;
         case ReceiptPrintMode::never: co_return;
         case ReceiptPrintMode::ask: {
@@ -53,7 +53,7 @@ QCoro::Task<> PrintReceiptCubit::printReceipt(std::optional<QString> orderId, st
         if (!printedId && order) printedId = order->id;
         const QString key = QStringLiteral("receipt:") + printedId.value_or(QString());
         PrinterServiceResolver& resolver = _resolver;
-        PrinterSettingsRepository& settings = _settings;
+        ReceiptPrintSettings& settings = _settings;
         PrintJobGuard::Job job = [&resolver, &settings, order, orderId]() {
             return printJob(resolver, settings, order, orderId);
         };
@@ -75,25 +75,25 @@ QCoro::Task<> PrintReceiptCubit::printReceipt(std::optional<QString> orderId, st
     }
 }
 
-QCoro::Task<bool> PrintReceiptCubit::printJob(PrinterServiceResolver& resolver, PrinterSettingsRepository& settings,
+QCoro::Task<bool> PrintReceiptCubit::printJob(PrinterServiceResolver& resolver, ReceiptPrintSettings& settings,
                                              std::optional<OrderEntity> order, std::optional<QString> orderId) {
-    auto reading = settings.getPreferences();
-    const PrintingPreferencesEntity preferences = co_await reading;
+    auto reading = settings.receiptPrintPreferences();
+    const ReceiptPrintPreferences preferences = co_await reading;
     auto resolving = resolver.resolve();
     const std::shared_ptr<PrinterService> service = co_await resolving;
     if (!service) co_return false;
     auto printing = service->printOrderReceipt(std::move(order), preferences.paperSizeMm,
-                                               preferences.receiptPrinterUrl, std::move(orderId));
+                                               preferences.printerUrl, std::move(orderId));
     const bool printed = co_await printing;
     co_return printed;
 }
 
-QCoro::Task<QString> PrintReceiptCubit::whyNotPrinted(PrinterSettingsRepository& settings) {
+QCoro::Task<QString> PrintReceiptCubit::whyNotPrinted(ReceiptPrintSettings& settings) {
     QString key = QString::fromLatin1(msgKey("PRINT_FAILED"));
     try {
-        auto listing = settings.getDevices();
-        const PrinterDevicesEntity devices = co_await listing;
-        if (devices.printers.empty()) key = QString::fromLatin1(msgKey("PRINT_FAILED_NO_PRINTER"));
+        auto listing = settings.hasPrinters();
+        const bool anyPrinter = co_await listing;
+        if (!anyPrinter) key = QString::fromLatin1(msgKey("PRINT_FAILED_NO_PRINTER"));
     } catch (const SystemPrintException& e) {
         Log::w(QStringLiteral("PrintReceiptCubit: no print service: ") + QString::fromUtf8(e.what()));
         key = QString::fromLatin1(msgKey("PRINT_FAILED_NO_PRINT_SERVICE"));

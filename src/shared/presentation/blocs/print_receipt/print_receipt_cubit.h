@@ -15,7 +15,7 @@ namespace marvo {
 
 class PrintJobGuard;
 class PrinterServiceResolver;
-class PrinterSettingsRepository;
+class ReceiptPrintSettings;
 
 // Prints the receipt of one order on the receipt printer and reports a failed print as a message
 // key; the owning screen shows it. The services belong to the service locator and outlive it.
@@ -24,7 +24,7 @@ public:
     // Asks the cashier whether to print; true prints.
     using Confirm = std::function<QCoro::Task<bool>()>;
 
-    PrintReceiptCubit(PrintJobGuard& guard, PrinterServiceResolver& resolver, PrinterSettingsRepository& settings)
+    PrintReceiptCubit(PrintJobGuard& guard, PrinterServiceResolver& resolver, ReceiptPrintSettings& settings)
         : Cubit(PrintReceiptState{}), _guard(guard), _resolver(resolver), _settings(settings) {}
 
     // After a finished sale: prints, skips or asks first, following the receipt print mode.
@@ -35,17 +35,17 @@ public:
     QCoro::Task<> printReceipt(std::optional<QString> orderId, std::optional<OrderEntity> order = std::nullopt);
 
 private:
-    static QCoro::Task<bool> printJob(PrinterServiceResolver& resolver, PrinterSettingsRepository& settings,
+    static QCoro::Task<bool> printJob(PrinterServiceResolver& resolver, ReceiptPrintSettings& settings,
                                       std::optional<OrderEntity> order, std::optional<QString> orderId);
     // The failure key of a print that failed just now: why, as far as the system's printers tell.
-    static QCoro::Task<QString> whyNotPrinted(PrinterSettingsRepository& settings);
+    static QCoro::Task<QString> whyNotPrinted(ReceiptPrintSettings& settings);
     // Tells the failure once it knows why (unless the cubit is closed by then).
     QCoro::Task<> reportFailure();
     void _emitFailure(const QString& key);
 
     PrintJobGuard& _guard;
     PrinterServiceResolver& _resolver;
-    PrinterSettingsRepository& _settings;
+    ReceiptPrintSettings& _settings;
 };
 
 }  // namespace marvo

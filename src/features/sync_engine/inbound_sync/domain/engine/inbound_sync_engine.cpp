@@ -1,4 +1,4 @@
-#include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
+#include "features/sync_engine/public/inbound_sync_engine.h"
 
 #include <algorithm>
 #include <stdexcept>

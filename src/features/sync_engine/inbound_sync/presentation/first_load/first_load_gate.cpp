@@ -6,7 +6,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
-#include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
+#include "features/sync_engine/public/inbound_sync_engine.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/first_load_view.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/inbound_sync_bloc.h"
 

@@ -6,7 +6,7 @@
 #include "core/async/detached.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
-#include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
+#include "features/sync_engine/public/inbound_sync_engine.h"
 
 namespace marvo {
 

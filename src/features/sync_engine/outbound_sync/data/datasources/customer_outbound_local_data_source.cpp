@@ -6,7 +6,7 @@
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/models/client_debt_snapshot.h"
-#include "features/sync_engine/outbound_sync/domain/entities/customer_conflict.h"
+#include "features/sync_engine/public/customer_conflict.h"
 
 namespace marvo {
 namespace {

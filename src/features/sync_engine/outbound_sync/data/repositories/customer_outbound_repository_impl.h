@@ -3,7 +3,7 @@
 #include <memory>
 #include <variant>
 
-#include "features/sync_engine/outbound_sync/domain/entities/customer_conflict.h"
+#include "features/sync_engine/public/customer_conflict.h"
 #include "features/sync_engine/outbound_sync/domain/repositories/outbound_deliveries.h"
 
 namespace marvo {

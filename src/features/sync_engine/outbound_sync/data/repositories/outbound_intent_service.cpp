@@ -15,7 +15,7 @@
 #include "core/local_source/sync_session_context.h"
 #include "core/services/logging/log.h"
 #include "features/sync_engine/outbound_sync/data/mappers/outbound_operation_mappers.h"
-#include "features/sync_engine/outbound_sync/domain/entities/customer_conflict.h"
+#include "features/sync_engine/public/customer_conflict.h"
 
 namespace marvo {
 namespace {

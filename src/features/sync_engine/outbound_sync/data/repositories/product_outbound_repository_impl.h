@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "features/sync_engine/outbound_sync/domain/entities/product_conflict.h"
+#include "features/sync_engine/public/product_conflict.h"
 #include "features/sync_engine/outbound_sync/domain/repositories/outbound_deliveries.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
 

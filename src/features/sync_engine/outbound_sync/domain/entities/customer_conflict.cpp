@@ -1,4 +1,4 @@
-#include "features/sync_engine/outbound_sync/domain/entities/customer_conflict.h"
+#include "features/sync_engine/public/customer_conflict.h"
 
 #include "core/utils/ordered_json.h"
 

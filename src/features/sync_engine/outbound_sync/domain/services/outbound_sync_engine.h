@@ -16,7 +16,7 @@
 #include "core/async/serial_queue.h"
 #include "core/async/stream.h"
 #include "core/services/session/session_engine.h"
-#include "features/sync_engine/outbound_sync/domain/entities/customer_conflict.h"
+#include "features/sync_engine/public/customer_conflict.h"
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_delivery_values.h"
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_engine_values.h"
 #include "features/sync_engine/outbound_sync/domain/repositories/outbound_deliveries.h"
