@@ -335,8 +335,8 @@ TEST(SalesStatistics, eachCountTakesItsUnitInTheFormOfItsNumber) {
     s.exchangeOrderCount = 5;
     Localization::initialize(QStringLiteral("en"));
     auto tiles = statisticsOf(s, QStringLiteral("UZS"));
-    EXPECT_EQ((tiles[0].value + tiles[0].suffix).toStdString(), "1 pc");
-    EXPECT_EQ((tiles[1].value + tiles[1].suffix).toStdString(), "2 pcs");
+    EXPECT_EQ(tiles[0].value.toStdString(), "1 pc");
+    EXPECT_EQ(tiles[1].value.toStdString(), "2 pcs");
     EXPECT_EQ(tiles[0].children[0].value.toStdString(), "1 pc");
     EXPECT_EQ(tiles[0].children[1].value.toStdString(), "0 pcs");
     EXPECT_EQ(tiles[1].children[0].value.toStdString(), "2.5 pcs");
