@@ -12,6 +12,7 @@
 #include "core/presentation/route_arguments.h"
 #include "core/presentation/app_router.h"
 #include "core/services/logging/log.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "features/auth/di/auth_routes.h"
 #include "features/catalog/di/catalog_routes.h"
 #include "features/catalog/public/di/product_details_flow.h"
@@ -107,8 +108,8 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
         router.addRoute(routeOf(page), [&router, &locator, frame, page](const QVariant& argument) -> QWidget* {
             auto* holder = new QWidget;
             holder->setObjectName(QStringLiteral("mainFrameHolder"));
-            auto* layout = new QVBoxLayout(holder);
-            layout->setContentsMargins(0, 0, 0, 0);
+            QBoxLayout* layout = nullptr;
+            layout::Column{}.spacing(Space::none).into(layout).attachTo(holder);
             if (!frame->window.isBuilt()) {
                 try {
                     auto hub = makeHub(locator);
@@ -164,8 +165,8 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
     router.addRoute(QString::fromLatin1(productImportDraftRoute), [&router, &locator, frame](const QVariant& argument) -> QWidget* {
         auto* holder = new QWidget;
         holder->setObjectName(QStringLiteral("mainFrameHolder"));
-        auto* layout = new QVBoxLayout(holder);
-        layout->setContentsMargins(0, 0, 0, 0);
+        QBoxLayout* layout = nullptr;
+        layout::Column{}.spacing(Space::none).into(layout).attachTo(holder);
         if (!frame->window.isBuilt()) {
             try {
                 frame->window.build(router, locator);
