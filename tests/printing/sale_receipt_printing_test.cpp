@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <memory>
+#include <tuple>
 
 #include "app/di/sale_receipt_printing.h"
 #include "core/async/stream.h"
@@ -126,6 +127,33 @@ TEST_F(SaleReceiptPrinting, asksWhenTheModeSaysSoPrintsOnYesAndShowsAFailureOver
     EXPECT_TRUE(waitUntil([&] { return lastFlash(page.window()) == l10n("PRINT_FAILED_NO_PRINTER"); }))
         << lastFlash(page.window()).toStdString();
     EXPECT_EQ(question(), nullptr) << "always prints without asking";
+}
+
+// The question is the kit's dialog, readable in Russian and English: Enter prints (the confirm has
+// the focus), Escape does not.
+TEST_F(SaleReceiptPrinting, theQuestionPrintsOnEnterAndNotOnEscape) {
+    AppStyle::install(*qApp);
+    server->addQueue(QStringLiteral("receipt"), QStringLiteral("Receipt printer"), /*isDefault=*/true);
+    const QString output = server->outputOf(QStringLiteral("receipt"));
+    for (const auto& [language, key, prints] : {std::tuple{"ru", Qt::Key_Escape, false}, std::tuple{"en", Qt::Key_Return, true}}) {
+        SCOPED_TRACE(language);
+        Localization::initialize(QString::fromLatin1(language));
+        QFile::remove(output);
+        finished.add(QStringLiteral("order-C-7001"));
+        ASSERT_TRUE(waitUntil([] { return question() != nullptr; }));
+        QWidget* window = question()->window();
+        ASSERT_TRUE(waitUntil([&] { return window->focusWidget() == question()->confirmButton(); }));
+        EXPECT_TRUE(expectReadableAt(*window, window->size()).isEmpty());
+        saveScreen(*window, QStringLiteral("sale_print_question_%1").arg(QString::fromLatin1(language)));
+        QTest::keyClick(window->focusWidget(), key);
+        ASSERT_TRUE(waitUntil([] { return question() == nullptr; }));
+        if (prints) {
+            EXPECT_TRUE(server->waitForOutput(QStringLiteral("receipt")).startsWith("%PDF"));
+        } else {
+            EXPECT_TRUE(server->waitForOutput(QStringLiteral("receipt"), 1500).isEmpty());
+        }
+    }
+    Localization::initialize(QStringLiteral("ru"));
 }
 
 // A failed print says why, as the print service tells: a queue that refuses the job, no queue at

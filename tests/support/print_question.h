@@ -9,10 +9,9 @@ namespace marvo::test {
 
 // The sale's "print the receipt?" question while it is shown, else null.
 inline CommonAlertDialog* shownPrintQuestion() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible()) continue;
-        if (auto* question = top->findChild<CommonAlertDialog*>(QStringLiteral("salePrintReceiptQuestion"))) return question;
-    }
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (auto* question : top->findChildren<CommonAlertDialog*>(QStringLiteral("salePrintReceiptQuestion")))
+            if (question->isVisible()) return question;  // one answered waits hidden for its deletion
     return nullptr;
 }
 

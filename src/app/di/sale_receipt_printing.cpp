@@ -35,8 +35,9 @@ QCoro::Task<bool> askToPrint(QPointer<QWidget> over) {
                                             .confirmKind = ButtonKind::primary,
                                             .onConfirm = [](QWidget* dialog) { closeDialogOf(dialog, 1); }});
     question->setObjectName(QStringLiteral("salePrintReceiptQuestion"));
-    question->confirmButton()->setFocus();
+    QPointer<QWidget> confirm = question->confirmButton();
     auto shown = showDialogCustom(over->window(), question);
+    if (confirm) confirm->setFocus(Qt::OtherFocusReason);  // the dialog is up by now
     co_return co_await std::move(shown) == 1;
 }
 
