@@ -264,7 +264,7 @@ TEST(AllSalesPage, aReceiptTotalBoundIsTheNumberTypedOrSaysWhyNot) {
             ASSERT_TRUE(waitUntil([&] { return rig.page->controller().state().filter.sumFrom == taken; }));
             continue;
         }
-        const QString refusal = l10n(refusalFrom(c, min));
+        const QString refusal = refusalTextFrom(c, min);
         ASSERT_TRUE(waitUntil([&] {
             for (auto* bar : rig.window.findChildren<AppFlashBar*>())
                 if (bar->message() == refusal) return true;

@@ -199,16 +199,19 @@ QString Localization::plural(const QString& key, double count, QHash<QString, QS
         args.insert(QStringLiteral("count"), whole ? QString::number(qint64(count)) : QString::number(count));
     }
     const auto& t = texts();
-    // A locale without the key has the text's lookup say so and stand in.
-    if (!t.byLocale.value(t.current).contains(key)) return text(key, args);
-    for (const QString& locale : {t.current, QStringLiteral("ru")}) {
+    const QString ru = QStringLiteral("ru");
+    if (!t.byLocale.value(t.current).contains(key)) noteMissing(key, t.current, t.byLocale.value(ru).contains(key));
+    for (const QString& locale : {t.current, ru}) {
+        const auto inLocale = t.byLocale.value(locale);
+        const auto plain = inLocale.constFind(key);
+        if (plain == inLocale.constEnd()) continue;
         const auto byKey = t.plurals.value(locale);
         const auto forms = byKey.constFind(key);
-        if (forms == byKey.constEnd()) return text(key, args);  // a plain text, used as it is
+        if (forms == byKey.constEnd()) return filled(*plain, args);  // a plain text, used as it is
         const auto form = forms->constFind(pluralCategory(locale, count));
         if (form != forms->constEnd()) return filled(*form, args);
     }
-    return text(key, args);
+    return filled(key, args);
 }
 
 Localization::AroundCount Localization::pluralAround(const QString& key, double count) {
