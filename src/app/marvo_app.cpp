@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QProgressBar>
-#include <QPushButton>
+#include <QPointer>
 #include <QStackedWidget>
 
 #include "core/presentation/app_router.h"
@@ -11,6 +11,8 @@
 #include "core/services/session/session_scope_controller.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "shared/presentation/buttons/button.h"
+#include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/debugging/debug_menu.h"
 
 namespace marvo {
@@ -74,9 +76,10 @@ MarvoApp::MarvoApp(std::shared_ptr<SessionScopeController> session, RouteInstall
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("ErrorPage"));
         auto* text = styledText(Localization::text(QStringLiteral("ERROR_PAGE_NOT_FOUND")), TextStyle::body, Tone::strong);
-        auto* home = new QPushButton(Localization::text(QStringLiteral("ERROR_GO_HOME")));
-        QObject::connect(home, &QPushButton::clicked, router,
-                         [router] { router->go(QString::fromLatin1(AppRouter::dashboard)); });
+        QPointer<AppRouter> to(router);
+        auto* home = button(Localization::text(QStringLiteral("ERROR_GO_HOME")), ButtonKind::primary, [to] {
+            if (to) to->go(QString::fromLatin1(AppRouter::dashboard));
+        });
         layout::Column{layout::stretch, layout::Cell{text, 0, Qt::AlignHCenter}, layout::Cell{home, 0, Qt::AlignHCenter},
                        layout::stretch}
             .styleMargins()
