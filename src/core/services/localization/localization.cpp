@@ -180,7 +180,7 @@ QString Localization::locale() { return texts().current; }
 
 QString Localization::text(const QString& key) {
     loadAll();
-    auto& t = texts();
+    const auto& t = texts();
     const auto& current = t.byLocale[t.current];
     if (const auto it = current.constFind(key); it != current.constEnd()) return *it;
     const auto& ru = t.byLocale[QStringLiteral("ru")];
