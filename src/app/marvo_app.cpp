@@ -1,17 +1,19 @@
 #include "app/marvo_app.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
+#include <QPointer>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 
 #include "core/presentation/app_router.h"
 #include "core/presentation/route_arguments.h"
 #include "core/shared_ui/placeholder_page.h"
 #include "core/services/localization/localization.h"
 #include "core/services/session/session_scope_controller.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "shared/presentation/buttons/button.h"
+#include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/debugging/debug_menu.h"
 
 namespace marvo {
@@ -36,10 +38,7 @@ QWidget* makeSigningOutPage() {
     busy->setRange(0, 0);
     busy->setTextVisible(false);
     busy->setMaximumWidth(240);
-    auto* layout = new QVBoxLayout(page);
-    layout->addStretch();
-    layout->addWidget(busy, 0, Qt::AlignHCenter);
-    layout->addStretch();
+    layout::Column{layout::stretch, layout::Cell{busy, 0, Qt::AlignHCenter}, layout::stretch}.styleMargins().attachTo(page);
     return page;
 }
 
@@ -47,9 +46,7 @@ MarvoApp::MarvoApp(std::shared_ptr<SessionScopeController> session, RouteInstall
     : QWidget(parent), _session(std::move(session)) {
     setObjectName(QStringLiteral("MarvoApp"));
     auto* stack = new QStackedWidget;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(stack);
+    layout::Column{stack}.spacing(Space::none).attachTo(this);
     _router = new AppRouter(*stack, _session.get(), this);
     const auto placeholder = [](const char* route, const char* title, const char* text) {
         return [route, title, text](const QVariant&) {
@@ -67,15 +64,15 @@ MarvoApp::MarvoApp(std::shared_ptr<SessionScopeController> session, RouteInstall
     _router->setNotFoundPage([router = _router](const QVariant&) {
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("ErrorPage"));
-        auto* text = new QLabel(Localization::text(QStringLiteral("ERROR_PAGE_NOT_FOUND")));
-        auto* home = new QPushButton(Localization::text(QStringLiteral("ERROR_GO_HOME")));
-        QObject::connect(home, &QPushButton::clicked, router,
-                         [router] { router->go(QString::fromLatin1(AppRouter::dashboard)); });
-        auto* layout = new QVBoxLayout(page);
-        layout->addStretch();
-        layout->addWidget(text, 0, Qt::AlignHCenter);
-        layout->addWidget(home, 0, Qt::AlignHCenter);
-        layout->addStretch();
+        auto* text = styledText(Localization::text(QStringLiteral("ERROR_PAGE_NOT_FOUND")), TextStyle::body, Tone::strong);
+        QPointer<AppRouter> to(router);
+        auto* home = button(Localization::text(QStringLiteral("ERROR_GO_HOME")), ButtonKind::primary, [to] {
+            if (to) to->go(QString::fromLatin1(AppRouter::dashboard));
+        });
+        layout::Column{layout::stretch, layout::Cell{text, 0, Qt::AlignHCenter}, layout::Cell{home, 0, Qt::AlignHCenter},
+                       layout::stretch}
+            .styleMargins()
+            .attachTo(page);
         return page;
     });
     if (installRoutes) installRoutes(*_router);

@@ -1,10 +1,12 @@
 #include "app/startup_error_app.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_tokens.h"
 
 namespace marvo {
 
@@ -20,28 +22,14 @@ StartupErrorApp::StartupErrorApp(QString message, const QLocale& systemLocale, Q
     Localization::initialize(_localeCode);
     setLocale(QLocale(_localeCode));
 
-    auto* text = new QLabel(_message);
+    auto* text = styledText(_message, TextStyle::body, Tone::strong);
     text->setObjectName(QStringLiteral("startupErrorMessage"));
     text->setWordWrap(true);
-    text->setTextFormat(Qt::PlainText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    text->setContentsMargins(16, 16, 16, 16);
-
-    auto* content = new QWidget;
-    _column = new QVBoxLayout(content);
-    _column->setContentsMargins(0, 0, 0, 0);
-    _column->addWidget(text);
-    _column->addStretch(1);
-
-    auto* page = new QScrollArea;
-    page->setWidgetResizable(true);
-    page->setFrameShape(QFrame::NoFrame);
-    page->setWidget(content);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+    auto* content = layout::Column{text, layout::stretch}.margins(Space::l).spacing(Space::l).into(_column).widget();
+    // A path or a file name does not wrap: the page scrolls sideways for it.
+    layout::Column{layout::scroll(content, true)}.spacing(Space::none).attachTo(this);
 }
 
 void StartupErrorApp::addBelowMessage(QWidget* widget) { _column->insertWidget(_column->count() - 1, widget); }

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-class QVBoxLayout;
+class QBoxLayout;
 
 namespace marvo {
 
@@ -26,7 +26,7 @@ public:
     void addBelowMessage(QWidget* widget);
 
 private:
-    QVBoxLayout* _column = nullptr;
+    QBoxLayout* _column = nullptr;
     QString _message;
     QString _localeCode;
 };

@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -9,7 +10,10 @@
 #include "core/presentation/route_arguments.h"
 #include "core/services/localization/localization.h"
 #include "core/services/session/session_scope_controller.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "shared/presentation/buttons/custom_button.h"
 #include "support/run_sync.h"
+#include "support/window_sizes.h"
 
 using namespace marvo;
 
@@ -85,6 +89,30 @@ TEST(AppRouter, theRootViewFollowsLoginAndLogoutWithRealPages) {
     EXPECT_EQ(router.currentRoute(), "/authDomain");
     EXPECT_EQ(shownPage(app), "placeholder:/authDomain");
     EXPECT_EQ(app.findChild<QStackedWidget*>()->count(), 1);
+}
+
+// The application's own pages (a route's placeholder, the page of a route that does not exist)
+// readable at both till window sizes in Russian and English.
+TEST(AppRouter, theApplicationsOwnPagesAreReadable) {
+    AppStyle::install(*qApp);
+    for (const char* language : {"ru", "en"}) {
+        SCOPED_TRACE(language);
+        Localization::initialize(QString::fromLatin1(language));
+        auto session = std::make_shared<ScriptedSession>();
+        MarvoApp app(session);
+        EXPECT_EQ(shownPage(app), "placeholder:/authDomain");
+        test::expectReadableAtBothSizes(app, QStringLiteral("app_placeholder_") + QString::fromLatin1(language));
+        session->set(SessionState::active);
+        app.router().go("/noSuchPage");
+        ASSERT_EQ(shownPage(app), "ErrorPage");
+        test::expectReadableAtBothSizes(app, QStringLiteral("app_page_not_found_") + QString::fromLatin1(language));
+        auto* home = app.findChild<QWidget*>("ErrorPage")->findChild<CustomButton*>();
+        ASSERT_NE(home, nullptr);
+        EXPECT_EQ(home->params().text, l10n("ERROR_GO_HOME"));
+        QTest::mouseClick(home, Qt::LeftButton);
+        EXPECT_EQ(app.router().currentRoute(), "/dashboardPage") << "the page leads home";
+    }
+    Localization::initialize(QStringLiteral("ru"));
 }
 
 TEST(AppRouter, argumentsReachThePageAndAResumedSessionStartsOnTheDashboard) {

@@ -491,7 +491,7 @@ TEST(CatalogFilter, aPriceBoundIsTheNumberTypedOrSaysWhyNot) {
                 ASSERT_TRUE(waitUntil([&] { return applied() == taken; })) << applied().value_or(-1);
                 continue;
             }
-            const QString refusal = l10n(refusalFrom(c, min));
+            const QString refusal = refusalTextFrom(c, min);
             ASSERT_TRUE(waitUntil([&] {
                 for (auto* bar : ui.window.findChildren<AppFlashBar*>())
                     if (bar->message() == refusal) return true;

@@ -3,9 +3,14 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
 #include "support/source_tree.h"
 
 using namespace marvo;
@@ -15,7 +20,8 @@ using namespace marvo;
 // category of each locale, and is never read as one text for every count.
 TEST(Localization, everyKeyUsedInTheCodeExistsInAllLocales) {
     const QRegularExpression use(QStringLiteral(R"RE((?:l10n|l10nPlural|msgKey)\(\s*"([A-Z0-9_]+)")RE"));
-    const QRegularExpression count(QStringLiteral(R"RE(l10nPlural\(\s*"([A-Z0-9_]+)")RE"));
+    const QRegularExpression count(
+        QStringLiteral(R"RE((?:l10nPlural\(\s*|pluralAround\(\s*QStringLiteral\(\s*)"([A-Z0-9_]+)")RE"));
     const QRegularExpression single(QStringLiteral(R"RE(\bl10n\(\s*"([A-Z0-9_]+)")RE"));
     QSet<QString> used, counted, readAsOne;
     QDirIterator it(marvo::test::sourceDir() + QStringLiteral("/src"), {"*.cpp", "*.h"}, QDir::Files,
@@ -55,7 +61,41 @@ TEST(Localization, switchesAtRunTimeAndFallsBack) {
     Localization::setLocale("uz");
     Localization::setLocale("de");
     EXPECT_EQ(changes, (std::vector<QString>{"uz", "ru"}));
-    EXPECT_EQ(Localization::text("NO_SUCH_KEY_ANYWHERE"), "NO_SUCH_KEY_ANYWHERE");
+}
+
+// A key no file holds shows the key itself: a fault, logged once a key and handed to the hook each
+// time (the test support fails the test with it), whether read as a text or as a count.
+TEST(Localization, aMissingKeyIsLoggedOnceAndReported) {
+    Log::init();
+    static int run = 0;  // the log names a key once a process: each run asks for a key of its own
+    const QString key = QStringLiteral("NO_SUCH_KEY_ANYWHERE_%1").arg(++run);
+    std::vector<QString> reported;
+    const auto previous = Localization::setMissingKeyHook([&](const QString& missing, const QString& locale) {
+        reported.push_back(locale + u'/' + missing);
+    });
+    Localization::setLocale(QStringLiteral("en"));
+    EXPECT_EQ(Localization::text(key), key);
+    EXPECT_EQ(l10n(key), key);
+    EXPECT_EQ(Localization::plural(key, 3), key);
+    EXPECT_EQ(l10n("SAVE"), QStringLiteral("Save")) << "a key the file holds is no fault";
+    Localization::setMissingKeyHook(previous);
+    Localization::setLocale(QStringLiteral("ru"));
+    EXPECT_EQ(reported, (std::vector<QString>(3, QStringLiteral("en/") + key)));
+    const auto& history = Log::viewer().history();
+    EXPECT_EQ(std::count_if(history.begin(), history.end(),
+                            [&](const LogEntry& e) { return e.level == LogLevel::error && e.message.contains(key); }),
+              1)
+        << "one log line for the key";
+}
+
+// The test support fails the test that would show a key, naming it (once, however often it is read).
+TEST(Localization, aTestThatShowsAMissingKeyFails) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            static_cast<void>(l10n("NO_SUCH_KEY_IN_A_TEST"));
+            static_cast<void>(l10n("NO_SUCH_KEY_IN_A_TEST"));
+        },
+        "no text for the message key NO_SUCH_KEY_IN_A_TEST in ru");
 }
 
 // Each locale's plural rule over the counts that tell the rules apart, and the texts of a count
@@ -84,8 +124,7 @@ TEST(Localization, countsTakeThePluralFormOfTheirLocale) {
         EXPECT_EQ(Localization::pluralCategory(QStringLiteral("uz"), c.count), QString::fromLatin1(c.count == 1 ? "one" : "other"));
         for (const auto& [locale, expected] : {std::pair{"ru", c.ru}, std::pair{"en", c.en}, std::pair{"uz", c.uz}}) {
             Localization::setLocale(QString::fromLatin1(locale));
-            const QString number = QString::number(c.count);
-            EXPECT_EQ(number + u' ' + l10nPlural("DEBT_CLIENTS_SUFFIX", c.count), QString::fromUtf8(expected)) << locale;
+            EXPECT_EQ(l10nPlural("DEBT_CLIENTS_COUNT", c.count), QString::fromUtf8(expected)) << locale;
         }
     }
     // The count fills "{count}", as given or as a plain number.
@@ -95,4 +134,11 @@ TEST(Localization, countsTakeThePluralFormOfTheirLocale) {
               QStringLiteral("1 234 заказа с ошибкой"));
     Localization::setLocale(QStringLiteral("en"));
     EXPECT_EQ(l10nPlural("SYNC_ERRORS_COUNT", 1), QStringLiteral("1 order failed"));
+    // A screen that draws the number apart reads the text around it.
+    const auto around = Localization::pluralAround(QStringLiteral("SCALES_SUCCESS_COUNT"), 3);
+    EXPECT_EQ(around.before, QString());
+    EXPECT_EQ(around.after, QStringLiteral(" products uploaded to the scale"));
+    Localization::setLocale(QStringLiteral("uz"));
+    EXPECT_EQ(Localization::pluralAround(QStringLiteral("SCALES_SUCCESS_COUNT"), 3).before, QStringLiteral("Taroziga "));
+    Localization::setLocale(QStringLiteral("ru"));
 }

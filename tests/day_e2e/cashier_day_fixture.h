@@ -14,7 +14,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QTableView>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -112,6 +111,7 @@
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "support/fake_back_office.h"
 #include "support/fake_fiscal_service.h"
+#include "support/print_question.h"
 #include "support/readable_text.h"
 #include "support/run_sync.h"
 #include "support/sqlite_file.h"
@@ -221,12 +221,9 @@ void endAmountEditing(MakePaymentPage* payment) {
 // Answers "print the receipt?" with yes when the print mode asks.
 void answerPrintQuestion() {
     waitUntil([] {
-        for (auto* top : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
-                box->button(QMessageBox::Yes)->click();
-                return true;
-            }
-        return false;
+        CommonAlertDialog* question = test::shownPrintQuestion();
+        if (question) QTest::mouseClick(question->confirmButton(), Qt::LeftButton);
+        return question != nullptr;
     }, 1500);
 }
 

@@ -104,13 +104,11 @@ int functionKeyOf(MakePaymentPage* page, const QString& name) {
 // Answers the print question from the keyboard: Enter takes its default (print).
 void answerPrintWithEnter() {
     waitUntil([] {
-        for (auto* top : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
-                QWidget* target = box->focusWidget() ? box->focusWidget() : box;
-                QTest::keyClick(target, Qt::Key_Return);
-                return true;
-            }
-        return false;
+        CommonAlertDialog* question = test::shownPrintQuestion();
+        if (!question) return false;
+        QWidget* target = question->window()->focusWidget() ? question->window()->focusWidget() : question;
+        QTest::keyClick(target, Qt::Key_Return);
+        return true;
     }, 1500);
 }
 

@@ -167,7 +167,7 @@ TEST(DebtEditingSheet, aRepaymentsPaymentTakesTheNumberTypedOrSaysWhyNot) {
             ASSERT_TRUE(waitUntil([&] { return card() && card()->text() == shown; })) << card()->text().toStdString();
             continue;
         }
-        const QString refusal = l10n(refusalFrom(c, 0));
+        const QString refusal = refusalTextFrom(c, 0);
         ASSERT_TRUE(waitUntil([&] {
             for (auto* bar : w.window->findChildren<AppFlashBar*>())
                 if (bar->message() == refusal) return true;

@@ -235,7 +235,7 @@ TEST(DebtsPage, aRepaymentAmountIsTakenOnlyWithinTheFieldsRange) {
         }
         // Digits typed past what is owed are cut to it as they come (and said); what is refused
         // whole is said so.
-        ASSERT_TRUE(waitUntil([&] { return noticed(l10n(refusalFrom(c, 0)))() || noticed(cut)(); }));
+        ASSERT_TRUE(waitUntil([&] { return noticed(refusalTextFrom(c, 0))() || noticed(cut)(); }));
         w.settle();
         if (noticed(cut)()) {
             EXPECT_EQ(chosen(), 150000.0);
@@ -438,7 +438,7 @@ TEST(DebtFilterPanel, anAmountBoundIsTheNumberTypedOrSaysWhyNot) {
             EXPECT_EQ(w.bloc->state().filter.sumFrom->toDouble(), *taken);
             continue;
         }
-        const QString refusal = l10n(refusalFrom(c, min));
+        const QString refusal = refusalTextFrom(c, min);
         ASSERT_TRUE(waitUntil([&] {
             for (auto* bar : w.window->findChildren<AppFlashBar*>())
                 if (bar->message() == refusal) return true;

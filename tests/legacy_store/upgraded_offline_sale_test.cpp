@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
 #include <QTest>
@@ -48,6 +47,7 @@
 #include "legacy_test_support.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "support/print_question.h"
 #include "support/run_sync.h"
 #include "support/temp_folders.h"
 
@@ -386,12 +386,9 @@ TEST_F(UpgradedTillOffline, theMigratedBooksLetTheResumedSessionSellInCash) {
     ASSERT_TRUE(payment) << gone();
     ASSERT_NO_FATAL_FAILURE(click(payment->buttons()->payButton()));
     waitUntil([] {
-        for (auto* top : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
-                box->button(QMessageBox::No)->click();
-                return true;
-            }
-        return false;
+        CommonAlertDialog* question = test::shownPrintQuestion();
+        if (question) QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
+        return question != nullptr;
     }, 1500);
     ASSERT_TRUE(waitUntil([&] { return !sale || sale->controller().state().order.orderId != orderId; }, 20000)) << flashes(window.get()).toStdString();
     ASSERT_TRUE(sale) << gone();

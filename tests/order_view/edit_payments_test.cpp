@@ -447,7 +447,7 @@ TEST(EditOrderPaymentsTab, theCashTakesTheNumberTypedOrSaysWhyNot) {
             continue;
         }
         bool told = false;
-        for (auto* bar : w.window.findChildren<AppFlashBar*>()) told = told || bar->message() == l10n(refusalFrom(c, 0));
+        for (auto* bar : w.window.findChildren<AppFlashBar*>()) told = told || bar->message() == refusalTextFrom(c, 0);
         EXPECT_TRUE(told);
         EXPECT_EQ(withoutBlanks(cash->text()), withoutBlanks(c.text)) << "as typed";
         EXPECT_EQ(paid(), 0) << "it counts for nothing";

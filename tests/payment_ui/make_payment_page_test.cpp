@@ -355,13 +355,13 @@ TEST_F(PaymentScreen, anAmountTakesTheNumberTypedOrSaysWhyNot) {
                 EXPECT_EQ(paid, *taken);
                 continue;
             }
-            if (!cash && (taken || !flashes().contains(l10n(refusalFrom(c, 0))))) {
+            if (!cash && (taken || !flashes().contains(refusalTextFrom(c, 0)))) {
                 // Past what is due as the digits came: cut to it, and said.
                 EXPECT_TRUE(flashes().contains(cut)) << flashes().join(QStringLiteral(" | ")).toStdString();
                 EXPECT_EQ(paid, 150000);
                 continue;
             }
-            EXPECT_TRUE(flashes().contains(l10n(refusalFrom(c, 0)))) << flashes().join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(flashes().contains(refusalTextFrom(c, 0))) << flashes().join(QStringLiteral(" | ")).toStdString();
             EXPECT_EQ(withoutBlanks(field->text()), withoutBlanks(c.text)) << "as typed";
             EXPECT_EQ(paid, 0) << "it counts for nothing";
             EXPECT_TRUE(page->buttons()->payButton()->params().isDisabled);

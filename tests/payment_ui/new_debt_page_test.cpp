@@ -350,7 +350,7 @@ TEST_F(DebtSheetAlone, theDebtAmountTakesTheNumberTypedOrSaysWhyNot) {
         if (taken && *taken <= 150000) {
             EXPECT_EQ(debt->amount(), *taken);
             EXPECT_EQ(debt->canGive(), *taken > 0);
-        } else if (taken || !told(l10n(refusalFrom(c, 0)))) {
+        } else if (taken || !told(refusalTextFrom(c, 0))) {
             // Past what may be given as the digits came: cut to it, and said.
             EXPECT_TRUE(told(cut));
             EXPECT_EQ(debt->amount(), 150000);

@@ -247,7 +247,7 @@ TEST(PriceTagPrintBloc, printAllCountsLabelsByMode) {
         EXPECT_EQ(rig.printed(), c.pages > 0 ? 1 : 0) << c.name;
         if (c.problem) {
             const QString expected = QString::fromLatin1(c.problem) == QLatin1String("PRICE_TAG_TOO_MANY")
-                                         ? Localization::text(QStringLiteral("PRICE_TAG_TOO_MANY"), {{QStringLiteral("count"), QStringLiteral("1000")}})
+                                         ? l10nPlural("PRICE_TAG_TOO_MANY", 1000)
                                          : text(c.problem);
             EXPECT_EQ(rig.problems(), QStringList{expected}) << c.name;
         } else {

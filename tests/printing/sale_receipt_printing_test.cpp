@@ -2,12 +2,13 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QMessageBox>
+#include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTest>
 
 #include <memory>
+#include <tuple>
 
 #include "features/sale/di/sale_receipt_printing.h"
 #include "core/async/stream.h"
@@ -26,6 +27,7 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "support/readable_text.h"
+#include "support/print_question.h"
 #include "support/run_sync.h"
 #include "support/screen_files.h"
 
@@ -49,11 +51,7 @@ public:
     [[nodiscard]] std::optional<QString> setting(const QString&) const override { return std::nullopt; }
 };
 
-QMessageBox* question() {
-    for (auto* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
-    return nullptr;
-}
+CommonAlertDialog* question() { return test::shownPrintQuestion(); }
 
 QString lastFlash(QWidget* window) {
     QString out;
@@ -98,8 +96,13 @@ TEST_F(SaleReceiptPrinting, asksWhenTheModeSaysSoPrintsOnYesAndShowsAFailureOver
     // Asked, and yes: the receipt reaches the queue.
     finished.add(QStringLiteral("order-C-7001"));
     ASSERT_TRUE(waitUntil([] { return question() != nullptr; }));
-    EXPECT_EQ(question()->text(), l10n("SALE_PRINT_RECEIPT_QUESTION"));
-    QTest::mouseClick(question()->button(QMessageBox::Yes), Qt::LeftButton);
+    EXPECT_NE(question()->findChild<QLabel*>(), nullptr);
+    QStringList texts;
+    for (const QLabel* label : question()->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(l10n("SALE_PRINT_RECEIPT_QUESTION"))) << texts.join(u'|').toStdString();
+    EXPECT_EQ(question()->confirmButton()->params().text, l10n("SALE_PRINT_RECEIPT_YES"));
+    EXPECT_EQ(question()->cancelButton()->params().text, l10n("SALE_PRINT_RECEIPT_NO"));
+    QTest::mouseClick(question()->confirmButton(), Qt::LeftButton);
     const QByteArray pdf = server->waitForOutput(QStringLiteral("receipt"));
     ASSERT_TRUE(pdf.startsWith("%PDF")) << "no receipt reached the printer";
     EXPECT_TRUE(pdfFlatText(pdf).contains(QStringLiteral("1.Yogurt 450 g")));
@@ -108,7 +111,7 @@ TEST_F(SaleReceiptPrinting, asksWhenTheModeSaysSoPrintsOnYesAndShowsAFailureOver
     QFile::remove(output);
     finished.add(QStringLiteral("order-C-7001"));
     ASSERT_TRUE(waitUntil([] { return question() != nullptr; }));
-    QTest::mouseClick(question()->button(QMessageBox::No), Qt::LeftButton);
+    QTest::mouseClick(question()->cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(server->waitForOutput(QStringLiteral("receipt"), 1500).isEmpty());
 
     // Never: neither asked nor printed.
@@ -124,6 +127,33 @@ TEST_F(SaleReceiptPrinting, asksWhenTheModeSaysSoPrintsOnYesAndShowsAFailureOver
     EXPECT_TRUE(waitUntil([&] { return lastFlash(page.window()) == l10n("PRINT_FAILED_NO_PRINTER"); }))
         << lastFlash(page.window()).toStdString();
     EXPECT_EQ(question(), nullptr) << "always prints without asking";
+}
+
+// The question is the kit's dialog, readable in Russian and English: Enter prints (the confirm has
+// the focus), Escape does not.
+TEST_F(SaleReceiptPrinting, theQuestionPrintsOnEnterAndNotOnEscape) {
+    AppStyle::install(*qApp);
+    server->addQueue(QStringLiteral("receipt"), QStringLiteral("Receipt printer"), /*isDefault=*/true);
+    const QString output = server->outputOf(QStringLiteral("receipt"));
+    for (const auto& [language, key, prints] : {std::tuple{"ru", Qt::Key_Escape, false}, std::tuple{"en", Qt::Key_Return, true}}) {
+        SCOPED_TRACE(language);
+        Localization::initialize(QString::fromLatin1(language));
+        QFile::remove(output);
+        finished.add(QStringLiteral("order-C-7001"));
+        ASSERT_TRUE(waitUntil([] { return question() != nullptr; }));
+        QWidget* window = question()->window();
+        ASSERT_TRUE(waitUntil([&] { return window->focusWidget() == question()->confirmButton(); }));
+        EXPECT_TRUE(expectReadableAt(*window, window->size()).isEmpty());
+        saveScreen(*window, QStringLiteral("sale_print_question_%1").arg(QString::fromLatin1(language)));
+        QTest::keyClick(window->focusWidget(), key);
+        ASSERT_TRUE(waitUntil([] { return question() == nullptr; }));
+        if (prints) {
+            EXPECT_TRUE(server->waitForOutput(QStringLiteral("receipt")).startsWith("%PDF"));
+        } else {
+            EXPECT_TRUE(server->waitForOutput(QStringLiteral("receipt"), 1500).isEmpty());
+        }
+    }
+    Localization::initialize(QStringLiteral("ru"));
 }
 
 // A failed print says why, as the print service tells: a queue that refuses the job, no queue at

@@ -273,7 +273,7 @@ TEST(ProductImportDraftPage, ANumberCellTakesOnlyANumberWithinItsRange) {
         w.settle();
         const std::optional<double> supplyBefore = w.f.lines().front().supplyPrice;
         const auto taken = takenFrom(c, 0);
-        const QString refusal = l10n(refusalFrom(c, 0));
+        const QString refusal = refusalTextFrom(c, 0);
         const auto refused = [&] {
             for (auto* bar : w.window->findChildren<AppFlashBar*>())
                 if (bar->message() == refusal) return true;
@@ -413,7 +413,7 @@ TEST(ProductImportDraftPage, ASupplyPriceBoundIsTheNumberTypedOrSaysWhyNot) {
             ASSERT_TRUE(w.f.waitFor([&](const auto& s) { return s.supplyPriceFrom == taken; }));
             continue;
         }
-        const QString refusal = l10n(refusalFrom(c, 0));
+        const QString refusal = refusalTextFrom(c, 0);
         ASSERT_TRUE(waitUntil([&] {
             for (auto* bar : w.window->findChildren<AppFlashBar*>())
                 if (bar->message() == refusal) return true;

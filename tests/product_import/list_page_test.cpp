@@ -303,7 +303,7 @@ TEST(GoodsReceiptListPage, aSupplySumBoundIsTheNumberTypedOrSaysWhyNot) {
             continue;
         }
         EXPECT_TRUE(panel->applyButton()->params().isDisabled) << "nothing to apply";
-        const QString refusal = l10n(refusalFrom(c, 0));
+        const QString refusal = refusalTextFrom(c, 0);
         ASSERT_TRUE(waitUntil([&] {
             for (auto* bar : w.page->window()->findChildren<AppFlashBar*>())
                 if (bar->message() == refusal) return true;

@@ -101,7 +101,7 @@ TEST(QuickSaleNumberFields, theLineSheetsFieldsTakeTheNumberTypedOrSayWhyNot) {
             const double before = field.read(s.line());
             s.type(field.tab, c.text);
             const bool cutSaid = field.limitMessage && told(*s.t.window, l10n(field.limitMessage));
-            const QString refusal = l10n(refusalFrom(c, 0));
+            const QString refusal = refusalTextFrom(c, 0);
             const bool refusedInSheet = s.sheet->refusalLine()->isVisible() && s.sheet->refusalLine()->text() == refusal;
             s.apply();
             const auto taken = takenFrom(c, 0);
@@ -192,7 +192,7 @@ TEST(QuickSaleNumberFields, theChequeDiscountTakesTheNumberTypedOrSaysWhyNot) {
             EXPECT_DOUBLE_EQ(valueOf(t.w.active().discountValue), *taken);
             continue;
         }
-        const QString refusal = l10n(refusalFrom(c, 0));
+        const QString refusal = refusalTextFrom(c, 0);
         if (taken || !told(*t.window, refusal)) {
             // Past 100 as the digits came: cut to it, and said.
             EXPECT_TRUE(told(*t.window, l10n("GROCERY_DISCOUNT_OVER_100_PERCENT")));

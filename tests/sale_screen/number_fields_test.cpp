@@ -55,7 +55,7 @@ TEST(SaleNumberFields, aLinesQuantityTakesTheNumberTypedOrSaysWhyNot) {
             ASSERT_TRUE(waitUntil([&] { return sale.quantity(s("P1")) == *taken; })) << sale.quantity(s("P1"));
             continue;
         }
-        const QString refusal = l10n(refusalFrom(c, 0));
+        const QString refusal = refusalTextFrom(c, 0);
         if (!sale.flashed(refusal)) {
             // Plain digits past the largest quantity: refused digit by digit, and said.
             EXPECT_TRUE(sale.flashed(atMost));
@@ -116,7 +116,7 @@ TEST(SaleNumberFields, theDiscountsAndTheFreePriceTakeTheNumberTypedOrSayWhyNot)
                     ASSERT_TRUE(waitUntil([&] { return line().price && line().price->toDouble() == *taken; }));
                     continue;
                 }
-                EXPECT_TRUE(sale.flashed(taken ? l10n("NEW_SALE_FREE_PRICE_MUST_BE_POSITIVE") : l10n(refusalFrom(c, -1e12))))
+                EXPECT_TRUE(sale.flashed(taken ? l10n("NEW_SALE_FREE_PRICE_MUST_BE_POSITIVE") : refusalTextFrom(c, -1e12)))
                     << "said why";
                 EXPECT_EQ(line().price->toDouble(), 200.0) << "the line keeps its price";
                 continue;
@@ -130,7 +130,7 @@ TEST(SaleNumberFields, theDiscountsAndTheFreePriceTakeTheNumberTypedOrSayWhyNot)
                 ASSERT_TRUE(waitUntil([&] { return discount() == *taken; })) << discount();
                 continue;
             }
-            const QString refusal = l10n(refusalFrom(c, -1e12));
+            const QString refusal = refusalTextFrom(c, -1e12);
             if (taken || !sale.flashed(refusal)) {
                 // Past 100 % as the digits came: cut to it, and said.
                 EXPECT_TRUE(sale.flashed(l10n("GROCERY_DISCOUNT_MAX_PERCENT")));

@@ -264,7 +264,7 @@ TEST(AllSalesPage, aReceiptTotalBoundIsTheNumberTypedOrSaysWhyNot) {
             ASSERT_TRUE(waitUntil([&] { return rig.page->controller().state().filter.sumFrom == taken; }));
             continue;
         }
-        const QString refusal = l10n(refusalFrom(c, min));
+        const QString refusal = refusalTextFrom(c, min);
         ASSERT_TRUE(waitUntil([&] {
             for (auto* bar : rig.window.findChildren<AppFlashBar*>())
                 if (bar->message() == refusal) return true;
@@ -335,8 +335,8 @@ TEST(SalesStatistics, eachCountTakesItsUnitInTheFormOfItsNumber) {
     s.exchangeOrderCount = 5;
     Localization::initialize(QStringLiteral("en"));
     auto tiles = statisticsOf(s, QStringLiteral("UZS"));
-    EXPECT_EQ((tiles[0].value + tiles[0].suffix).toStdString(), "1 pc");
-    EXPECT_EQ((tiles[1].value + tiles[1].suffix).toStdString(), "2 pcs");
+    EXPECT_EQ(tiles[0].value.toStdString(), "1 pc");
+    EXPECT_EQ(tiles[1].value.toStdString(), "2 pcs");
     EXPECT_EQ(tiles[0].children[0].value.toStdString(), "1 pc");
     EXPECT_EQ(tiles[0].children[1].value.toStdString(), "0 pcs");
     EXPECT_EQ(tiles[1].children[0].value.toStdString(), "2.5 pcs");

@@ -266,7 +266,7 @@ TEST(ShiftPage, theOpeningCashIsSentOnlyWithinTheFieldsRange) {
         EXPECT_TRUE(rig.repo.openings.empty());
         QStringList shown;
         for (auto* bar : rig.page->window()->findChildren<AppFlashBar*>()) shown << bar->message();
-        EXPECT_TRUE(shown.contains(l10n(refusalFrom(c, min)))) << shown.join(q(" | ")).toStdString();
+        EXPECT_TRUE(shown.contains(refusalTextFrom(c, min))) << shown.join(q(" | ")).toStdString();
         for (auto* bar : rig.page->window()->findChildren<AppFlashBar*>()) bar->close();
     }
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/services/localization/localization.h"
+
 namespace marvo::test {
 
 // Texts an amount or quantity field may come to hold (typed, pasted, or let through by the amount
@@ -53,6 +55,12 @@ inline QString refusalFrom(const NumberFieldCase& c, double min) {
     if (min >= 0 && c.text.startsWith(QLatin1Char('-')) && (c.taken || QString::fromLatin1(c.refusal) == QLatin1String("NUMBER_OUT_OF_RANGE")))
         return QStringLiteral("NUMBER_BELOW_ZERO");
     return c.refusal ? QString::fromLatin1(c.refusal) : QString();
+}
+
+// The text of that reason as the cashier reads it; empty for a text the field takes.
+inline QString refusalTextFrom(const NumberFieldCase& c, double min) {
+    const QString key = refusalFrom(c, min);
+    return key.isEmpty() ? QString() : l10n(key);
 }
 
 // A field's text as the number it stands for is written: the blanks that group thousands out.

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "core/presentation/bloc.h"
 #include "core/presentation/hydrated_storage.h"
 #include "core/services/app_paths.h"
+#include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 
 extern char** environ;
@@ -63,6 +65,7 @@ public:
     }
 
     void OnTestStart(const ::testing::TestInfo&) override {
+        missingKeys().clear();
         _eventsWhileRendering = marvo::detail::eventsSentWhileRendering();
         _environment = environmentNow();
         _home = std::make_unique<QTemporaryDir>();
@@ -128,7 +131,21 @@ private:
 
 public:
     static inline bool renderedWithEvents = false;
+
+    // The keys the running test asked a text for and no file holds (each fails the test once).
+    static QSet<QString>& missingKeys() {
+        static QSet<QString> keys;
+        return keys;
+    }
 };
+
+// A screen that would show a key instead of its text fails the test that drew it.
+void failOnMissingKey(const QString& key, const QString& locale) {
+    if (FreshHomeEachTest::missingKeys().contains(locale + u'/' + key)) return;
+    FreshHomeEachTest::missingKeys().insert(locale + u'/' + key);
+    ADD_FAILURE() << "no text for the message key " << key.toStdString() << " in " << locale.toStdString()
+                  << " (resources/i18n/" << locale.toStdString() << ".json)";
+}
 
 }  // namespace
 
@@ -152,6 +169,7 @@ int main(int argc, char** argv) {
     marvo::AppPaths::overrideRoot(home.path());
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeEachTest);
+    marvo::Localization::setMissingKeyHook(failOnMissingKey);
     const int result = RUN_ALL_TESTS();
     // The leak check at exit stops every thread to scan it; a pool thread still winding down then
     // (an encoding or rendering job a test left behind) can crash the checker itself.

@@ -14,6 +14,7 @@
 
 #include "widget_test_helpers.h"
 
+#include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
@@ -279,9 +280,10 @@ TEST(StyleTokens, aColourChosenAtRunTimeIsARoleOfTheSheet) {
 }
 
 // Screens and controls draw through the kit: no stylesheet of their own, no hand-built box layout,
-// no literal margins, spacings or colours, and no label or tooltip that may take a name for markup
-// (labels come from styledText, styledRichText or PlainLabel; tooltips from setPlainToolTip). A
-// feature's screens join the list once they are drawn so.
+// no literal margins, spacings or colours, no label or tooltip that may take a name for markup
+// (labels come from styledText, styledRichText or PlainLabel; tooltips from setPlainToolTip), and
+// no message box (questions and notices are the kit's dialogs and flash bars). A feature's screens
+// join the list once they are drawn so; the application's own pages and the network inspector are.
 TEST(StyleTokens, screensDrawThroughTheKit) {
     const struct {
         const char* name;
@@ -295,6 +297,7 @@ TEST(StyleTokens, screensDrawThroughTheKit) {
         {"label outside the kit", QRegularExpression(QStringLiteral(R"(new QLabel\b|public QLabel\b|\bQLabel\s+\w+\s*[({;])"))},
         {"text format outside the kit", QRegularExpression(QStringLiteral(R"(setTextFormat\(|Qt::(RichText|AutoText|MarkdownText)\b)"))},
         {"tooltip outside the kit", QRegularExpression(QStringLiteral(R"(\bsetToolTip\()"))},
+        {"message box outside the kit", QRegularExpression(QStringLiteral(R"(\bQMessageBox\b)"))},
     };
     // Folders held to the rules (a folder still on its way may be held to the first few); every
     // feature's screens are, so a new screen is checked the day it is written.
@@ -306,6 +309,8 @@ TEST(StyleTokens, screensDrawThroughTheKit) {
         {"src/shared/presentation", std::size(refused)},
         {"src/features", std::size(refused)},
         {"src/packages/custom_keyboard", std::size(refused)},
+        {"src/packages/network_debugger", std::size(refused)},
+        {"src/app", std::size(refused)},
     };
     QStringList found;
     for (const auto& [folder, rules] : covered) {
@@ -319,6 +324,58 @@ TEST(StyleTokens, screensDrawThroughTheKit) {
                 if (text.contains(refused[r].pattern))
                     found << file.fileName() + QStringLiteral(": ") + QLatin1String(refused[r].name);
         }
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+}
+
+// Code that puts a number of its own in front of a count's text (the number then shows twice,
+// or in the wrong place for a language that puts it elsewhere).
+bool joinsANumberBeforeACount(const QString& code) {
+    static const QRegularExpression joined(QStringLiteral(
+        R"((?:\bQString::number|\bformatNumber|\bfigure)\s*\([^;]*?\)\s*\+\s*(?:(?:u?'.'|QLatin1Char\('.'\))\s*\+\s*)?)"
+        R"((?:l10nPlural|Localization::plural)\s*\()"));
+    return code.contains(joined);
+}
+
+TEST(StyleTokens, tellsANumberJoinedBeforeACount) {
+    const struct {
+        const char* code;
+        bool joins;
+    } cases[] = {
+        {R"(QString::number(n) + l10nPlural("A_COUNT", double(n));)", true},
+        {R"(FormatNumber::formatNumber(quantity) + l10nPlural("A_COUNT", quantity) + shop;)", true},
+        {R"(label->setText(figure(counts[i]) + u' ' + l10nPlural("A_COUNT", double(counts[i])));)", true},
+        {R"(l10nPlural("A_COUNT", n, {{QStringLiteral("count"), FormatNumber::formatNumber(n)}}) + shop;)", false},
+        {R"(l10n("A_PREFIX") + QLatin1Char(' ') + l10nPlural("A_COUNT", n);)", false},
+        {R"(QString::number(n); text = title + l10nPlural("A_COUNT", n);)", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(joinsANumberBeforeACount(QString::fromLatin1(c.code)), c.joins) << c.code;
+}
+
+// A count is one text with its number in it: every text of a count key, in every language, holds
+// "{count}" once, where that language puts the number ("{count} клиента", "Taroziga {count} ta
+// mahsulot yuklandi"), and no code puts a number of its own in front of a count's text.
+TEST(StyleTokens, countKeysPlaceTheirNumberInTheirTexts) {
+    QStringList found;
+    for (const QString& locale : Localization::supportedLocales())
+        for (const QString& key : Localization::keys(locale))
+            for (const QString& category : Localization::pluralForms(locale, key)) {
+                Localization::setLocale(locale);
+                const double count = category == QLatin1String("one") ? 1 : category == QLatin1String("few") ? 2 : 5;
+                const QString text = Localization::plural(key, count, {{QStringLiteral("count"), QStringLiteral("<N>")}});
+                if (text.count(QStringLiteral("<N>")) != 1)
+                    found << QStringLiteral("%1 in %2 (%3): %4").arg(key, locale, category, text);
+            }
+    Localization::setLocale(QStringLiteral("ru"));
+    ASSERT_FALSE(Localization::pluralForms(QStringLiteral("ru"), QStringLiteral("SYNC_ERRORS_COUNT")).isEmpty())
+        << "the count keys were not read";
+    QDirIterator it(marvo::test::sourceDir() + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        if (joinsANumberBeforeACount(QString::fromUtf8(file.readAll())))
+            found << file.fileName() + QStringLiteral(": a number joined before a count");
     }
     EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
 }

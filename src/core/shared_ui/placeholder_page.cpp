@@ -1,30 +1,22 @@
 #include "core/shared_ui/placeholder_page.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_tokens.h"
 
 namespace marvo {
 
 QWidget* makePlaceholderPage(const QString& route, const QString& titleKey, const QString& textKey) {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("placeholder:") + route);
-    auto* title = new QLabel(Localization::text(titleKey));
+    auto* title = styledText(Localization::text(titleKey), TextStyle::sectionTitle, Tone::strong);
     title->setObjectName(QStringLiteral("placeholderTitle"));
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.6);
-    font.setBold(true);
-    title->setFont(font);
-    auto* text = new QLabel(Localization::text(textKey));
+    auto* text = styledText(Localization::text(textKey), TextStyle::body, Tone::normal);
     text->setObjectName(QStringLiteral("placeholderText"));
     text->setWordWrap(true);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(32, 32, 32, 32);
-    layout->addWidget(title);
-    layout->addWidget(text);
-    layout->addStretch();
+    layout::Column{title, text, layout::stretch}.margins(Space::xxxl).spacing(Space::s).attachTo(page);
     return page;
 }
 

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QFontInfo>
@@ -20,13 +20,14 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "core/debugging/network_capture.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "packages/network_debugger/network_request_details.h"
 
 namespace network_debugger {
@@ -154,45 +155,38 @@ NetworkPage::NetworkPage(marvo::NetworkInspectionRepository* repository, std::sh
     _refreshTimer->setInterval(refreshDelayMs);
     connect(_refreshTimer, &QTimer::timeout, this, [this] { refresh(); });
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    namespace layout = marvo::layout;
+    using marvo::Space;
     _modes = new QStackedWidget(this);
-    outer->addWidget(_modes);
-    _refusal = new QLabel(t("Network inspection is not authorized."), this);
+    layout::Column{_modes}.spacing(Space::none).attachTo(this);
+    _refusal = new marvo::PlainLabel(t("Network inspection is not authorized."), this);
     _refusal->setAlignment(Qt::AlignCenter);
     _modes->addWidget(_refusal);
 
     auto* inspecting = new QWidget(this);
-    auto* layout = new QVBoxLayout(inspecting);
-    auto* titleBar = new QHBoxLayout();
-    auto* title = new QLabel(t("Network"), inspecting);
+    auto* title = new marvo::PlainLabel(t("Network"), inspecting);
     QFont big = title->font();
     // The application font may be sized in pixels (no point size to add to).
     big.setPixelSize(QFontInfo(big).pixelSize() + 6);
     big.setBold(true);
     title->setFont(big);
-    titleBar->addWidget(title, 1);
     _pause = new QToolButton(inspecting);
     _pause->setObjectName(QStringLiteral("pause"));
     connect(_pause, &QToolButton::clicked, this, [this] { togglePaused(); });
-    titleBar->addWidget(_pause);
     auto* clear = new QToolButton(inspecting);
     clear->setObjectName(QStringLiteral("clear"));
     clear->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
-    clear->setToolTip(t("Clear request list"));
+    marvo::setPlainToolTip(clear, t("Clear request list"));
     connect(clear, &QToolButton::clicked, this, [this] { clearRequests(); });
-    titleBar->addWidget(clear);
-    layout->addLayout(titleBar);
 
     auto* filters = new QWidget(inspecting);
-    auto* filterLine = new QHBoxLayout(filters);
-    filterLine->setContentsMargins(0, 0, 0, 0);
     _search = new QLineEdit(filters);
     _search->setFixedWidth(280);
     _search->setPlaceholderText(t("Filter URL, method, status…"));
     _search->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) { setSearch(text); });
-    filterLine->addWidget(_search);
+    QBoxLayout* filterLine = nullptr;
+    layout::Row{_search}.spacing(Space::xs).into(filterLine).attachTo(filters);
     _kinds = new QButtonGroup(this);
     _kinds->setExclusive(true);
     for (const QString& kind : kindChoices()) {
@@ -217,10 +211,10 @@ NetworkPage::NetworkPage(marvo::NetworkInspectionRepository* repository, std::sh
     auto* reverse = new QToolButton(filters);
     reverse->setObjectName(QStringLiteral("reverse"));
     reverse->setText(QStringLiteral("⇅"));
-    reverse->setToolTip(t("Reverse sort"));
+    marvo::setPlainToolTip(reverse, t("Reverse sort"));
     connect(reverse, &QToolButton::clicked, this, [this] { toggleReversed(); });
     filterLine->addWidget(reverse);
-    _pausedLabel = new QLabel(t("Updates paused"), filters);
+    _pausedLabel = new marvo::PlainLabel(t("Updates paused"), filters);
     filterLine->addWidget(_pausedLabel);
     filterLine->addStretch();
     auto* filterScroll = new QScrollArea(inspecting);
@@ -229,13 +223,12 @@ NetworkPage::NetworkPage(marvo::NetworkInspectionRepository* repository, std::sh
     filterScroll->setFrameShape(QFrame::NoFrame);
     filterScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     filterScroll->setFixedHeight(filters->sizeHint().height() + 16);
-    layout->addWidget(filterScroll);
 
     _splitter = new QSplitter(Qt::Horizontal, inspecting);
     _splitter->setHandleWidth(8);
     _splitter->setChildrenCollapsible(false);
     _listArea = new QStackedWidget(_splitter);
-    _empty = new QLabel(_listArea);
+    _empty = new marvo::PlainLabel(_listArea);
     _empty->setAlignment(Qt::AlignCenter);
     _table = new QTableView(_listArea);
     _model = new NetworkRowsModel(this);
@@ -260,9 +253,8 @@ NetworkPage::NetworkPage(marvo::NetworkInspectionRepository* repository, std::sh
         _split = std::clamp(static_cast<double>(pos) / _splitter->width(), 0.35, 0.65);
         applyLayout();
     });
-    layout->addWidget(_splitter, 1);
 
-    _status = new QLabel(inspecting);
+    _status = new marvo::PlainLabel(inspecting);
     _status->setObjectName(QStringLiteral("statusLine"));
     auto* statusScroll = new QScrollArea(inspecting);
     statusScroll->setWidget(_status);
@@ -270,7 +262,15 @@ NetworkPage::NetworkPage(marvo::NetworkInspectionRepository* repository, std::sh
     statusScroll->setFrameShape(QFrame::NoFrame);
     statusScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     statusScroll->setFixedHeight(_status->sizeHint().height() + 16);
-    layout->addWidget(statusScroll);
+    layout::Column{
+        layout::Row{layout::Cell{title, 1}, _pause, clear}.spacing(Space::xs),
+        filterScroll,
+        layout::Cell{_splitter, 1},
+        statusScroll,
+    }
+        .styleMargins()
+        .spacing(Space::xs)
+        .attachTo(inspecting);
     _modes->addWidget(inspecting);
 
     authorize();
@@ -377,7 +377,7 @@ void NetworkPage::rebuild() {
     }
 
     _pause->setIcon(style()->standardIcon(_paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
-    _pause->setToolTip(_paused ? t("Resume live updates") : t("Pause live updates"));
+    marvo::setPlainToolTip(_pause, _paused ? t("Resume live updates") : t("Pause live updates"));
     _pausedLabel->setVisible(_paused);
     _status->setText(statusLine());
     applyLayout();

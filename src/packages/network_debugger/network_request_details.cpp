@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QBoxLayout>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -12,12 +12,16 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/plain_label.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
 namespace network_debugger {
+
+namespace layout = marvo::layout;
+using marvo::Space;
 
 namespace {
 
@@ -25,9 +29,8 @@ constexpr const char* bodyProperty = "networkBodyKey";
 constexpr const char* textProperty = "networkText";
 
 QLabel* selectable(const QString& text, bool monospace, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new marvo::PlainLabel(text, parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     if (monospace) label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     return label;
@@ -64,25 +67,18 @@ NetworkRequestDetails::NetworkRequestDetails(Record record, std::function<void()
       _beforeCopy(std::move(beforeCopy)),
       _translate(std::move(translate)) {
     setObjectName(QStringLiteral("NetworkRequestDetails"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* header = new QHBoxLayout();
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("closeDetails"));
     close->setText(QStringLiteral("✕"));
-    close->setToolTip(t("Close details"));
+    marvo::setPlainToolTip(close, t("Close details"));
     connect(close, &QToolButton::clicked, this, [this] {
         if (_onClose) _onClose();
     });
-    header->addWidget(close);
     const bool ws = isWebSocket(_record);
     const QString method = fieldText(_record, "method");
-    auto* title = new QLabel((method.isEmpty() ? QStringLiteral("WS") : method) + QLatin1Char(' ') + fieldText(_record, "url"), this);
-    title->setTextFormat(Qt::PlainText);
+    auto* title = new marvo::PlainLabel((method.isEmpty() ? QStringLiteral("WS") : method) + QLatin1Char(' ') + fieldText(_record, "url"), this);
     title->setMinimumWidth(1);
     marvo::setPlainToolTip(title, fieldText(_record, "url"));
-    header->addWidget(title, 1);
-    layout->addLayout(header);
 
     _tabs = new QTabWidget(this);
     if (ws) _tabs->addTab(messages(), t("Messages"));
@@ -103,8 +99,8 @@ NetworkRequestDetails::NetworkRequestDetails(Record record, std::function<void()
                              fieldText(_record, key));
     }
     auto* headers = new QWidget;
-    auto* headersLayout = new QVBoxLayout(headers);
-    headersLayout->addWidget(section(QStringLiteral("General"), general));
+    QBoxLayout* headersLayout = nullptr;
+    layout::Column{section(QStringLiteral("General"), general)}.styleMargins().spacing(Space::xs).into(headersLayout).attachTo(headers);
     if (!ws) {
         for (const auto& [key, title] : {std::pair{"responseHeaders", "Response headers"}, std::pair{"requestHeaders", "Request headers"}}) {
             std::vector<std::pair<QString, QString>> entries;
@@ -140,15 +136,17 @@ NetworkRequestDetails::NetworkRequestDetails(Record record, std::function<void()
                             has ? millis(_record, "connectionElapsedMicros") : QStringLiteral("0.0 ms"));
     }
     auto* timingPage = new QWidget;
-    auto* timingLayout = new QVBoxLayout(timingPage);
-    timingLayout->addWidget(section(QStringLiteral("Timing"), timing));
-    auto* note = new QLabel(
+    auto* note = new marvo::PlainLabel(
         t("Timing shows total elapsed time. DNS, connection, and server timing breakdowns are not captured."), timingPage);
     note->setWordWrap(true);
-    timingLayout->addWidget(note);
-    timingLayout->addStretch();
+    layout::Column{section(QStringLiteral("Timing"), timing), note, layout::stretch}
+        .styleMargins()
+        .spacing(Space::xs)
+        .attachTo(timingPage);
     _tabs->addTab(scroll(timingPage), t("Timing"));
-    layout->addWidget(_tabs, 1);
+    layout::Column{layout::Row{close, layout::Cell{title, 1}}.spacing(Space::xs), layout::Cell{_tabs, 1}}
+        .spacing(Space::xs)
+        .attachTo(this);
 }
 
 QString NetworkRequestDetails::t(const char* text) const {
@@ -167,13 +165,10 @@ QWidget* NetworkRequestDetails::scroll(QWidget* content) {
 QWidget* NetworkRequestDetails::section(const QString& title, const std::vector<std::pair<QString, QString>>& entries,
                                         const std::optional<QString>& text) {
     auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 4, 0, 4);
-    auto* heading = new QLabel(title, box);
+    auto* heading = new marvo::PlainLabel(title, box);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
-    layout->addWidget(heading);
     QString shown;
     if (text) {
         shown = text->isEmpty() ? QStringLiteral("(empty)") : *text;
@@ -184,27 +179,28 @@ QWidget* NetworkRequestDetails::section(const QString& title, const std::vector<
     }
     auto* body = selectable(shown, true, box);
     body->setProperty(textProperty, heading->text() + QLatin1Char('\n') + shown);
-    layout->addWidget(body);
+    layout::Column{heading, body}.margins(Space::none, Space::xxs).spacing(Space::xs).attachTo(box);
     return box;
 }
 
 QWidget* NetworkRequestDetails::bodyView(const char* key, bool preview, const QString& tab) {
     auto* box = new QWidget;
     box->setProperty(bodyProperty, QString::fromLatin1(key));
-    auto* layout = new QVBoxLayout(box);
-    auto* header = new QHBoxLayout();
-    header->addWidget(new QLabel(isBodyTruncated(_record, key) ? t("Truncated preview") : t("Captured body"), box), 1);
+    auto* caption = new marvo::PlainLabel(isBodyTruncated(_record, key) ? t("Truncated preview") : t("Captured body"), box);
     auto* copy = new QToolButton(box);
     copy->setObjectName(QStringLiteral("copyBody"));
     copy->setText(t("Copy"));
     copy->setIcon(copy->style()->standardIcon(QStyle::SP_FileIcon));
     copy->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(copy, &QToolButton::clicked, this, [this, tab] { copyBody(tab); });
-    header->addWidget(copy);
-    layout->addLayout(header);
     auto* line = new QFrame(box);
     line->setFrameShape(QFrame::HLine);
-    layout->addWidget(line);
+    QBoxLayout* column = nullptr;
+    layout::Column{layout::Row{layout::Cell{caption, 1}, copy}.spacing(Space::xs), line}
+        .styleMargins()
+        .spacing(Space::xs)
+        .into(column)
+        .attachTo(box);
     const std::optional<Record> body = decodedBody(_record, key);
     if (preview && body && (body->is_object() || body->is_array())) {
         auto* tree = new QTreeWidget(box);
@@ -214,27 +210,25 @@ QWidget* NetworkRequestDetails::bodyView(const char* key, bool preview, const QS
         root->setExpanded(true);
         tree->setProperty(textProperty, treeText(root, 0));
         tree->setMinimumHeight(240);
-        layout->addWidget(tree, 1);
+        column->addWidget(tree, 1);
     } else {
         auto* text = selectable(bodyText(body), true, box);
         text->setProperty(textProperty, text->text());
-        layout->addWidget(text);
-        layout->addStretch();
+        column->addWidget(text);
+        column->addStretch();
     }
     return box;
 }
 
 QWidget* NetworkRequestDetails::messages() {
     auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
     const auto count = [this](const char* key) {
         const QString v = fieldText(_record, key);
         return v.isEmpty() ? QStringLiteral("0") : v;
     };
-    auto* counts = new QLabel(QStringLiteral("Sent: ") + count("sentCount") + QStringLiteral(" · Received: ") +
+    auto* counts = new marvo::PlainLabel(QStringLiteral("Sent: ") + count("sentCount") + QStringLiteral(" · Received: ") +
                                   count("receivedCount") + QStringLiteral(" · Evicted: ") + count("evictedMessages"),
                               box);
-    layout->addWidget(counts);
     auto* list = new QTreeWidget(box);
     list->setHeaderHidden(true);
     QString all = counts->text() + QLatin1Char('\n');
@@ -253,7 +247,7 @@ QWidget* NetworkRequestDetails::messages() {
         }
     }
     list->setProperty(textProperty, all);
-    layout->addWidget(list, 1);
+    layout::Column{counts, layout::Cell{list, 1}}.styleMargins().spacing(Space::xs).attachTo(box);
     return box;
 }
 

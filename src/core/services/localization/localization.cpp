@@ -6,11 +6,13 @@
 #include <QJsonObject>
 #include <QLibraryInfo>
 #include <QPointer>
+#include <QSet>
 #include <QTranslator>
 
 #include "core/services/logging/log.h"
 
 #include <cmath>
+#include <utility>
 
 namespace marvo {
 namespace {
@@ -24,6 +26,8 @@ struct Texts {
     QPointer<QTranslator> qtTexts;
     QPointer<QTranslator> fileDialogTexts;
     Stream<QString> changes;
+    Localization::MissingKeyHook missingKeyHook;
+    QSet<QString> loggedMissing;  // "locale/key" once each
 };
 Texts& texts() {
     static Texts t;
@@ -131,6 +135,18 @@ void installQtTexts(const QString& locale) {
     QCoreApplication::installTranslator(t.fileDialogTexts);
 }
 
+// A key the current locale does not hold: the cashier would read the key itself (or the Russian
+// text in another language's screen).
+void noteMissing(const QString& key, const QString& locale, bool ruStandsIn) {
+    auto& t = texts();
+    if (!t.loggedMissing.contains(locale + u'/' + key)) {
+        t.loggedMissing.insert(locale + u'/' + key);
+        Log::e(QStringLiteral("Localization: no text for %1 in %2, %3")
+                   .arg(key, locale, ruStandsIn ? QStringLiteral("the Russian one is shown") : QStringLiteral("the key is shown")));
+    }
+    if (const auto hook = t.missingKeyHook) hook(key, locale);
+}
+
 // The text with each "{name}" replaced by its argument.
 QString filled(QString text, const QHash<QString, QString>& args) {
     for (auto it = args.begin(); it != args.end(); ++it) text.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
@@ -165,12 +181,13 @@ QString Localization::locale() { return texts().current; }
 QString Localization::text(const QString& key) {
     loadAll();
     const auto& t = texts();
-    for (const QString& locale : {t.current, QStringLiteral("ru")}) {
-        const auto& map = t.byLocale[locale];
-        const auto it = map.constFind(key);
-        if (it != map.constEnd()) return *it;
-    }
-    return key;
+    const auto& current = t.byLocale[t.current];
+    if (const auto it = current.constFind(key); it != current.constEnd()) return *it;
+    const auto& ru = t.byLocale[QStringLiteral("ru")];
+    const auto fallback = ru.constFind(key);
+    const bool ruStandsIn = fallback != ru.constEnd();
+    noteMissing(key, t.current, ruStandsIn);
+    return ruStandsIn ? *fallback : key;
 }
 
 QString Localization::text(const QString& key, const QHash<QString, QString>& args) { return filled(text(key), args); }
@@ -182,17 +199,27 @@ QString Localization::plural(const QString& key, double count, QHash<QString, QS
         args.insert(QStringLiteral("count"), whole ? QString::number(qint64(count)) : QString::number(count));
     }
     const auto& t = texts();
-    for (const QString& locale : {t.current, QStringLiteral("ru")}) {
+    const QString ru = QStringLiteral("ru");
+    if (!t.byLocale.value(t.current).contains(key)) noteMissing(key, t.current, t.byLocale.value(ru).contains(key));
+    for (const QString& locale : {t.current, ru}) {
+        const auto inLocale = t.byLocale.value(locale);
+        const auto plain = inLocale.constFind(key);
+        if (plain == inLocale.constEnd()) continue;
         const auto byKey = t.plurals.value(locale);
         const auto forms = byKey.constFind(key);
-        if (forms == byKey.constEnd()) {
-            if (t.byLocale.value(locale).contains(key)) return text(key, args);
-            continue;
-        }
+        if (forms == byKey.constEnd()) return filled(*plain, args);  // a plain text, used as it is
         const auto form = forms->constFind(pluralCategory(locale, count));
         if (form != forms->constEnd()) return filled(*form, args);
     }
-    return text(key, args);
+    return filled(key, args);
+}
+
+Localization::AroundCount Localization::pluralAround(const QString& key, double count) {
+    const QString marker(QChar(0));
+    const QString text = plural(key, count, {{QStringLiteral("count"), marker}});
+    const qsizetype at = text.indexOf(marker);
+    if (at < 0) return {text, {}};
+    return {text.left(at), text.mid(at + 1)};
 }
 
 QString Localization::pluralCategory(const QString& locale, double count) {
@@ -234,5 +261,9 @@ QStringList Localization::keys(const QString& locale) {
 }
 
 Stream<QString> Localization::localeChanges() { return texts().changes; }
+
+Localization::MissingKeyHook Localization::setMissingKeyHook(MissingKeyHook hook) {
+    return std::exchange(texts().missingKeyHook, std::move(hook));
+}
 
 }  // namespace marvo

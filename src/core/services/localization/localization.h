@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 #include "core/async/stream.h"
@@ -15,11 +16,15 @@ namespace marvo {
 constexpr const char* msgKey(const char* key) { return key; }
 
 // The texts of the program in ru, en and uz, loaded from resources/i18n/<locale>.json, switchable
-// at run time. A key missing from the current locale falls back to ru, then to the key itself.
+// at run time. A key missing from the current locale falls back to ru, then to the key itself; such
+// a key is a fault of the program: it is logged once and handed to the missing-key hook (the test
+// support fails the running test with it).
 //
-// A count key ("DEBT_CLIENTS_SUFFIX") holds, instead of one text, an object of texts by plural
-// category: "one", "few" and "many" in ru, "one" and "other" in en and uz. `plural` picks the one
-// the locale's rule gives for the count; `text` of such a key gives its "many" or "other" text.
+// A count key ("DEBT_CLIENTS_COUNT") holds, instead of one text, an object of texts by plural
+// category: "one", "few" and "many" in ru, "one" and "other" in en and uz, each with "{count}" where
+// the number stands ("{count} клиента"): the code never joins a number to such a text. `plural`
+// picks the one the locale's rule gives for the count; `text` of such a key gives its "many" or
+// "other" text.
 class Localization {
 public:
     static const QStringList& supportedLocales();  // ru, en, uz (in that order)
@@ -34,6 +39,13 @@ public:
     // args["count"] when given, else with the count as a plain number. A key without plural
     // texts is used as it is.
     [[nodiscard]] static QString plural(const QString& key, double count, QHash<QString, QString> args = {});
+    // The text of a count key for `count` cut where its number stands, for a screen that draws the
+    // number apart (bigger, or in a colour of its own): the text before the number and after it.
+    struct AroundCount {
+        QString before;
+        QString after;
+    };
+    [[nodiscard]] static AroundCount pluralAround(const QString& key, double count);
     // The plural category `count` takes in `locale`. ru: "one" (1, 21, 101 but not 11), "few"
     // (2-4, 22-24 but not 12-14, and any fraction: 1,5 штуки), "many" (0, 5-20, 25...); en and uz:
     // "one" for 1, "other" for every other count.
@@ -45,6 +57,11 @@ public:
     [[nodiscard]] static bool has(const QString& locale, const QString& key);
     [[nodiscard]] static QStringList keys(const QString& locale);
     [[nodiscard]] static Stream<QString> localeChanges();
+
+    // Called on every text asked for by a key the current locale's file does not hold, with the
+    // key and that locale; the log names each key once. Answers the hook it replaces.
+    using MissingKeyHook = std::function<void(const QString& key, const QString& locale)>;
+    static MissingKeyHook setMissingKeyHook(MissingKeyHook hook);
 };
 
 // The text of a message key in the current locale.

@@ -216,7 +216,7 @@ void DashboardPage::render(const DashboardState& s) {
     _ordersPercent->setText(QString::number(ordersDone) + QStringLiteral(" %"));
     const qint64 orderCounts[] = {s.offlineOrders, s.successOrders, s.processOrders, s.failedOrders};
     for (std::size_t i = 0; i < _orderRows.size(); ++i)
-        _orderRows[i].count->setText(figure(orderCounts[i]) + l10nPlural("TRANSACTIONS_PIECES", double(orderCounts[i])));
+        _orderRows[i].count->setText(l10nPlural("TRANSACTIONS_PIECES", double(orderCounts[i]), {{QStringLiteral("count"), figure(orderCounts[i])}}));
     setTone(_orderRows.back().count, s.failedOrders > 0 ? Tone::danger : Tone::strong);
     _ordersFooter->setText(named("TRANSACTIONS_LAST_SYNC",
                                  {{"date", s.syncDates.lastOnline ? s.syncDates.lastOnline->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString()}}));
@@ -226,7 +226,7 @@ void DashboardPage::render(const DashboardState& s) {
     _madeHerePercent->setText(QString::number(productsDone) + QStringLiteral("%"));
     const qint64 productCounts[] = {s.offlineProducts, s.successProducts, s.processProducts, s.failedProducts};
     for (std::size_t i = 0; i < _productRows.size(); ++i)
-        _productRows[i].count->setText(figure(productCounts[i]) + l10nPlural("PRODUCTS_PIECES", double(productCounts[i])));
+        _productRows[i].count->setText(l10nPlural("PRODUCTS_PIECES", double(productCounts[i]), {{QStringLiteral("count"), figure(productCounts[i])}}));
     setTone(_productRows.back().count, s.failedProducts > 0 ? Tone::danger : Tone::strong);
     _productsFooter->setText(named("PRODUCTS_LAST_SYNC", {{"date", lastDownload(s, "productsDelta", QStringLiteral("yyyy-MM-dd HH:mm:ss"))}}));
 }

@@ -268,14 +268,14 @@ void ClientsDebtPage::renderStats(const ClientDebtsState& state) {
         delete item;
     }
     const auto& s = state.statsEntity;
-    const auto debts = [](qint64 n) { return QString::number(n) + l10nPlural("DEBT_DEBTS_SUFFIX", double(n)); };
+    const auto debts = [](qint64 n) { return l10nPlural("DEBT_DEBTS_COUNT", double(n)); };
+    const auto debtors = Localization::pluralAround(QStringLiteral("DEBT_CLIENTS_COUNT"), double(s.totalUniqueClientCount));
     if (_view == 0) {
         _side->addWidget(statTile(l10n("DEBT_TOTAL_AMOUNT"), number(s.totalDebtAmount), u' ' + _p.defaultCurrency,
                                   {{l10n("DEBT_REPAYMENTS_SUM"), moneyText(subtractMoney(s.totalPaidAmount, s.totalSystemRepaymentAmount), _p.retailCurrency)},
                                    {l10n("DEBT_SYSTEM_REPAYMENTS"), moneyText(s.totalSystemRepaymentAmount, _p.retailCurrency)},
                                    {l10n("DEBT_REMAINING"), moneyText(subtractMoney(s.totalDebtAmount, s.totalPaidAmount), _p.retailCurrency)}}));
-        _side->addWidget(statTile(l10n("DEBT_DEBTORS_COUNT"), QString::number(s.totalUniqueClientCount),
-                                  u' ' + l10nPlural("DEBT_CLIENTS_SUFFIX", double(s.totalUniqueClientCount)),
+        _side->addWidget(statTile(l10n("DEBT_DEBTORS_COUNT"), debtors.before + QString::number(s.totalUniqueClientCount), debtors.after,
                                   {{l10n("DEBT_REPAID"), debts(s.totalPaidDebts)},
                                    {l10n("DEBT_NOT_REPAID"), debts(s.notPaidDebtsAmount)},
                                    {l10n("DEBT_OVERDUE"), debts(s.totalOverdueClientsCount)}}));

@@ -225,8 +225,7 @@ QCoro::Task<> PriceTagPrintBloc::onPrintAll(Emit emit) {
         co_return;
     }
     if (total > maxLabels) {
-        emit.effect(PriceTagProblem{Localization::text(QStringLiteral("PRICE_TAG_TOO_MANY"),
-                                                       {{QStringLiteral("count"), QString::number(maxLabels)}})});
+        emit.effect(PriceTagProblem{l10nPlural("PRICE_TAG_TOO_MANY", double(maxLabels))});
         co_return;
     }
     auto printing = print(false, std::move(items), emit);

@@ -31,10 +31,12 @@ QString productImportColumnTitle(ProductImportColumn column) {
 
 std::vector<ProductImportFigure> productImportFigures(const ProductImportSummary& s, const QString& currency,
                                                       const QString& supplyLabelKey, const QString& retailLabelKey) {
-    const auto pieces = [](double n) { return l10nPlural("PRODUCT_IMPORT_UNIT_PIECES", n); };
+    const auto pieces = [](double n) {
+        return l10nPlural("PRODUCT_IMPORT_UNIT_PIECES", n, {{QStringLiteral("count"), FormatNumber::formatNumber(n)}});
+    };
     const auto lines = double(s.receivingLineCount);
-    return {{l10n("PRODUCT_IMPORT_SUMMARY_NAMES"), false, pieces(lines), FormatNumber::formatNumber(lines)},
-            {l10n("PRODUCT_IMPORT_SUMMARY_UNITS"), false, pieces(s.totalQuantity), FormatNumber::formatNumber(s.totalQuantity)},
+    return {{l10n("PRODUCT_IMPORT_SUMMARY_NAMES"), false, {}, pieces(lines)},
+            {l10n("PRODUCT_IMPORT_SUMMARY_UNITS"), false, {}, pieces(s.totalQuantity)},
             {l10n(supplyLabelKey), true, currency, FormatNumber::formatMoney(s.totalSupplySum, currency)},
             {l10n(retailLabelKey), true, currency, FormatNumber::formatMoney(s.totalRetailSum, currency)}};
 }

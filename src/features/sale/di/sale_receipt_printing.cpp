@@ -1,8 +1,6 @@
 #include "features/sale/di/sale_receipt_printing.h"
 
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QWidget>
 
 #include <memory>
@@ -10,8 +8,10 @@
 #include "core/async/detached.h"
 #include "core/services/localization/localization.h"
 #include "shared/presentation/blocs/print_receipt/print_receipt_cubit.h"
+#include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
+#include "shared/presentation/dialogs/common_alert_dialog.h"
 
 namespace marvo {
 
@@ -24,16 +24,21 @@ struct SaleReceiptPrinting : QObject {
     Subscription failures;
 };
 
+// Enter prints (the confirm has the focus), Escape and the close mark do not.
 QCoro::Task<bool> askToPrint(QPointer<QWidget> over) {
     if (!over) co_return false;
-    auto* box = new QMessageBox(QMessageBox::Question, QString(), l10n("SALE_PRINT_RECEIPT_QUESTION"),
-                                QMessageBox::Yes | QMessageBox::No, over->window());
-    box->setObjectName(QStringLiteral("salePrintReceiptQuestion"));
-    box->button(QMessageBox::Yes)->setText(l10n("SALE_PRINT_RECEIPT_YES"));
-    box->button(QMessageBox::No)->setText(l10n("SALE_PRINT_RECEIPT_NO"));
-    auto shown = awaitDialog(box);
-    const int answer = co_await shown;
-    co_return answer == QMessageBox::Yes;
+    auto* question = new CommonAlertDialog({.icon = QStringLiteral("question"),
+                                            .iconColour = AppColors::primary,
+                                            .title = l10n("SALE_PRINT_RECEIPT_QUESTION"),
+                                            .cancelText = l10n("SALE_PRINT_RECEIPT_NO"),
+                                            .confirmText = l10n("SALE_PRINT_RECEIPT_YES"),
+                                            .confirmKind = ButtonKind::primary,
+                                            .onConfirm = [](QWidget* dialog) { closeDialogOf(dialog, 1); }});
+    question->setObjectName(QStringLiteral("salePrintReceiptQuestion"));
+    QPointer<QWidget> confirm = question->confirmButton();
+    auto shown = showDialogCustom(over->window(), question);
+    if (confirm) confirm->setFocus(Qt::OtherFocusReason);  // the dialog is up by now
+    co_return co_await std::move(shown) == 1;
 }
 
 QCoro::Task<> printAfterSale(std::shared_ptr<PrintReceiptCubit> cubit, PrintReceiptCubit::Confirm confirm, QString orderId) {

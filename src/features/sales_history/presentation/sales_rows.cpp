@@ -123,7 +123,7 @@ void SalesRowDelegate::paintOrder(QPainter* painter, const QStyleOptionViewItem&
     drawLine(painter, leftBelow, below, AppColors::color(AppColors::textGrey), Qt::AlignLeft);
     const QString shop = detail && detail->shop ? detail->shop->name.value_or(QString()) : QString();
     const double quantity = shownQuantity(order);
-    drawLine(painter, amountBelow, FormatNumber::formatNumber(quantity) + l10nPlural("TRANSACTIONS_PIECES", quantity) +
+    drawLine(painter, amountBelow, l10nPlural("TRANSACTIONS_PIECES", quantity, {{QStringLiteral("count"), FormatNumber::formatNumber(quantity)}}) +
                                        (shop.isEmpty() ? QString() : QStringLiteral("  ·  ") + shop),
              AppColors::color(AppColors::textGrey), Qt::AlignRight);
 }

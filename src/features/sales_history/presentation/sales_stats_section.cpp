@@ -10,20 +10,18 @@
 namespace marvo::sales_history {
 namespace {
 
-QString unitOf(double n) { return l10nPlural("TRANSACTIONS_PIECES", n); }
-QString count(double n) { return FormatNumber::formatNumber(n) + unitOf(n); }
+QString count(double n) { return l10nPlural("TRANSACTIONS_PIECES", n, {{QStringLiteral("count"), FormatNumber::formatNumber(n)}}); }
 
 }  // namespace
 
 std::vector<Statistics> statisticsOf(const SalesStatsEntity& s, const QString& currency) {
     const auto sum = [&](double v) { return FormatNumber::formatWithCurrency(v, currency); };
-    Statistics all{l10n("ALL_SALES_STATS_ALL_TRANSACTIONS"), FormatNumber::formatNumber(double(s.count)), unitOf(double(s.count)),
+    Statistics all{l10n("ALL_SALES_STATS_ALL_TRANSACTIONS"), count(double(s.count)),
                    {{l10n("ALL_SALES_STATS_ONLINE"), count(double(s.online))},
                     {l10n("ALL_SALES_OFFLINE"), count(double(s.offline))},
                     {l10n("TRANSACTIONS_SYNCED"), count(double(s.success))},
                     {l10n("ALL_SALES_STATS_SYNC_ERROR"), count(double(s.fail))}}};
-    Statistics done{l10n("ALL_SALES_STATS_SUCCESSFUL_TRANSACTIONS"), FormatNumber::formatNumber(double(s.online + s.success)),
-                    unitOf(double(s.online + s.success)),
+    Statistics done{l10n("ALL_SALES_STATS_SUCCESSFUL_TRANSACTIONS"), count(double(s.online + s.success)),
                     {{l10n("REPORT_PRODUCTS"), count(s.productCount)},
                      {l10n("ALL_SALES_STATS_SERVICES"), count(s.serviceCount)},
                      {l10n("ALL_SALES_STATS_RETURNS"), count(double(s.returnOrderCount))},
@@ -58,7 +56,7 @@ void SalesStatsSection::render(const SalesStatsSlice& slice) {
     const auto tiles = statisticsOf(slice.stats, slice.currency);
     for (std::size_t t = 0; t < 2; ++t) {
         _tiles[t].title->setText(tiles[t].title);
-        _tiles[t].value->setText(tiles[t].value + tiles[t].suffix);
+        _tiles[t].value->setText(tiles[t].value);
         for (std::size_t c = 0; c < _tiles[t].children.size(); ++c) {
             _tiles[t].children[c].first->setText(tiles[t].children[c].title);
             _tiles[t].children[c].second->setText(tiles[t].children[c].value);

@@ -27,7 +27,6 @@ struct StatisticsChild {
 struct Statistics {
     QString title;
     QString value;
-    QString suffix;
     std::vector<StatisticsChild> children;
     bool operator==(const Statistics&) const = default;
 };

@@ -118,11 +118,8 @@ ScalesUploadSuccessView::ScalesUploadSuccessView(std::function<void()> onContinu
 void ScalesUploadSuccessView::setTotal(int total) { _count->setText(countHtml(total)); }
 
 QString ScalesUploadSuccessView::countHtml(int total) {
-    const QString marker(QChar(0));
-    const QStringList parts = l10nPlural("SCALES_SUCCESS_COUNT", total, {{QStringLiteral("total"), marker}}).split(marker);
-    QString html = parts.value(0).toHtmlEscaped() + accentSpan(QString::number(total));
-    if (parts.size() > 1) html += parts.mid(1).join(marker).toHtmlEscaped();
-    return html;
+    const auto text = Localization::pluralAround(QStringLiteral("SCALES_SUCCESS_COUNT"), total);
+    return text.before.toHtmlEscaped() + accentSpan(QString::number(total)) + text.after.toHtmlEscaped();
 }
 
 ScalesUploadProgressDialog::ScalesUploadProgressDialog(Params params, QWidget* parent)

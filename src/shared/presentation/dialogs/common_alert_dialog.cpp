@@ -20,22 +20,23 @@ CommonAlertDialog::CommonAlertDialog(Params params, QWidget* parent) : QWidget(p
     setObjectName(QStringLiteral("CommonAlertDialog"));
     setFixedWidth(480);
     auto* icon = new PlainLabel;
-    icon->setPixmap(AppIcons::asset(params.icon + QStringLiteral(".svg"), {36, 41},
-                                    AppColors::color(AppColors::error)));
+    icon->setPixmap(AppIcons::asset(params.icon + QStringLiteral(".svg"), {36, 41}, AppColors::color(params.iconColour)));
     icon->setAlignment(Qt::AlignCenter);
     auto* title = new PlainLabel(params.title);
     title->setFont(AppStyle::headingFont(24));
     setTone(title, Tone::strong);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
-    auto* text = new PlainLabel(params.text);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
+    PlainLabel* text = params.text.isEmpty() ? nullptr : new PlainLabel(params.text);  // none: left out
+    if (text) {
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+    }
     _cancel = params.withCancel
                   ? button(params.cancelText.value_or(l10n("PRINT_CANCEL")), ButtonKind::quiet, [this] { closeWithoutResult(); })
                   : nullptr;
     auto onConfirm = params.onConfirm;
-    _confirm = button(params.confirmText.value_or(l10n("DELETE")), ButtonKind::danger,
+    _confirm = button(params.confirmText.value_or(l10n("DELETE")), params.confirmKind,
                       [this, onConfirm] { if (onConfirm) onConfirm(this); }, {.isLoading = params.isLoading});
     QWidget* actions = _cancel ? layout::Row{layout::Cell{_cancel, 1}, layout::Cell{_confirm, 1}}.spacing(Space::l).widget()
                                : layout::Row{layout::Cell{_confirm, 1}}.widget();

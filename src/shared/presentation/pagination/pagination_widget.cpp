@@ -128,8 +128,7 @@ void PaginationSortWidget::openMenu() {
     m->setAttribute(Qt::WA_DeleteOnClose);
     m->setFont(AppStyle::baseFont(14));
     for (int size : sizes) {
-        QAction* a = m->addAction(Localization::text(QString::fromLatin1(msgKey("SHARED_PAGINATION_ROWS")),
-                                                     {{QStringLiteral("count"), QString::number(size)}}));
+        QAction* a = m->addAction(l10nPlural("SHARED_PAGINATION_ROWS", size));
         a->setObjectName(QString::number(size));
         a->setCheckable(true);
         a->setChecked(size == _limit);
