@@ -1,5 +1,7 @@
 #include "features/main_window/di/main_window_routes.h"
 
+#include "shared/domain/outbound_status.h"
+
 #include <QDesktopServices>
 #include <QTimer>
 #include <QUrl>
@@ -121,6 +123,7 @@ MainPage* makeMainPage(AppRouter& router, ServiceLocator& locator, std::shared_p
         if (auto live = events.lock()) live->notifyCashboxHistoryChanged();
     };
     params.connectivity = locator.tryGet<ConnectivityService>().get();
+    params.outbound = locator.tryGet<OutboundStatusSnapshots>();
     params.navigate = [&router](AppPagesEnum page, QVariant argument, bool rebuild) {
         if (rebuild) {
             router.reload(routeOf(page), argument);
