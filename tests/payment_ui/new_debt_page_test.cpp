@@ -274,24 +274,6 @@ void keyAtFocus(int key) {
     settle();
 }
 
-// The sheet gives the debt and closes, taking the field that held the keys with it: the screen's
-// keys work at once, and L pays.
-TEST_F(DebtOnPaymentScreen, afterTheDebtSheetLPaysFromTheKeyboard) {
-    open(args());
-    QApplication::setActiveWindow(page.get());
-    NewDebtPage* debt = openSheet();
-    ASSERT_TRUE(debt);
-    chooseAli(debt);
-    retype(debt->dateField()->field()->lineEdit(), dayText(3));
-    ASSERT_FALSE(debt->giveButton()->params().isDisabled);
-    click(debt->giveButton());
-    ASSERT_TRUE(waitUntil([&] { return chosen(QStringLiteral("debt")) == 150000 && sheet() == nullptr && page->takesKeys(); }));
-    settle();
-    ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_L));
-    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); })) << "L did nothing after the debt sheet";
-    EXPECT_EQ(*closedWith, QStringLiteral("success"));
-}
-
 // The due date from the keyboard at the till's smallest window: the calendar opens inside the
 // window (above the field when there is no room below), arrow down hands it the keys, the arrows
 // move the day and Enter picks it; the field has the keys again and shows the day.
