@@ -568,6 +568,43 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(orderId) >= 1; }, 30000));
         phase("sold on credit from the keyboard");
     }
+
+    // The quick sale from the menu's keys; a scan, and Delete at once asks to delete the line
+    // (Enter in the question deletes it), with the focus still where the scan left it.
+    void deleteRightAfterAScanOnTheQuickSale() {
+        ASSERT_NO_FATAL_FAILURE(tabTo(menuTile(l10n("MENU_QUICK_SALE")), "the quick sale in the side menu"));
+        press(Qt::Key_Return);
+        QuickSalePage* quick = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (quick = findIn<QuickSalePage>(window.get())) != nullptr; }, 20000)) << route().toStdString();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(waitUntil([&] { return quick->isVisible() && !quick->controller().state().cheques.empty(); }, 20000));
+        settle(300);
+        const QString bread = QStringLiteral("4782000000025");
+        const QString breadId = idOf(company.productByBarcode(bread));
+        const auto lines = [&] {
+            const auto* cheque = quick->controller().state().activeCheque();
+            return cheque ? cheque->items.size() : std::size_t(0);
+        };
+        ASSERT_EQ(lines(), 0u);
+        ASSERT_NO_FATAL_FAILURE(scan(bread));
+        ASSERT_TRUE(waitUntil([&] { return lines() == 1u; }, 10000)) << flashes(window.get()).toStdString();
+        settle(200);
+        const QString focusAfterTheScan = describe(QApplication::focusWidget());
+        press(Qt::Key_Delete);
+        QuickSaleConfirmSheet* question = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* top : QApplication::topLevelWidgets())
+                if (auto* q = top->findChild<QuickSaleConfirmSheet*>(); q && q->isVisible()) question = q;
+            if (!question) question = findIn<QuickSaleConfirmSheet>(window.get());
+            return question != nullptr;
+        }, 5000)) << "Delete right after the scan asked nothing; the keys were at " << focusAfterTheScan.toStdString()
+                   << " selected " << quick->controller().state().selectedItemIndex << " layer " << quick->controller().state().layerOpen;
+        settle(300);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return lines() == 0u; }, 5000)) << "Enter in the question did not delete the line";
+        (void)breadId;
+        phase("quick sale: Delete after a scan");
+    }
 };
 
 }  // namespace
@@ -586,12 +623,14 @@ TEST_P(KeyboardDay, aWholeDayWithoutTheMouse) {
     ASSERT_NO_FATAL_FAILURE(logOut());
 }
 
-// README's first sale, steps 1 to 5, key by key as the README writes them, then a sale on credit.
+// README's first sale, steps 1 to 5, key by key as the README writes them, then a sale on credit
+// and a line deleted on the quick sale right after its scan.
 TEST_P(KeyboardDay, theReadmesFirstSaleKeyByKeyThenASaleOnCredit) {
     ASSERT_NO_FATAL_FAILURE(signInByKeyboard());
     ASSERT_NO_FATAL_FAILURE(openShiftAsTheReadmeSays());
     ASSERT_NO_FATAL_FAILURE(sellAsTheReadmeSays());
     ASSERT_NO_FATAL_FAILURE(sellOnCreditByKeyboard());
+    ASSERT_NO_FATAL_FAILURE(deleteRightAfterAScanOnTheQuickSale());
     EXPECT_TRUE(mouse.seen.isEmpty()) << "mouse events reached " << mouse.seen.join(u',').toStdString();
     ASSERT_NO_FATAL_FAILURE(logOut());
 }
