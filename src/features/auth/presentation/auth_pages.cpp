@@ -92,10 +92,12 @@ AuthDomainPage::AuthDomainPage(Params params, QWidget* parent) : Page(params.blo
         setSurface(_notice, Surface::panel);
         _notice->setAttribute(Qt::WA_StyledBackground);
     }
+    QWidget* noticeBlock =
+        _notice ? layout::Column{_notice}.margins(Space::none, Space::none, Space::none, Space::l).widget() : nullptr;
     auto* form = layout::Column{
         _logo,
         layout::Gap{Space::xxxl},
-        _notice,
+        noticeBlock,
         styledText(l10n("AUTH_LOGIN_TITLE"), TextStyle::pageTitle, Tone::strong),
         layout::Gap{Space::l},
         layout::Row{styledText(l10n("AUTH_DOMAIN_LABEL"), TextStyle::bodySmall, Tone::normal), help, layout::stretch}.spacing(Space::xs),
