@@ -1,7 +1,5 @@
 #include "features/main_window/di/main_window_routes.h"
 
-#include "shared/domain/outbound_status.h"
-
 #include <QDesktopServices>
 #include <QTimer>
 #include <QUrl>
@@ -34,6 +32,7 @@
 #include "features/main_window/presentation/profile_settings_page.h"
 #include "features/payment/public/marvo_pay_repository.h"
 #include "features/sync_engine/public/outbound_sync_gateway.h"
+#include "shared/domain/outbound_status.h"
 
 namespace marvo {
 namespace {
