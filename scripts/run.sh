@@ -5,6 +5,12 @@
 # --products N gives the demo a catalogue of N products (1,000 unless told).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The command as the user gave it, for the message of a build that stops.
+again="run.sh"
+if [ $# -gt 0 ]; then
+  again="run.sh $(printf '%q ' "$@")"
+  again=${again% }
+fi
 demo=0
 demo_options=()
 if [ "${1:-}" = "--demo" ]; then
@@ -22,11 +28,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARVO_BUILD_
 # One job a processor, as far as the memory goes: an optimised compile takes up to 3.4 GB.
 jobs=$(bash scripts/build-jobs.sh 3500)
 if [ "$demo" -eq 0 ]; then
-  bash scripts/build-step.sh run.sh cmake --build "$build" -j"$jobs" --target MARVO_2_0_Desktop
+  bash scripts/build-step.sh "$again" cmake --build "$build" -j"$jobs" --target MARVO_2_0_Desktop
   exec "$build/runner/MARVO_2_0_Desktop" "$@"
 fi
 
-bash scripts/build-step.sh run.sh cmake --build "$build" -j"$jobs" --target MARVO_2_0_Desktop marvo_demo_backoffice
+bash scripts/build-step.sh "$again" cmake --build "$build" -j"$jobs" --target MARVO_2_0_Desktop marvo_demo_backoffice
 addresses="$build/demo_addresses.env"
 rm -f "$addresses"
 "$build/tools/demo_backoffice/marvo_demo_backoffice" --host 127.0.0.1 --address-file "$addresses" "${demo_options[@]}" &

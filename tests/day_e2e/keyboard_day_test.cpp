@@ -7,6 +7,10 @@
 
 #include "cashier_day_fixture.h"
 #include "features/sale/presentation/widgets/discount_controls.h"
+#include "features/payment/presentation/pages/new_debt_page.h"
+#include "shared/domain/payment_type_ids.h"
+#include "shared/presentation/components/date/app_date_select.h"
+#include "shared/presentation/components/date/date_select_overlay.h"
 #include "features/till/presentation/postpone_sheet.h"
 #include "shared/presentation/buttons/custom_switch.h"
 
@@ -461,6 +465,156 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return sale->shiftPage() != nullptr && sale->shiftPage()->isVisible(); }, 15000));
         phase("shift left from the keyboard");
     }
+
+    // README, step 3 as written: Tab to the sales (one Tab from the window the first load left:
+    // the entry shows that it has the keys), Enter, Enter again; then the opening cash and Enter.
+    void openShiftAsTheReadmeSays() {
+        QApplication::setActiveWindow(window.get());
+        settle(200);
+        QWidget* before = QApplication::focusWidget();
+        press(Qt::Key_Tab);
+        QWidget* tab = QApplication::focusWidget();
+        ASSERT_TRUE(tab && menuTile(l10n("MENU_SALES"))(tab))
+            << "one Tab from " << describe(before).toStdString() << " went to " << describe(tab).toStdString()
+            << (tab ? " \"" + tab->property("menuTitle").toString().toStdString() + "\"" : std::string());
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return main->sideBar()->subMenuOpen(); })) << "Enter did not open the sales";
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() && menuTile(l10n("MENU_NEW_SALE"))(QApplication::focusWidget()); }))
+            << describe(QApplication::focusWidget()).toStdString();
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr; }, 10000))
+            << "Enter again did not open the new sale; the route is " << route().toStdString() << ", the notices say "
+            << flashes(window.get()).toStdString();
+        QApplication::setActiveWindow(window.get());
+        QWidget* shift = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (shift = sale->shiftPage()) != nullptr && shift->isVisible(); }, 15000));
+        auto* picker = shift->findChild<SearchOption*>(QStringLiteral("open_cashbox_select"));
+        ASSERT_TRUE(waitUntil([&] { return picker->field()->text() == company.cashboxName(0); }, 10000));
+        auto* opening = shift->findChild<CustomTextField*>(QStringLiteral("open_cashbox_amount"));
+        ASSERT_TRUE(waitUntil([&] { return focusIs(opening->lineEdit()); })) << describe(QApplication::focusWidget()).toStdString();
+        type(QStringLiteral("100000"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return cashboxGateDecision(sale->controller().state()).reason == QStringLiteral("ready"); }, 40000))
+            << cashboxGateDecision(sale->controller().state()).reason.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId.has_value() && focusIs(sale->searchField()); }, 20000))
+            << describe(QApplication::focusWidget()).toStdString();
+        phase("README step 3");
+    }
+
+    // README, steps 4 and 5: the demo's barcodes scanned, L, F1 (cash, the total offered), Enter, L.
+    void sellAsTheReadmeSays() {
+        const QString bread = QStringLiteral("4782000000025");
+        const QString loaf = QStringLiteral("4782000000100");
+        const QString breadId = idOf(company.productByBarcode(bread));
+        const QString loafId = idOf(company.productByBarcode(loaf));
+        ASSERT_NO_FATAL_FAILURE(scan(bread));
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(breadId) == 1.0; }, 10000)) << flashes(window.get()).toStdString();
+        ASSERT_NO_FATAL_FAILURE(scan(loaf));
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(loafId) == 1.0; }, 10000)) << flashes(window.get()).toStdString();
+        const QString orderId = sale->controller().state().order.orderId.value_or(QString());
+        settle(200);
+        press(Qt::Key_L);
+        MakePaymentPage* payment = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (payment = findIn<MakePaymentPage>(window.get())) != nullptr && !payment->grid()->tiles().isEmpty(); }, 10000))
+            << "L did not open the payment";
+        press(Qt::Key_F1);
+        SelectedPaymentTypeTile* cash = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (cash = chosenTile(payment, QStringLiteral("Наличные"))) != nullptr && focusIs(cash->field()); }, 5000))
+            << describe(QApplication::focusWidget()).toStdString();
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !payment->buttons()->payButton()->params().isDisabled; }, 5000));
+        press(Qt::Key_L);
+        answerPrintWithEnter();
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != orderId; }, 20000)) << flashes(window.get()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(orderId) >= 1; }, 30000));
+        EXPECT_NEAR(number(company.acceptedOrder(orderId), "total_price"), 8500, 0.01) << "bread 4,000 and the loaf 4,500";
+        ASSERT_TRUE(waitUntil([&] { return focusIs(sale->searchField()); }, 20000)) << describe(QApplication::focusWidget()).toStdString();
+        phase("README steps 4 and 5");
+    }
+
+    // A sale on credit from the keyboard: the customer with J, L, the debt's F key, the sheet's
+    // due date from its calendar (Tab, arrow down, arrow right, Enter), Tab to Give and Space; the
+    // payment screen has the keys again and L pays.
+    void sellOnCreditByKeyboard() {
+        const QString bread = QStringLiteral("4782000000025");
+        ASSERT_NO_FATAL_FAILURE(scan(bread));
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(idOf(company.productByBarcode(bread))) == 1.0; }, 10000));
+        press(Qt::Key_Down);
+        press(Qt::Key_J);
+        ASSERT_TRUE(waitUntil([&] { return focusIs(sale->customerField()); }));
+        type(QStringLiteral("Дилшод"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().customer.id == company.debtorCustomerId(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return focusIs(sale->searchField()); }));
+        const QString orderId = sale->controller().state().order.orderId.value_or(QString());
+        press(Qt::Key_Down);
+        press(Qt::Key_L);
+        MakePaymentPage* payment = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (payment = findIn<MakePaymentPage>(window.get())) != nullptr && !payment->grid()->tiles().isEmpty(); }, 10000));
+        const auto& types = payment->controller().state().paymentTypes;
+        int debtKey = 0;
+        for (std::size_t i = 0; i < types.size(); ++i)
+            if (isDebtPayment(types[i])) debtKey = Qt::Key_F1 + static_cast<int>(i);
+        ASSERT_NE(debtKey, 0) << "the cashier may sell on credit";
+        press(debtKey);
+        NewDebtPage* debt = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (debt = findIn<NewDebtPage>(window.get())) != nullptr; }, 5000));
+        waitForSheets();
+        ASSERT_NO_FATAL_FAILURE(tabTo(within(QStringLiteral("debtRepaymentDate")), "the due date"));
+        press(Qt::Key_Down);
+        ASSERT_TRUE(waitUntil([&] { return debt->dateField()->calendar() && debt->dateField()->calendar()->isAncestorOf(QApplication::focusWidget()); }))
+            << "arrow down did not hand the keys to the calendar: " << describe(QApplication::focusWidget()).toStdString();
+        press(Qt::Key_Right);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return debt->repaymentDate().has_value(); })) << debt->dateField()->field()->text().toStdString();
+        ASSERT_NO_FATAL_FAILURE(tabTo(named(QStringLiteral("debtGive")), "Give"));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return findIn<NewDebtPage>(window.get()) == nullptr && payment->takesKeys(); }, 5000));
+        settle(200);
+        press(Qt::Key_L);
+        answerPrintWithEnter();
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != orderId; }, 20000))
+            << "L did nothing after the debt sheet; the keys are at " << describe(QApplication::focusWidget()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(orderId) >= 1; }, 30000));
+        phase("sold on credit from the keyboard");
+    }
+
+    // The quick sale from the menu's keys; a scan, and Delete at once asks to delete the line
+    // (Enter in the question deletes it), with the focus still where the scan left it.
+    void deleteRightAfterAScanOnTheQuickSale() {
+        ASSERT_NO_FATAL_FAILURE(tabTo(menuTile(l10n("MENU_QUICK_SALE")), "the quick sale in the side menu"));
+        press(Qt::Key_Return);
+        QuickSalePage* quick = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (quick = findIn<QuickSalePage>(window.get())) != nullptr; }, 20000)) << route().toStdString();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(waitUntil([&] { return quick->isVisible() && !quick->controller().state().cheques.empty(); }, 20000));
+        settle(300);
+        const QString bread = QStringLiteral("4782000000025");
+        const QString breadId = idOf(company.productByBarcode(bread));
+        const auto lines = [&] {
+            const auto* cheque = quick->controller().state().activeCheque();
+            return cheque ? cheque->items.size() : std::size_t(0);
+        };
+        ASSERT_EQ(lines(), 0u);
+        ASSERT_NO_FATAL_FAILURE(scan(bread));
+        ASSERT_TRUE(waitUntil([&] { return lines() == 1u; }, 10000)) << flashes(window.get()).toStdString();
+        settle(200);
+        const QString focusAfterTheScan = describe(QApplication::focusWidget());
+        press(Qt::Key_Delete);
+        QuickSaleConfirmSheet* question = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* top : QApplication::topLevelWidgets())
+                if (auto* q = top->findChild<QuickSaleConfirmSheet*>(); q && q->isVisible()) question = q;
+            if (!question) question = findIn<QuickSaleConfirmSheet>(window.get());
+            return question != nullptr;
+        }, 5000)) << "Delete right after the scan asked nothing; the keys were at " << focusAfterTheScan.toStdString()
+                   << " selected " << quick->controller().state().selectedItemIndex << " layer " << quick->controller().state().layerOpen;
+        settle(300);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return lines() == 0u; }, 5000)) << "Enter in the question did not delete the line";
+        (void)breadId;
+        phase("quick sale: Delete after a scan");
+    }
 };
 
 }  // namespace
@@ -476,6 +630,18 @@ TEST_P(KeyboardDay, aWholeDayWithoutTheMouse) {
     EXPECT_TRUE(mouse.seen.isEmpty()) << "mouse events reached " << mouse.seen.join(u',').toStdString();
     // The day ends with the session: a window torn down under a live session leaves its engine's
     // last database steps unfinished when the test program exits.
+    ASSERT_NO_FATAL_FAILURE(logOut());
+}
+
+// README's first sale, steps 1 to 5, key by key as the README writes them, then a sale on credit
+// and a line deleted on the quick sale right after its scan.
+TEST_P(KeyboardDay, theReadmesFirstSaleKeyByKeyThenASaleOnCredit) {
+    ASSERT_NO_FATAL_FAILURE(signInByKeyboard());
+    ASSERT_NO_FATAL_FAILURE(openShiftAsTheReadmeSays());
+    ASSERT_NO_FATAL_FAILURE(sellAsTheReadmeSays());
+    ASSERT_NO_FATAL_FAILURE(sellOnCreditByKeyboard());
+    ASSERT_NO_FATAL_FAILURE(deleteRightAfterAScanOnTheQuickSale());
+    EXPECT_TRUE(mouse.seen.isEmpty()) << "mouse events reached " << mouse.seen.join(u',').toStdString();
     ASSERT_NO_FATAL_FAILURE(logOut());
 }
 

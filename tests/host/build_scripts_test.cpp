@@ -82,6 +82,54 @@ TEST(BuildScripts, aFailedBuildStepSaysThatRunningItAgainCarriesOn) {
     EXPECT_TRUE(passed.err.isEmpty()) << passed.err.toStdString();
 }
 
+// A build of run.sh that stops names the command to run again as the user gave it: the demo's
+// options stay in it (without them the program starts against the servers of .env). The scripts
+// run from a copy of the folder, with a cmake on the PATH whose build fails and the packages
+// taken as present.
+TEST(BuildScripts, aStoppedBuildOfRunShRepeatsTheCommandAsGiven) {
+    struct Case {
+        QStringList arguments;
+        const char* again;
+    };
+    const Case cases[] = {
+        {{}, "\"bash scripts/run.sh\" again"},
+        {{QStringLiteral("--demo")}, "\"bash scripts/run.sh --demo\" again"},
+        {{QStringLiteral("--demo"), QStringLiteral("--products"), QStringLiteral("20000")},
+         "\"bash scripts/run.sh --demo --products 20000\" again"},
+    };
+    QTemporaryDir tree;
+    ASSERT_TRUE(tree.isValid());
+    const QString scripts = tree.path() + QStringLiteral("/scripts");
+    const QString bin = tree.path() + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(scripts) && QDir().mkpath(bin));
+    for (const char* name : {"run.sh", "build-step.sh", "build-jobs.sh"})
+        ASSERT_TRUE(QFile::copy(sourceDir() + QStringLiteral("/scripts/") + QString::fromLatin1(name),
+                                scripts + QLatin1Char('/') + QString::fromLatin1(name)));
+    const auto write = [](const QString& path, const char* text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    };
+    write(scripts + QStringLiteral("/install-deps.sh"), "echo \"install-deps: all packages present\"\n");
+    write(bin + QStringLiteral("/cmake"), "#!/usr/bin/env bash\n[ \"$1\" = --build ] && exit 7\nexit 0\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("MARVO_JOBS"), QStringLiteral("1"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        QProcess bash;
+        bash.setProcessEnvironment(env);
+        bash.setWorkingDirectory(tree.path());
+        bash.start(QStringLiteral("bash"), QStringList{scripts + QStringLiteral("/run.sh")} + c.arguments);
+        ASSERT_TRUE(bash.waitForFinished(20000));
+        const QString err = QString::fromUtf8(bash.readAllStandardError());
+        EXPECT_EQ(bash.exitCode(), 7) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromLatin1(c.again))) << err.toStdString();
+    }
+}
+
 // A stand-in for ctest on the PATH: its n-th run fails the shards FAKE_CTEST_FAILED_<n> names (as
 // ctest does: their list in Testing/Temporary/LastTestsFailed.log and exit status 8), or stops
 // with FAKE_CTEST_STOP_<n> without naming any; every run's arguments are kept a line each in calls.

@@ -1,3 +1,4 @@
+#include <QPushButton>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/request_in_doubt_dao.h"
@@ -35,6 +37,7 @@
 #include "features/sync_engine/inbound_sync/presentation/first_load/first_load_view.h"
 #include "inbound_engine/inbound_engine_harness.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/domain/outbound_status.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -156,6 +159,124 @@ TEST(MainWindow, theSyncIndicatorFollowsTheDashboardsFigures) {
     }));
     delete page;
     stats->set(SyncFigures{});  // the window is gone: nothing is drawn
+}
+
+namespace main_window_test {
+// The outbound queue's statuses, published as the test changes them.
+struct LiveStatuses final : OutboundStatusSnapshots {
+    OutboundStatusSnapshot now;
+    Stream<OutboundStatusSnapshot> stream;
+    [[nodiscard]] OutboundStatusSnapshot current() const override { return now; }
+    [[nodiscard]] Stream<OutboundStatusSnapshot> snapshots() const override { return stream; }
+    void set(OutboundEntityKind kind, const char* id, OutboundEntityStatus status) {
+        now.set(kind, QString::fromLatin1(id), status);
+        stream.add(now);
+    }
+};
+}  // namespace main_window_test
+
+// The indicator tells what the outbound queue holds as it changes, whatever the dashboard's share
+// says: records on their way, records refused, and all clear again once they are delivered. A
+// change of the counts has the figures counted again.
+TEST(MainWindow, theSyncIndicatorTellsTheUnsentWorkAsTheQueueChanges) {
+    Localization::initialize(QStringLiteral("en"));
+    MainWindowFixture f;
+    auto stats = std::make_shared<main_window_test::ChangingStats>();
+    stats->now = SyncFigures{4, 4, 100, 100, 10};  // complete by the dashboard's figures
+    int refreshed = 0;
+    struct Counting final : SyncStatsSource {
+        std::shared_ptr<main_window_test::ChangingStats> inner;
+        int* refreshed;
+        [[nodiscard]] std::optional<SyncFigures> figures() const override { return inner->figures(); }
+        void onFiguresChanged(std::function<void()> c) override { inner->onFiguresChanged(std::move(c)); }
+        void refresh() override { ++*refreshed; }
+    };
+    auto counting = std::make_shared<Counting>();
+    counting->inner = stats;
+    counting->refreshed = &refreshed;
+    auto statuses = std::make_shared<main_window_test::LiveStatuses>();
+    statuses->set(OutboundEntityKind::order, "o-0", OutboundEntityStatus::synced);
+    f.arrange = [&](MainPage::Params& p) {
+        p.syncStats = counting;
+        p.outbound = statuses;
+    };
+    auto* page = f.mainPage();
+    page->setChild(new QWidget, AppPagesEnum::newSale);
+    const auto says = [&] {
+        for (auto* bar : page->findChildren<ProgressBar*>())
+            if (bar->isVisible()) return bar->unsentText();
+        return QStringLiteral("(none)");
+    };
+    const auto waiting = [](int n) { return Localization::text(QStringLiteral("SYNC_PANEL_WAITING"), {{QStringLiteral("count"), QString::number(n)}}); };
+    const auto refused = [](int n) { return Localization::text(QStringLiteral("SYNC_PANEL_REFUSED"), {{QStringLiteral("count"), QString::number(n)}}); };
+    ASSERT_TRUE(waitUntil([&] { return says().isEmpty(); })) << says().toStdString();
+
+    const struct Step {
+        OutboundEntityKind kind;
+        const char* id;
+        OutboundEntityStatus status;
+        QString said;
+    } steps[] = {
+        {OutboundEntityKind::order, "o-1", OutboundEntityStatus::sending, waiting(1)},
+        {OutboundEntityKind::order, "o-2", OutboundEntityStatus::sending, waiting(2)},
+        {OutboundEntityKind::customer, "c-1", OutboundEntityStatus::blocked, waiting(3)},
+        {OutboundEntityKind::order, "o-1", OutboundEntityStatus::failed, waiting(2) + u'\n' + refused(1)},
+        {OutboundEntityKind::order, "o-2", OutboundEntityStatus::synced, waiting(1) + u'\n' + refused(1)},
+        {OutboundEntityKind::customer, "c-1", OutboundEntityStatus::synced, refused(1)},
+        {OutboundEntityKind::order, "o-1", OutboundEntityStatus::synced, QString()},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.said.toStdString());
+        const int before = refreshed;
+        statuses->set(step.kind, step.id, step.status);
+        EXPECT_TRUE(waitUntil([&] { return says() == step.said; })) << says().toStdString();
+        EXPECT_EQ(refreshed, before + 1) << "the figures are counted again";
+        // Collapsed, the icon's tooltip says the same.
+        page->toggleMenu();
+        EXPECT_TRUE(waitUntil([&] { return says() == step.said; })) << "collapsed: " << says().toStdString();
+        page->toggleMenu();
+    }
+}
+
+// From the frame, the first Tab reaches the menu's first entry, which shows that it has the keys,
+// even when the page shown has buttons of its own; Enter opens the entry with its first page
+// focused, and Enter again opens that page.
+TEST(MainWindow, tabReachesTheMenuFirstAndEnterTwiceOpensTheFirstPage) {
+    MainWindowFixture f;
+    f.grant({permission("order-new")});
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    auto* page = f.mainPage();
+    ASSERT_TRUE(waitUntil([&] { return page->sideBar()->visibleTitles() == titles({"MENU_SALES", "MENU_CLIENTS", "SETTINGS"}); }));
+    // A page with buttons of its own, built after the menu.
+    auto* child = new QWidget;
+    auto* button = new QPushButton(QStringLiteral("A page's button"), child);
+    button->setFocusPolicy(Qt::StrongFocus);
+    page->setChild(child, AppPagesEnum::dashboardPage);
+    ASSERT_TRUE(waitUntil([&] { return page->sideBar()->visibleTitles().size() == 3; }));
+    QApplication::setActiveWindow(&f.window);
+    page->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return page->hasFocus(); }));
+    const auto tileOf = [&](const QString& title) -> QWidget* {
+        for (auto* w : page->sideBar()->findChildren<QWidget*>(QStringLiteral("menuTile")))
+            if (w->isVisible() && w->property("menuTitle").toString() == title) return w;
+        return nullptr;
+    };
+    QWidget* sales = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sales = tileOf(l10n("MENU_SALES"))) != nullptr; }));
+    const QImage unfocused = sales->grab().toImage();
+    QTest::keyClick(page, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), sales) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    EXPECT_NE(sales->grab().toImage(), unfocused) << "the focused entry looks as it did without the focus";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return page->sideBar()->subMenuOpen(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return QApplication::focusWidget() && QApplication::focusWidget()->property("menuTitle").toString() == l10n("MENU_NEW_SALE");
+    })) << "the first page of the entry does not have the keys";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !f.navigations.empty(); }));
+    EXPECT_EQ(f.navigations.back().page, AppPagesEnum::newSale);
+    qApp->setStyleSheet(QString());
 }
 
 TEST(MainWindow, choosingAPageNavigatesAndTheSamePageAgainReloads) {

@@ -266,6 +266,48 @@ TEST_F(DebtOnPaymentScreen, cancelAndTheCloseMarkChooseNothing) {
     }
 }
 
+// The keys a cashier presses to the widget holding the focus, or to the active window when none does.
+void keyAtFocus(int key) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_TRUE(target) << "no window takes the keys";
+    QTest::keyClick(target, static_cast<Qt::Key>(key));
+    settle();
+}
+
+// The due date from the keyboard at the till's smallest window: the calendar opens inside the
+// window (above the field when there is no room below), arrow down hands it the keys, the arrows
+// move the day and Enter picks it; the field has the keys again and shows the day.
+TEST_F(DebtOnPaymentScreen, theDueDateIsChosenWithTheKeysInACalendarThatStaysInTheWindow) {
+    open(args());
+    page->resize(1366, 768);
+    QApplication::setActiveWindow(page.get());
+    settle();
+    NewDebtPage* debt = openSheet();
+    ASSERT_TRUE(debt);
+    chooseAli(debt);
+    QLineEdit* date = debt->dateField()->field()->lineEdit();
+    date->setFocus(Qt::TabFocusReason);
+    settle();
+    QWidget* box = debt->dateField()->box();
+    ASSERT_TRUE(box) << "the calendar opens with the focus";
+    const QRect inWindow(box->mapTo(box->window(), QPoint()), box->size());
+    EXPECT_TRUE(QRect(QPoint(), box->window()->size()).contains(inWindow))
+        << "the calendar at " << inWindow.y() << ".." << inWindow.bottom() << " in a window " << box->window()->height() << " high";
+
+    ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_Down));
+    ASSERT_TRUE(debt->dateField()->calendar());
+    EXPECT_TRUE(debt->dateField()->calendar()->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == debt->dateField()->calendar());
+    // Today is not allowed: the ring starts on tomorrow, and three days on from there.
+    for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_Right));
+    ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_Return));
+    ASSERT_TRUE(debt->repaymentDate());
+    EXPECT_EQ(*debt->repaymentDate(), Clock::instance().nowLocal().date().addDays(4));
+    EXPECT_EQ(date->text(), dayText(4));
+    EXPECT_EQ(QApplication::focusWidget(), date) << "the field takes the keys back";
+    EXPECT_EQ(debt->dateField()->box(), nullptr);
+}
+
 // The sheet alone over the payment controller: when Give can be pressed.
 struct DebtSheetAlone : ::testing::Test {
     FakePayments payments;

@@ -83,11 +83,12 @@ struct QuickSalePageWorld {
         }
         w.settle();
     }
-    // A key as the main window delivers it.
+    // A key as the main window delivers it: published on the key stream as it comes (the window
+    // hears it first), then handed to the widget with the focus.
     void press(int key) {
         QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : window.get(), static_cast<Qt::Key>(key));
         keyStream.add(key);
+        QTest::keyClick(focus ? focus : window.get(), static_cast<Qt::Key>(key));
         settle();
     }
     [[nodiscard]] QLineEdit& search() const { return *page->searchEdit(); }

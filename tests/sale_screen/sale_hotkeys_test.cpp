@@ -61,6 +61,13 @@ TEST(SaleHotkeys, eachKeyDoesWhatTheShortcutTableSays) {
              EXPECT_FALSE(sale.page->searchField()->hasFocus());
              EXPECT_EQ(sale.page->selectedIndex(), -1);
          }},
+        {"arrow up right after a scan leaves the search field on the scanned line, and S opens its discount", 3,
+         [](SaleScreen& sale) { ASSERT_TRUE(sale.page->searchField()->hasFocus()); }, {Qt::Key_Up, Qt::Key_S},
+         [](SaleScreen& sale) {
+             EXPECT_EQ(sale.page->selectedIndex(), 2);
+             EXPECT_TRUE(waitUntil([&] { return sale.sheetContent<LineDiscountPage>() != nullptr; }));
+             EXPECT_EQ(sale.page->searchField()->text(), QString());
+         }},
         {"arrow right steps the selected line up", 3, select(1), {Qt::Key_Right},
          [](SaleScreen& sale) {
              EXPECT_TRUE(waitUntil([&] { return sale.quantity(s("P2")) == 2; }));

@@ -62,6 +62,7 @@ QCoro::Task<> SessionScopeControllerImpl::runBegin() {
         co_await _end.run(joinOnly);
     }
     if (_state == SessionState::active) co_return;
+    _endedUnasked = false;
     ++_generation;
     _starts.clear();
     std::exception_ptr failure;
@@ -194,6 +195,7 @@ QCoro::Task<SessionEndResult> SessionScopeControllerImpl::runEnd(bool keepUnreso
             co_return SessionEndResult::refusedUnsentWork;
         }
     }
+    _endedUnasked = keepUnresolved;
     setState(SessionState::ending);
     const std::shared_ptr<bool> alive = _alive;
     co_await guard(QStringLiteral("waiting for the screens to go"), _hooks.waitForNextFrames);

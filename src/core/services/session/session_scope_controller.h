@@ -47,6 +47,9 @@ public:
                                                             UnsentWorkConsent consent = UnsentWorkConsent::notGiven) = 0;
     [[nodiscard]] SessionState state() const { return _state; }
     [[nodiscard]] qint64 generation() const { return _generation; }
+    // The last session ended without the user asking (the back office refused its sign-in any
+    // longer) and kept its unsent work; until the next session begins.
+    [[nodiscard]] bool endedUnasked() const { return _endedUnasked; }
 
 Q_SIGNALS:
     void stateChanged(marvo::SessionState state);
@@ -55,6 +58,7 @@ protected:
     void setState(SessionState state);
     SessionState _state = SessionState::inactive;
     qint64 _generation = 0;
+    bool _endedUnasked = false;
 };
 
 // The seams of a session's life. The session composition fills them; tests give recorders.

@@ -13,6 +13,7 @@
 #include "core/network/http/http_client.h"
 #include "core/presentation/app_router.h"
 #include "core/services/device_identity/secure_storage_service.h"
+#include "core/services/localization/localization.h"
 #include "core/services/session/local_data_handover.h"
 #include "core/services/session/session_scope_controller.h"
 #include "features/app_update/public/di/version_check.h"
@@ -35,6 +36,9 @@ QWidget* makeAuthDomainRoute(AppRouter& router, ServiceLocator& locator) {
     params.onFound = [&router](const AuthPasswordArguments& arguments) {
         router.go(QString::fromLatin1(AppRouter::authPassword), QVariant::fromValue(arguments));
     };
+    // Back at the login because the back office ended the session: say so, and that nothing went.
+    if (auto session = locator.tryGet<SessionScopeController>(); session && session->endedUnasked())
+        params.notice = l10n("AUTH_SESSION_ENDED");
     return new AuthDomainPage(std::move(params));
 }
 

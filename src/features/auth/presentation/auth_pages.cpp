@@ -84,9 +84,20 @@ AuthDomainPage::AuthDomainPage(Params params, QWidget* parent) : Page(params.blo
     _next = new CustomButton(primaryButton(l10n("AUTH_NEXT"), [this] { submit(); }));
     _next->setObjectName(QStringLiteral("authNextButton"));
 
+    if (!_p.notice.isEmpty()) {
+        _notice = styledText(_p.notice, TextStyle::body, Tone::strong);
+        _notice->setObjectName(QStringLiteral("authSessionEnded"));
+        _notice->setWordWrap(true);
+        _notice->setContentsMargins(px(Space::m), px(Space::m), px(Space::m), px(Space::m));
+        setSurface(_notice, Surface::panel);
+        _notice->setAttribute(Qt::WA_StyledBackground);
+    }
+    QWidget* noticeBlock =
+        _notice ? layout::Column{_notice}.margins(Space::none, Space::none, Space::none, Space::l).widget() : nullptr;
     auto* form = layout::Column{
         _logo,
         layout::Gap{Space::xxxl},
+        noticeBlock,
         styledText(l10n("AUTH_LOGIN_TITLE"), TextStyle::pageTitle, Tone::strong),
         layout::Gap{Space::l},
         layout::Row{styledText(l10n("AUTH_DOMAIN_LABEL"), TextStyle::bodySmall, Tone::normal), help, layout::stretch}.spacing(Space::xs),

@@ -43,8 +43,12 @@ public:
         // The version check: a new offer while the page is shown opens the update dialog.
         std::shared_ptr<app_update::AppUpdateBloc> appUpdates;
         std::function<bool(const QUrl&)> openUrl;
+        // Said above the form: why the cashier is back at the login (empty: nothing).
+        QString notice;
     };
     explicit AuthDomainPage(Params params, QWidget* parent = nullptr);
+    // The notice above the form; none when there is nothing to say.
+    [[nodiscard]] QLabel* notice() const { return _notice; }
 
     [[nodiscard]] CustomTextField* companyField() const { return _field; }
     [[nodiscard]] CustomButton* nextButton() const { return _next; }
@@ -67,6 +71,7 @@ private:
     std::optional<app_update::NewVersion> _lastOffer;
     bool _updateDialogOpen = false;
     PressablePicture* _logo;
+    QLabel* _notice = nullptr;
     CustomTextField* _field;
     QLabel* _fieldError;
     CustomButton* _next;

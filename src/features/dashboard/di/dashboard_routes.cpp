@@ -90,6 +90,10 @@ void DashboardHub::release() {
     _repository.reset();
 }
 
+void DashboardHub::refresh() {
+    if (_bloc) _bloc->add(dashboard::GetOrders{});
+}
+
 void DashboardHub::resetLocalData() { _bloc->add(dashboard::ResetLocalData{}); }
 
 std::optional<SyncFigures> DashboardHub::figures() const {

@@ -43,6 +43,7 @@ public:
 
     [[nodiscard]] std::optional<SyncFigures> figures() const override;
     void onFiguresChanged(std::function<void()> changed) override { _changed = std::move(changed); }
+    void refresh() override;
 
 private:
     void release();

@@ -37,6 +37,7 @@
 #include "features/main_window/public/open_cheques_source.h"
 #include "features/payment/public/marvo_pay_repository.h"
 #include "features/sync_engine/public/outbound_sync_gateway.h"
+#include "shared/domain/outbound_status.h"
 
 namespace marvo {
 namespace {
@@ -132,6 +133,7 @@ MainPage* makeMainPage(AppRouter& router, ServiceLocator& locator, std::shared_p
         if (auto live = events.lock()) live->notifyCashboxHistoryChanged();
     };
     params.connectivity = locator.tryGet<ConnectivityService>().get();
+    params.outbound = locator.tryGet<OutboundStatusSnapshots>();
     params.navigate = [&router](AppPagesEnum page, QVariant argument, bool rebuild) {
         if (rebuild) {
             router.reload(routeOf(page), argument);

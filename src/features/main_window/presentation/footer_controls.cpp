@@ -86,7 +86,7 @@ ProgressBar::ProgressBar(bool expanded, std::function<void()> onTap, QWidget* pa
     setObjectName(QStringLiteral("SyncProgressBar"));
     setCursor(Qt::PointingHandCursor);
     if (_expanded) {
-        setFixedHeight(100);
+        setMinimumHeight(100);
         _dot = new PlainLabel;
         _dot->setObjectName(QStringLiteral("syncDot"));
         _dot->setFixedSize(10, 10);
@@ -95,10 +95,15 @@ ProgressBar::ProgressBar(bool expanded, std::function<void()> onTap, QWidget* pa
         _bar->setTextVisible(false);
         _bar->setFixedHeight(8);
         _percent = styledText({}, TextStyle::bodySmall, Tone::strong);
+        _unsentLabel = styledText({}, TextStyle::bodySmall, Tone::danger);
+        _unsentLabel->setObjectName(QStringLiteral("syncUnsent"));
+        _unsentLabel->setWordWrap(true);
+        _unsentLabel->hide();
         layout::Column{
             layout::Row{_dot, styledText(l10n("MAIN_PAGE_SYNCHRONIZATION"), TextStyle::bodySmall, Tone::strong), layout::stretch}
                 .spacing(Space::s),
             layout::Row{layout::Cell{_bar, 1}, _percent}.spacing(Space::s),
+            _unsentLabel,
         }.margins(Space::m).spacing(Space::s).attachTo(this);
         setSurface(this, Surface::panel);
         setAttribute(Qt::WA_StyledBackground);
@@ -123,14 +128,42 @@ void ProgressBar::setFigures(const SyncFigures& figures) {
     _complete = f.overall == 1.0;
     if (_bar) _bar->setValue(percentOf(drawn));
     if (_percent) _percent->setText(QString::number(percentOf(f.overall)) + QStringLiteral(" %"));
-    if (_icon)
-        _icon->setIcon(QIcon(AppIcons::get(QStringLiteral("stats"),
-                                           QColor::fromRgba(_complete ? AppColors::success : AppColors::error), 24)));
+    showState();
 }
 
 void ProgressBar::setOnline(bool online) {
-    if (!_dot) return;
-    setFillColour(_dot, online ? AppColors::success : AppColors::error);
+    _online = online;
+    showState();
+}
+
+void ProgressBar::setUnsent(UnsentCounts unsent) {
+    _unsent = unsent;
+    showState();
+}
+
+QString ProgressBar::unsentText() const {
+    QStringList lines;
+    if (!_online) lines << l10n("SYNC_PANEL_OFFLINE");
+    if (_unsent.waiting > 0)
+        lines << Localization::text(QStringLiteral("SYNC_PANEL_WAITING"), {{QStringLiteral("count"), QString::number(_unsent.waiting)}});
+    if (_unsent.refused > 0)
+        lines << Localization::text(QStringLiteral("SYNC_PANEL_REFUSED"), {{QStringLiteral("count"), QString::number(_unsent.refused)}});
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Green only while everything is sent and the back office answers.
+void ProgressBar::showState() {
+    const bool allWell = _online && !_unsent.any();
+    if (_dot) setFillColour(_dot, allWell ? AppColors::success : AppColors::error);
+    if (_unsentLabel) {
+        _unsentLabel->setText(unsentText());
+        _unsentLabel->setVisible(!_unsentLabel->text().isEmpty());
+    }
+    if (_icon) {
+        _icon->setIcon(QIcon(AppIcons::get(QStringLiteral("stats"),
+                                           QColor::fromRgba(_complete && allWell ? AppColors::success : AppColors::error), 24)));
+        setPlainToolTip(_icon, unsentText());
+    }
 }
 
 int ProgressBar::barValue() const { return _bar ? _bar->value() : percentOf(std::clamp(syncFractions(_figures).overall, 0.0, 1.0)); }

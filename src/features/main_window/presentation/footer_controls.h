@@ -63,14 +63,30 @@ private:
     QPointer<QWidget> _view;
 };
 
+// What this workstation made that the back office does not have yet, as the outbound queue
+// knows it now: records on their way (waiting for the server or a retry) and records the server
+// refused, which need someone to look at them.
+struct UnsentCounts {
+    qint64 waiting = 0;
+    qint64 refused = 0;
+    [[nodiscard]] bool any() const { return waiting + refused > 0; }
+    bool operator==(const UnsentCounts&) const = default;
+};
+
 // The sync progress control of the side menu's footer: four figures condensed into one share,
-// the statistics card while the pointer rests on it, the dashboard on a click.
+// the statistics card while the pointer rests on it, the dashboard on a click. Unsent work and a
+// back office out of reach are said in words beneath the share, whatever the share is.
 class ProgressBar : public QWidget {
     Q_OBJECT
 public:
     ProgressBar(bool expanded, std::function<void()> onTap, QWidget* parent = nullptr);
     void setFigures(const SyncFigures& figures);
     void setOnline(bool online);
+    void setUnsent(UnsentCounts unsent);
+
+    // The words under the share (expanded) or the tooltip (collapsed); empty while all is sent.
+    [[nodiscard]] QString unsentText() const;
+    [[nodiscard]] bool online() const { return _online; }
 
     [[nodiscard]] int barValue() const;      // 0..100, what the bar draws
     [[nodiscard]] QString percentText() const;
@@ -90,8 +106,12 @@ private:
     QProgressBar* _bar = nullptr;
     QLabel* _percent = nullptr;
     QToolButton* _icon = nullptr;
+    QLabel* _unsentLabel = nullptr;
     QPointer<QWidget> _card;
     bool _complete = false;
+    bool _online = true;
+    UnsentCounts _unsent;
+    void showState();
 };
 
 // The statistics card: transactions, products, customers (always complete), settings.

@@ -56,8 +56,11 @@ MainPage::MainPage(Params params, QWidget* parent) : Page(params.bloc, parent), 
             controller().close();
             // The outbound gateway is the session's: nothing of the frame may keep it.
             _closedShifts.cancel();
+            _outboundStatuses.cancel();
+            _outboundStream.reset();
             _p.shifts.reset();
             _p.unsent.reset();
+            _p.outbound.reset();
         });
     }
     if (_p.shifts) {
@@ -69,6 +72,7 @@ MainPage::MainPage(Params params, QWidget* parent) : Page(params.bloc, parent), 
     }
     // The sync indicator is drawn again when its figures change.
     if (_p.syncStats) _p.syncStats->onFiguresChanged([this] { rebuildSideBar(controller().state()); });
+    followUnsentWork();
     // QR payments an earlier run left pending are settled once per main window.
     controller().add(ReconcileMarvoPayPayments{});
     _onlineCheck = new QTimer(this);
@@ -100,6 +104,47 @@ bool MainPage::eventFilter(QObject* watched, QEvent* event) {
     if (key->isAutoRepeat() || target != (focus ? focus : target->window()) || target->window() != window()) return false;
     AppStreams::keyStream().add(key->key());
     return false;
+}
+
+namespace {
+UnsentCounts unsentCountsOf(const OutboundStatusSnapshot& snapshot) {
+    UnsentCounts counts;
+    for (auto it = snapshot.statuses.cbegin(); it != snapshot.statuses.cend(); ++it) {
+        switch (it.value()) {
+            case OutboundEntityStatus::sending:
+            case OutboundEntityStatus::blocked: ++counts.waiting; break;
+            case OutboundEntityStatus::failed:
+            case OutboundEntityStatus::blockedByConflict: ++counts.refused; break;
+            case OutboundEntityStatus::notQueued:
+            case OutboundEntityStatus::synced: break;
+        }
+    }
+    return counts;
+}
+}  // namespace
+
+// The sync indicator says what the outbound queue still holds and whether the back office answers,
+// as they change: a sale made while the server is down shows at once, not on the next visit of the
+// home page. A change of the counts has the home page's figures counted again too.
+void MainPage::followUnsentWork() {
+    if (_p.connectivity) {
+        _online = _p.connectivity->isOnline();
+        _p.connectivity->subscribe(this, [this](bool online) {
+            if (online == _online) return;
+            _online = online;
+            rebuildSideBar(controller().state());
+        });
+    }
+    if (!_p.outbound) return;
+    _unsent = unsentCountsOf(_p.outbound->current());
+    _outboundStream = _p.outbound->snapshots();
+    _outboundStatuses = _outboundStream->listen([this](const OutboundStatusSnapshot& snapshot) {
+        const UnsentCounts now = unsentCountsOf(snapshot);
+        if (now == _unsent) return;
+        _unsent = now;
+        if (_p.syncStats && _currentPage != AppPagesEnum::dashboardPage) _p.syncStats->refresh();
+        rebuildSideBar(controller().state());
+    });
 }
 
 // The older version check's offer: the footer shows it, and a forced one is put before the
@@ -306,6 +351,8 @@ QWidget* MainPage::buildFooter(const MainState& state) {
     if (figures && !_expanded) {
         auto* progress = new ProgressBar(false, toDashboard);
         progress->setFigures(*figures);
+        progress->setOnline(_online);
+        progress->setUnsent(_unsent);
         column->addWidget(progress);
     }
     ProfileButton::Params pp;
@@ -329,6 +376,8 @@ QWidget* MainPage::buildFooter(const MainState& state) {
     if (figures && _expanded) {
         auto* progress = new ProgressBar(true, toDashboard);
         progress->setFigures(*figures);
+        progress->setOnline(_online);
+        progress->setUnsent(_unsent);
         column->addWidget(progress);
     }
     column->addWidget(new SupportButton(_expanded, _p.support, _p.openUrl));
@@ -350,8 +399,11 @@ void MainPage::rebuildSideBar(const MainState& state) {
     // it, under the same name.
     if (!_footer || !_footerUser || !(*_footerUser == state.user) || _footerExpanded != _expanded ||
         _footerLocale != Localization::locale() || _footerOffer != _lastOffered ||
-        _footerFigures != (_p.syncStats ? _p.syncStats->figures() : std::nullopt)) {
+        _footerFigures != (_p.syncStats ? _p.syncStats->figures() : std::nullopt) || _footerUnsent != _unsent ||
+        _footerOnline != _online) {
         _footerFigures = _p.syncStats ? _p.syncStats->figures() : std::nullopt;
+        _footerUnsent = _unsent;
+        _footerOnline = _online;
         sp.footer = buildFooter(state);
         _footer = sp.footer;
         _footerUser = state.user;

@@ -16,6 +16,7 @@
 #include "shared/presentation/dialogs/update_dialog.h"
 #include "features/main_window/presentation/main_bloc.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
+#include "shared/domain/outbound_status.h"
 
 class QTimer;
 class QBoxLayout;
@@ -27,6 +28,7 @@ class AppUpdateBloc;
 }
 
 class ClosedShiftSource;
+class OutboundStatusSnapshots;
 class ConnectivityService;
 class DesktopUpdateCubit;
 class DiagnosticExportCubit;
@@ -54,8 +56,12 @@ public:
         ShiftOpener openShift;
         // Tells the session that the cash shift changed (after a closed-shift notice closed).
         std::function<void()> cashboxHistoryChanged;
-        // The "Internet" switch of test servers; none hides it.
+        // The "Internet" switch of test servers, and whether the back office answers (the sync
+        // indicator says so); none hides the switch and counts as online.
         ConnectivityService* connectivity = nullptr;
+        // The outbound queue's statuses: the sync indicator tells what waits to be sent. None: it
+        // tells nothing of it.
+        std::shared_ptr<OutboundStatusSnapshots> outbound;
         // Shows a page of the window (the router's route of the page, with its typed argument);
         // `rebuild` builds it again even when it is the page shown with the same argument.
         std::function<void(AppPagesEnum, QVariant, bool rebuild)> navigate;
@@ -81,6 +87,8 @@ public:
     [[nodiscard]] SideNavigationBar* sideBar() const { return _side; }
     [[nodiscard]] bool menuExpanded() const { return _expanded; }
     [[nodiscard]] OverlayLayer* overlay() const { return _overlay; }
+    // What the sync indicator tells of unsent work now.
+    [[nodiscard]] UnsentCounts unsent() const { return _unsent; }
 
     void changePage(AppPagesEnum page, bool afterShopChange = false, bool replaceSame = false);
     // The closed-shift notice for `closed`, one at a time; true when the cashier reconnected.
@@ -151,6 +159,13 @@ private:
     std::optional<NewVersion> _footerOffer;
     std::optional<SyncFigures> _footerFigures;
     std::optional<bool> _footerExpanded;
+    UnsentCounts _unsent;
+    bool _online = true;
+    std::optional<UnsentCounts> _footerUnsent;
+    std::optional<bool> _footerOnline;
+    Subscription _outboundStatuses;
+    std::optional<Stream<OutboundStatusSnapshot>> _outboundStream;
+    void followUnsentWork();
     QString _footerLocale;
     TaskScope _tasks;
 };

@@ -155,6 +155,20 @@ void SideNavigationBar::rebuild() {
         }
     }
     _bodyLayout->addStretch();
+    // The menu is the first stop of Tab after the frame that holds the keys: its entries, then the
+    // arrow, then the page. New tiles would otherwise join the window's Tab chain behind the page
+    // shown. (Qt orders only widgets that take the focus.)
+    QWidget* previous = nullptr;
+    for (QWidget* p = parentWidget(); p && !previous; p = p->parentWidget())
+        if (p->focusPolicy() != Qt::NoFocus) previous = p;
+    for (int i = 0; i < _bodyLayout->count(); ++i) {
+        QWidget* tile = _bodyLayout->itemAt(i)->widget();
+        if (!tile) continue;
+        if (previous) QWidget::setTabOrder(previous, tile);
+        previous = tile;
+    }
+    if (auto* toggle = findChild<QToolButton*>(QStringLiteral("menuToggle")); toggle && previous)
+        QWidget::setTabOrder(previous, toggle);
     if (keysInMenu) {
         const int next = _subMenuOpen ? 1 : _openedIndex;
         if (auto* item = _bodyLayout->itemAt(next); item && item->widget()) item->widget()->setFocus(Qt::TabFocusReason);

@@ -14,6 +14,8 @@ public:
     virtual ~SyncStatsSource() = default;
     [[nodiscard]] virtual std::optional<SyncFigures> figures() const = 0;
     virtual void onFiguresChanged(std::function<void()> changed) { (void)changed; }
+    // Counts the orders again (the outbound queue moved on); the change is told as above.
+    virtual void refresh() {}
 };
 class NoSyncStats final : public SyncStatsSource {
 public:

@@ -384,6 +384,9 @@ void QuickSalePage::submitSearch() {
 }
 
 QuickSaleKeyAction QuickSalePage::handleKey(int key) {
+    // Read before the key reaches the field: whether the search held text that the key edits.
+    if (key == Qt::Key_Delete || key == Qt::Key_Backspace)
+        _lineDeleteAsked = _page == QuickSaleLeftPage::products && searchEdit()->text().isEmpty();
     QuickSaleKeyContext c;
     c.key = key;
     c.page = _page;

@@ -213,6 +213,9 @@ private:
     std::shared_ptr<QuickSaleKeyGate> _gate;
     QuickSaleHost _host;
     QuickSaleLeftPage _page = QuickSaleLeftPage::products;
+    // The last Delete or Backspace came with the products shown and the search empty: the
+    // controller's question to delete the line may be put.
+    bool _lineDeleteAsked = false;
     layout::NamedStack* _left = nullptr;
     ProductsPanel* _products = nullptr;
     CartPanel* _cart = nullptr;

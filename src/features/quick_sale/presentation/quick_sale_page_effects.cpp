@@ -16,6 +16,8 @@
 #include "features/quick_sale/presentation/confirm_sheets.h"
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
 #include "features/quick_sale/presentation/quick_sale_page.h"
+
+#include <utility>
 #include "features/quick_sale/presentation/quick_sale_sections.h"
 #include "features/quick_sale/presentation/same_barcode_chooser.h"
 #include "features/till/public/discount_limit_errors.h"
@@ -72,8 +74,9 @@ void QuickSalePage::onEffect(const GroceryEffect& effect) {
         return;
     }
     if (const auto* ask = std::get_if<GroceryConfirmLineDelete>(&effect)) {
-        // Only over the products, with nothing typed: a Backspace while typing edits the search.
-        if (searchEdit()->hasFocus() || _page != QuickSaleLeftPage::products || !searchEdit()->text().isEmpty()) return;
+        // Only over the products, with nothing typed when the key came: a Backspace while typing
+        // edits the search. An empty search field, focused as a scan leaves it, has nothing to edit.
+        if (!std::exchange(_lineDeleteAsked, false)) return;
         return _tasks.start(confirmLineDelete(*ask), QStringLiteral("QuickSalePage: delete line"));
     }
     if (const auto* notice = std::get_if<GroceryDiscountLimitNotice>(&effect))

@@ -123,7 +123,11 @@ void AllSalesPage::showTabs(int selected) {
     _tabs = new PageTabSelection({.tabs = tabLabels(),
                                   .selectedIndex = selected,
                                   .onTabSelected = [this](int tab) { controller().add(SetTab{tab}); },
-                                  .warningIndex = 5});
+                                  .warningIndex = 5,
+                                  // Beside the statistics the six tabs need more than the
+                                  // till's smallest window leaves them: they go on in a line below
+                                  // rather than widening the window.
+                                  .wrap = true});
     _tabsRow->insertWidget(0, _tabs, 1);
 }
 

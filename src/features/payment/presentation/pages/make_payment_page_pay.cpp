@@ -12,6 +12,8 @@
 #include "shared/domain/payment_type_ids.h"
 #include "features/payment/domain/repositories/make_payment_repository.h"
 #include "features/payment/presentation/pages/make_payment_page.h"
+
+#include <QApplication>
 #include "features/payment/presentation/widgets/fiscalization_warning_dialog.h"
 #include "features/payment/presentation/widgets/gift_card_dialog.h"
 #include "features/payment/qr/marvo_pay_gate.h"
@@ -234,6 +236,10 @@ QCoro::Task<> MakePaymentPage::openDebt(PaymentTypeEntity debtType, bool isEdit)
         amount = co_await _tasks.guard(std::move(debtSheet));
     }
     _debtSheetOpen = false;
+    // The sheet took the field that held the keys with it: the screen takes them back, so that its
+    // letters (L pays, B goes back) and F keys work at once.
+    if (const QWidget* focus = QApplication::focusWidget(); !_closed && (!focus || (focus != this && !isAncestorOf(focus))))
+        setFocus(Qt::OtherFocusReason);
     if (!amount) co_return;
     if (isEdit) {
         controller().add(UpdatePaymentEvent{debtType, *amount});

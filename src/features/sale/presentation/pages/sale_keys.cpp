@@ -96,8 +96,11 @@ bool SaleKeys::hotkeysEnabled() const {
 bool SaleKeys::handleKey(int key) {
     const SaleState& s = _page.controller().state();
     if (_page._stack->currentIndex() != 2) return false;
-    if (key == Qt::Key_Down && _page._search->hasFocus()) {
+    // Either arrow leaves the search field for the cart; up arrives on the last line (the one
+    // just scanned) when none is chosen, so that the letters after it act on that line.
+    if ((key == Qt::Key_Down || key == Qt::Key_Up) && _page._search->hasFocus()) {
         _page.setFocus();
+        if (key == Qt::Key_Up) _page._cart->selectLastWhenNone();
         return true;
     }
     if (!keyActsHere(key)) return false;

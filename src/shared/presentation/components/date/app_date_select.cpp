@@ -1,5 +1,7 @@
 #include "shared/presentation/components/date/app_date_select.h"
 
+#include <algorithm>
+
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QPainter>
@@ -55,6 +57,16 @@ AppDateSelect::AppDateSelect(Params params, QWidget* parent) : QCalendarWidget(p
     // The painted selection is ours; the view's own highlight would mark one day only.
     setSelectedDate(QDate());
     connect(this, &QCalendarWidget::clicked, this, &AppDateSelect::onClicked);
+    // From the keyboard: the arrows move the ringed day, Enter picks it.
+    connect(this, &QCalendarWidget::activated, this, &AppDateSelect::onClicked);
+    connect(this, &QCalendarWidget::selectionChanged, this, [this] { updateCells(); });
+}
+
+void AppDateSelect::startKeyboard() {
+    QDate at = _selection.date ? *_selection.date : _selection.start ? *_selection.start : QDate::currentDate();
+    at = std::clamp(at, minimumDate(), maximumDate());
+    setSelectedDate(at);
+    setFocus(Qt::TabFocusReason);
 }
 
 bool AppDateSelect::inSelection(QDate date) const {
@@ -73,6 +85,11 @@ void AppDateSelect::paintCell(QPainter* painter, const QRect& rect, QDate date) 
     if (inSelection(date) && !outside) {
         painter->fillRect(rect, AppColors::color(AppColors::primary));
         text = Qt::white;
+    }
+    // The day the arrows stand on, while the keys are the calendar's.
+    if (date == selectedDate() && !outside && hasFocus()) {
+        painter->setPen(QPen(AppColors::color(AppColors::primary), 2));
+        painter->drawRect(rect.adjusted(2, 2, -2, -2));
     }
     painter->setFont(AppStyle::baseFont());
     painter->setPen(text);
@@ -95,7 +112,7 @@ void AppDateSelect::onClicked(QDate date) {
             _selection.end = date;
         }
     }
-    setSelectedDate(QDate());
+    if (!hasFocus()) setSelectedDate(QDate());
     updateCells();
     if (_p.onSelectionChanged) _p.onSelectionChanged(_selection);
 }

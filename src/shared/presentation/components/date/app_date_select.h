@@ -36,6 +36,9 @@ public:
     explicit AppDateSelect(Params params, QWidget* parent = nullptr);
 
     [[nodiscard]] const DateSelection& selection() const { return _selection; }
+    // Takes the keys: a ring on the chosen day (else today, within the allowed days), which the
+    // arrows move and Enter picks.
+    void startKeyboard();
     // Centre of the cell that shows `date` in the current page, in this widget's coordinates;
     // nullopt when the day is not shown.
     [[nodiscard]] std::optional<QPoint> cellCenter(QDate date) const;

@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTableView>
+
+#include <algorithm>
 
 #include "core/services/logging/log.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -11,6 +15,7 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "core/shared_ui/styles/app_colors.h"
@@ -82,7 +87,10 @@ bool DateSelectOverlay::isOpen() const { return _box && _box->isVisible(); }
 
 void DateSelectOverlay::open() {
     if (isOpen()) return;
+    // Over the window, or over the sheet the field is in: the sheet keeps the keys inside itself,
+    // the calendar's among them.
     QWidget* top = window();
+    if (ModalSheet* sheet = ModalSheet::of(this)) top = sheet;
     auto* box = new QWidget(top);
     box->setObjectName(QStringLiteral("DateSelectPopup"));
     box->setAttribute(Qt::WA_StyledBackground);
@@ -103,12 +111,22 @@ void DateSelectOverlay::open() {
         cp.displayDate = _start;
     }
     _calendar = new AppDateSelect(cp, box);
+    _calendar->installEventFilter(this);
+    if (auto* days = _calendar->findChild<QTableView*>()) days->installEventFilter(this);
     layout::Column{_calendar.data()}.margins(Space::l, Space::s, Space::l, Space::l).spacing(Space::xs).attachTo(box);
     const int width = std::max(_field->width(), 340);
     // The navigation bar and seven rows (day names and six weeks), each a 44 px touch target,
     // inside the margins.
     box->setFixedSize(width, 8 + 16 + 8 * AppStyle::minTouchTarget);
-    box->move(_field->body()->mapTo(top, QPoint(0, _field->body()->height() + 12)));
+    // Below the field where the window has room for it, else above it, else as low as it fits:
+    // never past the window's edge.
+    QPoint at = _field->body()->mapTo(top, QPoint(0, _field->body()->height() + 12));
+    if (at.y() + box->height() > top->height()) {
+        const int above = _field->body()->mapTo(top, QPoint(0, -12)).y() - box->height();
+        at.setY(above >= 0 ? above : std::max(0, top->height() - box->height()));
+    }
+    at.setX(std::clamp(at.x(), 0, std::max(0, top->width() - box->width())));
+    box->move(at);
     box->show();
     box->raise();
     _box = box;
@@ -126,7 +144,20 @@ void DateSelectOverlay::toggle() {
 }
 
 bool DateSelectOverlay::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn && watched == _field->lineEdit()) open();
+    if (event->type() == QEvent::FocusIn && watched == _field->lineEdit() && !_refocusing) open();
+    // Arrow down in the field hands the keys to the calendar (a typed date needs none of it).
+    if (event->type() == QEvent::KeyPress && watched == _field->lineEdit() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        open();
+        if (_calendar) _calendar->startKeyboard();
+        return true;
+    }
+    // Escape in the calendar gives the keys back to the field, the box closed.
+    if (event->type() == QEvent::KeyPress && _calendar && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        qobject_cast<QWidget*>(watched) && (watched == _calendar || _calendar->isAncestorOf(static_cast<QWidget*>(watched)))) {
+        takeKeysBack();
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonPress && (watched == _field->body() || watched == _field->lineEdit()))
         open();
     return QWidget::eventFilter(watched, event);
@@ -148,10 +179,20 @@ void DateSelectOverlay::onTyped(const QString& text) {
     }
 }
 
+void DateSelectOverlay::takeKeysBack() {
+    const QWidget* focus = QApplication::focusWidget();
+    const bool keysInCalendar = _calendar && focus && (focus == _calendar || _calendar->isAncestorOf(focus));
+    close();
+    if (!keysInCalendar) return;
+    _refocusing = true;
+    _field->lineEdit()->setFocus(Qt::OtherFocusReason);
+    _refocusing = false;
+}
+
 void DateSelectOverlay::onPicked(const DateSelection& s) {
     if (_p.mode == DateSelectMode::single) {
         if (!s.date) return;
-        close();
+        takeKeysBack();
         const QTime time = _selected ? _selected->time() : QTime(0, 0);
         _selected = QDateTime(*s.date, time);
         _field->setText(formatted(*_selected));

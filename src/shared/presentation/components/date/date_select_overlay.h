@@ -42,6 +42,8 @@ public:
 
     [[nodiscard]] CustomTextField* field() const { return _field; }
     [[nodiscard]] AppDateSelect* calendar() const { return _calendar; }
+    // The open box that holds the calendar; none while closed.
+    [[nodiscard]] QWidget* box() const { return isOpen() ? _box.data() : nullptr; }
     [[nodiscard]] bool isOpen() const;
     void open();
     void close();
@@ -64,6 +66,9 @@ private:
     CustomTextField* _field;
     QPointer<QWidget> _box;
     QPointer<AppDateSelect> _calendar;
+    bool _refocusing = false;
+    // Closes the box; the field takes the keys when the calendar had them.
+    void takeKeysBack();  // the field takes the keys back from the calendar: no new box
     QMetaObject::Connection _focusWatch;
 };
 

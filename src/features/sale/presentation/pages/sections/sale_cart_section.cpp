@@ -233,6 +233,12 @@ void SaleCartSection::renderLines(const SaleCartSlice& s) {
     }
 }
 
+void SaleCartSection::selectLastWhenNone() {
+    if (selectedLine() || _slice.items.empty()) return;
+    _selected = static_cast<int>(_slice.items.size()) - 1;
+    moveSelection(0);
+}
+
 void SaleCartSection::moveSelection(int delta) {
     const auto& items = _slice.items;
     const int count = static_cast<int>(items.size());

@@ -67,6 +67,8 @@ public:
 
     // Moves the highlight by one line (down: +1) and scrolls it into sight.
     void moveSelection(int delta);
+    // The last line (the one scanned or stepped last), when none is chosen; none in an empty cart.
+    void selectLastWhenNone();
 
     [[nodiscard]] QLineEdit* searchField() const { return _search; }
     // The whole search box (the field with its key cap), where the search list opens.
