@@ -11,6 +11,8 @@
 #include "core/utils/extensions/format_number.h"
 #include "support/number_field_cases.h"
 #include "support/tendered_cash_cases.h"
+#include "packages/custom_keyboard/custom_keyboard.h"
+#include "packages/custom_keyboard/keyboard_key.h"
 #include "features/payment/domain/large_change.h"
 #include "shared/presentation/dialogs/common_alert_dialog.h"
 
@@ -387,6 +389,15 @@ TEST_F(PaymentScreen, theTenderedCashReplacesTheAmountShownAndTheChangeFollowsIt
     const std::pair<const char*, std::function<void()>> ways[] = {
         {"F1", [&] { press(Qt::Key_F1); }},
         {"a tap on the cash tile", [&] { click(tile(QStringLiteral("pt-cash"))); }},
+        {"a tap into the amount after leaving it",
+         [&] {
+             press(Qt::Key_F1);
+             auto* body = page->findChild<QWidget*>(QStringLiteral("makePaymentBody"));
+             QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(body->width() - 10, body->height() - 10));
+             page->setFocus();
+             settle();
+             click(page->chosen()->tile(QStringLiteral("pt-cash"))->field());
+         }},
     };
     for (const auto& [way, comeToCash] : ways)
         for (const auto& c : tenderedCashCases()) {
@@ -420,6 +431,41 @@ TEST_F(PaymentScreen, theTenderedCashReplacesTheAmountShownAndTheChangeFollowsIt
             EXPECT_EQ(paid, c.amount);
             EXPECT_EQ(paidType.returnedAmount, Num(c.amount - total)) << "the change handed back";
         }
+}
+
+// The screen's keypad types into the amount as the keys do: after F1 its first key replaces the
+// amount shown, and delete on it clears it.
+TEST_F(PaymentScreen, theKeypadReplacesTheAmountShownToo) {
+    struct Case {
+        const char* name;
+        QStringList keys;
+        QString text;
+        double amount;
+    };
+    const Case cases[] = {
+        {"digits", {"5", "0", "0", "0", "0"}, QStringLiteral("50 000"), 50000},
+        {"delete, then digits", {"delete", "4", "0", "0", "0", "0"}, QStringLiteral("40 000"), 40000},
+        {"delete alone", {"delete"}, QString(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(args(35500));
+        ASSERT_TRUE(activeWindow());
+        press(Qt::Key_F1);
+        SelectedPaymentTypeTile* cash = page->chosen()->tile(QStringLiteral("pt-cash"));
+        ASSERT_NE(cash, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == cash->field(); }));
+        auto* keypad = page->findChild<custom_keyboard::CompactNumericKeypad*>();
+        ASSERT_NE(keypad, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return keypad->isVisible(); })) << "the keypad comes with the amount";
+        for (const QString& key : c.keys) {
+            QTest::mouseClick(keypad->key(key), Qt::LeftButton);
+            settle();
+            EXPECT_EQ(QApplication::focusWidget(), cash->field()) << "a key of the keypad leaves the focus on the amount";
+        }
+        EXPECT_EQ(cash->field()->text(), c.text);
+        EXPECT_EQ(page->controller().state().payAmount, c.amount);
+    }
 }
 
 // A change far above the sale (more than the sale itself and more than one 200 000 note) is more
@@ -862,6 +908,35 @@ TEST_F(PaymentScreens, render) {
         payments.release.complete();
         ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
         payments.hold = false;
+        page.reset();
+
+        // F1 on a sale of 35 500: the cash amount holds the keys, selected whole; digits joined to
+        // it would make a change far above the sale, which is asked about first.
+        payments.storedTotal = 35500;
+        MakePaymentPageArgs small = args(35500);
+        small.order.orderId = QStringLiteral("o3");
+        open(small);
+        ASSERT_TRUE(activeWindow());
+        press(Qt::Key_F1);
+        ASSERT_TRUE(waitUntil([&] {
+            auto* cash = page->chosen()->tile(QStringLiteral("pt-cash"));
+            return cash && QApplication::focusWidget() == cash->field() && cash->field()->hasSelectedText();
+        }));
+        shoot(page.get(), QStringLiteral("payment_cash_selected_") + locale);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3550050000"));
+        settle();
+        press(Qt::Key_L);
+        CommonAlertDialog* question = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            question = page->findChild<CommonAlertDialog*>(QStringLiteral("makePaymentLargeChangeDialog"));
+            return question && question->isVisible();
+        }));
+        settle();
+        expectReadableAt(*question->window(), question->window()->size());
+        save(question->window(), QStringLiteral("payment_large_change_") + locale);
+        click(question->cancelButton());
+        ASSERT_TRUE(waitUntil([&] { return !page->isPaymentRunning(); }));
+        payments.storedTotal = 150000;
         page.reset();
 
         MarvoPayQrView sheet({QStringLiteral("o1"), QStringLiteral("s1"), 150000, true, false}, *repository, onboarding,

@@ -112,9 +112,12 @@ void RepaymentAmountCard::onFinished() {
 bool RepaymentAmountCard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field() && event->type() == QEvent::FocusIn) {
         _held = _amount;
-        // Back from another window the caret stays where the cashier left it.
+        // The cashier coming to the amount (a tap into it, Tab) selects it whole; the focus given
+        // back (by the window) keeps the caret.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) selectAmount();
+        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::ShortcutFocusReason)
+            selectAmount();
     }
     return QWidget::eventFilter(watched, event);
 }

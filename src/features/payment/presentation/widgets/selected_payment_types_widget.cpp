@@ -32,6 +32,12 @@ namespace {
 
 constexpr int tileHeight = 128;
 
+// The cashier brought the focus to the field (rather than it being given back).
+bool comesToTheAmount(Qt::FocusReason reason) {
+    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
+
 const QStringList fixedSystemTypes{QString::fromLatin1(kHiddenSystemPaymentTypeA),
                                    QString::fromLatin1(kHiddenSystemPaymentTypeB)};
 
@@ -262,11 +268,10 @@ bool SelectedPaymentTypeTile::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::FocusIn) {
             _commitTimer->stop();
             ScreenKeyboardInputMixin::setAsActiveField(this, _fieldId);
-            // Coming to the amount (a key, a tap, the tile just chosen) selects it whole, so the
-            // first digit typed replaces it rather than joining the amount shown; back from another
-            // window the caret stays where the cashier left it.
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) selectAmount();
+            // The cashier coming to the amount (a tap into it, Tab) selects it whole, as the tile
+            // just chosen does, so the first digit typed replaces it rather than joining the
+            // amount shown. The focus given back (by the keypad, by the window) keeps the caret.
+            if (comesToTheAmount(static_cast<QFocusEvent*>(event)->reason())) selectAmount();
             this->QWidget::update();
         } else if (event->type() == QEvent::FocusOut) {
             _commitTimer->start();
