@@ -4,6 +4,7 @@
 
 #include "debts_page_window.h"
 #include "features/debts/presentation/widgets/debt_cards.h"
+#include "support/qt_printers.h"
 #include "support/tendered_cash_cases.h"
 
 namespace marvo::test {
