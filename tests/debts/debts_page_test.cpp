@@ -215,7 +215,8 @@ TEST(DebtsPage, aRepaymentAmountIsTakenOnlyWithinTheFieldsRange) {
         QTest::keyClick(typedInto, Qt::Key_Return);
         const auto chosen = [&] { return sheet->controller().state().payAmount.toDouble(); };
         ASSERT_TRUE(waitUntil([&] { return chosen() == 100000.0; }));
-        ASSERT_TRUE(waitUntil([&] { return cash() != nullptr && cash() != typedInto; })) << "the field drawn for the new amount";
+        EXPECT_EQ(cash(), typedInto.data()) << "the field stays while its type stays chosen";
+        EXPECT_EQ(cash()->text(), QStringLiteral("100 000"));
         for (auto* top : QApplication::topLevelWidgets())
             for (auto* bar : top->findChildren<AppFlashBar*>()) bar->dismiss();
         typeCase(cash(), c.text);

@@ -10,6 +10,11 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "core/utils/extensions/format_number.h"
 #include "support/number_field_cases.h"
+#include "support/tendered_cash_cases.h"
+#include "packages/custom_keyboard/custom_keyboard.h"
+#include "packages/custom_keyboard/keyboard_key.h"
+#include "features/payment/domain/large_change.h"
+#include "shared/presentation/dialogs/common_alert_dialog.h"
 
 #include <QApplication>
 #include "core/services/localization/localization.h"
@@ -201,6 +206,11 @@ struct PaymentScreen : ::testing::Test, QrFixture {
         QTest::keyClick(page.get(), static_cast<Qt::Key>(key));
         settle();
     }
+    // The screen's window is the active one, so the focus it gives lands (the keys go there).
+    [[nodiscard]] bool activeWindow() {
+        page->activateWindow();
+        return waitUntil([&] { return QApplication::activeWindow() == page.get(); });
+    }
     void click(QWidget* w) {
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
         settle();
@@ -366,6 +376,186 @@ TEST_F(PaymentScreen, anAmountTakesTheNumberTypedOrSaysWhyNot) {
             EXPECT_EQ(paid, 0) << "it counts for nothing";
             EXPECT_TRUE(page->buttons()->payButton()->params().isDisabled);
         }
+    }
+}
+
+// The cash the customer hands over, typed into the amount the screen filled in. Whatever brought
+// the keys there (F1, a tap on the cash tile), the first digit replaces the amount shown and never
+// joins it (F1 and 50000 on a 35 500 sale once paid 3 550 050 000); the figures follow the field,
+// and L pays what the field shows.
+TEST_F(PaymentScreen, theTenderedCashReplacesTheAmountShownAndTheChangeFollowsIt) {
+    const double total = 35500;
+    payments.storedTotal = total;
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"F1", [&] { press(Qt::Key_F1); }},
+        {"a tap on the cash tile", [&] { click(tile(QStringLiteral("pt-cash"))); }},
+        {"a tap into the amount after leaving it",
+         [&] {
+             press(Qt::Key_F1);
+             auto* body = page->findChild<QWidget*>(QStringLiteral("makePaymentBody"));
+             QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(body->width() - 10, body->height() - 10));
+             page->setFocus();
+             settle();
+             click(page->chosen()->tile(QStringLiteral("pt-cash"))->field());
+         }},
+    };
+    for (const auto& [way, comeToCash] : ways)
+        for (const auto& c : tenderedCashCases()) {
+            SCOPED_TRACE(std::string(way) + ", " + c.name);
+            payments.written.clear();
+            closedWith.reset();
+            open(args(total));
+            ASSERT_TRUE(activeWindow());
+            comeToCash();
+            SelectedPaymentTypeTile* cash = page->chosen()->tile(QStringLiteral("pt-cash"));
+            ASSERT_NE(cash, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == cash->field(); })) << "the keys go to the cash amount";
+            EXPECT_EQ(cash->field()->text(), QStringLiteral("35 500"));
+            for (const auto& step : c.steps) {
+                ASSERT_TRUE(sendTenderStep(step));
+                settle();
+            }
+            EXPECT_EQ(cash->field()->text(), c.text);
+            EXPECT_EQ(page->controller().state().payAmount, c.amount);
+            EXPECT_EQ(page->prices()->restLabel(), l10n(c.amount > total ? "PAYMENT_CHANGE" : "MAKE_PAYMENT_TO_PAY") + QStringLiteral(":"));
+            EXPECT_EQ(page->prices()->restText(), FormatNumber::formatWithCurrency(std::abs(total - c.amount), QStringLiteral("UZS")));
+            press(Qt::Key_L);
+            if (c.amount < total) {
+                settle();
+                EXPECT_TRUE(payments.written.empty()) << "short of the total nothing is paid";
+                continue;
+            }
+            ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
+            ASSERT_EQ(payments.written.size(), 1u);
+            const auto& [paidType, paid] = *payments.written[0].payments.begin();
+            EXPECT_EQ(paid, c.amount);
+            EXPECT_EQ(paidType.returnedAmount, Num(c.amount - total)) << "the change handed back";
+        }
+}
+
+// The screen's keypad types into the amount as the keys do: after F1 its first key replaces the
+// amount shown, and delete on it clears it.
+TEST_F(PaymentScreen, theKeypadReplacesTheAmountShownToo) {
+    struct Case {
+        const char* name;
+        QStringList keys;
+        QString text;
+        double amount;
+    };
+    const Case cases[] = {
+        {"digits", {"5", "0", "0", "0", "0"}, QStringLiteral("50 000"), 50000},
+        {"delete, then digits", {"delete", "4", "0", "0", "0", "0"}, QStringLiteral("40 000"), 40000},
+        {"delete alone", {"delete"}, QString(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(args(35500));
+        ASSERT_TRUE(activeWindow());
+        press(Qt::Key_F1);
+        SelectedPaymentTypeTile* cash = page->chosen()->tile(QStringLiteral("pt-cash"));
+        ASSERT_NE(cash, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == cash->field(); }));
+        auto* keypad = page->findChild<custom_keyboard::CompactNumericKeypad*>();
+        ASSERT_NE(keypad, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return keypad->isVisible(); })) << "the keypad comes with the amount";
+        for (const QString& key : c.keys) {
+            QTest::mouseClick(keypad->key(key), Qt::LeftButton);
+            settle();
+            EXPECT_EQ(QApplication::focusWidget(), cash->field()) << "a key of the keypad leaves the focus on the amount";
+        }
+        EXPECT_EQ(cash->field()->text(), c.text);
+        EXPECT_EQ(page->controller().state().payAmount, c.amount);
+    }
+}
+
+// A change far above the sale (more than the sale itself and more than one 200 000 note) is more
+// likely a slip than money handed over: L asks first. Putting it right pays nothing and gives the
+// keys back to the cash amount, selected whole; paying pays what was typed.
+TEST_F(PaymentScreen, aChangeFarAboveTheSaleIsAskedAboutBeforeAnythingIsPaid) {
+    const double total = 35500;
+    payments.storedTotal = total;
+    // The question about the change, while it stands.
+    const auto asked = [&]() -> CommonAlertDialog* {
+        auto* dialog = page->findChild<CommonAlertDialog*>(QStringLiteral("makePaymentLargeChangeDialog"));
+        return dialog && dialog->isVisible() ? dialog : nullptr;
+    };
+    open(args(total));
+    ASSERT_TRUE(activeWindow());
+    press(Qt::Key_F1);
+    SelectedPaymentTypeTile* cash = page->chosen()->tile(QStringLiteral("pt-cash"));
+    ASSERT_NE(cash, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == cash->field(); }));
+    ASSERT_TRUE(sendTenderStep(typed("3550050000")));
+    settle();
+    press(Qt::Key_L);
+    ASSERT_TRUE(waitUntil([&] { return asked() != nullptr; })) << "paid without asking";
+    {
+        const QString change = FormatNumber::formatWithCurrency(3550014500.0, QStringLiteral("UZS"));
+        bool named = false;
+        for (auto* label : asked()->findChildren<QLabel*>()) named = named || label->text().contains(change);
+        EXPECT_TRUE(named) << "the question names the change";
+    }
+    click(asked()->cancelButton());
+    ASSERT_TRUE(waitUntil([&] { return asked() == nullptr && !page->isPaymentRunning(); }));
+    settle();
+    ASSERT_TRUE(activeWindow()) << "the window the question stood over is active again";
+    EXPECT_TRUE(payments.written.empty()) << "putting it right pays nothing";
+    EXPECT_FALSE(closedWith);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == cash->field(); })) << "the keys are back on the cash amount";
+    EXPECT_EQ(cash->field()->selectedText(), cash->field()->text());
+    ASSERT_TRUE(sendTenderStep(typed("50000")));
+    settle();
+    EXPECT_EQ(page->controller().state().payAmount, 50000);
+    press(Qt::Key_L);
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); })) << "a change of one note less than the sale is not asked about";
+    ASSERT_EQ(payments.written.size(), 1u);
+    EXPECT_EQ(payments.written[0].payments.begin()->second, 50000);
+
+    // Asked again, the cashier pays the change: the amount typed is paid.
+    payments.written.clear();
+    closedWith.reset();
+    open(args(total));
+    ASSERT_TRUE(activeWindow());
+    press(Qt::Key_F1);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == page->chosen()->tile(QStringLiteral("pt-cash"))->field(); }));
+    ASSERT_TRUE(sendTenderStep(typed("1000000")));
+    settle();
+    click(page->buttons()->payButton());
+    ASSERT_TRUE(waitUntil([&] { return asked() != nullptr; }));
+    click(asked()->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
+    EXPECT_EQ(*closedWith, QStringLiteral("success"));
+    ASSERT_EQ(payments.written.size(), 1u);
+    const auto& [paidType, paid] = *payments.written[0].payments.begin();
+    EXPECT_EQ(paid, 1000000);
+    EXPECT_EQ(paidType.returnedAmount, Num(964500));
+}
+
+// When a change is far enough above the sale to ask: more than the sale and more than the
+// currency's largest note (only the first half for a currency without a known note).
+TEST(LargeChange, asksOnlyWhenTheChangeExceedsTheSaleAndOneLargestNote) {
+    struct Case {
+        const char* name;
+        double total, change;
+        const char* currency;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"an ordinary change", 35500, 14500, "UZS", false},
+        {"a small sale paid with the largest note", 2000, 198000, "UZS", false},
+        {"digits joined to the amount shown", 35500, 3550014500, "UZS", true},
+        {"a whole note the sale does not need", 150000, 250000, "UZS", true},
+        {"more than a note, less than the sale", 300000, 250000, "UZS", false},
+        {"dollars within a note", 10, 90, "USD", false},
+        {"dollars past a note", 10, 150, "USD", true},
+        {"a currency without a known note, past the sale", 100, 150, "XYZ", true},
+        {"a currency without a known note, within the sale", 100, 50, "XYZ", false},
+        {"no change", 35500, 0, "UZS", false},
+        {"a sale of nothing", 0, 500000, "UZS", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(changeAsksFirst(c.total, c.change, QString::fromLatin1(c.currency)), c.asks);
     }
 }
 
@@ -718,6 +908,35 @@ TEST_F(PaymentScreens, render) {
         payments.release.complete();
         ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
         payments.hold = false;
+        page.reset();
+
+        // F1 on a sale of 35 500: the cash amount holds the keys, selected whole; digits joined to
+        // it would make a change far above the sale, which is asked about first.
+        payments.storedTotal = 35500;
+        MakePaymentPageArgs small = args(35500);
+        small.order.orderId = QStringLiteral("o3");
+        open(small);
+        ASSERT_TRUE(activeWindow());
+        press(Qt::Key_F1);
+        ASSERT_TRUE(waitUntil([&] {
+            auto* cash = page->chosen()->tile(QStringLiteral("pt-cash"));
+            return cash && QApplication::focusWidget() == cash->field() && cash->field()->hasSelectedText();
+        }));
+        shoot(page.get(), QStringLiteral("payment_cash_selected_") + locale);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3550050000"));
+        settle();
+        press(Qt::Key_L);
+        CommonAlertDialog* question = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            question = page->findChild<CommonAlertDialog*>(QStringLiteral("makePaymentLargeChangeDialog"));
+            return question && question->isVisible();
+        }));
+        settle();
+        expectReadableAt(*question->window(), question->window()->size());
+        save(question->window(), QStringLiteral("payment_large_change_") + locale);
+        click(question->cancelButton());
+        ASSERT_TRUE(waitUntil([&] { return !page->isPaymentRunning(); }));
+        payments.storedTotal = 150000;
         page.reset();
 
         MarvoPayQrView sheet({QStringLiteral("o1"), QStringLiteral("s1"), 150000, true, false}, *repository, onboarding,

@@ -20,6 +20,9 @@
 #include "quick_sale_over_sale.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "support/temp_folders.h"
+#include "support/tendered_cash_cases.h"
+#include "core/utils/extensions/format_number.h"
+#include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "support/window_sizes.h"
 
 namespace marvo::test::payments_over_sale_test {
@@ -498,6 +501,135 @@ TEST(QuickSalePaymentScreen, anAnswerAfterThePageWentTouchesNothingOfIt) {
         answer.complete(paid ? std::optional<QString>(QStringLiteral("success")) : std::nullopt);
         w.settle();
         EXPECT_EQ(w.state().cheques.size(), 1U);
+    }
+}
+
+// The cash the customer hands over for a quick-sale cheque, on the payment screen its mixed payment
+// opens: whatever brought the keys to the cash amount (F1, a tap on the cash tile), the first digit
+// replaces the amount the screen filled in, the figures follow the field and L pays what it shows.
+// A change far above the cheque is asked about first: putting it right pays nothing, paying pays.
+struct QuickSaleCash {
+    QuickSaleOverSale w;
+    FakeTypes quickTypes;
+    std::unique_ptr<PaymentScreens> screens;
+    static constexpr double total = 200;  // two of a product at 100
+
+    QuickSaleCash() {
+        w.store.put(shelfProduct(QStringLiteral("p-milk"), QStringLiteral("4780100"), 1000));
+        quickTypes.types = {cashType()};
+        w.usePaymentTypes(borrowedBy(quickTypes));
+        screens = std::make_unique<PaymentScreens>(w);
+        w.hostSetup = [this](QuickSaleHost& host) {
+            host.pay = [this](QWidget* over, QuickSalePayment payment) { return screens->open(over, quickSaleHandOver(payment)); };
+        };
+        w.openPage();
+        w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cb-1")});
+        w.settle();
+    }
+    // The payment screen of the open cheque (two of the product, put in when it is empty).
+    MakePaymentPage* openScreen() {
+        if (!w.state().activeCheque() || w.state().activeCheque()->items.empty()) {
+            w.scan(QStringLiteral("4780100"));
+            w.scan(QStringLiteral("4780100"));
+        }
+        QWidget* mixed = w.page->cart()->mixedPaymentButton();
+        EXPECT_NE(mixed, nullptr);
+        if (!mixed) return nullptr;
+        PaymentScreens::click(mixed);
+        MakePaymentPage* page = screens->screen();
+        if (page) EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == w.window.get(); }));
+        return page;
+    }
+    static void key(MakePaymentPage* page, Qt::Key k) {
+        QTest::keyClick(page, k);
+        QApplication::processEvents();
+    }
+    // The cash amount once it holds the keys.
+    static SelectedPaymentTypeTile* cashHoldingTheKeys(MakePaymentPage* page) {
+        SelectedPaymentTypeTile* cash = nullptr;
+        const bool holds = waitUntil([&] {
+            cash = page->chosen()->tile(QStringLiteral("pt-cash"));
+            return cash && QApplication::focusWidget() == cash->field();
+        });
+        return holds ? cash : nullptr;
+    }
+    [[nodiscard]] bool paid(const QString& chequeId) { return waitUntil([&] { return !w.state().chequeIndexOf(chequeId); }, 20000); }
+    // The question about the change, while it stands.
+    [[nodiscard]] CommonAlertDialog* asked() const {
+        auto* dialog = w.window->findChild<CommonAlertDialog*>(QStringLiteral("makePaymentLargeChangeDialog"));
+        return dialog && dialog->isVisible() ? dialog : nullptr;
+    }
+};
+
+TEST(QuickSalePaymentScreen, theTenderedCashReplacesTheAmountShownAndTheChangeFollowsIt) {
+    QuickSaleCash q;
+    const std::pair<const char*, std::function<void(MakePaymentPage*)>> ways[] = {
+        {"F1", [](MakePaymentPage* page) { QuickSaleCash::key(page, Qt::Key_F1); }},
+        {"a tap on the cash tile", [](MakePaymentPage* page) { PaymentScreens::click(PaymentScreens::tile(page, QStringLiteral("pt-cash"))); }},
+    };
+    for (const auto& [way, comeToCash] : ways)
+        for (const auto& c : tenderedCashCases()) {
+            SCOPED_TRACE(std::string(way) + ", " + c.name);
+            MakePaymentPage* page = q.openScreen();
+            ASSERT_NE(page, nullptr);
+            const QString chequeId = q.w.state().activeCheque()->chequeId;
+            comeToCash(page);
+            SelectedPaymentTypeTile* cash = QuickSaleCash::cashHoldingTheKeys(page);
+            ASSERT_NE(cash, nullptr) << "the keys go to the cash amount";
+            EXPECT_EQ(cash->field()->text(), QStringLiteral("200"));
+            for (const auto& step : c.steps) {
+                ASSERT_TRUE(sendTenderStep(step));
+                QApplication::processEvents();
+            }
+            EXPECT_EQ(cash->field()->text(), c.text);
+            ASSERT_TRUE(waitUntil([&] { return page->controller().state().payAmount == c.amount; })) << page->controller().state().payAmount;
+            EXPECT_EQ(page->prices()->restText(), FormatNumber::formatWithCurrency(std::abs(QuickSaleCash::total - c.amount), QStringLiteral("UZS")));
+            if (c.amount < QuickSaleCash::total) {
+                QuickSaleCash::key(page, Qt::Key_L);
+                q.w.settle();
+                EXPECT_TRUE(q.w.state().chequeIndexOf(chequeId)) << "short of the total nothing is paid";
+                page->requestBack();
+                q.w.settle();
+                continue;
+            }
+            QuickSaleCash::key(page, Qt::Key_L);
+            ASSERT_TRUE(q.paid(chequeId)) << "the paid cheque stays open";
+            EXPECT_TRUE(paidAs(q.w, chequeId).contains(QStringLiteral("payment pt-cash %1").arg(c.amount))) << paidAs(q.w, chequeId).toStdString();
+        }
+}
+
+TEST(QuickSalePaymentScreen, aChangeFarAboveTheChequeIsAskedAboutBeforeAnythingIsPaid) {
+    QuickSaleCash q;
+    for (const bool payIt : {false, true}) {
+        SCOPED_TRACE(payIt ? "the cashier pays the change" : "the cashier puts the amount right");
+        MakePaymentPage* page = q.openScreen();
+        ASSERT_NE(page, nullptr);
+        const QString chequeId = q.w.state().activeCheque()->chequeId;
+        QuickSaleCash::key(page, Qt::Key_F1);
+        SelectedPaymentTypeTile* cash = QuickSaleCash::cashHoldingTheKeys(page);
+        ASSERT_NE(cash, nullptr);
+        ASSERT_TRUE(sendTenderStep(typed("1000000")));
+        QApplication::processEvents();
+        QuickSaleCash::key(page, Qt::Key_L);
+        ASSERT_TRUE(waitUntil([&] { return q.asked() != nullptr; })) << "paid without asking";
+        if (payIt) {
+            PaymentScreens::click(q.asked()->confirmButton());
+            ASSERT_TRUE(q.paid(chequeId));
+            EXPECT_TRUE(paidAs(q.w, chequeId).contains(QStringLiteral("payment pt-cash %1").arg(1000000.0))) << paidAs(q.w, chequeId).toStdString();
+            continue;
+        }
+        PaymentScreens::click(q.asked()->cancelButton());
+        ASSERT_TRUE(waitUntil([&] { return q.asked() == nullptr && !page->isPaymentRunning(); }));
+        q.w.window->activateWindow();
+        ASSERT_EQ(QuickSaleCash::cashHoldingTheKeys(page), cash) << "the keys are back on the cash amount";
+        EXPECT_EQ(cash->field()->selectedText(), cash->field()->text());
+        q.w.settle();
+        EXPECT_TRUE(q.w.state().chequeIndexOf(chequeId)) << "putting it right pays nothing";
+        ASSERT_TRUE(sendTenderStep(typed("500")));
+        QApplication::processEvents();
+        QuickSaleCash::key(page, Qt::Key_L);
+        ASSERT_TRUE(q.paid(chequeId));
+        EXPECT_TRUE(paidAs(q.w, chequeId).contains(QStringLiteral("payment pt-cash 500"))) << paidAs(q.w, chequeId).toStdString();
     }
 }
 

@@ -66,6 +66,31 @@ TEST(ScreenKeyboardRouting, keysReachTheFocusedFieldThroughItsFormatters) {
     EXPECT_EQ(s.cash->text().count('x'), 0);
 }
 
+// A selected part of the text goes for the key, as under a typed key: an amount a field selects as
+// it comes to the focus is replaced by the first key, never joined by it.
+TEST(ScreenKeyboardRouting, aKeyReplacesTheSelectedText) {
+    KeypadScreen s;
+    ASSERT_TRUE(showActive(s.window));
+    s.cash->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.router.state().activeFieldId == QStringLiteral("cash"); }));
+    s.pressAll({"3", "5", "5", "0", "0"});
+    ASSERT_EQ(s.cash->text(), "35 500");
+    s.cash->selectAll();
+    s.pressAll({"5", "0", "0", "0", "0"});
+    EXPECT_EQ(s.cash->text(), "50 000");
+    s.cash->selectAll();
+    s.press("delete");
+    EXPECT_EQ(s.cash->text(), "") << "delete takes the selection away";
+    s.pressAll({"1", "2", "3", "4"});
+    s.cash->setSelection(2, 3);  // "234"
+    s.press("9");
+    EXPECT_EQ(s.cash->text(), "19");
+    s.pressAll({".", "5"});
+    s.cash->setSelection(0, 2);  // "19", the point outside it
+    s.press(".");
+    EXPECT_EQ(s.cash->text(), "19.5") << "a second point is refused: the text stays as it was";
+}
+
 TEST(ScreenKeyboardRouting, withoutFormattersWholeNumbersAreGrouped) {
     KeypadScreen s;
     ASSERT_TRUE(showActive(s.window));

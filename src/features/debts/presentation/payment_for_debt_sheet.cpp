@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QTimer>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -12,6 +13,7 @@
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
 #include "features/debts/presentation/widgets/debt_cards.h"
+#include "features/debts/presentation/widgets/repayment_amount_card.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
@@ -146,61 +148,60 @@ void PaymentForDebtSheet::renderTypes(const PaymentForDebtState& state) {
 }
 
 void PaymentForDebtSheet::renderChosen(const PaymentForDebtState& state) {
-    if (_chosen->count() > 0 && _shownChosen == state.selectedPaymentTypes) return;
-    _shownChosen = state.selectedPaymentTypes;
-    layout::clear(_chosen);
+    // The cards stay while their types stay chosen, so a field keeps its text, caret and focus as
+    // the amounts it reports come back; only a choice made or undone lays them out again.
+    QStringList ids;
+    for (const auto& c : state.selectedPaymentTypes) ids << c.type.id.value_or(QString());
+    for (auto it = _cards.begin(); it != _cards.end();) {
+        if (!it.value() || !ids.contains(it.key())) {
+            if (it.value()) {
+                it.value()->hide();
+                it.value()->deleteLater();
+            }
+            it = _cards.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    RepaymentAmountCard* chosenNow = nullptr;
     for (const auto& c : state.selectedPaymentTypes) {
         const QString id = c.type.id.value_or(QString());
-        const QString name = c.type.name.value_or(QString());
-        CustomTextField::Params p;
-        p.inputFormatters = {std::make_shared<SumTextInputFormatter>(false)};
-        p.textAlign = Qt::AlignCenter;
-        p.initialValue = FormatNumber::formatNumber(c.amount.toDouble());
-        auto* field = new CustomTextField(p);
-        field->setObjectName(QStringLiteral("debtPaymentAmount"));
-        field->setProperty("typeName", name);
-        QPointer<CustomTextField> weak(field);
-        auto commit = [this, weak, id, committed = c.amount] {
-            if (!weak) return;
-            const FieldNumber typed = ParseExtensions::readFieldNumber(weak->text(), 0);
-            if (typed.refused()) {
-                weak->setText(FormatNumber::formatNumber(committed.toDouble()));
-                AppFlashBar::show(this, l10n(typed.refusalKey()), FlashBarType::error);
-                return;
-            }
-            const Num value = Num(typed.value);
-            if (!(value == committed)) controller().add(ChangeDebtPayAmountEvent{value, id});
+        if (auto card = _cards.value(id)) {
+            card->setAmount(c.amount);
+            continue;
+        }
+        RepaymentAmountCard::Callbacks cb;
+        cb.limit = [this, id] { return controller().state().limitOf(id); };
+        cb.onAmount = [this, id](const Num& amount) {
+            for (const auto& held : controller().state().selectedPaymentTypes)
+                if (held.type.id.value_or(QString()) == id && held.amount == amount) return;  // nothing new
+            controller().add(ChangeDebtPayAmountEvent{amount, id});
         };
-        QObject::connect(field->lineEdit(), &QLineEdit::editingFinished, field, commit);
-        // More than this type may take (what is owed less the other types' amounts) is said at
-        // once and cut to it.
-        QObject::connect(field->lineEdit(), &QLineEdit::textEdited, field, [this, weak, id] {
-            if (!weak) return;
-            const Num limit = controller().state().limitOf(id);
-            const FieldNumber typed = ParseExtensions::readFieldNumber(weak->text(), 0);
-            if (!typed.isNumber() || !(typed.value > limit.toDouble())) return;
-            weak->setText(FormatNumber::formatNumber(limit.toDouble()));
-            AppFlashBar::show(this,
-                              Localization::text(QStringLiteral("DEBT_AMOUNT_ABOVE_REMAINING"),
-                                                 {{QStringLiteral("amount"), moneyText(limit, _currency)}}),
-                              FlashBarType::error);
-        });
-        CircularButton::Params remove;
-        remove.onTap = [this, id] { controller().add(RemoveDebtPaymentTypeEvent{id}); };
-        remove.icon = AppIcons::close(QColor::fromRgba(AppColors::error), 16);
-        remove.width = 44;
-        remove.height = 44;
-        remove.padding = 14;
-        auto* card = layout::Column{layout::Row{styledText(name, TextStyle::body, Tone::strong), layout::stretch, new CircularButton(remove)}
-                                        .spacing(Space::s),
-                                    field}
-                         .margins(Space::m)
-                         .spacing(Space::s)
-                         .widget();
-        setSurface(card, Surface::panel);
-        _chosen->addWidget(card, 1);
+        cb.onRemove = [this, id] { controller().add(RemoveDebtPaymentTypeEvent{id}); };
+        cb.say = [this](const QString& message) { say(message); };
+        auto* card = new RepaymentAmountCard(c.type, c.amount, _currency, std::move(cb));
+        _cards.insert(id, card);
+        chosenNow = card;
     }
-    _chosen->addStretch(std::max<int>(0, 3 - static_cast<int>(state.selectedPaymentTypes.size())));
+    if (ids != _shownChosen) {
+        _shownChosen = ids;
+        while (QLayoutItem* item = _chosen->takeAt(0)) delete item;
+        for (const QString& id : ids)
+            if (auto card = _cards.value(id)) _chosen->addWidget(card, 1);
+        _chosen->addStretch(std::max<int>(0, 3 - static_cast<int>(ids.size())));
+    }
+    // The type just chosen takes the keys, its amount selected: digits typed replace it.
+    if (chosenNow && chosenNow == _cards.value(ids.value(ids.size() - 1))) {
+        QPointer<RepaymentAmountCard> card(chosenNow);
+        QTimer::singleShot(0, this, [card] {
+            if (card && card->isVisible() && card->isEnabled()) card->takeFocus();
+        });
+    }
+}
+
+void PaymentForDebtSheet::say(const QString& message) {
+    if (_notice && _notice->isVisible() && _notice->message() == message) return;
+    _notice = AppFlashBar::show(this, message, FlashBarType::error);
 }
 
 void PaymentForDebtSheet::onEffect(const PaymentForDebtEffect& effect) {

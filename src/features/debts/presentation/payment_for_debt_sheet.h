@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMap>
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -13,12 +15,15 @@ class QBoxLayout;
 class QLabel;
 
 namespace marvo {
+class AppFlashBar;
 class CustomButton;
 class LoadingOverlayWidget;
 class PaymentTypesGrid;
 }
 
 namespace marvo::debts {
+
+class RepaymentAmountCard;
 
 // The repayment sheet: one debt, or (given a customer) every debt of that customer, repaid over
 // the company's payment types. It closes with true once the repayment is done.
@@ -35,6 +40,9 @@ public:
     [[nodiscard]] QWidget* typeTile(const QString& name) const;
     // The amount field of a chosen payment type, by its name.
     [[nodiscard]] QWidget* amountField(const QString& name) const;
+    // The summary's figures: the repayment as the amounts stand, and what is left owing after it.
+    [[nodiscard]] QLabel* currentRepayment() const { return _current; }
+    [[nodiscard]] QLabel* remainingBalance() const { return _remaining; }
     // The cover that lies over the sheet while a request is under way.
     [[nodiscard]] LoadingOverlayWidget* cover() const { return _cover; }
 
@@ -46,6 +54,8 @@ private:
     void renderSummary(const PaymentForDebtState& state);
     void renderTypes(const PaymentForDebtState& state);
     void renderChosen(const PaymentForDebtState& state);
+    // An error notice; the same one is not raised again while it stands.
+    void say(const QString& message);
 
     std::optional<ClientDebtEntity> _debt;
     std::optional<CustomerWithDebtEntity> _customer;
@@ -59,7 +69,9 @@ private:
     QWidget* _body = nullptr;
     LoadingOverlayWidget* _cover = nullptr;
     std::vector<PaymentTypeEntity> _shownTypes;
-    std::vector<ChosenRepaymentType> _shownChosen;
+    QStringList _shownChosen;  // the chosen types' ids, in the order laid out
+    QMap<QString, QPointer<RepaymentAmountCard>> _cards;
+    QPointer<AppFlashBar> _notice;
     std::optional<ClientDebtEntity> _shownDebt;
     std::optional<CustomerDebtStatisticsEntity> _shownStats;
 };

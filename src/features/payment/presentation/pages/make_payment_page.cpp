@@ -392,6 +392,9 @@ void MakePaymentPage::render(const MakePaymentState& s) {
     const bool paying = isPaymentRunning();
     _receiptBox->present({s.customer, s.selectedPaymentTypes, s.hasCashboxEpos && _sendEpos,
                           _keyboard->state().isKeyboardVisible, paying});
+    const auto& keys = _keyboard->state();
+    QWidget* typedInto = keys.activeFieldId ? keys.registeredFields.value(*keys.activeFieldId).controller.data() : nullptr;
+    _receiptBox->keypad()->keepFocusOn(typedInto);
     PaymentActionsLook actions;
     actions.eposOffered = s.hasCashboxEpos;
     actions.isSendEposLocked = isEposLocked();

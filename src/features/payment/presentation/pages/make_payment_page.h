@@ -155,6 +155,8 @@ protected:
 
 private:
     QCoro::Task<bool> checksBeforePaying();
+    // A change far above the sale is asked about first; true when paying goes on.
+    QCoro::Task<bool> changeConfirmed();
     [[nodiscard]] MarvoPayGateRequest qrGateRequest(const PaymentTypeMap<double>& frozen) const;
     [[nodiscard]] MarvoPayPrecheck precheckOf(const PaymentTypeMap<double>& frozen) const;
     // Collects the QR part in its sheet, or shows why it cannot be paid; true when paying goes on.

@@ -10,6 +10,7 @@
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
 #include "shared/domain/payment_type_ids.h"
+#include "features/payment/domain/large_change.h"
 #include "features/payment/domain/repositories/make_payment_repository.h"
 #include "features/payment/presentation/pages/make_payment_page.h"
 
@@ -19,7 +20,10 @@
 #include "features/payment/qr/marvo_pay_gate.h"
 #include "features/till/public/discount_limit_errors.h"
 #include "shared/domain/order_debt_without_customer.h"
+#include "features/payment/presentation/widgets/selected_payment_types_widget.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
+#include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 
 namespace marvo {
@@ -65,6 +69,9 @@ QCoro::Task<bool> MakePaymentPage::checksBeforePaying() {
         notify(*error, true);
         co_return false;
     }
+    auto asking = changeConfirmed();
+    const bool confirmed = co_await _tasks.guard(std::move(asking));
+    if (!confirmed || _closed) co_return false;
     auto storedTotal = controller().getPayAmount(orderId());
     const double stored = co_await _tasks.guard(std::move(storedTotal));
     if (_closed) co_return false;
@@ -85,6 +92,40 @@ QCoro::Task<bool> MakePaymentPage::checksBeforePaying() {
     if (!passed || _closed) co_return false;
     controller().add(paymentEvent(frozen));
     co_return true;
+}
+
+QCoro::Task<bool> MakePaymentPage::changeConfirmed() {
+    const MakePaymentState& s = controller().state();
+    const double change = FormatNumber::roundUp(s.payAmount - s.totalPrice, 3);
+    if (_isRefund || !changeAsksFirst(s.totalPrice, change, _args.currency)) co_return true;
+    // A change far above the sale is more likely a mistyped amount than money handed over: the
+    // cashier says which before anything is paid.
+    auto* dialog = new CommonAlertDialog(
+        {.title = Localization::text(QStringLiteral("MAKE_PAYMENT_LARGE_CHANGE_TITLE"),
+                                     {{QStringLiteral("change"), FormatNumber::formatWithCurrency(change, _args.currency)}}),
+         .text = Localization::text(QStringLiteral("MAKE_PAYMENT_LARGE_CHANGE_TEXT"),
+                                    {{QStringLiteral("received"), FormatNumber::formatWithCurrency(s.payAmount, _args.currency)},
+                                     {QStringLiteral("total"), FormatNumber::formatWithCurrency(s.totalPrice, _args.currency)}}),
+         .cancelText = l10n("MAKE_PAYMENT_LARGE_CHANGE_FIX"),
+         .confirmText = l10n("MAKE_PAYMENT_LARGE_CHANGE_PAY"),
+         .onConfirm = [](QWidget* d) { closeDialogOf(d, 1); }});
+    dialog->setObjectName(QStringLiteral("makePaymentLargeChangeDialog"));
+    auto shown = showDialogCustom(this, dialog);
+    const int answer = co_await _tasks.guard(std::move(shown));
+    if (answer == 1 || _closed) co_return answer == 1;
+    // Back to the amount to put it right: the cash amount that holds the change, selected whole.
+    QPointer<MakePaymentPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || self->_closed || self->isPaymentRunning()) return;
+        self->renderNow();  // the tiles are live again
+        for (const auto& [type, amount] : self->controller().state().selectedPaymentTypes)
+            if (isCashPayment(type) && type.returnedAmount && type.returnedAmount->toDouble() > 0)
+                if (auto* tile = self->_chosen->tile(type.id.value_or(QString()))) {
+                    tile->takeFocusForRetyping();
+                    return;
+                }
+    });
+    co_return false;
 }
 
 MarvoPayGateRequest MakePaymentPage::qrGateRequest(const PaymentTypeMap<double>& frozen) const {

@@ -184,6 +184,13 @@ PaymentScreenKeyboard::PaymentScreenKeyboard(QWidget* parent) : QWidget(parent) 
     layout::Column{keys, layout::stretch}.spacing(Space::xs).attachTo(this);
 }
 
+void PaymentScreenKeyboard::keepFocusOn(QWidget* field) {
+    // A tap gives the focus to the nearest holder up from the key that takes it (the sheet's
+    // scroll area), unless one on the way has it: through this proxy the keypad has it while the
+    // amount does.
+    if (focusProxy() != field) setFocusProxy(field);
+}
+
 void PaymentScreenKeyboard::refocusActiveField() {
     auto* router = ScreenKeyboardListenerBloc::of(this);
     if (!router || !router->state().activeFieldId) return;

@@ -101,6 +101,9 @@ private:
 class PaymentScreenKeyboard : public QWidget {
 public:
     explicit PaymentScreenKeyboard(QWidget* parent = nullptr);
+    // The amount the keys go to (none: no field takes them): a tap on the keypad leaves the focus
+    // on it, so neither its caret nor the amount it selected on coming to it is lost.
+    void keepFocusOn(QWidget* field);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

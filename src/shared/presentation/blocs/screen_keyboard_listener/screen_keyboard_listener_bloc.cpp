@@ -151,7 +151,19 @@ void ScreenKeyboardListenerBloc::_handleKeyInput(const RegisteredInputField& fie
     const TextEditingValue before = field.controller->value();
     QString text = before.text;
     const int length = static_cast<int>(text.size());
-    const int at = before.selectionValid() ? std::min(before.base, length) : length;
+    int at = before.selectionValid() ? std::min(before.base, length) : length;
+    // A selected part of the text (the whole amount a field selects as it comes to the focus)
+    // goes for the key, as under a typed key: a digit replaces it, delete takes it away.
+    if (before.selectionValid() && before.base != before.extent) {
+        const int from = std::clamp(before.start(), 0, length);
+        const int to = std::clamp(before.end(), 0, length);
+        text.remove(from, to - from);
+        at = from;
+        if (key == QLatin1String("delete")) {
+            _updateControllerText(field, text, at, before);
+            return;
+        }
+    }
     if (key == QLatin1String("delete")) {
         if (text.isEmpty() || at == 0) return;
         int from = at - 1;

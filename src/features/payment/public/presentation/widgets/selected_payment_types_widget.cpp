@@ -1,6 +1,7 @@
 #include "features/payment/public/presentation/widgets/selected_payment_types_widget.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -30,6 +31,12 @@ namespace marvo {
 namespace {
 
 constexpr int tileHeight = 128;
+
+// The cashier brought the focus to the field (rather than it being given back).
+bool comesToTheAmount(Qt::FocusReason reason) {
+    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
 
 const QStringList fixedSystemTypes{QString::fromLatin1(kHiddenSystemPaymentTypeA),
                                    QString::fromLatin1(kHiddenSystemPaymentTypeB)};
@@ -139,7 +146,7 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(Args args, QWidget* parent)
         if (self->isEditable() && self->_a.isLast) {
             self->_field->setFocus();
             ScreenKeyboardInputMixin::setAsActiveField(self, self->_fieldId);
-            self->positionCursorAtEnd();
+            self->selectAmount();
         }
     });
 }
@@ -207,11 +214,14 @@ void SelectedPaymentTypeTile::onTextChanged() {
         _field->setText(text);
         _field->setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
         _rewriting = false;
-        // Cut to what the payment may take, and said: the cashier typed another amount.
-        AppFlashBar::show(this,
-                          Localization::text(QString::fromLatin1(_a.isRefund ? "MAKE_PAYMENT_REFUND_LIMIT_EXCEEDED" : "MAKE_PAYMENT_AMOUNT_LIMIT_EXCEEDED"),
-                                             {{QStringLiteral("amount"), FormatNumber::formatWithCurrency(std::abs(limit), _a.currency)}}),
-                          FlashBarType::error, 600);
+        // Cut to what the payment may take, and said: the cashier typed another amount. Said once
+        // while the notice stands: each further digit is cut again without another notice.
+        if (!_limitNotice || !_limitNotice->isVisible())
+            _limitNotice = AppFlashBar::show(
+                this,
+                Localization::text(QString::fromLatin1(_a.isRefund ? "MAKE_PAYMENT_REFUND_LIMIT_EXCEEDED" : "MAKE_PAYMENT_AMOUNT_LIMIT_EXCEEDED"),
+                                   {{QStringLiteral("amount"), FormatNumber::formatWithCurrency(std::abs(limit), _a.currency)}}),
+                FlashBarType::error, 600);
         _lastAmount = limit;
         _a.onUpdate(limit);
         return;
@@ -230,6 +240,22 @@ void SelectedPaymentTypeTile::commitValue() {
     }
 }
 
+void SelectedPaymentTypeTile::selectAmount() {
+    QPointer<SelectedPaymentTypeTile> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->_field->hasFocus()) self->_field->selectAll();
+    });
+}
+
+void SelectedPaymentTypeTile::takeFocusForRetyping() {
+    if (!isEditable()) return;
+    // Selected now, also while the window is not yet active again: the focus that comes with it
+    // keeps the selection.
+    _field->setFocus(Qt::OtherFocusReason);
+    _field->selectAll();
+    selectAmount();
+}
+
 void SelectedPaymentTypeTile::positionCursorAtEnd() {
     QPointer<SelectedPaymentTypeTile> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -242,7 +268,10 @@ bool SelectedPaymentTypeTile::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::FocusIn) {
             _commitTimer->stop();
             ScreenKeyboardInputMixin::setAsActiveField(this, _fieldId);
-            positionCursorAtEnd();
+            // The cashier coming to the amount (a tap into it, Tab) selects it whole, as the tile
+            // just chosen does, so the first digit typed replaces it rather than joining the
+            // amount shown. The focus given back (by the keypad, by the window) keeps the caret.
+            if (comesToTheAmount(static_cast<QFocusEvent*>(event)->reason())) selectAmount();
             this->QWidget::update();
         } else if (event->type() == QEvent::FocusOut) {
             _commitTimer->start();

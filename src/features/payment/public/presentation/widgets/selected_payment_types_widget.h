@@ -18,12 +18,14 @@ class QTimer;
 
 namespace marvo {
 
+class AppFlashBar;
 class FormattedLineEdit;
 
 // One chosen payment with its editable amount. A non-cash payment (and every payment on a refund
 // screen) can never exceed the amount it got when chosen; cash on a sale may (the excess is the
 // change), up to the largest amount a field takes. A text that is no such amount (a letter, a
-// minus, too many digits) stays as typed, says why and counts for nothing.
+// minus, too many digits) stays as typed, says why and counts for nothing. Coming to the field
+// selects the amount whole: the first digit typed replaces it.
 class SelectedPaymentTypeTile : public QWidget {
 public:
     struct Args {
@@ -49,6 +51,8 @@ public:
     // The amount the text stands for (see the class comment for the rules): 0 for a refused text.
     [[nodiscard]] double resolveAmount() const;
     void commitValue();
+    // Focus on the amount, selected whole: the next digit typed replaces it.
+    void takeFocusForRetyping();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,6 +61,7 @@ protected:
 private:
     void onTextChanged();
     void positionCursorAtEnd();
+    void selectAmount();
     void setUpAmountField();
     [[nodiscard]] bool isEditable() const { return _a.type.isEditable.value_or(true); }
     [[nodiscard]] bool isRemovable() const { return _a.type.isRemovable.value_or(true); }
@@ -69,6 +74,7 @@ private:
     bool _rewriting = false;
     QTimer* _commitTimer;
     NumberFieldNotice _notice;
+    QPointer<AppFlashBar> _limitNotice;  // the cut to the limit, said while it stands
 };
 
 // The chosen payments as amount tiles, in the order chosen, three to a row, followed by empty
