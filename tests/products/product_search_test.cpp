@@ -743,6 +743,33 @@ TEST(SaleStatementsBounded, aSearchDuringTheFirstFullReadAnswersTheFullCountsPag
     EXPECT_EQ(after.products.size(), 10u);
 }
 
+// A search whose texts are tested over many rows is split into runs that the index's threads take
+// as they come free: the pages and totals are those of the statements, in the sale order, whichever
+// thread tested which run.
+TEST(SaleIndexSearch, aSearchSplitOverThreadsAnswersAsTheStatements) {
+    TempDatabase t;
+    auto& dao = storedAndIndexed(t, numberedProducts(20500, QStringLiteral("Молоко %1")));
+    ASSERT_TRUE(dao.saleIndex()->ready());
+    const struct {
+        const char* text;
+        qint64 limit, page;
+    } cases[] = {{"молоко", 10, 1}, {"молоко", 25, 700}, {"олоко 2", 10, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + ", page " + std::to_string(c.page));
+        ProductSearchDao::SaleSearch s;
+        s.text = QString::fromUtf8(c.text);
+        s.shopId = QStringLiteral("s2");
+        s.limit = c.limit;
+        s.page = c.page;
+        const qint64 before = dao.saleIndex()->stats().saleAnswers;
+        const auto fromIndex = runSync(dao.searchForSale(s));
+        EXPECT_EQ(dao.saleIndex()->stats().saleAnswers, before + 1);
+        const auto plain = runSync(t.db->read([s](Sql& sql) { return ProductSearchDao::wordSearch(sql, ProductSearchDao::wordsOf(s.text), s, false); }));
+        EXPECT_EQ(fromIndex.total, plain.total);
+        EXPECT_EQ(idsOf(fromIndex.products), idsOf(plain.products));
+    }
+}
+
 // The sale index is read and caught up on a connection of its own: a long job on the second
 // connection (a step of the catalogue's making, its statistics) holds up neither. Asked while such a
 // job holds that connection, its full read (asked by the first search, which the statements answer)
