@@ -743,9 +743,8 @@ TEST(SaleStatementsBounded, aSearchDuringTheFirstFullReadAnswersTheFullCountsPag
     EXPECT_EQ(after.products.size(), 10u);
 }
 
-// A search whose texts are tested over many rows is split into runs that the index's threads take
-// as they come free: the pages and totals are those of the statements, in the sale order, whichever
-// thread tested which run.
+// A search whose texts are tested over many rows is split over the index's threads: the pages and
+// totals are those of the statements, in the sale order, whichever thread tested which rows.
 TEST(SaleIndexSearch, aSearchSplitOverThreadsAnswersAsTheStatements) {
     TempDatabase t;
     auto& dao = storedAndIndexed(t, numberedProducts(20500, QStringLiteral("Молоко %1")));

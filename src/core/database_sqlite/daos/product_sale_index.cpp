@@ -24,7 +24,6 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <span>
 #include <array>
 #include <bit>
@@ -105,8 +104,6 @@ constexpr std::size_t parallelPlacing = 4096;
 constexpr std::size_t parallelRewrites = 4096;
 // The texts of the rows a search's summaries pass are tested over threads only for this many rows.
 constexpr std::size_t parallelTests = 20000;
-// The runs a search's tests are cut into for each of its threads.
-constexpr std::size_t runsAThread = 4;
 
 // The change log: a row per product a write touches, `stock` 1 when the write was to one of its
 // stock rows (the catalogue's answers read nothing of the stock, so they need not wait for those).
@@ -3069,18 +3066,12 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const
     std::vector<Part> parts;
     const unsigned hardware = scanThreads();
     if (testing >= parallelTests && candidates.size() >= hardware) {
-        // Runs of about equal work, several a thread, each taken by whichever thread is free: a
-        // thread kept waiting for a core (the machine busy with other work) holds up one short run,
-        // not a whole share of the search fixed in advance.
-        const auto ends = runsOf(toTest, testing, std::min<std::size_t>(candidates.size(), std::size_t{hardware} * runsAThread));
+        const auto ends = runsOf(toTest, testing, hardware);
         parts.resize(ends.size());
-        std::atomic<std::size_t> next{0};
-        const auto work = [&scan, &parts, &ends, &next] {
-            for (std::size_t r = next.fetch_add(1); r < ends.size(); r = next.fetch_add(1)) scan(r == 0 ? 0 : ends[r - 1], ends[r], parts[r]);
-        };
         std::vector<std::thread> threads;
-        for (unsigned t = 1; t < hardware; ++t) threads.emplace_back(work);
-        work();
+        for (std::size_t t = 1; t < ends.size(); ++t)
+            threads.emplace_back([&scan, &parts, &ends, t] { scan(ends[t - 1], ends[t], parts[t]); });
+        scan(0, ends[0], parts[0]);
         for (auto& t : threads) t.join();
     } else {
         parts.resize(1);
