@@ -16,7 +16,8 @@
 # Environment: BIN (the folder of the bench programs, build/bench/bench unless set: point it at
 # another build's to compare), DATA (where the kept catalogues live, build/data), CORES (the four
 # cores, 0-3), BUSY (busy loops beside a loaded run, 12), RUNS (runs of each, 1), OUT (the folder of
-# the printed figures, build/figures).
+# the printed figures, build/figures), FILTER (the store bench's cases, a --benchmark_filter
+# pattern; all of them unless set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BIN=${BIN:-build/bench/bench}
@@ -80,7 +81,8 @@ store() {
         sleep 20  # (the load average follows within a minute; the cores are busy at once)
     fi
     echo "== product_store_bench, 1,000,000 products, cores $CORES, $([[ $loaded == 1 ]] && echo "$BUSY busy loops beside it" || echo quiet), load $(load)"
-    MARVO_BENCH_PRODUCTS=1000000 MARVO_BENCH_FILE=$copy taskset -c "$CORES" "$BIN/product_store_bench" || true
+    MARVO_BENCH_PRODUCTS=1000000 MARVO_BENCH_FILE=$copy taskset -c "$CORES" "$BIN/product_store_bench" \
+        ${FILTER:+--benchmark_filter="$FILTER"} || true
     echo "   load after $(load)"
     for pid in "${pids[@]}"; do kill "$pid"; done
 }
