@@ -15,7 +15,7 @@
 #     what: stall-1m stall-100k making store-quiet store-loaded (all of them when none is named)
 # Environment: BIN (the folder of the bench programs, build/bench/bench unless set: point it at
 # another build's to compare), DATA (where the kept catalogues live, build/data), CORES (the four
-# cores, 0-3), BUSY (busy loops beside a loaded run, 12), RUNS (runs of each, 1), OUT (the folder of
+# cores, 0-3), BUSY (busy loops beside a loaded run, 8), RUNS (runs of each, 1), OUT (the folder of
 # the printed figures, build/figures), FILTER (the store bench's cases, a --benchmark_filter
 # pattern; all of them unless set).
 set -euo pipefail
@@ -23,7 +23,7 @@ cd "$(dirname "$0")/.."
 BIN=${BIN:-build/bench/bench}
 DATA=${DATA:-build/data}
 CORES=${CORES:-0-3}
-BUSY=${BUSY:-12}
+BUSY=${BUSY:-8}
 RUNS=${RUNS:-1}
 OUT=${OUT:-build/figures}
 mkdir -p "$DATA" "$OUT"
