@@ -90,6 +90,8 @@ QCoro::Task<> pause(int ms) {
 struct Wait {
     double at = 0;
     double ms = 0;
+    // What was typed (typed searches only).
+    QString text;
 };
 struct Waits {
     std::vector<Wait> scans;
@@ -112,8 +114,9 @@ void printOne(const char* what, const std::vector<Wait>& waits, double from, dou
     }
     std::sort(ms.begin(), ms.end());
     const double p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-    std::printf("    %-22s %5zu, median %6.2f ms, p99 %7.2f ms, slowest %7.2f ms (asked %.0f ms in)%s\n", what, ms.size(),
-                ms[ms.size() / 2], p99, ms.back(), slowest.at - from,
+    const QString typed = slowest.text.isEmpty() ? QString() : QStringLiteral(", \"%1\"").arg(slowest.text);
+    std::printf("    %-22s %5zu, median %6.2f ms, p99 %7.2f ms, slowest %7.2f ms (asked %.0f ms in%s)%s\n", what, ms.size(),
+                ms[ms.size() / 2], p99, ms.back(), slowest.at - from, qPrintable(typed),
                 targeted ? (ms.back() <= 20 ? "  (target 20 ms: met)" : "  (target 20 ms: MISSED)") : "");
 }
 
@@ -121,7 +124,7 @@ void printOne(const char* what, const std::vector<Wait>& waits, double from, dou
 void printFirstTyped(const char* what, const std::vector<Wait>& typed, double from) {
     for (const auto& w : typed) {
         if (w.at < from) continue;
-        std::printf("    %-22s %7.2f ms (asked %.0f ms in)\n", what, w.ms, w.at);
+        std::printf("    %-22s %7.2f ms (asked %.0f ms in, \"%s\")\n", what, w.ms, w.at, qPrintable(w.text));
         return;
     }
     std::printf("    %-22s none\n", what);
@@ -173,7 +176,7 @@ struct Till {
             QElapsedTimer w;
             w.start();
             auto found = co_await lookup->searchByBarcode(code, order, shop);
-            out.scans.push_back({at, double(w.nsecsElapsed()) / 1e6});
+            out.scans.push_back({at, double(w.nsecsElapsed()) / 1e6, {}});
             if (found.products.empty()) throw std::runtime_error("a scanned product was not found");
             AddItemRequest r;
             r.orderId = order;
@@ -185,7 +188,7 @@ struct Till {
             auto adding = client->addItem(r);
             const double t0 = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
             co_await std::move(adding);
-            out.writes.push_back({writeAt, double(w.nsecsElapsed()) / 1e6});
+            out.writes.push_back({writeAt, double(w.nsecsElapsed()) / 1e6, {}});
             if (slowWrites >= 0 && out.writes.back().ms >= slowWrites)
                 std::fprintf(stderr, "a cart write of %.1f ms, asked at %.1f ms of the steady clock (the order's edit %d)\n",
                              out.writes.back().ms, t0, i % 200);
@@ -213,7 +216,7 @@ struct Till {
                 w.start();
                 auto searching = dao.searchForSale(search);
                 co_await std::move(searching);
-                const Wait wait{at, double(w.nsecsElapsed()) / 1e6};
+                const Wait wait{at, double(w.nsecsElapsed()) / 1e6, search.text};
                 out.typed.push_back(wait);
                 if (index->stats().saleAnswers == before) out.typedFromStatements.push_back(wait);
                 co_await pause(std::max(1, 100 - int(wait.ms)));
@@ -330,7 +333,7 @@ int main(int argc, char** argv) {
             Waits w = whileWorking(*db, [&db] { return db->dao<ProductSearchDao>().prepareSaleSearch(); }, took);
             if (!w.typed.empty()) firstTyped.push_back(w.typed.front().ms);
             for (auto list : {&Waits::scans, &Waits::writes, &Waits::typed, &Waits::typedFromStatements})
-                for (auto wait : w.*list) (all.*list).push_back({0, wait.ms});
+                for (auto wait : w.*list) (all.*list).push_back({0, wait.ms, wait.text});
             total += took;
             if (db->dao<ProductSearchDao>().saleIndex()->stats().readsFromDisk == 0) std::printf("  (opening %d read the index in full)\n", i + 1);
             runSync(db->close());

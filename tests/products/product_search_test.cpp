@@ -19,6 +19,8 @@
 #include "product_fixtures.h"
 #include "support/held_connection.h"
 
+#include <sqlite3.h>
+
 using namespace marvo;
 using namespace marvo::test;
 
@@ -620,7 +622,152 @@ std::vector<ProductSnapshot> numberedProducts(int count, const QString& name, in
     return all;
 }
 
+// The statements' count of one search in steps of SQLite's machine (a hundred each), the count
+// and the page together.
+qint64 stepsOf(TempDatabase& t, const ProductSearchDao::SaleSearch& s, bool bounded) {
+    return runSync(t.db->read([s, bounded](Sql& sql) {
+        const auto words = ProductSearchDao::wordsOf(s.text);
+        (void)ProductSearchDao::wordSearch(sql, words, s, true);  // (the text index made, the pages read once)
+        qint64 steps = 0;
+        sqlite3_progress_handler(
+            sql.handle(), 100, [](void* counted) { return ++*static_cast<qint64*>(counted), 0; }, &steps);
+        if (bounded)
+            (void)ProductSearchDao::boundedWordSearch(sql, words, s, true);
+        else
+            (void)ProductSearchDao::wordSearch(sql, words, s, true);
+        sqlite3_progress_handler(sql.handle(), 0, nullptr, nullptr);
+        return steps;
+    }));
+}
+
 }  // namespace
+
+// While the index is not ready the statements count a text's matches only as far as the answer
+// needs: the page is the full count's page, and the total the full count whenever it is below the
+// bound (the page's end and one, a few more with a word the text index narrows), else a lower
+// bound past the page's end, said to be one.
+TEST(SaleStatementsBounded, answerTheFullCountsPageAndItsTotalOrALowerBoundPastThePage) {
+    TempDatabase t;
+    putProducts(*t.db, numberedProducts(400, QStringLiteral("Молоко %1")));
+    const struct {
+        const char* what;
+        QString text;
+        QString shop;
+        qint64 limit, page;
+        bool lowerBound;
+    } cases[] = {
+        {"a text every product holds", "молоко", "s2", 10, 1, true},
+        {"its fourth page", "МОЛОКО", "s2", 10, 4, true},
+        {"one letter", "м", "s2", 10, 1, true},
+        {"two words", "3 молоко", "s2", 10, 2, true},
+        {"fewer matches (14) than the bound", "молоко 39", "s2", 20, 1, false},
+        {"the last page of those", "молоко 39", "s2", 10, 2, false},
+        {"a page past their end", "молоко 39", "s2", 10, 5, false},
+        {"the last page of all (counted to 401)", "молоко", "s2", 10, 40, false},
+        {"a page past the end of all", "молоко", "s2", 10, 41, false},
+        {"no limit: every match counted", "молоко", "s2", -1, 1, false},
+        {"out of stock in the shop", "молоко", "s1", 10, 1, false},
+        {"no match", "кефир", "s2", 10, 1, false},
+    };
+    for (const bool textIndex : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (textIndex ? ", through the text index" : ", the plain statements"));
+            ProductSearchDao::SaleSearch s;
+            s.text = c.text;
+            s.shopId = c.shop;
+            s.limit = c.limit;
+            s.page = c.page;
+            s.includeAdditionalBarcodes = true;
+            const auto [full, bounded] = runSync(t.db->read([s, textIndex](Sql& sql) {
+                const auto words = ProductSearchDao::wordsOf(s.text);
+                return std::pair{ProductSearchDao::wordSearch(sql, words, s, false),
+                                 ProductSearchDao::boundedWordSearch(sql, words, s, textIndex)};
+            }));
+            EXPECT_EQ(idsOf(bounded.products), idsOf(full.products));
+            EXPECT_EQ(bounded.totalIsLowerBound, c.lowerBound);
+            EXPECT_FALSE(full.totalIsLowerBound);
+            if (bounded.totalIsLowerBound) {
+                EXPECT_LE(bounded.total, full.total);
+                EXPECT_GT(bounded.total, std::max<qint64>(0, (c.page - 1) * c.limit) + c.limit);
+            } else {
+                EXPECT_EQ(bounded.total, full.total);
+            }
+        }
+    }
+}
+
+// A short text that most products hold (a cashier's first letters, which the text index cannot
+// narrow) is answered from the first rows of the sale order: the bounded statements run a small
+// part of the full count's steps (which visit every product).
+TEST(SaleStatementsBounded, aDenseShortTextVisitsOnlyTheRowsItsPageNeeds) {
+    TempDatabase t;
+    putProducts(*t.db, numberedProducts(5000, QStringLiteral("Молоко %1")));
+    for (const char* text : {"м", "мо", "мо 1"}) {
+        SCOPED_TRACE(text);
+        ProductSearchDao::SaleSearch s;
+        s.text = QString::fromUtf8(text);
+        s.shopId = QStringLiteral("s2");
+        s.includeAdditionalBarcodes = true;
+        const qint64 full = stepsOf(t, s, false);
+        const qint64 bounded = stepsOf(t, s, true);
+        EXPECT_LT(bounded * 5, full) << bounded << " against " << full;
+    }
+}
+
+// A typed search during the index's first full read is answered by the bounded statements: the
+// page of the full count, a lower bound for a dense text; once the index is read it answers the
+// whole count, the same page.
+TEST(SaleStatementsBounded, aSearchDuringTheFirstFullReadAnswersTheFullCountsPage) {
+    TempDatabase t;
+    putProducts(*t.db, numberedProducts(600, QStringLiteral("Молоко %1")));
+    auto& dao = t.db->dao<ProductSearchDao>();
+    auto index = dao.saleIndex();
+    HeldRead held(*index);
+    auto readEnded = std::make_shared<bool>(false);
+    startDetached(noteWhenDone(dao.prepareSaleSearch(), readEnded), QStringLiteral("test: full read"));
+    ASSERT_TRUE(waitUntil([&] { return held.holding(); }, 30000));
+    ProductSearchDao::SaleSearch s;
+    s.text = QStringLiteral("мол");
+    s.shopId = QStringLiteral("s2");
+    s.page = 2;
+    const auto meanwhile = runSync(dao.searchForSale(s));
+    EXPECT_FALSE(index->ready());
+    EXPECT_TRUE(meanwhile.totalIsLowerBound);
+    EXPECT_GT(meanwhile.total, 20);
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return *readEnded; }, 30000));
+    const auto after = runSync(dao.searchForSale(s));
+    EXPECT_FALSE(after.totalIsLowerBound);
+    EXPECT_EQ(after.total, 600);
+    EXPECT_EQ(idsOf(after.products), idsOf(meanwhile.products));
+    EXPECT_EQ(after.products.size(), 10u);
+}
+
+// A search whose texts are tested over many rows is split over the index's threads: the pages and
+// totals are those of the statements, in the sale order, whichever thread tested which rows.
+TEST(SaleIndexSearch, aSearchSplitOverThreadsAnswersAsTheStatements) {
+    TempDatabase t;
+    auto& dao = storedAndIndexed(t, numberedProducts(20500, QStringLiteral("Молоко %1")));
+    ASSERT_TRUE(dao.saleIndex()->ready());
+    const struct {
+        const char* text;
+        qint64 limit, page;
+    } cases[] = {{"молоко", 10, 1}, {"молоко", 25, 700}, {"олоко 2", 10, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + ", page " + std::to_string(c.page));
+        ProductSearchDao::SaleSearch s;
+        s.text = QString::fromUtf8(c.text);
+        s.shopId = QStringLiteral("s2");
+        s.limit = c.limit;
+        s.page = c.page;
+        const qint64 before = dao.saleIndex()->stats().saleAnswers;
+        const auto fromIndex = runSync(dao.searchForSale(s));
+        EXPECT_EQ(dao.saleIndex()->stats().saleAnswers, before + 1);
+        const auto plain = runSync(t.db->read([s](Sql& sql) { return ProductSearchDao::wordSearch(sql, ProductSearchDao::wordsOf(s.text), s, false); }));
+        EXPECT_EQ(fromIndex.total, plain.total);
+        EXPECT_EQ(idsOf(fromIndex.products), idsOf(plain.products));
+    }
+}
 
 // The sale index is read and caught up on a connection of its own: a long job on the second
 // connection (a step of the catalogue's making, its statistics) holds up neither. Asked while such a
@@ -786,9 +933,11 @@ TEST(SaleIndexConnection, aScanAskedBehindATypedSearchBeforeTheLogExistsIsAnswer
     dao.setDuringStatements(nullptr);
     EXPECT_EQ(idsOf(*scanned), (std::vector<QString>{"p0017"}));
     const auto plain = runSync(t.db->read([s](Sql& sql) { return ProductSearchDao::wordSearch(sql, ProductSearchDao::wordsOf(s.text), s, false); }));
-    EXPECT_EQ(answer.total, plain.total);
     EXPECT_EQ(idsOf(answer.products), idsOf(plain.products));
-    EXPECT_GT(answer.total, 10);
+    // (The statements counted only past the page.)
+    EXPECT_TRUE(answer.totalIsLowerBound);
+    EXPECT_GT(answer.total, 100);
+    EXPECT_LE(answer.total, plain.total);
     ASSERT_TRUE(waitUntil([&] { return dao.saleIndex()->ready(); }, 30000)) << "the missing log was not made";
     EXPECT_TRUE(runSync(t.db->read([](Sql& sql) { return ProductSaleIndex::hasLog(sql); })));
     const auto fromIndex = runSync(dao.searchForSale(s));

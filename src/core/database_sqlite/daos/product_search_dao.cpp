@@ -15,9 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include <sqlite3.h>
 
@@ -234,13 +233,17 @@ private:
     std::optional<qint64> _was;
 };
 
+qint64 highestProductRow(Sql& sql) {
+    const auto highest = sql.scalar(QStringLiteral("select max(rowid) from products"));
+    return highest && !isNull(*highest) ? std::get<qint64>(*highest) : 0;
+}
+
 // A page read in creation order stops once it is full; one read from the candidates visits every
 // match and sorts them. The first is cheaper when matches are dense: it visits about
 // (offset + limit) * products / total rows against total for the second.
 bool pageInCreationOrder(Sql& sql, qint64 total, qint64 offset, qint64 limit) {
     if (limit < 0) return false;
-    const auto highest = sql.scalar(QStringLiteral("select max(rowid) from products"));
-    const qint64 rows = highest && !isNull(*highest) ? std::get<qint64>(*highest) : 0;
+    const qint64 rows = highestProductRow(sql);
     return static_cast<double>(total) * static_cast<double>(total) >
            static_cast<double>(offset + limit) * static_cast<double>(rows);
 }
@@ -248,7 +251,8 @@ bool pageInCreationOrder(Sql& sql, qint64 total, qint64 offset, qint64 limit) {
 }  // namespace
 
 SearchSql ProductSearchDao::saleConditions(const std::vector<QString>& words, const std::optional<QString>& shopId,
-                                           bool includeOutOfStock, bool includeAdditionalBarcodes, bool useIndex) {
+                                           bool includeOutOfStock, bool includeAdditionalBarcodes, bool useIndex,
+                                           bool stopsEarly) {
     SearchSql sql;
     sql.add(QStringLiteral("from products p where p.is_visible = 1"));
     if (!useIndex) {
@@ -260,7 +264,14 @@ SearchSql ProductSearchDao::saleConditions(const std::vector<QString>& words, co
     // The same conditions, the cheap ones first: the index narrows the rows, the words' own
     // conditions decide, and only rows that pass them reach the stock probe.
     appendCandidates(sql, words, includeAdditionalBarcodes);
-    for (const auto& w : words) appendIndexedSearch(sql, w, includeAdditionalBarcodes);
+    for (const auto& w : words) {
+        // (A statement that stops after a few rows probes the additional barcodes of those rows
+        // rather than finding every barcode that holds a short word first.)
+        if (stopsEarly && !product_search_index::canNarrow(ProductDao::lowered(w)))
+            appendSearch(sql, w, includeAdditionalBarcodes);
+        else
+            appendIndexedSearch(sql, w, includeAdditionalBarcodes);
+    }
     if (!includeOutOfStock) appendStockCondition(sql, shopId);
     return sql;
 }
@@ -268,18 +279,64 @@ SearchSql ProductSearchDao::saleConditions(const std::vector<QString>& words, co
 ProductSearchDao::SaleResult ProductSearchDao::wordSearch(Sql& sql, const std::vector<QString>& words,
                                                           const SaleSearch& search, bool useIndex,
                                                           std::optional<bool> inCreationOrder) {
+    return searchWords(sql, words, search, useIndex, inCreationOrder, false);
+}
+
+ProductSearchDao::SaleResult ProductSearchDao::boundedWordSearch(Sql& sql, const std::vector<QString>& words,
+                                                                 const SaleSearch& search, bool useIndex) {
+    return searchWords(sql, words, search, useIndex, std::nullopt, true);
+}
+
+ProductSearchDao::SaleResult ProductSearchDao::searchWords(Sql& sql, const std::vector<QString>& words,
+                                                           const SaleSearch& search, bool useIndex,
+                                                           std::optional<bool> inCreationOrder, bool bounded) {
     if (useIndex) product_search_index::ensure(sql);
-    const SearchSql conditions =
-        saleConditions(words, search.shopId, search.includeOutOfStock, search.includeAdditionalBarcodes, useIndex);
+    const SearchSql conditions = saleConditions(words, search.shopId, search.includeOutOfStock,
+                                                search.includeAdditionalBarcodes, useIndex, bounded);
     return sql.readTransaction([&] {
         SaleResult result;
-        result.total = readCount(sql, SearchSql{QStringLiteral("select count(*) as c ") + conditions.text, conditions.variables});
         const qint64 offset = (search.page - 1) * search.limit;
         // A negative offset counts as 0 and a negative limit as none, as in SQLite.
         const qint64 skipped = std::max<qint64>(0, offset);
-        if (useIndex && (search.limit == 0 || skipped >= result.total)) return result;
+        // The count bounded: one match past the page's end tells that more follow. Without a word
+        // the text index narrows, reading in creation order and stopping once the page is full
+        // never visits more rows than another plan. With one, the page may instead be read from
+        // the index's K candidates (every one of them fetched); in creation order it fetches about
+        // end * K / M of them for M matches and passes end * rows / M entries of the order's index,
+        // each about a tenth of a fetch. That is the cheaper plan once M > end * (1 + rows / 10K):
+        // the count stops there (and when it does not, it was exact and pageInCreationOrder
+        // decides).
+        std::optional<qint64> bound;
+        if (bounded && search.limit >= 0) {
+            const qint64 end = skipped + search.limit;
+            bound = end + 1;
+            std::vector<QString> lowered;
+            for (const auto& w : words) lowered.push_back(ProductDao::lowered(w));
+            const qint64 entries =
+                useIndex ? product_search_index::countEntries(sql, lowered, search.includeAdditionalBarcodes) : 0;
+            const bool narrowed = useIndex && std::any_of(lowered.begin(), lowered.end(), product_search_index::canNarrow);
+            if (narrowed && entries == 0) {
+                bound.reset();  // (no candidates: nothing to count)
+            } else if (narrowed) {
+                const double rows = static_cast<double>(highestProductRow(sql));
+                const double worth = static_cast<double>(end) * (1.0 + rows / (10.0 * static_cast<double>(entries)));
+                bound = std::max(*bound, static_cast<qint64>(std::min(worth, rows)) + 1);
+            }
+        }
+        if (bound) {
+            SearchSql count{QStringLiteral("select count(*) as c from (select 1 ") + conditions.text + QStringLiteral(" limit ?)"),
+                            conditions.variables};
+            count.bind(*bound);
+            result.total = readCount(sql, count);
+            result.totalIsLowerBound = result.total >= *bound;
+        } else {
+            result.total = readCount(sql, SearchSql{QStringLiteral("select count(*) as c ") + conditions.text, conditions.variables});
+        }
+        if ((useIndex || bound) && (search.limit == 0 || skipped >= result.total)) return result;
         QString from = conditions.text;
-        if (useIndex && inCreationOrder.value_or(pageInCreationOrder(sql, result.total, skipped, search.limit)))
+        const bool creationOrder =
+            result.totalIsLowerBound || inCreationOrder.value_or(pageInCreationOrder(sql, result.total, skipped, search.limit));
+        if ((useIndex || bound) && creationOrder)
             from.replace(0, 15, QStringLiteral("from products p indexed by product_created_at"));
         SearchSql page{QStringLiteral("select p.* ") + from + QStringLiteral(" order by p.created_at desc, p.id limit ? offset ?"),
                        conditions.variables};
@@ -307,19 +364,13 @@ QCoro::Task<ProductSearchDao::SaleResult> ProductSearchDao::searchForSale(SaleSe
     };
     const bool single = words.size() == 1;
     const QString code = single ? ProductDao::lowered(search.text).trimmed() : QString();
-    // The statements take a few hundred milliseconds at a large store: while the index cannot
-    // answer (not read yet, or being brought up to date) they run on a connection of their own,
+    // While the index cannot answer (not read yet, or being brought up to date) the statements
+    // answer, their count bounded (boundedWordSearch), on a connection of their own,
     // never on the main one, where the scans and cart writes queue (also at a store whose change
     // log is still to be made, which the main connection then makes apart).
     const auto apart = [this, words, search, index, hook, single, code](bool exactFirst) {
         std::function<std::optional<Answers>(Sql&)> beside = [words, search, index, hook, single, code,
                                                               exactFirst](Sql& sql) -> std::optional<Answers> {
-            // Read back from its copy at a restart, or taking in a sync's changes, the index answers
-            // sooner than the statements over a large catalogue: it is waited for a moment, before
-            // this read's view is taken (so that the view holds what the index took in).
-            const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
-            while (index->comingUp() && std::chrono::steady_clock::now() < giveUpAt)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             Answers out;
             if (exactFirst && single) out.exact = exactBarcodeMatches(sql, code, search.includeAdditionalBarcodes);
             if (!out.exact.empty()) return out;
@@ -332,14 +383,17 @@ QCoro::Task<ProductSearchDao::SaleResult> ProductSearchDao::searchForSale(SaleSe
             if (logged) index->askIfNotReady(sql);
             (*hook)();
             try {
-                // The index read back at a restart is ready in half a second, the statements over a
-                // million products on a cold connection may take seconds: once it is ready they
-                // are cut short, and the index answers.
+                // A text that many products hold is answered from the first rows of the sale order,
+                // its matches counted only as far as the page needs (a cashier's first letter at a
+                // million products in milliseconds, whatever the index is doing); a rare one visits
+                // every product. The index read back at a restart is ready in half a second, and
+                // the statements over a million products on a cold connection may take longer:
+                // once it is ready they are cut short, and the index answers.
                 std::optional<CutShortWhen> cut;
                 if (!index->ready()) cut.emplace(sql, [index] { return index->ready(); });
                 // (Without the text index, which only the main connection makes, the plain
                 // statements.)
-                out.found = wordSearch(sql, words, search, product_search_index::inPlace(sql));
+                out.found = boundedWordSearch(sql, words, search, product_search_index::inPlace(sql));
             } catch (const DbException& e) {
                 if (e.primaryCode() != 9 /* SQLITE_INTERRUPT */) throw;
                 out.cutShort = true;

@@ -55,6 +55,10 @@ public:
     struct SaleResult {
         qint64 total = 0;
         std::vector<ProductSnapshot> products;
+        // The total is a lower bound, more than the page reaches, not the count: while the in-memory
+        // index is not ready, the statements count the matches of a text that many products hold
+        // only as far as the page needs (boundedWordSearch).
+        bool totalIsLowerBound = false;
     };
 
     explicit ProductSearchDao(MarvoSqliteDatabase& db);
@@ -93,8 +97,11 @@ public:
     static void appendIndexedSearch(SearchSql& sql, const QString& word, bool includeAdditionalBarcodes);
     // The index narrowing for the words (nothing when none is long enough).
     static void appendCandidates(SearchSql& sql, const std::vector<QString>& words, bool includeAdditionalBarcodes);
+    // stopsEarly: for a statement that reads a few rows and stops (boundedWordSearch), a short word's
+    // additional barcodes are probed row by row.
     static SearchSql saleConditions(const std::vector<QString>& words, const std::optional<QString>& shopId,
-                                    bool includeOutOfStock, bool includeAdditionalBarcodes, bool useIndex);
+                                    bool includeOutOfStock, bool includeAdditionalBarcodes, bool useIndex,
+                                    bool stopsEarly = false);
     static SearchSql catalogConditions(const ProductCatalogQuery& query, bool useIndex);
     // inSortOrder reads the rows through the creation-time index (for that order only) and stops
     // when the page is full; the answer is the same either way.
@@ -110,12 +117,24 @@ public:
     static SaleResult wordSearch(Sql& sql, const std::vector<QString>& words, const SaleSearch& search, bool useIndex,
                                  std::optional<bool> inCreationOrder = std::nullopt);
 
+    // The word search as the statements answer it while the in-memory index is not ready: the page
+    // of wordSearch, and the matches counted only up to a bound, the page's end and one more or the
+    // count past which a page read in creation order visits fewer rows than the count would
+    // (whichever is more). A count that reaches the bound is answered as the bound, with
+    // totalIsLowerBound; one below it is the total. A text that many products hold is so answered
+    // from the first rows of the sale order instead of by visiting every match.
+    static SaleResult boundedWordSearch(Sql& sql, const std::vector<QString>& words, const SaleSearch& search,
+                                        bool useIndex);
+
     // The word search through the in-memory sale index (falling back to wordSearch where the index
     // cannot answer), in a read transaction of its own.
     static SaleResult indexedSearch(Sql& sql, ProductSaleIndex& index, const std::vector<QString>& words,
                                     const SaleSearch& search);
 
 private:
+    // wordSearch, its count bounded as boundedWordSearch's when `bounded`.
+    static SaleResult searchWords(Sql& sql, const std::vector<QString>& words, const SaleSearch& search, bool useIndex,
+                                  std::optional<bool> inCreationOrder, bool bounded);
     // The word search through the in-memory sale index alone: nothing when the index cannot answer.
     // Inside the caller's transaction or one of its own; the change log must exist.
     static std::optional<SaleResult> answerFromIndex(Sql& sql, ProductSaleIndex& index, const std::vector<QString>& words,

@@ -201,6 +201,23 @@ std::optional<qint64> countCandidates(Sql& sql, const QString& loweredWord, bool
     return n && std::holds_alternative<qint64>(*n) ? std::get<qint64>(*n) : 0;
 }
 
+qint64 countEntries(Sql& sql, const std::vector<QString>& loweredWords, bool includeAdditionalBarcodes) {
+    QStringList phrases;
+    for (const auto& w : loweredWords)
+        if (canNarrow(w)) phrases << phrase(w);
+    if (phrases.isEmpty()) return 0;
+    const auto count = [&sql](const QString& statement, const QString& query) {
+        const auto n = sql.scalar(statement, {query});
+        return n && std::holds_alternative<qint64>(*n) ? std::get<qint64>(*n) : 0;
+    };
+    qint64 entries = count(QStringLiteral("select count(*) from product_search_text where product_search_text match ?"),
+                           phrases.join(QStringLiteral(" AND ")));
+    if (includeAdditionalBarcodes)
+        entries += count(QStringLiteral("select count(*) from product_search_barcode where product_search_barcode match ?"),
+                         phrases.join(QStringLiteral(" OR ")));
+    return entries;
+}
+
 void appendCandidates(QString& text, std::vector<SqlValue>& values, const std::vector<QString>& loweredWords,
                       bool includeAdditionalBarcodes) {
     QStringList phrases;

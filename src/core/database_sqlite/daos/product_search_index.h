@@ -25,6 +25,12 @@ void ensure(Sql& sql);
 [[nodiscard]] std::optional<qint64> countCandidates(Sql& sql, const QString& loweredWord, bool includeAdditionalBarcodes,
                                                     qint64 enough);
 
+// How many entries of the indexes appendCandidates asks for the words (the text index's entries
+// holding every narrowable word, and with additional barcodes those of the barcode index holding
+// one of them): at least as many as its candidates, read from the indexes alone. 0 when no word
+// can be narrowed.
+[[nodiscard]] qint64 countEntries(Sql& sql, const std::vector<QString>& loweredWords, bool includeAdditionalBarcodes);
+
 // The index can narrow a word of at least this many characters (code points).
 inline constexpr int minimumWordLength = 3;
 [[nodiscard]] bool canNarrow(const QString& loweredWord);
