@@ -20,7 +20,7 @@
 #include "features/payment/qr/marvo_pay_gate.h"
 #include "features/till/public/discount_limit_errors.h"
 #include "shared/domain/order_debt_without_customer.h"
-#include "features/payment/presentation/widgets/selected_payment_types_widget.h"
+#include "features/payment/public/presentation/widgets/selected_payment_types_widget.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/common_alert_dialog.h"
