@@ -17,6 +17,10 @@
 // catalogue's file in MARVO_BENCH_DIR), the company keeps a second currency, and the sheet has
 // every column, the second-currency ones and, shown by shops, each shop's, for a user with
 // "product-list" (the stock and prices of every shop).
+// The export is timed once the catalogue's first read has made its kept sums; with
+// MARVO_BENCH_BESIDE_MAKING=1 every product is noted as written first and the export runs beside
+// the making of every kept row, as on a store's first opening of its catalogue after a download
+// (or on the bench's first run over a new file).
 // Targets (reported, never asserted): peak <= 150 MB above the program's own, time <= 1.5 x the
 // plain writer's, no gap over 50 ms, progress within the first second. Run from a Release build:
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/bench -j2 --target catalog_export_bench
@@ -328,7 +332,16 @@ int main(int argc, char** argv) {
         if (!keptDir.isEmpty())
             qputenv("MARVO_BENCH_FILE",
                     QDir(keptDir).filePath(QStringLiteral("catalogue-%1%2.sqlite").arg(filled ? "every-cell-" : "").arg(size)).toUtf8());
+        const bool besideMaking = qEnvironmentVariableIntValue("MARVO_BENCH_BESIDE_MAKING") == 1;
         auto db = bench::openCatalogue(dir, size, filled);
+        if (besideMaking) {
+            // Every product noted as written, as after the catalogue's first download (or the
+            // bench's first filling of its file): the next read makes every kept row again.
+            runSync(db->write({}, [](Sql& sql) {
+                sql.exec(QStringLiteral("INSERT INTO catalog_sums_dirty (product_row) SELECT rowid FROM products WHERE true"
+                                        " ON CONFLICT DO NOTHING"));
+            }));
+        }
         storeShops(*db);
         if (filled) storeCurrency(*db);
         runSync(db->write({}, [](Sql& sql) {
@@ -342,13 +355,29 @@ int main(int argc, char** argv) {
         std::shared_ptr<CatalogRepository> repo = impl;
         if (whole) repo = std::make_shared<WholeRecordExport>(*db, impl);
         // The first catalogue read makes the kept sums (the page has read once before any export).
+        // Its first page comes within seconds, the making goes on beside whatever runs next (half
+        // a minute at a million products): the export is timed once it has ended, unless
+        // MARVO_BENCH_BESIDE_MAKING=1 times it beside a first making (the kept sums dropped first).
         CatalogSearchFilter opening;
+        QElapsedTimer making;
+        making.start();
         runSync(repo->getProducts(opening));
+        const double firstPageS = double(making.elapsed()) / 1000.0;
+        if (!besideMaking) {
+            CatalogSearchFilter active;
+            active.productQuantityTab = ProductQuantityTab::active;  // answered once the kept sums are made
+            runSync(repo->getProducts(active));
+        }
+        const double madeS = double(making.elapsed()) / 1000.0;
         const QString ours = dir.filePath(QStringLiteral("catalogue.xlsx"));
         const QString plain = dir.filePath(QStringLiteral("plain.xlsx"));
         std::printf("\n%d products, %s%s (load %.1f on %d cores)\n", size,
                     whole ? "each part read whole" : "the sheet's fields read", filled ? ", every cell filled" : "", loadAverage(),
                     QThread::idealThreadCount());
+        if (besideMaking)
+            std::printf("  beside the catalogue's first making (its first page after %.1f s)\n", firstPageS);
+        else
+            std::printf("  the catalogue's kept sums ready after %.1f s\n", madeS);
         std::fflush(stdout);
         const Figures f = exportThroughTheController(repo, ours);
         std::printf("  export through the controller: %s, %.1f s, first progress after %.2f s, the last page written after "
