@@ -337,9 +337,12 @@ int main(int argc, char** argv) {
         if (besideMaking) {
             // Every product noted as written, as after the catalogue's first download (or the
             // bench's first filling of its file): the next read makes every kept row again.
+            // (A new file has no kept sums yet: its first read makes them all anyway.)
             runSync(db->write({}, [](Sql& sql) {
-                sql.exec(QStringLiteral("INSERT INTO catalog_sums_dirty (product_row) SELECT rowid FROM products WHERE true"
-                                        " ON CONFLICT DO NOTHING"));
+                const auto kept = sql.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_list WHERE name = 'catalog_sums_dirty'"));
+                if (kept && std::get<qint64>(*kept) > 0)
+                    sql.exec(QStringLiteral("INSERT INTO catalog_sums_dirty (product_row) SELECT rowid FROM products WHERE true"
+                                            " ON CONFLICT DO NOTHING"));
             }));
         }
         storeShops(*db);
