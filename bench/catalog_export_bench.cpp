@@ -12,6 +12,15 @@
 // With MARVO_BENCH_WHOLE_READ=1 the export (and the same products read alone) reads each part's
 // products whole, every child table turned into the screen's records, as the export did before it
 // read the sheet's fields alone: the before beside the after in one build and one run.
+// With MARVO_BENCH_EVERY_CELL=1 every cell of the sheet holds a value: its products have every
+// field the sheet writes (bench/product_catalogue.h, makeFullProduct; kept apart from the plain
+// catalogue's file in MARVO_BENCH_DIR), the company keeps a second currency, and the sheet has
+// every column, the second-currency ones and, shown by shops, each shop's, for a user with
+// "product-list" (the stock and prices of every shop).
+// The export is timed once the catalogue's first read has made its kept sums; with
+// MARVO_BENCH_BESIDE_MAKING=1 every product is noted as written first and the export runs beside
+// the making of every kept row, as on a store's first opening of its catalogue after a download
+// (or on the bench's first run over a new file).
 // Targets (reported, never asserted): peak <= 150 MB above the program's own, time <= 1.5 x the
 // plain writer's, no gap over 50 ms, progress within the first second. Run from a Release build:
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/bench -j2 --target catalog_export_bench
@@ -32,6 +41,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
@@ -40,7 +50,9 @@
 #include "features/catalog/data/catalog_products_db_client.h"
 #include "features/catalog/data/catalog_repository_impl.h"
 #include "features/catalog/domain/catalog_workbook.h"
+#include "core/services/localization/localization.h"
 #include "features/catalog/presentation/catalog_bloc.h"
+#include "features/catalog/presentation/catalog_table_model.h"
 #include "loop_gap.h"
 #include "export_run.h"
 #include "plain_xlsx_writer.h"
@@ -88,6 +100,26 @@ void storeShops(MarvoSqliteDatabase& db) {
         shops.push_back(s);
     }
     runSync(db.dao<ShopDao>().replaceAll(shops));
+}
+
+constexpr double everyCellRate = 12500;
+
+bool everyCell() { return qEnvironmentVariableIntValue("MARVO_BENCH_EVERY_CELL") == 1; }
+
+// The company's second currency, which gives the sheet its second-currency columns.
+void storeCurrency(MarvoSqliteDatabase& db) {
+    CompanyCurrencySnapshot currency;
+    currency.companyId = QStringLiteral("c1");
+    currency.retailCurrency = RetailCurrencySnapshot{QStringLiteral("retail"), QStringLiteral("UZS"), 2};
+    currency.supplyCurrencies.push_back(SupplyCurrencySnapshot{QStringLiteral("supply"), QStringLiteral("USD")});
+    currency.currencyRates.push_back(CurrencyRateSnapshot{QStringLiteral("USD"), QStringLiteral("UZS"), everyCellRate});
+    runSync(db.dao<CompanyCurrencyDao>().replace(currency));
+}
+
+std::vector<CatalogShop> benchShops() {
+    std::vector<CatalogShop> out;
+    for (const auto& id : bench::shops) out.push_back({id, QStringLiteral("Shop ") + id});
+    return out;
 }
 
 // The store's catalogue, but the export reads each part whole (see the top).
@@ -185,6 +217,7 @@ bool turnUntil(const std::function<bool()>& done, int ms) {
 struct Figures {
     double seconds = 0;
     double firstProgressS = -1;
+    double lastPageS = -1;  // every page written: the rest is the packing of the file
     double peakAboveMb = 0;
     double gapMs = 0;
     qint64 bytes = 0;
@@ -200,12 +233,36 @@ PermissionsBySlug exportGrants() {
     return grants;
 }
 
-// The export through the page's controller, every match of the opening filter in the default
-// columns.
+// The state the sheet is made from: the default columns of one currency, or with every cell
+// every column of two, shown by shops.
+CatalogState sheetState() {
+    CatalogState state;
+    state.access = CatalogAccess::of(exportGrants());
+    if (everyCell()) {
+        state.currency.rate = everyCellRate;
+        state.shops = benchShops();
+        state.tableOptions = defaultTableOptions(state.currency, state.shops);
+        state.showByShops = true;
+    }
+    return state;
+}
+
+// The export through the page's controller, every match of the opening filter in the columns of
+// sheetState().
 Figures exportThroughTheController(const std::shared_ptr<CatalogRepository>& repo, const QString& path) {
     auto bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{});
     bloc->add(SetCatalogPermissions{exportGrants()});
     turnUntil([&] { return bloc->state().access.excelExport; }, 5000);
+    const CatalogState wanted = sheetState();
+    if (everyCell()) {
+        bloc->add(LoadTableSettings{});
+        turnUntil([&] { return bloc->state().currency.rate == everyCellRate && bloc->state().shops.size() == std::size_t(bench::shops.size()); },
+                  10000);
+        bloc->add(UpdateTableOptions{wanted.tableOptions, true});
+        turnUntil([&] { return bloc->state().showByShops && bloc->state().sheetColumns() == wanted.sheetColumns(); }, 10000);
+    }
+    if (bloc->state().sheetColumns() != wanted.sheetColumns()) std::printf("  THE CONTROLLER'S COLUMNS DIFFER from the bench's\n");
+    std::printf("  %zu columns\n", bloc->state().sheetColumns().size() + 2);
     Figures f;
     const double before = residentMb();
     resetPeak();
@@ -217,6 +274,7 @@ Figures exportThroughTheController(const std::shared_ptr<CatalogRepository>& rep
     turnUntil(
         [&] {
             if (f.firstProgressS < 0 && bloc->state().exportProgress > 0) f.firstProgressS = double(t.elapsed()) / 1000.0;
+            if (f.lastPageS < 0 && bloc->state().exportProgress >= 1) f.lastPageS = double(t.elapsed()) / 1000.0;
             const auto status = bloc->state().exportStatus;
             return status == RequestStatus::success || status == RequestStatus::failure;
         },
@@ -233,11 +291,13 @@ Figures exportThroughTheController(const std::shared_ptr<CatalogRepository>& rep
 
 // The rows the export writes, built from the same products in the same columns (not timed).
 PlainRows sameRows(CatalogRepository& repo) {
-    CatalogState state;
-    state.access = CatalogAccess::of(exportGrants());
+    const CatalogState state = sheetState();
     const auto columns = state.sheetColumns();
-    CatalogSheetTitles titles{QStringLiteral("No."), {}, QStringLiteral("Unit")};
-    titles.columns.assign(columns.size(), QStringLiteral("Column"));
+    // The titles as the controller gives them, so that the file read back matches in its header too.
+    CatalogSheetTitles titles{l10n("CATALOG_XLSX_NUMBER"), {}, l10n("CATALOG_XLSX_MEASUREMENT_UNIT")};
+    for (const auto& column : columns)
+        titles.columns.push_back(perShop(column.type) ? CatalogTableModel::titleOf(column, state.shops, state.currency)
+                                                      : l10n(columnXlsxKey(column.type)));
     PlainRows out;
     addPlainRow(out, catalogSheetHeader(titles));
     QElapsedTimer t;
@@ -268,9 +328,25 @@ int main(int argc, char** argv) {
     const QString keptDir = qEnvironmentVariable("MARVO_BENCH_DIR");
     for (const int size : sizes) {
         QTemporaryDir dir;
-        if (!keptDir.isEmpty()) qputenv("MARVO_BENCH_FILE", QDir(keptDir).filePath(QStringLiteral("catalogue-%1.sqlite").arg(size)).toUtf8());
-        auto db = bench::openCatalogue(dir, size);
+        const bool filled = everyCell();
+        if (!keptDir.isEmpty())
+            qputenv("MARVO_BENCH_FILE",
+                    QDir(keptDir).filePath(QStringLiteral("catalogue-%1%2.sqlite").arg(filled ? "every-cell-" : "").arg(size)).toUtf8());
+        const bool besideMaking = qEnvironmentVariableIntValue("MARVO_BENCH_BESIDE_MAKING") == 1;
+        auto db = bench::openCatalogue(dir, size, filled);
+        if (besideMaking) {
+            // Every product noted as written, as after the catalogue's first download (or the
+            // bench's first filling of its file): the next read makes every kept row again.
+            // (A new file has no kept sums yet: its first read makes them all anyway.)
+            runSync(db->write({}, [](Sql& sql) {
+                const auto kept = sql.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_list WHERE name = 'catalog_sums_dirty'"));
+                if (kept && std::get<qint64>(*kept) > 0)
+                    sql.exec(QStringLiteral("INSERT INTO catalog_sums_dirty (product_row) SELECT rowid FROM products WHERE true"
+                                            " ON CONFLICT DO NOTHING"));
+            }));
+        }
         storeShops(*db);
+        if (filled) storeCurrency(*db);
         runSync(db->write({}, [](Sql& sql) {
             sql.exec(QStringLiteral("UPDATE products SET product_type_id = ? WHERE product_type_id IS NULL"),
                      {QString::fromLatin1(product_types::product)});
@@ -282,22 +358,42 @@ int main(int argc, char** argv) {
         std::shared_ptr<CatalogRepository> repo = impl;
         if (whole) repo = std::make_shared<WholeRecordExport>(*db, impl);
         // The first catalogue read makes the kept sums (the page has read once before any export).
+        // Its first page comes within seconds, the making goes on beside whatever runs next (half
+        // a minute at a million products): the export is timed once it has ended, unless
+        // MARVO_BENCH_BESIDE_MAKING=1 times it beside a first making (the kept sums dropped first).
         CatalogSearchFilter opening;
+        QElapsedTimer making;
+        making.start();
         runSync(repo->getProducts(opening));
+        const double firstPageS = double(making.elapsed()) / 1000.0;
+        if (!besideMaking) {
+            CatalogSearchFilter active;
+            active.productQuantityTab = ProductQuantityTab::active;  // answered once the kept sums are made
+            runSync(repo->getProducts(active));
+        }
+        const double madeS = double(making.elapsed()) / 1000.0;
         const QString ours = dir.filePath(QStringLiteral("catalogue.xlsx"));
         const QString plain = dir.filePath(QStringLiteral("plain.xlsx"));
-        std::printf("\n%d products, %s (load %.1f on %d cores)\n", size,
-                    whole ? "each part read whole" : "the sheet's fields read", loadAverage(), QThread::idealThreadCount());
+        std::printf("\n%d products, %s%s (load %.1f on %d cores)\n", size,
+                    whole ? "each part read whole" : "the sheet's fields read", filled ? ", every cell filled" : "", loadAverage(),
+                    QThread::idealThreadCount());
+        if (besideMaking)
+            std::printf("  beside the catalogue's first making (its first page after %.1f s)\n", firstPageS);
+        else
+            std::printf("  the catalogue's kept sums ready after %.1f s\n", madeS);
         std::fflush(stdout);
         const Figures f = exportThroughTheController(repo, ours);
-        std::printf("  export through the controller: %s, %.1f s, first progress after %.2f s, peak %.0f MB above the "
-                    "program's own, longest loop gap %.1f ms, file %.1f MB\n",
-                    f.written ? "written" : "FAILED", f.seconds, f.firstProgressS, f.peakAboveMb, f.gapMs, double(f.bytes) / 1e6);
+        std::printf("  export through the controller: %s, %.1f s, first progress after %.2f s, the last page written after "
+                    "%.1f s, peak %.0f MB above the program's own, longest loop gap %.1f ms, file %.1f MB (load %.1f)\n",
+                    f.written ? "written" : "FAILED", f.seconds, f.firstProgressS, f.lastPageS, f.peakAboveMb, f.gapMs,
+                    double(f.bytes) / 1e6, loadAverage());
         std::fflush(stdout);
         PlainRows rows = sameRows(*repo);
         const double plainSeconds = bench::plainWriter(rows, plain, "Catalog");
         std::printf("  plain C writer of the same %zu rows: %.1f s, file %.1f MB (load %.1f)\n", rows.rows.size(), plainSeconds,
                     double(QFileInfo(plain).size()) / 1e6, loadAverage());
+        // MARVO_BENCH_READ_BACK=1: the export's file read back by openpyxl and compared with the rows.
+        if (qEnvironmentVariableIntValue("MARVO_BENCH_READ_BACK") == 1) (void)bench::readBackMatches(ours, "Catalog", rows);
         std::printf("  ratio %.2f (target <= 1.5), peak %s 150 MB, gap %s 50 ms, progress %s 1 s\n", f.seconds / plainSeconds,
                     f.peakAboveMb <= 150 ? "<=" : ">", f.gapMs <= 50 ? "<=" : ">", f.firstProgressS >= 0 && f.firstProgressS <= 1 ? "within" : "after");
         std::fflush(stdout);

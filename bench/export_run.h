@@ -119,10 +119,15 @@ inline StopFigures measureStop(const ExportStart& start, const QString& path) {
 class WriterAlone {
 public:
     WriterAlone(const QString& path, const char* sheetName) : _writer(path, QString::fromUtf8(sheetName)) {}
+    // The rows made ready for the writer (as the export does where it builds them, off the
+    // writer's thread) and appended, each timed apart.
     void append(const std::vector<std::vector<XlsxCell>>& rows) {
         QElapsedTimer t;
         t.start();
-        for (const auto& row : rows) _writer.append(row);
+        const XlsxReadyRows ready(rows);
+        _readyNs += t.nsecsElapsed();
+        t.restart();
+        _writer.append(ready);
         _appendNs += t.nsecsElapsed();
     }
     void close() {
@@ -132,11 +137,13 @@ public:
         _packNs += t.nsecsElapsed();
         _writer.commit();
     }
+    [[nodiscard]] double readyS() const { return double(_readyNs) / 1e9; }
     [[nodiscard]] double appendS() const { return double(_appendNs) / 1e9; }
     [[nodiscard]] double packS() const { return double(_packNs) / 1e9; }
 
 private:
     XlsxSheetWriter _writer;
+    qint64 _readyNs = 0;
     qint64 _appendNs = 0;
     qint64 _packNs = 0;
 };

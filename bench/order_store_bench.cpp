@@ -711,6 +711,7 @@ void BM_SalesExportStreamed(benchmark::State& state) {
     state.counters["ratio"] = f.seconds / plainS;
     state.counters["read_alone_s"] = readS;
     state.counters["rows_built_s"] = builtS;
+    state.counters["writer_ready_s"] = alone.readyS();
     state.counters["writer_append_s"] = alone.appendS();
     state.counters["writer_pack_s"] = alone.packS();
     state.counters["peak_above_mb"] = f.peakAboveMb;

@@ -60,9 +60,63 @@ inline ProductSnapshot makeProduct(int i, std::mt19937& rng, const QString& suff
     return ProductSnapshot(p, barcodes, stocks, prices);
 }
 
+// The same product with every field the catalogue's sheet writes filled: a brand, a description,
+// a unit, two categories and two suppliers, and in each shop stock, supply, retail, wholesale and
+// promotional prices with a supply price range kept in the second currency too.
+inline ProductSnapshot makeFullProduct(int i, std::mt19937& rng) {
+    const ProductSnapshot plain = makeProduct(i, rng);
+    ProductTableData p = plain.product();
+    p.brandName = makers[static_cast<int>(rng() % makers.size())];
+    p.description = QStringLiteral("%1, %2 g, best before %3 days").arg(*p.name).arg(100 + rng() % 900).arg(10 + rng() % 350);
+    p.measurementUnitName = QStringLiteral("piece");
+    p.measurementUnitShortName = QStringLiteral("pc");
+    std::vector<ProductShopStockTableData> stocks = plain.shopStocks();
+    for (auto& s : stocks) {
+        s.totalActiveMeasurementValue = 1.0 + static_cast<double>(rng() % 400) / 4.0;
+        s.totalInactiveMeasurementValue = static_cast<double>(rng() % 5);
+        s.totalMeasurementValue = *s.totalActiveMeasurementValue + *s.totalInactiveMeasurementValue;
+    }
+    std::vector<ProductShopPriceTableData> prices = plain.shopPrices();
+    std::vector<ProductCurrencyPriceTableData> currencies;
+    for (auto& price : prices) {
+        price.retailPrice = *price.retailPrice + static_cast<double>(rng() % 500);
+        price.minSupplyPrice = *price.retailPrice * 0.7;
+        price.maxSupplyPrice = *price.retailPrice * 0.8;
+        price.wholesalePrice = *price.retailPrice * 0.9;
+        price.promoPrice = *price.retailPrice * 0.85;
+        price.supplyCurrency = "USD";
+        ProductCurrencyPriceTableData currency;
+        currency.productId = p.id;
+        currency.shopId = price.shopId;
+        currency.currency = "USD";
+        currency.minSupplyPrice = *price.minSupplyPrice / 12500.0;
+        currency.maxSupplyPrice = *price.maxSupplyPrice / 12500.0;
+        currency.supplyPrice = *price.supplyPrice / 12500.0;
+        currencies.push_back(currency);
+    }
+    std::vector<ProductCategoryLinkTableData> categories;
+    for (int c = 0; c < 2; ++c) {
+        ProductCategoryLinkTableData link;
+        link.productId = p.id;
+        link.categoryId = QStringLiteral("category-%1-%2").arg(c).arg(i % 40);
+        link.name = (c == 0 ? QStringLiteral("Группа ") : QStringLiteral("Раздел ")) + QString::number(i % 40);
+        categories.push_back(link);
+    }
+    std::vector<ProductSupplierTableData> suppliers;
+    for (int c = 0; c < 2; ++c) {
+        ProductSupplierTableData supplier;
+        supplier.productId = p.id;
+        supplier.supplierId = QStringLiteral("supplier-%1").arg((i + c * 7) % 60);
+        supplier.name = QStringLiteral("Поставщик ") + makers[(i + c * 7) % makers.size()];
+        suppliers.push_back(supplier);
+    }
+    return ProductSnapshot(p, plain.barcodes(), stocks, prices, currencies, {}, {}, categories, {}, suppliers);
+}
+
 // A database of `size` products made as above (seed 7) in `dir`, or the file MARVO_BENCH_FILE names:
 // filled on its first run and used as it is by later ones.
-inline std::shared_ptr<MarvoSqliteDatabase> openCatalogue(const QTemporaryDir& dir, int size) {
+// With `everyField` its products are made by makeFullProduct.
+inline std::shared_ptr<MarvoSqliteDatabase> openCatalogue(const QTemporaryDir& dir, int size, bool everyField = false) {
     DatabaseOpenOptions options;
     const QString kept = qEnvironmentVariable("MARVO_BENCH_FILE");
     options.path = kept.isEmpty() ? dir.filePath(QStringLiteral("catalogue.sqlite")) : kept;
@@ -74,7 +128,7 @@ inline std::shared_ptr<MarvoSqliteDatabase> openCatalogue(const QTemporaryDir& d
     std::mt19937 rng(7);
     for (int start = 0; start < size; start += 5000) {
         std::vector<ProductSnapshot> page;
-        for (int i = start; i < std::min(size, start + 5000); ++i) page.push_back(makeProduct(i, rng));
+        for (int i = start; i < std::min(size, start + 5000); ++i) page.push_back(everyField ? makeFullProduct(i, rng) : makeProduct(i, rng));
         test::runSync(db->write(ProductDao::tables(), [page](Sql& sql) { ProductDao::putAll(sql, page); }));
     }
     std::printf("catalogue of %d products made in %lld s\n", size, static_cast<long long>(filling.elapsed() / 1000));

@@ -8,9 +8,12 @@
 #include <QListView>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPromise>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
 
 #include "../shifts_returns/screen_support.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
@@ -30,7 +33,6 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
-#include "support/held_connection.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
 
@@ -62,9 +64,53 @@ UserPermissionsSnapshot permissionsOf(std::initializer_list<const char*> slugs) 
     return all;
 }
 
+// The store's sales history, but while it is held each part of an export waits before it is read:
+// the export stays in progress, its dialog shown, until the test lets go.
+class HeldSheetParts final : public AllSalesRepository {
+public:
+    explicit HeldSheetParts(AllSalesRepository& real) : _real(real) {}
+
+    // Holds the parts read from now on until the answer is dropped.
+    std::shared_ptr<void> hold() {
+        auto gate = std::make_shared<QPromise<void>>();
+        gate->start();
+        _gate = gate;
+        return std::shared_ptr<void>(nullptr, [gate](void*) { gate->finish(); });
+    }
+
+    QCoro::Task<OrderByDateEntity> getOrdersByDate(SalesQuery query) override { return _real.getOrdersByDate(std::move(query)); }
+    QCoro::Task<SalesStatsEntity> getOrdersStats(SalesQuery query) override { return _real.getOrdersStats(std::move(query)); }
+    QCoro::Task<SalesSheetReader> readSalesSheet(SalesQuery query, std::size_t part) override {
+        auto reading = _real.readSalesSheet(std::move(query), part);
+        SalesSheetReader reader = co_await std::move(reading);
+        reader.next = [next = reader.next, gate = _gate]() -> QCoro::Task<std::optional<SalesSheetPart>> {
+            if (const auto held = gate.lock()) {
+                QFuture<void> released = held->future();
+                co_await released;
+            }
+            auto reading = next();
+            co_return co_await std::move(reading);
+        };
+        co_return reader;
+    }
+    QCoro::Task<QString> getOrderPrefix() override { return _real.getOrderPrefix(); }
+    Stream<std::vector<OrderEntity>> watchOrders(std::function<QStringList()> shownIds) override {
+        return _real.watchOrders(std::move(shownIds));
+    }
+    Stream<std::vector<ShopEntity>> watchShops() override { return _real.watchShops(); }
+    Stream<std::vector<UserEntity>> getUsers() override { return _real.getUsers(); }
+    Stream<std::vector<PaymentTypeEntity>> getCompanyPaymentTypes() override { return _real.getCompanyPaymentTypes(); }
+    Stream<PermissionsBySlug> getUserPermissions() override { return _real.getUserPermissions(); }
+
+private:
+    AllSalesRepository& _real;
+    std::weak_ptr<QPromise<void>> _gate;
+};
+
 // The page in a window over a week of stored sales (12 of them, two a day, one a return).
 struct PageRig {
     SalesRig data;
+    HeldSheetParts parts{data.repository};
     QWidget window;
     AllSalesPage* page = nullptr;
     std::vector<QString> opened;
@@ -83,7 +129,7 @@ struct PageRig {
                 data.store(paidWith(order, QStringLiteral("CASH"), QStringLiteral("Cash"), 30));
             }
         }
-        auto bloc = std::make_shared<AllSalesBloc>(data.repository, QStringLiteral("S1"),
+        auto bloc = std::make_shared<AllSalesBloc>(parts, QStringLiteral("S1"),
                                                    QDateTime(QDate(2026, 2, 10), QTime(9, 0)),
                                                    QDateTime(QDate(2026, 2, 16), QTime(18, 0)), nullptr, std::nullopt,
                                                    std::nullopt, [this](QString event) { analytics.push_back(event); });
@@ -121,11 +167,9 @@ struct PageRig {
     }
 };
 
-// Holds the connection the export reads its orders on (the second one), so that the export stays
-// in progress, its dialog shown, until the test lets go.
-std::unique_ptr<HeldConnection> holdTheExportsReads(PageRig& rig) {
-    return std::make_unique<HeldConnection>(*rig.data.f.t.db, DbJobKind::readAside);
-}
+// Holds the export's reads of its orders, so that the export stays in progress, its dialog
+// shown, until the test lets go.
+std::shared_ptr<void> holdTheExportsReads(PageRig& rig) { return rig.parts.hold(); }
 
 // Whether the export has ended and its pool work is over, so a file it would write is there.
 bool exportOver(PageRig& rig) {
@@ -505,7 +549,7 @@ TEST(AllSalesExport, theDialogGoesWhicheverWayTheExportEnds) {
         QTemporaryDir dir;
         const QString target = c.end == End::unwritable ? dir.filePath(QStringLiteral("gone/sales.xlsx"))
                                                         : dir.filePath(QStringLiteral("sales.xlsx"));
-        std::unique_ptr<HeldConnection> held;
+        std::shared_ptr<void> held;
         if (c.end == End::escape) held = holdTheExportsReads(rig);
         rig.download(target);
         if (c.end == End::escape) {

@@ -278,6 +278,44 @@ TEST(SalesExport, theSheetsOwnReadGivesTheRowsOfTheWholeOrders) {
     }
 }
 
+// The export's parts are read on the view its list of orders was read on, side by side on
+// connections of their own: a sale changed and one deleted after the first part was handed on are
+// in the sheet as they were when the list was read, every row in the list's order.
+TEST(SalesExport, everyPartIsReadOnTheViewItsListWasReadOn) {
+    Localization::initialize(QStringLiteral("en"));
+    SalesRig rig;
+    for (int i = 0; i < 7; ++i) {
+        auto order = soldOrder(QStringLiteral("V%1").arg(i), QStringLiteral("AB-V%1").arg(i),
+                               QStringLiteral("2026-02-%1 10:00:00").arg(i + 1, 2, 10, QLatin1Char('0')));
+        order.orderDetail->comment = QStringLiteral("as listed");
+        rig.store(order);
+    }
+    SalesQuery query = SalesRig::february();
+    query.status = QStringLiteral("all");
+    SalesSheetReader reader = runSync(rig.repository.readSalesSheet(query, 2));
+    ASSERT_EQ(reader.total, 7u);
+    std::vector<std::vector<XlsxCell>> rows;
+    const auto take = [&rows](const SalesSheetPart& part) {
+        const std::vector<OrderEntity> orders = part.orders();
+        for (auto& row : salesSheetRows(orders, 0, orders.size())) rows.push_back(std::move(row));
+    };
+    auto first = runSync(reader.next());
+    ASSERT_TRUE(first.has_value());
+    take(*first);
+    // The oldest order (the last part, read after this) changed, the one before it deleted.
+    auto changed = soldOrder(QStringLiteral("V0"), QStringLiteral("AB-V0"), QStringLiteral("2026-02-01 10:00:00"));
+    changed.orderDetail->comment = QStringLiteral("changed meanwhile");
+    rig.store(changed);
+    runSync(rig.f.t.db->write(TableNames(OrderDao::allTables()),
+                              [](Sql& sql) { OrderDao::deleteByIds(sql, {QStringLiteral("V1")}); }));
+    while (auto part = runSync(reader.next())) take(*part);
+    ASSERT_EQ(rows.size(), 7u) << "the deleted sale is still in the view the list was read on";
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(rows[r][1].text, QStringLiteral("AB-V%1").arg(6 - int(r))) << "row " << r << ": the newest first";
+        EXPECT_EQ(rows[r][17].text, QStringLiteral("as listed")) << "row " << r;
+    }
+}
+
 // A comment over a cell's limit is cut with a mark and the sheet is written whole; a full disk is
 // told to the cashier as such, and the log names the disk's own cause.
 TEST(SalesExport, aLongTextIsCutAndAFullDiskIsNamed) {

@@ -11,6 +11,7 @@
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/snapshot_readers.h"
 #include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/models/company_payment_type_snapshot.h"
 #include "core/database_sqlite/models/user_permissions_snapshot.h"
@@ -195,11 +196,29 @@ std::vector<std::vector<XlsxCell>> AllSalesRepositoryImpl::salesSheetRowsOf(Sql&
 
 namespace {
 
+// The export's parts are read this many side by side, each on a connection of its own, while
+// the parts before them are built and written: one connection reads the orders of a long period
+// (scattered over the file in the list's order) slower than the pool writes their rows.
+constexpr int sheetReaders = 2;
+constexpr qsizetype firstSheetPart = 50;
+
 struct SheetOrderIds {
     MarvoSqliteDatabase* db = nullptr;
     QStringList ids;
     qsizetype given = 0;
     qsizetype part = 1;
+    // On a database in a file: the parts read on connections of the export's own, on the view
+    // the list was read on.
+    std::shared_ptr<SnapshotReaders> readers;
+    std::unique_ptr<PartsAhead<std::vector<OrderSnapshot>>> ahead;
+
+    // The first part is a short one, so that the first rows reach the file (and the progress
+    // shows) soon after the list is read.
+    QStringList nextIds() {
+        QStringList out = ids.mid(given, given == 0 ? std::min(part, firstSheetPart) : part);
+        given += out.size();
+        return out;
+    }
 };
 
 // The part as read: the rows alone. They become entities where the part's sheet rows are built,
@@ -216,30 +235,46 @@ SalesSheetPart partOf(std::vector<OrderSnapshot> read) {
     return part;
 }
 
-// The next part on the second connection when there is one: an export never holds up the till.
+// The next part: from the export's own connections, or (a database in memory) on its one
+// connection.
 QCoro::Task<std::optional<SalesSheetPart>> nextSheetOrders(std::shared_ptr<SheetOrderIds> held) {
-    if (held->given >= held->ids.size()) co_return std::nullopt;
-    QStringList ids = held->ids.mid(held->given, held->part);
-    held->given += ids.size();
-    auto body = [ids = std::move(ids)](Sql& sql) { return OrderDao::sheetOrders(sql, ids); };
-    if (!held->db->readsBeside()) {
-        auto reading = held->db->read(body);
-        co_return partOf(co_await std::move(reading));
+    if (held->ahead) {
+        auto reading = held->ahead->next();
+        std::optional<std::vector<OrderSnapshot>> read = co_await std::move(reading);
+        if (!read) co_return std::nullopt;
+        co_return partOf(std::move(*read));
     }
-    auto reading = held->db->readAside(body);
+    if (held->given >= held->ids.size()) co_return std::nullopt;
+    auto body = [ids = held->nextIds()](Sql& sql) { return OrderDao::sheetOrders(sql, ids); };
+    auto reading = held->db->read(body);
     co_return partOf(co_await std::move(reading));
 }
 
 }  // namespace
 
 QCoro::Task<SalesSheetReader> AllSalesRepositoryImpl::readSalesSheet(SalesQuery query, std::size_t part) {
-    // The list of the matches first (the ids alone), on the first connection: it follows every
-    // write posted before it.
-    auto listing = _db.read([search = searchOf(query, true)](Sql& sql) { return sheetOrderIdsOf(sql, search); });
     auto held = std::make_shared<SheetOrderIds>();
     held->db = &_db;
-    held->ids = co_await std::move(listing);
     held->part = qsizetype(std::max<std::size_t>(part, 1));
+    if (_db.readsBeside()) held->readers = std::make_shared<SnapshotReaders>(_db.path(), sheetReaders);
+    // The list of the matches first (the ids alone), on the first connection: it follows every
+    // write posted before it, and none can land between it and the view the parts are read on,
+    // begun in the same job.
+    auto listing = _db.read([search = searchOf(query, true), readers = held->readers](Sql& sql) {
+        QStringList ids = sheetOrderIdsOf(sql, search);
+        if (readers) readers->begin();
+        return ids;
+    });
+    held->ids = co_await std::move(listing);
+    if (held->readers) {
+        using Part = PartsAhead<std::vector<OrderSnapshot>>::Part;
+        held->ahead = std::make_unique<PartsAhead<std::vector<OrderSnapshot>>>(
+            held->readers, [parts = held.get()]() -> std::optional<Part> {
+                QStringList ids = parts->nextIds();
+                if (ids.isEmpty()) return std::nullopt;
+                return Part([ids = std::move(ids)](Sql& sql) { return OrderDao::sheetOrders(sql, ids); });
+            });
+    }
     SalesSheetReader reader;
     reader.total = std::size_t(held->ids.size());
     reader.next = [held] { return nextSheetOrders(held); };

@@ -104,39 +104,79 @@ void XlsxSheetWriter::abandon() {
     _sheet = nullptr;
 }
 
+lxw_format* XlsxSheetWriter::numberFormat(const QString& pattern) {
+    for (const auto& [text, made] : _numberFormats)
+        if (text == pattern) return made;
+    lxw_format* format = workbook_add_format(_book);
+    format_set_num_format(format, pattern.toUtf8().constData());
+    _numberFormats.emplace_back(pattern, format);
+    return format;
+}
+
+void XlsxSheetWriter::keepLongest(std::size_t column, qsizetype length) {
+    if (_longest.size() <= column) _longest.resize(column + 1, 0);
+    _longest[column] = std::max(_longest[column], length);
+}
+
 void XlsxSheetWriter::append(const std::vector<XlsxCell>& row) {
+    append(XlsxReadyRows({row}));
+}
+
+void XlsxSheetWriter::append(const XlsxReadyRows& ready) {
     if (!_book || _closed) throw XlsxEncodeError();
-    const auto r = lxw_row_t(_rows);
-    if (_longest.size() < row.size()) _longest.resize(row.size(), 0);
-    for (std::size_t c = 0; c < row.size(); ++c) {
-        const XlsxCell& cell = row[c];
-        const auto col = lxw_col_t(c);
-        lxw_error result = LXW_NO_ERROR;
-        switch (cell.kind) {
-            case XlsxCell::Kind::empty:
-                if (cell.header) result = worksheet_write_blank(_sheet, r, col, _header);
-                break;
-            case XlsxCell::Kind::text:
-                result = worksheet_write_string(_sheet, r, col, xlsxCellText(cell.text).toUtf8().constData(),
-                                                cell.header ? _header : nullptr);
-                break;
-            case XlsxCell::Kind::number: {
-                lxw_format* format = nullptr;
-                for (const auto& [pattern, made] : _numberFormats)
-                    if (pattern == cell.numberFormat) format = made;
-                if (!format) {
-                    format = workbook_add_format(_book);
-                    format_set_num_format(format, cell.numberFormat.toUtf8().constData());
-                    _numberFormats.emplace_back(cell.numberFormat, format);
-                }
-                result = worksheet_write_number(_sheet, r, col, cell.number, format);
-                break;
+    std::vector<lxw_format*> formats;
+    formats.reserve(ready._patterns.size());
+    for (const auto& pattern : ready._patterns) formats.push_back(numberFormat(pattern));
+    for (std::size_t c = 0; c < ready._longest.size(); ++c) keepLongest(c, ready._longest[c]);
+    std::size_t cell = 0;
+    for (const std::size_t end : ready._rowEnds) {
+        const auto r = lxw_row_t(_rows);
+        for (lxw_col_t col = 0; cell < end; ++cell, ++col) {
+            const XlsxReadyRows::Cell& at = ready._cells[cell];
+            lxw_error result = LXW_NO_ERROR;
+            switch (at.kind) {
+                case XlsxCell::Kind::empty:
+                    if (at.header) result = worksheet_write_blank(_sheet, r, col, _header);
+                    break;
+                case XlsxCell::Kind::text:
+                    result = worksheet_write_string(_sheet, r, col, ready._texts.data() + at.at, at.header ? _header : nullptr);
+                    break;
+                case XlsxCell::Kind::number: result = worksheet_write_number(_sheet, r, col, at.number, formats[at.at]); break;
             }
+            if (result != LXW_NO_ERROR) throw XlsxEncodeError();
         }
-        if (result != LXW_NO_ERROR) throw XlsxEncodeError();
-        _longest[c] = std::max(_longest[c], shownLength(cell));
+        ++_rows;
     }
-    ++_rows;
+}
+
+XlsxReadyRows::XlsxReadyRows(const std::vector<std::vector<XlsxCell>>& rows) {
+    std::size_t cells = 0;
+    for (const auto& row : rows) cells += row.size();
+    _cells.reserve(cells);
+    _rowEnds.reserve(rows.size());
+    _texts.reserve(cells * 16);
+    for (const auto& row : rows) {
+        if (_longest.size() < row.size()) _longest.resize(row.size(), 0);
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const XlsxCell& source = row[c];
+            Cell cell{source.kind, source.header, 0, 0};
+            if (source.kind == XlsxCell::Kind::text) {
+                cell.at = _texts.size();
+                const QByteArray text = xlsxCellText(source.text).toUtf8();
+                _texts.append(text.constData(), std::size_t(text.size()));
+                _texts.push_back('\0');
+            } else if (source.kind == XlsxCell::Kind::number) {
+                cell.number = source.number;
+                std::size_t pattern = 0;
+                while (pattern < _patterns.size() && _patterns[pattern] != source.numberFormat) ++pattern;
+                if (pattern == _patterns.size()) _patterns.push_back(source.numberFormat);
+                cell.at = pattern;
+            }
+            _longest[c] = std::max(_longest[c], shownLength(source));
+            _cells.push_back(cell);
+        }
+        _rowEnds.push_back(_cells.size());
+    }
 }
 
 void XlsxSheetWriter::close() {

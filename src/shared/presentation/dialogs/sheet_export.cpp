@@ -29,6 +29,8 @@ QFuture<std::exception_ptr> onThePool(F work) {
     });
 }
 
+constexpr std::size_t pagesHanded = 4;
+
 }  // namespace
 
 QCoro::Task<SheetExportEnd> exportSheetStreamed(SheetStream job, std::function<void(double)> progress,
@@ -38,8 +40,9 @@ QCoro::Task<SheetExportEnd> exportSheetStreamed(SheetStream job, std::function<v
     writer->append(job.header);
     // Each page is written on the pool right after the one before it, without waiting for a turn
     // of the event loop between the two (about a millisecond, against a few for a page of 500
-    // rows). At most two pages are handed over and not yet written: one being written, the next
-    // waiting for it.
+    // rows). At most `pagesHanded` pages are handed over and not yet written: one being written,
+    // the others being built side by side on the pool's threads (building a page takes longer
+    // than writing it) and then waiting for the one before.
     struct Handed {
         QFuture<std::exception_ptr> written;
         double share = 0;
@@ -51,7 +54,7 @@ QCoro::Task<SheetExportEnd> exportSheetStreamed(SheetStream job, std::function<v
         auto asking = job.pages();
         std::optional<SheetPage> page = co_await std::move(asking);
         more = page.has_value();
-        while (!handed.empty() && (handed.size() >= 2 || !more)) {
+        while (!handed.empty() && (handed.size() >= pagesHanded || !more)) {
             Handed done = std::move(handed.front());
             handed.pop_front();
             const std::exception_ptr failed = co_await std::move(done.written);
@@ -62,13 +65,15 @@ QCoro::Task<SheetExportEnd> exportSheetStreamed(SheetStream job, std::function<v
         }
         if (!wanted()) co_return SheetExportEnd::stopped;
         if (!more) break;
-        // The page's rows are built while the page before is still being written; only the
-        // appending waits for it. (The wait holds one of the pool's threads for a page's time.)
+        // The page's rows are built and made ready while the page before is still being written;
+        // only the appending waits for it. (The wait holds one of the pool's threads for a page's time.)
         last = QtConcurrent::run([writer, rows = std::move(page->rows), before = last]() mutable -> std::exception_ptr {
             std::exception_ptr failed;
-            SheetRows built;
+            XlsxReadyRows ready;
             try {
-                built = rows();
+                // Made ready for the writer here too (the texts in UTF-8, the formats looked up),
+                // so that the writing, one page after another, is only the writer's own calls.
+                ready = XlsxReadyRows(rows());
             } catch (...) {
                 failed = std::current_exception();
             }
@@ -78,7 +83,7 @@ QCoro::Task<SheetExportEnd> exportSheetStreamed(SheetStream job, std::function<v
             }
             if (failed) return failed;
             try {
-                for (const auto& row : built) writer->append(row);
+                writer->append(ready);
                 return nullptr;
             } catch (...) {
                 return std::current_exception();
