@@ -471,6 +471,76 @@ protected:
         server.stopped = false;
     }
 
+    // The back office comes back from a restart: it no longer knows the session's tokens, so the
+    // till's requests and its refresh are refused.
+    void restartBackOfficeForgettingTheSession() {
+        server.accessToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        server.refreshToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        startBackOffice();
+    }
+
+    // One product scanned and paid in cash; answers the order's id. With `numbers`, the cheque's
+    // number is added to it.
+    QString sellOneInCash(const Json& product, QStringList* numbers = nullptr) {
+        QString orderId;
+        [&] {
+            QApplication::setActiveWindow(window.get());
+            sale->searchField()->setFocus();
+            typeIntoFocus(QString::fromStdString(product["barcode"].get<std::string>()));
+            pressEnterAtFocus();
+            ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(idOf(product)) == 1.0; }, 10000))
+                << product["name"] << " " << flashes(window.get()).toStdString();
+            const SaleState before = sale->controller().state();
+            orderId = before.order.orderId.value_or(QString());
+            if (numbers) *numbers << before.order.orderNumber.value_or(QString());
+            click(sale->payButton());
+            MakePaymentPage* payment = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (payment = findIn<MakePaymentPage>(window.get())) != nullptr; }, 10000));
+            ASSERT_TRUE(waitUntil([&] { return !payment->grid()->tiles().isEmpty(); }, 10000));
+            click(paymentTile(payment, QStringLiteral("Наличные")));
+            ASSERT_TRUE(waitUntil([&] { return payment->controller().state().payAmount > 0; }, 5000));
+            click(payment->buttons()->payButton());
+            answerPrintQuestion();
+            ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != orderId; }, 20000))
+                << flashes(window.get()).toStdString();
+        }();
+        return orderId;
+    }
+
+    // The login again, from the login page the end of the session left, as the cashier types it;
+    // the first load follows. With `said`, whatever the first-load view says while it loads is
+    // added to it.
+    void logInAgain(QStringList* said = nullptr) {
+        ASSERT_TRUE(waitUntil([&] { return route() == QStringLiteral("/authDomain"); }, 30000)) << route().toStdString();
+        AuthDomainPage* domain = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (domain = findIn<AuthDomainPage>(window.get())) != nullptr; }));
+        QApplication::setActiveWindow(window.get());
+        domain->companyField()->lineEdit()->setFocus();
+        domain->companyField()->lineEdit()->selectAll();
+        typeIntoFocus(QStringLiteral("dev:demo"));
+        pressEnterAtFocus();
+        ASSERT_TRUE(waitUntil([&] { return route() == QStringLiteral("/authPassword"); }, 10000)) << flashes(window.get()).toStdString();
+        AuthPasswordPage* password = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (password = findIn<AuthPasswordPage>(window.get())) != nullptr; }));
+        password->phoneField()->setNumber(QStringLiteral("900000001"));
+        password->passwordField()->lineEdit()->setFocus();
+        typeIntoFocus(QString::fromLatin1(demo::defaultCashierPassword));
+        QTest::mouseClick(password->signInButton(), Qt::LeftButton);
+        auto session = ServiceLocator::instance().get<SessionScopeController>();
+        ASSERT_TRUE(waitUntil([&] { return session->state() == SessionState::active; }, 15000)) << flashes(window.get()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return (main = findIn<MainPage>(window.get())) != nullptr; }, 15000)) << route().toStdString();
+        FirstLoadGate* gate = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (gate = findIn<FirstLoadGate>(window.get())) != nullptr; }, 10000));
+        FirstLoadView* done = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            const QString text = firstLoadText(window.get());
+            if (said && !text.isEmpty() && (said->isEmpty() || said->last() != text)) *said << text;
+            return (done = firstLoadDone(window.get())) != nullptr;
+        }, 60000)) << firstLoadText(window.get()).toStdString();
+        QTest::mouseClick(done->startWorkButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !gate->showsFirstLoad(); }, 10000));
+    }
+
     // ---- the day's steps, in the order a cashier takes them ----
 
     // The program starts, the cashier signs in and the first load fills the database.

@@ -26,58 +26,6 @@ protected:
         return bar ? bar->unsentText() : QStringLiteral("(no indicator)");
     }
 
-    // One product scanned and paid in cash; answers the order's id.
-    QString sellOneInCash(const Json& product) {
-        QString orderId;
-        [&] {
-            QApplication::setActiveWindow(window.get());
-            sale->searchField()->setFocus();
-            typeIntoFocus(QString::fromStdString(product["barcode"].get<std::string>()));
-            pressEnterAtFocus();
-            ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(idOf(product)) == 1.0; }, 10000))
-                << product["name"] << " " << flashes(window.get()).toStdString();
-            orderId = sale->controller().state().order.orderId.value_or(QString());
-            click(sale->payButton());
-            MakePaymentPage* payment = nullptr;
-            ASSERT_TRUE(waitUntil([&] { return (payment = findIn<MakePaymentPage>(window.get())) != nullptr; }, 10000));
-            ASSERT_TRUE(waitUntil([&] { return !payment->grid()->tiles().isEmpty(); }, 10000));
-            click(paymentTile(payment, QStringLiteral("Наличные")));
-            ASSERT_TRUE(waitUntil([&] { return payment->controller().state().payAmount > 0; }, 5000));
-            click(payment->buttons()->payButton());
-            answerPrintQuestion();
-            ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != orderId; }, 20000))
-                << flashes(window.get()).toStdString();
-        }();
-        return orderId;
-    }
-
-    // The login again from the company step, as the cashier types it.
-    void logInAgain() {
-        AuthDomainPage* domain = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (domain = findIn<AuthDomainPage>(window.get())) != nullptr; }));
-        QApplication::setActiveWindow(window.get());
-        domain->companyField()->lineEdit()->setFocus();
-        domain->companyField()->lineEdit()->selectAll();
-        typeIntoFocus(QStringLiteral("dev:demo"));
-        pressEnterAtFocus();
-        AuthPasswordPage* password = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (password = findIn<AuthPasswordPage>(window.get())) != nullptr; }, 10000))
-            << flashes(window.get()).toStdString();
-        password->phoneField()->setNumber(QStringLiteral("900000001"));
-        password->passwordField()->lineEdit()->setFocus();
-        typeIntoFocus(QString::fromLatin1(demo::defaultCashierPassword));
-        QTest::mouseClick(password->signInButton(), Qt::LeftButton);
-        auto session = ServiceLocator::instance().get<SessionScopeController>();
-        ASSERT_TRUE(waitUntil([&] { return session->state() == SessionState::active; }, 15000)) << flashes(window.get()).toStdString();
-        ASSERT_TRUE(waitUntil([&] { return (main = findIn<MainPage>(window.get())) != nullptr; }, 15000));
-        FirstLoadGate* gate = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (gate = findIn<FirstLoadGate>(window.get())) != nullptr; }, 10000));
-        FirstLoadView* done = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (done = firstLoadDone(window.get())) != nullptr; }, 60000))
-            << firstLoadText(window.get()).toStdString();
-        QTest::mouseClick(done->startWorkButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return !gate->showsFirstLoad(); }, 10000));
-    }
 };
 
 // Every page the administrator's menu opens, one after the other at 1366x768: none asks the
@@ -128,10 +76,7 @@ TEST_P(ScreensDay, theSideMenuTellsWhatWaitsAndTheLoginWhyTheSessionEnded) {
     screenPrefix = QStringLiteral("unsent_");
     screen("sales_waiting");
 
-    // Restarted, the back office no longer knows the session's tokens.
-    server.accessToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    server.refreshToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    startBackOffice();
+    restartBackOfficeForgettingTheSession();
     ASSERT_TRUE(waitUntil([&] { return route() == QStringLiteral("/authDomain"); }, 30000)) << route().toStdString();
     AuthDomainPage* login = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (login = findIn<AuthDomainPage>(window.get())) != nullptr; }));
