@@ -1996,10 +1996,9 @@ protected:
         phase("first sale printed again");
     }
 
-    // Logging out with nothing unsent: no warning, the login page again.
-    // Logs out with unfinished sales on the till: the warning names them (`unfinished`: its line of
-    // open cheques and drafts), and only "log out anyway" with its confirmation goes on.
-    void logOutPastTheOpenSalesWarning(const QString& unfinished) {
+    // The profile's logout and its confirmation, as the cashier clicks them (`picture`: the
+    // confirmation sheet's screen is taken).
+    void confirmLogout(bool picture) {
         ProfileButton* profile = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (profile = findIn<ProfileButton>(window.get())) != nullptr; }, 5000));
         click(profile);
@@ -2010,7 +2009,14 @@ protected:
         LogoutConfirmSheet* confirm = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (confirm = findIn<LogoutConfirmSheet>(window.get())) != nullptr; }, 5000));
         settle(200);
+        if (picture) screen("logout_confirm");
         click(confirm->findChild<QWidget*>(QStringLiteral("logoutYes")));
+    }
+
+    // Logs out with unfinished sales on the till: the warning names them (`unfinished`: its line of
+    // open cheques and drafts), and only "log out anyway" with its confirmation goes on.
+    void logOutPastTheOpenSalesWarning(const QString& unfinished) {
+        ASSERT_NO_FATAL_FAILURE(confirmLogout(false));
         SyncRequiredDialog* warning = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (warning = findIn<SyncRequiredDialog>(window.get())) != nullptr; }, 10000))
             << "no warning before the open cheques went; " << route().toStdString();
@@ -2033,19 +2039,9 @@ protected:
         phase("logged out past the open sales");
     }
 
+    // Logging out with nothing unsent: no warning, the login page again.
     void logOut() {
-        ProfileButton* profile = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (profile = findIn<ProfileButton>(window.get())) != nullptr; }, 5000));
-        click(profile);
-        ProfileSheet* sheet = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (sheet = findIn<ProfileSheet>(window.get())) != nullptr; }, 5000));
-        settle(200);
-        click(sheet->findChild<QWidget*>(QStringLiteral("profileLogout")));
-        LogoutConfirmSheet* confirm = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (confirm = findIn<LogoutConfirmSheet>(window.get())) != nullptr; }, 5000));
-        settle(200);
-        screen("logout_confirm");
-        click(confirm->findChild<QWidget*>(QStringLiteral("logoutYes")));
+        ASSERT_NO_FATAL_FAILURE(confirmLogout(true));
         bool warned = false;
         ASSERT_TRUE(waitUntil([&] {
             warned = warned || findIn<SyncRequiredDialog>(window.get()) != nullptr;
