@@ -37,9 +37,8 @@
 #include "core/network/clients/favourites/bookmarks_api_client.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "features/quick_sale/data/company_bookmark_repository_impl.h"
-#include "features/quick_sale/di/quick_sale_till_adapters.h"
 #include "features/till/data/sale_product_lookup.h"
-#include "features/till/data/till_session_services.h"
+#include "features/till/data/till_session_lookups.h"
 #include "features/quick_sale/presentation/cart_panel.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
 #include "product_catalogue.h"
@@ -105,14 +104,7 @@ struct CatalogueLookups {
     InMemorySecureStore secure;
     LocalStorage local{*kv, secure};
     std::shared_ptr<SaleProductLookup> lookup = std::make_shared<SaleProductLookup>(*db, local);
-    std::shared_ptr<TillSessionServices> till = [this] {
-        TillSessionServices::Parts parts;
-        parts.lookup = lookup;
-        parts.db = db.get();
-        parts.storage = &local;
-        return std::make_shared<TillSessionServices>(std::move(parts));
-    }();
-    GroceryLookupsOverTill lookups{till, till, kv};
+    TillSessionLookups lookups{TillSessionLookups::Parts{lookup, nullptr, nullptr, db.get(), &local}};
 };
 
 // Scans through the sale cart's lookups: the products' own barcodes, looked up in the catalogue's
@@ -124,7 +116,8 @@ void scansOnCatalogue() {
 
     QuickSaleWorld w;
     w.set(QStringLiteral("allowNegativeBalance"), QStringLiteral("true"));  // a shop's stock may be 0
-    w.bloc = std::make_unique<GroceryBloc>(w.orders, w.priceBases, lookups, w.favourites, *w.settings, w.storage.get(), w.context);
+    w.set(QStringLiteral("currentShopId"), QStringLiteral("shop-1"));
+    w.bloc = std::make_unique<GroceryBloc>(w.orders, lookups, w.references, w.favourites, *w.settings, w.storage.get(), w.context);
     w.bloc->add(GroceryInitialEvent{});
     w.settle();
     std::mt19937 rng(11);
@@ -188,8 +181,9 @@ void pageScansOnCatalogue() {
 
     QuickSalePageWorld t;
     t.w.set(QStringLiteral("allowNegativeBalance"), QStringLiteral("true"));  // a shop's stock may be 0
-    t.w.bloc = std::make_unique<GroceryBloc>(t.w.orders, t.w.priceBases, lookups, t.w.favourites, *t.w.settings, t.w.storage.get(),
-                                             t.w.context);
+    t.w.set(QStringLiteral("currentShopId"), QStringLiteral("shop-1"));
+    t.w.bloc = std::make_unique<GroceryBloc>(t.w.orders, lookups, t.w.references, t.w.favourites, *t.w.settings,
+                                             t.w.storage.get(), t.w.context);
     t.w.bloc->add(GroceryInitialEvent{});
     t.w.settle();
     std::mt19937 rng(13);

@@ -3,7 +3,7 @@
 #include "boundary/lost_answer_row.h"
 #include "core/async/attempt.h"
 #include "core/network/errors/parse_to_error_object.h"
-#include "features/till/data/till_session_services.h"
+#include "features/till/public/di/till_session_ports.h"
 #include "shifts_returns/composed_session.h"
 
 namespace marvo::test {
@@ -101,7 +101,7 @@ std::vector<LostAnswerRow> saleGateRows() {
             "cashboxChangeFromTheSaleScreen",
             [](SaleGateWorld& w) { w.session.server.dropAnswerNext(q("/v1/change-cashbox/CB2")); },
             [](SaleGateWorld& w) {
-                auto shift = w.session.locator.get<TillSessionServices>();
+                auto shift = w.session.locator.get<TillSessionPorts>()->shift;
                 auto moving = attempt(shift->moveToCashbox(q("CB2"), std::chrono::seconds(20), CancellationToken()));
                 const Attempt<CashboxChange> moved = runSync(std::move(moving));
                 w.shownText = moved.failure ? q("not changed: ") + ParseToErrorObject::errorMessage(moved.failure)

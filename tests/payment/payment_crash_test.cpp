@@ -18,7 +18,10 @@
 #include "features/till/data/sale_reference_data.h"
 #include "features/till/data/sale_repository_impl.h"
 #include "features/sale/presentation/sale_bloc.h"
-#include "features/till/data/till_session_services.h"
+#include "features/till/data/till_session_lookups.h"
+#include "features/till/data/till_session_orders.h"
+#include "features/till/data/till_session_references.h"
+#include "features/till/data/till_session_shift.h"
 #include "payment/payment_store_fixture.h"
 
 using namespace marvo;
@@ -93,9 +96,9 @@ QProcess::ExitStatus runChild(const char* filter, const QString& dir, const char
 }
 
 // The signed-in cashier of shop-1 at cashbox cb-1 (the account calls need the back office).
-class RoadServices final : public TillSessionServices {
+class RoadShift final : public TillSessionShift {
 public:
-    using TillSessionServices::TillSessionServices;
+    using TillSessionShift::TillSessionShift;
     QCoro::Task<UserEntity> getUserSelf(bool) override {
         UserEntity u;
         u.id = QStringLiteral("user-1");
@@ -112,24 +115,27 @@ struct SaleRoad {
     OpenOrderWriteQueue queue;
     // Order ids unique to this process, as a real id generator gives them.
     SequentialIds orderIds{QStringLiteral("o%1-").arg(QCoreApplication::applicationPid())};
-    std::unique_ptr<RoadServices> services;
+    std::unique_ptr<TillSessionLookups> lookups;
+    std::unique_ptr<TillSessionOrders> orders;
+    std::unique_ptr<TillSessionReferences> references;
+    std::unique_ptr<RoadShift> shift;
     std::unique_ptr<SaleBloc> bloc;
 
     SaleRoad(const QString& dir, quint16 fiscalPort) : store(dir, 5000, fiscalPort) {
         Localization::initialize(QStringLiteral("en"));
         auto client = std::make_shared<SaleDbClient>(*store.db, *store.storage, queue, orderIds, store.clock);
-        TillSessionServices::Parts parts;
-        parts.repository = std::make_shared<SaleRepositoryImpl>(client);
-        parts.client = client;
-        parts.lookup = std::make_shared<SaleProductLookup>(*store.db, *store.storage);
-        parts.discountLimits = std::make_shared<DiscountLimitRepository>(*store.db, *store.storage);
-        parts.reference = std::make_shared<SaleReferenceData>(*store.db, *store.storage);
-        parts.db = store.db.get();
-        parts.storage = store.storage.get();
-        parts.fiscalJournal = std::make_shared<FiscalTransactionJournal>(*store.kv);
-        services = std::make_unique<RoadServices>(std::move(parts));
+        auto reference = std::make_shared<SaleReferenceData>(*store.db, *store.storage);
+        auto discountLimits = std::make_shared<DiscountLimitRepository>(*store.db, *store.storage);
+        lookups = std::make_unique<TillSessionLookups>(TillSessionLookups::Parts{
+            std::make_shared<SaleProductLookup>(*store.db, *store.storage), reference, discountLimits, store.db.get(),
+            store.storage.get()});
+        orders = std::make_unique<TillSessionOrders>(TillSessionOrders::Parts{
+            std::make_shared<SaleRepositoryImpl>(client), client, store.db.get(),
+            std::make_shared<FiscalTransactionJournal>(*store.kv), reference});
+        references = std::make_unique<TillSessionReferences>(TillSessionReferences::Parts{reference, discountLimits, store.storage.get()});
+        shift = std::make_unique<RoadShift>(TillSessionShift::Parts{nullptr, reference, nullptr});
         bloc = std::make_unique<SaleBloc>(
-            SaleBloc::Inputs{*services, *services, *services, *services, *store.storage, *store.kv, false, false, nullptr});
+            SaleBloc::Inputs{*lookups, *orders, *references, *shift, *store.storage, *store.kv, false, false, nullptr});
     }
     ~SaleRoad() {
         settle();

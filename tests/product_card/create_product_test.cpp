@@ -125,7 +125,7 @@ struct CreatingSale {
         pcs.name = s("Piece");
         pcs.shortName = s("pcs");
         runSync(sale->f.t.db->dao<MeasurementUnitDao>().putAll({pcs}));
-        sale->cart->quickCreate = true;
+        sale->references->quickCreate = true;
         std::map<QString, PermissionEntity> granted{{s("product-create"), active()}, {s("product-edit"), active()}};
         sale->bloc->add(SetSaleSettingsEvent{{.permissions = granted, .gs1Enabled = true, .multipleBarcodesEnabled = true}});
         sale->settle();

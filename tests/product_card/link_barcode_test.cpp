@@ -178,7 +178,7 @@ struct LinkingSale {
         row.name = s("Green tea 100 g");
         row.sku = s("TEA-1");
         sale->f.addProduct(ProductSnapshot(row, {}, tea.shopStocks(), tea.shopPrices()));
-        sale->cart->quickCreate = true;
+        sale->references->quickCreate = true;
         std::map<QString, PermissionEntity> granted{{s("product-edit"), active()}, {s("product-create"), active()}};
         sale->bloc->add(SetSaleSettingsEvent{{.permissions = granted, .gs1Enabled = true, .multipleBarcodesEnabled = true}});
         sale->settle();

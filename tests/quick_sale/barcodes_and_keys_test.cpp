@@ -99,7 +99,7 @@ TEST(QuickSaleBarcodes, anUnknownCodeOffersCreationOnlyWhenAllowed) {
     for (const auto& c : {Case{true, true, true, true}, Case{true, false, true, false}, Case{false, true, true, false},
                           Case{true, true, false, false}}) {
         QuickSaleWorld w;
-        w.lookups.quickCreate = c.flag;
+        w.references.quickCreate = c.flag;
         w.open();
         w.bloc->add(GrocerySetFlagsEvent{c.gs1, false});
         w.bloc->add(GrocerySetPermissionsEvent{{{QStringLiteral("product-create"), PermissionEntity{"p", "create", c.create, "s"}}}});

@@ -217,7 +217,7 @@ PaymentTypeEntity payment(const char* id, const char* typeId, bool cash) {
 // chooses the type.
 TEST(QuickSaleCartPayments, thePaymentTypesShowAsIconsAndATapChoosesOne) {
     QuickSalePageWorld t;
-    t.w.lookups.types = {payment("cash", "cash-global", true), payment("uzcard", "a0ed9cff-9576-432f-849b-7bbcc2fed641", false),
+    t.w.references.types = {payment("cash", "cash-global", true), payment("uzcard", "a0ed9cff-9576-432f-849b-7bbcc2fed641", false),
                          payment("humo", "f0ed9cff-9576-432f-849b-7bbcc2fed646", false)};
     t.w.open();
     t.w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cashbox-A")});

@@ -24,7 +24,7 @@ CustomerEntity client(const char* id, const char* name) {
 
 TEST(QuickSalePayments, quickPaymentOffersActiveCashTypesUzcardAndHumo) {
     QuickSaleWorld w;
-    w.lookups.types = {
+    w.references.types = {
         type("cash", "cash-global", true),
         type("qr", "a2ed9cff-9576-432f-849b-7bbcc2fed645", false),
         type("uzcard", "a0ed9cff-9576-432f-849b-7bbcc2fed641", false),
@@ -50,7 +50,7 @@ TEST(QuickSalePayments, quickPaymentOffersActiveCashTypesUzcardAndHumo) {
     w.settle();
     EXPECT_EQ(w.state().selectedPaymentIndex, 0) << "every load starts from the first";
 
-    w.lookups.failTypes = true;
+    w.references.failTypes = true;
     w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cashbox-A")});
     w.settle();
     EXPECT_EQ(w.errors(), std::vector{GroceryError::paymentTypesCannotFetch});

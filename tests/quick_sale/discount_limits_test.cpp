@@ -55,7 +55,7 @@ TEST(QuickSaleDiscountLimits, aLineDiscountAgainstThePolicy) {
     };
     for (const auto& c : cases) {
         QuickSaleWorld w;
-        if (c.inCatalogue) w.priceBases.bases.insert("milk", DiscountPriceBasis{"milk", "Milk", 1000, c.supply});
+        if (c.inCatalogue) w.lookups.bases.insert("milk", DiscountPriceBasis{"milk", "Milk", 1000, c.supply});
         w.open();
         w.bloc->add(GrocerySetDiscountLimitSettingsEvent{c.settings});
         if (c.bypass) {
@@ -86,7 +86,7 @@ TEST(QuickSaleDiscountLimits, aLineDiscountAgainstThePolicy) {
 
 TEST(QuickSaleDiscountLimits, aTargetPriceOnAWholesaleLineIsJudgedAsAPercentage) {
     QuickSaleWorld w;
-    w.priceBases.bases.insert("milk", DiscountPriceBasis{"milk", "Milk", 1000, 0});
+    w.lookups.bases.insert("milk", DiscountPriceBasis{"milk", "Milk", 1000, 0});
     w.open();
     w.bloc->add(GrocerySetDiscountLimitSettingsEvent{limit(25)});
     auto line = grocery_stock::toCartLine(goods("milk", 10, 1000), 0, 1, false);
@@ -123,7 +123,7 @@ TEST(QuickSaleDiscountLimits, theSameLineDiscountTwiceChangesNothingAndAFreePric
 
 TEST(QuickSaleDiscountLimits, freePricesAreCheckedByTheirOwnSwitch) {
     QuickSaleWorld w;
-    w.priceBases.bases.insert("milk", DiscountPriceBasis{"milk", "Milk", 1000, 0});
+    w.lookups.bases.insert("milk", DiscountPriceBasis{"milk", "Milk", 1000, 0});
     w.open();
     w.bloc->add(GrocerySetDiscountLimitSettingsEvent{limit(20, false, false, true)});
     w.addProduct(goods("milk", 10, 1000), 2);
@@ -147,8 +147,8 @@ TEST(QuickSaleDiscountLimits, aChequeDiscountIsCutToTheCap) {
     for (const auto& c : {Case{DiscountType::percent, 30, 20, 32}, Case{DiscountType::amount, 30, 32, 32},
                           Case{DiscountType::percent, 10, 10, 36}}) {
         QuickSaleWorld w;
-        w.priceBases.bases.insert("a", DiscountPriceBasis{"a", "A", 10, 0});
-        w.priceBases.bases.insert("b", DiscountPriceBasis{"b", "B", 5, 0});
+        w.lookups.bases.insert("a", DiscountPriceBasis{"a", "A", 10, 0});
+        w.lookups.bases.insert("b", DiscountPriceBasis{"b", "B", 5, 0});
         w.open();
         w.bloc->add(GrocerySetDiscountLimitSettingsEvent{limit(20)});
         w.addProduct(goods("a", 10, 10), 2);
@@ -164,7 +164,7 @@ TEST(QuickSaleDiscountLimits, aChequeDiscountIsCutToTheCap) {
 
 TEST(QuickSaleDiscountLimits, tighterSettingsTakeOffACheckedChequeDiscountWhole) {
     QuickSaleWorld w;
-    w.priceBases.bases.insert("a", DiscountPriceBasis{"a", "A", 10, 0});
+    w.lookups.bases.insert("a", DiscountPriceBasis{"a", "A", 10, 0});
     w.open();
     w.addProduct(goods("a", 10, 10), 2);
     w.bloc->add(GroceryChequeDiscountEvent{15, DiscountType::percent});
@@ -184,10 +184,10 @@ TEST(QuickSaleDiscountLimits, tighterSettingsTakeOffACheckedChequeDiscountWhole)
     EXPECT_EQ(notices(w)[0].violation, DiscountLimitViolation::chequeDiscountReset);
 
     // The same settings again are no change: nothing is checked.
-    const int loads = w.priceBases.loads;
+    const int loads = w.lookups.priceBaseLoads;
     w.bloc->add(GrocerySetDiscountLimitSettingsEvent{limit(10)});
     w.settle();
-    EXPECT_EQ(w.priceBases.loads, loads);
+    EXPECT_EQ(w.lookups.priceBaseLoads, loads);
 
     // A later addition re-checks the discount of its cheque.
     w.bloc->add(GrocerySetDiscountLimitSettingsEvent{limit(3)});
@@ -197,7 +197,7 @@ TEST(QuickSaleDiscountLimits, tighterSettingsTakeOffACheckedChequeDiscountWhole)
 
 TEST(QuickSaleDiscountLimits, equalRefusalsAreToldEachTimeNumbered) {
     QuickSaleWorld w;
-    w.priceBases.bases.insert("milk", DiscountPriceBasis{"milk", "Milk", 1000, 900});
+    w.lookups.bases.insert("milk", DiscountPriceBasis{"milk", "Milk", 1000, 900});
     w.open();
     w.bloc->add(GrocerySetDiscountLimitSettingsEvent{limit(50, true)});
     w.addProduct(goods("milk", 10, 1000));

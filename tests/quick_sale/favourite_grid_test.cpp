@@ -100,7 +100,8 @@ TEST(QuickSaleCategories, productSettingsAreRefreshedAtTheStartOnlyWhileOnline) 
         QuickSaleWorld w;
         RecordingLive live;
         if (!online) w.set(QStringLiteral("internetConnection"), QStringLiteral("false"));
-        w.bloc = std::make_unique<GroceryBloc>(w.orders, w.priceBases, w.lookups, w.favourites, *w.settings, w.storage.get(), w.context);
+        w.bloc = std::make_unique<GroceryBloc>(w.orders, w.lookups, w.references, w.favourites, *w.settings, w.storage.get(),
+                                               w.context);
         w.bloc->follow(live);
         w.bloc->add(GroceryInitialEvent{});
         w.settle();

@@ -16,7 +16,7 @@
 #include "features/quick_sale/di/quick_sale_live_sources.h"
 #include "features/till/data/discount_limit_repository.h"
 #include "features/till/data/sale_reference_data.h"
-#include "features/till/data/till_session_services.h"
+#include "features/till/data/till_session_references.h"
 #include "quick_sale/quick_sale_fixture.h"
 
 namespace marvo::test {
@@ -35,7 +35,7 @@ struct LiveWorld : QuickSaleWorld {
     std::shared_ptr<LocalStorage> local;
     std::shared_ptr<ScriptedMonitor> monitor = std::make_shared<ScriptedMonitor>();
     std::shared_ptr<ConnectivityService> connectivity;
-    std::shared_ptr<TillSessionServices> services;
+    std::shared_ptr<TillSessionReferences> services;
     std::unique_ptr<GroceryLiveSourcesOverSession> live;
 
     LiveWorld() {
@@ -44,12 +44,8 @@ struct LiveWorld : QuickSaleWorld {
         local = std::make_shared<LocalStorage>(*settings, secure);
         connectivity = std::make_shared<ConnectivityService>(monitor, *local);
         connectivity->start();
-        TillSessionServices::Parts parts;
-        parts.reference = std::make_shared<SaleReferenceData>(*t.db, *local);
-        parts.discountLimits = std::make_shared<DiscountLimitRepository>(*t.db, *local);
-        parts.db = t.db.get();
-        parts.storage = local.get();
-        services = std::make_shared<TillSessionServices>(std::move(parts));
+        services = std::make_shared<TillSessionReferences>(TillSessionReferences::Parts{
+            std::make_shared<SaleReferenceData>(*t.db, *local), std::make_shared<DiscountLimitRepository>(*t.db, *local), local.get()});
         live = std::make_unique<GroceryLiveSourcesOverSession>(services, connectivity, local);
     }
     ~LiveWorld() {
@@ -58,7 +54,7 @@ struct LiveWorld : QuickSaleWorld {
         bloc.reset();  // before the sources it follows
     }
     void openFollowing() {
-        bloc = std::make_unique<GroceryBloc>(orders, priceBases, lookups, favourites, *settings, storage.get(), context);
+        bloc = std::make_unique<GroceryBloc>(orders, lookups, references, favourites, *settings, storage.get(), context);
         bloc->follow(*live);
         bloc->add(GroceryInitialEvent{});
         settle();

@@ -1,10 +1,10 @@
-// The quick sale's orders over the real sale cart and a real database file.
+// The till's orders as the quick sale's cheques use them, over the real sale cart and a real
+// database file.
 #include <gtest/gtest.h>
 
-#include "features/quick_sale/di/quick_sale_till_adapters.h"
 #include "features/till/data/sale_reference_data.h"
 #include "features/till/data/sale_repository_impl.h"
-#include "features/till/data/till_session_services.h"
+#include "features/till/data/till_session_orders.h"
 #include "sale/sale_test_support.h"
 
 namespace marvo::test {
@@ -19,18 +19,7 @@ struct OrdersOverSale : SaleFixture {
     std::shared_ptr<SaleDbClient> shared = borrowed(*client);
     std::shared_ptr<SaleRepositoryImpl> sale = std::make_shared<SaleRepositoryImpl>(shared);
     std::shared_ptr<SaleReferenceData> references = std::make_shared<SaleReferenceData>(*t.db, *storage, nullptr);
-    std::shared_ptr<TillSessionServices> till = tillOver(*this);
-    QuickSaleOrdersOverTill orders{till, till, till};
-
-    static std::shared_ptr<TillSessionServices> tillOver(OrdersOverSale& f) {
-        TillSessionServices::Parts parts;
-        parts.repository = f.sale;
-        parts.client = f.shared;
-        parts.reference = f.references;
-        parts.db = f.t.db.get();
-        parts.storage = f.storage.get();
-        return std::make_shared<TillSessionServices>(std::move(parts));
-    }
+    TillSessionOrders orders{TillSessionOrders::Parts{sale, shared, t.db.get(), nullptr, references}};
 };
 
 TEST(QuickSaleOrdersOverSale, aClosedChequesOrderGoesOnlyWhileItIsOpen) {
@@ -52,7 +41,7 @@ TEST(QuickSaleOrdersOverSale, aClosedChequesOrderGoesOnlyWhileItIsOpen) {
 // takes the order with it: only an order still open goes; a parked one stays parked whatever its
 // park status says of its time.
 TEST(QuickSaleOrdersOverSale, anOrderIsOpenParkedPaidOrGoneAndOnlyAnOpenOneGoesWithItsCheque) {
-    using Fate = QuickSaleOrders::ChequeOrder;
+    using Fate = TillOrders::OrderFate;
     struct Case {
         const char* what;
         const char* change;  // run over the order after it is made (empty: none)
@@ -78,11 +67,11 @@ TEST(QuickSaleOrdersOverSale, anOrderIsOpenParkedPaidOrGoneAndOnlyAnOpenOneGoesW
             runSync(f.t.db->write(TableNames("orders"), [sql, id](Sql& s) { s.exec(sql, {id}); }));
         }
         const bool deletedBefore = f.stored(id).deleted == true;
-        EXPECT_EQ(runSync(f.orders.chequeOrder(id)), c.fate);
+        EXPECT_EQ(runSync(f.orders.orderFate(id)), c.fate);
         runSync(f.orders.deleteOpenOrder(id));
         EXPECT_EQ(f.stored(id).deleted == true && !deletedBefore, c.deletedByClosing);
     }
-    EXPECT_EQ(runSync(OrdersOverSale{}.orders.chequeOrder(QStringLiteral("no-such-order"))), Fate::gone);
+    EXPECT_EQ(runSync(OrdersOverSale{}.orders.orderFate(QStringLiteral("no-such-order"))), Fate::gone);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST(QuickSaleRights, anUnknownBarcodeOffersCreatingAndLinkingAsTheRightsAllow) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QuickSalePageWorld t;
-        t.w.lookups.quickCreate = true;
+        t.w.references.quickCreate = true;
         t.w.set(QStringLiteral("internetConnection"), c.online ? QStringLiteral("true") : QStringLiteral("false"));
         // The sale page's flow over both product-card sheets, as the route hands it over.
         t.host.unknownBarcode = [](QWidget* over, QString barcode, bool canCreate, bool canLink,

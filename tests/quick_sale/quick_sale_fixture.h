@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -17,16 +18,23 @@
 #include "core/services/key_value_store/key_value_store.h"
 #include "database/database_test_support.h"
 #include "features/quick_sale/domain/grocery_totals.h"
-#include "features/quick_sale/domain/quick_sale_orders.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
 #include "features/quick_sale/presentation/grocery_saved_state.h"
+#include "features/till/public/till_lookups.h"
+#include "features/till/public/till_orders.h"
+#include "features/till/public/till_references.h"
 #include "core/services/logging/log.h"
 #include "support/run_sync.h"
 
 namespace marvo::test {
 
+// A port operation the quick sale does not use: reaching it is a fault of the test.
+[[noreturn]] inline void notUsedByQuickSale(const char* operation) {
+    throw std::logic_error(std::string("the quick sale does not use ") + operation);
+}
+
 // The open orders of the cheques, kept in memory: created, checked, deleted, rewritten.
-class FakeQuickSaleOrders final : public QuickSaleOrders {
+class FakeChequeOrders final : public TillOrders {
 public:
     struct Row {
         bool paid = false;
@@ -55,12 +63,12 @@ public:
         if (failExists) throw std::runtime_error("store refused");
         co_return rows.contains(orderId);
     }
-    QCoro::Task<ChequeOrder> chequeOrder(QString orderId) override {
+    QCoro::Task<OrderFate> orderFate(QString orderId) override {
         if (failExists) throw std::runtime_error("store refused");
         const auto found = rows.find(orderId);
-        if (found == rows.end()) co_return ChequeOrder::gone;
-        if (found->second.paid) co_return ChequeOrder::paid;
-        co_return found->second.postponed ? ChequeOrder::parked : ChequeOrder::open;
+        if (found == rows.end()) co_return OrderFate::gone;
+        if (found->second.paid) co_return OrderFate::paid;
+        co_return found->second.postponed ? OrderFate::parked : OrderFate::open;
     }
     QCoro::Task<> deleteOpenOrder(QString orderId) override {
         const auto found = rows.find(orderId);
@@ -74,9 +82,9 @@ public:
     };
     std::vector<ReturnCall> returns;
     double debtAlreadyReturned = 0;
-    std::map<QString, CustomerEntity> customers;
     bool failPostpone = false;
-    // Custom fields of the catalogue's products, by product id.
+    // Custom fields of the catalogue's products, by product id: a written return line carries its
+    // product's.
     std::map<QString, std::vector<CustomFieldEntity>> productFields;
 
     QCoro::Task<> createPostpone(QString, QString orderId, QString) override {
@@ -84,52 +92,26 @@ public:
         rows[orderId].postponed = true;
         co_return;
     }
-    QCoro::Task<ReturnWritten> returnOrder(QString cashboxId, std::vector<OrderItemEntity> items,
-                                           std::map<QString, std::vector<QString>>, QString parentId, QString) override {
+    QCoro::Task<WrittenReturnOrder> returnOrder(QString cashboxId, std::vector<OrderItemEntity> items,
+                                                std::map<QString, std::vector<QString>>, QString parentId, QString) override {
         returns.push_back(ReturnCall{cashboxId, parentId, items});
         ++created;
         // As the till does, a return is numbered apart from the sale it gives back.
-        ReturnWritten out{QStringLiteral("return-%1").arg(created), QStringLiteral("R-%1").arg(created), {}};
+        WrittenReturnOrder out{QStringLiteral("return-%1").arg(created), QStringLiteral("R-%1").arg(created),
+                               QStringLiteral("RETURN"), {}, {}};
         rows[out.orderId] = Row{false, false, {}, {}, cashboxId};
-        for (auto line : chequeLinesOf(items)) {
+        for (auto line : items) {
             line.returnedMeasurementValue = line.measurementValue;
             line.measurementValue = Num(0);
             line.totalPrice = Num(-valueOf(line.totalPrice));
+            const auto fields = productFields.find(line.productId.value_or(QString()));
+            if (fields != productFields.end()) line.product.customFields = fields->second;
+            out.lineIds.push_back(line.id.value_or(QString()));
             out.lines.push_back(line);
         }
         co_return out;
     }
-    QCoro::Task<double> returnedDebtAmount(QString) override { co_return debtAlreadyReturned; }
-    QCoro::Task<std::optional<CustomerEntity>> customer(QString id) override {
-        const auto found = customers.find(id);
-        co_return found == customers.end() ? std::nullopt : std::optional(found->second);
-    }
-    std::map<QString, CustomerDebtEntity> debts;
-    QCoro::Task<CustomerDebtEntity> customerDebt(QString id) override {
-        const auto found = debts.find(id);
-        co_return found == debts.end() ? CustomerDebtEntity{} : found->second;
-    }
-    [[nodiscard]] std::vector<SaleOrderItemEntity> chequeLinesOf(const std::vector<OrderItemEntity>& items) const override {
-        std::vector<SaleOrderItemEntity> out;
-        for (const auto& item : items) {
-            SaleOrderItemEntity line;
-            line.id = item.id;
-            line.productId = item.productId;
-            line.measurementValue = item.measurementValue;
-            line.price = item.price;
-            line.totalPrice = item.totalPrice;
-            line.discountUnit = item.discountUnit;
-            line.discountPercent = item.discountPercent;
-            SaleProductEntity product;
-            product.id = item.productId;
-            product.name = item.name;
-            const auto fields = productFields.find(item.productId.value_or(QString()));
-            if (fields != productFields.end()) product.customFields = fields->second;
-            line.product = product;
-            out.push_back(line);
-        }
-        return out;
-    }
+    QCoro::Task<double> getReturnedDebtAmount(QString) override { co_return debtAlreadyReturned; }
     QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity order, QString, QString cashboxId, QString,
                                              std::vector<SaleOrderItemEntity> lines, QString, QString) override {
         const auto found = rows.find(order.orderId.value_or(QString()));
@@ -139,33 +121,41 @@ public:
         found->second.cashboxId = cashboxId;
         co_return order;
     }
-};
 
-// Price bases of the products the test lists; others are not in the catalogue.
-class FakePriceBases final : public GroceryPriceBases {
-public:
-    QHash<QString, DiscountPriceBasis> bases;
-    int loads = 0;
-    QCoro::Task<QHash<QString, DiscountPriceBasis>> getPriceBases(QStringList ids) override {
-        ++loads;
-        QHash<QString, DiscountPriceBasis> out;
-        for (const auto& id : ids)
-            if (bases.contains(id)) out.insert(id, bases.value(id));
-        co_return out;
+    void leaveEmptyOrder(QString) override { notUsedByQuickSale("leaveEmptyOrder"); }
+    QCoro::Task<std::optional<UnfinishedPayment>> unfinishedPayment() override { notUsedByQuickSale("unfinishedPayment"); }
+    QCoro::Task<SaleOrderEntity> addItem(AddItemRequest, Amounts) override { notUsedByQuickSale("addItem"); }
+    QCoro::Task<SaleOrderEntity> setDiscount(QString, double, QString, Amounts, QString) override {
+        notUsedByQuickSale("setDiscount");
     }
+    QCoro::Task<SaleOrderEntity> setTotalDiscount(QString, double, bool, QString, Amounts, bool) override {
+        notUsedByQuickSale("setTotalDiscount");
+    }
+    QCoro::Task<SaleOrderEntity> clearOrderTotalDiscount(QString, Amounts) override {
+        notUsedByQuickSale("clearOrderTotalDiscount");
+    }
+    QCoro::Task<SaleOrderEntity> changeSeller(QString, QString, QString, Amounts) override { notUsedByQuickSale("changeSeller"); }
+    QCoro::Task<SaleOrderEntity> setCustomer(QString, QString, Amounts) override { notUsedByQuickSale("setCustomer"); }
+    QCoro::Task<SaleOrderEntity> removeCustomer(QString, Amounts) override { notUsedByQuickSale("removeCustomer"); }
+    QCoro::Task<SaleOrderEntity> clearItems(QString) override { notUsedByQuickSale("clearItems"); }
+    QCoro::Task<> requireUnpaid(QString) override { notUsedByQuickSale("requireUnpaid"); }
+    QCoro::Task<ChangedReturnLines> putReturnItem(QString, QString, double) override { notUsedByQuickSale("putReturnItem"); }
+    QCoro::Task<SaleOrderEntity> addPromoCode(QString, QString, Amounts) override { notUsedByQuickSale("addPromoCode"); }
+    QCoro::Task<SaleOrderEntity> deletePromoCode(QString, QString, Amounts) override { notUsedByQuickSale("deletePromoCode"); }
+    QCoro::Task<GiftCardEntity> searchGiftCard(QString) override { notUsedByQuickSale("searchGiftCard"); }
+    QCoro::Task<QString> removeGiftCard(qint64) override { notUsedByQuickSale("removeGiftCard"); }
 };
 
-// The catalogue's answers, as the test sets them; every search is recorded.
-class FakeLookups final : public GroceryLookups {
+// The catalogue's and customers' answers, as the test sets them; every search is recorded.
+class FakeLookups final : public TillLookups {
 public:
     std::map<QString, std::vector<SaleProductEntity>> byBarcode;
     std::map<qint64, SaleProductEntity> byScaleCode;
     bool scales = true;
-    bool quickCreate = false;
     std::vector<QString> searches;
     std::vector<SaleProductEntity> searchAnswer;
     int barcodeLookups = 0;
-    QCoro::Task<std::vector<SaleProductEntity>> productsByBarcode(QString barcode) override {
+    QCoro::Task<std::vector<SaleProductEntity>> getByAnyBarcode(QString barcode, QString) override {
         ++barcodeLookups;
         // A copy: co_return moves from a named member.
         std::vector<SaleProductEntity> found = byBarcode[barcode];
@@ -173,34 +163,89 @@ public:
     }
     // The shop's stock now, by product; a product not listed keeps what its line carries.
     std::map<QString, double> stocks;
-    QCoro::Task<std::optional<double>> currentStock(QString productId) override {
+    QCoro::Task<std::optional<double>> currentStock(QString productId, std::optional<QString>) override {
         const auto found = stocks.find(productId);
         co_return found == stocks.end() ? std::nullopt : std::optional(found->second);
     }
-    QCoro::Task<bool> scalesEnabled() override { co_return scales; }
-    QCoro::Task<std::optional<SaleProductEntity>> productByScaleCode(qint64 code) override {
+    QCoro::Task<bool> isApplicationActive(QString) override { co_return scales; }
+    QCoro::Task<std::optional<SaleProductEntity>> productByScaleCode(qint64 code, std::optional<QString>) override {
         const auto found = byScaleCode.find(code);
         co_return found == byScaleCode.end() ? std::nullopt : std::optional(found->second);
     }
-    QCoro::Task<std::pair<qint64, std::vector<SaleProductEntity>>> search(int, QString query) override {
+    QCoro::Task<TillProductPage> searchProducts(QString query, qint64, qint64, std::optional<QString>,
+                                                std::optional<bool>) override {
         searches.push_back(query);
-        co_return std::pair{qint64(searchAnswer.size()), searchAnswer};
+        co_return TillProductPage{qint64(searchAnswer.size()), searchAnswer};
     }
     std::vector<CustomerEntity> clients;
-    std::vector<PaymentTypeEntity> types;
-    bool failTypes = false;
-    QCoro::Task<std::vector<CustomerEntity>> searchClients(QString query) override {
+    QCoro::Task<std::vector<CustomerEntity>> searchCustomers(QString query) override {
         std::vector<CustomerEntity> out;
         for (const auto& c : clients)
             if (c.firstName.value_or(QString()).contains(query, Qt::CaseInsensitive)) out.push_back(c);
         co_return out;
     }
-    QCoro::Task<std::vector<PaymentTypeEntity>> paymentTypes(QString) override {
+    // The stored customers by id; one not stored comes back empty.
+    std::map<QString, CustomerEntity> customers;
+    QCoro::Task<CustomerEntity> getCustomer(std::optional<QString> id) override {
+        const auto found = customers.find(id.value_or(QString()));
+        co_return found == customers.end() ? CustomerEntity{} : found->second;
+    }
+    // Price bases of the products the test lists; others are not in the catalogue.
+    QHash<QString, DiscountPriceBasis> bases;
+    int priceBaseLoads = 0;
+    QCoro::Task<QHash<QString, DiscountPriceBasis>> getPriceBases(QStringList ids) override {
+        ++priceBaseLoads;
+        QHash<QString, DiscountPriceBasis> out;
+        for (const auto& id : ids)
+            if (bases.contains(id)) out.insert(id, bases.value(id));
+        co_return out;
+    }
+
+    QCoro::Task<std::vector<SaleProductEntity>> getByBarcode(QString, QString) override { notUsedByQuickSale("getByBarcode"); }
+    QCoro::Task<BarcodeSearchResult> searchByBarcode(QString, QString, QString) override {
+        notUsedByQuickSale("searchByBarcode");
+    }
+    QCoro::Task<BarcodeSearchResult> searchByAdditionalBarcode(QString, QString, QString) override {
+        notUsedByQuickSale("searchByAdditionalBarcode");
+    }
+    QCoro::Task<BarcodeSearchResult> searchByScaleCode(QString, qint64, double, QString) override {
+        notUsedByQuickSale("searchByScaleCode");
+    }
+};
+
+// The session's answers the quick sale asks for besides its orders and lookups: the cashbox's
+// payment types, the quick-create flag and a customer's debts, as the test sets them.
+class FakeReferences final : public TillReferences {
+public:
+    std::vector<PaymentTypeEntity> types;
+    bool failTypes = false;
+    bool quickCreate = false;
+    std::map<QString, CustomerDebtEntity> debts;
+    QCoro::Task<std::vector<PaymentTypeEntity>> getCompanyPaymentTypes(QString) override {
         if (failTypes) throw std::runtime_error("Get cashbox error: gone");
         std::vector<PaymentTypeEntity> copy = types;
         co_return copy;
     }
-    [[nodiscard]] bool quickCreateEnabled() const override { return quickCreate; }
+    bool isSalesQuickCreateProductEnabled() override { return quickCreate; }
+    QCoro::Task<CustomerDebtEntity> getClientDebt(QString id) override {
+        const auto found = debts.find(id);
+        co_return found == debts.end() ? CustomerDebtEntity{} : found->second;
+    }
+
+    QCoro::Task<OrderSyncCounts> getOrderSyncCounts() override { notUsedByQuickSale("getOrderSyncCounts"); }
+    QCoro::Task<std::optional<CompanyEntity>> getCompany(QString) override { notUsedByQuickSale("getCompany"); }
+    Stream<CompanyEntity> listenCompany(QString) override { notUsedByQuickSale("listenCompany"); }
+    Stream<std::map<QString, PermissionEntity>> listenUserPermissions() override { notUsedByQuickSale("listenUserPermissions"); }
+    Stream<std::vector<ChequeEntity>> listenCheques() override { notUsedByQuickSale("listenCheques"); }
+    Stream<LoyaltyProgramEntity> listenLoyaltyProgram() override { notUsedByQuickSale("listenLoyaltyProgram"); }
+    QCoro::Task<std::vector<ShopEntity>> getShops() override { notUsedByQuickSale("getShops"); }
+    Stream<std::vector<ShopEntity>> watchShops() override { notUsedByQuickSale("watchShops"); }
+    Stream<std::vector<UserEntity>> watchUsers() override { notUsedByQuickSale("watchUsers"); }
+    Stream<TillSwitches> watchSwitches() override { notUsedByQuickSale("watchSwitches"); }
+    QCoro::Task<> prefetchMarvoPayShops() override { notUsedByQuickSale("prefetchMarvoPayShops"); }
+    bool isFullyPaidByMarvoPay(const OrderEntity&) override { notUsedByQuickSale("isFullyPaidByMarvoPay"); }
+    QCoro::Task<InboundSyncOutcome> runInboundSync(QString) override { notUsedByQuickSale("runInboundSync"); }
+    void sendAnalytics(QString) override { notUsedByQuickSale("sendAnalytics"); }
 };
 
 // The favourites store as the controller sees it: tiles in memory, every read recorded.
@@ -286,14 +331,14 @@ inline SaleProductEntity goods(const QString& id, double stock, double price = 1
 }
 
 // A quick sale over a real database file: settings and saved screen state in it, the cheques'
-// orders in FakeQuickSaleOrders (which outlives restarts).
+// orders in FakeChequeOrders (which outlives restarts).
 struct QuickSaleWorld {
     TempDatabase t;
     std::unique_ptr<KeyValueStore> settings;
     std::unique_ptr<DriftHydratedStorage> storage;
-    FakeQuickSaleOrders orders;
-    FakePriceBases priceBases;
+    FakeChequeOrders orders;
     FakeLookups lookups;
+    FakeReferences references;
     FakeFavourites favourites;
     std::unique_ptr<GroceryBloc> bloc;
     std::vector<GroceryEffect> effects;
@@ -321,7 +366,7 @@ struct QuickSaleWorld {
 
     // Builds the controller as the page does and waits for its start to settle.
     GroceryBloc& open() {
-        bloc = std::make_unique<GroceryBloc>(orders, priceBases, lookups, favourites, *settings, storage.get(), context);
+        bloc = std::make_unique<GroceryBloc>(orders, lookups, references, favourites, *settings, storage.get(), context);
         effects.clear();
         effectsHeard = bloc->listenEffects([this](const GroceryEffect& e) { effects.push_back(e); });
         bloc->add(GroceryInitialEvent{});
@@ -376,6 +421,8 @@ inline OrderItemEntity soldLine(const QString& product, double quantity, double 
     item.id = QStringLiteral("line-") + product;
     item.productId = product;
     item.name = product;
+    item.product.id = product;
+    item.product.name = product;
     item.measurementValue = Num(quantity);
     item.price = Num(price);
     item.totalPrice = Num(price * quantity);

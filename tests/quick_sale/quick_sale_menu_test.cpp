@@ -226,7 +226,7 @@ TEST(QuickSaleMenuPayment, thePaymentSwitchPreselectsOnlyForASale) {
         cash.name = QStringLiteral("Cash");
         cash.isCashPaymentType = true;
         cash.isActive = true;
-        t.w.lookups.types = {cash};
+        t.w.references.types = {cash};
         std::vector<QuickSalePayment> paid;
         t.host.pay = [&paid](QWidget*, QuickSalePayment payment) -> QCoro::Task<std::optional<QString>> {
             paid.push_back(payment);

@@ -16,14 +16,17 @@
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/database_sqlite/drift_hydrated_storage.h"
 #include "core/services/localization/localization.h"
-#include "features/quick_sale/di/quick_sale_till_adapters.h"
 #include "features/till/data/discount_limit_repository.h"
 #include "features/till/data/open_order_write_queue.h"
 #include "features/till/data/sale_db_client.h"
 #include "features/till/data/sale_product_lookup.h"
 #include "features/till/data/sale_reference_data.h"
 #include "features/till/data/sale_repository_impl.h"
-#include "features/till/data/till_session_services.h"
+#include "features/till/data/till_session_lookups.h"
+#include "features/till/data/till_session_orders.h"
+#include "features/till/data/till_session_references.h"
+#include "features/till/data/till_session_shift.h"
+#include "features/till/public/di/till_session_ports.h"
 #include "features/till/public/company_payment_types_repository.h"
 #include "payment/payment_store_fixture.h"
 #include "quick_sale_page_fixture.h"
@@ -70,10 +73,7 @@ struct QuickSaleOverSale {
     std::shared_ptr<SaleProductLookup> lookup;
     std::shared_ptr<DiscountLimitRepository> limits;
     // The till's ports over those, as the session makes them.
-    std::shared_ptr<TillSessionServices> till;
-    std::unique_ptr<QuickSaleOrdersOverTill> orders;
-    std::unique_ptr<GroceryLookupsOverTill> lookups;
-    std::unique_ptr<GroceryPriceBasesOverTill> priceBases;
+    TillSessionPorts till;
     FakeFavourites favourites;
     std::unique_ptr<DriftHydratedStorage> saved;
     // What the controller saves its state through, when not `saved` itself (a test's wrapper of it).
@@ -111,22 +111,15 @@ struct QuickSaleOverSale {
         context.userId = QStringLiteral("user-1");
         context.financesEnabled = true;
     }
-    // The till's ports (and the quick sale's over them) anew, with the cashbox's payment types from
+    // The till's ports anew, with the cashbox's payment types from
     // `types` (none: the session has no payment types); before the controller starts.
     void usePaymentTypes(std::shared_ptr<CompanyPaymentTypesRepository> types) {
-        TillSessionServices::Parts parts;
-        parts.repository = sale;
-        parts.client = client;
-        parts.lookup = lookup;
-        parts.discountLimits = limits;
-        parts.reference = references;
-        parts.db = store.db.get();
-        parts.storage = store.storage.get();
-        parts.paymentTypes = std::move(types);
-        till = std::make_shared<TillSessionServices>(std::move(parts));
-        orders = std::make_unique<QuickSaleOrdersOverTill>(till, till, till);
-        lookups = std::make_unique<GroceryLookupsOverTill>(till, till, borrowedBy(*store.kv));
-        priceBases = std::make_unique<GroceryPriceBasesOverTill>(till);
+        till.lookups = std::make_shared<TillSessionLookups>(
+            TillSessionLookups::Parts{lookup, references, limits, store.db.get(), store.storage.get()});
+        till.orders = std::make_shared<TillSessionOrders>(TillSessionOrders::Parts{sale, client, store.db.get(), nullptr, references});
+        till.references = std::make_shared<TillSessionReferences>(
+            TillSessionReferences::Parts{references, limits, store.storage.get(), std::move(types)});
+        till.shift = std::make_shared<TillSessionShift>(TillSessionShift::Parts{nullptr, references, nullptr});
     }
     ~QuickSaleOverSale() {
         window.reset();
@@ -136,7 +129,7 @@ struct QuickSaleOverSale {
 
     // The controller as the page's start makes it, settled.
     GroceryBloc& start() {
-        bloc = std::make_shared<GroceryBloc>(*orders, *priceBases, *lookups, favourites, *store.kv,
+        bloc = std::make_shared<GroceryBloc>(*till.orders, *till.lookups, *till.references, favourites, *store.kv,
                                              savedThrough ? savedThrough : saved.get(), context);
         bloc->add(GroceryInitialEvent{});
         bloc->add(GrocerySetPermissionsEvent{cashierRights()});

@@ -254,7 +254,7 @@ TEST(QuickSalePagePayment, thePaidChequeIsClosedAndPrintedWhicheverIsActiveThen)
     cash.name = QStringLiteral("Cash");
     cash.isCashPaymentType = true;
     cash.isActive = true;
-    t.w.lookups.types = {cash};
+    t.w.references.types = {cash};
     auto answer = std::make_shared<std::optional<QString>>();
     auto answered = std::make_shared<bool>(false);
     t.host.pay = [&t, answer, answered](QWidget*, QuickSalePayment payment) -> QCoro::Task<std::optional<QString>> {

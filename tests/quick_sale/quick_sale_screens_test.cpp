@@ -124,7 +124,7 @@ void arrange(QuickSalePageWorld& t, const QString& milkAddress) {
     uzcard.name = QStringLiteral("Uzcard");
     uzcard.paymentTypeId = QStringLiteral("a0ed9cff-9576-432f-849b-7bbcc2fed641");
     uzcard.isActive = true;
-    t.w.lookups.types = {cash, uzcard};
+    t.w.references.types = {cash, uzcard};
     // The cashier at the first till of the Chorsu shop.
     t.w.context.user->firstName = QString::fromUtf8("Дилноза");
     t.w.context.user->lastName = QString::fromUtf8("Рашидова");

@@ -14,7 +14,7 @@ const QString kProduct = QStringLiteral("p-1");
 
 // An unpaid sale of the shop with `lines` of the product, one unit each: a draft in the list.
 QString writeDraft(QuickSaleOverSale& w, int lines) {
-    SaleOrderEntity order = runSync(w.orders->createOrder(QStringLiteral("cb-1"), QString(), QStringLiteral("shop-1")));
+    SaleOrderEntity order = runSync(w.till.orders->createOrder(QStringLiteral("cb-1"), QString(), QStringLiteral("shop-1")));
     SaleProductEntity product;
     product.id = kProduct;
     product.name = QStringLiteral("Product ") + kProduct;
@@ -28,7 +28,7 @@ QString writeDraft(QuickSaleOverSale& w, int lines) {
     }
     order.orderType = QStringLiteral("SALE");
     order.totalPrice = Num(100.0 * lines);
-    const SaleOrderEntity written = runSync(w.orders->updateOrder(order, QString(), QStringLiteral("cb-1"), QStringLiteral("Till 1"),
+    const SaleOrderEntity written = runSync(w.till.orders->updateOrder(order, QString(), QStringLiteral("cb-1"), QStringLiteral("Till 1"),
                                                                   items, QStringLiteral("shop-1"), QStringLiteral("Shop 1")));
     return written.orderId.value_or(QString());
 }

@@ -59,7 +59,7 @@ TEST(QuickSaleReturns, aReturnChequeCarriesTheParentsDebtPaymentsAndCashbox) {
         CustomerEntity customer;
         customer.id = QStringLiteral("c-9");
         customer.firstName = QStringLiteral("Aziza");
-        w.orders.customers[QStringLiteral("c-9")] = customer;
+        w.lookups.customers[QStringLiteral("c-9")] = customer;
         w.open();
         const QString replaced = w.active().chequeId;
         w.bloc->add(GroceryCreateReturnEvent{{soldLine("tea", 2, 10000)}, parent(c.payments, c.debt), {}, false});

@@ -174,7 +174,7 @@ TEST(SavedCheques, theStoredFormFollowsEachChangeAmongSeveralCheques) {
 TEST(SavedCheques, aChangeIsShownOnceItsSavedFormIsWrittenAndChangesMeanwhileGoInOneWrite) {
     QuickSaleWorld w;
     HeldWrites held(*w.storage);
-    w.bloc = std::make_unique<GroceryBloc>(w.orders, w.priceBases, w.lookups, w.favourites, *w.settings, &held, w.context);
+    w.bloc = std::make_unique<GroceryBloc>(w.orders, w.lookups, w.references, w.favourites, *w.settings, &held, w.context);
     int shown = 0;
     const auto heard = w.bloc->stream().listen([&shown](const GroceryState&) { ++shown; });
     w.bloc->add(GroceryInitialEvent{});

@@ -2,12 +2,12 @@
 
 namespace marvo::test {
 
-QCoro::Task<> FakeSaleServices::step(const char* op) {
+QCoro::Task<> FakeSaleRecord::step(const char* op) {
     const QString name = QString::fromLatin1(op);
     calls.push_back(name);
     const auto wait = delay.find(name);
     if (wait != delay.end() && wait->second.count() > 0) {
-        auto sleeping = _timers.sleepFor(wait->second);
+        auto sleeping = timers.sleepFor(wait->second);
         co_await std::move(sleeping);
     }
     const auto failed = failure.find(name);
@@ -16,182 +16,182 @@ QCoro::Task<> FakeSaleServices::step(const char* op) {
 
 #define FAKE_STEP(op)            \
     {                            \
-        auto waiting = step(op); \
+        auto waiting = _s.step(op); \
         co_await std::move(waiting); \
     }
 
-QCoro::Task<SaleOrderEntity> FakeSaleServices::createOrder(QString, QString, QString) {
+QCoro::Task<SaleOrderEntity> FakeSaleOrders::createOrder(QString, QString, QString) {
     FAKE_STEP("createOrder");
-    co_return cart;
+    co_return _s.cart;
 }
-QCoro::Task<SaleOrderEntity> FakeSaleServices::addItem(AddItemRequest request, Amounts) {
+QCoro::Task<SaleOrderEntity> FakeSaleOrders::addItem(AddItemRequest request, Amounts) {
     FAKE_STEP("addItem");
-    auto* line = const_cast<SaleOrderItemEntity*>(cart.lastLineOf(request.productId));
+    auto* line = const_cast<SaleOrderItemEntity*>(_s.cart.lastLineOf(request.productId));
     const double quantity = request.addToLine && line ? line->measurementValue.value_or(Num(0)).toDouble() + request.quantity
                                                       : request.quantity;
     if (!line) {
         SaleOrderItemEntity fresh;
         fresh.productId = request.productId;
         fresh.price = Num(request.price.value_or(100));
-        cart.items.push_back(fresh);
-        line = &cart.items.back();
+        _s.cart.items.push_back(fresh);
+        line = &_s.cart.items.back();
     }
     line->measurementValue = Num(quantity);
     line->totalPrice = Num(quantity * line->price->toDouble());
     line->freePrice = request.freePrice;
-    std::erase_if(cart.items, [](const SaleOrderItemEntity& l) { return l.measurementValue.value_or(Num(0)).toDouble() <= 0; });
-    co_return cart;
+    std::erase_if(_s.cart.items, [](const SaleOrderItemEntity& l) { return l.measurementValue.value_or(Num(0)).toDouble() <= 0; });
+    co_return _s.cart;
 }
-QCoro::Task<SaleOrderEntity> FakeSaleServices::setDiscount(QString, double, QString, Amounts, QString) {
+QCoro::Task<SaleOrderEntity> FakeSaleOrders::setDiscount(QString, double, QString, Amounts, QString) {
     FAKE_STEP("setDiscount");
-    co_return cart;
+    co_return _s.cart;
 }
-QCoro::Task<SaleOrderEntity> FakeSaleServices::setTotalDiscount(QString, double, bool, QString, Amounts, bool) {
+QCoro::Task<SaleOrderEntity> FakeSaleOrders::setTotalDiscount(QString, double, bool, QString, Amounts, bool) {
     FAKE_STEP("setTotalDiscount");
-    co_return cart;
+    co_return _s.cart;
 }
-QCoro::Task<SaleOrderEntity> FakeSaleServices::clearOrderTotalDiscount(QString, Amounts) {
+QCoro::Task<SaleOrderEntity> FakeSaleOrders::clearOrderTotalDiscount(QString, Amounts) {
     FAKE_STEP("clearOrderTotalDiscount");
-    co_return cart;
+    co_return _s.cart;
 }
-QCoro::Task<SaleOrderEntity> FakeSaleServices::changeSeller(QString, QString, QString, Amounts) {
+QCoro::Task<SaleOrderEntity> FakeSaleOrders::changeSeller(QString, QString, QString, Amounts) {
     FAKE_STEP("changeSeller");
-    co_return cart;
+    co_return _s.cart;
 }
-QCoro::Task<SaleOrderEntity> FakeSaleServices::setCustomer(QString, QString, Amounts) {
+QCoro::Task<SaleOrderEntity> FakeSaleOrders::setCustomer(QString, QString, Amounts) {
     FAKE_STEP("setCustomer");
-    co_return cart;
+    co_return _s.cart;
 }
-QCoro::Task<SaleOrderEntity> FakeSaleServices::removeCustomer(QString, Amounts) {
+QCoro::Task<SaleOrderEntity> FakeSaleOrders::removeCustomer(QString, Amounts) {
     FAKE_STEP("removeCustomer");
-    co_return cart;
+    co_return _s.cart;
 }
-QCoro::Task<SaleOrderEntity> FakeSaleServices::clearItems(QString) {
+QCoro::Task<SaleOrderEntity> FakeSaleOrders::clearItems(QString) {
     FAKE_STEP("clearItems");
-    co_return cart;
+    co_return _s.cart;
 }
-QCoro::Task<> FakeSaleServices::requireUnpaid(QString) { FAKE_STEP("requireUnpaid"); }
-QCoro::Task<> FakeSaleServices::createPostpone(QString, QString, QString) { FAKE_STEP("createPostpone"); }
-QCoro::Task<double> FakeSaleServices::getReturnedDebtAmount(QString) {
+QCoro::Task<> FakeSaleOrders::requireUnpaid(QString) { FAKE_STEP("requireUnpaid"); }
+QCoro::Task<> FakeSaleOrders::createPostpone(QString, QString, QString) { FAKE_STEP("createPostpone"); }
+QCoro::Task<double> FakeSaleOrders::getReturnedDebtAmount(QString) {
     FAKE_STEP("getReturnedDebtAmount");
-    co_return returnedDebt;
+    co_return _s.returnedDebt;
 }
-QCoro::Task<WrittenReturnOrder> FakeSaleServices::returnOrder(QString, std::vector<OrderItemEntity>,
+QCoro::Task<WrittenReturnOrder> FakeSaleOrders::returnOrder(QString, std::vector<OrderItemEntity>,
                                                               std::map<QString, std::vector<QString>>, QString, QString) {
     FAKE_STEP("returnOrder");
-    co_return writtenReturn;
+    co_return _s.writtenReturn;
 }
-QCoro::Task<ChangedReturnLines> FakeSaleServices::putReturnItem(QString, QString, double) {
+QCoro::Task<ChangedReturnLines> FakeSaleOrders::putReturnItem(QString, QString, double) {
     FAKE_STEP("putReturnItem");
-    co_return changedReturn;
+    co_return _s.changedReturn;
 }
-QCoro::Task<SaleOrderEntity> FakeSaleServices::addPromoCode(QString, QString, Amounts) {
+QCoro::Task<SaleOrderEntity> FakeSaleOrders::addPromoCode(QString, QString, Amounts) {
     FAKE_STEP("addPromoCode");
-    co_return cart;
+    co_return _s.cart;
 }
-QCoro::Task<SaleOrderEntity> FakeSaleServices::deletePromoCode(QString, QString, Amounts) {
+QCoro::Task<SaleOrderEntity> FakeSaleOrders::deletePromoCode(QString, QString, Amounts) {
     FAKE_STEP("deletePromoCode");
-    co_return cart;
+    co_return _s.cart;
 }
-QCoro::Task<GiftCardEntity> FakeSaleServices::searchGiftCard(QString code) {
+QCoro::Task<GiftCardEntity> FakeSaleOrders::searchGiftCard(QString code) {
     FAKE_STEP("searchGiftCard");
-    co_return giftCards[code];
+    co_return _s.giftCards[code];
 }
-QCoro::Task<QString> FakeSaleServices::removeGiftCard(qint64 giftCardId) {
-    giftCardIds.push_back(giftCardId);
+QCoro::Task<QString> FakeSaleOrders::removeGiftCard(qint64 giftCardId) {
+    _s.giftCardIds.push_back(giftCardId);
     FAKE_STEP("removeGiftCard");
     co_return QStringLiteral("gift-1");
 }
-QCoro::Task<std::vector<SaleProductEntity>> FakeSaleServices::getByBarcode(QString, QString) {
+QCoro::Task<std::vector<SaleProductEntity>> FakeSaleLookups::getByBarcode(QString, QString) {
     FAKE_STEP("getByBarcode");
     co_return std::vector<SaleProductEntity>{};
 }
-QCoro::Task<std::vector<SaleProductEntity>> FakeSaleServices::getByAnyBarcode(QString, QString) {
+QCoro::Task<std::vector<SaleProductEntity>> FakeSaleLookups::getByAnyBarcode(QString, QString) {
     FAKE_STEP("getByAnyBarcode");
     co_return std::vector<SaleProductEntity>{};
 }
-QCoro::Task<BarcodeSearchResult> FakeSaleServices::searchByBarcode(QString, QString, QString) {
+QCoro::Task<BarcodeSearchResult> FakeSaleLookups::searchByBarcode(QString, QString, QString) {
     FAKE_STEP("searchByBarcode");
     co_return BarcodeSearchResult{};
 }
-QCoro::Task<BarcodeSearchResult> FakeSaleServices::searchByAdditionalBarcode(QString, QString, QString) {
+QCoro::Task<BarcodeSearchResult> FakeSaleLookups::searchByAdditionalBarcode(QString, QString, QString) {
     FAKE_STEP("searchByAdditionalBarcode");
     co_return BarcodeSearchResult{};
 }
-QCoro::Task<BarcodeSearchResult> FakeSaleServices::searchByScaleCode(QString, qint64, double, QString) {
+QCoro::Task<BarcodeSearchResult> FakeSaleLookups::searchByScaleCode(QString, qint64, double, QString) {
     FAKE_STEP("searchByScaleCode");
     co_return BarcodeSearchResult{};
 }
-QCoro::Task<bool> FakeSaleServices::isApplicationActive(QString) {
+QCoro::Task<bool> FakeSaleLookups::isApplicationActive(QString) {
     FAKE_STEP("isApplicationActive");
     co_return false;
 }
-QCoro::Task<UserEntity> FakeSaleServices::getUserSelf(bool) {
+QCoro::Task<UserEntity> FakeSaleShift::getUserSelf(bool) {
     FAKE_STEP("getUserSelf");
     // A copy: GCC 12 moves a member named in co_return, and the answer is asked for again.
-    UserEntity copy = user;
+    UserEntity copy = _s.user;
     co_return copy;
 }
-QCoro::Task<CashBoxStatusEntity> FakeSaleServices::getCashBoxStatus(QString) {
+QCoro::Task<CashBoxStatusEntity> FakeSaleShift::getCashBoxStatus(QString) {
     FAKE_STEP("getCashBoxStatus");
-    CashBoxStatusEntity copy = status;
+    CashBoxStatusEntity copy = _s.status;
     co_return copy;
 }
-QCoro::Task<std::optional<HistoryDeviceEntity>> FakeSaleServices::getCashboxHistory(qint64, QString) {
+QCoro::Task<std::optional<HistoryDeviceEntity>> FakeSaleShift::getCashboxHistory(qint64, QString) {
     FAKE_STEP("getCashboxHistory");
-    std::optional<HistoryDeviceEntity> copy = device;
+    std::optional<HistoryDeviceEntity> copy = _s.device;
     co_return copy;
 }
-QCoro::Task<JoinConfirmation> FakeSaleServices::joinShift(QString, CancellationToken cancel) {
+QCoro::Task<JoinConfirmation> FakeSaleShift::joinShift(QString, CancellationToken cancel) {
     FAKE_STEP("join");
-    QString id = correlationIds.empty() ? QStringLiteral("c-1") : correlationIds.front();
-    if (!correlationIds.empty()) correlationIds.erase(correlationIds.begin());
-    if (!shiftAnswers) shiftAnswers = std::make_unique<ShiftAnswerWaiter>(Stream<Json>{}, nullptr, _timers);
-    auto answer = shiftAnswers->join(id, std::move(cancel));
+    QString id = _s.correlationIds.empty() ? QStringLiteral("c-1") : _s.correlationIds.front();
+    if (!_s.correlationIds.empty()) _s.correlationIds.erase(_s.correlationIds.begin());
+    if (!_s.shiftAnswers) _s.shiftAnswers = std::make_unique<ShiftAnswerWaiter>(Stream<Json>{}, nullptr, _s.timers);
+    auto answer = _s.shiftAnswers->join(id, std::move(cancel));
     co_return co_await std::move(answer);
 }
-QCoro::Task<> FakeSaleServices::leaveShift(QString) { FAKE_STEP("leave"); }
-QCoro::Task<QString> FakeSaleServices::changeCashBox(QString) {
+QCoro::Task<> FakeSaleShift::leaveShift(QString) { FAKE_STEP("leave"); }
+QCoro::Task<QString> FakeSaleShift::changeCashBox(QString) {
     FAKE_STEP("changeCashBox");
     co_return QStringLiteral("rebind-1");
 }
-QCoro::Task<CashboxChange> FakeSaleServices::moveToCashbox(QString, std::chrono::milliseconds, CancellationToken) {
+QCoro::Task<CashboxChange> FakeSaleShift::moveToCashbox(QString, std::chrono::milliseconds, CancellationToken) {
     FAKE_STEP("moveToCashbox");
     co_return CashboxChange{QString(), true};
 }
-QCoro::Task<> FakeSaleServices::saveCurrentCashboxId(QString) { FAKE_STEP("saveCurrentCashboxId"); }
-QCoro::Task<std::vector<CashboxEntity>> FakeSaleServices::getCashBoxes(QStringList, QString) {
+QCoro::Task<> FakeSaleShift::saveCurrentCashboxId(QString) { FAKE_STEP("saveCurrentCashboxId"); }
+QCoro::Task<std::vector<CashboxEntity>> FakeSaleShift::getCashBoxes(QStringList, QString) {
     FAKE_STEP("getCashBoxes");
-    co_return cashboxes;
+    co_return _s.cashboxes;
 }
-QCoro::Task<OrderSyncCounts> FakeSaleServices::getOrderSyncCounts() {
+QCoro::Task<OrderSyncCounts> FakeSaleReferences::getOrderSyncCounts() {
     FAKE_STEP("getOrderSyncCounts");
     co_return OrderSyncCounts{};
 }
-QCoro::Task<CustomerEntity> FakeSaleServices::getCustomer(std::optional<QString>) {
+QCoro::Task<CustomerEntity> FakeSaleLookups::getCustomer(std::optional<QString>) {
     FAKE_STEP("getCustomer");
     co_return CustomerEntity{};
 }
-QCoro::Task<CustomerDebtEntity> FakeSaleServices::getClientDebt(QString) {
+QCoro::Task<CustomerDebtEntity> FakeSaleReferences::getClientDebt(QString) {
     FAKE_STEP("getClientDebt");
     co_return CustomerDebtEntity{};
 }
-QCoro::Task<std::optional<CompanyEntity>> FakeSaleServices::getCompany(QString) {
+QCoro::Task<std::optional<CompanyEntity>> FakeSaleReferences::getCompany(QString) {
     FAKE_STEP("getCompany");
-    co_return company;
+    co_return _s.company;
 }
-QCoro::Task<QHash<QString, DiscountPriceBasis>> FakeSaleServices::getPriceBases(QStringList) {
+QCoro::Task<QHash<QString, DiscountPriceBasis>> FakeSaleLookups::getPriceBases(QStringList) {
     FAKE_STEP("getPriceBases");
-    co_return bases;
+    co_return _s.bases;
 }
-QCoro::Task<std::vector<PaymentTypeEntity>> FakeSaleServices::getCompanyPaymentTypes(QString cashboxId) {
+QCoro::Task<std::vector<PaymentTypeEntity>> FakeSaleReferences::getCompanyPaymentTypes(QString cashboxId) {
     FAKE_STEP("getCompanyPaymentTypes");
-    co_return paymentTypes[cashboxId];
+    co_return _s.paymentTypes[cashboxId];
 }
-QCoro::Task<> FakeSaleServices::prefetchMarvoPayShops() { FAKE_STEP("prefetchMarvoPayShops"); }
-QCoro::Task<InboundSyncOutcome> FakeSaleServices::runInboundSync(QString) {
+QCoro::Task<> FakeSaleReferences::prefetchMarvoPayShops() { FAKE_STEP("prefetchMarvoPayShops"); }
+QCoro::Task<InboundSyncOutcome> FakeSaleReferences::runInboundSync(QString) {
     FAKE_STEP("runInboundSync");
-    co_return syncOutcome;
+    co_return _s.syncOutcome;
 }
 
 }  // namespace marvo::test

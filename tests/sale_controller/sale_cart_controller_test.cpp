@@ -83,7 +83,7 @@ TEST(SaleControllerScan, eachKindOfScanEndsAsTheCashierExpects) {
         {"unknown barcode offered for creation",
          {"4780000000001"},
          [](RealSale& r) {
-             r.services->quickCreate = true;
+             r.references->quickCreate = true;
              r.act(SetSaleSettingsEvent{{.gs1Enabled = true}});
              r.act(SetSaleSettingsEvent{{.permissions = std::map<QString, PermissionEntity>{
                  {s("product-create"), PermissionEntity{s("1"), s("create"), true, s("product-create")}}}}});
@@ -189,7 +189,7 @@ TEST(SaleControllerCart, stockRulesAndQuantityEdits) {
         EXPECT_DOUBLE_EQ(quantityOf(sale.f.stored(*sale.state().order.orderId), s(c.product)), c.expected)
             << "the stored order agrees with the cart";
         EXPECT_EQ(sale.state().orderActionStatus, c.status);
-        const bool sent = std::count(sale.services->analytics.begin(), sale.services->analytics.end(),
+        const bool sent = std::count(sale.references->analytics.begin(), sale.references->analytics.end(),
                                      s("new_sale_not_enough_product")) == 1;
         EXPECT_EQ(sent, c.refusedForStock);
         if (c.refusedForStock) {
@@ -365,7 +365,7 @@ TEST(SaleControllerPostpone, parkingReportsProgressAndRestoringColoursTheSellers
     EXPECT_EQ(sale.effects->last<PostponeCreated>()->orderId, parkedId);
     ASSERT_TRUE(sale.effects->last<SaleNotice>());
     EXPECT_FALSE(sale.effects->last<SaleNotice>()->error);
-    EXPECT_EQ(std::count(sale.services->analytics.begin(), sale.services->analytics.end(), s("new_sale_postponed")), 1);
+    EXPECT_EQ(std::count(sale.references->analytics.begin(), sale.references->analytics.end(), s("new_sale_postponed")), 1);
     ASSERT_TRUE(sale.state().order.orderId);
     EXPECT_NE(*sale.state().order.orderId, parkedId);
     EXPECT_TRUE(sale.state().order.items.empty());
@@ -405,7 +405,7 @@ TEST(SaleControllerPostpone, parkingReportsProgressAndRestoringColoursTheSellers
     std::vector<std::pair<QString, qint64>> colours;
     for (const auto& seller : sale.state().sellers) colours.emplace_back(*seller.user.id, seller.colorIndex);
     EXPECT_EQ(colours, (std::vector<std::pair<QString, qint64>>{{s("B"), 2}, {s("D"), 0}, {s("X"), 0}}));
-    EXPECT_EQ(sale.services->analytics.back(), s("new_sale_postpone_restored"));
+    EXPECT_EQ(sale.references->analytics.back(), s("new_sale_postpone_restored"));
 }
 
 TEST(SaleControllerReturn, aRealReturnWithExchangeRefundsTheDiscountedAmounts) {

@@ -27,7 +27,8 @@ struct FakeSale {
         Localization::initialize(QStringLiteral("en"));
         services.shiftAnswers = std::make_unique<ShiftAnswerWaiter>(std::move(websocket), std::move(answers), time);
         bloc = std::make_unique<SaleBloc>(
-            SaleBloc::Inputs{services, services, services, services, *f.storage, *f.kv, financeEnabled, false, &time});
+            SaleBloc::Inputs{services.lookups, services.orders, services.references, services.shift, *f.storage, *f.kv,
+                             financeEnabled, false, &time});
     }
     ~FakeSale() { bloc.reset(); }
     const SaleState& state() const { return bloc->state(); }

@@ -381,7 +381,8 @@ TEST(SaleControllerState, initialStateFollowsTheStoredSettings) {
         if (c.unit) runSync(f.kv->put(s("discountUnit"), s(c.unit)));
         VirtualTime time;
         FakeSaleServices services(time);
-        SaleBloc bloc(SaleBloc::Inputs{services, services, services, services, *f.storage, *f.kv, false, false, &time});
+        SaleBloc bloc(SaleBloc::Inputs{services.lookups, services.orders, services.references, services.shift, *f.storage,
+                                       *f.kv, false, false, &time});
         EXPECT_EQ(bloc.state().wholesaleSwitch, c.expectedWholesale);
         EXPECT_EQ(bloc.state().discountUnit, s(c.expectedUnit));
         EXPECT_EQ(bloc.state().userId, s("U1"));

@@ -21,7 +21,10 @@
 #include "features/till/data/sale_reference_data.h"
 #include "features/till/data/sale_repository_impl.h"
 #include "features/sale/presentation/sale_bloc.h"
-#include "features/till/data/till_session_services.h"
+#include "features/till/data/till_session_lookups.h"
+#include "features/till/data/till_session_orders.h"
+#include "features/till/data/till_session_references.h"
+#include "features/till/data/till_session_shift.h"
 #include "support/run_sync.h"
 
 namespace marvo::test {
@@ -61,11 +64,11 @@ struct ErrorLog {
         : sub(bloc.errors().listen([this](const SaleControllerError& e) { where.push_back(e.where); })) {}
 };
 
-// The real cart services of a session over a real database, with the signed-in user in shop S1
-// (the account calls need the back office; the cart tests do not).
-class CartServices : public TillSessionServices {
+// The real cash shift of a session, with the signed-in user in shop S1 (the account calls need
+// the back office; the cart tests do not).
+class CartShift : public TillSessionShift {
 public:
-    using TillSessionServices::TillSessionServices;
+    using TillSessionShift::TillSessionShift;
     QCoro::Task<UserEntity> getUserSelf(bool) override {
         UserEntity u;
         u.id = QStringLiteral("U1");
@@ -73,6 +76,12 @@ public:
         u.currentCashboxId = QStringLiteral("CB1");
         co_return u;
     }
+};
+
+// The real reference data of a session, with the quick-create flag and analytics arranged by the test.
+class CartReferences : public TillSessionReferences {
+public:
+    using TillSessionReferences::TillSessionReferences;
     bool quickCreate = false;
     bool isSalesQuickCreateProductEnabled() override { return quickCreate; }
     std::vector<QString> analytics;
@@ -84,24 +93,28 @@ public:
 struct RealSale {
     SaleFixture f;
     std::shared_ptr<SaleDbClient> client = std::make_shared<SaleDbClient>(*f.t.db, *f.storage, f.queue, f.ids, f.clock);
-    std::unique_ptr<CartServices> services;
+    std::unique_ptr<TillSessionLookups> lookups;
+    std::unique_ptr<TillSessionOrders> orders;
+    std::unique_ptr<CartReferences> references;
+    std::unique_ptr<CartShift> shift;
     std::unique_ptr<SaleBloc> bloc;
 
     // `more` adds the session parts a test needs beyond the cart (payment types, ...).
-    explicit RealSale(bool financeEnabled = false, std::function<void(TillSessionServices::Parts&)> more = {}) {
+    using MoreParts = std::function<void(TillSessionReferences::Parts&, MarvoSqliteDatabase&)>;
+    explicit RealSale(bool financeEnabled = false, MoreParts more = {}) {
         Localization::initialize(QStringLiteral("en"));
-        TillSessionServices::Parts parts;
-        parts.repository = std::make_shared<SaleRepositoryImpl>(client);
-        parts.client = client;
-        parts.lookup = std::make_shared<SaleProductLookup>(*f.t.db, *f.storage);
-        parts.discountLimits = std::make_shared<DiscountLimitRepository>(*f.t.db, *f.storage);
-        parts.reference = std::make_shared<SaleReferenceData>(*f.t.db, *f.storage);
-        parts.db = f.t.db.get();
-        parts.storage = f.storage.get();
-        if (more) more(parts);
-        services = std::make_unique<CartServices>(std::move(parts));
+        auto reference = std::make_shared<SaleReferenceData>(*f.t.db, *f.storage);
+        auto discountLimits = std::make_shared<DiscountLimitRepository>(*f.t.db, *f.storage);
+        lookups = std::make_unique<TillSessionLookups>(TillSessionLookups::Parts{
+            std::make_shared<SaleProductLookup>(*f.t.db, *f.storage), reference, discountLimits, f.t.db.get(), f.storage.get()});
+        orders = std::make_unique<TillSessionOrders>(
+            TillSessionOrders::Parts{std::make_shared<SaleRepositoryImpl>(client), client, f.t.db.get(), nullptr, reference});
+        TillSessionReferences::Parts referenceParts{reference, discountLimits, f.storage.get()};
+        if (more) more(referenceParts, *f.t.db);
+        references = std::make_unique<CartReferences>(std::move(referenceParts));
+        shift = std::make_unique<CartShift>(TillSessionShift::Parts{nullptr, reference, nullptr});
         bloc = std::make_unique<SaleBloc>(
-            SaleBloc::Inputs{*services, *services, *services, *services, *f.storage, *f.kv, financeEnabled, false, nullptr});
+            SaleBloc::Inputs{*lookups, *orders, *references, *shift, *f.storage, *f.kv, financeEnabled, false, nullptr});
         counting = bloc->stream().listen([this](const SaleState&) { ++emitted; });
         effects = std::make_unique<EffectLog>(*bloc);
     }

@@ -40,9 +40,9 @@ public:
 };
 
 TEST(SaleSessionServices, theStoredPaymentTypesGiveTheQuickCashType) {
-    RealSale sale(false, [](TillSessionServices::Parts& parts) {
-        parts.paymentTypes = std::make_shared<CompanyPaymentTypesRepositoryImpl>(
-            parts.db->dao<CompanyPaymentTypeDao>(), parts.db->dao<CashboxDao>());
+    RealSale sale(false, [](TillSessionReferences::Parts& parts, MarvoSqliteDatabase& db) {
+        parts.paymentTypes =
+            std::make_shared<CompanyPaymentTypesRepositoryImpl>(db.dao<CompanyPaymentTypeDao>(), db.dao<CashboxDao>());
     });
     // A cash-flagged type first, the system cash type after it: the system one is chosen.
     ASSERT_TRUE(runSync(sale.f.t.db->dao<CompanyPaymentTypeDao>().replaceAll(
@@ -64,7 +64,9 @@ TEST(SaleSessionServices, withoutTheSessionsPaymentTypesThereIsNoQuickCashType) 
 
 TEST(SaleSessionServices, thePaymentServiceShopsAreFetchedAtTheStartAndAFailureChangesNothing) {
     auto shops = std::make_shared<CountingShops>();
-    RealSale sale(false, [shops](TillSessionServices::Parts& parts) { parts.marvoPayShops = marvoPayShopsPrefetch(shops); });
+    RealSale sale(false, [shops](TillSessionReferences::Parts& parts, MarvoSqliteDatabase&) {
+        parts.marvoPayShops = marvoPayShopsPrefetch(shops);
+    });
     ErrorLog errors(*sale.bloc);
     sale.act(PrefetchMarvoPayShopsEvent{});
     EXPECT_EQ(shops->fetches, 1);
@@ -81,9 +83,9 @@ TEST(SaleSessionServices, thePaymentServiceShopsAreFetchedAtTheStartAndAFailureC
 TEST(SaleSessionServices, onDemandRunsOfTheInboundEngineReportTheirOutcome) {
     InboundEngineHarness h;
     h.initial();
-    TillSessionServices::Parts parts;
+    TillSessionReferences::Parts parts;
     parts.inboundSync = h.engine;
-    TillSessionServices services(std::move(parts));
+    TillSessionReferences services(std::move(parts));
 
     const int before = h.repo->callsOf(R::company);
     auto company = pending(services.runInboundSync(s("company")));
@@ -136,7 +138,7 @@ TEST(SaleSessionServices, anOrderPaidWhollyByQrIsRecognised) {
         {"QR with a debt left", paid({qr}, 50), false},
         {"no payments", paid({}, 0), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(sale.services->isFullyPaidByMarvoPay(c.order), c.whollyByQr) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(sale.references->isFullyPaidByMarvoPay(c.order), c.whollyByQr) << c.name;
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(SaleHostOfThePage, aPickedReturnIsHeldByTheSaleAndAnsweredToTheViewThatAske
         << sale.state().errorMessage.toStdString();
     EXPECT_EQ(sale.state().returnOrder.id, QStringLiteral("O1")) << "the sale's controller holds the returned order";
     EXPECT_EQ(host.paymentContext().returnItems.size(), 1u) << "the payment screen reads the held return";
-    EXPECT_EQ(sale_host_test::timesSent(sale.cart->analytics, sale_host_test::kRestored), 1);
+    EXPECT_EQ(sale_host_test::timesSent(sale.references->analytics, sale_host_test::kRestored), 1);
 }
 
 // Nothing comes back from the list, or there is no list: the sale under way stays as it was.
@@ -83,7 +83,7 @@ TEST(SaleHostOfThePage, aReturnNotPickedHoldsNothing) {
         EXPECT_TRUE(sale.state().returnItems.empty());
         EXPECT_EQ(sale.state().order.orderId, orderId) << "the sale was not cleared";
         EXPECT_EQ(sale.quantity(QStringLiteral("P1")), 1);
-        EXPECT_EQ(sale_host_test::timesSent(sale.cart->analytics, sale_host_test::kRestored), c.analytics);
+        EXPECT_EQ(sale_host_test::timesSent(sale.references->analytics, sale_host_test::kRestored), c.analytics);
     }
 }
 

@@ -191,7 +191,7 @@ TEST(SalePayKeys, aQuantityStepStillInItsDebounceIsPaidWithTheCart) {
         cash.name = s("Наличные");
         cash.isCashPaymentType = true;
         cash.isActive = true;
-        sale.cart->paymentTypes = std::vector<PaymentTypeEntity>{cash};
+        sale.references->paymentTypes = std::vector<PaymentTypeEntity>{cash};
         sale.bloc->add(GetSalePaymentTypesEvent{s("CB1")});
         sale.addProduct("P1");
         sale.scanKeys(s("BC-P1"));

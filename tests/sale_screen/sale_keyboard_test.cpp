@@ -149,7 +149,7 @@ TEST(SaleScanner, codesScannedWhileTheNextSaleIsMadeLandInIt) {
 
     QTimer gate;
     gate.setSingleShot(true);
-    sale.cart->userSelfGate = &gate;
+    sale.shift->userSelfGate = &gate;
     // What the page sends once a payment is done.
     sale.bloc->add(ClearStateEvent{});
     sale.bloc->add(StartSaleEvent{false, std::nullopt});
@@ -163,7 +163,7 @@ TEST(SaleScanner, codesScannedWhileTheNextSaleIsMadeLandInIt) {
     }
     EXPECT_TRUE(sale.state().order.items.empty());
 
-    sale.cart->userSelfGate = nullptr;
+    sale.shift->userSelfGate = nullptr;
     gate.start(0);
     ASSERT_TRUE(waitUntil([&] {
         const auto& o = sale.state().order;
@@ -236,7 +236,7 @@ TEST(SaleScanner, theShownKeysActAtOnceAfterAScanAndAfterEachSheet) {
             cash.name = s("Cash");
             cash.isCashPaymentType = true;
             cash.isActive = true;
-            sale.cart->paymentTypes = std::vector<PaymentTypeEntity>{cash};
+            sale.references->paymentTypes = std::vector<PaymentTypeEntity>{cash};
             sale.bloc->add(GetSalePaymentTypesEvent{s("CB1")});
             sale.addProduct("P1");
             sale.addProduct("P2");

@@ -323,7 +323,7 @@ TEST(SalePageCustomer, typedNameFindsTheCustomerAndAFailedSearchSaysSo) {
     sale.settle();
     EXPECT_EQ(sale.state().customer.id, s("C1"));
     EXPECT_TRUE(sale.page->customerTile()->isVisible());
-    EXPECT_EQ(sale.cart->analytics.back(), s("new_sale_assign_client"));
+    EXPECT_EQ(sale.references->analytics.back(), s("new_sale_assign_client"));
 
     click(sale.page->findChild<CustomButton*>(s("customerRemove")));
     sale.settle();

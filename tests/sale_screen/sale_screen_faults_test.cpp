@@ -360,8 +360,8 @@ TEST(SaleScreenExitShift, successIsShownOnlyWhenTheExitSucceededAndUnsentOrdersH
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SaleScreen sale;
-        sale.cart->counts = c.counts;
-        sale.cart->exitFails = c.exitFails;
+        sale.references->counts = c.counts;
+        sale.shift->exitFails = c.exitFails;
         sale.screen->online = c.online;
         ExitCashboxDialog dialog(*sale.bloc, *sale.screen, [] {}, std::chrono::milliseconds(50));
         dialog.show();
@@ -378,12 +378,12 @@ TEST(SaleScreenExitShift, successIsShownOnlyWhenTheExitSucceededAndUnsentOrdersH
         // the exit's answer brings.
         waitUntil([&] {
             const auto messages = flashesShown();
-            return dialog.view() == c.view && sale.cart->exitCalls == c.exits &&
+            return dialog.view() == c.view && sale.shift->exitCalls == c.exits &&
                    successShown(messages) == (c.flash != nullptr) && (!c.exitFails || !messages.empty());
         });
         sale.settle();
         EXPECT_EQ(dialog.view(), c.view);
-        EXPECT_EQ(sale.cart->exitCalls, c.exits);
+        EXPECT_EQ(sale.shift->exitCalls, c.exits);
         const std::vector<QString> shown = flashesShown();
         const bool success = successShown(shown);
         EXPECT_EQ(success, c.flash != nullptr);
@@ -395,15 +395,15 @@ TEST(SaleScreenExitShift, successIsShownOnlyWhenTheExitSucceededAndUnsentOrdersH
 
 TEST(SaleScreenExitShift, theExitWaitsUntilTheLastOrderIsDelivered) {
     SaleScreen sale;
-    sale.cart->counts = {1, 0, 0, 3};
+    sale.references->counts = {1, 0, 0, 3};
     ExitCashboxDialog dialog(*sale.bloc, *sale.screen, [] {}, std::chrono::milliseconds(50));
     dialog.show();
     dialog.confirm();
     ASSERT_TRUE(waitUntil([&] { return dialog.view() == ExitCashboxDialog::View::process; }));
     EXPECT_EQ(dialog.progressPercent(), 75);
-    EXPECT_EQ(sale.cart->exitCalls, 0);
-    sale.cart->counts = {0, 0, 0, 4};
-    ASSERT_TRUE(waitUntil([&] { return sale.cart->exitCalls == 1; }));
+    EXPECT_EQ(sale.shift->exitCalls, 0);
+    sale.references->counts = {0, 0, 0, 4};
+    ASSERT_TRUE(waitUntil([&] { return sale.shift->exitCalls == 1; }));
 }
 
 TEST(SaleScreenGate, closedShiftShowsTheNoticeInsteadOfTheSale) {

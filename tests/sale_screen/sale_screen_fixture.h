@@ -23,7 +23,10 @@
 #include "features/till/data/sale_reference_data.h"
 #include "features/till/data/sale_repository_impl.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
-#include "features/till/data/till_session_services.h"
+#include "features/till/data/till_session_lookups.h"
+#include "features/till/data/till_session_orders.h"
+#include "features/till/data/till_session_references.h"
+#include "features/till/data/till_session_shift.h"
 #include "features/till/data/shift_answer_waiter.h"
 #include "features/till/presentation/marking_code_dialog.h"
 #include "features/till/presentation/postpone_sheet.h"
@@ -35,11 +38,11 @@
 
 namespace marvo::test {
 
-// The session's real cart services, with the signed-in user in shop S1 at cashbox CB1 and the
+// The session's real cash shift, with the signed-in user in shop S1 at cashbox CB1 and the
 // server calls of the shift arranged by the test.
-class ScreenCartServices : public TillSessionServices {
+class ScreenShift : public TillSessionShift {
 public:
-    using TillSessionServices::TillSessionServices;
+    using TillSessionShift::TillSessionShift;
     // While set, the user's read waits for the timer to fire (the test starts it).
     QTimer* userSelfGate = nullptr;
     QCoro::Task<UserEntity> getUserSelf(bool) override {
@@ -52,15 +55,22 @@ public:
         co_return u;
     }
     QString cashboxId = QStringLiteral("CB1");
-    OrderSyncCounts counts;
     bool exitFails = false;
     int exitCalls = 0;
-    QCoro::Task<OrderSyncCounts> getOrderSyncCounts() override { co_return counts; }
     QCoro::Task<> leaveShift(QString) override {
         ++exitCalls;
         if (exitFails) throw std::runtime_error("the back office refused");
         co_return;
     }
+};
+
+// The session's real reference data, with the sync counts, analytics, the quick-create flag and
+// the cashbox's payment types arranged by the test.
+class ScreenReferences : public TillSessionReferences {
+public:
+    using TillSessionReferences::TillSessionReferences;
+    OrderSyncCounts counts;
+    QCoro::Task<OrderSyncCounts> getOrderSyncCounts() override { co_return counts; }
     std::vector<QString> analytics;
     void sendAnalytics(QString event) override { analytics.push_back(event); }
     bool quickCreate = false;  // the "sales-quick-create-product" flag
@@ -69,7 +79,7 @@ public:
     std::optional<std::vector<PaymentTypeEntity>> paymentTypes;
     QCoro::Task<std::vector<PaymentTypeEntity>> getCompanyPaymentTypes(QString cashboxId) override {
         if (paymentTypes) co_return *paymentTypes;
-        auto read = TillSessionServices::getCompanyPaymentTypes(cashboxId);
+        auto read = TillSessionReferences::getCompanyPaymentTypes(cashboxId);
         co_return co_await std::move(read);
     }
 };
@@ -190,7 +200,10 @@ inline PermissionEntity active() {
 struct SaleScreen {
     SaleFixture f;
     std::shared_ptr<SaleDbClient> client = std::make_shared<SaleDbClient>(*f.t.db, *f.storage, f.queue, f.ids, f.clock);
-    std::unique_ptr<ScreenCartServices> cart;
+    std::unique_ptr<TillSessionLookups> lookups;
+    std::unique_ptr<TillSessionOrders> orders;
+    std::unique_ptr<ScreenReferences> references;
+    std::unique_ptr<ScreenShift> shift;
     std::unique_ptr<ScreenServices> screen;
     std::shared_ptr<SaleBloc> bloc;
     std::unique_ptr<QMainWindow> window;
@@ -203,20 +216,19 @@ struct SaleScreen {
     explicit SaleScreen(NewSalePage::Options options = {}, const QString& locale = QStringLiteral("en"),
                         NewSalePageArgument argument = {}, QString cashboxId = QStringLiteral("CB1")) {
         Localization::initialize(locale);
-        TillSessionServices::Parts parts;
-        parts.repository = std::make_shared<SaleRepositoryImpl>(client);
-        parts.client = client;
-        parts.lookup = std::make_shared<SaleProductLookup>(*f.t.db, *f.storage);
-        parts.discountLimits = std::make_shared<DiscountLimitRepository>(*f.t.db, *f.storage);
-        parts.reference = std::make_shared<SaleReferenceData>(*f.t.db, *f.storage);
-        parts.db = f.t.db.get();
-        parts.storage = f.storage.get();
+        auto reference = std::make_shared<SaleReferenceData>(*f.t.db, *f.storage);
+        auto discountLimits = std::make_shared<DiscountLimitRepository>(*f.t.db, *f.storage);
+        lookups = std::make_unique<TillSessionLookups>(TillSessionLookups::Parts{
+            std::make_shared<SaleProductLookup>(*f.t.db, *f.storage), reference, discountLimits, f.t.db.get(), f.storage.get()});
+        orders = std::make_unique<TillSessionOrders>(
+            TillSessionOrders::Parts{std::make_shared<SaleRepositoryImpl>(client), client, f.t.db.get(), nullptr, reference});
+        references = std::make_unique<ScreenReferences>(TillSessionReferences::Parts{reference, discountLimits, f.storage.get()});
         screen = std::make_unique<ScreenServices>(*f.t.db, *f.storage);
-        parts.shiftAnswers = std::make_shared<ShiftAnswerWaiter>(Stream<Json>{}, screen->answers, TimerSource::instance());
-        cart = std::make_unique<ScreenCartServices>(std::move(parts));
-        cart->cashboxId = cashboxId;
-        bloc = std::make_shared<SaleBloc>(
-            SaleBloc::Inputs{*cart, *cart, *cart, *cart, *f.storage, *f.kv, argument.financeEnabled, false, nullptr});
+        shift = std::make_unique<ScreenShift>(TillSessionShift::Parts{
+            nullptr, reference, std::make_shared<ShiftAnswerWaiter>(Stream<Json>{}, screen->answers, TimerSource::instance())});
+        shift->cashboxId = cashboxId;
+        bloc = std::make_shared<SaleBloc>(SaleBloc::Inputs{*lookups, *orders, *references, *shift, *f.storage, *f.kv,
+                                                           argument.financeEnabled, false, nullptr});
         std::map<QString, PermissionEntity> permissions{{QStringLiteral("manual-discount"), active()},
                                                         {QStringLiteral("order-return"), active()},
                                                         {QStringLiteral("cashbox-shifts"), active()}};

@@ -60,7 +60,7 @@ SaleProductEntity cardOf(const char* id, double stock) {
 void allowCards(SaleScreen& sale, std::initializer_list<const char*> permissions, bool multipleBarcodes) {
     std::map<QString, PermissionEntity> granted{{s("manual-discount"), active()}};
     for (const char* p : permissions) granted.emplace(s(p), active());
-    sale.cart->quickCreate = true;
+    sale.references->quickCreate = true;
     sale.bloc->add(SetSaleSettingsEvent{{.permissions = granted, .gs1Enabled = true, .multipleBarcodesEnabled = multipleBarcodes}});
     sale.settle();
 }
@@ -317,9 +317,9 @@ TEST(SalePageCustomer, aCustomerCreatedFromTheSaleIsPutOnIt) {
         EXPECT_EQ(sale.state().customer.id, s("C-NEW"));
         EXPECT_EQ(sale.state().order.customerId, s("C-NEW"));
         EXPECT_TRUE(sale.page->customerTile()->isVisible());
-        EXPECT_EQ(sale.cart->analytics.back(), s("new_sale_assign_client"));
-        EXPECT_NE(std::find(sale.cart->analytics.begin(), sale.cart->analytics.end(), s("new_sale_create_assign_client")),
-                  sale.cart->analytics.end());
+        EXPECT_EQ(sale.references->analytics.back(), s("new_sale_assign_client"));
+        EXPECT_NE(std::find(sale.references->analytics.begin(), sale.references->analytics.end(), s("new_sale_create_assign_client")),
+                  sale.references->analytics.end());
     }
 }
 

@@ -17,7 +17,6 @@
 #include "features/quick_sale/data/company_bookmark_repository_impl.h"
 #include "features/quick_sale/public/saved_open_cheques.h"
 #include "features/quick_sale/di/quick_sale_live_sources.h"
-#include "features/quick_sale/di/quick_sale_till_adapters.h"
 #include "features/quick_sale/presentation/weight_scale_cubit.h"
 #include "features/scales/public/scale_weight_repository.h"
 #include "core/services/connectivity/connectivity_service.h"
@@ -67,9 +66,6 @@ struct FavouritesStore {
 // A controller with the ports it is built over, kept together for the page's life.
 struct GroceryController {
     TillSessionPorts till;
-    QuickSaleOrdersOverTill orders;
-    GroceryPriceBasesOverTill priceBases;
-    GroceryLookupsOverTill lookups;
     std::unique_ptr<GroceryLiveSourcesOverSession> live;
     std::shared_ptr<KeyValueStore> settings;
     std::shared_ptr<CompanyBookmarkRepository> favourites;
@@ -83,14 +79,11 @@ std::shared_ptr<GroceryBloc> makeGroceryBloc(ServiceLocator& l, GrocerySaleConte
     auto settings = l.get<KeyValueStore>();
     TillSessionPorts till = tillSessionPorts(l);
     auto parts = std::make_shared<GroceryController>(GroceryController{
-        till, QuickSaleOrdersOverTill(till.orders, till.lookups, till.references), GroceryPriceBasesOverTill(till.lookups),
-        GroceryLookupsOverTill(till.lookups, till.references, settings),
-        std::make_unique<GroceryLiveSourcesOverSession>(till.references, l.tryGet<ConnectivityService>(), l.get<LocalStorage>()),
+        till, std::make_unique<GroceryLiveSourcesOverSession>(till.references, l.tryGet<ConnectivityService>(), l.get<LocalStorage>()),
         settings, l.get<CompanyBookmarkRepository>(), nullptr});
     if (gate) parts->live->useGate(std::move(gate));
-    parts->bloc = std::make_unique<GroceryBloc>(parts->orders, parts->priceBases, parts->lookups, *parts->favourites,
-                                                *parts->settings,
-                                                HydratedStorage::instance(), std::move(context));
+    parts->bloc = std::make_unique<GroceryBloc>(*till.orders, *till.lookups, *till.references, *parts->favourites,
+                                                *parts->settings, HydratedStorage::instance(), std::move(context));
     parts->bloc->follow(*parts->live);
     return std::shared_ptr<GroceryBloc>(parts, parts->bloc.get());
 }

@@ -37,16 +37,17 @@ GroceryState initialState(const GrocerySaleContext& context, const KeyValueStore
 
 }  // namespace
 
-GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases, GroceryLookups& lookups,
+GroceryBloc::GroceryBloc(TillOrders& orders, TillLookups& lookups, TillReferences& references,
                          CompanyBookmarkRepository& favourites, KeyValueStore& settings, HydratedStorage* storage,
                          GrocerySaleContext context, TimerSource& timers)
     : Bloc(initialState(context, settings), timers),
       _lookups(lookups),
+      _references(references),
       _settings(settings),
       _shared(*this, settings),
-      _chequeBook(std::make_unique<GroceryChequeBook>(orders, favourites, _shared)),
-      _returns(std::make_unique<GroceryReturns>(orders, *_chequeBook, _shared)),
-      _discounts(std::make_unique<GroceryDiscounts>(priceBases, _shared)),
+      _chequeBook(std::make_unique<GroceryChequeBook>(orders, lookups, references, favourites, _shared)),
+      _returns(std::make_unique<GroceryReturns>(orders, references, *_chequeBook, _shared)),
+      _discounts(std::make_unique<GroceryDiscounts>(lookups, _shared)),
       _favourites(std::make_unique<GroceryFavourites>(favourites, _shared)),
       _clients(std::make_unique<GroceryClientSearch>(lookups, _shared)) {
     registerConcernHandlers();

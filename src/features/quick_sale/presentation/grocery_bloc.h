@@ -11,14 +11,14 @@
 
 #include "core/async/serial_queue.h"
 #include "core/presentation/bloc.h"
-#include "features/quick_sale/domain/grocery_lookups.h"
-#include "features/quick_sale/domain/grocery_price_bases.h"
-#include "features/quick_sale/domain/quick_sale_orders.h"
 #include "features/quick_sale/presentation/grocery_helpers.h"
 #include "features/quick_sale/presentation/grocery_events.h"
 #include "features/quick_sale/presentation/grocery_screen_feed.h"
 #include "features/quick_sale/presentation/grocery_shared.h"
 #include "features/quick_sale/presentation/grocery_state.h"
+#include "features/till/public/till_lookups.h"
+#include "features/till/public/till_orders.h"
+#include "features/till/public/till_references.h"
 
 namespace marvo {
 
@@ -42,9 +42,9 @@ class GroceryReturns;
 class GroceryBloc : public Bloc<GroceryState, GroceryEffect> {
 public:
     // `storage` may be null (nothing saved: every state is shown at once).
-    GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases, GroceryLookups& lookups,
-                CompanyBookmarkRepository& favourites, KeyValueStore& settings, HydratedStorage* storage,
-                GrocerySaleContext context,
+    // The till's ports are read in the current shop of `settings`.
+    GroceryBloc(TillOrders& orders, TillLookups& lookups, TillReferences& references, CompanyBookmarkRepository& favourites,
+                KeyValueStore& settings, HydratedStorage* storage, GrocerySaleContext context,
                 TimerSource& timers = TimerSource::instance());
     ~GroceryBloc() override;
 
@@ -111,11 +111,15 @@ private:
     void _tapProduct(const GroceryTapProductEvent& event, const Emit& emit);
     QCoro::Task<> _addByBarcode(GroceryAddByBarcodeEvent event, Emit emit);
     QCoro::Task<> _search(GrocerySearchProductEvent event, Emit emit);
+    // The first page (at most `pageSize`) of the catalogue's text search and the count of all
+    // matches; a failure of the store is logged and answered as no match.
+    QCoro::Task<std::pair<qint64, std::vector<SaleProductEntity>>> searchCatalogue(int pageSize, QString query);
     void _key(int key, const Emit& emit);
     void addFound(const SaleProductEntity& product, double quantity, double available);
     QCoro::Task<> _getPaymentTypes(GroceryGetPaymentTypesEvent event, Emit emit);
 
-    GroceryLookups& _lookups;
+    TillLookups& _lookups;
+    TillReferences& _references;
     KeyValueStore& _settings;
     GroceryShared _shared;
     std::unique_ptr<GroceryChequeBook> _chequeBook;

@@ -20,6 +20,9 @@ namespace marvo {
 
 namespace {
 
+// The company's scales integration: while it is active, scale codes are read.
+constexpr auto kScalesApplicationId = "b1ab72a1-1327-449f-b669-3ac34cfcadd2";
+
 // Quantities entered as a count keep 6 decimals, rounded half away from zero.
 double roundQuantity(double value) {
     const double scaled = std::round(value * 1e6);
@@ -193,7 +196,7 @@ QCoro::Task<std::optional<double>> GroceryBloc::stockToHold(SaleOrderItemEntity 
 
 QCoro::Task<std::optional<double>> GroceryBloc::currentStock(QString productId) {
     if (productId.isEmpty()) co_return std::nullopt;
-    auto reading = attempt(_lookups.currentStock(productId));
+    auto reading = attempt(_lookups.currentStock(productId, _shared.currentShopId()));
     const Attempt<std::optional<double>> read = co_await std::move(reading);
     if (read.failure) {
         Log::e(QStringLiteral("GroceryBloc: the stock of product %1 could not be read").arg(productId), read.failure);
@@ -268,7 +271,7 @@ QCoro::Task<> GroceryBloc::_addByBarcode(GroceryAddByBarcodeEvent event, Emit em
     const QString barcode = event.barcode;
     if (barcode.trimmed().isEmpty()) co_return;  // an Enter on an empty field is no scan
     auto failed = [](const std::exception_ptr& failure) { Log::e(QStringLiteral("GroceryBloc: looking the code up failed"), failure); };
-    auto finding = attempt(_lookups.productsByBarcode(barcode));
+    auto finding = attempt(_lookups.getByAnyBarcode(barcode, _shared.currentShopId().value_or(QString())));
     const Attempt<std::vector<SaleProductEntity>> found = co_await emit.guard(std::move(finding));
     if (found.failure) co_return failed(found.failure);
     const auto& hits = *found.value;
@@ -277,7 +280,7 @@ QCoro::Task<> GroceryBloc::_addByBarcode(GroceryAddByBarcodeEvent event, Emit em
     // does not ask.
     bool scales = false;
     if (scale.isScaleBarcode) {
-        auto checking = attempt(_lookups.scalesEnabled());
+        auto checking = attempt(_lookups.isApplicationActive(QString::fromLatin1(kScalesApplicationId)));
         const Attempt<bool> enabled = co_await emit.guard(std::move(checking));
         if (enabled.failure) co_return failed(enabled.failure);
         scales = *enabled.value;
@@ -294,7 +297,7 @@ QCoro::Task<> GroceryBloc::_addByBarcode(GroceryAddByBarcodeEvent event, Emit em
         _shared.raise(emit, GroceryError::duplicateProducts);
     };
     if (scale.isScaleBarcode && scales) {
-        auto weighing = attempt(_lookups.productByScaleCode(scale.scaleCode));
+        auto weighing = attempt(_lookups.productByScaleCode(scale.scaleCode, _shared.currentShopId()));
         Attempt<std::optional<SaleProductEntity>> weighedFound = co_await emit.guard(std::move(weighing));
         if (weighedFound.failure) co_return failed(weighedFound.failure);
         auto& weighed = *weighedFound.value;
@@ -321,7 +324,7 @@ QCoro::Task<> GroceryBloc::_addByBarcode(GroceryAddByBarcodeEvent event, Emit em
     const auto& state = emit.state();
     const bool canCreate = active(state, "product-create");
     const bool canLink = active(state, "product-edit") && state.multipleBarcodesEnabled && _shared.online();
-    const bool mayCreate = _lookups.quickCreateEnabled() && state.gs1Enabled && (canCreate || canLink);
+    const bool mayCreate = _references.isSalesQuickCreateProductEnabled() && state.gs1Enabled && (canCreate || canLink);
     _shared.raise(emit, GroceryError::notExistingProduct);
     emit.effect(GroceryUnknownBarcode{barcode, mayCreate ? std::optional(barcode) : std::nullopt, canCreate, canLink});
 }
@@ -339,10 +342,21 @@ QCoro::Task<> GroceryBloc::_search(GrocerySearchProductEvent event, Emit emit) {
     next.searchedQuery = event.query;
     emit(std::move(next));
     auto searching = emit.track(
-        &GroceryState::searchStatus, _lookups.search(100, event.query),
+        &GroceryState::searchStatus, searchCatalogue(100, event.query),
         [](GroceryState& s, std::pair<qint64, std::vector<SaleProductEntity>> found) { s.searchItems = std::move(found.second); },
         [](GroceryState& s, const std::exception_ptr&) { s.searchItems.clear(); }, QStringLiteral("GroceryBloc: product search"));
     co_await std::move(searching);
+}
+
+QCoro::Task<std::pair<qint64, std::vector<SaleProductEntity>>> GroceryBloc::searchCatalogue(int pageSize, QString query) {
+    TillProductPage page;
+    try {
+        auto searching = _lookups.searchProducts(std::move(query), 1, pageSize, _shared.currentShopId(), std::nullopt);
+        page = co_await std::move(searching);
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("fullTextSearch product error"), e);
+    }
+    co_return std::pair{page.total, std::move(page.products)};
 }
 
 void GroceryBloc::_tapProduct(const GroceryTapProductEvent& event, const Emit& emit) {
@@ -443,7 +457,7 @@ void GroceryBloc::registerScreenHandlers() {
 
 QCoro::Task<> GroceryBloc::_getPaymentTypes(GroceryGetPaymentTypesEvent event, Emit emit) {
     const auto running = _shared.running();
-    auto loading = attempt(_lookups.paymentTypes(event.cashboxId));
+    auto loading = attempt(_references.getCompanyPaymentTypes(event.cashboxId));
     const Attempt<std::vector<PaymentTypeEntity>> types = co_await emit.guard(std::move(loading));
     if (types.failure) {
         Log::e(QStringLiteral("GroceryBloc: loading the payment types failed"), types.failure);

@@ -25,28 +25,28 @@ QCoro::Task<> GroceryChequeBook::restore(GroceryEmit emit) {
     const auto restored = emit.state().cheques;
     std::vector<GroceryChequeEntity> kept;
     for (const auto& cheque : restored) {
-        auto checking = attempt(_orders.chequeOrder(cheque.chequeId));
-        const Attempt<QuickSaleOrders::ChequeOrder> order = co_await emit.guard(std::move(checking));
+        auto checking = attempt(_orders.orderFate(cheque.chequeId));
+        const Attempt<TillOrders::OrderFate> order = co_await emit.guard(std::move(checking));
         if (order.failure) {
             Log::e(QStringLiteral("GroceryBloc: checking the cheques' orders failed"), order.failure);
             co_return;
         }
         switch (*order.value) {
-        case QuickSaleOrders::ChequeOrder::open:
+        case TillOrders::OrderFate::open:
             kept.push_back(cheque);
             break;
-        case QuickSaleOrders::ChequeOrder::gone:
+        case TillOrders::OrderFate::gone:
             Log::w(QStringLiteral("GrocceryBloc: dropping cheque %1 — its order %2 is gone")
                        .arg(cheque.chequeNumber, cheque.chequeId));
             break;
-        case QuickSaleOrders::ChequeOrder::parked:
+        case TillOrders::OrderFate::parked:
             // The program stopped after the cheque was parked and before it was closed: the order
             // waits in the postponed list, its quantities held aside. As a cheque it would be sold
             // again over its parked stock.
             Log::w(QStringLiteral("GrocceryBloc: dropping cheque %1 — its order %2 is postponed")
                        .arg(cheque.chequeNumber, cheque.chequeId));
             break;
-        case QuickSaleOrders::ChequeOrder::paid:
+        case TillOrders::OrderFate::paid:
             // The program stopped after the payment was stored and before the closed cheque was:
             // the sale is done, and a line added to it would rewrite what was paid.
             Log::w(QStringLiteral("GrocceryBloc: dropping cheque %1 — its order %2 is already paid")
@@ -216,7 +216,7 @@ QCoro::Task<> GroceryChequeBook::restoreOrder(GroceryRestoreOrderEvent event, Gr
     for (const auto& item : orderItems) discountByProduct.emplace(item.productId.value_or(QString()), item.discountValue);
     std::vector<SaleOrderItemEntity> lines;
     try {
-        lines = _orders.chequeLinesOf(orderItems);
+        lines = mapOrderItemToEntity(orderItems, grocery_helpers::quantitiesByProduct(orderItems));
     } catch (const std::exception& e) {
         // Told, not only logged: the cashier chose an order and nothing opened.
         Log::e(QStringLiteral("GroceryBloc: restoring the order failed"), e);
@@ -335,7 +335,7 @@ QCoro::Task<std::optional<SaleOrderEntity>> GroceryChequeBook::currentOrder(Groc
 
 QCoro::Task<CustomerDebtEntity> GroceryChequeBook::customerDebt(QString customerId) {
     if (customerId.isEmpty()) co_return CustomerDebtEntity{};
-    auto reading = attempt(_orders.customerDebt(customerId));
+    auto reading = attempt(_references.getClientDebt(customerId));
     const Attempt<CustomerDebtEntity> read = co_await std::move(reading);
     if (read.failure) {
         Log::e(QStringLiteral("GroceryBloc: the debts of customer %1 could not be read").arg(customerId), read.failure);
@@ -364,13 +364,14 @@ bool GroceryChequeBook::numberIsOpen(const GroceryState& state, const std::optio
 
 QCoro::Task<CustomerEntity> GroceryChequeBook::customerOf(std::optional<QString> customerId, GroceryEmit emit) {
     if (!customerId || customerId->isEmpty()) co_return CustomerEntity{};
-    auto loading = attempt(_orders.customer(*customerId));
-    const Attempt<std::optional<CustomerEntity>> found = co_await emit.guard(std::move(loading));
+    auto loading = attempt(_lookups.getCustomer(*customerId));
+    const Attempt<CustomerEntity> found = co_await emit.guard(std::move(loading));
     if (found.failure) {
         Log::e(QStringLiteral("GroceryBloc: loading the cheque's customer failed"), found.failure);
         co_return CustomerEntity{};
     }
-    co_return found.value->value_or(CustomerEntity{});
+    // A customer the store does not hold comes back without an id: none.
+    co_return found.value->id ? *found.value : CustomerEntity{};
 }
 
 }  // namespace marvo

@@ -6,9 +6,11 @@
 
 #include <optional>
 
-#include "features/quick_sale/domain/quick_sale_orders.h"
 #include "features/quick_sale/presentation/grocery_events.h"
 #include "features/quick_sale/presentation/grocery_shared.h"
+#include "features/till/public/till_lookups.h"
+#include "features/till/public/till_orders.h"
+#include "features/till/public/till_references.h"
 
 namespace marvo {
 
@@ -20,8 +22,9 @@ class CompanyBookmarkRepository;
 // order for payment.
 class GroceryChequeBook {
 public:
-    GroceryChequeBook(QuickSaleOrders& orders, CompanyBookmarkRepository& favourites, GroceryShared& shared)
-        : _orders(orders), _favourites(favourites), _shared(shared) {}
+    GroceryChequeBook(TillOrders& orders, TillLookups& lookups, TillReferences& references,
+                      CompanyBookmarkRepository& favourites, GroceryShared& shared)
+        : _orders(orders), _lookups(lookups), _references(references), _favourites(favourites), _shared(shared) {}
 
     // The cheques brought back from the last run, kept when their orders are still open.
     QCoro::Task<> restore(GroceryEmit emit);
@@ -52,7 +55,9 @@ public:
     QCoro::Task<CustomerEntity> customerOf(std::optional<QString> customerId, GroceryEmit emit);
 
 private:
-    QuickSaleOrders& _orders;
+    TillOrders& _orders;
+    TillLookups& _lookups;
+    TillReferences& _references;
     CompanyBookmarkRepository& _favourites;
     GroceryShared& _shared;
 };

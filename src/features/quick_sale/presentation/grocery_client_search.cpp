@@ -30,7 +30,7 @@ QCoro::Task<> GroceryClientSearch::search(GrocerySearchClientEvent event, Grocer
         co_return;
     }
     auto searching = emit.track(
-        &GroceryState::clientSearchStatus, _lookups.searchClients(event.query),
+        &GroceryState::clientSearchStatus, _lookups.searchCustomers(event.query),
         [](GroceryState& s, std::vector<CustomerEntity> found) { s.clientSearchResults = std::move(found); },
         [](GroceryState& s, const std::exception_ptr&) { s.clientSearchResults.clear(); },
         QStringLiteral("GroceryBloc: client search"));
@@ -39,7 +39,7 @@ QCoro::Task<> GroceryClientSearch::search(GrocerySearchClientEvent event, Grocer
 
 QCoro::Task<> GroceryClientSearch::submit(GrocerySubmitClientSearchEvent event, GroceryEmit emit) {
     const auto running = _shared.running();
-    auto searching = attempt(_lookups.searchClients(event.query));
+    auto searching = attempt(_lookups.searchCustomers(event.query));
     const Attempt<std::vector<CustomerEntity>> found = co_await emit.guard(std::move(searching));
     if (found.failure) {
         Log::e(QStringLiteral("GroceryBloc: client search failed"), found.failure);

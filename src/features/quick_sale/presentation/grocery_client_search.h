@@ -2,9 +2,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/quick_sale/domain/grocery_lookups.h"
 #include "features/quick_sale/presentation/grocery_events.h"
 #include "features/quick_sale/presentation/grocery_shared.h"
+#include "features/till/public/till_lookups.h"
 
 namespace marvo {
 
@@ -12,7 +12,7 @@ namespace marvo {
 // finds exactly one customer, and the active cheque's customer.
 class GroceryClientSearch {
 public:
-    GroceryClientSearch(GroceryLookups& lookups, GroceryShared& shared) : _lookups(lookups), _shared(shared) {}
+    GroceryClientSearch(TillLookups& lookups, GroceryShared& shared) : _lookups(lookups), _shared(shared) {}
 
     QCoro::Task<> search(GrocerySearchClientEvent event, GroceryEmit emit);
     QCoro::Task<> submit(GrocerySubmitClientSearchEvent event, GroceryEmit emit);
@@ -20,7 +20,7 @@ public:
     static void remove(const GroceryRemoveClientEvent& event, const GroceryEmit& emit);
 
 private:
-    GroceryLookups& _lookups;
+    TillLookups& _lookups;
     GroceryShared& _shared;
 };
 

@@ -6,9 +6,9 @@
 
 #include <optional>
 
-#include "features/quick_sale/domain/grocery_price_bases.h"
 #include "features/quick_sale/presentation/grocery_events.h"
 #include "features/quick_sale/presentation/grocery_shared.h"
+#include "features/till/public/till_lookups.h"
 
 namespace marvo {
 
@@ -18,7 +18,7 @@ namespace marvo {
 // cashier with "manual-discount"; a product's free price needs no right.
 class GroceryDiscounts {
 public:
-    GroceryDiscounts(GroceryPriceBases& priceBases, GroceryShared& shared) : _priceBases(priceBases), _shared(shared) {}
+    GroceryDiscounts(TillLookups& priceBases, GroceryShared& shared) : _priceBases(priceBases), _shared(shared) {}
 
     QCoro::Task<> setChequeDiscount(GroceryChequeDiscountEvent event, GroceryEmit emit);
     void removeChequeDiscount(const GroceryEmit& emit);
@@ -41,7 +41,7 @@ private:
                            std::optional<QStringList>& clampedNames);
     [[nodiscard]] int precision() const;
 
-    GroceryPriceBases& _priceBases;
+    TillLookups& _priceBases;  // the products' retail and supply prices
     GroceryShared& _shared;
 };
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "features/quick_sale/domain/grocery_price_bases.h"
+#include "features/till/public/discount_limit_policy.h"
 #include "features/quick_sale/presentation/grocery_state.h"
 
 namespace marvo {

@@ -94,4 +94,10 @@ std::vector<HighlightRun> highlightSearchText(const QString& text, const QString
     return out;
 }
 
+QHash<QString, Num> quantitiesByProduct(const std::vector<OrderItemEntity>& items) {
+    QHash<QString, Num> quantities;
+    for (const auto& item : items) quantities.insert(item.productId.value_or(QString()), item.measurementValue.value_or(Num(0)));
+    return quantities;
+}
+
 }  // namespace marvo::grocery_helpers

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -7,11 +8,16 @@
 #include <vector>
 
 #include "features/quick_sale/presentation/grocery_state.h"
+#include "shared/domain/order_item_entity.h"
 
 namespace marvo {
 
 // Operations the quick-sale screens share; none keeps state.
 namespace grocery_helpers {
+
+// Each product's quantity in `items` (the last line's when it has several): what a stored order's
+// lines may hold at most when they come back as cheque lines.
+[[nodiscard]] QHash<QString, Num> quantitiesByProduct(const std::vector<OrderItemEntity>& items);
 
 // What a tap on a product tile comes to.
 struct TapRefused {};  // the stock is spent

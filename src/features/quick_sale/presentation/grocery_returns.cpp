@@ -52,7 +52,7 @@ QCoro::Task<> GroceryReturns::createReturn(GroceryCreateReturnEvent event, Groce
         if (payment.paymentTypeId == QLatin1String(kMarvoPayPaymentTypeId)) qrRefundable += payment.paidAmount.toDouble();
 
     const QString parentId = event.order.id.value_or(QString());
-    auto reading = attempt(_orders.returnedDebtAmount(parentId));
+    auto reading = attempt(_orders.getReturnedDebtAmount(parentId));
     const Attempt<double> returnedDebt = co_await emit.guard(std::move(reading));
     if (returnedDebt.failure) {
         Log::e(QStringLiteral("GroceryBloc: reading the debt already returned failed"), returnedDebt.failure);
@@ -64,7 +64,7 @@ QCoro::Task<> GroceryReturns::createReturn(GroceryCreateReturnEvent event, Groce
     // The return order belongs to the cashbox of the order it returns.
     auto writing = attempt(_orders.returnOrder(detail.cashboxId.value_or(QString()), event.returnItems, event.labels, parentId,
                                                _shared.setting("currentShopId")));
-    const Attempt<QuickSaleOrders::ReturnWritten> written = co_await emit.guard(std::move(writing));
+    const Attempt<WrittenReturnOrder> written = co_await emit.guard(std::move(writing));
     if (written.failure) {
         Log::e(QStringLiteral("GroceryBloc: writing the return order failed"), written.failure);
         _shared.raise(emit, GroceryError::chequeCannotCreate);
@@ -75,7 +75,7 @@ QCoro::Task<> GroceryReturns::createReturn(GroceryCreateReturnEvent event, Groce
     // The customer's debts as they stand now, for the payment screen of this cheque alone.
     CustomerDebtEntity customerDebt;
     if (const QString customerId = detail.customerId.value_or(QString()); !customerId.isEmpty()) {
-        auto debtReading = attempt(_orders.customerDebt(customerId));
+        auto debtReading = attempt(_references.getClientDebt(customerId));
         const Attempt<CustomerDebtEntity> debts = co_await emit.guard(std::move(debtReading));
         if (debts.failure) Log::e(QStringLiteral("GroceryBloc: reading the returning customer's debts failed"), debts.failure);
         else customerDebt = *debts.value;
@@ -86,7 +86,8 @@ QCoro::Task<> GroceryReturns::createReturn(GroceryCreateReturnEvent event, Groce
     cheque.chequeNumber = written.value->orderNumber;
     cheque.customer = customer;
     cheque.saleType = ChequeSaleType::returnSale;
-    cheque.returnItems = written.value->lines;
+    // The written lines as cheque lines, each holding at most what was chosen of its product.
+    cheque.returnItems = mapOrderItemToEntity(written.value->lines, grocery_helpers::quantitiesByProduct(event.returnItems), true);
     bool fiscalCodes = false;
     for (auto& line : cheque.returnItems) {
         const QString productId = line.productId.value_or(line.product ? line.product->id.value_or(QString()) : QString());

@@ -2,9 +2,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/quick_sale/domain/quick_sale_orders.h"
 #include "features/quick_sale/presentation/grocery_events.h"
 #include "features/quick_sale/presentation/grocery_shared.h"
+#include "features/till/public/till_orders.h"
+#include "features/till/public/till_references.h"
 
 namespace marvo {
 
@@ -14,8 +15,8 @@ class GroceryChequeBook;
 // order, the parent's payments, debt and QR share), and how much of each returned line goes back.
 class GroceryReturns {
 public:
-    GroceryReturns(QuickSaleOrders& orders, GroceryChequeBook& chequeBook, GroceryShared& shared)
-        : _orders(orders), _chequeBook(chequeBook), _shared(shared) {}
+    GroceryReturns(TillOrders& orders, TillReferences& references, GroceryChequeBook& chequeBook, GroceryShared& shared)
+        : _orders(orders), _references(references), _chequeBook(chequeBook), _shared(shared) {}
 
     QCoro::Task<> createReturn(GroceryCreateReturnEvent event, GroceryEmit emit);
     QCoro::Task<> setQuantity(GroceryReturnQuantityEvent event, GroceryEmit emit);
@@ -25,7 +26,8 @@ private:
     // cheque over an order of its own, in its place, and the return order goes.
     QCoro::Task<> keepNewGoods(QString returnChequeId, GroceryEmit emit);
 
-    QuickSaleOrders& _orders;
+    TillOrders& _orders;
+    TillReferences& _references;
     GroceryChequeBook& _chequeBook;
     GroceryShared& _shared;
 };

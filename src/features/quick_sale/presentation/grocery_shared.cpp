@@ -20,6 +20,8 @@ QString GroceryShared::setting(const char* key) const {
     return _settings.get(QString::fromLatin1(key)).value_or(QString());
 }
 
+std::optional<QString> GroceryShared::currentShopId() const { return _settings.get(QStringLiteral("currentShopId")); }
+
 bool GroceryShared::allowNegativeBalance() const {
     return _settings.getBool(QStringLiteral("allowNegativeBalance")).value_or(false);
 }

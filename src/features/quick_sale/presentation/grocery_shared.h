@@ -40,6 +40,8 @@ public:
 
     [[nodiscard]] KeyValueStore& settings() const { return _settings; }
     [[nodiscard]] QString setting(const char* key) const;
+    // The shop the till sells in, as the session's settings hold it (none when not set).
+    [[nodiscard]] std::optional<QString> currentShopId() const;
     [[nodiscard]] bool allowNegativeBalance() const;
     [[nodiscard]] bool online() const;
 

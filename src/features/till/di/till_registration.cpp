@@ -24,7 +24,10 @@
 #include "features/till/data/sale_repository_impl.h"
 #include "features/till/data/sale_search_repository_impl.h"
 #include "features/till/data/shift_answer_waiter.h"
-#include "features/till/data/till_session_services.h"
+#include "features/till/data/till_session_lookups.h"
+#include "features/till/data/till_session_orders.h"
+#include "features/till/data/till_session_references.h"
+#include "features/till/data/till_session_shift.h"
 #include "features/till/public/company_payment_types_repository.h"
 #include "features/till/public/di/till_session_ports.h"
 #include "features/till/public/fiscal_transaction_journal.h"
@@ -58,37 +61,40 @@ void registerTill(ServiceLocator& scope) {
         return std::make_shared<SaleAccountCalls>(*l.get<CashboxApiClient>(), *l.get<UsersApiClient>(),
                                                   l.get<MarvoSqliteDatabase>()->dao<UserDao>(), *l.get<LocalStorage>());
     });
-    scope.registerFactory<TillSessionServices>([](ServiceLocator& l) -> std::shared_ptr<TillSessionServices> {
-        TillSessionServices::Parts parts;
-        parts.repository = l.get<SaleRepositoryImpl>();
-        parts.client = l.get<SaleDbClient>();
-        parts.lookup = l.get<SaleProductLookup>();
-        parts.account = l.get<SaleAccountCalls>();
-        parts.discountLimits = l.get<DiscountLimitRepository>();
-        parts.reference = l.get<SaleReferenceData>();
-        parts.db = l.get<MarvoSqliteDatabase>().get();
-        parts.storage = l.get<LocalStorage>().get();
-        // The payment, synchronisation and flag services of the session, where it has them.
-        parts.paymentTypes = l.tryGet<CompanyPaymentTypesRepository>();
-        parts.marvoPayShops = l.tryGet<MarvoPayShopsPrefetch>();
-        parts.inboundSync = l.tryGet<InboundSyncEngine>();
-        parts.featureFlags = l.tryGet<FeatureFlagsService>();
+    // The four ports, made anew on each call over what is registered above and what the session
+    // has of payment, synchronisation and feature flags.
+    scope.registerFactory<TillSessionPorts>([](ServiceLocator& l) -> std::shared_ptr<TillSessionPorts> {
+        auto db = l.get<MarvoSqliteDatabase>().get();
+        auto storage = l.get<LocalStorage>().get();
+        auto reference = l.get<SaleReferenceData>();
+        auto discountLimits = l.get<DiscountLimitRepository>();
+        auto ports = std::make_shared<TillSessionPorts>();
+        ports->lookups = std::make_shared<TillSessionLookups>(
+            TillSessionLookups::Parts{l.get<SaleProductLookup>(), reference, discountLimits, db, storage});
         // The journal of fiscal transactions, read at the start of a sale to finish a payment the
         // program stopped in.
+        std::shared_ptr<FiscalTransactionJournal> fiscalJournal;
         if (auto keyValues = l.tryGet<KeyValueStore>()) {
             auto held = std::make_shared<std::pair<std::shared_ptr<KeyValueStore>, FiscalTransactionJournal>>(
                 keyValues, FiscalTransactionJournal(*keyValues));
-            parts.fiscalJournal = std::shared_ptr<FiscalTransactionJournal>(held, &held->second);
+            fiscalJournal = std::shared_ptr<FiscalTransactionJournal>(held, &held->second);
         }
+        ports->orders = std::make_shared<TillSessionOrders>(
+            TillSessionOrders::Parts{l.get<SaleRepositoryImpl>(), l.get<SaleDbClient>(), db, fiscalJournal, reference});
+        // The payment, synchronisation and flag services of the session, where it has them.
+        ports->references = std::make_shared<TillSessionReferences>(TillSessionReferences::Parts{
+            reference, discountLimits, storage, l.tryGet<CompanyPaymentTypesRepository>(), l.tryGet<MarvoPayShopsPrefetch>(),
+            l.tryGet<InboundSyncEngine>(), l.tryGet<FeatureFlagsService>()});
         auto socket = l.get<WebSocketService>();
-        parts.shiftAnswers = std::make_shared<ShiftAnswerWaiter>(socket->stream(), socket->earlyAnswers(), TimerSource::instance());
-        return std::make_shared<TillSessionServices>(std::move(parts));
+        ports->shift = std::make_shared<TillSessionShift>(TillSessionShift::Parts{
+            l.get<SaleAccountCalls>(), reference,
+            std::make_shared<ShiftAnswerWaiter>(socket->stream(), socket->earlyAnswers(), TimerSource::instance())});
+        return ports;
     });
 }
 
 TillSessionPorts tillSessionPorts(ServiceLocator& scope) {
-    auto services = scope.get<TillSessionServices>();
-    return TillSessionPorts{services, services, services, services};
+    return *scope.get<TillSessionPorts>();
 }
 
 }  // namespace marvo

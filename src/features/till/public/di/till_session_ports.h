@@ -12,8 +12,8 @@ namespace marvo {
 class ServiceLocator;
 
 // The till's four ports over the session's till data, as a selling screen's controller takes
-// them: one object serves all four, made anew on each call over what registerTill registered and
-// what the session has of payment (the cashbox's payment types, the payment service's shops),
+// them: one object per port, the four made anew on each call over what registerTill registered
+// and what the session has of payment (the cashbox's payment types, the payment service's shops),
 // synchronisation (the inbound engine) and the feature flags; a part the session lacks fails or
 // reports an incomplete run.
 struct TillSessionPorts {
