@@ -9,24 +9,6 @@
 namespace marvo::test {
 namespace payment_rows {
 
-SaleOrderItemEntity fiscalLine(const QString& productId, double quantity, double price) {
-    SaleOrderItemEntity line;
-    line.productId = productId;
-    line.measurementValue = quantity;
-    line.price = price;
-    line.totalPrice = price * quantity;
-    SaleProductEntity product;
-    product.id = productId;
-    product.name = QStringLiteral("Product ") + productId;
-    product.barcode = QStringLiteral("478") + productId;
-    CustomFieldEntity code;
-    code.customFieldSystemName = QStringLiteral("CLASS_CODE");
-    code.customFieldValue = QStringLiteral("10202001001000000");
-    product.customFields = std::vector<CustomFieldEntity>{code};
-    line.product = product;
-    return line;
-}
-
 // The payment screen's controller over a real database file, the fake fiscal module and the
 // fake back office, with order o-1 open: two of p-1 at 100, part by card, the rest in cash.
 struct PaymentWorld {
@@ -66,7 +48,7 @@ struct PaymentWorld {
         DoMakePaymentEvent e;
         e.order.orderId = QStringLiteral("o-1");
         e.order.orderNumber = QStringLiteral("N-o-1");
-        e.order.items = {fiscalLine(QStringLiteral("p-1"), 2, 100)};
+        e.order.items = {fiscalSaleLine(QStringLiteral("p-1"), 2, 100)};
         e.orderType = QStringLiteral("SALE");
         e.sendEpos = true;
         e.cashierName = QStringLiteral("Anna Karimova");

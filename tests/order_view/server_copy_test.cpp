@@ -4,6 +4,7 @@
 #include <map>
 
 #include "../outbound_deliveries/delivery_fixture.h"
+#include "delivered_sale.h"
 #include "core/database_sqlite/daos/outbound_pending_hooks.h"
 #include "core/network/clients/debts/debts_api_client.h"
 #include "core/services/localization/localization.h"
@@ -235,24 +236,10 @@ TEST_P(ServerCopyRoad, theCardsServerVersionSettlesStockAndQueue) {
             QStringLiteral("SELECT total_active_measurement_value FROM product_shop_stocks WHERE product_id = '%1'")
                 .arg(QString::fromLatin1(productId))));
     };
-    OrderItemRecord line = saleLine(QStringLiteral("PR0"));
-    line.measurementValue = 3;
-    line.totalPrice = 150;
-    OrderSnapshot sale = aSale(QStringLiteral("o-1"), {line});
-    sale.isPaid = true;
-    sale.displaySoldAt = QStringLiteral("2026-12-17 14:30:00");
-    f.api.server.route("POST", QStringLiteral("/v2/order-offline"), [](const SeenRequest& r) {
-        return FakeReply::json(offlineVerdict(QString::fromStdString(r.json()["orders"][0]["order_id"].get<std::string>())));
-    });
-    f.complete(sale);
-    f.pass();
-    ASSERT_EQ(f.d.byKey(QStringLiteral("order:create:o-1"))->status, OutboundOperationStatus::succeeded);
-
-    DebtsApiClient debts{*f.api.client, f.api.urls.baseUrlFor()};
-    auto repo = std::make_shared<OrderRepositoryImpl>(OrderRepositoryImpl::Parts{*f.d.db, f.intents, debts, f.time.clock(), {}});
-    auto bloc = std::make_shared<OrderBloc>(repo, OrderSyncSeams{});
-    bloc->watchOrder(QStringLiteral("o-1"));
-    ASSERT_TRUE(waitUntil([&] { return bloc->state().getOrderStatus == Progress::success; }));
+    std::unique_ptr<WatchedSale> watched;
+    ASSERT_NO_FATAL_FAILURE(deliverAndWatchSale(f, watched));
+    const std::shared_ptr<OrderBloc>& bloc = watched->bloc;
+    const std::shared_ptr<OrderRepositoryImpl>& repo = watched->repo;
 
     const Json copy = {{"id", "o-1"},
                        {"company_id", "company-1"},

@@ -145,6 +145,18 @@ TEST(LostAnswers, aProxysPageOnACustomersCreationIsTriedAgainAndItsSaleArrivesOn
 
 enum class Answer { proxyPage413, proxyPage404, proxyPage400, ownRefusal };
 
+
+// Passes until the operation succeeds: the back office then holds the work once and nothing of
+// the queue ended for good.
+void expectDoneOnce(EngineFixture& f, KeepingBackOffice& office, const KindCase& k, const QString& key) {
+    passUntil(f, [&] { return f.d.byKey(key)->status == Status::succeeded; });
+    const auto done = f.d.byKey(key);
+    EXPECT_EQ(done->status, Status::succeeded) << done->lastErrorCode.value_or(QString()).toStdString() << " "
+                                               << done->lastErrorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(bookings(office, k.kind, done->operationId), 1);
+    EXPECT_EQ(failedForGood(f), 0);
+}
+
 void firstAnswered(const KindCase& k, Answer answer) {
     EngineFixture f;
     const auto office = KeepingBackOffice::on(f.api.server);
@@ -167,12 +179,7 @@ void firstAnswered(const KindCase& k, Answer answer) {
     }
     EXPECT_EQ(first->status, Status::retryWait);
     EXPECT_EQ(first->lastFailureClass, Class::unknownOutcome);
-    passUntil(f, [&] { return f.d.byKey(key)->status == Status::succeeded; });
-    const auto done = f.d.byKey(key);
-    EXPECT_EQ(done->status, Status::succeeded) << done->lastErrorCode.value_or(QString()).toStdString() << " "
-                                               << done->lastErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(bookings(*office, k.kind, done->operationId), 1);
-    EXPECT_EQ(failedForGood(f), 0);
+    expectDoneOnce(f, *office, k, key);
 }
 
 // The same rule for every kind the queue sends: an answer that carries no verdict of the back
@@ -218,12 +225,7 @@ void answerLost(const KindCase& k, Loss loss) {
         f.pass();
         EXPECT_EQ(f.d.byKey(key)->status, Status::retryWait) << "the answer in between settles nothing";
     }
-    passUntil(f, [&] { return f.d.byKey(key)->status == Status::succeeded; });
-    const auto done = f.d.byKey(key);
-    EXPECT_EQ(done->status, Status::succeeded) << done->lastErrorCode.value_or(QString()).toStdString() << " "
-                                               << done->lastErrorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(bookings(*office, k.kind, done->operationId), 1);
-    EXPECT_EQ(failedForGood(f), 0);
+    expectDoneOnce(f, *office, k, key);
 }
 
 // The back office carries the request out and its answer is lost on the way back. The next

@@ -13,26 +13,6 @@ using namespace marvo::test;
 
 namespace {
 
-SaleOrderItemEntity saleLine(const QString& productId, double quantity, double price, bool withCode = true) {
-    SaleOrderItemEntity line;
-    line.productId = productId;
-    line.measurementValue = quantity;
-    line.price = price;
-    line.totalPrice = price * quantity;
-    SaleProductEntity product;
-    product.id = productId;
-    product.name = QStringLiteral("Product ") + productId;
-    product.barcode = QStringLiteral("478") + productId;
-    if (withCode) {
-        CustomFieldEntity code;
-        code.customFieldSystemName = QStringLiteral("CLASS_CODE");
-        code.customFieldValue = QStringLiteral("10202001001000000");
-        product.customFields = std::vector<CustomFieldEntity>{code};
-    }
-    line.product = product;
-    return line;
-}
-
 struct PaymentWorld {
     PaymentStore store{QString(), 1500};
     FakeTypes types;
@@ -56,7 +36,7 @@ struct PaymentWorld {
         DoMakePaymentEvent e;
         e.order.orderId = QStringLiteral("o-1");
         e.order.orderNumber = QStringLiteral("N-o-1");
-        e.order.items = {saleLine("p-1", 2, 100)};
+        e.order.items = {fiscalSaleLine(QStringLiteral("p-1"), 2, 100)};
         e.orderType = QStringLiteral("SALE");
         e.sendEpos = sendEpos;
         e.cashierName = QStringLiteral("Anna Karimova");
@@ -231,7 +211,7 @@ TEST_F(Completion, refusalAndMissingFiscalCodesStoreNothing) {
     EXPECT_FALSE(store.journal->find("o-1").has_value());
 
     auto e = pay();
-    e.order.items = {saleLine("p-1", 2, 100, false)};
+    e.order.items = {fiscalSaleLine(QStringLiteral("p-1"), 2, 100, false)};
     EXPECT_EQ(settle(e), Progress::failure);
     EXPECT_EQ(bloc->state().errorMessage, Localization::text("MAKE_PAYMENT_MISSING_IKPU", {{"barcodes", "478p-1"}}));
     EXPECT_EQ(store.fiscal.received.size(), 1u);
@@ -246,7 +226,7 @@ TEST_F(Completion, refusalAndMissingFiscalCodesStoreNothing) {
 
     // Without a fiscal receipt the lines need no fiscal code.
     e = pay(false);
-    e.order.items = {saleLine("p-1", 2, 100, false)};
+    e.order.items = {fiscalSaleLine(QStringLiteral("p-1"), 2, 100, false)};
     EXPECT_EQ(settle(e), Progress::success);
     EXPECT_EQ(store.order("o-1").eposLogQty, 0.0);
     EXPECT_EQ(store.count("SELECT count(*) FROM outbound_operations WHERE deduplication_key = 'epos:log:o-1'"), 0);
@@ -336,7 +316,7 @@ TEST(RefundFiscalisation, followsTheSaleItGivesBack) {
         e.isRefund = true;
         e.sendEpos = true;  // the screen's box as it was left
         e.eposInfo = c.sale;
-        SaleOrderItemEntity line = saleLine("p-1", 0, 100);
+        SaleOrderItemEntity line = fiscalSaleLine(QStringLiteral("p-1"), 0, 100);
         line.returnedMeasurementValue = Num(1);
         line.totalPrice = Num(100);
         e.returnItems = {line};

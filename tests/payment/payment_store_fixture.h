@@ -35,6 +35,28 @@
 
 namespace marvo::test {
 
+// A sale line of `quantity` of `productId` at `price`, its product with a barcode and (with
+// `withCode`) the class code a fiscal receipt needs.
+inline SaleOrderItemEntity fiscalSaleLine(const QString& productId, double quantity, double price, bool withCode = true) {
+    SaleOrderItemEntity line;
+    line.productId = productId;
+    line.measurementValue = quantity;
+    line.price = price;
+    line.totalPrice = price * quantity;
+    SaleProductEntity product;
+    product.id = productId;
+    product.name = QStringLiteral("Product ") + productId;
+    product.barcode = QStringLiteral("478") + productId;
+    if (withCode) {
+        CustomFieldEntity code;
+        code.customFieldSystemName = QStringLiteral("CLASS_CODE");
+        code.customFieldValue = QStringLiteral("10202001001000000");
+        product.customFields = std::vector<CustomFieldEntity>{code};
+    }
+    line.product = product;
+    return line;
+}
+
 class SequentialIds final : public IdGenerator {
 public:
     explicit SequentialIds(QString prefix) : _prefix(std::move(prefix)) {}
