@@ -532,6 +532,8 @@ struct QuickSaleCash {
             w.scan(QStringLiteral("4780100"));
             w.scan(QStringLiteral("4780100"));
         }
+        // The screen left with Back hands the page back once the payment's run has ended.
+        EXPECT_TRUE(waitUntil([&] { return !w.page->isPaying(); })) << "the last payment never ended";
         QWidget* mixed = w.page->cart()->mixedPaymentButton();
         EXPECT_NE(mixed, nullptr);
         if (!mixed) return nullptr;

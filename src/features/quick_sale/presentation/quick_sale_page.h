@@ -151,6 +151,8 @@ public:
     [[nodiscard]] QLineEdit* discountEdit() const;
     [[nodiscard]] custom_keyboard::CustomKeyboard* keyboard() const { return _keyboard; }
     [[nodiscard]] QuickSaleKeyGate& gate() const { return *_gate; }
+    // A cheque's payment is under way (from the order's write until the payment screen answered).
+    [[nodiscard]] bool isPaying() const { return _paying; }
 
 protected:
     void render(const GroceryState& state) override;
