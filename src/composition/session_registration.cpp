@@ -234,9 +234,16 @@ void registerSessionControl(ServiceLocator& locator, std::vector<Module> modules
             auto wipe = appDb->clear(policy);
             co_await std::move(wipe);
         };
-        auto clearSavedScreens = [](OutboundRetentionPolicy) -> QCoro::Task<> {
+        // A session the server ended (its refresh refused) keeps the open cheques and the sale on
+        // the screen for the next sign-in; they carry their company, and another company's
+        // sign-in clears them (LocalDataHandover).
+        auto clearSavedScreens = [](OutboundRetentionPolicy policy) -> QCoro::Task<> {
             HydratedStorage* storage = HydratedStorage::instance();
             if (!storage) throw HydratedStorageNotFoundException();
+            if (policy == OutboundRetentionPolicy::keepUnresolved) {
+                Log::i(QStringLiteral("Session: the saved screens are kept for the next sign-in"));
+                co_return;
+            }
             co_await storage->clear();
         };
         auto clearCursors = [cursors](OutboundRetentionPolicy) -> QCoro::Task<> { co_await cursors->clearForLogout(); };
@@ -250,6 +257,7 @@ void registerSessionControl(ServiceLocator& locator, std::vector<Module> modules
         parts.unsentWork = [&l] { return countUnsentWork(l); };
         parts.wiper = l.get<LocalDataWiper>();
         parts.settings = l.get<LocalStorage>();
+        parts.savedScreens = [] { return HydratedStorage::instance(); };
         return std::make_shared<LocalDataHandover>(std::move(parts));
     });
     locator.registerLazySingleton<SessionScopeController>([modules = std::move(modules)](ServiceLocator& l) -> std::shared_ptr<SessionScopeController> {

@@ -6,6 +6,7 @@
 #include "composition/core_registrations.h"
 #include "composition/root_composition.h"
 #include "app/startup.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/sync_metadata_dao.h"
@@ -14,10 +15,12 @@
 #include "core/local_source/local_storage.h"
 #include "core/network/api_urls.h"
 #include "core/network/http/http_client.h"
+#include "core/presentation/hydrated_storage.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "core/services/session/local_data_handover.h"
+#include "core/services/session/local_data_wiper.h"
 #include "features/auth/data/auth_repositories.h"
 #include "features/auth/presentation/auth_blocs.h"
 #include "outbound_deliveries/delivery_fixture.h"
@@ -115,6 +118,30 @@ struct CompanySwitch : ::testing::Test {
         return bloc.state();
     }
 
+    // Company A's cashier leaves open work behind: a quick-sale cheque on the screen and a sale
+    // draft written to the database. Then the server ends the session (its refresh refused), and
+    // the till wipes as that end does.
+    void leaveOpenWorkThenTheServerEndsTheSession(bool withDraft = true) {
+        runSync(locator->get<LocalStorage>()->setServerType(QStringLiteral("STAGING")));
+        const AuthPasswordState signedIn = signIn(companyA);
+        ASSERT_EQ(signedIn.signInStatus, SubmissionStatus::success) << signedIn.errorMessage.toStdString();
+        ASSERT_NE(HydratedStorage::instance(), nullptr);
+        runSync(HydratedStorage::instance()->write(QStringLiteral("GroceryBloc"), nlohmann::ordered_json{{"cheques", 1}}));
+        if (withDraft) {
+            OrderSnapshot draft;
+            draft.id = QStringLiteral("o-draft-A");
+            draft.companyId = companyA;
+            draft.isPaid = false;
+            runSync(db().dao<OrderDao>().put(draft));
+        }
+        const QStringList failed = runSync(locator->get<LocalDataWiper>()->wipe(OutboundRetentionPolicy::keepUnresolved));
+        ASSERT_TRUE(failed.isEmpty()) << failed.join(u',').toStdString();
+        // The login page's environment, which the wipe took with the settings.
+        runSync(locator->get<LocalStorage>()->setServerType(QStringLiteral("STAGING")));
+    }
+    bool openChequeKept() { return HydratedStorage::instance()->read(QStringLiteral("GroceryBloc")).has_value(); }
+    bool draftKept() { return runSync(db().dao<OrderDao>().getIds()).contains(QStringLiteral("o-draft-A")); }
+
     bool productOfAFound() { return !runSync(db().dao<ProductDao>().barcodeSearch(barcodeOfA)).empty(); }
     bool firstLoadDone() {
         const auto global = runSync(locator->get<SyncMetadataDao>()->readGlobalState());
@@ -167,6 +194,31 @@ TEST_F(CompanySwitch, anotherCompanysSignInIsRefusedWithTheCountWhileTheFirstCom
     EXPECT_TRUE(productOfAFound());
     EXPECT_TRUE(firstLoadDone());
     EXPECT_EQ(cursorCount(), 1u);
+}
+
+// The login tells a cashier whose session the server ended that nothing was lost: the open
+// cheques and the drafts wait for the same company's next sign-in, and go only when another
+// company signs in on this till.
+TEST_F(CompanySwitch, aSessionTheServerEndedLeavesItsOpenChequesAndDraftsToItsOwnCompanyOnly) {
+    start();
+    ASSERT_NO_FATAL_FAILURE(leaveOpenWorkThenTheServerEndsTheSession());
+    EXPECT_TRUE(openChequeKept()) << "the session's end wiped the open cheque";
+    EXPECT_TRUE(draftKept()) << "the session's end wiped the draft";
+
+    ASSERT_EQ(signIn(companyA).signInStatus, SubmissionStatus::success);
+    EXPECT_TRUE(openChequeKept()) << "the same company's sign-in lost its open cheque";
+    EXPECT_TRUE(draftKept()) << "the same company's sign-in lost its draft";
+}
+
+// Only the saved screens tell whose they are here: no row of company A is left in the database.
+TEST_F(CompanySwitch, anotherCompanysSignInClearsTheOpenChequesASessionTheServerEndedLeft) {
+    start();
+    ASSERT_NO_FATAL_FAILURE(leaveOpenWorkThenTheServerEndsTheSession(false));
+    start();  // and a restart, which keeps what the saved screens hold
+    ASSERT_TRUE(openChequeKept());
+
+    ASSERT_EQ(signIn(companyB).signInStatus, SubmissionStatus::success);
+    EXPECT_FALSE(openChequeKept()) << "company B inherits company A's open cheque";
 }
 
 }  // namespace

@@ -271,7 +271,8 @@ CompanyBookmarkSnapshot sqliteBookmark(const char* localId, BookmarkSync sync) {
 // A session's data in both stores:
 // - the SQLite queue: an unresolved order creation "k-order" of o-op waiting for the succeeded
 //   customer creation "k-cust" of c-op and for the product p-dep; a succeeded "k-done" of o-gone;
-// - a parked basket o-parked of c-parked, an order o-err with an error type;
+// - a parked basket o-parked of c-parked, an order o-err with an error type, an unpaid draft
+//   o-draft of c-draft (the sale on the screen);
 // - o-unq in both stores, unsent in the legacy store and named by no operation, of customer c-unq;
 // - legacy-only unsent work: the order o-old, the customer c-old with its unmoved creation
 //   "k-old", the product p-old;
@@ -279,12 +280,15 @@ CompanyBookmarkSnapshot sqliteBookmark(const char* localId, BookmarkSync sync) {
 void seedSession(Till& t) {
     auto& db = *t.db;
     for (const char* p : {"p-dep", "p-gone"}) runSync(db.dao<ProductDao>().addUpdate(sqliteProduct(p)));
-    for (const char* c : {"c-op", "c-parked", "c-unq", "c-gone"}) runSync(db.dao<CustomerDao>().put(sqliteCustomer(c)));
+    for (const char* c : {"c-op", "c-parked", "c-unq", "c-gone", "c-draft"}) runSync(db.dao<CustomerDao>().put(sqliteCustomer(c)));
     runSync(db.dao<OrderDao>().put(sqliteOrder("o-op", QStringLiteral("c-op"))));
     OrderSnapshot parked = sqliteOrder("o-parked", QStringLiteral("c-parked"));
     parked.isPaid = false;
     parked.futureTime = QStringLiteral("2026-12-20T10:00:00.000");
     runSync(db.dao<OrderDao>().put(parked));
+    OrderSnapshot draft = sqliteOrder("o-draft", QStringLiteral("c-draft"));
+    draft.isPaid = false;
+    runSync(db.dao<OrderDao>().put(draft));
     OrderSnapshot failed = sqliteOrder("o-err");
     failed.errorType = QStringLiteral("retry limit reached");
     runSync(db.dao<OrderDao>().put(failed));
@@ -385,14 +389,14 @@ TEST(AppDbWipe, KeepsInBothStoresExactlyWhatUnsentWorkNeeds) {
         {"nothing kept, even with legacy work left", OutboundRetentionPolicy::discardEverything, true,
          expectedState("", "", "", "", "", "", "", "")},
         // The succeeded customer creation that the order waits for stays with its customer; the
-        // parked basket, the erroneous order and the unqueued legacy order stay with their
-        // customers; the legacy-only work goes (the migration completed, SQLite holds all).
+        // parked basket, the unpaid draft, the erroneous order and the unqueued legacy order stay
+        // with their customers; the legacy-only work goes (the migration completed, SQLite holds all).
         {"unresolved work kept", OutboundRetentionPolicy::keepUnresolved, false,
-         expectedState("p-dep", "o-err,o-op,o-parked,o-unq", "c-op,c-parked,c-unq", "k-cust,k-order", "p-dep", "o-op,o-unq", "c-op",
+         expectedState("p-dep", "o-draft,o-err,o-op,o-parked,o-unq", "c-draft,c-op,c-parked,c-unq", "k-cust,k-order", "p-dep", "o-op,o-unq", "c-op",
                        "k-order")},
         // While the migration is unfinished the legacy work SQLite lacks stays in the legacy store.
         {"unresolved work kept with the legacy backlog", OutboundRetentionPolicy::keepUnresolved, true,
-         expectedState("p-dep", "o-err,o-op,o-parked,o-unq", "c-op,c-parked,c-unq", "k-cust,k-order", "p-dep,p-old",
+         expectedState("p-dep", "o-draft,o-err,o-op,o-parked,o-unq", "c-draft,c-op,c-parked,c-unq", "k-cust,k-order", "p-dep,p-old",
                        "o-old,o-op,o-unq", "c-old,c-op", "k-old,k-order")},
     };
     for (const auto& c : cases) {
@@ -488,7 +492,7 @@ TEST(AppDbWipe, AFailingStepDoesNotStopTheOthersAndTheWipeReportsTheFirstFailure
         {"company clear refused", "CREATE TRIGGER refuse BEFORE DELETE ON company BEGIN SELECT RAISE(ABORT, 'refused'); END",
          "AppDB: clearing the company SQLite cache failed", "sqlite companies 1"},
         {"order clear refused", "CREATE TRIGGER refuse BEFORE DELETE ON orders BEGIN SELECT RAISE(ABORT, 'refused'); END",
-         "AppDB: clearing the order SQLite rows failed", "sqlite orders o-err,o-gone,o-op,o-parked,o-unq"},
+         "AppDB: clearing the order SQLite rows failed", "sqlite orders o-draft,o-err,o-gone,o-op,o-parked,o-unq"},
         {"reference books refused", "CREATE TRIGGER refuse BEFORE DELETE ON company_bookmarks BEGIN SELECT RAISE(ABORT, 'refused'); END",
          "AppDB: clearing the reference books failed", "sqlite favourites s-fail,s-process,s-synced"},
         {"legacy write refused", nullptr, "AppDB: clearing the legacy store failed", "sqlite companies 0"},

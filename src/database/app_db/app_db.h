@@ -135,7 +135,8 @@ public:
     QCoro::Task<> markLegacyCustomersQueued(QSet<QString> customerIds);
 
     // Empties both stores at the end of a session. `keepUnresolved` keeps, in both, every row
-    // that unsent outbound work still needs; favourites not yet synchronised and the settings the
+    // that unsent outbound work still needs and the orders not yet paid (drafts, parked
+    // baskets) with their customers; favourites not yet synchronised and the settings the
     // settings store keeps survive either policy. When the rows to keep cannot be found nothing
     // is touched and the error is raised; otherwise every step runs and the first failure (of the
     // legacy write or of a SQLite step, each logged) is raised at the end.

@@ -178,6 +178,11 @@ QCoro::Task<LegacyRowsNamed> AppDB::unresolvedGraph() {
     auto parkedRead = _db.dao<OrderDao>().getParkedIds();
     const QStringList parkedSqlite = co_await std::move(parkedRead);
     QSet<QString> parked(parkedSqlite.begin(), parkedSqlite.end());
+    // Drafts and the sale on the screen: a session the server ended hands them to the next
+    // sign-in of the same company (another company's sign-in clears them).
+    auto unpaidRead = _db.dao<OrderDao>().getUnpaidIds();
+    const QStringList unpaid = co_await std::move(unpaidRead);
+    parked.unite(QSet<QString>(unpaid.begin(), unpaid.end()));
     auto unqueuedOrders = unqueuedLegacyOrderIds();
     parked += co_await std::move(unqueuedOrders);
     r.orderIds += parked;

@@ -2040,6 +2040,15 @@ QCoro::Task<QStringList> OrderDao::getParkedIds() {
     });
 }
 
+QCoro::Task<QStringList> OrderDao::getUnpaidIds() {
+    return _db.read([](Sql& sql) {
+        QStringList ids;
+        Query q = sql.query(QStringLiteral("SELECT id FROM orders WHERE (is_paid = 0 OR is_paid IS NULL) AND ") + notDeleted);
+        while (q.next()) ids << sqlValueText(q.value(0));
+        return ids;
+    });
+}
+
 QCoro::Task<QSet<QString>> OrderDao::getCustomerIdsOf(QSet<QString> orderIds) {
     return _db.read([ids = distinctIds(QStringList(orderIds.begin(), orderIds.end()))](Sql& sql) {
         QSet<QString> customers;

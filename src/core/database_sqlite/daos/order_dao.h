@@ -318,6 +318,8 @@ public:
     QCoro::Task<std::vector<OrderSnapshot>> getUnsentOfShift(std::optional<QString> cashboxHistoryId,
                                                              QSet<QString> unsentIds);
     // Parked baskets and orders that carry an error type.
+    // Orders not yet paid and not deleted: drafts and parked baskets, work the till still holds.
+    QCoro::Task<QStringList> getUnpaidIds();
     QCoro::Task<QStringList> getParkedIds();
     // The customers of the given orders.
     QCoro::Task<QSet<QString>> getCustomerIdsOf(QSet<QString> orderIds);

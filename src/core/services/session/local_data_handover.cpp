@@ -3,6 +3,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
 #include "core/local_source/local_storage.h"
+#include "core/presentation/hydrated_storage.h"
 #include "core/services/logging/log.h"
 #include "core/services/session/local_data_wiper.h"
 
@@ -38,7 +39,18 @@ QCoro::Task<> LocalDataHandover::prepareFor(QString companyId) {
         for (const QString& other : held)
             if (!others.contains(other)) others << other;
     }
-    if (others.isEmpty()) co_return;
+    HydratedStorage* screens = _p.savedScreens ? _p.savedScreens() : nullptr;
+    if (screens) {
+        const auto owner = screens->read(QString::fromLatin1(savedScreensCompanyKey));
+        if (owner && owner->is_string()) {
+            const QString held = QString::fromStdString(owner->get<std::string>());
+            if (!held.isEmpty() && held != companyId && !others.contains(held)) others << held;
+        }
+    }
+    if (others.isEmpty()) {
+        co_await markSavedScreens(screens, companyId);
+        co_return;
+    }
 
     std::optional<int> unsent;
     if (_p.unsentWork) {
@@ -71,6 +83,14 @@ QCoro::Task<> LocalDataHandover::prepareFor(QString companyId) {
         if (!country.isEmpty()) co_await _p.settings->setCountry(country);
     }
     if (!failed.isEmpty()) throw AnotherCompanysDataRemains(failed);
+    co_await markSavedScreens(screens, companyId);
+}
+
+QCoro::Task<> LocalDataHandover::markSavedScreens(HydratedStorage* screens, QString companyId) {
+    if (!screens) co_return;
+    const auto held = screens->read(QString::fromLatin1(savedScreensCompanyKey));
+    if (held && held->is_string() && QString::fromStdString(held->get<std::string>()) == companyId) co_return;
+    co_await screens->write(QString::fromLatin1(savedScreensCompanyKey), nlohmann::ordered_json(companyId.toStdString()));
 }
 
 }  // namespace marvo

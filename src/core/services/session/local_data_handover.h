@@ -12,6 +12,7 @@
 
 namespace marvo {
 
+class HydratedStorage;
 class LocalDataWiper;
 class LocalStorage;
 class MarvoSqliteDatabase;
@@ -40,7 +41,7 @@ private:
 };
 
 // Before a sign-in stores its session: when this computer holds the data of another company (its
-// settings, products, orders, customers, queue), that data goes the way a logout takes it, so the
+// settings, products, orders, customers, queue, saved screens), that data goes the way a logout takes it, so the
 // new company neither sees nor sells the other's rows and its first load is a full one. Unsent
 // work is never discarded here: the sign-in is refused with its count, and the other company's
 // user can send it or confirm its loss at their logout.
@@ -54,6 +55,10 @@ public:
         std::shared_ptr<LocalDataWiper> wiper;
         // The settings; the login's own choices (server environment, country) outlive the wipe.
         std::shared_ptr<LocalStorage> settings;
+        // The saved screens (open cheques, the sale on the screen), which a session the server
+        // ended leaves for the next sign-in: they carry the company they belong to. None: no
+        // saved screens.
+        std::function<HydratedStorage*()> savedScreens;
     };
 
     explicit LocalDataHandover(Parts parts) : _p(std::move(parts)) {}
@@ -67,8 +72,14 @@ protected:
     LocalDataHandover() = default;
 
 private:
+    // Names `companyId` as the company the saved screens belong to from now on.
+    static QCoro::Task<> markSavedScreens(HydratedStorage* screens, QString companyId);
+
     Parts _p;
 };
+
+// The saved screens' key naming the company whose session left them.
+inline constexpr const char* savedScreensCompanyKey = "savedScreensCompany";
 
 // The companies other than `companyId` that rows of the local database belong to: the stored
 // company, products, orders, customers and queued operations.
