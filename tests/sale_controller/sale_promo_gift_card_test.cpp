@@ -127,6 +127,22 @@ TEST(SalePromoCodesAndGiftCards, answersChangeOnlyWhatTheyCarry) {
     EXPECT_EQ(sale.services.giftCardIds, (std::vector<qint64>{17, 0})) << "an id that is not a number asks for 0";
 }
 
+// A request left waiting belongs to its order: the next sale's cart does not read busy with it.
+TEST(SalePromoCodesAndGiftCards, theNextSaleStartsTheRequestsOver) {
+    FakeSale sale;
+    sale.act(draftWithPromoCode());
+    sale.promote(RemoveGiftCardEvent{s("17")});
+    ASSERT_EQ(sale.promotions->state().giftCardStatus, RequestStatus::inProgress);
+    sale.promote(AddGiftCardEvent{});  // refused: the failure's text stays on this order
+    ASSERT_FALSE(sale.promotions->state().errorMessage.isEmpty());
+    sale.promote(RemoveGiftCardEvent{s("18")});
+
+    sale.act(SetCommentEvent{s("same order")});
+    EXPECT_EQ(sale.promotions->state().giftCardStatus, RequestStatus::inProgress) << "the order is the same";
+    sale.act(ClearStateEvent{});
+    EXPECT_EQ(sale.promotions->state(), SalePromotionsState{});
+}
+
 }  // namespace
 
 }  // namespace sale_promo_gift_card_test

@@ -17,8 +17,9 @@ struct SaleControllers {
     std::shared_ptr<SalePromotionsBloc> promotions;
 };
 
-// A promotions controller over `orders` tied to `cart`: it reads the cart's order when it writes,
-// and the cart takes the lines and codes it writes. The cart outlives it.
+// A promotions controller over `orders` tied to `cart`: it reads the cart's order when it writes
+// and starts over on another order, and the cart takes the lines and codes it writes. The cart
+// outlives it.
 [[nodiscard]] SalePromotionsBloc::Inputs promotionsInputsOf(SaleBloc& cart, TillOrders& orders, TimerSource* timers = nullptr);
 void tieToCart(SaleBloc& cart, SalePromotionsBloc& promotions);
 [[nodiscard]] std::unique_ptr<SalePromotionsBloc> makeSalePromotions(SaleBloc& cart, TillOrders& orders,

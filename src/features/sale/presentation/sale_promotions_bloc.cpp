@@ -51,7 +51,19 @@ SalePromotionsBloc::SalePromotionsBloc(Inputs inputs)
     handle<RemoveGiftCardItemEvent>([](const RemoveGiftCardItemEvent&, Emit) { return finished(); });
 }
 
-SalePromotionsBloc::~SalePromotionsBloc() { close(); }
+SalePromotionsBloc::~SalePromotionsBloc() {
+    _orderFollowed.cancel();
+    close();
+}
+
+void SalePromotionsBloc::followOrder(Stream<QString> orderIds, QString current) {
+    _orderFollowed = orderIds.listen([this, last = std::make_shared<QString>(std::move(current))](const QString& id) {
+        if (*last == id) return;
+        *last = id;
+        emit(SalePromotionsState{});
+    });
+    _orderIds = std::move(orderIds);
+}
 
 void SalePromotionsBloc::giftCardFailed(const Emit& emit, const QString& where, const std::exception_ptr& error) {
     Log::e(QStringLiteral("SalePromotionsBloc: ") + where, LogError(error));

@@ -76,6 +76,9 @@ public:
     ~SalePromotionsBloc() override;
 
     [[nodiscard]] Stream<SalePromoCodesWritten> promoCodesWritten() const { return _written; }
+    // The cart's order id as it changes, from `current`: another order (the next sale) starts the
+    // requests' steps and the failure's text over.
+    void followOrder(Stream<QString> orderIds, QString current);
     [[nodiscard]] Stream<SaleControllerError> errors() const { return _errors; }
     // The correlation ids of the websocket answers still awaited, with what each answers.
     [[nodiscard]] const QHash<QString, QString>& awaitedAnswers() const { return _awaitedAnswers; }
@@ -104,6 +107,8 @@ private:
     Stream<SaleControllerError> _errors;
     QHash<QString, QString> _awaitedAnswers;
     std::shared_ptr<int> _running = std::make_shared<int>(0);
+    Stream<QString> _orderIds;  // held while _orderFollowed listens
+    Subscription _orderFollowed;
 };
 
 }  // namespace marvo
