@@ -127,7 +127,7 @@ struct CreatingSale {
         runSync(sale->f.t.db->dao<MeasurementUnitDao>().putAll({pcs}));
         sale->references->quickCreate = true;
         std::map<QString, PermissionEntity> granted{{s("product-create"), active()}, {s("product-edit"), active()}};
-        sale->bloc->add(SetSaleSettingsEvent{{.permissions = granted, .gs1Enabled = true, .multipleBarcodesEnabled = true}});
+        sale->tell(granted, TillSwitches{.gs1Enabled = true, .multipleBarcodesEnabled = true});
         sale->settle();
     }
     CreateProductSheet* openSheet() {

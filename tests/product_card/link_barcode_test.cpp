@@ -180,7 +180,7 @@ struct LinkingSale {
         sale->f.addProduct(ProductSnapshot(row, {}, tea.shopStocks(), tea.shopPrices()));
         sale->references->quickCreate = true;
         std::map<QString, PermissionEntity> granted{{s("product-edit"), active()}, {s("product-create"), active()}};
-        sale->bloc->add(SetSaleSettingsEvent{{.permissions = granted, .gs1Enabled = true, .multipleBarcodesEnabled = true}});
+        sale->tell(granted, TillSwitches{.gs1Enabled = true, .multipleBarcodesEnabled = true});
         sale->settle();
     }
     LinkBarcodeSheet* openSheet(const QString& code) {

@@ -58,7 +58,8 @@ struct FakeSaleRecord {
     Stream<CompanyEntity> companyStream;
     Stream<std::vector<ShopEntity>> shopsStream;
     Stream<std::vector<UserEntity>> usersStream;
-    Stream<std::optional<DiscountLimitSettings>> settingsStream;
+    Stream<TillSwitches> switchesStream;
+    Stream<std::vector<ChequeEntity>> chequesStream;
 
     // Records the call, waits its delay, raises its failure.
     QCoro::Task<> step(const char* op);
@@ -147,18 +148,11 @@ public:
     Stream<std::map<QString, PermissionEntity>> listenUserPermissions() override {
         return _s.permissionsSource.map([](const std::map<QString, PermissionEntity>& p) { return p; });
     }
-    Stream<std::vector<ChequeEntity>> listenCheques() override { return {}; }
+    Stream<std::vector<ChequeEntity>> listenCheques() override { return _s.chequesStream; }
     Stream<LoyaltyProgramEntity> listenLoyaltyProgram() override { return {}; }
     Stream<std::vector<ShopEntity>> watchShops() override { return _s.shopsStream; }
     Stream<std::vector<UserEntity>> watchUsers() override { return _s.usersStream; }
-    // Only the discount limits are told, from settingsStream.
-    Stream<TillSwitches> watchSwitches() override {
-        return _s.settingsStream.map([](const std::optional<DiscountLimitSettings>& limits) {
-            TillSwitches told;
-            told.discountLimitSettings = limits;
-            return told;
-        });
-    }
+    Stream<TillSwitches> watchSwitches() override { return _s.switchesStream; }
     QCoro::Task<std::vector<PaymentTypeEntity>> getCompanyPaymentTypes(QString cashboxId) override;
     QCoro::Task<> prefetchMarvoPayShops() override;
     bool isFullyPaidByMarvoPay(const OrderEntity&) override { return _s.marvoPaid; }

@@ -84,9 +84,9 @@ TEST(SaleControllerScan, eachKindOfScanEndsAsTheCashierExpects) {
          {"4780000000001"},
          [](RealSale& r) {
              r.references->quickCreate = true;
-             r.act(SetSaleSettingsEvent{{.gs1Enabled = true}});
-             r.act(SetSaleSettingsEvent{{.permissions = std::map<QString, PermissionEntity>{
-                 {s("product-create"), PermissionEntity{s("1"), s("create"), true, s("product-create")}}}}});
+             r.tell(TillSwitches{.gs1Enabled = true});
+             r.tell(std::map<QString, PermissionEntity>{
+                 {s("product-create"), PermissionEntity{s("1"), s("create"), true, s("product-create")}}});
          },
          nullptr,
          0,
@@ -104,7 +104,7 @@ TEST(SaleControllerScan, eachKindOfScanEndsAsTheCashierExpects) {
         {"marked product, fiscal service off", {"BC-M1"}, none, "M1", 1, RequestStatus::success, nothingElse},
         {"marked product, fiscal service on: codes asked first",
          {"BC-M1"},
-         [](RealSale& r) { r.act(SetSaleSettingsEvent{{.eposEnabled = true}}); },
+         [](RealSale& r) { r.tell(TillSwitches{.eposEnabled = true}); },
          nullptr,
          0,
          RequestStatus::success,
@@ -148,7 +148,7 @@ TEST(SaleControllerScan, markedProductPromptCarriesTheSignalToTheScreen) {
     RealSale sale;
     stockTheShop(sale);
     sale.open();
-    sale.act(SetSaleSettingsEvent{{.eposEnabled = true}});
+    sale.tell(TillSwitches{.eposEnabled = true});
     sale.act(AddByBarcode{s("BC-M1")});
     ASSERT_TRUE(sale.effects->last<AskMarkingCodes>());
     EXPECT_EQ(sale.effects->last<AskMarkingCodes>()->product.id, s("M1"));
@@ -245,10 +245,10 @@ TEST(SaleControllerDiscounts, lineDiscountsWithinAndPastTheLimit) {
         stockTheShop(sale);
         sale.open();
         sale.act(setQuantity(s("P1"), 1));
-        sale.act(SetSaleSettingsEvent{{.discountLimitSettings = c.settings}});
+        sale.tell(TillSwitches{.discountLimitSettings = c.settings});
         if (c.bypass)
-            sale.act(SetSaleSettingsEvent{{.permissions = std::map<QString, PermissionEntity>{
-                {s("discount-limit"), PermissionEntity{s("9"), s("limit"), true, s("discount-limit")}}}}});
+            sale.tell(std::map<QString, PermissionEntity>{
+                {s("discount-limit"), PermissionEntity{s("9"), s("limit"), true, s("discount-limit")}}});
         sale.act(SetDiscountEvent{s(c.unit), Num(c.value), s("P1")});
         ASSERT_EQ(sale.state().order.items.size(), 1u);
         EXPECT_NEAR(sale.state().order.items[0].totalPrice.value_or(Num(-1)).toDouble(), c.lineTotal, 1e-6);
@@ -270,7 +270,7 @@ TEST(SaleControllerDiscounts, receiptDiscountPastTheLimitIsCutAndResetWhenTheCar
     stockTheShop(sale);
     sale.open();
     sale.act(setQuantity(s("P1"), 2));  // base sum 200
-    sale.act(SetSaleSettingsEvent{{.discountLimitSettings = DiscountLimitSettings{true, 10, false, false, {}}}});
+    sale.tell(TillSwitches{.discountLimitSettings = DiscountLimitSettings{true, 10, false, false, {}}});
     sale.act(SetTotalDiscountEvent{s("CURRENCY"), Num(150), true, ChequeDiscountTrigger::manual});
     EXPECT_TRUE(sale.state().hasTotalDiscount);
     EXPECT_NEAR(sale.state().totalDiscount, 180, 1e-6) << "cut to the total the limit allows";
@@ -281,7 +281,7 @@ TEST(SaleControllerDiscounts, receiptDiscountPastTheLimitIsCutAndResetWhenTheCar
     const auto first = sale.effects->last<DiscountLimitNotice>()->sequence;
 
     // Tighter limits arrive while the receipt discount is in force: it no longer fits and is dropped.
-    sale.act(SetSaleSettingsEvent{{.discountLimitSettings = DiscountLimitSettings{true, 5, false, false, {}}}});
+    sale.tell(TillSwitches{.discountLimitSettings = DiscountLimitSettings{true, 5, false, false, {}}});
     sale.settle();
     EXPECT_FALSE(sale.state().hasTotalDiscount);
     ASSERT_TRUE(sale.effects->last<DiscountLimitNotice>());
@@ -374,9 +374,12 @@ TEST(SaleControllerPostpone, parkingReportsProgressAndRestoringColoursTheSellers
     auto user = [](const char* id) {
         UserEntity u;
         u.id = s(id);
+        ShopEntity shop;
+        shop.id = s("S1");
+        u.shops = {shop};
         return u;
     };
-    sale.act(SetSaleSettingsEvent{{.users = std::vector<UserEntity>{user("U1"), user("A"), user("B"), user("C"), user("D")}}});
+    sale.tell(std::vector<UserEntity>{user("U1"), user("A"), user("B"), user("C"), user("D")});
     auto line = [](const char* product, const char* seller) {
         OrderItemEntity item;
         item.productId = s(product);
@@ -530,7 +533,7 @@ TEST(SaleControllerDiscounts, aDiscountBelowZeroIsRefusedAndWritesNothing) {
         stockTheShop(sale);
         sale.open();
         sale.act(setQuantity(s("P1"), 2));
-        sale.act(SetSaleSettingsEvent{{.discountLimitSettings = c.settings}});
+        sale.tell(TillSwitches{.discountLimitSettings = c.settings});
         const auto before = sale.f.stored(*sale.state().order.orderId);
         c.send(sale);
         EXPECT_EQ(sale.f.stored(*sale.state().order.orderId), before);

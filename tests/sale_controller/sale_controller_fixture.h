@@ -10,6 +10,7 @@
 #include "fake_sale_services.h"
 #include "sale_controller_support.h"
 #include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/presentation/sale_controllers.h"
 #include "support/run_sync.h"
 #include "support/virtual_time.h"
 
@@ -21,6 +22,7 @@ struct FakeSale {
     VirtualTime time;
     FakeSaleServices services{time};
     std::unique_ptr<SaleBloc> bloc;
+    std::unique_ptr<SalePromotionsBloc> promotions;  // tied to bloc, the cart
 
     explicit FakeSale(bool financeEnabled = true, Stream<Json> websocket = {},
                       std::shared_ptr<EarlyAnswerCache> answers = nullptr) {
@@ -29,20 +31,45 @@ struct FakeSale {
         bloc = std::make_unique<SaleBloc>(
             SaleBloc::Inputs{services.lookups, services.orders, services.references, services.shift, *f.storage, *f.kv,
                              financeEnabled, false, &time});
+        promotions = makeSalePromotions(*bloc, services.orders, &time);
     }
-    ~FakeSale() { bloc.reset(); }
+    ~FakeSale() {
+        promotions.reset();
+        bloc.reset();
+    }
     const SaleState& state() const { return bloc->state(); }
     // Lets settings writes (real database) land.
     static void spin(int ms = 50) { waitUntil([] { return false; }, ms); }
     template <typename E>
     void act(E event) {
-        bloc->add(std::move(event));
+        actOn(*bloc, std::move(event));
+    }
+    // An event to the promotions controller.
+    template <typename E>
+    void promote(E event) {
+        actOn(*promotions, std::move(event));
+    }
+    // What the session's live sources tell, as when it changes there.
+    void tell(const TillSwitches& switches) {
+        services.switchesStream.add(switches);
+        settle();
+    }
+    void tell(const std::vector<ChequeEntity>& cheques) {
+        services.chequesStream.add(cheques);
+        settle();
+    }
+    template <typename C, typename E>
+    void actOn(C& controller, E event) {
+        controller.add(std::move(event));
+        settle();
+    }
+    void settle() {
         time.flush();
         // Handlers wait on the real settings database: let the started ones end (a fixed pause is
         // too short on a loaded machine), unless they wait for virtual time, which the test moves.
         QElapsedTimer waited;
         waited.start();
-        while (bloc->runningHandlers() > 0 && time.activeTimers() == 0 && waited.elapsed() < 5000) {
+        while ((bloc->runningHandlers() > 0 || promotions->runningHandlers() > 0) && time.activeTimers() == 0 && waited.elapsed() < 5000) {
             spin(5);
             time.flush();
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 #include "sale_controller_fixture.h"
 
@@ -207,17 +208,17 @@ TEST(SaleControllerReturn, startsAndQuantityChangesByCase) {
 TEST(SaleControllerModes, aNewerGiftCardSearchCancelsTheEarlierOne) {
     FakeSale sale;
     sale.services.delay[s("searchGiftCard")] = 1000ms;
-    StateLog log(*sale.bloc);
-    sale.bloc->add(SearchGiftCardEvent{s("A")});
+    StateLog log(*sale.promotions);
+    sale.promotions->add(SearchGiftCardEvent{s("A")});
     sale.time.advance(500ms);
-    sale.bloc->add(SearchGiftCardEvent{s("B")});
+    sale.promotions->add(SearchGiftCardEvent{s("B")});
     sale.time.advance(700ms);  // A's answer is due now: superseded, it adds nothing
-    EXPECT_EQ(sale.state().orderActionStatus, RequestStatus::inProgress);
+    EXPECT_EQ(sale.promotions->state().giftCardStatus, RequestStatus::inProgress);
     sale.time.advance(500ms);  // B's answer: the card is applied (which this till refuses)
-    EXPECT_EQ(sale.state().orderActionStatus, RequestStatus::failure);
+    EXPECT_EQ(sale.promotions->state().giftCardStatus, RequestStatus::failure);
     EXPECT_EQ(sale.services.count("searchGiftCard"), 2);
     int failures = 0;
-    for (const auto& st : log.states) failures += st.orderActionStatus == RequestStatus::failure ? 1 : 0;
+    for (const auto& st : log.states) failures += st.giftCardStatus == RequestStatus::failure ? 1 : 0;
     EXPECT_EQ(failures, 1) << "only the latest search reaches the card step";
 }
 
@@ -294,7 +295,7 @@ TEST(SaleControllerPayments, cashTypeChoice) {
 TEST(SaleControllerRefresh, productSettingsRefreshIsBoundedAndKeepsTheLastSettings) {
     FakeSale sale;
     const DiscountLimitSettings held{true, 15, false, false, {}};
-    sale.act(SetSaleSettingsEvent{{.discountLimitSettings = held}});
+    sale.tell(TillSwitches{.discountLimitSettings = held});
     ErrorLog errors(*sale.bloc);
     sale.services.delay[s("runInboundSync")] = std::chrono::hours(1);  // the synchronisation never answers
     bool done = false;
@@ -353,7 +354,7 @@ TEST(SaleControllerDiscounts, aFailedReceiptCheckBecomesAMessage) {
     sale.act(CreateOrderEvent{s("CB1"), s("S1"), s("H1")});  // the sale's order, as the page opens it
     sale.services.cart.items = {line};
     sale.act(AddItemEvent{s("P1"), Num(1), Num(5), std::nullopt, std::nullopt, std::nullopt, true, std::nullopt});
-    sale.act(SetSaleSettingsEvent{{.discountLimitSettings = DiscountLimitSettings{true, 10, false, false, {}}}});
+    sale.tell(TillSwitches{.discountLimitSettings = DiscountLimitSettings{true, 10, false, false, {}}});
     sale.services.failure[s("getPriceBases")] = std::make_exception_ptr(DbException(s("database is locked")));
     sale.act(SetTotalDiscountEvent{s("PERCENTAGE"), Num(5), true, ChequeDiscountTrigger::manual});
     EXPECT_EQ(sale.state().orderActionStatus, RequestStatus::failure);
@@ -445,11 +446,13 @@ namespace {
 TEST(SaleControllerState, statusResetsCommentWholesaleAndClearing) {
     FakeSale sale;
     // A failed cart action leaves its status and message in the state.
-    sale.act(AddGiftCardEvent{});
+    sale.services.failure[s("clearItems")] = std::make_exception_ptr(std::runtime_error("the store refused"));
+    sale.act(ClearItemsEvent{s("O1")});
+    sale.services.failure.erase(s("clearItems"));
     EXPECT_EQ(sale.state().orderActionStatus, RequestStatus::failure);
     EXPECT_FALSE(sale.state().errorMessage.isEmpty());
     StateLog log(*sale.bloc);
-    sale.act(SetSaleSettingsEvent{{.cheques = sale.state().cheques}});
+    sale.tell(sale.state().cheques);
     EXPECT_TRUE(log.states.empty()) << "an equal state reaches nobody";
 
     sale.act(SetCommentEvent{s("gift wrap")});
@@ -462,7 +465,7 @@ TEST(SaleControllerState, statusResetsCommentWholesaleAndClearing) {
     UserEntity seller;
     seller.id = s("U2");
     sale.act(SelectSellerEvent{seller, 1});
-    sale.act(SetSaleSettingsEvent{{.eposEnabled = true}});
+    sale.tell(TillSwitches{.eposEnabled = true});
     sale.act(SetTotalDiscountEvent{s("PERCENTAGE"), Num(5), true, ChequeDiscountTrigger::manual});
     runSync(sale.f.storage->setWholesale(false));
     sale.act(ClearStateEvent{});
@@ -498,12 +501,12 @@ TEST(SaleControllerLocalData, permissionsFromADerivedStreamReachTheState) {
 TEST(SaleControllerLocalData, aSettingsEventChangesOnlyWhatItCarries) {
     FakeSale sale;
     const DiscountLimitSettings limits{true, 10, false, false, {}};
-    sale.act(SetSaleSettingsEvent{{.eposEnabled = true, .discountLimitSettings = limits}});
-    sale.act(SetSaleSettingsEvent{{.gs1Enabled = true}});
+    sale.tell(TillSwitches{.eposEnabled = true, .discountLimitSettings = limits});
+    sale.tell(TillSwitches{.gs1Enabled = true});
     EXPECT_TRUE(sale.state().eposEnabled);
     EXPECT_TRUE(sale.state().gs1Enabled);
     EXPECT_EQ(sale.state().discountLimitSettings, limits);
-    sale.act(SetSaleSettingsEvent{{.discountLimitSettings = std::optional<DiscountLimitSettings>()}});
+    sale.tell(TillSwitches{.discountLimitSettings = std::optional<DiscountLimitSettings>()});
     EXPECT_FALSE(sale.state().discountLimitSettings);
     EXPECT_TRUE(sale.state().eposEnabled);
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "../sale/sale_test_support.h"
+#include "../sale/told_references.h"
 #include "core/async/timer_source.h"
 #include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/services/localization/localization.h"
@@ -21,6 +22,7 @@
 #include "features/till/data/sale_reference_data.h"
 #include "features/till/data/sale_repository_impl.h"
 #include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/presentation/sale_controllers.h"
 #include "features/till/data/till_session_lookups.h"
 #include "features/till/data/till_session_orders.h"
 #include "features/till/data/till_session_references.h"
@@ -29,18 +31,21 @@
 
 namespace marvo::test {
 
-// Every state the controller announced, in order.
+// Every state the controller (the cart, or another of the sale's) announced, in order.
+template <typename C = SaleBloc>
 struct StateLog {
-    std::vector<SaleState> states;
+    using State = typename C::StateType;
+    std::vector<State> states;
     Subscription sub;
-    explicit StateLog(SaleBloc& bloc) : sub(bloc.stream().listen([this](const SaleState& s) { states.push_back(s); })) {}
+    explicit StateLog(C& bloc) : sub(bloc.stream().listen([this](const State& s) { states.push_back(s); })) {}
 };
 
 // Every effect the controller sent, in order (those sent before it listened first).
 struct EffectLog {
     std::vector<SaleEffect> effects;
     Subscription sub;
-    explicit EffectLog(SaleBloc& bloc)
+    template <typename C>
+    explicit EffectLog(C& bloc)
         : sub(bloc.listenEffects([this](const SaleEffect& e) { effects.push_back(e); })) {}
     // The last effect of kind T, or none.
     template <typename T>
@@ -60,7 +65,8 @@ struct EffectLog {
 struct ErrorLog {
     std::vector<QString> where;
     Subscription sub;
-    explicit ErrorLog(SaleBloc& bloc)
+    template <typename C>
+    explicit ErrorLog(C& bloc)
         : sub(bloc.errors().listen([this](const SaleControllerError& e) { where.push_back(e.where); })) {}
 };
 
@@ -79,9 +85,9 @@ public:
 };
 
 // The real reference data of a session, with the quick-create flag and analytics arranged by the test.
-class CartReferences : public TillSessionReferences {
+class CartReferences : public ToldReferences<TillSessionReferences> {
 public:
-    using TillSessionReferences::TillSessionReferences;
+    using ToldReferences::ToldReferences;
     bool quickCreate = false;
     bool isSalesQuickCreateProductEnabled() override { return quickCreate; }
     std::vector<QString> analytics;
@@ -98,6 +104,7 @@ struct RealSale {
     std::unique_ptr<CartReferences> references;
     std::unique_ptr<CartShift> shift;
     std::unique_ptr<SaleBloc> bloc;
+    std::unique_ptr<SalePromotionsBloc> promotions;  // tied to bloc, the cart
 
     // `more` adds the session parts a test needs beyond the cart (payment types, ...).
     using MoreParts = std::function<void(TillSessionReferences::Parts&, MarvoSqliteDatabase&)>;
@@ -115,6 +122,7 @@ struct RealSale {
         shift = std::make_unique<CartShift>(TillSessionShift::Parts{nullptr, reference, nullptr});
         bloc = std::make_unique<SaleBloc>(
             SaleBloc::Inputs{*lookups, *orders, *references, *shift, *f.storage, *f.kv, financeEnabled, false, nullptr});
+        promotions = makeSalePromotions(*bloc, *orders);
         counting = bloc->stream().listen([this](const SaleState&) { ++emitted; });
         effects = std::make_unique<EffectLog>(*bloc);
     }
@@ -124,6 +132,7 @@ struct RealSale {
     ~RealSale() {
         settle();
         effects.reset();
+        promotions.reset();
         bloc.reset();
     }
 
@@ -140,11 +149,24 @@ struct RealSale {
         bloc->add(std::move(event));
         settle();
     }
+    // What the session's live sources tell, as when it changes there.
+    void tell(const TillSwitches& switches) {
+        references->toldSwitches.add(switches);
+        settle();
+    }
+    void tell(const std::map<QString, PermissionEntity>& permissions) {
+        references->toldPermissions.add(permissions);
+        settle();
+    }
+    void tell(const std::vector<UserEntity>& users) {
+        references->toldUsers.add(users);
+        settle();
+    }
     // Lets every started handler finish (the database answers on the event loop).
     // Done when every started handler has finished and no write is queued.
     void settle() {
         for (int round = 0; round < 3; ++round) {
-            waitUntil([&] { return bloc->runningHandlers() == 0 && f.queue.busyOrders() == 0; }, 20000);
+            waitUntil([&] { return bloc->runningHandlers() == 0 && promotions->runningHandlers() == 0 && f.queue.busyOrders() == 0; }, 20000);
             waitUntil([] { return false; }, 20);
         }
     }

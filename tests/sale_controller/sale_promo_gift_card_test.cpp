@@ -36,26 +36,26 @@ SetPostponeOrder draftWithPromoCode() {
     return SetPostponeOrder{draft, std::nullopt, false};
 }
 
-using Status = RequestStatus SaleState::*;
+using Status = RequestStatus SalePromotionsState::*;
 
 TEST(SalePromoCodesAndGiftCards, everyPathOverTheRealCartFailsAndLeavesTheCart) {
     struct Case {
         const char* name;
-        std::function<void(SaleBloc&)> send;
+        std::function<void(SalePromotionsBloc&)> send;
         Status status;           // the request status that reports the outcome
         const char* inMessage;   // part of the message the cashier sees
     };
     const Case cases[] = {
-        {"delete promo code", [](SaleBloc& b) { b.add(DeletePromoCodeEvent{s("SPRING")}); },
-         &SaleState::deletePromoCodeStatus, "promo code is not available"},
-        {"add promo code", [](SaleBloc& b) { b.add(AddPromoCodeEvent{s("AUTUMN")}); }, &SaleState::addPromoCodeStatus,
+        {"delete promo code", [](SalePromotionsBloc& b) { b.add(DeletePromoCodeEvent{s("SPRING")}); },
+         &SalePromotionsState::deletePromoCodeStatus, "promo code is not available"},
+        {"add promo code", [](SalePromotionsBloc& b) { b.add(AddPromoCodeEvent{s("AUTUMN")}); }, &SalePromotionsState::addPromoCodeStatus,
          "promo code is not available"},
-        {"search gift card", [](SaleBloc& b) { b.add(SearchGiftCardEvent{s("G-1")}); }, &SaleState::orderActionStatus,
+        {"search gift card", [](SalePromotionsBloc& b) { b.add(SearchGiftCardEvent{s("G-1")}); }, &SalePromotionsState::giftCardStatus,
          "gift card is not available"},
-        {"remove gift-card line", [](SaleBloc& b) { b.add(RemoveGiftCardEvent{s("L1")}); },
-         &SaleState::orderActionStatus, "gift card is not available"},
-        {"apply a found gift card", [](SaleBloc& b) { b.add(AddGiftCardEvent{GiftCardEntity{}}); },
-         &SaleState::orderActionStatus, "applying a gift card is not available"},
+        {"remove gift-card line", [](SalePromotionsBloc& b) { b.add(RemoveGiftCardEvent{s("L1")}); },
+         &SalePromotionsState::giftCardStatus, "gift card is not available"},
+        {"apply a found gift card", [](SalePromotionsBloc& b) { b.add(AddGiftCardEvent{GiftCardEntity{}}); },
+         &SalePromotionsState::giftCardStatus, "applying a gift card is not available"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,19 +63,22 @@ TEST(SalePromoCodesAndGiftCards, everyPathOverTheRealCartFailsAndLeavesTheCart) 
         sale.act(draftWithPromoCode());
         const SaleOrderEntity before = sale.state().order;
         ASSERT_EQ(before.promoCodes, std::vector<QString>{s("SPRING")});
-        StateLog log(*sale.bloc);
-        ErrorLog errors(*sale.bloc);
-        c.send(*sale.bloc);
+        StateLog log(*sale.promotions);
+        ErrorLog errors(*sale.promotions);
+        ErrorLog cartErrors(*sale.bloc);
+        c.send(*sale.promotions);
         sale.settle();
 
+        const auto& promotions = sale.promotions->state();
         ASSERT_FALSE(log.states.empty());
         EXPECT_EQ(log.states.front().*c.status, RequestStatus::inProgress);
-        EXPECT_EQ(sale.state().*c.status, RequestStatus::failure);
-        EXPECT_TRUE(sale.state().errorMessage.contains(QString::fromLatin1(c.inMessage)))
-            << sale.state().errorMessage.toStdString();
+        EXPECT_EQ(promotions.*c.status, RequestStatus::failure);
+        EXPECT_TRUE(promotions.errorMessage.contains(QString::fromLatin1(c.inMessage)))
+            << promotions.errorMessage.toStdString();
         EXPECT_EQ(sale.state().order, before) << "lines and promo codes stay";
-        EXPECT_TRUE(sale.bloc->awaitedAnswers().isEmpty()) << "no answer is awaited for a refused request";
+        EXPECT_TRUE(sale.promotions->awaitedAnswers().isEmpty()) << "no answer is awaited for a refused request";
         EXPECT_EQ(errors.where.size(), 1u) << "reported on the error output";
+        EXPECT_TRUE(cartErrors.where.empty());
     }
 }
 
@@ -83,9 +86,11 @@ TEST(SalePromoCodesAndGiftCards, eventsWithoutBehaviourChangeNothing) {
     FakeSale sale;
     const auto callsBefore = sale.services.calls.size();
     StateLog log(*sale.bloc);
-    sale.act(SetGiftCardEvent{});
-    sale.act(RemoveGiftCardItemEvent{});
+    StateLog promotionsLog(*sale.promotions);
+    sale.promote(SetGiftCardEvent{});
+    sale.promote(RemoveGiftCardItemEvent{});
     EXPECT_TRUE(log.states.empty());
+    EXPECT_TRUE(promotionsLog.states.empty());
     EXPECT_EQ(sale.services.calls.size(), callsBefore);
 }
 
@@ -106,20 +111,36 @@ TEST(SalePromoCodesAndGiftCards, answersChangeOnlyWhatTheyCarry) {
     sale.services.cart.comment = s("store's note");
     sale.services.cart.totalPrice = Num(1);
 
-    sale.act(AddPromoCodeEvent{s("AUTUMN")});
-    EXPECT_EQ(sale.state().addPromoCodeStatus, RequestStatus::success);
+    sale.promote(AddPromoCodeEvent{s("AUTUMN")});
+    EXPECT_EQ(sale.promotions->state().addPromoCodeStatus, RequestStatus::success);
     EXPECT_EQ(sale.state().order.items, answeredItems);
     EXPECT_EQ(sale.state().order.promoCodes, answeredCodes);
     EXPECT_EQ(sale.state().order.comment, s("kept note"));
     EXPECT_EQ(sale.state().order.orderId, s("DRAFT"));
     EXPECT_DOUBLE_EQ(sale.state().order.totalPrice->toDouble(), 20) << "the total is not taken from the answer";
 
-    sale.act(RemoveGiftCardEvent{s("17")});
-    EXPECT_EQ(sale.state().orderActionStatus, RequestStatus::inProgress) << "until the websocket answers";
-    EXPECT_EQ(sale.bloc->awaitedAnswers().value(s("gift-1")), s("removeGiftCard"));
+    sale.promote(RemoveGiftCardEvent{s("17")});
+    EXPECT_EQ(sale.promotions->state().giftCardStatus, RequestStatus::inProgress) << "until the websocket answers";
+    EXPECT_EQ(sale.promotions->awaitedAnswers().value(s("gift-1")), s("removeGiftCard"));
     EXPECT_EQ(sale.services.giftCardIds, (std::vector<qint64>{17}));
-    sale.act(RemoveGiftCardEvent{s("line-x")});
+    sale.promote(RemoveGiftCardEvent{s("line-x")});
     EXPECT_EQ(sale.services.giftCardIds, (std::vector<qint64>{17, 0})) << "an id that is not a number asks for 0";
+}
+
+// A request left waiting belongs to its order: the next sale's cart does not read busy with it.
+TEST(SalePromoCodesAndGiftCards, theNextSaleStartsTheRequestsOver) {
+    FakeSale sale;
+    sale.act(draftWithPromoCode());
+    sale.promote(RemoveGiftCardEvent{s("17")});
+    ASSERT_EQ(sale.promotions->state().giftCardStatus, RequestStatus::inProgress);
+    sale.promote(AddGiftCardEvent{});  // refused: the failure's text stays on this order
+    ASSERT_FALSE(sale.promotions->state().errorMessage.isEmpty());
+    sale.promote(RemoveGiftCardEvent{s("18")});
+
+    sale.act(SetCommentEvent{s("same order")});
+    EXPECT_EQ(sale.promotions->state().giftCardStatus, RequestStatus::inProgress) << "the order is the same";
+    sale.act(ClearStateEvent{});
+    EXPECT_EQ(sale.promotions->state(), SalePromotionsState{});
 }
 
 }  // namespace

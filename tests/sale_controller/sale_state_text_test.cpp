@@ -13,7 +13,7 @@ namespace {
 QString s(const char* text) { return QString::fromUtf8(text); }
 
 TEST(SaleStateText, namesEveryFieldInOrder) {
-    static_assert(fieldCount<SaleState>() == 50);
+    static_assert(fieldCount<SaleState>() == 48);
     SaleState state;
     state.userId = s("U7");
     state.errorMessage = s("boom");
@@ -29,8 +29,7 @@ TEST(SaleStateText, namesEveryFieldInOrder) {
     EXPECT_TRUE(text.endsWith(s(", cashboxReconnectRequired: false, resumedPayment: ResumedPayment(orderNumber: N-17, receiptIssued: true))")));
     // Each field once, in declared order; values as they are held.
     const char* const keys[] = {
-        "getUserSelfStatus", "createOrderStatus", "orderActionStatus", "createPostponeStatus", "addPromoCodeStatus",
-        "deletePromoCodeStatus", "exitCashboxShift", "getCashboxStatus", "getHistoryDevice", "joinCashboxShift",
+        "getUserSelfStatus", "createOrderStatus", "orderActionStatus", "createPostponeStatus", "exitCashboxShift", "getCashboxStatus", "getHistoryDevice", "joinCashboxShift",
         "order", "user", "wholesaleSwitch", "customer", "cheques", "shop", "loyaltyProgram", "cashBoxes",
         "returnItems", "errorMessage", "users", "sellers", "selectedSeller", "customerDebt", "returnOrder",
         "permissions", "userId", "financesEnabled", "isOrderPostpone", "hasTotalDiscount", "totalDiscount", "totalDiscountType", "cashBoxStatus",

@@ -128,7 +128,9 @@ TEST(SaleHostOfThePage, theContextFollowsTheSaleAndLeavesOutRepeats) {
 
     ShopEntity shop = before.shop;
     shop.name = QStringLiteral("Second name");
-    sale.bloc->add(SetShopEvent{shop});
+    // Told by the session's shops, as the signed-in user's.
+    shop.id = sale.state().user.currentShopId;
+    sale.references->toldShops.add({shop});
     sale.settle();
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().shop.name, QStringLiteral("Second name"));

@@ -372,6 +372,21 @@ TEST(SalePageNote, typedNoteIsStoredAndDeleteClearsItOnTheOrder) {
     EXPECT_FALSE(sale.page->noteField()->isVisible());
 }
 
+// Promo codes and gift cards have a controller of their own: its refusals are the page's notices
+// like the cart's, and the cart it writes on stays as it was.
+TEST(SalePagePromotions, aRefusedGiftCardIsToldOnThePageAndLeavesTheCart) {
+    SaleScreen sale;
+    const SaleOrderEntity before = sale.state().order;
+    sale.page->promotions().add(SearchGiftCardEvent{s("G-1")});
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& m : sale.flashes())
+            if (m.contains(s("gift card is not available"))) return true;
+        return false;
+    })) << "no notice of the refusal";
+    EXPECT_EQ(sale.page->promotions().state().giftCardStatus, RequestStatus::failure);
+    EXPECT_EQ(sale.state().order, before);
+}
+
 TEST(SalePagePostpone, postponingStoresThenAsksForTheReceiptAndStartsAFreshSale) {
     SaleScreen sale({.now = [] { return QDateTime(QDate(2026, 3, 1), QTime(14, 5, 9)); }});
     sale.addProduct("P1");
@@ -437,7 +452,7 @@ TEST(SalePagePay, theCustomerThePaymentScreenPicksJoinsTheSaleAndItsRemovalLeave
 TEST(SalePageMarking, markedProductAsksForCodesAndItsQuantityIsTheirCount) {
     SaleScreen sale;
     sale.f.addProduct(markedProduct(s("MK"), 5));
-    sale.bloc->add(SetSaleSettingsEvent{{.eposEnabled = true}});
+    sale.references->toldSwitches.add(TillSwitches{.eposEnabled = true});
     sale.settle();
     sale.scanKeys(s("BC-MK"));
     ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<MarkingCodeDialog>() != nullptr; }));
@@ -496,7 +511,7 @@ TEST(SalePageMarking, scannerTextsAreTakenAsTheirCodesAtTheSaleAndAtAReturn) {
 
     SaleScreen sale;
     sale.f.addProduct(markedProduct(s("MK"), 20));
-    sale.bloc->add(SetSaleSettingsEvent{{.eposEnabled = true}});
+    sale.references->toldSwitches.add(TillSwitches{.eposEnabled = true});
     sale.settle();
     sale.scanKeys(s("BC-MK"));
     ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<MarkingCodeDialog>() != nullptr; }));

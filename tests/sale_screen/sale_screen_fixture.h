@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../sale/sale_test_support.h"
+#include "../sale/told_references.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/network/websocket/early_answer_cache.h"
 #include "core/services/localization/localization.h"
@@ -66,9 +67,9 @@ public:
 
 // The session's real reference data, with the sync counts, analytics, the quick-create flag and
 // the cashbox's payment types arranged by the test.
-class ScreenReferences : public TillSessionReferences {
+class ScreenReferences : public ToldReferences<TillSessionReferences> {
 public:
-    using TillSessionReferences::TillSessionReferences;
+    using ToldReferences::ToldReferences;
     OrderSyncCounts counts;
     QCoro::Task<OrderSyncCounts> getOrderSyncCounts() override { co_return counts; }
     std::vector<QString> analytics;
@@ -232,10 +233,10 @@ struct SaleScreen {
         std::map<QString, PermissionEntity> permissions{{QStringLiteral("manual-discount"), active()},
                                                         {QStringLiteral("order-return"), active()},
                                                         {QStringLiteral("cashbox-shifts"), active()}};
-        bloc->add(SetSaleSettingsEvent{{.permissions = permissions}});
+        references->toldPermissions.add(permissions);
         window = std::make_unique<QMainWindow>();
         window->resize(1390, 860);
-        page = new NewSalePage(bloc, *screen, argument, std::move(options));
+        page = new NewSalePage(SaleControllers{bloc, makeSalePromotions(*bloc, *orders)}, *screen, argument, std::move(options));
         window->setCentralWidget(page);
         handOverSub = page->handOvers().listen([this](const SaleHandOver& h) { handOvers.push_back(h); });
         receiptSub = page->receiptRequests().listen([this](const QString& id) { receipts.push_back(id); });
@@ -260,6 +261,11 @@ struct SaleScreen {
     void activate() {
         QApplication::setActiveWindow(window.get());
         waitUntil([] { return false; }, 20);
+    }
+    // What the session's live sources tell, as when it changes there.
+    void tell(const std::map<QString, PermissionEntity>& permissions, const TillSwitches& switches) {
+        references->toldPermissions.add(permissions);
+        references->toldSwitches.add(switches);
     }
     void settle() {
         for (int round = 0; round < 3; ++round) {

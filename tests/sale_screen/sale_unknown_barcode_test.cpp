@@ -61,7 +61,7 @@ void allowCards(SaleScreen& sale, std::initializer_list<const char*> permissions
     std::map<QString, PermissionEntity> granted{{s("manual-discount"), active()}};
     for (const char* p : permissions) granted.emplace(s(p), active());
     sale.references->quickCreate = true;
-    sale.bloc->add(SetSaleSettingsEvent{{.permissions = granted, .gs1Enabled = true, .multipleBarcodesEnabled = multipleBarcodes}});
+    sale.tell(granted, TillSwitches{.gs1Enabled = true, .multipleBarcodesEnabled = multipleBarcodes});
     sale.settle();
 }
 

@@ -4,6 +4,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/presentation/sale_controllers.h"
 #include "features/till/public/di/till_session_ports.h"
 
 namespace marvo {
@@ -20,6 +21,17 @@ private:
     TillSessionPorts _ports;
 };
 
+// The promotions controller with the orders port it writes through.
+class OwningSalePromotionsBloc final : public SalePromotionsBloc {
+public:
+    OwningSalePromotionsBloc(std::shared_ptr<TillOrders> orders, SaleBloc& cart)
+        : SalePromotionsBloc(promotionsInputsOf(cart, *orders)), _orders(std::move(orders)) {}
+    ~OwningSalePromotionsBloc() override { close(); }
+
+private:
+    std::shared_ptr<TillOrders> _orders;
+};
+
 }  // namespace
 
 std::unique_ptr<SaleBloc> makeSaleBloc(ServiceLocator& scope, bool financeEnabled, bool isGrocerySale) {
@@ -27,6 +39,15 @@ std::unique_ptr<SaleBloc> makeSaleBloc(ServiceLocator& scope, bool financeEnable
     SaleBloc::Inputs inputs{*ports.lookups, *ports.orders, *ports.references, *ports.shift, *scope.get<LocalStorage>(),
                             *scope.get<KeyValueStore>(), financeEnabled, isGrocerySale, nullptr};
     return std::make_unique<OwningSaleBloc>(std::move(ports), std::move(inputs));
+}
+
+SaleControllers makeSaleControllers(ServiceLocator& scope, bool financeEnabled, bool isGrocerySale) {
+    SaleControllers made;
+    made.cart = makeSaleBloc(scope, financeEnabled, isGrocerySale);
+    auto promotions = std::make_shared<OwningSalePromotionsBloc>(tillSessionPorts(scope).orders, *made.cart);
+    tieToCart(*made.cart, *promotions);
+    made.promotions = std::move(promotions);
+    return made;
 }
 
 }  // namespace marvo

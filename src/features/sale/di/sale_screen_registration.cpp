@@ -78,9 +78,9 @@ private:
 // The page with the services and controller it was made with.
 class OwningNewSalePage final : public NewSalePage {
 public:
-    OwningNewSalePage(std::shared_ptr<SaleBloc> bloc, std::shared_ptr<SaleScreenServices> services,
+    OwningNewSalePage(SaleControllers controllers, std::shared_ptr<SaleScreenServices> services,
                       NewSalePageArgument argument, NewSalePage::Options options)
-        : NewSalePage(std::move(bloc), *services, argument, std::move(options)), _services(std::move(services)) {}
+        : NewSalePage(std::move(controllers), *services, argument, std::move(options)), _services(std::move(services)) {}
     ~OwningNewSalePage() override { controller().leave(); }
 
 private:
@@ -96,8 +96,8 @@ std::shared_ptr<SaleScreenServices> makeSaleScreenServices(ServiceLocator& scope
 QWidget* makeNewSalePage(ServiceLocator& scope, NewSalePageArgument argument, NewSalePage::Options options) {
     // The moment a sale is postponed until is on the shop's clock, as its sale times are.
     if (!options.now) options.now = shopClockOf(scope.tryGet<LocalStorage>());
-    std::shared_ptr<SaleBloc> bloc = makeSaleBloc(scope, argument.financeEnabled, argument.isGrocerySale);
-    return new OwningNewSalePage(std::move(bloc), makeSaleScreenServices(scope), argument, std::move(options));
+    SaleControllers controllers = makeSaleControllers(scope, argument.financeEnabled, argument.isGrocerySale);
+    return new OwningNewSalePage(std::move(controllers), makeSaleScreenServices(scope), argument, std::move(options));
 }
 
 }  // namespace marvo

@@ -12,6 +12,7 @@
 #include "core/async/attempt.h"
 #include "core/async/cancellation.h"
 #include "core/async/completer.h"
+#include "core/async/detached.h"
 #include "core/async/timer_source.h"
 #include "core/async/with_timeout.h"
 #include "core/database_sqlite/db_exception.h"
@@ -29,7 +30,6 @@
 #include "features/sale/presentation/sale_bloc_support.h"
 #include "features/sale/presentation/sale_cart.h"
 #include "features/sale/presentation/sale_customers.h"
-#include "features/sale/presentation/sale_promotions.h"
 #include "features/sale/presentation/sale_references.h"
 #include "features/sale/presentation/sale_returns.h"
 #include "features/sale/presentation/sale_shift_gate.h"
@@ -63,10 +63,10 @@ SaleBloc::SaleBloc(Inputs inputs)
       _shiftGate(std::make_unique<SaleShiftGate>(_shared, *_cart)),
       _customers(std::make_unique<SaleCustomers>(_shared)),
       _returns(std::make_unique<SaleReturns>(_shared, *_shiftGate)),
-      _referenceData(std::make_unique<SaleReferences>(_shared)),
-      _promotions(std::make_unique<SalePromotions>(_shared)) {
-    watchLocalData();
+      _referenceData(std::make_unique<SaleReferences>(_shared)) {
+    // The handlers first: what a live source tells at once may start a step of its own.
     registerHandlers();
+    watchLocalData();
 }
 
 SaleBloc::~SaleBloc() {
@@ -78,6 +78,7 @@ void SaleBloc::leave() { _shared.releaseLeftOrder(state().order); }
 
 void SaleBloc::close() {
     cancelSubscriptions();
+    _promoCodesTaken.cancel();
     Bloc<SaleState, SaleEffect>::close();
 }
 
@@ -132,19 +133,19 @@ void SaleBloc::watchLocalData() {
         _streams.push_back(std::make_shared<decltype(stream)>(std::move(stream)));
     };
     const QString companyId = _settings.get(QStringLiteral("companyId")).value_or(QString());
-    keep(_references.listenCompany(companyId), [this](const CompanyEntity& c) { add(SetSaleSettingsEvent{{.financesEnabled = c.financesEnabled}}); });
+    keep(_references.listenCompany(companyId), [this](const CompanyEntity& c) { takeSettings({.financesEnabled = c.financesEnabled}); });
     keep(_references.listenUserPermissions(),
-        [this](const std::map<QString, PermissionEntity>& p) { add(SetSaleSettingsEvent{{.permissions = p}}); });
+        [this](const std::map<QString, PermissionEntity>& p) { takeSettings({.permissions = p}); });
     keep(_references.listenCheques(),
-        [this](const std::vector<ChequeEntity>& c) { add(SetSaleSettingsEvent{{.cheques = c}}); }, reported("cheques stream"));
+        [this](const std::vector<ChequeEntity>& c) { takeSettings({.cheques = c}); }, reported("cheques stream"));
     keep(_references.listenLoyaltyProgram(),
-        [this](const LoyaltyProgramEntity& l) { add(SetSaleSettingsEvent{{.loyaltyProgram = l}}); });
+        [this](const LoyaltyProgramEntity& l) { takeSettings({.loyaltyProgram = l}); });
     keep(_references.watchShops(),
         [this](const std::vector<ShopEntity>& shops) {
             // Against the user held at the moment the value arrives.
             for (const auto& shop : shops)
                 if (shop.id && state().user.currentShopId && *shop.id == *state().user.currentShopId)
-                    add(SetShopEvent{shop});
+                    takeShop(shop);
         },
         reported("shops stream"));
     keep(_references.watchUsers(),
@@ -155,7 +156,7 @@ void SaleBloc::watchLocalData() {
                 if (current && std::any_of(u.shops.begin(), u.shops.end(),
                                            [&](const ShopEntity& s) { return s.id == current; }))
                     here.push_back(u);
-            add(SetSaleSettingsEvent{{.users = here}});
+            takeSettings({.users = here});
         },
         reported("users stream"));
     // Each switch is set when it changes, not again with every other switch's change.
@@ -163,14 +164,37 @@ void SaleBloc::watchLocalData() {
         [this, last = std::make_shared<TillSwitches>()](const TillSwitches& s) {
             if (s == *last) return;
             const auto changed = [](const auto& now, const auto& before) { return now != before ? now : std::nullopt; };
-            add(SetSaleSettingsEvent{{.allowNegativeBalance = changed(s.allowNegativeBalance, last->allowNegativeBalance),
-                                      .gs1Enabled = changed(s.gs1Enabled, last->gs1Enabled),
-                                      .multipleBarcodesEnabled = changed(s.multipleBarcodesEnabled, last->multipleBarcodesEnabled),
-                                      .eposEnabled = changed(s.eposEnabled, last->eposEnabled),
-                                      .discountLimitSettings = changed(s.discountLimitSettings, last->discountLimitSettings)}});
+            takeSettings({.allowNegativeBalance = changed(s.allowNegativeBalance, last->allowNegativeBalance),
+                          .gs1Enabled = changed(s.gs1Enabled, last->gs1Enabled),
+                          .multipleBarcodesEnabled = changed(s.multipleBarcodesEnabled, last->multipleBarcodesEnabled),
+                          .eposEnabled = changed(s.eposEnabled, last->eposEnabled),
+                          .discountLimitSettings = changed(s.discountLimitSettings, last->discountLimitSettings)});
             *last = s;
         },
         reported("till switches stream"));
+}
+
+SaleOrderFacts SaleBloc::orderFacts() const { return {_shared.orderId(), _shared.availableAmounts()}; }
+
+void SaleBloc::takePromoCodes(Stream<SalePromoCodesWritten> written) {
+    _promoCodesTaken = written.listen([this](const SalePromoCodesWritten& w) {
+        auto next = state();
+        next.order.items = w.items;
+        next.order.promoCodes = w.promoCodes;
+        emit(next);
+    });
+    _promoCodes = std::move(written);
+}
+
+void SaleBloc::takeSettings(const SaleSettings& settings) {
+    if (isClosed()) return;
+    _referenceData->setSettings(settings, emitter());
+}
+
+void SaleBloc::takeShop(ShopEntity shop) {
+    if (isClosed()) return;
+    // Counted with the handlers: the shop's name is stored before the state shows the shop.
+    startDetached(tracked(_running, _referenceData->setShop(std::move(shop), emitter())), QStringLiteral("SaleBloc: shop"));
 }
 
 void SaleBloc::cancelSubscriptions() {

@@ -17,6 +17,7 @@
 #include "core/utils/num.h"
 #include "features/till/public/sale_reference_entities.h"
 #include "features/sale/presentation/sale_effect.h"
+#include "features/sale/presentation/sale_promotions_bloc.h"
 #include "features/sale/presentation/sale_event.h"
 #include "features/sale/presentation/sale_shared.h"
 #include "features/sale/presentation/sale_state.h"
@@ -27,7 +28,6 @@ class KeyValueStore;
 class LocalStorage;
 class SaleCart;
 class SaleCustomers;
-class SalePromotions;
 class SaleReferences;
 class SaleReturns;
 class SaleShiftGate;
@@ -40,9 +40,10 @@ class TimerSource;
 // The sale screen's controller: the cart, discounts, sellers and customer, returns and exchange,
 // postponing, the cash-shift gate and quick cash payment, driven by SaleEvent values; what the
 // screen does once goes out as SaleEffect values. One per sale page; closed when the page goes.
-// It keeps the screen's one state and hands each event to the controller of its concern
-// (SaleCart, SaleShiftGate, SaleCustomers, SaleReturns, SaleReferences, SalePromotions), which
-// share what SaleShared holds.
+// It keeps the cart's state and hands each event to the part of its concern (SaleCart,
+// SaleShiftGate, SaleCustomers, SaleReturns, SaleReferences), which share what SaleShared holds.
+// Promo codes and gift cards are a controller of their own (SalePromotionsBloc), whose writes on
+// the order the cart takes (takePromoCodes).
 class SaleBloc : public Bloc<SaleState, SaleEffect> {
 public:
     // The scales integration: weighed-goods barcodes are looked up only while it is active.
@@ -104,7 +105,10 @@ public:
     // line) is running: what the state shows of the order is then what the store holds.
     QCoro::Task<> cartWritesSettled();
     [[nodiscard]] const QHash<QString, Num>& availableAmounts() const { return _shared.availableAmounts(); }
-    [[nodiscard]] const QHash<QString, QString>& awaitedAnswers() const { return _shared.awaitedAnswers(); }
+    // What the promotions controller writes on: the order and the stock its lines may take.
+    [[nodiscard]] SaleOrderFacts orderFacts() const;
+    // The order's lines and codes as a promo code left them, folded into the cart's order.
+    void takePromoCodes(Stream<SalePromoCodesWritten> written);
 
 private:
     using Emit = Emitter<SaleState, SaleEffect>;
@@ -117,7 +121,6 @@ private:
     void registerCustomerHandlers();
     void registerReturnHandlers();
     void registerReferenceHandlers();
-    void registerPromotionHandlers();
     // Registers a handler whose runs are counted in runningHandlers().
     template <typename E, typename F>
     void handle(F handler, EventMode mode = EventMode::concurrent) {
@@ -144,6 +147,10 @@ private:
     }
     static QCoro::Task<> countedWrite(std::shared_ptr<CartWrites> writes, QCoro::Task<> handler);
     [[nodiscard]] bool settingsBool(const char* key, bool fallback) const;
+    // The session's settings and reference data as their live sources tell them, folded into the
+    // state (what a value leaves empty stays), and the shop of the signed-in user.
+    void takeSettings(const SaleSettings& settings);
+    void takeShop(ShopEntity shop);
     // The company brought up to date and its finances flag read; throws what failed.
     QCoro::Task<std::optional<bool>> readFinancesEnabled(Emit emit);
 
@@ -156,9 +163,10 @@ private:
     std::unique_ptr<SaleCustomers> _customers;
     std::unique_ptr<SaleReturns> _returns;
     std::unique_ptr<SaleReferences> _referenceData;
-    std::unique_ptr<SalePromotions> _promotions;
     std::vector<Subscription> _subscriptions;
     std::vector<std::shared_ptr<const void>> _streams;  // the streams of _subscriptions
+    Subscription _promoCodesTaken;
+    Stream<SalePromoCodesWritten> _promoCodes;  // held while _promoCodesTaken listens
     std::shared_ptr<int> _running = std::make_shared<int>(0);
     std::shared_ptr<CartWrites> _cartWrites = std::make_shared<CartWrites>();
 };

@@ -4,7 +4,6 @@
 #include "features/sale/presentation/sale_bloc_support.h"
 #include "features/sale/presentation/sale_cart.h"
 #include "features/sale/presentation/sale_customers.h"
-#include "features/sale/presentation/sale_promotions.h"
 #include "features/sale/presentation/sale_references.h"
 #include "features/sale/presentation/sale_returns.h"
 #include "features/sale/presentation/sale_shift_gate.h"
@@ -15,14 +14,13 @@ using namespace sale_controller;
 
 void SaleBloc::registerHandlers() {
     // Every kind starts its handler at once (handlers overlap), except: a second prefetch of the
-    // payment service's shops while one runs is dropped; a newer payment-type request or gift-card
-    // search supersedes the running one; scans are looked up one after another.
+    // payment service's shops while one runs is dropped; a newer payment-type request supersedes
+    // the running one; scans are looked up one after another.
     registerCartHandlers();
     registerShiftHandlers();
     registerCustomerHandlers();
     registerReturnHandlers();
     registerReferenceHandlers();
-    registerPromotionHandlers();
 }
 
 // The order, its lines and scans, the note, the wholesale switch, discounts, quick cash payment.
@@ -67,10 +65,6 @@ void SaleBloc::registerShiftHandlers() {
     handle<GetHistoryDevice>([this](GetHistoryDevice e, Emit emit) { return _shiftGate->getHistoryDevice(std::move(e), std::move(emit)); });
     handle<GetCashboxStatus>([this](GetCashboxStatus e, Emit emit) { return _shiftGate->getCashboxStatus(std::move(e), std::move(emit)); });
     handle<GetCashBoxesEvent>([this](GetCashBoxesEvent e, Emit emit) { return _shiftGate->getCashBoxes(std::move(e), std::move(emit)); });
-    handle<GetCashboxIntegration>([](const GetCashboxIntegration& e, Emit emit) {
-        SaleReferences::setCashboxIntegration(e, emit);
-        return finished();
-    });
 }
 
 // The customer and the sellers.
@@ -107,7 +101,8 @@ void SaleBloc::registerReturnHandlers() {
     handle<SetPostponeOrder>([this](SetPostponeOrder e, Emit emit) { return _returns->setPostponeOrder(std::move(e), std::move(emit)); });
 }
 
-// Reference data and settings from the session, payment types.
+// Payment types and the payment service (the settings and reference data come from their live
+// sources: watchLocalData).
 void SaleBloc::registerReferenceHandlers() {
     handle<PrefetchMarvoPayShopsEvent>(
         [this](const PrefetchMarvoPayShopsEvent&, Emit emit) { return _referenceData->prefetchMarvoPayShops(std::move(emit)); },
@@ -115,30 +110,6 @@ void SaleBloc::registerReferenceHandlers() {
     handle<GetSalePaymentTypesEvent>(
         [this](GetSalePaymentTypesEvent e, Emit emit) { return _referenceData->getPaymentTypes(std::move(e), std::move(emit)); },
         EventMode::restartable);
-    handle<SetShopEvent>([this](SetShopEvent e, Emit emit) { return _referenceData->setShop(std::move(e), std::move(emit)); });
-    handle<SetSaleSettingsEvent>([this](const SetSaleSettingsEvent& e, Emit emit) {
-        _referenceData->setSettings(e, emit);
-        return finished();
-    });
-}
-
-// Promo codes and gift cards.
-void SaleBloc::registerPromotionHandlers() {
-    handle<AddPromoCodeEvent>(
-        [this](AddPromoCodeEvent e, Emit emit) { return _promotions->promoCode(std::move(e.promoCode), true, std::move(emit)); });
-    handle<DeletePromoCodeEvent>(
-        [this](DeletePromoCodeEvent e, Emit emit) { return _promotions->promoCode(std::move(e.promoCode), false, std::move(emit)); });
-    handle<SearchGiftCardEvent>(
-        [this](SearchGiftCardEvent e, Emit emit) { return _promotions->searchGiftCard(std::move(e), std::move(emit)); },
-        EventMode::restartable);
-    handle<AddGiftCardEvent>([this](const AddGiftCardEvent&, Emit emit) {
-        _promotions->addGiftCard(emit);
-        return finished();
-    });
-    handle<SetGiftCardEvent>([](const SetGiftCardEvent&, Emit) { return finished(); });
-    handle<RemoveGiftCardEvent>(
-        [this](RemoveGiftCardEvent e, Emit emit) { return _promotions->removeGiftCard(std::move(e), std::move(emit)); });
-    handle<RemoveGiftCardItemEvent>([](const RemoveGiftCardItemEvent&, Emit) { return finished(); });
 }
 
 }  // namespace marvo

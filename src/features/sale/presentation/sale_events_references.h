@@ -33,8 +33,9 @@ struct Fields<PrefetchMarvoPayShopsEvent> {
 };
 
 // What the sale reads from the session's settings and reference data, each kept in the state
-// under the same name. A stream delivers the one value that changed: a field left empty keeps
-// what the state holds.
+// under the same name. A live source tells the one value that changed: a field left empty keeps
+// what the state holds. Limits that changed apply the receipt discount again; finances switched
+// on start the sale again (the shift now matters).
 struct SaleSettings {
     std::optional<std::map<QString, PermissionEntity>> permissions;
     std::optional<std::vector<ChequeEntity>> cheques;
@@ -63,32 +64,6 @@ struct Fields<SaleSettings> {
         field("eposEnabled", &T::eposEnabled),
         field("discountLimitSettings", &T::discountLimitSettings),
         field("financesEnabled", &T::financesEnabled)
-    );
-};
-
-// The settings into the state. Limits that changed apply the receipt discount again; finances
-// switched on start the sale again (the shift now matters).
-struct SetSaleSettingsEvent {
-    SaleSettings settings;
-};
-template <>
-struct Fields<SetSaleSettingsEvent> {
-    using T = SetSaleSettingsEvent;
-    static constexpr auto name = "SaleEvent.setSettings";
-    static constexpr auto fields = entries(
-        field("settings", &T::settings)
-    );
-};
-
-struct SetShopEvent {
-    ShopEntity shop;
-};
-template <>
-struct Fields<SetShopEvent> {
-    using T = SetShopEvent;
-    static constexpr auto name = "SaleEvent.setShop";
-    static constexpr auto fields = entries(
-        field("shop", &T::shop)
     );
 };
 

@@ -117,16 +117,4 @@ struct Fields<GetCashboxStatus> {
     );
 };
 
-struct GetCashboxIntegration {
-    QString cashboxId;
-};
-template <>
-struct Fields<GetCashboxIntegration> {
-    using T = GetCashboxIntegration;
-    static constexpr auto name = "SaleEvent.getCashboxIntegration";
-    static constexpr auto fields = entries(
-        field("cashboxId", &T::cashboxId)
-    );
-};
-
 }  // namespace marvo

@@ -36,10 +36,10 @@ using namespace sale_controller;
 SaleReferences::SaleReferences(SaleShared& shared)
     : _shared(shared), _references(shared.references()), _storage(shared.storage()) {}
 
-void SaleReferences::setCashboxIntegration(const GetCashboxIntegration& e, const Emit& emit) {
+void SaleReferences::setCashboxIntegration(const QString& cashboxId, const Emit& emit) {
     auto next = emit.state();
     auto found = std::find_if(next.cashBoxes.begin(), next.cashBoxes.end(),
-                              [&](const CashboxEntity& c) { return c.id == e.cashboxId; });
+                              [&](const CashboxEntity& c) { return c.id == cashboxId; });
     next.cashboxHasEpos = found != next.cashBoxes.end() && real(found->ePos) == 1;
     emit(next);
 }
@@ -92,17 +92,16 @@ QCoro::Task<> SaleReferences::prefetchMarvoPayShops(Emit emit) {
 
 // ---- Settings and reference data ------------------------------------------------------------
 
-QCoro::Task<> SaleReferences::setShop(SetShopEvent e, Emit emit) {
-    const QString name = e.shop.name.value_or(QString());
+QCoro::Task<> SaleReferences::setShop(ShopEntity shop, Emit emit) {
+    const QString name = shop.name.value_or(QString());
     auto shopNameSaved = _storage.setCurrentShopName(name);
     co_await emit.guard(std::move(shopNameSaved));
     auto next = emit.state();
-    next.shop = e.shop;
+    next.shop = std::move(shop);
     emit(next);
 }
 
-void SaleReferences::setSettings(const SetSaleSettingsEvent& e, const Emit& emit) {
-    const SaleSettings& given = e.settings;
+void SaleReferences::setSettings(const SaleSettings& given, const Emit& emit) {
     const SaleState before = emit.state();
     auto next = before;
     if (given.permissions) next.permissions = *given.permissions;

@@ -35,7 +35,7 @@ struct SaleControllerError {
 
 // What the sale's controllers share. `SaleBloc` owns the screen's one state and hands each event
 // to the controller of its concern (the cart with its discounts, the customer and sellers,
-// returns and postponing, promo codes and gift cards, the reference data, the shift gate). Those
+// returns and postponing, the reference data, the shift gate). Those
 // controllers emit through the handler's emitter and send a follow-up step as an event of its
 // own (`send`), so that the step runs in the mode its event is registered with.
 class SaleShared {
@@ -102,9 +102,6 @@ public:
     // The stock each product's line may take, as its last lookup read it.
     [[nodiscard]] QHash<QString, Num>& availableAmounts() { return _availableAmounts; }
     [[nodiscard]] const QHash<QString, Num>& availableAmounts() const { return _availableAmounts; }
-    // The correlation ids of the websocket answers still awaited, with what each answers.
-    [[nodiscard]] QHash<QString, QString>& awaitedAnswers() { return _awaitedAnswers; }
-    [[nodiscard]] const QHash<QString, QString>& awaitedAnswers() const { return _awaitedAnswers; }
     // The debt of the returned order still returnable.
     [[nodiscard]] double returnableDebtAmount() const { return _returnableDebtAmount; }
     void setReturnableDebtAmount(double amount) { _returnableDebtAmount = amount; }
@@ -114,7 +111,6 @@ private:
     Ports _ports;
     qint64 _noticeSequence = 0;
     QHash<QString, Num> _availableAmounts;
-    QHash<QString, QString> _awaitedAnswers;
     double _returnableDebtAmount = 0;
     Stream<SaleControllerError> _errors;
 };

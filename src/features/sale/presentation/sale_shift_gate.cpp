@@ -27,6 +27,7 @@
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 #include "features/sale/presentation/sale_cart.h"
+#include "features/sale/presentation/sale_references.h"
 
 namespace marvo {
 
@@ -206,7 +207,7 @@ QCoro::Task<> SaleShiftGate::getUserSelf(GetUserSelfEvent e, Emit emit) {
     const bool loaded = co_await std::move(tracking);
     if (!loaded) co_return;
     const UserEntity user = emit.state().user;
-    _shared.send(GetCashboxIntegration{user.currentCashboxId});
+    SaleReferences::setCashboxIntegration(user.currentCashboxId, emit);
     _shared.send(GetSalePaymentTypesEvent{user.currentCashboxId});
     _shared.send(GetCashBoxesEvent{user.currentShopId});
     if (e.getFromApi) {

@@ -48,8 +48,6 @@ struct SaleState {
     RequestStatus createOrderStatus = RequestStatus::initial;
     RequestStatus orderActionStatus = RequestStatus::initial;
     RequestStatus createPostponeStatus = RequestStatus::initial;
-    RequestStatus addPromoCodeStatus = RequestStatus::initial;
-    RequestStatus deletePromoCodeStatus = RequestStatus::initial;
     RequestStatus exitCashboxShift = RequestStatus::initial;
     RequestStatus getCashboxStatus = RequestStatus::initial;
     RequestStatus getHistoryDevice = RequestStatus::initial;
@@ -116,8 +114,6 @@ struct Fields<SaleState> {
         field("createOrderStatus", &T::createOrderStatus),
         field("orderActionStatus", &T::orderActionStatus),
         field("createPostponeStatus", &T::createPostponeStatus),
-        field("addPromoCodeStatus", &T::addPromoCodeStatus),
-        field("deletePromoCodeStatus", &T::deletePromoCodeStatus),
         field("exitCashboxShift", &T::exitCashboxShift),
         field("getCashboxStatus", &T::getCashboxStatus),
         field("getHistoryDevice", &T::getHistoryDevice),

@@ -84,9 +84,14 @@ CustomButton* NewSalePage::postponedButton() const { return _cart->postponedButt
 
 // ---- Construction -----------------------------------------------------------------------------
 
-NewSalePage::NewSalePage(std::shared_ptr<SaleBloc> bloc, SaleScreenServices& services, NewSalePageArgument argument,
+NewSalePage::NewSalePage(SaleControllers controllers, SaleScreenServices& services, NewSalePageArgument argument,
                          Options options, QWidget* parent)
-    : Page(bloc, parent), _services(services), _argument(argument), _options(std::move(options)), _bloc(std::move(bloc)) {
+    : Page(controllers.cart, parent),
+      _services(services),
+      _argument(argument),
+      _options(std::move(options)),
+      _bloc(std::move(controllers.cart)),
+      _promotions(std::move(controllers.promotions)) {
     setObjectName(QStringLiteral("NewSalePage"));
     setFocusPolicy(Qt::StrongFocus);
     if (!_options.now) _options.now = [] { return QDateTime::currentDateTime(); };
@@ -124,10 +129,19 @@ NewSalePage::NewSalePage(std::shared_ptr<SaleBloc> bloc, SaleScreenServices& ser
         // The company's finance switch reaches the state through the company stream.
         startDetached(withoutResult(controller().refreshFinancesEnabled()), QStringLiteral("NewSalePage: finances"));
     }
+    // The promotions draw in the cart's sections; their notices are the page's like the cart's.
+    _promotionsWatch = _promotions->stream().listen([this](const SalePromotionsState&) { scheduleRender(); });
+    _promotionsEffects = _promotions->listenEffects([page = QPointer<NewSalePage>(this)](const SaleEffect& effect) {
+        QTimer::singleShot(0, page, [page, effect] {
+            if (page) page->onEffect(effect);
+        });
+    });
     start();
 }
 
 NewSalePage::~NewSalePage() {
+    _promotionsWatch.cancel();
+    _promotionsEffects.cancel();
     _tasks.end();  // the page's own work ends here, before its widgets go
     qApp->removeEventFilter(this);
     if (AppStreams::mainFocus() == this) AppStreams::mainFocus() = nullptr;
@@ -348,7 +362,7 @@ SaleCartSlice NewSalePage::cartOf(const SaleState& s) const {
     c.currency = currency();
     c.units = controller().cartProductsCount();
     c.wholesale = s.wholesaleSwitch;
-    c.busy = s.orderActionStatus == RequestStatus::inProgress;
+    c.busy = orderBusy(s);
     c.canReturn = s.isActive(QStringLiteral("order-return"));
     c.cashboxShown = s.financesEnabled && !s.user.currentCashboxId.isEmpty() && s.isActive(QStringLiteral("cashbox-shifts"));
     c.priceEditable = s.isActive(QStringLiteral("manual-discount"));

@@ -29,6 +29,7 @@
 #include "features/sale/presentation/pages/sections/sale_receipt_section.h"
 #include "features/sale/presentation/pages/sections/sale_totals_section.h"
 #include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/presentation/sale_controllers.h"
 #include "features/sale/public/sale_host.h"
 #include "features/till/public/till_dialogs.h"
 
@@ -108,7 +109,7 @@ class NewSalePage : public Page<SaleBloc>, public SaleHost {
 public:
     using Options = NewSalePageOptions;
 
-    NewSalePage(std::shared_ptr<SaleBloc> bloc, SaleScreenServices& services, NewSalePageArgument argument,
+    NewSalePage(SaleControllers controllers, SaleScreenServices& services, NewSalePageArgument argument,
                 Options options = {}, QWidget* parent = nullptr);
     ~NewSalePage() override;
 
@@ -128,6 +129,9 @@ public:
     void sendAnalytics(QString event) override;
     // The grocery sale's view, once made.
     [[nodiscard]] QWidget* quickSaleView() const { return _quickSale; }
+
+    // Promo codes and gift cards (the cart is controller()).
+    [[nodiscard]] SalePromotionsBloc& promotions() const { return *_promotions; }
 
     // Sale-screen shortcuts; false when the key does nothing here.
     bool handleKey(int key) { return _keys->handleKey(key); }
@@ -227,6 +231,8 @@ private:
     [[nodiscard]] QString currency() const;
     [[nodiscard]] std::vector<double> quickDiscounts(const SaleState& state) const;
     [[nodiscard]] bool somethingToPay(const SaleState& state) const;
+    // A request on the order runs (a cart action or a gift card's).
+    [[nodiscard]] bool orderBusy(const SaleState& state) const;
 
     SaleScreenServices& _services;
     NewSalePageArgument _argument;
@@ -253,6 +259,9 @@ private:
     int _shownView = -1;  // the stack's page drawn last
     std::shared_ptr<CustomerSearchCubit> _customerSearch;  // the search under the customer field
     Subscription _customerSearchWatch;
+    std::shared_ptr<SalePromotionsBloc> _promotions;
+    Subscription _promotionsWatch;
+    Subscription _promotionsEffects;
     TaskScope _tasks;  // the work the page started; it ends with the page
 };
 

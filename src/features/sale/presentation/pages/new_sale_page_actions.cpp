@@ -55,6 +55,10 @@ std::vector<double> NewSalePage::quickDiscounts(const SaleState& s) const {
 
 bool NewSalePage::somethingToPay(const SaleState& s) const { return !s.order.items.empty() || !s.returnItems.empty(); }
 
+bool NewSalePage::orderBusy(const SaleState& s) const {
+    return s.orderActionStatus == RequestStatus::inProgress || _promotions->state().giftCardStatus == RequestStatus::inProgress;
+}
+
 void NewSalePage::notify(const QString& message, bool error, std::optional<int> width) {
     if (message.isEmpty()) return;
     AppFlashBar::show(this, message, error ? FlashBarType::error : FlashBarType::success, width);
@@ -198,7 +202,7 @@ void NewSalePage::deleteLine(const SaleOrderItemEntity& line) {
         return;
     }
     if (line.isGiftCard) {
-        controller().add(RemoveGiftCardEvent{line.id.value_or(QString())});
+        promotions().add(RemoveGiftCardEvent{line.id.value_or(QString())});
         return;
     }
     controller().add(AddItemEvent{line.productId.value_or(QString()), Num(0), Num(0),

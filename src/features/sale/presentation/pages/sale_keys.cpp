@@ -152,7 +152,7 @@ bool SaleKeys::handleKey(int key) {
             _page._tasks.start(_page.openPostpone(), QStringLiteral("NewSalePage: postpone"));
             return true;
         case Qt::Key_F1:
-            if (!_page.somethingToPay(s) || s.orderActionStatus == RequestStatus::inProgress || !s.quickCashPayEnabled()) return false;
+            if (!_page.somethingToPay(s) || _page.orderBusy(s) || !s.quickCashPayEnabled()) return false;
             _page.pay(true);
             return true;
         default:
