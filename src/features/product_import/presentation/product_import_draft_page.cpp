@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QTimer>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -61,12 +62,12 @@ QString shopNameOf(const ProductImportDraftState& state) {
 }
 }  // namespace
 
-ProductImportDraftPage::ProductImportDraftPage(std::shared_ptr<ProductImportDraftBloc> bloc,
+ProductImportDraftPage::ProductImportDraftPage(ProductImportDraftControllers controllers,
                                                ProductImportDraftPageSeams seams, QWidget* parent)
-    : Page(std::move(bloc), parent), _seams(std::move(seams)) {
+    : Page(controllers.draft, parent), _controllers(std::move(controllers)), _seams(std::move(seams)) {
     setObjectName(QStringLiteral("productImportDraftPage"));
-    _exportProgress = std::make_unique<ExportProgressDialog>(this, _tasks, l10n("PRODUCT_IMPORT_DOWNLOAD"),
-                                                             [this] { controller().add(ProductImportDraftDownloadCancelled{}); });
+    _exportProgress = std::make_unique<ExportProgressDialog>(
+        this, _tasks, l10n("PRODUCT_IMPORT_DOWNLOAD"), [this] { _controllers.files->add(ProductImportDraftDownloadCancelled{}); });
     auto* header = buildHeader();
     auto* divider = new QWidget;
     divider->setFixedHeight(1);
@@ -85,12 +86,26 @@ ProductImportDraftPage::ProductImportDraftPage(std::shared_ptr<ProductImportDraf
                         .spacing(Space::l)
                         .widget();
     layout::Column{layout::scroll(content)}.spacing(Space::none).attachTo(this);
+    hearControllers();
     start();
 }
 
 ProductImportDraftPage::~ProductImportDraftPage() {
     _tasks.end();
-    controller().close();
+    _controllers.close();
+}
+
+void ProductImportDraftPage::hearControllers() {
+    // Each effect of theirs is one of the document's effects.
+    const auto later = [this](const auto& effect) {
+        QTimer::singleShot(0, this, [this, effect] {
+            std::visit([this](const auto& one) { onEffect(ProductImportDraftEffect{one}); }, effect);
+        });
+    };
+    _heard.push_back(_controllers.edits->stream().listen([this](const ProductImportLineEditsState&) { scheduleRender(); }));
+    _heard.push_back(_controllers.files->stream().listen([this](const ProductImportDraftFilesState&) { scheduleRender(); }));
+    _heard.push_back(_controllers.edits->listenEffects(later));
+    _heard.push_back(_controllers.files->listenEffects(later));
 }
 
 ExportProgress* ProductImportDraftPage::exportProgress() const { return _exportProgress->shown(); }
@@ -140,7 +155,8 @@ void ProductImportDraftPage::render(const ProductImportDraftState& state) {
     renderHeader(state);
     renderStatistics(state);
     renderLines(state);
-    _exportProgress->render(state.isDownloading, state.downloadShare);
+    const ProductImportDraftFilesState& files = _controllers.files->state();
+    _exportProgress->render(files.isDownloading, files.downloadShare);
 }
 
 void ProductImportDraftPage::renderHeader(const ProductImportDraftState& state) {
@@ -248,7 +264,7 @@ QCoro::Task<> ProductImportDraftPage::offerCard(QString barcode) {
     if (!_seams.offerCard) co_return;
     QPointer<ProductImportDraftPage> self(this);
     std::function<void(QString)> onProduct = [self](QString productId) {
-        if (self) self->controller().add(ProductImportDraftCardCreated{std::move(productId)});
+        if (self) self->_controllers.edits->add(ProductImportDraftCardCreated{std::move(productId)});
     };
     auto flow = _seams.offerCard(this, std::move(barcode), access(), controller().state().document.shopId, std::move(onProduct));
     co_await _tasks.guard(std::move(flow));
