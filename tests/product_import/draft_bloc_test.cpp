@@ -284,6 +284,22 @@ TEST(ProductImportDraftBloc, AcceptanceLeavesAndDeletionLeavesOnce) {
     }
 }
 
+// The sheet is made of what the table shows at the moment it is asked for.
+TEST(ProductImportDraftBloc, DownloadLeavesOutTheColumnsTheTableHidesNow) {
+    DraftFixture f;
+    f.open(f.newDraft());
+    f.add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+    ASSERT_TRUE(f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
+    f.add(ProductImportDraftDownloadRequested{});
+    ASSERT_TRUE(waitUntil([&] { return f.exporter->exported.size() == 1 && !f.files->state().isDownloading; }));
+    f.add(ProductImportDraftColumnsChanged{{ProductImportColumn::supplyPrice}});
+    f.add(ProductImportDraftDownloadRequested{});
+    ASSERT_TRUE(waitUntil([&] { return f.exporter->exported.size() == 2 && !f.files->state().isDownloading; }));
+    ASSERT_EQ(f.exporter->hidden.size(), 2u);
+    EXPECT_TRUE(f.exporter->hidden[0].empty());
+    EXPECT_EQ(f.exporter->hidden[1], ProductImportColumns{ProductImportColumn::supplyPrice});
+}
+
 TEST(ProductImportDraftBloc, DownloadTakesTheReceivingLinesWithinTheSupplyBounds) {
     DraftFixture f;
     f.open(f.newDraft());

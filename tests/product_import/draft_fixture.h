@@ -66,10 +66,12 @@ public:
     std::optional<QString> answer = QStringLiteral("/tmp/receipt.xlsx");
     std::optional<double> holdAt;
     std::vector<std::vector<ProductImportLineEntity>> exported;
-    QCoro::Task<std::optional<QString>> exportDocument(ProductImportEntity, ProductImportColumns,
+    std::vector<ProductImportColumns> hidden;  // the columns each export left out
+    QCoro::Task<std::optional<QString>> exportDocument(ProductImportEntity, ProductImportColumns hiddenColumns,
                                                        ProductImportLineReader lines, std::vector<SupplierEntity>,
                                                        std::function<void(double)> progress,
                                                        std::function<bool()> wanted) override {
+        hidden.push_back(std::move(hiddenColumns));
         std::vector<ProductImportLineEntity> read;
         for (;;) {
             auto reading = lines.next();
