@@ -132,7 +132,11 @@ public:
         std::optional<std::vector<CatalogProductEntity>> part = co_await std::move(reading);
         co_return part;
     }
-    QCoro::Task<std::vector<ScalableProductEntity>> getScalableProducts() override { co_return scalable; }
+    int scalableReads = 0;  // the label-scale checks begun
+    QCoro::Task<std::vector<ScalableProductEntity>> getScalableProducts() override {
+        ++scalableReads;
+        co_return scalable;
+    }
     QCoro::Task<bool> isScalesInstalled() override { co_return scalesOn; }
     Stream<bool> watchScalesIntegration() override { return integrations; }
     std::vector<ScalableProductEntity> scalable;
@@ -327,6 +331,22 @@ TEST(CatalogControllers, everyControllerKnowsTheViewerFromOneRead) {
     f.repo->userShops.add({QStringLiteral("s2")});
     EXPECT_TRUE(agreed());
     EXPECT_EQ(f.columns->state().viewer.shopIdsByRight(), std::vector<QString>{QStringLiteral("s2")});
+}
+
+// The label-scale hooks check the scale's data each time the grid's scales tab is chosen, also
+// when it is chosen again while shown, and not for another tab.
+TEST(CatalogControllers, eachChoiceOfTheScalesTabChecksTheScale) {
+    BlocFixture f(/*scalesOn=*/true);
+    ASSERT_TRUE(f.bloc->state().isScalesIntegrationInstalled);
+    const int atOpening = f.repo->scalableReads;  // the integration coming on checks once
+    EXPECT_EQ(atOpening, 1);
+    f.bloc->add(ChangeCatalogTab{5});
+    EXPECT_EQ(f.repo->scalableReads, atOpening + 1);
+    f.bloc->add(ChangeCatalogTab{5});
+    EXPECT_EQ(f.repo->scalableReads, atOpening + 2);
+    f.bloc->add(ChangeCatalogTab{0});
+    f.bloc->add(ChangeCatalogTab{1});
+    EXPECT_EQ(f.repo->scalableReads, atOpening + 2);
 }
 
 TEST(CatalogBloc, headerPressesSortUpDownThenNotAtAll) {

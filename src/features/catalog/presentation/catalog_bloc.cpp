@@ -76,6 +76,7 @@ void CatalogBloc::_registerFilterChanges() {
         next.filter.productQuantityTab = tabs[std::size_t(e.tab)].tab;
         next.filter.isScalable = tabs[std::size_t(e.tab)].scalable;
         next.currentTab = e.tab;
+        if (next.filter.isScalable) ++next.scalesTabChoices;
         emit(next);
         _ask(next.filter);
     });

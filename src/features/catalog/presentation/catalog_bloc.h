@@ -43,6 +43,7 @@ struct CatalogState {
     bool allowNegativeBalance = false;
     CatalogViewer viewer;  // who looks: what they may see and do here, the shops they work in
     bool isScalesIntegrationInstalled = false;  // the label-scales tab exists
+    int scalesTabChoices = 0;  // times the label-scales tab was chosen: each choice checks the scale's data
     bool operator==(const CatalogState&) const = default;
 
     // The index of the label-scales tab (it exists only while the integration is on).

@@ -5,7 +5,7 @@ namespace marvo {
 namespace {
 
 CatalogScalesTab scalesTabOf(const CatalogState& grid) {
-    return {grid.isScalesIntegrationInstalled, grid.onScalesTab()};
+    return {grid.isScalesIntegrationInstalled, grid.onScalesTab(), grid.scalesTabChoices};
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ void CatalogScalesBloc::follow(Stream<CatalogScalesTab> changes, CatalogScalesTa
     _fold(now);
 }
 
-// An integration that comes on, and a tab that is opened, check the weighed products; one that goes
-// counts none.
+// An integration that comes on, and each choice of its tab, check the weighed products; one that
+// goes counts none.
 void CatalogScalesBloc::_fold(const CatalogScalesTab& tab) {
     if (isClosed()) return;
     const CatalogScalesState before = state();
@@ -58,8 +58,8 @@ void CatalogScalesBloc::_fold(const CatalogScalesTab& tab) {
     if (!tab.installed) next.scalableCount = 0;
     emit(std::move(next));
     const bool cameOn = tab.installed && !before.isScalesIntegrationInstalled;
-    const bool opened = tab.shown && !before.onScalesTab;
-    if (cameOn || opened) add(CheckScalesDataChanged{});
+    const bool chosen = tab.choices != std::exchange(_tabChoices, tab.choices);
+    if (cameOn || chosen) add(CheckScalesDataChanged{});
 }
 
 // The products differ when a list was uploaded before and its fingerprint is not the current

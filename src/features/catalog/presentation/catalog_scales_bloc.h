@@ -11,11 +11,12 @@
 
 namespace marvo {
 
-// What the label-scale hooks follow of the grid: whether the scales integration is on, and whether
-// its tab is the one shown.
+// What the label-scale hooks follow of the grid: whether the scales integration is on, whether its
+// tab is the one shown, and how many times it was chosen.
 struct CatalogScalesTab {
     bool installed = false;
     bool shown = false;
+    int choices = 0;
     bool operator==(const CatalogScalesTab&) const = default;
 };
 
@@ -50,7 +51,7 @@ struct DismissScalesBanner {};
 struct OpenScalesUpload {};
 
 // The catalogue's label-scale hooks: the weighed products are checked against the scale's last
-// upload when the integration comes on, when its tab is opened, and (with it on) once changes of
+// upload when the integration comes on, each time its tab is chosen, and (with it on) once changes of
 // products in the database have been quiet for 800 ms, since a price written alone changes what a
 // label shows too. Without `scales` (the last label-scale upload) it checks nothing and offers no
 // upload.
@@ -79,6 +80,7 @@ private:
     Stream<CatalogScalesTab> _tab;
     Subscription _tabHeard;
     std::optional<int> _lastScalableCount;  // the weighed products at the previous check
+    int _tabChoices = 0;  // the grid's choices of the scales tab heard so far
 };
 
 }  // namespace marvo
