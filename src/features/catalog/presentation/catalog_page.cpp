@@ -1,6 +1,5 @@
 #include "features/catalog/presentation/catalog_page.h"
 
-#include <QBoxLayout>
 #include <QDialog>
 #include <QSignalBlocker>
 #include <QHeaderView>
@@ -19,6 +18,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "features/catalog/presentation/catalog_cell_delegate.h"
 #include "features/catalog/presentation/catalog_filter_panel.h"
+#include "features/catalog/presentation/catalog_sections.h"
 #include "features/catalog/presentation/catalog_table_model.h"
 #include "features/catalog/presentation/product_barcodes_sheet.h"
 #include "features/catalog/presentation/product_details_sheet.h"
@@ -30,7 +30,6 @@
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
-#include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
 #include "shared/presentation/widgets/image_preview.h"
 #include "shared/presentation/widgets/outbound_status_views.h"
@@ -116,7 +115,9 @@ CatalogPage::CatalogPage(CatalogControllers controllers, SaveFileChooser chooseF
     QWidget* header = buildHeader();
     QWidget* statistics = buildStatistics();
     QWidget* table = buildTable();
-    QWidget* footer = buildFooter();
+    _tabs = new CatalogTabsSection([this](int tab) { controller().add(ChangeCatalogTab{tab}); });
+    _pages = new CatalogPagesSection([this](int limit) { controller().add(ChangeCatalogLimit{limit}); },
+                                     [this](int page) { controller().add(ChangeCatalogPage{page}); });
     _scalesBanner = new ScalesChangedBanner([this] { _controllers.scales->add(OpenScalesUpload{}); },
                                             [this] { _controllers.scales->add(DismissScalesBanner{}); });
     _scalesBanner->hide();
@@ -124,11 +125,11 @@ CatalogPage::CatalogPage(CatalogControllers controllers, SaveFileChooser chooseF
         header,
         _search,
         _filterHolder = layout::Column{}.spacing(Space::none).widget(),
-        layout::Row{}.spacing(Space::none).into(_tabsRow).widget(),
+        _tabs,
         statistics,
         layout::Cell{table, 1},
         _scalesBanner,
-        footer,
+        _pages,
     }
         .margins(Space::xxl)
         .spacing(Space::l)
@@ -291,10 +292,6 @@ QWidget* CatalogPage::buildTable() {
     return _views;
 }
 
-QWidget* CatalogPage::buildFooter() {
-    return layout::Row{stretch}.spacing(Space::l).into(_pagesRow).widget();
-}
-
 void CatalogPage::render(const CatalogState& state) {
     const CatalogColumnsState& columns = _controllers.columns->state();
     const CatalogExportState& exports = _controllers.exports->state();
@@ -307,7 +304,8 @@ void CatalogPage::render(const CatalogState& state) {
     _export->setVisible(access.excelExport);
     _scalesUpload->setVisible(scales.scalesUploadShown());
     _scalesBanner->setVisible(scales.scalesBannerShown());
-    renderTabs(state, scales);
+    _tabs->present({tabLabelsOf(state), state.currentTab,
+                    scales.scalesChangeMarked() ? std::optional<int>(state.scalesTab()) : std::nullopt});
     renderStatistics(state);
     renderFilter(state);
     _model->setContext({columns.currency, state.counting(), access.supplyPrice});
@@ -341,7 +339,9 @@ void CatalogPage::render(const CatalogState& state) {
         sorted, state.filter.sort.direction == SortDirection::desc ? Qt::DescendingOrder : Qt::AscendingOrder);
     _export->setEnabled(exports.exportStatus != RequestStatus::inProgress);
     _exportProgress.render(exports.exportStatus == RequestStatus::inProgress, exports.exportProgress);
-    renderFooter(state);
+    const int limit = std::max(1, state.filter.limit);
+    const int pageCount = std::max<int>(1, int((state.statistics.count + limit - 1) / limit));
+    _pages->present({limit, std::min(state.filter.page, pageCount), pageCount});
 }
 
 // Each column is as wide as its texts; the name column takes the room the others leave, but never
@@ -364,25 +364,6 @@ void CatalogPage::fitNameColumn() {
 bool CatalogPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _table->viewport() && event->type() == QEvent::Resize) fitNameColumn();
     return Page::eventFilter(watched, event);
-}
-
-void CatalogPage::renderTabs(const CatalogState& state, const CatalogScalesState& scales) {
-    const QStringList labels = tabLabelsOf(state);
-    const std::optional<int> badge = scales.scalesChangeMarked() ? std::optional<int>(state.scalesTab()) : std::nullopt;
-    if (labels == _tabLabels && state.currentTab == _tabIndex && badge == _tabBadge) return;
-    _tabLabels = labels;
-    _tabIndex = state.currentTab;
-    _tabBadge = badge;
-    delete _tabs;
-    PageTabSelection::Params params;
-    params.tabs = labels;
-    params.selectedIndex = state.currentTab;
-    params.warningIndex = badge;
-    params.wrap = true;
-    params.onTabSelected = [this](int tab) { controller().add(ChangeCatalogTab{tab}); };
-    _tabs = new PageTabSelection(std::move(params));
-    _tabs->setObjectName(QStringLiteral("catalogTabs"));
-    _tabsRow->insertWidget(0, _tabs, 1);  // the whole width, the tabs wrapping within it
 }
 
 void CatalogPage::renderStatistics(const CatalogState& state) {
@@ -422,30 +403,6 @@ void CatalogPage::renderFilter(const CatalogState& state) {
         _filterHolder->layout()->addWidget(_filter);
     }
     _filterHolder->setVisible(state.filterOpen);
-}
-
-void CatalogPage::renderFooter(const CatalogState& state) {
-    const int limit = std::max(1, state.filter.limit);
-    const int pageCount = std::max<int>(1, int((state.statistics.count + limit - 1) / limit));
-    if (!_pages) {
-        _limit = new PaginationSortWidget(limit, [this](int chosen) { controller().add(ChangeCatalogLimit{chosen}); });
-        _limit->setObjectName(QStringLiteral("catalogPageSize"));
-        _pages = new PaginationWidget(state.filter.page, pageCount,
-                                      [this](int page) { controller().add(ChangeCatalogPage{page}); });
-        _pages->setObjectName(QStringLiteral("catalogPages"));
-        _pagesRow->insertWidget(0, _limit);
-        _pagesRow->addWidget(_pages);
-        _shownLimit = limit;
-    }
-    if (_shownLimit != limit) {
-        auto* chooser = new PaginationSortWidget(limit, [this](int chosen) { controller().add(ChangeCatalogLimit{chosen}); });
-        chooser->setObjectName(QStringLiteral("catalogPageSize"));
-        delete _pagesRow->replaceWidget(_limit, chooser);
-        delete _limit;
-        _limit = chooser;
-        _shownLimit = limit;
-    }
-    _pages->setPage(std::min(state.filter.page, pageCount), pageCount);
 }
 
 void CatalogPage::onEffect(const CatalogEffect& effect) {

@@ -13,18 +13,17 @@
 #include "shared/domain/outbound_status.h"
 #include "shared/presentation/dialogs/save_excel_dialog.h"
 
-class QBoxLayout;
 class QLabel;
 class QTableView;
 
 namespace marvo {
 
 class CatalogFilterPanel;
+class CatalogPagesSection;
 class CatalogTableModel;
+class CatalogTabsSection;
 class CustomButton;
 class PageSearchBar;
-class PaginationSortWidget;
-class PaginationWidget;
 namespace layout {
 class NamedStack;
 }
@@ -79,18 +78,15 @@ private:
     QWidget* buildHeader();
     QWidget* buildStatistics();
     QWidget* buildTable();
-    QWidget* buildFooter();
     // Hears the effects of the controllers beside the grid's, each handled on the next turn of the
     // event loop as the grid's are, and only while the page lives.
     void hearControllers();
     void onColumnsEffect(const CatalogColumnsEffect& effect);
     void onExportEffect(const CatalogExportEffect& effect);
     void onScalesEffect(const CatalogScalesEffect& effect);
-    void renderTabs(const CatalogState& state, const CatalogScalesState& scales);
     void fitNameColumn();
     void renderStatistics(const CatalogState& state);
     void renderFilter(const CatalogState& state);
-    void renderFooter(const CatalogState& state);
     QCoro::Task<> startExport();
     QCoro::Task<> showDetails(ShowProductDetails shown);
     QCoro::Task<> chooseColumns(ShowTableSettings settings);
@@ -112,11 +108,7 @@ private:
     PageSearchBar* _search = nullptr;
     QWidget* _filterHolder = nullptr;
     CatalogFilterPanel* _filter = nullptr;
-    QBoxLayout* _tabsRow = nullptr;
-    QWidget* _tabs = nullptr;
-    QStringList _tabLabels;
-    int _tabIndex = -1;
-    std::optional<int> _tabBadge;
+    CatalogTabsSection* _tabs = nullptr;
     QWidget* _scalesUpload = nullptr;
     QWidget* _scalesBanner = nullptr;
     layout::NamedStack* _access = nullptr;
@@ -133,10 +125,7 @@ private:
     CatalogTableModel* _model = nullptr;
     QTableView* _table = nullptr;
     layout::NamedStack* _views = nullptr;
-    QBoxLayout* _pagesRow = nullptr;
-    PaginationWidget* _pages = nullptr;
-    PaginationSortWidget* _limit = nullptr;
-    int _shownLimit = 0;
+    CatalogPagesSection* _pages = nullptr;
 };
 
 }  // namespace marvo
