@@ -73,14 +73,7 @@ ProductImportDraftPage::ProductImportDraftPage(ProductImportDraftControllers con
     divider->setFixedHeight(1);
     divider->setAttribute(Qt::WA_StyledBackground);
     setFillColour(divider, AppColors::divider);
-    _stats = new QWidget;
-    QBoxLayout* cards = nullptr;
-    layout::Row{}.spacing(Space::m).into(cards).attachTo(_stats);
-    for (const auto& figure : productImportFigures({}, _seams.currency)) {
-        auto* card = productImportFigureCard(figure);
-        _figureValues.push_back(card->findChild<QLabel*>(QStringLiteral("productImportFigureValue")));
-        cards->addWidget(card, 1);
-    }
+    _stats = new ProductImportFiguresSection(_seams.currency);
     auto* content = layout::Column{header, divider, _stats, buildLines(), layout::stretch}
                         .margins(Space::xxl)
                         .spacing(Space::l)
@@ -193,9 +186,7 @@ void ProductImportDraftPage::renderHeader(const ProductImportDraftState& state) 
 
 void ProductImportDraftPage::renderStatistics(const ProductImportDraftState& state) {
     _stats->setVisible(!state.isDraft() || state.isStatisticsShown);
-    const auto figures = productImportFigures(summaryOf(state), _seams.currency);
-    for (std::size_t i = 0; i < figures.size() && i < _figureValues.size(); ++i)
-        if (_figureValues[i]) _figureValues[i]->setText((figures[i].value + QLatin1Char(' ') + figures[i].unit).trimmed());
+    _stats->present(summaryOf(state));
 }
 
 ProductImportCardAccess ProductImportDraftPage::access() const {

@@ -13,6 +13,7 @@
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
 #include "features/product_import/presentation/product_import_draft_controllers.h"
+#include "features/product_import/presentation/product_import_draft_sections.h"
 
 class QLabel;
 class QScrollArea;
@@ -143,8 +144,7 @@ private:
     QWidget* _pen = nullptr;
     CustomButton* _delete = nullptr;
     CustomButton* _accept = nullptr;
-    QWidget* _stats = nullptr;
-    std::vector<QLabel*> _figureValues;
+    ProductImportFiguresSection* _stats = nullptr;
     QWidget* _tabRow = nullptr;
     QWidget* _tabHolder = nullptr;
     PageTabSelection* _tabs = nullptr;
