@@ -71,7 +71,7 @@
 #endif
 #include "features/catalog/data/catalog_repository_impl.h"
 #include "features/catalog/data/catalog_stock_coverage.h"
-#include "features/catalog/presentation/catalog_bloc.h"
+#include "features/catalog/presentation/catalog_controllers.h"
 #include "features/catalog/presentation/catalog_page.h"
 #include "features/catalog/presentation/catalog_table_model.h"
 #include "product_catalogue.h"
@@ -232,11 +232,13 @@ std::vector<double> scrollGaps(const std::shared_ptr<CatalogRepository>& repo, i
     qApp->setStyleSheet(AppStyle::styleSheet());
     CatalogSearchFilter filter;
     filter.limit = 50;
-    auto bloc = std::make_shared<CatalogBloc>(repo, filter, CatalogTableScope{QStringLiteral("c1"), QStringLiteral("shop-1")});
-    bloc->add(LoadTableSettings{});
+    const CatalogControllers controllers =
+        makeCatalogControllers(repo, CatalogOpening{filter, CatalogTableScope{QStringLiteral("c1"), QStringLiteral("shop-1")}});
+    auto bloc = controllers.grid;
+    controllers.columns->add(LoadTableSettings{});
     bloc->add(GetCatalogProducts{filter});
     QWidget window;
-    auto* page = new CatalogPage(bloc, [](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+    auto* page = new CatalogPage(controllers, [](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
     auto* box = new QVBoxLayout(&window);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(page);
@@ -252,7 +254,7 @@ std::vector<double> scrollGaps(const std::shared_ptr<CatalogRepository>& repo, i
     int bottoms = 0;  // pages scrolled to their last row
     if (!turnUntil(shownPage(1))) {
         std::printf("the page never showed its first page\n");
-        bloc->close();
+        controllers.close();
         return gaps;
     }
     LongestLoopGap gap;
@@ -276,7 +278,7 @@ std::vector<double> scrollGaps(const std::shared_ptr<CatalogRepository>& repo, i
         gaps.push_back(gap.longestMs());
     }
     std::printf("pages scrolled to their last row: %d of %d\n", bottoms, pages);
-    bloc->close();
+    controllers.close();
     return gaps;
 }
 

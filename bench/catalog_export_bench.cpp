@@ -1,6 +1,6 @@
 // The catalogue's spreadsheet export at 100,000 and 1,000,000 products (MARVO_BENCH_SIZES, a list
 // such as "100000,1000000"; MARVO_BENCH_DIR keeps each size's catalogue file there for later runs),
-// through the page's own controller (`CatalogBloc`, `DownloadCatalogTable`) over the store's
+// through the page's own controller (`CatalogExportBloc`, `DownloadCatalogTable`) over the store's
 // repository, the event loop turning as in the program:
 //   - wall time from the press to the file written, and to the first progress shown;
 //   - peak resident memory above the program's own just before the export (the peak is reset
@@ -51,7 +51,8 @@
 #include "features/catalog/data/catalog_repository_impl.h"
 #include "features/catalog/domain/catalog_workbook.h"
 #include "core/services/localization/localization.h"
-#include "features/catalog/presentation/catalog_bloc.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "features/catalog/presentation/catalog_controllers.h"
 #include "features/catalog/presentation/catalog_table_model.h"
 #include "loop_gap.h"
 #include "export_run.h"
@@ -224,20 +225,45 @@ struct Figures {
     bool written = false;
 };
 
+const char* const exportSlugs[] = {"catalog-operations", "product-supply-price", "product-excel-export", "product-list"};
+
 PermissionsBySlug exportGrants() {
     PermissionsBySlug grants;
-    for (const char* slug : {"catalog-operations", "product-supply-price", "product-excel-export", "product-list"}) {
+    for (const char* slug : exportSlugs) {
         const QString s = QString::fromLatin1(slug);
         grants[s] = PermissionEntity{s, s, true, s};
     }
     return grants;
 }
 
-// The state the sheet is made from: the default columns of one currency, or with every cell
-// every column of two, shown by shops.
-CatalogState sheetState() {
-    CatalogState state;
-    state.access = CatalogAccess::of(exportGrants());
+// The signed-in user's permissions as the store keeps them: those of exportGrants().
+void storeExportGrants(MarvoSqliteDatabase& db) {
+    PermissionNodeSnapshot products;
+    products.id = QStringLiteral("products");
+    products.slug = QStringLiteral("products");
+    products.isActive = true;
+    for (const char* slug : exportSlugs) {
+        PermissionNodeSnapshot p;
+        p.id = QString::fromLatin1(slug);
+        p.slug = QString::fromLatin1(slug);
+        p.isActive = true;
+        products.children.push_back(p);
+    }
+    PermissionSectionSnapshot section;
+    section.id = QStringLiteral("sec-1");
+    section.key = QStringLiteral("main");
+    section.permissions.push_back(products);
+    UserPermissionsSnapshot tree;
+    tree.sections.push_back(section);
+    tree.userId = QStringLiteral("U1");
+    runSync(db.dao<UserPermissionsDao>().replace(tree));
+}
+
+// The columns the sheet is made in: the default columns of one currency, or with every cell every
+// column of two, shown by shops.
+CatalogColumnsState sheetColumnsState() {
+    CatalogColumnsState state;
+    state.viewer.access = CatalogAccess::of(exportGrants());
     if (everyCell()) {
         state.currency.rate = everyCellRate;
         state.shops = benchShops();
@@ -247,22 +273,24 @@ CatalogState sheetState() {
     return state;
 }
 
-// The export through the page's controller, every match of the opening filter in the columns of
-// sheetState().
+// The export through the page's controllers, every match of the opening filter in the columns of
+// sheetColumnsState().
 Figures exportThroughTheController(const std::shared_ptr<CatalogRepository>& repo, const QString& path) {
-    auto bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{});
-    bloc->add(SetCatalogPermissions{exportGrants()});
-    turnUntil([&] { return bloc->state().access.excelExport; }, 5000);
-    const CatalogState wanted = sheetState();
+    const CatalogControllers controllers = makeCatalogControllers(repo, CatalogOpening{});
+    auto& grid = *controllers.grid;
+    auto& columns = *controllers.columns;
+    auto& exports = *controllers.exports;
+    turnUntil([&] { return exports.state().viewer.access.excelExport && grid.state().viewer.access.productList; }, 5000);
+    const CatalogColumnsState wanted = sheetColumnsState();
     if (everyCell()) {
-        bloc->add(LoadTableSettings{});
-        turnUntil([&] { return bloc->state().currency.rate == everyCellRate && bloc->state().shops.size() == std::size_t(bench::shops.size()); },
+        columns.add(LoadTableSettings{});
+        turnUntil([&] { return columns.state().currency.rate == everyCellRate && columns.state().shops.size() == std::size_t(bench::shops.size()); },
                   10000);
-        bloc->add(UpdateTableOptions{wanted.tableOptions, true});
-        turnUntil([&] { return bloc->state().showByShops && bloc->state().sheetColumns() == wanted.sheetColumns(); }, 10000);
+        columns.add(UpdateTableOptions{wanted.tableOptions, true});
+        turnUntil([&] { return columns.state().showByShops && columns.state().sheetColumns() == wanted.sheetColumns(); }, 10000);
     }
-    if (bloc->state().sheetColumns() != wanted.sheetColumns()) std::printf("  THE CONTROLLER'S COLUMNS DIFFER from the bench's\n");
-    std::printf("  %zu columns\n", bloc->state().sheetColumns().size() + 2);
+    if (columns.state().sheetColumns() != wanted.sheetColumns()) std::printf("  THE CONTROLLER'S COLUMNS DIFFER from the bench's\n");
+    std::printf("  %zu columns\n", columns.state().sheetColumns().size() + 2);
     Figures f;
     const double before = residentMb();
     resetPeak();
@@ -270,12 +298,12 @@ Figures exportThroughTheController(const std::shared_ptr<CatalogRepository>& rep
     QElapsedTimer t;
     t.start();
     gap.start();
-    bloc->add(DownloadCatalogTable{path});
+    exports.add(DownloadCatalogTable{path, catalogSheetOf(grid.state(), columns.state())});
     turnUntil(
         [&] {
-            if (f.firstProgressS < 0 && bloc->state().exportProgress > 0) f.firstProgressS = double(t.elapsed()) / 1000.0;
-            if (f.lastPageS < 0 && bloc->state().exportProgress >= 1) f.lastPageS = double(t.elapsed()) / 1000.0;
-            const auto status = bloc->state().exportStatus;
+            if (f.firstProgressS < 0 && exports.state().exportProgress > 0) f.firstProgressS = double(t.elapsed()) / 1000.0;
+            if (f.lastPageS < 0 && exports.state().exportProgress >= 1) f.lastPageS = double(t.elapsed()) / 1000.0;
+            const auto status = exports.state().exportStatus;
             return status == RequestStatus::success || status == RequestStatus::failure;
         },
         3600 * 1000);
@@ -283,15 +311,15 @@ Figures exportThroughTheController(const std::shared_ptr<CatalogRepository>& rep
     f.seconds = double(t.nsecsElapsed()) / 1e9;
     f.gapMs = gap.longestMs();
     f.peakAboveMb = peakMb() - before;
-    f.written = bloc->state().exportStatus == RequestStatus::success;
+    f.written = exports.state().exportStatus == RequestStatus::success;
     f.bytes = QFileInfo(path).size();
-    bloc->close();
+    controllers.close();
     return f;
 }
 
 // The rows the export writes, built from the same products in the same columns (not timed).
 PlainRows sameRows(CatalogRepository& repo) {
-    const CatalogState state = sheetState();
+    const CatalogColumnsState state = sheetColumnsState();
     const auto columns = state.sheetColumns();
     // The titles as the controller gives them, so that the file read back matches in its header too.
     CatalogSheetTitles titles{l10n("CATALOG_XLSX_NUMBER"), {}, l10n("CATALOG_XLSX_MEASUREMENT_UNIT")};
@@ -305,7 +333,7 @@ PlainRows sameRows(CatalogRepository& repo) {
     CatalogExportReader reader = runSync(repo.readForExport(CatalogSearchFilter{}, 500));
     const double listed = double(t.nsecsElapsed()) / 1e9;
     std::size_t given = 0;
-    CatalogCounting counting = state.counting();
+    const CatalogCounting counting = state.viewer.counting(ProductQuantityTab::all);
     const bench::PartTimes times = bench::readPartsTimed(
         reader,
         [&](const auto& part) { return catalogSheetRows(part, 0, part.size(), columns, state.currency, counting, given); },
@@ -346,6 +374,7 @@ int main(int argc, char** argv) {
             }));
         }
         storeShops(*db);
+        storeExportGrants(*db);
         if (filled) storeCurrency(*db);
         runSync(db->write({}, [](Sql& sql) {
             sql.exec(QStringLiteral("UPDATE products SET product_type_id = ? WHERE product_type_id IS NULL"),

@@ -35,7 +35,7 @@
 #include "core/local_source/sync_session_context.h"
 #include "features/product_import/data/product_import_repository_impl.h"
 #include "features/product_import/data/product_import_workbook.h"
-#include "features/product_import/presentation/product_import_draft_bloc.h"
+#include "features/product_import/presentation/product_import_draft_files_bloc.h"
 #include "features/product_import/presentation/product_import_xlsx_exporter.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 #include "export_run.h"
@@ -146,7 +146,7 @@ bench::PlainRows receiptPlainRows(ProductImportRepositoryImpl& repo, const QStri
     bench::addPlainRow(out, productImportSheetHeader({}));
     alone.append({productImportSheetHeader({})});
     ProductImportLineReader reader =
-        runSync(repo.readLinesForExport(document, std::nullopt, std::nullopt, ProductImportDraftBloc::exportPart));
+        runSync(repo.readLinesForExport(document, std::nullopt, std::nullopt, ProductImportDraftFilesBloc::exportPart));
     const bench::PartTimes times = bench::readPartsIntoBoth(
         reader,
         [](auto& part) {
@@ -169,7 +169,7 @@ void measureReceiptExport(MarvoSqliteDatabase& db, ProductImportRepositoryImpl& 
     // As the page's download: the list of the lines, then the exporter, the lines read a part of
     // the page's size at a time.
     const bench::ExportStart start = [&](std::function<void(double)> progress, std::function<bool()> wanted) -> QCoro::Task<bool> {
-        auto reading = repo.readLinesForExport(document.id, std::nullopt, std::nullopt, ProductImportDraftBloc::exportPart);
+        auto reading = repo.readLinesForExport(document.id, std::nullopt, std::nullopt, ProductImportDraftFilesBloc::exportPart);
         ProductImportLineReader reader = co_await std::move(reading);
         auto exporting = exporter.exportDocument(document, {}, std::move(reader), receiptSuppliers(), std::move(progress),
                                                  std::move(wanted));

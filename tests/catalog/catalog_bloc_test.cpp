@@ -16,7 +16,7 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
-#include "features/catalog/presentation/catalog_bloc.h"
+#include "features/catalog/presentation/catalog_controllers.h"
 #include "features/scales/data/scales_local_source.h"
 #include "features/scales/data/shtrih_scales_repository_impl.h"
 #include "support/run_sync.h"
@@ -77,9 +77,17 @@ public:
         return stats;
     }
     Stream<bool> watchProducts() override { return changes; }
-    Stream<PermissionsBySlug> watchPermissions() override { return permissions; }
+    int permissionWatches = 0;
+    int userShopWatches = 0;
+    Stream<PermissionsBySlug> watchPermissions() override {
+        ++permissionWatches;
+        return permissions;
+    }
     Stream<std::vector<QString>> userShops;
-    Stream<std::vector<QString>> watchUserShops() override { return userShops; }
+    Stream<std::vector<QString>> watchUserShops() override {
+        ++userShopWatches;
+        return userShops;
+    }
     QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString, QString) override {
         co_return std::nullopt;
@@ -124,7 +132,11 @@ public:
         std::optional<std::vector<CatalogProductEntity>> part = co_await std::move(reading);
         co_return part;
     }
-    QCoro::Task<std::vector<ScalableProductEntity>> getScalableProducts() override { co_return scalable; }
+    int scalableReads = 0;  // the label-scale checks begun
+    QCoro::Task<std::vector<ScalableProductEntity>> getScalableProducts() override {
+        ++scalableReads;
+        co_return scalable;
+    }
     QCoro::Task<bool> isScalesInstalled() override { co_return scalesOn; }
     Stream<bool> watchScalesIntegration() override { return integrations; }
     std::vector<ScalableProductEntity> scalable;
@@ -144,18 +156,31 @@ private:
 };
 
 struct BlocFixture {
-    // `scalesOn`: the company has the scales integration, whose uploads are kept in memory.
-    explicit BlocFixture(bool scalesOn = false) : scalesOn(scalesOn) {}
+    // `scalesOn`: the company has the scales integration, whose uploads are kept in memory;
+    // `negativeAllowed`: it sells below zero.
+    explicit BlocFixture(bool scalesOn = false, bool negativeAllowed = false)
+        : scalesOn(scalesOn), negativeAllowed(negativeAllowed) {}
     bool scalesOn;
+    bool negativeAllowed;
     test::VirtualTime time;
     InMemorySecureStore store;
     ScalesLocalSource local{store};
     std::shared_ptr<ScriptedCatalog> repo = std::make_shared<ScriptedCatalog>(time, scalesOn);
-    std::shared_ptr<CatalogBloc> bloc = std::make_shared<CatalogBloc>(
-        repo, CatalogSearchFilter{}, CatalogTableScope{}, time,
-        scalesOn ? std::make_shared<ShtrihScalesRepositoryImpl>(local) : std::shared_ptr<ShtrihScalesRepositoryImpl>());
+    CatalogControllers controllers = makeCatalogControllers(
+        repo,
+        CatalogOpening{{}, {}, negativeAllowed,
+                       scalesOn ? std::make_shared<ShtrihScalesRepositoryImpl>(local) : std::shared_ptr<ShtrihScalesRepositoryImpl>()},
+        time);
+    std::shared_ptr<CatalogBloc> bloc = controllers.grid;
+    std::shared_ptr<CatalogColumnsBloc> columns = controllers.columns;
+    std::shared_ptr<CatalogExportBloc> exports = controllers.exports;
     std::vector<CatalogEffect> effects;
     Subscription listening = bloc->listenEffects([this](const CatalogEffect& e) { effects.push_back(e); });
+    std::vector<CatalogExportEffect> exported;
+    Subscription listeningToExports = exports->listenEffects([this](const CatalogExportEffect& e) { exported.push_back(e); });
+
+    // The export of what the grid shows, to `path`.
+    void download(const QString& path) { exports->add(DownloadCatalogTable{path, catalogSheetOf(bloc->state(), columns->state())}); }
 
     // The signed-in user's permissions arrive, each slug active.
     void grant(std::initializer_list<const char*> slugs) {
@@ -216,9 +241,9 @@ TEST(CatalogBloc, aColumnMovedBeforeTheSettingsLoadGetsTheShopsColumnsTheLoadBri
     using T = CatalogColumnType;
     BlocFixture f;
     f.repo->holdChoices = true;
-    f.bloc->add(LoadTableSettings{});
+    f.columns->add(LoadTableSettings{});
     ASSERT_EQ(f.repo->pendingChoices.size(), 1U);
-    f.bloc->add(MoveCatalogColumn{CatalogColumn{T::retailPrice}, 0});
+    f.columns->add(MoveCatalogColumn{CatalogColumn{T::retailPrice}, 0});
     ASSERT_EQ(f.repo->saved.size(), 1U);
     CatalogFilterChoices choices;
     choices.shops = {{QStringLiteral("s1"), QStringLiteral("Shop 1")}, {QStringLiteral("s2"), QStringLiteral("Shop 2")}};
@@ -226,10 +251,10 @@ TEST(CatalogBloc, aColumnMovedBeforeTheSettingsLoadGetsTheShopsColumnsTheLoadBri
     for (const auto& shop : choices.shops) shops.push_back({shop.id, shop.name});
     f.repo->pendingChoices.front().complete(choices);
 
-    const auto& options = f.bloc->state().tableOptions;
+    const auto& options = f.columns->state().tableOptions;
     ASSERT_FALSE(options.empty());
     EXPECT_EQ(options.front().type, T::retailPrice) << "the user's move stands";
-    EXPECT_EQ(options, buildTableOptions(f.repo->saved.back(), f.bloc->state().currency, shops));
+    EXPECT_EQ(options, buildTableOptions(f.repo->saved.back(), f.columns->state().currency, shops));
     EXPECT_EQ(std::count_if(options.begin(), options.end(), [](const TableSettingOption& o) { return perShop(o.type); }),
               2 * 2) << "the retail and supply price columns of both shops";
 }
@@ -240,9 +265,9 @@ TEST(CatalogBloc, aChoiceMadeAmongTheColumnsOfferedBeforeTheShopsCameGetsTheirCo
     using T = CatalogColumnType;
     BlocFixture f;
     f.repo->holdChoices = true;
-    f.bloc->add(LoadTableSettings{});
+    f.columns->add(LoadTableSettings{});
     ASSERT_EQ(f.repo->pendingChoices.size(), 1U);
-    std::vector<TableSettingOption> offered = f.bloc->state().tableOptions;  // what the dialog shows
+    std::vector<TableSettingOption> offered = f.columns->state().tableOptions;  // what the dialog shows
     CatalogFilterChoices choices;
     choices.shops = {{QStringLiteral("s1"), QStringLiteral("Shop 1")}, {QStringLiteral("s2"), QStringLiteral("Shop 2")}};
     std::vector<CatalogShop> shops;
@@ -250,12 +275,12 @@ TEST(CatalogBloc, aChoiceMadeAmongTheColumnsOfferedBeforeTheShopsCameGetsTheirCo
     f.repo->pendingChoices.front().complete(choices);
     for (auto& o : offered)
         if (o.type == T::barcode) o.isSelected = false;
-    f.bloc->add(UpdateTableOptions{offered, true});
+    f.columns->add(UpdateTableOptions{offered, true});
 
-    const auto& options = f.bloc->state().tableOptions;
+    const auto& options = f.columns->state().tableOptions;
     ASSERT_FALSE(f.repo->saved.empty());
     EXPECT_EQ(options, f.repo->saved.back().columns) << "the grid shows what is saved";
-    EXPECT_EQ(options, buildTableOptions(f.repo->saved.back(), f.bloc->state().currency, shops));
+    EXPECT_EQ(options, buildTableOptions(f.repo->saved.back(), f.columns->state().currency, shops));
     EXPECT_EQ(std::count_if(options.begin(), options.end(), [](const TableSettingOption& o) { return perShop(o.type); }),
               2 * 2) << "the retail and supply price columns of both shops";
     EXPECT_NE(std::find(options.begin(), options.end(), TableSettingOption{T::barcode, false}), options.end());
@@ -276,8 +301,7 @@ TEST(CatalogBloc, tabsChooseStockTabsAndTheScalesTabAfterThem) {
         {true, true, 5, T::negative, false},
     };
     for (const auto& c : cases) {
-        BlocFixture f(c.scalesOn);
-        f.bloc->add(SetAllowNegativeBalance{c.negativeAllowed});
+        BlocFixture f(c.scalesOn, c.negativeAllowed);
         f.bloc->add(SearchCatalog{QStringLiteral("milk")});
         f.bloc->add(ChangeCatalogPage{3});
         f.bloc->add(ChangeCatalogTab{c.tab});
@@ -290,6 +314,39 @@ TEST(CatalogBloc, tabsChooseStockTabsAndTheScalesTabAfterThem) {
         EXPECT_EQ(asked.query, QStringLiteral("milk")) << "a tab keeps the search";
         EXPECT_EQ(f.bloc->state().currentTab, c.tab);
     }
+}
+
+// The screen's controllers learn who looks from one read, each as the read comes: none of them acts
+// on permissions the others do not know yet.
+TEST(CatalogControllers, everyControllerKnowsTheViewerFromOneRead) {
+    BlocFixture f;
+    EXPECT_EQ(f.repo->permissionWatches, 1);
+    EXPECT_EQ(f.repo->userShopWatches, 1);
+    const auto agreed = [&f] {
+        return f.bloc->state().viewer == f.columns->state().viewer && f.bloc->state().viewer == f.exports->state().viewer;
+    };
+    f.grant({"catalog-operations", "product-excel-export"});
+    EXPECT_TRUE(agreed());
+    EXPECT_TRUE(f.exports->state().viewer.access.excelExport);
+    f.repo->userShops.add({QStringLiteral("s2")});
+    EXPECT_TRUE(agreed());
+    EXPECT_EQ(f.columns->state().viewer.shopIdsByRight(), std::vector<QString>{QStringLiteral("s2")});
+}
+
+// The label-scale hooks check the scale's data each time the grid's scales tab is chosen, also
+// when it is chosen again while shown, and not for another tab.
+TEST(CatalogControllers, eachChoiceOfTheScalesTabChecksTheScale) {
+    BlocFixture f(/*scalesOn=*/true);
+    ASSERT_TRUE(f.bloc->state().isScalesIntegrationInstalled);
+    const int atOpening = f.repo->scalableReads;  // the integration coming on checks once
+    EXPECT_EQ(atOpening, 1);
+    f.bloc->add(ChangeCatalogTab{5});
+    EXPECT_EQ(f.repo->scalableReads, atOpening + 1);
+    f.bloc->add(ChangeCatalogTab{5});
+    EXPECT_EQ(f.repo->scalableReads, atOpening + 2);
+    f.bloc->add(ChangeCatalogTab{0});
+    f.bloc->add(ChangeCatalogTab{1});
+    EXPECT_EQ(f.repo->scalableReads, atOpening + 2);
 }
 
 TEST(CatalogBloc, headerPressesSortUpDownThenNotAtAll) {
@@ -446,15 +503,15 @@ TEST(CatalogBloc, anExportWhoseReadFailsWritesNothingAndSaysSo) {
     const QString path = dir.filePath(QStringLiteral("catalogue.xlsx"));
     f.grant({"catalog-operations", "product-excel-export"});
     f.repo->holdAnswers = true;
-    f.bloc->add(DownloadCatalogTable{path});
-    f.bloc->add(DownloadCatalogTable{path});  // a second press while the first runs is dropped
+    f.download(path);
+    f.download(path);  // a second press while the first runs is dropped
     ASSERT_EQ(f.repo->asked.size(), 1U);
     EXPECT_EQ(f.repo->asked[0].filter.limit, 0) << "every match, not the page shown";
-    EXPECT_EQ(f.bloc->state().exportStatus, RequestStatus::inProgress);
+    EXPECT_EQ(f.exports->state().exportStatus, RequestStatus::inProgress);
     f.repo->pending.front().completeError(std::runtime_error("disk I/O error"));
-    EXPECT_EQ(f.bloc->state().exportStatus, RequestStatus::failure);
-    ASSERT_EQ(f.effects.size(), 1U);
-    EXPECT_TRUE(std::holds_alternative<CatalogExportFailed>(f.effects[0]));
+    EXPECT_EQ(f.exports->state().exportStatus, RequestStatus::failure);
+    ASSERT_EQ(f.exported.size(), 1U);
+    EXPECT_TRUE(std::holds_alternative<CatalogExportFailed>(f.exported[0]));
     EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "no header-only sheet is written";
 }
 
@@ -467,10 +524,10 @@ TEST(CatalogBloc, aCancelledExportWritesNothingAndTheNextOneRuns) {
     const QString path = dir.filePath(QStringLiteral("catalogue.xlsx"));
     f.grant({"catalog-operations", "product-excel-export"});
     f.repo->holdAnswers = true;
-    f.bloc->add(DownloadCatalogTable{path});
-    ASSERT_EQ(f.bloc->state().exportStatus, RequestStatus::inProgress);
-    f.bloc->add(CancelCatalogExport{});
-    EXPECT_EQ(f.bloc->state().exportStatus, RequestStatus::initial);
+    f.download(path);
+    ASSERT_EQ(f.exports->state().exportStatus, RequestStatus::inProgress);
+    f.exports->add(CancelCatalogExport{});
+    EXPECT_EQ(f.exports->state().exportStatus, RequestStatus::initial);
     CatalogPageResult many;
     for (int i = 0; i < 4500; ++i) {
         CatalogProductEntity p;
@@ -482,22 +539,22 @@ TEST(CatalogBloc, aCancelledExportWritesNothingAndTheNextOneRuns) {
     ASSERT_TRUE(test::waitUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
-    EXPECT_TRUE(f.effects.empty());
+    EXPECT_TRUE(f.exported.empty());
 
-    f.bloc->add(DownloadCatalogTable{path});
+    f.download(path);
     ASSERT_EQ(f.repo->pending.size(), 2U);
     std::vector<double> shares;
-    Stream<CatalogState> states = f.bloc->stream();
-    Subscription watching = states.listen([&shares](const CatalogState& s) {
+    Stream<CatalogExportState> states = f.exports->stream();
+    Subscription watching = states.listen([&shares](const CatalogExportState& s) {
         if (shares.empty() || shares.back() != s.exportProgress) shares.push_back(s.exportProgress);
     });
     f.repo->pending.back().complete(many);
-    ASSERT_TRUE(test::waitUntil([&] { return f.bloc->state().exportStatus == RequestStatus::success; }, 30000));
+    ASSERT_TRUE(test::waitUntil([&] { return f.exports->state().exportStatus == RequestStatus::success; }, 30000));
     std::vector<double> parts;
     for (int done = 500; done <= 4500; done += 500) parts.push_back(done / 4500.0);
     EXPECT_EQ(shares, parts) << "the progress goes by parts";
-    ASSERT_EQ(f.effects.size(), 1U);
-    EXPECT_EQ(std::get<CatalogExportSaved>(f.effects[0]).path, path);
+    ASSERT_EQ(f.exported.size(), 1U);
+    EXPECT_EQ(std::get<CatalogExportSaved>(f.exported[0]).path, path);
     const QStringList lines = test::catalogSheetLines(path);
     ASSERT_EQ(lines.size(), 4502) << "header, 4,500 rows and the format line";
     EXPECT_TRUE(lines[4500].startsWith(QStringLiteral("4500|Product 4499|"))) << lines[4500].toStdString();
@@ -528,12 +585,12 @@ TEST(CatalogBloc, aCancelWhileTheRowsAreWrittenKeepsTheFileThereBefore) {
     f.grant({"catalog-operations", "product-excel-export"});
     f.repo->holdAnswers = true;
     f.repo->holdParts = true;
-    f.bloc->add(DownloadCatalogTable{path});
+    f.download(path);
     f.repo->pending.front().complete(productsNamed(2000));
     ASSERT_TRUE(test::waitUntil([&] { return *f.repo->partsAsked == 2; })) << "the first part was not handed on";
-    ASSERT_EQ(f.bloc->state().exportStatus, RequestStatus::inProgress);
-    f.bloc->add(CancelCatalogExport{});
-    EXPECT_EQ(f.bloc->state().exportStatus, RequestStatus::initial);
+    ASSERT_EQ(f.exports->state().exportStatus, RequestStatus::inProgress);
+    f.exports->add(CancelCatalogExport{});
+    EXPECT_EQ(f.exports->state().exportStatus, RequestStatus::initial);
     f.repo->partsGo.complete();
     ASSERT_TRUE(test::waitUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
     QCoreApplication::processEvents();
@@ -541,7 +598,7 @@ TEST(CatalogBloc, aCancelWhileTheRowsAreWrittenKeepsTheFileThereBefore) {
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), QByteArray("previous export"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("catalogue.xlsx")});
-    EXPECT_TRUE(f.effects.empty());
+    EXPECT_TRUE(f.exported.empty());
 }
 
 // A disk that fills up while the file is written: the user is told that the disk is full.
@@ -553,11 +610,11 @@ TEST(CatalogBloc, anExportOntoAFullDiskSaysTheDiskIsFull) {
     const QString path = disk.filePath(QStringLiteral("catalogue.xlsx"));
     f.grant({"catalog-operations", "product-excel-export"});
     f.repo->holdAnswers = true;
-    f.bloc->add(DownloadCatalogTable{path});
+    f.download(path);
     f.repo->pending.front().complete(productsNamed(20000));
-    ASSERT_TRUE(test::waitUntil([&] { return f.bloc->state().exportStatus == RequestStatus::failure; }, 30000));
-    ASSERT_EQ(f.effects.size(), 1U);
-    const auto* failed = std::get_if<CatalogExportFailed>(&f.effects[0]);
+    ASSERT_TRUE(test::waitUntil([&] { return f.exports->state().exportStatus == RequestStatus::failure; }, 30000));
+    ASSERT_EQ(f.exported.size(), 1U);
+    const auto* failed = std::get_if<CatalogExportFailed>(&f.exported[0]);
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->reasonKey, QStringLiteral("EXPORT_DISK_FULL"));
     EXPECT_TRUE(disk.files().isEmpty()) << "nothing is left on the full disk";
@@ -572,13 +629,15 @@ TEST(CatalogBloc, anExportOntoAFullDiskSaysTheDiskIsFull) {
 TEST(CatalogBloc, withoutTheirPermissionsNeitherExportNorStatisticsHappen) {
     BlocFixture f;
     f.grant({"catalog-operations", "product-supply-price"});
-    ASSERT_TRUE(f.bloc->state().access.known);
-    f.bloc->add(DownloadCatalogTable{QStringLiteral("/nonexistent/x.xlsx")});
+    ASSERT_TRUE(f.bloc->state().viewer.access.known);
+    ASSERT_TRUE(f.exports->state().viewer.access.known);
+    f.download(QStringLiteral("/nonexistent/x.xlsx"));
     f.bloc->add(OpenCatalogStats{});
     EXPECT_TRUE(f.repo->asked.empty()) << "nothing is read for an export the user may not make";
-    EXPECT_EQ(f.bloc->state().exportStatus, RequestStatus::initial);
+    EXPECT_EQ(f.exports->state().exportStatus, RequestStatus::initial);
     EXPECT_FALSE(f.bloc->state().showStats);
     EXPECT_TRUE(f.effects.empty());
+    EXPECT_TRUE(f.exported.empty());
 }
 
 // The sheet carries the grid's columns: a user who may not see supply prices does not get them
@@ -592,9 +651,9 @@ TEST(CatalogBloc, theExportLeavesOutSupplyPricesTheUserMayNotSee) {
         const QString path = dir.filePath(QStringLiteral("catalogue.xlsx"));
         if (supply) f.grant({"catalog-operations", "product-excel-export", "product-supply-price"});
         else f.grant({"catalog-operations", "product-excel-export"});
-        f.bloc->add(DownloadCatalogTable{path});
-        ASSERT_TRUE(test::waitUntil([&] { return !f.effects.empty(); }, 20000));
-        ASSERT_TRUE(std::holds_alternative<CatalogExportSaved>(f.effects.front()));
+        f.download(path);
+        ASSERT_TRUE(test::waitUntil([&] { return !f.exported.empty(); }, 20000));
+        ASSERT_TRUE(std::holds_alternative<CatalogExportSaved>(f.exported.front()));
         const QStringList lines = test::catalogSheetLines(path);
         ASSERT_FALSE(lines.isEmpty());
         const QStringList header = lines.front().split('|');

@@ -75,7 +75,7 @@ TEST(CatalogPage, showByShopsChosenInTheSettingsShowsEachShopsColumns) {
         Localization::initialize(QString::fromLatin1(locale));
         CatalogUi ui;
         ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
-        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().shops.size() == 2; }));
+        ASSERT_TRUE(waitUntil([&] { return ui.columns->state().shops.size() == 2; }));
         CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogColumnsButton")));
         TableSettingsDialog* dialog = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (dialog = ui.visibleSettings()) != nullptr; }));
@@ -83,7 +83,7 @@ TEST(CatalogPage, showByShopsChosenInTheSettingsShowsEachShopsColumns) {
         CatalogUi::click(dialog->byShopsBox());
         CatalogUi::click(dialog->findChild<QWidget*>(QStringLiteral("catalogTableSettingsSave")));
         auto* model = ui.page->model();
-        ASSERT_TRUE(waitUntil([&] { return model->columnCount() == int(ui.bloc->state().tableOptions.size()); }));
+        ASSERT_TRUE(waitUntil([&] { return model->columnCount() == int(ui.columns->state().tableOptions.size()); }));
         QStringList titles;
         for (int i = 0; i < model->columnCount(); ++i) titles << model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
         EXPECT_TRUE(titles.contains(QStringLiteral("Shop s1")) && titles.contains(QStringLiteral("Shop s2 (USD)")))
@@ -101,7 +101,8 @@ TEST(CatalogPage, showByShopsChosenInTheSettingsShowsEachShopsColumns) {
             saveScreen(ui.window, QStringLiteral("catalog_page_by_shops") + tag +
                                       (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
         }
-        auto again = std::make_shared<CatalogBloc>(ui.repo, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"});
+        auto again = std::make_shared<CatalogColumnsBloc>(ui.repo, std::make_shared<CatalogViewerSource>(*ui.repo),
+                                                          CatalogTableScope{"c1", "s1"});
         again->add(LoadTableSettings{});
         ASSERT_TRUE(waitUntil([&] { return again->state().showByShops && again->state().shops.size() == 2; }));
         again->close();
@@ -113,7 +114,7 @@ TEST(CatalogPage, showByShopsChosenInTheSettingsShowsEachShopsColumns) {
 QStringList exportedHeader(CatalogUi& ui, const QTemporaryDir& dir) {
     ui.saveAnswer = dir.filePath(QStringLiteral("catalogue"));
     CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogExportButton")));
-    if (!waitUntil([&] { return ui.bloc->state().exportStatus == RequestStatus::success; }, 20000)) return {};
+    if (!waitUntil([&] { return ui.exports->state().exportStatus == RequestStatus::success; }, 20000)) return {};
     const QStringList lines = test::catalogSheetLines(dir.filePath(QStringLiteral("catalogue.xlsx")));
     return lines.isEmpty() ? QStringList{} : lines.front().split(u'|');
 }
@@ -133,9 +134,9 @@ TEST(CatalogPage, byShopsAUserSeesTheShopsTheirRightsAllow) {
         CatalogUi ui(grants);
         storeShops(*ui.data.t.db, {shopNamed("s1"), shopNamed("s2"), shopNamed("s3")});
         putProducts(*ui.data.t.db, {catalogProduct("g9", "Apricot", "2024-01-07", {{"s3", 40, 40, 0, 0}}, {{"s3", 300, 200}})});
-        ui.bloc->add(LoadTableSettings{});
-        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().shops.size() == 3 && ui.bloc->state().access.known; }));
-        ui.bloc->add(UpdateTableOptions{ui.bloc->state().tableOptions, true});
+        ui.columns->add(LoadTableSettings{});
+        ASSERT_TRUE(waitUntil([&] { return ui.columns->state().shops.size() == 3 && ui.bloc->state().viewer.access.known; }));
+        ui.columns->add(UpdateTableOptions{ui.columns->state().tableOptions, true});
         const QStringList seen = productList ? QStringList{"s1", "s2", "s3"} : QStringList{"s1", "s2"};
         QStringList shopTitles;
         for (const QString& shop : seen) shopTitles << QStringLiteral("Shop ") + shop << QStringLiteral("Shop ") + shop + QStringLiteral(" (USD)");
@@ -200,8 +201,8 @@ TEST(CatalogPage, theColumnSettingsOfManyShopsFitTheSmallerWindow) {
     std::vector<ShopSnapshot> shops;
     for (int i = 1; i <= 8; ++i) shops.push_back(shopNamed(QStringLiteral("s%1").arg(i)));
     storeShops(*ui.data.t.db, shops);
-    ui.bloc->add(LoadTableSettings{});
-    ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().shops.size() == 8; }));
+    ui.columns->add(LoadTableSettings{});
+    ASSERT_TRUE(waitUntil([&] { return ui.columns->state().shops.size() == 8; }));
     CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogColumnsButton")));
     TableSettingsDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = ui.visibleSettings()) != nullptr; }));

@@ -98,7 +98,7 @@ TEST(CatalogGrid, eachCellShowsWhatTheCountedShopsHold) {
         keepPicture(pearPicture, Qt::darkGreen);  // in this test's own folders
         storeGridGoods(*ui.data.t.db);
         ui.bloc->add(ChangeCatalogLimit{20});
-        ui.bloc->add(LoadTableSettings{});
+        ui.columns->add(LoadTableSettings{});
         CatalogTableModel& model = *ui.page->model();
         for (const Case& c : productList ? everyShop : ownShops) {
             SCOPED_TRACE(std::string(c.product) + " " + columnTypeName(c.column).toStdString() + " tab " + std::to_string(c.tab));
@@ -189,14 +189,14 @@ TEST(CatalogGrid, theSheetCountsTheShopsTheGridCounts) {
         storeGridGoods(*ui.data.t.db);
         QTemporaryDir dir;
         ui.saveAnswer = dir.filePath(QStringLiteral("catalogue"));
-        std::vector<TableSettingOption> options = ui.bloc->state().tableOptions;
+        std::vector<TableSettingOption> options = ui.columns->state().tableOptions;
         for (auto& option : options)
             option.isSelected = option.type == T::name || option.type == T::quantity || option.type == T::retailPrice ||
                                 option.type == T::supplyPrice;
-        ui.bloc->add(UpdateTableOptions{options});
+        ui.columns->add(UpdateTableOptions{options});
         ASSERT_TRUE(waitUntil([&] { return rowOf(*ui.page->model(), QStringLiteral("Pear")) >= 0; }));
         CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogExportButton")));
-        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().exportStatus == RequestStatus::success; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return ui.exports->state().exportStatus == RequestStatus::success; }, 20000));
         const QString script = QStringLiteral(R"(
 import sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1])['Catalog']
@@ -366,11 +366,12 @@ TEST(CatalogGrid, theCorrectionIsOfferedOnlyWithTheEditPermission) {
         statuses.snapshot.set(OutboundEntityKind::product, "g1", OutboundEntityStatus::failed);
         auto repo = std::make_shared<CatalogRepositoryImpl>(*data.t.db, data.t.db->dao<ProductSearchDao>(), data.t.db->dao<ShopDao>(),
                                                             [] { return std::optional<QString>(QStringLiteral("s1")); }, &statuses);
-        auto bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"});
-        bloc->add(LoadTableSettings{});
+        const CatalogControllers controllers = makeCatalogControllers(repo, CatalogOpening{{}, CatalogTableScope{"c1", "s1"}});
+        auto bloc = controllers.grid;
+        controllers.columns->add(LoadTableSettings{});
         bloc->add(GetCatalogProducts{CatalogSearchFilter{}});
         QWidget window;
-        auto* page = new CatalogPage(bloc, [](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+        auto* page = new CatalogPage(controllers, [](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
         page->setProductCorrection([](QWidget*, QString) -> QCoro::Task<> { co_return; });
         auto* box = new QVBoxLayout(&window);
         box->setContentsMargins(0, 0, 0, 0);
@@ -378,7 +379,7 @@ TEST(CatalogGrid, theCorrectionIsOfferedOnlyWithTheEditPermission) {
         window.resize(smallWindow);
         window.show();
         ASSERT_TRUE(waitUntil([&] { return bloc->state().productsStatus == RequestStatus::success && page->model()->rowCount() > 0; }));
-        ASSERT_TRUE(waitUntil([&] { return bloc->state().access.productEdit == mayEdit && bloc->state().access.catalog; }));
+        ASSERT_TRUE(waitUntil([&] { return bloc->state().viewer.access.productEdit == mayEdit && bloc->state().viewer.access.catalog; }));
         bloc->add(OpenProductDetails{QStringLiteral("g1")});
         ProductDetailsSheet* sheet = nullptr;
         ASSERT_TRUE(waitUntil([&] {
@@ -389,7 +390,7 @@ TEST(CatalogGrid, theCorrectionIsOfferedOnlyWithTheEditPermission) {
         QPointer<ModalSheet> holder(ModalSheet::of(sheet));
         holder->close();
         ASSERT_TRUE(waitUntil([&] { return !holder || !holder->isVisible(); }));
-        bloc->close();
+        controllers.close();
     }
 }
 

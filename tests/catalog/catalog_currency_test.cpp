@@ -119,7 +119,7 @@ TEST(CatalogPage, aCompanyWithASecondCurrencyShowsItsColumns) {
         change(*ui.data.t.db, QStringLiteral("product_currency_prices"),
                QStringLiteral("insert into product_currency_prices (product_id, shop_id, currency, min_supply_price, max_supply_price)"
                               " values ('g1', 's1', 'USD', 0.5, 0.6)"));
-        ui.bloc->add(LoadTableSettings{});
+        ui.columns->add(LoadTableSettings{});
         const auto& columns = ui.page->model()->columns();
         ASSERT_TRUE(waitUntil([&] {
             return std::find(columns.begin(), columns.end(), T::retailPriceUSD) != columns.end() &&

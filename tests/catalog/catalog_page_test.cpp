@@ -246,10 +246,11 @@ TEST(CatalogPage, columnsMovedInTheHeaderOrHiddenInTheSettingsStayChosen) {
     }));
 
     // The next opening of the catalogue shows the same choice.
-    auto again = std::make_shared<CatalogBloc>(ui.repo, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"});
+    auto again = std::make_shared<CatalogColumnsBloc>(ui.repo, std::make_shared<CatalogViewerSource>(*ui.repo),
+                                                          CatalogTableScope{"c1", "s1"});
     again->add(LoadTableSettings{});
     // A busy machine can take seconds over the second controller's first read.
-    ASSERT_TRUE(waitUntil([&] { return again->state().tableOptions == ui.bloc->state().tableOptions; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return again->state().tableOptions == ui.columns->state().tableOptions; }, 20000));
     again->close();
 }
 
@@ -264,12 +265,12 @@ TEST(CatalogPage, theExportWritesEveryMatchNotOnlyThePageShown) {
     QTemporaryDir dir;
     ui.saveAnswer = dir.filePath(QStringLiteral("catalogue"));
     ui.bloc->add(ChangeCatalogLimit{2});
-    std::vector<TableSettingOption> options = ui.bloc->state().tableOptions;
+    std::vector<TableSettingOption> options = ui.columns->state().tableOptions;
     for (auto& option : options) option.isSelected = option.type != CatalogColumnType::barcode;
-    ui.bloc->add(UpdateTableOptions{options});  // the sheet has the grid's columns
+    ui.columns->add(UpdateTableOptions{options});  // the sheet has the grid's columns
     ASSERT_TRUE(ui.shows({"Apple", "Banana"}));
     CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogExportButton")));
-    ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().exportStatus == RequestStatus::success; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return ui.exports->state().exportStatus == RequestStatus::success; }, 20000));
     ASSERT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("catalogue.xlsx")});
     const QString script = QStringLiteral(R"(
 import sys, openpyxl
@@ -316,7 +317,7 @@ TEST(CatalogPage, permissionsDecideTheScreenItsSupplyPricesStatisticsAndExport) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CatalogUi ui(c.grants);
-        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().access.known; }));
+        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().viewer.access.known; }));
         auto* table = ui.page->table();
         auto* denied = ui.find<QWidget>(QStringLiteral("catalogNoAccess"));
         if (!c.screen) {
@@ -411,11 +412,12 @@ TEST(CatalogPage, theTabsAndStatisticsShowLoadingUntilTheFiguresCome) {
         CatalogFixture data;
         storePermissions(*data.t.db, everyCatalogPermission);
         auto held = std::make_shared<HeldFiguresCatalog>(data.repo);
-        auto bloc = std::make_shared<CatalogBloc>(held, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"});
-        bloc->add(LoadTableSettings{});
+        const CatalogControllers controllers = makeCatalogControllers(held, CatalogOpening{{}, CatalogTableScope{"c1", "s1"}});
+        auto bloc = controllers.grid;
+        controllers.columns->add(LoadTableSettings{});
         bloc->add(GetCatalogProducts{CatalogSearchFilter{}});
         QWidget window;
-        auto* page = new CatalogPage(bloc, [](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+        auto* page = new CatalogPage(controllers, [](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
         auto* box = new QVBoxLayout(&window);
         box->setContentsMargins(0, 0, 0, 0);
         box->addWidget(page);
@@ -447,7 +449,7 @@ TEST(CatalogPage, theTabsAndStatisticsShowLoadingUntilTheFiguresCome) {
         waitUntil([&] { return products->text() != QStringLiteral("-"); });
         EXPECT_TRUE(tabTexts().contains(l10n("CATALOG_TAB_ALL") + QStringLiteral(" (17)"))) << tabTexts().join('|').toStdString();
         EXPECT_EQ(products->text(), FormatNumber::formatNumber(5.0));
-        bloc->close();
+        controllers.close();
     }
     Localization::initialize(QStringLiteral("en"));
 }

@@ -10,7 +10,7 @@
 #include "features/scales/presentation/scales_upload_sheet.h"
 #include "scales/udp_scale.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
-#include "features/catalog/presentation/catalog_bloc.h"
+#include "features/catalog/presentation/catalog_controllers.h"
 #include "features/catalog/presentation/scales_changed_banner.h"
 #include "features/scales/data/scales_local_source.h"
 #include "features/scales/data/shtrih_scales_repository_impl.h"
@@ -60,8 +60,10 @@ struct ScalesCatalog {
     ScalesLocalSource local{store};
     std::shared_ptr<ShtrihScalesRepositoryImpl> scales = std::make_shared<ShtrihScalesRepositoryImpl>(local);
     std::shared_ptr<CatalogRepositoryImpl> repo{std::shared_ptr<CatalogRepositoryImpl>(), &data.repo};
-    std::shared_ptr<CatalogBloc> bloc;
-    std::vector<CatalogEffect> effects;
+    CatalogControllers controllers;
+    std::shared_ptr<CatalogBloc> bloc;          // the grid
+    std::shared_ptr<CatalogScalesBloc> hooks;  // the label-scale hooks beside it
+    std::vector<CatalogScalesEffect> effects;
     Subscription listening;
     Stream<QSet<QString>> tableChanges = data.t.db->tableChanges();
     int notices = 0;
@@ -75,12 +77,13 @@ struct ScalesCatalog {
         storeScalesIntegration(*data.t.db, integration);
     }
     ~ScalesCatalog() {
-        if (bloc) bloc->close();
+        if (bloc) controllers.close();
     }
     void open(bool allowNegativeBalance = false) {
-        bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"}, time, scales);
-        listening = bloc->listenEffects([this](const CatalogEffect& e) { effects.push_back(e); });
-        bloc->add(SetAllowNegativeBalance{allowNegativeBalance});
+        controllers = makeCatalogControllers(repo, CatalogOpening{{}, CatalogTableScope{"c1", "s1"}, allowNegativeBalance, scales}, time);
+        bloc = controllers.grid;
+        hooks = controllers.scales;
+        listening = hooks->listenEffects([this](const CatalogScalesEffect& e) { effects.push_back(e); });
     }
     // What an upload of the current list leaves behind.
     void uploaded() {
@@ -91,10 +94,10 @@ struct ScalesCatalog {
     // Waits until no data check is running and the last one found the data as uploaded: a check
     // that finds them unchanged clears a dismissal, and a new check replaces one still running.
     void unchangedSettled() {
-        bloc->add(DismissScalesBanner{});
-        ASSERT_TRUE(answered([](const CatalogState& s) { return s.scalesBannerDismissed; }));
-        bloc->add(CheckScalesDataChanged{});
-        ASSERT_TRUE(answered([](const CatalogState& s) { return !s.scalesBannerDismissed; }));
+        hooks->add(DismissScalesBanner{});
+        ASSERT_TRUE(answered([](const CatalogState&, const CatalogScalesState& h) { return h.scalesBannerDismissed; }));
+        hooks->add(CheckScalesDataChanged{});
+        ASSERT_TRUE(answered([](const CatalogState&, const CatalogScalesState& h) { return !h.scalesBannerDismissed; }));
     }
     // A write whose change notice has reached the controller's side when it returns.
     void write(const QString& table, const QString& script) {
@@ -102,9 +105,9 @@ struct ScalesCatalog {
         change(*data.t.db, table, script);
         ASSERT_TRUE(waitUntil([&] { return notices > before; }));
     }
-    // Lets the database answer what the controller asked, without moving the virtual clock.
-    bool answered(const std::function<bool(const CatalogState&)>& done) {
-        return waitUntil([&] { return done(bloc->state()); });
+    // Lets the database answer what the controllers asked, without moving the virtual clock.
+    bool answered(const std::function<bool(const CatalogState&, const CatalogScalesState&)>& done) {
+        return waitUntil([&] { return done(bloc->state(), hooks->state()); });
     }
     // Runs the controller's checks still waiting, then lets the virtual clock pass `by`.
     void pass(std::chrono::milliseconds by) {
@@ -115,7 +118,7 @@ struct ScalesCatalog {
     }
     [[nodiscard]] int added() const {
         return int(std::count_if(effects.begin(), effects.end(),
-                                 [](const CatalogEffect& e) { return std::holds_alternative<ScalesProductsAdded>(e); }));
+                                 [](const CatalogScalesEffect& e) { return std::holds_alternative<ScalesProductsAdded>(e); }));
     }
 };
 
@@ -161,20 +164,20 @@ TEST(CatalogScales, nothingUploadedYetShowsTheButtonAndTheTabButNoChange) {
         SCOPED_TRACE(negative);
         ScalesCatalog c;
         c.open(negative);
-        ASSERT_TRUE(c.answered([](const CatalogState& s) { return s.isScalesIntegrationInstalled && s.scalableCount == 5; }));
+        ASSERT_TRUE(c.answered([](const CatalogState& s, const CatalogScalesState& h) { return s.isScalesIntegrationInstalled && h.scalableCount == 5; }));
         const CatalogState& s = c.bloc->state();
-        EXPECT_TRUE(s.scalesUploadShown());
-        EXPECT_FALSE(s.scalesChangeMarked());
+        EXPECT_TRUE(c.hooks->state().scalesUploadShown());
+        EXPECT_FALSE(c.hooks->state().scalesChangeMarked());
         const auto tabs = catalogTabs(s.allowNegativeBalance, true);
         ASSERT_EQ(int(tabs.size()), s.scalesTab() + 1);
         EXPECT_EQ(s.scalesTab(), negative ? 6 : 5);
         EXPECT_TRUE(tabs.back().scalable);
         c.bloc->add(ChangeCatalogTab{s.scalesTab()});
-        ASSERT_TRUE(c.answered([](const CatalogState& st) { return st.filter.isScalable; }));
+        ASSERT_TRUE(c.answered([](const CatalogState& st, const CatalogScalesState&) { return st.filter.isScalable; }));
         c.pass(300ms);
-        ASSERT_TRUE(c.answered([](const CatalogState& st) { return st.productsStatus == RequestStatus::success; }));
+        ASSERT_TRUE(c.answered([](const CatalogState& st, const CatalogScalesState&) { return st.productsStatus == RequestStatus::success; }));
         EXPECT_EQ(c.bloc->state().products.size(), 5U);
-        EXPECT_FALSE(c.bloc->state().scalesBannerShown());
+        EXPECT_FALSE(c.hooks->state().scalesBannerShown());
         EXPECT_EQ(c.added(), 0);
     }
 }
@@ -183,61 +186,61 @@ TEST(CatalogScales, aRenamedWeighedProductRaisesTheBannerOnceTheBurstIsOverAndAn
     ScalesCatalog c;
     c.uploaded();
     c.open();
-    ASSERT_TRUE(c.answered([](const CatalogState& s) { return s.scalableCount == 5; }));
+    ASSERT_TRUE(c.answered([](const CatalogState&, const CatalogScalesState& h) { return h.scalableCount == 5; }));
     // The tab's own check finds the data unchanged, which clears a dismissal: that tells when it is done.
-    c.bloc->add(DismissScalesBanner{});
-    ASSERT_TRUE(c.answered([](const CatalogState& s) { return s.scalesBannerDismissed; }));
+    c.hooks->add(DismissScalesBanner{});
+    ASSERT_TRUE(c.answered([](const CatalogState&, const CatalogScalesState& h) { return h.scalesBannerDismissed; }));
     c.bloc->add(ChangeCatalogTab{5});
-    ASSERT_TRUE(c.answered([](const CatalogState& s) { return s.onScalesTab() && !s.scalesBannerDismissed; }));
-    EXPECT_FALSE(c.bloc->state().scalesDataChanged) << "the scale holds what the catalogue lists";
+    ASSERT_TRUE(c.answered([](const CatalogState& s, const CatalogScalesState& h) { return s.onScalesTab() && !h.scalesBannerDismissed; }));
+    EXPECT_FALSE(c.hooks->state().scalesDataChanged) << "the scale holds what the catalogue lists";
 
     c.write(QStringLiteral("products"), QStringLiteral("update products set name = 'Honey, wild' where id = 'w1'"));
     c.pass(500ms);
     c.write(QStringLiteral("products"), QStringLiteral("update products set scale_code = 12 where id = 'w1'"));
     c.pass(799ms);
-    EXPECT_FALSE(c.bloc->state().scalesDataChanged) << "800 ms after the last change, not the first";
+    EXPECT_FALSE(c.hooks->state().scalesDataChanged) << "800 ms after the last change, not the first";
     c.pass(1ms);
-    ASSERT_TRUE(c.answered([](const CatalogState& s) { return s.scalesDataChanged; }));
-    EXPECT_TRUE(c.bloc->state().scalesBannerShown());
-    EXPECT_TRUE(c.bloc->state().scalesChangeMarked());
+    ASSERT_TRUE(c.answered([](const CatalogState&, const CatalogScalesState& h) { return h.scalesDataChanged; }));
+    EXPECT_TRUE(c.hooks->state().scalesBannerShown());
+    EXPECT_TRUE(c.hooks->state().scalesChangeMarked());
 
-    c.bloc->add(DismissScalesBanner{});
-    ASSERT_TRUE(c.answered([](const CatalogState& s) { return !s.scalesBannerShown(); }));
-    EXPECT_TRUE(c.bloc->state().scalesChangeMarked()) << "the tab keeps its badge";
+    c.hooks->add(DismissScalesBanner{});
+    ASSERT_TRUE(c.answered([](const CatalogState&, const CatalogScalesState& h) { return !h.scalesBannerShown(); }));
+    EXPECT_TRUE(c.hooks->state().scalesChangeMarked()) << "the tab keeps its badge";
     c.bloc->add(ChangeCatalogTab{0});
     c.bloc->add(ChangeCatalogTab{5});
-    ASSERT_TRUE(c.answered([](const CatalogState& s) { return s.onScalesTab(); }));
+    ASSERT_TRUE(c.answered([](const CatalogState& s, const CatalogScalesState&) { return s.onScalesTab(); }));
     c.pass(300ms);
-    ASSERT_TRUE(c.answered([](const CatalogState& s) { return s.productsStatus == RequestStatus::success; }));
-    EXPECT_FALSE(c.bloc->state().scalesBannerShown()) << "back on the tab, the data still differ";
+    ASSERT_TRUE(c.answered([](const CatalogState& s, const CatalogScalesState&) { return s.productsStatus == RequestStatus::success; }));
+    EXPECT_FALSE(c.hooks->state().scalesBannerShown()) << "back on the tab, the data still differ";
 
     c.uploaded();
-    c.bloc->add(CheckScalesDataChanged{});
-    ASSERT_TRUE(c.answered([](const CatalogState& s) { return !s.scalesDataChanged; }));
-    EXPECT_FALSE(c.bloc->state().scalesBannerDismissed) << "a later difference shows the banner afresh";
+    c.hooks->add(CheckScalesDataChanged{});
+    ASSERT_TRUE(c.answered([](const CatalogState&, const CatalogScalesState& h) { return !h.scalesDataChanged; }));
+    EXPECT_FALSE(c.hooks->state().scalesBannerDismissed) << "a later difference shows the banner afresh";
 }
 
 TEST(CatalogScales, aPriceWrittenAloneChecksTheWeighedGoodsToo) {
     ScalesCatalog c;
     c.uploaded();
     c.open();
-    ASSERT_TRUE(c.answered([](const CatalogState& s) { return s.scalableCount == 5; }));
+    ASSERT_TRUE(c.answered([](const CatalogState&, const CatalogScalesState& h) { return h.scalableCount == 5; }));
     ASSERT_NO_FATAL_FAILURE(c.unchangedSettled());
-    ASSERT_FALSE(c.bloc->state().scalesDataChanged);
+    ASSERT_FALSE(c.hooks->state().scalesDataChanged);
     c.write(QStringLiteral("product_shop_prices"),
             QStringLiteral("update product_shop_prices set retail_price = 60 where product_id = 'w1' and shop_id = 's1'"));
     c.pass(800ms);
-    EXPECT_TRUE(c.answered([](const CatalogState& s) { return s.scalesDataChanged; }))
+    EXPECT_TRUE(c.answered([](const CatalogState&, const CatalogScalesState& h) { return h.scalesDataChanged; }))
         << "the scale's label price of Honey is stale";
 }
 
 TEST(CatalogScales, anIntegrationSwitchedOffLeavesItsTabForTheFirstPageOfAll) {
     ScalesCatalog c;
     c.open();
-    ASSERT_TRUE(c.answered([](const CatalogState& s) { return s.isScalesIntegrationInstalled; }));
+    ASSERT_TRUE(c.answered([](const CatalogState& s, const CatalogScalesState&) { return s.isScalesIntegrationInstalled; }));
     c.bloc->add(ChangeCatalogTab{5});
     c.bloc->add(ChangeCatalogPage{2});
-    ASSERT_TRUE(c.answered([](const CatalogState& s) { return s.onScalesTab() && s.filter.page == 2; }));
+    ASSERT_TRUE(c.answered([](const CatalogState& s, const CatalogScalesState&) { return s.onScalesTab() && s.filter.page == 2; }));
     storeScalesIntegration(*c.data.t.db, 0);
     // The integrations are watched through a read of their own: time moves on until it has come.
     ASSERT_TRUE(waitUntil([&] {
@@ -248,8 +251,8 @@ TEST(CatalogScales, anIntegrationSwitchedOffLeavesItsTabForTheFirstPageOfAll) {
     EXPECT_EQ(s.currentTab, 0);
     EXPECT_EQ(s.filter.page, 1);
     EXPECT_FALSE(s.filter.isScalable);
-    EXPECT_EQ(s.scalableCount, 0);
-    EXPECT_FALSE(s.scalesUploadShown());
+    EXPECT_EQ(c.hooks->state().scalableCount, 0);
+    EXPECT_FALSE(c.hooks->state().scalesUploadShown());
     EXPECT_EQ(catalogTabs(false, s.isScalesIntegrationInstalled).size(), 5U);
     c.bloc->add(ChangeCatalogTab{5});
     c.pass(0ms);
@@ -261,19 +264,19 @@ TEST(CatalogScales, moreWeighedGoodsThanLastUploadedAreToldOncePerNewCount) {
     c.uploaded();
     runSync(c.scales->saveCount(3));
     c.open();
-    ASSERT_TRUE(c.answered([](const CatalogState& s) { return s.scalableCount == 5; }));
+    ASSERT_TRUE(c.answered([](const CatalogState&, const CatalogScalesState& h) { return h.scalableCount == 5; }));
     ASSERT_TRUE(waitUntil([&] { return c.added() == 1; }));
     // A check that finds the data unchanged clears a dismissal: that tells when it is done.
-    c.bloc->add(DismissScalesBanner{});
-    ASSERT_TRUE(c.answered([](const CatalogState& s) { return s.scalesBannerDismissed; }));
-    c.bloc->add(CheckScalesDataChanged{});
-    ASSERT_TRUE(c.answered([](const CatalogState& s) { return !s.scalesBannerDismissed; }));
+    c.hooks->add(DismissScalesBanner{});
+    ASSERT_TRUE(c.answered([](const CatalogState&, const CatalogScalesState& h) { return h.scalesBannerDismissed; }));
+    c.hooks->add(CheckScalesDataChanged{});
+    ASSERT_TRUE(c.answered([](const CatalogState&, const CatalogScalesState& h) { return !h.scalesBannerDismissed; }));
     EXPECT_EQ(c.added(), 1) << "still five: not again";
     const int before = c.notices;
     putProducts(*c.data.t.db, {weighed({"w6", "Plums", "2024-03-01", 6, 66, 4, {{"s1", 1, 1, 0, 0}}, {{"s1", 41, 20}}})});
     ASSERT_TRUE(waitUntil([&] { return c.notices > before; }));
     c.pass(800ms);
-    ASSERT_TRUE(c.answered([](const CatalogState& s) { return s.scalableCount == 6; }));
+    ASSERT_TRUE(c.answered([](const CatalogState&, const CatalogScalesState& h) { return h.scalableCount == 6; }));
     EXPECT_TRUE(waitUntil([&] { return c.added() == 2; }));
 }
 

@@ -59,22 +59,30 @@ inline void keepPicture(const QString& url, QColor colour) {
 struct CatalogUi {
     CatalogFixture data;
     std::shared_ptr<CatalogRepositoryImpl> repo{std::shared_ptr<CatalogRepositoryImpl>(), &data.repo};
+    CatalogControllers controllers;
+    // The grid's controller, and those beside it.
     std::shared_ptr<CatalogBloc> bloc;
+    std::shared_ptr<CatalogColumnsBloc> columns;
+    std::shared_ptr<CatalogExportBloc> exports;
+    std::shared_ptr<CatalogScalesBloc> scales;
     std::optional<QString> saveAnswer;
     QWidget window;
     CatalogPage* page = nullptr;
 
     // With `scales` the company has the scales integration on and the page uploads to them.
-    explicit CatalogUi(const Grants& grants = everyCatalogPermission, std::shared_ptr<ShtrihScalesRepository> scales = {}) {
+    explicit CatalogUi(const Grants& grants = everyCatalogPermission, std::shared_ptr<ShtrihScalesRepository> labelScales = {}) {
         qApp->setStyleSheet(AppStyle::styleSheet());
         storePermissions(*data.t.db, grants);
-        if (scales) storeScalesIntegration(*data.t.db, 1);
-        bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"},
-                                             TimerSource::instance(), scales);
-        bloc->add(LoadTableSettings{});
+        if (labelScales) storeScalesIntegration(*data.t.db, 1);
+        controllers = makeCatalogControllers(repo, CatalogOpening{{}, CatalogTableScope{"c1", "s1"}, false, labelScales});
+        bloc = controllers.grid;
+        columns = controllers.columns;
+        exports = controllers.exports;
+        scales = controllers.scales;
+        columns->add(LoadTableSettings{});
         bloc->add(GetCatalogProducts{CatalogSearchFilter{}});
-        page = new CatalogPage(bloc, [this](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return saveAnswer; });
-        if (scales) page->setLabelScales([scales] { return scales; });
+        page = new CatalogPage(controllers, [this](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return saveAnswer; });
+        if (labelScales) page->setLabelScales([labelScales] { return labelScales; });
         auto* box = new QVBoxLayout(&window);
         box->setContentsMargins(0, 0, 0, 0);
         box->addWidget(page);
@@ -87,7 +95,7 @@ struct CatalogUi {
         // An open sheet is closed as the cashier would, so that the page's wait for it ends.
         for (auto* sheet : window.findChildren<ModalSheet*>()) sheet->close();
         waitUntil([&] { return window.findChildren<ModalSheet*>().isEmpty(); }, 2000);
-        bloc->close();
+        controllers.close();
     }
 
     [[nodiscard]] std::vector<QString> shownNames() const {
@@ -130,6 +138,8 @@ struct CatalogUi {
         if (!opened) ADD_FAILURE() << "sheet " << (sheet != nullptr) << " holders " << window.findChildren<ModalSheet*>().size() << " at " << cellRect.center().x() << "," << cellRect.center().y();
         return opened ? sheet : nullptr;
     }
+    // The sheet of what the grid shows now.
+    [[nodiscard]] CatalogSheetOrder sheet() const { return catalogSheetOf(bloc->state(), columns->state()); }
     [[nodiscard]] TableSettingsDialog* visibleSettings() const {
         for (auto* shown : window.findChildren<TableSettingsDialog*>())
             if (shown->isVisible()) return shown;

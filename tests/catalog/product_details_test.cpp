@@ -261,8 +261,8 @@ TEST(CatalogPage, theDetailsShowThePricesInTheRetailCurrency) {
         CatalogUi ui;
         storePromotion(*ui.data.t.db);
         ui.data.currencyCodes = {QString::fromLatin1(c.code), QStringLiteral("USD")};
-        ui.bloc->add(LoadTableSettings{});
-        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().currency.retailCode == QLatin1String(c.code); }));
+        ui.columns->add(LoadTableSettings{});
+        ASSERT_TRUE(waitUntil([&] { return ui.columns->state().currency.retailCode == QLatin1String(c.code); }));
         ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
         ui.data.currentShop = QString::fromLatin1(c.shop);  // the header's price is this shop's
         ProductDetailsSheet* sheet = ui.openDetails(QString::fromLatin1(c.product));
@@ -426,11 +426,11 @@ TEST(CatalogPage, theExportShowsItsProgressAndItsCancelLeavesNoFile) {
             saveScreen(*progress->window(), QStringLiteral("catalog_export_progress") + tag +
                                                 (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
         }
-        ASSERT_EQ(ui.bloc->state().exportStatus, RequestStatus::inProgress) << "the export ran out before the cancel";
+        ASSERT_EQ(ui.exports->state().exportStatus, RequestStatus::inProgress) << "the export ran out before the cancel";
         QPointer<ExportProgress> closing(progress);
         CatalogUi::click(progress->findChild<CustomButton*>(QStringLiteral("exportCancel")));
         ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
-        EXPECT_EQ(ui.bloc->state().exportStatus, RequestStatus::initial);
+        EXPECT_EQ(ui.exports->state().exportStatus, RequestStatus::initial);
         held.reset();  // the stopped export's read comes back now
         ASSERT_TRUE(waitUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 30000));
         QCoreApplication::processEvents();
@@ -451,7 +451,7 @@ TEST(CatalogPage, anExportOntoAFullDiskSaysTheDiskIsFull) {
         ui.saveAnswer = disk.filePath(QStringLiteral("catalogue"));
         ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().statistics.totalCount > 0; }));
         CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogExportButton")));
-        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().exportStatus == RequestStatus::failure; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return ui.exports->state().exportStatus == RequestStatus::failure; }, 20000));
         ASSERT_TRUE(waitUntil([&] { return !ui.window.findChildren<AppFlashBar*>().isEmpty(); }));
         EXPECT_EQ(ui.window.findChildren<AppFlashBar*>().front()->message(), l10n("EXPORT_DISK_FULL"));
         const QString tag = QStringLiteral("_") + QString::fromLatin1(locale);

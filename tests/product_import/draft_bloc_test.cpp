@@ -18,13 +18,13 @@ const QString kRefused = QStringLiteral("PRODUCT_IMPORT_SAVE_REFUSED");
 const QString kNotReceivable = QStringLiteral("PRODUCT_IMPORT_NOT_RECEIVABLE");
 
 void scanOn(DraftFixture& f) {
-    f.bloc->add(ProductImportDraftScanToggled{});
+    f.add(ProductImportDraftScanToggled{});
     ASSERT_TRUE(f.waitFor([](const auto& s) { return s.isScanEnabled; }));
 }
 
 void scan(DraftFixture& f, const QString& code, bool canOfferCard = false) {
     const std::size_t before = f.effects.size();
-    f.bloc->add(ProductImportDraftBarcodeScanned{code, canOfferCard});
+    f.add(ProductImportDraftBarcodeScanned{code, canOfferCard});
     ASSERT_TRUE(waitUntil([&] { return f.effects.size() > before; })) << code.toStdString();
 }
 
@@ -102,7 +102,7 @@ TEST(ProductImportDraftBloc, ASubmittedSearchOffersACardOnlyForACodeNothingKnows
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         f.effects.clear();
-        f.bloc->add(ProductImportDraftSearchSubmitted{c.text, c.canOfferCard});
+        f.add(ProductImportDraftSearchSubmitted{c.text, c.canOfferCard});
         // The check reads the database: the answer is in once a later read is.
         if (c.offered) {
             ASSERT_TRUE(waitUntil([&] { return !f.effectsOf<ProductImportDraftOfferCard>().empty(); }));
@@ -113,13 +113,13 @@ TEST(ProductImportDraftBloc, ASubmittedSearchOffersACardOnlyForACodeNothingKnows
         EXPECT_EQ(f.effectsOf<ProductImportDraftOfferCard>().size(), c.offered ? 1u : 0u);
     }
     // In scan mode a submitted search offers nothing; turning scan mode on drops the search.
-    f.bloc->add(ProductImportDraftSearchChanged{QStringLiteral("Cherry")});
-    f.bloc->add(ProductImportDraftPageChanged{2});
+    f.add(ProductImportDraftSearchChanged{QStringLiteral("Cherry")});
+    f.add(ProductImportDraftPageChanged{2});
     scanOn(f);
     EXPECT_TRUE(f.state().search.isEmpty());
     EXPECT_EQ(f.state().page, 1);
     f.effects.clear();
-    f.bloc->add(ProductImportDraftSearchSubmitted{QStringLiteral("000"), true});
+    f.add(ProductImportDraftSearchSubmitted{QStringLiteral("000"), true});
     (void)f.lines();
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.effects.empty());
@@ -128,7 +128,7 @@ TEST(ProductImportDraftBloc, ASubmittedSearchOffersACardOnlyForACodeNothingKnows
 TEST(ProductImportDraftBloc, AnAmbiguousScanShowsTheCatalogueSearchedForTheCode) {
     DraftFixture f;
     f.open(f.newDraft());
-    f.bloc->add(ProductImportDraftPageChanged{2});
+    f.add(ProductImportDraftPageChanged{2});
     scanOn(f);
     scan(f, QStringLiteral("333"));
     ASSERT_TRUE(f.waitFor([](const auto& s) { return !s.isLoading; }));
@@ -145,7 +145,7 @@ TEST(ProductImportDraftBloc, AScanIntoADocumentAcceptedMeanwhileIsRefused) {
     scan(f, QStringLiteral("111"));
     // The acceptance's write is queued on the database before the scan's.
     auto accepting = f.repo->acceptDraft(f.state().document.id);
-    f.bloc->add(ProductImportDraftBarcodeScanned{QStringLiteral("222"), false});
+    f.add(ProductImportDraftBarcodeScanned{QStringLiteral("222"), false});
     ASSERT_TRUE(runSync(std::move(accepting)));
     ASSERT_TRUE(waitUntil([&] { return f.failures().size() == 1; }));
     EXPECT_EQ(f.failures(), std::vector<QString>{kRefused});
@@ -158,8 +158,8 @@ TEST(ProductImportDraftBloc, TwoScansOfOneCodeAtOnceGiveQuantityTwo) {
     DraftFixture f;
     f.open(f.newDraft());
     scanOn(f);
-    f.bloc->add(ProductImportDraftBarcodeScanned{QStringLiteral("111"), false});
-    f.bloc->add(ProductImportDraftBarcodeScanned{QStringLiteral("111"), false});
+    f.add(ProductImportDraftBarcodeScanned{QStringLiteral("111"), false});
+    f.add(ProductImportDraftBarcodeScanned{QStringLiteral("111"), false});
     ASSERT_TRUE(f.waitFor([](const auto& s) { return s.totalQuantity == 2; }));
     EXPECT_EQ(f.lines().size(), 1u);
     EXPECT_EQ(f.quantityOf(QStringLiteral("p1")), 2.0);
@@ -172,16 +172,16 @@ TEST(ProductImportDraftBloc, TwoScansOfOneCodeAtOnceGiveQuantityTwo) {
 TEST(ProductImportDraftBloc, EachFailureIsNoticedOnceAlsoTheSameTwiceInARow) {
     DraftFixture f;
     f.open(f.newDraft());
-    f.bloc->add(ProductImportDraftAcceptRequested{});
-    f.bloc->add(ProductImportDraftAcceptRequested{});
+    f.add(ProductImportDraftAcceptRequested{});
+    f.add(ProductImportDraftAcceptRequested{});
     EXPECT_EQ(f.failures(), (std::vector<QString>{QStringLiteral("PRODUCT_IMPORT_ACCEPT_EMPTY"),
                                                   QStringLiteral("PRODUCT_IMPORT_ACCEPT_EMPTY")}));
     // Applying a price to all lines of an empty document is refused, and the typed cells drop.
     f.effects.clear();
     for (int i = 1; i <= 2; ++i) {
-        f.bloc->add(ProductImportDraftSupplyPriceAppliedToAll{10.0});
+        f.add(ProductImportDraftSupplyPriceAppliedToAll{10.0});
         ASSERT_TRUE(waitUntil([&] { return f.failures().size() == std::size_t(i); }));
-        EXPECT_EQ(f.state().editResetVersion, i);
+        EXPECT_EQ(f.edits->state().editResetVersion, i);
     }
     EXPECT_EQ(f.failures(), (std::vector<QString>{kRefused, kRefused}));
     EXPECT_FALSE(f.state().isAccepted);
@@ -194,10 +194,10 @@ TEST(ProductImportDraftBloc, WithoutCatalogueOperationsNothingIsWritten) {
     ASSERT_FALSE(f.state().rows.empty());
     const auto row = f.state().rows.front();
     scanOn(f);
-    f.bloc->add(ProductImportDraftBarcodeScanned{QStringLiteral("111"), false});
-    f.bloc->add(ProductImportDraftQuantityChanged{row, 3.0});
-    f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
-    f.bloc->add(ProductImportDraftDeleteRequested{});
+    f.add(ProductImportDraftBarcodeScanned{QStringLiteral("111"), false});
+    f.add(ProductImportDraftQuantityChanged{row, 3.0});
+    f.add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+    f.add(ProductImportDraftDeleteRequested{});
     ASSERT_TRUE(waitUntil([&] { return f.failures().size() == 4; }));
     for (const auto& key : f.failures()) EXPECT_EQ(key, QStringLiteral("PRODUCT_IMPORT_NOT_ALLOWED"));
     EXPECT_TRUE(f.lines().empty());
@@ -216,7 +216,7 @@ TEST(ProductImportDraftBloc, RowEditsCreateAndChangeLines) {
     };
     // A supply price on a product not yet received: a line of 0 with the catalogue's retail price
     // and supplier, which receives nothing.
-    f.bloc->add(ProductImportDraftSupplyPriceChanged{rowOf("p1"), 1000.0});
+    f.add(ProductImportDraftSupplyPriceChanged{rowOf("p1"), 1000.0});
     ASSERT_TRUE(f.waitFor([&](const auto& s) { return rowOf("p1").line.has_value() && s.rows.size() > 1; }));
     auto line = *rowOf("p1").line;
     EXPECT_EQ(line.measurementValue, 0.0);
@@ -225,21 +225,21 @@ TEST(ProductImportDraftBloc, RowEditsCreateAndChangeLines) {
     EXPECT_EQ(line.supplierId, QStringLiteral("sup1"));
     EXPECT_EQ(f.state().receivingLineCount, 0);
     // The stepper's "+" on it, and on a product without a line.
-    f.bloc->add(ProductImportDraftQuantityChanged{rowOf("p1"), 1.0});
-    f.bloc->add(ProductImportDraftQuantityChanged{rowOf("p2"), 1.0});
+    f.add(ProductImportDraftQuantityChanged{rowOf("p1"), 1.0});
+    f.add(ProductImportDraftQuantityChanged{rowOf("p2"), 1.0});
     ASSERT_TRUE(f.waitFor([](const auto& s) { return s.receivingLineCount == 2; }));
     EXPECT_EQ(rowOf("p2").line->retailPrice, 50.0);
     // Markup 25 at retail precision 0 on every line with a supply price.
-    f.bloc->add(ProductImportDraftMarkupAppliedToAll{25});
+    f.add(ProductImportDraftMarkupAppliedToAll{25});
     ASSERT_TRUE(f.waitFor([&](const auto&) { return rowOf("p1").line->retailPrice == 1250.0; }));
     EXPECT_EQ(rowOf("p2").line->retailPrice, 50.0) << "a line without supply price keeps its retail price";
     // Clearing the catalogue supplier of a product without a line: a line of 0 without supplier.
     const auto eggplant = rowOf("m1");
     ASSERT_FALSE(eggplant.line);
-    f.bloc->add(ProductImportDraftSupplierChanged{rowOf("p1"), std::nullopt});
+    f.add(ProductImportDraftSupplierChanged{rowOf("p1"), std::nullopt});
     ASSERT_TRUE(f.waitFor([&](const auto&) { return !rowOf("p1").line->supplierId.has_value(); }));
     // Stepping down to nothing removes the line; the row stays in the catalogue.
-    f.bloc->add(ProductImportDraftQuantityChanged{rowOf("p2"), std::nullopt});
+    f.add(ProductImportDraftQuantityChanged{rowOf("p2"), std::nullopt});
     ASSERT_TRUE(f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
     EXPECT_FALSE(rowOf("p2").line.has_value());
     EXPECT_TRUE(f.failures().empty());
@@ -248,13 +248,13 @@ TEST(ProductImportDraftBloc, RowEditsCreateAndChangeLines) {
 TEST(ProductImportDraftBloc, ThePageStepsBackWhenItsRowsVanish) {
     DraftFixture f;
     f.open(f.newDraft());
-    for (const char* id : {"p1", "p2", "m1"}) f.bloc->add(ProductImportDraftCardCreated{QString::fromLatin1(id)});
+    for (const char* id : {"p1", "p2", "m1"}) f.add(ProductImportDraftCardCreated{QString::fromLatin1(id)});
     ASSERT_TRUE(f.waitFor([](const auto& s) { return s.receivingLineCount == 3; }));
-    f.bloc->add(ProductImportDraftTabChanged{ProductImportDraftTab::toImport});
-    f.bloc->add(ProductImportDraftLimitChanged{2});
-    f.bloc->add(ProductImportDraftPageChanged{2});
+    f.add(ProductImportDraftTabChanged{ProductImportDraftTab::toImport});
+    f.add(ProductImportDraftLimitChanged{2});
+    f.add(ProductImportDraftPageChanged{2});
     ASSERT_TRUE(f.waitFor([](const auto& s) { return s.page == 2 && !s.isLoading && s.rows.size() == 1; }));
-    f.bloc->add(ProductImportDraftQuantityChanged{f.state().rows.front(), 0.0});
+    f.add(ProductImportDraftQuantityChanged{f.state().rows.front(), 0.0});
     ASSERT_TRUE(f.waitFor([](const auto& s) { return s.page == 1 && s.totalCount == 2 && s.rows.size() == 2; }));
 }
 
@@ -262,10 +262,10 @@ TEST(ProductImportDraftBloc, AcceptanceLeavesAndDeletionLeavesOnce) {
     {
         DraftFixture f;
         f.open(f.newDraft());
-        f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+        f.add(ProductImportDraftCardCreated{QStringLiteral("p1")});
         ASSERT_TRUE(f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
-        f.bloc->add(ProductImportDraftAcceptRequested{});
-        f.bloc->add(ProductImportDraftDeleteRequested{});  // ignored while the acceptance runs
+        f.add(ProductImportDraftAcceptRequested{});
+        f.add(ProductImportDraftDeleteRequested{});  // ignored while the acceptance runs
         ASSERT_TRUE(f.waitFor([](const auto& s) { return s.isAccepted && !s.isDraft(); }));
         const auto leaves = f.effectsOf<ProductImportDraftLeave>();
         ASSERT_EQ(leaves.size(), 1u);
@@ -276,7 +276,7 @@ TEST(ProductImportDraftBloc, AcceptanceLeavesAndDeletionLeavesOnce) {
     {
         DraftFixture f;
         f.open(f.newDraft());
-        f.bloc->add(ProductImportDraftDeleteRequested{});
+        f.add(ProductImportDraftDeleteRequested{});
         ASSERT_TRUE(f.waitFor([](const auto& s) { return s.isDeleted && !s.isDeleting; }));
         QCoreApplication::processEvents();
         ASSERT_EQ(f.effectsOf<ProductImportDraftLeave>().size(), 1u);
@@ -284,26 +284,42 @@ TEST(ProductImportDraftBloc, AcceptanceLeavesAndDeletionLeavesOnce) {
     }
 }
 
+// The sheet is made of what the table shows at the moment it is asked for.
+TEST(ProductImportDraftBloc, DownloadLeavesOutTheColumnsTheTableHidesNow) {
+    DraftFixture f;
+    f.open(f.newDraft());
+    f.add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+    ASSERT_TRUE(f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
+    f.add(ProductImportDraftDownloadRequested{});
+    ASSERT_TRUE(waitUntil([&] { return f.exporter->exported.size() == 1 && !f.files->state().isDownloading; }));
+    f.add(ProductImportDraftColumnsChanged{{ProductImportColumn::supplyPrice}});
+    f.add(ProductImportDraftDownloadRequested{});
+    ASSERT_TRUE(waitUntil([&] { return f.exporter->exported.size() == 2 && !f.files->state().isDownloading; }));
+    ASSERT_EQ(f.exporter->hidden.size(), 2u);
+    EXPECT_TRUE(f.exporter->hidden[0].empty());
+    EXPECT_EQ(f.exporter->hidden[1], ProductImportColumns{ProductImportColumn::supplyPrice});
+}
+
 TEST(ProductImportDraftBloc, DownloadTakesTheReceivingLinesWithinTheSupplyBounds) {
     DraftFixture f;
     f.open(f.newDraft());
-    for (const char* id : {"p1", "p2", "m1"}) f.bloc->add(ProductImportDraftCardCreated{QString::fromLatin1(id)});
+    for (const char* id : {"p1", "p2", "m1"}) f.add(ProductImportDraftCardCreated{QString::fromLatin1(id)});
     ASSERT_TRUE(f.waitFor([](const auto& s) { return s.receivingLineCount == 3; }));
     // p1 supplies at 80, p2 at 40, m1 has no supply price.
-    f.bloc->add(ProductImportDraftSupplyPriceFilterApplied{40.0, 79.0});
-    f.bloc->add(ProductImportDraftDownloadRequested{});
-    ASSERT_TRUE(waitUntil([&] { return f.exporter->exported.size() == 1 && !f.state().isDownloading; }));
+    f.add(ProductImportDraftSupplyPriceFilterApplied{40.0, 79.0});
+    f.add(ProductImportDraftDownloadRequested{});
+    ASSERT_TRUE(waitUntil([&] { return f.exporter->exported.size() == 1 && !f.files->state().isDownloading; }));
     ASSERT_EQ(f.exporter->exported[0].size(), 1u);
     EXPECT_EQ(f.exporter->exported[0][0].productId, QStringLiteral("p2"));
     EXPECT_EQ(f.effectsOf<ProductImportDraftNotice>().back().key, QStringLiteral("PRODUCT_IMPORT_DOWNLOAD_SUCCESS"));
     // A cancelled save says nothing; bounds nothing passes say so.
     f.effects.clear();
     f.exporter->answer.reset();
-    f.bloc->add(ProductImportDraftDownloadRequested{});
-    ASSERT_TRUE(waitUntil([&] { return f.exporter->exported.size() == 2 && !f.state().isDownloading; }));
+    f.add(ProductImportDraftDownloadRequested{});
+    ASSERT_TRUE(waitUntil([&] { return f.exporter->exported.size() == 2 && !f.files->state().isDownloading; }));
     EXPECT_TRUE(f.effects.empty());
-    f.bloc->add(ProductImportDraftSupplyPriceFilterApplied{500.0, std::nullopt});
-    f.bloc->add(ProductImportDraftDownloadRequested{});
+    f.add(ProductImportDraftSupplyPriceFilterApplied{500.0, std::nullopt});
+    f.add(ProductImportDraftDownloadRequested{});
     ASSERT_TRUE(waitUntil([&] { return !f.failures().empty(); }));
     EXPECT_EQ(f.failures(), std::vector<QString>{QStringLiteral("PRODUCT_IMPORT_DOWNLOAD_EMPTY")});
     EXPECT_EQ(f.exporter->exported.size(), 2u);
@@ -327,41 +343,38 @@ public:
 TEST(ProductImportDraftBloc, ADownloadShowsItsProgressAndStopsWhenCancelled) {
     DraftFixture f;
     auto exporter = std::make_shared<StoppableExporter>();
-    f.bloc = std::make_shared<ProductImportDraftBloc>(f.newDraft(), exporter, f.repo);
-    f.heard = f.bloc->listenEffects([&f](const ProductImportDraftEffect& e) { f.effects.push_back(e); });
-    f.bloc->add(ProductImportDraftStarted{});
-    f.settle();
-    f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+    f.open(f.newDraft(), exporter);
+    f.add(ProductImportDraftCardCreated{QStringLiteral("p1")});
     ASSERT_TRUE(f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
     f.effects.clear();
-    f.bloc->add(ProductImportDraftDownloadRequested{});
-    ASSERT_TRUE(f.waitFor([](const auto& s) { return s.isDownloading && s.downloadShare == 0.25; }));
-    f.bloc->add(ProductImportDraftDownloadCancelled{});
-    ASSERT_TRUE(f.waitFor([](const auto& s) { return !s.isDownloading; }));
+    f.add(ProductImportDraftDownloadRequested{});
+    ASSERT_TRUE(f.waitForFiles([](const auto& s) { return s.isDownloading && s.downloadShare == 0.25; }));
+    f.add(ProductImportDraftDownloadCancelled{});
+    ASSERT_TRUE(f.waitForFiles([](const auto& s) { return !s.isDownloading; }));
     EXPECT_TRUE(exporter->stopped);
-    EXPECT_EQ(f.state().downloadShare, 0.0);
+    EXPECT_EQ(f.files->state().downloadShare, 0.0);
     EXPECT_TRUE(f.effects.empty()) << "a stopped export says nothing";
 }
 
 TEST(ProductImportDraftBloc, TheHeaderSaveChecksItsFieldsAndANewShopReloadsTheRows) {
     DraftFixture f;
     f.open(f.newDraft());
-    f.bloc->add(ProductImportDraftHeaderSaveRequested{QStringLiteral("   "), QStringLiteral("s1")});
-    f.bloc->add(ProductImportDraftHeaderSaveRequested{QStringLiteral("Morning"), QString()});
+    f.add(ProductImportDraftHeaderSaveRequested{QStringLiteral("   "), QStringLiteral("s1")});
+    f.add(ProductImportDraftHeaderSaveRequested{QStringLiteral("Morning"), QString()});
     EXPECT_EQ(f.failures(), (std::vector<QString>{QStringLiteral("PRODUCT_IMPORT_NO_NAME"), QStringLiteral("PRODUCT_IMPORT_NO_SHOP")}));
-    f.bloc->add(ProductImportDraftTabChanged{ProductImportDraftTab::toImport});
+    f.add(ProductImportDraftTabChanged{ProductImportDraftTab::toImport});
     ASSERT_TRUE(f.waitFor([](const auto& s) { return s.tab == ProductImportDraftTab::toImport && !s.isLoading; }));
-    f.bloc->add(ProductImportDraftHeaderSaveRequested{QStringLiteral("  Morning "), QStringLiteral("s2")});
+    f.add(ProductImportDraftHeaderSaveRequested{QStringLiteral("  Morning "), QStringLiteral("s2")});
     ASSERT_TRUE(f.waitFor([](const auto& s) { return s.document.shopId == QStringLiteral("s2"); }));
     EXPECT_EQ(f.state().document.name, QStringLiteral("Morning"));
     EXPECT_EQ(f.state().tab, ProductImportDraftTab::toImport) << "a new shop keeps the tab";
     ASSERT_TRUE(f.waitFor([](const auto& s) { return !s.isLoading && !s.isSavingHeader; }));
     // Once accepted, the header is no longer saved.
-    f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+    f.add(ProductImportDraftCardCreated{QStringLiteral("p1")});
     ASSERT_TRUE(f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
     ASSERT_TRUE(runSync(f.repo->acceptDraft(f.state().document.id)));
     f.effects.clear();
-    f.bloc->add(ProductImportDraftHeaderSaveRequested{QStringLiteral("Evening"), QStringLiteral("s1")});
+    f.add(ProductImportDraftHeaderSaveRequested{QStringLiteral("Evening"), QStringLiteral("s1")});
     ASSERT_TRUE(waitUntil([&] { return !f.failures().empty(); }));
     EXPECT_EQ(f.failures(), std::vector<QString>{kRefused});
     EXPECT_FALSE(f.state().isSavingHeader);
@@ -370,15 +383,15 @@ TEST(ProductImportDraftBloc, TheHeaderSaveChecksItsFieldsAndANewShopReloadsTheRo
 TEST(ProductImportDraftBloc, PriceTagsGoToTheDocumentsShop) {
     DraftFixture f;
     f.open(f.newDraft());
-    f.bloc->add(ProductImportDraftPriceTagsRequested{});
+    f.add(ProductImportDraftPriceTagsRequested{});
     ASSERT_TRUE(waitUntil([&] { return !f.failures().empty(); }));
     EXPECT_EQ(f.failures(), std::vector<QString>{QStringLiteral("PRODUCT_IMPORT_PRICE_TAGS_EMPTY")});
-    f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p2")});
-    f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+    f.add(ProductImportDraftCardCreated{QStringLiteral("p2")});
+    f.add(ProductImportDraftCardCreated{QStringLiteral("p1")});
     ASSERT_TRUE(f.waitFor([](const auto& s) { return s.receivingLineCount == 2; }));
-    f.bloc->add(ProductImportDraftPriceTagsRequested{});
-    f.bloc->add(ProductImportDraftPriceTagsRequested{});  // while the first reads: ignored
-    ASSERT_TRUE(waitUntil([&] { return !f.effectsOf<ProductImportDraftPrintPriceTags>().empty() && !f.state().isPreparingPriceTags; }));
+    f.add(ProductImportDraftPriceTagsRequested{});
+    f.add(ProductImportDraftPriceTagsRequested{});  // while the first reads: ignored
+    ASSERT_TRUE(waitUntil([&] { return !f.effectsOf<ProductImportDraftPrintPriceTags>().empty() && !f.files->state().isPreparingPriceTags; }));
     QCoreApplication::processEvents();
     const auto tags = f.effectsOf<ProductImportDraftPrintPriceTags>();
     ASSERT_EQ(tags.size(), 1u);

@@ -20,7 +20,7 @@
 #include "core/database_sqlite/daos/outbound_pending_hooks.h"
 #include "core/local_source/sync_session_context.h"
 #include "features/product_import/data/product_import_repository_impl.h"
-#include "features/product_import/presentation/product_import_draft_bloc.h"
+#include "features/product_import/presentation/product_import_draft_controllers.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 #include "support/fake_clock.h"
 #include "support/run_sync.h"
@@ -66,10 +66,12 @@ public:
     std::optional<QString> answer = QStringLiteral("/tmp/receipt.xlsx");
     std::optional<double> holdAt;
     std::vector<std::vector<ProductImportLineEntity>> exported;
-    QCoro::Task<std::optional<QString>> exportDocument(ProductImportEntity, ProductImportColumns,
+    std::vector<ProductImportColumns> hidden;  // the columns each export left out
+    QCoro::Task<std::optional<QString>> exportDocument(ProductImportEntity, ProductImportColumns hiddenColumns,
                                                        ProductImportLineReader lines, std::vector<SupplierEntity>,
                                                        std::function<void(double)> progress,
                                                        std::function<bool()> wanted) override {
+        hidden.push_back(std::move(hiddenColumns));
         std::vector<ProductImportLineEntity> read;
         for (;;) {
             auto reading = lines.next();
@@ -97,9 +99,12 @@ struct DraftFixture {
     bool multipleBarcodes = false;
     std::shared_ptr<ProductImportRepositoryImpl> repo;
     std::shared_ptr<RecordingExporter> exporter = std::make_shared<RecordingExporter>();
-    std::shared_ptr<ProductImportDraftBloc> bloc;
-    std::vector<ProductImportDraftEffect> effects;
-    Subscription heard;
+    ProductImportDraftControllers controllers;
+    std::shared_ptr<ProductImportDraftBloc> bloc;          // the document and its table
+    std::shared_ptr<ProductImportLineEditsBloc> edits;    // the line edits
+    std::shared_ptr<ProductImportDraftFilesBloc> files;   // the sheet and the price tags
+    std::vector<ProductImportDraftEffect> effects;        // of all three, as they came
+    std::vector<Subscription> heard;
 
     bool mayOperate = false;  // what the editor reads of the permissions
 
@@ -125,31 +130,61 @@ struct DraftFixture {
             [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }});
     }
     ~DraftFixture() {
-        heard.cancel();
-        if (bloc) bloc->close();
+        heard.clear();
+        if (bloc) controllers.close();
     }
 
     ProductImportEntity newDraft() { return runSync(repo->createDraft(QStringLiteral("Receipt"), QStringLiteral("s1"))); }
 
-    // The editor of `document`, started and settled.
-    ProductImportDraftBloc& open(ProductImportEntity document) {
-        bloc = std::make_shared<ProductImportDraftBloc>(std::move(document), exporter, repo);
-        heard = bloc->listenEffects([this](const ProductImportDraftEffect& e) { effects.push_back(e); });
+    // The editor of `document`, started and settled; its sheets go to `writer` when given.
+    ProductImportDraftBloc& open(ProductImportEntity document, std::shared_ptr<ProductImportExporter> writer = {}) {
+        controllers = makeProductImportDraftControllers(std::move(document), writer ? writer : exporter, repo);
+        bloc = controllers.draft;
+        edits = controllers.edits;
+        files = controllers.files;
+        const auto hear = [this](const auto& effect) {
+            std::visit([this](const auto& one) { effects.push_back(ProductImportDraftEffect{one}); }, effect);
+        };
+        heard.push_back(bloc->listenEffects([this](const ProductImportDraftEffect& e) { effects.push_back(e); }));
+        heard.push_back(edits->listenEffects(hear));
+        heard.push_back(files->listenEffects(hear));
         bloc->add(ProductImportDraftStarted{});
         settle();
         return *bloc;
+    }
+    // Sends `event` to the controller that handles it, as the page's controls do.
+    template <typename E>
+    void add(E event) {
+        constexpr bool edit = std::is_same_v<E, ProductImportDraftCardCreated> || std::is_same_v<E, ProductImportDraftQuantityChanged> ||
+                              std::is_same_v<E, ProductImportDraftSupplyPriceChanged> ||
+                              std::is_same_v<E, ProductImportDraftRetailPriceChanged> ||
+                              std::is_same_v<E, ProductImportDraftSupplierChanged> ||
+                              std::is_same_v<E, ProductImportDraftSupplyPriceAppliedToAll> ||
+                              std::is_same_v<E, ProductImportDraftRetailPriceAppliedToAll> ||
+                              std::is_same_v<E, ProductImportDraftMarkupAppliedToAll> ||
+                              std::is_same_v<E, ProductImportDraftSupplierAppliedToAll>;
+        constexpr bool file = std::is_same_v<E, ProductImportDraftDownloadRequested> ||
+                              std::is_same_v<E, ProductImportDraftDownloadCancelled> ||
+                              std::is_same_v<E, ProductImportDraftPriceTagsRequested>;
+        if constexpr (edit) edits->add(std::move(event));
+        else if constexpr (file) files->add(std::move(event));
+        else bloc->add(std::move(event));
     }
     const ProductImportDraftState& state() const { return bloc->state(); }
     // Waits until the editor has its permissions and rows and no request runs.
     void settle() {
         EXPECT_TRUE(waitUntil([this] {
             const auto& s = bloc->state();
-            return !s.isLoading && !s.isAccepting && !s.isDeleting && !s.isDownloading && !s.isPreparingPriceTags &&
-                   !s.isSavingHeader && !s.shops.empty() && s.canOperate == mayOperate;
+            return !s.isLoading && !s.isAccepting && !s.isDeleting && !files->state().isDownloading &&
+                   !files->state().isPreparingPriceTags && !s.isSavingHeader && !s.shops.empty() && s.canOperate == mayOperate &&
+                   edits->state().canOperate == mayOperate;
         }));
     }
     bool waitFor(const std::function<bool(const ProductImportDraftState&)>& done) {
         return waitUntil([this, &done] { return done(bloc->state()); });
+    }
+    bool waitForFiles(const std::function<bool(const ProductImportDraftFilesState&)>& done) {
+        return waitUntil([this, &done] { return done(files->state()); });
     }
     template <typename E>
     std::vector<E> effectsOf() const {

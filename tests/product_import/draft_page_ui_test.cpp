@@ -103,7 +103,7 @@ struct PageWindow {
         if (more) more(seams);
         auto& bloc = f.open(document ? *document : f.newDraft());
         window->resize(size);
-        page = new ProductImportDraftPage(f.bloc, std::move(seams), window.get());
+        page = new ProductImportDraftPage(f.controllers, std::move(seams), window.get());
         layout::Column{page}.spacing(Space::none).attachTo(window.get());
         window->show();
         (void)bloc;
@@ -220,7 +220,7 @@ TEST(ProductImportDraftPage, TheQuantityStepperAddsAndRemovesTheLine) {
     ASSERT_TRUE(waitUntil([&] { return w.quantityOf("p1") == 7.0; }));
     w.settle();
     typed->clearFocus();
-    w.f.bloc->add(ProductImportDraftQuantityChanged{w.f.state().rows.front(), 1.0});
+    w.f.add(ProductImportDraftQuantityChanged{w.f.state().rows.front(), 1.0});
     ASSERT_TRUE(waitUntil([&] { return w.quantityOf("p1") == 1.0; }));
     w.settle();
     press(w.cell<ProductImportQuantityCell>("quantity_", "p1")->minusButton());
@@ -230,8 +230,8 @@ TEST(ProductImportDraftPage, TheQuantityStepperAddsAndRemovesTheLine) {
 TEST(ProductImportDraftPage, APriceAppliedToAllAndAMarkupGivingTheRetailPrice) {
     Localization::initialize(QStringLiteral("en"));
     PageWindow w;
-    w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
-    w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p2")});
+    w.f.add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+    w.f.add(ProductImportDraftCardCreated{QStringLiteral("p2")});
     ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 2; }));
     w.settle();
     auto* supply = w.editOf("supply_", "p1");
@@ -268,7 +268,7 @@ TEST(ProductImportDraftPage, ANumberCellTakesOnlyANumberWithinItsRange) {
     for (const auto& c : numberFieldCases()) {
         SCOPED_TRACE(c.name);
         PageWindow w;
-        w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+        w.f.add(ProductImportDraftCardCreated{QStringLiteral("p1")});
         ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
         w.settle();
         const std::optional<double> supplyBefore = w.f.lines().front().supplyPrice;
@@ -305,7 +305,7 @@ TEST(ProductImportDraftPage, ANumberCellTakesOnlyANumberWithinItsRange) {
             EXPECT_EQ(w.f.lines().front().supplyPrice, supplyBefore);
         }
         w.settle();
-        w.f.bloc->add(ProductImportDraftAcceptRequested{});
+        w.f.add(ProductImportDraftAcceptRequested{});
         ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDraft(); }));
         const auto received = runSync(w.f.t.db->dao<ProductDao>().get(QStringLiteral("p1")));
         ASSERT_TRUE(received);
@@ -340,7 +340,7 @@ TEST(ProductImportDraftPage, AcceptingAsksWithTheSummaryThenLeavesWithTheResult)
     Localization::initialize(QStringLiteral("en"));
     PageWindow w;
     EXPECT_TRUE(w.page->acceptButton()->params().isDisabled) << "nothing to receive yet";
-    w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+    w.f.add(ProductImportDraftCardCreated{QStringLiteral("p1")});
     ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
     w.settle();
     press(w.page->acceptButton());
@@ -376,7 +376,7 @@ TEST(ProductImportDraftPage, TheHeaderSheetRenamesTheDraft) {
 TEST(ProductImportDraftPage, TabsAndTheStatisticsToggleChangeWhatIsShown) {
     Localization::initialize(QStringLiteral("en"));
     PageWindow w;
-    w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p2")});
+    w.f.add(ProductImportDraftCardCreated{QStringLiteral("p2")});
     ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
     w.settle();
     ASSERT_TRUE(w.page->statistics()->isVisible());
@@ -460,9 +460,9 @@ TEST(ProductImportDraftPage, AnAcceptedDocumentFiltersItsLinesBySupplyPrice) {
 TEST(ProductImportDraftPage, EachNoticeIsShownOnce) {
     Localization::initialize(QStringLiteral("en"));
     PageWindow w;
-    w.f.bloc->add(ProductImportDraftRetailPriceAppliedToAll{5.0});
+    w.f.add(ProductImportDraftRetailPriceAppliedToAll{5.0});
     ASSERT_TRUE(waitUntil([&] { return w.page->shownNotices() == 1; }));
-    w.f.bloc->add(ProductImportDraftRetailPriceAppliedToAll{5.0});
+    w.f.add(ProductImportDraftRetailPriceAppliedToAll{5.0});
     ASSERT_TRUE(waitUntil([&] { return w.page->shownNotices() == 2; }));
     w.settle();
     EXPECT_EQ(w.page->shownNotices(), 2);
@@ -771,9 +771,9 @@ TEST(ProductImportDraftScreens, theDocumentShowsEveryNameAsTyped) {
         runSync(w.f.t.db->dao<SupplierDao>().putAll({farm}));
         putProducts(*w.f.t.db, {good("p1", apple, "111", product_types::product, {}, 100, 80, QStringLiteral("sup1")),
                                 good("p2", banana, "222", product_types::product, {"999"}, 50, 40)});
-        w.f.bloc->add(ProductImportDraftHeaderSaveRequested{document, QStringLiteral("s1")});
-        w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
-        w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p2")});
+        w.f.add(ProductImportDraftHeaderSaveRequested{document, QStringLiteral("s1")});
+        w.f.add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+        w.f.add(ProductImportDraftCardCreated{QStringLiteral("p2")});
         ASSERT_TRUE(w.f.waitFor([&](const auto& s) { return s.receivingLineCount == 2 && s.document.name == document; }));
         w.settle();
         for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
@@ -790,8 +790,8 @@ TEST(ProductImportDraftScreens, theDocumentShowsEveryNameAsTyped) {
 TEST(ProductImportDraftScreens, everyDocumentScreenIsReadableInRussianAndEnglishAtBothTillSizes) {
     forEachLanguageAndSize([&](QSize size, const QString& tail) {
         PageWindow w(size);
-        w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
-        w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p2")});
+        w.f.add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+        w.f.add(ProductImportDraftCardCreated{QStringLiteral("p2")});
         ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 2; }));
         auto shot = [&](QWidget& what, const QString& name) {
             w.settle();
@@ -817,7 +817,7 @@ TEST(ProductImportDraftScreens, everyDocumentScreenIsReadableInRussianAndEnglish
         ASSERT_TRUE(waitUntil([&] { return !shownColumns || !shownColumns->isVisible(); }));
         ASSERT_TRUE(runSync(w.f.repo->acceptDraft(w.f.state().document.id)));
         ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDraft() && !s.isLoading; }));
-        w.f.bloc->add(ProductImportDraftFiltersToggled{});
+        w.f.add(ProductImportDraftFiltersToggled{});
         shot(*w.window, QStringLiteral("product_import_accepted"));
         // The download under way, its share shown over the page until it is cancelled.
         w.f.exporter->holdAt = 0.4;
@@ -834,7 +834,7 @@ TEST(ProductImportDraftScreens, everyDocumentScreenIsReadableInRussianAndEnglish
         QPointer<ExportProgress> closing(progress);
         press(progress->findChild<QWidget*>(QStringLiteral("exportCancel")));
         ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
-        ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDownloading; }));
+        ASSERT_TRUE(w.f.waitForFiles([](const auto& s) { return !s.isDownloading; }));
         EXPECT_TRUE(w.f.effectsOf<ProductImportDraftNotice>().empty() ||
                     w.f.effectsOf<ProductImportDraftNotice>().back().key != QStringLiteral("PRODUCT_IMPORT_DOWNLOAD_SUCCESS"))
             << "a cancelled download saves nothing";

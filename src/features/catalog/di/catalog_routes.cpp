@@ -84,13 +84,12 @@ QWidget* makeCatalogRoute(ServiceLocator& locator, const QVariant& argument) {
     if (argument.canConvert<CatalogPageArgument>()) first.syncStatuses = argument.value<CatalogPageArgument>().syncStatuses();
     // The label scales' stored state is one for every instance of their repository.
     auto scales = locator.tryGet<ShtrihScalesRepository>();
-    auto bloc = std::make_shared<CatalogBloc>(repository, first,
-                                              CatalogTableScope{storage->companyId(), storage->currentShopId().value_or(QString())},
-                                              TimerSource::instance(), scales);
-    bloc->add(SetAllowNegativeBalance{storage->allowNegativeBalance()});
-    bloc->add(LoadTableSettings{});
-    bloc->add(GetCatalogProducts{first});
-    auto* page = new CatalogPage(bloc, SaveFileChooser{});
+    CatalogControllers controllers = makeCatalogControllers(
+        repository, CatalogOpening{first, CatalogTableScope{storage->companyId(), storage->currentShopId().value_or(QString())},
+                                   storage->allowNegativeBalance(), scales});
+    controllers.columns->add(LoadTableSettings{});
+    controllers.grid->add(GetCatalogProducts{first});
+    auto* page = new CatalogPage(std::move(controllers), SaveFileChooser{});
     page->setProductCorrection(productCorrection(locator));
     page->setPriceTagPrinting(catalogPriceTagPrinting(locator));
     page->setOutboundStatuses(locator.tryGet<OutboundStatusSnapshots>());

@@ -1,6 +1,5 @@
 #include "features/catalog/presentation/catalog_page.h"
 
-#include <QBoxLayout>
 #include <QDialog>
 #include <QSignalBlocker>
 #include <QHeaderView>
@@ -8,6 +7,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTimer>
 
 #include "core/async/attempt.h"
 #include "core/services/localization/localization.h"
@@ -18,6 +18,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "features/catalog/presentation/catalog_cell_delegate.h"
 #include "features/catalog/presentation/catalog_filter_panel.h"
+#include "features/catalog/presentation/catalog_sections.h"
 #include "features/catalog/presentation/catalog_table_model.h"
 #include "features/catalog/presentation/product_barcodes_sheet.h"
 #include "features/catalog/presentation/product_details_sheet.h"
@@ -29,7 +30,6 @@
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
-#include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
 #include "shared/presentation/widgets/image_preview.h"
 #include "shared/presentation/widgets/outbound_status_views.h"
@@ -104,30 +104,32 @@ QLabel* figure(QWidget* into, const char* key, QLabel*& value, QLabel** unit = n
 
 }  // namespace
 
-CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser chooseFile, const Clock& clock,
-                         QWidget* parent)
-    : Page(std::move(bloc), parent),
+CatalogPage::CatalogPage(CatalogControllers controllers, SaveFileChooser chooseFile, const Clock& clock, QWidget* parent)
+    : Page(controllers.grid, parent),
+      _controllers(std::move(controllers)),
       _chooseFile(std::move(chooseFile)),
       _clock(clock),
-      _exportProgress(this, _tasks, l10n("EXPORT_PREPARING_FILE"), [this] { controller().add(CancelCatalogExport{}); }) {
+      _exportProgress(this, _tasks, l10n("EXPORT_PREPARING_FILE"), [this] { _controllers.exports->add(CancelCatalogExport{}); }) {
     setObjectName(QStringLiteral("catalogPage"));
     if (!_chooseFile) _chooseFile = systemSaveFileChooser(this);
     QWidget* header = buildHeader();
     QWidget* statistics = buildStatistics();
     QWidget* table = buildTable();
-    QWidget* footer = buildFooter();
-    _scalesBanner = new ScalesChangedBanner([this] { controller().add(OpenScalesUpload{}); },
-                                            [this] { controller().add(DismissScalesBanner{}); });
+    _tabs = new CatalogTabsSection([this](int tab) { controller().add(ChangeCatalogTab{tab}); });
+    _pages = new CatalogPagesSection([this](int limit) { controller().add(ChangeCatalogLimit{limit}); },
+                                     [this](int page) { controller().add(ChangeCatalogPage{page}); });
+    _scalesBanner = new ScalesChangedBanner([this] { _controllers.scales->add(OpenScalesUpload{}); },
+                                            [this] { _controllers.scales->add(DismissScalesBanner{}); });
     _scalesBanner->hide();
     QWidget* content = layout::Column{
         header,
         _search,
         _filterHolder = layout::Column{}.spacing(Space::none).widget(),
-        layout::Row{}.spacing(Space::none).into(_tabsRow).widget(),
+        _tabs,
         statistics,
         layout::Cell{table, 1},
         _scalesBanner,
-        footer,
+        _pages,
     }
         .margins(Space::xxl)
         .spacing(Space::l)
@@ -141,7 +143,22 @@ CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser choo
     layout::Column{_access}.margins(Space::none).spacing(Space::none).attachTo(this);
     _filterHolder->hide();
     setOutboundStatuses(OutboundStatusBuilder::defaultReader());
+    hearControllers();
     start();
+}
+
+void CatalogPage::hearControllers() {
+    const auto later = [this](auto handle) {
+        return [this, handle](const auto& effect) {
+            QTimer::singleShot(0, this, [this, handle, effect] { (this->*handle)(effect); });
+        };
+    };
+    _heard.push_back(_controllers.columns->stream().listen([this](const CatalogColumnsState&) { scheduleRender(); }));
+    _heard.push_back(_controllers.exports->stream().listen([this](const CatalogExportState&) { scheduleRender(); }));
+    _heard.push_back(_controllers.scales->stream().listen([this](const CatalogScalesState&) { scheduleRender(); }));
+    _heard.push_back(_controllers.columns->listenEffects(later(&CatalogPage::onColumnsEffect)));
+    _heard.push_back(_controllers.exports->listenEffects(later(&CatalogPage::onExportEffect)));
+    _heard.push_back(_controllers.scales->listenEffects(later(&CatalogPage::onScalesEffect)));
 }
 
 void CatalogPage::setOutboundStatuses(std::shared_ptr<OutboundStatusSnapshots> statuses) {
@@ -162,14 +179,14 @@ QWidget* CatalogPage::buildHeader() {
     _statsButton = button(l10n("CATALOG_SHOW_STATS"), ButtonKind::secondary, [this] { controller().add(OpenCatalogStats{}); });
     _statsButton->setObjectName(QStringLiteral("catalogStatsButton"));
     auto* columns = button(l10n("CATALOG_TABLE_SETTINGS_TITLE"), ButtonKind::secondary,
-                           [this] { controller().add(OpenTableSettings{}); });
+                           [this] { _controllers.columns->add(OpenTableSettings{}); });
     columns->setObjectName(QStringLiteral("catalogColumnsButton"));
     _export = button(l10n("CATALOG_DOWNLOAD"), ButtonKind::primary, [this] {
-        if (controller().state().exportStatus != RequestStatus::inProgress)
+        if (_controllers.exports->state().exportStatus != RequestStatus::inProgress)
             _tasks.start(startExport(), QStringLiteral("CatalogPage: export"));
     });
     _export->setObjectName(QStringLiteral("catalogExportButton"));
-    _scalesUpload = scalesUploadButton([this] { controller().add(OpenScalesUpload{}); });
+    _scalesUpload = scalesUploadButton([this] { _controllers.scales->add(OpenScalesUpload{}); });
     _scalesUpload->hide();
     PageSearchBar::Params search;
     search.hintText = l10n("CATALOG_SEARCH_HINT");
@@ -238,7 +255,7 @@ QWidget* CatalogPage::buildTable() {
     connect(_table->horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int logical, int, int newVisual) {
         const auto& columns = _model->columns();
         if (logical < 0 || logical >= int(columns.size())) return;
-        controller().add(MoveCatalogColumn{columns[std::size_t(logical)], newVisual});
+        _controllers.columns->add(MoveCatalogColumn{columns[std::size_t(logical)], newVisual});
     });
     connect(_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) controller().add(OpenProductDetails{_model->at(index.row()).id});
@@ -275,26 +292,26 @@ QWidget* CatalogPage::buildTable() {
     return _views;
 }
 
-QWidget* CatalogPage::buildFooter() {
-    return layout::Row{stretch}.spacing(Space::l).into(_pagesRow).widget();
-}
-
 void CatalogPage::render(const CatalogState& state) {
-    const CatalogAccess& access = state.access;
+    const CatalogColumnsState& columns = _controllers.columns->state();
+    const CatalogExportState& exports = _controllers.exports->state();
+    const CatalogScalesState& scales = _controllers.scales->state();
+    const CatalogAccess& access = state.viewer.access;
     _access->showPage(!access.known     ? QStringLiteral("waiting")
                       : access.catalog ? QStringLiteral("content")
                                        : QStringLiteral("denied"));
     _statsButton->setVisible(access.statistics);
     _export->setVisible(access.excelExport);
-    _scalesUpload->setVisible(state.scalesUploadShown());
-    _scalesBanner->setVisible(state.scalesBannerShown());
-    renderTabs(state);
+    _scalesUpload->setVisible(scales.scalesUploadShown());
+    _scalesBanner->setVisible(scales.scalesBannerShown());
+    _tabs->present({tabLabelsOf(state), state.currentTab,
+                    scales.scalesChangeMarked() ? std::optional<int>(state.scalesTab()) : std::nullopt});
     renderStatistics(state);
     renderFilter(state);
-    _model->setContext({state.currency, state.counting(), access.supplyPrice});
-    _model->setShops(state.shops);
+    _model->setContext({columns.currency, state.counting(), access.supplyPrice});
+    _model->setShops(columns.shops);
     _model->setProducts(state.products);
-    const auto shown = state.gridColumns();
+    const auto shown = catalogGridColumns(columns, state.onScalesTab());
     if (shown != _model->columns()) {
         _model->setColumns(shown);
         // A shop's column holds four lines: stock and three prices; a picture its framed box.
@@ -320,9 +337,11 @@ void CatalogPage::render(const CatalogState& state) {
         if (state.filter.sort.direction != SortDirection::none && sortOf(shown[i]) == state.filter.sort.column) sorted = int(i);
     _table->horizontalHeader()->setSortIndicator(
         sorted, state.filter.sort.direction == SortDirection::desc ? Qt::DescendingOrder : Qt::AscendingOrder);
-    _export->setEnabled(state.exportStatus != RequestStatus::inProgress);
-    _exportProgress.render(state.exportStatus == RequestStatus::inProgress, state.exportProgress);
-    renderFooter(state);
+    _export->setEnabled(exports.exportStatus != RequestStatus::inProgress);
+    _exportProgress.render(exports.exportStatus == RequestStatus::inProgress, exports.exportProgress);
+    const int limit = std::max(1, state.filter.limit);
+    const int pageCount = std::max<int>(1, int((state.statistics.count + limit - 1) / limit));
+    _pages->present({limit, std::min(state.filter.page, pageCount), pageCount});
 }
 
 // Each column is as wide as its texts; the name column takes the room the others leave, but never
@@ -347,31 +366,12 @@ bool CatalogPage::eventFilter(QObject* watched, QEvent* event) {
     return Page::eventFilter(watched, event);
 }
 
-void CatalogPage::renderTabs(const CatalogState& state) {
-    const QStringList labels = tabLabelsOf(state);
-    const std::optional<int> badge = state.scalesChangeMarked() ? std::optional<int>(state.scalesTab()) : std::nullopt;
-    if (labels == _tabLabels && state.currentTab == _tabIndex && badge == _tabBadge) return;
-    _tabLabels = labels;
-    _tabIndex = state.currentTab;
-    _tabBadge = badge;
-    delete _tabs;
-    PageTabSelection::Params params;
-    params.tabs = labels;
-    params.selectedIndex = state.currentTab;
-    params.warningIndex = badge;
-    params.wrap = true;
-    params.onTabSelected = [this](int tab) { controller().add(ChangeCatalogTab{tab}); };
-    _tabs = new PageTabSelection(std::move(params));
-    _tabs->setObjectName(QStringLiteral("catalogTabs"));
-    _tabsRow->insertWidget(0, _tabs, 1);  // the whole width, the tabs wrapping within it
-}
-
 void CatalogPage::renderStatistics(const CatalogState& state) {
     _statistics->setVisible(state.statisticsShown());
     auto toggle = _statsButton->params();
     toggle.text = l10n(state.statisticsShown() ? "CATALOG_HIDE_STATS" : "CATALOG_SHOW_STATS");
     _statsButton->setParams(toggle);
-    _statSupplyBox->setVisible(state.access.supplyPrice);
+    _statSupplyBox->setVisible(state.viewer.access.supplyPrice);
     const CatalogStatistics& s = state.statistics;
     // A dash for each figure while they load (or could not be read).
     const bool figures = figuresShown(state);
@@ -384,7 +384,7 @@ void CatalogPage::renderStatistics(const CatalogState& state) {
     _statRetail->setText(shown(s.totalRetailPrice));
     // Both sums are kept in the retail currency.
     for (QLabel* code : {_statSupplyCode, _statRetailCode}) {
-        code->setText(state.currency.retailCode);
+        code->setText(_controllers.columns->state().currency.retailCode);
         code->setVisible(figures);
     }
 }
@@ -405,47 +405,32 @@ void CatalogPage::renderFilter(const CatalogState& state) {
     _filterHolder->setVisible(state.filterOpen);
 }
 
-void CatalogPage::renderFooter(const CatalogState& state) {
-    const int limit = std::max(1, state.filter.limit);
-    const int pageCount = std::max<int>(1, int((state.statistics.count + limit - 1) / limit));
-    if (!_pages) {
-        _limit = new PaginationSortWidget(limit, [this](int chosen) { controller().add(ChangeCatalogLimit{chosen}); });
-        _limit->setObjectName(QStringLiteral("catalogPageSize"));
-        _pages = new PaginationWidget(state.filter.page, pageCount,
-                                      [this](int page) { controller().add(ChangeCatalogPage{page}); });
-        _pages->setObjectName(QStringLiteral("catalogPages"));
-        _pagesRow->insertWidget(0, _limit);
-        _pagesRow->addWidget(_pages);
-        _shownLimit = limit;
-    }
-    if (_shownLimit != limit) {
-        auto* chooser = new PaginationSortWidget(limit, [this](int chosen) { controller().add(ChangeCatalogLimit{chosen}); });
-        chooser->setObjectName(QStringLiteral("catalogPageSize"));
-        delete _pagesRow->replaceWidget(_limit, chooser);
-        delete _limit;
-        _limit = chooser;
-        _shownLimit = limit;
-    }
-    _pages->setPage(std::min(state.filter.page, pageCount), pageCount);
-}
-
 void CatalogPage::onEffect(const CatalogEffect& effect) {
     if (std::holds_alternative<CatalogLoadFailed>(effect))
         AppFlashBar::show(this, l10n("CATALOG_LOAD_FAILED"), FlashBarType::error);
-    if (const auto* failed = std::get_if<CatalogExportFailed>(&effect))
-        AppFlashBar::show(this, Localization::text(failed->reasonKey), FlashBarType::error);
-    if (std::holds_alternative<CatalogExportSaved>(effect))
-        AppFlashBar::show(this, l10n("CATALOG_EXPORT_SUCCESS"), FlashBarType::success);
+    if (const auto* details = std::get_if<ShowProductDetails>(&effect))
+        _tasks.start(showDetails(*details), QStringLiteral("CatalogPage: details"));
+}
+
+void CatalogPage::onColumnsEffect(const CatalogColumnsEffect& effect) {
     if (std::holds_alternative<CatalogSettingsSaveFailed>(effect))
         AppFlashBar::show(this, l10n("CATALOG_TABLE_SETTINGS_SAVE_FAILED"), FlashBarType::error);
     if (const auto* settings = std::get_if<ShowTableSettings>(&effect))
         _tasks.start(chooseColumns(*settings), QStringLiteral("CatalogPage: columns"));
+}
+
+void CatalogPage::onExportEffect(const CatalogExportEffect& effect) {
+    if (const auto* failed = std::get_if<CatalogExportFailed>(&effect))
+        AppFlashBar::show(this, Localization::text(failed->reasonKey), FlashBarType::error);
+    if (std::holds_alternative<CatalogExportSaved>(effect))
+        AppFlashBar::show(this, l10n("CATALOG_EXPORT_SUCCESS"), FlashBarType::success);
+}
+
+void CatalogPage::onScalesEffect(const CatalogScalesEffect& effect) {
     if (std::holds_alternative<ScalesProductsAdded>(effect))
         AppFlashBar::show(this, l10n("SCALES_NEW_PRODUCT_ADDED"), FlashBarType::success);
     if (const auto* upload = std::get_if<ShowScalesUpload>(&effect))
         _tasks.start(uploadToScales(upload->products), QStringLiteral("CatalogPage: label scales"));
-    if (const auto* details = std::get_if<ShowProductDetails>(&effect))
-        _tasks.start(showDetails(*details), QStringLiteral("CatalogPage: details"));
 }
 
 QCoro::Task<> CatalogPage::chooseColumns(ShowTableSettings settings) {
@@ -453,7 +438,8 @@ QCoro::Task<> CatalogPage::chooseColumns(ShowTableSettings settings) {
     QPointer<TableSettingsDialog> choice(dialog);
     auto showing = showDialogCustom(this, dialog);
     const int result = co_await _tasks.guard(std::move(showing));
-    if (result == QDialog::Accepted && choice) controller().add(UpdateTableOptions{choice->options(), choice->showByShops()});
+    if (result == QDialog::Accepted && choice)
+        _controllers.columns->add(UpdateTableOptions{choice->options(), choice->showByShops()});
 }
 
 QCoro::Task<> CatalogPage::showDetails(ShowProductDetails shown) {
@@ -468,7 +454,7 @@ QCoro::Task<> CatalogPage::showDetails(ShowProductDetails shown) {
     // Only a user allowed to edit products is offered the correction of a refused card.
     auto showing = showProductDetailsSheet(this, details,
                                            {shown.supplyPrices, bool(_correct) && shown.mayEdit, bool(_printTags), _statuses,
-                                            shown.currency},
+                                            _controllers.columns->state().currency},
                                            true, std::move(printTags));
     const bool correcting = co_await _tasks.guard(std::move(showing));
     if (!correcting || !_correct) co_return;
@@ -491,7 +477,7 @@ QCoro::Task<> CatalogPage::uploadToScales(ScalableProductLoader products) {
     if (!_scales) co_return;
     QPointer<CatalogPage> self(this);
     std::function<void()> uploaded = [self] {
-        if (self) self->controller().add(CheckScalesDataChanged{});
+        if (self) self->_controllers.scales->add(CheckScalesDataChanged{});
     };
     auto showing = showScalesUploadSheet(this, std::move(products), std::move(uploaded), _scales);
     co_await _tasks.guard(std::move(showing));
@@ -504,7 +490,9 @@ QCoro::Task<> CatalogPage::startExport() {
     auto asking = _chooseFile(std::move(request));
     const std::optional<QString> chosen = co_await _tasks.guard(std::move(asking));
     if (!chosen || chosen->isEmpty()) co_return;
-    controller().add(DownloadCatalogTable{withExcelExtension(*chosen)});
+    // The sheet is of what the grid shows as the place is chosen.
+    _controllers.exports->add(
+        DownloadCatalogTable{withExcelExtension(*chosen), catalogSheetOf(controller().state(), _controllers.columns->state())});
 }
 
 }  // namespace marvo

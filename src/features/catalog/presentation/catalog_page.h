@@ -8,23 +8,22 @@
 #include "core/async/clock.h"
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
-#include "features/catalog/presentation/catalog_bloc.h"
+#include "features/catalog/presentation/catalog_controllers.h"
 #include "shared/presentation/dialogs/export_progress.h"
 #include "shared/domain/outbound_status.h"
 #include "shared/presentation/dialogs/save_excel_dialog.h"
 
-class QBoxLayout;
 class QLabel;
 class QTableView;
 
 namespace marvo {
 
 class CatalogFilterPanel;
+class CatalogPagesSection;
 class CatalogTableModel;
+class CatalogTabsSection;
 class CustomButton;
 class PageSearchBar;
-class PaginationSortWidget;
-class PaginationWidget;
 namespace layout {
 class NamedStack;
 }
@@ -45,11 +44,12 @@ using PriceTagOpener = std::function<QCoro::Task<>(QWidget* context, CatalogProd
 
 // The catalogue: stock tabs with their figures, search with its filter panel, the page of products
 // in a grid sorted by its headers, the pages below, statistics on request and the spreadsheet
-// export.
+// export. It composes the catalogue's controllers (the grid, its columns, the export, the label
+// scales): it draws their states together and turns their effects into notices and dialogs.
 class CatalogPage final : public Page<CatalogBloc> {
 public:
     // `chooseFile` asks where the export goes (the system dialog unless a test answers).
-    CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser chooseFile, const Clock& clock = Clock::instance(),
+    CatalogPage(CatalogControllers controllers, SaveFileChooser chooseFile, const Clock& clock = Clock::instance(),
                 QWidget* parent = nullptr);
 
     // The details of a refused card offer its correction through `open`; none without it.
@@ -63,6 +63,7 @@ public:
     // The label scales the upload sheet talks to; without them the page opens no upload.
     void setLabelScales(ShtrihScalesRepositoryFactory scales) { _scales = std::move(scales); }
 
+    [[nodiscard]] const CatalogControllers& controllers() const { return _controllers; }
     [[nodiscard]] QTableView* table() const { return _table; }
     [[nodiscard]] CatalogTableModel* model() const { return _model; }
     // The export's progress while one runs (none otherwise).
@@ -77,18 +78,23 @@ private:
     QWidget* buildHeader();
     QWidget* buildStatistics();
     QWidget* buildTable();
-    QWidget* buildFooter();
-    void renderTabs(const CatalogState& state);
+    // Hears the effects of the controllers beside the grid's, each handled on the next turn of the
+    // event loop as the grid's are, and only while the page lives.
+    void hearControllers();
+    void onColumnsEffect(const CatalogColumnsEffect& effect);
+    void onExportEffect(const CatalogExportEffect& effect);
+    void onScalesEffect(const CatalogScalesEffect& effect);
     void fitNameColumn();
     void renderStatistics(const CatalogState& state);
     void renderFilter(const CatalogState& state);
-    void renderFooter(const CatalogState& state);
     QCoro::Task<> startExport();
     QCoro::Task<> showDetails(ShowProductDetails shown);
     QCoro::Task<> chooseColumns(ShowTableSettings settings);
     QCoro::Task<> uploadToScales(ScalableProductLoader products);
     QCoro::Task<> showBarcodes(CatalogProductEntity product);
 
+    CatalogControllers _controllers;
+    std::vector<Subscription> _heard;  // the other controllers' states and effects
     SaveFileChooser _chooseFile;
     ProductCorrectionOpener _correct;
     PriceTagOpener _printTags;
@@ -102,11 +108,7 @@ private:
     PageSearchBar* _search = nullptr;
     QWidget* _filterHolder = nullptr;
     CatalogFilterPanel* _filter = nullptr;
-    QBoxLayout* _tabsRow = nullptr;
-    QWidget* _tabs = nullptr;
-    QStringList _tabLabels;
-    int _tabIndex = -1;
-    std::optional<int> _tabBadge;
+    CatalogTabsSection* _tabs = nullptr;
     QWidget* _scalesUpload = nullptr;
     QWidget* _scalesBanner = nullptr;
     layout::NamedStack* _access = nullptr;
@@ -123,10 +125,7 @@ private:
     CatalogTableModel* _model = nullptr;
     QTableView* _table = nullptr;
     layout::NamedStack* _views = nullptr;
-    QBoxLayout* _pagesRow = nullptr;
-    PaginationWidget* _pages = nullptr;
-    PaginationSortWidget* _limit = nullptr;
-    int _shownLimit = 0;
+    CatalogPagesSection* _pages = nullptr;
 };
 
 }  // namespace marvo

@@ -82,7 +82,9 @@ QWidget* makeProductImportDraftRoute(AppRouter& router, ServiceLocator& locator,
     SaveFileChooser choose = [held](SaveFileRequest request) { return systemSaveFileChooser(*held)(std::move(request)); };
     const QString currency = storage->retailCurrency().isEmpty() ? QStringLiteral("UZS") : storage->retailCurrency();
     auto exporter = std::make_shared<ProductImportXlsxExporter>(currency, std::move(choose), Clock::instance());
-    auto bloc = std::make_shared<ProductImportDraftBloc>(argument.value<ProductImportEntity>(), exporter, repository);
+    ProductImportDraftControllers controllers =
+        makeProductImportDraftControllers(argument.value<ProductImportEntity>(), exporter, repository);
+    const auto draft = controllers.draft;
 
     auto permissions = std::make_shared<PermissionsNow>();
     permissions->stream = db->dao<UserPermissionsDao>().watch();
@@ -106,9 +108,9 @@ QWidget* makeProductImportDraftRoute(AppRouter& router, ServiceLocator& locator,
     // The router keeps no history: the page goes to the document list.
     seams.toList = [&router] { router.go(QString::fromLatin1(productImportListRoute)); };
     seams.shopClock = ShopClock(storage);
-    auto* page = new product_import::ProductImportDraftPage(bloc, std::move(seams));
+    auto* page = new product_import::ProductImportDraftPage(std::move(controllers), std::move(seams));
     *held = page;
-    bloc->add(ProductImportDraftStarted{});
+    draft->add(ProductImportDraftStarted{});
     return page;
 }
 

@@ -35,10 +35,9 @@ bool ProductImportDraftState::operator==(const ProductImportDraftState& o) const
            totalSupplySum == o.totalSupplySum && totalRetailSum == o.totalRetailSum &&
            isStatisticsShown == o.isStatisticsShown && tab == o.tab && search == o.search && page == o.page &&
            limit == o.limit && isFiltersShown == o.isFiltersShown && supplyPriceFrom == o.supplyPriceFrom &&
-           supplyPriceTo == o.supplyPriceTo && hiddenColumns == o.hiddenColumns && isDownloading == o.isDownloading &&
-           isPreparingPriceTags == o.isPreparingPriceTags && sameShops(shops, o.shops) &&
+           supplyPriceTo == o.supplyPriceTo && hiddenColumns == o.hiddenColumns && sameShops(shops, o.shops) &&
            sameSuppliers(suppliers, o.suppliers) && isDeleted == o.isDeleted && isAccepted == o.isAccepted &&
-           editResetVersion == o.editResetVersion && downloadShare == o.downloadShare && canOperate == o.canOperate;
+           canOperate == o.canOperate;
 }
 
 ProductImportSummary summaryOf(const ProductImportDraftState& state) {
@@ -46,21 +45,16 @@ ProductImportSummary summaryOf(const ProductImportDraftState& state) {
 }
 
 ProductImportDraftBloc::ProductImportDraftBloc(ProductImportEntity document,
-                                               std::shared_ptr<ProductImportExporter> exporter,
                                                std::shared_ptr<ProductImportRepository> repository)
-    : Bloc(ProductImportDraftState::initial(std::move(document))),
-      _exporter(std::move(exporter)),
-      _repository(std::move(repository)) {
+    : Bloc(ProductImportDraftState::initial(std::move(document))), _repository(std::move(repository)) {
     registerViewHandlers();
-    registerStreamHandlers();
-    registerEditHandlers();
+    registerScanHandlers();
     registerActionHandlers();
 }
 
 ProductImportDraftBloc::~ProductImportDraftBloc() { ProductImportDraftBloc::close(); }
 
 void ProductImportDraftBloc::close() {
-    if (_exportWanted) *_exportWanted = false;
     _rows.cancel();
     _document.cancel();
     _shops.cancel();
@@ -75,7 +69,7 @@ void ProductImportDraftBloc::report(const std::exception_ptr& error) {
 
 bool ProductImportDraftBloc::allowed(const Emit& emit) {
     if (emit.state().canOperate) return true;
-    fail(emit, QStringLiteral("PRODUCT_IMPORT_NOT_ALLOWED"));
+    emit.effect(productImportNotAllowed());
     return false;
 }
 
@@ -140,49 +134,25 @@ void ProductImportDraftBloc::registerViewHandlers() {
     });
 }
 
-void ProductImportDraftBloc::registerStreamHandlers() {
-    on<ProductImportDraftRowsLoaded>([this](ProductImportDraftRowsLoaded e, Emit emit) -> QCoro::Task<> {
-        onRowsLoaded(std::move(e), emit);
-        co_return;
-    });
-    on<ProductImportDraftDocumentLoaded>([this](ProductImportDraftDocumentLoaded e, Emit emit) -> QCoro::Task<> {
-        onDocumentLoaded(std::move(e), emit);
-        co_return;
-    });
-    on<ProductImportDraftShopsLoaded>([](ProductImportDraftShopsLoaded e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.shops = std::move(e.shops);
-        emit(std::move(next));
-        co_return;
-    });
-    on<ProductImportDraftSuppliersLoaded>([](ProductImportDraftSuppliersLoaded e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.suppliers = std::move(e.suppliers);
-        emit(std::move(next));
-        co_return;
-    });
-    on<ProductImportDraftLinesLoaded>([this](ProductImportDraftLinesLoaded e, Emit emit) -> QCoro::Task<> {
-        onLinesLoaded(e, emit);
-        co_return;
-    });
-    on<ProductImportDraftFailed>([](ProductImportDraftFailed e, Emit emit) -> QCoro::Task<> {
-        report(e.error);
-        auto next = emit.state();
-        next.isLoading = false;
-        emit(std::move(next));
-        fail(emit, e.failureKey);
-        co_return;
-    });
-}
-
-template <typename T, typename ToEvent>
-void ProductImportDraftBloc::follow(Watch<T>& watch, Stream<T> stream, QString failureKey, ToEvent toEvent) {
+template <typename T, typename OnValue>
+void ProductImportDraftBloc::follow(Watch<T>& watch, Stream<T> stream, QString failureKey, OnValue onValue) {
     watch.subscription.cancel();
     watch.stream = std::move(stream);
-    watch.subscription = watch.stream.listen([this, toEvent](const T& value) { add(toEvent(value)); },
-                                             [this, failureKey](std::exception_ptr error) {
-                                                 add(ProductImportDraftFailed{error, failureKey});
-                                             });
+    watch.subscription = watch.stream.listen(
+        [this, onValue](const T& value) {
+            if (!isClosed()) onValue(value);
+        },
+        [this, failureKey](std::exception_ptr error) {
+            if (!isClosed()) onWatchFailed(error, failureKey);
+        });
+}
+
+void ProductImportDraftBloc::onWatchFailed(const std::exception_ptr& error, const QString& failureKey) {
+    report(error);
+    auto next = state();
+    next.isLoading = false;
+    emit(std::move(next));
+    fail(emitter(), failureKey);
 }
 
 QCoro::Task<> ProductImportDraftBloc::onStarted(Emit emit) {
@@ -193,13 +163,21 @@ QCoro::Task<> ProductImportDraftBloc::onStarted(Emit emit) {
     const QString id = emit.state().document.id;
     const QString loadFailed = QStringLiteral("PRODUCT_IMPORT_LOAD_FAILED");
     follow(_document, _repository->watchImport(id), loadFailed,
-           [](const std::optional<ProductImportEntity>& d) { return ProductImportDraftDocumentLoaded{d}; });
+           [this](const std::optional<ProductImportEntity>& d) { onDocumentLoaded(d); });
     follow(_shops, _repository->watchShops(), QStringLiteral("PRODUCT_IMPORT_SHOPS_LOAD_FAILED"),
-           [](const std::vector<ShopEntity>& shops) { return ProductImportDraftShopsLoaded{shops}; });
+           [this](const std::vector<ShopEntity>& shops) {
+               auto next = state();
+               next.shops = shops;
+               this->emit(std::move(next));
+           });
     follow(_suppliers, _repository->watchSuppliers(), QStringLiteral("PRODUCT_IMPORT_SUPPLIERS_LOAD_FAILED"),
-           [](const std::vector<SupplierEntity>& suppliers) { return ProductImportDraftSuppliersLoaded{suppliers}; });
+           [this](const std::vector<SupplierEntity>& suppliers) {
+               auto next = state();
+               next.suppliers = suppliers;
+               this->emit(std::move(next));
+           });
     follow(_lines, _repository->watchLines(id), loadFailed,
-           [](const std::vector<ProductImportLineEntity>& lines) { return ProductImportDraftLinesLoaded{lines}; });
+           [this](const std::vector<ProductImportLineEntity>& lines) { onLinesLoaded(lines); });
     auto permissions = attempt(_repository->getPermissions());
     const Attempt<QSet<QString>> granted = co_await emit.guard(std::move(permissions));
     if (granted.failure) report(granted.failure);
@@ -223,9 +201,7 @@ void ProductImportDraftBloc::watchRows(const ProductImportDraftState& s) {
     follow(_rows,
            _repository->watchDraftPage(s.document.id, s.limit, s.page, s.search.trimmed(), s.document.shopId,
                                        s.supplyPriceFrom, s.supplyPriceTo, s.tab),
-           QStringLiteral("PRODUCT_IMPORT_LOAD_FAILED"), [](const ProductImportDraftPageEntity& page) {
-               return ProductImportDraftRowsLoaded{page.rows, int(page.total), int(page.catalogueTotal)};
-           });
+           QStringLiteral("PRODUCT_IMPORT_LOAD_FAILED"), [this](const ProductImportDraftPageEntity& page) { onRowsLoaded(page); });
 }
 
 void ProductImportDraftBloc::showRows(ProductImportDraftState next, const Emit& emit) {
@@ -233,20 +209,22 @@ void ProductImportDraftBloc::showRows(ProductImportDraftState next, const Emit& 
     watchRows(emit.state());
 }
 
-void ProductImportDraftBloc::onRowsLoaded(ProductImportDraftRowsLoaded e, const Emit& emit) {
-    auto next = emit.state();
+void ProductImportDraftBloc::onRowsLoaded(const ProductImportDraftPageEntity& page) {
+    auto next = state();
     next.isLoading = false;
-    next.rows = std::move(e.rows);
-    next.totalCount = e.total;
-    next.catalogueCount = e.catalogueTotal;
+    next.rows = page.rows;
+    next.totalCount = int(page.total);
+    next.catalogueCount = int(page.catalogueTotal);
     emit(next);
-    const int last = e.total <= 0 ? 1 : (e.total + next.limit - 1) / next.limit;
+    const int total = int(page.total);
+    const int last = total <= 0 ? 1 : (total + next.limit - 1) / next.limit;
     // Rows that vanished (lines deleted from the receipt tab) move the table back.
-    if (emit.state().page > last) add(ProductImportDraftPageChanged{last});
+    if (state().page > last) add(ProductImportDraftPageChanged{last});
 }
 
-void ProductImportDraftBloc::onDocumentLoaded(ProductImportDraftDocumentLoaded e, const Emit& emit) {
-    if (!e.document) {
+void ProductImportDraftBloc::onDocumentLoaded(const std::optional<ProductImportEntity>& document) {
+    const Emit emit = emitter();
+    if (!document) {
         auto gone = emit.state();
         gone.isDeleted = true;
         const bool wasDeleted = emit.state().isDeleted;
@@ -255,11 +233,11 @@ void ProductImportDraftBloc::onDocumentLoaded(ProductImportDraftDocumentLoaded e
         return;
     }
     const auto& now = emit.state();
-    const bool shopChanged = e.document->shopId != now.document.shopId;
-    const bool toReceipt = e.document->status != ProductImportStatus::draft && now.tab != ProductImportDraftTab::toImport;
+    const bool shopChanged = document->shopId != now.document.shopId;
+    const bool toReceipt = document->status != ProductImportStatus::draft && now.tab != ProductImportDraftTab::toImport;
     const bool reload = shopChanged || toReceipt;
     auto next = now;
-    next.document = *e.document;
+    next.document = *document;
     if (reload) {
         next.isLoading = true;
         next.rows.clear();
@@ -273,13 +251,13 @@ void ProductImportDraftBloc::onDocumentLoaded(ProductImportDraftDocumentLoaded e
     else emit(std::move(next));
 }
 
-void ProductImportDraftBloc::onLinesLoaded(const ProductImportDraftLinesLoaded& e, const Emit& emit) {
-    auto next = emit.state();
+void ProductImportDraftBloc::onLinesLoaded(const std::vector<ProductImportLineEntity>& lines) {
+    auto next = state();
     next.totalQuantity = 0;
     next.totalSupplySum = 0;
     next.totalRetailSum = 0;
     next.receivingLineCount = 0;
-    for (const auto& line : e.lines) {
+    for (const auto& line : lines) {
         next.totalQuantity += line.measurementValue;
         next.totalSupplySum += line.measurementValue * line.supplyPrice.value_or(0);
         next.totalRetailSum += line.measurementValue * line.retailPrice.value_or(0);

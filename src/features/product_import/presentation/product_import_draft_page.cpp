@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QTimer>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -61,36 +62,43 @@ QString shopNameOf(const ProductImportDraftState& state) {
 }
 }  // namespace
 
-ProductImportDraftPage::ProductImportDraftPage(std::shared_ptr<ProductImportDraftBloc> bloc,
+ProductImportDraftPage::ProductImportDraftPage(ProductImportDraftControllers controllers,
                                                ProductImportDraftPageSeams seams, QWidget* parent)
-    : Page(std::move(bloc), parent), _seams(std::move(seams)) {
+    : Page(controllers.draft, parent), _controllers(std::move(controllers)), _seams(std::move(seams)) {
     setObjectName(QStringLiteral("productImportDraftPage"));
-    _exportProgress = std::make_unique<ExportProgressDialog>(this, _tasks, l10n("PRODUCT_IMPORT_DOWNLOAD"),
-                                                             [this] { controller().add(ProductImportDraftDownloadCancelled{}); });
+    _exportProgress = std::make_unique<ExportProgressDialog>(
+        this, _tasks, l10n("PRODUCT_IMPORT_DOWNLOAD"), [this] { _controllers.files->add(ProductImportDraftDownloadCancelled{}); });
     auto* header = buildHeader();
     auto* divider = new QWidget;
     divider->setFixedHeight(1);
     divider->setAttribute(Qt::WA_StyledBackground);
     setFillColour(divider, AppColors::divider);
-    _stats = new QWidget;
-    QBoxLayout* cards = nullptr;
-    layout::Row{}.spacing(Space::m).into(cards).attachTo(_stats);
-    for (const auto& figure : productImportFigures({}, _seams.currency)) {
-        auto* card = productImportFigureCard(figure);
-        _figureValues.push_back(card->findChild<QLabel*>(QStringLiteral("productImportFigureValue")));
-        cards->addWidget(card, 1);
-    }
+    _stats = new ProductImportFiguresSection(_seams.currency);
     auto* content = layout::Column{header, divider, _stats, buildLines(), layout::stretch}
                         .margins(Space::xxl)
                         .spacing(Space::l)
                         .widget();
     layout::Column{layout::scroll(content)}.spacing(Space::none).attachTo(this);
+    hearControllers();
     start();
 }
 
 ProductImportDraftPage::~ProductImportDraftPage() {
     _tasks.end();
-    controller().close();
+    _controllers.close();
+}
+
+void ProductImportDraftPage::hearControllers() {
+    // Each effect of theirs is one of the document's effects.
+    const auto later = [this](const auto& effect) {
+        QTimer::singleShot(0, this, [this, effect] {
+            std::visit([this](const auto& one) { onEffect(ProductImportDraftEffect{one}); }, effect);
+        });
+    };
+    _heard.push_back(_controllers.edits->stream().listen([this](const ProductImportLineEditsState&) { scheduleRender(); }));
+    _heard.push_back(_controllers.files->stream().listen([this](const ProductImportDraftFilesState&) { scheduleRender(); }));
+    _heard.push_back(_controllers.edits->listenEffects(later));
+    _heard.push_back(_controllers.files->listenEffects(later));
 }
 
 ExportProgress* ProductImportDraftPage::exportProgress() const { return _exportProgress->shown(); }
@@ -140,7 +148,8 @@ void ProductImportDraftPage::render(const ProductImportDraftState& state) {
     renderHeader(state);
     renderStatistics(state);
     renderLines(state);
-    _exportProgress->render(state.isDownloading, state.downloadShare);
+    const ProductImportDraftFilesState& files = _controllers.files->state();
+    _exportProgress->render(files.isDownloading, files.downloadShare);
 }
 
 void ProductImportDraftPage::renderHeader(const ProductImportDraftState& state) {
@@ -177,9 +186,7 @@ void ProductImportDraftPage::renderHeader(const ProductImportDraftState& state) 
 
 void ProductImportDraftPage::renderStatistics(const ProductImportDraftState& state) {
     _stats->setVisible(!state.isDraft() || state.isStatisticsShown);
-    const auto figures = productImportFigures(summaryOf(state), _seams.currency);
-    for (std::size_t i = 0; i < figures.size() && i < _figureValues.size(); ++i)
-        if (_figureValues[i]) _figureValues[i]->setText((figures[i].value + QLatin1Char(' ') + figures[i].unit).trimmed());
+    _stats->present(summaryOf(state));
 }
 
 ProductImportCardAccess ProductImportDraftPage::access() const {
@@ -248,7 +255,7 @@ QCoro::Task<> ProductImportDraftPage::offerCard(QString barcode) {
     if (!_seams.offerCard) co_return;
     QPointer<ProductImportDraftPage> self(this);
     std::function<void(QString)> onProduct = [self](QString productId) {
-        if (self) self->controller().add(ProductImportDraftCardCreated{std::move(productId)});
+        if (self) self->_controllers.edits->add(ProductImportDraftCardCreated{std::move(productId)});
     };
     auto flow = _seams.offerCard(this, std::move(barcode), access(), controller().state().document.shopId, std::move(onProduct));
     co_await _tasks.guard(std::move(flow));

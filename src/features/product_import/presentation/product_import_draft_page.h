@@ -12,7 +12,8 @@
 #include "core/local_source/shop_clock.h"
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
-#include "features/product_import/presentation/product_import_draft_bloc.h"
+#include "features/product_import/presentation/product_import_draft_controllers.h"
+#include "features/product_import/presentation/product_import_draft_sections.h"
 
 class QLabel;
 class QScrollArea;
@@ -77,14 +78,16 @@ namespace product_import {
 
 // The goods-receipt document page: header with the document's name, status, number, shop and
 // creation time, the totals, and the lines area (tabs, search or scan field, filters, table,
-// paging). A view of ProductImportDraftBloc: every control sends an event, effects show notices,
+// paging). It composes the editor's controllers (the document with its table, the line edits, the
+// document's files): every control sends an event to the one it concerns, effects show notices,
 // open the price tags and the unknown-barcode flow, and leave.
 class ProductImportDraftPage : public Page<ProductImportDraftBloc> {
 public:
-    ProductImportDraftPage(std::shared_ptr<ProductImportDraftBloc> bloc, ProductImportDraftPageSeams seams,
+    ProductImportDraftPage(ProductImportDraftControllers controllers, ProductImportDraftPageSeams seams,
                            QWidget* parent = nullptr);
     ~ProductImportDraftPage() override;
 
+    [[nodiscard]] const ProductImportDraftControllers& controllers() const { return _controllers; }
     [[nodiscard]] ProductImportDraftTable* table() const { return _table; }
     [[nodiscard]] ProductImportDraftSearchField* searchField() const { return _search; }
     [[nodiscard]] CustomButton* acceptButton() const { return _accept; }
@@ -122,6 +125,12 @@ private:
     QCoro::Task<> editHeader();
     QCoro::Task<> offerCard(QString barcode);
 
+    // Hears the states and effects of the controllers beside the document's; their effects are
+    // handled on the next turn of the event loop, as the document's are, and only while the page lives.
+    void hearControllers();
+
+    ProductImportDraftControllers _controllers;
+    std::vector<Subscription> _heard;
     ProductImportDraftPageSeams _seams;
     TaskScope _tasks;
     int _shownNotices = 0;
@@ -135,8 +144,7 @@ private:
     QWidget* _pen = nullptr;
     CustomButton* _delete = nullptr;
     CustomButton* _accept = nullptr;
-    QWidget* _stats = nullptr;
-    std::vector<QLabel*> _figureValues;
+    ProductImportFiguresSection* _stats = nullptr;
     QWidget* _tabRow = nullptr;
     QWidget* _tabHolder = nullptr;
     PageTabSelection* _tabs = nullptr;

@@ -72,14 +72,14 @@ QWidget* ProductImportDraftPage::buildLines() {
     _filterPanel->hide();
 
     _table = new ProductImportDraftTable(
-        {.quantityChanged = [this](const auto& row, auto v) { controller().add(ProductImportDraftQuantityChanged{row, v}); },
-         .supplyPriceChanged = [this](const auto& row, auto v) { controller().add(ProductImportDraftSupplyPriceChanged{row, v}); },
-         .retailPriceChanged = [this](const auto& row, auto v) { controller().add(ProductImportDraftRetailPriceChanged{row, v}); },
-         .supplierChanged = [this](const auto& row, auto v) { controller().add(ProductImportDraftSupplierChanged{row, v}); },
-         .supplyPriceAppliedToAll = [this](auto v) { controller().add(ProductImportDraftSupplyPriceAppliedToAll{v}); },
-         .retailPriceAppliedToAll = [this](auto v) { controller().add(ProductImportDraftRetailPriceAppliedToAll{v}); },
-         .markupAppliedToAll = [this](double v) { controller().add(ProductImportDraftMarkupAppliedToAll{v}); },
-         .supplierAppliedToAll = [this](auto v) { controller().add(ProductImportDraftSupplierAppliedToAll{v}); },
+        {.quantityChanged = [this](const auto& row, auto v) { _controllers.edits->add(ProductImportDraftQuantityChanged{row, v}); },
+         .supplyPriceChanged = [this](const auto& row, auto v) { _controllers.edits->add(ProductImportDraftSupplyPriceChanged{row, v}); },
+         .retailPriceChanged = [this](const auto& row, auto v) { _controllers.edits->add(ProductImportDraftRetailPriceChanged{row, v}); },
+         .supplierChanged = [this](const auto& row, auto v) { _controllers.edits->add(ProductImportDraftSupplierChanged{row, v}); },
+         .supplyPriceAppliedToAll = [this](auto v) { _controllers.edits->add(ProductImportDraftSupplyPriceAppliedToAll{v}); },
+         .retailPriceAppliedToAll = [this](auto v) { _controllers.edits->add(ProductImportDraftRetailPriceAppliedToAll{v}); },
+         .markupAppliedToAll = [this](double v) { _controllers.edits->add(ProductImportDraftMarkupAppliedToAll{v}); },
+         .supplierAppliedToAll = [this](auto v) { _controllers.edits->add(ProductImportDraftSupplierAppliedToAll{v}); },
          .chooseColumns = [this] { _tasks.start(chooseColumns(), QStringLiteral("ProductImportDraftPage: columns")); }});
     _emptyTitle = styledText({}, TextStyle::sectionTitle, Tone::strong);
     _emptySubtitle = styledText({}, TextStyle::body, Tone::normal);
@@ -112,7 +112,7 @@ QWidget* ProductImportDraftPage::buildToolbar() {
                       [this] { controller().add(ProductImportDraftFiltersToggled{}); }, {.height = 56});
     _filters->setObjectName(QStringLiteral("product-import-filters"));
     _priceTags = button(l10n("PRODUCT_IMPORT_PRICE_TAGS"), ButtonKind::secondary,
-                        [this] { controller().add(ProductImportDraftPriceTagsRequested{}); }, {.height = 56});
+                        [this] { _controllers.files->add(ProductImportDraftPriceTagsRequested{}); }, {.height = 56});
     _priceTags->setObjectName(QStringLiteral("product-import-price-tags"));
     return layout::Row{layout::Cell{_search, 1}, _scanToggle, _filters, _priceTags}.spacing(Space::m).widget();
 }
@@ -122,7 +122,7 @@ QWidget* ProductImportDraftPage::buildBottomBar() {
     _limits = new PaginationSortWidget(controller().state().limit,
                                        [this](int limit) { controller().add(ProductImportDraftLimitChanged{limit}); });
     _download = button(l10n("PRODUCT_IMPORT_DOWNLOAD"), ButtonKind::secondary,
-                       [this] { controller().add(ProductImportDraftDownloadRequested{}); }, {.height = 48});
+                       [this] { _controllers.files->add(ProductImportDraftDownloadRequested{}); }, {.height = 48});
     _download->setObjectName(QStringLiteral("product-import-download"));
     _bottom = layout::Row{_pages, layout::stretch, _download, _limits}.spacing(Space::m).widget();
     return _bottom;
@@ -199,12 +199,14 @@ void ProductImportDraftPage::renderLines(const ProductImportDraftState& state) {
     _filters->setVisible(!state.isDraft());
     _priceTags->setVisible(!state.isDraft());
     auto tags = _priceTags->params();
-    tags.isLoading = state.isPreparingPriceTags;
+    const ProductImportDraftFilesState& files = _controllers.files->state();
+    tags.isLoading = files.isPreparingPriceTags;
     _priceTags->setParams(tags);
     renderFilter(state);
 
-    if (state.editResetVersion != _resetShown) {
-        _resetShown = state.editResetVersion;
+    const int resetVersion = _controllers.edits->state().editResetVersion;
+    if (resetVersion != _resetShown) {
+        _resetShown = resetVersion;
         _table->reset();
     }
     _table->setInput({.rows = state.rows,
@@ -221,7 +223,7 @@ void ProductImportDraftPage::renderLines(const ProductImportDraftState& state) {
     _rows->showPage(!state.rows.empty() ? QStringLiteral("table") : state.isLoading ? QStringLiteral("loading") : QStringLiteral("empty"));
     _pages->setPage(state.page, std::max(1, state.pageCount()));
     auto download = _download->params();
-    download.isLoading = state.isDownloading;
+    download.isLoading = files.isDownloading;
     _download->setParams(download);
 }
 

@@ -15,8 +15,9 @@
 namespace marvo {
 
 // The goods-receipt document editor's state: the document, one page of its table, the totals
-// over all of its lines, the view settings and the progress of the long requests. One-shot
-// outcomes (notices, scan reports, the card offer, price tags, leaving) are effects.
+// over all of its lines, the view settings and the progress of the document's own requests. One-shot
+// outcomes (notices, scan reports, the card offer, leaving) are effects. The line edits and the
+// document's files (its sheet, its price tags) have controllers of their own beside it.
 struct ProductImportDraftState {
     ProductImportEntity document;
     bool isLoading = true;
@@ -40,16 +41,12 @@ struct ProductImportDraftState {
     std::optional<double> supplyPriceFrom;
     std::optional<double> supplyPriceTo;
     std::set<ProductImportColumn> hiddenColumns;
-    bool isDownloading = false;
-    double downloadShare = 0;  // share of the running export done, 0 to 1
-    bool isPreparingPriceTags = false;
     std::vector<ShopEntity> shops;
     std::vector<SupplierEntity> suppliers;
     bool isDeleted = false;
     bool isAccepted = false;
-    int editResetVersion = 0;
     // The user may work on goods receipts ("catalog-operations"); read when the editor starts.
-    bool canOperate = false;  // raised when a cell edit was refused or failed: the table drops typed values
+    bool canOperate = false;
 
     // A fresh editor for `document`: a draft opens on the catalogue, anything else on its lines.
     [[nodiscard]] static ProductImportDraftState initial(ProductImportEntity document);
@@ -70,6 +67,10 @@ struct ProductImportDraftScanReport {
     QString productName;
     bool operator==(const ProductImportDraftScanReport&) const = default;
 };
+// What a user who may not work on goods receipts is told when they try.
+[[nodiscard]] inline ProductImportDraftNotice productImportNotAllowed() {
+    return {QStringLiteral("PRODUCT_IMPORT_NOT_ALLOWED"), false};
+}
 // A code nothing knows, to be offered to the unknown-barcode flow.
 struct ProductImportDraftOfferCard {
     QString barcode;
@@ -113,10 +114,6 @@ struct ProductImportDraftColumnsChanged {
 };
 struct ProductImportDraftDownloadRequested {};
 struct ProductImportDraftDownloadCancelled {};
-// Internal: the running export's progress.
-struct ProductImportDraftDownloadProgressed {
-    double share = 0;
-};
 struct ProductImportDraftPriceTagsRequested {};
 struct ProductImportDraftQuantityChanged {
     ProductImportDraftRowEntity row;
@@ -164,29 +161,6 @@ struct ProductImportDraftHeaderSaveRequested {
     QString name;
     QString shopId;
 };
-// Internal: what the editor's own watches delivered.
-struct ProductImportDraftRowsLoaded {
-    std::vector<ProductImportDraftRowEntity> rows;
-    int total = 0;
-    int catalogueTotal = 0;
-};
-struct ProductImportDraftDocumentLoaded {
-    std::optional<ProductImportEntity> document;
-};
-struct ProductImportDraftShopsLoaded {
-    std::vector<ShopEntity> shops;
-};
-struct ProductImportDraftSuppliersLoaded {
-    std::vector<SupplierEntity> suppliers;
-};
-struct ProductImportDraftLinesLoaded {
-    std::vector<ProductImportLineEntity> lines;
-};
-struct ProductImportDraftFailed {
-    std::exception_ptr error;
-    QString failureKey;
-};
-
 // The totals of the statistics cards and the accept dialog.
 struct ProductImportSummary {
     int receivingLineCount = 0;
