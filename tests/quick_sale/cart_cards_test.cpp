@@ -294,7 +294,7 @@ TEST(QuickSaleFavouritesGrid, aGridThatScrollsShowsTheCueUntilItsEnd) {
         }
         t.w.favourites.server = t.w.favourites.stored;
         t.w.open();
-        t.w.bloc->add(GroceryLoadFavouritesEvent{});
+        t.w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
         t.w.settle();
         t.open(smallWindow);
         ProductsPanel& products = *t.page->products();

@@ -50,9 +50,10 @@ TEST(FavouriteSearchRules, contentFollowsTheFieldAndTheAnswerOfItsOwnTab) {
     grocery.searchItems = {goods("milk", 3), goods("bread", 2)};
     grocery.searchedQuery = QStringLiteral("mi");
     grocery.searchStatus = GroceryRequestStatus::success;
-    grocery.categorySearchResults = {GroceryCategoryEntity{QStringLiteral("fruit"), QStringLiteral("Fruit"), 3, std::nullopt}};
-    grocery.categorySearchedQuery = QStringLiteral("fr");
-    grocery.categorySearchStatus = GroceryRequestStatus::success;
+    GroceryFavouritesState favourites;
+    favourites.categorySearchResults = {GroceryCategoryEntity{QStringLiteral("fruit"), QStringLiteral("Fruit"), 3, std::nullopt}};
+    favourites.categorySearchedQuery = QStringLiteral("fr");
+    favourites.categorySearchStatus = GroceryRequestStatus::success;
     BookmarkEditState edit;
     edit.isEditing = true;
     struct Case {
@@ -76,7 +77,7 @@ TEST(FavouriteSearchRules, contentFollowsTheFieldAndTheAnswerOfItsOwnTab) {
     for (const auto& c : cases) {
         GroceryState s = grocery;
         s.searchStatus = c.productStatus;
-        const auto slice = favouriteSearchOf(s, edit, c.text, c.tab, false, QStringLiteral("UZS"));
+        const auto slice = favouriteSearchOf(s, favourites, edit, c.text, c.tab, false, QStringLiteral("UZS"));
         EXPECT_EQ(slice.content, c.content) << c.what;
         if (c.content != Content::results) {
             EXPECT_TRUE(slice.tiles.empty()) << c.what;
@@ -84,7 +85,7 @@ TEST(FavouriteSearchRules, contentFollowsTheFieldAndTheAnswerOfItsOwnTab) {
     }
     GroceryState none = grocery;
     none.searchItems.clear();
-    EXPECT_EQ(favouriteSearchOf(none, edit, QStringLiteral("mi"), T::products, false, QStringLiteral("UZS")).content,
+    EXPECT_EQ(favouriteSearchOf(none, favourites, edit, QStringLiteral("mi"), T::products, false, QStringLiteral("UZS")).content,
               Content::nothingFound);
 }
 
@@ -94,23 +95,24 @@ TEST(FavouriteSearchRules, badgesMarkWhatIsNotAFavouriteYet) {
     grocery.searchItems = {goods("milk", 3), goods("bread", 2)};
     grocery.searchedQuery = QStringLiteral("x");
     grocery.searchStatus = GroceryRequestStatus::success;
-    grocery.bookmarkedProducts = {goods("bread", 2)};
-    grocery.categorySearchResults = {GroceryCategoryEntity{QStringLiteral("fruit"), QStringLiteral("Fruit"), 3, std::nullopt},
-                                     GroceryCategoryEntity{QStringLiteral("veg"), QStringLiteral("Vegetables"), 1, std::nullopt}};
-    grocery.categorySearchedQuery = QStringLiteral("x");
-    grocery.categorySearchStatus = GroceryRequestStatus::success;
+    GroceryFavouritesState favourites;
+    favourites.bookmarkedProducts = {goods("bread", 2)};
+    favourites.categorySearchResults = {GroceryCategoryEntity{QStringLiteral("fruit"), QStringLiteral("Fruit"), 3, std::nullopt},
+                                        GroceryCategoryEntity{QStringLiteral("veg"), QStringLiteral("Vegetables"), 1, std::nullopt}};
+    favourites.categorySearchedQuery = QStringLiteral("x");
+    favourites.categorySearchStatus = GroceryRequestStatus::success;
     BookmarkEditState editing;
     editing.isEditing = true;
     editing.favorites = {productTile("milk"), categoryTile("veg", "Vegetables")};
     const QString x = QStringLiteral("x");
     const QString uzs = QStringLiteral("UZS");
-    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, editing, x, FavouriteSearchTab::products, false, uzs)),
+    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, favourites, editing, x, FavouriteSearchTab::products, false, uzs)),
               (std::vector{Badge::none, Badge::add}))
         << "in an edit, the edit's tiles count, not the grid's";
-    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, BookmarkEditState{}, x, FavouriteSearchTab::products, false, uzs)),
+    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, favourites, BookmarkEditState{}, x, FavouriteSearchTab::products, false, uzs)),
               (std::vector{Badge::add, Badge::none}))
         << "outside an edit, the grid's products count";
-    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, editing, x, FavouriteSearchTab::categories, false, uzs)),
+    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, favourites, editing, x, FavouriteSearchTab::categories, false, uzs)),
               (std::vector{Badge::add, Badge::added}));
 }
 
@@ -127,7 +129,7 @@ struct SearchWorld {
             GroceryCategoryEntity{QStringLiteral("veg"), QStringLiteral("Vegetables"), 1, std::nullopt};
         t.w.lookups.searchAnswer = {goods("a", 5), goods("milk", 3)};
         t.w.open();
-        t.w.bloc->add(GroceryLoadFavouritesEvent{});
+        t.w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
         t.open();
         t.page->showLeftPage(QuickSaleLeftPage::favouritesEdit);
         t.settle();
@@ -188,7 +190,7 @@ TEST(FavouriteSearchPage, tapsAddProductsAndToggleCategoriesOfTheEdit) {
     EXPECT_EQ(s.working(), (QStringList{"a", "b", "veg", "milk", "fruit"}));
     s.tap(1);
     EXPECT_EQ(s.working(), (QStringList{"a", "b", "milk", "fruit"})) << "a favourite category tapped leaves the edit";
-    EXPECT_EQ(idsOf(s.t.w.state().favorites), (QStringList{"a", "b", "veg"})) << "nothing is kept before APPLY";
+    EXPECT_EQ(idsOf(s.t.w.favouritesState().favorites), (QStringList{"a", "b", "veg"})) << "nothing is kept before APPLY";
     s.t.page->favouritesEditor()->apply();
     s.t.settle();
     EXPECT_EQ(idsOf(s.t.w.favourites.stored), (QStringList{"a", "b", "milk", "fruit"}));

@@ -80,6 +80,8 @@ struct QuickSaleOverSale {
     HydratedStorage* savedThrough = nullptr;
     GrocerySaleContext context;
     std::shared_ptr<GroceryBloc> bloc;
+    std::shared_ptr<GroceryFavouritesBloc> favouritesBloc;
+    std::shared_ptr<GroceryClientSearchBloc> clientBloc;
     // The page over the controller, when opened.
     Stream<int> keyStream;
     Stream<QPointer<QWidget>> layerStream;
@@ -124,13 +126,20 @@ struct QuickSaleOverSale {
     ~QuickSaleOverSale() {
         window.reset();
         if (bloc) settle();
+        clientBloc.reset();
+        favouritesBloc.reset();
         bloc.reset();
     }
 
     // The controller as the page's start makes it, settled.
     GroceryBloc& start() {
-        bloc = std::make_shared<GroceryBloc>(*till.orders, *till.lookups, *till.references, favourites, *store.kv,
-                                             savedThrough ? savedThrough : saved.get(), context);
+        const auto linked = linkQuickSaleControllers(
+            std::make_shared<GroceryBloc>(*till.orders, *till.lookups, *till.references, favourites, *store.kv,
+                                          savedThrough ? savedThrough : saved.get(), context),
+            std::make_shared<GroceryFavouritesBloc>(favourites, *store.kv), std::make_shared<GroceryClientSearchBloc>(*till.lookups));
+        bloc = linked.cheques;
+        favouritesBloc = linked.favourites;
+        clientBloc = linked.clients;
         bloc->add(GroceryInitialEvent{});
         bloc->add(GrocerySetPermissionsEvent{cashierRights()});
         settle();
@@ -140,7 +149,7 @@ struct QuickSaleOverSale {
     QuickSalePage& openPage() {
         if (!bloc) start();
         live = std::make_unique<GateLiveSources>(*gate);
-        bloc->follow(*live);
+        controllers().follow(*live);
         QuickSaleHost host;
         host.settings = store.kv.get();
         host.print = [](QString) {};
@@ -148,7 +157,7 @@ struct QuickSaleOverSale {
         host.pay = [this](QWidget*, QuickSalePayment payment) { return payInCash(std::move(payment)); };
         if (hostSetup) hostSetup(host);
         window = std::make_unique<QWidget>();
-        page = new QuickSalePage(bloc, gate, std::move(host), window.get());
+        page = new QuickSalePage(controllers(), gate, std::move(host), window.get());
         layout::Column{page.data()}.margins(Space::none).attachTo(window.get());
         window->resize(1280, 800);
         window->show();
@@ -186,7 +195,7 @@ struct QuickSaleOverSale {
 
     void settle() {
         for (int round = 0; round < 3; ++round) {
-            EXPECT_TRUE(waitUntil([&] { return (!bloc || bloc->runningHandlers() == 0) && queue.busyOrders() == 0; }, 20000));
+            EXPECT_TRUE(waitUntil([&] { return (!bloc || controllers().runningHandlers() == 0) && queue.busyOrders() == 0; }, 20000));
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         }
@@ -221,6 +230,8 @@ struct QuickSaleOverSale {
         }, 20000));
     }
     [[nodiscard]] const GroceryState& state() const { return bloc->state(); }
+    [[nodiscard]] const GroceryFavouritesState& favouritesState() const { return favouritesBloc->state(); }
+    [[nodiscard]] QuickSaleControllers controllers() const { return QuickSaleControllers{bloc, favouritesBloc, clientBloc}; }
 };
 
 }  // namespace marvo::test

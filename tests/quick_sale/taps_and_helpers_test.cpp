@@ -129,25 +129,27 @@ TEST(QuickSaleTaps, favouriteHotKeysActOnTheirPosition) {
     w.favourites.server = w.favourites.stored;
     w.favourites.productsOf[QStringLiteral("dairy")] = {weighed("kefir", 0.4)};
     w.open();
-    w.bloc->add(GroceryLoadFavouritesEvent{});
+    w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
     w.settle();
-    ASSERT_EQ(w.state().favorites.size(), 5U);
+    ASSERT_EQ(w.favouritesState().favorites.size(), 5U);
 
-    w.bloc->add(GroceryKeyEvent{Qt::Key_F3});
-    w.bloc->add(GroceryKeyEvent{Qt::Key_F12});  // nothing at the twelfth place
+    w.favouritesBloc->add(GroceryFavouriteKeyEvent{Qt::Key_F3});
+    w.favouritesBloc->add(GroceryFavouriteKeyEvent{Qt::Key_F12});  // nothing at the twelfth place
     w.settle();
     ASSERT_EQ(w.active().items.size(), 1U);
     EXPECT_EQ(w.active().items[0].id, QStringLiteral("c"));
 
-    w.bloc->add(GroceryKeyEvent{Qt::Key_F5});  // the category tile opens
+    w.favouritesBloc->add(GroceryFavouriteKeyEvent{Qt::Key_F5});  // the category tile opens
     w.settle();
-    ASSERT_TRUE(w.state().selectedFavoriteCategory.has_value());
-    w.bloc->add(GroceryKeyEvent{Qt::Key_F1});  // the category's first product: what is left of it
+    ASSERT_TRUE(w.favouritesState().selectedFavoriteCategory.has_value());
+    w.favouritesBloc->add(GroceryFavouriteKeyEvent{Qt::Key_F1});  // the category's first product: what is left of it
     w.settle();
     EXPECT_NEAR(quantityOf(w.active(), "kefir"), 0.4, 1e-9);
 
-    w.bloc->add(GrocerySetLayerOpenEvent{true});
-    w.bloc->add(GroceryKeyEvent{Qt::Key_F1});
+    PushedLiveSources live;
+    w.controllers().follow(live);
+    live.layer.add(true);
+    live.keyPresses.add(Qt::Key_F1);
     w.settle();
     EXPECT_NEAR(quantityOf(w.active(), "kefir"), 0.4, 1e-9) << "a sheet covers the cart: the key is not the cart's";
 }

@@ -131,7 +131,8 @@ std::function<QWidget*(SaleHost&)> quickSaleViewMaker(ServiceLocator& locator, P
     return [l, pay = std::move(pay), sheets = std::move(sheets)](SaleHost& sale) -> QWidget* {
         const SaleHostContext context = sale.saleContext();
         auto gate = std::make_shared<QuickSaleKeyGate>();
-        auto bloc = makeGroceryBloc(*l, contextOf(context), gate);
+        QuickSaleControllers controllers = makeQuickSaleControllers(*l, contextOf(context), gate);
+        std::shared_ptr<GroceryBloc> bloc = controllers.cheques;
         auto storage = l->tryGet<LocalStorage>();
         QuickSaleHost host;
         SaleHost* page = &sale;
@@ -195,15 +196,17 @@ std::function<QWidget*(SaleHost&)> quickSaleViewMaker(ServiceLocator& locator, P
             startDetached(loadAppSettings(host.appSettings), QStringLiteral("QuickSalePage: application settings"));
         }
         // The cashbox is the sale page's at each start: a new shift may be on another one.
-        host.startSelling = [weak = std::weak_ptr<GroceryBloc>(bloc), page] {
+        host.startSelling = [weak = std::weak_ptr<GroceryBloc>(bloc),
+                             weakFavourites = std::weak_ptr<GroceryFavouritesBloc>(controllers.favourites), page] {
             auto live = weak.lock();
-            if (!live) return;
+            auto favourites = weakFavourites.lock();
+            if (!live || !favourites) return;
             live->add(GroceryInitialEvent{});
             live->add(GroceryGetPaymentTypesEvent{page->saleContext().user.currentCashboxId});
-            live->add(GroceryLoadFavouritesEvent{});
+            favourites->add(GroceryLoadFavouritesEvent{});
         };
         std::function<void()> startSelling = host.startSelling;
-        auto* view = new QuickSalePage(bloc, std::move(gate), std::move(host));
+        auto* view = new QuickSalePage(std::move(controllers), std::move(gate), std::move(host));
         // The sale page makes this view while it renders: the controller starts once that is over.
         QTimer::singleShot(0, view, std::move(startSelling));
         new ContextFollower(sale, std::move(bloc), view);

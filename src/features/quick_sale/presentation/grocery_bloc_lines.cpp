@@ -256,14 +256,18 @@ void GroceryBloc::_key(int key, const Emit& emit) {
         if (cheque && !cheque->items.empty()) add(GroceryDeleteLinePopupEvent{});
         return;
     default:
-        if (key >= Qt::Key_F1 && key <= Qt::Key_F12) _favourites->hotKey(key - Qt::Key_F1, emit.state());
-        return;
+        return;  // F1 to F12 are the favourites'
     }
 }
 
 void GroceryBloc::addFound(const SaleProductEntity& product, double quantity, double available) {
     const auto line = grocery_stock::toCartLine(product, available, quantity, latestState().wholeSaleEnabled);
     add(GroceryAddProductEvent{line, true, quantity, std::nullopt});
+}
+
+void GroceryBloc::addFavourite(const GroceryFavouriteChosen& chosen) {
+    const auto line = grocery_stock::toCartLine(chosen.product, chosen.stock, chosen.quantity, latestState().wholeSaleEnabled);
+    add(GroceryAddProductEvent{line, true, std::nullopt, std::nullopt});
 }
 
 QCoro::Task<> GroceryBloc::_addByBarcode(GroceryAddByBarcodeEvent event, Emit emit) {

@@ -139,30 +139,12 @@ struct GrocerySetFlagsEvent {
 };
 struct GrocerySetGs1EnabledEvent { bool gs1Enabled = false; };
 struct GrocerySetMultipleBarcodesEnabledEvent { bool multipleBarcodesEnabled = false; };
-// The back office can be reached again: favourites refused earlier go back for delivery, then the
-// grid is read through the server.
-struct GroceryConnectedEvent {};
-struct GrocerySearchClientEvent { QString query; };
-struct GrocerySubmitClientSearchEvent { QString query; };
 struct GroceryAddClientEvent { CustomerEntity client; };
 struct GroceryRemoveClientEvent { QString chequeId; };
 struct GroceryGetPaymentTypesEvent { QString cashboxId; };
 struct GrocerySelectPaymentTypeEvent { int index = 0; };
 struct GrocerySaveNoteEvent { QString note; };
 struct GroceryWholeSaleToggleEvent {};
-// Reloads the favourites grid: from the stored rows first when none is loaded, then through the server.
-struct GroceryLoadFavouritesEvent {};
-struct GroceryAddFavouriteEvent { SaleProductEntity product; };
-struct GroceryApplyFavouritesEditEvent {
-    std::vector<GroceryFavorite> favorites;
-    std::set<QString> deletableKeys;
-};
-struct GroceryOpenFavoriteCategoryEvent { GroceryCategoryEntity category; };
-struct GroceryCloseFavoriteCategoryEvent {};
-// Waits 300 ms; a newer one replaces it.
-struct GrocerySearchCategoryEvent { QString query; };
-// Brings the categories from the back office, then searches the shown query again.
-struct GroceryRefreshCategoriesEvent {};
 struct GrocerySetPermissionsEvent { std::map<QString, PermissionEntity> permissions; };
 struct GroceryRemoveChequeDiscountEvent {};
 // A whole cheque worked out outside a handler (the live-order check), put back by its id.

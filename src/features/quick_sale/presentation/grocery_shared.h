@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/async/stream.h"
 #include "core/presentation/cubit.h"
 #include "features/quick_sale/presentation/grocery_state.h"
 
@@ -49,6 +50,9 @@ public:
     [[nodiscard]] GroceryLiveSources* live() const { return _live; }
     void setLive(GroceryLiveSources* live) { _live = live; }
     void sendAnalytics(const char* event, const char* subEvent) const;
+    // Cheque `chequeId` was closed: told to those who follow closedCheques.
+    void chequeClosed(const QString& chequeId) const { _closed.add(chequeId); }
+    [[nodiscard]] Stream<QString> closedCheques() const { return _closed; }
 
     // Counts a handler while it waits (tests wait for none to be left).
     class Running {
@@ -71,6 +75,7 @@ private:
     int _errorSequence = 0;
     int _noticeSequence = 0;
     int _running = 0;
+    Stream<QString> _closed;
 };
 
 // Finds cheque `chequeId` in the current state, lets `change` alter it and emits the state;

@@ -54,24 +54,10 @@ struct GroceryState {
     bool multipleBarcodesEnabled = false;
     // A sheet, dialog or other layer is open over the quick sale: hardware keys are not the cart's.
     bool layerOpen = false;
-    std::vector<CustomerEntity> clientSearchResults;
-    GroceryRequestStatus clientSearchStatus = GroceryRequestStatus::initial;
     std::vector<PaymentTypeEntity> paymentTypes;
     // Offered for quick payment: the active cash types, Uzcard and Humo.
     std::vector<PaymentTypeEntity> optionalPaymentTypes;
     int selectedPaymentIndex = 0;
-    // The favourites grid, in grid order, and the products of its product tiles.
-    std::vector<GroceryFavorite> favorites;
-    std::vector<SaleProductEntity> bookmarkedProducts;
-    bool favoritesLoaded = false;
-    // The opened category tile and its products, sold most recently first.
-    std::optional<GroceryCategoryEntity> selectedFavoriteCategory;
-    std::vector<SaleProductEntity> categoryProducts;
-    GroceryRequestStatus categoryProductsStatus = GroceryRequestStatus::initial;
-    // The category search of the favourites editor.
-    std::vector<GroceryCategoryEntity> categorySearchResults;
-    GroceryRequestStatus categorySearchStatus = GroceryRequestStatus::initial;
-    QString categorySearchedQuery;
 
     bool operator==(const GroceryState&) const = default;
 
@@ -194,6 +180,6 @@ struct GroceryClientFound {
 };
 using GroceryEffect = std::variant<GroceryErrorRaised, GroceryProductAdded, GroceryMarkingRequested, GroceryConfirmLineDelete,
                                    GroceryOpenLineSheet, GroceryDiscountLimitNotice, GroceryPostponed, GroceryUnknownBarcode,
-                                   GroceryClientFound, GroceryTapCodesRequested>;
+                                   GroceryTapCodesRequested>;
 
 }  // namespace marvo

@@ -1,0 +1,23 @@
+#include "features/quick_sale/presentation/quick_sale_controllers.h"
+
+namespace marvo {
+
+void QuickSaleControllers::follow(GroceryLiveSources& live) const {
+    cheques->follow(live);
+    favourites->follow(live);
+}
+
+int QuickSaleControllers::runningHandlers() const {
+    return (cheques ? cheques->runningHandlers() : 0) + (favourites ? favourites->runningHandlers() : 0) +
+           (clients ? clients->runningHandlers() : 0);
+}
+
+QuickSaleControllers linkQuickSaleControllers(std::shared_ptr<GroceryBloc> cheques,
+                                              std::shared_ptr<GroceryFavouritesBloc> favourites,
+                                              std::shared_ptr<GroceryClientSearchBloc> clients) {
+    favourites->followClosedCheques(cheques->closedCheques());
+    cheques->followFavourites(favourites->chosen());
+    return QuickSaleControllers{std::move(cheques), std::move(favourites), std::move(clients)};
+}
+
+}  // namespace marvo
