@@ -47,9 +47,10 @@ std::vector<Badge> badgesOf(const FavouriteSearchSlice& slice) {
 // What the search shows for each text, tab and answer of the controller.
 TEST(FavouriteSearchRules, contentFollowsTheFieldAndTheAnswerOfItsOwnTab) {
     GroceryState grocery;
-    grocery.searchItems = {goods("milk", 3), goods("bread", 2)};
-    grocery.searchedQuery = QStringLiteral("mi");
-    grocery.searchStatus = GroceryRequestStatus::success;
+    GroceryProductSearchState search;
+    search.searchItems = {goods("milk", 3), goods("bread", 2)};
+    search.searchedQuery = QStringLiteral("mi");
+    search.searchStatus = GroceryRequestStatus::success;
     GroceryFavouritesState favourites;
     favourites.categorySearchResults = {GroceryCategoryEntity{QStringLiteral("fruit"), QStringLiteral("Fruit"), 3, std::nullopt}};
     favourites.categorySearchedQuery = QStringLiteral("fr");
@@ -75,26 +76,27 @@ TEST(FavouriteSearchRules, contentFollowsTheFieldAndTheAnswerOfItsOwnTab) {
         {"the products' answer is no answer for categories", "mi", T::categories, S::success, Content::loading},
     };
     for (const auto& c : cases) {
-        GroceryState s = grocery;
+        GroceryProductSearchState s = search;
         s.searchStatus = c.productStatus;
-        const auto slice = favouriteSearchOf(s, favourites, edit, c.text, c.tab, false, QStringLiteral("UZS"));
+        const auto slice = favouriteSearchOf(grocery, favourites, s, edit, c.text, c.tab, false, QStringLiteral("UZS"));
         EXPECT_EQ(slice.content, c.content) << c.what;
         if (c.content != Content::results) {
             EXPECT_TRUE(slice.tiles.empty()) << c.what;
         }
     }
-    GroceryState none = grocery;
+    GroceryProductSearchState none = search;
     none.searchItems.clear();
-    EXPECT_EQ(favouriteSearchOf(none, favourites, edit, QStringLiteral("mi"), T::products, false, QStringLiteral("UZS")).content,
+    EXPECT_EQ(favouriteSearchOf(grocery, favourites, none, edit, QStringLiteral("mi"), T::products, false, QStringLiteral("UZS")).content,
               Content::nothingFound);
 }
 
 // The plus marks what is no favourite yet: of the edit while one runs, of the grid outside one.
 TEST(FavouriteSearchRules, badgesMarkWhatIsNotAFavouriteYet) {
     GroceryState grocery;
-    grocery.searchItems = {goods("milk", 3), goods("bread", 2)};
-    grocery.searchedQuery = QStringLiteral("x");
-    grocery.searchStatus = GroceryRequestStatus::success;
+    GroceryProductSearchState search;
+    search.searchItems = {goods("milk", 3), goods("bread", 2)};
+    search.searchedQuery = QStringLiteral("x");
+    search.searchStatus = GroceryRequestStatus::success;
     GroceryFavouritesState favourites;
     favourites.bookmarkedProducts = {goods("bread", 2)};
     favourites.categorySearchResults = {GroceryCategoryEntity{QStringLiteral("fruit"), QStringLiteral("Fruit"), 3, std::nullopt},
@@ -106,13 +108,13 @@ TEST(FavouriteSearchRules, badgesMarkWhatIsNotAFavouriteYet) {
     editing.favorites = {productTile("milk"), categoryTile("veg", "Vegetables")};
     const QString x = QStringLiteral("x");
     const QString uzs = QStringLiteral("UZS");
-    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, favourites, editing, x, FavouriteSearchTab::products, false, uzs)),
+    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, favourites, search, editing, x, FavouriteSearchTab::products, false, uzs)),
               (std::vector{Badge::none, Badge::add}))
         << "in an edit, the edit's tiles count, not the grid's";
-    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, favourites, BookmarkEditState{}, x, FavouriteSearchTab::products, false, uzs)),
+    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, favourites, search, BookmarkEditState{}, x, FavouriteSearchTab::products, false, uzs)),
               (std::vector{Badge::add, Badge::none}))
         << "outside an edit, the grid's products count";
-    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, favourites, editing, x, FavouriteSearchTab::categories, false, uzs)),
+    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, favourites, search, editing, x, FavouriteSearchTab::categories, false, uzs)),
               (std::vector{Badge::add, Badge::added}));
 }
 

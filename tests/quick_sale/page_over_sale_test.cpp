@@ -214,11 +214,11 @@ TEST(QuickSalePaymentTypes, aNewCashboxHasItsPaymentTypesRead) {
     w.settle();
     GrocerySaleContext moved = w.context;
     moved.user->currentCashboxId = QStringLiteral("cb-2");
-    w.bloc->add(GrocerySetSaleContextEvent{moved});
+    w.contexts.add(moved);
     w.settle();
     EXPECT_EQ(types.asked, (std::vector<std::optional<QString>>{QStringLiteral("cb-1"), QStringLiteral("cb-2")}));
     // The same cashbox again reads nothing.
-    w.bloc->add(GrocerySetSaleContextEvent{moved});
+    w.contexts.add(moved);
     w.settle();
     EXPECT_EQ(types.asked.size(), 2U);
 }

@@ -368,11 +368,17 @@ struct QuickSaleWorld {
     std::shared_ptr<GroceryBloc> bloc;
     std::shared_ptr<GroceryFavouritesBloc> favouritesBloc;
     std::shared_ptr<GroceryClientSearchBloc> clientBloc;
+    std::shared_ptr<GroceryProductSearchBloc> searchBloc;
     std::vector<GroceryEffect> effects;
     Subscription effectsHeard;
     GrocerySaleContext context;
     // What the permissions stream tells the controller once it starts (a test sends others later).
     std::map<QString, PermissionEntity> rights = cashierRights();
+    // The sources the cheques' controller follows from its start: a test tells the permissions,
+    // the switches, the discount limits and the layer state through them.
+    PushedLiveSources live;
+    // The sale page's later contexts, as a test tells them.
+    Stream<GrocerySaleContext> contexts;
 
     QuickSaleWorld() {
         Log::init();
@@ -395,28 +401,35 @@ struct QuickSaleWorld {
     void build() {
         const auto linked = linkQuickSaleControllers(
             std::make_shared<GroceryBloc>(orders, lookups, references, favourites, *settings, storage.get(), context),
-            std::make_shared<GroceryFavouritesBloc>(favourites, *settings), std::make_shared<GroceryClientSearchBloc>(lookups));
+            std::make_shared<GroceryFavouritesBloc>(favourites, *settings), std::make_shared<GroceryClientSearchBloc>(lookups),
+            std::make_shared<GroceryProductSearchBloc>(lookups, *settings));
         bloc = linked.cheques;
         favouritesBloc = linked.favourites;
         clientBloc = linked.clients;
+        searchBloc = linked.search;
     }
     // Builds the controllers as the page does and waits for their start to settle.
     GroceryBloc& open() {
         build();
         effects.clear();
         effectsHeard = bloc->listenEffects([this](const GroceryEffect& e) { effects.push_back(e); });
+        bloc->follow(live);
+        bloc->followSaleContext(contexts);
         bloc->add(GroceryInitialEvent{});
-        bloc->add(GrocerySetPermissionsEvent{rights});
+        live.rights.add(rights);
         settle();
         return *bloc;
     }
-    [[nodiscard]] QuickSaleControllers controllers() const { return QuickSaleControllers{bloc, favouritesBloc, clientBloc}; }
+    [[nodiscard]] QuickSaleControllers controllers() const {
+        return QuickSaleControllers{bloc, favouritesBloc, clientBloc, searchBloc};
+    }
     void settle() { EXPECT_TRUE(waitUntil([&] { return controllers().runningHandlers() == 0; })); }
     // Waits until the saved state has reached the table, then closes everything and opens the
     // same file again.
     void restart() {
         flush();
         effectsHeard = {};
+        searchBloc.reset();
         clientBloc.reset();
         favouritesBloc.reset();
         bloc.reset();
@@ -428,6 +441,7 @@ struct QuickSaleWorld {
     ~QuickSaleWorld() {
         if (bloc) flush();
         effectsHeard = {};
+        searchBloc.reset();
         clientBloc.reset();
         favouritesBloc.reset();
         bloc.reset();
@@ -443,6 +457,7 @@ struct QuickSaleWorld {
     }
     [[nodiscard]] const GroceryState& state() const { return bloc->state(); }
     [[nodiscard]] const GroceryFavouritesState& favouritesState() const { return favouritesBloc->state(); }
+    [[nodiscard]] const GroceryProductSearchState& searchState() const { return searchBloc->state(); }
     [[nodiscard]] const GroceryChequeEntity& active() const { return *bloc->state().activeCheque(); }
     void addProduct(const SaleProductEntity& product, std::optional<double> byValue = std::nullopt) {
         bloc->add(GroceryAddProductEvent{grocery_stock::toCartLine(product, 0, 1, false), false, byValue, std::nullopt});

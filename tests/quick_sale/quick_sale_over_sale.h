@@ -79,9 +79,13 @@ struct QuickSaleOverSale {
     // What the controller saves its state through, when not `saved` itself (a test's wrapper of it).
     HydratedStorage* savedThrough = nullptr;
     GrocerySaleContext context;
+    // The permissions and switches the cheques' controller follows (the test tells them).
+    PushedLiveSources pushed;
+    Stream<GrocerySaleContext> contexts;  // the sale page's later contexts, as a test tells them
     std::shared_ptr<GroceryBloc> bloc;
     std::shared_ptr<GroceryFavouritesBloc> favouritesBloc;
     std::shared_ptr<GroceryClientSearchBloc> clientBloc;
+    std::shared_ptr<GroceryProductSearchBloc> searchBloc;
     // The page over the controller, when opened.
     Stream<int> keyStream;
     Stream<QPointer<QWidget>> layerStream;
@@ -126,6 +130,7 @@ struct QuickSaleOverSale {
     ~QuickSaleOverSale() {
         window.reset();
         if (bloc) settle();
+        searchBloc.reset();
         clientBloc.reset();
         favouritesBloc.reset();
         bloc.reset();
@@ -136,12 +141,16 @@ struct QuickSaleOverSale {
         const auto linked = linkQuickSaleControllers(
             std::make_shared<GroceryBloc>(*till.orders, *till.lookups, *till.references, favourites, *store.kv,
                                           savedThrough ? savedThrough : saved.get(), context),
-            std::make_shared<GroceryFavouritesBloc>(favourites, *store.kv), std::make_shared<GroceryClientSearchBloc>(*till.lookups));
+            std::make_shared<GroceryFavouritesBloc>(favourites, *store.kv), std::make_shared<GroceryClientSearchBloc>(*till.lookups),
+            std::make_shared<GroceryProductSearchBloc>(*till.lookups, *store.kv));
         bloc = linked.cheques;
         favouritesBloc = linked.favourites;
         clientBloc = linked.clients;
+        searchBloc = linked.search;
+        bloc->follow(pushed);
+        bloc->followSaleContext(contexts);
         bloc->add(GroceryInitialEvent{});
-        bloc->add(GrocerySetPermissionsEvent{cashierRights()});
+        pushed.rights.add(cashierRights());
         settle();
         return *bloc;
     }
@@ -231,7 +240,8 @@ struct QuickSaleOverSale {
     }
     [[nodiscard]] const GroceryState& state() const { return bloc->state(); }
     [[nodiscard]] const GroceryFavouritesState& favouritesState() const { return favouritesBloc->state(); }
-    [[nodiscard]] QuickSaleControllers controllers() const { return QuickSaleControllers{bloc, favouritesBloc, clientBloc}; }
+    [[nodiscard]] const GroceryProductSearchState& searchState() const { return searchBloc->state(); }
+    [[nodiscard]] QuickSaleControllers controllers() const { return QuickSaleControllers{bloc, favouritesBloc, clientBloc, searchBloc}; }
 };
 
 }  // namespace marvo::test

@@ -218,7 +218,7 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         t.w.lookups.searchAnswer = {product("31", "Молоко топлёное", 5, 16000), product("32", "Молоко 2,5%", 9, 13000)};
         page.searchEdit()->setFocus();
         QTest::keyClicks(page.searchEdit(), QStringLiteral("moloko"));
-        ASSERT_TRUE(waitUntil([&] { return t.w.state().searchItems.size() == 2; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return t.w.searchState().searchItems.size() == 2; }, 3000));
         t.settle();
         shoot(*t.window, QStringLiteral("quick_sale_search_") + tail);
         page.searchEdit()->clear();
@@ -232,10 +232,10 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         t.settle();
         shoot(*t.window, QStringLiteral("quick_sale_action_menu_") + tail);
         // The menu of a cashier who may neither take returns nor work the cash shift.
-        t.w.bloc->add(GrocerySetPermissionsEvent{{}});
+        t.w.live.rights.add(std::map<QString, PermissionEntity>{});
         t.settle();
         shoot(*t.window, QStringLiteral("quick_sale_action_menu_no_rights_") + tail);
-        t.w.bloc->add(GrocerySetPermissionsEvent{cashierRights()});
+        t.w.live.rights.add(cashierRights());
 
         page.showLeftPage(QuickSaleLeftPage::favouritesEdit);
         t.settle();
@@ -279,7 +279,7 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         // The cheque-discount button of a cashier without the right to give discounts.
         auto noDiscounts = cashierRights();
         noDiscounts.erase(QStringLiteral("manual-discount"));
-        t.w.bloc->add(GrocerySetPermissionsEvent{noDiscounts});
+        t.w.live.rights.add(noDiscounts);
         page.showLeftPage(QuickSaleLeftPage::products);
         t.settle();
         auto* discountButton = page.findChild<CustomButton*>(QStringLiteral("grocery_section_discount"));
@@ -330,7 +330,7 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         // The line sheet of a cheese sold by weight at a free price, with each of its tabs.
         PermissionEntity manual;
         manual.isActive = true;
-        t.w.bloc->add(GrocerySetPermissionsEvent{{{QStringLiteral("manual-discount"), manual}}});
+        t.w.live.rights.add(std::map<QString, PermissionEntity>{{QStringLiteral("manual-discount"), manual}});
         SaleProductEntity cheese = product("41", "Сыр моцарелла весовой", 8, 96000, "кг");
         cheese.measurementUnit->precision = QStringLiteral("0.001");
         cheese.freePrice = true;

@@ -65,8 +65,9 @@ TEST(QuickSaleTiles, hotKeyBadgesAndStarsFollowThePlace) {
     EXPECT_EQ(tiles[14].kind, QuickSaleTile::Kind::edit);
 
     for (int i = 0; i < 14; ++i) f.bookmarkedProducts.push_back(goods(QStringLiteral("p%1").arg(i), 3));
-    s.searchItems = {goods("p1", 3), goods("p12", 3), goods("other", 3)};
-    const auto found = searchTiles(s, f, QStringLiteral("UZS"));
+    GroceryProductSearchState search;
+    search.searchItems = {goods("p1", 3), goods("p12", 3), goods("other", 3)};
+    const auto found = searchTiles(s, f, search, QStringLiteral("UZS"));
     ASSERT_EQ(found.size(), 3U);
     for (const auto& t : found) EXPECT_TRUE(t.hotKey.isEmpty());
     EXPECT_TRUE(found[0].star);

@@ -56,7 +56,7 @@ TEST(QuickSaleTaps, aTapAddsOrRaisesByWhatIsLeft) {
 TEST(QuickSaleTaps, aMarkedProductAsksForItsCodesAndTakesAsManyAsEntered) {
     QuickSaleWorld w;
     w.open();
-    w.bloc->add(GrocerySetEposEnabledEvent{true});
+    w.live.epos.add(true);
     auto vodka = goods("vodka", 10);
     vodka.isMarked = true;
     w.effects.clear();
@@ -146,10 +146,9 @@ TEST(QuickSaleTaps, favouriteHotKeysActOnTheirPosition) {
     w.settle();
     EXPECT_NEAR(quantityOf(w.active(), "kefir"), 0.4, 1e-9);
 
-    PushedLiveSources live;
-    w.controllers().follow(live);
-    live.layer.add(true);
-    live.keyPresses.add(Qt::Key_F1);
+    w.favouritesBloc->follow(w.live);
+    w.live.layer.add(true);
+    w.live.keyPresses.add(Qt::Key_F1);
     w.settle();
     EXPECT_NEAR(quantityOf(w.active(), "kefir"), 0.4, 1e-9) << "a sheet covers the cart: the key is not the cart's";
 }
@@ -165,6 +164,31 @@ TEST(QuickSaleTaps, aCompletedSaleMakesTheNextCategoryOrderFresh) {
     w.bloc->add(GroceryDeleteChequeEvent{w.active().chequeId, true});
     w.settle();
     EXPECT_EQ(w.favourites.invalidations, 1);
+}
+
+// The favourites are a controller of their own: each cheque the cheques' controller closes has
+// them read again through the server, so a tile added meanwhile elsewhere shows.
+TEST(QuickSaleTaps, eachClosedChequeReloadsTheFavourites) {
+    QuickSaleWorld w;
+    GroceryFavorite tea;
+    tea.entityId = QStringLiteral("tea");
+    tea.product = goods("tea", 5);
+    w.favourites.server = {tea};
+    w.open();
+    w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
+    w.settle();
+    ASSERT_EQ(w.favouritesState().favorites.size(), 1U);
+
+    GroceryFavorite salt = tea;
+    salt.entityId = QStringLiteral("salt");
+    salt.product = goods("salt", 5);
+    w.favourites.server.push_back(salt);
+    w.addProduct(goods("milk", 5));
+    EXPECT_EQ(w.favouritesState().favorites.size(), 1U) << "a line changes no tile";
+    w.bloc->add(GroceryDeleteChequeEvent{w.active().chequeId, true});
+    w.settle();
+    ASSERT_EQ(w.favouritesState().favorites.size(), 2U);
+    EXPECT_EQ(w.favouritesState().favorites[1].entityId, QStringLiteral("salt"));
 }
 
 PaymentTypeEntity paymentType(const char* typeId, bool cash = false) {

@@ -72,8 +72,10 @@ struct QuickSaleParts {
     std::unique_ptr<GroceryBloc> cheques;
     std::unique_ptr<GroceryFavouritesBloc> favouritesBloc;
     std::unique_ptr<GroceryClientSearchBloc> clients;
+    std::unique_ptr<GroceryProductSearchBloc> search;
     ~QuickSaleParts() {
         // The controllers go before the ports and sources they were built over.
+        search.reset();
         clients.reset();
         favouritesBloc.reset();
         cheques.reset();
@@ -97,9 +99,11 @@ QuickSaleControllers makeQuickSaleControllers(ServiceLocator& l, GrocerySaleCont
                                                    *parts->settings, HydratedStorage::instance(), std::move(context));
     parts->favouritesBloc = std::make_unique<GroceryFavouritesBloc>(*parts->favourites, *parts->settings);
     parts->clients = std::make_unique<GroceryClientSearchBloc>(*till.lookups);
+    parts->search = std::make_unique<GroceryProductSearchBloc>(*till.lookups, *parts->settings);
     auto controllers = linkQuickSaleControllers(std::shared_ptr<GroceryBloc>(parts, parts->cheques.get()),
                                                 std::shared_ptr<GroceryFavouritesBloc>(parts, parts->favouritesBloc.get()),
-                                                std::shared_ptr<GroceryClientSearchBloc>(parts, parts->clients.get()));
+                                                std::shared_ptr<GroceryClientSearchBloc>(parts, parts->clients.get()),
+                                                std::shared_ptr<GroceryProductSearchBloc>(parts, parts->search.get()));
     controllers.follow(*parts->live);
     return controllers;
 }

@@ -12,6 +12,7 @@
 #include "features/quick_sale/presentation/favourites_panel.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
 #include "features/quick_sale/presentation/grocery_favourites.h"
+#include "features/quick_sale/presentation/grocery_product_search.h"
 #include "packages/custom_keyboard/custom_keyboard.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -54,7 +55,8 @@ bool isFavouriteCategory(const BookmarkEditState& edit, const QString& categoryI
 }
 
 FavouriteSearchSlice favouriteSearchOf(const GroceryState& grocery, const GroceryFavouritesState& favourites,
-                                       const BookmarkEditState& edit, const QString& text, FavouriteSearchTab tab,
+                                       const GroceryProductSearchState& search, const BookmarkEditState& edit,
+                                       const QString& text, FavouriteSearchTab tab,
                                        bool keyboardOn, const QString& currency) {
     using C = FavouriteSearchSlice::Content;
     FavouriteSearchSlice slice;
@@ -63,7 +65,7 @@ FavouriteSearchSlice favouriteSearchOf(const GroceryState& grocery, const Grocer
     if (text.isEmpty()) return slice;
     const bool products = tab == FavouriteSearchTab::products;
     // The controller waits before it searches: until it answers this very text, the spinner shows.
-    const bool running = products ? grocery.searchStatus == GroceryRequestStatus::inProgress || grocery.searchedQuery != text
+    const bool running = products ? search.searchStatus == GroceryRequestStatus::inProgress || search.searchedQuery != text
                                   : favourites.categorySearchStatus == GroceryRequestStatus::inProgress ||
                                         favourites.categorySearchedQuery != text;
     if (running) {
@@ -72,7 +74,7 @@ FavouriteSearchSlice favouriteSearchOf(const GroceryState& grocery, const Grocer
     }
     if (products) {
         const auto ids = favouriteProductIds(favourites, edit);
-        for (const auto& p : grocery.searchItems) {
+        for (const auto& p : search.searchItems) {
             QuickSaleTile tile = quick_sale_tiles::productTile(p, std::nullopt, valueOf(p.totalActiveMeasurementValue),
                                                                grocery.wholeSaleEnabled, ids, currency);
             const QString id = p.id.value_or(QString());
@@ -108,8 +110,13 @@ QMimeData* FavouriteResultsModel::mimeData(const QModelIndexList& indexes) const
 }
 
 FavouriteSearchPage::FavouriteSearchPage(std::shared_ptr<BookmarkEditBloc> edit, GroceryBloc& grocery,
-                                         GroceryFavouritesBloc& favourites, QString currency, QWidget* parent)
-    : Page(std::move(edit), parent), _grocery(grocery), _favourites(favourites), _currency(std::move(currency)) {
+                                         GroceryFavouritesBloc& favourites, GroceryProductSearchBloc& productSearch,
+                                         QString currency, QWidget* parent)
+    : Page(std::move(edit), parent),
+      _grocery(grocery),
+      _favourites(favourites),
+      _productSearch(productSearch),
+      _currency(std::move(currency)) {
     setObjectName(QStringLiteral("favouriteSearch"));
     GrocerySearchField::Params search;
     search.hintText = l10n("SEARCH_PRODUCT_HINT");
@@ -139,12 +146,14 @@ FavouriteSearchPage::FavouriteSearchPage(std::shared_ptr<BookmarkEditBloc> edit,
         .attachTo(this);
     _groceryChanges = _grocery.stream().listen([this](const GroceryState&) { scheduleRender(); });
     _favouritesChanges = _favourites.stream().listen([this](const GroceryFavouritesState&) { scheduleRender(); });
+    _searchChanges = _productSearch.stream().listen([this](const GroceryProductSearchState&) { scheduleRender(); });
     start();
 }
 
 FavouriteSearchPage::~FavouriteSearchPage() {
     _groceryChanges.cancel();
     _favouritesChanges.cancel();
+    _searchChanges.cancel();
 }
 
 MultiOptionSwitch::Params FavouriteSearchPage::tabsParams() {
@@ -195,7 +204,7 @@ QString FavouriteSearchPage::shownContent() const { return _content->currentName
 
 void FavouriteSearchPage::runSearch(const QString& text) {
     if (_tab == FavouriteSearchTab::categories) _favourites.add(GrocerySearchCategoryEvent{text});
-    else _grocery.add(GrocerySearchProductEvent{text});
+    else _productSearch.add(GrocerySearchProductEvent{text});
     scheduleRender();
 }
 
@@ -231,7 +240,7 @@ void FavouriteSearchPage::tapResult(int row) {
 void FavouriteSearchPage::render(const BookmarkEditState& edit) {
     using C = FavouriteSearchSlice::Content;
     const FavouriteSearchSlice slice =
-        favouriteSearchOf(_grocery.state(), _favourites.state(), edit, _search->lineEdit()->text(), _tab, _keyboardOn, _currency);
+        favouriteSearchOf(_grocery.state(), _favourites.state(), _productSearch.state(), edit, _search->lineEdit()->text(), _tab, _keyboardOn, _currency);
     const bool products = slice.tab == FavouriteSearchTab::products;
     _placeholderTitle->setText(l10n(products ? "GROCERY_SEARCH_PRODUCTS_HINT" : "GROCERY_SEARCH_CATEGORIES_HINT"));
     _placeholderText->setText(l10n(products ? "GROCERY_FAVORITES_ADD_PRODUCT_HINT" : "GROCERY_FAVORITES_ADD_CATEGORY_HINT"));

@@ -22,7 +22,9 @@ namespace marvo {
 class CustomButton;
 class GroceryBloc;
 class GroceryFavouritesBloc;
+class GroceryProductSearchBloc;
 struct GroceryFavouritesState;
+struct GroceryProductSearchState;
 class GrocerySearchField;
 namespace layout {
 class NamedStack;
@@ -47,7 +49,7 @@ struct FavouriteSearchSlice {
 // Whether a category is among the favourites of the edit.
 [[nodiscard]] bool isFavouriteCategory(const BookmarkEditState& edit, const QString& categoryId);
 [[nodiscard]] FavouriteSearchSlice favouriteSearchOf(const GroceryState& grocery, const GroceryFavouritesState& favourites,
-                                                     const BookmarkEditState& edit,
+                                                     const GroceryProductSearchState& search, const BookmarkEditState& edit,
                                                      const QString& text, FavouriteSearchTab tab, bool keyboardOn,
                                                      const QString& currency);
 
@@ -67,7 +69,7 @@ public:
 class FavouriteSearchPage : public Page<BookmarkEditBloc> {
 public:
     FavouriteSearchPage(std::shared_ptr<BookmarkEditBloc> edit, GroceryBloc& grocery, GroceryFavouritesBloc& favourites,
-                        QString currency,
+                        GroceryProductSearchBloc& search, QString currency,
                         QWidget* parent = nullptr);
     ~FavouriteSearchPage() override;
 
@@ -94,6 +96,7 @@ private:
     void runSearch(const QString& text);
     GroceryBloc& _grocery;
     GroceryFavouritesBloc& _favourites;
+    GroceryProductSearchBloc& _productSearch;
     QString _currency;
     FavouriteSearchTab _tab = FavouriteSearchTab::products;
     bool _keyboardOn = false;
@@ -108,6 +111,7 @@ private:
     custom_keyboard::CustomKeyboard* _keyboard = nullptr;
     Subscription _groceryChanges;
     Subscription _favouritesChanges;
+    Subscription _searchChanges;
 };
 
 }  // namespace marvo

@@ -117,11 +117,11 @@ std::vector<QuickSaleTile> categoryProductTiles(const GroceryState& state, const
 }
 
 std::vector<QuickSaleTile> searchTiles(const GroceryState& state, const GroceryFavouritesState& favourites,
-                                       const QString& currency) {
+                                       const GroceryProductSearchState& search, const QString& currency) {
     const auto ids = tileBookmarkedIds(favourites);
     std::vector<QuickSaleTile> tiles;
-    tiles.reserve(state.searchItems.size());
-    for (const auto& p : state.searchItems)
+    tiles.reserve(search.searchItems.size());
+    for (const auto& p : search.searchItems)
         tiles.push_back(productTile(p, std::nullopt, valueOf(p.totalActiveMeasurementValue), state.wholeSaleEnabled, ids, currency));
     return tiles;
 }

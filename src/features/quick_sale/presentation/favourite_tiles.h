@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "features/quick_sale/presentation/grocery_favourites.h"
+#include "features/quick_sale/presentation/grocery_product_search.h"
 #include "features/quick_sale/presentation/grocery_state.h"
 
 namespace marvo {
@@ -65,7 +66,7 @@ inline constexpr std::array<QRgb, 9> kCategoryPalette{0xFF1F78FF, 0xFF22C55E, 0x
 [[nodiscard]] std::vector<QuickSaleTile> categoryProductTiles(const GroceryState& state, const GroceryFavouritesState& favourites,
                                                                const QString& currency);
 [[nodiscard]] std::vector<QuickSaleTile> searchTiles(const GroceryState& state, const GroceryFavouritesState& favourites,
-                                                      const QString& currency);
+                                                      const GroceryProductSearchState& search, const QString& currency);
 
 }  // namespace quick_sale_tiles
 

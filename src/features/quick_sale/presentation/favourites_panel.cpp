@@ -104,7 +104,8 @@ void drawTileStar(QPainter* p, const QRect& at) { p->drawPixmap(at.topLeft(), Ap
 }  // namespace
 
 ProductsPanelSlice productsPanelOf(const GroceryState& state, const GroceryFavouritesState& favourites,
-                                   const QString& searchText, const QString& currency) {
+                                   const GroceryProductSearchState& search, const QString& searchText,
+                                   const QString& currency) {
     using C = ProductsPanelSlice::Content;
     ProductsPanelSlice slice;
     slice.wholesale = state.wholeSaleEnabled;
@@ -115,8 +116,8 @@ ProductsPanelSlice productsPanelOf(const GroceryState& state, const GroceryFavou
         slice.categoryName = favourites.selectedFavoriteCategory->name;
         slice.tiles = quick_sale_tiles::categoryProductTiles(state, favourites, currency);
     } else if (!searchText.isEmpty()) {
-        slice.content = state.searchItems.empty() ? C::nothingFound : C::results;
-        slice.tiles = quick_sale_tiles::searchTiles(state, favourites, currency);
+        slice.content = search.searchItems.empty() ? C::nothingFound : C::results;
+        slice.tiles = quick_sale_tiles::searchTiles(state, favourites, search, currency);
         for (auto& tile : slice.tiles) tile.highlight = searchText;
     } else if (!favourites.favoritesLoaded) {
         slice.content = C::nothing;

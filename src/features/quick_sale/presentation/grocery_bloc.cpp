@@ -110,10 +110,6 @@ void GroceryBloc::registerConcernHandlers() {
         GroceryChequeBook::reset(e, emit);
         co_return;
     });
-    on<GrocerySetSaleContextEvent>([this](GrocerySetSaleContextEvent e, Emit emit) -> QCoro::Task<> {
-        _chequeBook->setSaleContext(e.context, emit);
-        co_return;
-    });
     on<GroceryReplaceChequeEvent>([](GroceryReplaceChequeEvent e, Emit emit) -> QCoro::Task<> {
         GroceryChequeBook::replace(std::move(e), emit);
         co_return;
@@ -143,14 +139,6 @@ void GroceryBloc::registerConcernHandlers() {
     });
     on<GroceryRemoveChequeDiscountEvent>([this](GroceryRemoveChequeDiscountEvent, Emit emit) -> QCoro::Task<> {
         _discounts->removeChequeDiscount(emit);
-        co_return;
-    });
-    on<GrocerySetDiscountLimitSettingsEvent>([this](GrocerySetDiscountLimitSettingsEvent e, Emit emit) -> QCoro::Task<> {
-        _discounts->setLimitSettings(e, emit);
-        co_return;
-    });
-    on<GrocerySetPermissionsEvent>([](GrocerySetPermissionsEvent e, Emit emit) -> QCoro::Task<> {
-        GroceryDiscounts::setPermissions(std::move(e), emit);
         co_return;
     });
 }
@@ -311,10 +299,10 @@ void GroceryBloc::_addProduct(const GroceryAddProductEvent& event, const Emit& e
     change.items = std::move(lines);
     target = applyChequeChange(std::move(target), std::move(change));
     next.selectedItemIndex = 0;
-    next.searchItems.clear();
     const bool discounted = target.discountType != DiscountType::none;
     const QString chequeId = target.chequeId;
     emit(std::move(next));
+    _shared.lineAdded(lineId);
     emit.effect(GroceryProductAdded{lineId});
     if (discounted) add(GroceryRevalidateChequeDiscountEvent{chequeId});
 }
@@ -349,16 +337,33 @@ void GroceryBloc::follow(GroceryLiveSources& live) {
         _streams.push_back(std::make_shared<decltype(stream)>(std::move(stream)));
     };
     keep(live.keys(), [this](int key) { add(GroceryKeyEvent{key}); });
-    keep(live.layerOpen(), [this](bool open) { add(GrocerySetLayerOpenEvent{open}); });
-    keep(live.permissions(),
-         [this](const std::map<QString, PermissionEntity>& permissions) { add(GrocerySetPermissionsEvent{permissions}); });
-    keep(live.gs1Enabled(), [this](bool on) { add(GrocerySetGs1EnabledEvent{on}); });
-    keep(live.multipleBarcodesEnabled(), [this](bool on) { add(GrocerySetMultipleBarcodesEnabledEvent{on}); });
-    keep(live.eposEnabled(), [this](bool on) { add(GrocerySetEposEnabledEvent{on}); });
+    // What the sources tell is folded into the state as it comes; no event stands for it.
+    keep(live.layerOpen(), [this](bool open) { fold([open](GroceryState& s) { s.layerOpen = open; }); });
+    keep(live.permissions(), [this](const std::map<QString, PermissionEntity>& permissions) {
+        fold([&permissions](GroceryState& s) { s.permissions = permissions; });
+    });
+    keep(live.gs1Enabled(), [this](bool on) { fold([on](GroceryState& s) { s.gs1Enabled = on; }); });
+    keep(live.multipleBarcodesEnabled(), [this](bool on) { fold([on](GroceryState& s) { s.multipleBarcodesEnabled = on; }); });
+    keep(live.eposEnabled(), [this](bool on) { fold([on](GroceryState& s) { s.eposEnabled = on; }); });
     keep(
         live.discountLimitSettings(),
-        [this](const std::optional<DiscountLimitSettings>& settings) { add(GrocerySetDiscountLimitSettingsEvent{settings}); },
+        [this](const std::optional<DiscountLimitSettings>& settings) {
+            if (!isClosed()) _discounts->setLimitSettings(settings, emitter());
+        },
         [](const std::exception_ptr& error) { Log::e(QStringLiteral("GroceryBloc: discount limit settings stream"), LogError(error)); });
+}
+
+void GroceryBloc::fold(const std::function<void(GroceryState&)>& change) {
+    if (isClosed()) return;
+    auto next = latestState();
+    change(next);
+    emit(std::move(next));
+}
+
+void GroceryBloc::followSaleContext(const Stream<GrocerySaleContext>& contexts) {
+    _subscriptions.push_back(contexts.listen([this](const GrocerySaleContext& context) {
+        if (!isClosed()) _chequeBook->setSaleContext(context, emitter());
+    }));
 }
 
 void GroceryBloc::followFavourites(const Stream<GroceryFavouriteChosen>& chosen) {

@@ -68,14 +68,19 @@ public:
     // customer or when they cannot be read (logged).
     QCoro::Task<CustomerDebtEntity> customerDebt(QString customerId);
 
-    // Follows `live` until the controller closes: permissions, flags, discount limits, keys, the
-    // layer state and the connection become events; the product settings and categories are
-    // synchronised through it.
+    // Follows `live` until the controller closes: the permissions, the flags, the discount limits
+    // and the layer state are folded into the state as they change; keys become events; the
+    // product settings are synchronised through it.
     void follow(GroceryLiveSources& live);
+    // Takes each later context of the sale page `contexts` tells of (a new cashbox has its payment
+    // types read).
+    void followSaleContext(const Stream<GrocerySaleContext>& contexts);
     // Puts each favourite product `chosen` tells of into the active cheque.
     void followFavourites(const Stream<GroceryFavouriteChosen>& chosen);
     // The id of each cheque closed (paid, emptied or given up), as it closes.
     [[nodiscard]] Stream<QString> closedCheques() const { return _shared.closedCheques(); }
+    // The id of each line an addition put into a cheque (or raised), as it is added.
+    [[nodiscard]] Stream<QString> addedLines() const { return _shared.addedLines(); }
 
     // The cart-line sheet's answer for line `lineId` of cheque `chequeId`: its free price or
     // discount first, then its quantity. A line gone meanwhile takes neither.
@@ -114,13 +119,11 @@ private:
     QCoro::Task<> _refreshProductSettings();
     void _tapProduct(const GroceryTapProductEvent& event, const Emit& emit);
     QCoro::Task<> _addByBarcode(GroceryAddByBarcodeEvent event, Emit emit);
-    QCoro::Task<> _search(GrocerySearchProductEvent event, Emit emit);
-    // The first page (at most `pageSize`) of the catalogue's text search and the count of all
-    // matches; a failure of the store is logged and answered as no match.
-    QCoro::Task<std::pair<qint64, std::vector<SaleProductEntity>>> searchCatalogue(int pageSize, QString query);
     void _key(int key, const Emit& emit);
     void addFound(const SaleProductEntity& product, double quantity, double available);
     void addFavourite(const GroceryFavouriteChosen& chosen);
+    // A live source's value folded into the newest state, outside any handler.
+    void fold(const std::function<void(GroceryState&)>& change);
     QCoro::Task<> _getPaymentTypes(GroceryGetPaymentTypesEvent event, Emit emit);
 
     TillLookups& _lookups;

@@ -53,6 +53,9 @@ public:
     // Cheque `chequeId` was closed: told to those who follow closedCheques.
     void chequeClosed(const QString& chequeId) const { _closed.add(chequeId); }
     [[nodiscard]] Stream<QString> closedCheques() const { return _closed; }
+    // Line `lineId` was added to a cheque (or raised by an addition): told to those who follow addedLines.
+    void lineAdded(const QString& lineId) const { _added.add(lineId); }
+    [[nodiscard]] Stream<QString> addedLines() const { return _added; }
 
     // Counts a handler while it waits (tests wait for none to be left).
     class Running {
@@ -76,6 +79,7 @@ private:
     int _noticeSequence = 0;
     int _running = 0;
     Stream<QString> _closed;
+    Stream<QString> _added;
 };
 
 // Finds cheque `chequeId` in the current state, lets `change` alter it and emits the state;

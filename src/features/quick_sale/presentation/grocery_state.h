@@ -47,9 +47,6 @@ struct GroceryState {
     // The signed-in user's permissions by key; "discount-limit" lifts the discount limits.
     std::map<QString, PermissionEntity> permissions;
     std::optional<DiscountLimitSettings> discountLimitSettings;
-    std::vector<SaleProductEntity> searchItems;
-    GroceryRequestStatus searchStatus = GroceryRequestStatus::initial;
-    QString searchedQuery;
     bool gs1Enabled = false;
     bool multipleBarcodesEnabled = false;
     // A sheet, dialog or other layer is open over the quick sale: hardware keys are not the cart's.

@@ -115,6 +115,7 @@ QuickSalePage::QuickSalePage(QuickSaleControllers controllers, std::shared_ptr<Q
     });
     _favouritesHeard = favourites().stream().listen([this](const GroceryFavouritesState&) { scheduleRender(); });
     _clientsHeard = clients().stream().listen([this](const GroceryClientSearchState&) { scheduleRender(); });
+    _searchHeard = productSearch().stream().listen([this](const GroceryProductSearchState&) { scheduleRender(); });
     // A submitted search that found one customer: chosen once the search's handler is over.
     _clientFound = clients().listenEffects([this](const GroceryClientFound& found) {
         QTimer::singleShot(0, this, [this, client = found.client] {
@@ -133,6 +134,7 @@ QuickSalePage::~QuickSalePage() {
     _keys.cancel();
     _favouritesHeard.cancel();
     _clientsHeard.cancel();
+    _searchHeard.cancel();
     _clientFound.cancel();
     _weights.cancel();
     _appSettingsHeard.cancel();
@@ -142,7 +144,7 @@ QuickSalePage::~QuickSalePage() {
 QWidget* QuickSalePage::buildLeft() {
     ProductsPanel::Actions a;
     a.searchEdited = [this](const QString& text) {
-        controller().add(GrocerySearchProductEvent{text});
+        productSearch().add(GrocerySearchProductEvent{text});
         scheduleRender();
     };
     a.clearSearch = [this] { clearSearch(); };
@@ -331,7 +333,7 @@ QWidget* QuickSalePage::buildEditPage() {
     auto edit = std::make_shared<BookmarkEditBloc>();
     _editor = new FavouritesEditor(edit, controller(), favourites(), _host.currency,
                                    [this] { showLeftPage(QuickSaleLeftPage::products); });
-    _favouriteSearch = new FavouriteSearchPage(edit, controller(), favourites(), _host.currency);
+    _favouriteSearch = new FavouriteSearchPage(edit, controller(), favourites(), productSearch(), _host.currency);
     return _editor;
 }
 
@@ -356,7 +358,8 @@ void QuickSalePage::showLeftPage(QuickSaleLeftPage page) {
 }
 
 void QuickSalePage::render(const GroceryState& state) {
-    _products->present(productsPanelOf(state, favourites().state(), searchEdit()->text(), _host.currency));
+    _products->present(
+        productsPanelOf(state, favourites().state(), productSearch().state(), searchEdit()->text(), _host.currency));
     CartScale scale;
     scale.reads = readsScaleWeight();
     if (_host.scale) scale.reader = _host.scale->state();
@@ -387,7 +390,7 @@ void QuickSalePage::render(const GroceryState& state) {
 void QuickSalePage::clearSearch() {
     searchEdit()->clear();
     searchEdit()->setFocus(Qt::OtherFocusReason);
-    controller().add(GrocerySearchProductEvent{QString()});
+    productSearch().add(GrocerySearchProductEvent{QString()});
     scheduleRender();
 }
 
@@ -457,7 +460,7 @@ void QuickSalePage::screenKey(const QString& text) {
                 target->setText(FormatNumber::formatNumber(typed.value));
         break;
     }
-    if (_page == QuickSaleLeftPage::products) controller().add(GrocerySearchProductEvent{searchEdit()->text()});
+    if (_page == QuickSaleLeftPage::products) productSearch().add(GrocerySearchProductEvent{searchEdit()->text()});
     searchEdit()->setFocus(Qt::OtherFocusReason);
     target->setCursorPosition(static_cast<int>(target->text().size()));
     scheduleRender();

@@ -154,6 +154,7 @@ public:
     [[nodiscard]] QuickSaleKeyGate& gate() const { return *_gate; }
     [[nodiscard]] GroceryFavouritesBloc& favourites() const { return *_controllers.favourites; }
     [[nodiscard]] GroceryClientSearchBloc& clients() const { return *_controllers.clients; }
+    [[nodiscard]] GroceryProductSearchBloc& productSearch() const { return *_controllers.search; }
     // A cheque's payment is under way (from the order's write until the payment screen answered).
     [[nodiscard]] bool isPaying() const { return _paying; }
 
@@ -253,6 +254,7 @@ private:
     Subscription _keys;
     Subscription _favouritesHeard;
     Subscription _clientsHeard;
+    Subscription _searchHeard;
     Subscription _clientFound;
     Subscription _weights;
     Subscription _appSettingsHeard;
