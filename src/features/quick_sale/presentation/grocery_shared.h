@@ -18,11 +18,11 @@ class KeyValueStore;
 
 using GroceryEmit = Emitter<GroceryState, GroceryEffect>;
 
-// What the quick sale's controllers share. `GroceryBloc` owns the screen's one state and hands
-// each event to the controller of its concern (the cheque book, returns, discounts, favourites,
-// client search; the lines it keeps itself). Those controllers emit through the handler's
-// emitter and send a follow-up step as an event of its own (`send`), so that the step runs in
-// the mode its event is registered with.
+// What the parts of the cheques' controller share. `GroceryBloc` owns the cheques' state and
+// hands each event to the part of its concern (the cheque book, returns, discounts; the lines it
+// keeps itself). Those parts emit through the handler's emitter and send a follow-up step as an
+// event of its own (`send`), so that the step runs in the mode its event is registered with. What
+// other controllers follow (closed cheques, added lines) is told on streams.
 class GroceryShared {
 public:
     GroceryShared(GroceryBloc& screen, KeyValueStore& settings) : _screen(screen), _settings(settings) {}

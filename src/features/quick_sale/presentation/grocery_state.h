@@ -21,9 +21,10 @@
 
 namespace marvo {
 
-// Everything the quick sale shows: the open cheques, the selection and the sale context the page
-// hands in (user, shop, cashboxes, users: the page's values and its later changes win over what
-// was saved).
+// The cheques' state, the one of the quick sale that is saved: the open cheques, the selection,
+// the switches its live sources tell and the sale context the page hands in (user, shop,
+// cashboxes, users: the page's values and its later changes win over what was saved). The
+// favourites, the client search and the product search keep states of their own.
 enum class GroceryRequestStatus { initial, inProgress, success, failure };
 
 struct GroceryState {
