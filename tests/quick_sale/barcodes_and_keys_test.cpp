@@ -101,8 +101,9 @@ TEST(QuickSaleBarcodes, anUnknownCodeOffersCreationOnlyWhenAllowed) {
         QuickSaleWorld w;
         w.references.quickCreate = c.flag;
         w.open();
-        w.bloc->add(GrocerySetFlagsEvent{c.gs1, false});
-        w.bloc->add(GrocerySetPermissionsEvent{{{QStringLiteral("product-create"), PermissionEntity{"p", "create", c.create, "s"}}}});
+        w.live.gs1.add(c.gs1);
+        w.live.multipleBarcodes.add(false);
+        w.live.rights.add(std::map<QString, PermissionEntity>{{QStringLiteral("product-create"), PermissionEntity{"p", "create", c.create, "s"}}});
         w.bloc->add(GroceryAddByBarcodeEvent{QStringLiteral("4600000000000")});
         w.settle();
         ASSERT_FALSE(w.effects.empty());
@@ -121,7 +122,7 @@ TEST(QuickSaleKeys, keysActOnTheCartOnlyWhileNothingCoversIt) {
     w.bloc->add(GroceryKeyEvent{Qt::Key_Right});
     w.settle();
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "milk"), 2);
-    w.bloc->add(GrocerySetLayerOpenEvent{true});
+    w.live.layer.add(true);
     w.bloc->add(GroceryKeyEvent{Qt::Key_Right});
     w.bloc->add(GroceryKeyEvent{Qt::Key_Up});
     w.bloc->add(GroceryKeyEvent{Qt::Key_Delete});
@@ -129,7 +130,7 @@ TEST(QuickSaleKeys, keysActOnTheCartOnlyWhileNothingCoversIt) {
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "milk"), 2);
     EXPECT_EQ(w.state().selectedItemIndex, 1);
     w.effects.clear();
-    w.bloc->add(GrocerySetLayerOpenEvent{false});
+    w.live.layer.add(false);
     w.bloc->add(GroceryKeyEvent{Qt::Key_Left});
     w.bloc->add(GroceryKeyEvent{Qt::Key_Backspace});
     w.settle();
@@ -143,31 +144,49 @@ TEST(QuickSaleSearch, searchesWaitForAPauseAndOnlyTheNewestRuns) {
     QuickSaleWorld w;
     w.lookups.searchAnswer = {goods("tea", 3)};
     w.open();
-    w.bloc->add(GrocerySearchProductEvent{QStringLiteral("te")});
+    w.searchBloc->add(GrocerySearchProductEvent{QStringLiteral("te")});
     time.advance(std::chrono::milliseconds(100));
-    w.bloc->add(GrocerySearchProductEvent{QStringLiteral("tea")});
+    w.searchBloc->add(GrocerySearchProductEvent{QStringLiteral("tea")});
     time.advance(std::chrono::milliseconds(299));
     EXPECT_TRUE(w.lookups.searches.empty());
     time.advance(std::chrono::milliseconds(1));
     w.settle();
     EXPECT_EQ(w.lookups.searches, std::vector<QString>{"tea"});
-    EXPECT_EQ(w.state().searchStatus, GroceryRequestStatus::success);
-    EXPECT_EQ(w.state().searchItems.size(), 1U);
+    EXPECT_EQ(w.searchState().searchStatus, GroceryRequestStatus::success);
+    EXPECT_EQ(w.searchState().searchItems.size(), 1U);
 
     // A search for nothing clears; one of spaces runs.
-    w.bloc->add(GrocerySearchProductEvent{QString()});
+    w.searchBloc->add(GrocerySearchProductEvent{QString()});
     time.advance(std::chrono::milliseconds(300));
     w.settle();
-    EXPECT_EQ(w.state().searchStatus, GroceryRequestStatus::initial);
-    EXPECT_TRUE(w.state().searchItems.empty());
+    EXPECT_EQ(w.searchState().searchStatus, GroceryRequestStatus::initial);
+    EXPECT_TRUE(w.searchState().searchItems.empty());
 
     // Closed while the search waits: it never runs and nothing is emitted.
-    w.bloc->add(GrocerySearchProductEvent{QStringLiteral(" ")});
-    w.bloc->close();
-    const auto before = w.state();
+    w.searchBloc->add(GrocerySearchProductEvent{QStringLiteral(" ")});
+    w.searchBloc->close();
+    const auto before = w.searchState();
     time.advance(std::chrono::milliseconds(1000));
     EXPECT_EQ(w.lookups.searches.size(), 1U);
-    EXPECT_EQ(w.state(), before);
+    EXPECT_EQ(w.searchState(), before);
+}
+
+// The product search is a controller of its own: a line the cheques' controller adds takes its
+// results away, and the query stays.
+TEST(QuickSaleSearch, aLineAddedClearsTheResults) {
+    VirtualTime time;
+    QuickSaleWorld w;
+    w.lookups.searchAnswer = {goods("tea", 3)};
+    w.open();
+    w.searchBloc->add(GrocerySearchProductEvent{QStringLiteral("tea")});
+    time.advance(std::chrono::milliseconds(300));
+    w.settle();
+    ASSERT_EQ(w.searchState().searchItems.size(), 1U);
+    w.bloc->add(GroceryTapProductEvent{goods("tea", 3), std::nullopt});
+    w.settle();
+    ASSERT_EQ(w.active().items.size(), 1U);
+    EXPECT_TRUE(w.searchState().searchItems.empty());
+    EXPECT_EQ(w.searchState().searchedQuery, QStringLiteral("tea"));
 }
 
 }  // namespace

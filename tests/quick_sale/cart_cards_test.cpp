@@ -267,7 +267,7 @@ TEST(QuickSaleSearchMatches, theTypedTextIsHighlightedInTheProductsFound) {
         t.open();
         t.search().setFocus();
         QTest::keyClicks(&t.search(), QString::fromLatin1(typed));
-        ASSERT_TRUE(waitUntil([&] { return !t.w.state().searchItems.empty(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return !t.w.searchState().searchItems.empty(); }, 3000));
         t.settle();
         QListView& grid = *t.page->products()->grid();
         ASSERT_EQ(grid.model()->rowCount(), 1);
@@ -294,7 +294,7 @@ TEST(QuickSaleFavouritesGrid, aGridThatScrollsShowsTheCueUntilItsEnd) {
         }
         t.w.favourites.server = t.w.favourites.stored;
         t.w.open();
-        t.w.bloc->add(GroceryLoadFavouritesEvent{});
+        t.w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
         t.w.settle();
         t.open(smallWindow);
         ProductsPanel& products = *t.page->products();

@@ -110,7 +110,7 @@ TEST(QuickSaleCheques, theSalePagesLaterContextReplacesTheOneItOpenedWith) {
     auto context = w.context;
     context.user->currentCashboxId = QStringLiteral("cashbox-B");
     context.shop.name = QStringLiteral("Second shop");
-    w.bloc->add(GrocerySetSaleContextEvent{context});
+    w.contexts.add(context);
     w.addProduct(goods("milk", 10));
     w.bloc->add(GroceryCreateChequeEvent{});
     w.settle();
@@ -397,7 +397,7 @@ TEST(QuickSaleLines, markedGoodsAskForTheirCodesWhileTheFiscalModuleIsOn) {
     w.addProduct(vodka);  // fiscal module off, no earlier codes: at once
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "vodka"), 1);
 
-    w.bloc->add(GrocerySetEposEnabledEvent{true});
+    w.live.epos.add(true);
     w.effects.clear();
     w.addProduct(vodka);
     ASSERT_EQ(w.effects.size(), 1U);

@@ -66,20 +66,22 @@ TEST(QuickSaleClients, searchSubmitAddAndRemove) {
     w.lookups.clients = {client("c1", "Aziza"), client("c2", "Azamat"), client("c3", "Bobur")};
     w.open();
     w.addProduct(goods("milk", 10));
-    w.bloc->add(GrocerySearchClientEvent{QStringLiteral("az")});
+    w.clientBloc->add(GrocerySearchClientEvent{QStringLiteral("az")});
     w.settle();
-    EXPECT_EQ(w.state().clientSearchResults.size(), 2U);
-    EXPECT_EQ(w.state().clientSearchStatus, GroceryRequestStatus::success);
-    w.bloc->add(GrocerySearchClientEvent{QString()});
+    EXPECT_EQ(w.clientBloc->state().clientSearchResults.size(), 2U);
+    EXPECT_EQ(w.clientBloc->state().clientSearchStatus, GroceryRequestStatus::success);
+    w.clientBloc->add(GrocerySearchClientEvent{QString()});
     w.settle();
-    EXPECT_TRUE(w.state().clientSearchResults.empty());
-    EXPECT_EQ(w.state().clientSearchStatus, GroceryRequestStatus::initial);
+    EXPECT_TRUE(w.clientBloc->state().clientSearchResults.empty());
+    EXPECT_EQ(w.clientBloc->state().clientSearchStatus, GroceryRequestStatus::initial);
 
-    w.bloc->add(GrocerySubmitClientSearchEvent{QStringLiteral("az")});  // two hits: nothing
-    w.bloc->add(GrocerySubmitClientSearchEvent{QStringLiteral("bob")});
+    std::vector<GroceryClientFound> found;
+    const auto heard = w.clientBloc->listenEffects([&found](const GroceryClientFound& f) { found.push_back(f); });
+    w.clientBloc->add(GrocerySubmitClientSearchEvent{QStringLiteral("az")});  // two hits: nothing
+    w.clientBloc->add(GrocerySubmitClientSearchEvent{QStringLiteral("bob")});
     w.settle();
-    ASSERT_EQ(w.effects.size(), 2U);  // the product added, then the one customer found
-    EXPECT_EQ(w.effects[1], GroceryEffect(GroceryClientFound{client("c3", "Bobur")}));
+    ASSERT_EQ(found.size(), 1U);  // the one customer found
+    EXPECT_EQ(found[0], GroceryClientFound{client("c3", "Bobur")});
 
     w.bloc->add(GroceryAddClientEvent{client("c3", "Bobur")});
     w.settle();
@@ -132,30 +134,30 @@ TEST(QuickSaleFavourites, theGridFillsFromTheStoredRowsFirstThenThroughTheServer
     w.favourites.stored = {productTile("milk")};
     w.favourites.server = {productTile("milk"), productTile("tea")};
     w.open();
-    w.bloc->add(GroceryLoadFavouritesEvent{});
+    w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
     w.settle();
     EXPECT_EQ(w.favourites.reads, (std::vector{FavoritesSource::cache, FavoritesSource::remote}));
-    EXPECT_TRUE(w.state().favoritesLoaded);
-    ASSERT_EQ(w.state().favorites.size(), 2U);
-    EXPECT_EQ(w.state().bookmarkedProducts.size(), 2U);
+    EXPECT_TRUE(w.favouritesState().favoritesLoaded);
+    ASSERT_EQ(w.favouritesState().favorites.size(), 2U);
+    EXPECT_EQ(w.favouritesState().bookmarkedProducts.size(), 2U);
 
     // Once loaded, a reload goes straight to the server; a failed one keeps the grid.
     w.favourites.failRemote = true;
-    w.bloc->add(GroceryLoadFavouritesEvent{});
+    w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
     w.settle();
     EXPECT_EQ(w.favourites.reads.size(), 3U);
-    EXPECT_EQ(w.state().favorites.size(), 2U);
+    EXPECT_EQ(w.favouritesState().favorites.size(), 2U);
 
     // An added favourite shows from the stored rows at once.
-    w.bloc->add(GroceryAddFavouriteEvent{goods("salt", 10)});
+    w.favouritesBloc->add(GroceryAddFavouriteEvent{goods("salt", 10)});
     w.settle();
-    ASSERT_EQ(w.state().favorites.size(), 3U);
-    EXPECT_EQ(w.state().favorites[2].entityId, QStringLiteral("salt"));
+    ASSERT_EQ(w.favouritesState().favorites.size(), 3U);
+    EXPECT_EQ(w.favouritesState().favorites[2].entityId, QStringLiteral("salt"));
     // Favourites are not kept in the saved state: they come back from the store.
     w.restart();
     w.favourites.failRemote = false;
     w.open();
-    EXPECT_FALSE(w.state().favoritesLoaded);
+    EXPECT_FALSE(w.favouritesState().favoritesLoaded);
 }
 
 }  // namespace

@@ -57,11 +57,11 @@ TEST(QuickSaleDiscountLimits, aLineDiscountAgainstThePolicy) {
         QuickSaleWorld w;
         if (c.inCatalogue) w.lookups.bases.insert("milk", DiscountPriceBasis{"milk", "Milk", 1000, c.supply});
         w.open();
-        w.bloc->add(GrocerySetDiscountLimitSettingsEvent{c.settings});
+        w.live.limits.add(std::optional<DiscountLimitSettings>(c.settings));
         if (c.bypass) {
             auto rights = cashierRights();
             rights[QStringLiteral("discount-limit")] = PermissionEntity{"p", "limit", true, "s"};
-            w.bloc->add(GrocerySetPermissionsEvent{rights});
+            w.live.rights.add(rights);
         }
         w.addProduct(goods("milk", 10, 1000), 2);
         w.effects.clear();
@@ -88,7 +88,7 @@ TEST(QuickSaleDiscountLimits, aTargetPriceOnAWholesaleLineIsJudgedAsAPercentage)
     QuickSaleWorld w;
     w.lookups.bases.insert("milk", DiscountPriceBasis{"milk", "Milk", 1000, 0});
     w.open();
-    w.bloc->add(GrocerySetDiscountLimitSettingsEvent{limit(25)});
+    w.live.limits.add(std::optional<DiscountLimitSettings>(limit(25)));
     auto line = grocery_stock::toCartLine(goods("milk", 10, 1000), 0, 1, false);
     line.price = Num(100);
     line.usedWholesalePrice = true;
@@ -125,7 +125,7 @@ TEST(QuickSaleDiscountLimits, freePricesAreCheckedByTheirOwnSwitch) {
     QuickSaleWorld w;
     w.lookups.bases.insert("milk", DiscountPriceBasis{"milk", "Milk", 1000, 0});
     w.open();
-    w.bloc->add(GrocerySetDiscountLimitSettingsEvent{limit(20, false, false, true)});
+    w.live.limits.add(std::optional<DiscountLimitSettings>(limit(20, false, false, true)));
     w.addProduct(goods("milk", 10, 1000), 2);
     w.effects.clear();
     w.bloc->add(GroceryFreePriceEvent{w.active().chequeId, QStringLiteral("milk"), 500});
@@ -150,7 +150,7 @@ TEST(QuickSaleDiscountLimits, aChequeDiscountIsCutToTheCap) {
         w.lookups.bases.insert("a", DiscountPriceBasis{"a", "A", 10, 0});
         w.lookups.bases.insert("b", DiscountPriceBasis{"b", "B", 5, 0});
         w.open();
-        w.bloc->add(GrocerySetDiscountLimitSettingsEvent{limit(20)});
+        w.live.limits.add(std::optional<DiscountLimitSettings>(limit(20)));
         w.addProduct(goods("a", 10, 10), 2);
         w.addProduct(goods("b", 10, 5), 4);
         w.bloc->add(GroceryChequeDiscountEvent{c.asked, c.type});
@@ -175,7 +175,7 @@ TEST(QuickSaleDiscountLimits, tighterSettingsTakeOffACheckedChequeDiscountWhole)
     w.settle();
     w.effects.clear();
 
-    w.bloc->add(GrocerySetDiscountLimitSettingsEvent{limit(10)});
+    w.live.limits.add(std::optional<DiscountLimitSettings>(limit(10)));
     w.settle();
     EXPECT_EQ(w.state().cheques[0].discountType, DiscountType::none);
     EXPECT_DOUBLE_EQ(grocery_totals::chequeTotal(w.state().cheques[0]), 20);
@@ -185,12 +185,12 @@ TEST(QuickSaleDiscountLimits, tighterSettingsTakeOffACheckedChequeDiscountWhole)
 
     // The same settings again are no change: nothing is checked.
     const int loads = w.lookups.priceBaseLoads;
-    w.bloc->add(GrocerySetDiscountLimitSettingsEvent{limit(10)});
+    w.live.limits.add(std::optional<DiscountLimitSettings>(limit(10)));
     w.settle();
     EXPECT_EQ(w.lookups.priceBaseLoads, loads);
 
     // A later addition re-checks the discount of its cheque.
-    w.bloc->add(GrocerySetDiscountLimitSettingsEvent{limit(3)});
+    w.live.limits.add(std::optional<DiscountLimitSettings>(limit(3)));
     w.settle();
     EXPECT_EQ(w.state().cheques[1].discountType, DiscountType::none);
 }
@@ -199,7 +199,7 @@ TEST(QuickSaleDiscountLimits, equalRefusalsAreToldEachTimeNumbered) {
     QuickSaleWorld w;
     w.lookups.bases.insert("milk", DiscountPriceBasis{"milk", "Milk", 1000, 900});
     w.open();
-    w.bloc->add(GrocerySetDiscountLimitSettingsEvent{limit(50, true)});
+    w.live.limits.add(std::optional<DiscountLimitSettings>(limit(50, true)));
     w.addProduct(goods("milk", 10, 1000));
     w.effects.clear();
     for (int i = 0; i < 2; ++i) {

@@ -17,25 +17,25 @@ TEST(QuickSaleCategories, anOpenedCategoryShowsItsProductsUntilClosed) {
     QuickSaleWorld w;
     w.favourites.productsOf[QStringLiteral("dairy")] = {goods("kefir", 3), goods("milk", 5)};
     w.open();
-    w.bloc->add(GroceryOpenFavoriteCategoryEvent{categoryOf("dairy", "Dairy", 2)});
+    w.favouritesBloc->add(GroceryOpenFavoriteCategoryEvent{categoryOf("dairy", "Dairy", 2)});
     w.settle();
-    ASSERT_TRUE(w.state().selectedFavoriteCategory.has_value());
-    EXPECT_EQ(w.state().selectedFavoriteCategory->id, QStringLiteral("dairy"));
-    EXPECT_EQ(w.state().categoryProductsStatus, GroceryRequestStatus::success);
-    ASSERT_EQ(w.state().categoryProducts.size(), 2U);
-    EXPECT_EQ(w.state().categoryProducts[0].id, QStringLiteral("kefir"));
+    ASSERT_TRUE(w.favouritesState().selectedFavoriteCategory.has_value());
+    EXPECT_EQ(w.favouritesState().selectedFavoriteCategory->id, QStringLiteral("dairy"));
+    EXPECT_EQ(w.favouritesState().categoryProductsStatus, GroceryRequestStatus::success);
+    ASSERT_EQ(w.favouritesState().categoryProducts.size(), 2U);
+    EXPECT_EQ(w.favouritesState().categoryProducts[0].id, QStringLiteral("kefir"));
 
     // A category whose products cannot be read shows an empty list, not an error.
-    w.bloc->add(GroceryOpenFavoriteCategoryEvent{categoryOf("empty", "Nothing")});
+    w.favouritesBloc->add(GroceryOpenFavoriteCategoryEvent{categoryOf("empty", "Nothing")});
     w.settle();
-    EXPECT_EQ(w.state().categoryProductsStatus, GroceryRequestStatus::success);
-    EXPECT_TRUE(w.state().categoryProducts.empty());
+    EXPECT_EQ(w.favouritesState().categoryProductsStatus, GroceryRequestStatus::success);
+    EXPECT_TRUE(w.favouritesState().categoryProducts.empty());
 
-    w.bloc->add(GroceryCloseFavoriteCategoryEvent{});
+    w.favouritesBloc->add(GroceryCloseFavoriteCategoryEvent{});
     w.settle();
-    EXPECT_FALSE(w.state().selectedFavoriteCategory.has_value());
-    EXPECT_TRUE(w.state().categoryProducts.empty());
-    EXPECT_EQ(w.state().categoryProductsStatus, GroceryRequestStatus::initial);
+    EXPECT_FALSE(w.favouritesState().selectedFavoriteCategory.has_value());
+    EXPECT_TRUE(w.favouritesState().categoryProducts.empty());
+    EXPECT_EQ(w.favouritesState().categoryProductsStatus, GroceryRequestStatus::initial);
     EXPECT_TRUE(w.errors().empty());
 }
 
@@ -45,33 +45,33 @@ TEST(QuickSaleCategories, theCategorySearchWaitsForAPauseAndAFailureKeepsTheResu
     w.favourites.categories = {{"fruit", categoryOf("fruit", "Fruit", 4)}, {"dried", categoryOf("dried", "Dried fruit", 1)},
                                {"bread", categoryOf("bread", "Bread", 9)}};
     w.open();
-    w.bloc->add(GrocerySearchCategoryEvent{QStringLiteral("fr")});
+    w.favouritesBloc->add(GrocerySearchCategoryEvent{QStringLiteral("fr")});
     time.advance(std::chrono::milliseconds(100));
-    w.bloc->add(GrocerySearchCategoryEvent{QStringLiteral("fruit")});
+    w.favouritesBloc->add(GrocerySearchCategoryEvent{QStringLiteral("fruit")});
     time.advance(std::chrono::milliseconds(299));
     EXPECT_TRUE(w.favourites.categorySearches.empty());
     time.advance(std::chrono::milliseconds(1));
     w.settle();
     EXPECT_EQ(w.favourites.categorySearches, std::vector<QString>{"fruit"});
-    EXPECT_EQ(w.state().categorySearchStatus, GroceryRequestStatus::success);
-    EXPECT_EQ(w.state().categorySearchedQuery, QStringLiteral("fruit"));
-    EXPECT_EQ(w.state().categorySearchResults.size(), 2U);
+    EXPECT_EQ(w.favouritesState().categorySearchStatus, GroceryRequestStatus::success);
+    EXPECT_EQ(w.favouritesState().categorySearchedQuery, QStringLiteral("fruit"));
+    EXPECT_EQ(w.favouritesState().categorySearchResults.size(), 2U);
 
     w.favourites.failCategorySearch = true;
-    w.bloc->add(GrocerySearchCategoryEvent{QStringLiteral("bread")});
+    w.favouritesBloc->add(GrocerySearchCategoryEvent{QStringLiteral("bread")});
     time.advance(std::chrono::milliseconds(300));
     w.settle();
-    EXPECT_EQ(w.state().categorySearchStatus, GroceryRequestStatus::failure);
-    EXPECT_EQ(w.state().categorySearchedQuery, QStringLiteral("bread"));
-    EXPECT_EQ(w.state().categorySearchResults.size(), 2U) << "the earlier results stay";
+    EXPECT_EQ(w.favouritesState().categorySearchStatus, GroceryRequestStatus::failure);
+    EXPECT_EQ(w.favouritesState().categorySearchedQuery, QStringLiteral("bread"));
+    EXPECT_EQ(w.favouritesState().categorySearchResults.size(), 2U) << "the earlier results stay";
     EXPECT_EQ(logged(QStringLiteral("searchGroceryCategory failed")), 1);
 
-    w.bloc->add(GrocerySearchCategoryEvent{QString()});
+    w.favouritesBloc->add(GrocerySearchCategoryEvent{QString()});
     time.advance(std::chrono::milliseconds(300));
     w.settle();
-    EXPECT_EQ(w.state().categorySearchStatus, GroceryRequestStatus::initial);
-    EXPECT_TRUE(w.state().categorySearchResults.empty());
-    EXPECT_TRUE(w.state().categorySearchedQuery.isEmpty());
+    EXPECT_EQ(w.favouritesState().categorySearchStatus, GroceryRequestStatus::initial);
+    EXPECT_TRUE(w.favouritesState().categorySearchResults.empty());
+    EXPECT_TRUE(w.favouritesState().categorySearchedQuery.isEmpty());
     EXPECT_EQ(w.favourites.categorySearches.size(), 2U) << "an empty query asks nothing";
 }
 
@@ -118,37 +118,37 @@ TEST(QuickSaleCategories, aRefreshSearchesTheShownQueryAgainOnlyWhenThereIsOne) 
     w.set(QStringLiteral("internetConnection"), QStringLiteral("false"));
     w.favourites.categories = {{"tea", categoryOf("tea", "Tea")}};
     w.open();
-    w.bloc->follow(live);
-    w.bloc->add(GroceryRefreshCategoriesEvent{});
+    w.favouritesBloc->follow(live);
+    w.favouritesBloc->add(GroceryRefreshCategoriesEvent{});
     time.advance(std::chrono::milliseconds(300));
     w.settle();
     EXPECT_EQ(live.runs, std::vector<QString>{"categories"}) << "whatever its outcome, the search follows";
     EXPECT_TRUE(w.favourites.categorySearches.empty());
 
-    w.bloc->add(GrocerySearchCategoryEvent{QStringLiteral("te")});
+    w.favouritesBloc->add(GrocerySearchCategoryEvent{QStringLiteral("te")});
     time.advance(std::chrono::milliseconds(300));
     w.settle();
     w.favourites.categories[QStringLiteral("teapots")] = categoryOf("teapots", "Teapots");
-    w.bloc->add(GroceryRefreshCategoriesEvent{});
+    w.favouritesBloc->add(GroceryRefreshCategoriesEvent{});
     w.settle();
     time.advance(std::chrono::milliseconds(300));
     w.settle();
     EXPECT_EQ(w.favourites.categorySearches, (std::vector<QString>{"te", "te"}));
-    EXPECT_EQ(w.state().categorySearchResults.size(), 2U);
+    EXPECT_EQ(w.favouritesState().categorySearchResults.size(), 2U);
 }
 
 TEST(QuickSaleCategories, addingAndEditingFavouritesAreCountedForAnalytics) {
     QuickSaleWorld w;
     RecordingLive live;
     w.open();
-    w.bloc->follow(live);
-    w.bloc->add(GroceryAddFavouriteEvent{goods("tea", 3)});
+    w.favouritesBloc->follow(live);
+    w.favouritesBloc->add(GroceryAddFavouriteEvent{goods("tea", 3)});
     w.settle();
-    w.bloc->add(GroceryApplyFavouritesEditEvent{w.state().favorites, {}});
+    w.favouritesBloc->add(GroceryApplyFavouritesEditEvent{w.favouritesState().favorites, {}});
     w.settle();
     const std::vector<std::pair<QString, QString>> expected{{"clear_bookmarked_products", "add"}, {"clear_bookmarked_products", "change"}};
     EXPECT_EQ(live.analytics, expected);
-    EXPECT_EQ(w.state().favorites.size(), 1U);
+    EXPECT_EQ(w.favouritesState().favorites.size(), 1U);
 }
 
 }  // namespace

@@ -47,12 +47,14 @@ std::vector<Badge> badgesOf(const FavouriteSearchSlice& slice) {
 // What the search shows for each text, tab and answer of the controller.
 TEST(FavouriteSearchRules, contentFollowsTheFieldAndTheAnswerOfItsOwnTab) {
     GroceryState grocery;
-    grocery.searchItems = {goods("milk", 3), goods("bread", 2)};
-    grocery.searchedQuery = QStringLiteral("mi");
-    grocery.searchStatus = GroceryRequestStatus::success;
-    grocery.categorySearchResults = {GroceryCategoryEntity{QStringLiteral("fruit"), QStringLiteral("Fruit"), 3, std::nullopt}};
-    grocery.categorySearchedQuery = QStringLiteral("fr");
-    grocery.categorySearchStatus = GroceryRequestStatus::success;
+    GroceryProductSearchState search;
+    search.searchItems = {goods("milk", 3), goods("bread", 2)};
+    search.searchedQuery = QStringLiteral("mi");
+    search.searchStatus = GroceryRequestStatus::success;
+    GroceryFavouritesState favourites;
+    favourites.categorySearchResults = {GroceryCategoryEntity{QStringLiteral("fruit"), QStringLiteral("Fruit"), 3, std::nullopt}};
+    favourites.categorySearchedQuery = QStringLiteral("fr");
+    favourites.categorySearchStatus = GroceryRequestStatus::success;
     BookmarkEditState edit;
     edit.isEditing = true;
     struct Case {
@@ -74,43 +76,45 @@ TEST(FavouriteSearchRules, contentFollowsTheFieldAndTheAnswerOfItsOwnTab) {
         {"the products' answer is no answer for categories", "mi", T::categories, S::success, Content::loading},
     };
     for (const auto& c : cases) {
-        GroceryState s = grocery;
+        GroceryProductSearchState s = search;
         s.searchStatus = c.productStatus;
-        const auto slice = favouriteSearchOf(s, edit, c.text, c.tab, false, QStringLiteral("UZS"));
+        const auto slice = favouriteSearchOf(grocery, favourites, s, edit, c.text, c.tab, false, QStringLiteral("UZS"));
         EXPECT_EQ(slice.content, c.content) << c.what;
         if (c.content != Content::results) {
             EXPECT_TRUE(slice.tiles.empty()) << c.what;
         }
     }
-    GroceryState none = grocery;
+    GroceryProductSearchState none = search;
     none.searchItems.clear();
-    EXPECT_EQ(favouriteSearchOf(none, edit, QStringLiteral("mi"), T::products, false, QStringLiteral("UZS")).content,
+    EXPECT_EQ(favouriteSearchOf(grocery, favourites, none, edit, QStringLiteral("mi"), T::products, false, QStringLiteral("UZS")).content,
               Content::nothingFound);
 }
 
 // The plus marks what is no favourite yet: of the edit while one runs, of the grid outside one.
 TEST(FavouriteSearchRules, badgesMarkWhatIsNotAFavouriteYet) {
     GroceryState grocery;
-    grocery.searchItems = {goods("milk", 3), goods("bread", 2)};
-    grocery.searchedQuery = QStringLiteral("x");
-    grocery.searchStatus = GroceryRequestStatus::success;
-    grocery.bookmarkedProducts = {goods("bread", 2)};
-    grocery.categorySearchResults = {GroceryCategoryEntity{QStringLiteral("fruit"), QStringLiteral("Fruit"), 3, std::nullopt},
-                                     GroceryCategoryEntity{QStringLiteral("veg"), QStringLiteral("Vegetables"), 1, std::nullopt}};
-    grocery.categorySearchedQuery = QStringLiteral("x");
-    grocery.categorySearchStatus = GroceryRequestStatus::success;
+    GroceryProductSearchState search;
+    search.searchItems = {goods("milk", 3), goods("bread", 2)};
+    search.searchedQuery = QStringLiteral("x");
+    search.searchStatus = GroceryRequestStatus::success;
+    GroceryFavouritesState favourites;
+    favourites.bookmarkedProducts = {goods("bread", 2)};
+    favourites.categorySearchResults = {GroceryCategoryEntity{QStringLiteral("fruit"), QStringLiteral("Fruit"), 3, std::nullopt},
+                                        GroceryCategoryEntity{QStringLiteral("veg"), QStringLiteral("Vegetables"), 1, std::nullopt}};
+    favourites.categorySearchedQuery = QStringLiteral("x");
+    favourites.categorySearchStatus = GroceryRequestStatus::success;
     BookmarkEditState editing;
     editing.isEditing = true;
     editing.favorites = {productTile("milk"), categoryTile("veg", "Vegetables")};
     const QString x = QStringLiteral("x");
     const QString uzs = QStringLiteral("UZS");
-    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, editing, x, FavouriteSearchTab::products, false, uzs)),
+    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, favourites, search, editing, x, FavouriteSearchTab::products, false, uzs)),
               (std::vector{Badge::none, Badge::add}))
         << "in an edit, the edit's tiles count, not the grid's";
-    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, BookmarkEditState{}, x, FavouriteSearchTab::products, false, uzs)),
+    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, favourites, search, BookmarkEditState{}, x, FavouriteSearchTab::products, false, uzs)),
               (std::vector{Badge::add, Badge::none}))
         << "outside an edit, the grid's products count";
-    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, editing, x, FavouriteSearchTab::categories, false, uzs)),
+    EXPECT_EQ(badgesOf(favouriteSearchOf(grocery, favourites, search, editing, x, FavouriteSearchTab::categories, false, uzs)),
               (std::vector{Badge::add, Badge::added}));
 }
 
@@ -127,7 +131,7 @@ struct SearchWorld {
             GroceryCategoryEntity{QStringLiteral("veg"), QStringLiteral("Vegetables"), 1, std::nullopt};
         t.w.lookups.searchAnswer = {goods("a", 5), goods("milk", 3)};
         t.w.open();
-        t.w.bloc->add(GroceryLoadFavouritesEvent{});
+        t.w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
         t.open();
         t.page->showLeftPage(QuickSaleLeftPage::favouritesEdit);
         t.settle();
@@ -188,7 +192,7 @@ TEST(FavouriteSearchPage, tapsAddProductsAndToggleCategoriesOfTheEdit) {
     EXPECT_EQ(s.working(), (QStringList{"a", "b", "veg", "milk", "fruit"}));
     s.tap(1);
     EXPECT_EQ(s.working(), (QStringList{"a", "b", "milk", "fruit"})) << "a favourite category tapped leaves the edit";
-    EXPECT_EQ(idsOf(s.t.w.state().favorites), (QStringList{"a", "b", "veg"})) << "nothing is kept before APPLY";
+    EXPECT_EQ(idsOf(s.t.w.favouritesState().favorites), (QStringList{"a", "b", "veg"})) << "nothing is kept before APPLY";
     s.t.page->favouritesEditor()->apply();
     s.t.settle();
     EXPECT_EQ(idsOf(s.t.w.favourites.stored), (QStringList{"a", "b", "milk", "fruit"}));

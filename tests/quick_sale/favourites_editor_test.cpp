@@ -88,7 +88,7 @@ struct EditorWorld {
         t.w.favourites.stored = {tile("a"), tile("b"), tile("c")};
         t.w.favourites.server = t.w.favourites.stored;
         t.w.open();
-        t.w.bloc->add(GroceryLoadFavouritesEvent{});
+        t.w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
         t.open();
         t.page->showLeftPage(QuickSaleLeftPage::favouritesEdit);
         t.settle();
@@ -115,10 +115,10 @@ TEST(FavouritesEditorSession, dragsDropsAndTapsMakeTheListThatApplyGives) {
     QTest::mouseClick(slots.viewport(), Qt::LeftButton, {}, slots.visualRect(e.editor->model().index(0)).center());
     e.t.settle();
     EXPECT_EQ(e.working(), (QStringList{"milk", "a"}));
-    EXPECT_EQ(idsOf(e.t.w.state().favorites), (QStringList{"a", "b", "c"})) << "nothing is kept before APPLY";
+    EXPECT_EQ(idsOf(e.t.w.favouritesState().favorites), (QStringList{"a", "b", "c"})) << "nothing is kept before APPLY";
     e.editor->apply();
     e.t.settle();
-    EXPECT_EQ(idsOf(e.t.w.state().favorites), (QStringList{"milk", "a"}));
+    EXPECT_EQ(idsOf(e.t.w.favouritesState().favorites), (QStringList{"milk", "a"}));
     EXPECT_EQ(idsOf(e.t.w.favourites.stored), (QStringList{"milk", "a"}));
     EXPECT_EQ(e.t.page->leftPage(), QuickSaleLeftPage::products);
 }
@@ -130,7 +130,7 @@ TEST(FavouritesEditorSession, closingKeepsNothing) {
     ASSERT_EQ(e.working(), (QStringList{"b", "c"}));
     e.editor->dismiss();
     e.t.settle();
-    EXPECT_EQ(idsOf(e.t.w.state().favorites), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(idsOf(e.t.w.favouritesState().favorites), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(idsOf(e.t.w.favourites.stored), (QStringList{"a", "b", "c"}));
     // Opening again starts from the grid as it is.
     e.t.page->showLeftPage(QuickSaleLeftPage::favouritesEdit);

@@ -104,7 +104,7 @@ struct Session {
         PermissionEntity manual;
         manual.isActive = true;
         t.w.open();
-        t.w.bloc->add(GrocerySetPermissionsEvent{{{QStringLiteral("manual-discount"), manual}}});
+        t.w.live.rights.add(std::map<QString, PermissionEntity>{{QStringLiteral("manual-discount"), manual}});
     }
     CartLineSheet* openFor(const QString& lineId) {
         t.w.bloc->add(GrocerySelectLineEvent{lineId});

@@ -51,11 +51,14 @@ struct LiveWorld : QuickSaleWorld {
     ~LiveWorld() {
         if (bloc) flush();
         effectsHeard = {};
-        bloc.reset();  // before the sources it follows
+        // The controllers go before the sources they follow.
+        clientBloc.reset();
+        favouritesBloc.reset();
+        bloc.reset();
     }
     void openFollowing() {
-        bloc = std::make_unique<GroceryBloc>(orders, lookups, references, favourites, *settings, storage.get(), context);
-        bloc->follow(*live);
+        build();
+        controllers().follow(*live);
         bloc->add(GroceryInitialEvent{});
         settle();
     }

@@ -42,7 +42,7 @@ struct SheetSession {
         t.w.set(QStringLiteral("allowNegativeBalance"), QStringLiteral("true"));
         PermissionEntity manual;
         manual.isActive = true;
-        t.w.bloc->add(GrocerySetPermissionsEvent{{{QStringLiteral("manual-discount"), manual}}});
+        t.w.live.rights.add(std::map<QString, PermissionEntity>{{QStringLiteral("manual-discount"), manual}});
         t.w.addProduct(cheese(freePrice));
         t.open();
         t.w.bloc->add(GrocerySelectLineEvent{QStringLiteral("cheese")});

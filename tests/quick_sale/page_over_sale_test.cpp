@@ -121,9 +121,9 @@ TEST(QuickSaleFavouriteKeys, theFKeysSellAfterAClickOnTheCartsEmptyArea) {
     frame->setFocusPolicy(Qt::StrongFocus);
     layout::Column{w.page.data()}.margins(Space::none).attachTo(frame);
     w.window->layout()->addWidget(frame);
-    w.bloc->add(GroceryLoadFavouritesEvent{});
+    w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
     w.settle();
-    ASSERT_EQ(w.state().favorites.size(), 1U);
+    ASSERT_EQ(w.favouritesState().favorites.size(), 1U);
     QListView* cart = w.page->cart()->lineList();
     const QPoint empty(cart->viewport()->width() / 2, cart->viewport()->height() - 10);
     QTest::mouseClick(cart->viewport(), Qt::LeftButton, {}, empty);
@@ -214,11 +214,11 @@ TEST(QuickSalePaymentTypes, aNewCashboxHasItsPaymentTypesRead) {
     w.settle();
     GrocerySaleContext moved = w.context;
     moved.user->currentCashboxId = QStringLiteral("cb-2");
-    w.bloc->add(GrocerySetSaleContextEvent{moved});
+    w.contexts.add(moved);
     w.settle();
     EXPECT_EQ(types.asked, (std::vector<std::optional<QString>>{QStringLiteral("cb-1"), QStringLiteral("cb-2")}));
     // The same cashbox again reads nothing.
-    w.bloc->add(GrocerySetSaleContextEvent{moved});
+    w.contexts.add(moved);
     w.settle();
     EXPECT_EQ(types.asked.size(), 2U);
 }
@@ -349,7 +349,7 @@ TEST(QuickSaleShiftClose, returnsAndExchangesStayOpenAndTheNextShiftSells) {
             ++starts;
             w.bloc->add(GroceryInitialEvent{});
             w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cb-1")});
-            w.bloc->add(GroceryLoadFavouritesEvent{});
+            w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
         };
     };
     w.openPage();

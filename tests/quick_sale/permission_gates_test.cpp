@@ -62,7 +62,7 @@ TEST(QuickSaleRights, theChequeDiscountSectionOpensOnlyWithManualDiscount) {
         t.w.addProduct(goods("cheese", 10, 100000), 2);
         std::map<QString, PermissionEntity> rights{{QStringLiteral("discount-limit"), right(true)}};
         if (c.manualDiscount) rights[QStringLiteral("manual-discount")] = right(*c.manualDiscount);
-        t.w.bloc->add(GrocerySetPermissionsEvent{rights});
+        t.w.live.rights.add(rights);
         t.open();
         click(t.page->findChild<CustomButton*>(QStringLiteral("grocery_section_discount")));
         t.settle();
@@ -111,9 +111,10 @@ TEST(QuickSaleRights, anUnknownBarcodeOffersCreatingAndLinkingAsTheRightsAllow) 
             return showUnknownBarcodeFlow(over, std::move(args), sheets);
         };
         t.w.open();
-        t.w.bloc->add(GrocerySetFlagsEvent{true, c.multipleBarcodes});
-        t.w.bloc->add(GrocerySetPermissionsEvent{{{QStringLiteral("product-create"), right(c.create)},
-                                                  {QStringLiteral("product-edit"), right(c.edit)}}});
+        t.w.live.gs1.add(true);
+        t.w.live.multipleBarcodes.add(c.multipleBarcodes);
+        t.w.live.rights.add(std::map<QString, PermissionEntity>{{QStringLiteral("product-create"), right(c.create)},
+                                                                {QStringLiteral("product-edit"), right(c.edit)}});
         t.open();
         t.w.bloc->add(GroceryAddByBarcodeEvent{QStringLiteral("4600000000000")});
         t.settle();
@@ -174,7 +175,7 @@ TEST(QuickSaleRights, theMenuOffersReturnsAndTheCashboxOnlyWithTheirRights) {
         std::map<QString, PermissionEntity> rights;
         if (c.orderReturn) rights[QStringLiteral("order-return")] = right(*c.orderReturn);
         if (c.cashboxShifts) rights[QStringLiteral("cashbox-shifts")] = right(*c.cashboxShifts);
-        t.w.bloc->add(GrocerySetPermissionsEvent{rights});
+        t.w.live.rights.add(rights);
         t.open();
         t.page->showLeftPage(QuickSaleLeftPage::actions);
         t.settle();
@@ -231,7 +232,7 @@ TEST(QuickSaleRights, theControllerGivesADiscountOnlyWithManualDiscount) {
         w.addProduct(goods("cheese", 10, 1000), 2);
         std::map<QString, PermissionEntity> rights;
         if (c.manualDiscount) rights[QStringLiteral("manual-discount")] = right(*c.manualDiscount);
-        w.bloc->add(GrocerySetPermissionsEvent{rights});
+        w.live.rights.add(rights);
         w.settle();
         const QString chequeId = w.active().chequeId;
         const auto line = w.active().items.front();

@@ -39,7 +39,7 @@ struct PictureWorld {
         t.w.favourites.server = t.w.favourites.stored;
         t.host.settings = t.w.settings.get();
         t.w.open();
-        t.w.bloc->add(GroceryLoadFavouritesEvent{});
+        t.w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
         t.open();
     }
     [[nodiscard]] QRect cell(int row) const {

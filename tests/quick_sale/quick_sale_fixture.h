@@ -17,9 +17,11 @@
 #include "core/database_sqlite/drift_hydrated_storage.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "database/database_test_support.h"
+#include "features/quick_sale/domain/grocery_live_sources.h"
 #include "features/quick_sale/domain/grocery_totals.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
 #include "features/quick_sale/presentation/grocery_saved_state.h"
+#include "features/quick_sale/presentation/quick_sale_controllers.h"
 #include "features/till/public/till_lookups.h"
 #include "features/till/public/till_orders.h"
 #include "features/till/public/till_references.h"
@@ -308,6 +310,29 @@ public:
     void invalidateLastSoldCache() override { ++invalidations; }
 };
 
+// Live sources a test pushes values into; a stream no test pushes stays silent.
+class PushedLiveSources final : public GroceryLiveSources {
+public:
+    Stream<std::map<QString, PermissionEntity>> rights;
+    Stream<bool> gs1;
+    Stream<bool> multipleBarcodes;
+    Stream<bool> epos;
+    Stream<std::optional<DiscountLimitSettings>> limits;
+    Stream<bool> connection;
+    Stream<int> keyPresses;
+    Stream<bool> layer;
+    Stream<std::map<QString, PermissionEntity>> permissions() override { return rights; }
+    Stream<bool> gs1Enabled() override { return gs1; }
+    Stream<bool> multipleBarcodesEnabled() override { return multipleBarcodes; }
+    Stream<bool> eposEnabled() override { return epos; }
+    Stream<std::optional<DiscountLimitSettings>> discountLimitSettings() override { return limits; }
+    Stream<bool> connectivity() override { return connection; }
+    Stream<int> keys() override { return keyPresses; }
+    Stream<bool> layerOpen() override { return layer; }
+    QCoro::Task<GrocerySyncOutcome> runInboundSync(QString) override { co_return GrocerySyncOutcome{true, {}, nullptr}; }
+    void sendAnalytics(QString, QString) override {}
+};
+
 // The rights of a cashier on a till: discounts by hand, returns and the cash shift.
 inline std::map<QString, PermissionEntity> cashierRights() {
     std::map<QString, PermissionEntity> rights;
@@ -340,12 +365,20 @@ struct QuickSaleWorld {
     FakeLookups lookups;
     FakeReferences references;
     FakeFavourites favourites;
-    std::unique_ptr<GroceryBloc> bloc;
+    std::shared_ptr<GroceryBloc> bloc;
+    std::shared_ptr<GroceryFavouritesBloc> favouritesBloc;
+    std::shared_ptr<GroceryClientSearchBloc> clientBloc;
+    std::shared_ptr<GroceryProductSearchBloc> searchBloc;
     std::vector<GroceryEffect> effects;
     Subscription effectsHeard;
     GrocerySaleContext context;
     // What the permissions stream tells the controller once it starts (a test sends others later).
     std::map<QString, PermissionEntity> rights = cashierRights();
+    // The sources the cheques' controller follows from its start: a test tells the permissions,
+    // the switches, the discount limits and the layer state through them.
+    PushedLiveSources live;
+    // The sale page's later contexts, as a test tells them.
+    Stream<GrocerySaleContext> contexts;
 
     QuickSaleWorld() {
         Log::init();
@@ -364,22 +397,41 @@ struct QuickSaleWorld {
     }
     void set(const QString& key, const QString& value) { runSync(settings->put(key, value)); }
 
-    // Builds the controller as the page does and waits for its start to settle.
+    // Builds the controllers, tied together as the page has them; nothing started.
+    void build() {
+        const auto linked = linkQuickSaleControllers(
+            std::make_shared<GroceryBloc>(orders, lookups, references, favourites, *settings, storage.get(), context),
+            std::make_shared<GroceryFavouritesBloc>(favourites, *settings), std::make_shared<GroceryClientSearchBloc>(lookups),
+            std::make_shared<GroceryProductSearchBloc>(lookups, *settings));
+        bloc = linked.cheques;
+        favouritesBloc = linked.favourites;
+        clientBloc = linked.clients;
+        searchBloc = linked.search;
+    }
+    // Builds the controllers as the page does and waits for their start to settle.
     GroceryBloc& open() {
-        bloc = std::make_unique<GroceryBloc>(orders, lookups, references, favourites, *settings, storage.get(), context);
+        build();
         effects.clear();
         effectsHeard = bloc->listenEffects([this](const GroceryEffect& e) { effects.push_back(e); });
+        bloc->follow(live);
+        bloc->followSaleContext(contexts);
         bloc->add(GroceryInitialEvent{});
-        bloc->add(GrocerySetPermissionsEvent{rights});
+        live.rights.add(rights);
         settle();
         return *bloc;
     }
-    void settle() { EXPECT_TRUE(waitUntil([&] { return bloc->runningHandlers() == 0; })); }
+    [[nodiscard]] QuickSaleControllers controllers() const {
+        return QuickSaleControllers{bloc, favouritesBloc, clientBloc, searchBloc};
+    }
+    void settle() { EXPECT_TRUE(waitUntil([&] { return controllers().runningHandlers() == 0; })); }
     // Waits until the saved state has reached the table, then closes everything and opens the
     // same file again.
     void restart() {
         flush();
         effectsHeard = {};
+        searchBloc.reset();
+        clientBloc.reset();
+        favouritesBloc.reset();
         bloc.reset();
         storage.reset();
         settings.reset();
@@ -389,6 +441,9 @@ struct QuickSaleWorld {
     ~QuickSaleWorld() {
         if (bloc) flush();
         effectsHeard = {};
+        searchBloc.reset();
+        clientBloc.reset();
+        favouritesBloc.reset();
         bloc.reset();
     }
     // Waits until the saved state in memory has reached the table.
@@ -401,6 +456,8 @@ struct QuickSaleWorld {
         }));
     }
     [[nodiscard]] const GroceryState& state() const { return bloc->state(); }
+    [[nodiscard]] const GroceryFavouritesState& favouritesState() const { return favouritesBloc->state(); }
+    [[nodiscard]] const GroceryProductSearchState& searchState() const { return searchBloc->state(); }
     [[nodiscard]] const GroceryChequeEntity& active() const { return *bloc->state().activeCheque(); }
     void addProduct(const SaleProductEntity& product, std::optional<double> byValue = std::nullopt) {
         bloc->add(GroceryAddProductEvent{grocery_stock::toCartLine(product, 0, 1, false), false, byValue, std::nullopt});

@@ -265,7 +265,7 @@ TEST(QuickSaleMenuCashbox, theCashboxRowFollowsTheCompanysFinances) {
     EXPECT_TRUE(t.page->findChild<MenuTile*>(QStringLiteral("grocery_action_drafts"))->isVisible());
     GrocerySaleContext withFinances = t.w.context;
     withFinances.financesEnabled = true;
-    t.w.bloc->add(GrocerySetSaleContextEvent{withFinances});
+    t.w.contexts.add(withFinances);
     t.settle();
     EXPECT_TRUE(close->isVisible());
     EXPECT_TRUE(t.page->findChild<MenuTile*>(QStringLiteral("grocery_action_change_cashbox"))->isVisible());

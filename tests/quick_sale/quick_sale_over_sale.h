@@ -79,7 +79,13 @@ struct QuickSaleOverSale {
     // What the controller saves its state through, when not `saved` itself (a test's wrapper of it).
     HydratedStorage* savedThrough = nullptr;
     GrocerySaleContext context;
+    // The permissions and switches the cheques' controller follows (the test tells them).
+    PushedLiveSources pushed;
+    Stream<GrocerySaleContext> contexts;  // the sale page's later contexts, as a test tells them
     std::shared_ptr<GroceryBloc> bloc;
+    std::shared_ptr<GroceryFavouritesBloc> favouritesBloc;
+    std::shared_ptr<GroceryClientSearchBloc> clientBloc;
+    std::shared_ptr<GroceryProductSearchBloc> searchBloc;
     // The page over the controller, when opened.
     Stream<int> keyStream;
     Stream<QPointer<QWidget>> layerStream;
@@ -124,15 +130,27 @@ struct QuickSaleOverSale {
     ~QuickSaleOverSale() {
         window.reset();
         if (bloc) settle();
+        searchBloc.reset();
+        clientBloc.reset();
+        favouritesBloc.reset();
         bloc.reset();
     }
 
     // The controller as the page's start makes it, settled.
     GroceryBloc& start() {
-        bloc = std::make_shared<GroceryBloc>(*till.orders, *till.lookups, *till.references, favourites, *store.kv,
-                                             savedThrough ? savedThrough : saved.get(), context);
+        const auto linked = linkQuickSaleControllers(
+            std::make_shared<GroceryBloc>(*till.orders, *till.lookups, *till.references, favourites, *store.kv,
+                                          savedThrough ? savedThrough : saved.get(), context),
+            std::make_shared<GroceryFavouritesBloc>(favourites, *store.kv), std::make_shared<GroceryClientSearchBloc>(*till.lookups),
+            std::make_shared<GroceryProductSearchBloc>(*till.lookups, *store.kv));
+        bloc = linked.cheques;
+        favouritesBloc = linked.favourites;
+        clientBloc = linked.clients;
+        searchBloc = linked.search;
+        bloc->follow(pushed);
+        bloc->followSaleContext(contexts);
         bloc->add(GroceryInitialEvent{});
-        bloc->add(GrocerySetPermissionsEvent{cashierRights()});
+        pushed.rights.add(cashierRights());
         settle();
         return *bloc;
     }
@@ -140,7 +158,7 @@ struct QuickSaleOverSale {
     QuickSalePage& openPage() {
         if (!bloc) start();
         live = std::make_unique<GateLiveSources>(*gate);
-        bloc->follow(*live);
+        controllers().follow(*live);
         QuickSaleHost host;
         host.settings = store.kv.get();
         host.print = [](QString) {};
@@ -148,7 +166,7 @@ struct QuickSaleOverSale {
         host.pay = [this](QWidget*, QuickSalePayment payment) { return payInCash(std::move(payment)); };
         if (hostSetup) hostSetup(host);
         window = std::make_unique<QWidget>();
-        page = new QuickSalePage(bloc, gate, std::move(host), window.get());
+        page = new QuickSalePage(controllers(), gate, std::move(host), window.get());
         layout::Column{page.data()}.margins(Space::none).attachTo(window.get());
         window->resize(1280, 800);
         window->show();
@@ -186,7 +204,7 @@ struct QuickSaleOverSale {
 
     void settle() {
         for (int round = 0; round < 3; ++round) {
-            EXPECT_TRUE(waitUntil([&] { return (!bloc || bloc->runningHandlers() == 0) && queue.busyOrders() == 0; }, 20000));
+            EXPECT_TRUE(waitUntil([&] { return (!bloc || controllers().runningHandlers() == 0) && queue.busyOrders() == 0; }, 20000));
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         }
@@ -221,6 +239,9 @@ struct QuickSaleOverSale {
         }, 20000));
     }
     [[nodiscard]] const GroceryState& state() const { return bloc->state(); }
+    [[nodiscard]] const GroceryFavouritesState& favouritesState() const { return favouritesBloc->state(); }
+    [[nodiscard]] const GroceryProductSearchState& searchState() const { return searchBloc->state(); }
+    [[nodiscard]] QuickSaleControllers controllers() const { return QuickSaleControllers{bloc, favouritesBloc, clientBloc, searchBloc}; }
 };
 
 }  // namespace marvo::test

@@ -58,9 +58,9 @@ struct QuickSalePageWorld {
     // Opens the controller (already arranged) and the page over it.
     QuickSalePage& open(QSize size = smallWindow) {
         if (!w.bloc) w.open();
-        w.bloc->follow(live);
+        w.controllers().follow(live);
         window = std::make_unique<QWidget>();
-        page = new QuickSalePage(std::shared_ptr<GroceryBloc>(w.bloc.get(), [](GroceryBloc*) {}), gate, host, window.get());
+        page = new QuickSalePage(w.controllers(), gate, host, window.get());
         layout::Column{page.data()}.margins(Space::none).attachTo(window.get());
         window->resize(size);
         window->show();

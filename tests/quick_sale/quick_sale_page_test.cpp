@@ -119,7 +119,7 @@ TEST(QuickSalePageKeys, eachKeyReachesOnlyItsHandlerAndNothingActsBehindASheet) 
         t.w.favourites.server = t.w.favourites.stored;
         t.w.lookups.byBarcode[QStringLiteral("460b")] = {scanned("b", 5)};
         t.w.open();
-        t.w.bloc->add(GroceryLoadFavouritesEvent{});
+        t.w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
         t.w.addProduct(scanned("a", 5));
         t.w.addProduct(scanned("c", 5));
         QuickSalePage& page = t.open();
@@ -162,7 +162,7 @@ TEST(QuickSalePageKeys, aScannedCodeReachesTheCartWholeAndOnce) {
     t.w.favourites.server = t.w.favourites.stored;
     t.w.lookups.byBarcode[QStringLiteral("4780012345678")] = {scanned("milk", 5)};
     t.w.open();
-    t.w.bloc->add(GroceryLoadFavouritesEvent{});
+    t.w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
     t.open();
     if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
     for (const QChar digit : QStringLiteral("4780012345678")) {
@@ -233,7 +233,7 @@ TEST(QuickSalePageEffects, theStockErrorMarkClearsAfterASecondOnlyWhileThePageLi
         t.w.favourites.stored = {tile};
         t.w.favourites.server = t.w.favourites.stored;
         t.w.open();
-        t.w.bloc->add(GroceryLoadFavouritesEvent{});
+        t.w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
         t.open();
         t.press(Qt::Key_F1);
         t.press(Qt::Key_F1);  // nothing left of it
@@ -407,7 +407,7 @@ TEST(QuickSalePageSections, aFoundClientJoinsTheCheque) {
     ASSERT_EQ(t.page->leftPage(), QuickSaleLeftPage::client);
     t.press(Qt::Key_A);  // the hardware key goes into the client field
     t.press(Qt::Key_Z);
-    ASSERT_TRUE(waitUntil([&] { return !t.w.state().clientSearchResults.empty(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !t.w.clientBloc->state().clientSearchResults.empty(); }, 3000));
     t.settle();
     auto* results = t.page->findChild<QWidget*>(QStringLiteral("grocery_client_results"));
     ASSERT_NE(results, nullptr);

@@ -134,7 +134,7 @@ void arrange(QuickSalePageWorld& t, const QString& milkAddress) {
     till.name = QString::fromUtf8("Касса 1");
     t.w.context.cashBoxes = {till};
     t.w.open();
-    t.w.bloc->add(GroceryLoadFavouritesEvent{});
+    t.w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
     t.w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cashbox-A")});
     SaleProductEntity milk = goodsList[0];
     milk.image = milkAddress;  // its picture on the cart's line too
@@ -210,15 +210,15 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
             t.settle();
         }
 
-        t.w.bloc->add(GroceryOpenFavoriteCategoryEvent{*t.w.state().favorites.back().category});
+        t.w.favouritesBloc->add(GroceryOpenFavoriteCategoryEvent{*t.w.favouritesState().favorites.back().category});
         t.settle();
         shoot(*t.window, QStringLiteral("quick_sale_category_") + tail);
-        t.w.bloc->add(GroceryCloseFavoriteCategoryEvent{});
+        t.w.favouritesBloc->add(GroceryCloseFavoriteCategoryEvent{});
 
         t.w.lookups.searchAnswer = {product("31", "Молоко топлёное", 5, 16000), product("32", "Молоко 2,5%", 9, 13000)};
         page.searchEdit()->setFocus();
         QTest::keyClicks(page.searchEdit(), QStringLiteral("moloko"));
-        ASSERT_TRUE(waitUntil([&] { return t.w.state().searchItems.size() == 2; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return t.w.searchState().searchItems.size() == 2; }, 3000));
         t.settle();
         shoot(*t.window, QStringLiteral("quick_sale_search_") + tail);
         page.searchEdit()->clear();
@@ -232,10 +232,10 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         t.settle();
         shoot(*t.window, QStringLiteral("quick_sale_action_menu_") + tail);
         // The menu of a cashier who may neither take returns nor work the cash shift.
-        t.w.bloc->add(GrocerySetPermissionsEvent{{}});
+        t.w.live.rights.add(std::map<QString, PermissionEntity>{});
         t.settle();
         shoot(*t.window, QStringLiteral("quick_sale_action_menu_no_rights_") + tail);
-        t.w.bloc->add(GrocerySetPermissionsEvent{cashierRights()});
+        t.w.live.rights.add(cashierRights());
 
         page.showLeftPage(QuickSaleLeftPage::favouritesEdit);
         t.settle();
@@ -251,7 +251,7 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         shoot(*t.window, QStringLiteral("quick_sale_favourite_search_") + tail);
         t.w.favourites.categories[QStringLiteral("milk")] =
             GroceryCategoryEntity{QStringLiteral("milk"), QString::fromUtf8("Молочные продукты"), 24, std::nullopt};
-        t.w.favourites.categories[QStringLiteral("fruit")] = *t.w.state().favorites.back().category;
+        t.w.favourites.categories[QStringLiteral("fruit")] = *t.w.favouritesState().favorites.back().category;
         search.searchField()->lineEdit()->clear();
         search.selectTab(FavouriteSearchTab::categories);
         search.screenKey(QString::fromUtf8("р"));
@@ -273,13 +273,13 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         t.settle();
         shoot(*t.window, QStringLiteral("quick_sale_client_create_") + tail);
         page.clientEdit()->setText(QStringLiteral("Аз"));
-        ASSERT_TRUE(waitUntil([&] { return !t.w.state().clientSearchResults.empty(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return !t.w.clientBloc->state().clientSearchResults.empty(); }, 3000));
         t.settle();
         shoot(*t.window, QStringLiteral("quick_sale_client_") + tail);
         // The cheque-discount button of a cashier without the right to give discounts.
         auto noDiscounts = cashierRights();
         noDiscounts.erase(QStringLiteral("manual-discount"));
-        t.w.bloc->add(GrocerySetPermissionsEvent{noDiscounts});
+        t.w.live.rights.add(noDiscounts);
         page.showLeftPage(QuickSaleLeftPage::products);
         t.settle();
         auto* discountButton = page.findChild<CustomButton*>(QStringLiteral("grocery_section_discount"));
@@ -330,7 +330,7 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         // The line sheet of a cheese sold by weight at a free price, with each of its tabs.
         PermissionEntity manual;
         manual.isActive = true;
-        t.w.bloc->add(GrocerySetPermissionsEvent{{{QStringLiteral("manual-discount"), manual}}});
+        t.w.live.rights.add(std::map<QString, PermissionEntity>{{QStringLiteral("manual-discount"), manual}});
         SaleProductEntity cheese = product("41", "Сыр моцарелла весовой", 8, 96000, "кг");
         cheese.measurementUnit->precision = QStringLiteral("0.001");
         cheese.freePrice = true;

@@ -47,10 +47,11 @@ TEST(QuickSaleTiles, aCategoryKeepsItsColourAndLetterEverywhere) {
 // among the first twelve.
 TEST(QuickSaleTiles, hotKeyBadgesAndStarsFollowThePlace) {
     GroceryState s;
-    for (int i = 0; i < 13; ++i) s.favorites.push_back(productFavourite(QStringLiteral("p%1").arg(i)));
-    s.favorites.push_back(categoryFavourite(QStringLiteral("dairy"), QStringLiteral("Dairy")));
-    s.favoritesLoaded = true;
-    const auto tiles = favouriteTiles(s, QStringLiteral("UZS"));
+    GroceryFavouritesState f;
+    for (int i = 0; i < 13; ++i) f.favorites.push_back(productFavourite(QStringLiteral("p%1").arg(i)));
+    f.favorites.push_back(categoryFavourite(QStringLiteral("dairy"), QStringLiteral("Dairy")));
+    f.favoritesLoaded = true;
+    const auto tiles = favouriteTiles(s, f, QStringLiteral("UZS"));
     ASSERT_EQ(tiles.size(), 15U);
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(tiles[i].hotKey, QStringLiteral("F%1").arg(i + 1));
@@ -63,9 +64,10 @@ TEST(QuickSaleTiles, hotKeyBadgesAndStarsFollowThePlace) {
     EXPECT_TRUE(tiles[13].star);
     EXPECT_EQ(tiles[14].kind, QuickSaleTile::Kind::edit);
 
-    for (int i = 0; i < 14; ++i) s.bookmarkedProducts.push_back(goods(QStringLiteral("p%1").arg(i), 3));
-    s.searchItems = {goods("p1", 3), goods("p12", 3), goods("other", 3)};
-    const auto found = searchTiles(s, QStringLiteral("UZS"));
+    for (int i = 0; i < 14; ++i) f.bookmarkedProducts.push_back(goods(QStringLiteral("p%1").arg(i), 3));
+    GroceryProductSearchState search;
+    search.searchItems = {goods("p1", 3), goods("p12", 3), goods("other", 3)};
+    const auto found = searchTiles(s, f, search, QStringLiteral("UZS"));
     ASSERT_EQ(found.size(), 3U);
     for (const auto& t : found) EXPECT_TRUE(t.hotKey.isEmpty());
     EXPECT_TRUE(found[0].star);

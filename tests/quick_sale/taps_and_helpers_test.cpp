@@ -56,7 +56,7 @@ TEST(QuickSaleTaps, aTapAddsOrRaisesByWhatIsLeft) {
 TEST(QuickSaleTaps, aMarkedProductAsksForItsCodesAndTakesAsManyAsEntered) {
     QuickSaleWorld w;
     w.open();
-    w.bloc->add(GrocerySetEposEnabledEvent{true});
+    w.live.epos.add(true);
     auto vodka = goods("vodka", 10);
     vodka.isMarked = true;
     w.effects.clear();
@@ -129,25 +129,26 @@ TEST(QuickSaleTaps, favouriteHotKeysActOnTheirPosition) {
     w.favourites.server = w.favourites.stored;
     w.favourites.productsOf[QStringLiteral("dairy")] = {weighed("kefir", 0.4)};
     w.open();
-    w.bloc->add(GroceryLoadFavouritesEvent{});
+    w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
     w.settle();
-    ASSERT_EQ(w.state().favorites.size(), 5U);
+    ASSERT_EQ(w.favouritesState().favorites.size(), 5U);
 
-    w.bloc->add(GroceryKeyEvent{Qt::Key_F3});
-    w.bloc->add(GroceryKeyEvent{Qt::Key_F12});  // nothing at the twelfth place
+    w.favouritesBloc->add(GroceryFavouriteKeyEvent{Qt::Key_F3});
+    w.favouritesBloc->add(GroceryFavouriteKeyEvent{Qt::Key_F12});  // nothing at the twelfth place
     w.settle();
     ASSERT_EQ(w.active().items.size(), 1U);
     EXPECT_EQ(w.active().items[0].id, QStringLiteral("c"));
 
-    w.bloc->add(GroceryKeyEvent{Qt::Key_F5});  // the category tile opens
+    w.favouritesBloc->add(GroceryFavouriteKeyEvent{Qt::Key_F5});  // the category tile opens
     w.settle();
-    ASSERT_TRUE(w.state().selectedFavoriteCategory.has_value());
-    w.bloc->add(GroceryKeyEvent{Qt::Key_F1});  // the category's first product: what is left of it
+    ASSERT_TRUE(w.favouritesState().selectedFavoriteCategory.has_value());
+    w.favouritesBloc->add(GroceryFavouriteKeyEvent{Qt::Key_F1});  // the category's first product: what is left of it
     w.settle();
     EXPECT_NEAR(quantityOf(w.active(), "kefir"), 0.4, 1e-9);
 
-    w.bloc->add(GrocerySetLayerOpenEvent{true});
-    w.bloc->add(GroceryKeyEvent{Qt::Key_F1});
+    w.favouritesBloc->follow(w.live);
+    w.live.layer.add(true);
+    w.live.keyPresses.add(Qt::Key_F1);
     w.settle();
     EXPECT_NEAR(quantityOf(w.active(), "kefir"), 0.4, 1e-9) << "a sheet covers the cart: the key is not the cart's";
 }
@@ -163,6 +164,31 @@ TEST(QuickSaleTaps, aCompletedSaleMakesTheNextCategoryOrderFresh) {
     w.bloc->add(GroceryDeleteChequeEvent{w.active().chequeId, true});
     w.settle();
     EXPECT_EQ(w.favourites.invalidations, 1);
+}
+
+// The favourites are a controller of their own: each cheque the cheques' controller closes has
+// them read again through the server, so a tile added meanwhile elsewhere shows.
+TEST(QuickSaleTaps, eachClosedChequeReloadsTheFavourites) {
+    QuickSaleWorld w;
+    GroceryFavorite tea;
+    tea.entityId = QStringLiteral("tea");
+    tea.product = goods("tea", 5);
+    w.favourites.server = {tea};
+    w.open();
+    w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
+    w.settle();
+    ASSERT_EQ(w.favouritesState().favorites.size(), 1U);
+
+    GroceryFavorite salt = tea;
+    salt.entityId = QStringLiteral("salt");
+    salt.product = goods("salt", 5);
+    w.favourites.server.push_back(salt);
+    w.addProduct(goods("milk", 5));
+    EXPECT_EQ(w.favouritesState().favorites.size(), 1U) << "a line changes no tile";
+    w.bloc->add(GroceryDeleteChequeEvent{w.active().chequeId, true});
+    w.settle();
+    ASSERT_EQ(w.favouritesState().favorites.size(), 2U);
+    EXPECT_EQ(w.favouritesState().favorites[1].entityId, QStringLiteral("salt"));
 }
 
 PaymentTypeEntity paymentType(const char* typeId, bool cash = false) {

@@ -63,29 +63,49 @@ struct FavouritesStore {
     }
 };
 
-// A controller with the ports it is built over, kept together for the page's life.
-struct GroceryController {
+// The controllers with the ports they are built over, kept together for the page's life.
+struct QuickSaleParts {
     TillSessionPorts till;
     std::unique_ptr<GroceryLiveSourcesOverSession> live;
     std::shared_ptr<KeyValueStore> settings;
     std::shared_ptr<CompanyBookmarkRepository> favourites;
-    std::unique_ptr<GroceryBloc> bloc;
+    std::unique_ptr<GroceryBloc> cheques;
+    std::unique_ptr<GroceryFavouritesBloc> favouritesBloc;
+    std::unique_ptr<GroceryClientSearchBloc> clients;
+    std::unique_ptr<GroceryProductSearchBloc> search;
+    ~QuickSaleParts() {
+        // The controllers go before the ports and sources they were built over.
+        search.reset();
+        clients.reset();
+        favouritesBloc.reset();
+        cheques.reset();
+    }
 };
 
 }  // namespace
 
-std::shared_ptr<GroceryBloc> makeGroceryBloc(ServiceLocator& l, GrocerySaleContext context,
-                                             std::shared_ptr<QuickSaleKeyGate> gate) {
+QuickSaleControllers makeQuickSaleControllers(ServiceLocator& l, GrocerySaleContext context,
+                                              std::shared_ptr<QuickSaleKeyGate> gate) {
     auto settings = l.get<KeyValueStore>();
     TillSessionPorts till = tillSessionPorts(l);
-    auto parts = std::make_shared<GroceryController>(GroceryController{
-        till, std::make_unique<GroceryLiveSourcesOverSession>(till.references, l.tryGet<ConnectivityService>(), l.get<LocalStorage>()),
-        settings, l.get<CompanyBookmarkRepository>(), nullptr});
+    auto parts = std::make_shared<QuickSaleParts>();
+    parts->till = till;
+    parts->live = std::make_unique<GroceryLiveSourcesOverSession>(till.references, l.tryGet<ConnectivityService>(),
+                                                                  l.get<LocalStorage>());
+    parts->settings = settings;
+    parts->favourites = l.get<CompanyBookmarkRepository>();
     if (gate) parts->live->useGate(std::move(gate));
-    parts->bloc = std::make_unique<GroceryBloc>(*till.orders, *till.lookups, *till.references, *parts->favourites,
-                                                *parts->settings, HydratedStorage::instance(), std::move(context));
-    parts->bloc->follow(*parts->live);
-    return std::shared_ptr<GroceryBloc>(parts, parts->bloc.get());
+    parts->cheques = std::make_unique<GroceryBloc>(*till.orders, *till.lookups, *till.references, *parts->favourites,
+                                                   *parts->settings, HydratedStorage::instance(), std::move(context));
+    parts->favouritesBloc = std::make_unique<GroceryFavouritesBloc>(*parts->favourites, *parts->settings);
+    parts->clients = std::make_unique<GroceryClientSearchBloc>(*till.lookups);
+    parts->search = std::make_unique<GroceryProductSearchBloc>(*till.lookups, *parts->settings);
+    auto controllers = linkQuickSaleControllers(std::shared_ptr<GroceryBloc>(parts, parts->cheques.get()),
+                                                std::shared_ptr<GroceryFavouritesBloc>(parts, parts->favouritesBloc.get()),
+                                                std::shared_ptr<GroceryClientSearchBloc>(parts, parts->clients.get()),
+                                                std::shared_ptr<GroceryProductSearchBloc>(parts, parts->search.get()));
+    controllers.follow(*parts->live);
+    return controllers;
 }
 
 void registerWeightScaleReader(ServiceLocator& root) {

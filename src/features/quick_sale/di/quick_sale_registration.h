@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "features/quick_sale/presentation/grocery_bloc.h"
+#include "features/quick_sale/presentation/quick_sale_controllers.h"
 
 namespace marvo {
 
@@ -16,10 +16,10 @@ void registerQuickSale(ServiceLocator& scope);
 // line sheet asks for weights through it, over one scale service found once.
 void registerWeightScaleReader(ServiceLocator& root);
 
-// One quick-sale controller for a sale page, over the session's sale cart and the saved-screen-state
-// storage, with the page's sale context. With a gate, hardware keys reach the controller only
-// through it.
-[[nodiscard]] std::shared_ptr<GroceryBloc> makeGroceryBloc(ServiceLocator& scope, GrocerySaleContext context,
-                                                           std::shared_ptr<QuickSaleKeyGate> gate = nullptr);
+// The quick-sale controllers for a sale page, over the session's till ports, favourites and the
+// saved-screen-state storage, with the page's sale context; they follow the session's live sources
+// as long as they live. With a gate, hardware keys reach them only through it.
+[[nodiscard]] QuickSaleControllers makeQuickSaleControllers(ServiceLocator& scope, GrocerySaleContext context,
+                                                            std::shared_ptr<QuickSaleKeyGate> gate = nullptr);
 
 }  // namespace marvo

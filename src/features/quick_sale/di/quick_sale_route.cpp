@@ -38,21 +38,21 @@ GrocerySaleContext contextOf(const SaleHostContext& s) {
 // Passes the sale page's later changes of its context on to the quick sale, for the page's life.
 class ContextFollower : public QObject {
 public:
-    ContextFollower(SaleHost& sale, std::shared_ptr<GroceryBloc> bloc, QObject* parent)
+    ContextFollower(SaleHost& sale, GroceryBloc& bloc, QObject* parent)
         : QObject(parent), _last(contextOf(sale.saleContext())), _changes(sale.saleContextChanges()) {
-        std::weak_ptr<GroceryBloc> weak = bloc;
-        _watch = _changes.listen([this, weak](const SaleHostContext& s) {
-            auto live = weak.lock();
+        bloc.followSaleContext(_contexts);
+        _watch = _changes.listen([this](const SaleHostContext& s) {
             GrocerySaleContext next = contextOf(s);
-            if (!live || next == _last) return;
+            if (next == _last) return;
             _last = next;
-            live->add(GrocerySetSaleContextEvent{std::move(next)});
+            _contexts.add(std::move(next));
         });
     }
 
 private:
     GrocerySaleContext _last;
     Stream<SaleHostContext> _changes;  // a derived stream: it delivers only while held
+    Stream<GrocerySaleContext> _contexts;
     Subscription _watch;
 };
 
@@ -131,7 +131,8 @@ std::function<QWidget*(SaleHost&)> quickSaleViewMaker(ServiceLocator& locator, P
     return [l, pay = std::move(pay), sheets = std::move(sheets)](SaleHost& sale) -> QWidget* {
         const SaleHostContext context = sale.saleContext();
         auto gate = std::make_shared<QuickSaleKeyGate>();
-        auto bloc = makeGroceryBloc(*l, contextOf(context), gate);
+        QuickSaleControllers controllers = makeQuickSaleControllers(*l, contextOf(context), gate);
+        std::shared_ptr<GroceryBloc> bloc = controllers.cheques;
         auto storage = l->tryGet<LocalStorage>();
         QuickSaleHost host;
         SaleHost* page = &sale;
@@ -195,18 +196,20 @@ std::function<QWidget*(SaleHost&)> quickSaleViewMaker(ServiceLocator& locator, P
             startDetached(loadAppSettings(host.appSettings), QStringLiteral("QuickSalePage: application settings"));
         }
         // The cashbox is the sale page's at each start: a new shift may be on another one.
-        host.startSelling = [weak = std::weak_ptr<GroceryBloc>(bloc), page] {
+        host.startSelling = [weak = std::weak_ptr<GroceryBloc>(bloc),
+                             weakFavourites = std::weak_ptr<GroceryFavouritesBloc>(controllers.favourites), page] {
             auto live = weak.lock();
-            if (!live) return;
+            auto favourites = weakFavourites.lock();
+            if (!live || !favourites) return;
             live->add(GroceryInitialEvent{});
             live->add(GroceryGetPaymentTypesEvent{page->saleContext().user.currentCashboxId});
-            live->add(GroceryLoadFavouritesEvent{});
+            favourites->add(GroceryLoadFavouritesEvent{});
         };
         std::function<void()> startSelling = host.startSelling;
-        auto* view = new QuickSalePage(bloc, std::move(gate), std::move(host));
+        auto* view = new QuickSalePage(std::move(controllers), std::move(gate), std::move(host));
         // The sale page makes this view while it renders: the controller starts once that is over.
         QTimer::singleShot(0, view, std::move(startSelling));
-        new ContextFollower(sale, std::move(bloc), view);
+        new ContextFollower(sale, *bloc, view);
         // The settings and the scale's reader stay for as long as the page.
         QObject::connect(view, &QObject::destroyed, [settings, scale] {});
         return view;

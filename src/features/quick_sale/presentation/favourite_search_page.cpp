@@ -11,6 +11,8 @@
 #include "features/quick_sale/presentation/favourites_editor.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
+#include "features/quick_sale/presentation/grocery_favourites.h"
+#include "features/quick_sale/presentation/grocery_product_search.h"
 #include "packages/custom_keyboard/custom_keyboard.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -28,7 +30,7 @@ const QString kLoading = QStringLiteral("loading");
 const QString kNothingFound = QStringLiteral("nothingFound");
 const QString kResults = QStringLiteral("results");
 
-std::vector<QString> favouriteProductIds(const GroceryState& grocery, const BookmarkEditState& edit) {
+std::vector<QString> favouriteProductIds(const GroceryFavouritesState& grocery, const BookmarkEditState& edit) {
     std::vector<QString> ids;
     if (edit.isEditing) {
         for (const auto& f : edit.favorites)
@@ -41,8 +43,8 @@ std::vector<QString> favouriteProductIds(const GroceryState& grocery, const Book
 
 }  // namespace
 
-bool isFavouriteProduct(const GroceryState& grocery, const BookmarkEditState& edit, const QString& productId) {
-    const auto ids = favouriteProductIds(grocery, edit);
+bool isFavouriteProduct(const GroceryFavouritesState& favourites, const BookmarkEditState& edit, const QString& productId) {
+    const auto ids = favouriteProductIds(favourites, edit);
     return std::find(ids.begin(), ids.end(), productId) != ids.end();
 }
 
@@ -52,8 +54,10 @@ bool isFavouriteCategory(const BookmarkEditState& edit, const QString& categoryI
     });
 }
 
-FavouriteSearchSlice favouriteSearchOf(const GroceryState& grocery, const BookmarkEditState& edit, const QString& text,
-                                       FavouriteSearchTab tab, bool keyboardOn, const QString& currency) {
+FavouriteSearchSlice favouriteSearchOf(const GroceryState& grocery, const GroceryFavouritesState& favourites,
+                                       const GroceryProductSearchState& search, const BookmarkEditState& edit,
+                                       const QString& text, FavouriteSearchTab tab,
+                                       bool keyboardOn, const QString& currency) {
     using C = FavouriteSearchSlice::Content;
     FavouriteSearchSlice slice;
     slice.tab = tab;
@@ -61,16 +65,16 @@ FavouriteSearchSlice favouriteSearchOf(const GroceryState& grocery, const Bookma
     if (text.isEmpty()) return slice;
     const bool products = tab == FavouriteSearchTab::products;
     // The controller waits before it searches: until it answers this very text, the spinner shows.
-    const bool running = products ? grocery.searchStatus == GroceryRequestStatus::inProgress || grocery.searchedQuery != text
-                                  : grocery.categorySearchStatus == GroceryRequestStatus::inProgress ||
-                                        grocery.categorySearchedQuery != text;
+    const bool running = products ? search.searchStatus == GroceryRequestStatus::inProgress || search.searchedQuery != text
+                                  : favourites.categorySearchStatus == GroceryRequestStatus::inProgress ||
+                                        favourites.categorySearchedQuery != text;
     if (running) {
         slice.content = C::loading;
         return slice;
     }
     if (products) {
-        const auto ids = favouriteProductIds(grocery, edit);
-        for (const auto& p : grocery.searchItems) {
+        const auto ids = favouriteProductIds(favourites, edit);
+        for (const auto& p : search.searchItems) {
             QuickSaleTile tile = quick_sale_tiles::productTile(p, std::nullopt, valueOf(p.totalActiveMeasurementValue),
                                                                grocery.wholeSaleEnabled, ids, currency);
             const QString id = p.id.value_or(QString());
@@ -79,7 +83,7 @@ FavouriteSearchSlice favouriteSearchOf(const GroceryState& grocery, const Bookma
             slice.tiles.push_back(std::move(tile));
         }
     } else {
-        for (const auto& c : grocery.categorySearchResults) {
+        for (const auto& c : favourites.categorySearchResults) {
             QuickSaleTile tile = quick_sale_tiles::categoryTile(c, std::nullopt, false);
             tile.searchBadge = isFavouriteCategory(edit, c.id) ? QuickSaleTile::SearchBadge::added : QuickSaleTile::SearchBadge::add;
             slice.tiles.push_back(std::move(tile));
@@ -105,9 +109,14 @@ QMimeData* FavouriteResultsModel::mimeData(const QModelIndexList& indexes) const
     return favouriteMime(FavouriteDrag{indexes.front().row(), true, tile.product});
 }
 
-FavouriteSearchPage::FavouriteSearchPage(std::shared_ptr<BookmarkEditBloc> edit, GroceryBloc& grocery, QString currency,
-                                         QWidget* parent)
-    : Page(std::move(edit), parent), _grocery(grocery), _currency(std::move(currency)) {
+FavouriteSearchPage::FavouriteSearchPage(std::shared_ptr<BookmarkEditBloc> edit, GroceryBloc& grocery,
+                                         GroceryFavouritesBloc& favourites, GroceryProductSearchBloc& productSearch,
+                                         QString currency, QWidget* parent)
+    : Page(std::move(edit), parent),
+      _grocery(grocery),
+      _favourites(favourites),
+      _productSearch(productSearch),
+      _currency(std::move(currency)) {
     setObjectName(QStringLiteral("favouriteSearch"));
     GrocerySearchField::Params search;
     search.hintText = l10n("SEARCH_PRODUCT_HINT");
@@ -136,10 +145,16 @@ FavouriteSearchPage::FavouriteSearchPage(std::shared_ptr<BookmarkEditBloc> edit,
         .spacing(Space::s)
         .attachTo(this);
     _groceryChanges = _grocery.stream().listen([this](const GroceryState&) { scheduleRender(); });
+    _favouritesChanges = _favourites.stream().listen([this](const GroceryFavouritesState&) { scheduleRender(); });
+    _searchChanges = _productSearch.stream().listen([this](const GroceryProductSearchState&) { scheduleRender(); });
     start();
 }
 
-FavouriteSearchPage::~FavouriteSearchPage() { _groceryChanges.cancel(); }
+FavouriteSearchPage::~FavouriteSearchPage() {
+    _groceryChanges.cancel();
+    _favouritesChanges.cancel();
+    _searchChanges.cancel();
+}
 
 MultiOptionSwitch::Params FavouriteSearchPage::tabsParams() {
     MultiOptionSwitch::Params tabs;
@@ -188,8 +203,8 @@ QWidget* FavouriteSearchPage::buildContent() {
 QString FavouriteSearchPage::shownContent() const { return _content->currentName(); }
 
 void FavouriteSearchPage::runSearch(const QString& text) {
-    if (_tab == FavouriteSearchTab::categories) _grocery.add(GrocerySearchCategoryEvent{text});
-    else _grocery.add(GrocerySearchProductEvent{text});
+    if (_tab == FavouriteSearchTab::categories) _favourites.add(GrocerySearchCategoryEvent{text});
+    else _productSearch.add(GrocerySearchProductEvent{text});
     scheduleRender();
 }
 
@@ -219,13 +234,13 @@ void FavouriteSearchPage::tapResult(int row) {
     // A product that is a favourite already stays as it is.
     if (!tile.product || tile.searchBadge == QuickSaleTile::SearchBadge::none) return;
     if (controller().state().isEditing) return controller().add(AddBookmarkEditProductEvent{*tile.product});
-    _grocery.add(GroceryAddFavouriteEvent{*tile.product});
+    _favourites.add(GroceryAddFavouriteEvent{*tile.product});
 }
 
 void FavouriteSearchPage::render(const BookmarkEditState& edit) {
     using C = FavouriteSearchSlice::Content;
     const FavouriteSearchSlice slice =
-        favouriteSearchOf(_grocery.state(), edit, _search->lineEdit()->text(), _tab, _keyboardOn, _currency);
+        favouriteSearchOf(_grocery.state(), _favourites.state(), _productSearch.state(), edit, _search->lineEdit()->text(), _tab, _keyboardOn, _currency);
     const bool products = slice.tab == FavouriteSearchTab::products;
     _placeholderTitle->setText(l10n(products ? "GROCERY_SEARCH_PRODUCTS_HINT" : "GROCERY_SEARCH_CATEGORIES_HINT"));
     _placeholderText->setText(l10n(products ? "GROCERY_FAVORITES_ADD_PRODUCT_HINT" : "GROCERY_FAVORITES_ADD_CATEGORY_HINT"));

@@ -21,6 +21,10 @@ namespace marvo {
 
 class CustomButton;
 class GroceryBloc;
+class GroceryFavouritesBloc;
+class GroceryProductSearchBloc;
+struct GroceryFavouritesState;
+struct GroceryProductSearchState;
 class GrocerySearchField;
 namespace layout {
 class NamedStack;
@@ -40,10 +44,12 @@ struct FavouriteSearchSlice {
 };
 
 // Whether a product is a favourite already: of the edit under way, or of the grid outside one.
-[[nodiscard]] bool isFavouriteProduct(const GroceryState& grocery, const BookmarkEditState& edit, const QString& productId);
+[[nodiscard]] bool isFavouriteProduct(const GroceryFavouritesState& favourites, const BookmarkEditState& edit,
+                                      const QString& productId);
 // Whether a category is among the favourites of the edit.
 [[nodiscard]] bool isFavouriteCategory(const BookmarkEditState& edit, const QString& categoryId);
-[[nodiscard]] FavouriteSearchSlice favouriteSearchOf(const GroceryState& grocery, const BookmarkEditState& edit,
+[[nodiscard]] FavouriteSearchSlice favouriteSearchOf(const GroceryState& grocery, const GroceryFavouritesState& favourites,
+                                                     const GroceryProductSearchState& search, const BookmarkEditState& edit,
                                                      const QString& text, FavouriteSearchTab tab, bool keyboardOn,
                                                      const QString& currency);
 
@@ -62,7 +68,8 @@ public:
 // or leaves the edit, and a product can be dragged onto the editor's slots.
 class FavouriteSearchPage : public Page<BookmarkEditBloc> {
 public:
-    FavouriteSearchPage(std::shared_ptr<BookmarkEditBloc> edit, GroceryBloc& grocery, QString currency,
+    FavouriteSearchPage(std::shared_ptr<BookmarkEditBloc> edit, GroceryBloc& grocery, GroceryFavouritesBloc& favourites,
+                        GroceryProductSearchBloc& search, QString currency,
                         QWidget* parent = nullptr);
     ~FavouriteSearchPage() override;
 
@@ -88,6 +95,8 @@ private:
     MultiOptionSwitch::Params tabsParams();
     void runSearch(const QString& text);
     GroceryBloc& _grocery;
+    GroceryFavouritesBloc& _favourites;
+    GroceryProductSearchBloc& _productSearch;
     QString _currency;
     FavouriteSearchTab _tab = FavouriteSearchTab::products;
     bool _keyboardOn = false;
@@ -101,6 +110,8 @@ private:
     layout::NamedStack* _content = nullptr;
     custom_keyboard::CustomKeyboard* _keyboard = nullptr;
     Subscription _groceryChanges;
+    Subscription _favouritesChanges;
+    Subscription _searchChanges;
 };
 
 }  // namespace marvo

@@ -12,7 +12,7 @@ namespace {
 const QString kTileKitType = QStringLiteral("864c77c7-5407-45dc-8289-3162b71dc653");
 const QString kTileServiceType = QStringLiteral("5a0e556a-15f8-47ac-ae07-46972f3c6ab4");
 
-std::vector<QString> tileBookmarkedIds(const GroceryState& state) {
+std::vector<QString> tileBookmarkedIds(const GroceryFavouritesState& state) {
     std::vector<QString> ids;
     for (const auto& p : state.bookmarkedProducts) ids.push_back(p.id.value_or(QString()));
     return ids;
@@ -84,11 +84,12 @@ QuickSaleTile categoryTile(const GroceryCategoryEntity& category, std::optional<
     return tile;
 }
 
-std::vector<QuickSaleTile> favouriteTiles(const GroceryState& state, const QString& currency) {
+std::vector<QuickSaleTile> favouriteTiles(const GroceryState& state, const GroceryFavouritesState& favourites,
+                                          const QString& currency) {
     std::vector<QuickSaleTile> tiles;
-    tiles.reserve(state.favorites.size() + 1);
-    for (std::size_t i = 0; i < state.favorites.size(); ++i) {
-        const auto& f = state.favorites[i];
+    tiles.reserve(favourites.favorites.size() + 1);
+    for (std::size_t i = 0; i < favourites.favorites.size(); ++i) {
+        const auto& f = favourites.favorites[i];
         const int at = static_cast<int>(i);
         if (f.type == GroceryFavorite::Type::category && f.category) {
             tiles.push_back(categoryTile(*f.category, at, true));
@@ -103,22 +104,24 @@ std::vector<QuickSaleTile> favouriteTiles(const GroceryState& state, const QStri
     return tiles;
 }
 
-std::vector<QuickSaleTile> categoryProductTiles(const GroceryState& state, const QString& currency) {
+std::vector<QuickSaleTile> categoryProductTiles(const GroceryState& state, const GroceryFavouritesState& favourites,
+                                                const QString& currency) {
     std::vector<QuickSaleTile> tiles;
-    tiles.reserve(state.categoryProducts.size());
-    for (std::size_t i = 0; i < state.categoryProducts.size(); ++i) {
-        const auto& p = state.categoryProducts[i];
+    tiles.reserve(favourites.categoryProducts.size());
+    for (std::size_t i = 0; i < favourites.categoryProducts.size(); ++i) {
+        const auto& p = favourites.categoryProducts[i];
         tiles.push_back(productTile(p, static_cast<int>(i), grocery_stock::availableAfterCart(state.cheques, p),
                                     state.wholeSaleEnabled, {}, currency));
     }
     return tiles;
 }
 
-std::vector<QuickSaleTile> searchTiles(const GroceryState& state, const QString& currency) {
-    const auto ids = tileBookmarkedIds(state);
+std::vector<QuickSaleTile> searchTiles(const GroceryState& state, const GroceryFavouritesState& favourites,
+                                       const GroceryProductSearchState& search, const QString& currency) {
+    const auto ids = tileBookmarkedIds(favourites);
     std::vector<QuickSaleTile> tiles;
-    tiles.reserve(state.searchItems.size());
-    for (const auto& p : state.searchItems)
+    tiles.reserve(search.searchItems.size());
+    for (const auto& p : search.searchItems)
         tiles.push_back(productTile(p, std::nullopt, valueOf(p.totalActiveMeasurementValue), state.wholeSaleEnabled, ids, currency));
     return tiles;
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "features/quick_sale/presentation/grocery_favourites.h"
+#include "features/quick_sale/presentation/grocery_product_search.h"
 #include "features/quick_sale/presentation/grocery_state.h"
 
 namespace marvo {
@@ -59,9 +61,12 @@ inline constexpr std::array<QRgb, 9> kCategoryPalette{0xFF1F78FF, 0xFF22C55E, 0x
 [[nodiscard]] QuickSaleTile categoryTile(const GroceryCategoryEntity& category, std::optional<int> position, bool star);
 
 // The favourites grid (with the edit tile last), an opened category, the search results.
-[[nodiscard]] std::vector<QuickSaleTile> favouriteTiles(const GroceryState& state, const QString& currency);
-[[nodiscard]] std::vector<QuickSaleTile> categoryProductTiles(const GroceryState& state, const QString& currency);
-[[nodiscard]] std::vector<QuickSaleTile> searchTiles(const GroceryState& state, const QString& currency);
+[[nodiscard]] std::vector<QuickSaleTile> favouriteTiles(const GroceryState& state, const GroceryFavouritesState& favourites,
+                                                         const QString& currency);
+[[nodiscard]] std::vector<QuickSaleTile> categoryProductTiles(const GroceryState& state, const GroceryFavouritesState& favourites,
+                                                               const QString& currency);
+[[nodiscard]] std::vector<QuickSaleTile> searchTiles(const GroceryState& state, const GroceryFavouritesState& favourites,
+                                                      const GroceryProductSearchState& search, const QString& currency);
 
 }  // namespace quick_sale_tiles
 

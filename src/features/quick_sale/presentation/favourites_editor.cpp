@@ -1,5 +1,7 @@
 #include "features/quick_sale/presentation/favourites_editor.h"
 
+#include "features/quick_sale/presentation/grocery_favourites.h"
+
 #include <QEvent>
 
 #include "core/record/json_codec.h"
@@ -8,6 +10,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/quick_sale/presentation/favourites_panel.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
+#include "features/quick_sale/presentation/grocery_favourites.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/widget_button.h"
 
@@ -99,9 +102,14 @@ bool FavouriteSlotsModel::dropMimeData(const QMimeData* data, Qt::DropAction, in
     return false;
 }
 
-FavouritesEditor::FavouritesEditor(std::shared_ptr<BookmarkEditBloc> bloc, GroceryBloc& grocery, QString currency,
+FavouritesEditor::FavouritesEditor(std::shared_ptr<BookmarkEditBloc> bloc, GroceryBloc& grocery,
+                                   GroceryFavouritesBloc& favourites, QString currency,
                                    std::function<void()> close, QWidget* parent)
-    : Page(std::move(bloc), parent), _grocery(grocery), _currency(std::move(currency)), _close(std::move(close)) {
+    : Page(std::move(bloc), parent),
+      _grocery(grocery),
+      _favourites(favourites),
+      _currency(std::move(currency)),
+      _close(std::move(close)) {
     setObjectName(QStringLiteral("favouritesEditor"));
     _model = new FavouriteSlotsModel([](const QuickSaleTile& t) { return t.title; }, this);
     _model->dropped = [this](const FavouriteDrag& drag, int slot) { drop(drag, slot); };
@@ -139,11 +147,11 @@ FavouritesEditor::FavouritesEditor(std::shared_ptr<BookmarkEditBloc> bloc, Groce
     start();
 }
 
-void FavouritesEditor::begin() { controller().add(InitializeBookmarkEditEvent{_grocery.state().favorites}); }
+void FavouritesEditor::begin() { controller().add(InitializeBookmarkEditEvent{_favourites.state().favorites}); }
 
 void FavouritesEditor::apply() {
     const BookmarkEditState& s = controller().state();
-    _grocery.add(GroceryApplyFavouritesEditEvent{s.favorites, s.initialKeys});
+    _favourites.add(GroceryApplyFavouritesEditEvent{s.favorites, s.initialKeys});
     controller().add(ClearBookmarkEditEvent{});
     if (_close) _close();
 }

@@ -16,6 +16,7 @@
 namespace marvo {
 
 class GroceryBloc;
+class GroceryFavouritesBloc;
 
 // What travels with a dragged favourite: its place in the grid, or a product from the favourite
 // search (which has no place yet).
@@ -53,7 +54,8 @@ public:
 // dragging products in and empties by tapping tiles. Nothing is kept until APPLY.
 class FavouritesEditor : public Page<BookmarkEditBloc> {
 public:
-    FavouritesEditor(std::shared_ptr<BookmarkEditBloc> bloc, GroceryBloc& grocery, QString currency,
+    FavouritesEditor(std::shared_ptr<BookmarkEditBloc> bloc, GroceryBloc& grocery, GroceryFavouritesBloc& favourites,
+                     QString currency,
                      std::function<void()> close, QWidget* parent = nullptr);
 
     // Starts an edit of the grid as the quick sale shows it now.
@@ -69,6 +71,7 @@ protected:
 private:
     void drop(const FavouriteDrag& drag, int slot);
     GroceryBloc& _grocery;
+    GroceryFavouritesBloc& _favourites;
     QString _currency;
     std::function<void()> _close;
     QListView* _slots;

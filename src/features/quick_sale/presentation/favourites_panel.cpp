@@ -103,27 +103,29 @@ void drawTileStar(QPainter* p, const QRect& at) { p->drawPixmap(at.topLeft(), Ap
 
 }  // namespace
 
-ProductsPanelSlice productsPanelOf(const GroceryState& state, const QString& searchText, const QString& currency) {
+ProductsPanelSlice productsPanelOf(const GroceryState& state, const GroceryFavouritesState& favourites,
+                                   const GroceryProductSearchState& search, const QString& searchText,
+                                   const QString& currency) {
     using C = ProductsPanelSlice::Content;
     ProductsPanelSlice slice;
     slice.wholesale = state.wholeSaleEnabled;
     slice.keyboardOn = state.showScreenKeyboard;
-    slice.searchShown = !state.selectedFavoriteCategory;
-    if (state.selectedFavoriteCategory) {
+    slice.searchShown = !favourites.selectedFavoriteCategory;
+    if (favourites.selectedFavoriteCategory) {
         slice.content = C::category;
-        slice.categoryName = state.selectedFavoriteCategory->name;
-        slice.tiles = quick_sale_tiles::categoryProductTiles(state, currency);
+        slice.categoryName = favourites.selectedFavoriteCategory->name;
+        slice.tiles = quick_sale_tiles::categoryProductTiles(state, favourites, currency);
     } else if (!searchText.isEmpty()) {
-        slice.content = state.searchItems.empty() ? C::nothingFound : C::results;
-        slice.tiles = quick_sale_tiles::searchTiles(state, currency);
+        slice.content = search.searchItems.empty() ? C::nothingFound : C::results;
+        slice.tiles = quick_sale_tiles::searchTiles(state, favourites, search, currency);
         for (auto& tile : slice.tiles) tile.highlight = searchText;
-    } else if (!state.favoritesLoaded) {
+    } else if (!favourites.favoritesLoaded) {
         slice.content = C::nothing;
-    } else if (state.favorites.empty()) {
+    } else if (favourites.favorites.empty()) {
         slice.content = C::noFavourites;
     } else {
         slice.content = C::favourites;
-        slice.tiles = quick_sale_tiles::favouriteTiles(state, currency);
+        slice.tiles = quick_sale_tiles::favouriteTiles(state, favourites, currency);
     }
     return slice;
 }

@@ -37,7 +37,9 @@ struct ProductsPanelSlice {
     bool operator==(const ProductsPanelSlice&) const = default;
 };
 // The slice of a state, `searchText` being what the search field holds.
-[[nodiscard]] ProductsPanelSlice productsPanelOf(const GroceryState& state, const QString& searchText, const QString& currency);
+[[nodiscard]] ProductsPanelSlice productsPanelOf(const GroceryState& state, const GroceryFavouritesState& favourites,
+                                                 const GroceryProductSearchState& search, const QString& searchText,
+                                                 const QString& currency);
 
 // Paints one tile: product, category or the pen tile. A product's picture is read through the
 // image cache once its tile is first painted, and the grid is drawn again when it arrives.

@@ -10,7 +10,6 @@
 #include "features/quick_sale/domain/grocery_totals.h"
 #include "features/quick_sale/domain/sum_input_unit.h"
 #include "features/quick_sale/presentation/grocery_cheque_book.h"
-#include "features/quick_sale/presentation/grocery_client_search.h"
 #include "features/quick_sale/presentation/grocery_discounts.h"
 #include "features/quick_sale/presentation/grocery_favourites.h"
 #include "features/quick_sale/presentation/grocery_returns.h"
@@ -35,6 +34,18 @@ GroceryState initialState(const GrocerySaleContext& context, const KeyValueStore
     return state;
 }
 
+// The active cheque takes `client` (an empty one: none).
+void setClient(const GroceryEmit& emit, const CustomerEntity& client) {
+    const auto* cheque = emit.state().activeCheque();
+    if (!cheque) return;
+    auto next = emit.state();
+    ChequeChange change;
+    change.customer = client;
+    next.cheques[static_cast<std::size_t>(next.activeChequeIndex)] = applyChequeChange(*cheque, std::move(change));
+    next.selectedItemIndex = 0;
+    emit(std::move(next));
+}
+
 }  // namespace
 
 GroceryBloc::GroceryBloc(TillOrders& orders, TillLookups& lookups, TillReferences& references,
@@ -47,11 +58,9 @@ GroceryBloc::GroceryBloc(TillOrders& orders, TillLookups& lookups, TillReference
       _shared(*this, settings),
       _chequeBook(std::make_unique<GroceryChequeBook>(orders, lookups, references, favourites, _shared)),
       _returns(std::make_unique<GroceryReturns>(orders, references, *_chequeBook, _shared)),
-      _discounts(std::make_unique<GroceryDiscounts>(lookups, _shared)),
-      _favourites(std::make_unique<GroceryFavourites>(favourites, _shared)),
-      _clients(std::make_unique<GroceryClientSearch>(lookups, _shared)) {
+      _discounts(std::make_unique<GroceryDiscounts>(lookups, _shared)) {
     registerConcernHandlers();
-    registerBrowsingHandlers();
+    registerCustomerHandlers();
     registerLineHandlers();
     registerLookupHandlers();
     registerScreenHandlers();
@@ -101,10 +110,6 @@ void GroceryBloc::registerConcernHandlers() {
         GroceryChequeBook::reset(e, emit);
         co_return;
     });
-    on<GrocerySetSaleContextEvent>([this](GrocerySetSaleContextEvent e, Emit emit) -> QCoro::Task<> {
-        _chequeBook->setSaleContext(e.context, emit);
-        co_return;
-    });
     on<GroceryReplaceChequeEvent>([](GroceryReplaceChequeEvent e, Emit emit) -> QCoro::Task<> {
         GroceryChequeBook::replace(std::move(e), emit);
         co_return;
@@ -136,53 +141,18 @@ void GroceryBloc::registerConcernHandlers() {
         _discounts->removeChequeDiscount(emit);
         co_return;
     });
-    on<GrocerySetDiscountLimitSettingsEvent>([this](GrocerySetDiscountLimitSettingsEvent e, Emit emit) -> QCoro::Task<> {
-        _discounts->setLimitSettings(e, emit);
-        co_return;
-    });
-    on<GrocerySetPermissionsEvent>([](GrocerySetPermissionsEvent e, Emit emit) -> QCoro::Task<> {
-        GroceryDiscounts::setPermissions(std::move(e), emit);
-        co_return;
-    });
 }
 
-// The favourites grid and the client search.
-void GroceryBloc::registerBrowsingHandlers() {
-    // Favourites.
-    on<GroceryLoadFavouritesEvent>([this](GroceryLoadFavouritesEvent, Emit emit) { return _favourites->load(std::move(emit)); },
-                                   EventMode::restartable);
-    on<GroceryAddFavouriteEvent>(
-        [this](GroceryAddFavouriteEvent e, Emit emit) { return _favourites->add(std::move(e), std::move(emit)); });
-    on<GroceryApplyFavouritesEditEvent>(
-        [this](GroceryApplyFavouritesEditEvent e, Emit emit) { return _favourites->applyEdit(std::move(e), std::move(emit)); });
-    on<GroceryConnectedEvent>([this](GroceryConnectedEvent, Emit emit) { return _favourites->reconnected(std::move(emit)); });
-    on<GroceryOpenFavoriteCategoryEvent>(
-        [this](GroceryOpenFavoriteCategoryEvent e, Emit emit) { return _favourites->openCategory(std::move(e), std::move(emit)); },
-        EventMode::restartable);
-    on<GroceryCloseFavoriteCategoryEvent>([](GroceryCloseFavoriteCategoryEvent, Emit emit) -> QCoro::Task<> {
-        GroceryFavourites::closeCategory(emit);
-        co_return;
-    });
-    on<GrocerySearchCategoryEvent>(
-        [this](GrocerySearchCategoryEvent e, Emit emit) { return _favourites->searchCategories(std::move(e), std::move(emit)); },
-        EventMode::restartableAfterDebounce(std::chrono::milliseconds(300)));
-    on<GroceryRefreshCategoriesEvent>(
-        [this](GroceryRefreshCategoriesEvent, Emit emit) { return _favourites->refreshCategories(std::move(emit)); },
-        EventMode::restartable);
-
-    // Client search.
-    on<GrocerySearchClientEvent>(
-        [this](GrocerySearchClientEvent e, Emit emit) { return _clients->search(std::move(e), std::move(emit)); },
-        EventMode::restartable);
-    on<GrocerySubmitClientSearchEvent>(
-        [this](GrocerySubmitClientSearchEvent e, Emit emit) { return _clients->submit(std::move(e), std::move(emit)); });
+// The customer of the active cheque (the client section finds one; see GroceryClientSearchBloc).
+void GroceryBloc::registerCustomerHandlers() {
     on<GroceryAddClientEvent>([](GroceryAddClientEvent e, Emit emit) -> QCoro::Task<> {
-        GroceryClientSearch::add(e, emit);
+        setClient(emit, e.client);
         co_return;
     });
     on<GroceryRemoveClientEvent>([](GroceryRemoveClientEvent e, Emit emit) -> QCoro::Task<> {
-        GroceryClientSearch::remove(e, emit);
-        co_return;
+        const auto index = emit.state().chequeIndexOf(e.chequeId);
+        if (!index || static_cast<int>(*index) != emit.state().activeChequeIndex) co_return;
+        setClient(emit, CustomerEntity{});
     });
 }
 
@@ -329,10 +299,10 @@ void GroceryBloc::_addProduct(const GroceryAddProductEvent& event, const Emit& e
     change.items = std::move(lines);
     target = applyChequeChange(std::move(target), std::move(change));
     next.selectedItemIndex = 0;
-    next.searchItems.clear();
     const bool discounted = target.discountType != DiscountType::none;
     const QString chequeId = target.chequeId;
     emit(std::move(next));
+    _shared.lineAdded(lineId);
     emit.effect(GroceryProductAdded{lineId});
     if (discounted) add(GroceryRevalidateChequeDiscountEvent{chequeId});
 }
@@ -367,19 +337,37 @@ void GroceryBloc::follow(GroceryLiveSources& live) {
         _streams.push_back(std::make_shared<decltype(stream)>(std::move(stream)));
     };
     keep(live.keys(), [this](int key) { add(GroceryKeyEvent{key}); });
-    keep(live.layerOpen(), [this](bool open) { add(GrocerySetLayerOpenEvent{open}); });
-    keep(live.connectivity(), [this](bool connected) {
-        if (connected) add(GroceryConnectedEvent{});
+    // What the sources tell is folded into the state as it comes; no event stands for it.
+    keep(live.layerOpen(), [this](bool open) { fold([open](GroceryState& s) { s.layerOpen = open; }); });
+    keep(live.permissions(), [this](const std::map<QString, PermissionEntity>& permissions) {
+        fold([&permissions](GroceryState& s) { s.permissions = permissions; });
     });
-    keep(live.permissions(),
-         [this](const std::map<QString, PermissionEntity>& permissions) { add(GrocerySetPermissionsEvent{permissions}); });
-    keep(live.gs1Enabled(), [this](bool on) { add(GrocerySetGs1EnabledEvent{on}); });
-    keep(live.multipleBarcodesEnabled(), [this](bool on) { add(GrocerySetMultipleBarcodesEnabledEvent{on}); });
-    keep(live.eposEnabled(), [this](bool on) { add(GrocerySetEposEnabledEvent{on}); });
+    keep(live.gs1Enabled(), [this](bool on) { fold([on](GroceryState& s) { s.gs1Enabled = on; }); });
+    keep(live.multipleBarcodesEnabled(), [this](bool on) { fold([on](GroceryState& s) { s.multipleBarcodesEnabled = on; }); });
+    keep(live.eposEnabled(), [this](bool on) { fold([on](GroceryState& s) { s.eposEnabled = on; }); });
     keep(
         live.discountLimitSettings(),
-        [this](const std::optional<DiscountLimitSettings>& settings) { add(GrocerySetDiscountLimitSettingsEvent{settings}); },
+        [this](const std::optional<DiscountLimitSettings>& settings) {
+            if (!isClosed()) _discounts->setLimitSettings(settings, emitter());
+        },
         [](const std::exception_ptr& error) { Log::e(QStringLiteral("GroceryBloc: discount limit settings stream"), LogError(error)); });
+}
+
+void GroceryBloc::fold(const std::function<void(GroceryState&)>& change) {
+    if (isClosed()) return;
+    auto next = latestState();
+    change(next);
+    emit(std::move(next));
+}
+
+void GroceryBloc::followSaleContext(const Stream<GrocerySaleContext>& contexts) {
+    _subscriptions.push_back(contexts.listen([this](const GrocerySaleContext& context) {
+        if (!isClosed()) _chequeBook->setSaleContext(context, emitter());
+    }));
+}
+
+void GroceryBloc::followFavourites(const Stream<GroceryFavouriteChosen>& chosen) {
+    _subscriptions.push_back(chosen.listen([this](const GroceryFavouriteChosen& c) { addFavourite(c); }));
 }
 
 QCoro::Task<> GroceryBloc::_refreshProductSettings() {

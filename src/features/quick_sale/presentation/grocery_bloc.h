@@ -27,9 +27,8 @@ class HydratedStorage;
 class KeyValueStore;
 class GrocerySavedState;
 class GroceryChequeBook;
-class GroceryClientSearch;
 class GroceryDiscounts;
-class GroceryFavourites;
+struct GroceryFavouriteChosen;
 class GroceryReturns;
 
 // The quick-sale controller: several open cheques, each backed by one open local order, kept
@@ -69,10 +68,19 @@ public:
     // customer or when they cannot be read (logged).
     QCoro::Task<CustomerDebtEntity> customerDebt(QString customerId);
 
-    // Follows `live` until the controller closes: permissions, flags, discount limits, keys, the
-    // layer state and the connection become events; the product settings and categories are
-    // synchronised through it.
+    // Follows `live` until the controller closes: the permissions, the flags, the discount limits
+    // and the layer state are folded into the state as they change; keys become events; the
+    // product settings are synchronised through it.
     void follow(GroceryLiveSources& live);
+    // Takes each later context of the sale page `contexts` tells of (a new cashbox has its payment
+    // types read).
+    void followSaleContext(const Stream<GrocerySaleContext>& contexts);
+    // Puts each favourite product `chosen` tells of into the active cheque.
+    void followFavourites(const Stream<GroceryFavouriteChosen>& chosen);
+    // The id of each cheque closed (paid, emptied or given up), as it closes.
+    [[nodiscard]] Stream<QString> closedCheques() const { return _shared.closedCheques(); }
+    // The id of each line an addition put into a cheque (or raised), as it is added.
+    [[nodiscard]] Stream<QString> addedLines() const { return _shared.addedLines(); }
 
     // The cart-line sheet's answer for line `lineId` of cheque `chequeId`: its free price or
     // discount first, then its quantity. A line gone meanwhile takes neither.
@@ -89,10 +97,11 @@ public:
     [[nodiscard]] int runningHandlers() const { return _shared.runningHandlers() + _feed.waiting(); }
 
 private:
-    // Each event goes to the controller of its concern; the lines of the active cheque, what is
-    // looked up for them and the screen's switches stay here.
+    // Each event goes to the part of its concern; the lines of the active cheque, what is looked
+    // up for them and the screen's switches stay here. The favourites and the client search are
+    // controllers of their own (GroceryFavouritesBloc, GroceryClientSearchBloc).
     void registerConcernHandlers();
-    void registerBrowsingHandlers();
+    void registerCustomerHandlers();
     void registerLineHandlers();
     void registerLookupHandlers();
     void registerScreenHandlers();
@@ -110,12 +119,11 @@ private:
     QCoro::Task<> _refreshProductSettings();
     void _tapProduct(const GroceryTapProductEvent& event, const Emit& emit);
     QCoro::Task<> _addByBarcode(GroceryAddByBarcodeEvent event, Emit emit);
-    QCoro::Task<> _search(GrocerySearchProductEvent event, Emit emit);
-    // The first page (at most `pageSize`) of the catalogue's text search and the count of all
-    // matches; a failure of the store is logged and answered as no match.
-    QCoro::Task<std::pair<qint64, std::vector<SaleProductEntity>>> searchCatalogue(int pageSize, QString query);
     void _key(int key, const Emit& emit);
     void addFound(const SaleProductEntity& product, double quantity, double available);
+    void addFavourite(const GroceryFavouriteChosen& chosen);
+    // A live source's value folded into the newest state, outside any handler.
+    void fold(const std::function<void(GroceryState&)>& change);
     QCoro::Task<> _getPaymentTypes(GroceryGetPaymentTypesEvent event, Emit emit);
 
     TillLookups& _lookups;
@@ -125,8 +133,6 @@ private:
     std::unique_ptr<GroceryChequeBook> _chequeBook;
     std::unique_ptr<GroceryReturns> _returns;
     std::unique_ptr<GroceryDiscounts> _discounts;
-    std::unique_ptr<GroceryFavourites> _favourites;
-    std::unique_ptr<GroceryClientSearch> _clients;
     std::vector<Subscription> _subscriptions;
     std::vector<std::shared_ptr<const void>> _streams;  // the streams of _subscriptions
     GrocerySavedState* _saved = nullptr;

@@ -212,22 +212,6 @@ void GroceryBloc::registerLookupHandlers() {
         _key(e.key, emit);
         co_return;
     });
-    on<GrocerySetLayerOpenEvent>([](GrocerySetLayerOpenEvent e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.layerOpen = e.open;
-        emit(std::move(next));
-        co_return;
-    });
-    on<GrocerySetFlagsEvent>([](GrocerySetFlagsEvent e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.gs1Enabled = e.gs1Enabled;
-        next.multipleBarcodesEnabled = e.multipleBarcodesEnabled;
-        emit(std::move(next));
-        co_return;
-    });
-    on<GrocerySearchProductEvent>(
-        [this](GrocerySearchProductEvent e, Emit emit) { return _search(std::move(e), std::move(emit)); },
-        EventMode::restartableAfterDebounce(std::chrono::milliseconds(300)));
     on<GroceryTapProductEvent>([this](GroceryTapProductEvent e, Emit emit) -> QCoro::Task<> {
         _tapProduct(e, emit);
         co_return;
@@ -256,14 +240,18 @@ void GroceryBloc::_key(int key, const Emit& emit) {
         if (cheque && !cheque->items.empty()) add(GroceryDeleteLinePopupEvent{});
         return;
     default:
-        if (key >= Qt::Key_F1 && key <= Qt::Key_F12) _favourites->hotKey(key - Qt::Key_F1, emit.state());
-        return;
+        return;  // F1 to F12 are the favourites'
     }
 }
 
 void GroceryBloc::addFound(const SaleProductEntity& product, double quantity, double available) {
     const auto line = grocery_stock::toCartLine(product, available, quantity, latestState().wholeSaleEnabled);
     add(GroceryAddProductEvent{line, true, quantity, std::nullopt});
+}
+
+void GroceryBloc::addFavourite(const GroceryFavouriteChosen& chosen) {
+    const auto line = grocery_stock::toCartLine(chosen.product, chosen.stock, chosen.quantity, latestState().wholeSaleEnabled);
+    add(GroceryAddProductEvent{line, true, std::nullopt, std::nullopt});
 }
 
 QCoro::Task<> GroceryBloc::_addByBarcode(GroceryAddByBarcodeEvent event, Emit emit) {
@@ -329,36 +317,6 @@ QCoro::Task<> GroceryBloc::_addByBarcode(GroceryAddByBarcodeEvent event, Emit em
     emit.effect(GroceryUnknownBarcode{barcode, mayCreate ? std::optional(barcode) : std::nullopt, canCreate, canLink});
 }
 
-QCoro::Task<> GroceryBloc::_search(GrocerySearchProductEvent event, Emit emit) {
-    const auto running = _shared.running();
-    auto next = emit.state();
-    if (event.query.isEmpty()) {
-        next.searchItems.clear();
-        next.searchStatus = GroceryRequestStatus::initial;
-        next.searchedQuery.clear();
-        emit(std::move(next));
-        co_return;
-    }
-    next.searchedQuery = event.query;
-    emit(std::move(next));
-    auto searching = emit.track(
-        &GroceryState::searchStatus, searchCatalogue(100, event.query),
-        [](GroceryState& s, std::pair<qint64, std::vector<SaleProductEntity>> found) { s.searchItems = std::move(found.second); },
-        [](GroceryState& s, const std::exception_ptr&) { s.searchItems.clear(); }, QStringLiteral("GroceryBloc: product search"));
-    co_await std::move(searching);
-}
-
-QCoro::Task<std::pair<qint64, std::vector<SaleProductEntity>>> GroceryBloc::searchCatalogue(int pageSize, QString query) {
-    TillProductPage page;
-    try {
-        auto searching = _lookups.searchProducts(std::move(query), 1, pageSize, _shared.currentShopId(), std::nullopt);
-        page = co_await std::move(searching);
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("fullTextSearch product error"), e);
-    }
-    co_return std::pair{page.total, std::move(page.products)};
-}
-
 void GroceryBloc::_tapProduct(const GroceryTapProductEvent& event, const Emit& emit) {
     using namespace grocery_helpers;
     // An empty list from the code sheet adds nothing.
@@ -388,12 +346,6 @@ void GroceryBloc::applyProductSheetResult(const ProductSheetResponse& result, co
 
 // The screen's switches, the payment types offered and the note of the active cheque.
 void GroceryBloc::registerScreenHandlers() {
-    on<GrocerySetEposEnabledEvent>([](GrocerySetEposEnabledEvent e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.eposEnabled = e.eposEnabled;
-        emit(std::move(next));
-        co_return;
-    });
     on<GroceryRaiseErrorEvent>([this](GroceryRaiseErrorEvent e, Emit emit) -> QCoro::Task<> {
         _shared.raise(emit, e.error);
         co_return;
@@ -405,18 +357,6 @@ void GroceryBloc::registerScreenHandlers() {
         emit(std::move(next));
         startDetached(_settings.setBool(QStringLiteral("showScreenKeyboard"), shown),
                       QStringLiteral("GroceryBloc: saving the screen keyboard setting"));
-        co_return;
-    });
-    on<GrocerySetGs1EnabledEvent>([](GrocerySetGs1EnabledEvent e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.gs1Enabled = e.gs1Enabled;
-        emit(std::move(next));
-        co_return;
-    });
-    on<GrocerySetMultipleBarcodesEnabledEvent>([](GrocerySetMultipleBarcodesEnabledEvent e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.multipleBarcodesEnabled = e.multipleBarcodesEnabled;
-        emit(std::move(next));
         co_return;
     });
     on<GroceryGetPaymentTypesEvent>(

@@ -134,7 +134,7 @@ QCoro::Task<> GroceryChequeBook::remove(GroceryDeleteChequeEvent event, GroceryE
     }
     // A completed sale changes which products sold last.
     if (event.afterSale) _favourites.invalidateLastSoldCache();
-    _shared.send(GroceryLoadFavouritesEvent{});
+    _shared.chequeClosed(event.chequeId);
     // The cheque's open order goes with it; a paid or postponed one stays.
     if (!ownOrder) co_return;
     auto deleting = attempt(_orders.deleteOpenOrder(event.chequeId));

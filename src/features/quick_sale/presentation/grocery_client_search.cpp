@@ -7,21 +7,26 @@ namespace marvo {
 
 namespace {
 
-void setClient(const GroceryEmit& emit, const CustomerEntity& client) {
-    const auto* cheque = emit.state().activeCheque();
-    if (!cheque) return;
-    auto next = emit.state();
-    ChequeChange change;
-    change.customer = client;
-    next.cheques[static_cast<std::size_t>(next.activeChequeIndex)] = applyChequeChange(*cheque, std::move(change));
-    next.selectedItemIndex = 0;
-    emit(std::move(next));
-}
+struct CountedRun {
+    explicit CountedRun(int& count) : count(count) { ++count; }
+    ~CountedRun() { --count; }
+    CountedRun(const CountedRun&) = delete;
+    CountedRun& operator=(const CountedRun&) = delete;
+    int& count;
+};
 
 }  // namespace
 
-QCoro::Task<> GroceryClientSearch::search(GrocerySearchClientEvent event, GroceryEmit emit) {
-    const auto running = _shared.running();
+GroceryClientSearchBloc::GroceryClientSearchBloc(TillLookups& lookups, TimerSource& timers)
+    : Bloc(GroceryClientSearchState{}, timers), _lookups(lookups) {
+    on<GrocerySearchClientEvent>([this](GrocerySearchClientEvent e, Emit emit) { return search(std::move(e), std::move(emit)); },
+                                 EventMode::restartable);
+    on<GrocerySubmitClientSearchEvent>(
+        [this](GrocerySubmitClientSearchEvent e, Emit emit) { return submit(std::move(e), std::move(emit)); });
+}
+
+QCoro::Task<> GroceryClientSearchBloc::search(GrocerySearchClientEvent event, Emit emit) {
+    const CountedRun running(_running);
     if (event.query.isEmpty()) {
         auto next = emit.state();
         next.clientSearchResults.clear();
@@ -30,15 +35,15 @@ QCoro::Task<> GroceryClientSearch::search(GrocerySearchClientEvent event, Grocer
         co_return;
     }
     auto searching = emit.track(
-        &GroceryState::clientSearchStatus, _lookups.searchCustomers(event.query),
-        [](GroceryState& s, std::vector<CustomerEntity> found) { s.clientSearchResults = std::move(found); },
-        [](GroceryState& s, const std::exception_ptr&) { s.clientSearchResults.clear(); },
+        &GroceryClientSearchState::clientSearchStatus, _lookups.searchCustomers(event.query),
+        [](GroceryClientSearchState& s, std::vector<CustomerEntity> found) { s.clientSearchResults = std::move(found); },
+        [](GroceryClientSearchState& s, const std::exception_ptr&) { s.clientSearchResults.clear(); },
         QStringLiteral("GroceryBloc: client search"));
     co_await std::move(searching);
 }
 
-QCoro::Task<> GroceryClientSearch::submit(GrocerySubmitClientSearchEvent event, GroceryEmit emit) {
-    const auto running = _shared.running();
+QCoro::Task<> GroceryClientSearchBloc::submit(GrocerySubmitClientSearchEvent event, Emit emit) {
+    const CountedRun running(_running);
     auto searching = attempt(_lookups.searchCustomers(event.query));
     const Attempt<std::vector<CustomerEntity>> found = co_await emit.guard(std::move(searching));
     if (found.failure) {
@@ -46,14 +51,6 @@ QCoro::Task<> GroceryClientSearch::submit(GrocerySubmitClientSearchEvent event, 
         co_return;
     }
     if (found.value->size() == 1) emit.effect(GroceryClientFound{found.value->front()});
-}
-
-void GroceryClientSearch::add(const GroceryAddClientEvent& event, const GroceryEmit& emit) { setClient(emit, event.client); }
-
-void GroceryClientSearch::remove(const GroceryRemoveClientEvent& event, const GroceryEmit& emit) {
-    const auto index = emit.state().chequeIndexOf(event.chequeId);
-    if (!index || static_cast<int>(*index) != emit.state().activeChequeIndex) return;
-    setClient(emit, CustomerEntity{});
 }
 
 }  // namespace marvo

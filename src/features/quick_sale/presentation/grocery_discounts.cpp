@@ -87,19 +87,13 @@ void GroceryDiscounts::removeChequeDiscount(const GroceryEmit& emit) {
     emit(std::move(next));
 }
 
-void GroceryDiscounts::setLimitSettings(const GrocerySetDiscountLimitSettingsEvent& event, const GroceryEmit& emit) {
-    const bool changed = event.settings != emit.state().discountLimitSettings;
+void GroceryDiscounts::setLimitSettings(const std::optional<DiscountLimitSettings>& settings, const GroceryEmit& emit) {
+    const bool changed = settings != emit.state().discountLimitSettings;
     auto next = emit.state();
-    next.discountLimitSettings = event.settings;
+    next.discountLimitSettings = settings;
     emit(next);
-    if (changed && event.settings)
+    if (changed && settings)
         for (const auto& cheque : next.cheques) revalidateIfDiscounted(cheque);
-}
-
-void GroceryDiscounts::setPermissions(GrocerySetPermissionsEvent event, const GroceryEmit& emit) {
-    auto next = emit.state();
-    next.permissions = std::move(event.permissions);
-    emit(std::move(next));
 }
 
 int GroceryDiscounts::precision() const {

@@ -25,8 +25,9 @@ public:
     QCoro::Task<> setLineDiscount(GroceryLineDiscountEvent event, GroceryEmit emit);
     QCoro::Task<> setFreePrice(GroceryFreePriceEvent event, GroceryEmit emit);
     QCoro::Task<> revalidate(GroceryRevalidateChequeDiscountEvent event, GroceryEmit emit);
-    void setLimitSettings(const GrocerySetDiscountLimitSettingsEvent& event, const GroceryEmit& emit);
-    static void setPermissions(GrocerySetPermissionsEvent event, const GroceryEmit& emit);
+    // The limits as their live source tells them: a cheque discount that no longer fits new
+    // limits is checked again.
+    void setLimitSettings(const std::optional<DiscountLimitSettings>& settings, const GroceryEmit& emit);
     // Asks for a re-check when the cheque carries a cheque discount.
     void revalidateIfDiscounted(const GroceryChequeEntity& cheque);
 

@@ -13,7 +13,8 @@
 namespace marvo {
 
 // What the sale page hands the quick sale: its user, shop, cashboxes and users. These win over
-// what a restart brings back, and a later change of the sale page's state is sent again.
+// what a restart brings back, and a later change of the sale page's state is told again (the
+// stream `GroceryBloc::followSaleContext` follows).
 struct GrocerySaleContext {
     std::optional<UserEntity> user;
     ShopEntity shop;
@@ -41,7 +42,6 @@ struct GroceryDeleteChequeEvent {
 struct GroceryRefreshEvent {
     std::vector<QString> keptChequeIds;
 };
-struct GrocerySetSaleContextEvent { GrocerySaleContext context; };
 struct GroceryAddProductEvent {
     SaleOrderItemEntity line;
     bool fromBookmarked = false;
@@ -90,7 +90,6 @@ struct GroceryFreePriceEvent {
 };
 // Checks the cheque discount of `chequeId` against the limits again; one that no longer fits is removed.
 struct GroceryRevalidateChequeDiscountEvent { QString chequeId; };
-struct GrocerySetDiscountLimitSettingsEvent { std::optional<DiscountLimitSettings> settings; };
 // Parks the active cheque.
 struct GroceryPostponeEvent {
     QString comment;
@@ -130,40 +129,12 @@ struct GroceryTapProductEvent {
 struct GroceryAddByBarcodeEvent { QString barcode; };
 // A hardware key (Qt::Key) from the application's key stream.
 struct GroceryKeyEvent { int key = 0; };
-// Whether a sheet, dialog or other layer covers the quick sale.
-struct GrocerySetLayerOpenEvent { bool open = false; };
-struct GrocerySearchProductEvent { QString query; };
-struct GrocerySetFlagsEvent {
-    bool gs1Enabled = false;
-    bool multipleBarcodesEnabled = false;
-};
-struct GrocerySetGs1EnabledEvent { bool gs1Enabled = false; };
-struct GrocerySetMultipleBarcodesEnabledEvent { bool multipleBarcodesEnabled = false; };
-// The back office can be reached again: favourites refused earlier go back for delivery, then the
-// grid is read through the server.
-struct GroceryConnectedEvent {};
-struct GrocerySearchClientEvent { QString query; };
-struct GrocerySubmitClientSearchEvent { QString query; };
 struct GroceryAddClientEvent { CustomerEntity client; };
 struct GroceryRemoveClientEvent { QString chequeId; };
 struct GroceryGetPaymentTypesEvent { QString cashboxId; };
 struct GrocerySelectPaymentTypeEvent { int index = 0; };
 struct GrocerySaveNoteEvent { QString note; };
 struct GroceryWholeSaleToggleEvent {};
-// Reloads the favourites grid: from the stored rows first when none is loaded, then through the server.
-struct GroceryLoadFavouritesEvent {};
-struct GroceryAddFavouriteEvent { SaleProductEntity product; };
-struct GroceryApplyFavouritesEditEvent {
-    std::vector<GroceryFavorite> favorites;
-    std::set<QString> deletableKeys;
-};
-struct GroceryOpenFavoriteCategoryEvent { GroceryCategoryEntity category; };
-struct GroceryCloseFavoriteCategoryEvent {};
-// Waits 300 ms; a newer one replaces it.
-struct GrocerySearchCategoryEvent { QString query; };
-// Brings the categories from the back office, then searches the shown query again.
-struct GroceryRefreshCategoriesEvent {};
-struct GrocerySetPermissionsEvent { std::map<QString, PermissionEntity> permissions; };
 struct GroceryRemoveChequeDiscountEvent {};
 // A whole cheque worked out outside a handler (the live-order check), put back by its id.
 struct GroceryReplaceChequeEvent {
@@ -171,7 +142,5 @@ struct GroceryReplaceChequeEvent {
     GroceryChequeEntity cheque;
 };
 struct GroceryRaiseErrorEvent { GroceryError error; };
-// The fiscal-module flag of the company's integrations, as its stream delivers it.
-struct GrocerySetEposEnabledEvent { bool eposEnabled = false; };
 
 }  // namespace marvo

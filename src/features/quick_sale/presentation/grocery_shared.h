@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/async/stream.h"
 #include "core/presentation/cubit.h"
 #include "features/quick_sale/presentation/grocery_state.h"
 
@@ -17,11 +18,11 @@ class KeyValueStore;
 
 using GroceryEmit = Emitter<GroceryState, GroceryEffect>;
 
-// What the quick sale's controllers share. `GroceryBloc` owns the screen's one state and hands
-// each event to the controller of its concern (the cheque book, returns, discounts, favourites,
-// client search; the lines it keeps itself). Those controllers emit through the handler's
-// emitter and send a follow-up step as an event of its own (`send`), so that the step runs in
-// the mode its event is registered with.
+// What the parts of the cheques' controller share. `GroceryBloc` owns the cheques' state and
+// hands each event to the part of its concern (the cheque book, returns, discounts; the lines it
+// keeps itself). Those parts emit through the handler's emitter and send a follow-up step as an
+// event of its own (`send`), so that the step runs in the mode its event is registered with. What
+// other controllers follow (closed cheques, added lines) is told on streams.
 class GroceryShared {
 public:
     GroceryShared(GroceryBloc& screen, KeyValueStore& settings) : _screen(screen), _settings(settings) {}
@@ -49,6 +50,12 @@ public:
     [[nodiscard]] GroceryLiveSources* live() const { return _live; }
     void setLive(GroceryLiveSources* live) { _live = live; }
     void sendAnalytics(const char* event, const char* subEvent) const;
+    // Cheque `chequeId` was closed: told to those who follow closedCheques.
+    void chequeClosed(const QString& chequeId) const { _closed.add(chequeId); }
+    [[nodiscard]] Stream<QString> closedCheques() const { return _closed; }
+    // Line `lineId` was added to a cheque (or raised by an addition): told to those who follow addedLines.
+    void lineAdded(const QString& lineId) const { _added.add(lineId); }
+    [[nodiscard]] Stream<QString> addedLines() const { return _added; }
 
     // Counts a handler while it waits (tests wait for none to be left).
     class Running {
@@ -71,6 +78,8 @@ private:
     int _errorSequence = 0;
     int _noticeSequence = 0;
     int _running = 0;
+    Stream<QString> _closed;
+    Stream<QString> _added;
 };
 
 // Finds cheque `chequeId` in the current state, lets `change` alter it and emits the state;

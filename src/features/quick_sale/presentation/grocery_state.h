@@ -21,9 +21,10 @@
 
 namespace marvo {
 
-// Everything the quick sale shows: the open cheques, the selection and the sale context the page
-// hands in (user, shop, cashboxes, users: the page's values and its later changes win over what
-// was saved).
+// The cheques' state, the one of the quick sale that is saved: the open cheques, the selection,
+// the switches its live sources tell and the sale context the page hands in (user, shop,
+// cashboxes, users: the page's values and its later changes win over what was saved). The
+// favourites, the client search and the product search keep states of their own.
 enum class GroceryRequestStatus { initial, inProgress, success, failure };
 
 struct GroceryState {
@@ -47,31 +48,14 @@ struct GroceryState {
     // The signed-in user's permissions by key; "discount-limit" lifts the discount limits.
     std::map<QString, PermissionEntity> permissions;
     std::optional<DiscountLimitSettings> discountLimitSettings;
-    std::vector<SaleProductEntity> searchItems;
-    GroceryRequestStatus searchStatus = GroceryRequestStatus::initial;
-    QString searchedQuery;
     bool gs1Enabled = false;
     bool multipleBarcodesEnabled = false;
     // A sheet, dialog or other layer is open over the quick sale: hardware keys are not the cart's.
     bool layerOpen = false;
-    std::vector<CustomerEntity> clientSearchResults;
-    GroceryRequestStatus clientSearchStatus = GroceryRequestStatus::initial;
     std::vector<PaymentTypeEntity> paymentTypes;
     // Offered for quick payment: the active cash types, Uzcard and Humo.
     std::vector<PaymentTypeEntity> optionalPaymentTypes;
     int selectedPaymentIndex = 0;
-    // The favourites grid, in grid order, and the products of its product tiles.
-    std::vector<GroceryFavorite> favorites;
-    std::vector<SaleProductEntity> bookmarkedProducts;
-    bool favoritesLoaded = false;
-    // The opened category tile and its products, sold most recently first.
-    std::optional<GroceryCategoryEntity> selectedFavoriteCategory;
-    std::vector<SaleProductEntity> categoryProducts;
-    GroceryRequestStatus categoryProductsStatus = GroceryRequestStatus::initial;
-    // The category search of the favourites editor.
-    std::vector<GroceryCategoryEntity> categorySearchResults;
-    GroceryRequestStatus categorySearchStatus = GroceryRequestStatus::initial;
-    QString categorySearchedQuery;
 
     bool operator==(const GroceryState&) const = default;
 
@@ -194,6 +178,6 @@ struct GroceryClientFound {
 };
 using GroceryEffect = std::variant<GroceryErrorRaised, GroceryProductAdded, GroceryMarkingRequested, GroceryConfirmLineDelete,
                                    GroceryOpenLineSheet, GroceryDiscountLimitNotice, GroceryPostponed, GroceryUnknownBarcode,
-                                   GroceryClientFound, GroceryTapCodesRequested>;
+                                   GroceryTapCodesRequested>;
 
 }  // namespace marvo

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTimer>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -64,9 +65,9 @@ QCoro::Task<> previewPicture(QWidget* page, std::shared_ptr<QuickSaleKeyGate> ga
 
 }  // namespace
 
-QuickSalePage::QuickSalePage(std::shared_ptr<GroceryBloc> bloc, std::shared_ptr<QuickSaleKeyGate> gate, QuickSaleHost host,
+QuickSalePage::QuickSalePage(QuickSaleControllers controllers, std::shared_ptr<QuickSaleKeyGate> gate, QuickSaleHost host,
                              QWidget* parent)
-    : Page(std::move(bloc), parent), _gate(std::move(gate)), _host(std::move(host)) {
+    : Page(controllers.cheques, parent), _controllers(std::move(controllers)), _gate(std::move(gate)), _host(std::move(host)) {
     setObjectName(QStringLiteral("QuickSalePage"));
     _gate->setArea(this);
     CartPanel::Actions cart;
@@ -112,6 +113,17 @@ QuickSalePage::QuickSalePage(std::shared_ptr<GroceryBloc> bloc, std::shared_ptr<
         onWeight(s);
         scheduleRender();
     });
+    _favouritesHeard = favourites().stream().listen([this](const GroceryFavouritesState&) { scheduleRender(); });
+    _clientsHeard = clients().stream().listen([this](const GroceryClientSearchState&) { scheduleRender(); });
+    _searchHeard = productSearch().stream().listen([this](const GroceryProductSearchState&) { scheduleRender(); });
+    // A submitted search that found one customer: chosen once the search's handler is over.
+    _clientFound = clients().listenEffects([this](const GroceryClientFound& found) {
+        QTimer::singleShot(0, this, [this, client = found.client] {
+            controller().add(GroceryAddClientEvent{client});
+            clientEdit()->clear();
+            showLeftPage(QuickSaleLeftPage::products);
+        });
+    });
     if (_host.appSettings) _appSettingsHeard = _host.appSettings->stream().listen([this](const AppSettingsState&) { scheduleRender(); });
     start();
 }
@@ -120,6 +132,10 @@ QuickSalePage::~QuickSalePage() {
     _tasks.end();
     _editCover.reset();
     _keys.cancel();
+    _favouritesHeard.cancel();
+    _clientsHeard.cancel();
+    _searchHeard.cancel();
+    _clientFound.cancel();
     _weights.cancel();
     _appSettingsHeard.cancel();
     _timers.clear();
@@ -128,23 +144,23 @@ QuickSalePage::~QuickSalePage() {
 QWidget* QuickSalePage::buildLeft() {
     ProductsPanel::Actions a;
     a.searchEdited = [this](const QString& text) {
-        controller().add(GrocerySearchProductEvent{text});
+        productSearch().add(GrocerySearchProductEvent{text});
         scheduleRender();
     };
     a.clearSearch = [this] { clearSearch(); };
     a.toggleKeyboard = [this] { controller().add(GroceryScreenKeyboardToggleEvent{}); };
     a.wholesaleOff = [this] { controller().add(GroceryWholeSaleToggleEvent{}); };
-    a.closeCategory = [this] { controller().add(GroceryCloseFavoriteCategoryEvent{}); };
+    a.closeCategory = [this] { favourites().add(GroceryCloseFavoriteCategoryEvent{}); };
     a.editFavourites = [this] {
         showLeftPage(QuickSaleLeftPage::favouritesEdit);
-        controller().add(GroceryRefreshCategoriesEvent{});
+        favourites().add(GroceryRefreshCategoriesEvent{});
     };
     a.tileTapped = [this](const QuickSaleTile& tile) {
-        if (tile.category) return controller().add(GroceryOpenFavoriteCategoryEvent{*tile.category});
+        if (tile.category) return favourites().add(GroceryOpenFavoriteCategoryEvent{*tile.category});
         if (!tile.product) return;
-        const bool inCategory = controller().state().selectedFavoriteCategory.has_value();
+        const bool inCategory = favourites().state().selectedFavoriteCategory.has_value();
         controller().add(GroceryTapProductEvent{*tile.product, std::nullopt});
-        if (inCategory) controller().add(GroceryCloseFavoriteCategoryEvent{});
+        if (inCategory) favourites().add(GroceryCloseFavoriteCategoryEvent{});
     };
     a.imageTapped = [this](const QString& address) {
         _tasks.start(previewPicture(this, _gate, address), QStringLiteral("QuickSalePage: picture"));
@@ -172,11 +188,11 @@ QWidget* QuickSalePage::buildLeft() {
 QWidget* QuickSalePage::buildClientPage() {
     _client = editorField("GROCERY_CLIENT_SEARCH_HINT", "grocery_client_field");
     QObject::connect(_client->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
-        controller().add(GrocerySearchClientEvent{text});
+        clients().add(GrocerySearchClientEvent{text});
         scheduleRender();
     });
     QObject::connect(_client->lineEdit(), &QLineEdit::returnPressed, this,
-                     [this] { controller().add(GrocerySubmitClientSearchEvent{_client->lineEdit()->text()}); });
+                     [this] { clients().add(GrocerySubmitClientSearchEvent{_client->lineEdit()->text()}); });
     auto create = [this] { _tasks.start(createClient(), QStringLiteral("QuickSalePage: create client")); };
     _clientResults = new ClientResults([this](const CustomerEntity& c) { chooseClient(c); }, create);
     _clientClear = button(QStringLiteral("✕"), ButtonKind::secondary, [this] { _client->lineEdit()->clear(); }, {.width = 56});
@@ -315,8 +331,9 @@ QWidget* QuickSalePage::buildNotesPage() {
 
 QWidget* QuickSalePage::buildEditPage() {
     auto edit = std::make_shared<BookmarkEditBloc>();
-    _editor = new FavouritesEditor(edit, controller(), _host.currency, [this] { showLeftPage(QuickSaleLeftPage::products); });
-    _favouriteSearch = new FavouriteSearchPage(edit, controller(), _host.currency);
+    _editor = new FavouritesEditor(edit, controller(), favourites(), _host.currency,
+                                   [this] { showLeftPage(QuickSaleLeftPage::products); });
+    _favouriteSearch = new FavouriteSearchPage(edit, controller(), favourites(), productSearch(), _host.currency);
     return _editor;
 }
 
@@ -341,13 +358,14 @@ void QuickSalePage::showLeftPage(QuickSaleLeftPage page) {
 }
 
 void QuickSalePage::render(const GroceryState& state) {
-    _products->present(productsPanelOf(state, searchEdit()->text(), _host.currency));
+    _products->present(
+        productsPanelOf(state, favourites().state(), productSearch().state(), searchEdit()->text(), _host.currency));
     CartScale scale;
     scale.reads = readsScaleWeight();
     if (_host.scale) scale.reader = _host.scale->state();
     _cart->present(cartPanelOf(state, _host.currency, scale));
     const QString clientText = _client->lineEdit()->text();
-    _clientResults->present(clientSectionOf(state, clientText, static_cast<bool>(_host.createCustomer), _host.currency));
+    _clientResults->present(clientSectionOf(clients().state(), clientText, static_cast<bool>(_host.createCustomer), _host.currency));
     _clientClear->setVisible(!clientText.isEmpty());
     _clientCreate->setVisible(!clientText.isEmpty() && _host.createCustomer);
     const auto* cheque = state.activeCheque();
@@ -372,7 +390,7 @@ void QuickSalePage::render(const GroceryState& state) {
 void QuickSalePage::clearSearch() {
     searchEdit()->clear();
     searchEdit()->setFocus(Qt::OtherFocusReason);
-    controller().add(GrocerySearchProductEvent{QString()});
+    productSearch().add(GrocerySearchProductEvent{QString()});
     scheduleRender();
 }
 
@@ -442,7 +460,7 @@ void QuickSalePage::screenKey(const QString& text) {
                 target->setText(FormatNumber::formatNumber(typed.value));
         break;
     }
-    if (_page == QuickSaleLeftPage::products) controller().add(GrocerySearchProductEvent{searchEdit()->text()});
+    if (_page == QuickSaleLeftPage::products) productSearch().add(GrocerySearchProductEvent{searchEdit()->text()});
     searchEdit()->setFocus(Qt::OtherFocusReason);
     target->setCursorPosition(static_cast<int>(target->text().size()));
     scheduleRender();

@@ -17,6 +17,7 @@
 #include "features/till/public/parent_payment_entity.h"
 #include "features/till/public/till_payment_order.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
+#include "features/quick_sale/presentation/quick_sale_controllers.h"
 #include "features/quick_sale/presentation/quick_sale_action_menu.h"
 #include "features/quick_sale/presentation/quick_sale_keys.h"
 #include "features/quick_sale/presentation/weight_scale_cubit.h"
@@ -125,12 +126,12 @@ struct QuickSaleHost {
 };
 
 // The grocery sale: the products panel (or one of its editors) on the left, the cheques on the
-// right. It draws the quick-sale controller's state and turns its effects into notices, sheets and
-// the next events; hardware keys reach it through the key gate, so that nothing acts behind an
+// right. It composes the quick sale's controllers (the cheques, the favourites, the client
+// search): it draws their states and turns their effects into notices, sheets and the next events; hardware keys reach it through the key gate, so that nothing acts behind an
 // open sheet or dialog.
 class QuickSalePage : public Page<GroceryBloc> {
 public:
-    QuickSalePage(std::shared_ptr<GroceryBloc> bloc, std::shared_ptr<QuickSaleKeyGate> gate, QuickSaleHost host,
+    QuickSalePage(QuickSaleControllers controllers, std::shared_ptr<QuickSaleKeyGate> gate, QuickSaleHost host,
                   QWidget* parent = nullptr);
     ~QuickSalePage() override;
 
@@ -151,6 +152,9 @@ public:
     [[nodiscard]] QLineEdit* discountEdit() const;
     [[nodiscard]] custom_keyboard::CustomKeyboard* keyboard() const { return _keyboard; }
     [[nodiscard]] QuickSaleKeyGate& gate() const { return *_gate; }
+    [[nodiscard]] GroceryFavouritesBloc& favourites() const { return *_controllers.favourites; }
+    [[nodiscard]] GroceryClientSearchBloc& clients() const { return *_controllers.clients; }
+    [[nodiscard]] GroceryProductSearchBloc& productSearch() const { return *_controllers.search; }
     // A cheque's payment is under way (from the order's write until the payment screen answered).
     [[nodiscard]] bool isPaying() const { return _paying; }
 
@@ -212,6 +216,7 @@ private:
     // Whether the till reads weights from the scale, as the device settings say now.
     [[nodiscard]] bool readsScaleWeight() const;
 
+    QuickSaleControllers _controllers;
     std::shared_ptr<QuickSaleKeyGate> _gate;
     QuickSaleHost _host;
     QuickSaleLeftPage _page = QuickSaleLeftPage::products;
@@ -247,6 +252,10 @@ private:
     QLabel* _menuSubtitle = nullptr;  // the cashbox, shop and cashier under the menu's title
     custom_keyboard::CustomKeyboard* _keyboard = nullptr;
     Subscription _keys;
+    Subscription _favouritesHeard;
+    Subscription _clientsHeard;
+    Subscription _searchHeard;
+    Subscription _clientFound;
     Subscription _weights;
     Subscription _appSettingsHeard;
     std::vector<std::unique_ptr<Timer>> _timers;

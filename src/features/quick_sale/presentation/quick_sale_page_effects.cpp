@@ -92,11 +92,6 @@ void QuickSalePage::onEffect(const GroceryEffect& effect) {
         return _tasks.start(askTapCodes(*request), QStringLiteral("QuickSalePage: marking codes"));
     if (const auto* unknown = std::get_if<GroceryUnknownBarcode>(&effect))
         return _tasks.start(unknownBarcode(*unknown), QStringLiteral("QuickSalePage: unknown barcode"));
-    if (const auto* found = std::get_if<GroceryClientFound>(&effect)) {
-        controller().add(GroceryAddClientEvent{found->client});
-        clientEdit()->clear();
-        return showLeftPage(QuickSaleLeftPage::products);
-    }
 }
 
 void QuickSalePage::onError(const GroceryErrorRaised& raised) {

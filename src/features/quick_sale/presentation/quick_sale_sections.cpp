@@ -28,7 +28,7 @@ std::optional<QString> chequeDiscountRefusal(const GroceryChequeEntity& cheque) 
     return std::nullopt;
 }
 
-ClientSectionSlice clientSectionOf(const GroceryState& state, const QString& searchText, bool canCreate, const QString& currency) {
+ClientSectionSlice clientSectionOf(const GroceryClientSearchState& state, const QString& searchText, bool canCreate, const QString& currency) {
     using C = ClientSectionSlice::Content;
     ClientSectionSlice slice;
     slice.canCreate = canCreate;

@@ -8,6 +8,7 @@
 
 #include "core/presentation/page.h"
 #include "features/quick_sale/domain/grocery_cheque.h"
+#include "features/quick_sale/presentation/grocery_client_search.h"
 #include "features/quick_sale/presentation/grocery_state.h"
 
 class QBoxLayout;
@@ -33,7 +34,7 @@ struct ClientSectionSlice {
     QString currency = QStringLiteral("UZS");
     bool operator==(const ClientSectionSlice&) const = default;
 };
-[[nodiscard]] ClientSectionSlice clientSectionOf(const GroceryState& state, const QString& searchText, bool canCreate,
+[[nodiscard]] ClientSectionSlice clientSectionOf(const GroceryClientSearchState& state, const QString& searchText, bool canCreate,
                                                  const QString& currency = QStringLiteral("UZS"));
 
 // Under the client search: the customers found, one button each; a spinner while it searches;
