@@ -318,21 +318,22 @@ void pageGrid() {
     t.w.favourites.server = t.w.favourites.stored;
     for (int i = 0; i < 50; ++i) t.w.favourites.productsOf[QStringLiteral("cat-950")].push_back(goods(QStringLiteral("c-%1").arg(i), 5));
     t.w.open();
-    t.w.bloc->add(GroceryLoadFavouritesEvent{});
+    t.w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
     t.w.addProduct(goods(QStringLiteral("p-1"), 11, 1001));
     QuickSalePage& page = t.open(smallWindow);
     ProductsPanel& panel = *page.products();
-    const GroceryState grid = t.w.state();
-    GroceryState category = grid;
+    const GroceryState cheques = t.w.state();
+    const GroceryFavouritesState grid = t.w.favouritesBloc->state();
+    GroceryFavouritesState category = grid;
     category.selectedFavoriteCategory = *grid.favorites[950].category;
     category.categoryProducts = t.w.favourites.productsOf[QStringLiteral("cat-950")];
-    GroceryState none = grid;
+    GroceryFavouritesState none = grid;
     none.favorites.clear();
     std::vector<double> first, toCategory, back;
-    auto paint = [&](const GroceryState& s) {
+    auto paint = [&](const GroceryFavouritesState& s) {
         QElapsedTimer timer;
         timer.start();
-        panel.present(productsPanelOf(s, QString(), QStringLiteral("UZS")));
+        panel.present(productsPanelOf(cheques, s, t.w.searchState(), QString(), QStringLiteral("UZS")));
         t.window->repaint();
         return timer.nsecsElapsed() / 1e6;
     };
