@@ -704,7 +704,7 @@ TEST_F(PaymentScreen, aSectionRedrawsOnlyWhenItsSliceChanged) {
 }
 
 QCoro::Task<> openAndKeep(QWidget* host, MakePaymentPageArgs a, MakePaymentPageServices s,
-                          std::shared_ptr<std::optional<std::optional<QString>>> out) {
+                          std::shared_ptr<std::optional<PaymentOutcome>> out) {
     auto shown = MakePaymentPage::open(host, std::move(a), std::move(s));
     *out = co_await shown;
 }
@@ -714,7 +714,7 @@ TEST_F(PaymentScreen, theReceiptPaperStandsOutOnTheSheetItOpensIn) {
     QWidget host;
     host.resize(1300, 900);
     host.show();
-    auto result = std::make_shared<std::optional<std::optional<QString>>>();
+    auto result = std::make_shared<std::optional<PaymentOutcome>>();
     startDetached(openAndKeep(&host, args(), services(), result), QStringLiteral("payment sheet"));
     MakePaymentPage* screen = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -753,7 +753,7 @@ TEST_F(PaymentScreen, aPaymentStoredAfterItsSheetClosedStillReportsSuccess) {
     a.order.orderId = QStringLiteral("o-1");
     auto s = services();
     s.payments = store.repo.get();
-    auto result = std::make_shared<std::optional<std::optional<QString>>>();
+    auto result = std::make_shared<std::optional<PaymentOutcome>>();
     startDetached(openAndKeep(&host, a, s, result), QStringLiteral("payment sheet"));
     MakePaymentPage* screen = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -766,7 +766,7 @@ TEST_F(PaymentScreen, aPaymentStoredAfterItsSheetClosedStillReportsSuccess) {
     settle();
     QTest::keyClick(screen, Qt::Key_L);
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }, 10000));
-    EXPECT_EQ(**result, QStringLiteral("success"));
+    EXPECT_EQ((*result)->kind, PaymentOutcomeKind::paid);
     EXPECT_EQ(store.order("o-1").isPaid, true);
     settle();
 }
