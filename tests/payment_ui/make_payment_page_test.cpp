@@ -771,6 +771,39 @@ TEST_F(PaymentScreen, aPaymentStoredAfterItsSheetClosedStillReportsSuccess) {
     settle();
 }
 
+// How the screen ended reaches its opener as a typed outcome: a quick payment (the whole total
+// chosen before the screen opened) that fails closes the screen and says why; a sheet closed
+// without paying is a payment left.
+TEST_F(PaymentScreen, theOpenerHearsAFailedQuickPaymentWithItsReasonAndALeftSheetAsCancelled) {
+    struct Case {
+        const char* name;
+        bool quick;
+        PaymentOutcomeKind outcome;
+    };
+    for (const Case& c : {Case{"a quick payment whose write fails", true, PaymentOutcomeKind::failed},
+                          Case{"a sheet closed unpaid", false, PaymentOutcomeKind::cancelled}}) {
+        SCOPED_TRACE(c.name);
+        payments.writeFails = std::make_exception_ptr(std::runtime_error("disk I/O error"));
+        QWidget host;
+        host.resize(1300, 900);
+        host.show();
+        auto a = args();
+        if (c.quick) a.selectedPaymentTypes[cashType()] = 150000;
+        auto result = std::make_shared<std::optional<PaymentOutcome>>();
+        startDetached(openAndKeep(&host, a, services(), result), QStringLiteral("payment sheet"));
+        if (!c.quick) {
+            ModalSheet* sheet = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (sheet = host.findChild<ModalSheet*>()) != nullptr; }));
+            sheet->close();
+        }
+        ASSERT_TRUE(waitUntil([&] { return result->has_value(); }, 10000));
+        EXPECT_EQ((*result)->kind, c.outcome);
+        EXPECT_EQ((*result)->message.isEmpty(), !c.quick) << (*result)->message.toStdString();
+        EXPECT_TRUE(payments.written.empty());
+        settle();
+    }
+}
+
 }  // namespace
 }  // namespace marvo::test
 

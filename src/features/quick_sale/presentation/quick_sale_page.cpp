@@ -79,9 +79,12 @@ QuickSalePage::QuickSalePage(std::shared_ptr<GroceryBloc> bloc, std::shared_ptr<
     _checkout = std::make_shared<TillCheckoutBloc>(
         std::make_shared<QuickSaleCheckoutCart>(QuickSaleCheckoutCart::Parts{bloc, _host.cashbox, _host.paymentContext}),
         std::move(pay), _host.receipts);
+    // From the payment screen until the till has moved on, the cart's keys wait: the order being
+    // written still takes scans, the paid cheque does not.
     _checkoutPhases = _checkout->stream().listen([this](const TillCheckoutState& s) {
-        if (s.busy() && !_checkoutCover) _checkoutCover = std::make_shared<QuickSaleKeyGate::Cover>(_gate);
-        if (!s.busy()) _checkoutCover.reset();
+        const bool covers = s.busy() && s.phase != CheckoutPhase::writing;
+        if (covers && !_checkoutCover) _checkoutCover = std::make_shared<QuickSaleKeyGate::Cover>(_gate);
+        if (!covers) _checkoutCover.reset();
     });
     _checkoutEffects = _checkout->listenEffects([this](const TillCheckoutEffect& e) { onCheckoutEffect(e); });
     CartPanel::Actions cart;

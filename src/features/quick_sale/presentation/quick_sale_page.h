@@ -241,7 +241,7 @@ private:
     std::shared_ptr<TillCheckoutBloc> _checkout;
     Subscription _checkoutPhases;
     Subscription _checkoutEffects;
-    // Held while a checkout runs: the cart's keys wait behind the payment and the print question.
+    // Held from a checkout's payment screen until the till moved on: the cart's keys wait.
     std::shared_ptr<const void> _checkoutCover;
     // The shift was closed from the menu: the controller starts again when the page comes back.
     bool _startWhenShown = false;
