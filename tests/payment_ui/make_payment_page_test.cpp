@@ -704,7 +704,7 @@ TEST_F(PaymentScreen, aSectionRedrawsOnlyWhenItsSliceChanged) {
 }
 
 QCoro::Task<> openAndKeep(QWidget* host, MakePaymentPageArgs a, MakePaymentPageServices s,
-                          std::shared_ptr<std::optional<std::optional<QString>>> out) {
+                          std::shared_ptr<std::optional<PaymentOutcome>> out) {
     auto shown = MakePaymentPage::open(host, std::move(a), std::move(s));
     *out = co_await shown;
 }
@@ -714,7 +714,7 @@ TEST_F(PaymentScreen, theReceiptPaperStandsOutOnTheSheetItOpensIn) {
     QWidget host;
     host.resize(1300, 900);
     host.show();
-    auto result = std::make_shared<std::optional<std::optional<QString>>>();
+    auto result = std::make_shared<std::optional<PaymentOutcome>>();
     startDetached(openAndKeep(&host, args(), services(), result), QStringLiteral("payment sheet"));
     MakePaymentPage* screen = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -753,7 +753,7 @@ TEST_F(PaymentScreen, aPaymentStoredAfterItsSheetClosedStillReportsSuccess) {
     a.order.orderId = QStringLiteral("o-1");
     auto s = services();
     s.payments = store.repo.get();
-    auto result = std::make_shared<std::optional<std::optional<QString>>>();
+    auto result = std::make_shared<std::optional<PaymentOutcome>>();
     startDetached(openAndKeep(&host, a, s, result), QStringLiteral("payment sheet"));
     MakePaymentPage* screen = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -766,9 +766,42 @@ TEST_F(PaymentScreen, aPaymentStoredAfterItsSheetClosedStillReportsSuccess) {
     settle();
     QTest::keyClick(screen, Qt::Key_L);
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }, 10000));
-    EXPECT_EQ(**result, QStringLiteral("success"));
+    EXPECT_EQ((*result)->kind, PaymentOutcomeKind::paid);
     EXPECT_EQ(store.order("o-1").isPaid, true);
     settle();
+}
+
+// How the screen ended reaches its opener as a typed outcome: a quick payment (the whole total
+// chosen before the screen opened) that fails closes the screen and says why; a sheet closed
+// without paying is a payment left.
+TEST_F(PaymentScreen, theOpenerHearsAFailedQuickPaymentWithItsReasonAndALeftSheetAsCancelled) {
+    struct Case {
+        const char* name;
+        bool quick;
+        PaymentOutcomeKind outcome;
+    };
+    for (const Case& c : {Case{"a quick payment whose write fails", true, PaymentOutcomeKind::failed},
+                          Case{"a sheet closed unpaid", false, PaymentOutcomeKind::cancelled}}) {
+        SCOPED_TRACE(c.name);
+        payments.writeFails = std::make_exception_ptr(std::runtime_error("disk I/O error"));
+        QWidget host;
+        host.resize(1300, 900);
+        host.show();
+        auto a = args();
+        if (c.quick) a.selectedPaymentTypes[cashType()] = 150000;
+        auto result = std::make_shared<std::optional<PaymentOutcome>>();
+        startDetached(openAndKeep(&host, a, services(), result), QStringLiteral("payment sheet"));
+        if (!c.quick) {
+            ModalSheet* sheet = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (sheet = host.findChild<ModalSheet*>()) != nullptr; }));
+            sheet->close();
+        }
+        ASSERT_TRUE(waitUntil([&] { return result->has_value(); }, 10000));
+        EXPECT_EQ((*result)->kind, c.outcome);
+        EXPECT_EQ((*result)->message.isEmpty(), !c.quick) << (*result)->message.toStdString();
+        EXPECT_TRUE(payments.written.empty());
+        settle();
+    }
 }
 
 }  // namespace

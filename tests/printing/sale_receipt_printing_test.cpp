@@ -10,7 +10,7 @@
 #include <memory>
 #include <tuple>
 
-#include "features/sale/di/sale_receipt_printing.h"
+#include "core/async/detached.h"
 #include "core/async/stream.h"
 #include "core/services/localization/localization.h"
 #include "core/utils/printer/print_job_guard.h"
@@ -20,9 +20,12 @@
 #include "features/printing/data/cups_print_service.h"
 #include "features/printing/data/receipt_logo_loader.h"
 #include "features/printing/pdf_printer_service.h"
+#include "features/till/public/presentation/receipt_print_question.h"
+#include "features/till/public/presentation/till_checkout_bloc.h"
 #include "printing/pdf_readers.h"
 #include "printing/receipt_fixtures.h"
 #include "printing/cups_queue_fixture.h"
+#include "shared/presentation/blocs/print_receipt/print_receipt_cubit.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -59,7 +62,15 @@ QString lastFlash(QWidget* window) {
     return out;
 }
 
-// The sale page's receipt after a finished sale, through a real CUPS queue that writes to a file.
+// A till whose cart is never paid here: only receipts are asked of its checkout.
+class NoCart final : public TillCheckoutCart {
+public:
+    QCoro::Task<CheckoutStart> writeOrder(CheckoutRequest) override { co_return CheckoutStart{}; }
+    QCoro::Task<> closePaid(CheckoutOrder) override { co_return; }
+};
+
+// A till's receipt through its checkout's print step and a real CUPS queue that writes to a file;
+// the page shows the checkout's question and failures with the kit's dialogs, as both tills do.
 struct SaleReceiptPrinting : CupsQueueTest {
     void SetUp() override {
         CupsQueueTest::SetUp();
@@ -67,8 +78,20 @@ struct SaleReceiptPrinting : CupsQueueTest {
         page.resize(900, 700);
         page.show();
         settings.printers = &cups;
-        printSaleReceipts(page, finished, guard, resolver, settings, [this] { ++settingsOpened; });
+        checkout = std::make_unique<TillCheckoutBloc>(std::make_shared<NoCart>(), CheckoutPayment{},
+                                                      std::make_shared<PrintReceiptCubit>(guard, resolver, settings));
+        shown = checkout->listenEffects([this](const TillCheckoutEffect& effect) {
+            if (const auto* ask = std::get_if<CheckoutAskToPrint>(&effect)) startDetached(answer(*ask), QStringLiteral("test: question"));
+            if (const auto* failed = std::get_if<CheckoutPrintFailed>(&effect))
+                showReceiptNotPrinted(&page, failed->failureKey, [this] { ++settingsOpened; });
+        });
     }
+    QCoro::Task<> answer(CheckoutAskToPrint ask) {
+        auto asking = askToPrintReceipt(&page);
+        ask.answer.complete(co_await std::move(asking));
+    }
+    // The receipt of a finished sale, as the till's checkout asks for it.
+    void finish(const QString& orderId) { checkout->add(CheckoutPrintEvent{orderId}); }
 
     OneStoredSale source;
     ReceiptLogoLoader logos;
@@ -78,7 +101,8 @@ struct SaleReceiptPrinting : CupsQueueTest {
     PrinterServiceResolver resolver{std::make_shared<PdfPrinterService>(files, cups)};
     SavedPrinterSettings settings{ReceiptPrintMode::ask};
     QWidget page;
-    Stream<QString> finished;  // what the sale page puts out after a successful payment
+    std::unique_ptr<TillCheckoutBloc> checkout;
+    Subscription shown;
     int settingsOpened = 0;
 };
 
@@ -94,7 +118,7 @@ TEST_F(SaleReceiptPrinting, asksWhenTheModeSaysSoPrintsOnYesAndShowsAFailureOver
     const QString output = server->outputOf(QStringLiteral("receipt"));
 
     // Asked, and yes: the receipt reaches the queue.
-    finished.add(QStringLiteral("order-C-7001"));
+    finish(QStringLiteral("order-C-7001"));
     ASSERT_TRUE(waitUntil([] { return question() != nullptr; }));
     EXPECT_NE(question()->findChild<QLabel*>(), nullptr);
     QStringList texts;
@@ -109,21 +133,21 @@ TEST_F(SaleReceiptPrinting, asksWhenTheModeSaysSoPrintsOnYesAndShowsAFailureOver
 
     // Asked, and no: nothing is printed.
     QFile::remove(output);
-    finished.add(QStringLiteral("order-C-7001"));
+    finish(QStringLiteral("order-C-7001"));
     ASSERT_TRUE(waitUntil([] { return question() != nullptr; }));
     QTest::mouseClick(question()->cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(server->waitForOutput(QStringLiteral("receipt"), 1500).isEmpty());
 
     // Never: neither asked nor printed.
     settings.preferences.receiptPrintMode = ReceiptPrintMode::never;
-    finished.add(QStringLiteral("order-C-7001"));
+    finish(QStringLiteral("order-C-7001"));
     EXPECT_FALSE(waitUntil([] { return question() != nullptr; }, 500));
     EXPECT_FALSE(QFile::exists(output));
 
     // Always, with no printer left: the failure shows over the page.
     settings.preferences.receiptPrintMode = ReceiptPrintMode::always;
     server->removeQueue(QStringLiteral("receipt"));
-    finished.add(QStringLiteral("order-C-7001"));
+    finish(QStringLiteral("order-C-7001"));
     EXPECT_TRUE(waitUntil([&] { return lastFlash(page.window()) == l10n("PRINT_FAILED_NO_PRINTER"); }))
         << lastFlash(page.window()).toStdString();
     EXPECT_EQ(question(), nullptr) << "always prints without asking";
@@ -139,7 +163,7 @@ TEST_F(SaleReceiptPrinting, theQuestionPrintsOnEnterAndNotOnEscape) {
         SCOPED_TRACE(language);
         Localization::initialize(QString::fromLatin1(language));
         QFile::remove(output);
-        finished.add(QStringLiteral("order-C-7001"));
+        finish(QStringLiteral("order-C-7001"));
         ASSERT_TRUE(waitUntil([] { return question() != nullptr; }));
         QWidget* window = question()->window();
         ASSERT_TRUE(waitUntil([&] { return window->focusWidget() == question()->confirmButton(); }));
@@ -193,7 +217,7 @@ TEST_F(SaleReceiptPrinting, aFailedPrintSaysWhyAndOpensThePrinterSettings) {
         for (const char* language : {"ru", "en"}) {
             Localization::initialize(QString::fromLatin1(language));
             for (auto* bar : page.window()->findChildren<AppFlashBar*>()) delete bar;
-            finished.add(QStringLiteral("order-C-7001"));
+            finish(QStringLiteral("order-C-7001"));
             AppFlashBar* bar = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (bar = lastBar(page.window())) != nullptr && bar->message() == l10n(c.key); }, 10000))
                 << lastFlash(page.window()).toStdString();

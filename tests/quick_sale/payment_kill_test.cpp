@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -27,9 +28,10 @@ const QString kBarcode = QStringLiteral("4780001");
 const QString kProduct = QStringLiteral("p-1");
 
 // The cheque on screen has its two scanned units; the cashier presses pay and, once the payment
-// is stored, the page closes the cheque and opens a fresh one. `moment` is called at every step
-// of the payment: each committed write of the database, and the payment's write just before its
-// commit (on the database's thread) and just after it.
+// is stored, the checkout prints the receipt and closes the cheque, and a fresh one opens.
+// `moment` is called at every step of the payment: each committed write of the database, the
+// payment's write just before its commit (on the database's thread) and just after it, as the
+// receipt's print starts and as the print job is sent, and as the paid cheque's close starts.
 void scanTwiceAndPay(QuickSaleOverSale& w, const std::function<void()>& moment) {
     w.openPage();
     w.scan(kBarcode);
@@ -44,11 +46,17 @@ void scanTwiceAndPay(QuickSaleOverSale& w, const std::function<void()>& moment) 
         if (std::strcmp(step, "write:before-commit") == 0 || std::strcmp(step, "write:committed") == 0) moment();
     });
     const auto commits = w.store.db->tableChanges().listen([moment](const QSet<QString>&) { moment(); });
+    const auto phases = w.page->checkout().stream().listen([moment](const TillCheckoutState& s) {
+        if (s.phase == CheckoutPhase::printing || s.phase == CheckoutPhase::closing) moment();
+    });
+    w.receipts.printer->onPrint = moment;
     w.pressPay();
     ASSERT_TRUE(waitUntil([&] {
         const auto& cheques = w.state().cheques;
-        return w.payments == 1 && cheques.size() == 1 && cheques.front().chequeId != paidCheque && w.bloc->runningHandlers() == 0;
+        return w.payments == 1 && cheques.size() == 1 && cheques.front().chequeId != paidCheque && w.bloc->runningHandlers() == 0 &&
+               !w.page->checkout().state().busy();
     }, 30000));
+    EXPECT_EQ(w.receipts.printed(), std::vector<QString>{paidCheque});
     w.settle();
     w.flush();
 }
@@ -140,8 +148,9 @@ TEST(QuickSalePaymentKill, aKillAtAnyMomentOfThePaymentNeverBringsAPaidChequeBac
 
     std::mt19937 random(79);
     std::uniform_int_distribution<int> anyMoment(1, moments);
-    for (int round = 0; round < 30; ++round) {
-        const int moment = anyMoment(random);
+    // Every moment once (the print's and the cheque close's among them), then moments at random.
+    for (int round = 0; round < std::max(30, moments); ++round) {
+        const int moment = round < moments ? round + 1 : anyMoment(random);
         SCOPED_TRACE(QStringLiteral("round %1, killed at moment %2 of %3").arg(round).arg(moment).arg(moments).toStdString());
         TempFolders folders;
         const QString dir = folders.documents();
@@ -171,9 +180,11 @@ TEST(QuickSalePaymentKill, aKillAtAnyMomentOfThePaymentNeverBringsAPaidChequeBac
         restarted.pressPay();
         ASSERT_TRUE(waitUntil([&] {
             return restarted.payments == 1 && restarted.state().activeCheque() &&
-                   restarted.state().activeCheque()->chequeId != chequeId && restarted.bloc->runningHandlers() == 0;
+                   restarted.state().activeCheque()->chequeId != chequeId && restarted.bloc->runningHandlers() == 0 &&
+                   !restarted.page->checkout().state().busy();
         }, 30000));
         restarted.settle();
+        EXPECT_EQ(restarted.receipts.printed(), std::vector<QString>{chequeId}) << "the sale after the restart printed otherwise than once";
 
         // Three units sold, each once: every paid order holds what it was paid for.
         const QStringList paid = paidOrderIds(restarted);

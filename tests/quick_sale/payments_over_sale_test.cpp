@@ -80,7 +80,7 @@ struct PaymentScreens {
         cashboxes.cashbox->ePos = Num(1);
     }
 
-    QCoro::Task<std::optional<QString>> open(QWidget* over, TillPaymentOrder handOver) {
+    QCoro::Task<PaymentOutcome> open(QWidget* over, TillPaymentOrder handOver) {
         PaymentTypeMap<double> quick;
         if (handOver.preselectedType) quick[*handOver.preselectedType] = handOver.preselectedAmount;
         MakePaymentPageArgs args = paymentArgsForSale(handOver, sale, *w.store.storage, quick);
@@ -260,7 +260,7 @@ TEST(QuickSaleMixedPayment, aSplitAndADebtFromTheQuickSaleAreStoredAsTheClassicS
     w.usePaymentTypes(borrowedBy(quickTypes));
     PaymentScreens screens(w);
     w.hostSetup = [&screens](QuickSaleHost& host) {
-        host.pay = [&screens](QWidget* over, QuickSalePayment payment) { return screens.open(over, quickSaleHandOver(payment)); };
+        host.pay = [&screens](QWidget* over, TillPaymentOrder order, TillSaleContext) { return screens.open(over, std::move(order)); };
     };
     w.openPage();
     w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cb-1")});
@@ -302,8 +302,8 @@ TEST(QuickSaleMixedPayment, aSplitAndADebtFromTheQuickSaleAreStoredAsTheClassicS
         handOver.subtotal = valueOf(classic.totalPrice);
         auto paying = screens.open(w.window.get(), handOver);
         c.cashier();
-        const std::optional<QString> result = runSync(std::move(paying));
-        ASSERT_EQ(result, std::optional<QString>(QStringLiteral("success")));
+        const PaymentOutcome result = runSync(std::move(paying));
+        ASSERT_EQ(result.kind, PaymentOutcomeKind::paid);
         EXPECT_EQ(paidAs(w, chequeId).toStdString(), paidAs(w, classic.orderId.value_or(QString())).toStdString());
         EXPECT_TRUE(paidAs(w, chequeId).contains(c.customer.isEmpty() ? QStringLiteral("payment pt-card 100") : QStringLiteral("debt 200")))
             << paidAs(w, chequeId).toStdString();
@@ -388,7 +388,7 @@ TEST(QuickSaleReturnParents, twoReturnsPaidAfterARestartRefundAgainstTheirOwnPar
     screens.sale.returnLoyaltyPayment = 0;
     screens.sale.customerDebt.totalActiveDebtAmount = Num(123456);
     w.hostSetup = [&screens](QuickSaleHost& host) {
-        host.pay = [&screens](QWidget* over, QuickSalePayment payment) { return screens.open(over, quickSaleHandOver(payment)); };
+        host.pay = [&screens](QWidget* over, TillPaymentOrder order, TillSaleContext) { return screens.open(over, std::move(order)); };
     };
     w.openPage();
     ASSERT_EQ(w.state().cheques.size(), 2U) << "the return cheques did not outlive the restart";
@@ -444,7 +444,7 @@ TEST(QuickSaleCustomerDebts, aSaleChequesPaymentShowsTheDebtsOfItsOwnCustomer) {
     // What the sale page holds after the return of Ali's order was picked.
     screens.sale.customerDebt.totalActiveDebtAmount = Num(40000);
     w.hostSetup = [&screens](QuickSaleHost& host) {
-        host.pay = [&screens](QWidget* over, QuickSalePayment payment) { return screens.open(over, quickSaleHandOver(payment)); };
+        host.pay = [&screens](QWidget* over, TillPaymentOrder order, TillSaleContext) { return screens.open(over, std::move(order)); };
     };
     w.openPage();
     struct Case {
@@ -471,7 +471,7 @@ TEST(QuickSaleCustomerDebts, aSaleChequesPaymentShowsTheDebtsOfItsOwnCustomer) {
     }
 }
 
-QCoro::Task<std::optional<QString>> answerOf(Completer<std::optional<QString>>* answer) {
+QCoro::Task<PaymentOutcome> answerOf(Completer<PaymentOutcome>* answer) {
     auto waiting = answer->future();
     co_return co_await std::move(waiting);
 }
@@ -483,10 +483,10 @@ TEST(QuickSalePaymentScreen, anAnswerAfterThePageWentTouchesNothingOfIt) {
         SCOPED_TRACE(paid ? "paid" : "left");
         QuickSaleOverSale w;
         w.store.put(shelfProduct(QStringLiteral("p-milk"), QStringLiteral("4780100"), 20));
-        Completer<std::optional<QString>> answer;
+        Completer<PaymentOutcome> answer;
         int asked = 0;
         w.hostSetup = [&](QuickSaleHost& host) {
-            host.pay = [&](QWidget*, QuickSalePayment) {
+            host.pay = [&](QWidget*, TillPaymentOrder, TillSaleContext) {
                 ++asked;
                 return answerOf(&answer);
             };
@@ -498,7 +498,7 @@ TEST(QuickSalePaymentScreen, anAnswerAfterThePageWentTouchesNothingOfIt) {
         // The page goes with its hold on the key gate.
         w.window.reset();
         w.gate.reset();
-        answer.complete(paid ? std::optional<QString>(QStringLiteral("success")) : std::nullopt);
+        answer.complete(paid ? PaymentOutcome::paid() : PaymentOutcome::cancelled());
         w.settle();
         EXPECT_EQ(w.state().cheques.size(), 1U);
     }
@@ -520,7 +520,7 @@ struct QuickSaleCash {
         w.usePaymentTypes(borrowedBy(quickTypes));
         screens = std::make_unique<PaymentScreens>(w);
         w.hostSetup = [this](QuickSaleHost& host) {
-            host.pay = [this](QWidget* over, QuickSalePayment payment) { return screens->open(over, quickSaleHandOver(payment)); };
+            host.pay = [this](QWidget* over, TillPaymentOrder order, TillSaleContext) { return screens->open(over, std::move(order)); };
         };
         w.openPage();
         w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cb-1")});
@@ -533,7 +533,7 @@ struct QuickSaleCash {
             w.scan(QStringLiteral("4780100"));
         }
         // The screen left with Back hands the page back once the payment's run has ended.
-        EXPECT_TRUE(waitUntil([&] { return !w.page->isPaying(); })) << "the last payment never ended";
+        EXPECT_TRUE(waitUntil([&] { return !w.page->checkout().state().busy(); })) << "the last payment never ended";
         QWidget* mixed = w.page->cart()->mixedPaymentButton();
         EXPECT_NE(mixed, nullptr);
         if (!mixed) return nullptr;
@@ -659,7 +659,7 @@ TEST(QuickSaleMixedPaymentScreens, readableInRussianAndEnglishAtBothSizes) {
         PaymentScreens screens(w);
         screens.types.types = {cashType(), uzcard};
         w.hostSetup = [&screens](QuickSaleHost& host) {
-            host.pay = [&screens](QWidget* over, QuickSalePayment payment) { return screens.open(over, quickSaleHandOver(payment)); };
+            host.pay = [&screens](QWidget* over, TillPaymentOrder order, TillSaleContext) { return screens.open(over, std::move(order)); };
         };
         w.openPage();
         w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cb-1")});

@@ -174,10 +174,10 @@ TEST(QuickSaleMenuPostpone, aChequeThatIsNoSaleWithLinesIsNotPostponed) {
 // picked after the cashier left that cheque goes to no cheque.
 TEST(QuickSaleMenuPayment, theCustomerThePaymentScreenPicksJoinsThePaidChequeOnly) {
     QuickSalePageWorld t;
-    std::vector<QuickSalePayment> paid;
-    t.host.pay = [&paid](QWidget*, QuickSalePayment payment) -> QCoro::Task<std::optional<QString>> {
+    std::vector<TillPaymentOrder> paid;
+    t.host.pay = [&paid](QWidget*, TillPaymentOrder payment, TillSaleContext) -> QCoro::Task<PaymentOutcome> {
         paid.push_back(payment);
-        co_return std::nullopt;  // the cashier closes the payment screen
+        co_return PaymentOutcome::cancelled();  // the cashier closes the payment screen
     };
     CustomerEntity debtor;
     debtor.id = QStringLiteral("c-7");
@@ -191,8 +191,8 @@ TEST(QuickSaleMenuPayment, theCustomerThePaymentScreenPicksJoinsThePaidChequeOnl
     const QString second = t.w.active().chequeId;
     press(t.page->cart()->payButton());
     ASSERT_TRUE(waitUntil([&] { return !paid.empty(); }));
-    ASSERT_TRUE(paid[0].onClientSelected);
-    paid[0].onClientSelected(debtor);
+    ASSERT_TRUE(paid[0].onClientSelected.call);
+    paid[0].onClientSelected.call(debtor);
     t.settle();
     EXPECT_EQ(t.w.active().chequeId, second);
     EXPECT_EQ(t.w.active().customer.id, QStringLiteral("c-7"));
@@ -200,7 +200,7 @@ TEST(QuickSaleMenuPayment, theCustomerThePaymentScreenPicksJoinsThePaidChequeOnl
     t.w.bloc->add(GroceryRemoveClientEvent{second});
     t.w.bloc->add(GrocerySwitchChequeEvent{0});
     t.settle();
-    paid[0].onClientSelected(debtor);  // late: the cashier is on the first cheque now
+    paid[0].onClientSelected.call(debtor);  // late: the cashier is on the first cheque now
     t.settle();
     for (const auto& cheque : t.w.state().cheques) EXPECT_FALSE(cheque.customer.id.has_value()) << cheque.chequeId.toStdString();
 }
@@ -227,10 +227,10 @@ TEST(QuickSaleMenuPayment, thePaymentSwitchPreselectsOnlyForASale) {
         cash.isCashPaymentType = true;
         cash.isActive = true;
         t.w.references.types = {cash};
-        std::vector<QuickSalePayment> paid;
-        t.host.pay = [&paid](QWidget*, QuickSalePayment payment) -> QCoro::Task<std::optional<QString>> {
+        std::vector<TillPaymentOrder> paid;
+        t.host.pay = [&paid](QWidget*, TillPaymentOrder payment, TillSaleContext) -> QCoro::Task<PaymentOutcome> {
             paid.push_back(payment);
-            co_return std::nullopt;
+            co_return PaymentOutcome::cancelled();
         };
         t.w.open();
         t.w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cashbox-A")});
@@ -244,10 +244,10 @@ TEST(QuickSaleMenuPayment, thePaymentSwitchPreselectsOnlyForASale) {
         t.open();
         press(t.page->cart()->payButton());
         ASSERT_TRUE(waitUntil([&] { return !paid.empty(); })) << c.what;
-        ASSERT_EQ(paid[0].preselected.has_value(), c.preselected.has_value()) << c.what;
+        ASSERT_EQ(paid[0].preselectedType.has_value(), c.preselected.has_value()) << c.what;
         if (c.preselected) {
-            EXPECT_EQ(paid[0].preselected->first.id, QStringLiteral("cash")) << c.what;
-            EXPECT_DOUBLE_EQ(paid[0].preselected->second, *c.preselected) << c.what;
+            EXPECT_EQ(paid[0].preselectedType->id, QStringLiteral("cash")) << c.what;
+            EXPECT_DOUBLE_EQ(paid[0].preselectedAmount, *c.preselected) << c.what;
         }
     }
 }

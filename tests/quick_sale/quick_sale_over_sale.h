@@ -31,6 +31,7 @@
 #include "payment/payment_store_fixture.h"
 #include "quick_sale_page_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "support/counting_receipt_printer.h"
 
 namespace marvo::test {
 
@@ -96,6 +97,8 @@ struct QuickSaleOverSale {
     // What a test adds to the sale page's host before the page opens.
     std::function<void(QuickSaleHost&)> hostSetup;
     int payments = 0;
+    // The receipts the page's checkout prints.
+    CountedReceipts receipts;
 
     // The program's database in `documents` (a fresh one when empty).
     explicit QuickSaleOverSale(const QString& documents = {}) : store(documents) {
@@ -161,9 +164,9 @@ struct QuickSaleOverSale {
         controllers().follow(*live);
         QuickSaleHost host;
         host.settings = store.kv.get();
-        host.print = [](QString) {};
+        host.receipts = receipts.cubit();
         host.cashbox = [] { return std::pair{QStringLiteral("cb-1"), QStringLiteral("Till 1")}; };
-        host.pay = [this](QWidget*, QuickSalePayment payment) { return payInCash(std::move(payment)); };
+        host.pay = [this](QWidget*, TillPaymentOrder order, TillSaleContext) { return payInCash(std::move(order)); };
         if (hostSetup) hostSetup(host);
         window = std::make_unique<QWidget>();
         page = new QuickSalePage(controllers(), gate, std::move(host), window.get());
@@ -175,9 +178,9 @@ struct QuickSaleOverSale {
         settle();
         return *page;
     }
-    // What the payment screen does when the cashier pays the whole order in cash: "success" once
-    // the payment is stored.
-    QCoro::Task<std::optional<QString>> payInCash(QuickSalePayment payment) {
+    // What the payment screen does when the cashier pays the whole order in cash: paid once the
+    // payment is stored.
+    QCoro::Task<PaymentOutcome> payInCash(TillPaymentOrder payment) {
         ++payments;
         FakeTypes types;
         FakeCashboxes cashboxes;
@@ -198,8 +201,8 @@ struct QuickSaleOverSale {
         screen.add(e);
         auto waiting = ended.future();
         const Progress outcome = co_await std::move(waiting);
-        if (outcome != Progress::success) co_return std::nullopt;
-        co_return QStringLiteral("success");
+        if (outcome != Progress::success) co_return PaymentOutcome::failed(screen.state().errorMessage);
+        co_return PaymentOutcome::paid();
     }
 
     void settle() {

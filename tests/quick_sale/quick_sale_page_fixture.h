@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/counting_receipt_printer.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -45,12 +47,12 @@ struct QuickSalePageWorld {
     std::unique_ptr<QWidget> window;
     QPointer<QuickSalePage> page;
     QuickSaleHost host;
-    std::vector<QuickSalePayment> payments;
-    std::vector<QString> printed;
+    std::vector<TillPaymentOrder> payments;
+    CountedReceipts receipts;
 
     QuickSalePageWorld() {
         w.context.financesEnabled = true;  // the company keeps its cash: the menu has its cashbox row
-        host.print = [this](QString id) { printed.push_back(id); };
+        host.receipts = receipts.cubit();
         host.cashbox = [] { return std::pair{QStringLiteral("cashbox-A"), QStringLiteral("Till 1")}; };
     }
     ~QuickSalePageWorld() { close(); }

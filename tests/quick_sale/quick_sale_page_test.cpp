@@ -255,9 +255,9 @@ TEST(QuickSalePagePayment, thePaidChequeIsClosedAndPrintedWhicheverIsActiveThen)
     cash.isCashPaymentType = true;
     cash.isActive = true;
     t.w.references.types = {cash};
-    auto answer = std::make_shared<std::optional<QString>>();
+    auto answer = std::make_shared<PaymentOutcome>();
     auto answered = std::make_shared<bool>(false);
-    t.host.pay = [&t, answer, answered](QWidget*, QuickSalePayment payment) -> QCoro::Task<std::optional<QString>> {
+    t.host.pay = [&t, answer, answered](QWidget*, TillPaymentOrder payment, TillSaleContext) -> QCoro::Task<PaymentOutcome> {
         t.payments.push_back(payment);
         auto done = answered;
         auto result = answer;
@@ -276,21 +276,20 @@ TEST(QuickSalePagePayment, thePaidChequeIsClosedAndPrintedWhicheverIsActiveThen)
     ASSERT_EQ(t.w.active().chequeId, paid);
     press(t.page->cart()->payButton());
     ASSERT_TRUE(waitUntil([&] { return !t.payments.empty(); }));
-    const QuickSalePayment& p = t.payments.front();
-    EXPECT_EQ(p.chequeId, paid);
+    const TillPaymentOrder& p = t.payments.front();
     EXPECT_EQ(p.order.orderId, paid);
-    EXPECT_DOUBLE_EQ(p.totalPriceItems, 2000);
-    ASSERT_TRUE(p.preselected.has_value());
-    EXPECT_EQ(p.preselected->first.id, QStringLiteral("cash"));
-    EXPECT_DOUBLE_EQ(p.preselected->second, 2000);
+    EXPECT_DOUBLE_EQ(p.subtotal, 2000);
+    ASSERT_TRUE(p.preselectedType.has_value());
+    EXPECT_EQ(p.preselectedType->id, QStringLiteral("cash"));
+    EXPECT_DOUBLE_EQ(p.preselectedAmount, 2000);
 
     t.w.bloc->add(GrocerySwitchChequeEvent{1});  // the cashier looks at the other cheque meanwhile
     t.settle();
-    *answer = QStringLiteral("success");
+    *answer = PaymentOutcome::paid();
     *answered = true;
-    ASSERT_TRUE(waitUntil([&] { return !t.printed.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !t.receipts.printed().empty(); }));
     t.settle();
-    EXPECT_EQ(t.printed, std::vector<QString>{paid});
+    EXPECT_EQ(t.receipts.printed(), std::vector<QString>{paid});
     ASSERT_EQ(t.w.state().cheques.size(), 1U);
     EXPECT_NE(t.w.state().cheques[0].chequeId, paid) << "the other cheque stays open";
     EXPECT_EQ(t.w.state().cheques[0].items.size(), 1U);
@@ -311,7 +310,8 @@ TEST(QuickSalePageEffects, aPostponedChequeIsPrintedAndClosedByItsId) {
     t.w.bloc->add(GroceryPostponeEvent{QString(), QString(), QStringLiteral("cashbox-A"), QStringLiteral("Till 1"), true});
     t.w.bloc->add(GrocerySwitchChequeEvent{1});  // before the page hears of it
     t.settle();
-    EXPECT_EQ(t.printed, std::vector<QString>{parked});
+    ASSERT_TRUE(waitUntil([&] { return !t.receipts.printed().empty(); }));
+    EXPECT_EQ(t.receipts.printed(), std::vector<QString>{parked});
     ASSERT_EQ(t.w.state().cheques.size(), 1U);
     EXPECT_NE(t.w.state().cheques[0].chequeId, parked);
 }

@@ -399,8 +399,8 @@ TEST(SalePagePostpone, postponingStoresThenAsksForTheReceiptAndStartsAFreshSale)
     click(sheet->findChild<CustomButton*>(s("NEW_SALE_POSTPONE_FOR_WEEK")));
     EXPECT_EQ(sheet->result().value(s("time")).toString(), s("2026-03-08 14:05:09"));
     click(sheet->applyButton());
-    ASSERT_TRUE(waitUntil([&] { return !sale.receipts.empty(); }, 20000));
-    EXPECT_EQ(sale.receipts, std::vector<QString>{orderId});
+    ASSERT_TRUE(waitUntil([&] { return !sale.receipts().empty(); }, 20000));
+    EXPECT_EQ(sale.receipts(), std::vector<QString>{orderId});
     auto stored = sale.f.stored(orderId);
     EXPECT_EQ(stored.parkStatus, s("active"));
     sale.settle();
@@ -626,20 +626,22 @@ TEST(SalePageSearch, theResultsAreWalkedWithTheArrowsAndEnterTakesTheRow) {
 }
 
 // The payment screen's answer decides what the sale page does next: a completed payment prints
-// the receipt and starts the next sale; leaving the screen keeps the order in the cart.
+// the receipt and starts the next sale; leaving the screen, or a payment that failed (said over
+// the page), keeps the order in the cart.
 TEST(SalePagePay, aCompletedPaymentPrintsAndStartsTheNextSaleALeftOneKeepsTheCart) {
     struct Case {
         const char* name;
-        std::optional<QString> result;
+        PaymentOutcome outcome;
         bool nextSale;
     };
-    for (const Case& c : {Case{"completed", s("success"), true}, Case{"left", std::nullopt, false}}) {
+    for (const Case& c : {Case{"completed", PaymentOutcome::paid(), true}, Case{"left", PaymentOutcome::cancelled(), false},
+                          Case{"failed", PaymentOutcome::failed(s("the fiscal module is off")), false}}) {
         SCOPED_TRACE(c.name);
         int opened = 0;
         NewSalePage::Options options;
-        options.openPayment = [&](QWidget*, SaleHandOver, TillSaleContext) -> QCoro::Task<std::optional<QString>> {
+        options.openPayment = [&](QWidget*, SaleHandOver, TillSaleContext) -> QCoro::Task<PaymentOutcome> {
             ++opened;
-            co_return c.result;
+            co_return c.outcome;
         };
         SaleScreen sale(std::move(options));
         sale.addProduct("P1", 100, 10);
@@ -651,12 +653,13 @@ TEST(SalePagePay, aCompletedPaymentPrintsAndStartsTheNextSaleALeftOneKeepsTheCar
         if (c.nextSale) {
             ASSERT_TRUE(waitUntil([&] { return sale.state().order.orderId && *sale.state().order.orderId != paid; }, 20000));
             EXPECT_TRUE(sale.state().order.items.empty());
-            EXPECT_EQ(sale.receipts, std::vector<QString>{paid});
+            EXPECT_EQ(sale.receipts(), std::vector<QString>{paid});
         } else {
             sale.settle();
             EXPECT_EQ(sale.state().order.orderId, paid);
             EXPECT_EQ(sale.quantity(s("P1")), 1);
-            EXPECT_TRUE(sale.receipts.empty());
+            EXPECT_TRUE(sale.receipts().empty());
+            if (!c.outcome.message.isEmpty()) EXPECT_TRUE(waitUntil([&] { return sale.flashed(c.outcome.message); }));
         }
     }
 }

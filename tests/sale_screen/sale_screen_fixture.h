@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/counting_receipt_printer.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -210,9 +212,9 @@ struct SaleScreen {
     std::unique_ptr<QMainWindow> window;
     NewSalePage* page = nullptr;
     std::vector<SaleHandOver> handOvers;
-    std::vector<QString> receipts;
+    // The receipts the page's checkout printed (unless the test gave its own receipt printing).
+    CountedReceipts printing;
     Subscription handOverSub;
-    Subscription receiptSub;
 
     explicit SaleScreen(NewSalePage::Options options = {}, const QString& locale = QStringLiteral("en"),
                         NewSalePageArgument argument = {}, QString cashboxId = QStringLiteral("CB1")) {
@@ -236,10 +238,10 @@ struct SaleScreen {
         references->toldPermissions.add(permissions);
         window = std::make_unique<QMainWindow>();
         window->resize(1390, 860);
+        if (!options.receipts) options.receipts = printing.cubit();
         page = new NewSalePage(SaleControllers{bloc, makeSalePromotions(*bloc, *orders)}, *screen, argument, std::move(options));
         window->setCentralWidget(page);
         handOverSub = page->handOvers().listen([this](const SaleHandOver& h) { handOvers.push_back(h); });
-        receiptSub = page->receiptRequests().listen([this](const QString& id) { receipts.push_back(id); });
         window->show();
         QApplication::setActiveWindow(window.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -252,11 +254,11 @@ struct SaleScreen {
         for (auto* sheet : window->findChildren<ModalSheet*>()) sheet->close();
         waitUntil([] { return false; }, 20);
         handOverSub.cancel();
-        receiptSub.cancel();
         window.reset();
         bloc.reset();
     }
     const SaleState& state() const { return bloc->state(); }
+    [[nodiscard]] const std::vector<QString>& receipts() const { return printing.printed(); }
     // A sheet or dialog took the activation: give it back so that focus changes reach the page.
     void activate() {
         QApplication::setActiveWindow(window.get());

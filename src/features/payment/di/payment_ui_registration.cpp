@@ -52,7 +52,7 @@ void registerPaymentUi(ServiceLocator& locator) {
 
 namespace {
 
-QCoro::Task<std::optional<QString>> openForSale(ServiceLocator* locator, QWidget* context, TillPaymentOrder handOver,
+QCoro::Task<PaymentOutcome> openForSale(ServiceLocator* locator, QWidget* context, TillPaymentOrder handOver,
                                                 TillSaleContext sale) {
     auto storage = locator->get<LocalStorage>();
     auto payments = locator->get<MakePaymentRepository>();
@@ -82,8 +82,8 @@ QCoro::Task<std::optional<QString>> openForSale(ServiceLocator* locator, QWidget
     services.now = shopClockOf(storage);
     auto shown = MakePaymentPage::open(context, paymentArgsForSale(handOver, sale, *storage, quickCash), std::move(services));
     // The services above are held until the screen has closed.
-    std::optional<QString> result = co_await shown;
-    co_return result;
+    const PaymentOutcome outcome = co_await shown;
+    co_return outcome;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "features/main_window/public/app_settings_repository.h"
 #include "features/product_card/public/di/product_card_composition.h"
 #include "features/printer_settings/public/di/receipt_print_mode_setting.h"
+#include "features/printer_settings/public/di/receipt_printing.h"
 #include "features/quick_sale/presentation/weight_scale_cubit.h"
 #include "features/quick_sale/di/quick_sale_registration.h"
 #include "features/quick_sale/presentation/quick_sale_key_gate.h"
@@ -58,26 +59,6 @@ private:
 
 }  // namespace
 
-TillPaymentOrder quickSaleHandOver(const QuickSalePayment& p) {
-    TillPaymentOrder h;
-    h.route = QStringLiteral("/payment");
-    h.order = p.order;
-    h.customer = p.customer;
-    h.subtotal = p.totalPriceItems;
-    h.debtAmount = p.debtAmount;
-    // The cheque's own return, never a return the classic sale may still hold.
-    h.returnItems = p.returnItems;
-    h.parentPayments = p.parentPayments;
-    h.returnParent = p.returnParent;
-    h.customerDebt = p.customerDebt;
-    h.onClientSelected.call = p.onClientSelected;
-    if (p.preselected) {
-        h.preselectedType = p.preselected->first;
-        h.preselectedAmount = p.preselected->second;
-    }
-    return h;
-}
-
 namespace {
 
 QCoro::Task<std::optional<QuickSaleHost::Postpone>> postponeChoice(QWidget* over, std::function<QDateTime()> now) {
@@ -116,19 +97,14 @@ QCoro::Task<> loadAppSettings(std::shared_ptr<AppSettingsCubit> settings) {
     co_await std::move(loading);
 }
 
-QCoro::Task<std::optional<QString>> payThrough(PaymentOpener pay, SaleHost* sale, QWidget* over, QuickSalePayment payment) {
-    if (!pay) co_return std::nullopt;
-    auto shown = pay(over, quickSaleHandOver(payment), sale->paymentContext());
-    co_return co_await std::move(shown);
-}
-
 }  // namespace
 
 CustomerFormOpener quickSaleCustomerForm(ServiceLocator& locator) { return customerFormOpener(locator, 768); }
 
-std::function<QWidget*(SaleHost&)> quickSaleViewMaker(ServiceLocator& locator, PaymentOpener pay, ProductCardSheets sheets) {
+std::function<QWidget*(SaleHost&)> quickSaleViewMaker(ServiceLocator& locator, PaymentOpener pay, ProductCardSheets sheets,
+                                                     std::function<void()> openPrinterSettings) {
     ServiceLocator* l = &locator;
-    return [l, pay = std::move(pay), sheets = std::move(sheets)](SaleHost& sale) -> QWidget* {
+    return [l, pay = std::move(pay), sheets = std::move(sheets), openPrinterSettings](SaleHost& sale) -> QWidget* {
         const SaleHostContext context = sale.saleContext();
         auto gate = std::make_shared<QuickSaleKeyGate>();
         QuickSaleControllers controllers = makeQuickSaleControllers(*l, contextOf(context), gate);
@@ -136,8 +112,10 @@ std::function<QWidget*(SaleHost&)> quickSaleViewMaker(ServiceLocator& locator, P
         auto storage = l->tryGet<LocalStorage>();
         QuickSaleHost host;
         SaleHost* page = &sale;
-        host.pay = [pay, page](QWidget* over, QuickSalePayment payment) { return payThrough(pay, page, over, std::move(payment)); };
-        host.print = [page](QString orderId) { page->requestReceipt(orderId); };
+        host.pay = pay;
+        host.paymentContext = [page] { return page->paymentContext(); };
+        host.receipts = receiptPrinting(*l);
+        host.openPrinterSettings = openPrinterSettings;
         // The moment a sale is postponed until is on the shop's clock, as its sale times are.
         host.postpone = [now = shopClockOf(l->tryGet<LocalStorage>())](QWidget* over) { return postponeChoice(over, now); };
         host.changeCashbox = [page](QWidget*) { return page->askChangeCashbox(); };

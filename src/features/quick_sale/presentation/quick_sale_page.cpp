@@ -1,4 +1,5 @@
 #include "features/quick_sale/presentation/quick_sale_page.h"
+#include "features/quick_sale/presentation/quick_sale_checkout_cart.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -70,6 +71,23 @@ QuickSalePage::QuickSalePage(QuickSaleControllers controllers, std::shared_ptr<Q
     : Page(controllers.cheques, parent), _controllers(std::move(controllers)), _gate(std::move(gate)), _host(std::move(host)) {
     setObjectName(QStringLiteral("QuickSalePage"));
     _gate->setArea(this);
+    // The cheques' checkout pays over this page.
+    CheckoutPayment pay;
+    if (_host.pay)
+        pay = [open = _host.pay, over = QPointer<QWidget>(this)](TillPaymentOrder order, TillSaleContext sale) {
+            return open(over, std::move(order), std::move(sale));
+        };
+    _checkout = std::make_shared<TillCheckoutBloc>(
+        std::make_shared<QuickSaleCheckoutCart>(QuickSaleCheckoutCart::Parts{_controllers.cheques, _host.cashbox, _host.paymentContext}),
+        std::move(pay), _host.receipts);
+    // From the payment screen until the till has moved on, the cart's keys wait: the order being
+    // written still takes scans, the paid cheque does not.
+    _checkoutPhases = _checkout->stream().listen([this](const TillCheckoutState& s) {
+        const bool covers = s.busy() && s.phase != CheckoutPhase::writing;
+        if (covers && !_checkoutCover) _checkoutCover = std::make_shared<QuickSaleKeyGate::Cover>(_gate);
+        if (!covers) _checkoutCover.reset();
+    });
+    _checkoutEffects = _checkout->listenEffects([this](const TillCheckoutEffect& e) { onCheckoutEffect(e); });
     CartPanel::Actions cart;
     cart.showSection = [this](int page) {
         if (page == static_cast<int>(QuickSaleLeftPage::chequeDiscount) && !mayGiveDiscount()) return;
@@ -91,8 +109,8 @@ QuickSalePage::QuickSalePage(QuickSaleControllers controllers, std::shared_ptr<Q
         if (cheque) _tasks.start(openLineSheet(cheque->chequeId, lineId, true), QStringLiteral("QuickSalePage: line sheet"));
     };
     cart.paymentTypeChosen = [this](int index) { controller().add(GrocerySelectPaymentTypeEvent{index}); };
-    cart.pay = [this] { _tasks.start(payActiveCheque(true), QStringLiteral("QuickSalePage: payment")); };
-    cart.payMixed = [this] { _tasks.start(payActiveCheque(false), QStringLiteral("QuickSalePage: mixed payment")); };
+    cart.pay = [this] { payActiveCheque(true); };
+    cart.payMixed = [this] { payActiveCheque(false); };
     cart.removeNote = [this] { controller().add(GrocerySaveNoteEvent{QString()}); };
     cart.removeDiscount = [this] { controller().add(GroceryRemoveChequeDiscountEvent{}); };
     cart.removeCustomer = [this] {
@@ -130,6 +148,10 @@ QuickSalePage::QuickSalePage(QuickSaleControllers controllers, std::shared_ptr<Q
 
 QuickSalePage::~QuickSalePage() {
     _tasks.end();
+    _checkoutEffects.cancel();
+    _checkoutPhases.cancel();
+    _checkout->close();
+    _checkoutCover.reset();
     _editCover.reset();
     _keys.cancel();
     _favouritesHeard.cancel();

@@ -21,6 +21,7 @@
 #include "features/quick_sale/presentation/quick_sale_action_menu.h"
 #include "features/quick_sale/presentation/quick_sale_keys.h"
 #include "features/quick_sale/presentation/weight_scale_cubit.h"
+#include "features/till/public/presentation/till_checkout_bloc.h"
 #include "shared/presentation/text_fields/number_field_notice.h"
 
 class QLabel;
@@ -44,37 +45,21 @@ class GrocerySearchField;
 class ProductsPanel;
 class QuickSaleKeyGate;
 class KeyValueStore;
+class PrintReceiptCubit;
 namespace layout {
 class NamedStack;
 }
 
-// What the payment screen gets for the cheque being paid.
-struct QuickSalePayment {
-    QString chequeId;
-    SaleOrderEntity order;
-    CustomerEntity customer;
-    double totalPriceItems = 0;
-    // The payment type chosen on the cart's switch and the amount it takes.
-    std::optional<std::pair<PaymentTypeEntity, double>> preselected;
-    std::vector<SaleOrderItemEntity> returnItems;
-    double debtAmount = 0;
-    double marvoPayRefundableAmount = 0;
-    std::vector<ParentPaymentEntity> parentPayments;
-    // A return cheque's own returned order (its fiscal receipt, loyalty part, customer's debts);
-    // none for a sale.
-    std::optional<TillReturnParent> returnParent;
-    // The debts of the cheque's own customer (none without one), read as the payment opens.
-    CustomerDebtEntity customerDebt;
-    // The customer the payment screen picks (a debt's debtor): the paid cheque's client from then on.
-    std::function<void(const CustomerEntity&)> onClientSelected;
-};
-
 // What the page's host (the sale page) lends it.
 struct QuickSaleHost {
-    // Opens the payment screen; "success" after a completed payment.
-    std::function<QCoro::Task<std::optional<QString>>(QWidget*, QuickSalePayment)> pay;
-    // Prints the receipt of an order.
-    std::function<void(QString orderId)> print;
+    // Opens the payment screen over the widget and answers how the payment ended.
+    std::function<QCoro::Task<PaymentOutcome>(QWidget*, TillPaymentOrder, TillSaleContext)> pay;
+    // What the payment screen reads of the selling screen beside the cheque; none: nothing.
+    std::function<TillSaleContext()> paymentContext;
+    // The receipts of paid and parked cheques; none: nothing is printed.
+    std::shared_ptr<PrintReceiptCubit> receipts;
+    // Opens the printer settings, offered with a receipt that did not print; none: not offered.
+    std::function<void()> openPrinterSettings;
     // The cashier's current cashbox: id and name.
     std::function<std::pair<QString, QString>()> cashbox;
     // The marking-code sheet for `product` seeded with `codes`; the codes, or none when closed.
@@ -155,8 +140,8 @@ public:
     [[nodiscard]] GroceryFavouritesBloc& favourites() const { return *_controllers.favourites; }
     [[nodiscard]] GroceryClientSearchBloc& clients() const { return *_controllers.clients; }
     [[nodiscard]] GroceryProductSearchBloc& productSearch() const { return *_controllers.search; }
-    // A cheque's payment is under way (from the order's write until the payment screen answered).
-    [[nodiscard]] bool isPaying() const { return _paying; }
+    // The checkout of the cheques: its phase tells whether a payment is under way.
+    [[nodiscard]] TillCheckoutBloc& checkout() const { return *_checkout; }
 
 protected:
     void render(const GroceryState& state) override;
@@ -193,7 +178,9 @@ private:
     QCoro::Task<> chooseSameBarcode();
     // `preselect`: the cart's chosen payment type takes a sale's whole amount; otherwise the
     // payment screen opens with nothing chosen (a mixed payment).
-    QCoro::Task<> payActiveCheque(bool preselect);
+    void payActiveCheque(bool preselect);
+    void onCheckoutEffect(const TillCheckoutEffect& effect);
+    QCoro::Task<> askToPrint(CheckoutAskToPrint ask);
     QCoro::Task<> openLineSheet(QString chequeId, QString lineId, bool returned);
     QCoro::Task<> editMarkings(QString chequeId, SaleOrderItemEntity line, bool returned);
     QCoro::Task<> postponeActiveCheque();
@@ -260,7 +247,11 @@ private:
     Subscription _appSettingsHeard;
     std::vector<std::unique_ptr<Timer>> _timers;
     bool _markingOpen = false;
-    bool _paying = false;
+    std::shared_ptr<TillCheckoutBloc> _checkout;
+    Subscription _checkoutPhases;
+    Subscription _checkoutEffects;
+    // Held from a checkout's payment screen until the till moved on: the cart's keys wait.
+    std::shared_ptr<const void> _checkoutCover;
     // The shift was closed from the menu: the controller starts again when the page comes back.
     bool _startWhenShown = false;
     TaskScope _tasks;

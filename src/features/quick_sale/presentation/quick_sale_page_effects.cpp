@@ -21,10 +21,11 @@
 #include "features/quick_sale/presentation/quick_sale_sections.h"
 #include "features/quick_sale/presentation/same_barcode_chooser.h"
 #include "features/till/public/discount_limit_errors.h"
+#include "features/till/public/presentation/receipt_print_question.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
-// The quick-sale page's reactions to the controller's effects, the payment of a cheque, the sheets
-// it opens over the cart and the menu's flows.
+// The quick-sale page's reactions to the controllers' effects (the cheques' and their checkout's),
+// the sheets it opens over the cart and the menu's flows.
 
 namespace marvo {
 
@@ -248,73 +249,40 @@ QCoro::Task<> QuickSalePage::unknownBarcode(GroceryUnknownBarcode unknown) {
 void QuickSalePage::afterPostponed(const GroceryPostponed& postponed) {
     notify(l10n("GROCERY_SALE_POSTPONED"), false);
     // The parked cheque, by its id: the active one may be another by now.
-    if (postponed.showCheque && _host.print) _host.print(postponed.chequeId);
+    if (postponed.showCheque) _checkout->add(CheckoutPrintEvent{postponed.chequeId});
     controller().add(GroceryDeleteChequeEvent{postponed.chequeId, true});
 }
 
-QCoro::Task<> QuickSalePage::payActiveCheque(bool preselect) {
-    if (_paying || !_host.pay) co_return;
-    _paying = true;
-    const FlagReset paying{this, &_paying};
-    const GroceryState& before = controller().state();
-    const auto* active = before.activeCheque();
-    if (!active || (active->items.empty() && active->returnItems.empty())) co_return;
-    const QString chequeId = active->chequeId;
-    // The cart's payment switch: its chosen type, the first when the choice points past the list.
-    std::optional<PaymentTypeEntity> chosen;
-    if (!before.optionalPaymentTypes.empty()) {
-        const int at = before.selectedPaymentIndex >= 0 && before.selectedPaymentIndex < static_cast<int>(before.optionalPaymentTypes.size())
-                           ? before.selectedPaymentIndex
-                           : 0;
-        chosen = before.optionalPaymentTypes[static_cast<std::size_t>(at)];
+void QuickSalePage::payActiveCheque(bool preselect) {
+    if (!_host.pay) return;
+    _checkout->add(CheckoutPayEvent{CheckoutRequest{.quickCash = false, .preselect = preselect}});
+}
+
+void QuickSalePage::onCheckoutEffect(const TillCheckoutEffect& effect) {
+    if (const auto* ask = std::get_if<CheckoutAskToPrint>(&effect))
+        return _tasks.start(askToPrint(*ask), QStringLiteral("QuickSalePage: print question"));
+    if (const auto* failed = std::get_if<CheckoutPrintFailed>(&effect))
+        return showReceiptNotPrinted(this, failed->failureKey, _host.openPrinterSettings);
+    if (const auto* refused = std::get_if<CheckoutRefused>(&effect)) return notify(refused->message, true);
+    if (const auto* failed = std::get_if<CheckoutFailed>(&effect)) return notify(failed->message, true);
+    if (const auto* ended = std::get_if<CheckoutEnded>(&effect)) {
+        if (ended->outcome.kind == PaymentOutcomeKind::failed && !ended->outcome.message.isEmpty())
+            return notify(ended->outcome.message, true);
+        if (ended->outcome.kind != PaymentOutcomeKind::paid) return;
+        searchEdit()->clear();
+        showLeftPage(QuickSaleLeftPage::products);
     }
-    const auto [cashboxId, cashboxName] = _host.cashbox ? _host.cashbox() : std::pair<QString, QString>{};
-    auto writing = controller().currentOrder(cashboxId, cashboxName);
-    const std::optional<SaleOrderEntity> order = co_await _tasks.guard(std::move(writing));
-    if (!order) co_return;
-    // The amounts come from the cheque that was written, found again by its id.
-    const GroceryState& now = controller().state();
-    const auto index = now.chequeIndexOf(chequeId);
-    if (!index) co_return;
-    const GroceryChequeEntity cheque = now.cheques[*index];
-    QuickSalePayment payment;
-    payment.chequeId = chequeId;
-    payment.order = *order;
-    payment.customer = cheque.customer;
-    payment.totalPriceItems = grocery_totals::totalWithoutDiscount(cheque) - grocery_totals::returnItemsTotal(cheque);
-    payment.debtAmount = grocery_totals::debtAmountForCheque(cheque, payment.totalPriceItems);
-    payment.returnItems = cheque.returnItems;
-    payment.marvoPayRefundableAmount = valueOf(cheque.marvoPayRefundableAmount);
-    payment.parentPayments = cheque.parentPayments;
-    if (!cheque.returnItems.empty())
-        payment.returnParent = TillReturnParent{cheque.parentEposInfo, cheque.parentLoyaltyPayment.toDouble(), cheque.parentCustomerDebt};
-    // The debt sheet shows the cheque's own customer's debts, never those of a customer the sale
-    // page looked up (a return picked from the menu tells the sale page of its customer).
-    auto readingDebts = controller().customerDebt(cheque.customer.id.value_or(QString()));
-    payment.customerDebt = co_await _tasks.guard(std::move(readingDebts));
-    // The customer picked on the payment screen joins the cheque being paid (the one on screen
-    // while the payment screen covers the page).
-    payment.onClientSelected = [page = QPointer<QuickSalePage>(this), chequeId](const CustomerEntity& customer) {
-        if (!page) return;
-        const auto* shown = page->controller().state().activeCheque();
-        if (!shown || shown->chequeId != chequeId) {
-            Log::w(QStringLiteral("QuickSalePage: the customer the payment screen picked came after cheque %1 was left").arg(chequeId));
-            return;
-        }
-        page->controller().add(GroceryAddClientEvent{customer});
-    };
-    // A sale is taken at once in the chosen type; money going back (a return or an exchange) is
-    // counted out on the payment screen.
-    if (preselect && chosen && (cheque.saleType == ChequeSaleType::sale || cheque.saleType == ChequeSaleType::postponeSale))
-        payment.preselected = std::pair{*chosen, std::abs(chequeAmountToPay(cheque))};
-    const auto covered = _gate->cover();
-    auto paid = _host.pay(this, std::move(payment));
-    const std::optional<QString> result = co_await _tasks.guard(std::move(paid));
-    if (result != QStringLiteral("success")) co_return;
-    if (_host.print) _host.print(chequeId);
-    controller().add(GroceryDeleteChequeEvent{chequeId, true});
-    searchEdit()->clear();
-    showLeftPage(QuickSaleLeftPage::products);
+}
+
+QCoro::Task<> QuickSalePage::askToPrint(CheckoutAskToPrint ask) {
+    // However this ends (the page going first included), the checkout gets its answer.
+    struct Answer {
+        Completer<bool> to;
+        bool yes = false;
+        ~Answer() { to.complete(yes); }
+    } answer{ask.answer};
+    auto asking = askToPrintReceipt(this);
+    answer.yes = co_await _tasks.guard(std::move(asking));
 }
 
 // A return from the menu: the sale screen's return list (this shop's sales unless the cashier may

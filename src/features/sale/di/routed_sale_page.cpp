@@ -7,15 +7,12 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/services/session/session_events.h"
-#include "core/utils/printer/print_job_guard.h"
-#include "core/utils/printer/printer_service_resolver.h"
 #include "features/draft_postpone/public/di/postponed_order_picker.h"
 #include "features/open_cashbox/public/di/shift_page.h"
 #include "features/payment/public/di/payment_opener.h"
-#include "features/printer_settings/public/printer_settings_repository.h"
+#include "features/printer_settings/public/di/receipt_printing.h"
 #include "features/product_card/public/di/product_card_composition.h"
 #include "features/return_exchange/public/di/return_order_picker.h"
-#include "features/sale/di/sale_receipt_printing.h"
 #include "features/sale/di/sale_screen_registration.h"
 #include "features/sale/public/di/quick_sale_view.h"
 
@@ -37,14 +34,6 @@ QCoro::Task<std::optional<SetPostponeOrder>> pickPostponed(ServiceLocator& locat
     auto restored = co_await std::move(picking);
     if (!restored) co_return std::nullopt;
     co_return SetPostponeOrder{restored->order, restored->customer, restored->isPostpone};
-}
-
-void printReceiptsOf(ServiceLocator& locator, NewSalePage& page, std::function<void()> goToPrinterSettings) {
-    auto guard = locator.tryGet<PrintJobGuard>();
-    auto resolver = locator.tryGet<PrinterServiceResolver>();
-    auto settings = locator.tryGet<PrinterSettingsRepository>();
-    if (!guard || !resolver || !settings) return;
-    printSaleReceipts(page, page.receiptRequests(), *guard, *resolver, *settings, std::move(goToPrinterSettings));
 }
 
 }  // namespace
@@ -69,15 +58,18 @@ QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& 
     options.pickPostponedOrder = [&locator](QWidget* over, SalePickRequest request) {
         return pickPostponed(locator, over, std::move(request));
     };
-    // "Pay" opens the payment screen over the sale page.
+    // "Pay" opens the payment screen over the sale page; a paid sale's receipt prints as the
+    // receipt print mode says, a failed print offering the printer settings.
     options.openPayment = paymentOpener(locator);
+    options.receipts = receiptPrinting(locator);
+    options.openPrinterSettings = goToPrinterSettings;
     // The customer block's "create" entries open the customer form.
     options.createCustomer = customerFormOpener(locator);
     // A barcode the catalogue lacks can be linked to a card or get a card of its own.
     options.productCards = productCardSheets(locator);
     // "/grocerySale" sells on the quick sale's own page.
     if (auto quickSale = locator.tryGet<QuickSaleView>())
-        options.quickSale = quickSale->maker(locator, options.openPayment, options.productCards);
+        options.quickSale = quickSale->maker(locator, options.openPayment, options.productCards, goToPrinterSettings);
     if (auto events = locator.tryGet<SessionEvents>()) {
         std::weak_ptr<SessionEvents> weak = events;
         options.watchShiftChanges = [weak](QObject* receiver, std::function<void()> onChanged) {
@@ -89,9 +81,7 @@ QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& 
     // database's second connection: scans and cart writes go on meanwhile.
     if (auto db = locator.tryGet<MarvoSqliteDatabase>())
         startDetached(db->dao<ProductSearchDao>().prepareSaleSearch(), QStringLiteral("Sale page: search index"));
-    QWidget* page = makeNewSalePage(locator, argument, std::move(options));
-    if (auto* sale = dynamic_cast<NewSalePage*>(page)) printReceiptsOf(locator, *sale, std::move(goToPrinterSettings));
-    return page;
+    return makeNewSalePage(locator, argument, std::move(options));
 }
 
 }  // namespace marvo

@@ -51,7 +51,7 @@ struct SaleHostDraft {
 };
 
 // What a view drawn inside the sale page (the quick sale) asks of that page: its context and the
-// later changes of it, what the payment screen takes beside the order, receipts, the cashbox
+// later changes of it, what the payment screen takes beside the order, the cashbox
 // dialogs, the return and draft lists, and analytics. The page outlives the view it hosts.
 class SaleHost {
 public:
@@ -65,8 +65,6 @@ public:
     // template, the cashier, the return held, the permissions).
     [[nodiscard]] virtual TillSaleContext paymentContext() const = 0;
 
-    // Asks for the receipt of a paid or parked order.
-    virtual void requestReceipt(const QString& orderId) = 0;
     // The change-cashbox and exit dialogs; whether the cashbox was changed / the shift was left.
     virtual QCoro::Task<bool> askChangeCashbox() = 0;
     virtual QCoro::Task<bool> askExitCashbox() = 0;

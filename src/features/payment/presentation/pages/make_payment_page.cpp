@@ -195,12 +195,13 @@ MakePaymentPage::~MakePaymentPage() {
     _keyboard->close();
 }
 
-QCoro::Task<std::optional<QString>> MakePaymentPage::open(QWidget* context, MakePaymentPageArgs args,
-                                                          MakePaymentPageServices services) {
+QCoro::Task<PaymentOutcome> MakePaymentPage::open(QWidget* context, MakePaymentPageArgs args,
+                                                 MakePaymentPageServices services) {
     const bool quick = !args.selectedPaymentTypes.empty();
     const QString orderId = args.order.orderId.value_or(QString());
     MakePaymentRepository* payments = services.payments;
     auto* page = new MakePaymentPage(std::move(args), std::move(services));
+    const std::shared_ptr<QString> failure = page->_failure;
     ModalSheetOptions o;
     o.width = sheetWidth;
     o.height = context && context->window() ? context->window()->height() : std::optional<int>();
@@ -208,15 +209,16 @@ QCoro::Task<std::optional<QString>> MakePaymentPage::open(QWidget* context, Make
     o.backgroundColor = quick ? QColor(Qt::transparent) : QColor(Qt::white);
     auto shown = showModalSheet(context, page, o);
     const std::optional<QVariant> result = co_await shown;
-    if (result && result->toString() == QLatin1String("success")) co_return QStringLiteral("success");
+    if (result && result->toString() == QLatin1String("success")) co_return PaymentOutcome::paid();
     // The sheet can close while its payment is being stored (closed from outside, its controller
     // gone mid-write). A payment the store committed is still a completed payment: the caller
     // prints its receipt and starts the next sale instead of keeping a paid order in the cart.
     if (payments && !orderId.isEmpty()) {
         auto outcome = payments->paymentOutcome(orderId);
-        if (co_await outcome) co_return QStringLiteral("success");
+        if (co_await outcome) co_return PaymentOutcome::paid();
     }
-    co_return std::nullopt;
+    if (!failure->isEmpty()) co_return PaymentOutcome::failed(*failure);
+    co_return PaymentOutcome::cancelled();
 }
 
 void MakePaymentPage::showEvent(QShowEvent* event) {
@@ -255,6 +257,12 @@ void MakePaymentPage::close(std::optional<QString> result) {
         return;
     }
     if (onClose) onClose(result);
+}
+
+void MakePaymentPage::closeFailed(QString message) {
+    if (_closed) return;
+    *_failure = std::move(message);
+    close(std::nullopt);
 }
 
 void MakePaymentPage::notify(const QString& message, bool error, std::optional<int> width) {
@@ -344,16 +352,17 @@ void MakePaymentPage::onEffect(const PaymentEffect& effect) {
         close(QStringLiteral("success"));
     } else if (const auto* failed = std::get_if<PaymentFailed>(&effect)) {
         if (_services.sendAnalyticsEvent) _services.sendAnalyticsEvent(QStringLiteral("new_sale_payment_failed"));
-        notify(failureText(failed->kind, failed->message), true);
+        const QString text = failureText(failed->kind, failed->message);
+        notify(text, true);
         controller().add(PaymentStatusEvent{Progress::initial, std::nullopt, std::nullopt});
-        if (quickPay()) close(std::nullopt);
+        if (quickPay()) closeFailed(text);
     } else if (const auto* cashbox = std::get_if<CashboxChecked>(&effect)) {
         if (!quickPay()) return;
         if (cashbox->readable) {
             startQuickPayment();
         } else {
             notify(l10n("CASHBOX_JOIN_FAILED"), true);
-            close(std::nullopt);
+            closeFailed(l10n("CASHBOX_JOIN_FAILED"));
         }
     } else if (const auto* debt = std::get_if<DebtSettled>(&effect)) {
         if (debt->given)

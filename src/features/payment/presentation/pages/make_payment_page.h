@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/till/public/payment_outcome.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
@@ -108,15 +110,16 @@ struct MakePaymentPageServices {
 
 // The screen on which the cashier pays the open sale: amount to collect, the cashbox's payment
 // types, the chosen payments as amount tiles, the receipt as it will print and the pay button. It
-// closes with "success" after a completed payment (the sale page prints), with nothing otherwise.
+// closes with "success" after a completed payment, with nothing otherwise; its opener answers
+// paid, left, or failed (a quick payment that closes on its failure says why).
 // While a payment runs the screen cannot be closed: Back, the B key and a tap outside are refused.
 class MakePaymentPage : public Page<MakePaymentBloc> {
 public:
     MakePaymentPage(MakePaymentPageArgs args, MakePaymentPageServices services, QWidget* parent = nullptr);
     ~MakePaymentPage() override;
 
-    // Opens the screen as the sale page's side sheet and gives its result.
-    static QCoro::Task<std::optional<QString>> open(QWidget* context, MakePaymentPageArgs args,
+    // Opens the screen as the sale page's side sheet and answers how the payment ended.
+    static QCoro::Task<PaymentOutcome> open(QWidget* context, MakePaymentPageArgs args,
                                                     MakePaymentPageServices services);
 
     // Called with the result when the screen is not inside a side sheet.
@@ -165,6 +168,8 @@ private:
     // What the cashier reads about a failed payment of this kind.
     [[nodiscard]] QString failureText(PaymentFailure kind, const QString& message) const;
     void close(std::optional<QString> result);
+    // Closes without a payment because of `message` (a quick payment that failed).
+    void closeFailed(QString message);
     void notify(const QString& message, bool error, std::optional<int> width = 500);
     void setSendEpos(bool value);
     [[nodiscard]] bool isEposLocked() const;
@@ -201,6 +206,8 @@ private:
     std::optional<QString> _marvoPayOrderId;
     bool _closed = false;
     std::optional<QString> _result;
+    // Why the screen closed itself unpaid, read by open() once the screen is gone.
+    std::shared_ptr<QString> _failure = std::make_shared<QString>();
     TaskScope _tasks;  // the pay checks, the sheets and dialogs the page opened
     Subscription _keyboardState;
 

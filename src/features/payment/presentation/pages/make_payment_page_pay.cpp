@@ -52,7 +52,7 @@ QCoro::Task<> MakePaymentPage::onTapPay() {
         Log::e(QStringLiteral("MakePaymentPage: pay checks failed"), checked.failure);
         if (quickPay() && !_closed) {
             notify(l10n("QUICK_CASH_PAY_FAILED"), true);
-            close(std::nullopt);
+            closeFailed(l10n("QUICK_CASH_PAY_FAILED"));
         }
         scheduleRender();
         co_return;

@@ -5,8 +5,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <optional>
 
+#include "features/till/public/payment_outcome.h"
 #include "features/till/public/till_payment_order.h"
 
 class QWidget;
@@ -15,9 +15,9 @@ namespace marvo {
 
 class ServiceLocator;
 
-// What a selling screen calls to pay a hand-over: opens the payment screen and gives "success"
-// after a completed payment, nothing otherwise.
-using PaymentOpener = std::function<QCoro::Task<std::optional<QString>>(QWidget*, TillPaymentOrder, TillSaleContext)>;
+// What a selling screen calls to pay a hand-over: opens the payment screen over the widget and
+// answers how the payment ended.
+using PaymentOpener = std::function<QCoro::Task<PaymentOutcome>(QWidget*, TillPaymentOrder, TillSaleContext)>;
 [[nodiscard]] PaymentOpener paymentOpener(ServiceLocator& locator);
 
 }  // namespace marvo

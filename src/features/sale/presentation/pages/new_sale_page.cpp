@@ -1,4 +1,5 @@
 #include "features/sale/presentation/pages/new_sale_page.h"
+#include "features/sale/presentation/pages/sale_checkout_cart.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -82,6 +83,13 @@ QWidget* NewSalePage::sellerRow() const { return _cart->sellerRow(); }
 CustomButton* NewSalePage::cashboxButton() const { return _cart->cashboxButton(); }
 CustomButton* NewSalePage::postponedButton() const { return _cart->postponedButton(); }
 
+namespace {
+
+// The payment of a page already gone: nothing was paid.
+QCoro::Task<PaymentOutcome> leftPayment() { co_return PaymentOutcome::cancelled(); }
+
+}  // namespace
+
 // ---- Construction -----------------------------------------------------------------------------
 
 NewSalePage::NewSalePage(SaleControllers controllers, SaleScreenServices& services, NewSalePageArgument argument,
@@ -116,6 +124,19 @@ NewSalePage::NewSalePage(SaleControllers controllers, SaleScreenServices& servic
     _stack->addWidget(blocked);
     layout::Column{_stack}.margins(Space::none).attachTo(this);
 
+    // The sale's checkout pays over this page and then starts the next sale.
+    _checkout = std::make_shared<TillCheckoutBloc>(
+        std::make_shared<SaleCheckoutCart>(SaleCheckoutCart::Parts{
+            _bloc, [page = QPointer<NewSalePage>(this)](const CustomerEntity& customer) {
+                if (page) page->takeCustomerFromPayment(customer);
+            }}),
+        [page = QPointer<NewSalePage>(this)](TillPaymentOrder order, TillSaleContext sale) -> QCoro::Task<PaymentOutcome> {
+            if (!page) return leftPayment();
+            return page->openPayment(std::move(order), std::move(sale));
+        },
+        _options.receipts);
+    _checkoutEffects = _checkout->listenEffects([this](const TillCheckoutEffect& e) { onCheckoutEffect(e); });
+
     AppStreams::mainFocus() = this;
     qApp->installEventFilter(this);
     if (_options.watchShiftChanges) {
@@ -143,6 +164,8 @@ NewSalePage::~NewSalePage() {
     _promotionsWatch.cancel();
     _promotionsEffects.cancel();
     _tasks.end();  // the page's own work ends here, before its widgets go
+    _checkoutEffects.cancel();
+    _checkout->close();
     qApp->removeEventFilter(this);
     if (AppStreams::mainFocus() == this) AppStreams::mainFocus() = nullptr;
     if (_overlay) delete _overlay.data();
@@ -428,7 +451,7 @@ void NewSalePage::onEffect(const SaleEffect& effect) {
         offerProductCard(unknown->barcode);
     } else if (const auto* parked = std::get_if<PostponeCreated>(&effect)) {
         // The receipt is of the stored postponed order: asked for only once the store is done.
-        if (_postponeReceipt && *_postponeReceipt == parked->orderId) _receipts.add(parked->orderId);
+        if (_postponeReceipt && *_postponeReceipt == parked->orderId) _checkout->add(CheckoutPrintEvent{parked->orderId});
         _postponeReceipt.reset();
     }
 }

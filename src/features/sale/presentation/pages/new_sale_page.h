@@ -32,6 +32,7 @@
 #include "features/sale/presentation/sale_controllers.h"
 #include "features/sale/public/sale_host.h"
 #include "features/till/public/till_dialogs.h"
+#include "features/till/public/presentation/till_checkout_bloc.h"
 
 class QKeyEvent;
 class QLabel;
@@ -46,6 +47,7 @@ class NewSalePage;
 class CustomButton;
 class DiscountControls;
 class ProductSearchOverlay;
+class PrintReceiptCubit;
 
 
 // The sold order and the lines the cashier chose to take back (the return page's answer).
@@ -86,9 +88,13 @@ struct NewSalePageOptions {
     std::function<QDateTime()> now;
     std::chrono::milliseconds cashboxAnswerWait{30000};
     std::chrono::milliseconds exitTick{1000};
-    // Opens the payment screen for a hand-over; "success" after a completed payment. None: the
-    // hand-over only goes out on handOvers().
-    std::function<QCoro::Task<std::optional<QString>>(QWidget*, SaleHandOver, TillSaleContext)> openPayment;
+    // Opens the payment screen for a hand-over and answers how the payment ended. None: the
+    // hand-over only goes out on handOvers() and counts as left.
+    std::function<QCoro::Task<PaymentOutcome>(QWidget*, SaleHandOver, TillSaleContext)> openPayment;
+    // The receipts of paid and parked sales; none: nothing is printed.
+    std::shared_ptr<PrintReceiptCubit> receipts;
+    // Opens the printer settings, offered with a receipt that did not print; none: not offered.
+    std::function<void()> openPrinterSettings;
     // The product-card sheets a barcode the catalogue does not know is handed to (link or create);
     // a sheet left empty is not offered in the unknown-barcode dialog.
     ProductCardSheets productCards;
@@ -113,15 +119,15 @@ public:
                 Options options = {}, QWidget* parent = nullptr);
     ~NewSalePage() override;
 
-    // Payment hand-overs and receipt requests the page made (the payment screen's route).
+    // Payment hand-overs the page made (the payment screen's route).
     [[nodiscard]] Stream<SaleHandOver> handOvers() const { return _handOvers; }
-    [[nodiscard]] Stream<QString> receiptRequests() const { return _receipts; }
-    // What the grocery sale's view asks of the page it is drawn in: its context, receipts (the
-    // quick sale's cheques), the cashbox dialogs, the return and drafts pickers.
+    // The sale's checkout: its phase tells whether a payment is under way.
+    [[nodiscard]] TillCheckoutBloc& checkout() const { return *_checkout; }
+    // What the grocery sale's view asks of the page it is drawn in: its context, the cashbox
+    // dialogs, the return and drafts pickers.
     [[nodiscard]] SaleHostContext saleContext() const override;
     [[nodiscard]] Stream<SaleHostContext> saleContextChanges() const override;
     [[nodiscard]] TillSaleContext paymentContext() const override;
-    void requestReceipt(const QString& orderId) override { _receipts.add(orderId); }
     QCoro::Task<bool> askExitCashbox() override;
     QCoro::Task<bool> askChangeCashbox() override;
     QCoro::Task<std::optional<SaleHostReturn>> pickReturn(QWidget* over, std::optional<QString> shopId) override;
@@ -179,7 +185,6 @@ public:
     QCoro::Task<> editLineCodes(SaleOrderItemEntity line);
     QCoro::Task<> openLineDiscount(SaleOrderItemEntity line);
     QCoro::Task<> openPostpone();
-    QCoro::Task<> openPayment(SaleHandOver handOver);
     QCoro::Task<> restorePostponed();
     QCoro::Task<> startReturn();
     QCoro::Task<> openChangeCashbox();
@@ -189,9 +194,6 @@ public:
     QCoro::Task<> removeSeller(UserEntity seller);
     void scan(const QString& code);
     void pay(bool quickCash);
-    // The hand-over itself, once the cart's writes have settled.
-    void handOverForPayment(bool quickCash);
-    QCoro::Task<> payOnceWritten(bool quickCash);
     void selectCustomer(const CustomerEntity& customer);
     // The payment screen chose a customer (a debt's debtor) or removed the one it was given.
     void takeCustomerFromPayment(const CustomerEntity& customer);
@@ -203,6 +205,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The payment screen over the page, for the checkout.
+    QCoro::Task<PaymentOutcome> openPayment(SaleHandOver handOver, TillSaleContext sale);
+    void onCheckoutEffect(const TillCheckoutEffect& effect);
+    QCoro::Task<> askToPrint(CheckoutAskToPrint ask);
     // The keys read the page's views and start its actions.
     friend class SaleKeys;
 
@@ -239,10 +245,10 @@ private:
     Options _options;
     std::shared_ptr<SaleBloc> _bloc;
     Stream<SaleHandOver> _handOvers;
-    Stream<QString> _receipts;
+    std::shared_ptr<TillCheckoutBloc> _checkout;
+    Subscription _checkoutEffects;
     std::optional<QString> _postponeReceipt;  // the parked order whose receipt the cashier asked for
     QString _lastGateReason;
-    bool _payPending = false;  // a pay waits for the cart's writes
 
     QStackedWidget* _stack;
     SaleShiftGateView* _gate = nullptr;

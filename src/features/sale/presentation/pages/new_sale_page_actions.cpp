@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "core/async/cancellation.h"
 #include "core/async/detached.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/localization/localization.h"
@@ -17,6 +16,7 @@
 #include "features/sale/presentation/pages/sections/sale_customer_section.h"
 #include "features/sale/presentation/pages/sections/sale_section_parts.h"
 #include "features/till/public/till_references.h"
+#include "features/till/public/presentation/receipt_print_question.h"
 #include "features/sale/presentation/sale_payment_context.h"
 #include "features/sale/presentation/widgets/cart_line_widget.h"
 #include "features/sale/presentation/widgets/cashbox_dialogs.h"
@@ -467,74 +467,44 @@ QCoro::Task<> NewSalePage::createCustomer(QString firstName) {
 }
 
 void NewSalePage::pay(bool quickCash) {
-    if (_payPending) return;
-    // A quantity step still waiting for its debounce belongs to this sale: it is written first, and
-    // the order is handed over once every cart write has reached the store, so what is paid is
-    // what the cart shows (and the paid write finds its total).
+    // A quantity step still waiting for its debounce belongs to this sale: it is written first
+    // (the checkout waits for every cart write to reach the store), so what is paid is what the
+    // cart shows.
     for (auto* line : _cart->lines())
         if (line && line->quantityField()) line->quantityField()->flush();
-    _payPending = true;
-    _tasks.start(payOnceWritten(quickCash), QStringLiteral("NewSalePage: pay"));
+    _checkout->add(CheckoutPayEvent{CheckoutRequest{.quickCash = quickCash, .preselect = false}});
 }
 
-QCoro::Task<> NewSalePage::payOnceWritten(bool quickCash) {
-    // However the wait ends, the next pay may start (unless the page went meanwhile).
-    struct Clear {
-        CancellationToken gone;
-        bool* pending;
-        ~Clear() {
-            if (!gone.isCancelled()) *pending = false;
-        }
-    } clear{_tasks.token(), &_payPending};
-    auto settled = controller().cartWritesSettled();
-    co_await _tasks.guard(std::move(settled));
-    _payPending = false;
-    handOverForPayment(quickCash);
+QCoro::Task<PaymentOutcome> NewSalePage::openPayment(SaleHandOver handOver, TillSaleContext sale) {
+    _handOvers.add(handOver);
+    if (!_options.openPayment) co_return PaymentOutcome::cancelled();
+    auto shown = _options.openPayment(this, std::move(handOver), std::move(sale));
+    const PaymentOutcome outcome = co_await _tasks.guard(std::move(shown));
+    co_return outcome;
 }
 
-void NewSalePage::handOverForPayment(bool quickCash) {
-    const SaleState& s = controller().state();
-    if (!somethingToPay(s)) return;
-    if (quickCash && !s.cashPaymentType) {
-        notify(l10n(msgKey("QUICK_CASH_PAY_NO_CASH_TYPE")), true);
-        return;
+void NewSalePage::onCheckoutEffect(const TillCheckoutEffect& effect) {
+    if (const auto* ask = std::get_if<CheckoutAskToPrint>(&effect))
+        return _tasks.start(askToPrint(*ask), QStringLiteral("NewSalePage: print question"));
+    if (const auto* failed = std::get_if<CheckoutPrintFailed>(&effect))
+        return showReceiptNotPrinted(this, failed->failureKey, _options.openPrinterSettings);
+    if (const auto* refused = std::get_if<CheckoutRefused>(&effect)) return notify(refused->message, true);
+    if (const auto* failed = std::get_if<CheckoutFailed>(&effect)) return notify(failed->message, true);
+    if (const auto* ended = std::get_if<CheckoutEnded>(&effect)) {
+        if (ended->outcome.kind == PaymentOutcomeKind::failed) notify(ended->outcome.message, true);
+        focusSearch();
     }
-    if (s.financesEnabled) {
-        const bool known = std::any_of(s.cashBoxes.begin(), s.cashBoxes.end(), [&](const CashboxEntity& c) {
-            return c.id.value_or(QString()) == s.user.currentCashboxId;
-        });
-        if (!known) {
-            notify(l10n(msgKey("CASHBOX_JOIN_FAILED")), true);
-            return;
-        }
-    }
-    SaleHandOver h;
-    h.route = QStringLiteral("/payment");
-    h.order = s.order;
-    h.customer = s.customer;
-    h.subtotal = controller().calculatePriceItems() + controller().calculatePriceReturnItems();
-    h.debtAmount = controller().returnableDebtAmount();
-    h.quickCash = quickCash;
-    h.onClientSelected.call = [page = QPointer<NewSalePage>(this)](const CustomerEntity& customer) {
-        if (page) page->takeCustomerFromPayment(customer);
-    };
-    if (quickCash) controller().add(QuickCashPayStartedEvent{});
-    _handOvers.add(h);
-    if (_options.openPayment) _tasks.start(openPayment(h), QStringLiteral("NewSalePage: payment"));
 }
 
-// The payment screen closes with "success" after a completed payment: its receipt is printed.
-QCoro::Task<> NewSalePage::openPayment(SaleHandOver handOver) {
-    const QString orderId = handOver.order.orderId.value_or(QString());
-    auto shown = _options.openPayment(this, std::move(handOver), tillSaleContextOf(controller().state()));
-    const std::optional<QString> result = co_await _tasks.guard(std::move(shown));
-    controller().add(QuickCashPayFinishedEvent{});
-    focusSearch();
-    if (result != QStringLiteral("success")) co_return;
-    // The paid order prints, and the page starts the next sale.
-    _receipts.add(orderId);
-    controller().add(ClearStateEvent{});
-    controller().add(StartSaleEvent{false, std::nullopt});
+QCoro::Task<> NewSalePage::askToPrint(CheckoutAskToPrint ask) {
+    // However this ends (the page going first included), the checkout gets its answer.
+    struct Answer {
+        Completer<bool> to;
+        bool yes = false;
+        ~Answer() { to.complete(yes); }
+    } answer{ask.answer};
+    auto asking = askToPrintReceipt(this);
+    answer.yes = co_await _tasks.guard(std::move(asking));
 }
 
 }  // namespace marvo

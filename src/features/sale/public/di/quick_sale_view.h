@@ -16,7 +16,10 @@ class ServiceLocator;
 // module registers it with the root scope: made over the session of `locator` with the sale page's
 // payment screen and product cards.
 struct QuickSaleView {
-    std::function<std::function<QWidget*(SaleHost&)>(ServiceLocator& locator, PaymentOpener pay, ProductCardSheets sheets)> maker;
+    // A receipt the quick sale could not print offers `openPrinterSettings` (none: nothing offered).
+    std::function<std::function<QWidget*(SaleHost&)>(ServiceLocator& locator, PaymentOpener pay, ProductCardSheets sheets,
+                                                     std::function<void()> openPrinterSettings)>
+        maker;
 };
 
 }  // namespace marvo

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class QWidget;
+
+namespace marvo {
+
+// "Print the receipt?" over the window of `over`: true prints. Enter prints (the confirm has the
+// focus); Escape and the close mark do not.
+QCoro::Task<bool> askToPrintReceipt(QWidget* over);
+
+// A receipt that did not print, said over the window of `over` with the way to the printer
+// settings (`openPrinterSettings`; none: no way offered).
+void showReceiptNotPrinted(QWidget* over, const QString& failureKey, const std::function<void()>& openPrinterSettings);
+
+}  // namespace marvo

@@ -1,0 +1,125 @@
+// The quick sale's checkout over the real database file and the real payment repository: the
+// cashier presses pay on a cheque of two scanned units. Paid, the receipt prints once and the
+// cheque closes; left, or failed, nothing prints and the cheque stays as it was.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "features/quick_sale/presentation/quick_sale_checkout_cart.h"
+#include "features/till/public/presentation/till_checkout_bloc.h"
+#include "payment/cashier_on_payment_screen.h"
+#include "quick_sale_over_sale.h"
+
+namespace marvo::test {
+namespace {
+
+const QString kBarcode = QStringLiteral("4780001");
+
+struct QuickSaleCheckout {
+    QuickSaleOverSale w;
+    CashierPays how = CashierPays::inCash;
+    int opened = 0;
+    std::shared_ptr<TillCheckoutBloc> checkout;
+    std::vector<CheckoutPhase> phases;
+    std::vector<CheckoutEnded> ended;
+    Subscription phasesHeard;
+    Subscription effectsHeard;
+
+    QuickSaleCheckout() {
+        w.store.put(shelfProduct(QStringLiteral("p-1"), kBarcode, 10));
+        w.start();
+        auto cart = std::make_shared<QuickSaleCheckoutCart>(QuickSaleCheckoutCart::Parts{
+            w.bloc, [] { return std::pair{QStringLiteral("cb-1"), QStringLiteral("Till 1")}; }, {}});
+        checkout = std::make_shared<TillCheckoutBloc>(
+            cart,
+            [this](TillPaymentOrder order, TillSaleContext) {
+                // The cashier presses pay again while the payment screen is up.
+                if (++opened == 1) pay();
+                return cashierOnPaymentScreen(*w.store.repo, std::move(order), how);
+            },
+            w.receipts.cubit());
+        phasesHeard = checkout->stream().listen([this](const TillCheckoutState& s) { phases.push_back(s.phase); });
+        effectsHeard = checkout->listenEffects([this](const TillCheckoutEffect& e) {
+            if (const auto* end = std::get_if<CheckoutEnded>(&e)) ended.push_back(*end);
+        });
+    }
+    ~QuickSaleCheckout() { checkout->close(); }
+    void pay() { checkout->add(CheckoutPayEvent{CheckoutRequest{.quickCash = false, .preselect = true}}); }
+};
+
+TEST(QuickSaleCheckout, paidPrintsOnceAndClosesTheChequeLeftOrFailedKeepsItUnprinted) {
+    struct Case {
+        const char* name;
+        CashierPays how;
+        PaymentOutcomeKind outcome;
+    };
+    for (const Case& c : {Case{"paid in cash", CashierPays::inCash, PaymentOutcomeKind::paid},
+                          Case{"left without paying", CashierPays::leaves, PaymentOutcomeKind::cancelled},
+                          Case{"a fiscal receipt the lines cannot have", CashierPays::withARefusedFiscalReceipt,
+                               PaymentOutcomeKind::failed}}) {
+        SCOPED_TRACE(c.name);
+        QuickSaleCheckout t;
+        t.how = c.how;
+        t.w.scan(kBarcode);
+        t.w.scan(kBarcode);
+        const QString chequeId = t.w.state().activeCheque()->chequeId;
+        t.pay();
+        ASSERT_TRUE(waitUntil([&] { return !t.ended.empty() && !t.checkout->state().busy(); }, 20000));
+        t.w.settle();
+        EXPECT_EQ(t.opened, 1) << "the second press opened another payment";
+        ASSERT_EQ(t.ended.size(), 1U);
+        EXPECT_EQ(t.ended[0].outcome.kind, c.outcome);
+        const QString orderId = t.ended[0].orderId;
+        EXPECT_EQ(orderId, chequeId);
+        const OrderSnapshot stored = t.w.store.order(orderId);
+        if (c.outcome == PaymentOutcomeKind::paid) {
+            EXPECT_EQ(t.w.receipts.printed(), std::vector<QString>{orderId});
+            EXPECT_FALSE(t.w.state().chequeIndexOf(chequeId)) << "the paid cheque is still open";
+            EXPECT_TRUE(stored.isPaid.value_or(false));
+            EXPECT_EQ(t.phases, (std::vector<CheckoutPhase>{CheckoutPhase::writing, CheckoutPhase::paying, CheckoutPhase::printing,
+                                                            CheckoutPhase::closing, CheckoutPhase::idle}));
+            continue;
+        }
+        EXPECT_TRUE(t.w.receipts.printed().empty()) << "an unpaid cheque was printed";
+        ASSERT_TRUE(t.w.state().chequeIndexOf(chequeId)) << "the unpaid cheque was closed";
+        EXPECT_EQ(t.w.state().activeCheque()->chequeId, chequeId);
+        ASSERT_EQ(t.w.state().activeCheque()->items.size(), 1U);
+        EXPECT_DOUBLE_EQ(valueOf(t.w.state().activeCheque()->items.front().measurementValue), 2);
+        EXPECT_FALSE(stored.isPaid.value_or(false));
+        if (c.outcome == PaymentOutcomeKind::failed) {
+            // Said with the lines the fiscal module lacks a code for.
+            EXPECT_TRUE(t.ended[0].outcome.message.contains(kBarcode)) << t.ended[0].outcome.message.toStdString();
+        }
+        // The cheque can be paid once the cashier has put it right.
+        t.how = CashierPays::inCash;
+        t.pay();
+        ASSERT_TRUE(waitUntil([&] { return t.ended.size() == 2 && !t.checkout->state().busy(); }, 20000));
+        t.w.settle();
+        EXPECT_EQ(t.ended[1].outcome.kind, PaymentOutcomeKind::paid);
+        EXPECT_EQ(t.w.receipts.printed(), std::vector<QString>{orderId});
+        EXPECT_FALSE(t.w.state().chequeIndexOf(chequeId));
+    }
+}
+
+// A receipt that does not print leaves the paid cheque closed all the same, and says so once.
+TEST(QuickSaleCheckout, aReceiptThatDoesNotPrintStillClosesThePaidCheque) {
+    QuickSaleCheckout t;
+    t.w.receipts.printer->prints = false;
+    std::vector<QString> failures;
+    const Subscription heard = t.checkout->listenEffects([&](const TillCheckoutEffect& e) {
+        if (const auto* failed = std::get_if<CheckoutPrintFailed>(&e)) failures.push_back(failed->failureKey);
+    });
+    t.w.scan(kBarcode);
+    const QString chequeId = t.w.state().activeCheque()->chequeId;
+    t.pay();
+    ASSERT_TRUE(waitUntil([&] { return !t.ended.empty() && !t.checkout->state().busy(); }, 20000));
+    t.w.settle();
+    EXPECT_EQ(t.ended[0].outcome.kind, PaymentOutcomeKind::paid);
+    EXPECT_FALSE(t.w.state().chequeIndexOf(chequeId));
+    ASSERT_TRUE(waitUntil([&] { return !failures.empty(); }));
+    EXPECT_EQ(failures, std::vector<QString>{QStringLiteral("PRINT_FAILED")});
+}
+
+}  // namespace
+}  // namespace marvo::test
