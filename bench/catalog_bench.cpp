@@ -75,6 +75,7 @@
 #include "features/catalog/presentation/catalog_page.h"
 #include "features/catalog/presentation/catalog_table_model.h"
 #include "product_catalogue.h"
+#include "support/permission_tree.h"
 #include "support/run_sync.h"
 #include "loop_gap.h"
 
@@ -195,25 +196,8 @@ QtMessageHandler plainMessages = nullptr;  // Qt's own, for every other message
 
 // The user's grants for every part of the catalogue page.
 void storeGrants(MarvoSqliteDatabase& db) {
-    PermissionNodeSnapshot products;
-    products.id = QStringLiteral("products");
-    products.slug = QStringLiteral("products");
-    products.isActive = true;
-    for (const char* slug : {"catalog-operations", "product-supply-price", "catalog-statistics", "product-excel-export"}) {
-        PermissionNodeSnapshot p;
-        p.id = QString::fromLatin1(slug);
-        p.slug = QString::fromLatin1(slug);
-        p.isActive = true;
-        products.children.push_back(p);
-    }
-    PermissionSectionSnapshot section;
-    section.id = QStringLiteral("sec-1");
-    section.key = QStringLiteral("main");
-    section.permissions.push_back(products);
-    UserPermissionsSnapshot tree;
-    tree.sections.push_back(section);
-    tree.userId = QStringLiteral("U1");
-    runSync(db.dao<UserPermissionsDao>().replace(tree));
+    runSync(db.dao<UserPermissionsDao>().replace(test::permissionsOf(
+        {{"catalog-operations", true}, {"product-supply-price", true}, {"catalog-statistics", true}, {"product-excel-export", true}})));
 }
 
 // Turns the event loop until `done` (false after `ms` milliseconds).

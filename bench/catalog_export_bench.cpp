@@ -58,6 +58,7 @@
 #include "export_run.h"
 #include "plain_xlsx_writer.h"
 #include "product_catalogue.h"
+#include "support/permission_tree.h"
 #include "support/run_sync.h"
 
 using namespace marvo;
@@ -238,25 +239,9 @@ PermissionsBySlug exportGrants() {
 
 // The signed-in user's permissions as the store keeps them: those of exportGrants().
 void storeExportGrants(MarvoSqliteDatabase& db) {
-    PermissionNodeSnapshot products;
-    products.id = QStringLiteral("products");
-    products.slug = QStringLiteral("products");
-    products.isActive = true;
-    for (const char* slug : exportSlugs) {
-        PermissionNodeSnapshot p;
-        p.id = QString::fromLatin1(slug);
-        p.slug = QString::fromLatin1(slug);
-        p.isActive = true;
-        products.children.push_back(p);
-    }
-    PermissionSectionSnapshot section;
-    section.id = QStringLiteral("sec-1");
-    section.key = QStringLiteral("main");
-    section.permissions.push_back(products);
-    UserPermissionsSnapshot tree;
-    tree.sections.push_back(section);
-    tree.userId = QStringLiteral("U1");
-    runSync(db.dao<UserPermissionsDao>().replace(tree));
+    test::Grants grants;
+    for (const char* slug : exportSlugs) grants.emplace_back(slug, true);
+    runSync(db.dao<UserPermissionsDao>().replace(test::permissionsOf(grants)));
 }
 
 // The columns the sheet is made in: the default columns of one currency, or with every cell every

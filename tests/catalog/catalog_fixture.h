@@ -11,6 +11,7 @@
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "features/catalog/data/catalog_repository_impl.h"
 #include "products/product_fixtures.h"
+#include "support/permission_tree.h"
 
 namespace marvo::test {
 
@@ -78,32 +79,8 @@ inline void change(MarvoSqliteDatabase& db, const QString& table, const QString&
     runSync(db.write(QStringList{table}, [script](Sql& sql) { sql.execScript(script); }));
 }
 
-// The signed-in user's permissions as the sync stores them: one section whose node holds each slug
-// with its active flag.
-using Grants = std::vector<std::pair<const char*, bool>>;
 inline const Grants everyCatalogPermission{{"catalog-operations", true}, {"product-supply-price", true},
                                            {"catalog-statistics", true}, {"product-excel-export", true}};
-inline UserPermissionsSnapshot permissionsOf(const Grants& grants) {
-    PermissionNodeSnapshot products;
-    products.id = QStringLiteral("products");
-    products.slug = QStringLiteral("products");
-    products.isActive = true;
-    for (const auto& [slug, active] : grants) {
-        PermissionNodeSnapshot p;
-        p.id = QString::fromLatin1(slug);
-        p.slug = QString::fromLatin1(slug);
-        p.isActive = active;
-        products.children.push_back(p);
-    }
-    PermissionSectionSnapshot section;
-    section.id = QStringLiteral("sec-1");
-    section.key = QStringLiteral("main");
-    section.permissions.push_back(products);
-    UserPermissionsSnapshot tree;
-    tree.sections.push_back(section);
-    tree.userId = QStringLiteral("U1");
-    return tree;
-}
 inline void storePermissions(MarvoSqliteDatabase& db, const Grants& grants) {
     ASSERT_TRUE(runSync(db.dao<UserPermissionsDao>().replace(permissionsOf(grants))));
 }

@@ -16,6 +16,7 @@
 #include "core/database_sqlite/daos/product_import_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "support/permission_tree.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
 #include "core/local_source/sync_session_context.h"
@@ -165,21 +166,7 @@ struct ReceiptFixture {
     }
     // The signed-in user's permissions: "catalog-operations" on or off.
     void grant(bool catalogOperations) {
-        PermissionNodeSnapshot products;
-        products.id = products.slug = QStringLiteral("products");
-        products.isActive = true;
-        PermissionNodeSnapshot p;
-        p.id = p.slug = QStringLiteral("catalog-operations");
-        p.isActive = catalogOperations;
-        products.children.push_back(p);
-        PermissionSectionSnapshot section;
-        section.id = QStringLiteral("sec-1");
-        section.key = QStringLiteral("main");
-        section.permissions.push_back(products);
-        UserPermissionsSnapshot tree;
-        tree.sections.push_back(section);
-        tree.userId = QStringLiteral("user-1");
-        ASSERT_TRUE(runSync(db->dao<UserPermissionsDao>().replace(tree)));
+        ASSERT_TRUE(runSync(db->dao<UserPermissionsDao>().replace(permissionsOf({{"catalog-operations", catalogOperations}}, QStringLiteral("user-1")))));
     }
     void shops(std::vector<std::pair<QString, QString>> idsAndNames) {
         CompanyTableData company;
