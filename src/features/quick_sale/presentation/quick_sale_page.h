@@ -180,7 +180,6 @@ private:
     // payment screen opens with nothing chosen (a mixed payment).
     void payActiveCheque(bool preselect);
     void onCheckoutEffect(const TillCheckoutEffect& effect);
-    QCoro::Task<> askToPrint(CheckoutAskToPrint ask);
     QCoro::Task<> openLineSheet(QString chequeId, QString lineId, bool returned);
     QCoro::Task<> editMarkings(QString chequeId, SaleOrderItemEntity line, bool returned);
     QCoro::Task<> postponeActiveCheque();

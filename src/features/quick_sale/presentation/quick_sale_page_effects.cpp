@@ -260,7 +260,7 @@ void QuickSalePage::payActiveCheque(bool preselect) {
 
 void QuickSalePage::onCheckoutEffect(const TillCheckoutEffect& effect) {
     if (const auto* ask = std::get_if<CheckoutAskToPrint>(&effect))
-        return _tasks.start(askToPrint(*ask), QStringLiteral("QuickSalePage: print question"));
+        return _tasks.start(answerPrintQuestion(this, _tasks, ask->answer), QStringLiteral("QuickSalePage: print question"));
     if (const auto* failed = std::get_if<CheckoutPrintFailed>(&effect))
         return showReceiptNotPrinted(this, failed->failureKey, _host.openPrinterSettings);
     if (const auto* refused = std::get_if<CheckoutRefused>(&effect)) return notify(refused->message, true);
@@ -272,17 +272,6 @@ void QuickSalePage::onCheckoutEffect(const TillCheckoutEffect& effect) {
         searchEdit()->clear();
         showLeftPage(QuickSaleLeftPage::products);
     }
-}
-
-QCoro::Task<> QuickSalePage::askToPrint(CheckoutAskToPrint ask) {
-    // However this ends (the page going first included), the checkout gets its answer.
-    struct Answer {
-        Completer<bool> to;
-        bool yes = false;
-        ~Answer() { to.complete(yes); }
-    } answer{ask.answer};
-    auto asking = askToPrintReceipt(this);
-    answer.yes = co_await _tasks.guard(std::move(asking));
 }
 
 // A return from the menu: the sale screen's return list (this shop's sales unless the cashier may

@@ -208,7 +208,6 @@ private:
     // The payment screen over the page, for the checkout.
     QCoro::Task<PaymentOutcome> openPayment(SaleHandOver handOver, TillSaleContext sale);
     void onCheckoutEffect(const TillCheckoutEffect& effect);
-    QCoro::Task<> askToPrint(CheckoutAskToPrint ask);
     // The keys read the page's views and start its actions.
     friend class SaleKeys;
 

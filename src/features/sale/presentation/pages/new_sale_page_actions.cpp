@@ -485,7 +485,7 @@ QCoro::Task<PaymentOutcome> NewSalePage::openPayment(SaleHandOver handOver, Till
 
 void NewSalePage::onCheckoutEffect(const TillCheckoutEffect& effect) {
     if (const auto* ask = std::get_if<CheckoutAskToPrint>(&effect))
-        return _tasks.start(askToPrint(*ask), QStringLiteral("NewSalePage: print question"));
+        return _tasks.start(answerPrintQuestion(this, _tasks, ask->answer), QStringLiteral("NewSalePage: print question"));
     if (const auto* failed = std::get_if<CheckoutPrintFailed>(&effect))
         return showReceiptNotPrinted(this, failed->failureKey, _options.openPrinterSettings);
     if (const auto* refused = std::get_if<CheckoutRefused>(&effect)) return notify(refused->message, true);
@@ -494,17 +494,6 @@ void NewSalePage::onCheckoutEffect(const TillCheckoutEffect& effect) {
         if (ended->outcome.kind == PaymentOutcomeKind::failed) notify(ended->outcome.message, true);
         focusSearch();
     }
-}
-
-QCoro::Task<> NewSalePage::askToPrint(CheckoutAskToPrint ask) {
-    // However this ends (the page going first included), the checkout gets its answer.
-    struct Answer {
-        Completer<bool> to;
-        bool yes = false;
-        ~Answer() { to.complete(yes); }
-    } answer{ask.answer};
-    auto asking = askToPrintReceipt(this);
-    answer.yes = co_await _tasks.guard(std::move(asking));
 }
 
 }  // namespace marvo

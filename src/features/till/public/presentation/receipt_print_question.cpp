@@ -37,4 +37,14 @@ void showReceiptNotPrinted(QWidget* over, const QString& failureKey, const std::
                       FlashBarAction{l10n("PRINT_FAILED_OPEN_SETTINGS"), openPrinterSettings});
 }
 
+QCoro::Task<> answerPrintQuestion(QWidget* page, const TaskScope& tasks, Completer<bool> answer) {
+    struct Answer {
+        Completer<bool> to;
+        bool yes = false;
+        ~Answer() { to.complete(yes); }
+    } given{std::move(answer)};
+    auto asking = askToPrintReceipt(page);
+    given.yes = co_await tasks.guard(std::move(asking));
+}
+
 }  // namespace marvo
