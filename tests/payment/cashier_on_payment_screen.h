@@ -19,7 +19,7 @@ namespace marvo::test {
 enum class CashierPays { inCash, leaves, withARefusedFiscalReceipt };
 
 inline QCoro::Task<PaymentOutcome> cashierOnPaymentScreen(MakePaymentRepository& payments, TillPaymentOrder order,
-                                                          CashierPays how) {
+                                                          CashierPays how, QString shopId = {}) {
     if (how == CashierPays::leaves) co_return PaymentOutcome::cancelled();
     FakeTypes types;
     FakeCashboxes cashboxes;
@@ -27,6 +27,7 @@ inline QCoro::Task<PaymentOutcome> cashierOnPaymentScreen(MakePaymentRepository&
     in.totalPrice = std::abs(order.order.totalPrice ? order.order.totalPrice->toDouble() : 0.0);
     in.retailPrecision = 2;
     in.financesEnabled = true;
+    if (!shopId.isEmpty()) in.shopId = shopId;
     MakePaymentBloc screen(in, MakePaymentServices{payments, types, cashboxes, nullptr});
     screen.add(SelectPaymentEvent{cashType()});
     DoMakePaymentEvent e;

@@ -28,6 +28,7 @@
 #include "features/till/data/till_session_shift.h"
 #include "features/till/public/di/till_session_ports.h"
 #include "features/till/public/company_payment_types_repository.h"
+#include "payment/cashier_on_payment_screen.h"
 #include "payment/payment_store_fixture.h"
 #include "quick_sale_page_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -182,27 +183,7 @@ struct QuickSaleOverSale {
     // payment is stored.
     QCoro::Task<PaymentOutcome> payInCash(TillPaymentOrder payment) {
         ++payments;
-        FakeTypes types;
-        FakeCashboxes cashboxes;
-        MakePaymentInputs in;
-        in.totalPrice = std::abs(valueOf(payment.order.totalPrice));
-        in.retailPrecision = 2;
-        in.financesEnabled = true;
-        in.shopId = QStringLiteral("shop-1");
-        MakePaymentBloc screen(in, MakePaymentServices{*store.repo, types, cashboxes, nullptr});
-        screen.add(SelectPaymentEvent{cashType()});
-        DoMakePaymentEvent e;
-        e.order = payment.order;
-        e.orderType = QStringLiteral("SALE");
-        Completer<Progress> ended;
-        const auto heard = screen.stream().listen([ended](const MakePaymentState& s) {
-            if (s.makePaymentStatus == Progress::success || s.makePaymentStatus == Progress::failure) ended.complete(s.makePaymentStatus);
-        });
-        screen.add(e);
-        auto waiting = ended.future();
-        const Progress outcome = co_await std::move(waiting);
-        if (outcome != Progress::success) co_return PaymentOutcome::failed(screen.state().errorMessage);
-        co_return PaymentOutcome::paid();
+        return cashierOnPaymentScreen(*store.repo, std::move(payment), CashierPays::inCash, QStringLiteral("shop-1"));
     }
 
     void settle() {
