@@ -207,6 +207,7 @@ struct SaleScreen {
     std::unique_ptr<ScreenShift> shift;
     std::unique_ptr<ScreenServices> screen;
     std::shared_ptr<SaleBloc> bloc;
+    std::shared_ptr<SaleShiftGateBloc> gate;  // tied to bloc, the cart
     std::unique_ptr<QMainWindow> window;
     NewSalePage* page = nullptr;
     std::vector<SaleHandOver> handOvers;
@@ -236,7 +237,8 @@ struct SaleScreen {
         references->toldPermissions.add(permissions);
         window = std::make_unique<QMainWindow>();
         window->resize(1390, 860);
-        page = new NewSalePage(SaleControllers{bloc, makeSalePromotions(*bloc, *orders)}, *screen, argument, std::move(options));
+        gate = makeSaleShiftGate(*bloc, *shift, *f.storage, *f.kv);
+        page = new NewSalePage(SaleControllers{bloc, makeSalePromotions(*bloc, *orders), gate}, *screen, argument, std::move(options));
         window->setCentralWidget(page);
         handOverSub = page->handOvers().listen([this](const SaleHandOver& h) { handOvers.push_back(h); });
         receiptSub = page->receiptRequests().listen([this](const QString& id) { receipts.push_back(id); });
@@ -254,6 +256,7 @@ struct SaleScreen {
         handOverSub.cancel();
         receiptSub.cancel();
         window.reset();
+        gate.reset();
         bloc.reset();
     }
     const SaleState& state() const { return bloc->state(); }
@@ -269,7 +272,7 @@ struct SaleScreen {
     }
     void settle() {
         for (int round = 0; round < 3; ++round) {
-            waitUntil([&] { return bloc->runningHandlers() == 0 && f.queue.busyOrders() == 0; }, 20000);
+            waitUntil([&] { return bloc->runningHandlers() == 0 && gate->runningHandlers() == 0 && f.queue.busyOrders() == 0; }, 20000);
             waitUntil([] { return false; }, 20);
         }
     }
