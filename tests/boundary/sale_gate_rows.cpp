@@ -84,7 +84,7 @@ std::vector<LostAnswerRow> saleGateRows() {
                 w.session.server.dropAnswerNext(q("/v1/cashbox-history-device"));
             },
             [](SaleGateWorld& w) {
-                w.bloc().add(ExitCashboxShift{q("CB1"), q("H-1")});
+                w.sale->page->shiftGate().add(ExitCashboxShift{q("CB1"), q("H-1")});
                 ASSERT_TRUE(waitUntil([&] {
                     const auto status = w.bloc().state().exitCashboxShift;
                     return status == RequestStatus::success || status == RequestStatus::failure;

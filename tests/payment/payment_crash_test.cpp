@@ -18,6 +18,7 @@
 #include "features/till/data/sale_reference_data.h"
 #include "features/till/data/sale_repository_impl.h"
 #include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/presentation/sale_controllers.h"
 #include "features/till/data/till_session_lookups.h"
 #include "features/till/data/till_session_orders.h"
 #include "features/till/data/till_session_references.h"
@@ -120,6 +121,7 @@ struct SaleRoad {
     std::unique_ptr<TillSessionReferences> references;
     std::unique_ptr<RoadShift> shift;
     std::unique_ptr<SaleBloc> bloc;
+    std::unique_ptr<SaleShiftGateBloc> gate;  // tied to bloc, the cart
 
     SaleRoad(const QString& dir, quint16 fiscalPort) : store(dir, 5000, fiscalPort) {
         Localization::initialize(QStringLiteral("en"));
@@ -136,21 +138,23 @@ struct SaleRoad {
         shift = std::make_unique<RoadShift>(TillSessionShift::Parts{nullptr, reference, nullptr});
         bloc = std::make_unique<SaleBloc>(
             SaleBloc::Inputs{*lookups, *orders, *references, *shift, *store.storage, *store.kv, false, false, nullptr});
+        gate = makeSaleShiftGate(*bloc, *shift, *store.storage, *store.kv);
     }
     ~SaleRoad() {
         settle();
+        gate.reset();
         bloc.reset();
     }
     const SaleState& state() const { return bloc->state(); }
     void settle() {
         for (int round = 0; round < 3; ++round) {
-            waitUntil([&] { return bloc->runningHandlers() == 0 && queue.busyOrders() == 0; }, 20000);
+            waitUntil([&] { return bloc->runningHandlers() == 0 && gate->runningHandlers() == 0 && queue.busyOrders() == 0; }, 20000);
             waitUntil([] { return false; }, 20);
         }
     }
     // What the sale page does when it opens: the user, then the sale's order.
     void start() {
-        bloc->add(GetUserSelfEvent{false});
+        gate->add(GetUserSelfEvent{false});
         ASSERT_TRUE(waitUntil([&] { return state().getUserSelfStatus == RequestStatus::success; }));
         bloc->add(CreateOrderEvent{QStringLiteral("cb-1"), QStringLiteral("shop-1"), QStringLiteral("h-1")});
         ASSERT_TRUE(waitUntil([&] { return state().createOrderStatus == RequestStatus::success; }));

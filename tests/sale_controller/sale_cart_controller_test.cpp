@@ -554,7 +554,7 @@ TEST(SaleControllerDiscounts, aDiscountBelowZeroIsRefusedAndWritesNothing) {
 TEST(SaleCartController, aScanBeforeTheNextOrderExistsLandsInItOnceItIsMade) {
     RealSale sale;
     stockTheShop(sale);
-    sale.bloc->add(GetUserSelfEvent{false});
+    sale.gate->add(GetUserSelfEvent{false});
     ASSERT_TRUE(waitUntil([&] { return sale.state().getUserSelfStatus == RequestStatus::success; }));
     sale.bloc->add(AddByBarcode{s("BC-P1")});
     sale.bloc->add(AddByBarcode{s("BC-P1")});

@@ -51,10 +51,10 @@ struct GateSale {
         sale.services.user.id = s("U1");
         sale.services.user.currentCashboxId = s("CB1");
         sale.services.user.currentShopId = s("S1");
-        sale.act(GetUserSelfEvent{false});
+        sale.gateAct(GetUserSelfEvent{false});
         sale.services.status = openShift("H-9");
     }
-    void join(const char* cashbox = "CB1") { sale.act(JoinCashboxShift{s(cashbox)}); }
+    void join(const char* cashbox = "CB1") { sale.gateAct(JoinCashboxShift{s(cashbox)}); }
     bool waiting() const { return sale.services.shiftAnswers->awaited().contains(s("c-1")); }
     void answer(const Json& message) {
         socket.server.push(message);
@@ -245,7 +245,7 @@ TEST(SaleCashShiftGate, userLoadStatusReadAndDeviceLookup) {
     EXPECT_EQ(sale.services.count("getCashBoxes"), 1);
     EXPECT_EQ(sale.f.kv->get(s("currentShopId")), s("S1"));
 
-    sale.act(GetCashboxStatus{s("CB1")});
+    sale.gateAct(GetCashboxStatus{s("CB1")});
     EXPECT_EQ(sale.state().getCashboxStatus, RequestStatus::success);
     EXPECT_EQ(sale.state().cashBoxStatus, openShift("H-9"));
     EXPECT_EQ(sale.f.kv->get(s("historyId")), s("H-9"));
@@ -253,20 +253,20 @@ TEST(SaleCashShiftGate, userLoadStatusReadAndDeviceLookup) {
     HistoryDeviceEntity member;
     member.isClosable = false;
     sale.services.device = member;
-    sale.act(GetHistoryDevice{s("H-9"), 77});
+    sale.gateAct(GetHistoryDevice{s("H-9"), 77});
     EXPECT_EQ(sale.state().historyDevice, member);
     sale.services.device.reset();
-    sale.act(GetHistoryDevice{s("H-9"), 77});
+    sale.gateAct(GetHistoryDevice{s("H-9"), 77});
     EXPECT_EQ(sale.state().historyDevice, member) << "nothing found keeps the last record";
 
     // A failing status read clears the status while online, keeps it offline.
     sale.services.failure[s("getCashBoxStatus")] = std::make_exception_ptr(std::runtime_error("timeout"));
     runSync(sale.f.storage->setInternetConnection(false));
-    sale.act(GetCashboxStatus{s("CB1")});
+    sale.gateAct(GetCashboxStatus{s("CB1")});
     EXPECT_EQ(sale.state().getCashboxStatus, RequestStatus::failure);
     EXPECT_TRUE(sale.state().cashBoxStatus);
     runSync(sale.f.storage->setInternetConnection(true));
-    sale.act(GetCashboxStatus{s("CB1")});
+    sale.gateAct(GetCashboxStatus{s("CB1")});
     EXPECT_FALSE(sale.state().cashBoxStatus);
 }
 
@@ -297,8 +297,8 @@ TEST(SaleCashShiftGate, aBackOfficeThatDoesNotAnswerKeepsTheShiftAndSellsOffline
         SCOPED_TRACE(c.what);
         FakeSale sale;
         const auto readStatus = [&] {
-            sale.act(GetCashboxStatus{s("CB1")});
-            ASSERT_TRUE(waitUntil([&] { return sale.bloc->runningHandlers() == 0; }));
+            sale.gateAct(GetCashboxStatus{s("CB1")});
+            ASSERT_TRUE(waitUntil([&] { return sale.gate->runningHandlers() == 0; }));
         };
         sale.services.status = openShift("H-9");
         ASSERT_NO_FATAL_FAILURE(readStatus());
@@ -326,7 +326,7 @@ TEST(SaleCashShiftGate, leaveReportsItsRealOutcome) {
         SCOPED_TRACE(c.name);
         FakeSale sale;
         if (c.fails) sale.services.failure[s("leave")] = std::make_exception_ptr(std::runtime_error("offline"));
-        sale.act(ExitCashboxShift{s("CB1"), s("H-9")});
+        sale.gateAct(ExitCashboxShift{s("CB1"), s("H-9")});
         EXPECT_EQ(sale.state().exitCashboxShift, c.outcome);
         EXPECT_EQ(sale.state().hasClosingRequest, c.requestStored);
         EXPECT_EQ(sale.f.kv->get(s("closingRequestedHistoryId")).has_value(), c.requestStored);
@@ -334,6 +334,49 @@ TEST(SaleCashShiftGate, leaveReportsItsRealOutcome) {
             EXPECT_FALSE(sale.state().errorMessage.isEmpty());
         }
     }
+}
+
+// The cart shows the gate's fields as the gate changes them: a new sale starts the cart's copies
+// of the statuses over, a later change of another field does not bring them back, and a failure
+// brings its text also when the gate's last failure read the same.
+TEST(SaleCashShiftGate, theCartFollowsWhatTheGateChanges) {
+    FakeSale sale;
+    sale.services.failure[s("leave")] = std::make_exception_ptr(std::runtime_error("offline"));
+    sale.gateAct(ExitCashboxShift{s("CB1"), s("H-9")});
+    ASSERT_EQ(sale.state().exitCashboxShift, RequestStatus::failure);
+    const QString failure = sale.state().errorMessage;
+    ASSERT_FALSE(failure.isEmpty());
+
+    sale.act(ClearStateEvent{});
+    EXPECT_EQ(sale.state().exitCashboxShift, RequestStatus::initial);
+    EXPECT_TRUE(sale.state().errorMessage.isEmpty());
+
+    CashboxEntity till;
+    till.id = s("CB1");
+    sale.services.cashboxes = {till};
+    sale.gateAct(GetCashBoxesEvent{s("S1")});
+    ASSERT_EQ(sale.state().cashBoxes.size(), 1u) << "the gate's change reaches the cart";
+    EXPECT_EQ(sale.state().exitCashboxShift, RequestStatus::initial) << "the old failure stays behind";
+    EXPECT_TRUE(sale.state().errorMessage.isEmpty());
+
+    sale.gateAct(ExitCashboxShift{s("CB1"), s("H-9")});
+    EXPECT_EQ(sale.state().exitCashboxShift, RequestStatus::failure);
+    EXPECT_EQ(sale.state().errorMessage, failure);
+}
+
+// The page's controllers go in any order: a start the cart is asked for once the gate has gone
+// reads nothing and opens nothing.
+TEST(SaleCashShiftGate, aStartAfterTheGateHasGoneDoesNothing) {
+    FakeSale sale;
+    const int userLoads = sale.services.count("getUserSelf");
+    sale.gate.reset();
+    sale.bloc->add(StartSaleEvent{true, std::nullopt});
+    ASSERT_TRUE(waitUntil([&] {
+        sale.time.flush();
+        return sale.bloc->runningHandlers() == 0;
+    }));
+    EXPECT_EQ(sale.services.count("getUserSelf"), userLoads);
+    EXPECT_EQ(sale.services.count("createOrder"), 0);
 }
 
 }  // namespace

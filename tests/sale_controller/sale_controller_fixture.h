@@ -23,6 +23,7 @@ struct FakeSale {
     FakeSaleServices services{time};
     std::unique_ptr<SaleBloc> bloc;
     std::unique_ptr<SalePromotionsBloc> promotions;  // tied to bloc, the cart
+    std::unique_ptr<SaleShiftGateBloc> gate;         // tied to bloc, the cart
 
     explicit FakeSale(bool financeEnabled = true, Stream<Json> websocket = {},
                       std::shared_ptr<EarlyAnswerCache> answers = nullptr) {
@@ -32,9 +33,11 @@ struct FakeSale {
             SaleBloc::Inputs{services.lookups, services.orders, services.references, services.shift, *f.storage, *f.kv,
                              financeEnabled, false, &time});
         promotions = makeSalePromotions(*bloc, services.orders, &time);
+        gate = makeSaleShiftGate(*bloc, services.shift, *f.storage, *f.kv, &time);
     }
     ~FakeSale() {
         promotions.reset();
+        gate.reset();
         bloc.reset();
     }
     const SaleState& state() const { return bloc->state(); }
@@ -43,6 +46,11 @@ struct FakeSale {
     template <typename E>
     void act(E event) {
         actOn(*bloc, std::move(event));
+    }
+    // An event to the shift gate.
+    template <typename E>
+    void gateAct(E event) {
+        actOn(*gate, std::move(event));
     }
     // An event to the promotions controller.
     template <typename E>
@@ -69,7 +77,7 @@ struct FakeSale {
         // too short on a loaded machine), unless they wait for virtual time, which the test moves.
         QElapsedTimer waited;
         waited.start();
-        while ((bloc->runningHandlers() > 0 || promotions->runningHandlers() > 0) && time.activeTimers() == 0 && waited.elapsed() < 5000) {
+        while ((bloc->runningHandlers() > 0 || promotions->runningHandlers() > 0 || (gate && gate->runningHandlers() > 0)) && time.activeTimers() == 0 && waited.elapsed() < 5000) {
             spin(5);
             time.flush();
         }

@@ -180,7 +180,7 @@ TEST(SaleControllerReturn, startsAndQuantityChangesByCase) {
             box.ePos = Num(1);
             sale.services.cashboxes = {box};
             sale.services.user.currentCashboxId = s("CB1");
-            sale.act(GetUserSelfEvent{false});
+            sale.gateAct(GetUserSelfEvent{false});
         }
         CustomerEntity before;
         before.id = s("C1");
@@ -414,7 +414,7 @@ TEST(SaleControllerState, shopsAndUsersFollowTheLoadedUser) {
     EXPECT_TRUE(sale.state().users.empty());
 
     sale.services.user.currentShopId = s("S1");
-    sale.act(GetUserSelfEvent{true});
+    sale.gateAct(GetUserSelfEvent{true});
     sale.services.shopsStream.add({s1, s2});
     sale.services.usersStream.add({here, elsewhere});
     sale.time.flush();

@@ -105,6 +105,7 @@ struct RealSale {
     std::unique_ptr<CartShift> shift;
     std::unique_ptr<SaleBloc> bloc;
     std::unique_ptr<SalePromotionsBloc> promotions;  // tied to bloc, the cart
+    std::unique_ptr<SaleShiftGateBloc> gate;         // tied to bloc, the cart
 
     // `more` adds the session parts a test needs beyond the cart (payment types, ...).
     using MoreParts = std::function<void(TillSessionReferences::Parts&, MarvoSqliteDatabase&)>;
@@ -123,6 +124,7 @@ struct RealSale {
         bloc = std::make_unique<SaleBloc>(
             SaleBloc::Inputs{*lookups, *orders, *references, *shift, *f.storage, *f.kv, financeEnabled, false, nullptr});
         promotions = makeSalePromotions(*bloc, *orders);
+        gate = makeSaleShiftGate(*bloc, *shift, *f.storage, *f.kv);
         counting = bloc->stream().listen([this](const SaleState&) { ++emitted; });
         effects = std::make_unique<EffectLog>(*bloc);
     }
@@ -133,13 +135,14 @@ struct RealSale {
         settle();
         effects.reset();
         promotions.reset();
+        gate.reset();
         bloc.reset();
     }
 
     const SaleState& state() const { return bloc->state(); }
     // Loads the user and opens the sale's order, as the sale page does at start.
     void open() {
-        bloc->add(GetUserSelfEvent{false});
+        gate->add(GetUserSelfEvent{false});
         ASSERT_TRUE(waitUntil([&] { return state().getUserSelfStatus == RequestStatus::success; }));
         bloc->add(CreateOrderEvent{QStringLiteral("CB1"), QStringLiteral("S1"), QStringLiteral("H1")});
         ASSERT_TRUE(waitUntil([&] { return state().createOrderStatus == RequestStatus::success; }));
@@ -147,6 +150,12 @@ struct RealSale {
     template <typename E>
     void act(E event) {
         bloc->add(std::move(event));
+        settle();
+    }
+    // An event to the shift gate.
+    template <typename E>
+    void gateAct(E event) {
+        gate->add(std::move(event));
         settle();
     }
     // What the session's live sources tell, as when it changes there.
@@ -166,7 +175,7 @@ struct RealSale {
     // Done when every started handler has finished and no write is queued.
     void settle() {
         for (int round = 0; round < 3; ++round) {
-            waitUntil([&] { return bloc->runningHandlers() == 0 && promotions->runningHandlers() == 0 && f.queue.busyOrders() == 0; }, 20000);
+            waitUntil([&] { return bloc->runningHandlers() == 0 && promotions->runningHandlers() == 0 && gate->runningHandlers() == 0 && f.queue.busyOrders() == 0; }, 20000);
             waitUntil([] { return false; }, 20);
         }
     }

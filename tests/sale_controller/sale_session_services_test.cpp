@@ -48,7 +48,7 @@ TEST(SaleSessionServices, theStoredPaymentTypesGiveTheQuickCashType) {
     ASSERT_TRUE(runSync(sale.f.t.db->dao<CompanyPaymentTypeDao>().replaceAll(
         {storedType("drawer", s("other-base"), true, 1), storedType("cash", kSystemCash, false, 2),
          storedType("card", s("card-base"), false, 3)})));
-    sale.act(GetUserSelfEvent{false});  // the user load asks for the cashbox's payment types
+    sale.gateAct(GetUserSelfEvent{false});  // the user load asks for the cashbox's payment types
     ASSERT_TRUE(sale.state().cashPaymentType.has_value());
     EXPECT_EQ(sale.state().cashPaymentType->id, s("cash"));
     EXPECT_TRUE(sale.state().quickCashPayEnabled());

@@ -26,6 +26,7 @@ struct SaleCheckout {
     std::unique_ptr<ScreenReferences> references;
     std::unique_ptr<ScreenShift> shift;
     std::shared_ptr<SaleBloc> bloc;
+    std::shared_ptr<SaleShiftGateBloc> gate;  // tied to bloc, the cart
     CountedReceipts receipts;
     CashierPays how = CashierPays::inCash;
     int opened = 0;
@@ -51,6 +52,7 @@ struct SaleCheckout {
             std::make_shared<ShiftAnswerWaiter>(Stream<Json>{}, std::make_shared<EarlyAnswerCache>(), TimerSource::instance())});
         bloc = std::make_shared<SaleBloc>(
             SaleBloc::Inputs{*lookups, *orders, *references, *shift, *store.storage, *store.kv, false, false, nullptr});
+        gate = makeSaleShiftGate(*bloc, *shift, *store.storage, *store.kv);
         checkout = std::make_shared<TillCheckoutBloc>(
             std::make_shared<SaleCheckoutCart>(SaleCheckoutCart::Parts{bloc, {}}),
             [this](TillPaymentOrder order, TillSaleContext) {
@@ -69,11 +71,12 @@ struct SaleCheckout {
     ~SaleCheckout() {
         checkout->close();
         settle();
+        gate.reset();
         bloc.reset();
     }
     [[nodiscard]] const SaleState& state() const { return bloc->state(); }
     void settle() {
-        EXPECT_TRUE(waitUntil([&] { return bloc->runningHandlers() == 0 && queue.busyOrders() == 0; }, 20000));
+        EXPECT_TRUE(waitUntil([&] { return bloc->runningHandlers() == 0 && gate->runningHandlers() == 0 && queue.busyOrders() == 0; }, 20000));
         QCoreApplication::processEvents();
     }
     void scan() {

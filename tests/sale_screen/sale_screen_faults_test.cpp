@@ -363,7 +363,7 @@ TEST(SaleScreenExitShift, successIsShownOnlyWhenTheExitSucceededAndUnsentOrdersH
         sale.references->counts = c.counts;
         sale.shift->exitFails = c.exitFails;
         sale.screen->online = c.online;
-        ExitCashboxDialog dialog(*sale.bloc, *sale.screen, [] {}, std::chrono::milliseconds(50));
+        ExitCashboxDialog dialog(*sale.bloc, *sale.gate, *sale.screen, [] {}, std::chrono::milliseconds(50));
         dialog.show();
         dialog.confirm();
         const auto flashesShown = [&] {
@@ -396,7 +396,7 @@ TEST(SaleScreenExitShift, successIsShownOnlyWhenTheExitSucceededAndUnsentOrdersH
 TEST(SaleScreenExitShift, theExitWaitsUntilTheLastOrderIsDelivered) {
     SaleScreen sale;
     sale.references->counts = {1, 0, 0, 3};
-    ExitCashboxDialog dialog(*sale.bloc, *sale.screen, [] {}, std::chrono::milliseconds(50));
+    ExitCashboxDialog dialog(*sale.bloc, *sale.gate, *sale.screen, [] {}, std::chrono::milliseconds(50));
     dialog.show();
     dialog.confirm();
     ASSERT_TRUE(waitUntil([&] { return dialog.view() == ExitCashboxDialog::View::process; }));

@@ -209,6 +209,7 @@ struct SaleScreen {
     std::unique_ptr<ScreenShift> shift;
     std::unique_ptr<ScreenServices> screen;
     std::shared_ptr<SaleBloc> bloc;
+    std::shared_ptr<SaleShiftGateBloc> gate;  // tied to bloc, the cart
     std::unique_ptr<QMainWindow> window;
     NewSalePage* page = nullptr;
     std::vector<SaleHandOver> handOvers;
@@ -239,7 +240,8 @@ struct SaleScreen {
         window = std::make_unique<QMainWindow>();
         window->resize(1390, 860);
         if (!options.receipts) options.receipts = printing.cubit();
-        page = new NewSalePage(SaleControllers{bloc, makeSalePromotions(*bloc, *orders)}, *screen, argument, std::move(options));
+        gate = makeSaleShiftGate(*bloc, *shift, *f.storage, *f.kv);
+        page = new NewSalePage(SaleControllers{bloc, makeSalePromotions(*bloc, *orders), gate}, *screen, argument, std::move(options));
         window->setCentralWidget(page);
         handOverSub = page->handOvers().listen([this](const SaleHandOver& h) { handOvers.push_back(h); });
         window->show();
@@ -255,6 +257,7 @@ struct SaleScreen {
         waitUntil([] { return false; }, 20);
         handOverSub.cancel();
         window.reset();
+        gate.reset();
         bloc.reset();
     }
     const SaleState& state() const { return bloc->state(); }
@@ -271,7 +274,7 @@ struct SaleScreen {
     }
     void settle() {
         for (int round = 0; round < 3; ++round) {
-            waitUntil([&] { return bloc->runningHandlers() == 0 && f.queue.busyOrders() == 0; }, 20000);
+            waitUntil([&] { return bloc->runningHandlers() == 0 && gate->runningHandlers() == 0 && f.queue.busyOrders() == 0; }, 20000);
             waitUntil([] { return false; }, 20);
         }
     }

@@ -157,7 +157,7 @@ TEST(SaleScreens, rendersTheSaleViewsInRussianAndEnglish) {
         ASSERT_TRUE(waitUntil([&] { return change->selectedCashboxId().has_value(); }));
         shootDialog(sale, change, s("sale_change_cashbox") + tag);
 
-        shootDialog(sale, new ExitCashboxDialog(*sale.bloc, *sale.screen, [] {}), s("sale_shift_exit") + tag);
+        shootDialog(sale, new ExitCashboxDialog(*sale.bloc, *sale.gate, *sale.screen, [] {}), s("sale_shift_exit") + tag);
     }
 }
 

@@ -32,6 +32,17 @@ private:
     std::shared_ptr<TillOrders> _orders;
 };
 
+// The shift gate with the shift port it works through.
+class OwningSaleShiftGateBloc final : public SaleShiftGateBloc {
+public:
+    OwningSaleShiftGateBloc(std::shared_ptr<TillShift> shift, SaleBloc& cart, LocalStorage& storage, KeyValueStore& settings)
+        : SaleShiftGateBloc(shiftGateInputsOf(cart, *shift, storage, settings)), _shift(std::move(shift)) {}
+    ~OwningSaleShiftGateBloc() override { close(); }
+
+private:
+    std::shared_ptr<TillShift> _shift;
+};
+
 }  // namespace
 
 std::unique_ptr<SaleBloc> makeSaleBloc(ServiceLocator& scope, bool financeEnabled, bool isGrocerySale) {
@@ -47,6 +58,10 @@ SaleControllers makeSaleControllers(ServiceLocator& scope, bool financeEnabled, 
     auto promotions = std::make_shared<OwningSalePromotionsBloc>(tillSessionPorts(scope).orders, *made.cart);
     tieToCart(*made.cart, *promotions);
     made.promotions = std::move(promotions);
+    auto gate = std::make_shared<OwningSaleShiftGateBloc>(tillSessionPorts(scope).shift, *made.cart, *scope.get<LocalStorage>(),
+                                                          *scope.get<KeyValueStore>());
+    tieToCart(*made.cart, *gate);
+    made.shiftGate = std::move(gate);
     return made;
 }
 

@@ -32,7 +32,6 @@
 #include "features/sale/presentation/sale_customers.h"
 #include "features/sale/presentation/sale_references.h"
 #include "features/sale/presentation/sale_returns.h"
-#include "features/sale/presentation/sale_shift_gate.h"
 
 namespace marvo {
 
@@ -60,9 +59,9 @@ SaleBloc::SaleBloc(Inputs inputs)
       _shared(*this, SaleShared::Ports{inputs.lookups, inputs.orders, inputs.references, inputs.shift, inputs.storage,
                                        inputs.settings, _timers, inputs.isGrocerySale}),
       _cart(std::make_unique<SaleCart>(_shared)),
-      _shiftGate(std::make_unique<SaleShiftGate>(_shared, *_cart)),
       _customers(std::make_unique<SaleCustomers>(_shared)),
-      _returns(std::make_unique<SaleReturns>(_shared, *_shiftGate)),
+      _returns(std::make_unique<SaleReturns>(
+          _shared, [this](StartSaleEvent e, Emit emit) { return startSale(std::move(e), std::move(emit)); })),
       _referenceData(std::make_unique<SaleReferences>(_shared)) {
     // The handlers first: what a live source tells at once may start a step of its own.
     registerHandlers();
@@ -79,6 +78,9 @@ void SaleBloc::leave() { _shared.releaseLeftOrder(state().order); }
 void SaleBloc::close() {
     cancelSubscriptions();
     _promoCodesTaken.cancel();
+    _gateStatesTaken.cancel();
+    _gateUsersTaken.cancel();
+    _startGate = nullptr;
     Bloc<SaleState, SaleEffect>::close();
 }
 
@@ -184,6 +186,65 @@ void SaleBloc::takePromoCodes(Stream<SalePromoCodesWritten> written) {
         emit(next);
     });
     _promoCodes = std::move(written);
+}
+
+SaleGateFacts SaleBloc::gateFacts() const {
+    return {state().financesEnabled, _shared.orderId(), state().createOrderStatus == RequestStatus::inProgress};
+}
+
+void SaleBloc::takeShiftGate(SaleShiftGateTie gate) {
+    _startGate = std::move(gate.start);
+    _gateStatesTaken = gate.states.listen([this](const SaleShiftGateState& s) { takeGateState(s); });
+    _gateStates = std::move(gate.states);
+    _gateUsersTaken = gate.usersLoaded.listen([this](const SaleUserLoaded& loaded) {
+        if (isClosed()) return;
+        add(GetSalePaymentTypesEvent{loaded.user.currentCashboxId});
+        if (loaded.fromApi) {
+            // Every stream delivers its value again, now filtered by the loaded user.
+            cancelSubscriptions();
+            watchLocalData();
+        }
+    });
+    _gateUsers = std::move(gate.usersLoaded);
+    takeGateState(gate.current);
+}
+
+void SaleBloc::takeGateState(const SaleShiftGateState& gate) {
+    if (isClosed()) return;
+    const SaleShiftGateState before = std::exchange(_gateSeen, gate);
+    auto next = state();
+    // A field the gate changed; what it left alone keeps what the cart's state holds (a new sale
+    // starts its statuses over).
+    const auto follow = [&](auto from, auto to) {
+        if (!(gate.*from == before.*from)) next.*to = gate.*from;
+    };
+    follow(&SaleShiftGateState::getUserSelfStatus, &SaleState::getUserSelfStatus);
+    follow(&SaleShiftGateState::getCashboxStatus, &SaleState::getCashboxStatus);
+    follow(&SaleShiftGateState::getHistoryDevice, &SaleState::getHistoryDevice);
+    follow(&SaleShiftGateState::joinCashboxShift, &SaleState::joinCashboxShift);
+    follow(&SaleShiftGateState::exitCashboxShift, &SaleState::exitCashboxShift);
+    follow(&SaleShiftGateState::user, &SaleState::user);
+    follow(&SaleShiftGateState::cashBoxes, &SaleState::cashBoxes);
+    follow(&SaleShiftGateState::cashBoxStatus, &SaleState::cashBoxStatus);
+    follow(&SaleShiftGateState::historyDevice, &SaleState::historyDevice);
+    follow(&SaleShiftGateState::cashboxHasEpos, &SaleState::cashboxHasEpos);
+    follow(&SaleShiftGateState::hasClosingRequest, &SaleState::hasClosingRequest);
+    follow(&SaleShiftGateState::isOnline, &SaleState::isOnline);
+    follow(&SaleShiftGateState::cashboxReconnectRequired, &SaleState::cashboxReconnectRequired);
+    // The text of a failure comes with it, also when the gate's last failure read the same.
+    const auto failed = [&](auto status) { return gate.*status == RequestStatus::failure && before.*status != RequestStatus::failure; };
+    if (gate.errorMessage != before.errorMessage || failed(&SaleShiftGateState::getUserSelfStatus) ||
+        failed(&SaleShiftGateState::getHistoryDevice) || failed(&SaleShiftGateState::joinCashboxShift) ||
+        failed(&SaleShiftGateState::exitCashboxShift))
+        next.errorMessage = gate.errorMessage;
+    emit(next);
+}
+
+QCoro::Task<> SaleBloc::startSale(StartSaleEvent e, Emit emit) {
+    if (!_startGate) co_return;
+    auto open = [this, emit](CreateOrderEvent order) { return _cart->createOrder(std::move(order), emit); };
+    auto starting = _startGate(std::move(e), std::move(open));
+    co_await std::move(starting);
 }
 
 void SaleBloc::takeSettings(const SaleSettings& settings) {

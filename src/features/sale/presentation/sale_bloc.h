@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "features/sale/presentation/sale_promotions_bloc.h"
 #include "features/sale/presentation/sale_event.h"
 #include "features/sale/presentation/sale_shared.h"
+#include "features/sale/presentation/sale_shift_gate_bloc.h"
 #include "features/sale/presentation/sale_state.h"
 
 namespace marvo {
@@ -30,20 +32,30 @@ class SaleCart;
 class SaleCustomers;
 class SaleReferences;
 class SaleReturns;
-class SaleShiftGate;
 class TillLookups;
 class TillOrders;
 class TillReferences;
 class TillShift;
 class TimerSource;
 
+// What the cart takes of the shift gate: the start of a sale, the gate's state as it changes (from
+// `current`) and the users it loads.
+struct SaleShiftGateTie {
+    std::function<QCoro::Task<>(StartSaleEvent, SaleShiftGateBloc::OpenOrder)> start;
+    Stream<SaleShiftGateState> states;
+    SaleShiftGateState current;
+    Stream<SaleUserLoaded> usersLoaded;
+};
+
 // The sale screen's controller: the cart, discounts, sellers and customer, returns and exchange,
-// postponing, the cash-shift gate and quick cash payment, driven by SaleEvent values; what the
-// screen does once goes out as SaleEffect values. One per sale page; closed when the page goes.
-// It keeps the cart's state and hands each event to the part of its concern (SaleCart,
-// SaleShiftGate, SaleCustomers, SaleReturns, SaleReferences), which share what SaleShared holds.
-// Promo codes and gift cards are a controller of their own (SalePromotionsBloc), whose writes on
-// the order the cart takes (takePromoCodes).
+// postponing and quick cash payment, driven by SaleEvent values; what the screen does once goes
+// out as SaleEffect values. One per sale page; closed when the page goes. It keeps the cart's
+// state and hands each event to the part of its concern (SaleCart, SaleCustomers, SaleReturns,
+// SaleReferences), which share what SaleShared holds. Promo codes and gift cards are a controller
+// of their own (SalePromotionsBloc), whose writes on the order the cart takes (takePromoCodes);
+// so is the cash-shift gate (SaleShiftGateBloc): the start of a sale runs the gate's steps and
+// opens the order when the gate lets it, and the cart's state shows what the gate's shows
+// (takeShiftGate).
 class SaleBloc : public Bloc<SaleState, SaleEffect> {
 public:
     // The scales integration: weighed-goods barcodes are looked up only while it is active.
@@ -109,6 +121,12 @@ public:
     [[nodiscard]] SaleOrderFacts orderFacts() const;
     // The order's lines and codes as a promo code left them, folded into the cart's order.
     void takePromoCodes(Stream<SalePromoCodesWritten> written);
+    // What the shift gate reads of the cart when it decides.
+    [[nodiscard]] SaleGateFacts gateFacts() const;
+    // The shift gate's start, state and loaded users: the state's gate fields follow the gate's,
+    // each as it changes there; a loaded user brings its cashbox's payment types (and, read from
+    // the server, every local stream again).
+    void takeShiftGate(SaleShiftGateTie gate);
 
 private:
     using Emit = Emitter<SaleState, SaleEffect>;
@@ -117,7 +135,7 @@ private:
     // concern.
     void registerHandlers();
     void registerCartHandlers();
-    void registerShiftHandlers();
+    void registerStartHandlers();
     void registerCustomerHandlers();
     void registerReturnHandlers();
     void registerReferenceHandlers();
@@ -153,13 +171,15 @@ private:
     void takeShop(ShopEntity shop);
     // The company brought up to date and its finances flag read; throws what failed.
     QCoro::Task<std::optional<bool>> readFinancesEnabled(Emit emit);
+    // The start of a sale: the shift gate's steps, and the order opened when the gate lets it.
+    QCoro::Task<> startSale(StartSaleEvent event, Emit emit);
+    void takeGateState(const SaleShiftGateState& gate);
 
     TillReferences& _references;
     KeyValueStore& _settings;
     TimerSource& _timers;
     SaleShared _shared;
     std::unique_ptr<SaleCart> _cart;
-    std::unique_ptr<SaleShiftGate> _shiftGate;
     std::unique_ptr<SaleCustomers> _customers;
     std::unique_ptr<SaleReturns> _returns;
     std::unique_ptr<SaleReferences> _referenceData;
@@ -167,6 +187,12 @@ private:
     std::vector<std::shared_ptr<const void>> _streams;  // the streams of _subscriptions
     Subscription _promoCodesTaken;
     Stream<SalePromoCodesWritten> _promoCodes;  // held while _promoCodesTaken listens
+    std::function<QCoro::Task<>(StartSaleEvent, SaleShiftGateBloc::OpenOrder)> _startGate;
+    SaleShiftGateState _gateSeen;  // the gate's state the cart's follows
+    Subscription _gateStatesTaken;
+    Subscription _gateUsersTaken;
+    Stream<SaleShiftGateState> _gateStates;  // held while _gateStatesTaken listens
+    Stream<SaleUserLoaded> _gateUsers;       // held while _gateUsersTaken listens
     std::shared_ptr<int> _running = std::make_shared<int>(0);
     std::shared_ptr<CartWrites> _cartWrites = std::make_shared<CartWrites>();
 };

@@ -6,7 +6,6 @@
 #include "features/sale/presentation/sale_customers.h"
 #include "features/sale/presentation/sale_references.h"
 #include "features/sale/presentation/sale_returns.h"
-#include "features/sale/presentation/sale_shift_gate.h"
 
 namespace marvo {
 
@@ -17,7 +16,7 @@ void SaleBloc::registerHandlers() {
     // payment service's shops while one runs is dropped; a newer payment-type request supersedes
     // the running one; scans are looked up one after another.
     registerCartHandlers();
-    registerShiftHandlers();
+    registerStartHandlers();
     registerCustomerHandlers();
     registerReturnHandlers();
     registerReferenceHandlers();
@@ -56,15 +55,9 @@ void SaleBloc::registerCartHandlers() {
         [this](SetTotalDiscountEvent e, Emit emit) { return _cart->setTotalDiscount(std::move(e), std::move(emit)); });
 }
 
-// The cash-shift gate: the user, the cashbox status, this device, the join and the leave.
-void SaleBloc::registerShiftHandlers() {
-    handle<StartSaleEvent>([this](StartSaleEvent e, Emit emit) { return _shiftGate->startSale(std::move(e), std::move(emit)); });
-    handle<GetUserSelfEvent>([this](GetUserSelfEvent e, Emit emit) { return _shiftGate->getUserSelf(e, std::move(emit)); });
-    handle<ExitCashboxShift>([this](ExitCashboxShift e, Emit emit) { return _shiftGate->exitCashboxShift(std::move(e), std::move(emit)); });
-    handle<JoinCashboxShift>([this](JoinCashboxShift e, Emit emit) { return _shiftGate->joinCashboxShift(std::move(e), std::move(emit)); });
-    handle<GetHistoryDevice>([this](GetHistoryDevice e, Emit emit) { return _shiftGate->getHistoryDevice(std::move(e), std::move(emit)); });
-    handle<GetCashboxStatus>([this](GetCashboxStatus e, Emit emit) { return _shiftGate->getCashboxStatus(std::move(e), std::move(emit)); });
-    handle<GetCashBoxesEvent>([this](GetCashBoxesEvent e, Emit emit) { return _shiftGate->getCashBoxes(std::move(e), std::move(emit)); });
+// The start of a sale (the shift gate's steps, then the order).
+void SaleBloc::registerStartHandlers() {
+    handle<StartSaleEvent>([this](StartSaleEvent e, Emit emit) { return startSale(std::move(e), std::move(emit)); });
 }
 
 // The customer and the sellers.

@@ -1,6 +1,19 @@
 #include "features/sale/presentation/sale_controllers.h"
 
+#include <utility>
+
 namespace marvo {
+
+namespace {
+
+QCoro::Task<> startThrough(std::weak_ptr<const bool> alive, SaleShiftGateBloc* gate, StartSaleEvent event,
+                           SaleShiftGateBloc::OpenOrder openOrder) {
+    if (alive.expired()) co_return;
+    auto starting = gate->start(std::move(event), std::move(openOrder));
+    co_await std::move(starting);
+}
+
+}  // namespace
 
 SalePromotionsBloc::Inputs promotionsInputsOf(SaleBloc& cart, TillOrders& orders, TimerSource* timers) {
     return {orders, [&cart] { return cart.orderFacts(); }, timers};
@@ -16,6 +29,26 @@ std::unique_ptr<SalePromotionsBloc> makeSalePromotions(SaleBloc& cart, TillOrder
     auto promotions = std::make_unique<SalePromotionsBloc>(promotionsInputsOf(cart, orders, timers));
     tieToCart(cart, *promotions);
     return promotions;
+}
+
+SaleShiftGateBloc::Inputs shiftGateInputsOf(SaleBloc& cart, TillShift& shift, LocalStorage& storage,
+                                            KeyValueStore& settings, TimerSource* timers) {
+    return {shift, storage, settings, [&cart] { return cart.gateFacts(); }, timers};
+}
+
+void tieToCart(SaleBloc& cart, SaleShiftGateBloc& gate) {
+    cart.takeShiftGate(SaleShiftGateTie{
+        [alive = gate.alive(), gate = &gate](StartSaleEvent event, SaleShiftGateBloc::OpenOrder openOrder) {
+            return startThrough(alive, gate, std::move(event), std::move(openOrder));
+        },
+        gate.stream(), gate.state(), gate.usersLoaded()});
+}
+
+std::unique_ptr<SaleShiftGateBloc> makeSaleShiftGate(SaleBloc& cart, TillShift& shift, LocalStorage& storage,
+                                                     KeyValueStore& settings, TimerSource* timers) {
+    auto gate = std::make_unique<SaleShiftGateBloc>(shiftGateInputsOf(cart, shift, storage, settings, timers));
+    tieToCart(cart, *gate);
+    return gate;
 }
 
 }  // namespace marvo

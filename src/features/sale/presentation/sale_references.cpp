@@ -36,14 +36,6 @@ using namespace sale_controller;
 SaleReferences::SaleReferences(SaleShared& shared)
     : _shared(shared), _references(shared.references()), _storage(shared.storage()) {}
 
-void SaleReferences::setCashboxIntegration(const QString& cashboxId, const Emit& emit) {
-    auto next = emit.state();
-    auto found = std::find_if(next.cashBoxes.begin(), next.cashBoxes.end(),
-                              [&](const CashboxEntity& c) { return c.id == cashboxId; });
-    next.cashboxHasEpos = found != next.cashBoxes.end() && real(found->ePos) == 1;
-    emit(next);
-}
-
 // ---- Payment types --------------------------------------------------------------------------
 
 std::optional<PaymentTypeEntity> SaleReferences::resolveCashPaymentType(const std::vector<PaymentTypeEntity>& types) {

@@ -28,8 +28,6 @@ public:
     QCoro::Task<> setShop(ShopEntity shop, Emit emit);
     // The given settings into the state, and what follows from their change.
     void setSettings(const SaleSettings& given, const Emit& emit);
-    // Whether the cashbox has a fiscal module, as the cashboxes the state holds tell.
-    static void setCashboxIntegration(const QString& cashboxId, const Emit& emit);
 
 private:
     // The steps of the handlers above; each throws what failed.

@@ -27,18 +27,17 @@
 #include "features/till/public/till_references.h"
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/sale_bloc_support.h"
-#include "features/sale/presentation/sale_shift_gate.h"
 
 namespace marvo {
 
 using namespace sale_controller;
 
-SaleReturns::SaleReturns(SaleShared& shared, SaleShiftGate& shiftGate)
+SaleReturns::SaleReturns(SaleShared& shared, StartSale startSale)
     : _shared(shared),
       _orders(shared.orders()),
       _references(shared.references()),
       _availableAmounts(shared.availableAmounts()),
-      _shiftGate(shiftGate) {}
+      _startSale(std::move(startSale)) {}
 
 void SaleReturns::clearReturn(const Emit& emit) {
     _shared.setReturnableDebtAmount(0);
@@ -179,7 +178,7 @@ QCoro::Task<> SaleReturns::createPostpone(CreatePostponeEvent e, Emit emit) {
                            false, 500});
     emit.effect(PostponeCreated{next.order.orderId.value_or(QString()), number});
     _shared.clearState(emit);
-    auto restart = _shiftGate.startSale(StartSaleEvent{false, std::nullopt}, emit);
+    auto restart = _startSale(StartSaleEvent{false, std::nullopt}, emit);
     co_await std::move(restart);
 }
 

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <vector>
 
 #include "features/sale/presentation/sale_event.h"
@@ -9,15 +10,15 @@
 
 namespace marvo {
 
-class SaleShiftGate;
-
 // Returns and postponing in the sale: a return (or exchange) opened for lines of a paid order,
 // how much of each returned line goes back, parking the order and taking a parked one up again.
 class SaleReturns {
 public:
     using Emit = SaleEmit;
 
-    SaleReturns(SaleShared& shared, SaleShiftGate& shiftGate);
+    // `startSale`: the cart's start of a sale, run again once an order is parked.
+    using StartSale = std::function<QCoro::Task<>(StartSaleEvent, Emit)>;
+    SaleReturns(SaleShared& shared, StartSale startSale);
 
     QCoro::Task<> returnOrder(ReturnOrderEvent event, Emit emit);
     void clearReturn(const Emit& emit);
@@ -35,7 +36,7 @@ private:
     TillOrders& _orders;
     TillReferences& _references;
     QHash<QString, Num>& _availableAmounts;
-    SaleShiftGate& _shiftGate;
+    StartSale _startSale;
 };
 
 }  // namespace marvo

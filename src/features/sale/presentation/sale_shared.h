@@ -33,10 +33,9 @@ struct SaleControllerError {
     std::exception_ptr error;
 };
 
-// What the sale's controllers share. `SaleBloc` owns the screen's one state and hands each event
-// to the controller of its concern (the cart with its discounts, the customer and sellers,
-// returns and postponing, the reference data, the shift gate). Those
-// controllers emit through the handler's emitter and send a follow-up step as an event of its
+// What the parts of the cart's controller share. `SaleBloc` owns the cart's state and hands each
+// event to the part of its concern (the cart with its discounts, the customer and sellers,
+// returns and postponing, the reference data). Those parts emit through the handler's emitter and send a follow-up step as an event of its
 // own (`send`), so that the step runs in the mode its event is registered with.
 class SaleShared {
 public:
@@ -92,7 +91,8 @@ public:
     // `current` with the stored order in the cart: its lines, customer and sellers.
     [[nodiscard]] SaleState withStoredOrder(SaleState current, const OrderEntity& stored,
                                             const std::optional<CustomerEntity>& customer) const;
-    // The state a new sale starts from: what the session and the shift gate know stays.
+    // The state a new sale starts from: what the session and the shift gate know stays (the gate's
+    // statuses start over).
     void clearState(const SaleEmit& emit);
     // The open order the screen leaves for another, when it may still be empty: the till's next
     // receipt removes it if it is, and takes its number.

@@ -99,7 +99,8 @@ NewSalePage::NewSalePage(SaleControllers controllers, SaleScreenServices& servic
       _argument(argument),
       _options(std::move(options)),
       _bloc(std::move(controllers.cart)),
-      _promotions(std::move(controllers.promotions)) {
+      _promotions(std::move(controllers.promotions)),
+      _shiftGate(std::move(controllers.shiftGate)) {
     setObjectName(QStringLiteral("NewSalePage"));
     setFocusPolicy(Qt::StrongFocus);
     if (!_options.now) _options.now = [] { return QDateTime::currentDateTime(); };
@@ -157,12 +158,20 @@ NewSalePage::NewSalePage(SaleControllers controllers, SaleScreenServices& servic
             if (page) page->onEffect(effect);
         });
     });
+    // The shift gate's state reaches the page through the cart's; its notices (a failed join) are
+    // the page's too.
+    _shiftGateEffects = _shiftGate->listenEffects([page = QPointer<NewSalePage>(this)](const SaleEffect& effect) {
+        QTimer::singleShot(0, page, [page, effect] {
+            if (page) page->onEffect(effect);
+        });
+    });
     start();
 }
 
 NewSalePage::~NewSalePage() {
     _promotionsWatch.cancel();
     _promotionsEffects.cancel();
+    _shiftGateEffects.cancel();
     _tasks.end();  // the page's own work ends here, before its widgets go
     _checkoutEffects.cancel();
     _checkout->close();

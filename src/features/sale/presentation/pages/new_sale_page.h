@@ -136,8 +136,9 @@ public:
     // The grocery sale's view, once made.
     [[nodiscard]] QWidget* quickSaleView() const { return _quickSale; }
 
-    // Promo codes and gift cards (the cart is controller()).
+    // Promo codes and gift cards, and the cash-shift gate (the cart is controller()).
     [[nodiscard]] SalePromotionsBloc& promotions() const { return *_promotions; }
+    [[nodiscard]] SaleShiftGateBloc& shiftGate() const { return *_shiftGate; }
 
     // Sale-screen shortcuts; false when the key does nothing here.
     bool handleKey(int key) { return _keys->handleKey(key); }
@@ -267,6 +268,8 @@ private:
     std::shared_ptr<SalePromotionsBloc> _promotions;
     Subscription _promotionsWatch;
     Subscription _promotionsEffects;
+    std::shared_ptr<SaleShiftGateBloc> _shiftGate;
+    Subscription _shiftGateEffects;
     TaskScope _tasks;  // the work the page started; it ends with the page
 };
 

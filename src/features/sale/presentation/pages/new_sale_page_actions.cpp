@@ -355,7 +355,7 @@ QCoro::Task<> NewSalePage::openExitCashbox() {
 }
 
 QCoro::Task<bool> NewSalePage::askExitCashbox() {
-    auto* dialog = new ExitCashboxDialog(controller(), _services, _options.goToSyncErrors, _options.exitTick);
+    auto* dialog = new ExitCashboxDialog(controller(), *_shiftGate, _services, _options.goToSyncErrors, _options.exitTick);
     auto shown = showDialogCustom(this, dialog);
     const int code = co_await std::move(shown);
     co_return code == 1;

@@ -19,6 +19,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
 #include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/presentation/sale_shift_gate_bloc.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -238,9 +239,9 @@ void ChangeCashBoxDialog::render() {
 
 // ---- Exit the cash shift ----------------------------------------------------------------------
 
-ExitCashboxDialog::ExitCashboxDialog(SaleBloc& bloc, SaleScreenServices& services, std::function<void()> goToErrors,
+ExitCashboxDialog::ExitCashboxDialog(SaleBloc& bloc, SaleShiftGateBloc& gate, SaleScreenServices& services, std::function<void()> goToErrors,
                                      std::chrono::milliseconds tickEvery, QWidget* parent)
-    : QWidget(parent), _bloc(bloc), _services(services), _goToErrors(std::move(goToErrors)) {
+    : QWidget(parent), _bloc(bloc), _gate(gate), _services(services), _goToErrors(std::move(goToErrors)) {
     setObjectName(QStringLiteral("ExitCashboxDialog"));
     setFixedWidth(640);
     _stack = new QStackedWidget;
@@ -384,15 +385,15 @@ void ExitCashboxDialog::exitShift() {
     p.isLoading = true;
     _confirm->setParams(p);
     _stack->setCurrentIndex(static_cast<int>(View::confirm));
-    // The outcome comes with the controller's state: success closes, failure says why.
-    _exitWatch = _bloc.stream().listen([this](const SaleState& s) {
+    // The outcome comes with the gate's state: success closes, failure says why.
+    _exitWatch = _gate.stream().listen([this](const SaleShiftGateState& s) {
         if (s.exitCashboxShift == RequestStatus::success) finishExit(true, {});
         if (s.exitCashboxShift == RequestStatus::failure) finishExit(false, s.errorMessage);
     });
-    const auto& state = _bloc.state();
+    const auto& state = _gate.state();
     std::optional<QString> historyId;
     if (state.cashBoxStatus) historyId = state.cashBoxStatus->history.id;
-    _bloc.add(ExitCashboxShift{state.user.currentCashboxId, historyId});
+    _gate.add(ExitCashboxShift{state.user.currentCashboxId, historyId});
 }
 
 void ExitCashboxDialog::finishExit(bool success, const QString& message) {

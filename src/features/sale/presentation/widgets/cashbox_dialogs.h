@@ -26,6 +26,7 @@ namespace marvo {
 
 class CustomButton;
 class SaleBloc;
+class SaleShiftGateBloc;
 class SaleScreenServices;
 
 // Moves this device to another cashbox (possibly of another shop). The move counts only when the
@@ -79,12 +80,12 @@ private:
 
 // Guards leaving the cash shift: confirms, refuses offline, waits while orders of this device are
 // unsent or on their way, shows orders that failed to synchronise, and only then asks the
-// controller to leave, showing the real outcome of that request. Closes with 1 when left.
+// shift gate to leave, showing the real outcome of that request. Closes with 1 when left.
 class ExitCashboxDialog : public QWidget {
 public:
     enum class View { confirm, noInternet, process, errors };
 
-    ExitCashboxDialog(SaleBloc& bloc, SaleScreenServices& services, std::function<void()> goToErrors,
+    ExitCashboxDialog(SaleBloc& bloc, SaleShiftGateBloc& gate, SaleScreenServices& services, std::function<void()> goToErrors,
                       std::chrono::milliseconds tick = std::chrono::milliseconds(1000), QWidget* parent = nullptr);
     ~ExitCashboxDialog() override;
 
@@ -103,6 +104,7 @@ private:
     void finishExit(bool success, const QString& message);
 
     SaleBloc& _bloc;
+    SaleShiftGateBloc& _gate;
     SaleScreenServices& _services;
     std::function<void()> _goToErrors;
     bool _offline = false;

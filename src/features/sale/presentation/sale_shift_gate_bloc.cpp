@@ -1,4 +1,4 @@
-#include "features/sale/presentation/sale_shift_gate.h"
+#include "features/sale/presentation/sale_shift_gate_bloc.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -24,10 +24,7 @@
 #include "shared/data/settle_by_looking.h"
 #include "features/till/public/till_values.h"
 #include "features/till/public/till_shift.h"
-#include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/sale_bloc_support.h"
-#include "features/sale/presentation/sale_cart.h"
-#include "features/sale/presentation/sale_references.h"
 
 namespace marvo {
 
@@ -109,125 +106,182 @@ QCoro::Task<> leaveShift(TillShift& services, LocalStorage& storage, QString cas
     co_await std::move(closingSaved);
 }
 
+// Runs `handler` counted among the gate's running handlers.
+QCoro::Task<> countedGateRun(std::shared_ptr<int> running, QCoro::Task<> handler) {
+    ++*running;
+    struct Done {
+        std::shared_ptr<int> running;
+        ~Done() { --*running; }
+    } done{running};
+    co_await std::move(handler);
+}
+
 }  // namespace
 
-SaleShiftGate::SaleShiftGate(SaleShared& shared, SaleCart& cart) : _shared(shared), _cart(cart) {}
+template <typename E, typename F>
+void SaleShiftGateBloc::handle(F handler, EventMode mode) {
+    on<E>([this, handler](E event, Emit emit) { return countedGateRun(_running, handler(std::move(event), std::move(emit))); },
+          mode);
+}
+
+SaleShiftGateBloc::SaleShiftGateBloc(Inputs inputs)
+    : Bloc<SaleShiftGateState, SaleEffect>(SaleShiftGateState{}, inputs.timers ? *inputs.timers : TimerSource::instance()),
+      _shift(inputs.shift),
+      _storage(inputs.storage),
+      _settings(inputs.settings),
+      _cart(std::move(inputs.cart)) {
+    handle<GetUserSelfEvent>([this](GetUserSelfEvent e, Emit emit) { return getUserSelf(e, std::move(emit)); });
+    handle<ExitCashboxShift>([this](ExitCashboxShift e, Emit emit) { return exitCashboxShift(std::move(e), std::move(emit)); });
+    handle<JoinCashboxShift>([this](JoinCashboxShift e, Emit emit) { return joinCashboxShift(std::move(e), std::move(emit)); });
+    handle<GetHistoryDevice>([this](GetHistoryDevice e, Emit emit) { return getHistoryDevice(std::move(e), std::move(emit)); });
+    handle<GetCashboxStatus>([this](GetCashboxStatus e, Emit emit) { return getCashboxStatus(std::move(e), std::move(emit)); });
+    handle<GetCashBoxesEvent>([this](GetCashBoxesEvent e, Emit emit) { return getCashBoxes(std::move(e), std::move(emit)); });
+}
+
+SaleShiftGateBloc::~SaleShiftGateBloc() {
+    _alive.reset();
+    close();
+}
+
+bool SaleShiftGateBloc::settingsBool(const char* key, bool fallback) const {
+    return _settings.getBool(QString::fromLatin1(key)).value_or(fallback);
+}
+
+bool SaleShiftGateBloc::closingRequested() const {
+    return _settings.get(QStringLiteral("closingRequestedHistoryId")).has_value();
+}
+
+void SaleShiftGateBloc::report(const QString& where, std::exception_ptr error) {
+    Log::e(QStringLiteral("SaleShiftGateBloc: ") + where, LogError(error));
+    _errors.add(SaleControllerError{where, std::move(error)});
+}
+
+void SaleShiftGateBloc::noteFailure(const QString& where, const std::exception_ptr& error, SaleShiftGateState& next) {
+    _errors.add(SaleControllerError{where, error});
+    next.errorMessage = userText(error);
+}
 
 // The start of the sale, step by step; each step keeps its own status in the state (the gate
 // shows them) and the next step is chosen from what the last one left there.
-QCoro::Task<> SaleShiftGate::startSale(StartSaleEvent e, Emit emit) {
-    if (e.joinCashboxId) {
-        auto joining = joinThenSell(*e.joinCashboxId, emit);
-        co_await std::move(joining);
-        co_return;
+QCoro::Task<> SaleShiftGateBloc::start(StartSaleEvent e, OpenOrder open) {
+    const Emit emit = emitter();
+    auto running = countedGateRun(_running, [](SaleShiftGateBloc* gate, StartSaleEvent e, OpenOrder open, Emit emit) -> QCoro::Task<> {
+        if (e.joinCashboxId) {
+            auto joining = gate->joinThenSell(*e.joinCashboxId, open, emit);
+            co_await std::move(joining);
+            co_return;
+        }
+        auto user = gate->getUserSelf(GetUserSelfEvent{e.getFromApi}, emit);
+        co_await std::move(user);
+        const SaleShiftGateState loaded = emit.state();
+        if (!gate->_cart().financesEnabled) {
+            // Without finances there is no shift to check: the sale opens its order if it has none.
+            auto opening = gate->openOrder(false, open, emit);
+            co_await std::move(opening);
+            co_return;
+        }
+        Log::i(QStringLiteral("[cashbox-gate] user loaded (%1)")
+                   .arg(loaded.getUserSelfStatus == RequestStatus::success ? QStringLiteral("success") : QStringLiteral("failure")));
+        const bool offline = !gate->settingsBool("internetConnection", true);
+        if (offline) {
+            // Offline the shift cannot be checked: the sale goes on with the shift last known.
+            auto opening = gate->openOrder(true, open, emit);
+            co_await std::move(opening);
+        }
+        if (loaded.user.currentCashboxId.isEmpty()) co_return;
+        auto fromStatus = gate->startFromShiftStatus(offline, open, emit);
+        co_await std::move(fromStatus);
+    }(this, std::move(e), std::move(open), emit));
+    try {
+        co_await std::move(running);
+    } catch (const HandlerEnded&) {
+        // The gate closed while its step waited: the start ends here.
     }
-    auto user = getUserSelf(GetUserSelfEvent{e.getFromApi}, emit);
-    co_await std::move(user);
-    const SaleState loaded = emit.state();
-    if (!loaded.financesEnabled) {
-        // Without finances there is no shift to check: the sale opens its order if it has none.
-        auto opening = openOrder(false, emit);
-        co_await std::move(opening);
-        co_return;
-    }
-    Log::i(QStringLiteral("[cashbox-gate] user loaded (%1)")
-               .arg(loaded.getUserSelfStatus == RequestStatus::success ? QStringLiteral("success") : QStringLiteral("failure")));
-    const bool offline = !_shared.settingsBool("internetConnection", true);
-    if (offline) {
-        // Offline the shift cannot be checked: the sale goes on with the shift last known.
-        auto opening = openOrder(true, emit);
-        co_await std::move(opening);
-    }
-    if (loaded.user.currentCashboxId.isEmpty()) co_return;
-    auto fromStatus = startFromShiftStatus(offline, emit);
-    co_await std::move(fromStatus);
 }
 
-QCoro::Task<> SaleShiftGate::startFromShiftStatus(bool orderOpened, Emit emit) {
+QCoro::Task<> SaleShiftGateBloc::startFromShiftStatus(bool orderOpened, OpenOrder open, Emit emit) {
     auto reading = getCashboxStatus(GetCashboxStatus{emit.state().user.currentCashboxId}, emit);
     co_await std::move(reading);
     const auto& status = emit.state().cashBoxStatus;
     if (!status || status->history.actionType != ActionType::open || !status->history.id) co_return;
     const QString historyId = *status->history.id;
-    auto lookingUp = getHistoryDevice(GetHistoryDevice{historyId, _shared.storage().deviceIdBack()}, emit);
+    auto lookingUp = getHistoryDevice(GetHistoryDevice{historyId, _storage.deviceIdBack()}, emit);
     co_await std::move(lookingUp);
-    const SaleState found = emit.state();
+    const SaleShiftGateState found = emit.state();
     if (found.hasClosingRequest || found.cashboxReconnectRequired) co_return;  // the shift page decides
     if (!found.historyDevice || found.historyDevice->isClosable.value_or(false)) {
-        auto joining = joinThenSell(found.user.currentCashboxId, emit);
+        auto joining = joinThenSell(found.user.currentCashboxId, open, emit);
         co_await std::move(joining);
         co_return;
     }
     // One start opens one order: one opened offline above is the sale's.
-    auto opening = openOrder(!orderOpened, emit);
+    auto opening = openOrder(!orderOpened, open, emit);
     co_await std::move(opening);
 }
 
-QCoro::Task<> SaleShiftGate::joinThenSell(QString cashboxId, Emit emit) {
+QCoro::Task<> SaleShiftGateBloc::joinThenSell(QString cashboxId, OpenOrder open, Emit emit) {
     auto joining = joinCashboxShift(JoinCashboxShift{std::move(cashboxId)}, emit);
     co_await std::move(joining);
     if (emit.state().joinCashboxShift != RequestStatus::success) co_return;
-    auto opening = openOrder(true, emit);
+    auto opening = openOrder(true, open, emit);
     co_await std::move(opening);
 }
 
-QCoro::Task<> SaleShiftGate::openOrder(bool always, Emit emit) {
-    const SaleState current = emit.state();
-    if (current.createOrderStatus == RequestStatus::inProgress) co_return;
-    if (current.order.orderId && !always) co_return;
+QCoro::Task<> SaleShiftGateBloc::openOrder(bool always, const OpenOrder& open, Emit emit) {
+    const SaleGateFacts cart = _cart();
+    if (cart.creatingOrder) co_return;
+    if (!cart.orderId.isEmpty() && !always) co_return;
+    const SaleShiftGateState current = emit.state();
     const auto shopId = current.user.currentShopId;
-    _shared.send(GetCashBoxesEvent{shopId});
-    auto creating = _cart.createOrder(CreateOrderEvent{current.user.currentCashboxId, shopId, _shared.storage().historyId()}, emit);
-    co_await std::move(creating);
+    add(GetCashBoxesEvent{shopId});
+    auto creating = open(CreateOrderEvent{current.user.currentCashboxId, shopId, _storage.historyId()});
+    co_await emit.guard(std::move(creating));
 }
 
-QCoro::Task<> SaleShiftGate::getUserSelf(GetUserSelfEvent e, Emit emit) {
+QCoro::Task<> SaleShiftGateBloc::getUserSelf(GetUserSelfEvent e, Emit emit) {
     Log::i(QStringLiteral("[cashbox-gate] GetUserSelfEvent: getFromApi=%1 online=%2")
                .arg(e.getFromApi ? QStringLiteral("true") : QStringLiteral("false"),
-                    _shared.settingsBool("internetConnection", true) ? QStringLiteral("true") : QStringLiteral("false")));
-    auto closingRequested = [this] { return _shared.settings().get(QStringLiteral("closingRequestedHistoryId")).has_value(); };
-    auto userLoad = loadUser(_shared.shift(), _shared.storage(), e.getFromApi);
+                    settingsBool("internetConnection", true) ? QStringLiteral("true") : QStringLiteral("false")));
+    auto userLoad = loadUser(_shift, _storage, e.getFromApi);
     auto tracking = emit.track(
-        &SaleState::getUserSelfStatus, std::move(userLoad),
-        [&](SaleState& s, UserEntity user) {
-            const bool online = _shared.settingsBool("internetConnection", true);
+        &SaleShiftGateState::getUserSelfStatus, std::move(userLoad),
+        [&](SaleShiftGateState& s, UserEntity user) {
+            const bool online = settingsBool("internetConnection", true);
             // The status read comes next: the gate waits for it rather than showing the shift page.
-            if (online && s.financesEnabled && !user.currentCashboxId.isEmpty()) s.getCashboxStatus = RequestStatus::inProgress;
+            if (online && _cart().financesEnabled && !user.currentCashboxId.isEmpty()) s.getCashboxStatus = RequestStatus::inProgress;
             s.user = std::move(user);
             s.hasClosingRequest = closingRequested();
             s.isOnline = online;
-            s.cashboxReconnectRequired = _shared.settingsBool("cashboxReconnectRequired", false);
+            s.cashboxReconnectRequired = settingsBool("cashboxReconnectRequired", false);
+            // The fiscal module of the bound cashbox, as the shop's cashboxes last read say.
+            auto found = std::find_if(s.cashBoxes.begin(), s.cashBoxes.end(),
+                                      [&](const CashboxEntity& c) { return c.id == s.user.currentCashboxId; });
+            s.cashboxHasEpos = found != s.cashBoxes.end() && real(found->ePos) == 1;
         },
-        [&](SaleState& s, const std::exception_ptr& error) {
+        [&](SaleShiftGateState& s, const std::exception_ptr& error) {
             s.errorMessage = userText(error);
             s.hasClosingRequest = closingRequested();
-            s.cashboxReconnectRequired = _shared.settingsBool("cashboxReconnectRequired", false);
+            s.cashboxReconnectRequired = settingsBool("cashboxReconnectRequired", false);
         },
-        QStringLiteral("SaleBloc: user"));
+        QStringLiteral("SaleShiftGateBloc: user"));
     const bool loaded = co_await std::move(tracking);
     if (!loaded) co_return;
     const UserEntity user = emit.state().user;
-    SaleReferences::setCashboxIntegration(user.currentCashboxId, emit);
-    _shared.send(GetSalePaymentTypesEvent{user.currentCashboxId});
-    _shared.send(GetCashBoxesEvent{user.currentShopId});
-    if (e.getFromApi) {
-        // Every stream delivers its value again, now filtered by the loaded user.
-        _shared.screen().cancelSubscriptions();
-        _shared.screen().watchLocalData();
-    }
+    _usersLoaded.add(SaleUserLoaded{user, e.getFromApi});
+    add(GetCashBoxesEvent{user.currentShopId});
 }
 
-QCoro::Task<> SaleShiftGate::getCashboxStatus(GetCashboxStatus e, Emit emit) {
-    auto statusRead = readShiftStatus(_shared.shift(), _shared.storage(), e.cashboxId);
+QCoro::Task<> SaleShiftGateBloc::getCashboxStatus(GetCashboxStatus e, Emit emit) {
+    auto statusRead = readShiftStatus(_shift, _storage, e.cashboxId);
     auto tracking = emit.track(
-        &SaleState::getCashboxStatus, std::move(statusRead),
-        [this](SaleState& s, CashBoxStatusEntity status) {
+        &SaleShiftGateState::getCashboxStatus, std::move(statusRead),
+        [this](SaleShiftGateState& s, CashBoxStatusEntity status) {
             s.cashBoxStatus = std::move(status);
-            s.isOnline = _shared.settingsBool("internetConnection", true);
+            s.isOnline = settingsBool("internetConnection", true);
         },
-        [this](SaleState& s, const std::exception_ptr& error) {
-            _shared.offerError(QStringLiteral("cashbox status"), error);
-            s.isOnline = _shared.settingsBool("internetConnection", true);
+        [this](SaleShiftGateState& s, const std::exception_ptr& error) {
+            _errors.add(SaleControllerError{QStringLiteral("cashbox status"), error});
+            s.isOnline = settingsBool("internetConnection", true);
             // A back office that does not answer cannot say the shift is closed: the sale goes on
             // offline with the status last known, as it does when the connection is known to be down.
             if (s.isOnline && backOfficeUnreachable(error)) {
@@ -236,23 +290,23 @@ QCoro::Task<> SaleShiftGate::getCashboxStatus(GetCashboxStatus e, Emit emit) {
             }
             if (s.isOnline) s.cashBoxStatus.reset();
         },
-        QStringLiteral("SaleBloc: cashbox status"));
+        QStringLiteral("SaleShiftGateBloc: cashbox status"));
     co_await std::move(tracking);
 }
 
-QCoro::Task<> SaleShiftGate::getHistoryDevice(GetHistoryDevice e, Emit emit) {
-    auto deviceLookup = _shared.shift().getCashboxHistory(e.deviceId, e.historyId);
+QCoro::Task<> SaleShiftGateBloc::getHistoryDevice(GetHistoryDevice e, Emit emit) {
+    auto deviceLookup = _shift.getCashboxHistory(e.deviceId, e.historyId);
     auto tracking = emit.track(
-        &SaleState::getHistoryDevice, std::move(deviceLookup),
-        [](SaleState& s, std::optional<HistoryDeviceEntity> device) {
+        &SaleShiftGateState::getHistoryDevice, std::move(deviceLookup),
+        [](SaleShiftGateState& s, std::optional<HistoryDeviceEntity> device) {
             if (device) s.historyDevice = std::move(device);  // nothing found keeps the last record
         },
-        [this](SaleState& s, const std::exception_ptr& error) { _shared.noteFailure(QStringLiteral("history device"), error, s); },
-        QStringLiteral("SaleBloc: history device"));
+        [this](SaleShiftGateState& s, const std::exception_ptr& error) { noteFailure(QStringLiteral("history device"), error, s); },
+        QStringLiteral("SaleShiftGateBloc: history device"));
     co_await std::move(tracking);
 }
 
-QCoro::Task<> SaleShiftGate::joinCashboxShift(JoinCashboxShift e, Emit emit) {
+QCoro::Task<> SaleShiftGateBloc::joinCashboxShift(JoinCashboxShift e, Emit emit) {
     auto next = emit.state();
     next.joinCashboxShift = RequestStatus::inProgress;
     emit(next);
@@ -261,11 +315,11 @@ QCoro::Task<> SaleShiftGate::joinCashboxShift(JoinCashboxShift e, Emit emit) {
     auto joining = attempt(joinSteps(std::move(e), emit));
     const Attempt<void> joined = co_await emit.guard(std::move(joining));
     if (!joined.failure) co_return;
-    _shared.report(QStringLiteral("join cashbox shift"), joined.failure);
+    report(QStringLiteral("join cashbox shift"), joined.failure);
     joinFailed(emit, userText(joined.failure));
 }
 
-void SaleShiftGate::joinFailed(const Emit& emit, const QString& message) {
+void SaleShiftGateBloc::joinFailed(const Emit& emit, const QString& message) {
     auto failed = emit.state();
     failed.joinCashboxShift = RequestStatus::failure;
     failed.errorMessage = message;
@@ -273,13 +327,13 @@ void SaleShiftGate::joinFailed(const Emit& emit, const QString& message) {
     emit.effect(SaleNotice{message.isEmpty() ? l10n(msgKey("CASHBOX_JOIN_FAILED")) : message, true, std::nullopt});
 }
 
-QCoro::Task<> SaleShiftGate::joinSteps(JoinCashboxShift e, Emit emit) {
-    auto joinAnswer = attempt(_shared.shift().joinShift(e.cashboxId, emit.token()));
+QCoro::Task<> SaleShiftGateBloc::joinSteps(JoinCashboxShift e, Emit emit) {
+    auto joinAnswer = attempt(_shift.joinShift(e.cashboxId, emit.token()));
     Attempt<JoinConfirmation> answered = co_await emit.guard(std::move(joinAnswer));
     JoinConfirmation confirmation;
     if (answered.failure) {
         if (!isAnswerLost(answered.failure)) std::rethrow_exception(answered.failure);
-        auto settling = settleMembership(_shared.shift(), _shared.storage().deviceIdBack(), e.cashboxId, false);
+        auto settling = settleMembership(_shift, _storage.deviceIdBack(), e.cashboxId, false);
         const Settlement settled = co_await emit.guard(std::move(settling));
         if (settled == Settlement::unknown) {
             joinFailed(emit, l10n(msgKey("CASHBOX_JOIN_UNKNOWN")));
@@ -296,7 +350,7 @@ QCoro::Task<> SaleShiftGate::joinSteps(JoinCashboxShift e, Emit emit) {
         joinFailed(emit, confirmation.errorMessage);
         co_return;
     }
-    auto statusRead = _shared.shift().getCashBoxStatus(e.cashboxId);
+    auto statusRead = _shift.getCashBoxStatus(e.cashboxId);
     auto status = co_await emit.guard(std::move(statusRead));
     if (status.history.actionType != ActionType::open || !status.history.id) {
         joinFailed(emit, l10n(msgKey("CASHBOX_OPEN_SHIFT_LOAD_FAILED")));
@@ -305,11 +359,11 @@ QCoro::Task<> SaleShiftGate::joinSteps(JoinCashboxShift e, Emit emit) {
     // The cashbox is bound before anything is stored: a join whose rebinding fails is no join.
     auto cashboxBinding = bindCurrentCashbox(e.cashboxId, emit);
     co_await std::move(cashboxBinding);
-    auto historySaved = _shared.storage().setHistoryId(*status.history.id);
+    auto historySaved = _storage.setHistoryId(*status.history.id);
     co_await emit.guard(std::move(historySaved));
-    auto closingCleared = _shared.storage().clearClosingRequestedHistoryId();
+    auto closingCleared = _storage.clearClosingRequestedHistoryId();
     co_await emit.guard(std::move(closingCleared));
-    auto reconnectCleared = _shared.storage().setCashboxReconnectRequired(false);
+    auto reconnectCleared = _storage.setCashboxReconnectRequired(false);
     co_await emit.guard(std::move(reconnectCleared));
     auto next = emit.state();
     next.joinCashboxShift = RequestStatus::success;
@@ -317,17 +371,17 @@ QCoro::Task<> SaleShiftGate::joinSteps(JoinCashboxShift e, Emit emit) {
     next.cashBoxStatus = status;
     HistoryDeviceEntity device;
     device.isClosable = false;
-    device.deviceId = _shared.settings().getInt(QStringLiteral("deviceIdBack")).value_or(0);
+    device.deviceId = _settings.getInt(QStringLiteral("deviceIdBack")).value_or(0);
     next.historyDevice = device;
     next.hasClosingRequest = false;
     next.cashboxReconnectRequired = false;
     emit(next);
 }
 
-QCoro::Task<> SaleShiftGate::bindCurrentCashbox(QString cashboxId, Emit emit) {
+QCoro::Task<> SaleShiftGateBloc::bindCurrentCashbox(QString cashboxId, Emit emit) {
     if (cashboxId.isEmpty()) co_return;
     if (cashboxId != emit.state().user.currentCashboxId) {
-        auto rebinding = attempt(_shared.shift().changeCashBox(cashboxId));
+        auto rebinding = attempt(_shift.changeCashBox(cashboxId));
         const Attempt<QString> rebound = co_await emit.guard(std::move(rebinding));
         if (rebound.failure) {
             Log::w(QStringLiteral("[cashbox-gate] backend rebind of the current cashbox failed: ") + userText(rebound.failure));
@@ -335,33 +389,33 @@ QCoro::Task<> SaleShiftGate::bindCurrentCashbox(QString cashboxId, Emit emit) {
         }
         Log::i(QStringLiteral("[cashbox-gate] current cashbox rebound on the backend: cashboxId=\"%1\"").arg(cashboxId));
     }
-    auto cashboxSaved = _shared.shift().saveCurrentCashboxId(cashboxId);
+    auto cashboxSaved = _shift.saveCurrentCashboxId(cashboxId);
     co_await emit.guard(std::move(cashboxSaved));
     Log::i(QStringLiteral("[cashbox-gate] current cashbox saved to the local user record: cashboxId=\"%1\"").arg(cashboxId));
 }
 
-QCoro::Task<> SaleShiftGate::exitCashboxShift(ExitCashboxShift e, Emit emit) {
-    auto leaving = leaveShift(_shared.shift(), _shared.storage(), e.cashboxId, e.historyId);
+QCoro::Task<> SaleShiftGateBloc::exitCashboxShift(ExitCashboxShift e, Emit emit) {
+    auto leaving = leaveShift(_shift, _storage, e.cashboxId, e.historyId);
     auto tracking = emit.track(
-        &SaleState::exitCashboxShift, std::move(leaving),
-        [this](SaleState& s) { s.hasClosingRequest = _shared.settings().get(QStringLiteral("closingRequestedHistoryId")).has_value(); },
-        [this](SaleState& s, const std::exception_ptr& error) { _shared.noteFailure(QStringLiteral("exit cashbox shift"), error, s); },
-        QStringLiteral("SaleBloc: exit cashbox shift"));
+        &SaleShiftGateState::exitCashboxShift, std::move(leaving),
+        [this](SaleShiftGateState& s) { s.hasClosingRequest = closingRequested(); },
+        [this](SaleShiftGateState& s, const std::exception_ptr& error) { noteFailure(QStringLiteral("exit cashbox shift"), error, s); },
+        QStringLiteral("SaleShiftGateBloc: exit cashbox shift"));
     co_await std::move(tracking);
 }
 
-QCoro::Task<> SaleShiftGate::getCashBoxes(GetCashBoxesEvent e, Emit emit) {
+QCoro::Task<> SaleShiftGateBloc::getCashBoxes(GetCashBoxesEvent e, Emit emit) {
     auto running = attempt(readCashBoxes(std::move(e), emit));
     const Attempt<void> ran = co_await emit.guard(std::move(running));
     if (!ran.failure) co_return;
-    _shared.report(QStringLiteral("cashboxes"), ran.failure);
+    report(QStringLiteral("cashboxes"), ran.failure);
 }
 
-QCoro::Task<> SaleShiftGate::readCashBoxes(GetCashBoxesEvent e, Emit emit) {
+QCoro::Task<> SaleShiftGateBloc::readCashBoxes(GetCashBoxesEvent e, Emit emit) {
     QStringList shopIds;
     for (const auto& shop : emit.state().user.shops) shopIds.push_back(shop.id.value_or(QString()));
     const QString shop = e.shopId.value_or(QString());
-    auto cashboxesRead = _shared.shift().getCashBoxes(shopIds, shop);
+    auto cashboxesRead = _shift.getCashBoxes(shopIds, shop);
     auto boxes = co_await emit.guard(std::move(cashboxesRead));
     auto next = emit.state();
     next.cashBoxes = boxes;
