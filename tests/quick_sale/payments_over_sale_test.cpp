@@ -18,6 +18,7 @@
 #include "features/quick_sale/di/quick_sale_route.h"
 #include "features/quick_sale/presentation/cart_panel.h"
 #include "quick_sale_over_sale.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "support/temp_folders.h"
 #include "support/tendered_cash_cases.h"
@@ -658,8 +659,15 @@ TEST(QuickSaleMixedPaymentScreens, readableInRussianAndEnglishAtBothSizes) {
         w.usePaymentTypes(borrowedBy(quickTypes));
         PaymentScreens screens(w);
         screens.types.types = {cashType(), uzcard};
-        w.hostSetup = [&screens](QuickSaleHost& host) {
-            host.pay = [&screens](QWidget* over, TillPaymentOrder order, TillSaleContext) { return screens.open(over, std::move(order)); };
+        bool refuse = false;  // the payment fails, as when the fiscal module refuses the lines
+        w.hostSetup = [&screens, &refuse](QuickSaleHost& host) {
+            host.pay = [&screens, &refuse](QWidget* over, TillPaymentOrder order, TillSaleContext) -> QCoro::Task<PaymentOutcome> {
+                if (refuse)
+                    co_return PaymentOutcome::failed(
+                        Localization::text(QStringLiteral("MAKE_PAYMENT_MISSING_IKPU"), {{QStringLiteral("barcodes"), QStringLiteral("4780100")}}));
+                auto shown = screens.open(over, std::move(order));
+                co_return co_await std::move(shown);
+            };
         };
         w.openPage();
         w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cb-1")});
@@ -683,6 +691,14 @@ TEST(QuickSaleMixedPaymentScreens, readableInRussianAndEnglishAtBothSizes) {
         expectReadableAtBothSizes(*w.window, QStringLiteral("quick_sale_mixed_payment_split_") + tail);
         page->requestBack();
         w.settle();
+        // A payment that failed says why over the page, and the cheque stays.
+        refuse = true;
+        ASSERT_TRUE(waitUntil([&] { return w.page->checkout().state().phase == CheckoutPhase::idle; }));
+        PaymentScreens::click(w.page->cart()->mixedPaymentButton());
+        ASSERT_TRUE(waitUntil([&] { return w.page->checkout().state().phase == CheckoutPhase::idle && w.window->findChild<AppFlashBar*>(); }))
+            << "the failure is not said";
+        expectReadableAtBothSizes(*w.window, QStringLiteral("quick_sale_payment_failed_") + tail);
+        EXPECT_EQ(w.state().activeCheque()->items.size(), 1u) << "the failed payment took the cheque";
     }
 }
 
