@@ -237,8 +237,11 @@ TEST(Bloc, plainHandlerEmitsAndUnknownEventsAreIgnored) {
     PlainBloc bloc;
     bloc.add(Other{});
     EXPECT_EQ(bloc.state().last, "other");
-    bloc.add(Step{});  // no handler: logged, nothing else
+    const int unhandled = detail::eventsWithoutHandler();
+    bloc.add(Step{});  // no handler: logged and counted, nothing else
     EXPECT_EQ(bloc.state().last, "other");
+    EXPECT_EQ(detail::eventsWithoutHandler(), unhandled + 1);
+    detail::eventsWithoutHandler() = unhandled;  // sent on purpose: the test program must not fail for it
 }
 
 class CounterCubit : public Cubit<int> {

@@ -67,6 +67,7 @@ public:
     void OnTestStart(const ::testing::TestInfo&) override {
         missingKeys().clear();
         _eventsWhileRendering = marvo::detail::eventsSentWhileRendering();
+        _eventsWithoutHandler = marvo::detail::eventsWithoutHandler();
         _environment = environmentNow();
         _home = std::make_unique<QTemporaryDir>();
         const QByteArray home = _home->path().toUtf8();
@@ -83,7 +84,14 @@ public:
         if (marvo::detail::eventsSentWhileRendering() != _eventsWhileRendering) {
             std::fprintf(stderr, "[  FAILED  ] %s.%s: a page sent an event while it rendered (see the log)\n",
                          test.test_suite_name(), test.name());
-            renderedWithEvents = true;
+            brokeAControllerRule = true;
+        }
+        // Every event reaches a controller that handles it: one sent to another of a page's
+        // controllers fails the program.
+        if (marvo::detail::eventsWithoutHandler() != _eventsWithoutHandler) {
+            std::fprintf(stderr, "[  FAILED  ] %s.%s: an event reached a controller without its handler (see the log)\n",
+                         test.test_suite_name(), test.name());
+            brokeAControllerRule = true;
         }
         // A test that stopped half-way (a failed assertion) may not have put back the clock, the
         // timers or the id and random sources it replaced with its own, now destroyed.
@@ -128,9 +136,10 @@ private:
     std::unique_ptr<QTemporaryDir> _home;
     std::map<std::string, std::string> _environment;
     int _eventsWhileRendering = 0;
+    int _eventsWithoutHandler = 0;
 
 public:
-    static inline bool renderedWithEvents = false;
+    static inline bool brokeAControllerRule = false;
 
     // The keys the running test asked a text for and no file holds (each fails the test once).
     static QSet<QString>& missingKeys() {
@@ -174,5 +183,5 @@ int main(int argc, char** argv) {
     // The leak check at exit stops every thread to scan it; a pool thread still winding down then
     // (an encoding or rendering job a test left behind) can crash the checker itself.
     QThreadPool::globalInstance()->waitForDone();
-    return result != 0 || FreshHomeEachTest::renderedWithEvents ? 1 : 0;
+    return result != 0 || FreshHomeEachTest::brokeAControllerRule ? 1 : 0;
 }

@@ -2,6 +2,8 @@
 
 #include "core/services/logging/log.h"
 
+#include <stdexcept>
+
 namespace marvo::detail {
 
 void logHandlerFailure(const QString& controller, const QString& event, const std::exception_ptr& error) {
@@ -16,6 +18,16 @@ int& renderDepth() {
 void noteEventWhileRendering(const QString& controller, const QString& event) {
     ++eventsSentWhileRendering();
     Log::e(controller + QStringLiteral(": ") + event + QStringLiteral(" was sent while a page rendered"));
+}
+
+void noteEventWithoutHandler(const QString& controller, const QString& event) {
+    ++eventsWithoutHandler();
+    logHandlerFailure(controller, event, std::make_exception_ptr(std::logic_error("no handler registered")));
+}
+
+int& eventsWithoutHandler() {
+    static int count = 0;
+    return count;
 }
 
 int& eventsSentWhileRendering() {

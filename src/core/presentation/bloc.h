@@ -33,6 +33,10 @@ int& renderDepth();
 void noteEventWhileRendering(const QString& controller, const QString& event);
 // How many such events the process has seen (a test that provokes one on purpose takes it back).
 int& eventsSentWhileRendering();
+// An event sent to a controller that registers no handler for it (sent to the wrong one of a
+// page's controllers): logged, and counted for the tests.
+void noteEventWithoutHandler(const QString& controller, const QString& event);
+int& eventsWithoutHandler();
 }  // namespace detail
 
 // How a controller handles events of one type that arrive while earlier ones are in hand.
@@ -126,8 +130,7 @@ public:
         if (detail::renderDepth() > 0) detail::noteEventWhileRendering(_name, typeName(typeid(E)));
         auto found = _handlers.find(std::type_index(typeid(E)));
         if (found == _handlers.end()) {
-            detail::logHandlerFailure(_name, typeName(typeid(E)),
-                                      std::make_exception_ptr(std::logic_error("no handler registered")));
+            detail::noteEventWithoutHandler(_name, typeName(typeid(E)));
             return;
         }
         dispatch(found->second, std::make_shared<const E>(std::move(event)));
