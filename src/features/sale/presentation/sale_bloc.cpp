@@ -116,15 +116,6 @@ QCoro::Task<> SaleBloc::cartWritesSettled() {
     }
 }
 
-QCoro::Task<> SaleBloc::tracked(std::shared_ptr<int> running, QCoro::Task<> handler) {
-    ++*running;
-    struct Done {
-        std::shared_ptr<int> running;
-        ~Done() { --*running; }
-    } done{running};
-    co_await std::move(handler);
-}
-
 void SaleBloc::watchLocalData() {
     auto reported = [this](const char* where) {
         return [this, where](std::exception_ptr error) { _shared.report(QString::fromLatin1(where), std::move(error)); };
@@ -255,7 +246,7 @@ void SaleBloc::takeSettings(const SaleSettings& settings) {
 void SaleBloc::takeShop(ShopEntity shop) {
     if (isClosed()) return;
     // Counted with the handlers: the shop's name is stored before the state shows the shop.
-    startDetached(tracked(_running, _referenceData->setShop(std::move(shop), emitter())), QStringLiteral("SaleBloc: shop"));
+    startDetached(sale_controller::countedRun(_running, _referenceData->setShop(std::move(shop), emitter())), QStringLiteral("SaleBloc: shop"));
 }
 
 void SaleBloc::cancelSubscriptions() {

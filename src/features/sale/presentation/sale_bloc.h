@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "features/sale/presentation/counted_run.h"
 #include "core/async/completer.h"
 #include "core/async/stream.h"
 #include "core/presentation/bloc.h"
@@ -144,11 +145,10 @@ private:
     void handle(F handler, EventMode mode = EventMode::concurrent) {
         on<E>(
             [this, handler](E event, Emit emit) {
-                return tracked(_running, handler(std::move(event), std::move(emit)));
+                return sale_controller::countedRun(_running, handler(std::move(event), std::move(emit)));
             },
             mode);
     }
-    static QCoro::Task<> tracked(std::shared_ptr<int> running, QCoro::Task<> handler);
     // The cart writes running, and who waits for them to end.
     struct CartWrites {
         int running = 0;

@@ -5,6 +5,7 @@
 #include "core/async/attempt.h"
 #include "core/async/timer_source.h"
 #include "core/services/logging/log.h"
+#include "features/sale/presentation/counted_run.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 #include "features/till/public/till_orders.h"
 #include "features/till/public/till_values.h"
@@ -12,19 +13,6 @@
 namespace marvo {
 
 using namespace sale_controller;
-
-namespace {
-
-QCoro::Task<> countedRun(std::shared_ptr<int> running, QCoro::Task<> handler) {
-    ++*running;
-    struct Done {
-        std::shared_ptr<int> running;
-        ~Done() { --*running; }
-    } done{running};
-    co_await std::move(handler);
-}
-
-}  // namespace
 
 template <typename E, typename F>
 void SalePromotionsBloc::handle(F handler, EventMode mode) {

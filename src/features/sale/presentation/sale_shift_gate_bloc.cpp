@@ -24,6 +24,7 @@
 #include "shared/data/settle_by_looking.h"
 #include "features/till/public/till_values.h"
 #include "features/till/public/till_shift.h"
+#include "features/sale/presentation/counted_run.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 
 namespace marvo {
@@ -106,21 +107,11 @@ QCoro::Task<> leaveShift(TillShift& services, LocalStorage& storage, QString cas
     co_await std::move(closingSaved);
 }
 
-// Runs `handler` counted among the gate's running handlers.
-QCoro::Task<> countedGateRun(std::shared_ptr<int> running, QCoro::Task<> handler) {
-    ++*running;
-    struct Done {
-        std::shared_ptr<int> running;
-        ~Done() { --*running; }
-    } done{running};
-    co_await std::move(handler);
-}
-
 }  // namespace
 
 template <typename E, typename F>
 void SaleShiftGateBloc::handle(F handler, EventMode mode) {
-    on<E>([this, handler](E event, Emit emit) { return countedGateRun(_running, handler(std::move(event), std::move(emit))); },
+    on<E>([this, handler](E event, Emit emit) { return countedRun(_running, handler(std::move(event), std::move(emit))); },
           mode);
 }
 
@@ -165,7 +156,7 @@ void SaleShiftGateBloc::noteFailure(const QString& where, const std::exception_p
 // shows them) and the next step is chosen from what the last one left there.
 QCoro::Task<> SaleShiftGateBloc::start(StartSaleEvent e, OpenOrder open) {
     const Emit emit = emitter();
-    auto running = countedGateRun(_running, [](SaleShiftGateBloc* gate, StartSaleEvent e, OpenOrder open, Emit emit) -> QCoro::Task<> {
+    auto running = countedRun(_running, [](SaleShiftGateBloc* gate, StartSaleEvent e, OpenOrder open, Emit emit) -> QCoro::Task<> {
         if (e.joinCashboxId) {
             auto joining = gate->joinThenSell(*e.joinCashboxId, open, emit);
             co_await std::move(joining);
