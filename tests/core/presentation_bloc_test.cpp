@@ -666,3 +666,59 @@ TEST(BlocTrack, aStaleAnswerIsDroppedQuietlyWhateverItBrings) {
 }
 
 }  // namespace tracked
+
+namespace {
+
+// A state another controller's handlers change through emitters onto it.
+class SharedProbe : public Cubit<ProbeState> {
+public:
+    SharedProbe() : Cubit(ProbeState{}) {}
+};
+// Its step handler writes "startN" and, after gate N, "endN" into the shared state.
+class WriterBloc : public Bloc<ProbeState> {
+public:
+    WriterBloc(EventMode mode, SharedProbe& shared, Probe* probe) : Bloc(ProbeState{}) {
+        on<Step>([&shared, probe](Step e, Emitter<ProbeState> own) -> QCoro::Task<> {
+            const auto emit = own.onto(shared);
+            emit(ProbeState{QStringLiteral("start%1").arg(e.id)});
+            co_await probe->gates[e.id].future();
+            probe->doneWhenWoken[e.id] = emit.isDone();
+            emit(ProbeState{QStringLiteral("end%1").arg(e.id)});
+        }, mode);
+    }
+};
+
+}  // namespace
+
+// Emits onto another controller's state live as long as the handler's own run and the shared
+// controller both do: a superseded run, its controller closed, or the shared one closed, and
+// what it would write is dropped.
+TEST_F(BlocModes, anEmitterOntoASharedStateLivesOnlyAsLongAsItsHandler) {
+    struct Case {
+        const char* name;
+        std::function<void(WriterBloc&, SharedProbe&)> meanwhile;
+        Seen expected;
+    };
+    const std::vector<Case> cases{
+        {"left to finish", [](WriterBloc&, SharedProbe&) {}, {"start1", "end1"}},
+        {"superseded", [](WriterBloc& w, SharedProbe&) { w.add(Step{2}); }, {"start1", "start2"}},
+        {"its controller closed", [](WriterBloc& w, SharedProbe&) { w.close(); }, {"start1"}},
+        {"the shared state closed", [](WriterBloc&, SharedProbe& s) { s.close(); }, {"start1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        probe = Probe{};
+        SharedProbe shared;
+        Seen written;
+        const auto listening = shared.stream().listen([&written](const ProbeState& s) { written.push_back(s.last); });
+        WriterBloc writer(EventMode::restartable, shared, &probe);
+        writer.add(Step{1});
+        c.meanwhile(writer, shared);
+        open(1);
+        const Seen afterFirst = written;
+        open(2);  // a superseding run ends too, whatever it writes
+        EXPECT_EQ(afterFirst, c.expected);
+        EXPECT_EQ(writer.state().last, QString()) << "the writer's own state is left alone";
+        EXPECT_EQ(doneWhenWoken().at(1), c.expected.back() != QStringLiteral("end1"));
+    }
+}

@@ -145,6 +145,9 @@ struct HandlerRun {
 
 }  // namespace detail
 
+template <typename State, typename Effect>
+class Cubit;
+
 // Thrown by Emitter::guard when the handler it guards has ended (superseded, or its controller
 // closed) while it waited: the handler stops there, quietly.
 class HandlerEnded : public CancelledException {
@@ -279,11 +282,22 @@ public:
     // and cancellable sleeps.
     [[nodiscard]] CancellationToken token() const { return _run->superseded.token(); }
 
+    // This handler's emitter onto `shared`, the state of another controller that several
+    // controllers change (a till's cheques, a sale's cart): what it emits and sends goes to
+    // `shared`, and it is done once this handler is (superseded, finished, its controller closed)
+    // or `shared` has closed. A handler of one controller thus changes the shared state with the
+    // life of its own run, and each change lands on the newest value: read state(), change, emit,
+    // with no await in between.
+    template <typename S2, typename E2>
+    [[nodiscard]] Emitter<S2, E2> onto(const Cubit<S2, E2>& shared) const;
+
 private:
     template <typename, typename>
     friend class Bloc;
     template <typename, typename>
     friend class Cubit;
+    template <typename, typename>
+    friend class Emitter;
     Emitter(std::shared_ptr<detail::ControllerCore<State, Effect>> core, std::shared_ptr<detail::HandlerRun> run)
         : _core(std::move(core)), _run(std::move(run)) {}
     std::shared_ptr<detail::ControllerCore<State, Effect>> _core;
@@ -343,8 +357,18 @@ protected:
     [[nodiscard]] const std::shared_ptr<detail::ControllerCore<State, Effect>>& core() const { return _core; }
 
 private:
+    template <typename, typename>
+    friend class Emitter;
     std::shared_ptr<detail::ControllerCore<State, Effect>> _core;
     std::shared_ptr<detail::HandlerRun> _life = std::make_shared<detail::HandlerRun>();
 };
+
+template <typename State, typename Effect>
+template <typename S2, typename E2>
+Emitter<S2, E2> Emitter<State, Effect>::onto(const Cubit<S2, E2>& shared) const {
+    Emitter<S2, E2> other(shared._core, _run);
+    other._current = [own = _core, current = _current] { return !own->closed && (!current || current()); };
+    return other;
+}
 
 }  // namespace marvo
