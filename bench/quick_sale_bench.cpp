@@ -73,14 +73,14 @@ void scans() {
     for (int i = 0; i < 200; ++i) {
         QElapsedTimer t;
         t.start();
-        w.bloc->add(GroceryAddByBarcodeEvent{QStringLiteral("4780000000001")});
+        w.lines->add(GroceryAddByBarcodeEvent{QStringLiteral("4780000000001")});
         w.settle();
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
     std::printf("scan to line in state (5 cheques x 50 lines): median %.3f ms\n", median(ms));
     std::fflush(stdout);
     const int writes = w.bloc->savedStateWrites();
-    for (int i = 0; i < 100; ++i) w.bloc->add(GrocerySelectNextLineEvent{});
+    for (int i = 0; i < 100; ++i) w.lines->add(GrocerySelectNextLineEvent{});
     w.settle();
     std::printf("saved-state writes for 100 selections: %d\n", w.bloc->savedStateWrites() - writes);
     w.flush();  // the scans' saved-state writes reach the file before the world closes it
@@ -118,6 +118,7 @@ void scansOnCatalogue() {
     w.set(QStringLiteral("allowNegativeBalance"), QStringLiteral("true"));  // a shop's stock may be 0
     w.set(QStringLiteral("currentShopId"), QStringLiteral("shop-1"));
     w.bloc = std::make_unique<GroceryBloc>(w.orders, lookups, w.references, w.favourites, *w.settings, w.storage.get(), w.context);
+    w.lines = std::make_shared<GroceryLinesBloc>(w.bloc, lookups, w.references);
     w.bloc->add(GroceryInitialEvent{});
     w.settle();
     std::mt19937 rng(11);
@@ -127,7 +128,7 @@ void scansOnCatalogue() {
         while (w.bloc->runningHandlers() != 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
     auto scan = [&](int i) {
-        w.bloc->add(GroceryAddByBarcodeEvent{barcodeOf(i)});
+        w.lines->add(GroceryAddByBarcodeEvent{barcodeOf(i)});
         settleIdle();
     };
     for (int c = 0; c < 5; ++c) {
@@ -162,7 +163,7 @@ void scansOnCatalogue() {
         scan(i);
         raised.push_back(t.nsecsElapsed() / 1e6);
         raisedOnUi.push_back(uiThreadMs() - ui);
-        w.bloc->add(GroceryDeleteLineEvent{w.active().chequeId, w.active().items.front().id.value_or(QString())});
+        w.lines->add(GroceryDeleteLineEvent{w.active().chequeId, w.active().items.front().id.value_or(QString())});
         w.settle();
     }
     std::printf("scan to line in state on %d products (5 cheques, %zu lines): new line median %.3f ms (%.3f ms on the UI thread), "
@@ -184,6 +185,7 @@ void pageScansOnCatalogue() {
     t.w.set(QStringLiteral("currentShopId"), QStringLiteral("shop-1"));
     t.w.bloc = std::make_unique<GroceryBloc>(t.w.orders, lookups, t.w.references, t.w.favourites, *t.w.settings,
                                              t.w.storage.get(), t.w.context);
+    t.w.lines = std::make_shared<GroceryLinesBloc>(t.w.bloc, lookups, t.w.references);
     t.w.bloc->add(GroceryInitialEvent{});
     t.w.settle();
     std::mt19937 rng(13);
@@ -196,7 +198,7 @@ void pageScansOnCatalogue() {
             t.w.settle();
         }
         for (int i = 0; i < 50; ++i) {
-            t.w.bloc->add(GroceryAddByBarcodeEvent{barcodeOf(static_cast<int>(rng() % size))});
+            t.w.lines->add(GroceryAddByBarcodeEvent{barcodeOf(static_cast<int>(rng() % size))});
             idle();
         }
     }
@@ -237,7 +239,7 @@ void pageScansOnCatalogue() {
         const QString quantity = cart.lines().at(0).quantity;
         raised.push_back(scan(i, [&] { return cart.lines().rowCount() > 0 && cart.lines().at(0).quantity != quantity; }));
         quiet();
-        t.w.bloc->add(GroceryDeleteLineEvent{t.w.active().chequeId, t.w.active().items.front().id.value_or(QString())});
+        t.w.lines->add(GroceryDeleteLineEvent{t.w.active().chequeId, t.w.active().items.front().id.value_or(QString())});
         quiet();
     }
     std::printf("scanner Enter to the line drawn in the cart on %d products (5 cheques): new line median %.3f ms, "

@@ -35,7 +35,7 @@ TEST(QuickSaleBarcodes, scaleCodesByTheirLayout) {
         w.lookups.scales = c.scalesOn;
         w.lookups.byScaleCode[123] = weighed("cheese", 10);
         w.open();
-        w.bloc->add(GroceryAddByBarcodeEvent{QString::fromLatin1(c.code)});
+        w.lines->add(GroceryAddByBarcodeEvent{QString::fromLatin1(c.code)});
         w.settle();
         EXPECT_DOUBLE_EQ(quantityOf(w.active(), "cheese"), c.quantity) << c.code;
         if (c.quantity < 0) {
@@ -48,7 +48,7 @@ TEST(QuickSaleBarcodes, aWeighedCodeBeyondTheStockIsRefused) {
     QuickSaleWorld w;
     w.lookups.byScaleCode[123] = weighed("cheese", 1.2);
     w.open();
-    w.bloc->add(GroceryAddByBarcodeEvent{QStringLiteral("2000123050003")});  // 5 kg
+    w.lines->add(GroceryAddByBarcodeEvent{QStringLiteral("2000123050003")});  // 5 kg
     w.settle();
     EXPECT_TRUE(w.active().items.empty());
     EXPECT_EQ(w.errors(), std::vector{GroceryError::quantityExceeded});
@@ -62,18 +62,18 @@ TEST(QuickSaleBarcodes, hitsByStockAndChoice) {
     w.lookups.byBarcode["444"] = {goods("e1", 0), goods("e2", 0)};
     w.lookups.byBarcode["555"] = {goods("a", 5), goods("e1", 0)};
     w.open();
-    w.bloc->add(GroceryAddByBarcodeEvent{QStringLiteral("111")});
+    w.lines->add(GroceryAddByBarcodeEvent{QStringLiteral("111")});
     w.settle();
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "a"), 1);
-    w.bloc->add(GroceryAddByBarcodeEvent{QStringLiteral("555")});  // only one may be sold
+    w.lines->add(GroceryAddByBarcodeEvent{QStringLiteral("555")});  // only one may be sold
     w.settle();
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "a"), 2);
-    w.bloc->add(GroceryAddByBarcodeEvent{QStringLiteral("222")});
+    w.lines->add(GroceryAddByBarcodeEvent{QStringLiteral("222")});
     w.settle();
     EXPECT_EQ(w.state().productsWithSameBarcode->size(), 2U);
-    w.bloc->add(GroceryAddByBarcodeEvent{QStringLiteral("333")});  // the cart tells the stock
+    w.lines->add(GroceryAddByBarcodeEvent{QStringLiteral("333")});  // the cart tells the stock
     w.settle();
-    w.bloc->add(GroceryAddByBarcodeEvent{QStringLiteral("444")});
+    w.lines->add(GroceryAddByBarcodeEvent{QStringLiteral("444")});
     w.settle();
     EXPECT_EQ(w.state().productsWithSameBarcode->size(), 2U);
     EXPECT_EQ(w.errors(), (std::vector{GroceryError::duplicateProducts, GroceryError::quantityExceeded,
@@ -83,7 +83,7 @@ TEST(QuickSaleBarcodes, hitsByStockAndChoice) {
 TEST(QuickSaleBarcodes, aBlankCodeLooksNothingUp) {
     QuickSaleWorld w;
     w.open();
-    for (const char* code : {"", "   "}) w.bloc->add(GroceryAddByBarcodeEvent{QString::fromLatin1(code)});
+    for (const char* code : {"", "   "}) w.lines->add(GroceryAddByBarcodeEvent{QString::fromLatin1(code)});
     w.settle();
     EXPECT_EQ(w.lookups.barcodeLookups, 0);
     EXPECT_TRUE(w.effects.empty());
@@ -104,7 +104,7 @@ TEST(QuickSaleBarcodes, anUnknownCodeOffersCreationOnlyWhenAllowed) {
         w.live.gs1.add(c.gs1);
         w.live.multipleBarcodes.add(false);
         w.live.rights.add(std::map<QString, PermissionEntity>{{QStringLiteral("product-create"), PermissionEntity{"p", "create", c.create, "s"}}});
-        w.bloc->add(GroceryAddByBarcodeEvent{QStringLiteral("4600000000000")});
+        w.lines->add(GroceryAddByBarcodeEvent{QStringLiteral("4600000000000")});
         w.settle();
         ASSERT_FALSE(w.effects.empty());
         const auto* unknown = std::get_if<GroceryUnknownBarcode>(&w.effects.back());
@@ -118,21 +118,21 @@ TEST(QuickSaleKeys, keysActOnTheCartOnlyWhileNothingCoversIt) {
     w.open();
     w.addProduct(goods("milk", 10));
     w.addProduct(goods("tea", 10));  // tea, milk
-    w.bloc->add(GroceryKeyEvent{Qt::Key_Down});
-    w.bloc->add(GroceryKeyEvent{Qt::Key_Right});
+    w.lines->add(GroceryKeyEvent{Qt::Key_Down});
+    w.lines->add(GroceryKeyEvent{Qt::Key_Right});
     w.settle();
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "milk"), 2);
     w.live.layer.add(true);
-    w.bloc->add(GroceryKeyEvent{Qt::Key_Right});
-    w.bloc->add(GroceryKeyEvent{Qt::Key_Up});
-    w.bloc->add(GroceryKeyEvent{Qt::Key_Delete});
+    w.lines->add(GroceryKeyEvent{Qt::Key_Right});
+    w.lines->add(GroceryKeyEvent{Qt::Key_Up});
+    w.lines->add(GroceryKeyEvent{Qt::Key_Delete});
     w.settle();
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "milk"), 2);
     EXPECT_EQ(w.state().selectedItemIndex, 1);
     w.effects.clear();
     w.live.layer.add(false);
-    w.bloc->add(GroceryKeyEvent{Qt::Key_Left});
-    w.bloc->add(GroceryKeyEvent{Qt::Key_Backspace});
+    w.lines->add(GroceryKeyEvent{Qt::Key_Left});
+    w.lines->add(GroceryKeyEvent{Qt::Key_Backspace});
     w.settle();
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "milk"), 1);
     ASSERT_EQ(w.effects.size(), 1U);
@@ -182,7 +182,7 @@ TEST(QuickSaleSearch, aLineAddedClearsTheResults) {
     time.advance(std::chrono::milliseconds(300));
     w.settle();
     ASSERT_EQ(w.searchState().searchItems.size(), 1U);
-    w.bloc->add(GroceryTapProductEvent{goods("tea", 3), std::nullopt});
+    w.lines->add(GroceryTapProductEvent{goods("tea", 3), std::nullopt});
     w.settle();
     ASSERT_EQ(w.active().items.size(), 1U);
     EXPECT_TRUE(w.searchState().searchItems.empty());

@@ -180,7 +180,7 @@ TEST(QuickSaleCartSummary, theCardsTellTheBalanceTheDiscountAndTheTotalBefore) {
     aziza.firstName = QStringLiteral("Aziza");
     aziza.balance = Num(15000);
     w.bloc->add(GroceryAddClientEvent{aziza});
-    w.bloc->add(GroceryChequeDiscountEvent{10, DiscountType::percent});
+    w.discounts->add(GroceryChequeDiscountEvent{10, DiscountType::percent});
     w.settle();
     CartPanel& cart = *w.page->cart();
     auto* customer = cart.findChild<WidgetButton*>(QStringLiteral("grocery_customer_card"));
@@ -197,7 +197,7 @@ TEST(QuickSaleCartSummary, theCardsTellTheBalanceTheDiscountAndTheTotalBefore) {
     EXPECT_EQ(cart.lines().at(0).total, QStringLiteral("180 UZS"));
     EXPECT_EQ(cart.lines().at(0).undiscounted, QStringLiteral("200 UZS"));
     // The discount removed, the line shows its one total again.
-    w.bloc->add(GroceryRemoveChequeDiscountEvent{});
+    w.discounts->add(GroceryRemoveChequeDiscountEvent{});
     w.settle();
     EXPECT_TRUE(cart.lines().at(0).undiscounted.isEmpty());
     EXPECT_EQ(cart.findChild<WidgetButton*>(QStringLiteral("grocery_discount_card")), nullptr);

@@ -25,7 +25,7 @@ TEST(QuickSaleCheques, anEmptyLastChequeIsReusedAndAnyContentMakesANewOne) {
     w.settle();
     EXPECT_EQ(w.state().cheques.size(), 2U);
     EXPECT_EQ(w.state().activeChequeIndex, 1);
-    w.bloc->add(GroceryChequeDiscountEvent{5, DiscountType::percent});
+    w.discounts->add(GroceryChequeDiscountEvent{5, DiscountType::percent});
     w.bloc->add(GroceryCreateChequeEvent{});
     w.settle();
     EXPECT_EQ(w.state().cheques.size(), 3U);
@@ -212,7 +212,7 @@ TEST(QuickSaleLines, theShopsStockIsSharedByEveryOpenCheque) {
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "milk"), 2);
 
     w.bloc->add(GrocerySwitchChequeEvent{0});
-    w.bloc->add(GroceryIncrementQuantityEvent{QStringLiteral("milk")});
+    w.lines->add(GroceryIncrementQuantityEvent{QStringLiteral("milk")});
     w.settle();
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "milk"), 3);
     EXPECT_EQ(w.errors(), (std::vector{GroceryError::quantityExceeded, GroceryError::quantityExceeded}));
@@ -220,13 +220,13 @@ TEST(QuickSaleLines, theShopsStockIsSharedByEveryOpenCheque) {
 
     // A quantity beyond the stock is cut to it; one that came with marking codes is not taken.
     const QString cheque = w.active().chequeId;
-    w.bloc->add(GroceryUpdateQuantityEvent{cheque, QStringLiteral("milk"), 7, false, std::nullopt, std::vector<QString>{"c1"}});
+    w.lines->add(GroceryUpdateQuantityEvent{cheque, QStringLiteral("milk"), 7, false, std::nullopt, std::vector<QString>{"c1"}});
     w.settle();
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "milk"), 3);
-    w.bloc->add(GroceryUpdateQuantityEvent{cheque, QStringLiteral("milk"), 7, false, std::nullopt, std::nullopt});
+    w.lines->add(GroceryUpdateQuantityEvent{cheque, QStringLiteral("milk"), 7, false, std::nullopt, std::nullopt});
     w.settle();
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "milk"), 3);
-    w.bloc->add(GroceryUpdateQuantityEvent{cheque, QStringLiteral("milk"), 1, false, std::nullopt, std::nullopt});
+    w.lines->add(GroceryUpdateQuantityEvent{cheque, QStringLiteral("milk"), 1, false, std::nullopt, std::nullopt});
     w.settle();
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "milk"), 1);
 }
@@ -284,7 +284,7 @@ TEST(QuickSaleLines, loweringNeverReachesZero) {
         QuickSaleWorld w;
         w.open();
         w.addProduct(goods("rice", 10), from);
-        w.bloc->add(GroceryDecrementQuantityEvent{QStringLiteral("rice")});
+        w.lines->add(GroceryDecrementQuantityEvent{QStringLiteral("rice")});
         w.settle();
         EXPECT_DOUBLE_EQ(quantityOf(w.active(), "rice"), to) << from;
     }
@@ -295,10 +295,10 @@ TEST(QuickSaleLines, countsKeepSixDecimalsAndSumsAsEntered) {
     w.open();
     w.addProduct(goods("rice", 10));
     const QString cheque = w.active().chequeId;
-    w.bloc->add(GroceryUpdateQuantityEvent{cheque, QStringLiteral("rice"), 0.3333333333, false, std::nullopt, std::nullopt});
+    w.lines->add(GroceryUpdateQuantityEvent{cheque, QStringLiteral("rice"), 0.3333333333, false, std::nullopt, std::nullopt});
     w.settle();
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "rice"), 0.333333);
-    w.bloc->add(GroceryUpdateQuantityEvent{cheque, QStringLiteral("rice"), 0.3333333333, true, 333.3333333, std::nullopt});
+    w.lines->add(GroceryUpdateQuantityEvent{cheque, QStringLiteral("rice"), 0.3333333333, true, 333.3333333, std::nullopt});
     w.settle();
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "rice"), 0.3333333333);
     EXPECT_EQ(w.active().items[0].enteredSum, Num(333.3333333));
@@ -310,17 +310,17 @@ TEST(QuickSaleLines, aResultForALineIsAppliedToThatLineWhereverItMoved) {
     w.addProduct(goods("milk", 10));
     const QString cheque = w.active().chequeId;
     w.addProduct(goods("tea", 10));  // milk is now second
-    w.bloc->add(GroceryUpdateQuantityEvent{cheque, QStringLiteral("milk"), 4, false, std::nullopt, std::nullopt});
+    w.lines->add(GroceryUpdateQuantityEvent{cheque, QStringLiteral("milk"), 4, false, std::nullopt, std::nullopt});
     w.settle();
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "milk"), 4);
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "tea"), 1);
 
     // A result for a line that has gone is dropped.
-    w.bloc->add(GroceryDeleteLineEvent{cheque, QStringLiteral("milk")});
+    w.lines->add(GroceryDeleteLineEvent{cheque, QStringLiteral("milk")});
     w.settle();
     const auto before = w.state();
-    w.bloc->add(GroceryUpdateQuantityEvent{cheque, QStringLiteral("milk"), 2, false, std::nullopt, std::nullopt});
-    w.bloc->add(GroceryIncrementQuantityEvent{QStringLiteral("milk")});
+    w.lines->add(GroceryUpdateQuantityEvent{cheque, QStringLiteral("milk"), 2, false, std::nullopt, std::nullopt});
+    w.lines->add(GroceryIncrementQuantityEvent{QStringLiteral("milk")});
     w.settle();
     EXPECT_EQ(w.state(), before);
 }
@@ -330,18 +330,18 @@ TEST(QuickSaleLines, removingALineMovesTheSelectionUp) {
     w.open();
     for (const char* id : {"c", "b", "a"}) w.addProduct(goods(id, 10));  // a, b, c
     const QString cheque = w.active().chequeId;
-    w.bloc->add(GroceryDeleteLineEvent{cheque, QStringLiteral("a")});
+    w.lines->add(GroceryDeleteLineEvent{cheque, QStringLiteral("a")});
     w.settle();
     EXPECT_EQ(w.active().items[0].id, QStringLiteral("b"));
     EXPECT_EQ(w.state().selectedItemIndex, 0);
-    w.bloc->add(GrocerySelectNextLineEvent{});
-    w.bloc->add(GrocerySelectNextLineEvent{});  // no wrap-around
+    w.lines->add(GrocerySelectNextLineEvent{});
+    w.lines->add(GrocerySelectNextLineEvent{});  // no wrap-around
     w.settle();
     EXPECT_EQ(w.state().selectedItemIndex, 1);
-    w.bloc->add(GroceryDeleteLineEvent{cheque, QStringLiteral("c")});
+    w.lines->add(GroceryDeleteLineEvent{cheque, QStringLiteral("c")});
     w.settle();
     EXPECT_EQ(w.state().selectedItemIndex, 0);
-    w.bloc->add(GrocerySelectPreviousLineEvent{});
+    w.lines->add(GrocerySelectPreviousLineEvent{});
     w.settle();
     EXPECT_EQ(w.state().selectedItemIndex, 0);
 }
@@ -355,11 +355,11 @@ TEST(QuickSaleLines, aPostponedChequeTakesNoLineChanges) {
     w.bloc->add(GroceryReplaceChequeEvent{cheque.chequeId, cheque});
     w.settle();
     w.effects.clear();
-    w.bloc->add(GroceryIncrementQuantityEvent{QStringLiteral("milk")});
-    w.bloc->add(GroceryDecrementQuantityEvent{QStringLiteral("milk")});
-    w.bloc->add(GroceryUpdateQuantityEvent{cheque.chequeId, QStringLiteral("milk"), 3, false, std::nullopt, std::nullopt});
-    w.bloc->add(GroceryDeleteLineEvent{cheque.chequeId, QStringLiteral("milk")});
-    w.bloc->add(GroceryChequeDiscountEvent{10, DiscountType::percent});
+    w.lines->add(GroceryIncrementQuantityEvent{QStringLiteral("milk")});
+    w.lines->add(GroceryDecrementQuantityEvent{QStringLiteral("milk")});
+    w.lines->add(GroceryUpdateQuantityEvent{cheque.chequeId, QStringLiteral("milk"), 3, false, std::nullopt, std::nullopt});
+    w.lines->add(GroceryDeleteLineEvent{cheque.chequeId, QStringLiteral("milk")});
+    w.discounts->add(GroceryChequeDiscountEvent{10, DiscountType::percent});
     w.settle();
     w.addProduct(goods("tea", 10));
     EXPECT_EQ(w.active(), cheque);
@@ -414,13 +414,13 @@ TEST(QuickSaleLines, markedGoodsAskForTheirCodesWhileTheFiscalModuleIsOn) {
     EXPECT_EQ(w.errors(), std::vector{GroceryError::markingNotSupportedForScalable});
 
     // With the codes the line is added and carries them.
-    w.bloc->add(GroceryAddProductEvent{grocery_stock::toCartLine(vodka, 0, 1, false), false, std::nullopt,
+    w.lines->add(GroceryAddProductEvent{grocery_stock::toCartLine(vodka, 0, 1, false), false, std::nullopt,
                                        std::vector<QString>{"code-1"}});
     w.settle();
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "vodka"), 2);
     EXPECT_EQ(w.active().items[0].markingCodes, (std::vector<QString>{"code-1"}));
     // A line with codes is not raised by a key: each unit needs its own code.
-    w.bloc->add(GroceryIncrementQuantityEvent{QStringLiteral("vodka")});
+    w.lines->add(GroceryIncrementQuantityEvent{QStringLiteral("vodka")});
     w.settle();
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "vodka"), 2);
 }

@@ -107,7 +107,7 @@ TEST(QuickSaleSettings, notesAndWholesale) {
     EXPECT_TRUE(w.state().wholeSaleEnabled);
     EXPECT_EQ(w.settings->getBool(QStringLiteral("wholesale")), true);
     w.lookups.byBarcode["47800"] = {tea};
-    w.bloc->add(GroceryAddByBarcodeEvent{QStringLiteral("47800")});
+    w.lines->add(GroceryAddByBarcodeEvent{QStringLiteral("47800")});
     w.settle();
     EXPECT_EQ(w.active().items[0].price, Num(800));
     w.bloc->add(GroceryWholeSaleToggleEvent{});

@@ -70,7 +70,7 @@ TEST(QuickSaleCurrentStock, aLineRisesOnlyToTheStockLeftAfterAnotherChequeSold) 
             tap(sheet->keypad()->key(QStringLiteral("5")));
             tap(sheet->applyButton());
         } else {
-            for (int i = 0; i < 4; ++i) w->bloc->add(GroceryKeyEvent{Qt::Key_Right});
+            for (int i = 0; i < 4; ++i) w->lines->add(GroceryKeyEvent{Qt::Key_Right});
         }
         w->settle();
         EXPECT_DOUBLE_EQ(quantityOf(*w->state().activeCheque()), 2);

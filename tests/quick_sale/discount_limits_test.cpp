@@ -65,7 +65,7 @@ TEST(QuickSaleDiscountLimits, aLineDiscountAgainstThePolicy) {
         }
         w.addProduct(goods("milk", 10, 1000), 2);
         w.effects.clear();
-        w.bloc->add(GroceryLineDiscountEvent{w.active().chequeId, QStringLiteral("milk"), c.asked, c.type});
+        w.discounts->add(GroceryLineDiscountEvent{w.active().chequeId, QStringLiteral("milk"), c.asked, c.type});
         w.settle();
         const auto& line = w.active().items[0];
         EXPECT_EQ(line.discountUnit, c.unit ? std::optional(QString::fromLatin1(c.unit)) : std::nullopt) << c.what;
@@ -92,8 +92,8 @@ TEST(QuickSaleDiscountLimits, aTargetPriceOnAWholesaleLineIsJudgedAsAPercentage)
     auto line = grocery_stock::toCartLine(goods("milk", 10, 1000), 0, 1, false);
     line.price = Num(100);
     line.usedWholesalePrice = true;
-    w.bloc->add(GroceryAddProductEvent{line, false, std::nullopt, std::nullopt});
-    w.bloc->add(GroceryLineDiscountEvent{w.active().chequeId, QStringLiteral("milk"), 80, DiscountType::amount});
+    w.lines->add(GroceryAddProductEvent{line, false, std::nullopt, std::nullopt});
+    w.discounts->add(GroceryLineDiscountEvent{w.active().chequeId, QStringLiteral("milk"), 80, DiscountType::amount});
     w.settle();
     EXPECT_EQ(w.active().items[0].discountUnit, QStringLiteral("percent"));
     EXPECT_DOUBLE_EQ(valueOf(w.active().items[0].discountPercent), 20);
@@ -105,18 +105,18 @@ TEST(QuickSaleDiscountLimits, theSameLineDiscountTwiceChangesNothingAndAFreePric
     w.open();
     w.addProduct(goods("milk", 10, 1000), 2);
     const QString cheque = w.active().chequeId;
-    w.bloc->add(GroceryFreePriceEvent{cheque, QStringLiteral("milk"), 1200});
+    w.discounts->add(GroceryFreePriceEvent{cheque, QStringLiteral("milk"), 1200});
     w.settle();
     EXPECT_DOUBLE_EQ(valueOf(w.active().items[0].totalPrice), 2400);
     // A discount of 0 % keeps the free price; a real one ends it.
-    w.bloc->add(GroceryLineDiscountEvent{cheque, QStringLiteral("milk"), 0, DiscountType::percent});
+    w.discounts->add(GroceryLineDiscountEvent{cheque, QStringLiteral("milk"), 0, DiscountType::percent});
     w.settle();
     EXPECT_EQ(w.active().items[0].freePrice, true);
-    w.bloc->add(GroceryLineDiscountEvent{cheque, QStringLiteral("milk"), 10, DiscountType::percent});
+    w.discounts->add(GroceryLineDiscountEvent{cheque, QStringLiteral("milk"), 10, DiscountType::percent});
     w.settle();
     EXPECT_EQ(w.active().items[0].freePrice, false);
     const int writes = w.bloc->savedStateWrites();
-    w.bloc->add(GroceryLineDiscountEvent{cheque, QStringLiteral("milk"), 10.0004, DiscountType::percent});
+    w.discounts->add(GroceryLineDiscountEvent{cheque, QStringLiteral("milk"), 10.0004, DiscountType::percent});
     w.settle();
     EXPECT_EQ(w.bloc->savedStateWrites(), writes);
 }
@@ -128,7 +128,7 @@ TEST(QuickSaleDiscountLimits, freePricesAreCheckedByTheirOwnSwitch) {
     w.live.limits.add(std::optional<DiscountLimitSettings>(limit(20, false, false, true)));
     w.addProduct(goods("milk", 10, 1000), 2);
     w.effects.clear();
-    w.bloc->add(GroceryFreePriceEvent{w.active().chequeId, QStringLiteral("milk"), 500});
+    w.discounts->add(GroceryFreePriceEvent{w.active().chequeId, QStringLiteral("milk"), 500});
     w.settle();
     EXPECT_EQ(w.active().items[0].freePriceValue, Num(800));
     EXPECT_DOUBLE_EQ(valueOf(w.active().items[0].totalPrice), 1600);
@@ -153,7 +153,7 @@ TEST(QuickSaleDiscountLimits, aChequeDiscountIsCutToTheCap) {
         w.live.limits.add(std::optional<DiscountLimitSettings>(limit(20)));
         w.addProduct(goods("a", 10, 10), 2);
         w.addProduct(goods("b", 10, 5), 4);
-        w.bloc->add(GroceryChequeDiscountEvent{c.asked, c.type});
+        w.discounts->add(GroceryChequeDiscountEvent{c.asked, c.type});
         w.settle();
         EXPECT_EQ(w.active().discountType, c.type);
         EXPECT_DOUBLE_EQ(w.active().discountValue.toDouble(), c.stored);
@@ -167,11 +167,11 @@ TEST(QuickSaleDiscountLimits, tighterSettingsTakeOffACheckedChequeDiscountWhole)
     w.lookups.bases.insert("a", DiscountPriceBasis{"a", "A", 10, 0});
     w.open();
     w.addProduct(goods("a", 10, 10), 2);
-    w.bloc->add(GroceryChequeDiscountEvent{15, DiscountType::percent});
+    w.discounts->add(GroceryChequeDiscountEvent{15, DiscountType::percent});
     w.bloc->add(GroceryCreateChequeEvent{});
     w.settle();
     w.addProduct(goods("a", 10, 10), 1);
-    w.bloc->add(GroceryChequeDiscountEvent{5, DiscountType::percent});
+    w.discounts->add(GroceryChequeDiscountEvent{5, DiscountType::percent});
     w.settle();
     w.effects.clear();
 
@@ -195,6 +195,27 @@ TEST(QuickSaleDiscountLimits, tighterSettingsTakeOffACheckedChequeDiscountWhole)
     EXPECT_EQ(w.state().cheques[1].discountType, DiscountType::none);
 }
 
+// The lines are a controller apart from the discounts: a line the lines add under a cheque
+// discount reaches the discounts, which check the discount against the limits again.
+TEST(QuickSaleDiscountLimits, aLineAddedUnderAChequeDiscountHasItCheckedAgain) {
+    QuickSaleWorld w;
+    w.lookups.bases.insert("a", DiscountPriceBasis{"a", "A", 10, 0});
+    w.lookups.bases.insert("c", DiscountPriceBasis{"c", "C", 10, 9});
+    w.open();
+    w.live.limits.add(std::optional<DiscountLimitSettings>(limit(20, true)));
+    w.addProduct(goods("a", 10, 10), 2);
+    w.discounts->add(GroceryChequeDiscountEvent{20, DiscountType::percent});
+    w.settle();
+    ASSERT_EQ(w.active().discountType, DiscountType::percent);
+    w.effects.clear();
+
+    w.addProduct(goods("c", 10, 10), 1);
+    w.settle();
+    EXPECT_EQ(w.active().discountType, DiscountType::none) << "20 % off would sell C below its cost";
+    ASSERT_EQ(notices(w).size(), 1U);
+    EXPECT_EQ(notices(w)[0].violation, DiscountLimitViolation::chequeDiscountReset);
+}
+
 TEST(QuickSaleDiscountLimits, equalRefusalsAreToldEachTimeNumbered) {
     QuickSaleWorld w;
     w.lookups.bases.insert("milk", DiscountPriceBasis{"milk", "Milk", 1000, 900});
@@ -203,7 +224,7 @@ TEST(QuickSaleDiscountLimits, equalRefusalsAreToldEachTimeNumbered) {
     w.addProduct(goods("milk", 10, 1000));
     w.effects.clear();
     for (int i = 0; i < 2; ++i) {
-        w.bloc->add(GroceryLineDiscountEvent{w.active().chequeId, QStringLiteral("milk"), 20, DiscountType::percent});
+        w.discounts->add(GroceryLineDiscountEvent{w.active().chequeId, QStringLiteral("milk"), 20, DiscountType::percent});
         w.settle();
     }
     const auto told = notices(w);

@@ -107,7 +107,7 @@ struct Session {
         t.w.live.rights.add(std::map<QString, PermissionEntity>{{QStringLiteral("manual-discount"), manual}});
     }
     CartLineSheet* openFor(const QString& lineId) {
-        t.w.bloc->add(GrocerySelectLineEvent{lineId});
+        t.w.lines->add(GrocerySelectLineEvent{lineId});
         t.settle();
         t.search().setFocus();
         t.press(Qt::Key_Return);  // Enter on an empty search opens the selected line

@@ -45,7 +45,7 @@ struct SheetSession {
         t.w.live.rights.add(std::map<QString, PermissionEntity>{{QStringLiteral("manual-discount"), manual}});
         t.w.addProduct(cheese(freePrice));
         t.open();
-        t.w.bloc->add(GrocerySelectLineEvent{QStringLiteral("cheese")});
+        t.w.lines->add(GrocerySelectLineEvent{QStringLiteral("cheese")});
         t.settle();
         t.search().setFocus();
         t.press(Qt::Key_Return);  // Enter on an empty search opens the selected line
@@ -144,7 +144,7 @@ TEST(QuickSaleNumberFields, aPieceCountTakesNoPoint) {
     bread.measurementUnit = pcs;
     t.w.addProduct(bread, 2);
     t.open();
-    t.w.bloc->add(GrocerySelectLineEvent{QStringLiteral("bread")});
+    t.w.lines->add(GrocerySelectLineEvent{QStringLiteral("bread")});
     t.settle();
     t.search().setFocus();
     t.press(Qt::Key_Return);

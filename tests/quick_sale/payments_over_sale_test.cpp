@@ -372,9 +372,9 @@ TEST(QuickSaleReturnParents, twoReturnsPaidAfterARestartRefundAgainstTheirOwnPar
         putDebt(before, QStringLiteral("c-ali"), 40000);
         putDebt(before, QStringLiteral("c-vali"), 7000);
         before.start();
-        before.bloc->add(GroceryCreateReturnEvent{{soldOf(QStringLiteral("p-tea"), 2)}, first, {}, true});
+        before.returns->add(GroceryCreateReturnEvent{{soldOf(QStringLiteral("p-tea"), 2)}, first, {}, true});
         before.settle();
-        before.bloc->add(GroceryCreateReturnEvent{{soldOf(QStringLiteral("p-coffee"), 1)}, second, {}, true});
+        before.returns->add(GroceryCreateReturnEvent{{soldOf(QStringLiteral("p-coffee"), 1)}, second, {}, true});
         before.settle();
         ASSERT_EQ(before.state().cheques.size(), 2U);
         before.flush();

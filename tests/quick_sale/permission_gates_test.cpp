@@ -116,7 +116,7 @@ TEST(QuickSaleRights, anUnknownBarcodeOffersCreatingAndLinkingAsTheRightsAllow) 
         t.w.live.rights.add(std::map<QString, PermissionEntity>{{QStringLiteral("product-create"), right(c.create)},
                                                                 {QStringLiteral("product-edit"), right(c.edit)}});
         t.open();
-        t.w.bloc->add(GroceryAddByBarcodeEvent{QStringLiteral("4600000000000")});
+        t.w.lines->add(GroceryAddByBarcodeEvent{QStringLiteral("4600000000000")});
         t.settle();
         UnknownBarcodeDialog* dialog = nullptr;
         if (c.dialog) waitUntil([&] { return (dialog = openDialog(*t.window)) != nullptr; });
@@ -237,14 +237,14 @@ TEST(QuickSaleRights, theControllerGivesADiscountOnlyWithManualDiscount) {
         const QString chequeId = w.active().chequeId;
         const auto line = w.active().items.front();
         switch (c.ask) {
-        case Ask::chequePercent: w.bloc->add(GroceryChequeDiscountEvent{10, DiscountType::percent}); break;
-        case Ask::chequeSum: w.bloc->add(GroceryChequeDiscountEvent{1500, DiscountType::amount}); break;
-        case Ask::linePercent: w.bloc->add(GroceryLineDiscountEvent{chequeId, QStringLiteral("cheese"), 10, DiscountType::percent}); break;
-        case Ask::linePrice: w.bloc->add(GroceryLineDiscountEvent{chequeId, QStringLiteral("cheese"), 800, DiscountType::amount}); break;
-        case Ask::chequeNone: w.bloc->add(GroceryChequeDiscountEvent{0, DiscountType::none}); break;
+        case Ask::chequePercent: w.discounts->add(GroceryChequeDiscountEvent{10, DiscountType::percent}); break;
+        case Ask::chequeSum: w.discounts->add(GroceryChequeDiscountEvent{1500, DiscountType::amount}); break;
+        case Ask::linePercent: w.discounts->add(GroceryLineDiscountEvent{chequeId, QStringLiteral("cheese"), 10, DiscountType::percent}); break;
+        case Ask::linePrice: w.discounts->add(GroceryLineDiscountEvent{chequeId, QStringLiteral("cheese"), 800, DiscountType::amount}); break;
+        case Ask::chequeNone: w.discounts->add(GroceryChequeDiscountEvent{0, DiscountType::none}); break;
         case Ask::lineUnchanged:
             // The sheet offered no discount: its answer carries the line's own (none, at 0 percent).
-            w.bloc->applyProductSheetResult(ProductSheetResponse{3, 0, DiscountType::percent, 0, false, 0}, chequeId,
+            w.controllers().applyProductSheetResult(ProductSheetResponse{3, 0, DiscountType::percent, 0, false, 0}, chequeId,
                                             QStringLiteral("cheese"));
             break;
         }

@@ -146,7 +146,7 @@ TEST(QuickSalePictures, aCartLinesPictureOpensLargeAndTheRestOfTheLineOpensItsSh
 TEST(QuickSalePictures, theLineSheetShowsThePictureAndOpensItLarge) {
     PictureWorld p;
     p.tap(p.cell(0).center() + QPoint(0, 30));
-    p.t.w.bloc->add(GrocerySelectLineEvent{QStringLiteral("milk")});
+    p.t.w.lines->add(GrocerySelectLineEvent{QStringLiteral("milk")});
     p.t.settle();
     p.t.search().setFocus();
     p.t.press(Qt::Key_Return);

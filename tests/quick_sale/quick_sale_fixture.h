@@ -366,6 +366,9 @@ struct QuickSaleWorld {
     FakeReferences references;
     FakeFavourites favourites;
     std::shared_ptr<GroceryBloc> bloc;
+    std::shared_ptr<GroceryLinesBloc> lines;
+    std::shared_ptr<GroceryDiscountsBloc> discounts;
+    std::shared_ptr<GroceryReturnsBloc> returns;
     std::shared_ptr<GroceryFavouritesBloc> favouritesBloc;
     std::shared_ptr<GroceryClientSearchBloc> clientBloc;
     std::shared_ptr<GroceryProductSearchBloc> searchBloc;
@@ -401,9 +404,13 @@ struct QuickSaleWorld {
     void build() {
         const auto linked = linkQuickSaleControllers(
             std::make_shared<GroceryBloc>(orders, lookups, references, favourites, *settings, storage.get(), context),
+            QuickSaleTill{orders, lookups, references},
             std::make_shared<GroceryFavouritesBloc>(favourites, *settings), std::make_shared<GroceryClientSearchBloc>(lookups),
             std::make_shared<GroceryProductSearchBloc>(lookups, *settings));
         bloc = linked.cheques;
+        lines = linked.lines;
+        discounts = linked.discounts;
+        returns = linked.returns;
         favouritesBloc = linked.favourites;
         clientBloc = linked.clients;
         searchBloc = linked.search;
@@ -414,6 +421,8 @@ struct QuickSaleWorld {
         effects.clear();
         effectsHeard = bloc->listenEffects([this](const GroceryEffect& e) { effects.push_back(e); });
         bloc->follow(live);
+        lines->followKeys(live.keys());
+        discounts->follow(live);
         bloc->followSaleContext(contexts);
         bloc->add(GroceryInitialEvent{});
         live.rights.add(rights);
@@ -421,7 +430,7 @@ struct QuickSaleWorld {
         return *bloc;
     }
     [[nodiscard]] QuickSaleControllers controllers() const {
-        return QuickSaleControllers{bloc, favouritesBloc, clientBloc, searchBloc};
+        return QuickSaleControllers{bloc, lines, discounts, returns, favouritesBloc, clientBloc, searchBloc};
     }
     void settle() { EXPECT_TRUE(waitUntil([&] { return controllers().runningHandlers() == 0; })); }
     // Waits until the saved state has reached the table, then closes everything and opens the
@@ -432,6 +441,9 @@ struct QuickSaleWorld {
         searchBloc.reset();
         clientBloc.reset();
         favouritesBloc.reset();
+        returns.reset();
+        discounts.reset();
+        lines.reset();
         bloc.reset();
         storage.reset();
         settings.reset();
@@ -444,6 +456,9 @@ struct QuickSaleWorld {
         searchBloc.reset();
         clientBloc.reset();
         favouritesBloc.reset();
+        returns.reset();
+        discounts.reset();
+        lines.reset();
         bloc.reset();
     }
     // Waits until the saved state in memory has reached the table.
@@ -460,7 +475,7 @@ struct QuickSaleWorld {
     [[nodiscard]] const GroceryProductSearchState& searchState() const { return searchBloc->state(); }
     [[nodiscard]] const GroceryChequeEntity& active() const { return *bloc->state().activeCheque(); }
     void addProduct(const SaleProductEntity& product, std::optional<double> byValue = std::nullopt) {
-        bloc->add(GroceryAddProductEvent{grocery_stock::toCartLine(product, 0, 1, false), false, byValue, std::nullopt});
+        lines->add(GroceryAddProductEvent{grocery_stock::toCartLine(product, 0, 1, false), false, byValue, std::nullopt});
         settle();
     }
     [[nodiscard]] std::vector<GroceryError> errors() const {

@@ -146,7 +146,7 @@ TEST(QuickSaleMenuPostpone, aChequeThatIsNoSaleWithLinesIsNotPostponed) {
         t.w.open();
         if (kind == Kind::sale) t.w.addProduct(goods("milk", 5));
         if (kind == Kind::returned) {
-            t.w.bloc->add(GroceryCreateReturnEvent{{soldLine(QStringLiteral("tea"), 2, 10000)}, soldOrder(), {}, false});
+            t.w.returns->add(GroceryCreateReturnEvent{{soldLine(QStringLiteral("tea"), 2, 10000)}, soldOrder(), {}, false});
             t.w.settle();
         }
         if (kind == Kind::postponed) {
@@ -236,7 +236,7 @@ TEST(QuickSaleMenuPayment, thePaymentSwitchPreselectsOnlyForASale) {
         t.w.bloc->add(GroceryGetPaymentTypesEvent{QStringLiteral("cashbox-A")});
         if (c.kind == Kind::sale) t.w.addProduct(goods("milk", 5), 2);
         if (c.kind != Kind::sale) {
-            t.w.bloc->add(GroceryCreateReturnEvent{{soldLine(QStringLiteral("tea"), 2, 10000)}, soldOrder(), {}, false});
+            t.w.returns->add(GroceryCreateReturnEvent{{soldLine(QStringLiteral("tea"), 2, 10000)}, soldOrder(), {}, false});
             t.w.settle();
             ASSERT_EQ(t.w.active().saleType, ChequeSaleType::returnSale) << c.what;
         }

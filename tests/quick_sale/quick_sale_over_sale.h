@@ -85,6 +85,9 @@ struct QuickSaleOverSale {
     PushedLiveSources pushed;
     Stream<GrocerySaleContext> contexts;  // the sale page's later contexts, as a test tells them
     std::shared_ptr<GroceryBloc> bloc;
+    std::shared_ptr<GroceryLinesBloc> lines;
+    std::shared_ptr<GroceryDiscountsBloc> discounts;
+    std::shared_ptr<GroceryReturnsBloc> returns;
     std::shared_ptr<GroceryFavouritesBloc> favouritesBloc;
     std::shared_ptr<GroceryClientSearchBloc> clientBloc;
     std::shared_ptr<GroceryProductSearchBloc> searchBloc;
@@ -137,6 +140,9 @@ struct QuickSaleOverSale {
         searchBloc.reset();
         clientBloc.reset();
         favouritesBloc.reset();
+        returns.reset();
+        discounts.reset();
+        lines.reset();
         bloc.reset();
     }
 
@@ -145,13 +151,19 @@ struct QuickSaleOverSale {
         const auto linked = linkQuickSaleControllers(
             std::make_shared<GroceryBloc>(*till.orders, *till.lookups, *till.references, favourites, *store.kv,
                                           savedThrough ? savedThrough : saved.get(), context),
+            QuickSaleTill{*till.orders, *till.lookups, *till.references},
             std::make_shared<GroceryFavouritesBloc>(favourites, *store.kv), std::make_shared<GroceryClientSearchBloc>(*till.lookups),
             std::make_shared<GroceryProductSearchBloc>(*till.lookups, *store.kv));
         bloc = linked.cheques;
+        lines = linked.lines;
+        discounts = linked.discounts;
+        returns = linked.returns;
         favouritesBloc = linked.favourites;
         clientBloc = linked.clients;
         searchBloc = linked.search;
         bloc->follow(pushed);
+        lines->followKeys(pushed.keys());
+        discounts->follow(pushed);
         bloc->followSaleContext(contexts);
         bloc->add(GroceryInitialEvent{});
         pushed.rights.add(cashierRights());
@@ -195,7 +207,7 @@ struct QuickSaleOverSale {
     }
     // A scan: the text the scanner types into the search field, then Enter.
     void scan(const QString& barcode) {
-        bloc->add(GroceryAddByBarcodeEvent{barcode});
+        lines->add(GroceryAddByBarcodeEvent{barcode});
         settle();
     }
     // The cashier presses the cart's pay button.
@@ -225,7 +237,7 @@ struct QuickSaleOverSale {
     [[nodiscard]] const GroceryState& state() const { return bloc->state(); }
     [[nodiscard]] const GroceryFavouritesState& favouritesState() const { return favouritesBloc->state(); }
     [[nodiscard]] const GroceryProductSearchState& searchState() const { return searchBloc->state(); }
-    [[nodiscard]] QuickSaleControllers controllers() const { return QuickSaleControllers{bloc, favouritesBloc, clientBloc, searchBloc}; }
+    [[nodiscard]] QuickSaleControllers controllers() const { return QuickSaleControllers{bloc, lines, discounts, returns, favouritesBloc, clientBloc, searchBloc}; }
 };
 
 }  // namespace marvo::test

@@ -141,7 +141,7 @@ void arrange(QuickSalePageWorld& t, const QString& milkAddress) {
     t.w.addProduct(milk, 2);
     t.w.addProduct(goodsList[3], 3);
     t.w.addProduct(goodsList[9]);
-    t.w.bloc->add(GroceryChequeDiscountEvent{5, DiscountType::percent});
+    t.w.discounts->add(GroceryChequeDiscountEvent{5, DiscountType::percent});
     // A regular customer with money on her balance.
     CustomerEntity regular;
     regular.id = QStringLiteral("c7");
@@ -335,7 +335,7 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         cheese.measurementUnit->precision = QStringLiteral("0.001");
         cheese.freePrice = true;
         t.w.addProduct(cheese);
-        t.w.bloc->add(GrocerySelectLineEvent{QStringLiteral("41")});
+        t.w.lines->add(GrocerySelectLineEvent{QStringLiteral("41")});
         t.settle();
         page.searchEdit()->setFocus();
         t.press(Qt::Key_Return);
@@ -385,7 +385,7 @@ TEST(QuickSaleScreens, readableInRussianAndEnglishAtBothSizes) {
         sold.orderDetail = detail;
         OrderItemEntity back = tea;
         back.measurementValue = Num(2);
-        t.w.bloc->add(GroceryCreateReturnEvent{{back}, sold, {}, false});
+        t.w.returns->add(GroceryCreateReturnEvent{{back}, sold, {}, false});
         ASSERT_TRUE(waitUntil([&] {
             t.settle();
             return t.w.active().saleType == ChequeSaleType::returnSale;

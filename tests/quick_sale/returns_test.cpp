@@ -62,7 +62,7 @@ TEST(QuickSaleReturns, aReturnChequeCarriesTheParentsDebtPaymentsAndCashbox) {
         w.lookups.customers[QStringLiteral("c-9")] = customer;
         w.open();
         const QString replaced = w.active().chequeId;
-        w.bloc->add(GroceryCreateReturnEvent{{soldLine("tea", 2, 10000)}, parent(c.payments, c.debt), {}, false});
+        w.returns->add(GroceryCreateReturnEvent{{soldLine("tea", 2, 10000)}, parent(c.payments, c.debt), {}, false});
         w.settle();
         ASSERT_EQ(w.state().cheques.size(), 1U) << c.what << ": the empty cheque makes room";
         const auto& cheque = w.active();
@@ -85,13 +85,13 @@ TEST(QuickSaleReturns, aReturnChequeCarriesTheParentsDebtPaymentsAndCashbox) {
 TEST(QuickSaleReturns, aParentAlreadyOpenIsNotReturnedTwiceAndNegativeQuantitiesAreRefused) {
     QuickSaleWorld w;
     w.open();
-    w.bloc->add(GroceryCreateReturnEvent{{soldLine("tea", 1, 10000)}, parent({paid(kCash, 30000)}), {}, false});
+    w.returns->add(GroceryCreateReturnEvent{{soldLine("tea", 1, 10000)}, parent({paid(kCash, 30000)}), {}, false});
     w.settle();
-    w.bloc->add(GroceryCreateReturnEvent{{soldLine("tea", 1, 10000)}, parent({paid(kCash, 30000)}), {}, false});
+    w.returns->add(GroceryCreateReturnEvent{{soldLine("tea", 1, 10000)}, parent({paid(kCash, 30000)}), {}, false});
     w.settle();
     auto other = parent({paid(kCash, 30000)});
     other.orderNumber = QStringLiteral("P-78");
-    w.bloc->add(GroceryCreateReturnEvent{{soldLine("tea", -1, 10000)}, other, {}, false});
+    w.returns->add(GroceryCreateReturnEvent{{soldLine("tea", -1, 10000)}, other, {}, false});
     w.settle();
     EXPECT_EQ(w.errors(), (std::vector{GroceryError::orderAlreadyInCheque, GroceryError::chequeCannotCreate}));
     EXPECT_EQ(w.orders.returns.size(), 1U);
@@ -104,27 +104,27 @@ TEST(QuickSaleReturns, theReturnedQuantityChangesTheRefundAndEmptyingItClosesThe
     w.addProduct(goods("milk", 10));  // the last cheque is not empty: the return comes after it
     auto order = parent({paid(kCash, 30000)});
     order.orderDetail->orderItems = std::vector{soldLine("tea", 3, 10000), soldLine("jam", 1, 5000)};
-    w.bloc->add(GroceryCreateReturnEvent{{soldLine("tea", 3, 10000), soldLine("jam", 1, 5000)}, order, {}, false});
+    w.returns->add(GroceryCreateReturnEvent{{soldLine("tea", 3, 10000), soldLine("jam", 1, 5000)}, order, {}, false});
     w.settle();
     ASSERT_EQ(w.state().cheques.size(), 2U);
     ASSERT_EQ(w.state().activeChequeIndex, 1);
     const QString cheque = w.active().chequeId;
 
-    w.bloc->add(GroceryReturnQuantityEvent{cheque, QStringLiteral("line-tea"), 2});
+    w.returns->add(GroceryReturnQuantityEvent{cheque, QStringLiteral("line-tea"), 2});
     w.settle();
     EXPECT_DOUBLE_EQ(valueOf(w.active().returnItems[0].totalPrice), -20000);
     EXPECT_DOUBLE_EQ(grocery_totals::returnItemsTotal(w.active()), 25000);
 
-    w.bloc->add(GroceryReturnQuantityEvent{cheque, QStringLiteral("line-tea"), 5});  // more than was sold
-    w.bloc->add(GroceryReturnQuantityEvent{cheque, QStringLiteral("line-tea"), -1});
+    w.returns->add(GroceryReturnQuantityEvent{cheque, QStringLiteral("line-tea"), 5});  // more than was sold
+    w.returns->add(GroceryReturnQuantityEvent{cheque, QStringLiteral("line-tea"), -1});
     w.settle();
     EXPECT_DOUBLE_EQ(valueOf(w.active().returnItems[0].returnedMeasurementValue), 3);
     EXPECT_EQ(w.errors(), (std::vector{GroceryError::quantityExceeded, GroceryError::quantityExceeded}));
 
-    w.bloc->add(GroceryReturnQuantityEvent{cheque, QStringLiteral("line-jam"), 0});
+    w.returns->add(GroceryReturnQuantityEvent{cheque, QStringLiteral("line-jam"), 0});
     w.settle();
     ASSERT_EQ(w.active().returnItems.size(), 1U);
-    w.bloc->add(GroceryReturnQuantityEvent{cheque, QStringLiteral("line-tea"), 0});
+    w.returns->add(GroceryReturnQuantityEvent{cheque, QStringLiteral("line-tea"), 0});
     w.settle();
     EXPECT_EQ(w.state().cheques.size(), 1U);
     EXPECT_FALSE(w.orders.rows.contains(cheque)) << "the unpaid return order goes with its cheque";
@@ -133,10 +133,10 @@ TEST(QuickSaleReturns, theReturnedQuantityChangesTheRefundAndEmptyingItClosesThe
 TEST(QuickSaleReturns, aParentPaidWhollyByQrIsReturnedWhole) {
     QuickSaleWorld w;
     w.open();
-    w.bloc->add(GroceryCreateReturnEvent{{soldLine("tea", 3, 10000)}, parent({paid(kQr, 30000)}), {}, false});
+    w.returns->add(GroceryCreateReturnEvent{{soldLine("tea", 3, 10000)}, parent({paid(kQr, 30000)}), {}, false});
     w.settle();
     const auto before = w.active();
-    w.bloc->add(GroceryReturnQuantityEvent{before.chequeId, QStringLiteral("line-tea"), 1});
+    w.returns->add(GroceryReturnQuantityEvent{before.chequeId, QStringLiteral("line-tea"), 1});
     w.settle();
     w.addProduct(goods("milk", 10));
     EXPECT_EQ(w.active(), before);
@@ -164,7 +164,7 @@ TEST(QuickSaleReturns, fiscalCodesOnAFiscalCashboxForbidTheExchange) {
         field.customFieldValue = QString::fromLatin1(c.value);
         w.orders.productFields[QStringLiteral("tea")] = {field};
         w.open();
-        w.bloc->add(GroceryCreateReturnEvent{{soldLine("tea", 1, 10000)}, parent({paid(kCash, 30000)}), {}, c.epos});
+        w.returns->add(GroceryCreateReturnEvent{{soldLine("tea", 1, 10000)}, parent({paid(kCash, 30000)}), {}, c.epos});
         w.settle();
         EXPECT_EQ(w.active().canExchange, c.canExchange) << c.field << " " << c.value << " epos " << c.epos;
     }

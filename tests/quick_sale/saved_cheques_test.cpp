@@ -43,7 +43,7 @@ TEST(SavedCheques, openChequesComeBackAfterARestart) {
     w.bloc->add(GroceryCreateChequeEvent{});
     w.settle();
     w.addProduct(goods("bread", 10, 500));
-    w.bloc->add(GroceryChequeDiscountEvent{10, DiscountType::percent});
+    w.discounts->add(GroceryChequeDiscountEvent{10, DiscountType::percent});
     w.settle();
     const auto before = w.state().cheques;
     ASSERT_EQ(before.size(), 2U);
@@ -125,12 +125,12 @@ TEST(SavedCheques, theStorageIsWrittenOnlyWhenWhatIsKeptChanged) {
     w.addProduct(goods("tea", 10));
     const int writes = w.bloc->savedStateWrites();
     // Selection and error marks are not kept.
-    w.bloc->add(GrocerySelectNextLineEvent{});
-    w.bloc->add(GrocerySetQuantityErrorEvent{QStringLiteral("milk")});
+    w.lines->add(GrocerySelectNextLineEvent{});
+    w.lines->add(GrocerySetQuantityErrorEvent{QStringLiteral("milk")});
     w.settle();
     EXPECT_EQ(w.state().selectedItemIndex, 1);
     EXPECT_EQ(w.bloc->savedStateWrites(), writes);
-    w.bloc->add(GroceryIncrementQuantityEvent{QStringLiteral("milk")});
+    w.lines->add(GroceryIncrementQuantityEvent{QStringLiteral("milk")});
     w.settle();
     EXPECT_EQ(w.bloc->savedStateWrites(), writes + 1);
 }
@@ -175,6 +175,7 @@ TEST(SavedCheques, aChangeIsShownOnceItsSavedFormIsWrittenAndChangesMeanwhileGoI
     QuickSaleWorld w;
     HeldWrites held(*w.storage);
     w.bloc = std::make_unique<GroceryBloc>(w.orders, w.lookups, w.references, w.favourites, *w.settings, &held, w.context);
+    w.lines = std::make_shared<GroceryLinesBloc>(w.bloc, w.lookups, w.references);
     int shown = 0;
     const auto heard = w.bloc->stream().listen([&shown](const GroceryState&) { ++shown; });
     w.bloc->add(GroceryInitialEvent{});
@@ -187,7 +188,7 @@ TEST(SavedCheques, aChangeIsShownOnceItsSavedFormIsWrittenAndChangesMeanwhileGoI
     const int shownBefore = shown;
 
     auto add = [&](const SaleProductEntity& product) {
-        w.bloc->add(GroceryAddProductEvent{grocery_stock::toCartLine(product, 0, 1, false), false, std::nullopt, std::nullopt});
+        w.lines->add(GroceryAddProductEvent{grocery_stock::toCartLine(product, 0, 1, false), false, std::nullopt, std::nullopt});
     };
     add(goods("milk", 10));
     ASSERT_TRUE(waitUntil([&] { return held.started == writesBefore + 1; }));

@@ -103,9 +103,9 @@ void scanRun(const QString& dir, unsigned seed, const std::function<void()>& mom
             if (a == 0) {
                 w.bloc->add(GroceryCreateChequeEvent{});
             } else if (a == 1 && w.state().activeCheque() && !w.state().activeCheque()->items.empty()) {
-                w.bloc->add(GroceryIncrementQuantityEvent{w.state().activeCheque()->items.front().id.value_or(QString())});
+                w.lines->add(GroceryIncrementQuantityEvent{w.state().activeCheque()->items.front().id.value_or(QString())});
             } else {
-                w.bloc->add(GroceryAddByBarcodeEvent{kBarcodes[product(random)]});
+                w.lines->add(GroceryAddByBarcodeEvent{kBarcodes[product(random)]});
             }
         }
         w.settle();

@@ -46,7 +46,7 @@ TEST(QuickSaleTaps, aTapAddsOrRaisesByWhatIsLeft) {
         w.open();
         if (c.before) c.before(w);
         w.effects.clear();
-        w.bloc->add(GroceryTapProductEvent{c.tapped, std::nullopt});
+        w.lines->add(GroceryTapProductEvent{c.tapped, std::nullopt});
         w.settle();
         EXPECT_NEAR(quantityOf(w.active(), *c.tapped.id), c.expected, 1e-9) << c.what;
         EXPECT_EQ(w.errors(), c.errors) << c.what;
@@ -60,24 +60,24 @@ TEST(QuickSaleTaps, aMarkedProductAsksForItsCodesAndTakesAsManyAsEntered) {
     auto vodka = goods("vodka", 10);
     vodka.isMarked = true;
     w.effects.clear();
-    w.bloc->add(GroceryTapProductEvent{vodka, std::nullopt});
+    w.lines->add(GroceryTapProductEvent{vodka, std::nullopt});
     w.settle();
     ASSERT_EQ(w.effects.size(), 1U);
     EXPECT_EQ(w.effects[0], GroceryEffect(GroceryTapCodesRequested{vodka, {}}));
     EXPECT_TRUE(w.active().items.empty());
 
-    w.bloc->add(GroceryTapProductEvent{vodka, std::vector<QString>{"c1", "c2"}});
+    w.lines->add(GroceryTapProductEvent{vodka, std::vector<QString>{"c1", "c2"}});
     w.settle();
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "vodka"), 2);
     EXPECT_EQ(w.active().items[0].markingCodes, (std::vector<QString>{"c1", "c2"}));
 
     // Tapped again: asked with the line's codes, and the quantity becomes the number entered.
     w.effects.clear();
-    w.bloc->add(GroceryTapProductEvent{vodka, std::nullopt});
+    w.lines->add(GroceryTapProductEvent{vodka, std::nullopt});
     w.settle();
     ASSERT_EQ(w.effects.size(), 1U);
     EXPECT_EQ(w.effects[0], GroceryEffect(GroceryTapCodesRequested{vodka, {"c1", "c2"}}));
-    w.bloc->add(GroceryTapProductEvent{vodka, std::vector<QString>{"c1", "c2", "c3"}});
+    w.lines->add(GroceryTapProductEvent{vodka, std::vector<QString>{"c1", "c2", "c3"}});
     w.settle();
     EXPECT_DOUBLE_EQ(quantityOf(w.active(), "vodka"), 3);
     EXPECT_EQ(w.active().items[0].markingCodes, (std::vector<QString>{"c1", "c2", "c3"}));
@@ -89,14 +89,14 @@ TEST(QuickSaleTaps, theLineSheetsAnswerReachesItsLineWhereverItMoved) {
     w.addProduct(goods("milk", 10, 1000));
     w.addProduct(goods("tea", 10, 500));  // milk moves down
     const QString cheque = w.active().chequeId;
-    w.bloc->applyProductSheetResult(ProductSheetResponse{3, 0, DiscountType::none, 800, false, 0}, cheque, QStringLiteral("milk"));
+    w.controllers().applyProductSheetResult(ProductSheetResponse{3, 0, DiscountType::none, 800, false, 0}, cheque, QStringLiteral("milk"));
     w.settle();
     const auto& milk = w.active().items[*w.active().lineIndexOf(QStringLiteral("milk"))];
     EXPECT_DOUBLE_EQ(valueOf(milk.measurementValue), 3);
     EXPECT_TRUE(milk.freePrice.value_or(false));
     EXPECT_DOUBLE_EQ(valueOf(milk.freePriceValue), 800);
 
-    w.bloc->applyProductSheetResult(ProductSheetResponse{2, 10, DiscountType::percent, 0, false, 0}, cheque, QStringLiteral("tea"));
+    w.controllers().applyProductSheetResult(ProductSheetResponse{2, 10, DiscountType::percent, 0, false, 0}, cheque, QStringLiteral("tea"));
     w.settle();
     const auto& tea = w.active().items[*w.active().lineIndexOf(QStringLiteral("tea"))];
     EXPECT_DOUBLE_EQ(valueOf(tea.measurementValue), 2);
@@ -104,10 +104,10 @@ TEST(QuickSaleTaps, theLineSheetsAnswerReachesItsLineWhereverItMoved) {
     EXPECT_DOUBLE_EQ(valueOf(tea.discountPercent), 10);
 
     // The line was deleted while the sheet was open: its answer is dropped.
-    w.bloc->add(GroceryDeleteLineEvent{cheque, QStringLiteral("tea")});
+    w.lines->add(GroceryDeleteLineEvent{cheque, QStringLiteral("tea")});
     w.settle();
     const auto before = w.active();
-    w.bloc->applyProductSheetResult(ProductSheetResponse{5, 0, DiscountType::none, 300, false, 0}, cheque, QStringLiteral("tea"));
+    w.controllers().applyProductSheetResult(ProductSheetResponse{5, 0, DiscountType::none, 300, false, 0}, cheque, QStringLiteral("tea"));
     w.settle();
     EXPECT_EQ(w.active(), before);
     EXPECT_TRUE(w.errors().empty());

@@ -32,6 +32,11 @@ public:
 struct NoEffect {
     bool operator==(const NoEffect&) const = default;
 };
+// The state of a controller that keeps none of its own: its handlers change another
+// controller's state (Emitter::onto).
+struct NoState {
+    bool operator==(const NoState&) const = default;
+};
 
 // A request status a screen shows: the shape every controller's status enum has.
 template <typename S>

@@ -101,6 +101,7 @@ QuickSaleControllers makeQuickSaleControllers(ServiceLocator& l, GrocerySaleCont
     parts->clients = std::make_unique<GroceryClientSearchBloc>(*till.lookups);
     parts->search = std::make_unique<GroceryProductSearchBloc>(*till.lookups, *parts->settings);
     auto controllers = linkQuickSaleControllers(std::shared_ptr<GroceryBloc>(parts, parts->cheques.get()),
+                                                QuickSaleTill{*till.orders, *till.lookups, *till.references},
                                                 std::shared_ptr<GroceryFavouritesBloc>(parts, parts->favouritesBloc.get()),
                                                 std::shared_ptr<GroceryClientSearchBloc>(parts, parts->clients.get()),
                                                 std::shared_ptr<GroceryProductSearchBloc>(parts, parts->search.get()));

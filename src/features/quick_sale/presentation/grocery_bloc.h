@@ -9,7 +9,6 @@
 #include <set>
 #include <vector>
 
-#include "core/async/serial_queue.h"
 #include "core/presentation/bloc.h"
 #include "features/quick_sale/presentation/grocery_helpers.h"
 #include "features/quick_sale/presentation/grocery_events.h"
@@ -27,12 +26,11 @@ class HydratedStorage;
 class KeyValueStore;
 class GrocerySavedState;
 class GroceryChequeBook;
-class GroceryDiscounts;
-struct GroceryFavouriteChosen;
-class GroceryReturns;
 
-// The quick-sale controller: several open cheques, each backed by one open local order, kept
-// across restarts; lines share the shop's stock across cheques.
+// The quick sale's cheques: several open cheques, each backed by one open local order, kept
+// across restarts; lines share the shop's stock across cheques. This controller owns their state;
+// the lines', discounts' and returns' controllers change it from their handlers
+// (GroceryChequesPart).
 //
 // The screens see the controller through state(), stream() and listenEffects(), which let a state
 // or effect through only once the saved form that holds it is written (GroceryScreenFeed): what
@@ -68,27 +66,18 @@ public:
     // customer or when they cannot be read (logged).
     QCoro::Task<CustomerDebtEntity> customerDebt(QString customerId);
 
-    // Follows `live` until the controller closes: the permissions, the flags, the discount limits
-    // and the layer state are folded into the state as they change; keys become events; the
-    // product settings are synchronised through it.
+    // Follows `live` until the controller closes: the permissions, the flags and the layer state
+    // are folded into the state as they change; the product settings are synchronised through it.
     void follow(GroceryLiveSources& live);
     // Takes each later context of the sale page `contexts` tells of (a new cashbox has its payment
     // types read).
     void followSaleContext(const Stream<GrocerySaleContext>& contexts);
-    // Puts each favourite product `chosen` tells of into the active cheque.
-    void followFavourites(const Stream<GroceryFavouriteChosen>& chosen);
     // The id of each cheque closed (paid, emptied or given up), as it closes.
     [[nodiscard]] Stream<QString> closedCheques() const { return _shared.closedCheques(); }
     // The id of each line an addition put into a cheque (or raised), as it is added.
     [[nodiscard]] Stream<QString> addedLines() const { return _shared.addedLines(); }
-
-    // The cart-line sheet's answer for line `lineId` of cheque `chequeId`: its free price or
-    // discount first, then its quantity. A line gone meanwhile takes neither.
-    void applyProductSheetResult(const ProductSheetResponse& result, const QString& chequeId, const QString& lineId);
-
-    // The product's active stock in the current shop now; none when the catalogue holds no such
-    // product or it cannot be read (logged).
-    QCoro::Task<std::optional<double>> currentStock(QString productId);
+    // What the controllers that change the cheques share with it (GroceryChequesPart).
+    [[nodiscard]] GroceryShared& shared() { return _shared; }
 
     // How many times the saved state was written.
     [[nodiscard]] int savedStateWrites() const;
@@ -97,46 +86,25 @@ public:
     [[nodiscard]] int runningHandlers() const { return _shared.runningHandlers() + _feed.waiting(); }
 
 private:
-    // Each event goes to the part of its concern; the lines of the active cheque, what is looked
-    // up for them and the screen's switches stay here. The favourites and the client search are
-    // controllers of their own (GroceryFavouritesBloc, GroceryClientSearchBloc).
-    void registerConcernHandlers();
+    // The cheque book, the cheque's customer and note, the payment types offered and the screen's
+    // switches; the lines, the discounts and the returns are controllers of their own
+    // (GroceryLinesBloc, GroceryDiscountsBloc, GroceryReturnsBloc), as are the favourites and the
+    // searches.
+    void registerChequeBookHandlers();
     void registerCustomerHandlers();
-    void registerLineHandlers();
-    void registerLookupHandlers();
     void registerScreenHandlers();
-    void _addProduct(const GroceryAddProductEvent& event, const Emit& emit);
-    // Quantity changes run one after another in the order they came (_lineChanges): a raise reads
-    // the product's stock first, and a change that came later must not land before it.
-    QCoro::Task<> _stepQuantity(QString lineId, int step, Emit emit);
-    QCoro::Task<> _applyStep(QString lineId, int step, Emit emit);
-    QCoro::Task<> _updateQuantity(GroceryUpdateQuantityEvent event, Emit emit);
-    QCoro::Task<> _applyQuantity(GroceryUpdateQuantityEvent event, Emit emit);
-    // The stock the shop holds now of `line`'s product, when the line's quantity is held to the
-    // stock (the line itself carries the figure of its first scan); none otherwise.
-    QCoro::Task<std::optional<double>> stockToHold(SaleOrderItemEntity line, Emit emit);
-    void _deleteLine(const GroceryDeleteLineEvent& event, const Emit& emit);
     QCoro::Task<> _refreshProductSettings();
-    void _tapProduct(const GroceryTapProductEvent& event, const Emit& emit);
-    QCoro::Task<> _addByBarcode(GroceryAddByBarcodeEvent event, Emit emit);
-    void _key(int key, const Emit& emit);
-    void addFound(const SaleProductEntity& product, double quantity, double available);
-    void addFavourite(const GroceryFavouriteChosen& chosen);
     // A live source's value folded into the newest state, outside any handler.
     void fold(const std::function<void(GroceryState&)>& change);
     QCoro::Task<> _getPaymentTypes(GroceryGetPaymentTypesEvent event, Emit emit);
 
-    TillLookups& _lookups;
     TillReferences& _references;
     KeyValueStore& _settings;
     GroceryShared _shared;
     std::unique_ptr<GroceryChequeBook> _chequeBook;
-    std::unique_ptr<GroceryReturns> _returns;
-    std::unique_ptr<GroceryDiscounts> _discounts;
     std::vector<Subscription> _subscriptions;
     std::vector<std::shared_ptr<const void>> _streams;  // the streams of _subscriptions
     GrocerySavedState* _saved = nullptr;
-    SerialQueue _lineChanges;
     GroceryScreenFeed _feed{GroceryState{}};
     Subscription _toFeed;
     Subscription _effectsToFeed;
@@ -144,7 +112,29 @@ private:
 
 template <typename E>
 void GroceryShared::send(E event) {
-    _screen.add(std::move(event));
+    _cheques.add(std::move(event));
 }
+
+// A controller whose handlers change the cheques (the lines, the discounts, the returns). It
+// keeps no state of its own: each of its handlers gets an emitter onto the cheques' state for the
+// life of its own run (Emitter::onto), so a superseded or closed handler changes nothing there.
+// It holds the cheques' controller, which outlives it.
+class GroceryChequesPart : public Bloc<NoState> {
+protected:
+    explicit GroceryChequesPart(std::shared_ptr<GroceryBloc> cheques, TimerSource& timers)
+        : Bloc(NoState{}, timers), _cheques(std::move(cheques)), _shared(_cheques->shared()) {}
+
+    using ChequesEmit = GroceryEmit;
+    // Registers `run(event, emitter onto the cheques)` for events of type E.
+    template <typename E, typename Run>
+    void onCheques(Run run, EventMode mode = EventMode::concurrent) {
+        on<E>([this, run](E e, Emit own) -> QCoro::Task<> { return run(std::move(e), own.onto(*_cheques)); }, mode);
+    }
+    // An emitter onto the cheques for the controller's own life (a live source's value).
+    [[nodiscard]] ChequesEmit chequesEmitter() const { return emitter().onto(*_cheques); }
+
+    std::shared_ptr<GroceryBloc> _cheques;
+    GroceryShared& _shared;
+};
 
 }  // namespace marvo

@@ -237,7 +237,7 @@ QCoro::Task<> GroceryChequeBook::restoreOrder(GroceryRestoreOrderEvent event, Gr
     // One line per product, as lines scanned here are: the stock rule and a later scan find the
     // product's line by its id.
     lines = linesOnePerProduct(std::move(lines));
-    auto finding = customerOf(detail.customerId, emit);
+    auto finding = chequeCustomer(_lookups, detail.customerId, emit);
     const CustomerEntity customer = co_await std::move(finding);
 
     GroceryChequeEntity cheque;
@@ -265,7 +265,7 @@ QCoro::Task<std::optional<SaleOrderEntity>> GroceryChequeBook::currentOrder(Groc
     auto failed = [this, emit](const std::exception_ptr& failure) -> std::optional<SaleOrderEntity> {
         if (emit.isDone()) return std::nullopt;
         Log::e(QStringLiteral("currentOrder error"), failure);
-        _shared.send(GroceryRaiseErrorEvent{GroceryError::orderCannotUpdate});
+        _shared.raise(emit, GroceryError::orderCannotUpdate);
         return std::nullopt;
     };
     const auto named = chequeId ? emit.state().chequeIndexOf(*chequeId) : std::nullopt;
@@ -281,7 +281,7 @@ QCoro::Task<std::optional<SaleOrderEntity>> GroceryChequeBook::currentOrder(Groc
         if (!plainSale) {
             Log::w(QStringLiteral("GrocceryBloc: the order %1 of %2 cheque %3 is gone and cannot be re-created")
                        .arg(cheque.chequeId, QString::fromLatin1(enumName(cheque.saleType)), cheque.chequeNumber));
-            _shared.send(GroceryRaiseErrorEvent{GroceryError::orderCannotUpdate});
+            _shared.raise(emit, GroceryError::orderCannotUpdate);
             co_return std::nullopt;
         }
         Log::w(QStringLiteral("GrocceryBloc: the order %1 of cheque %2 is gone — re-creating it")
@@ -362,9 +362,9 @@ bool GroceryChequeBook::numberIsOpen(const GroceryState& state, const std::optio
                        });
 }
 
-QCoro::Task<CustomerEntity> GroceryChequeBook::customerOf(std::optional<QString> customerId, GroceryEmit emit) {
+QCoro::Task<CustomerEntity> chequeCustomer(TillLookups& lookups, std::optional<QString> customerId, GroceryEmit emit) {
     if (!customerId || customerId->isEmpty()) co_return CustomerEntity{};
-    auto loading = attempt(_lookups.getCustomer(*customerId));
+    auto loading = attempt(lookups.getCustomer(*customerId));
     const Attempt<CustomerEntity> found = co_await emit.guard(std::move(loading));
     if (found.failure) {
         Log::e(QStringLiteral("GroceryBloc: loading the cheque's customer failed"), found.failure);

@@ -16,6 +16,10 @@ namespace marvo {
 
 class CompanyBookmarkRepository;
 
+// The customer `customerId` as `lookups` stores it; an empty one when none is named or it cannot
+// be read (logged).
+QCoro::Task<CustomerEntity> chequeCustomer(TillLookups& lookups, std::optional<QString> customerId, GroceryEmit emit);
+
 // The quick sale's cheque book: the open cheques, each backed by one open local order. It makes,
 // switches and closes cheques, brings back the cheques of the last run whose orders are still
 // open, parks a cheque and opens a parked order or a draft in one, and writes a cheque into its
@@ -51,8 +55,6 @@ public:
     static void placeCheque(GroceryState& state, GroceryChequeEntity cheque);
     // Whether a cheque with the order number `orderNumber` is open, or a return of that order.
     static bool numberIsOpen(const GroceryState& state, const std::optional<QString>& orderNumber);
-    // The customer `customerId` as stored; an empty one when none is named or it cannot be read (logged).
-    QCoro::Task<CustomerEntity> customerOf(std::optional<QString> customerId, GroceryEmit emit);
 
 private:
     TillOrders& _orders;

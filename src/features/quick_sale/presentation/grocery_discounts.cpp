@@ -6,6 +6,7 @@
 #include "core/async/attempt.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/logging/log.h"
+#include "features/quick_sale/domain/grocery_live_sources.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
 #include "features/quick_sale/presentation/grocery_discounts.h"
 
@@ -71,9 +72,6 @@ bool GroceryDiscounts::takeLimitDecision(const GroceryEmit& emit, const Discount
     return true;
 }
 
-void GroceryDiscounts::revalidateIfDiscounted(const GroceryChequeEntity& cheque) {
-    if (cheque.discountType != DiscountType::none) _shared.send(GroceryRevalidateChequeDiscountEvent{cheque.chequeId});
-}
 
 void GroceryDiscounts::removeChequeDiscount(const GroceryEmit& emit) {
     const auto* cheque = emit.state().activeCheque();
@@ -93,16 +91,15 @@ void GroceryDiscounts::setLimitSettings(const std::optional<DiscountLimitSetting
     next.discountLimitSettings = settings;
     emit(next);
     if (changed && settings)
-        for (const auto& cheque : next.cheques) revalidateIfDiscounted(cheque);
+        for (const auto& cheque : next.cheques) _shared.recheckDiscountOf(cheque);
 }
 
 int GroceryDiscounts::precision() const {
     return static_cast<int>(_shared.settings().getInt(QStringLiteral("retailPrecision")).value_or(0));
 }
 
-QCoro::Task<DiscountLimitDecision> GroceryDiscounts::checkChequeDiscount(GroceryChequeEntity cheque, DiscountType type,
-                                                                     double value) {
-    const GroceryState state = _shared.state();
+QCoro::Task<DiscountLimitDecision> GroceryDiscounts::checkChequeDiscount(GroceryState state, GroceryChequeEntity cheque,
+                                                                     DiscountType type, double value) {
     if (!limitEnforced(state)) co_return DiscountAllowed{};
     std::vector<const SaleOrderItemEntity*> eligible;
     QStringList ids;
@@ -151,7 +148,7 @@ QCoro::Task<> GroceryDiscounts::setChequeDiscount(GroceryChequeDiscountEvent eve
     }
     std::optional<QStringList> clampedNames;
     if (type != DiscountType::none) {
-        auto checking = checkChequeDiscount(cheque, type, value);
+        auto checking = checkChequeDiscount(emit.state(), cheque, type, value);
         const DiscountLimitDecision decision = co_await emit.guard(std::move(checking));
         if (!takeLimitDecision(emit, decision, value, clampedNames)) co_return;
     }
@@ -291,7 +288,7 @@ QCoro::Task<> GroceryDiscounts::revalidate(GroceryRevalidateChequeDiscountEvent 
     if (!index) co_return;
     const GroceryChequeEntity checked = emit.state().cheques[*index];
     if (checked.discountType == DiscountType::none) co_return;
-    auto checking = checkChequeDiscount(checked, checked.discountType, checked.discountValue.toDouble());
+    auto checking = checkChequeDiscount(emit.state(), checked, checked.discountType, checked.discountValue.toDouble());
     const DiscountLimitDecision decision = co_await emit.guard(std::move(checking));
     if (std::holds_alternative<DiscountAllowed>(decision)) co_return;
     const bool reset = withCheque(emit, event.chequeId, [&](GroceryChequeEntity& cheque) {
@@ -305,6 +302,40 @@ QCoro::Task<> GroceryDiscounts::revalidate(GroceryRevalidateChequeDiscountEvent 
         return true;
     });
     if (reset) _shared.notice(emit, DiscountLimitViolation::chequeDiscountReset, {});
+}
+
+GroceryDiscountsBloc::GroceryDiscountsBloc(std::shared_ptr<GroceryBloc> cheques, TillLookups& priceBases, TimerSource& timers)
+    : GroceryChequesPart(std::move(cheques), timers), _discounts(priceBases, _shared) {
+    onCheques<GroceryChequeDiscountEvent>(
+        [this](GroceryChequeDiscountEvent e, ChequesEmit emit) { return _discounts.setChequeDiscount(e, std::move(emit)); },
+        EventMode::restartable);
+    onCheques<GroceryLineDiscountEvent>(
+        [this](GroceryLineDiscountEvent e, ChequesEmit emit) { return _discounts.setLineDiscount(std::move(e), std::move(emit)); },
+        EventMode::restartable);
+    onCheques<GroceryFreePriceEvent>(
+        [this](GroceryFreePriceEvent e, ChequesEmit emit) { return _discounts.setFreePrice(std::move(e), std::move(emit)); },
+        EventMode::restartable);
+    onCheques<GroceryRevalidateChequeDiscountEvent>([this](GroceryRevalidateChequeDiscountEvent e, ChequesEmit emit) {
+        return _discounts.revalidate(std::move(e), std::move(emit));
+    });
+    onCheques<GroceryRemoveChequeDiscountEvent>([this](GroceryRemoveChequeDiscountEvent, ChequesEmit emit) -> QCoro::Task<> {
+        _discounts.removeChequeDiscount(emit);
+        co_return;
+    });
+    _subscriptions.push_back(
+        _shared.discountsToRecheck().listen([this](const QString& chequeId) { add(GroceryRevalidateChequeDiscountEvent{chequeId}); }));
+}
+
+void GroceryDiscountsBloc::follow(GroceryLiveSources& live) {
+    // A stream delivers only while someone holds it: the controller keeps the one it listens to.
+    _limits = live.discountLimitSettings();
+    _subscriptions.push_back(_limits.listen(
+        [this](const std::optional<DiscountLimitSettings>& settings) {
+            if (!isClosed()) _discounts.setLimitSettings(settings, chequesEmitter());
+        },
+        [](const std::exception_ptr& error) {
+            Log::e(QStringLiteral("GroceryDiscountsBloc: discount limit settings stream"), LogError(error));
+        }));
 }
 
 }  // namespace marvo

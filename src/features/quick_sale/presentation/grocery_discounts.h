@@ -4,8 +4,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
+#include "features/quick_sale/presentation/grocery_bloc.h"
 #include "features/quick_sale/presentation/grocery_events.h"
 #include "features/quick_sale/presentation/grocery_shared.h"
 #include "features/till/public/till_lookups.h"
@@ -28,11 +31,10 @@ public:
     // The limits as their live source tells them: a cheque discount that no longer fits new
     // limits is checked again.
     void setLimitSettings(const std::optional<DiscountLimitSettings>& settings, const GroceryEmit& emit);
-    // Asks for a re-check when the cheque carries a cheque discount.
-    void revalidateIfDiscounted(const GroceryChequeEntity& cheque);
 
 private:
-    QCoro::Task<DiscountLimitDecision> checkChequeDiscount(GroceryChequeEntity cheque, DiscountType type, double value);
+    QCoro::Task<DiscountLimitDecision> checkChequeDiscount(GroceryState state, GroceryChequeEntity cheque, DiscountType type,
+                                                         double value);
     [[nodiscard]] static bool mayGiveDiscount(const GroceryState& state);
     [[nodiscard]] static bool limitBypassed(const GroceryState& state);
     [[nodiscard]] static bool limitEnforced(const GroceryState& state);
@@ -44,6 +46,23 @@ private:
 
     TillLookups& _priceBases;  // the products' retail and supply prices
     GroceryShared& _shared;
+};
+
+// The quick sale's discounts as a controller of their own (the rules above), over the cheques'
+// state. A cheque whose lines change under its cheque discount, and new limits, have the discount
+// checked again (GroceryShared::recheckDiscountOf).
+class GroceryDiscountsBloc : public GroceryChequesPart {
+public:
+    GroceryDiscountsBloc(std::shared_ptr<GroceryBloc> cheques, TillLookups& priceBases,
+                         TimerSource& timers = TimerSource::instance());
+
+    // Follows the company's discount limits as `live` tells them.
+    void follow(GroceryLiveSources& live);
+
+private:
+    GroceryDiscounts _discounts;
+    Stream<std::optional<DiscountLimitSettings>> _limits;
+    std::vector<Subscription> _subscriptions;
 };
 
 }  // namespace marvo

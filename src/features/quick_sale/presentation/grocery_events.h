@@ -141,6 +141,5 @@ struct GroceryReplaceChequeEvent {
     QString oldChequeId;
     GroceryChequeEntity cheque;
 };
-struct GroceryRaiseErrorEvent { GroceryError error; };
 
 }  // namespace marvo

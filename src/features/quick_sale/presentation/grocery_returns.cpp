@@ -70,7 +70,7 @@ QCoro::Task<> GroceryReturns::createReturn(GroceryCreateReturnEvent event, Groce
         _shared.raise(emit, GroceryError::chequeCannotCreate);
         co_return;
     }
-    auto finding = _chequeBook.customerOf(detail.customerId, emit);
+    auto finding = chequeCustomer(_lookups, detail.customerId, emit);
     const CustomerEntity customer = co_await std::move(finding);
     // The customer's debts as they stand now, for the payment screen of this cheque alone.
     CustomerDebtEntity customerDebt;
@@ -182,6 +182,15 @@ QCoro::Task<> GroceryReturns::keepNewGoods(QString returnChequeId, GroceryEmit e
     auto deleting = attempt(_orders.deleteOpenOrder(goneOrder));
     const Attempt<void> deleted = co_await emit.guard(std::move(deleting));
     if (deleted.failure) Log::e(QStringLiteral("GroceryBloc: deleting an emptied return order failed"), deleted.failure);
+}
+
+GroceryReturnsBloc::GroceryReturnsBloc(std::shared_ptr<GroceryBloc> cheques, TillOrders& orders, TillLookups& lookups,
+                                       TillReferences& references, TimerSource& timers)
+    : GroceryChequesPart(std::move(cheques), timers), _returns(orders, lookups, references, _shared) {
+    onCheques<GroceryCreateReturnEvent>(
+        [this](GroceryCreateReturnEvent e, ChequesEmit emit) { return _returns.createReturn(std::move(e), std::move(emit)); });
+    onCheques<GroceryReturnQuantityEvent>(
+        [this](GroceryReturnQuantityEvent e, ChequesEmit emit) { return _returns.setQuantity(std::move(e), std::move(emit)); });
 }
 
 }  // namespace marvo

@@ -6,8 +6,6 @@
 
 namespace marvo {
 
-const GroceryState& GroceryShared::state() const { return _screen.latestState(); }
-
 void GroceryShared::raise(const GroceryEmit& emit, GroceryError error, std::optional<SaleProductEntity> product) {
     emit.effect(GroceryErrorRaised{error, ++_errorSequence, std::move(product)});
 }

@@ -18,22 +18,21 @@ class KeyValueStore;
 
 using GroceryEmit = Emitter<GroceryState, GroceryEffect>;
 
-// What the parts of the cheques' controller share. `GroceryBloc` owns the cheques' state and
-// hands each event to the part of its concern (the cheque book, returns, discounts; the lines it
-// keeps itself). Those parts emit through the handler's emitter and send a follow-up step as an
-// event of its own (`send`), so that the step runs in the mode its event is registered with. What
-// other controllers follow (closed cheques, added lines) is told on streams.
+// What the controllers that change the cheques share. `GroceryBloc` owns the cheques' state (the
+// one the quick sale saves); the lines', discounts' and returns' controllers change it from their
+// own handlers through emitters onto it (Emitter::onto), and so does the cheque book, its own
+// part. A follow-up step for the cheques' controller goes as its event (`send`), so that it runs
+// in the mode its event is registered with; one for another controller, and what others follow
+// (closed cheques, added lines), is told on a stream.
 class GroceryShared {
 public:
-    GroceryShared(GroceryBloc& screen, KeyValueStore& settings) : _screen(screen), _settings(settings) {}
+    GroceryShared(GroceryBloc& cheques, KeyValueStore& settings) : _cheques(cheques), _settings(settings) {}
     GroceryShared(const GroceryShared&) = delete;
     GroceryShared& operator=(const GroceryShared&) = delete;
 
-    // Defined after GroceryBloc (grocery_bloc.h).
+    // An event for the cheques' controller. Defined after GroceryBloc (grocery_bloc.h).
     template <typename E>
     void send(E event);
-    // The controller's newest state (GroceryBloc::latestState).
-    [[nodiscard]] const GroceryState& state() const;
 
     // Every error and notice is numbered, so the same one twice in a row reaches the page twice.
     void raise(const GroceryEmit& emit, GroceryError error, std::optional<SaleProductEntity> product = std::nullopt);
@@ -56,6 +55,13 @@ public:
     // Line `lineId` was added to a cheque (or raised by an addition): told to those who follow addedLines.
     void lineAdded(const QString& lineId) const { _added.add(lineId); }
     [[nodiscard]] Stream<QString> addedLines() const { return _added; }
+    // `cheque` changed under its cheque discount (if it has one): told to the discounts'
+    // controller, which checks the discount against the limits again.
+    void recheckDiscountOf(const GroceryChequeEntity& cheque) const {
+        if (cheque.discountType != DiscountType::none) recheckDiscount(cheque.chequeId);
+    }
+    void recheckDiscount(const QString& chequeId) const { _recheck.add(chequeId); }
+    [[nodiscard]] Stream<QString> discountsToRecheck() const { return _recheck; }
 
     // Counts a handler while it waits (tests wait for none to be left).
     class Running {
@@ -72,7 +78,7 @@ public:
     [[nodiscard]] int runningHandlers() const { return _running; }
 
 private:
-    GroceryBloc& _screen;
+    GroceryBloc& _cheques;
     KeyValueStore& _settings;
     GroceryLiveSources* _live = nullptr;
     int _errorSequence = 0;
@@ -80,6 +86,7 @@ private:
     int _running = 0;
     Stream<QString> _closed;
     Stream<QString> _added;
+    Stream<QString> _recheck;
 };
 
 // Finds cheque `chequeId` in the current state, lets `change` alter it and emits the state;

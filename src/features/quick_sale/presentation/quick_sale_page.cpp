@@ -100,7 +100,7 @@ QuickSalePage::QuickSalePage(QuickSaleControllers controllers, std::shared_ptr<Q
     };
     cart.switchCheque = [this](int index) { controller().add(GrocerySwitchChequeEvent{index}); };
     cart.lineTapped = [this](const QString& lineId) {
-        controller().add(GrocerySelectLineEvent{lineId});
+        _controllers.lines->add(GrocerySelectLineEvent{lineId});
         const auto* cheque = controller().state().activeCheque();
         if (cheque) _tasks.start(openLineSheet(cheque->chequeId, lineId, false), QStringLiteral("QuickSalePage: line sheet"));
     };
@@ -112,7 +112,7 @@ QuickSalePage::QuickSalePage(QuickSaleControllers controllers, std::shared_ptr<Q
     cart.pay = [this] { payActiveCheque(true); };
     cart.payMixed = [this] { payActiveCheque(false); };
     cart.removeNote = [this] { controller().add(GrocerySaveNoteEvent{QString()}); };
-    cart.removeDiscount = [this] { controller().add(GroceryRemoveChequeDiscountEvent{}); };
+    cart.removeDiscount = [this] { _controllers.discounts->add(GroceryRemoveChequeDiscountEvent{}); };
     cart.removeCustomer = [this] {
         if (const auto* cheque = controller().state().activeCheque()) controller().add(GroceryRemoveClientEvent{cheque->chequeId});
     };
@@ -181,7 +181,7 @@ QWidget* QuickSalePage::buildLeft() {
         if (tile.category) return favourites().add(GroceryOpenFavoriteCategoryEvent{*tile.category});
         if (!tile.product) return;
         const bool inCategory = favourites().state().selectedFavoriteCategory.has_value();
-        controller().add(GroceryTapProductEvent{*tile.product, std::nullopt});
+        _controllers.lines->add(GroceryTapProductEvent{*tile.product, std::nullopt});
         if (inCategory) favourites().add(GroceryCloseFavoriteCategoryEvent{});
     };
     a.imageTapped = [this](const QString& address) {
@@ -337,7 +337,7 @@ void QuickSalePage::applyChequeDiscount() {
     const DiscountType kind = _discountAmount ? DiscountType::amount : DiscountType::percent;
     if (const auto refused = discountValueRefusal(value, kind, grocery_totals::totalWithoutDiscount(*cheque)))
         return notify(l10n(*refused), true);
-    controller().add(GroceryChequeDiscountEvent{value, kind});
+    _controllers.discounts->add(GroceryChequeDiscountEvent{value, kind});
     showLeftPage(QuickSaleLeftPage::products);
 }
 
@@ -419,7 +419,7 @@ void QuickSalePage::clearSearch() {
 void QuickSalePage::submitSearch() {
     const QString text = searchEdit()->text();
     searchEdit()->clear();
-    controller().add(GroceryAddByBarcodeEvent{text});
+    _controllers.lines->add(GroceryAddByBarcodeEvent{text});
     scheduleRender();
 }
 
@@ -454,7 +454,7 @@ void QuickSalePage::applyKey(QuickSaleKeyAction action, int key) {
     case A::trimClient: clientEdit()->setText(clientEdit()->text().chopped(1)); return;
     case A::trimDiscount: discountEdit()->setText(discountEdit()->text().chopped(1)); return;
     case A::submitBarcode: submitSearch(); return;
-    case A::openLineSheet: controller().add(GroceryOpenLineSheetEvent{}); return;
+    case A::openLineSheet: _controllers.lines->add(GroceryOpenLineSheetEvent{}); return;
     case A::typeIntoSearch: typeInto(searchEdit()); return;
     case A::typeIntoClient: typeInto(clientEdit()); return;
     case A::typeIntoDiscount: typeInto(discountEdit()); return;

@@ -126,7 +126,7 @@ void QuickSalePage::clearQuantityErrorLater(const QString& productId) {
     if (productId.isEmpty()) return;
     // The timer belongs to the page: once the page is gone it fires no more.
     _timers.push_back(TimerSource::instance().singleShot(std::chrono::seconds(1), [this, productId] {
-        controller().add(GroceryClearQuantityErrorEvent{productId});
+        _controllers.lines->add(GroceryClearQuantityErrorEvent{productId});
     }));
 }
 
@@ -134,7 +134,7 @@ QCoro::Task<> QuickSalePage::confirmLineDelete(GroceryConfirmLineDelete ask) {
     const auto covered = _gate->cover();
     auto asking = confirmLineDeletion(this);
     const bool confirmed = co_await _tasks.guard(std::move(asking));
-    if (confirmed) controller().add(GroceryDeleteLineEvent{ask.chequeId, ask.lineId});
+    if (confirmed) _controllers.lines->add(GroceryDeleteLineEvent{ask.chequeId, ask.lineId});
 }
 
 QCoro::Task<> QuickSalePage::clearCheque() {
@@ -178,7 +178,7 @@ QCoro::Task<> QuickSalePage::askCodes(GroceryMarkingRequested request) {
     for (std::size_t i = 0; i < cheque->items.size(); ++i) {
         const auto& line = cheque->items[i];
         if (line.product && line.product->id.value_or(QString()) == productId) {
-            controller().add(GroceryUpdateQuantityEvent{cheque->chequeId, line.id.value_or(QString()), static_cast<double>(list.size()),
+            _controllers.lines->add(GroceryUpdateQuantityEvent{cheque->chequeId, line.id.value_or(QString()), static_cast<double>(list.size()),
                                                         false, 0.0, list});
             searchEdit()->setFocus(Qt::OtherFocusReason);
             co_return;
@@ -187,7 +187,7 @@ QCoro::Task<> QuickSalePage::askCodes(GroceryMarkingRequested request) {
     SaleOrderItemEntity line = request.item;
     line.measurementValue = Num(static_cast<double>(list.size()));
     line.markingCodes = list;
-    controller().add(GroceryAddProductEvent{line, false, static_cast<double>(list.size()), list});
+    _controllers.lines->add(GroceryAddProductEvent{line, false, static_cast<double>(list.size()), list});
     searchEdit()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -200,7 +200,7 @@ QCoro::Task<> QuickSalePage::askTapCodes(GroceryTapCodesRequested request) {
     auto asking = _host.markingCodes(this, request.product, seed, false);
     const std::optional<QStringList> codes = co_await _tasks.guard(std::move(asking));
     if (!codes || codes->isEmpty()) co_return;
-    controller().add(GroceryTapProductEvent{request.product, std::vector<QString>(codes->begin(), codes->end())});
+    _controllers.lines->add(GroceryTapProductEvent{request.product, std::vector<QString>(codes->begin(), codes->end())});
 }
 
 QCoro::Task<> QuickSalePage::chooseSameBarcode() {
@@ -216,7 +216,7 @@ QCoro::Task<> QuickSalePage::chooseSameBarcode() {
     const auto line = grocery_stock::toCartLine(*chosen, valueOf(chosen->totalActiveMeasurementValue), 1, wholesale);
     std::optional<double> weighed;
     if (valueOf(chosen->measurementValue) > 0) weighed = valueOf(chosen->measurementValue);
-    controller().add(GroceryAddProductEvent{line, true, weighed, std::nullopt});
+    _controllers.lines->add(GroceryAddProductEvent{line, true, weighed, std::nullopt});
     searchEdit()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -238,7 +238,7 @@ QCoro::Task<> QuickSalePage::unknownBarcode(GroceryUnknownBarcode unknown) {
             if (codes && !codes->isEmpty()) list = std::vector<QString>(codes->begin(), codes->end());
             const auto line = grocery_stock::toCartLine(product, valueOf(product.totalActiveMeasurementValue), quantity,
                                                         s.wholeSaleEnabled, list);
-            controller().add(GroceryAddProductEvent{line, false, quantity, list});
+            _controllers.lines->add(GroceryAddProductEvent{line, false, quantity, list});
         }
         searchEdit()->setFocus(Qt::OtherFocusReason);
     };
@@ -284,7 +284,7 @@ QCoro::Task<> QuickSalePage::startReturn() {
     auto picking = _host.pickReturn(this, shop);
     const std::optional<QuickSaleReturn> picked = co_await _tasks.guard(std::move(picking));
     if (!picked) co_return;
-    controller().add(GroceryCreateReturnEvent{picked->lines, picked->order, picked->labels, picked->hasCashboxEpos});
+    _controllers.returns->add(GroceryCreateReturnEvent{picked->lines, picked->order, picked->labels, picked->hasCashboxEpos});
     showLeftPage(QuickSaleLeftPage::products);
 }
 
@@ -313,7 +313,7 @@ QCoro::Task<> QuickSalePage::openLineSheet(QString chequeId, QString lineId, boo
         // An ordinary line is held to the stock the shop holds now, not to what its product had
         // when it was first scanned.
         if (!returned && valueOf(found->returnedMeasurementValue) <= 0 && found->product) {
-            auto reading = controller().currentStock(found->product->id.value_or(QString()));
+            auto reading = _controllers.lines->currentStock(found->product->id.value_or(QString()));
             stock = co_await _tasks.guard(std::move(reading));
         }
     }
@@ -347,7 +347,7 @@ QCoro::Task<> QuickSalePage::openLineSheet(QString chequeId, QString lineId, boo
     p.allowNegativeBalance = _host.settings->get(QStringLiteral("allowNegativeBalance")) == QStringLiteral("true");
     p.scale = _host.scale;
     p.settings = _host.settings;
-    p.deleteLine = [this, chequeId, lineId] { controller().add(GroceryDeleteLineEvent{chequeId, lineId}); };
+    p.deleteLine = [this, chequeId, lineId] { _controllers.lines->add(GroceryDeleteLineEvent{chequeId, lineId}); };
     const auto covered = _gate->cover();
     if (_host.readScaleWeight) {
         auto reading = _host.readScaleWeight();
@@ -356,8 +356,8 @@ QCoro::Task<> QuickSalePage::openLineSheet(QString chequeId, QString lineId, boo
     auto shown = openCartLineSheet(this, std::move(p));
     const CartLineSheetAnswer answer = co_await _tasks.guard(std::move(shown));
     if (const auto* r = std::get_if<ProductSheetResponse>(&answer)) {
-        if (returned) controller().add(GroceryReturnQuantityEvent{chequeId, lineId, r->quantity});
-        else controller().applyProductSheetResult(*r, chequeId, lineId);
+        if (returned) _controllers.returns->add(GroceryReturnQuantityEvent{chequeId, lineId, r->quantity});
+        else _controllers.applyProductSheetResult(*r, chequeId, lineId);
     } else if (std::holds_alternative<EditMarkingsAnswer>(answer)) {
         co_await editMarkings(chequeId, line, returned);
     }
@@ -383,8 +383,8 @@ void QuickSalePage::onWeight(const WeightScaleState& s) {
             quantity = sum_input_unit::convertKgToUnit(line->product->measurementUnit->shortName.value_or(QString()), *s.weight);
     }
     if (s.target->saleType == ChequeSaleType::returnSale)
-        return controller().add(GroceryReturnQuantityEvent{s.target->chequeId, s.target->lineId, quantity});
-    controller().add(GroceryUpdateQuantityEvent{s.target->chequeId, s.target->lineId, quantity, false, 0.0, std::nullopt});
+        return _controllers.returns->add(GroceryReturnQuantityEvent{s.target->chequeId, s.target->lineId, quantity});
+    _controllers.lines->add(GroceryUpdateQuantityEvent{s.target->chequeId, s.target->lineId, quantity, false, 0.0, std::nullopt});
 }
 
 bool QuickSalePage::readsScaleWeight() const {
@@ -394,7 +394,7 @@ bool QuickSalePage::readsScaleWeight() const {
 void QuickSalePage::readLineWeight(const QString& lineId, bool returned) {
     const auto* cheque = controller().state().activeCheque();
     if (!cheque) return;
-    if (!returned) controller().add(GrocerySelectLineEvent{lineId});
+    if (!returned) _controllers.lines->add(GrocerySelectLineEvent{lineId});
     const SaleOrderItemEntity* line = lineIn(*cheque, lineId, returned);
     if (!readsScaleWeight() || !line || !line->product || !line->product->measurementUnit ||
         !sum_input_unit::isScalableUnit(line->product->measurementUnit->shortName.value_or(QString())))
@@ -497,10 +497,10 @@ QCoro::Task<> QuickSalePage::editMarkings(QString chequeId, SaleOrderItemEntity 
     const std::vector<QString> list(entered->begin(), entered->end());
     const QString lineId = line.id.value_or(QString());
     if (returned) {
-        controller().add(GroceryReturnQuantityEvent{chequeId, lineId, static_cast<double>(list.size()), list});
+        _controllers.returns->add(GroceryReturnQuantityEvent{chequeId, lineId, static_cast<double>(list.size()), list});
         co_return;
     }
-    controller().add(GroceryUpdateQuantityEvent{chequeId, lineId, static_cast<double>(list.size()), false, 0.0, list});
+    _controllers.lines->add(GroceryUpdateQuantityEvent{chequeId, lineId, static_cast<double>(list.size()), false, 0.0, list});
 }
 
 }  // namespace marvo

@@ -1,5 +1,5 @@
-// The lines of the active cheque: quantities against the stock, codes looked up, keys and taps,
-// and the screen's switches.
+#include "features/quick_sale/presentation/grocery_lines_bloc.h"
+
 #include <Qt>
 
 #include <algorithm>
@@ -10,11 +10,9 @@
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/logging/log.h"
 #include "features/quick_sale/domain/grocery_totals.h"
-#include "features/quick_sale/presentation/grocery_bloc.h"
-#include "features/quick_sale/presentation/grocery_discounts.h"
+#include "features/quick_sale/domain/sum_input_unit.h"
 #include "features/quick_sale/presentation/grocery_favourites.h"
 #include "shared/data/sale_helpers.h"
-#include "shared/domain/payment_type_ids.h"
 
 namespace marvo {
 
@@ -48,33 +46,197 @@ bool active(const GroceryState& state, const char* permission) {
     return found != state.permissions.end() && found->second.isActive;
 }
 
-// Never offered for quick payment.
-bool excluded(const std::optional<QString>& type) {
-    return type == QLatin1String(kHiddenSystemPaymentTypeA) || type == QLatin1String(kHiddenSystemPaymentTypeB);
-}
-bool card(const std::optional<QString>& type) {
-    return type == u"a0ed9cff-9576-432f-849b-7bbcc2fed641" || type == u"f0ed9cff-9576-432f-849b-7bbcc2fed646";
-}
-
-std::vector<PaymentTypeEntity> quickPaymentTypes(const std::vector<PaymentTypeEntity>& types) {
-    std::vector<PaymentTypeEntity> out;
-    for (const auto& t : types) {
-        if (excluded(t.paymentTypeId) || t.dontShowInMakePayment.value_or(false) || !t.isActive.value_or(false)) continue;
-        if (t.isCashPaymentType.value_or(false) || card(t.paymentTypeId)) out.push_back(t);
-    }
-    return out;
-}
-
 }  // namespace
 
-QCoro::Task<> GroceryBloc::_stepQuantity(QString lineId, int step, Emit emit) {
+GroceryLinesBloc::GroceryLinesBloc(std::shared_ptr<GroceryBloc> cheques, TillLookups& lookups, TillReferences& references,
+                                   TimerSource& timers)
+    : GroceryChequesPart(std::move(cheques), timers),
+      _lookups(lookups),
+      _references(references) {
+    registerLineHandlers();
+    registerLookupHandlers();
+}
+
+void GroceryLinesBloc::followKeys(const Stream<int>& keys) {
+    // A stream delivers only while someone holds it: the controller keeps the one it listens to.
+    _keys = keys;
+    _subscriptions.push_back(_keys.listen([this](int key) { add(GroceryKeyEvent{key}); }));
+}
+
+void GroceryLinesBloc::followFavourites(const Stream<GroceryFavouriteChosen>& chosen) {
+    _subscriptions.push_back(chosen.listen([this](const GroceryFavouriteChosen& c) { addFavourite(c); }));
+}
+
+// Lines of the active cheque: adding, choosing, quantities and deleting.
+void GroceryLinesBloc::registerLineHandlers() {
+    onCheques<GroceryAddProductEvent>([this](GroceryAddProductEvent e, ChequesEmit emit) -> QCoro::Task<> {
+        _addProduct(e, emit);
+        co_return;
+    });
+    onCheques<GrocerySelectLineEvent>([](GrocerySelectLineEvent e, ChequesEmit emit) -> QCoro::Task<> {
+        const auto* cheque = emit.state().activeCheque();
+        if (!cheque) co_return;
+        const auto index = cheque->lineIndexOf(e.lineId);
+        if (!index) co_return;
+        auto next = emit.state();
+        next.selectedItemIndex = static_cast<int>(*index);
+        emit(std::move(next));
+    });
+    onCheques<GrocerySelectNextLineEvent>([](GrocerySelectNextLineEvent, ChequesEmit emit) -> QCoro::Task<> {
+        const auto* cheque = emit.state().activeCheque();
+        if (!cheque || emit.state().selectedItemIndex + 1 >= static_cast<int>(cheque->items.size())) co_return;
+        auto next = emit.state();
+        ++next.selectedItemIndex;
+        emit(std::move(next));
+    });
+    onCheques<GrocerySelectPreviousLineEvent>([](GrocerySelectPreviousLineEvent, ChequesEmit emit) -> QCoro::Task<> {
+        const auto* cheque = emit.state().activeCheque();
+        if (!cheque || cheque->items.empty() || emit.state().selectedItemIndex - 1 < 0) co_return;
+        auto next = emit.state();
+        --next.selectedItemIndex;
+        emit(std::move(next));
+    });
+    onCheques<GroceryIncrementQuantityEvent>(
+        [this](GroceryIncrementQuantityEvent e, ChequesEmit emit) { return _stepQuantity(std::move(e.lineId), 1, std::move(emit)); });
+    onCheques<GroceryDecrementQuantityEvent>(
+        [this](GroceryDecrementQuantityEvent e, ChequesEmit emit) { return _stepQuantity(std::move(e.lineId), -1, std::move(emit)); });
+    onCheques<GroceryUpdateQuantityEvent>(
+        [this](GroceryUpdateQuantityEvent e, ChequesEmit emit) { return _updateQuantity(std::move(e), std::move(emit)); });
+    onCheques<GroceryDeleteLinePopupEvent>([](GroceryDeleteLinePopupEvent, ChequesEmit emit) -> QCoro::Task<> {
+        const auto* cheque = emit.state().activeCheque();
+        const int selected = emit.state().selectedItemIndex;
+        if (!cheque || selected < 0 || selected >= static_cast<int>(cheque->items.size())) co_return;
+        emit.effect(GroceryConfirmLineDelete{cheque->chequeId, cheque->items[selected].id.value_or(QString())});
+    });
+    onCheques<GroceryOpenLineSheetEvent>([](GroceryOpenLineSheetEvent, ChequesEmit emit) -> QCoro::Task<> {
+        const auto* cheque = emit.state().activeCheque();
+        const int selected = emit.state().selectedItemIndex;
+        if (!cheque || selected < 0 || selected >= static_cast<int>(cheque->items.size())) co_return;
+        emit.effect(GroceryOpenLineSheet{cheque->chequeId, cheque->items[selected].id.value_or(QString())});
+    });
+    onCheques<GroceryDeleteLineEvent>([this](GroceryDeleteLineEvent e, ChequesEmit emit) -> QCoro::Task<> {
+        _deleteLine(e, emit);
+        co_return;
+    });
+    onCheques<GrocerySetQuantityErrorEvent>([](GrocerySetQuantityErrorEvent e, ChequesEmit emit) -> QCoro::Task<> {
+        auto next = emit.state();
+        next.quantityErrorProducts[e.productId] = true;
+        emit(std::move(next));
+        co_return;
+    });
+    onCheques<GroceryClearQuantityErrorEvent>([](GroceryClearQuantityErrorEvent e, ChequesEmit emit) -> QCoro::Task<> {
+        auto next = emit.state();
+        next.quantityErrorProducts.erase(e.productId);
+        emit(std::move(next));
+        co_return;
+    });
+}
+
+void GroceryLinesBloc::_addProduct(const GroceryAddProductEvent& event, const ChequesEmit& emit) {
+    const auto& state = emit.state();
+    const auto* cheque = state.activeCheque();
+    if (!cheque || !event.line.product) return;
+    if (cheque->saleType == ChequeSaleType::postponeSale) return _shared.raise(emit, GroceryError::postponeCannotEdit);
+    if (cheque->saleType != ChequeSaleType::sale && !cheque->canExchange) {
+        return _shared.raise(emit, cheque->parentFullyPaidByMarvoPay ? GroceryError::marvoPayExchangeNotAllowed
+                                                               : GroceryError::cannotExchange);
+    }
+    const SaleProductEntity& product = *event.line.product;
+    const QString lineId = event.line.id.value_or(QString());
+    const auto existingIndex = cheque->lineIndexOf(lineId);
+    const bool negativeAllowed = _shared.allowNegativeBalance();
+    const double available = grocery_stock::availableAfterCart(state.cheques, product);
+    // The stock rule of isStockExceeded, on the count just taken.
+    if (!grocery_stock::isUnlimited(product) && !negativeAllowed && available <= 0) {
+        _shared.raise(emit, GroceryError::quantityExceeded, product);
+        if (event.fromBookmarked && product.id && !product.id->isEmpty()) add(GrocerySetQuantityErrorEvent{*product.id});
+        return;
+    }
+
+    const std::vector<QString> seedCodes =
+        existingIndex ? cheque->items[*existingIndex].markingCodes.value_or(std::vector<QString>{}) : std::vector<QString>{};
+    const bool codesGiven = event.markingCodes && !event.markingCodes->empty();
+    const bool addAtOnce = (!state.eposEnabled && seedCodes.empty()) || !product.isMarked.value_or(false) || codesGiven;
+    if (!addAtOnce) {
+        const QString unit = product.measurementUnit ? product.measurementUnit->shortName.value_or(QString()) : QString();
+        if (sum_input_unit::isScalableUnit(unit)) return _shared.raise(emit, GroceryError::markingNotSupportedForScalable);
+        emit.effect(GroceryMarkingRequested{event.line, cheque->chequeId, seedCodes});
+        return;
+    }
+
+    SaleOrderItemEntity line;
+    double held = 0;
+    if (existingIndex) {
+        line = cheque->items[*existingIndex];
+        held = valueOf(line.measurementValue);
+        const double step = grocery_stock::isUnlimited(product) ? 1.0 : event.byValue.value_or(1.0);
+        line.measurementValue = Num(held + step);
+    } else {
+        line = event.line;
+        line.measurementValue = Num(event.byValue.value_or(valueOf(event.line.measurementValue)));
+    }
+    if (codesGiven) line.markingCodes = event.markingCodes;
+    // The stock rule holds for the quantity that results, also when a weighed code brought it.
+    if (!grocery_stock::isUnlimited(product) && !negativeAllowed) {
+        const double most = available + held;
+        const double wanted = valueOf(line.measurementValue);
+        if (wanted > most + 1e-9) {
+            if (event.byValue || !existingIndex) {
+                _shared.raise(emit, GroceryError::quantityExceeded, product);
+                return;
+            }
+            line.measurementValue = Num(most);  // less than one unit was left
+        }
+    }
+
+    // One copy of the state; the cheque's lines are moved out of it, changed and moved back.
+    auto next = state;
+    auto& target = next.cheques[*next.chequeIndexOf(cheque->chequeId)];
+    std::vector<SaleOrderItemEntity> lines = std::move(target.items);
+    if (existingIndex) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*existingIndex));
+    lines.insert(lines.begin(), std::move(line));
+    ChequeChange change;
+    change.items = std::move(lines);
+    target = applyChequeChange(std::move(target), std::move(change));
+    next.selectedItemIndex = 0;
+    const bool discounted = target.discountType != DiscountType::none;
+    const QString chequeId = target.chequeId;
+    emit(std::move(next));
+    _shared.lineAdded(lineId);
+    emit.effect(GroceryProductAdded{lineId});
+    if (discounted) _shared.recheckDiscount(chequeId);
+}
+
+void GroceryLinesBloc::_deleteLine(const GroceryDeleteLineEvent& event, const ChequesEmit& emit) {
+    const auto& state = emit.state();
+    const auto chequeIndex = state.chequeIndexOf(event.chequeId);
+    if (!chequeIndex) return;
+    const auto& cheque = state.cheques[*chequeIndex];
+    const auto index = cheque.lineIndexOf(event.lineId);
+    if (!index) {
+        Log::w(QStringLiteral("GroceryBloc: line %1 to delete is gone").arg(event.lineId));
+        return;
+    }
+    if (cheque.saleType == ChequeSaleType::postponeSale) return _shared.raise(emit, GroceryError::postponeCannotEdit);
+    auto lines = cheque.items;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*index));
+    auto next = state;
+    ChequeChange change;
+    change.items = std::move(lines);
+    next.cheques[*chequeIndex] = applyChequeChange(cheque, std::move(change));
+    if (static_cast<int>(*chequeIndex) == state.activeChequeIndex && static_cast<int>(*index) <= state.selectedItemIndex)
+        next.selectedItemIndex = std::max(0, state.selectedItemIndex - 1);
+    emit(std::move(next));
+}
+
+QCoro::Task<> GroceryLinesBloc::_stepQuantity(QString lineId, int step, ChequesEmit emit) {
     const auto running = _shared.running();
     auto change = [this, lineId, step, emit] { return _applyStep(lineId, step, emit); };
     auto queued = _lineChanges.run(change);
     co_await std::move(queued);
 }
 
-QCoro::Task<> GroceryBloc::_applyStep(QString lineId, int step, Emit emit) {
+QCoro::Task<> GroceryLinesBloc::_applyStep(QString lineId, int step, ChequesEmit emit) {
     const auto* cheque = emit.state().activeCheque();
     if (!cheque) co_return;
     if (cheque->saleType == ChequeSaleType::postponeSale) co_return _shared.raise(emit, GroceryError::postponeCannotEdit);
@@ -123,7 +285,7 @@ QCoro::Task<> GroceryBloc::_applyStep(QString lineId, int step, Emit emit) {
     changed = applyChequeChange(now, std::move(change));
     const auto after = changed;
     emit(std::move(next));
-    if (step > 0) _discounts->revalidateIfDiscounted(after);
+    if (step > 0) _shared.recheckDiscountOf(after);
     if (refused) {
         _shared.raise(emit, GroceryError::quantityExceeded);
         const QString productId = productIdOf(line);
@@ -131,14 +293,14 @@ QCoro::Task<> GroceryBloc::_applyStep(QString lineId, int step, Emit emit) {
     }
 }
 
-QCoro::Task<> GroceryBloc::_updateQuantity(GroceryUpdateQuantityEvent event, Emit emit) {
+QCoro::Task<> GroceryLinesBloc::_updateQuantity(GroceryUpdateQuantityEvent event, ChequesEmit emit) {
     const auto running = _shared.running();
     auto change = [this, event, emit] { return _applyQuantity(event, emit); };
     auto queued = _lineChanges.run(change);
     co_await std::move(queued);
 }
 
-QCoro::Task<> GroceryBloc::_applyQuantity(GroceryUpdateQuantityEvent event, Emit emit) {
+QCoro::Task<> GroceryLinesBloc::_applyQuantity(GroceryUpdateQuantityEvent event, ChequesEmit emit) {
     {
         const auto& state = emit.state();
         const auto chequeIndex = state.chequeIndexOf(event.chequeId);
@@ -184,17 +346,17 @@ QCoro::Task<> GroceryBloc::_applyQuantity(GroceryUpdateQuantityEvent event, Emit
     next.cheques[*chequeIndex] = applyChequeChange(cheque, std::move(change));
     const auto after = next.cheques[*chequeIndex];
     emit(std::move(next));
-    _discounts->revalidateIfDiscounted(after);
+    _shared.recheckDiscountOf(after);
 }
 
-QCoro::Task<std::optional<double>> GroceryBloc::stockToHold(SaleOrderItemEntity line, Emit emit) {
+QCoro::Task<std::optional<double>> GroceryLinesBloc::stockToHold(SaleOrderItemEntity line, ChequesEmit emit) {
     if (!line.product || grocery_stock::isUnlimited(*line.product) || _shared.allowNegativeBalance()) co_return std::nullopt;
     auto reading = currentStock(productIdOf(line));
     const std::optional<double> stock = co_await emit.guard(std::move(reading));
     co_return stock;
 }
 
-QCoro::Task<std::optional<double>> GroceryBloc::currentStock(QString productId) {
+QCoro::Task<std::optional<double>> GroceryLinesBloc::currentStock(QString productId) {
     if (productId.isEmpty()) co_return std::nullopt;
     auto reading = attempt(_lookups.currentStock(productId, _shared.currentShopId()));
     const Attempt<std::optional<double>> read = co_await std::move(reading);
@@ -205,20 +367,20 @@ QCoro::Task<std::optional<double>> GroceryBloc::currentStock(QString productId) 
     co_return *read.value;
 }
 
-void GroceryBloc::registerLookupHandlers() {
-    on<GroceryAddByBarcodeEvent>(
-        [this](GroceryAddByBarcodeEvent e, Emit emit) { return _addByBarcode(std::move(e), std::move(emit)); });
-    on<GroceryKeyEvent>([this](GroceryKeyEvent e, Emit emit) -> QCoro::Task<> {
+void GroceryLinesBloc::registerLookupHandlers() {
+    onCheques<GroceryAddByBarcodeEvent>(
+        [this](GroceryAddByBarcodeEvent e, ChequesEmit emit) { return _addByBarcode(std::move(e), std::move(emit)); });
+    onCheques<GroceryKeyEvent>([this](GroceryKeyEvent e, ChequesEmit emit) -> QCoro::Task<> {
         _key(e.key, emit);
         co_return;
     });
-    on<GroceryTapProductEvent>([this](GroceryTapProductEvent e, Emit emit) -> QCoro::Task<> {
+    onCheques<GroceryTapProductEvent>([this](GroceryTapProductEvent e, ChequesEmit emit) -> QCoro::Task<> {
         _tapProduct(e, emit);
         co_return;
     });
 }
 
-void GroceryBloc::_key(int key, const Emit& emit) {
+void GroceryLinesBloc::_key(int key, const ChequesEmit& emit) {
     // Keys belong to whatever covers the cart while a sheet, dialog or layer is open.
     if (emit.state().layerOpen) return;
     const auto* cheque = emit.state().activeCheque();
@@ -244,17 +406,17 @@ void GroceryBloc::_key(int key, const Emit& emit) {
     }
 }
 
-void GroceryBloc::addFound(const SaleProductEntity& product, double quantity, double available) {
-    const auto line = grocery_stock::toCartLine(product, available, quantity, latestState().wholeSaleEnabled);
+void GroceryLinesBloc::addFound(const SaleProductEntity& product, double quantity, double available) {
+    const auto line = grocery_stock::toCartLine(product, available, quantity, _cheques->latestState().wholeSaleEnabled);
     add(GroceryAddProductEvent{line, true, quantity, std::nullopt});
 }
 
-void GroceryBloc::addFavourite(const GroceryFavouriteChosen& chosen) {
-    const auto line = grocery_stock::toCartLine(chosen.product, chosen.stock, chosen.quantity, latestState().wholeSaleEnabled);
+void GroceryLinesBloc::addFavourite(const GroceryFavouriteChosen& chosen) {
+    const auto line = grocery_stock::toCartLine(chosen.product, chosen.stock, chosen.quantity, _cheques->latestState().wholeSaleEnabled);
     add(GroceryAddProductEvent{line, true, std::nullopt, std::nullopt});
 }
 
-QCoro::Task<> GroceryBloc::_addByBarcode(GroceryAddByBarcodeEvent event, Emit emit) {
+QCoro::Task<> GroceryLinesBloc::_addByBarcode(GroceryAddByBarcodeEvent event, ChequesEmit emit) {
     const auto running = _shared.running();
     const QString barcode = event.barcode;
     if (barcode.trimmed().isEmpty()) co_return;  // an Enter on an empty field is no scan
@@ -317,7 +479,7 @@ QCoro::Task<> GroceryBloc::_addByBarcode(GroceryAddByBarcodeEvent event, Emit em
     emit.effect(GroceryUnknownBarcode{barcode, mayCreate ? std::optional(barcode) : std::nullopt, canCreate, canLink});
 }
 
-void GroceryBloc::_tapProduct(const GroceryTapProductEvent& event, const Emit& emit) {
+void GroceryLinesBloc::_tapProduct(const GroceryTapProductEvent& event, const ChequesEmit& emit) {
     using namespace grocery_helpers;
     // An empty list from the code sheet adds nothing.
     if (event.markingCodes && event.markingCodes->empty()) return;
@@ -333,82 +495,6 @@ void GroceryBloc::_tapProduct(const GroceryTapProductEvent& event, const Emit& e
     }
     const auto& raising = std::get<TapRaisesLine>(outcome);
     add(GroceryUpdateQuantityEvent{raising.chequeId, raising.lineId, raising.quantity, false, 0.0, raising.markingCodes});
-}
-
-void GroceryBloc::applyProductSheetResult(const ProductSheetResponse& result, const QString& chequeId, const QString& lineId) {
-    if (result.freePrice > 0) {
-        add(GroceryFreePriceEvent{chequeId, lineId, result.freePrice});
-    } else {
-        add(GroceryLineDiscountEvent{chequeId, lineId, result.discount, result.discountType});
-    }
-    add(GroceryUpdateQuantityEvent{chequeId, lineId, result.quantity, result.isSumInput, result.enteredSum, std::nullopt});
-}
-
-// The screen's switches, the payment types offered and the note of the active cheque.
-void GroceryBloc::registerScreenHandlers() {
-    on<GroceryRaiseErrorEvent>([this](GroceryRaiseErrorEvent e, Emit emit) -> QCoro::Task<> {
-        _shared.raise(emit, e.error);
-        co_return;
-    });
-    on<GroceryScreenKeyboardToggleEvent>([this](GroceryScreenKeyboardToggleEvent, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.showScreenKeyboard = !next.showScreenKeyboard;
-        const bool shown = next.showScreenKeyboard;
-        emit(std::move(next));
-        startDetached(_settings.setBool(QStringLiteral("showScreenKeyboard"), shown),
-                      QStringLiteral("GroceryBloc: saving the screen keyboard setting"));
-        co_return;
-    });
-    on<GroceryGetPaymentTypesEvent>(
-        [this](GroceryGetPaymentTypesEvent e, Emit emit) { return _getPaymentTypes(std::move(e), std::move(emit)); });
-    on<GrocerySelectPaymentTypeEvent>([](GrocerySelectPaymentTypeEvent e, Emit emit) -> QCoro::Task<> {
-        // The chosen position of the quick-payment list; one outside it changes nothing.
-        if (e.index < 0 || e.index >= static_cast<int>(emit.state().optionalPaymentTypes.size())) {
-            Log::w(QStringLiteral("GroceryBloc: no payment type at %1 to choose").arg(e.index));
-            co_return;
-        }
-        auto next = emit.state();
-        next.selectedPaymentIndex = e.index;
-        emit(std::move(next));
-    });
-    on<GrocerySaveNoteEvent>([](GrocerySaveNoteEvent e, Emit emit) -> QCoro::Task<> {
-        const auto* cheque = emit.state().activeCheque();
-        if (!cheque) co_return;
-        auto next = emit.state();
-        ChequeChange change;
-        change.note = e.note;
-        next.cheques[static_cast<std::size_t>(next.activeChequeIndex)] = applyChequeChange(*cheque, std::move(change));
-        emit(std::move(next));
-    });
-    on<GroceryWholeSaleToggleEvent>([this](GroceryWholeSaleToggleEvent, Emit emit) -> QCoro::Task<> {
-        const auto running = _shared.running();
-        const bool wholesale = !emit.state().wholeSaleEnabled;
-        auto storing = attempt(_settings.setBool(QStringLiteral("wholesale"), wholesale));
-        const Attempt<void> stored = co_await emit.guard(std::move(storing));
-        if (stored.failure) {
-            Log::e(QStringLiteral("GroceryBloc: storing the wholesale setting failed"), stored.failure);
-            co_return;
-        }
-        auto next = emit.state();
-        next.wholeSaleEnabled = wholesale;
-        emit(std::move(next));
-    });
-}
-
-QCoro::Task<> GroceryBloc::_getPaymentTypes(GroceryGetPaymentTypesEvent event, Emit emit) {
-    const auto running = _shared.running();
-    auto loading = attempt(_references.getCompanyPaymentTypes(event.cashboxId));
-    const Attempt<std::vector<PaymentTypeEntity>> types = co_await emit.guard(std::move(loading));
-    if (types.failure) {
-        Log::e(QStringLiteral("GroceryBloc: loading the payment types failed"), types.failure);
-        _shared.raise(emit, GroceryError::paymentTypesCannotFetch);
-        co_return;
-    }
-    auto next = emit.state();
-    next.paymentTypes = *types.value;
-    next.optionalPaymentTypes = quickPaymentTypes(*types.value);
-    next.selectedPaymentIndex = 0;
-    emit(std::move(next));
 }
 
 }  // namespace marvo
