@@ -90,25 +90,6 @@ AllSalesBloc::AllSalesBloc(AllSalesRepository& repository, QString userShopId, Q
         emit(next);
     });
     on<GetOrderPrefix>([this](GetOrderPrefix, Emit emit) { return _getOrderPrefix(std::move(emit)); });
-    on<SetPermissions>([this](SetPermissions e, Emit emit) { return _setPermissions(std::move(e), std::move(emit)); });
-    on<SetShops>([](SetShops e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.shops = std::move(e.shops);
-        emit(next);
-        co_return;
-    });
-    on<SetUsers>([](SetUsers e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.users = std::move(e.users);
-        emit(next);
-        co_return;
-    });
-    on<SetPaymentTypes>([](SetPaymentTypes e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.paymentTypes = std::move(e.paymentTypes);
-        emit(next);
-        co_return;
-    });
     on<UpdateOrders>([this](UpdateOrders e, Emit emit) { return _updateOrders(std::move(e), std::move(emit)); });
     watchLocalData();
     add(GetOrderPrefix{});
@@ -127,18 +108,21 @@ void AllSalesBloc::watchLocalData() {
             Log::e(QStringLiteral("AllSalesBloc: ") + QString::fromLatin1(what), error);
         };
     };
+    // What these sources tell is folded into the state as it comes; no event stands for it.
     _permissions = _repository.getUserPermissions();
-    _subscriptions.push_back(_permissions.listen(
-        [this](const PermissionsBySlug& p) { add(SetPermissions{p}); }, logged("permissions error")));
+    _subscriptions.push_back(_permissions.listen([this](const PermissionsBySlug& p) { takePermissions(p); },
+                                                 logged("permissions error")));
     _paymentTypes = _repository.getCompanyPaymentTypes();
     _subscriptions.push_back(_paymentTypes.listen(
-        [this](const std::vector<PaymentTypeEntity>& t) { add(SetPaymentTypes{t}); }, logged("payment types error")));
+        [this](const std::vector<PaymentTypeEntity>& t) { fold([&t](AllSalesState& s) { s.paymentTypes = t; }); },
+        logged("payment types error")));
     _users = _repository.getUsers();
-    _subscriptions.push_back(
-        _users.listen([this](const std::vector<UserEntity>& u) { add(SetUsers{u}); }, logged("users error")));
+    _subscriptions.push_back(_users.listen(
+        [this](const std::vector<UserEntity>& u) { fold([&u](AllSalesState& s) { s.users = u; }); }, logged("users error")));
     _shops = _repository.watchShops();
-    _subscriptions.push_back(
-        _shops.listen([this](const std::vector<ShopEntity>& s) { add(SetShops{s}); }, logged("shops error")));
+    _subscriptions.push_back(_shops.listen(
+        [this](const std::vector<ShopEntity>& s) { fold([&s](AllSalesState& state) { state.shops = s; }); },
+        logged("shops error")));
     _shownOrders = _repository.watchOrders([this] { return shownOrderIds(); });
     _subscriptions.push_back(_shownOrders.listen(
         [this](const std::vector<OrderEntity>& orders) {
@@ -359,15 +343,22 @@ QCoro::Task<> AllSalesBloc::_getOrderPrefix(Emit emit) {
     emit(next);
 }
 
-QCoro::Task<> AllSalesBloc::_setPermissions(SetPermissions e, Emit emit) {
-    auto next = emit.state();
-    const bool first = !next.permissionsLoaded;
-    next.permissions = std::move(e.permissions);
-    next.permissionsLoaded = true;
-    emit(next);
+void AllSalesBloc::fold(const std::function<void(AllSalesState&)>& change) {
+    if (isClosed()) return;
+    auto next = state();
+    change(next);
+    emit(std::move(next));
+}
+
+void AllSalesBloc::takePermissions(const PermissionsBySlug& permissions) {
+    if (isClosed()) return;
+    const bool first = !state().permissionsLoaded;
+    fold([&permissions](AllSalesState& s) {
+        s.permissions = permissions;
+        s.permissionsLoaded = true;
+    });
     // The shops a user may see decide the query: the first permissions start the list.
     if (first) reload();
-    co_return;
 }
 
 QCoro::Task<> AllSalesBloc::_updateOrders(UpdateOrders e, Emit emit) {

@@ -92,18 +92,6 @@ struct CancelOrdersExport {};
 struct GetOrdersByDate {};
 struct GetOrdersStats {};
 struct GetOrderPrefix {};
-struct SetPermissions {
-    PermissionsBySlug permissions;
-};
-struct SetShops {
-    std::vector<ShopEntity> shops;
-};
-struct SetUsers {
-    std::vector<UserEntity> users;
-};
-struct SetPaymentTypes {
-    std::vector<PaymentTypeEntity> paymentTypes;
-};
 struct UpdateOrders {
     std::vector<OrderEntity> orders;
 };
@@ -168,7 +156,9 @@ private:
     QCoro::Task<> _getOrdersStats(Emit emit);
     QCoro::Task<> _setFilter(SetFilter e, Emit emit);
     QCoro::Task<> _getOrderPrefix(Emit emit);
-    QCoro::Task<> _setPermissions(SetPermissions e, Emit emit);
+    // A source's value folded into the state, outside any handler.
+    void fold(const std::function<void(AllSalesState&)>& change);
+    void takePermissions(const PermissionsBySlug& permissions);
     QCoro::Task<> _updateOrders(UpdateOrders e, Emit emit);
     QCoro::Task<> _exportOrdersInExcel(Emit emit);
     QCoro::Task<> _printReport(Emit emit);
