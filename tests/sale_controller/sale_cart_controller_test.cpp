@@ -303,19 +303,19 @@ TEST(SaleControllerSellers, sellersPerLineAndPerReceipt) {
 
     sale.act(setQuantity(s("P1"), 1));  // the cashier's own line
     // The first seller put on the sale takes over the cashier's lines.
-    sale.act(SelectSellerEvent{u2, 1});
+    sale.customerAct(SelectSellerEvent{u2, 1});
     sale.settle();
     ASSERT_EQ(sale.state().order.items.size(), 1u);
     EXPECT_EQ(sale.state().order.items[0].seller->id, s("U2"));
     // A second seller changes no line; the current seller takes the next line.
-    sale.act(SelectSellerEvent{u3, 2});
-    sale.act(SetSellerEvent{u3});
+    sale.customerAct(SelectSellerEvent{u3, 2});
+    sale.customerAct(SetSellerEvent{u3});
     sale.act(setQuantity(s("SV"), 1));
     EXPECT_EQ(sale.state().order.lastLineOf(s("P1"))->seller->id, s("U2"));
     EXPECT_EQ(sale.state().order.lastLineOf(s("SV"))->seller->id, s("U3"));
     EXPECT_EQ(sale.state().sellers, (std::vector<SaleSellerColour>{{u2, 1}, {u3, 2}}));
     // Removing the current seller: the next line goes to the signed-in user again.
-    sale.act(DeleteSellerEvent{u3});
+    sale.customerAct(DeleteSellerEvent{u3});
     EXPECT_EQ(sale.state().selectedSeller, UserEntity{});
     sale.act(setQuantity(s("ST"), 1));
     EXPECT_EQ(sale.state().order.lastLineOf(s("ST"))->seller->id, s("U1"));
@@ -336,12 +336,12 @@ TEST(SaleControllerCustomer, customerSetAndRemoved) {
     CustomerDebtEntity debt;
     debt.totalActiveDebtAmount = Num(40);
 
-    sale.act(SetCustomerEvent{customer, false, std::nullopt, std::nullopt, std::nullopt});
+    sale.customerAct(SetCustomerEvent{customer, false, std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(sale.state().customer, customer);
     EXPECT_EQ(sale.state().order.customerId, s("C1"));
     EXPECT_EQ(sale.f.stored(*sale.state().order.orderId).orderDetail->customerId, s("C1"));
 
-    sale.act(RemoveCustomerEvent{});
+    sale.customerAct(RemoveCustomerEvent{});
     EXPECT_EQ(sale.state().customer, CustomerEntity{});
     EXPECT_FALSE(sale.state().order.customerId);
     EXPECT_FALSE(sale.f.stored(*sale.state().order.orderId).orderDetail->customerId.value_or(QString()).size());
@@ -355,7 +355,7 @@ TEST(SaleControllerPostpone, parkingReportsProgressAndRestoringColoursTheSellers
     sale.act(setQuantity(s("P1"), 1));
     const QString parkedId = *sale.state().order.orderId;
     StateLog log(*sale.bloc);
-    sale.act(CreatePostponeEvent{s("later"), s("2026-03-02 10:00:00")});
+    sale.returnAct(CreatePostponeEvent{s("later"), s("2026-03-02 10:00:00")});
     ASSERT_GE(log.states.size(), 2u);
     EXPECT_EQ(log.states[0].createPostponeStatus, RequestStatus::inProgress);
     EXPECT_EQ(log.states[1].createPostponeStatus, RequestStatus::success);
@@ -399,7 +399,7 @@ TEST(SaleControllerPostpone, parkingReportsProgressAndRestoringColoursTheSellers
                                                                   line("D1", "X"), line("D2", "B")};
     parked.orderDetail->comment = s("note");
     sale.act(SetTotalDiscountEvent{s("PERCENTAGE"), Num(5), true, ChequeDiscountTrigger::manual});
-    sale.act(SetPostponeOrder{parked, std::nullopt, true});
+    sale.returnAct(SetPostponeOrder{parked, std::nullopt, true});
     EXPECT_EQ(sale.state().order.orderId, s("PARKED"));
     EXPECT_EQ(sale.state().order.items.size(), 5u);
     EXPECT_EQ(sale.state().order.comment, s("note"));
@@ -437,13 +437,13 @@ TEST(SaleControllerReturn, aRealReturnWithExchangeRefundsTheDiscountedAmounts) {
     sold.totalPrice = Num(324);
 
     sale.act(ClearStateEvent{});
-    sale.act(ReturnOrderEvent{s("CB1"), s("S1"), {sold}, parent, {}});
+    sale.returnAct(ReturnOrderEvent{s("CB1"), s("S1"), {sold}, parent, {}});
     ASSERT_EQ(sale.state().returnItems.size(), 1u) << sale.state().errorMessage.toStdString();
     EXPECT_EQ(sale.state().order.orderType, s("RETURN"));
     EXPECT_NEAR(sale.bloc->calculatePriceReturnItems(), -324, 1e-6) << "not 3 x 120";
     EXPECT_NEAR(sale.state().order.totalPrice->toDouble(), -324, 1e-6);
 
-    sale.act(PutReturnItemEvent{s("P1"), sale.state().returnItems.at(0).id.value_or(QString()), Num(1)});
+    sale.returnAct(PutReturnItemEvent{s("P1"), sale.state().returnItems.at(0).id.value_or(QString()), Num(1)});
     EXPECT_NEAR(sale.bloc->calculatePriceReturnItems(), -108, 1e-6);
 
     // Exchange: a new product goes into the return order.
@@ -484,7 +484,7 @@ TEST(SaleControllerReturn, aLineDiscountOnExchangeGoodsKeepsTheRefund) {
         sold.measurementValue = Num(3);
         sold.totalPrice = Num(360);
         sale.act(ClearStateEvent{});
-        sale.act(ReturnOrderEvent{s("CB1"), s("S1"), {sold}, parent, {}});
+        sale.returnAct(ReturnOrderEvent{s("CB1"), s("S1"), {sold}, parent, {}});
         ASSERT_EQ(sale.state().returnItems.size(), 1u) << sale.state().errorMessage.toStdString();
         sale.act(setQuantity(s("P1"), 2));  // two at the catalogue's 100 in exchange
         sale.act(SetDiscountEvent{s(c.unit), Num(c.value), s("P1")});
@@ -603,8 +603,8 @@ TEST(SaleControllerPaidOrder, everyCartWriteToAPaidOrderIsRefusedAndWritesNothin
         {"receipt discount",
          [](RealSale& sale) { sale.act(SetTotalDiscountEvent{s("CURRENCY"), Num(50), true, ChequeDiscountTrigger::manual}); }},
         {"customer",
-         [customer](RealSale& sale) { sale.act(SetCustomerEvent{customer, false, std::nullopt, std::nullopt, std::nullopt}); }},
-        {"seller", [](RealSale& sale) { sale.act(ChangeSellerEvent{s("U1"), s("U2")}); }},
+         [customer](RealSale& sale) { sale.customerAct(SetCustomerEvent{customer, false, std::nullopt, std::nullopt, std::nullopt}); }},
+        {"seller", [](RealSale& sale) { sale.customerAct(ChangeSellerEvent{s("U1"), s("U2")}); }},
         {"note", [](RealSale& sale) { sale.act(SetCommentEvent{s("gift wrap")}); }},
         {"cart cleared", [](RealSale& sale) { sale.act(ClearItemsEvent{sale.state().order.orderId}); }},
     };

@@ -24,6 +24,8 @@ struct FakeSale {
     std::unique_ptr<SaleBloc> bloc;
     std::unique_ptr<SalePromotionsBloc> promotions;  // tied to bloc, the cart
     std::unique_ptr<SaleShiftGateBloc> gate;         // tied to bloc, the cart
+    std::unique_ptr<SaleCustomerBloc> customers;     // tied to bloc, the cart
+    std::unique_ptr<SaleReturnsBloc> returns;        // tied to bloc, the cart
 
     explicit FakeSale(bool financeEnabled = true, Stream<Json> websocket = {},
                       std::shared_ptr<EarlyAnswerCache> answers = nullptr) {
@@ -34,8 +36,12 @@ struct FakeSale {
                              financeEnabled, false, &time});
         promotions = makeSalePromotions(*bloc, services.orders, &time);
         gate = makeSaleShiftGate(*bloc, services.shift, *f.storage, *f.kv, &time);
+        customers = makeSaleCustomers(*bloc, services.lookups, services.orders, services.references, &time);
+        returns = makeSaleReturns(*bloc, services.orders, services.references, &time);
     }
     ~FakeSale() {
+        returns.reset();
+        customers.reset();
         promotions.reset();
         gate.reset();
         bloc.reset();
@@ -57,6 +63,20 @@ struct FakeSale {
     void promote(E event) {
         actOn(*promotions, std::move(event));
     }
+    // An event to the customer and sellers controller.
+    template <typename E>
+    void customerAct(E event) {
+        actOn(*customers, std::move(event));
+    }
+    // An event to the returns and postponing controller.
+    template <typename E>
+    void returnAct(E event) {
+        actOn(*returns, std::move(event));
+    }
+    [[nodiscard]] int runningHandlers() const {
+        return bloc->runningHandlers() + promotions->runningHandlers() + (gate ? gate->runningHandlers() : 0) +
+               (customers ? customers->runningHandlers() : 0) + (returns ? returns->runningHandlers() : 0);
+    }
     // What the session's live sources tell, as when it changes there.
     void tell(const TillSwitches& switches) {
         services.switchesStream.add(switches);
@@ -77,7 +97,7 @@ struct FakeSale {
         // too short on a loaded machine), unless they wait for virtual time, which the test moves.
         QElapsedTimer waited;
         waited.start();
-        while ((bloc->runningHandlers() > 0 || promotions->runningHandlers() > 0 || (gate && gate->runningHandlers() > 0)) && time.activeTimers() == 0 && waited.elapsed() < 5000) {
+        while (runningHandlers() > 0 && time.activeTimers() == 0 && waited.elapsed() < 5000) {
             spin(5);
             time.flush();
         }

@@ -70,11 +70,11 @@ TEST(SaleControllerReturn, onlyAnEmptySaleIsLeftForItsNumberToBeGivenOn) {
          [](FakeSale& f) {
              f.services.writtenReturn = {s("R1"), s("N-8"), s("RETURN"), {returnedLine("P1", 100, 1, std::nullopt, 100)}};
              f.act(ClearStateEvent{});
-             f.act(returnOf(parentOrder(100)));
+             f.returnAct(returnOf(parentOrder(100)));
              f.act(ClearStateEvent{});  // the paid return goes: a return is no receipt to give back
          },
          true},
-        {"a postponed sale restored over it", false, [&](FakeSale& f) { f.act(SetPostponeOrder{parked, std::nullopt, true}); }, true},
+        {"a postponed sale restored over it", false, [&](FakeSale& f) { f.returnAct(SetPostponeOrder{parked, std::nullopt, true}); }, true},
         {"the page goes", false, [](FakeSale& f) { f.bloc->leave(); }, true},
     };
     for (const auto& c : cases) {
@@ -94,7 +94,7 @@ TEST(SaleControllerReturn, onlyAnEmptySaleIsLeftForItsNumberToBeGivenOn) {
             line.totalPrice = Num(100);
             detail.orderItems = std::vector{line};
             draft.orderDetail = detail;
-            sale.act(SetPostponeOrder{draft, std::nullopt, false});
+            sale.returnAct(SetPostponeOrder{draft, std::nullopt, false});
             ASSERT_FALSE(sale.state().order.items.empty());
         } else {
             sale.services.cart.orderId = s("O1");
@@ -112,7 +112,7 @@ TEST(SaleControllerReturn, refundsWhatEachReturnedLineWasSoldFor) {
     sale.services.writtenReturn = {s("R1"), s("N-5"), s("RETURN"),
                                    {returnedLine("P1", 100, 3, 10, 270), returnedLine("P2", 50, 1, std::nullopt, 50)}};
     sale.services.returnedDebt = 200;
-    sale.act(returnOf(parentOrder(500)));
+    sale.returnAct(returnOf(parentOrder(500)));
 
     EXPECT_EQ(sale.state().order.orderId, s("R1"));
     EXPECT_EQ(sale.state().order.orderType, s("RETURN"));
@@ -133,7 +133,7 @@ TEST(SaleControllerReturn, refundsWhatEachReturnedLineWasSoldFor) {
     // Giving back one unit of P1 only refunds one discounted unit.
     sale.services.changedReturn = {{returnedLine("P1", 100, 1, 10, 90), returnedLine("P2", 50, 1, std::nullopt, 50)},
                                    std::nullopt};
-    sale.act(PutReturnItemEvent{s("P1"), s("R1-P1"), Num(1)});
+    sale.returnAct(PutReturnItemEvent{s("P1"), s("R1-P1"), Num(1)});
     EXPECT_DOUBLE_EQ(sale.bloc->calculatePriceReturnItems(), -140);
     EXPECT_DOUBLE_EQ(sale.state().order.totalPrice->toDouble(), -140);
 }
@@ -184,8 +184,8 @@ TEST(SaleControllerReturn, startsAndQuantityChangesByCase) {
         }
         CustomerEntity before;
         before.id = s("C1");
-        sale.act(SetCustomerEvent{before, false, std::nullopt, std::nullopt, std::nullopt});
-        sale.act(returnOf(parentOrder(c.parentDebt)));
+        sale.customerAct(SetCustomerEvent{before, false, std::nullopt, std::nullopt, std::nullopt});
+        sale.returnAct(returnOf(parentOrder(c.parentDebt)));
         EXPECT_DOUBLE_EQ(sale.bloc->returnableDebtAmount(), c.returnable);
         if (c.writeFails) {
             EXPECT_EQ(sale.state().orderActionStatus, RequestStatus::failure);
@@ -196,7 +196,7 @@ TEST(SaleControllerReturn, startsAndQuantityChangesByCase) {
             continue;
         }
         EXPECT_EQ(sale.state().canExchange, c.canExchange);
-        sale.act(PutReturnItemEvent{s("P1"), s("R1-P1"), Num(2)});
+        sale.returnAct(PutReturnItemEvent{s("P1"), s("R1-P1"), Num(2)});
         EXPECT_EQ(sale.services.count("putReturnItem"), c.quantityChangeWritten ? 1 : 0);
         if (!c.quantityChangeWritten) {
             EXPECT_EQ(sale.state().orderActionStatus, RequestStatus::failure);
@@ -464,7 +464,7 @@ TEST(SaleControllerState, statusResetsCommentWholesaleAndClearing) {
     // Clearing the sale keeps the user, reference data and flags, drops everything of this sale.
     UserEntity seller;
     seller.id = s("U2");
-    sale.act(SelectSellerEvent{seller, 1});
+    sale.customerAct(SelectSellerEvent{seller, 1});
     sale.tell(TillSwitches{.eposEnabled = true});
     sale.act(SetTotalDiscountEvent{s("PERCENTAGE"), Num(5), true, ChequeDiscountTrigger::manual});
     runSync(sale.f.storage->setWholesale(false));

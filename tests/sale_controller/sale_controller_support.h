@@ -106,6 +106,8 @@ struct RealSale {
     std::unique_ptr<SaleBloc> bloc;
     std::unique_ptr<SalePromotionsBloc> promotions;  // tied to bloc, the cart
     std::unique_ptr<SaleShiftGateBloc> gate;         // tied to bloc, the cart
+    std::unique_ptr<SaleCustomerBloc> customers;     // tied to bloc, the cart
+    std::unique_ptr<SaleReturnsBloc> returns;        // tied to bloc, the cart
 
     // `more` adds the session parts a test needs beyond the cart (payment types, ...).
     using MoreParts = std::function<void(TillSessionReferences::Parts&, MarvoSqliteDatabase&)>;
@@ -125,6 +127,8 @@ struct RealSale {
             SaleBloc::Inputs{*lookups, *orders, *references, *shift, *f.storage, *f.kv, financeEnabled, false, nullptr});
         promotions = makeSalePromotions(*bloc, *orders);
         gate = makeSaleShiftGate(*bloc, *shift, *f.storage, *f.kv);
+        customers = makeSaleCustomers(*bloc, *lookups, *orders, *references);
+        returns = makeSaleReturns(*bloc, *orders, *references);
         counting = bloc->stream().listen([this](const SaleState&) { ++emitted; });
         effects = std::make_unique<EffectLog>(*bloc);
     }
@@ -134,6 +138,8 @@ struct RealSale {
     ~RealSale() {
         settle();
         effects.reset();
+        returns.reset();
+        customers.reset();
         promotions.reset();
         gate.reset();
         bloc.reset();
@@ -158,6 +164,18 @@ struct RealSale {
         gate->add(std::move(event));
         settle();
     }
+    // An event to the customer and sellers controller.
+    template <typename E>
+    void customerAct(E event) {
+        customers->add(std::move(event));
+        settle();
+    }
+    // An event to the returns and postponing controller.
+    template <typename E>
+    void returnAct(E event) {
+        returns->add(std::move(event));
+        settle();
+    }
     // What the session's live sources tell, as when it changes there.
     void tell(const TillSwitches& switches) {
         references->toldSwitches.add(switches);
@@ -175,7 +193,10 @@ struct RealSale {
     // Done when every started handler has finished and no write is queued.
     void settle() {
         for (int round = 0; round < 3; ++round) {
-            waitUntil([&] { return bloc->runningHandlers() == 0 && promotions->runningHandlers() == 0 && gate->runningHandlers() == 0 && f.queue.busyOrders() == 0; }, 20000);
+            waitUntil([&] {
+                return bloc->runningHandlers() == 0 && promotions->runningHandlers() == 0 && gate->runningHandlers() == 0 &&
+                       customers->runningHandlers() == 0 && returns->runningHandlers() == 0 && f.queue.busyOrders() == 0;
+            }, 20000);
             waitUntil([] { return false; }, 20);
         }
     }

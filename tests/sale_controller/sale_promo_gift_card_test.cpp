@@ -60,7 +60,7 @@ TEST(SalePromoCodesAndGiftCards, everyPathOverTheRealCartFailsAndLeavesTheCart) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RealSale sale;
-        sale.act(draftWithPromoCode());
+        sale.returnAct(draftWithPromoCode());
         const SaleOrderEntity before = sale.state().order;
         ASSERT_EQ(before.promoCodes, std::vector<QString>{s("SPRING")});
         StateLog log(*sale.promotions);
@@ -98,7 +98,7 @@ TEST(SalePromoCodesAndGiftCards, eventsWithoutBehaviourChangeNothing) {
 // and codes and nothing else; a gift-card removal waits for its websocket answer.
 TEST(SalePromoCodesAndGiftCards, answersChangeOnlyWhatTheyCarry) {
     FakeSale sale;
-    sale.act(draftWithPromoCode());
+    sale.returnAct(draftWithPromoCode());
     sale.act(SetCommentEvent{s("kept note")});
     SaleOrderItemEntity discounted;
     discounted.productId = s("P1");
@@ -130,7 +130,7 @@ TEST(SalePromoCodesAndGiftCards, answersChangeOnlyWhatTheyCarry) {
 // A request left waiting belongs to its order: the next sale's cart does not read busy with it.
 TEST(SalePromoCodesAndGiftCards, theNextSaleStartsTheRequestsOver) {
     FakeSale sale;
-    sale.act(draftWithPromoCode());
+    sale.returnAct(draftWithPromoCode());
     sale.promote(RemoveGiftCardEvent{s("17")});
     ASSERT_EQ(sale.promotions->state().giftCardStatus, RequestStatus::inProgress);
     sale.promote(AddGiftCardEvent{});  // refused: the failure's text stays on this order

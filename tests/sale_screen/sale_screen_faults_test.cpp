@@ -273,8 +273,8 @@ TEST(SaleScreenSellers, removingASellerWithLinesAsksWhoTakesThemOver) {
     bob.id = s("U2");
     bob.firstName = s("Bob");
     bob.lastName = s("Stone");
-    sale.bloc->add(SelectSellerEvent{bob, 1});
-    sale.bloc->add(SetSellerEvent{bob});
+    sale.page->customers().add(SelectSellerEvent{bob, 1});
+    sale.page->customers().add(SetSellerEvent{bob});
     sale.settle();
     sale.scanKeys(s("BC-P1"));
     startDetached(sale.page->removeSeller(bob), s("test: remove seller"));

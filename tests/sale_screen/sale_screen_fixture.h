@@ -241,7 +241,10 @@ struct SaleScreen {
         window->resize(1390, 860);
         if (!options.receipts) options.receipts = printing.cubit();
         gate = makeSaleShiftGate(*bloc, *shift, *f.storage, *f.kv);
-        page = new NewSalePage(SaleControllers{bloc, makeSalePromotions(*bloc, *orders), gate}, *screen, argument, std::move(options));
+        page = new NewSalePage(SaleControllers{bloc, makeSalePromotions(*bloc, *orders), gate,
+                                               makeSaleCustomers(*bloc, *lookups, *orders, *references),
+                                               makeSaleReturns(*bloc, *orders, *references)},
+                               *screen, argument, std::move(options));
         window->setCentralWidget(page);
         handOverSub = page->handOvers().listen([this](const SaleHandOver& h) { handOvers.push_back(h); });
         window->show();
@@ -274,7 +277,11 @@ struct SaleScreen {
     }
     void settle() {
         for (int round = 0; round < 3; ++round) {
-            waitUntil([&] { return bloc->runningHandlers() == 0 && gate->runningHandlers() == 0 && f.queue.busyOrders() == 0; }, 20000);
+            waitUntil([&] {
+                return bloc->runningHandlers() == 0 && gate->runningHandlers() == 0 &&
+                       (!page || (page->customers().runningHandlers() == 0 && page->returns().runningHandlers() == 0)) &&
+                       f.queue.busyOrders() == 0;
+            }, 20000);
             waitUntil([] { return false; }, 20);
         }
     }

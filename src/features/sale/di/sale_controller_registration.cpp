@@ -43,6 +43,28 @@ private:
     std::shared_ptr<TillShift> _shift;
 };
 
+// The customer controller with the ports it works through.
+class OwningSaleCustomerBloc final : public SaleCustomerBloc {
+public:
+    OwningSaleCustomerBloc(TillSessionPorts ports, SaleBloc& cart)
+        : SaleCustomerBloc(customerInputsOf(cart, *ports.lookups, *ports.orders, *ports.references)), _ports(std::move(ports)) {}
+    ~OwningSaleCustomerBloc() override { close(); }
+
+private:
+    TillSessionPorts _ports;
+};
+
+// The returns controller with the ports it works through.
+class OwningSaleReturnsBloc final : public SaleReturnsBloc {
+public:
+    OwningSaleReturnsBloc(TillSessionPorts ports, SaleBloc& cart)
+        : SaleReturnsBloc(returnsInputsOf(cart, *ports.orders, *ports.references)), _ports(std::move(ports)) {}
+    ~OwningSaleReturnsBloc() override { close(); }
+
+private:
+    TillSessionPorts _ports;
+};
+
 }  // namespace
 
 std::unique_ptr<SaleBloc> makeSaleBloc(ServiceLocator& scope, bool financeEnabled, bool isGrocerySale) {
@@ -62,6 +84,8 @@ SaleControllers makeSaleControllers(ServiceLocator& scope, bool financeEnabled, 
                                                           *scope.get<KeyValueStore>());
     tieToCart(*made.cart, *gate);
     made.shiftGate = std::move(gate);
+    made.customers = std::make_shared<OwningSaleCustomerBloc>(tillSessionPorts(scope), *made.cart);
+    made.returns = std::make_shared<OwningSaleReturnsBloc>(tillSessionPorts(scope), *made.cart);
     return made;
 }
 

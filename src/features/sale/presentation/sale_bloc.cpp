@@ -29,9 +29,7 @@
 #include "features/till/public/till_references.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 #include "features/sale/presentation/sale_cart.h"
-#include "features/sale/presentation/sale_customers.h"
 #include "features/sale/presentation/sale_references.h"
-#include "features/sale/presentation/sale_returns.h"
 
 namespace marvo {
 
@@ -59,9 +57,6 @@ SaleBloc::SaleBloc(Inputs inputs)
       _shared(*this, SaleShared::Ports{inputs.lookups, inputs.orders, inputs.references, inputs.shift, inputs.storage,
                                        inputs.settings, _timers, inputs.isGrocerySale}),
       _cart(std::make_unique<SaleCart>(_shared)),
-      _customers(std::make_unique<SaleCustomers>(_shared)),
-      _returns(std::make_unique<SaleReturns>(
-          _shared, [this](StartSaleEvent e, Emit emit) { return startSale(std::move(e), std::move(emit)); })),
       _referenceData(std::make_unique<SaleReferences>(_shared)) {
     // The handlers first: what a live source tells at once may start a step of its own.
     registerHandlers();
@@ -168,6 +163,10 @@ void SaleBloc::watchLocalData() {
 }
 
 SaleOrderFacts SaleBloc::orderFacts() const { return {_shared.orderId(), _shared.availableAmounts()}; }
+
+void SaleBloc::limitLines(const QHash<QString, Num>& limits) {
+    for (auto it = limits.cbegin(); it != limits.cend(); ++it) _shared.availableAmounts().insert(it.key(), it.value());
+}
 
 void SaleBloc::takePromoCodes(Stream<SalePromoCodesWritten> written) {
     _promoCodesTaken = written.listen([this](const SalePromoCodesWritten& w) {

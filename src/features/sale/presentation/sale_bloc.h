@@ -30,9 +30,7 @@ namespace marvo {
 class KeyValueStore;
 class LocalStorage;
 class SaleCart;
-class SaleCustomers;
 class SaleReferences;
-class SaleReturns;
 class TillLookups;
 class TillOrders;
 class TillReferences;
@@ -48,15 +46,17 @@ struct SaleShiftGateTie {
     Stream<SaleUserLoaded> usersLoaded;
 };
 
-// The sale screen's controller: the cart, discounts, sellers and customer, returns and exchange,
-// postponing and quick cash payment, driven by SaleEvent values; what the screen does once goes
-// out as SaleEffect values. One per sale page; closed when the page goes. It keeps the cart's
-// state and hands each event to the part of its concern (SaleCart, SaleCustomers, SaleReturns,
-// SaleReferences), which share what SaleShared holds. Promo codes and gift cards are a controller
-// of their own (SalePromotionsBloc), whose writes on the order the cart takes (takePromoCodes);
-// so is the cash-shift gate (SaleShiftGateBloc): the start of a sale runs the gate's steps and
-// opens the order when the gate lets it, and the cart's state shows what the gate's shows
-// (takeShiftGate).
+// The sale screen's cart controller: the order and its lines, discounts, the note, the start of a
+// sale, payment types and quick cash payment, driven by SaleEvent values; what the screen does
+// once goes out as SaleEffect values. One per sale page; closed when the page goes. It keeps the
+// cart's state, the one the till saves and writes the order from, and hands each event to the part
+// of its concern (SaleCart, SaleReferences), which share what SaleShared holds. The sale's other
+// parts are controllers of their own, tied to it by the makers in sale_controllers.h. The customer
+// and sellers (SaleCustomerBloc) and returns and postponing (SaleReturnsBloc) change the cart's
+// state from their handlers, and their order writes count with the cart's (countCartWrite).
+// Promo codes and gift cards (SalePromotionsBloc) hand their writes on the order to the cart
+// (takePromoCodes); the cash-shift gate (SaleShiftGateBloc) runs the start of a sale and opens
+// the order when it lets it, and the cart's state shows what the gate's shows (takeShiftGate).
 class SaleBloc : public Bloc<SaleState, SaleEffect> {
 public:
     // The scales integration: weighed-goods barcodes are looked up only while it is active.
@@ -110,6 +110,7 @@ public:
         const std::vector<PaymentTypeEntity>& types);
 
     [[nodiscard]] Stream<SaleControllerError> errors() const { return _shared.errors(); }
+    [[nodiscard]] bool isGrocerySale() const { return _shared.isGrocerySale(); }
     // The session's references the controller follows (the screen sends its analytics events there too).
     [[nodiscard]] TillReferences& references() const { return _references; }
     // Handlers started and not yet finished.
@@ -118,8 +119,15 @@ public:
     // line) is running: what the state shows of the order is then what the store holds.
     QCoro::Task<> cartWritesSettled();
     [[nodiscard]] const QHash<QString, Num>& availableAmounts() const { return _shared.availableAmounts(); }
-    // What the promotions controller writes on: the order and the stock its lines may take.
+    // What the promotions, customer and returns controllers write on: the order and the stock its
+    // lines may take.
     [[nodiscard]] SaleOrderFacts orderFacts() const;
+    // A write of the order another controller runs: counted for cartWritesSettled() until it ends.
+    [[nodiscard]] QCoro::Task<> countCartWrite(QCoro::Task<> write) { return countedWrite(_cartWrites, std::move(write)); }
+    // A return's lines each go no higher than `limits` says (by line id, or product id).
+    void limitLines(const QHash<QString, Num>& limits);
+    // The debt of the returned order still returnable (none once the sale starts over).
+    void holdReturnableDebt(double amount) { _shared.setReturnableDebtAmount(amount); }
     // The order's lines and codes as a promo code left them, folded into the cart's order.
     void takePromoCodes(Stream<SalePromoCodesWritten> written);
     // What the shift gate reads of the cart when it decides.
@@ -137,8 +145,6 @@ private:
     void registerHandlers();
     void registerCartHandlers();
     void registerStartHandlers();
-    void registerCustomerHandlers();
-    void registerReturnHandlers();
     void registerReferenceHandlers();
     // Registers a handler whose runs are counted in runningHandlers().
     template <typename E, typename F>
@@ -180,8 +186,6 @@ private:
     TimerSource& _timers;
     SaleShared _shared;
     std::unique_ptr<SaleCart> _cart;
-    std::unique_ptr<SaleCustomers> _customers;
-    std::unique_ptr<SaleReturns> _returns;
     std::unique_ptr<SaleReferences> _referenceData;
     std::vector<Subscription> _subscriptions;
     std::vector<std::shared_ptr<const void>> _streams;  // the streams of _subscriptions

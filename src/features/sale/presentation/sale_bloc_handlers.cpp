@@ -3,9 +3,7 @@
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/sale_bloc_support.h"
 #include "features/sale/presentation/sale_cart.h"
-#include "features/sale/presentation/sale_customers.h"
 #include "features/sale/presentation/sale_references.h"
-#include "features/sale/presentation/sale_returns.h"
 
 namespace marvo {
 
@@ -17,8 +15,6 @@ void SaleBloc::registerHandlers() {
     // the running one; scans are looked up one after another.
     registerCartHandlers();
     registerStartHandlers();
-    registerCustomerHandlers();
-    registerReturnHandlers();
     registerReferenceHandlers();
 }
 
@@ -33,7 +29,7 @@ void SaleBloc::registerCartHandlers() {
     handleCartWrite<SetCommentEvent>([this](SetCommentEvent e, Emit emit) { return _cart->setComment(std::move(e), std::move(emit)); });
     handleCartWrite<AddByBarcode>([this](AddByBarcode e, Emit emit) { return _cart->addByBarcode(std::move(e), std::move(emit)); },
                                   EventMode::sequential);
-    handleCartWrite<ClearItemsEvent>([this](ClearItemsEvent e, Emit emit) { return _customers->clearItems(std::move(e), std::move(emit)); });
+    handleCartWrite<ClearItemsEvent>([this](ClearItemsEvent e, Emit emit) { return _cart->clearItems(std::move(e), std::move(emit)); });
     handle<ClearStateEvent>([this](const ClearStateEvent&, Emit emit) {
         _shared.clearState(emit);
         return finished();
@@ -58,40 +54,6 @@ void SaleBloc::registerCartHandlers() {
 // The start of a sale (the shift gate's steps, then the order).
 void SaleBloc::registerStartHandlers() {
     handle<StartSaleEvent>([this](StartSaleEvent e, Emit emit) { return startSale(std::move(e), std::move(emit)); });
-}
-
-// The customer and the sellers.
-void SaleBloc::registerCustomerHandlers() {
-    handleCartWrite<SetCustomerEvent>([this](SetCustomerEvent e, Emit emit) { return _customers->setCustomer(std::move(e), std::move(emit)); });
-    handleCartWrite<RemoveCustomerEvent>([this](const RemoveCustomerEvent&, Emit emit) { return _customers->removeCustomer(std::move(emit)); });
-    handle<GetCustomerEvent>([this](GetCustomerEvent e, Emit emit) { return _customers->getCustomer(std::move(e), std::move(emit)); });
-    handle<GetCustomerDebtEvent>(
-        [this](GetCustomerDebtEvent e, Emit emit) { return _customers->getCustomerDebt(std::move(e), std::move(emit)); });
-    handle<SelectSellerEvent>([this](const SelectSellerEvent& e, Emit emit) {
-        _customers->selectSeller(e, emit);
-        return finished();
-    });
-    handle<SetSellerEvent>([](const SetSellerEvent& e, Emit emit) {
-        SaleCustomers::setSeller(e, emit);
-        return finished();
-    });
-    handle<DeleteSellerEvent>([](const DeleteSellerEvent& e, Emit emit) {
-        SaleCustomers::deleteSeller(e, emit);
-        return finished();
-    });
-    handleCartWrite<ChangeSellerEvent>([this](ChangeSellerEvent e, Emit emit) { return _customers->changeSeller(std::move(e), std::move(emit)); });
-}
-
-// Returns and postponing.
-void SaleBloc::registerReturnHandlers() {
-    handle<ReturnOrderEvent>([this](ReturnOrderEvent e, Emit emit) { return _returns->returnOrder(std::move(e), std::move(emit)); });
-    handle<ClearReturnEvent>([this](const ClearReturnEvent&, Emit emit) {
-        _returns->clearReturn(emit);
-        return finished();
-    });
-    handleCartWrite<PutReturnItemEvent>([this](PutReturnItemEvent e, Emit emit) { return _returns->putReturnItem(std::move(e), std::move(emit)); });
-    handle<CreatePostponeEvent>([this](CreatePostponeEvent e, Emit emit) { return _returns->createPostpone(std::move(e), std::move(emit)); });
-    handle<SetPostponeOrder>([this](SetPostponeOrder e, Emit emit) { return _returns->setPostponeOrder(std::move(e), std::move(emit)); });
 }
 
 // Payment types and the payment service (the settings and reference data come from their live

@@ -64,6 +64,25 @@ QCoro::Task<> SaleCart::setComment(SetCommentEvent event, Emit emit) {
 
 // ---- Cart and scanning ----------------------------------------------------------------------
 
+QCoro::Task<> SaleCart::clearItems(ClearItemsEvent e, Emit emit) {
+    auto running = attempt(writeNoItems(std::move(e), emit));
+    const Attempt<void> ran = co_await emit.guard(std::move(running));
+    if (!ran.failure) co_return;
+    SaleShared::actionFailed(emit, emit.state(), userText(ran.failure));
+}
+
+QCoro::Task<> SaleCart::writeNoItems(ClearItemsEvent e, Emit emit) {
+    const QString order = e.orderId.value_or(QString());
+    auto itemsClearing = _orders.clearItems(order);
+    auto written = co_await emit.guard(std::move(itemsClearing));
+    auto next = emit.state();
+    next.order = SaleShared::mergeOrder(next.order, written);
+    next.order.items.clear();
+    next.sellers.clear();
+    next.selectedSeller = UserEntity{};
+    emit(next);
+}
+
 QCoro::Task<> SaleCart::createOrder(CreateOrderEvent e, Emit emit) {
     auto next = emit.state();
     if (_shared.isGrocerySale()) {

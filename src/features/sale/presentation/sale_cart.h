@@ -31,6 +31,8 @@ public:
     QCoro::Task<> addByBarcode(AddByBarcode event, Emit emit);
     QCoro::Task<> setComment(SetCommentEvent event, Emit emit);
     void setWholesale(const ChangeWholesaleSwitchEvent& event, const Emit& emit);
+    // Every line off the order, and the sellers with them.
+    QCoro::Task<> clearItems(ClearItemsEvent event, Emit emit);
 
     QCoro::Task<> setDiscount(SetDiscountEvent event, Emit emit);
     QCoro::Task<> setTotalDiscount(SetTotalDiscountEvent event, Emit emit);
@@ -59,6 +61,7 @@ private:
     // A scan: the lookups of the code, then the line it gives (or what the screen asks instead).
     struct BarcodeMatches;
 
+    QCoro::Task<> writeNoItems(ClearItemsEvent event, Emit emit);
     QCoro::Task<> addLine(LineChange change, Emit emit);
     // The line's price checked, its write, and the written order shown; throws what failed.
     QCoro::Task<> writeLine(LineChange change, bool allowNegative, Emit emit);

@@ -15,6 +15,39 @@ QCoro::Task<> startThrough(std::weak_ptr<const bool> alive, SaleShiftGateBloc* g
 
 }  // namespace
 
+SaleCartTie cartTieOf(SaleBloc& cart) {
+    return SaleCartTie{
+        cart,
+        [&cart] { return cart.orderFacts(); },
+        [&cart](QCoro::Task<> write) { return cart.countCartWrite(std::move(write)); },
+        [&cart](const QHash<QString, Num>& limits) { cart.limitLines(limits); },
+        [&cart](double amount) { cart.holdReturnableDebt(amount); },
+        [&cart] {
+            cart.add(ClearStateEvent{});
+            cart.add(StartSaleEvent{false, std::nullopt});
+        },
+    };
+}
+
+SaleCustomerBloc::Inputs customerInputsOf(SaleBloc& cart, TillLookups& lookups, TillOrders& orders, TillReferences& references,
+                                          TimerSource* timers) {
+    return {lookups, orders, references, cartTieOf(cart), timers};
+}
+
+std::unique_ptr<SaleCustomerBloc> makeSaleCustomers(SaleBloc& cart, TillLookups& lookups, TillOrders& orders,
+                                                    TillReferences& references, TimerSource* timers) {
+    return std::make_unique<SaleCustomerBloc>(customerInputsOf(cart, lookups, orders, references, timers));
+}
+
+SaleReturnsBloc::Inputs returnsInputsOf(SaleBloc& cart, TillOrders& orders, TillReferences& references, TimerSource* timers) {
+    return {orders, references, cartTieOf(cart), cart.isGrocerySale(), timers};
+}
+
+std::unique_ptr<SaleReturnsBloc> makeSaleReturns(SaleBloc& cart, TillOrders& orders, TillReferences& references,
+                                                 TimerSource* timers) {
+    return std::make_unique<SaleReturnsBloc>(returnsInputsOf(cart, orders, references, timers));
+}
+
 SalePromotionsBloc::Inputs promotionsInputsOf(SaleBloc& cart, TillOrders& orders, TimerSource* timers) {
     return {orders, [&cart] { return cart.orderFacts(); }, timers};
 }

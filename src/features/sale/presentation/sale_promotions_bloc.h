@@ -12,6 +12,7 @@
 #include "core/async/stream.h"
 #include "core/presentation/bloc.h"
 #include "core/utils/num.h"
+#include "features/sale/presentation/sale_cart_tie.h"
 #include "features/sale/presentation/sale_controller_records.h"
 #include "features/sale/presentation/sale_effect.h"
 #include "features/sale/presentation/sale_events_promotions.h"
@@ -22,13 +23,6 @@ namespace marvo {
 
 class TillOrders;
 class TimerSource;
-
-// What the promotions controller reads of the cart when it writes: the order the codes and cards
-// go on, and the stock each line may take (the store recomputes the lines with it).
-struct SaleOrderFacts {
-    QString orderId;
-    QHash<QString, Num> availableAmounts;
-};
 
 // A promo code written on the order: the lines and codes the store answered with, which the cart
 // takes and nothing else.

@@ -87,7 +87,7 @@ SaleOrderEntity SaleShared::mergeOrder(SaleOrderEntity base, const SaleOrderEnti
 }
 
 SaleState SaleShared::withStoredOrder(SaleState current, const OrderEntity& stored,
-                                    const std::optional<CustomerEntity>& customer) const {
+                                      const std::optional<CustomerEntity>& customer, const QHash<QString, Num>& amounts) {
     SaleOrderEntity order;
     order.orderId = stored.id;
     order.orderNumber = stored.orderNumber;
@@ -97,7 +97,7 @@ SaleState SaleShared::withStoredOrder(SaleState current, const OrderEntity& stor
         order.totalPrice = detail->totalPrice;
         order.comment = detail->comment;
         order.promoCodes = detail->promoCodes;
-        if (detail->orderItems) order.items = mapOrderItemToEntity(*detail->orderItems, _availableAmounts, false);
+        if (detail->orderItems) order.items = mapOrderItemToEntity(*detail->orderItems, amounts, false);
     }
     std::vector<SaleSellerColour> sellers;
     for (const auto& line : order.items) {
@@ -129,12 +129,12 @@ SaleState SaleShared::withStoredOrder(SaleState current, const OrderEntity& stor
     return current;
 }
 
-void SaleShared::releaseLeftOrder(const SaleOrderEntity& order) const {
+void SaleShared::releaseLeftOrder(TillOrders& orders, bool isGrocerySale, const SaleOrderEntity& order) {
     // The quick sale keeps its cheques' orders itself; the till judges what it is given again.
-    if (_ports.isGrocerySale) return;
+    if (isGrocerySale) return;
     const QString id = order.orderId.value_or(QString());
     if (id.isEmpty() || !order.items.empty() || (order.orderType && *order.orderType != QLatin1String("SALE"))) return;
-    _ports.orders.leaveEmptyOrder(id);
+    orders.leaveEmptyOrder(id);
 }
 
 void SaleShared::clearState(const SaleEmit& emit) {

@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "core/async/stream.h"
 #include "core/presentation/cubit.h"
@@ -34,9 +35,10 @@ struct SaleControllerError {
 };
 
 // What the parts of the cart's controller share. `SaleBloc` owns the cart's state and hands each
-// event to the part of its concern (the cart with its discounts, the customer and sellers,
-// returns and postponing, the reference data). Those parts emit through the handler's emitter and send a follow-up step as an event of its
-// own (`send`), so that the step runs in the mode its event is registered with.
+// event to the part of its concern (the cart with its discounts, the reference data). Those parts
+// emit through the handler's emitter and send a follow-up step as an event of its own (`send`),
+// so that the step runs in the mode its event is registered with. Its static helpers serve the
+// sale's other controllers that change the cart's state too.
 class SaleShared {
 public:
     struct Ports {
@@ -88,15 +90,22 @@ public:
     // Every notice is numbered, so the same one twice in a row reaches the page twice.
     DiscountLimitNotice newNotice(DiscountLimitViolation violation, const QStringList& names);
     [[nodiscard]] static SaleOrderEntity mergeOrder(SaleOrderEntity base, const SaleOrderEntity& written);
-    // `current` with the stored order in the cart: its lines, customer and sellers.
+    // `current` with the stored order in the cart: its lines (each taking no more than `amounts`
+    // lets it), customer and sellers.
+    [[nodiscard]] static SaleState withStoredOrder(SaleState current, const OrderEntity& stored,
+                                                   const std::optional<CustomerEntity>& customer,
+                                                   const QHash<QString, Num>& amounts);
     [[nodiscard]] SaleState withStoredOrder(SaleState current, const OrderEntity& stored,
-                                            const std::optional<CustomerEntity>& customer) const;
+                                            const std::optional<CustomerEntity>& customer) const {
+        return withStoredOrder(std::move(current), stored, customer, _availableAmounts);
+    }
     // The state a new sale starts from: what the session and the shift gate know stays (the gate's
     // statuses start over).
     void clearState(const SaleEmit& emit);
     // The open order the screen leaves for another, when it may still be empty: the till's next
-    // receipt removes it if it is, and takes its number.
-    void releaseLeftOrder(const SaleOrderEntity& order) const;
+    // receipt removes it if it is, and takes its number. The quick sale keeps its own.
+    static void releaseLeftOrder(TillOrders& orders, bool isGrocerySale, const SaleOrderEntity& order);
+    void releaseLeftOrder(const SaleOrderEntity& order) const { releaseLeftOrder(_ports.orders, _ports.isGrocerySale, order); }
 
     [[nodiscard]] Stream<SaleControllerError> errors() const { return _errors; }
     // The stock each product's line may take, as its last lookup read it.

@@ -99,6 +99,8 @@ NewSalePage::NewSalePage(SaleControllers controllers, SaleScreenServices& servic
       _argument(argument),
       _options(std::move(options)),
       _bloc(std::move(controllers.cart)),
+      _customers(std::move(controllers.customers)),
+      _returns(std::move(controllers.returns)),
       _promotions(std::move(controllers.promotions)),
       _shiftGate(std::move(controllers.shiftGate)) {
     setObjectName(QStringLiteral("NewSalePage"));
@@ -228,12 +230,12 @@ QWidget* NewSalePage::buildCart() {
     a.postponedEdit = [this] { _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed")); };
     a.returnQuantity = [this](QString productId, QString lineId, double quantity) {
         controller().references().sendAnalytics(QStringLiteral("new_sale_change_quantity"));
-        controller().add(PutReturnItemEvent{productId, lineId, Num(quantity)});
+        returns().add(PutReturnItemEvent{productId, lineId, Num(quantity)});
     };
     a.returnDelete = [this](QString productId, QString lineId) { deleteReturnLine(productId, lineId); };
     a.pickSeller = [this](const UserEntity& u) {
         if (u.id) controller().references().sendAnalytics(QStringLiteral("new_sale_assign_cashier"));
-        controller().add(SetSellerEvent{u});
+        customers().add(SetSellerEvent{u});
     };
     a.removeSeller = [this](const UserEntity& u) { _tasks.start(removeSeller(u), QStringLiteral("NewSalePage: remove seller")); };
     a.addSeller = [this] { _tasks.start(addSeller(), QStringLiteral("NewSalePage: add seller")); };
@@ -269,7 +271,7 @@ QWidget* NewSalePage::buildRight() {
             _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
             return;
         }
-        controller().add(RemoveCustomerEvent{});
+        customers().add(RemoveCustomerEvent{});
     };
     c.create = [this] { _tasks.start(createCustomer(QString()), QStringLiteral("NewSalePage: create customer")); };
     c.createNamed = [this](const QString& name) {
@@ -321,7 +323,7 @@ void NewSalePage::deleteReturnLine(const QString& productId, const QString& line
         controller().add(ClearStateEvent{});
         controller().add(StartSaleEvent{false, std::nullopt});
     } else {
-        controller().add(PutReturnItemEvent{productId, lineId, Num(0)});
+        returns().add(PutReturnItemEvent{productId, lineId, Num(0)});
     }
 }
 

@@ -108,7 +108,8 @@ struct NewSalePageOptions {
 
 // The page a cashier sells on: the cart with the product search and scanner input on the left,
 // customer, receipt discount, note and totals on the right, and the shortcut bar. Everything it
-// shows comes from the sale controller's state; every action is an event to it. Until the cash
+// shows comes from the sale's controllers' states (the cart's above all); every action is an
+// event to the controller that handles it (SaleControllers). Until the cash
 // shift is usable it shows the shift notice instead; paying hands the order over (handOvers()).
 // It hosts the grocery sale's view (SaleHost).
 class NewSalePage : public Page<SaleBloc>, public SaleHost {
@@ -136,9 +137,12 @@ public:
     // The grocery sale's view, once made.
     [[nodiscard]] QWidget* quickSaleView() const { return _quickSale; }
 
-    // Promo codes and gift cards, and the cash-shift gate (the cart is controller()).
+    // Promo codes and gift cards, the cash-shift gate, the customer and sellers, returns and
+    // postponing (the cart is controller()).
     [[nodiscard]] SalePromotionsBloc& promotions() const { return *_promotions; }
     [[nodiscard]] SaleShiftGateBloc& shiftGate() const { return *_shiftGate; }
+    [[nodiscard]] SaleCustomerBloc& customers() const { return *_customers; }
+    [[nodiscard]] SaleReturnsBloc& returns() const { return *_returns; }
 
     // Sale-screen shortcuts; false when the key does nothing here.
     bool handleKey(int key) { return _keys->handleKey(key); }
@@ -244,6 +248,9 @@ private:
     NewSalePageArgument _argument;
     Options _options;
     std::shared_ptr<SaleBloc> _bloc;
+    // They change the cart's state: declared after it, they go before it.
+    std::shared_ptr<SaleCustomerBloc> _customers;
+    std::shared_ptr<SaleReturnsBloc> _returns;
     Stream<SaleHandOver> _handOvers;
     std::shared_ptr<TillCheckoutBloc> _checkout;
     Subscription _checkoutEffects;

@@ -246,7 +246,7 @@ QCoro::Task<> NewSalePage::openPostpone() {
     focusSearch();
     if (!choice) co_return;
     if (choice->print) _postponeReceipt = orderId;
-    controller().add(CreatePostponeEvent{choice->comment, choice->time});
+    returns().add(CreatePostponeEvent{choice->comment, choice->time});
 }
 
 QCoro::Task<> NewSalePage::restorePostponed() {
@@ -256,7 +256,7 @@ QCoro::Task<> NewSalePage::restorePostponed() {
     auto picked = co_await _tasks.guard(std::move(picking));
     focusSearch();
     if (!picked) co_return;
-    controller().add(std::move(*picked));
+    returns().add(std::move(*picked));
 }
 
 QCoro::Task<> NewSalePage::startReturn() {
@@ -280,11 +280,11 @@ void NewSalePage::holdReturn(const SaleReturnPick& picked, const std::map<QStrin
     const auto& detail = picked.order.orderDetail;
     const QString customerId = detail ? detail->customerId.value_or(QString()) : QString();
     controller().add(ClearStateEvent{});
-    controller().add(ReturnOrderEvent{detail ? detail->cashboxId.value_or(QString()) : QString(),
+    returns().add(ReturnOrderEvent{detail ? detail->cashboxId.value_or(QString()) : QString(),
                                       controller().state().user.currentShopId.value_or(QString()), picked.lines,
                                       picked.order, codes});
-    controller().add(GetCustomerEvent{customerId});
-    controller().add(GetCustomerDebtEvent{customerId});
+    customers().add(GetCustomerEvent{customerId});
+    customers().add(GetCustomerDebtEvent{customerId});
 }
 
 // The grocery sale's menu: the same list over the view that asked, limited as that view says. The
@@ -394,8 +394,8 @@ QCoro::Task<> NewSalePage::addSeller() {
     auto asked = askSeller(this, s.users, onSale);
     auto choice = co_await _tasks.guard(std::move(asked));
     if (!choice) co_return;
-    controller().add(SelectSellerEvent{choice->seller, choice->colorIndex});
-    controller().add(SetSellerEvent{choice->seller});
+    customers().add(SelectSellerEvent{choice->seller, choice->colorIndex});
+    customers().add(SetSellerEvent{choice->seller});
 }
 
 QCoro::Task<> NewSalePage::removeSeller(UserEntity seller) {
@@ -406,22 +406,22 @@ QCoro::Task<> NewSalePage::removeSeller(UserEntity seller) {
         return l.seller && l.seller->id.value_or(QString()) == id;
     });
     if (!hasLines) {
-        controller().add(DeleteSellerEvent{seller});
+        customers().add(DeleteSellerEvent{seller});
         co_return;
     }
     std::vector<UserEntity> others;
     for (const auto& u : s.users)
         if (u.id != seller.id) others.push_back(u);
     if (others.empty()) {
-        controller().add(ChangeSellerEvent{id, s.userId});
-        controller().add(DeleteSellerEvent{seller});
+        customers().add(ChangeSellerEvent{id, s.userId});
+        customers().add(DeleteSellerEvent{seller});
         co_return;
     }
     auto asked = askNewSeller(this, others);
     auto chosen = co_await _tasks.guard(std::move(asked));
     if (!chosen) co_return;
-    controller().add(ChangeSellerEvent{id, *chosen});
-    controller().add(DeleteSellerEvent{seller});
+    customers().add(ChangeSellerEvent{id, *chosen});
+    customers().add(DeleteSellerEvent{seller});
 }
 
 QCoro::Task<> NewSalePage::searchCustomers(QString query, bool submitted) {
@@ -439,21 +439,21 @@ void NewSalePage::selectCustomer(const CustomerEntity& customer) {
     _customer->field()->clear();
     _customerSearch->clear();
     const QString id = customer.id.value_or(QString());
-    controller().add(SetCustomerEvent{customer, false, std::nullopt, std::nullopt, std::nullopt});
-    controller().add(GetCustomerEvent{id});
-    controller().add(GetCustomerDebtEvent{id});
+    customers().add(SetCustomerEvent{customer, false, std::nullopt, std::nullopt, std::nullopt});
+    customers().add(GetCustomerEvent{id});
+    customers().add(GetCustomerDebtEvent{id});
     focusSearch();
 }
 
 void NewSalePage::takeCustomerFromPayment(const CustomerEntity& customer) {
     const QString id = customer.id.value_or(QString());
     if (id.isEmpty()) {
-        controller().add(RemoveCustomerEvent{});
+        customers().add(RemoveCustomerEvent{});
         return;
     }
-    controller().add(SetCustomerEvent{customer, false, std::nullopt, std::nullopt, std::nullopt});
-    controller().add(GetCustomerEvent{id});
-    controller().add(GetCustomerDebtEvent{id});
+    customers().add(SetCustomerEvent{customer, false, std::nullopt, std::nullopt, std::nullopt});
+    customers().add(GetCustomerEvent{id});
+    customers().add(GetCustomerDebtEvent{id});
 }
 
 QCoro::Task<> NewSalePage::createCustomer(QString firstName) {

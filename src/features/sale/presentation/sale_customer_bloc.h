@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+#include "core/async/stream.h"
+#include "core/presentation/bloc.h"
+#include "features/sale/presentation/sale_cart_tie.h"
+#include "features/sale/presentation/sale_events_customer.h"
+#include "features/sale/presentation/sale_shared.h"
+
+namespace marvo {
+
+class TillLookups;
+class TillOrders;
+class TillReferences;
+class TimerSource;
+
+// What the customer and sellers part of the sale holds of its own: nothing. The customer, their
+// debt and the sellers are on the cart's state, which the till saves and writes the order from.
+struct SaleCustomerState {
+    bool operator==(const SaleCustomerState&) const = default;
+};
+
+// The sale's customer and sellers: the customer on the order and their debt, the sellers the
+// cashier picked and whose lines are whose. Its handlers change the cart's state through an
+// emitter onto it (`Inputs::cart`), for the life of their own run: once this controller has
+// closed, a handler still waiting writes nothing on the cart. Its writes of the order count with
+// the cart's own, so that the payment waits for them.
+class SaleCustomerBloc : public Bloc<SaleCustomerState> {
+public:
+    struct Inputs {
+        TillLookups& lookups;
+        TillOrders& orders;
+        TillReferences& references;
+        SaleCartTie cart;
+        TimerSource* timers = nullptr;  // the process's timers when absent
+    };
+
+    explicit SaleCustomerBloc(Inputs inputs);
+    ~SaleCustomerBloc() override;
+
+    [[nodiscard]] Stream<SaleControllerError> errors() const { return _errors; }
+    // Handlers started and not yet finished.
+    [[nodiscard]] int runningHandlers() const { return *_running; }
+
+private:
+    using Emit = Emitter<SaleCustomerState>;
+    using CartEmit = SaleEmit;
+
+    // Registers a handler that works on the cart's state (it is given the emitter onto it);
+    // `writesOrder`: its run counts with the cart's writes.
+    template <typename E, typename F>
+    void handle(F handler, bool writesOrder = false);
+
+    void selectSeller(const SelectSellerEvent& event, const CartEmit& cart);
+    static void setSeller(const SetSellerEvent& event, const CartEmit& cart);
+    static void deleteSeller(const DeleteSellerEvent& event, const CartEmit& cart);
+    QCoro::Task<> changeSeller(ChangeSellerEvent event, CartEmit cart);
+    QCoro::Task<> setCustomer(SetCustomerEvent event, CartEmit cart);
+    QCoro::Task<> removeCustomer(CartEmit cart);
+    QCoro::Task<> getCustomer(GetCustomerEvent event, CartEmit cart);
+    QCoro::Task<> getCustomerDebt(GetCustomerDebtEvent event, CartEmit cart);
+
+    // The steps of the handlers above; each throws what failed.
+    QCoro::Task<> writeSeller(ChangeSellerEvent event, CartEmit cart);
+    QCoro::Task<> writeCustomer(SetCustomerEvent event, CartEmit cart);
+    QCoro::Task<> writeNoCustomer(CartEmit cart);
+    QCoro::Task<> readCustomer(GetCustomerEvent event, CartEmit cart);
+    QCoro::Task<> readCustomerDebt(GetCustomerDebtEvent event, CartEmit cart);
+
+    // Logged and offered on the error output.
+    void report(const QString& where, const std::exception_ptr& error);
+
+    TillLookups& _lookups;
+    TillOrders& _orders;
+    TillReferences& _references;
+    SaleCartTie _cart;
+    Stream<SaleControllerError> _errors;
+    std::shared_ptr<int> _running = std::make_shared<int>(0);
+};
+
+}  // namespace marvo
