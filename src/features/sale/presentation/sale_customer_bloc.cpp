@@ -25,7 +25,7 @@ void SaleCustomerBloc::handle(F handler, bool writesOrder) {
 }
 
 SaleCustomerBloc::SaleCustomerBloc(Inputs inputs)
-    : Bloc<SaleCustomerState>(SaleCustomerState{}, inputs.timers ? *inputs.timers : TimerSource::instance()),
+    : Bloc<NoState>(NoState{}, inputs.timers ? *inputs.timers : TimerSource::instance()),
       _lookups(inputs.lookups),
       _orders(inputs.orders),
       _references(inputs.references),

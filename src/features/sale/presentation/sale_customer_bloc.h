@@ -19,18 +19,12 @@ class TillOrders;
 class TillReferences;
 class TimerSource;
 
-// What the customer and sellers part of the sale holds of its own: nothing. The customer, their
-// debt and the sellers are on the cart's state, which the till saves and writes the order from.
-struct SaleCustomerState {
-    bool operator==(const SaleCustomerState&) const = default;
-};
-
 // The sale's customer and sellers: the customer on the order and their debt, the sellers the
 // cashier picked and whose lines are whose. Its handlers change the cart's state through an
 // emitter onto it (`Inputs::cart`), for the life of their own run: once this controller has
 // closed, a handler still waiting writes nothing on the cart. Its writes of the order count with
 // the cart's own, so that the payment waits for them.
-class SaleCustomerBloc : public Bloc<SaleCustomerState> {
+class SaleCustomerBloc : public Bloc<NoState> {
 public:
     struct Inputs {
         TillLookups& lookups;
@@ -48,7 +42,7 @@ public:
     [[nodiscard]] int runningHandlers() const { return *_running; }
 
 private:
-    using Emit = Emitter<SaleCustomerState>;
+    using Emit = Emitter<NoState>;
     using CartEmit = SaleEmit;
 
     // Registers a handler that works on the cart's state (it is given the emitter onto it);

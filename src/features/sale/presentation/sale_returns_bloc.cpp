@@ -27,7 +27,7 @@ void SaleReturnsBloc::handle(F handler, bool writesOrder) {
 }
 
 SaleReturnsBloc::SaleReturnsBloc(Inputs inputs)
-    : Bloc<SaleReturnsState>(SaleReturnsState{}, inputs.timers ? *inputs.timers : TimerSource::instance()),
+    : Bloc<NoState>(NoState{}, inputs.timers ? *inputs.timers : TimerSource::instance()),
       _orders(inputs.orders),
       _references(inputs.references),
       _cart(std::move(inputs.cart)),

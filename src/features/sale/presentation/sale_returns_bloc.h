@@ -19,19 +19,12 @@ class TillOrders;
 class TillReferences;
 class TimerSource;
 
-// What the returns and postponing part of the sale holds of its own: nothing. The returned order
-// and its lines, the parked order and the parking's progress are on the cart's state, which the
-// till saves and writes the order from.
-struct SaleReturnsState {
-    bool operator==(const SaleReturnsState&) const = default;
-};
-
 // Returns and postponing in the sale: a return (or exchange) opened for lines of a paid order,
 // how much of each returned line goes back, parking the order and taking a parked one up again.
 // Its handlers change the cart's state through an emitter onto it (`Inputs::cart`), for the life
 // of their own run; a parked order starts the cart's next sale. Its writes of a returned line
 // count with the cart's own, so that the payment waits for them.
-class SaleReturnsBloc : public Bloc<SaleReturnsState> {
+class SaleReturnsBloc : public Bloc<NoState> {
 public:
     struct Inputs {
         TillOrders& orders;
@@ -49,7 +42,7 @@ public:
     [[nodiscard]] int runningHandlers() const { return *_running; }
 
 private:
-    using Emit = Emitter<SaleReturnsState>;
+    using Emit = Emitter<NoState>;
     using CartEmit = SaleEmit;
 
     // Registers a handler that works on the cart's state (it is given the emitter onto it);
