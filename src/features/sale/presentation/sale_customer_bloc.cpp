@@ -16,20 +16,11 @@ namespace marvo {
 
 using namespace sale_controller;
 
-template <typename E, typename F>
-void SaleCustomerBloc::handle(F handler, bool writesOrder) {
-    on<E>([this, handler, writesOrder](E event, Emit emit) {
-        auto run = endingWithCart(handler(std::move(event), emit.onto(_cart.state)));
-        return countedRun(_running, writesOrder ? _cart.countWrite(std::move(run)) : std::move(run));
-    });
-}
-
 SaleCustomerBloc::SaleCustomerBloc(Inputs inputs)
-    : Bloc<NoState>(NoState{}, inputs.timers ? *inputs.timers : TimerSource::instance()),
+    : SaleCartPart(std::move(inputs.cart), inputs.timers, QStringLiteral("SaleCustomerBloc")),
       _lookups(inputs.lookups),
       _orders(inputs.orders),
-      _references(inputs.references),
-      _cart(std::move(inputs.cart)) {
+      _references(inputs.references) {
     // Every kind starts its handler at once (handlers overlap).
     constexpr bool writesOrder = true;
     handle<SetCustomerEvent>([this](SetCustomerEvent e, CartEmit cart) { return setCustomer(std::move(e), std::move(cart)); },
@@ -58,11 +49,6 @@ SaleCustomerBloc::SaleCustomerBloc(Inputs inputs)
 SaleCustomerBloc::~SaleCustomerBloc() {
     // Handlers still waiting stop here, while the controller's fields are still there.
     SaleCustomerBloc::close();
-}
-
-void SaleCustomerBloc::report(const QString& where, const std::exception_ptr& error) {
-    Log::e(QStringLiteral("SaleCustomerBloc: ") + where, LogError(error));
-    _errors.add(SaleControllerError{where, error});
 }
 
 // ---- Sellers ----------------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 
 #include "core/async/stream.h"
 #include "core/presentation/bloc.h"
-#include "features/sale/presentation/sale_cart_tie.h"
+#include "features/sale/presentation/sale_cart_part.h"
 #include "features/sale/presentation/sale_events_customer.h"
 #include "features/sale/presentation/sale_shared.h"
 
@@ -24,7 +24,7 @@ class TimerSource;
 // emitter onto it (`Inputs::cart`), for the life of their own run: once this controller has
 // closed, a handler still waiting writes nothing on the cart. Its writes of the order count with
 // the cart's own, so that the payment waits for them.
-class SaleCustomerBloc : public Bloc<NoState> {
+class SaleCustomerBloc : public SaleCartPart {
 public:
     struct Inputs {
         TillLookups& lookups;
@@ -37,19 +37,8 @@ public:
     explicit SaleCustomerBloc(Inputs inputs);
     ~SaleCustomerBloc() override;
 
-    [[nodiscard]] Stream<SaleControllerError> errors() const { return _errors; }
-    // Handlers started and not yet finished.
-    [[nodiscard]] int runningHandlers() const { return *_running; }
 
 private:
-    using Emit = Emitter<NoState>;
-    using CartEmit = SaleEmit;
-
-    // Registers a handler that works on the cart's state (it is given the emitter onto it);
-    // `writesOrder`: its run counts with the cart's writes.
-    template <typename E, typename F>
-    void handle(F handler, bool writesOrder = false);
-
     void selectSeller(const SelectSellerEvent& event, const CartEmit& cart);
     static void setSeller(const SetSellerEvent& event, const CartEmit& cart);
     static void deleteSeller(const DeleteSellerEvent& event, const CartEmit& cart);
@@ -66,15 +55,9 @@ private:
     QCoro::Task<> readCustomer(GetCustomerEvent event, CartEmit cart);
     QCoro::Task<> readCustomerDebt(GetCustomerDebtEvent event, CartEmit cart);
 
-    // Logged and offered on the error output.
-    void report(const QString& where, const std::exception_ptr& error);
-
     TillLookups& _lookups;
     TillOrders& _orders;
     TillReferences& _references;
-    SaleCartTie _cart;
-    Stream<SaleControllerError> _errors;
-    std::shared_ptr<int> _running = std::make_shared<int>(0);
 };
 
 }  // namespace marvo

@@ -18,19 +18,10 @@ namespace marvo {
 
 using namespace sale_controller;
 
-template <typename E, typename F>
-void SaleReturnsBloc::handle(F handler, bool writesOrder) {
-    on<E>([this, handler, writesOrder](E event, Emit emit) {
-        auto run = endingWithCart(handler(std::move(event), emit.onto(_cart.state)));
-        return countedRun(_running, writesOrder ? _cart.countWrite(std::move(run)) : std::move(run));
-    });
-}
-
 SaleReturnsBloc::SaleReturnsBloc(Inputs inputs)
-    : Bloc<NoState>(NoState{}, inputs.timers ? *inputs.timers : TimerSource::instance()),
+    : SaleCartPart(std::move(inputs.cart), inputs.timers, QStringLiteral("SaleReturnsBloc")),
       _orders(inputs.orders),
       _references(inputs.references),
-      _cart(std::move(inputs.cart)),
       _isGrocerySale(inputs.isGrocerySale) {
     // Every kind starts its handler at once (handlers overlap).
     handle<ReturnOrderEvent>([this](ReturnOrderEvent e, CartEmit cart) { return returnOrder(std::move(e), std::move(cart)); });
@@ -51,11 +42,6 @@ SaleReturnsBloc::SaleReturnsBloc(Inputs inputs)
 SaleReturnsBloc::~SaleReturnsBloc() {
     // Handlers still waiting stop here, while the controller's fields are still there.
     SaleReturnsBloc::close();
-}
-
-void SaleReturnsBloc::report(const QString& where, const std::exception_ptr& error) {
-    Log::e(QStringLiteral("SaleReturnsBloc: ") + where, LogError(error));
-    _errors.add(SaleControllerError{where, error});
 }
 
 // ---- Returns ----------------------------------------------------------------------------------
