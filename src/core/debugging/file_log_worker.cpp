@@ -1,5 +1,6 @@
 #include "core/debugging/file_log_worker.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,6 +38,11 @@ std::mutex& folderMutex() {
 std::set<QString>& foldersWithWorker() {
     static std::set<QString> folders;
     return folders;
+}
+// The workers whose threads run (touched on the application's thread only).
+std::set<FileLogWorker*>& workersRunning() {
+    static std::set<FileLogWorker*> workers;
+    return workers;
 }
 
 bool isFailed(const Json& record) {
@@ -171,6 +177,11 @@ private:
 FileLogWorker::FileLogWorker(QString folder, NetworkLogLimits limits, QObject* parent)
     : QObject(parent), _folder(std::move(folder)), _limits(limits) {}
 
+void FileLogWorker::stopEveryThread() {
+    const auto running = workersRunning();
+    for (FileLogWorker* worker : running) worker->stopThread();
+}
+
 FileLogWorker::~FileLogWorker() {
     stopThread();
     for (auto& [id, pending] : _pendingExports) pending.complete(false);
@@ -182,6 +193,7 @@ FileLogWorker::~FileLogWorker() {
 
 void FileLogWorker::stopThread() {
     _port = nullptr;
+    workersRunning().erase(this);
     if (!_thread) return;
     _thread->quit();
     _thread->wait();
@@ -213,6 +225,15 @@ QCoro::Task<> FileLogWorker::start() {
     side->moveToThread(_thread);
     QObject::connect(_thread, &QThread::finished, side, &QObject::deleteLater);
     _thread->start();
+    // The process's capture is never disposed (every client's interceptor holds it to the end):
+    // the threads still running stop as the application goes, before the program's statics (the
+    // store's patterns among them) are destroyed under a prune or a write still under way.
+    static const bool stopsWithTheApplication = [] {
+        qAddPostRoutine(&FileLogWorker::stopEveryThread);
+        return true;
+    }();
+    (void)stopsWithTheApplication;
+    workersRunning().insert(this);
     _started.emplace();
     Completer<bool> started = *_started;
     QMetaObject::invokeMethod(side, [side] { side->begin(); }, Qt::QueuedConnection);

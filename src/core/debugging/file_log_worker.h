@@ -69,6 +69,8 @@ private:
     void onReply(int requestId, bool ok);
     void onLost();
     void stopThread();
+    // Every worker's thread still running stops (the application going: see start()).
+    static void stopEveryThread();
 
     QString _folder;
     NetworkLogLimits _limits;
