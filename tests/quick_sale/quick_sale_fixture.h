@@ -357,14 +357,8 @@ inline SaleProductEntity goods(const QString& id, double stock, double price = 1
 
 // A quick sale over a real database file: settings and saved screen state in it, the cheques'
 // orders in FakeChequeOrders (which outlives restarts).
-struct QuickSaleWorld {
-    TempDatabase t;
-    std::unique_ptr<KeyValueStore> settings;
-    std::unique_ptr<DriftHydratedStorage> storage;
-    FakeChequeOrders orders;
-    FakeLookups lookups;
-    FakeReferences references;
-    FakeFavourites favourites;
+// The quick sale's controllers as the tests hold them, each under the name the tests use.
+struct QuickSaleControllerSet {
     std::shared_ptr<GroceryBloc> bloc;
     std::shared_ptr<GroceryLinesBloc> lines;
     std::shared_ptr<GroceryDiscountsBloc> discounts;
@@ -372,6 +366,46 @@ struct QuickSaleWorld {
     std::shared_ptr<GroceryFavouritesBloc> favouritesBloc;
     std::shared_ptr<GroceryClientSearchBloc> clientBloc;
     std::shared_ptr<GroceryProductSearchBloc> searchBloc;
+
+    void take(const QuickSaleControllers& linked) {
+        bloc = linked.cheques;
+        lines = linked.lines;
+        discounts = linked.discounts;
+        returns = linked.returns;
+        favouritesBloc = linked.favourites;
+        clientBloc = linked.clients;
+        searchBloc = linked.search;
+    }
+    // The cheques, the lines and the discounts follow `live` (the favourites only where a test
+    // ties them itself).
+    void followCheques(GroceryLiveSources& live) const {
+        bloc->follow(live);
+        lines->followKeys(live.keys());
+        discounts->follow(live);
+    }
+    // The controllers go, the cheques' last (the others hold them).
+    void drop() {
+        searchBloc.reset();
+        clientBloc.reset();
+        favouritesBloc.reset();
+        returns.reset();
+        discounts.reset();
+        lines.reset();
+        bloc.reset();
+    }
+    [[nodiscard]] QuickSaleControllers controllers() const {
+        return QuickSaleControllers{bloc, lines, discounts, returns, favouritesBloc, clientBloc, searchBloc};
+    }
+};
+
+struct QuickSaleWorld : QuickSaleControllerSet {
+    TempDatabase t;
+    std::unique_ptr<KeyValueStore> settings;
+    std::unique_ptr<DriftHydratedStorage> storage;
+    FakeChequeOrders orders;
+    FakeLookups lookups;
+    FakeReferences references;
+    FakeFavourites favourites;
     std::vector<GroceryEffect> effects;
     Subscription effectsHeard;
     GrocerySaleContext context;
@@ -402,35 +436,23 @@ struct QuickSaleWorld {
 
     // Builds the controllers, tied together as the page has them; nothing started.
     void build() {
-        const auto linked = linkQuickSaleControllers(
+        take(linkQuickSaleControllers(
             std::make_shared<GroceryBloc>(orders, lookups, references, favourites, *settings, storage.get(), context),
             QuickSaleTill{orders, lookups, references},
             std::make_shared<GroceryFavouritesBloc>(favourites, *settings), std::make_shared<GroceryClientSearchBloc>(lookups),
-            std::make_shared<GroceryProductSearchBloc>(lookups, *settings));
-        bloc = linked.cheques;
-        lines = linked.lines;
-        discounts = linked.discounts;
-        returns = linked.returns;
-        favouritesBloc = linked.favourites;
-        clientBloc = linked.clients;
-        searchBloc = linked.search;
+            std::make_shared<GroceryProductSearchBloc>(lookups, *settings)));
     }
     // Builds the controllers as the page does and waits for their start to settle.
     GroceryBloc& open() {
         build();
         effects.clear();
         effectsHeard = bloc->listenEffects([this](const GroceryEffect& e) { effects.push_back(e); });
-        bloc->follow(live);
-        lines->followKeys(live.keys());
-        discounts->follow(live);
+        followCheques(live);
         bloc->followSaleContext(contexts);
         bloc->add(GroceryInitialEvent{});
         live.rights.add(rights);
         settle();
         return *bloc;
-    }
-    [[nodiscard]] QuickSaleControllers controllers() const {
-        return QuickSaleControllers{bloc, lines, discounts, returns, favouritesBloc, clientBloc, searchBloc};
     }
     void settle() { EXPECT_TRUE(waitUntil([&] { return controllers().runningHandlers() == 0; })); }
     // Waits until the saved state has reached the table, then closes everything and opens the
@@ -438,13 +460,7 @@ struct QuickSaleWorld {
     void restart() {
         flush();
         effectsHeard = {};
-        searchBloc.reset();
-        clientBloc.reset();
-        favouritesBloc.reset();
-        returns.reset();
-        discounts.reset();
-        lines.reset();
-        bloc.reset();
+        drop();
         storage.reset();
         settings.reset();
         t.reopen();
@@ -453,13 +469,7 @@ struct QuickSaleWorld {
     ~QuickSaleWorld() {
         if (bloc) flush();
         effectsHeard = {};
-        searchBloc.reset();
-        clientBloc.reset();
-        favouritesBloc.reset();
-        returns.reset();
-        discounts.reset();
-        lines.reset();
-        bloc.reset();
+        drop();
     }
     // Waits until the saved state in memory has reached the table.
     void flush() {

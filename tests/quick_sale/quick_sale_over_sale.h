@@ -59,7 +59,7 @@ inline ProductSnapshot shelfProduct(const QString& id, const QString& barcode, d
     return ProductSnapshot(row, {}, {stockRow}, {price});
 }
 
-struct QuickSaleOverSale {
+struct QuickSaleOverSale : QuickSaleControllerSet {
     PaymentStore store;
     OpenOrderWriteQueue queue;
     // Order ids unique to this process and to this run of the program in it (a restart makes a
@@ -84,13 +84,6 @@ struct QuickSaleOverSale {
     // The permissions and switches the cheques' controller follows (the test tells them).
     PushedLiveSources pushed;
     Stream<GrocerySaleContext> contexts;  // the sale page's later contexts, as a test tells them
-    std::shared_ptr<GroceryBloc> bloc;
-    std::shared_ptr<GroceryLinesBloc> lines;
-    std::shared_ptr<GroceryDiscountsBloc> discounts;
-    std::shared_ptr<GroceryReturnsBloc> returns;
-    std::shared_ptr<GroceryFavouritesBloc> favouritesBloc;
-    std::shared_ptr<GroceryClientSearchBloc> clientBloc;
-    std::shared_ptr<GroceryProductSearchBloc> searchBloc;
     // The page over the controller, when opened.
     Stream<int> keyStream;
     Stream<QPointer<QWidget>> layerStream;
@@ -137,33 +130,18 @@ struct QuickSaleOverSale {
     ~QuickSaleOverSale() {
         window.reset();
         if (bloc) settle();
-        searchBloc.reset();
-        clientBloc.reset();
-        favouritesBloc.reset();
-        returns.reset();
-        discounts.reset();
-        lines.reset();
-        bloc.reset();
+        drop();
     }
 
     // The controller as the page's start makes it, settled.
     GroceryBloc& start() {
-        const auto linked = linkQuickSaleControllers(
+        take(linkQuickSaleControllers(
             std::make_shared<GroceryBloc>(*till.orders, *till.lookups, *till.references, favourites, *store.kv,
                                           savedThrough ? savedThrough : saved.get(), context),
             QuickSaleTill{*till.orders, *till.lookups, *till.references},
             std::make_shared<GroceryFavouritesBloc>(favourites, *store.kv), std::make_shared<GroceryClientSearchBloc>(*till.lookups),
-            std::make_shared<GroceryProductSearchBloc>(*till.lookups, *store.kv));
-        bloc = linked.cheques;
-        lines = linked.lines;
-        discounts = linked.discounts;
-        returns = linked.returns;
-        favouritesBloc = linked.favourites;
-        clientBloc = linked.clients;
-        searchBloc = linked.search;
-        bloc->follow(pushed);
-        lines->followKeys(pushed.keys());
-        discounts->follow(pushed);
+            std::make_shared<GroceryProductSearchBloc>(*till.lookups, *store.kv)));
+        followCheques(pushed);
         bloc->followSaleContext(contexts);
         bloc->add(GroceryInitialEvent{});
         pushed.rights.add(cashierRights());
@@ -237,7 +215,6 @@ struct QuickSaleOverSale {
     [[nodiscard]] const GroceryState& state() const { return bloc->state(); }
     [[nodiscard]] const GroceryFavouritesState& favouritesState() const { return favouritesBloc->state(); }
     [[nodiscard]] const GroceryProductSearchState& searchState() const { return searchBloc->state(); }
-    [[nodiscard]] QuickSaleControllers controllers() const { return QuickSaleControllers{bloc, lines, discounts, returns, favouritesBloc, clientBloc, searchBloc}; }
 };
 
 }  // namespace marvo::test
