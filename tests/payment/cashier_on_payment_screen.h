@@ -6,6 +6,7 @@
 // stored. The answer is the payment's outcome as the payment screen's opener gives it.
 
 #include <cmath>
+#include <vector>
 
 #include "core/async/completer.h"
 #include "features/payment/domain/repositories/make_payment_repository.h"
@@ -17,6 +18,18 @@
 namespace marvo::test {
 
 enum class CashierPays { inCash, leaves, withARefusedFiscalReceipt };
+
+// How a till's checkout test pays, and the outcome the checkout must see: paid, left, failed.
+struct CheckoutCase {
+    const char* name;
+    CashierPays how;
+    PaymentOutcomeKind outcome;
+};
+inline const std::vector<CheckoutCase> kCheckoutCases{
+    {"paid in cash", CashierPays::inCash, PaymentOutcomeKind::paid},
+    {"left without paying", CashierPays::leaves, PaymentOutcomeKind::cancelled},
+    {"a fiscal receipt the lines cannot have", CashierPays::withARefusedFiscalReceipt, PaymentOutcomeKind::failed},
+};
 
 inline QCoro::Task<PaymentOutcome> cashierOnPaymentScreen(MakePaymentRepository& payments, TillPaymentOrder order,
                                                           CashierPays how, QString shopId = {}) {

@@ -87,15 +87,7 @@ struct SaleCheckout {
 };
 
 TEST(SaleCheckout, paidPrintsOnceAndStartsANewEmptySaleLeftOrFailedKeepsTheCartUnprinted) {
-    struct Case {
-        const char* name;
-        CashierPays how;
-        PaymentOutcomeKind outcome;
-    };
-    for (const Case& c : {Case{"paid in cash", CashierPays::inCash, PaymentOutcomeKind::paid},
-                          Case{"left without paying", CashierPays::leaves, PaymentOutcomeKind::cancelled},
-                          Case{"a fiscal receipt the lines cannot have", CashierPays::withARefusedFiscalReceipt,
-                               PaymentOutcomeKind::failed}}) {
+    for (const CheckoutCase& c : kCheckoutCases) {
         SCOPED_TRACE(c.name);
         SaleCheckout t;
         t.how = c.how;
