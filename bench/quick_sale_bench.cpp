@@ -117,8 +117,7 @@ void scansOnCatalogue() {
     QuickSaleWorld w;
     w.set(QStringLiteral("allowNegativeBalance"), QStringLiteral("true"));  // a shop's stock may be 0
     w.set(QStringLiteral("currentShopId"), QStringLiteral("shop-1"));
-    w.bloc = std::make_unique<GroceryBloc>(w.orders, lookups, w.references, w.favourites, *w.settings, w.storage.get(), w.context);
-    w.lines = std::make_shared<GroceryLinesBloc>(w.bloc, lookups, w.references);
+    w.buildOver(lookups);
     w.bloc->add(GroceryInitialEvent{});
     w.settle();
     std::mt19937 rng(11);
@@ -183,9 +182,7 @@ void pageScansOnCatalogue() {
     QuickSalePageWorld t;
     t.w.set(QStringLiteral("allowNegativeBalance"), QStringLiteral("true"));  // a shop's stock may be 0
     t.w.set(QStringLiteral("currentShopId"), QStringLiteral("shop-1"));
-    t.w.bloc = std::make_unique<GroceryBloc>(t.w.orders, lookups, t.w.references, t.w.favourites, *t.w.settings,
-                                             t.w.storage.get(), t.w.context);
-    t.w.lines = std::make_shared<GroceryLinesBloc>(t.w.bloc, lookups, t.w.references);
+    t.w.buildOver(lookups);
     t.w.bloc->add(GroceryInitialEvent{});
     t.w.settle();
     std::mt19937 rng(13);

@@ -435,12 +435,14 @@ struct QuickSaleWorld : QuickSaleControllerSet {
     void set(const QString& key, const QString& value) { runSync(settings->put(key, value)); }
 
     // Builds the controllers, tied together as the page has them; nothing started.
-    void build() {
+    void build() { buildOver(lookups); }
+    // The same over other look-ups (a real catalogue's).
+    void buildOver(TillLookups& with) {
         take(linkQuickSaleControllers(
-            std::make_shared<GroceryBloc>(orders, lookups, references, favourites, *settings, storage.get(), context),
-            QuickSaleTill{orders, lookups, references},
-            std::make_shared<GroceryFavouritesBloc>(favourites, *settings), std::make_shared<GroceryClientSearchBloc>(lookups),
-            std::make_shared<GroceryProductSearchBloc>(lookups, *settings)));
+            std::make_shared<GroceryBloc>(orders, with, references, favourites, *settings, storage.get(), context),
+            QuickSaleTill{orders, with, references},
+            std::make_shared<GroceryFavouritesBloc>(favourites, *settings), std::make_shared<GroceryClientSearchBloc>(with),
+            std::make_shared<GroceryProductSearchBloc>(with, *settings)));
     }
     // Builds the controllers as the page does and waits for their start to settle.
     GroceryBloc& open() {
