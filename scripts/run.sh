@@ -24,7 +24,7 @@ if [ "${1:-}" = "--demo" ]; then
 fi
 bash scripts/install-deps.sh
 build=${MARVO_RUN_BUILD_DIR:-build/run}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARVO_BUILD_TESTS=OFF -DMARVO_BUILD_BENCH=OFF >/dev/null
+bash scripts/configure.sh "$build" -DMARVO_BUILD_TESTS=OFF -DMARVO_BUILD_BENCH=OFF
 # One job a processor, as far as the memory goes: an optimised compile takes up to 3.4 GB.
 jobs=$(bash scripts/build-jobs.sh 3500)
 if [ "$demo" -eq 0 ]; then

@@ -1,20 +1,15 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything with Clang, AddressSanitizer + UndefinedBehaviorSanitizer and
-# warnings as errors (the application's layers as shared libraries, so the test programs stay
-# small), and runs every test headless.
+# Sets up a fresh machine, builds everything as run.sh does (Clang, optimised) with AddressSanitizer +
+# UndefinedBehaviorSanitizer and warnings as errors (the application's layers as shared libraries,
+# so the test programs stay small), and runs every test headless.
 # MARVO_STRICT_TESTS=1 fails the command when a shard passed only at its second run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${MARVO_TEST_BUILD_DIR:-build/test}
-# Clang: the sanitized test build in half the processor time GCC takes (docs/performance.md).
-# A tree that another compiler configured (GCC built it before) starts afresh: switching compilers
-# in place, CMake empties its cache and would drop the options below with it.
-if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$build/CMakeCache.txt"; then
-  echo "test.sh: $build was configured for another compiler; configuring it afresh for Clang"
-  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
-fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DMARVO_SANITIZE=ON -DMARVO_WERROR=ON -DMARVO_SHARED_LIBS=ON >/dev/null
+# The configuration run.sh builds (scripts/configure.sh), with AddressSanitizer and
+# UndefinedBehaviorSanitizer on top, warnings as errors, and the layers as shared libraries.
+bash scripts/configure.sh "$build" -DMARVO_SANITIZE=ON -DMARVO_WERROR=ON -DMARVO_SHARED_LIBS=ON
 # One job a processor, as far as the memory goes: a sanitized compile takes up to 1.2 GB with Clang
 # (2 GB with GCC, which the figure still allows for).
 jobs=$(bash scripts/build-jobs.sh 2100)

@@ -1,9 +1,12 @@
 // The set-up scripts' build steps: how many compile jobs a machine takes, what a failed build
-// step tells the user, and how the test shards' runs are judged.
+// step tells the user, how the test shards' runs are judged, and that the tests run on the
+// program run.sh builds.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -102,7 +105,7 @@ TEST(BuildScripts, aStoppedBuildOfRunShRepeatsTheCommandAsGiven) {
     const QString scripts = tree.path() + QStringLiteral("/scripts");
     const QString bin = tree.path() + QStringLiteral("/bin");
     ASSERT_TRUE(QDir().mkpath(scripts) && QDir().mkpath(bin));
-    for (const char* name : {"run.sh", "build-step.sh", "build-jobs.sh"})
+    for (const char* name : {"run.sh", "configure.sh", "build-step.sh", "build-jobs.sh"})
         ASSERT_TRUE(QFile::copy(sourceDir() + QStringLiteral("/scripts/") + QString::fromLatin1(name),
                                 scripts + QLatin1Char('/') + QString::fromLatin1(name)));
     const auto write = [](const QString& path, const char* text) {
@@ -206,6 +209,152 @@ TEST(BuildScripts, aShardThatNeededASecondRunIsNamedAndFailsStrictTests) {
             }
         }
     }
+}
+
+// A stand-in for cmake on the PATH: every call's arguments are kept a line each in $FAKE_CMAKE_CALLS;
+// a configure call succeeds, a build stops the script there (as a build that fails would).
+constexpr const char* fakeCmake = R"(#!/usr/bin/env bash
+echo "$*" >>"$FAKE_CMAKE_CALLS"
+[ "$1" = --build ] && exit 7
+exit 0
+)";
+
+struct Configuration {
+    QString compiler;
+    QString buildType;
+    QString options;  // the whole configure call
+};
+
+// What the script's configure call asked for: of a -D given twice, the last, as cmake takes it.
+Configuration configurationOf(const QString& calls) {
+    Configuration found;
+    for (const QString& call : calls.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!call.startsWith(QStringLiteral("-S "))) continue;
+        found.options = call;
+        const QRegularExpression define(QStringLiteral(R"((?:^| )-D(CMAKE_CXX_COMPILER|CMAKE_BUILD_TYPE)=(\S*))"));
+        for (auto it = define.globalMatch(call); it.hasNext();) {
+            const auto match = it.next();
+            (match.captured(1) == QStringLiteral("CMAKE_CXX_COMPILER") ? found.compiler : found.buildType) = match.captured(2);
+        }
+    }
+    return found;
+}
+
+// The program the tests pass is the program a shop runs: run.sh and CI's command (.ci/run, which
+// runs test.sh) configure the same compiler and the same build type, CI's with the sanitizers on
+// top. Each script's text is planted with a difference in turn, and the check must see it.
+TEST(BuildScripts, runShAndCiBuildWithTheSameCompilerAndOptimisation) {
+    struct Case {
+        const char* name;
+        const char* script;  // the script a difference is planted in, or null
+        const char* from;
+        const char* to;
+        bool same;
+    };
+    const Case cases[] = {
+        {"as they are", nullptr, "", "", true},
+        {"run.sh builds for debugging", "scripts/run.sh", "-DMARVO_BUILD_TESTS=OFF", "-DMARVO_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug", false},
+        {"test.sh asks for another compiler", "scripts/test.sh", "-DMARVO_SANITIZE=ON", "-DMARVO_SANITIZE=ON -DCMAKE_CXX_COMPILER=g++", false},
+        {"run.sh configures by itself", "scripts/run.sh", "bash scripts/configure.sh \"$build\"",
+         "cmake -S . -B \"$build\" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tree;
+        ASSERT_TRUE(tree.isValid());
+        const QDir root(tree.path());
+        ASSERT_TRUE(root.mkpath(QStringLiteral("scripts")) && root.mkpath(QStringLiteral(".ci")) && root.mkpath(QStringLiteral("bin")));
+        for (const char* name : {"scripts/run.sh", "scripts/test.sh", "scripts/configure.sh", "scripts/build-step.sh",
+                                 "scripts/build-jobs.sh", "scripts/test-shards.sh", ".ci/run"}) {
+            QFile source(sourceDir() + QLatin1Char('/') + QString::fromLatin1(name));
+            ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << name;
+            QString text = QString::fromUtf8(source.readAll());
+            if (c.script && qstrcmp(c.script, name) == 0) {
+                ASSERT_TRUE(text.contains(QString::fromLatin1(c.from))) << "nothing to plant in " << name;
+                text.replace(QString::fromLatin1(c.from), QString::fromLatin1(c.to));
+            }
+            QFile copy(root.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+            copy.write(text.toUtf8());
+        }
+        const auto writeExecutable = [](const QString& path, const char* text) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text);
+            file.close();
+            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        };
+        writeExecutable(root.filePath(QStringLiteral("scripts/install-deps.sh")), "echo \"install-deps: all packages present\"\n");
+        writeExecutable(root.filePath(QStringLiteral("bin/cmake")), fakeCmake);
+        const auto configured = [&](const QString& script) {
+            const QString calls = root.filePath(QFileInfo(script).fileName() + QStringLiteral(".calls"));
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PATH"), root.filePath(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+            env.insert(QStringLiteral("FAKE_CMAKE_CALLS"), calls);
+            env.insert(QStringLiteral("MARVO_JOBS"), QStringLiteral("1"));
+            env.insert(QStringLiteral("CI"), QStringLiteral("true"));
+            QProcess bash;
+            bash.setProcessEnvironment(env);
+            bash.setWorkingDirectory(root.path());
+            bash.start(QStringLiteral("bash"), {root.filePath(script)});
+            EXPECT_TRUE(bash.waitForFinished(20000));
+            EXPECT_EQ(bash.exitCode(), 7) << "the script did not reach its build: " << bash.readAllStandardError().toStdString();
+            QFile kept(calls);
+            EXPECT_TRUE(kept.open(QIODevice::ReadOnly)) << script.toStdString() << " never called cmake";
+            return configurationOf(QString::fromUtf8(kept.readAll()));
+        };
+        const Configuration shipped = configured(QStringLiteral("scripts/run.sh"));
+        const Configuration tested = configured(QStringLiteral(".ci/run"));
+        // A script that names no compiler builds with whatever the machine's default is: not the
+        // same program.
+        const bool same = !shipped.compiler.isEmpty() && !shipped.buildType.isEmpty() && shipped.compiler == tested.compiler &&
+                          shipped.buildType == tested.buildType;
+        EXPECT_EQ(same, c.same) << "run.sh: " << shipped.options.toStdString() << "\nCI: " << tested.options.toStdString();
+        if (!c.script) EXPECT_NE(shipped.buildType, QStringLiteral("Debug")) << "a shop runs the optimised program";
+        EXPECT_TRUE(tested.options.contains(QStringLiteral("-DMARVO_SANITIZE=ON"))) << tested.options.toStdString();
+        EXPECT_TRUE(shipped.options.contains(QStringLiteral("-DMARVO_BUILD_TESTS=OFF"))) << shipped.options.toStdString();
+    }
+}
+
+// A tree another compiler configured (a build of an earlier checkout) is configured afresh, not
+// switched in place, where cmake would drop the options given with the switch.
+TEST(BuildScripts, aTreeAnotherCompilerConfiguredStartsAfresh) {
+    QTemporaryDir tree;
+    ASSERT_TRUE(tree.isValid());
+    const QDir root(tree.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("scripts")) && root.mkpath(QStringLiteral("bin")) &&
+                root.mkpath(QStringLiteral("build/run/CMakeFiles")));
+    ASSERT_TRUE(QFile::copy(sourceDir() + QStringLiteral("/scripts/configure.sh"), root.filePath(QStringLiteral("scripts/configure.sh"))));
+    QFile cache(root.filePath(QStringLiteral("build/run/CMakeCache.txt")));
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+    cache.write("CMAKE_CXX_COMPILER:FILEPATH=/usr/bin/c++\nMARVO_BUILD_TESTS:BOOL=OFF\n");
+    cache.close();
+    QFile cmake(root.filePath(QStringLiteral("bin/cmake")));
+    ASSERT_TRUE(cmake.open(QIODevice::WriteOnly));
+    cmake.write(fakeCmake);
+    cmake.close();
+    cmake.setPermissions(cmake.permissions() | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), root.filePath(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("FAKE_CMAKE_CALLS"), root.filePath(QStringLiteral("calls")));
+    const auto run = [&]() {
+        QProcess bash;
+        bash.setProcessEnvironment(env);
+        bash.setWorkingDirectory(root.path());
+        bash.start(QStringLiteral("bash"), {root.filePath(QStringLiteral("scripts/configure.sh")), QStringLiteral("build/run")});
+        EXPECT_TRUE(bash.waitForFinished(20000));
+        EXPECT_EQ(bash.exitCode(), 0);
+        return QString::fromUtf8(bash.readAllStandardOutput());
+    };
+    EXPECT_TRUE(run().contains(QStringLiteral("configuring it afresh")));
+    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("build/run/CMakeCache.txt"))));
+    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("build/run/CMakeFiles"))));
+    // A tree of this compiler is left as it is.
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+    cache.write("CMAKE_CXX_COMPILER:UNINITIALIZED=clang++\n");
+    cache.close();
+    EXPECT_FALSE(run().contains(QStringLiteral("afresh")));
+    EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("build/run/CMakeCache.txt"))));
 }
 
 }  // namespace marvo::test::build_scripts_test

@@ -363,10 +363,11 @@ QCoro::Task<> MarvoSqliteDatabase::watchLoop(std::shared_ptr<WatchRun<T>> run) {
             // may refer to what the listener has let go since. (The coroutine keeps the run alive
             // until the read answers; the job holds no reference that could end it on the
             // database's thread.)
-            T value = co_await run->db->read([r = run.get()](Sql& sql) -> T {
+            auto reading = run->db->read([r = run.get()](Sql& sql) -> T {
                 if (r->cancelled) throw detail::WatchEnded{};
                 return r->query(sql);
             });
+            T value = co_await std::move(reading);
             if (!run->cancelled) run->source.add(value);
         } catch (const detail::WatchEnded&) {
             // Nobody listens any more.

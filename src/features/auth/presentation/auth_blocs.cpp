@@ -98,7 +98,7 @@ QCoro::Task<CompanyFound> AuthDomainBloc::findCompany(QString name) {
 QCoro::Task<> AuthDomainBloc::onCheckCompany(CheckCompanyEvent event, Emit emit) {
     bool notAnAddress = false;
     auto companyFound = findCompany(event.name);
-    const bool found = co_await emit.track(
+    auto tracking = emit.track(
         &AuthDomainState::checkCompanyStatus, std::move(companyFound),
         [&event](AuthDomainState& s, CompanyFound company) {
             s.errorCompanyName = false;
@@ -122,6 +122,7 @@ QCoro::Task<> AuthDomainBloc::onCheckCompany(CheckCompanyEvent event, Emit emit)
             }
         },
         QStringLiteral("AuthDomainBloc: company search"));
+    const bool found = co_await std::move(tracking);
     const AuthDomainState& now = emit.state();
     if (found) {
         emit.effect(CompanyFoundEffect{now.companyId, now.searchedName, now.subdomen});
@@ -176,7 +177,7 @@ QCoro::Task<> AuthPasswordBloc::signInAndStore(RequestSignInEvent event, Emit em
 
 QCoro::Task<> AuthPasswordBloc::onRequestSignIn(RequestSignInEvent event, Emit emit) {
     auto signIn = signInAndStore(std::move(event), emit);
-    const bool signedIn = co_await emit.track(
+    auto tracking = emit.track(
         &AuthPasswordState::signInStatus, std::move(signIn),
         [](AuthPasswordState& s) { s.errorAuth = false; },
         [](AuthPasswordState& s, const std::exception_ptr& error) {
@@ -185,6 +186,7 @@ QCoro::Task<> AuthPasswordBloc::onRequestSignIn(RequestSignInEvent event, Emit e
             s.errorMessage = signInMessageOf(error);
         },
         QStringLiteral("AuthPasswordBloc: sign-in"));
+    const bool signedIn = co_await std::move(tracking);
     if (signedIn) emit.effect(SignedInEffect{});
     else emit.effect(SignInFailedEffect{emit.state().errorMessage});
 }

@@ -369,7 +369,9 @@ QCoro::Task<CreatedProductEntity> ProductCardRepositoryImpl::createOnline(Create
     UnansweredCreates memory = unansweredCreates();
     // Written down before it goes out: a lost answer, a closed sheet or the program's end leaves
     // it known, and nothing of the barcode goes out again before the server has been asked.
-    co_await memory.remember({card.barcode.trimmed(), card.sku.trimmed(), card.name.trimmed(), sentAt.toUTC()});
+    UnansweredCreate sending{card.barcode.trimmed(), card.sku.trimmed(), card.name.trimmed(), sentAt.toUTC()};
+    auto remembering = memory.remember(std::move(sending));
+    co_await std::move(remembering);
     products::ProductCreateResponse answer;
     auto creating = attempt(_parts.products.createProduct(std::move(request), http));
     const Attempt<products::ProductCreateResponse> created = co_await std::move(creating);
@@ -568,7 +570,9 @@ QCoro::Task<std::optional<SaleProductEntity>> ProductCardRepositoryImpl::linkBar
             co_return co_await std::move(storing);
         }
     }
-    co_await memory.remember({productId, barcode, now().toUTC()});
+    UnansweredLink sending{productId, barcode, now().toUTC()};
+    auto remembering = memory.remember(std::move(sending));
+    co_await std::move(remembering);
     auto linking = attempt(_parts.products.addAdditionalBarcode({productId, barcode}, http));
     const Attempt<products::AdditionalBarcodeResponse> answer = co_await std::move(linking);
     if (answer.failure && lostAnswer(answer.failure)) {

@@ -255,7 +255,7 @@ void MakePaymentBloc::_stopMarvoPayRetry() {
 QCoro::Task<> MakePaymentBloc::_getCashboxIntegration(GetPaymentCashboxIntegration event, Emit emit) {
     if (!_in.financesEnabled) co_return;
     auto cashboxRead = requireCashbox(_services.cashboxes.getCashbox(event.cashboxId));
-    const bool readable = co_await emit.track(
+    auto tracking = emit.track(
         &MakePaymentState::shopEposStatus, std::move(cashboxRead),
         [](MakePaymentState& s, const CashboxEntity& cashbox) {
             s.customerAction = MakePaymentCustomerAction::initial;
@@ -267,6 +267,7 @@ QCoro::Task<> MakePaymentBloc::_getCashboxIntegration(GetPaymentCashboxIntegrati
             s.hasCashboxEpos = false;
         },
         QStringLiteral("%1: the cashbox could not be read").arg(QLatin1String(kTag)));
+    const bool readable = co_await std::move(tracking);
     emit.effect(CashboxChecked{readable});
 }
 

@@ -304,7 +304,7 @@ QCoro::Task<> MakePaymentBloc::_onGetCustomerDebtDetails(GetCustomerDebtDetailsE
 
 QCoro::Task<> MakePaymentBloc::_onAddDebt(AddDebtEvent event, Emit emit) {
     auto orderCheck = _services.payments.checkDebtOrder(event.orderId);
-    const bool given = co_await emit.track(
+    auto tracking = emit.track(
         &MakePaymentState::debtActionStatus, std::move(orderCheck),
         [&event](MakePaymentState& s) {
             CreatedDebtEntity debt = event.debt;
@@ -317,6 +317,7 @@ QCoro::Task<> MakePaymentBloc::_onAddDebt(AddDebtEvent event, Emit emit) {
             s.errorMessage = ParseToErrorObject::errorMessage(error);
         },
         QStringLiteral("%1: the debt could not be given").arg(QLatin1String(kTag)));
+    const bool given = co_await std::move(tracking);
     emit.effect(DebtSettled{given, given ? QString() : emit.state().errorMessage});
 }
 
@@ -333,7 +334,7 @@ QCoro::Task<> MakePaymentBloc::_onEditDebt(EditDebtEvent event, Emit emit) {
         co_return;
     }
     auto orderCheck = _services.payments.checkDebtOrder(event.orderId);
-    const bool edited = co_await emit.track(
+    auto tracking = emit.track(
         &MakePaymentState::debtActionStatus, std::move(orderCheck),
         [&event, &debt](MakePaymentState& s) {
             s = s.copyWithDebtAndCustomerAction(debt->copyWith({.amount = event.amount, .comment = event.comment,
@@ -345,6 +346,7 @@ QCoro::Task<> MakePaymentBloc::_onEditDebt(EditDebtEvent event, Emit emit) {
             s.errorMessage = ParseToErrorObject::errorMessage(error);
         },
         QStringLiteral("%1: the debt could not be edited").arg(QLatin1String(kTag)));
+    const bool edited = co_await std::move(tracking);
     if (!edited) {
         emit.effect(DebtSettled{false, emit.state().errorMessage});
         co_return;
