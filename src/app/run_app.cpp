@@ -20,7 +20,13 @@ void runApp(HostChannels& channels, QMainWindow& window, StartupOptions options)
     // Everything the program writes from here on (database, logs, captures, secrets, exports in
     // the temporary folder) is readable by this user only.
     file_permissions::restrictNewFiles();
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &window, [] { endApp(); });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &window, [&window] {
+        // The pages hold the session's services (the sale page hands its empty order back as it
+        // goes): they go first, while those still stand, as they do at a sign-out. The host
+        // destroys the window itself only after the loop, when the scopes are gone.
+        delete window.takeCentralWidget();
+        endApp();
+    });
     // The one application stylesheet (fonts, text styles, tones, surfaces) before any page is built.
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) AppStyle::install(*app);
     handleTerminationSignals(window);

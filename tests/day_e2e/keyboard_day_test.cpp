@@ -4,8 +4,13 @@
 // with keys fails the day.
 #include <QAbstractButton>
 #include <QDate>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <csignal>
 
 #include "cashier_day_fixture.h"
+#include "app/run_app.h"
 #include "features/sale/presentation/widgets/discount_controls.h"
 #include "features/payment/presentation/pages/new_debt_page.h"
 #include "shared/domain/payment_type_ids.h"
@@ -138,10 +143,13 @@ protected:
         CashierDay::TearDown();
     }
 
-    void signInByKeyboard() {
+    // `asTheProgram`: started through the program's own entry, as its host starts it (its signal
+    // handling, and its end when the window closes), rather than by awaiting the start-up.
+    void signInByKeyboard(bool asTheProgram = false) {
         StartupOptions options;
         options.secureStore = std::make_shared<InMemorySecureStore>();
-        runSync(startup::startUp(&channels, QPointer<QMainWindow>(window.get()), options));
+        if (asTheProgram) runApp(channels, *window, std::move(options));
+        else runSync(startup::startUp(&channels, QPointer<QMainWindow>(window.get()), options));
         ASSERT_TRUE(waitUntil([&] { return route() == QStringLiteral("/authDomain"); })) << route().toStdString();
         if (QString::fromLatin1(GetParam()) != Localization::locale()) {
             Localization::setLocale(QString::fromLatin1(GetParam()));
@@ -307,6 +315,25 @@ protected:
         phase("sold from the keyboard");
     }
 
+    // The card reached the back office once, at the price typed, and its sale with it.
+    void checkTheNewCardOnTheBackOffice() {
+        int held = 0;
+        const Json* created = nullptr;
+        for (const auto& product : company.createdProducts())
+            if (product.value("barcode", std::string()) == demo::DemoCompany::registryOnlyBarcode().toStdString()) {
+                ++held;
+                created = &product;
+            }
+        ASSERT_EQ(held, 1) << "one card on the back office";
+        EXPECT_EQ(created->value("name", std::string()), demo::DemoCompany::registryOnlyName().toStdString());
+        EXPECT_EQ(number(*created, "retail_price"), 15000.0) << created->dump(1);
+        ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(newCardOrderId) >= 1; }, 30000)) << seen(server).toStdString();
+        const Json sold = company.acceptedOrder(newCardOrderId);
+        ASSERT_EQ(sold["order_items"].size(), 1u) << sold.dump(1);
+        EXPECT_EQ(sold["order_items"][0].value("product_id", std::string()), newCardId.toStdString());
+        EXPECT_NEAR(number(sold, "total_price"), 15000.0, 0.01) << sold.dump(1);
+    }
+
     void checkTheKeyboardSale() {
         ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(firstOrderId) >= 1; }, 30000)) << seen(server).toStdString();
         const Json sold = company.acceptedOrder(firstOrderId);
@@ -404,6 +431,61 @@ protected:
         press(Qt::Key_Return);  // the amount as offered
         press(Qt::Key_L);
         answerPrintWithEnter();
+    }
+
+    // A code the catalogue lacks is scanned: Enter in the question takes its main choice (a new
+    // card, named by the registry), the card's fields are reached with Tab and typed, Space on
+    // Create makes it, and it goes into the cart and is paid in cash, all from the keys.
+    void createCardByKeyboard() {
+        const QString code = demo::DemoCompany::registryOnlyBarcode();
+        ASSERT_NO_FATAL_FAILURE(scan(code));
+        UnknownBarcodeDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = findIn<UnknownBarcodeDialog>(window.get())) != nullptr; }, 10000))
+            << flashes(window.get()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !dialog->lookingUp() && dialog->createButton() && !dialog->createButton()->params().isDisabled; }, 10000));
+        EXPECT_EQ(dialog->productName(), demo::DemoCompany::registryOnlyName());
+        ASSERT_TRUE(waitUntil([&] { return focusIs(dialog->createButton()); }, 5000))
+            << "the new card is not the question's main choice; " << describe(QApplication::focusWidget()).toStdString() << " has the keys";
+        press(Qt::Key_Return);
+        product_card::CreateProductSheet* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = findIn<product_card::CreateProductSheet>(window.get())) != nullptr; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return sheet->unitBox()->count() > 1 && sheet->unitBox()->isEnabled(); }, 10000)) << "the lists";
+        EXPECT_EQ(sheet->nameField()->lineEdit()->text(), demo::DemoCompany::registryOnlyName());
+        EXPECT_EQ(sheet->barcodeField()->lineEdit()->text(), code);
+        QApplication::setActiveWindow(sheet->window());
+        ASSERT_NO_FATAL_FAILURE(tabTo([&](QWidget* w) { return w == sheet->unitBox(); }, "the unit"));
+        for (int i = 0; i < sheet->unitBox()->count() && !sheet->unitBox()->currentText().contains(QString::fromUtf8("(шт)")); ++i)
+            press(Qt::Key_Down);
+        ASSERT_TRUE(sheet->unitBox()->currentText().contains(QString::fromUtf8("(шт)"))) << sheet->unitBox()->currentText().toStdString();
+        // Tab into a field selects what it holds: the retail price the supply price wrote is typed over.
+        for (auto [field, text] : {std::pair{sheet->supplyField(), "1"}, std::pair{sheet->retailField(), "15000"},
+                                   std::pair{sheet->quantityField(), "5"}}) {
+            ASSERT_NO_FATAL_FAILURE(tabTo([field = field](QWidget* w) { return w == field->lineEdit(); }, "a price or the quantity"));
+            press(Qt::Key_A, Qt::ControlModifier);
+            type(QString::fromLatin1(text));
+        }
+        EXPECT_EQ(numberInField(sheet->retailField()), 15000.0) << sheet->retailField()->lineEdit()->text().toStdString();
+        ASSERT_NO_FATAL_FAILURE(tabTo([&](QWidget* w) { return w == sheet->createButton(); }, "Create"));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return !sale->controller().state().order.items.empty(); }, 20000))
+            << flashes(window.get()).toStdString() << " created: " << company.createdProducts().size();
+        newCardId = sale->controller().state().order.items.front().productId.value_or(QString());
+        EXPECT_TRUE(newCardId.startsWith(QStringLiteral("demo-created-"))) << newCardId.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return focusIs(sale->searchField()); }, 10000))
+            << "the sale has not the keys back: " << describe(QApplication::focusWidget()).toStdString();
+        phase("new card from the keys");
+        const QString orderId = sale->controller().state().order.orderId.value_or(QString());
+        ASSERT_NO_FATAL_FAILURE(payAllInCash());
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != orderId; }, 20000)) << flashes(window.get()).toStdString();
+        newCardOrderId = orderId;
+        ASSERT_NO_FATAL_FAILURE(waitForTheNextSale());
+        phase("new card sold from the keys");
+    }
+
+    static double numberInField(CustomTextField* field) {
+        QString text = field->lineEdit()->text();
+        text.remove(u' ').remove(QChar(0x00A0)).replace(u',', u'.');
+        return text.toDouble();
     }
 
     // The second product of the keyboard sale comes back.
@@ -624,6 +706,8 @@ TEST_P(KeyboardDay, aWholeDayWithoutTheMouse) {
     ASSERT_NO_FATAL_FAILURE(openShiftByKeyboard());
     ASSERT_NO_FATAL_FAILURE(sellByKeyboard());
     ASSERT_NO_FATAL_FAILURE(checkTheKeyboardSale());
+    ASSERT_NO_FATAL_FAILURE(createCardByKeyboard());
+    ASSERT_NO_FATAL_FAILURE(checkTheNewCardOnTheBackOffice());
     ASSERT_NO_FATAL_FAILURE(postponeWithOAndRestore());
     ASSERT_NO_FATAL_FAILURE(returnOneLineByKeyboard());
     ASSERT_NO_FATAL_FAILURE(leaveShiftByKeyboard());
@@ -645,4 +729,57 @@ TEST_P(KeyboardDay, theReadmesFirstSaleKeyByKeyThenASaleOnCredit) {
     ASSERT_NO_FATAL_FAILURE(logOut());
 }
 
+constexpr const char* sigtermVariable = "MARVO_TEST_SIGTERM_IN_THE_DAY";
+
+// The child of the test below: the program through its own entry, a day from the keys with a card
+// made from a scanned code and sold, then SIGTERM as a computer's shutdown sends it, while the
+// day's deliveries are still going out ("during") or once the cashier has signed out ("after").
+// It ends the way the program ends: the loop returns when the window has closed.
+TEST_P(KeyboardDay, theProgramStoppedBySigterm) {
+    const QString when = qEnvironmentVariable(sigtermVariable);
+    if (when.isEmpty()) GTEST_SKIP() << "runs only as the child of the SIGTERM day";
+    ASSERT_NO_FATAL_FAILURE(signInByKeyboard(true));
+    ASSERT_NO_FATAL_FAILURE(openShiftByKeyboard());
+    ASSERT_NO_FATAL_FAILURE(createCardByKeyboard());
+    if (when == QStringLiteral("after")) {
+        ASSERT_NO_FATAL_FAILURE(checkTheNewCardOnTheBackOffice());
+        ASSERT_NO_FATAL_FAILURE(logOut());
+    }
+    std::fprintf(stderr, "SIGTERM %s the day\n", when.toUtf8().constData());
+    ::raise(SIGTERM);
+    QApplication::setQuitOnLastWindowClosed(true);
+    QApplication::exec();
+    EXPECT_FALSE(window->isVisible()) << "the signal did not close the window";
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, KeyboardDay, ::testing::Values("ru", "en"), [](const auto& info) { return std::string(info.param); });
+
+// The optimised program stopped by SIGTERM during a day and after it ends as a close of its window
+// does: status 0, the signal logged, nothing touched after it was freed (the sanitizers watch; the
+// program that corrupted its heap once a card was made from a scanned code died here).
+TEST(KeyboardDaySigterm, aSigtermDuringAndAfterADayEndsTheProgramCleanly) {
+    for (const char* when : {"during", "after"}) {
+        SCOPED_TRACE(when);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(sigtermVariable), QString::fromLatin1(when));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=Languages/KeyboardDay.theProgramStoppedBySigterm/ru")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        const bool ended = child.waitForFinished(240000);
+        if (!ended) child.kill();
+        const QString errors = QString::fromUtf8(child.readAllStandardError());
+        const QString output = QString::fromUtf8(child.readAllStandardOutput());
+        ASSERT_TRUE(ended) << "the program did not end\n" << errors.right(3000).toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors.right(6000).toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << errors.right(6000).toStdString() << output.right(3000).toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.right(3000).toStdString();
+        EXPECT_TRUE(errors.contains(QStringLiteral("SIGTERM %1 the day").arg(QLatin1String(when)))) << errors.right(3000).toStdString();
+        EXPECT_TRUE(errors.contains(QStringLiteral("App: signal 15 received; closing")) ||
+                    output.contains(QStringLiteral("App: signal 15 received; closing")))
+            << errors.right(3000).toStdString();
+        EXPECT_FALSE(errors.contains(QStringLiteral("AddressSanitizer"))) << errors.right(6000).toStdString();
+        EXPECT_FALSE(errors.contains(QStringLiteral("runtime error"))) << errors.right(6000).toStdString();
+    }
+}

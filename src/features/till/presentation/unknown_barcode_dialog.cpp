@@ -129,6 +129,9 @@ void UnknownBarcodeDialog::showEvent(QShowEvent* event) {
     // Enter takes the main choice, the one the dialog leads with; the close button only when there
     // is no choice to take.
     if (QWidget* main = _create ? static_cast<QWidget*>(_create) : _link) main->setFocus(Qt::OtherFocusReason);
+    // The new card waits for the registry's answer: disabled meanwhile, it cannot hold the keys, so
+    // it takes them when the answer is in, unless the cashier has moved them on since.
+    _mainChoiceWaits = _create && !_create->isEnabled();
 }
 
 QString UnknownBarcodeDialog::productName() const { return _name->text(); }
@@ -151,7 +154,10 @@ void UnknownBarcodeDialog::showName(const std::optional<QString>& name) {
         auto ready = _create->params();
         ready.isDisabled = false;
         _create->setParams(ready);
+        const QWidget* keys = focusWidget();
+        if (_mainChoiceWaits && (!keys || keys == _close)) _create->setFocus(Qt::OtherFocusReason);
     }
+    _mainChoiceWaits = false;
 }
 
 QCoro::Task<> showUnknownBarcodeFlow(QWidget* context, UnknownBarcodeFlowArgs args, ProductCardSheets sheets) {

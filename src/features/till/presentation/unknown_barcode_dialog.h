@@ -56,6 +56,7 @@ private:
     QLabel* _name = nullptr;
     QWidget* _loader = nullptr;
     bool _lookingUp = false;
+    bool _mainChoiceWaits = false;  // shown before the registry answered: the keys go to it then
     TaskScope _tasks;  // the registry's answer is not awaited past the dialog
 };
 

@@ -485,8 +485,16 @@ void NewSalePage::offerProductCard(const QString& barcode) {
         if (gone.isCancelled()) return;
         addCreatedProduct(product, codes);
     };
-    _tasks.start(showUnknownBarcodeFlow(this, std::move(flow), _options.productCards),
-                  QStringLiteral("NewSalePage: unknown barcode"));
+    _tasks.start(cardFlowThenSearch(std::move(flow)), QStringLiteral("NewSalePage: unknown barcode"));
+}
+
+// The code's question and its sheets are windows of their own: once they are closed, whatever was
+// chosen, the sale's search field has the keys again for the next scan.
+QCoro::Task<> NewSalePage::cardFlowThenSearch(UnknownBarcodeFlowArgs flow) {
+    auto asking = showUnknownBarcodeFlow(this, std::move(flow), _options.productCards);
+    co_await _tasks.guard(std::move(asking));
+    if (window()->isVisible()) window()->activateWindow();
+    focusSearch();
 }
 
 }  // namespace marvo

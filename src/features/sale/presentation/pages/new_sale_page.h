@@ -187,6 +187,7 @@ public:
     QCoro::Task<> addProduct(SaleProductEntity product);
     // A product the unknown-barcode flow linked or created, with its marking codes if asked.
     void addCreatedProduct(const SaleProductEntity& product, const std::optional<QStringList>& codes);
+    QCoro::Task<> cardFlowThenSearch(UnknownBarcodeFlowArgs flow);
     QCoro::Task<> editLineCodes(SaleOrderItemEntity line);
     QCoro::Task<> openLineDiscount(SaleOrderItemEntity line);
     QCoro::Task<> openPostpone();
