@@ -10,8 +10,7 @@ build=${MARVO_TEST_BUILD_DIR:-build/test}
 # The configuration run.sh builds (scripts/configure.sh), with AddressSanitizer and
 # UndefinedBehaviorSanitizer on top, warnings as errors, and the layers as shared libraries.
 bash scripts/configure.sh "$build" -DMARVO_SANITIZE=ON -DMARVO_WERROR=ON -DMARVO_SHARED_LIBS=ON
-# One job a processor, as far as the memory goes: a sanitized compile takes up to 1.2 GB with Clang
-# (2 GB with GCC, which the figure still allows for).
+# One job a processor, as far as the memory goes: an optimised, sanitized compile takes up to 1.5 GB.
 jobs=$(bash scripts/build-jobs.sh 2100)
 bash scripts/build-step.sh test.sh cmake --build "$build" -j"$jobs"
 export QT_QPA_PLATFORM=offscreen
