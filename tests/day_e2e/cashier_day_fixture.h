@@ -66,6 +66,8 @@
 #include "features/sale/presentation/widgets/cashbox_dialogs.h"
 #include "features/till/presentation/postpone_sheet.h"
 #include "features/till/presentation/unknown_barcode_dialog.h"
+#include "features/product_card/domain/product_codes.h"
+#include "features/product_card/presentation/card_refusal_text.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/text_fields/search_field_with_overlay.h"
 #include "shared/presentation/text_fields/search_option.h"
@@ -814,7 +816,9 @@ protected:
     }
 
     // A code the catalogue lacks: the dialog names it from the registry, the cashier creates the
-    // card (prefilled from the registry, a unit, prices, stock typed) and sells it for cash.
+    // card (prefilled from the registry, a unit, the purchase price in the company's dollars and
+    // the stock typed, the sale price in sum left as the rate writes it) and sells it for cash at
+    // exactly the price the card showed, on the cart, the payment, the receipt and the back office.
     void sellRegistryOnlyCode() {
         const QString code = demo::DemoCompany::registryOnlyBarcode();
         QApplication::setActiveWindow(window.get());
@@ -837,12 +841,20 @@ protected:
             if (sheet->unitBox()->itemText(i).contains(QString::fromUtf8("(шт)"))) sheet->unitBox()->setCurrentIndex(i);
         ASSERT_GT(sheet->unitBox()->currentIndex(), 0) << "the piece unit";
         QApplication::setActiveWindow(window.get());  // the closed dialog's window had it
-        for (auto [field, text] : {std::pair{sheet->supplyField(), "1"}, std::pair{sheet->retailField(), "15000"},
-                                   std::pair{sheet->quantityField(), "5"}}) {
-            field->lineEdit()->setFocus();
-            field->lineEdit()->selectAll();  // the retail price holds the cost the supply price wrote
-            typeIntoFocus(QString::fromLatin1(text));
+        // Each price says its currency: the demo company buys in dollars at 12 700 sum.
+        for (auto [field, currency] : {std::pair{sheet->supplyField(), "USD"}, std::pair{sheet->retailField(), "UZS"}}) {
+            auto* suffix = field->findChild<QLabel*>(QStringLiteral("CustomTextFieldSuffix"));
+            ASSERT_NE(suffix, nullptr) << "a price field without its currency";
+            EXPECT_EQ(suffix->text(), QString::fromLatin1(currency));
         }
+        for (auto [field, text] : {std::pair{sheet->supplyField(), "1,25"}, std::pair{sheet->quantityField(), "5"}}) {
+            field->lineEdit()->setFocus();
+            field->lineEdit()->selectAll();
+            typeIntoFocus(QString::fromUtf8(text).replace(u',', product_card::cardDecimalSeparator()));
+        }
+        const QString shownPrice = sheet->retailField()->lineEdit()->text();
+        EXPECT_EQ(shownPrice, QStringLiteral("15 875").replace(u',', product_card::cardDecimalSeparator())) << "1.25 dollars at 12 700";
+        const double price = product_card::readCardNumber(shownPrice, product_card::cardDecimalSeparator()).value;
         screen("new_card");
         click(sheet->createButton());
         ASSERT_TRUE(waitUntil([&] { return !sale->controller().state().order.items.empty(); }, 20000))
@@ -853,17 +865,26 @@ protected:
         EXPECT_EQ(sale->controller().state().order.quantityOf(newCardId), 1.0);
         phase("new card");
 
+        const auto& line = sale->controller().state().order.items.front();
+        EXPECT_DOUBLE_EQ(line.price.value_or(Num(-1)).toDouble(), price) << "the cart's price";
+        const Json& created = company.createdProducts().back();
+        EXPECT_DOUBLE_EQ(created.value("retail_price", -1.0), price) << created.dump(1);
+        EXPECT_DOUBLE_EQ(created.value("supply_price", -1.0), 1.25) << created.dump(1);
+
         const QString orderId = sale->controller().state().order.orderId.value_or(QString());
+        QFile::remove(cups->outputOf(QStringLiteral("receipts")));
         click(sale->payButton());
         MakePaymentPage* payment = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (payment = findIn<MakePaymentPage>(window.get())) != nullptr; }, 10000));
         ASSERT_TRUE(waitUntil([&] { return !payment->grid()->tiles().isEmpty(); }, 10000));
         click(paymentTile(payment, QStringLiteral("Наличные")));
-        ASSERT_TRUE(waitUntil([&] { return std::abs(payment->controller().state().payAmount - 15000) < 0.01; }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return std::abs(payment->controller().state().payAmount - price) < 0.01; }, 5000))
             << payment->controller().state().payAmount;
         click(payment->buttons()->payButton());
         answerPrintQuestion();
         ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != orderId; }, 20000)) << flashes(window.get()).toStdString();
+        const QString receipt = pdfFlatText(cups->waitForOutput(QStringLiteral("receipts")));
+        EXPECT_TRUE(receipt.contains(shownPrice)) << "the receipt's price:\n" << receipt.toStdString();
         newCardOrderId = orderId;
         phase("new card sold");
     }

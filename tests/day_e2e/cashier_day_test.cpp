@@ -211,6 +211,7 @@ TEST_P(CashierDayNewCard, aScannedCodeTheCatalogueLacksBecomesACardThatIsSoldAnd
     const Json sold = company.acceptedOrder(newCardOrderId);
     ASSERT_EQ(sold["order_items"].size(), 1u) << sold.dump(1);
     EXPECT_EQ(sold["order_items"][0].value("product_id", std::string()), newCardId.toStdString());
+    EXPECT_NEAR(number(sold, "total_price"), 15875, 0.01) << "sold at the price the card showed: " << sold.dump(1);
     ASSERT_NO_FATAL_FAILURE(closeShift());
     ASSERT_NO_FATAL_FAILURE(logOut());
     checkDatabase();

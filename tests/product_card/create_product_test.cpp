@@ -9,8 +9,10 @@
 
 #include "../sale_screen/sale_screen_fixture.h"
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "features/product_card/domain/product_codes.h"
 #include "features/product_card/presentation/card_number_field.h"
 #include "features/product_card/presentation/card_refusal_text.h"
 #include "features/product_card/presentation/create/create_product_sheet.h"
@@ -1093,6 +1095,81 @@ TEST(CreateProductNumbers, thePricesOfTheUnknownBarcodesCardTakeTheLanguagesSepa
         ASSERT_TRUE(stored);
         EXPECT_DOUBLE_EQ(stored->product().supplyPrice.value_or(-1), *c.storedSupply);
         EXPECT_DOUBLE_EQ(stored->product().retailPrice.value_or(-1), *c.storedRetail);
+    }
+}
+
+// What a price field says it holds the figure in (its suffix); none when it says nothing.
+QString suffixOf(CustomTextField* field) {
+    auto* label = field->findChild<QLabel*>(QStringLiteral("CustomTextFieldSuffix"));
+    return label && label->isVisibleTo(field) ? label->text() : QString();
+}
+
+// A company buying in dollars and selling in sum: the purchase price typed on the unknown code's
+// card is converted at its rate, and each price field says its currency, so 1 250 is seen to be
+// dollars, not a sale price of 15 875 000 sum out of nowhere. The sale price the coupling writes is
+// the one the card is made, stored and sold at, in every language; a purchase price the card
+// refuses leaves no sale price behind (the one written from "12" stood as 152 400 beside it).
+TEST(CreateProductNumbers, theCoupledSalePriceIsTheOneTheCardIsStoredAndSoldAt) {
+    struct Case {
+        const char* locale;
+        const char* supply;  // typed key by key, the sale price left as the coupling writes it
+        const char* shownRetail;
+        std::optional<double> sold;  // none: no card is made
+    };
+    const Case cases[] = {
+        {"ru", "1250", "15 875 000", 15875000},       {"ru", "0,12345", "1 567,815", 1567.815},
+        {"ru", "12abc,34.5.6", "", std::nullopt},     {"uz", "1250", "15 875 000", 15875000},
+        {"uz", "12500,5", "158 756 350", 158756350},   {"uz", "12abc,34.5.6", "", std::nullopt},
+        {"en", "1250", "15 875 000", 15875000},       {"en", "0.12345", "1 567.815", 1567.815},
+        {"en", "12abc,34.5.6", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + ": " + c.supply);
+        CreatingSale w(s(c.locale));
+        CompanyCurrencySnapshot currencies;
+        currencies.companyId = s("C1");
+        currencies.currencyRates.push_back({s("USD"), s("UZS"), 12700});
+        ASSERT_TRUE(runSync(w.sale->f.t.db->dao<CompanyCurrencyDao>().replace(currencies)));
+        runSync(w.sale->f.storage->setSupplyCurrency(s("USD")));
+        runSync(w.sale->f.storage->setRetailCurrency(s("UZS")));
+        auto* sheet = w.openSheet();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return sheet->controller().state().exchangeRate == 12700; }));
+        EXPECT_EQ(suffixOf(sheet->supplyField()), s("USD"));
+        EXPECT_EQ(suffixOf(sheet->retailField()), s("UZS"));
+        EXPECT_EQ(suffixOf(sheet->markupField()), s("%"));
+        EXPECT_EQ(suffixOf(sheet->wholesaleField()), s("UZS"));
+        QApplication::setActiveWindow(w.sale->window.get());
+        sheet->unitBox()->setCurrentIndex(1);
+        sheet->supplyField()->lineEdit()->setFocus();
+        QTest::keyClicks(sheet->supplyField()->lineEdit(), s(c.supply));
+        sheet->quantityField()->lineEdit()->setFocus();
+        QTest::keyClicks(sheet->quantityField()->lineEdit(), s("1"));
+        const QString shown = sheet->retailField()->lineEdit()->text();
+        EXPECT_EQ(shown, s(c.shownRetail));
+        EXPECT_EQ(sheet->createButton()->params().isDisabled, !c.sold) << "a refused purchase price greys Create";
+        press(sheet->createButton());
+        if (!c.sold) {
+            w.sale->settle();
+            EXPECT_EQ(w.api.server.hits(s("/v2/product")), 0);
+            EXPECT_TRUE(w.sale->state().order.items.empty());
+            w.closeAll();
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) == 1; }, 10000));
+        w.sale->settle();
+        const double readBack = readCardNumber(shown, cardDecimalSeparator()).value;
+        EXPECT_DOUBLE_EQ(readBack, *c.sold) << "the figure shown reads back as itself";
+        const Json body = w.api.server.requests(s("/v2/product")).front().json();
+        EXPECT_DOUBLE_EQ(body["retail_price"].get<double>(), *c.sold);
+        EXPECT_DOUBLE_EQ(body["shop_prices"][0]["retail_price"].get<double>(), *c.sold);
+        EXPECT_EQ(body["shop_prices"][0]["supply_currency"], "USD");
+        EXPECT_EQ(body["shop_prices"][0]["retail_currency"], "UZS");
+        const auto stored = runSync(w.sale->f.t.db->dao<ProductDao>().get(s("srv-tea")));
+        ASSERT_TRUE(stored);
+        EXPECT_DOUBLE_EQ(stored->product().retailPrice.value_or(-1), *c.sold);
+        ASSERT_EQ(w.sale->state().order.items.size(), 1u);
+        EXPECT_DOUBLE_EQ(w.sale->state().order.items.front().price.value_or(Num(-1)).toDouble(), *c.sold) << "the cart sells it so";
     }
 }
 

@@ -542,9 +542,15 @@ TEST(EditProductPage, aLoaderStandsForTheFormUntilTheCardIsReadAndTheReasonWhenI
 }
 
 // Typing the markup writes the retail price, typing the retail price writes the markup; what is
-// saved is what the fields then hold.
+// saved is what the fields then hold. Each price says the currency it is in, the settings' own.
 TEST(EditProductPage, theRetailPriceAndTheMarkupFollowEachOtherAsTheyAreTyped) {
-    EditWindow w;
+    EditWindow w(true, false, smallWindow, [](CardFixture& f) { runSync(f.storage->setSupplyCurrency(s("EUR"))); });
+    for (auto [field, said] : {std::pair{w.page->supplyField(), "EUR"}, std::pair{w.page->retailField(), "UZS"},
+                               std::pair{w.page->markupField(), "%"}, std::pair{w.page->wholesaleField(), "UZS"}}) {
+        auto* suffix = field->findChild<QLabel*>(QStringLiteral("CustomTextFieldSuffix"));
+        ASSERT_NE(suffix, nullptr) << said;
+        EXPECT_EQ(suffix->text(), s(said));
+    }
     QLineEdit* markup = w.page->markupField()->lineEdit();
     QLineEdit* retail = w.page->retailField()->lineEdit();
     markup->selectAll();

@@ -35,9 +35,11 @@ struct Prices {
 };
 
 // Each typed field rewrites the other through the supply price at the rate; a blank counts as 0, a
-// text the card refuses drives nothing (read as 0 it wrote a price of 0 beside "12a"), and a
-// written price has its thousands spaced and at most three decimals after the language's
-// separator, the one the fields take: in English a point, and a comma is no separator.
+// text the card refuses drives nothing (read as 0 it wrote a price of 0 beside "12a") and takes
+// back what the coupling wrote from the text before it (left, the price of "12" stood beside
+// "12a"), never a figure the cashier typed; a written price has its thousands spaced and at most
+// three decimals after the language's separator, the one the fields take: in English a point, and
+// a comma is no separator.
 TEST(PriceCoupling, theRetailPriceAndTheMarkupFollowWhatIsTyped) {
     struct Step {
         const char* field;  // "supply", "markup" or "retail"
@@ -57,20 +59,26 @@ TEST(PriceCoupling, theRetailPriceAndTheMarkupFollowWhatIsTyped) {
         {"the supply price alone gives the cost", 1, {{"supply", "1234.5678"}}, "", "1 234.568"},
         {"without a supply price the markup is 0", 1, {{"retail", "500"}}, "0", "500"},
         {"a zero rate gives no retail price", 0, {{"supply", "10"}, {"markup", "40"}}, "40", "0"},
-        {"a comma drives nothing in English: the retail price stays that of the digits before it", 1,
-         {{"supply", "2,5"}, {"markup", "100"}}, "100", "2"},
+        {"a comma drives nothing in English: the retail price of the digit before it is taken back", 1,
+         {{"supply", "2,5"}, {"markup", "100"}}, "100", ""},
         {"in Russian the comma is the point, read and written", 1, {{"supply", "2,5"}, {"markup", "100"}}, "100", "5", "ru"},
         {"in Russian a written price carries the comma", 1, {{"supply", "1234,5678"}}, "", "1 234,568", "ru"},
         {"in Russian a written markup carries the comma", 1, {{"supply", "8"}, {"retail", "9"}}, "12,5", "9", "ru"},
-        {"in Russian a point drives nothing: the retail price stays that of the digit before it", 1,
-         {{"supply", "10"}, {"markup", "25"}, {"supply", "1.5"}}, "25", "1,25", "ru"},
+        {"in Russian a point drives nothing: the retail price of the digit before it is taken back", 1,
+         {{"supply", "10"}, {"markup", "25"}, {"supply", "1.5"}}, "25", "", "ru"},
         {"below the cost the markup goes negative and reads back so", 1,
          {{"supply", "10"}, {"retail", "9"}, {"supply", "20"}}, "-10", "18"},
-        {"a markup that is no number drives nothing", 1, {{"supply", "40"}, {"markup", "10"}, {"markup", "abc"}}, "abc", "44"},
-        {"a letter drives nothing: the retail price stays that of the digits before it", 1, {{"supply", "12a5"}}, "", "12"},
-        {"a minus in the supply price drives nothing", 1, {{"supply", "10"}, {"markup", "25"}, {"supply", "-5"}}, "25", "12.5"},
-        {"a retail price that is no number leaves the markup of the digit before it", 1,
-         {{"supply", "10"}, {"retail", "15"}, {"retail", "1e308"}}, "-90", "1e308"},
+        {"a markup that is no number takes back the retail price it wrote", 1, {{"supply", "40"}, {"markup", "10"}, {"markup", "abc"}},
+         "abc", ""},
+        {"a letter drives nothing: the retail price of the digits before it is taken back", 1, {{"supply", "12a5"}}, "", ""},
+        {"the purchase price put right writes the retail price again", 12700, {{"supply", "12abc"}, {"supply", "12"}}, "", "152 400"},
+        {"a minus in the supply price drives nothing", 1, {{"supply", "10"}, {"markup", "25"}, {"supply", "-5"}}, "25", ""},
+        {"a retail price that is no number takes back the markup of the digit before it", 1,
+         {{"supply", "10"}, {"retail", "15"}, {"retail", "1e308"}}, "", "1e308"},
+        {"a retail price the cashier typed stays beside a refused markup", 1, {{"supply", "10"}, {"retail", "15"}, {"markup", "abc"}},
+         "abc", "15"},
+        {"a markup the cashier typed stays beside a refused retail price", 1, {{"supply", "10"}, {"markup", "20"}, {"retail", "x"}},
+         "20", "x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -240,6 +240,10 @@ Stream<bool> ProductCardRepositoryImpl::watchScalesInstalled() {
 
 bool ProductCardRepositoryImpl::checkPermitNegativeMargin() const { return _parts.settings.permitNegativeMarginality(); }
 
+PriceCurrencies ProductCardRepositoryImpl::priceCurrencies() const {
+    return {_parts.settings.supplyCurrency(), _parts.settings.retailCurrency()};
+}
+
 // ---- creation ----
 
 QCoro::Task<CreatedProductEntity> ProductCardRepositoryImpl::createProduct(CreateProductEntity card, QString shopId, bool offline,

@@ -65,6 +65,7 @@ public:
     QCoro::Task<std::optional<GeneratedPlu>> generatePlu() override;
     QCoro::Task<double> loadExchangeRate() override;
     [[nodiscard]] bool checkPermitNegativeMargin() const override;
+    [[nodiscard]] PriceCurrencies priceCurrencies() const override;
     QCoro::Task<std::optional<OfflineProductEntity>> loadOfflineProduct(QString productId) override;
     QCoro::Task<int> loadOfflineProductOrderCount(QString productId) override;
     QCoro::Task<> updateOfflineProduct(OfflineProductEntity product) override;

@@ -40,6 +40,7 @@ CardNumberField::CardNumberField(Params params, QWidget* parent) : QWidget(paren
     p.label = _p.label;
     p.hintText = _p.hint;
     p.isRequired = _p.isRequired;
+    p.suffixText = _p.suffix;
     QPointer<CardNumberField> self(this);
     p.inputFormatters = {cardNumberFormatter()};
     p.onFocusLost = [self] {

@@ -36,6 +36,7 @@ public:
         std::optional<QString> hint;
         bool isRequired = false;
         bool signedValue = false;  // the markup: below zero under the cost
+        std::optional<QString> suffix;  // what the figure is in: a price's currency, the markup's "%"
     };
     explicit CardNumberField(Params params, QWidget* parent = nullptr);
 

@@ -22,22 +22,46 @@ bool refused(const QLineEdit* field, bool signedValue = false) {
 PriceCoupling::PriceCoupling(QLineEdit* supply, QLineEdit* markup, QLineEdit* retail, QObject* parent)
     : QObject(parent), _supply(supply), _markup(markup), _retail(retail) {
     connect(supply, &QLineEdit::textEdited, this, [this] { fromSupplyAndMarkup(); });
-    connect(markup, &QLineEdit::textEdited, this, [this] { fromSupplyAndMarkup(); });
-    connect(retail, &QLineEdit::textEdited, this, [this] { fromRetail(); });
+    // A field the cashier types into holds the cashier's figure, none of the coupling's.
+    connect(markup, &QLineEdit::textEdited, this, [this] {
+        _wroteMarkup.clear();
+        fromSupplyAndMarkup();
+    });
+    connect(retail, &QLineEdit::textEdited, this, [this] {
+        _wroteRetail.clear();
+        fromRetail();
+    });
 }
 
 void PriceCoupling::fromSupplyAndMarkup() {
-    if (_writing || !_retail || refused(_supply) || refused(_markup, true)) return;
-    _writing = true;
-    _retail->setText(cardNumberText(retailFromMarkup(amountIn(_supply), markupIn(_markup), _rate), cardDecimalSeparator()));
-    _writing = false;
+    if (_writing || !_retail) return;
+    if (refused(_supply) || refused(_markup, true)) {
+        takeBack(_retail, _wroteRetail);
+        return;
+    }
+    write(_retail, _wroteRetail, cardNumberText(retailFromMarkup(amountIn(_supply), markupIn(_markup), _rate), cardDecimalSeparator()));
 }
 
 void PriceCoupling::fromRetail() {
-    if (_writing || !_markup || refused(_supply) || refused(_retail)) return;
+    if (_writing || !_markup) return;
+    if (refused(_supply) || refused(_retail)) {
+        takeBack(_markup, _wroteMarkup);
+        return;
+    }
+    write(_markup, _wroteMarkup, cardNumberText(markupFromRetail(amountIn(_supply), amountIn(_retail), _rate), cardDecimalSeparator()));
+}
+
+void PriceCoupling::write(QLineEdit* field, QString& wrote, const QString& text) {
     _writing = true;
-    _markup->setText(cardNumberText(markupFromRetail(amountIn(_supply), amountIn(_retail), _rate), cardDecimalSeparator()));
+    field->setText(text);
+    wrote = text;
     _writing = false;
+}
+
+void PriceCoupling::takeBack(QLineEdit* field, QString& wrote) {
+    // Only the figure this coupling wrote, still as it wrote it: what the cashier typed stays.
+    if (wrote.isEmpty() || field->text() != wrote) return;
+    write(field, wrote, QString());
 }
 
 }  // namespace marvo::product_card

@@ -21,6 +21,14 @@ struct CreatedProductEntity {
     bool storedLocally = true;
 };
 
+// The currencies a card's prices are typed in: the supply price in the supply currency, the retail
+// and wholesale prices in the retail currency (the coupling converts one into the other at the
+// company's rate).
+struct PriceCurrencies {
+    QString supply;
+    QString retail;
+};
+
 // What the product editor, the unknown-barcode flow and the link sheet ask of the catalogue:
 // creating cards online or offline, correcting or deleting a refused offline card, linking a
 // barcode, the registry lookup, the reference lists and the code generators.
@@ -77,6 +85,8 @@ public:
     virtual QCoro::Task<std::optional<GeneratedPlu>> generatePlu() = 0;
     virtual QCoro::Task<double> loadExchangeRate() = 0;
     [[nodiscard]] virtual bool checkPermitNegativeMargin() const = 0;
+    // The settings' currencies ("USD" and "UZS" when none is stored), as they are now.
+    [[nodiscard]] virtual PriceCurrencies priceCurrencies() const = 0;
 
     virtual QCoro::Task<std::optional<OfflineProductEntity>> loadOfflineProduct(QString productId) = 0;
     virtual QCoro::Task<int> loadOfflineProductOrderCount(QString productId) = 0;

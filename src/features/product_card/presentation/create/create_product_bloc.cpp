@@ -354,4 +354,6 @@ QCoro::Task<> CreateProductBloc::onCustomFieldCreateRequested(CreateProductCusto
     if (!created) emit.effect(ProductRefusedEffect{refusal});
 }
 
+PriceCurrencies CreateProductBloc::priceCurrencies() const { return _repository->priceCurrencies(); }
+
 }  // namespace marvo::product_card

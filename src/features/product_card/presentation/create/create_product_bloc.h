@@ -19,6 +19,7 @@
 namespace marvo::product_card {
 
 class ProductCardRepository;
+struct PriceCurrencies;
 
 enum class CreateProductStatus { loading, ready, inProgress, success };
 
@@ -178,6 +179,8 @@ public:
     void close() override;
     // The shop the card is made in: its stock is the quantity typed.
     [[nodiscard]] const QString& shopId() const { return _shopId; }
+    // What the form's prices are typed in, for their fields to say.
+    [[nodiscard]] PriceCurrencies priceCurrencies() const;
 
 private:
     QCoro::Task<> onStarted(CreateProductStarted event, Emit emit);

@@ -9,6 +9,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/product_card/domain/product_codes.h"
+#include "features/product_card/domain/repositories/product_card_repository.h"
 #include "features/product_card/presentation/barcode_taken_dialog.h"
 #include "features/product_card/presentation/card_number_field.h"
 #include "features/product_card/presentation/create/add_custom_field_dialog.h"
@@ -41,9 +42,13 @@ CustomTextField* field(const char* label, const char* hint, bool required = fals
     return new CustomTextField(p);
 }
 
-CardNumberField* numberField(const char* label, bool required = false, bool signedValue = false) {
-    return new CardNumberField(
-        {.label = l10n(label), .hint = l10n("PRODUCT_AMOUNT_HINT"), .isRequired = required, .signedValue = signedValue});
+CardNumberField* numberField(const char* label, bool required = false, bool signedValue = false,
+                             std::optional<QString> suffix = std::nullopt) {
+    return new CardNumberField({.label = l10n(label),
+                                .hint = l10n("PRODUCT_AMOUNT_HINT"),
+                                .isRequired = required,
+                                .signedValue = signedValue,
+                                .suffix = std::move(suffix)});
 }
 
 QWidget* picker(const char* label, QComboBox* box) {
@@ -101,11 +106,14 @@ CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, 
     _sku = field("SKU", "ENTER_SKU");
     _generate = button(l10n("GENERATE"), ButtonKind::secondary, [this] { controller().add(CreateProductSkuRequested{}); },
                        {.height = 56});
-    _supply = numberField("PRODUCT_SUPPLY_PRICE", true);
-    _retail = numberField("PRODUCT_RETAIL_PRICE", true);
+    // Each price says its currency: the supply price is converted at the company's rate, so a
+    // figure typed in the retail currency would come out that many times over.
+    const PriceCurrencies currencies = controller().priceCurrencies();
+    _supply = numberField("PRODUCT_SUPPLY_PRICE", true, false, currencies.supply);
+    _retail = numberField("PRODUCT_RETAIL_PRICE", true, false, currencies.retail);
     _quantity = numberField("STOCK");
-    _markup = numberField("PRODUCT_MARKUP", false, true);
-    _wholesale = numberField("PRODUCT_WHOLESALE_PRICE");
+    _markup = numberField("PRODUCT_MARKUP", false, true, QStringLiteral("%"));
+    _wholesale = numberField("PRODUCT_WHOLESALE_PRICE", false, false, currencies.retail);
     for (auto* price : {_supply, _retail}) price->setOnChanged([this] { updateCreate(); });
     _coupling = new PriceCoupling(_supply->field()->lineEdit(), _markup->field()->lineEdit(), _retail->field()->lineEdit(), this);
     _unit = new QComboBox;

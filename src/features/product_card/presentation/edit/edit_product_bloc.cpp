@@ -268,4 +268,6 @@ QCoro::Task<> EditProductBloc::onDelete(Emit emit) {
     emit.effect(EditProductDoneEffect{EditProductOutcome::deleted});
 }
 
+PriceCurrencies EditProductBloc::priceCurrencies() const { return _repository->priceCurrencies(); }
+
 }  // namespace marvo::product_card

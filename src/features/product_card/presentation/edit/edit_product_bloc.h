@@ -16,6 +16,7 @@
 namespace marvo::product_card {
 
 class ProductCardRepository;
+struct PriceCurrencies;
 
 // `missing`: no card made offline under the id; `failed`: the card could not be read.
 enum class EditProductStatus { loading, ready, missing, failed, inProgress };
@@ -108,6 +109,8 @@ struct EditProductDeleteConfirmed {};
 class EditProductBloc : public Bloc<EditProductState, EditProductEffect> {
 public:
     EditProductBloc(std::shared_ptr<ProductCardRepository> repository, QString productId, bool mayEdit);
+    // What the page's prices are typed in, for their fields to say.
+    [[nodiscard]] PriceCurrencies priceCurrencies() const;
 
 private:
     QCoro::Task<> onStarted(Emit emit);

@@ -12,6 +12,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/product_card/domain/product_codes.h"
+#include "features/product_card/domain/repositories/product_card_repository.h"
 #include "features/product_card/presentation/barcode_taken_dialog.h"
 #include "features/product_card/presentation/card_number_field.h"
 #include "features/product_card/presentation/card_refusal_text.h"
@@ -48,8 +49,8 @@ QString amount(double value) {
     return FormatNumber::formatNumber6(value).remove(QLatin1Char(' ')).replace(QLatin1Char('.'), cardDecimalSeparator());
 }
 
-CardNumberField* numberField(const char* label, bool signedValue = false) {
-    return new CardNumberField({.label = l10n(label), .signedValue = signedValue});
+CardNumberField* numberField(const char* label, bool signedValue = false, std::optional<QString> suffix = std::nullopt) {
+    return new CardNumberField({.label = l10n(label), .signedValue = signedValue, .suffix = std::move(suffix)});
 }
 
 }  // namespace
@@ -61,11 +62,13 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
     _name = field("PRODUCT_NAME", true);
     _sku = field("SKU", true);
     _barcode = field("BARCODE", true);
-    _supply = numberField("PRODUCT_SUPPLY_PRICE");
-    _retail = numberField("PRODUCT_RETAIL_PRICE");
+    // Each price says its currency, as on the create sheet.
+    const PriceCurrencies currencies = controller().priceCurrencies();
+    _supply = numberField("PRODUCT_SUPPLY_PRICE", false, currencies.supply);
+    _retail = numberField("PRODUCT_RETAIL_PRICE", false, currencies.retail);
     _quantity = numberField("PRODUCT_QUANTITY");
-    _markup = numberField("PRODUCT_MARKUP", true);
-    _wholesale = numberField("PRODUCT_WHOLESALE_PRICE");
+    _markup = numberField("PRODUCT_MARKUP", true, QStringLiteral("%"));
+    _wholesale = numberField("PRODUCT_WHOLESALE_PRICE", false, currencies.retail);
     for (auto* price : {_supply, _retail}) price->setOnChanged([this] { updateSave(); });
     _generate = button(l10n("GENERATE"), ButtonKind::secondary, [this] { controller().add(EditProductSkuRequested{}); },
                        {.height = 56});
