@@ -30,18 +30,21 @@ struct RepaymentWorld {
     }
     // A notice after which the sheet waits for nothing more.
     static bool isFinal(const QString& notice) {
-        return notice == u"DEBT_PAYMENT_FAILED" || notice == u"DEBT_PAYMENT_IN_DOUBT" || notice == u"DEBT_PAYMENT_UNSETTLED";
+        return notice == u"DEBT_PAYMENT_FAILED" || notice == u"DEBT_PAYMENT_IN_DOUBT" || notice == u"DEBT_PAYMENT_UNSETTLED" ||
+               notice == u"DEBT_PAYMENT_UNSETTLED_LOOKALIKE";
     }
 };
 
 template <bool bulk>
 LostAnswerRow repaymentRow(std::string name) {
     using W = RepaymentWorld<bulk>;
-    // The sheet says at once that the answer is missing; the server's copy then shows the
-    // repayment booked, and the sheet closes as repaid without sending it again.
+    // The sheet says at once that the answer is missing; the server's copy then shows a
+    // repayment of its amount by this login, which may as well be another till's: the sheet says
+    // so and stays open, locked, without sending it again.
     return lostAnswerRow<W>(
         std::move(name), [](W& w) { w.loseAnswer(); }, [](W& w) { w.press(); }, [](W& w) { return w.f.ledger.bookings(); },
-        [](W& w) { return w.shown(); }, QStringLiteral("DEBT_PAYMENT_UNKNOWN / repaid / debt-1 paid 250"));
+        [](W& w) { return w.shown(); },
+        QStringLiteral("DEBT_PAYMENT_UNKNOWN / DEBT_PAYMENT_UNSETTLED_LOOKALIKE / open / debt-1 paid 250"));
 }
 
 }  // namespace debt_repayment_rows

@@ -191,8 +191,9 @@ TEST(DebtsPage, aRepaymentOnItsWayIsRecordedAndShownWhateverIsDoneToItsSheet) {
 
 // A repayment amount is taken only as the number typed, within the field's range (and then cut to
 // what is owed, which is said, as ever). Anything else, a letter among the digits, a minus, a
-// number beyond the range (an infinity among them), is refused with a notice that says why and
-// the amount chosen before stays: never the digits left once the rest is dropped.
+// number beyond the range (an infinity among them), is refused with a notice that says why, stays
+// as typed and counts for nothing, and Pay stays off while it does: never the digits left once the
+// rest is dropped, nor the amount the field held before.
 TEST(DebtsPage, aRepaymentAmountIsTakenOnlyWithinTheFieldsRange) {
     Localization::initialize(QStringLiteral("en"));
     const QString cut = Localization::text(QStringLiteral("DEBT_AMOUNT_ABOVE_REMAINING"), {{QStringLiteral("amount"), QStringLiteral("150 000 UZS")}});
@@ -242,8 +243,9 @@ TEST(DebtsPage, aRepaymentAmountIsTakenOnlyWithinTheFieldsRange) {
             EXPECT_EQ(chosen(), 150000.0);
             EXPECT_EQ(cash()->text(), QStringLiteral("150 000"));
         } else {
-            EXPECT_EQ(chosen(), 100000.0);
-            EXPECT_EQ(cash()->text(), QStringLiteral("100 000"));
+            EXPECT_EQ(chosen(), 0.0);
+            EXPECT_TRUE(ParseExtensions::readFieldNumber(cash()->text(), 0).refused()) << cash()->text().toStdString();
+            EXPECT_FALSE(sheet->payButton()->isEnabled());
         }
     }
 }

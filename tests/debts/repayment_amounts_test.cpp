@@ -145,7 +145,7 @@ TEST(RepaymentAmounts, typingPastWhatIsOwedOrNoAmountGivesOneNotice) {
         {"past what is owed", "2000000",
          Localization::text(QStringLiteral("DEBT_AMOUNT_ABOVE_REMAINING"), {{QStringLiteral("amount"), QStringLiteral("150 000 UZS")}}),
          QStringLiteral("150 000"), owed},
-        {"a letter among the digits", "12a5", l10n("NUMBER_NOT_A_NUMBER"), QStringLiteral("150 000"), owed},
+        {"a letter among the digits", "12a5", l10n("NUMBER_NOT_A_NUMBER"), QStringLiteral("12a5"), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +164,72 @@ TEST(RepaymentAmounts, typingPastWhatIsOwedOrNoAmountGivesOneNotice) {
         EXPECT_EQ(sheet->currentRepayment()->text(), moneyText(Num(c.amount), QStringLiteral("UZS")));
         EXPECT_EQ(errorNotices(), QStringList{c.notice}) << "one notice, not a stack of them";
     }
+}
+
+// A text that is no amount stays as the cashier typed it when Enter is pressed or the field is
+// left: it never turns into the amount the field held before (all that is owed), and Pay stays
+// off while it stands, beside another type's amount too. Corrected, the field pays what is typed.
+TEST(RepaymentAmounts, aTextThatIsNoAmountNeverBecomesOneAndKeepsPayOff) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        QString shown;  // what the field holds once Enter is pressed or it is left
+        const char* notice;     // the reason said
+        bool cardTakesTheRest;  // the field is left for the card's tile, which takes what is owed
+    };
+    const Case cases[] = {
+        {"a comma for the point, then Enter", "50000,5", QStringLiteral("50 000,5"), "NUMBER_NOT_A_NUMBER", false},
+        {"a letter among the digits, then Enter", "12a5", QStringLiteral("12a5"), "NUMBER_NOT_A_NUMBER", false},
+        {"a minus, then Enter", "-5000", QStringLiteral("-5000"), "NUMBER_BELOW_ZERO", false},
+        {"a comma for the point, then the card's tile", "50000,5", QStringLiteral("50 000,5"), "NUMBER_NOT_A_NUMBER", true},
+    };
+    for (const bool bulk : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(bulk ? "all her debts" : "one debt") + ", " + c.name);
+            RepaymentWindow r(bulk);
+            PaymentForDebtSheet* sheet = r.open();
+            ASSERT_NE(sheet, nullptr);
+            QLineEdit* cash = RepaymentWindow::chooseCash(sheet);
+            ASSERT_NE(cash, nullptr);
+            QTest::keyClicks(cash, QString::fromLatin1(c.typed));
+            if (c.cardTakesTheRest) {
+                ASSERT_TRUE(waitUntil([&] { return sheet->typeTile(QStringLiteral("Card"))->isEnabled(); }));
+                press(sheet->typeTile(QStringLiteral("Card")));
+                ASSERT_TRUE(waitUntil([&] { return sheet->controller().state().payAmount == Num(owed); }));
+                EXPECT_NE(QApplication::focusWidget(), cash) << "the cash field was left";
+            } else {
+                QTest::keyClick(cash, Qt::Key_Return);
+            }
+            r.w.settle();
+            EXPECT_EQ(cash->text(), c.shown) << "left as typed";
+            const auto& s = sheet->controller().state();
+            EXPECT_EQ(s.payAmount, Num(c.cardTakesTheRest ? owed : 0));
+            EXPECT_EQ(sheet->currentRepayment()->text(), moneyText(s.payAmount, QStringLiteral("UZS")));
+            EXPECT_TRUE(errorNotices().contains(l10n(QString::fromLatin1(c.notice)))) << errorNotices().join(QStringLiteral(" | ")).toStdString();
+            EXPECT_FALSE(sheet->payButton()->isEnabled()) << "Pay stays off while the cash field holds no amount";
+            const QPointer<PaymentForDebtSheet> held(sheet);
+            press(sheet->payButton());
+            r.w.settle();
+            const auto started = [&] {
+                return held && (held->controller().state().repaying || held->controller().state().status == Progress::inProgress);
+            };
+            EXPECT_FALSE(started()) << "Pay started a repayment";
+            // Had it started, its end is awaited before anything else is looked at.
+            ASSERT_TRUE(waitUntil([&] { return !started(); }));
+            ASSERT_TRUE(r.posted.empty()) << "nothing repaid, yet " << (r.posted.empty() ? std::string() : r.posted[0].dump());
+            ASSERT_FALSE(held.isNull()) << "the sheet stays open";
+            if (c.cardTakesTheRest) continue;
+            // Corrected: what is typed is repaid.
+            cash->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(cash, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(cash, QStringLiteral("50000.5"));
+            ASSERT_TRUE(waitUntil([&] { return sheet->payButton()->isEnabled(); }));
+            EXPECT_EQ(sheet->controller().state().payAmount, Num(50000.5));
+            press(sheet->payButton());
+            ASSERT_TRUE(waitUntil([&] { return r.w.window->findChild<PaymentForDebtSheet*>() == nullptr; }));
+            ASSERT_EQ(r.posted.size(), 1U);
+            EXPECT_EQ(r.posted[0].at("payments"), (Json::array({{{"amount", 50000.5}, {"company_payment_type_id", "cpt-cash"}}})));
+        }
 }
 
 }  // namespace

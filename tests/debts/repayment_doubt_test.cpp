@@ -36,17 +36,18 @@ struct SessionEnd {
     void wipe(OutboundRetentionPolicy policy) { EXPECT_TRUE(runSync(wiper->wipe(policy)).isEmpty()); }
 };
 
-// 250 in cash (bulk: on the customer's debts), booked by the back office, whose answer is lost;
-// the back office is gone before the till can ask: the repayment stays in doubt.
+// 250 in cash (bulk: on the customer's debts), whose request never comes back, and which the
+// back office never booked; the back office is gone before the till can ask: the repayment stays
+// in doubt.
 void payIntoDoubt(RepaymentFixture& f, bool bulk) {
     f.openAs(bulk);
     f.chooseCash(Num(250));
-    f.api.server.loseAnswerNext("POST", f.postPath(bulk));
-    f.ledger.onBooked = [&f] { f.api.server.stopped = true; };
+    f.api.server.hangNextOf("POST", f.postPath(bulk));
     f.pay(bulk);
+    ASSERT_TRUE(waitUntil([&] { return !postsTo(f.api.server, f.postPath(bulk)).empty(); }));
+    f.api.server.stopped = true;
     ASSERT_TRUE(waitUntil([&] { return f.lastNotice() == QStringLiteral("DEBT_PAYMENT_IN_DOUBT"); }));
-    f.ledger.onBooked = {};
-    ASSERT_EQ(f.ledger.bookings(), 1);
+    ASSERT_EQ(f.ledger.bookings(), 0);
 }
 
 QCoro::Task<int> settleAtSessionStart(RepaymentFixture& f) {
@@ -57,8 +58,8 @@ QCoro::Task<int> settleAtSessionStart(RepaymentFixture& f) {
 
 // The repayment in doubt outlives the session's end, whichever way it ends, and another
 // company's session between; it is settled when its own company signs in again: at the session's
-// start or when its sheet opens, before anything can be paid. The server booked it once: the
-// sheet shows it done, and the next repayment goes out as new.
+// start or when its sheet opens, before anything can be paid. The server never booked it: the
+// sheet says so, and the next repayment goes out as new.
 TEST(RepaymentInDoubt, outlivesTheSessionsEndAndIsSettledWhenItsCompanySignsInAgain) {
     struct Case {
         const char* name;
@@ -101,16 +102,20 @@ TEST(RepaymentInDoubt, outlivesTheSessionsEndAndIsSettledWhenItsCompanySignsInAg
             EXPECT_EQ(f.doubts(), 0);
             f.openAs(c.bulk);
             EXPECT_EQ(f.closed, 0) << "nothing in doubt any more: the sheet opens as usual";
+            EXPECT_TRUE(f.notices.empty());
         } else {
             f.openAs(c.bulk);
-            ASSERT_TRUE(waitUntil([&] { return f.closed == 1; })) << "the sheet shows the repayment done";
+            EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_FAILED")) << "the sheet says it was not booked";
+            EXPECT_EQ(f.closed, 0);
             EXPECT_EQ(f.doubts(), 0);
         }
-        EXPECT_EQ(f.ledger.bookings(), 1);
+        EXPECT_EQ(f.ledger.bookings(), 0);
         EXPECT_EQ(postsTo(f.api.server, f.postPath(c.bulk)).size(), 1U);
-        const auto stored = f.stored(QStringLiteral("debt-1"));
-        ASSERT_TRUE(stored) << "the server's copy is stored";
-        EXPECT_EQ(stored->paidAmount, 250.0);
+        if (!c.bulk) {
+            const auto stored = f.stored(QStringLiteral("debt-1"));
+            ASSERT_TRUE(stored) << "the server's copy is stored";
+            EXPECT_EQ(stored->paidAmount, 0.0);
+        }
         // Settled: the next repayment is a new one.
         f.openAs(c.bulk);
         f.chooseCash(Num(100));
@@ -118,9 +123,11 @@ TEST(RepaymentInDoubt, outlivesTheSessionsEndAndIsSettledWhenItsCompanySignsInAg
     }
 }
 
-// The back office may send a transaction's payments empty: a lost answer is settled by the open
+// The back office may send a transaction's payments empty: a lost answer is read by the open
 // amount and the transactions new since the repayment went out, by amount, with the payments
-// listed or not.
+// listed or not. Nothing new of its amount: not booked. One of its amount by this login: it may be
+// this till's or another till's of the same login, and the request carries nothing that tells
+// them apart, so it stays locked, and the sheet says why.
 TEST(RepaymentInDoubt, isSettledByTheFiguresTheServerAlwaysSendsWithThePaymentsListedOrEmpty) {
     struct Case {
         const char* name;
@@ -145,16 +152,19 @@ TEST(RepaymentInDoubt, isSettledByTheFiguresTheServerAlwaysSendsWithThePaymentsL
         f.pay(c.bulk);
         ASSERT_TRUE(waitUntil([&] { return !postsTo(f.api.server, path).empty() && !f.bloc->state().repaying; }));
         if (c.booked) {
-            EXPECT_EQ(f.closed, 1) << "the sheet says it is done";
+            EXPECT_EQ(f.closed, 0) << "never said done on a lookalike";
+            EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_UNSETTLED_LOOKALIKE"));
+            EXPECT_FALSE(f.bloc->state().canPay());
+            EXPECT_EQ(f.doubts(), 1);
         } else {
             EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_FAILED"));
             ASSERT_TRUE(f.bloc->state().canPay());
             f.pay(c.bulk);
             ASSERT_TRUE(waitUntil([&] { return f.closed == 1; }));
+            EXPECT_EQ(f.doubts(), 0);
         }
         EXPECT_EQ(f.ledger.bookings(), 1);
         EXPECT_EQ(f.ledger.debt(QStringLiteral("debt-1")).at("paid_amount"), 400.0);
-        EXPECT_EQ(f.doubts(), 0);
     }
 }
 
@@ -166,16 +176,19 @@ enum class Beside {
     otherCashierRepaysDebt1,        // another user repays 250 of the same debt
     sameLoginRepaysDebt1,           // the same login, at another till of the shop, repays 250 of the debt
     sameLoginElsewhereRepaysDebt1,  // the same login, in another shop, repays 250 of the debt
+    sameLoginRepaysCustomer,        // the same login, at another till, repays 300 of the customer's debts
 };
 enum class When { afterTheSheetWasRead, whileInDoubt };
-enum class Reading { booked, notBooked, unclear };
+// A lost answer is never read as booked: nothing the server keeps names this till's request.
+enum class Reading { notBooked, unclear };
 
-// A repayment in doubt is matched to exactly its own request: another repayment of the same
-// cashier (on another debt of the customer, or a bulk one that reached the same debt), or of the
-// same amount by somebody else, is never taken for it, nor taken as proof that it was not booked.
-// Where the server's records fit more than one reading, nothing is guessed: Pay stays locked and
-// the sheet says so.
-TEST(RepaymentInDoubt, isMatchedToExactlyItsOwnRequest) {
+// A repayment in doubt is never matched to another request: another repayment of this till (on
+// another debt of the customer, or a bulk one that reached the same debt), or of the same amount
+// by somebody else or in another shop, is neither taken for it nor taken as proof that it was not
+// booked. Nor is a repayment of the same amount by the same login in the same shop, which may be
+// another till's (a shop's tills share one login): whether this one was booked or not, the
+// records fit both readings, so nothing is guessed, Pay stays locked and the sheet says why.
+TEST(RepaymentInDoubt, isNeverTakenForAnotherRequest) {
     struct Case {
         const char* name;
         bool bulk;  // bulk: 300 of the customer's debts (the server takes it from debt-1); else 250 of debt-1
@@ -188,23 +201,27 @@ TEST(RepaymentInDoubt, isMatchedToExactlyItsOwnRequest) {
     using W = When;
     using R = Reading;
     const Case cases[] = {
+        {"one debt not booked; the same login repaid the same amount at another till", false, false, B::sameLoginRepaysDebt1,
+         W::whileInDoubt, R::unclear},
+        {"bulk not booked; the same login repaid the same amount of her debts at another till", true, false,
+         B::sameLoginRepaysCustomer, W::whileInDoubt, R::unclear},
         {"bulk booked; the same cashier repaid the other debt after the summary was read", true, true, B::sameCashierRepaysDebt2,
-         W::afterTheSheetWasRead, R::booked},
+         W::afterTheSheetWasRead, R::unclear},
         {"bulk not booked; the same cashier repaid the other debt after the summary was read", true, false,
          B::sameCashierRepaysDebt2, W::afterTheSheetWasRead, R::notBooked},
         {"bulk booked; the same cashier repaid the other debt while it was in doubt", true, true, B::sameCashierRepaysDebt2,
-         W::whileInDoubt, R::booked},
+         W::whileInDoubt, R::unclear},
         {"bulk not booked; the same cashier repaid the other debt while it was in doubt", true, false, B::sameCashierRepaysDebt2,
          W::whileInDoubt, R::notBooked},
-        {"bulk booked; another cashier repaid the other debt", true, true, B::otherCashierRepaysDebt2, W::whileInDoubt, R::booked},
+        {"bulk booked; another cashier repaid the other debt", true, true, B::otherCashierRepaysDebt2, W::whileInDoubt, R::unclear},
         {"one debt not booked; a bulk repayment of the same cashier booked the same amount on it", false, false,
          B::sameCashierRepaysCustomer, W::whileInDoubt, R::notBooked},
         {"one debt booked; a bulk repayment of the same cashier booked the same amount on it", false, true,
-         B::sameCashierRepaysCustomer, W::whileInDoubt, R::booked},
+         B::sameCashierRepaysCustomer, W::whileInDoubt, R::unclear},
         {"one debt not booked; another cashier repaid the same amount", false, false, B::otherCashierRepaysDebt1, W::whileInDoubt,
          R::notBooked},
         {"one debt booked; the same login repaid the same amount in another shop", false, true, B::sameLoginElsewhereRepaysDebt1,
-         W::whileInDoubt, R::booked},
+         W::whileInDoubt, R::unclear},
         {"one debt booked; the same login repaid the same amount at another till", false, true, B::sameLoginRepaysDebt1,
          W::whileInDoubt, R::unclear},
     };
@@ -221,6 +238,8 @@ TEST(RepaymentInDoubt, isMatchedToExactlyItsOwnRequest) {
             case B::sameLoginElsewhereRepaysDebt1:
                 f.ledger.bookElsewhere(QStringLiteral("debt-1"), 250, QStringLiteral("cpt-cash"), sameCashier, QStringLiteral("shop-9"));
                 break;
+            // The back office takes it from the older debt, as it took this till's, without a shop.
+            case B::sameLoginRepaysCustomer: f.ledger.bookElsewhere(QStringLiteral("debt-1"), 300, QStringLiteral("cpt-cash"), sameCashier, QString()); break;
             }
         };
         const Num amount(c.bulk ? 300 : 250);
@@ -250,10 +269,6 @@ TEST(RepaymentInDoubt, isMatchedToExactlyItsOwnRequest) {
         const int ownBookings = c.booked ? 1 : 0;
         const int besideBookings = 1;
         switch (c.reading) {
-        case R::booked:
-            EXPECT_EQ(f.closed, 1) << "the sheet shows it done";
-            EXPECT_EQ(f.doubts(), 0);
-            break;
         case R::notBooked: {
             EXPECT_EQ(f.closed, 0);
             EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_FAILED"));
@@ -267,13 +282,13 @@ TEST(RepaymentInDoubt, isMatchedToExactlyItsOwnRequest) {
             break;
         }
         case R::unclear:
-            EXPECT_EQ(f.closed, 0);
-            EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_UNSETTLED"));
+            EXPECT_EQ(f.closed, 0) << "never said done on a repayment that may be another till's";
+            EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_UNSETTLED_LOOKALIKE"));
             EXPECT_FALSE(f.bloc->state().canPay());
             EXPECT_EQ(f.doubts(), 1) << "it stays for the back office to look at";
             // A sheet opened later is locked as well, whatever is chosen.
             f.openAs(c.bulk);
-            EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_UNSETTLED"));
+            EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_UNSETTLED_LOOKALIKE"));
             f.bloc->add(debts::SelectPaymentTypeForDebtEvent{f.type("cpt-card")});
             ASSERT_TRUE(waitUntil([&] { return f.bloc->state().payAmount.toDouble() > 0; }));
             EXPECT_FALSE(f.bloc->state().canPay());
@@ -290,8 +305,9 @@ TEST(RepaymentInDoubt, isMatchedToExactlyItsOwnRequest) {
 
 // A repayment kept in doubt by an earlier build (moved out of its settings by the upgrade) carries
 // the transactions the sheet had read, or for a bulk repayment the server's time of the summary,
-// and no figures: it is settled by its transactions alone.
-TEST(RepaymentInDoubt, oneKeptByAnEarlierBuildIsSettledByItsTransactions) {
+// and no figures: it is read by its transactions alone. Nothing new of its amount: not booked; a
+// transaction of its amount by this login may be another till's, and it stays locked.
+TEST(RepaymentInDoubt, oneKeptByAnEarlierBuildIsReadByItsTransactions) {
     for (bool booked : {true, false}) {
         SCOPED_TRACE(booked ? "booked" : "not booked");
         RepaymentFixture f;
@@ -305,13 +321,15 @@ TEST(RepaymentInDoubt, oneKeptByAnEarlierBuildIsSettledByItsTransactions) {
                                     R"("payments":[{"amount":250,"company_payment_type_id":"cpt-cash"}],"known_transactions":[],"since":null})");
         runSync(f.t.db->dao<RequestInDoubtDao>().keep(row));
         f.openAs(false);
+        EXPECT_EQ(f.closed, 0);
         if (booked) {
-            ASSERT_TRUE(waitUntil([&] { return f.closed == 1; }));
+            EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_UNSETTLED_LOOKALIKE"));
+            EXPECT_FALSE(f.bloc->state().canPay());
+            EXPECT_EQ(f.doubts(), 1);
         } else {
-            EXPECT_EQ(f.closed, 0);
             EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_FAILED"));
+            EXPECT_EQ(f.doubts(), 0);
         }
-        EXPECT_EQ(f.doubts(), 0);
         EXPECT_TRUE(postsTo(f.api.server, debtPath).empty());
     }
 }

@@ -156,7 +156,9 @@ TEST(Repayment, aRepaymentWhoseAnswerWasLostIsBookedOnceHoweverOftenPayIsPressed
         ASSERT_EQ(postsTo(f.api.server, path).size(), 1U);
         ASSERT_EQ(f.notices.empty() ? QString() : f.notices.front(), QStringLiteral("DEBT_PAYMENT_UNKNOWN"));
         if (c.booked) {
-            EXPECT_EQ(f.closed, 1) << "the sheet shows the repayment done";
+            // A repayment of its amount by this login is on the server: it may be another till's.
+            EXPECT_EQ(f.closed, 0) << "never said done on a lookalike";
+            EXPECT_EQ(f.notices.back(), QStringLiteral("DEBT_PAYMENT_UNSETTLED_LOOKALIKE"));
             EXPECT_FALSE(f.bloc->state().canPay());
             for (int i = 0; i < 3; ++i) f.pay(c.bulk);
             QTest::qWait(0);
@@ -183,16 +185,24 @@ TEST(Repayment, aRepaymentWhoseAnswerWasLostIsBookedOnceHoweverOftenPayIsPressed
             ASSERT_TRUE(second);
             EXPECT_EQ(second->paidAmount, 200.0);
         }
-        // Settled: nothing is left in doubt, so a sheet opened later may take a new repayment.
+        // Not booked, nothing is left in doubt, so a sheet opened later may take a new repayment;
+        // unclear, it stays locked there too.
         f.openAs(c.bulk);
         f.bloc->add(debts::SelectPaymentTypeForDebtEvent{f.type("cpt-cash")});
-        ASSERT_TRUE(waitUntil([&] { return f.bloc->state().canPay(); }));
+        if (c.booked) {
+            ASSERT_TRUE(waitUntil([&] { return f.bloc->state().payAmount.toDouble() > 0; }));
+            EXPECT_FALSE(f.bloc->state().canPay());
+            EXPECT_EQ(f.doubts(), 1);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return f.bloc->state().canPay(); }));
+        }
     }
 }
 
 // The server booked it and went down before it could be asked: Pay stays locked in this sheet and
-// in every sheet opened later, until the server's copy settles it.
-TEST(Repayment, aRepaymentInDoubtLocksPayInSheetsOpenedLaterUntilTheServerSettlesIt) {
+// in every sheet opened later. Back again, the server's copy shows a repayment of its amount by
+// this login, which may be another till's: it stays locked, and the sheet says why.
+TEST(Repayment, aRepaymentInDoubtLocksPayInSheetsOpenedLaterEvenOnceTheServerIsBack) {
     for (bool bulk : {false, true}) {
         SCOPED_TRACE(bulk ? "bulk" : "one debt");
         RepaymentFixture f(500);
@@ -214,10 +224,12 @@ TEST(Repayment, aRepaymentInDoubtLocksPayInSheetsOpenedLaterUntilTheServerSettle
         EXPECT_FALSE(f.bloc->state().canPay());
         f.pay(bulk);
         QTest::qWait(0);
-        // Back again: the next sheet learns from the server's copy that it was booked.
+        // Back again: the next sheet reads the server's copy, and cannot tell.
         f.api.server.stopped = false;
         f.openAs(bulk);
-        ASSERT_TRUE(waitUntil([&] { return f.closed == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return f.lastNotice() == QStringLiteral("DEBT_PAYMENT_UNSETTLED_LOOKALIKE"); }));
+        EXPECT_EQ(f.closed, 0);
+        EXPECT_FALSE(f.bloc->state().canPay());
         EXPECT_EQ(f.ledger.bookings(), 1);
         EXPECT_EQ(postsTo(f.api.server, f.postPath(bulk)).size(), 1U);
         const auto stored = f.stored(QStringLiteral("debt-1"));

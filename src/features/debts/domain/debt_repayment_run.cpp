@@ -214,7 +214,7 @@ QCoro::Task<RepaymentOutcome> DebtRepaymentRun::payDebt(std::shared_ptr<DebtRepa
     if (co_await std::move(asking)) {
         OwnRepaymentNote note{r.debtId, r.customerId, {}, false};
         if (reloaded.value) {
-            const Settlement mine = settleDebtRepayment(r, *reloaded.value);
+            const Settlement mine = settleDebtRepayment(r, *reloaded.value, RepaymentAnswer::booked);
             note.identified = mine.reading == SettlementReading::booked;
             note.transactions = mine.transactions;
         }
@@ -300,7 +300,8 @@ QCoro::Task<RepaymentOutcome> DebtRepaymentRun::payCustomer(std::shared_ptr<Debt
         auto summing = attempt(repository.getCustomerDebtStatus(r.customerId));
         const Attempt<CustomerDebtStatisticsEntity> summary = co_await std::move(summing);
         if (changed.value && summary.value) {
-            const Settlement mine = settleCustomerRepayment(r, *changed.value, summary.value->totalActiveDebtAmount);
+            const Settlement mine =
+                settleCustomerRepayment(r, *changed.value, summary.value->totalActiveDebtAmount, RepaymentAnswer::booked);
             note.identified = mine.reading == SettlementReading::booked;
             note.transactions = mine.transactions;
         }
@@ -337,7 +338,7 @@ QCoro::Task<RepaymentOutcome> DebtRepaymentRun::settleDebt() {
     Log::i(QStringLiteral("DebtRepaymentRun: a repayment in doubt reads %1 [debt=%2]").arg(readingName(settled.reading), r.debtId));
     // Unclear, it stays in doubt for the back office to look at; any other reading settles it.
     if (settled.reading != SettlementReading::unclear) co_await forget();
-    co_return RepaymentOutcome{verdictOf(settled.reading), read.value, std::nullopt};
+    co_return RepaymentOutcome{verdictOf(settled.reading), read.value, std::nullopt, settled.why};
 }
 
 QCoro::Task<RepaymentOutcome> DebtRepaymentRun::settleCustomer() {
@@ -362,7 +363,7 @@ QCoro::Task<RepaymentOutcome> DebtRepaymentRun::settleCustomer() {
     const Settlement settled = settleCustomerRepayment(r, customers, summary.value->totalActiveDebtAmount);
     Log::i(QStringLiteral("DebtRepaymentRun: a bulk repayment in doubt reads %1 [customer=%2]").arg(readingName(settled.reading), r.customerId));
     if (settled.reading != SettlementReading::unclear) co_await forget();
-    co_return RepaymentOutcome{verdictOf(settled.reading), std::nullopt, *summary.value};
+    co_return RepaymentOutcome{verdictOf(settled.reading), std::nullopt, *summary.value, settled.why};
 }
 
 QCoro::Task<bool> DebtRepaymentRun::othersInDoubt() {

@@ -31,6 +31,7 @@ struct RepaymentOutcome {
     RepaymentVerdict verdict = RepaymentVerdict::inDoubt;
     std::optional<ClientDebtEntity> debt;                     // one debt: the server's copy, when read
     std::optional<CustomerDebtStatisticsEntity> statistics;  // bulk: the summary read to settle it
+    UnclearWhy why = UnclearWhy::figures;                     // unclear: why
 };
 
 // One repayment on its way to the back office and into the local store. Right before it goes

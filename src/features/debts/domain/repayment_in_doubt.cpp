@@ -242,7 +242,7 @@ bool RepaymentInDoubt::takeNote(const OwnRepaymentNote& note) {
     return added;
 }
 
-Settlement settleDebtRepayment(const RepaymentInDoubt& repayment, const ClientDebtEntity& serverNow) {
+Settlement settleDebtRepayment(const RepaymentInDoubt& repayment, const ClientDebtEntity& serverNow, RepaymentAnswer answer) {
     Evidence e;
     weigh(repayment, serverNow, true, e);
     // What the server booked on the debt since, by its figures: paid now less paid then.
@@ -257,13 +257,16 @@ Settlement settleDebtRepayment(const RepaymentInDoubt& repayment, const ClientDe
         if (sameMoney(moneyOf(c.second->amount), repayment.total())) ofOurAmount.push_back(c);
     // A repayment of this till's own that could not be told apart may be any of them.
     if (!consistent || (repayment.unidentifiedOwn > 0 && !e.candidates.empty())) return {};
-    if (ofOurAmount.size() == 1) return booked(ofOurAmount);
-    if (ofOurAmount.empty()) return {SettlementReading::notBooked, {}};
-    return {};
+    if (ofOurAmount.empty()) return {SettlementReading::notBooked, {}, UnclearWhy::figures};
+    // Answered as booked, it is among them: the one of its amount is its own.
+    if (answer == RepaymentAnswer::booked && ofOurAmount.size() == 1) return booked(ofOurAmount);
+    // Its answer lost, a transaction of its amount by this login may be another till's (a shop's
+    // tills share one login), and nothing the server keeps tells which: nobody may guess.
+    return {SettlementReading::unclear, {}, UnclearWhy::lookalike};
 }
 
 Settlement settleCustomerRepayment(const RepaymentInDoubt& repayment, const std::vector<ClientDebtEntity>& changedDebts,
-                                   const std::optional<Num>& remainingNow) {
+                                   const std::optional<Num>& remainingNow, RepaymentAnswer answer) {
     Evidence e;
     Num newDebts(0);
     for (const auto& debt : changedDebts) {
@@ -283,9 +286,11 @@ Settlement settleCustomerRepayment(const RepaymentInDoubt& repayment, const std:
         consistent = sameMoney(repaid, addMoney(e.others, e.candidatesSum));
     }
     if (!consistent || (repayment.unidentifiedOwn > 0 && !e.candidates.empty())) return {};
-    if (e.candidates.empty()) return {SettlementReading::notBooked, {}};
-    if (sameMoney(e.candidatesSum, repayment.total())) return booked(e.candidates);
-    return {};
+    if (e.candidates.empty()) return {SettlementReading::notBooked, {}, UnclearWhy::figures};
+    if (!sameMoney(e.candidatesSum, repayment.total())) return {};
+    if (answer == RepaymentAnswer::booked) return booked(e.candidates);
+    // Its answer lost, what adds up to it may be another till's repayment of the same login.
+    return {SettlementReading::unclear, {}, UnclearWhy::lookalike};
 }
 
 }  // namespace marvo::debts

@@ -48,7 +48,9 @@ struct OwnRepaymentNote {
 // The request carries nothing the server keeps, so it is recognised by what the server always
 // sends: the open amount (of the debt, or of all the customer's debts) and the transactions that
 // are new since it went out, by amount. Optional parts of an answer (a transaction's payments, its
-// shop, its creator) only ever rule a transaction out, never in.
+// shop, its creator) only ever rule a transaction out, never in. So the records can say that it
+// was not booked (nothing new of its amount), never that it was: a new transaction of its amount
+// by the same login in the same shop may be another till's, as a shop's tills share one login.
 struct RepaymentInDoubt {
     QString companyId;   // whose it is; not part of the record, the store tags it
     QString debtId;      // one debt; empty for a bulk repayment
@@ -95,16 +97,34 @@ enum class SettlementReading {
     unclear,    // more than one reading fits, or the figures do not add up: nobody may guess
 };
 
+// Why the records leave it unclear.
+enum class UnclearWhy {
+    figures,     // what the server booked since does not add up, or a repayment of this till's own
+                 // could not be told among the candidates
+    lookalike,   // a repayment that looks like it (its amount, this login, this shop) is on the
+                 // server, and may as well be another till's: the request carries nothing that
+                 // tells this till's own apart
+};
+
 struct Settlement {
     SettlementReading reading = SettlementReading::unclear;
     std::vector<OwnTransaction> transactions;  // booked: the transactions it made
+    UnclearWhy why = UnclearWhy::figures;      // unclear: why
+};
+
+// What this till knows of the request itself.
+enum class RepaymentAnswer {
+    lost,    // its answer was lost: booked or not, the records have to say
+    booked,  // the server answered that it booked it: only its transactions are sought
 };
 
 // One debt, from the server's copy now.
-[[nodiscard]] Settlement settleDebtRepayment(const RepaymentInDoubt& repayment, const ClientDebtEntity& serverNow);
+[[nodiscard]] Settlement settleDebtRepayment(const RepaymentInDoubt& repayment, const ClientDebtEntity& serverNow,
+                                             RepaymentAnswer answer = RepaymentAnswer::lost);
 // Bulk, from the debts the server changed since `changedSince` (every customer's; those of others
 // are passed over) and the customer's open amount now.
 [[nodiscard]] Settlement settleCustomerRepayment(const RepaymentInDoubt& repayment, const std::vector<ClientDebtEntity>& changedDebts,
-                                                 const std::optional<Num>& remainingNow);
+                                                 const std::optional<Num>& remainingNow,
+                                                 RepaymentAnswer answer = RepaymentAnswer::lost);
 
 }  // namespace marvo::debts

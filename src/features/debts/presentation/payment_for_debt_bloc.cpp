@@ -266,7 +266,10 @@ void PaymentForClientDebtBloc::apply(const RepaymentOutcome& outcome, Emit& emit
     case RepaymentVerdict::unclear:
         next.status = Progress::failure;
         emit(std::move(next));
-        emit.effect(DebtRepaymentNotice{QStringLiteral("DEBT_PAYMENT_UNSETTLED")});
+        // A repayment like it may be another till's: the cashier is told so, not only that the
+        // records are unclear.
+        emit.effect(DebtRepaymentNotice{outcome.why == UnclearWhy::lookalike ? QStringLiteral("DEBT_PAYMENT_UNSETTLED_LOOKALIKE")
+                                                                             : QStringLiteral("DEBT_PAYMENT_UNSETTLED")});
         return;
     case RepaymentVerdict::refused:
     case RepaymentVerdict::notBooked:

@@ -42,6 +42,7 @@ PaymentForDebtSheet::PaymentForDebtSheet(std::shared_ptr<PaymentForClientDebtBlo
         if (ModalSheet* sheet = ModalSheet::of(this)) sheet->close();
     };
     _pay = button(l10n("DEBT_REPAY"), ButtonKind::primary, [this] {
+        if (holdsNoAmount()) return;
         if (_customer) controller().add(BulkRepaymentEvent{_customer->id.value_or(QString())});
         else controller().add(MakePaymentForDebtEvent{});
     }, {.width = 196, .height = 56});
@@ -96,15 +97,26 @@ void PaymentForDebtSheet::render(const PaymentForDebtState& state) {
     _body->setEnabled(!busy);
     // A tap beside the sheet does not abandon a repayment on its way: its outcome is shown here.
     if (ModalSheet* sheet = ModalSheet::of(this)) sheet->setBarrierDismissible(!state.repaying);
-    auto params = _pay->params();
-    params.isLoading = busy;
-    params.isDisabled = !state.canPay();
-    _pay->setParams(params);
     _current->setText(moneyText(state.payAmount, _currency));
     _remaining->setText(moneyText(subtractMoney(state.totalPrice, state.payAmount), _currency));
     renderSummary(state);
     renderTypes(state);
     renderChosen(state);
+    renderPay(state);
+}
+
+void PaymentForDebtSheet::renderPay(const PaymentForDebtState& state) {
+    const bool loading = state.status == Progress::inProgress;
+    const bool disabled = !state.canPay() || holdsNoAmount();
+    if (_pay->params().isLoading == loading && _pay->params().isDisabled == disabled) return;
+    auto params = _pay->params();
+    params.isLoading = loading;
+    params.isDisabled = disabled;
+    _pay->setParams(params);
+}
+
+bool PaymentForDebtSheet::holdsNoAmount() const {
+    return std::any_of(_cards.begin(), _cards.end(), [](const QPointer<RepaymentAmountCard>& card) { return card && card->holdsNoAmount(); });
 }
 
 void PaymentForDebtSheet::renderSummary(const PaymentForDebtState& state) {
@@ -179,6 +191,7 @@ void PaymentForDebtSheet::renderChosen(const PaymentForDebtState& state) {
         };
         cb.onRemove = [this, id] { controller().add(RemoveDebtPaymentTypeEvent{id}); };
         cb.say = [this](const QString& message) { say(message); };
+        cb.onRead = [this] { renderPay(controller().state()); };
         auto* card = new RepaymentAmountCard(c.type, c.amount, _currency, std::move(cb));
         _cards.insert(id, card);
         chosenNow = card;

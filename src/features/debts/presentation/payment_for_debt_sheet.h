@@ -54,6 +54,9 @@ private:
     void renderSummary(const PaymentForDebtState& state);
     void renderTypes(const PaymentForDebtState& state);
     void renderChosen(const PaymentForDebtState& state);
+    // Pay is on while something is to be repaid and no amount field holds a text that is no amount.
+    void renderPay(const PaymentForDebtState& state);
+    [[nodiscard]] bool holdsNoAmount() const;
     // An error notice; the same one is not raised again while it stands.
     void say(const QString& message);
 

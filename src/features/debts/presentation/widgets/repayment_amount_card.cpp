@@ -24,7 +24,7 @@ namespace marvo::debts {
 
 RepaymentAmountCard::RepaymentAmountCard(const PaymentTypeEntity& type, const Num& amount, QString currency,
                                          Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), _currency(std::move(currency)), _cb(std::move(callbacks)), _amount(amount), _held(amount) {
+    : QWidget(parent), _currency(std::move(currency)), _cb(std::move(callbacks)) {
     const QString name = type.name.value_or(QString());
     CustomTextField::Params p;
     p.inputFormatters = {std::make_shared<SumTextInputFormatter>(false)};
@@ -56,8 +56,9 @@ RepaymentAmountCard::RepaymentAmountCard(const PaymentTypeEntity& type, const Nu
 
 FormattedLineEdit* RepaymentAmountCard::field() const { return _field->lineEdit(); }
 
+bool RepaymentAmountCard::holdsNoAmount() const { return ParseExtensions::readFieldNumber(_field->text(), 0).refused(); }
+
 void RepaymentAmountCard::setAmount(const Num& amount) {
-    _amount = amount;
     if (!(amount.toDouble() > 0)) return;
     const FieldNumber shown = ParseExtensions::readFieldNumber(_field->text(), 0);
     if (shown.isNumber() && Num(shown.value) == amount) return;
@@ -84,8 +85,10 @@ void RepaymentAmountCard::onEdited() {
         // Nothing is repaid by a text that is no amount; the reason is told once.
         if (_cb.say) _cb.say(l10n(typed.refusalKey()));
         if (_cb.onAmount) _cb.onAmount(Num(0));
+        if (_cb.onRead) _cb.onRead();
         return;
     }
+    if (_cb.onRead) _cb.onRead();
     const Num limit = _cb.limit ? _cb.limit() : Num(0);
     if (typed.isNumber() && typed.value > limit.toDouble()) {
         // More than this type may take (what is owed less the other types' amounts): cut at once.
@@ -100,18 +103,16 @@ void RepaymentAmountCard::onEdited() {
 
 void RepaymentAmountCard::onFinished() {
     const FieldNumber typed = ParseExtensions::readFieldNumber(_field->text(), 0);
-    if (!typed.refused()) {
-        _held = typed.isNumber() ? Num(typed.value) : Num(0);
-        return;
-    }
-    _field->setText(FormatNumber::formatNumber(_held.toDouble()));
+    if (!typed.refused()) return;
+    // Left as typed, for the cashier to correct: an amount the field once held would be repaid
+    // without anybody having typed it.
     if (_cb.say) _cb.say(l10n(typed.refusalKey()));
-    if (_cb.onAmount) _cb.onAmount(_held);
+    if (_cb.onAmount) _cb.onAmount(Num(0));
+    if (_cb.onRead) _cb.onRead();
 }
 
 bool RepaymentAmountCard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field() && event->type() == QEvent::FocusIn) {
-        _held = _amount;
         // The cashier coming to the amount (a tap into it, Tab) selects it whole; the focus given
         // back (by the window) keeps the caret.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();

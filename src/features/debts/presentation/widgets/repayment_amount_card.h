@@ -18,9 +18,9 @@ namespace marvo::debts {
 // One chosen payment type of the repayment sheet with its amount field. The amount goes to the
 // owner as it is typed, so the sheet's figures follow the field: a number above what the type may
 // take is cut to it at once (and said), a text that is no amount counts for nothing while it
-// stands and, once the field is left or Enter pressed, gives way to the amount held when the
-// field was entered. Coming to the field selects the amount whole: the first digit typed
-// replaces it.
+// stands, and stays as typed when the field is left or Enter pressed: it never turns into an
+// amount the cashier did not type, and the owner keeps Pay off while a field holds one. Coming to
+// the field selects the amount whole: the first digit typed replaces it.
 class RepaymentAmountCard : public QWidget {
 public:
     struct Callbacks {
@@ -28,6 +28,7 @@ public:
         std::function<void(const Num&)> onAmount;     // the amount typed, or 0 while it is none
         std::function<void()> onRemove;
         std::function<void(const QString&)> say;      // an error notice, told once while it stands
+        std::function<void()> onRead;                 // the text was read again (typed, or left)
     };
     RepaymentAmountCard(const PaymentTypeEntity& type, const Num& amount, QString currency, Callbacks callbacks,
                         QWidget* parent = nullptr);
@@ -38,6 +39,8 @@ public:
     // Focus on the amount, selected whole.
     void takeFocus();
     [[nodiscard]] FormattedLineEdit* field() const;
+    // The field holds a text that is no amount: nothing may be repaid while it does.
+    [[nodiscard]] bool holdsNoAmount() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,8 +53,6 @@ private:
     QString _currency;
     Callbacks _cb;
     CustomTextField* _field;
-    Num _amount;  // as the sheet holds it
-    Num _held;    // held when the field was entered: what a refused text gives way to
 };
 
 }  // namespace marvo::debts
