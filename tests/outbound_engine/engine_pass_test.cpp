@@ -67,6 +67,45 @@ TEST(OutboundEnginePassTest, AFailedParentHoldsItsChildBackUntilItsRetryDeadline
     EXPECT_EQ(h.statusOf(id("o1", Kind::orderEdit)), Status::succeeded);
 }
 
+// The till's clock set back or forward while a delivery waits: the wait is its own delay of elapsed
+// time, not the wall clock's new distance to the stored next attempt. The stored time stays the
+// wall-clock time the failure set (the queue screen and a restarted program go by it).
+TEST(OutboundEnginePassTest, ARetryWaitFollowsElapsedTimeWhateverIsDoneToTheWallClock) {
+    struct Row {
+        const char* name;
+        qint64 wallMovedMs;
+    };
+    const Row rows[] = {{"as it was", 0},
+                        {"set back a minute", -60'000},
+                        {"set back ten minutes", -600'000},
+                        {"set back fourteen minutes", -840'000},
+                        {"set forward ten minutes", 600'000}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EngineHarness h;
+        h.orders->script[QStringLiteral("o1")] = {failed(OutboundFailureClass::retryable), ok()};
+        h.put({h.record("o1")});
+        const QDateTime failedAt = h.now();
+        h.start();
+        const auto waiting = h.stored(id("o1")).value();
+        ASSERT_EQ(waiting.status, Status::retryWait);
+        EXPECT_EQ(failedAt.msecsTo(*waiting.nextAttemptAtUtc), 5000);
+        h.settleDown();
+
+        h.time.setWallClock(h.now().addMSecs(row.wallMovedMs));
+        h.time.advance(milliseconds(4000));
+        h.settleDown();
+        ASSERT_TRUE(h.pass());  // a pass woken for another reason
+        EXPECT_EQ(h.orders->sent.size(), 1) << "sent before its wait was over";
+        EXPECT_EQ(h.stored(id("o1"))->nextAttemptAtUtc, waiting.nextAttemptAtUtc);
+
+        h.time.advance(milliseconds(1000));  // the deadline timer wakes the engine
+        h.settleDown();
+        EXPECT_EQ(h.orders->sent.size(), 2);
+        EXPECT_EQ(h.statusOf(id("o1")), Status::succeeded);
+    }
+}
+
 TEST(OutboundEnginePassTest, CyclesAndDependenciesThatCanNeverHoldAreParked) {
     EngineHarness h;
     auto cancelledCreate = h.record("gone", Kind::orderCreate);

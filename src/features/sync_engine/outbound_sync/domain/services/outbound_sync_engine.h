@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/async/cancellation.h"
+#include "core/async/elapsed_clock.h"
 #include "core/async/serial_queue.h"
 #include "core/async/stream.h"
 #include "core/services/session/session_engine.h"
@@ -78,9 +79,11 @@ public:
     using CustomerConflictResolver =
         std::function<QCoro::Task<OutboundOperation>(OutboundOperation, CustomerConflictResolution)>;
 
+    // `elapsed` times the retry waits (the wall clock may be set meanwhile).
     OutboundSyncEngine(std::shared_ptr<OutboundQueueRepository> queue, OutboundDeliveries deliveries,
                        std::shared_ptr<OutboundConnectivity> connectivity, std::function<QString()> companyId,
-                       Clock& clock, TimerSource& timers, RandomSource& random, Settings settings);
+                       Clock& clock, TimerSource& timers, RandomSource& random, Settings settings,
+                       const ElapsedClock& elapsed = ElapsedClock::instance());
     ~OutboundSyncEngine() override;
 
     static std::shared_ptr<OutboundSyncEngine> create(std::shared_ptr<OutboundQueueRepository> queue,
