@@ -288,6 +288,27 @@ TEST(OutboundEnginePassTest, AnOfflineAnswerHoldsOnlyTheWorkOfItsTransportAndIts
     EXPECT_EQ(h.statusOf(id("r1")), Status::succeeded);
 }
 
+// The hold after an offline answer lasts the probe interval of elapsed time, also when the till's
+// clock is set back meanwhile (before, the hold lasted as much longer as the clock went back).
+TEST(OutboundEnginePassTest, AnOfflineHoldLastsItsIntervalWhenTheWallClockIsSetBack) {
+    EngineHarness h;
+    h.entities->script[QStringLiteral("c1")] = {failed(OutboundFailureClass::offline), ok()};
+    h.put({h.record("c1", Kind::customerCreate)});
+    h.start();
+    h.settleDown();
+    ASSERT_TRUE(h.engine->isHeldOffline());
+
+    h.time.setWallClock(h.now().addSecs(-600));
+    h.time.advance(milliseconds(290'000));
+    h.settleDown();
+    EXPECT_EQ(h.entities->sent.size(), 1);  // still held
+    h.time.advance(milliseconds(40'000));     // past the probe interval: the next heartbeat tries it
+    h.settleDown();
+    EXPECT_FALSE(h.engine->isHeldOffline());
+    EXPECT_EQ(h.entities->sent, (QStringList{"customerCreate:c1", "customerCreate:c1"}));
+    EXPECT_EQ(h.statusOf(id("c1", Kind::customerCreate)), Status::succeeded);
+}
+
 TEST(OutboundEnginePassTest, ReturningConnectivityCutsShortOnlyTheWaitsTheConnectionCaused) {
     EngineHarness h;
     const QDateTime next = h.now().addSecs(240);

@@ -122,6 +122,7 @@ OutboundSyncEngine::OutboundSyncEngine(std::shared_ptr<OutboundQueueRepository> 
       _companyId(std::move(companyId)),
       _clock(clock),
       _timers(timers),
+      _elapsed(elapsed),
       _settings(settings),
       _policy(random, &elapsed) {}
 
@@ -214,15 +215,15 @@ QCoro::Task<> OutboundSyncEngine::onBackOnline() {
 }
 
 void OutboundSyncEngine::holdOffline(OutboundOperationKind kind) {
-    _heldSince.try_emplace(outboundTransportOf(kind), _clock.nowUtc());
+    _heldSince.try_emplace(outboundTransportOf(kind), _elapsed.elapsed());
 }
 
 bool OutboundSyncEngine::isHeld(OutboundOperationKind kind) const { return _heldSince.contains(outboundTransportOf(kind)); }
 
 bool OutboundSyncEngine::mayDeliver() {
     if (_connectivity && !_connectivity->isOnline()) return false;
-    const QDateTime now = _clock.nowUtc();
-    std::erase_if(_heldSince, [&](const auto& held) { return held.second.msecsTo(now) >= _settings.offlineProbe.count(); });
+    const milliseconds now = _elapsed.elapsed();
+    std::erase_if(_heldSince, [&](const auto& held) { return now - held.second >= _settings.offlineProbe; });
     return true;
 }
 
