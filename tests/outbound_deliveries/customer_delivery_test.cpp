@@ -179,6 +179,76 @@ TEST(CustomerDelivery, aCreationThatMayHaveLandedIsLookedForBeforeItIsSentAgain)
     }
 }
 
+// A large company changes more customers in a day than a few pages hold: the look-up of a creation
+// whose answer was lost reads the customers changed since the day before to the end, wherever the
+// server lists this one among them, and the sale that names it follows.
+TEST(CustomerDelivery, aCreationWhoseAnswerWasLostIsFoundHoweverManyCustomersChangedMeanwhile) {
+    struct Case {
+        int others;  // customers the back office changed in the window, listed before this one
+        int pages;   // pages of the look-up
+    };
+    const Case cases[] = {{100, 1}, {9'000, 19}, {12'000, 25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.others);
+        EngineFixture f;
+        runSync(f.intents.createOfflineCustomer(f.session.company, aCustomer(QStringLiteral("c-1"), {QStringLiteral("555")})));
+        f.complete(aSale(QStringLiteral("o-1"), {saleLine(QStringLiteral("p-1"))}, QStringLiteral("c-1")));
+        auto listed = std::make_shared<std::vector<Json>>();
+        listed->reserve(std::size_t(c.others) + 1);
+        for (int i = 0; i < c.others; ++i) listed->push_back({{"id", "other-" + std::to_string(i)}});
+        // The card is kept, but the answer carries no correlation id: the till cannot tell.
+        f.api.server.route("POST", customerPath, [listed](const SeenRequest& r) {
+            listed->push_back(r.json());
+            return FakeReply::json({{"id", r.json()["id"]}});
+        });
+        f.api.server.route("GET", customerPath, [listed](const SeenRequest& r) {
+            const auto page = std::size_t(r.query.queryItemValue(QStringLiteral("page")).toLongLong());
+            const auto limit = std::size_t(r.query.queryItemValue(QStringLiteral("limit")).toLongLong());
+            const std::size_t from = std::min(listed->size(), (page - 1) * limit);
+            const std::size_t to = std::min(listed->size(), from + limit);
+            Json slice = Json::array();
+            for (std::size_t i = from; i < to; ++i) slice.push_back((*listed)[i]);
+            return FakeReply::json({{"count", listed->size()}, {"customers", slice}});
+        });
+        f.api.server.json("POST", QStringLiteral("/v2/order-offline"), offlineVerdict(QStringLiteral("o-1")));
+        f.pass();
+        for (int i = 0; i < 3; ++i) {
+            f.time.advance(std::chrono::minutes(2));
+            f.pass();
+        }
+        int posted = 0, looked = 0;
+        for (const auto& r : f.api.server.requests(customerPath)) (r.method == "POST" ? posted : looked) += 1;
+        const auto op = f.d.byKey(QStringLiteral("customer:create:c-1"));
+        EXPECT_EQ(op->status, Status::succeeded) << op->lastErrorCode.value_or(QString()).toStdString();
+        EXPECT_EQ(posted, 1) << "never a second card";
+        EXPECT_EQ(looked, c.pages);
+        EXPECT_EQ(f.d.byKey(QStringLiteral("order:create:o-1"))->status, Status::succeeded);
+        EXPECT_EQ(f.api.server.hits(QStringLiteral("/v2/order-offline")), 1);
+    }
+}
+
+// A server that leaves out the page number answers its first page again and again: the look-up
+// says it could not finish, and nothing is sent.
+TEST(CustomerDelivery, aLookUpThatMakesNoHeadwayEndsWithoutSending) {
+    EngineFixture f;
+    runSync(f.intents.createOfflineCustomer(f.session.company, aCustomer(QStringLiteral("c-1"), {QStringLiteral("555")})));
+    Json first = Json::array();
+    for (int i = 0; i < 500; ++i) first.push_back({{"id", "other-" + std::to_string(i)}});
+    f.api.server.route("POST", customerPath, [](const SeenRequest& r) { return FakeReply::json({{"id", r.json()["id"]}}); });
+    f.api.server.json("GET", customerPath, {{"customers", first}});
+    f.pass();
+    f.time.advance(std::chrono::minutes(2));
+    f.pass();
+    const auto op = f.d.byKey(QStringLiteral("customer:create:c-1"));
+    EXPECT_EQ(op->status, Status::retryWait);
+    EXPECT_EQ(op->lastErrorCode, QStringLiteral("lookup_incomplete"));
+    EXPECT_EQ(op->lastFailureClass, Class::unknownOutcome);
+    int posted = 0, looked = 0;
+    for (const auto& r : f.api.server.requests(customerPath)) (r.method == "POST" ? posted : looked) += 1;
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(looked, 2);
+}
+
 struct ConflictCase : EngineFixture {
     ConflictCase() {
         runSync(d.db->dao<CustomerDao>().put(aCustomer(QStringLiteral("c-srv"), {QStringLiteral("998901234567")}, 1000)));

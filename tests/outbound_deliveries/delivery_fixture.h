@@ -272,7 +272,7 @@ struct EngineFixture : DeliveryFixture {
         auto repo = std::make_shared<OutboundQueueRepositoryImpl>(d.queue(), d.db->dao<OutboundLeaseDao>());
         engine = std::make_shared<OutboundSyncEngine>(repo, OutboundDeliveries{productDelivery, entities, transactions}, connectivity,
                                                       [this] { return session.company; }, time.clock(), time, random,
-                                                      OutboundSyncEngine::Settings{});
+                                                      OutboundSyncEngine::Settings{}, time);
         engine->setCustomerConflictResolver([this](OutboundOperation op, CustomerConflictResolution r) {
             return customerDelivery->resolveConflict(std::move(op), r);
         });

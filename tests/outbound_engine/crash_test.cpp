@@ -172,7 +172,7 @@ struct Engine {
         auto orders = std::make_shared<CrashingDelivery>(delivery, crash);
         engine = std::make_shared<OutboundSyncEngine>(repo, OutboundDeliveries{nullptr, nullptr, orders}, nullptr,
                                                       [] { return QStringLiteral("company-1"); }, time.clock(), time, random,
-                                                      OutboundSyncEngine::Settings{});
+                                                      OutboundSyncEngine::Settings{}, time);
     }
     ~Engine() { runSync(engine->dispose()); }
 };

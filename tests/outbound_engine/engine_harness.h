@@ -137,7 +137,7 @@ struct EngineHarness {
     explicit EngineHarness(OutboundSyncEngine::Settings settings = {}, const RepositoryMaker& makeRepository = {}) {
         if (makeRepository) repo = makeRepository(q);
         engine = std::make_shared<OutboundSyncEngine>(repo, OutboundDeliveries{products, entities, orders}, connectivity,
-                                                      [this] { return company; }, time.clock(), time, random, settings);
+                                                      [this] { return company; }, time.clock(), time, random, settings, time);
         reportSubscription = engine->reports().listen([this](const OutboundPassReport& r) { reports.push_back(r); });
     }
     ~EngineHarness() {

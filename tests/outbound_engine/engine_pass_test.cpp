@@ -67,6 +67,45 @@ TEST(OutboundEnginePassTest, AFailedParentHoldsItsChildBackUntilItsRetryDeadline
     EXPECT_EQ(h.statusOf(id("o1", Kind::orderEdit)), Status::succeeded);
 }
 
+// The till's clock set back or forward while a delivery waits: the wait is its own delay of elapsed
+// time, not the wall clock's new distance to the stored next attempt. The stored time stays the
+// wall-clock time the failure set (the queue screen and a restarted program go by it).
+TEST(OutboundEnginePassTest, ARetryWaitFollowsElapsedTimeWhateverIsDoneToTheWallClock) {
+    struct Row {
+        const char* name;
+        qint64 wallMovedMs;
+    };
+    const Row rows[] = {{"as it was", 0},
+                        {"set back a minute", -60'000},
+                        {"set back ten minutes", -600'000},
+                        {"set back fourteen minutes", -840'000},
+                        {"set forward ten minutes", 600'000}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EngineHarness h;
+        h.orders->script[QStringLiteral("o1")] = {failed(OutboundFailureClass::retryable), ok()};
+        h.put({h.record("o1")});
+        const QDateTime failedAt = h.now();
+        h.start();
+        const auto waiting = h.stored(id("o1")).value();
+        ASSERT_EQ(waiting.status, Status::retryWait);
+        EXPECT_EQ(failedAt.msecsTo(*waiting.nextAttemptAtUtc), 5000);
+        h.settleDown();
+
+        h.time.setWallClock(h.now().addMSecs(row.wallMovedMs));
+        h.time.advance(milliseconds(4000));
+        h.settleDown();
+        ASSERT_TRUE(h.pass());  // a pass woken for another reason
+        EXPECT_EQ(h.orders->sent.size(), 1) << "sent before its wait was over";
+        EXPECT_EQ(h.stored(id("o1"))->nextAttemptAtUtc, waiting.nextAttemptAtUtc);
+
+        h.time.advance(milliseconds(1000));  // the deadline timer wakes the engine
+        h.settleDown();
+        EXPECT_EQ(h.orders->sent.size(), 2);
+        EXPECT_EQ(h.statusOf(id("o1")), Status::succeeded);
+    }
+}
+
 TEST(OutboundEnginePassTest, CyclesAndDependenciesThatCanNeverHoldAreParked) {
     EngineHarness h;
     auto cancelledCreate = h.record("gone", Kind::orderCreate);
@@ -247,6 +286,27 @@ TEST(OutboundEnginePassTest, AnOfflineAnswerHoldsOnlyTheWorkOfItsTransportAndIts
     EXPECT_EQ(h.entities->sent, QStringList{"customerCreate:c1"});
     EXPECT_FALSE(h.engine->isHeldOffline());
     EXPECT_EQ(h.statusOf(id("r1")), Status::succeeded);
+}
+
+// The hold after an offline answer lasts the probe interval of elapsed time, also when the till's
+// clock is set back meanwhile (before, the hold lasted as much longer as the clock went back).
+TEST(OutboundEnginePassTest, AnOfflineHoldLastsItsIntervalWhenTheWallClockIsSetBack) {
+    EngineHarness h;
+    h.entities->script[QStringLiteral("c1")] = {failed(OutboundFailureClass::offline), ok()};
+    h.put({h.record("c1", Kind::customerCreate)});
+    h.start();
+    h.settleDown();
+    ASSERT_TRUE(h.engine->isHeldOffline());
+
+    h.time.setWallClock(h.now().addSecs(-600));
+    h.time.advance(milliseconds(290'000));
+    h.settleDown();
+    EXPECT_EQ(h.entities->sent.size(), 1);  // still held
+    h.time.advance(milliseconds(40'000));     // past the probe interval: the next heartbeat tries it
+    h.settleDown();
+    EXPECT_FALSE(h.engine->isHeldOffline());
+    EXPECT_EQ(h.entities->sent, (QStringList{"customerCreate:c1", "customerCreate:c1"}));
+    EXPECT_EQ(h.statusOf(id("c1", Kind::customerCreate)), Status::succeeded);
 }
 
 TEST(OutboundEnginePassTest, ReturningConnectivityCutsShortOnlyTheWaitsTheConnectionCaused) {

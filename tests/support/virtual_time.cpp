@@ -74,6 +74,7 @@ VirtualTime::VirtualTime(FakeClock& clock, bool install)
     _core->clock = _clock;
     if (_installed) {
         TimerSource::setInstance(this);
+        ElapsedClock::setInstance(this);
         Clock::setInstance(_clock);
     }
 }
@@ -81,6 +82,7 @@ VirtualTime::VirtualTime(FakeClock& clock, bool install)
 VirtualTime::~VirtualTime() {
     if (_installed) {
         TimerSource::setInstance(nullptr);
+        ElapsedClock::setInstance(nullptr);
         Clock::setInstance(nullptr);
     }
     for (auto& entry : _core->entries) entry->active = false;
@@ -96,6 +98,17 @@ std::unique_ptr<Timer> VirtualTime::periodic(std::chrono::milliseconds interval,
 }
 
 qint64 VirtualTime::elapsedMs() const { return _clock->nowMs() - _startMs; }
+
+std::chrono::milliseconds VirtualTime::elapsed() const {
+    return std::chrono::milliseconds(_clock->nowMs() - _startMs - _wallShiftMs);
+}
+
+void VirtualTime::setWallClock(const QDateTime& time) {
+    const qint64 shift = time.toMSecsSinceEpoch() - _clock->nowMs();
+    _clock->set(time);
+    _wallShiftMs += shift;
+    for (auto& entry : _core->entries) entry->dueMs += shift;
+}
 
 void VirtualTime::advance(std::chrono::milliseconds by) {
     const qint64 target = _clock->nowMs() + std::max<qint64>(by.count(), 0);

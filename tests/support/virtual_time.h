@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/async/elapsed_clock.h"
 #include "core/async/timer_source.h"
 #include "support/fake_clock.h"
 
@@ -17,9 +18,9 @@ namespace marvo::test {
 // creation order), including timers created by the callbacks it runs. Coroutines sleeping on
 // this source resume inline, inside advance().
 //
-// While alive it is the process-wide TimerSource and its clock the process-wide Clock (unless
-// constructed with install = false).
-class VirtualTime final : public TimerSource {
+// While alive it is the process-wide TimerSource and ElapsedClock, and its clock the process-wide
+// Clock (unless constructed with install = false).
+class VirtualTime final : public TimerSource, public ElapsedClock {
 public:
     explicit VirtualTime(bool install = true);
     // Drives an existing clock instead of its own.
@@ -33,9 +34,16 @@ public:
     [[nodiscard]] std::unique_ptr<Timer> periodic(std::chrono::milliseconds interval,
                                                   std::function<void()> onTick) override;
 
+    // Virtual time since construction, as the timers count it: every move of the clock, except
+    // the wall-clock changes of setWallClock.
+    [[nodiscard]] std::chrono::milliseconds elapsed() const override;
+
     [[nodiscard]] FakeClock& clock() { return *_clock; }
     // Milliseconds of virtual time since construction.
     [[nodiscard]] qint64 elapsedMs() const;
+    // The till's wall clock is set to `time` (back or forward) while no time passes: the timers
+    // still fall due after the time they were set for, as real timers do.
+    void setWallClock(const QDateTime& time);
 
     // Moves time forward by `by`, firing every timer that falls due on the way.
     void advance(std::chrono::milliseconds by);
@@ -54,6 +62,7 @@ private:
     FakeClock* _clock;
     std::shared_ptr<Core> _core;
     qint64 _startMs;
+    qint64 _wallShiftMs = 0;  // how far setWallClock moved the clock in all
     bool _installed;
 };
 

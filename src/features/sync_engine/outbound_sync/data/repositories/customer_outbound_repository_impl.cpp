@@ -1,5 +1,7 @@
 #include "features/sync_engine/outbound_sync/data/repositories/customer_outbound_repository_impl.h"
 
+#include <QSet>
+
 #include "core/async/clock.h"
 #include "core/network/clients/customers/customers_api_client.h"
 #include "core/network/http/http_types.h"
@@ -116,21 +118,38 @@ QCoro::Task<std::variant<bool, OutboundError>> CustomerOutboundRepositoryImpl::h
     const QString since = operation.createdAtUtc.toUTC().addDays(-1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     std::optional<OutboundError> error;
     try {
+        // The back office can only list the customers changed since a time, so the window is read
+        // to its end: a company changes more customers in a day than any fixed number of pages
+        // holds, and where this one stands among them is the server's affair.
+        QSet<QString> seen;
         qint64 read = 0;
-        for (int page = 1; page <= lookupPages; ++page) {
+        for (qint64 page = 1;; ++page) {
             auto reading = _api.getCustomers(page, lookupPageSize, since);
             const customers::CustomersResponse answer = co_await reading;
-            for (const auto& c : answer.customers)
+            bool headway = false;
+            for (const auto& c : answer.customers) {
                 if (c.id == id) co_return true;
+                if (c.id && !seen.contains(*c.id)) {
+                    seen.insert(*c.id);
+                    headway = true;
+                }
+            }
             read += qint64(answer.customers.size());
             if (qint64(answer.customers.size()) < lookupPageSize || (answer.count && read >= *answer.count)) co_return false;
+            if (!headway) {
+                // A full page of customers already read (a server that leaves out the page): the
+                // rest of the window cannot be reached.
+                error = OutboundError{OutboundFailureClass::unknownOutcome, QStringLiteral("lookup_incomplete"),
+                                      QStringLiteral("customer %1 was not among the %2 customers changed since %3 that "
+                                                     "the server listed before it repeated itself on page %4")
+                                          .arg(id)
+                                          .arg(seen.size())
+                                          .arg(since)
+                                          .arg(page),
+                                      std::nullopt, std::nullopt};
+                break;
+            }
         }
-        error = OutboundError{OutboundFailureClass::unknownOutcome, QStringLiteral("lookup_incomplete"),
-                              QStringLiteral("customer %1 was not among the first %2 customers changed since %3")
-                                  .arg(id)
-                                  .arg(lookupPageSize * lookupPages)
-                                  .arg(since),
-                              std::nullopt, std::nullopt};
     } catch (const RequestFailure& f) {
         Log::e(tag + QStringLiteral("looking for an earlier create failed [customerId=%1]").arg(id), f);
         error = OrderOutboundRemoteDataSource::fromDio(f);

@@ -22,8 +22,8 @@ public:
     CustomerOutboundRepositoryImpl(CustomersApiClient& api, WsRpcClient& rpc,
                                    std::shared_ptr<CustomerOutboundLocalDataSource> local, Clock& clock);
 
-    // The look-up of an earlier attempt (one page in three HTTP attempts), the websocket wait, three
-    // HTTP attempts and the verdict wait.
+    // The look-up of an earlier attempt (one page in three HTTP attempts, besides the pages that
+    // answered at once), the websocket wait, three HTTP attempts and the verdict wait.
     static constexpr std::chrono::milliseconds worstCase{428'000};
     [[nodiscard]] std::chrono::milliseconds worstCaseSend() const override { return worstCase; }
     QCoro::Task<std::optional<OutboundError>> validate(OutboundOperation operation) override;
@@ -36,13 +36,12 @@ public:
 
     std::chrono::milliseconds verdictWait{60'000};
     // The look-up reads the customers changed since a day before the creation was queued (the
-    // server's clock may differ from the till's), a page at a time.
+    // server's clock may differ from the till's), a page at a time, to the end of that window.
     static constexpr qint64 lookupPageSize = 500;
-    static constexpr int lookupPages = 20;
 
 private:
     // Whether the back office holds the customer: true or false, or the error that kept it from
-    // telling (a look-up that read every page it may without an end says so too).
+    // telling (a look-up whose pages stop bringing customers not yet read says so too).
     QCoro::Task<std::variant<bool, OutboundError>> heldByServer(OutboundOperation operation);
 
     CustomersApiClient& _api;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/async/elapsed_clock.h"
 #include "core/async/random_source.h"
 #include "core/network/http/answer_headers.h"
 #include "core/utils/ordered_json.h"
@@ -14,8 +15,24 @@ using std::chrono::milliseconds;
 
 bool OutboundRetryPolicy::isDue(const OutboundOperation& operation, const QDateTime& now) const {
     if (!operation.nextAttemptAtUtc) return true;
+    if (const auto left = timedWaitLeft(operation)) return left->count() <= 0;
     const qint64 ahead = now.msecsTo(*operation.nextAttemptAtUtc);
     return ahead <= 0 || ahead > horizon.count();
+}
+
+std::optional<milliseconds> OutboundRetryPolicy::timedWaitLeft(const OutboundOperation& operation) const {
+    if (!_elapsed || !operation.nextAttemptAtUtc) return std::nullopt;
+    const auto wait = _waits.find(operation.operationId);
+    // A stored time this run did not set (another run's, or a reset) goes by the wall clock.
+    if (wait == _waits.end() || wait->second.nextAttemptAtUtc != *operation.nextAttemptAtUtc) return std::nullopt;
+    return std::max(milliseconds(0), wait->second.endsAt - _elapsed->elapsed());
+}
+
+void OutboundRetryPolicy::keepWaitsOf(const std::vector<OutboundOperation>& operations) {
+    std::map<QString, TimedWait> kept;
+    for (const auto& o : operations)
+        if (auto wait = _waits.find(o.operationId); wait != _waits.end()) kept.insert(*wait);
+    _waits = std::move(kept);
 }
 
 milliseconds OutboundRetryPolicy::delayFor(qint64 attempt, std::optional<milliseconds> retryAfter) {
@@ -32,7 +49,8 @@ milliseconds OutboundRetryPolicy::delayFor(qint64 attempt, std::optional<millise
     return milliseconds(std::clamp<qint64>(ms + jitter, minimumDelay.count(), horizon.count()));
 }
 
-OutboundOperation OutboundRetryPolicy::applySuccess(const QDateTime& now, const OutboundOperation& operation) const {
+OutboundOperation OutboundRetryPolicy::applySuccess(const QDateTime& now, const OutboundOperation& operation) {
+    _waits.erase(operation.operationId);
     OutboundOperationChanges c;
     c.status = OutboundOperationStatus::succeeded;
     c.completedAtUtc = now;
@@ -52,6 +70,7 @@ OutboundOperation OutboundRetryPolicy::applyFailure(const OutboundError& error, 
     c.updatedAtUtc = now;
     c.clearLease = true;
     c.clearCorrelationId = true;
+    _waits.erase(operation.operationId);
     if (error.failureClass == OutboundFailureClass::offline) {
         c.status = OutboundOperationStatus::pending;
         c.clearNextAttempt = true;
@@ -77,13 +96,16 @@ OutboundOperation OutboundRetryPolicy::applyFailure(const OutboundError& error, 
         c.clearNextAttempt = true;
     } else {
         c.status = OutboundOperationStatus::retryWait;
-        c.nextAttemptAtUtc = now.addMSecs(delayFor(*c.backoffAttempt, error.retryAfter).count());
+        const milliseconds delay = delayFor(*c.backoffAttempt, error.retryAfter);
+        c.nextAttemptAtUtc = now.addMSecs(delay.count());
+        if (_elapsed) _waits[operation.operationId] = TimedWait{*c.nextAttemptAtUtc, _elapsed->elapsed() + delay};
     }
     return operation.copyWith(c);
 }
 
 OutboundOperation OutboundRetryPolicy::resetBackoff(const QDateTime& now, const OutboundOperation& operation,
-                                                    bool clearError) const {
+                                                    bool clearError) {
+    _waits.erase(operation.operationId);
     OutboundOperationChanges c;
     c.status = OutboundOperationStatus::pending;
     c.backoffAttempt = 0;

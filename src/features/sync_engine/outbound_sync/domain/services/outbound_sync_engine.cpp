@@ -114,15 +114,17 @@ OutboundTransport outboundTransportOf(OutboundOperationKind kind) {
 
 OutboundSyncEngine::OutboundSyncEngine(std::shared_ptr<OutboundQueueRepository> queue, OutboundDeliveries deliveries,
                                        std::shared_ptr<OutboundConnectivity> connectivity, std::function<QString()> companyId,
-                                       Clock& clock, TimerSource& timers, RandomSource& random, Settings settings)
+                                       Clock& clock, TimerSource& timers, RandomSource& random, Settings settings,
+                                       const ElapsedClock& elapsed)
     : _queue(std::move(queue)),
       _deliveries(std::move(deliveries)),
       _connectivity(std::move(connectivity)),
       _companyId(std::move(companyId)),
       _clock(clock),
       _timers(timers),
+      _elapsed(elapsed),
       _settings(settings),
-      _policy(random) {}
+      _policy(random, &elapsed) {}
 
 OutboundSyncEngine::~OutboundSyncEngine() = default;
 
@@ -213,15 +215,15 @@ QCoro::Task<> OutboundSyncEngine::onBackOnline() {
 }
 
 void OutboundSyncEngine::holdOffline(OutboundOperationKind kind) {
-    _heldSince.try_emplace(outboundTransportOf(kind), _clock.nowUtc());
+    _heldSince.try_emplace(outboundTransportOf(kind), _elapsed.elapsed());
 }
 
 bool OutboundSyncEngine::isHeld(OutboundOperationKind kind) const { return _heldSince.contains(outboundTransportOf(kind)); }
 
 bool OutboundSyncEngine::mayDeliver() {
     if (_connectivity && !_connectivity->isOnline()) return false;
-    const QDateTime now = _clock.nowUtc();
-    std::erase_if(_heldSince, [&](const auto& held) { return held.second.msecsTo(now) >= _settings.offlineProbe.count(); });
+    const milliseconds now = _elapsed.elapsed();
+    std::erase_if(_heldSince, [&](const auto& held) { return now - held.second >= _settings.offlineProbe; });
     return true;
 }
 
@@ -710,16 +712,19 @@ void OutboundSyncEngine::publish(const OutboundPassReport& report, const Operati
 void OutboundSyncEngine::scheduleNextDeadline(const Operations& unresolved, const QDateTime& now) {
     _deadline.reset();
     if (_disposed) return;
-    std::optional<QDateTime> deadline;
-    const QDateTime horizon = now.addMSecs(OutboundRetryPolicy::horizon.count());
+    _policy.keepWaitsOf(unresolved);
+    // The timer runs on elapsed time: a wait this run set is what is left of its delay; one read
+    // from the queue goes by the wall clock, up to the horizon.
+    std::optional<milliseconds> deadline;
     for (const auto& o : unresolved) {
         if (!o.nextAttemptAtUtc) continue;
-        const QDateTime candidate = std::min(*o.nextAttemptAtUtc, horizon);
-        if (candidate > now && (!deadline || candidate < *deadline)) deadline = candidate;
+        const milliseconds candidate = _policy.timedWaitLeft(o).value_or(
+            std::min(milliseconds(now.msecsTo(*o.nextAttemptAtUtc)), OutboundRetryPolicy::horizon));
+        if (candidate > milliseconds(0) && (!deadline || candidate < *deadline)) deadline = candidate;
     }
     if (!deadline) return;
     std::weak_ptr<OutboundSyncEngine> weak = weak_from_this();
-    _deadline = _timers.singleShot(milliseconds(now.msecsTo(*deadline)), [weak] {
+    _deadline = _timers.singleShot(*deadline, [weak] {
         if (auto self = weak.lock()) self->wake(QStringLiteral("backoff deadline"));
     });
 }

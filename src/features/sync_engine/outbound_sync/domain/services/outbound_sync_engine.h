@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/async/cancellation.h"
+#include "core/async/elapsed_clock.h"
 #include "core/async/serial_queue.h"
 #include "core/async/stream.h"
 #include "core/services/session/session_engine.h"
@@ -78,9 +79,11 @@ public:
     using CustomerConflictResolver =
         std::function<QCoro::Task<OutboundOperation>(OutboundOperation, CustomerConflictResolution)>;
 
+    // `elapsed` times the retry waits and the offline holds (the wall clock may be set meanwhile).
     OutboundSyncEngine(std::shared_ptr<OutboundQueueRepository> queue, OutboundDeliveries deliveries,
                        std::shared_ptr<OutboundConnectivity> connectivity, std::function<QString()> companyId,
-                       Clock& clock, TimerSource& timers, RandomSource& random, Settings settings);
+                       Clock& clock, TimerSource& timers, RandomSource& random, Settings settings,
+                       const ElapsedClock& elapsed = ElapsedClock::instance());
     ~OutboundSyncEngine() override;
 
     static std::shared_ptr<OutboundSyncEngine> create(std::shared_ptr<OutboundQueueRepository> queue,
@@ -165,6 +168,7 @@ private:
     std::function<QString()> _companyId;
     Clock& _clock;
     TimerSource& _timers;
+    const ElapsedClock& _elapsed;
     Settings _settings;
     OutboundRetryPolicy _policy;
     ProductConflictResolver _resolveProductConflict;
@@ -184,8 +188,8 @@ private:
     bool _rerunRequested = false;
     qint64 _passNumber = 0;
     std::optional<QDateTime> _lastRetention;
-    // Since when each transport found down holds its work back.
-    std::map<OutboundTransport, QDateTime> _heldSince;
+    // Since when (on `_elapsed`) each transport found down holds its work back.
+    std::map<OutboundTransport, std::chrono::milliseconds> _heldSince;
     Subscription _connectivitySubscription;
     Stream<std::monostate> _queueChanges;
     Subscription _queueSubscription;
