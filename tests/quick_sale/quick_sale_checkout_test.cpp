@@ -10,6 +10,7 @@
 #include "features/till/public/presentation/till_checkout_bloc.h"
 #include "payment/cashier_on_payment_screen.h"
 #include "quick_sale_over_sale.h"
+#include "support/print_question.h"
 
 namespace marvo::test {
 namespace {
@@ -111,6 +112,52 @@ TEST(QuickSaleCheckout, aReceiptThatDoesNotPrintStillClosesThePaidCheque) {
     EXPECT_FALSE(t.w.state().chequeIndexOf(chequeId));
     ASSERT_TRUE(waitUntil([&] { return !failures.empty(); }));
     EXPECT_EQ(failures, std::vector<QString>{QStringLiteral("PRINT_FAILED")});
+}
+
+// The question's focused button, once the question is up with the focus on its confirm.
+QWidget* questionFocus() {
+    CommonAlertDialog* question = shownPrintQuestion();
+    if (!question) return nullptr;
+    QWidget* window = question->window();
+    return waitUntil([&] { return window->focusWidget() == question->confirmButton(); }) ? window->focusWidget() : nullptr;
+}
+
+// In "ask" print mode a scanner's code sent while "print the receipt?" stands answers nothing (its
+// Enter is no "yes"): it is scanned onto the cheque that takes the paid one's place. The cashier's
+// own Enter still prints.
+TEST(QuickSaleCheckout, codesScannedWhileThePrintQuestionStandsGoToTheNextChequeAndTheirEnterAnswersNothing) {
+    const QString other = QStringLiteral("4780002");
+    QuickSaleOverSale w;
+    w.store.put(shelfProduct(QStringLiteral("p-1"), kBarcode, 10));
+    w.store.put(shelfProduct(QStringLiteral("p-2"), other, 10));
+    w.receipts.settings.mode = ReceiptPrintMode::ask;
+    w.openPage();
+    w.scan(kBarcode);
+    const QString paid = w.state().activeCheque()->chequeId;
+    w.pressPay();
+    ASSERT_TRUE(waitUntil([] { return shownPrintQuestion() != nullptr; }, 20000));
+    QWidget* focus = questionFocus();
+    ASSERT_NE(focus, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClicks(focus, other);
+        QTest::keyClick(focus, Qt::Key_Return);
+    }
+    w.settle();
+    ASSERT_NE(shownPrintQuestion(), nullptr) << "the scanner's Enter answered the question";
+    EXPECT_TRUE(w.receipts.printed().empty());
+    QTest::keyClick(questionFocus(), Qt::Key_Return);  // the cashier's
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* cheque = w.state().activeCheque();
+        return w.receipts.printed().size() == 1 && cheque && cheque->chequeId != paid && !cheque->items.empty() &&
+               w.bloc->runningHandlers() == 0;
+    }, 20000));
+    w.settle();
+    EXPECT_EQ(w.receipts.printed(), std::vector<QString>{paid});
+    EXPECT_FALSE(w.state().chequeIndexOf(paid));
+    const auto* next = w.state().activeCheque();
+    ASSERT_EQ(next->items.size(), 1U);
+    EXPECT_EQ(next->items[0].id.value_or(QString()), QStringLiteral("p-2"));
+    EXPECT_DOUBLE_EQ(valueOf(next->items[0].measurementValue), 2) << "a code scanned during the question was lost";
 }
 
 }  // namespace

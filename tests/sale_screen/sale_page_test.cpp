@@ -17,6 +17,7 @@
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "features/till/presentation/postpone_sheet.h"
 #include "sale_screen_fixture.h"
+#include "support/print_question.h"
 #include "support/readable_text.h"
 #include "support/window_sizes.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -662,6 +663,43 @@ TEST(SalePagePay, aCompletedPaymentPrintsAndStartsTheNextSaleALeftOneKeepsTheCar
             if (!c.outcome.message.isEmpty()) EXPECT_TRUE(waitUntil([&] { return sale.flashed(c.outcome.message); }));
         }
     }
+}
+
+// In "ask" print mode a scanner's code sent while "print the receipt?" stands answers nothing (its
+// Enter is no "yes"): it is held, as codes scanned while the next sale is made are, and scanned
+// into that sale. The cashier's own Enter still prints.
+TEST(SalePagePay, codesScannedWhileThePrintQuestionStandsGoToTheNextSaleAndTheirEnterAnswersNothing) {
+    NewSalePage::Options options;
+    options.openPayment = [](QWidget*, SaleHandOver, TillSaleContext) -> QCoro::Task<PaymentOutcome> {
+        co_return PaymentOutcome::paid();
+    };
+    SaleScreen sale(std::move(options));
+    sale.printing.settings.mode = ReceiptPrintMode::ask;
+    sale.addProduct("P1", 100, 10);
+    sale.addProduct("P2", 50, 10);
+    sale.scanKeys(s("BC-P1"));
+    const QString paid = sale.state().order.orderId.value_or(QString());
+    ASSERT_FALSE(paid.isEmpty());
+    click(sale.page->payButton());
+    ASSERT_TRUE(waitUntil([] { return shownPrintQuestion() != nullptr; }, 20000));
+    QWidget* window = shownPrintQuestion()->window();
+    ASSERT_TRUE(waitUntil([&] { return window->focusWidget() == shownPrintQuestion()->confirmButton(); }));
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClicks(window->focusWidget(), s("BC-P2"));
+        QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    }
+    sale.settle();
+    ASSERT_NE(shownPrintQuestion(), nullptr) << "the scanner's Enter answered the question";
+    EXPECT_TRUE(sale.receipts().empty());
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);  // the cashier's
+    ASSERT_TRUE(waitUntil([&] {
+        return sale.receipts().size() == 1 && sale.state().order.orderId && *sale.state().order.orderId != paid &&
+               sale.quantity(s("P2")) == 2;
+    }, 20000)) << "a code scanned during the question was lost";
+    sale.settle();
+    EXPECT_EQ(sale.receipts(), std::vector<QString>{paid});
+    EXPECT_EQ(sale.quantity(s("P1")), 0);
+    EXPECT_EQ(sale.quantity(s("P2")), 2);
 }
 
 // A section draws only when what it shows changed: a scan changes the cart and the sums, not the

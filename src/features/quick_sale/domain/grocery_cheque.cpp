@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace marvo {
 
@@ -136,10 +137,35 @@ GroceryChequeEntity applyChequeChange(GroceryChequeEntity cheque, ChequeChange c
     return spreadChequeDiscount(std::move(next));
 }
 
+namespace {
+
+bool sameNumber(const std::optional<Num>& a, const std::optional<Num>& b) { return std::abs(valueOf(a) - valueOf(b)) < 1e-9; }
+
+// Two lines of one product that one line holds at the same money: the same price, free price,
+// discount and seller, and neither entered as a sum (whose total is not its quantity's).
+bool pricedAlike(const SaleOrderItemEntity& a, const SaleOrderItemEntity& b) {
+    if (a.isSumInput.value_or(false) || b.isSumInput.value_or(false)) return false;
+    const DiscountType kind = discountTypeOf(a.discountUnit);
+    if (kind != discountTypeOf(b.discountUnit)) return false;
+    if (kind != DiscountType::none && !sameNumber(a.discountPercent, b.discountPercent)) return false;
+    const bool free = a.freePrice.value_or(false);
+    if (free != b.freePrice.value_or(false)) return false;
+    if (free && !sameNumber(a.freePriceValue, b.freePriceValue)) return false;
+    const auto seller = [](const SaleOrderItemEntity& l) { return l.seller ? l.seller->id.value_or(QString()) : QString(); };
+    return sameNumber(a.price, b.price) && a.usedWholesalePrice.value_or(false) == b.usedWholesalePrice.value_or(false) &&
+           seller(a) == seller(b);
+}
+
+}  // namespace
+
 std::vector<SaleOrderItemEntity> linesOnePerProduct(std::vector<SaleOrderItemEntity> lines) {
     std::vector<SaleOrderItemEntity> out;
     out.reserve(lines.size());
-    std::map<QString, std::size_t> placeOf;
+    // Per product, the places of its lines in `out`; the first is the one under the product's id.
+    std::map<QString, std::vector<std::size_t>> placesOf;
+    std::set<QString> taken;
+    for (const auto& line : lines)
+        if (line.id && !line.id->isEmpty()) taken.insert(*line.id);
     for (auto& line : lines) {
         QString product = line.productId.value_or(QString());
         if (product.isEmpty() && line.product) product = line.product->id.value_or(QString());
@@ -147,14 +173,30 @@ std::vector<SaleOrderItemEntity> linesOnePerProduct(std::vector<SaleOrderItemEnt
             out.push_back(std::move(line));
             continue;
         }
-        line.id = product;
         line.productId = product;
-        const auto [at, first] = placeOf.emplace(product, out.size());
-        if (first) {
+        auto& places = placesOf[product];
+        if (places.empty()) {
+            line.id = product;
+            places.push_back(out.size());
             out.push_back(std::move(line));
             continue;
         }
-        SaleOrderItemEntity& kept = out[at->second];
+        const auto alike = std::find_if(places.begin(), places.end(), [&](std::size_t at) { return pricedAlike(out[at], line); });
+        if (alike == places.end()) {
+            // Another price or discount: a line of its own, under an id no other line of the cheque has.
+            QString id = line.id.value_or(QString());
+            if (id.isEmpty() || id == product) {
+                int n = 2;
+                do id = product + QStringLiteral("#") + QString::number(n++);
+                while (taken.contains(id));
+            }
+            taken.insert(id);
+            line.id = id;
+            places.push_back(out.size());
+            out.push_back(std::move(line));
+            continue;
+        }
+        SaleOrderItemEntity& kept = out[*alike];
         kept.measurementValue = Num(valueOf(kept.measurementValue) + valueOf(line.measurementValue));
         if (kept.totalPrice || line.totalPrice) kept.totalPrice = Num(valueOf(kept.totalPrice) + valueOf(line.totalPrice));
         if (line.markingCodes && !line.markingCodes->empty()) {

@@ -136,9 +136,11 @@ struct ChequeChange {
 [[nodiscard]] GroceryChequeEntity changeLineDiscount(GroceryChequeEntity cheque, const SaleOrderItemEntity& changed);
 
 // Lines of a stored order (a draft or postponed sale continued here) as the quick sale keeps
-// them: one line per product under the product's id, in the order of each product's first line.
-// A product's later lines join its first: quantities, sums and marking codes added up; the price
-// and discount are the first line's. A line without a product id keeps its own.
+// them: a product's first line under the product's id (where a scan of it lands), in stored
+// order. A later line of the product joins a line of it held at the same money (price, free
+// price, discount, seller): quantities, sums and marking codes added up. A later line at other
+// money stays a line of its own, under its stored id (or the product's id and "#2", "#3"...), so
+// the cheque pays what was stored. A line without a product id keeps its own.
 [[nodiscard]] std::vector<SaleOrderItemEntity> linesOnePerProduct(std::vector<SaleOrderItemEntity> lines);
 
 // A missing number counts as 0.

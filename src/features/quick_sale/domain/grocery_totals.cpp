@@ -69,10 +69,17 @@ double availableAfterCart(const std::vector<GroceryChequeEntity>& cheques, const
     if (isService(product)) return -1;
     static const QString none;
     const QString& id = product.id ? *product.id : none;
+    // A line counts for its product: a continued draft may hold several lines of one product,
+    // only the first under the product's id.
+    const auto productOf = [](const SaleOrderItemEntity& line) -> const QString& {
+        if (line.productId && !line.productId->isEmpty()) return *line.productId;
+        if (line.product && line.product->id && !line.product->id->isEmpty()) return *line.product->id;
+        return line.id ? *line.id : none;
+    };
     double inCart = 0;
     for (const auto& cheque : cheques)
         for (const auto& line : cheque.items)
-            if ((line.id ? *line.id : none) == id) inCart += valueOf(line.measurementValue);
+            if (productOf(line) == id) inCart += valueOf(line.measurementValue);
     return valueOf(product.totalActiveMeasurementValue) - inCart;
 }
 

@@ -212,8 +212,6 @@ QCoro::Task<> GroceryChequeBook::restoreOrder(GroceryRestoreOrderEvent event, Gr
     }
     const OrderDetailEntity detail = event.order.orderDetail.value_or(OrderDetailEntity{});
     const auto orderItems = detail.orderItems.value_or(std::vector<OrderItemEntity>{});
-    std::map<QString, std::optional<Num>> discountByProduct;
-    for (const auto& item : orderItems) discountByProduct.emplace(item.productId.value_or(QString()), item.discountValue);
     std::vector<SaleOrderItemEntity> lines;
     try {
         lines = mapOrderItemToEntity(orderItems, grocery_helpers::quantitiesByProduct(orderItems));
@@ -223,9 +221,12 @@ QCoro::Task<> GroceryChequeBook::restoreOrder(GroceryRestoreOrderEvent event, Gr
         _shared.raise(emit, GroceryError::orderCannotRestore);
         co_return;
     }
-    for (auto& line : lines) {
+    // Each line its own amount off (two lines of one product may carry different ones); the
+    // mapping gives one line per stored line, in stored order.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto& line = lines[i];
         if (discountTypeOf(line.discountUnit) != DiscountType::amount) continue;
-        const auto value = discountByProduct[line.productId.value_or(line.id.value_or(QString()))];
+        const auto value = i < orderItems.size() ? orderItems[i].discountValue : std::nullopt;
         if (value) {
             line.discountUnit = QStringLiteral("amount");
             line.discountPercent = value;
@@ -234,8 +235,9 @@ QCoro::Task<> GroceryChequeBook::restoreOrder(GroceryRestoreOrderEvent event, Gr
             line.discountPercent = std::nullopt;
         }
     }
-    // One line per product, as lines scanned here are: the stock rule and a later scan find the
-    // product's line by its id.
+    // A product's first line under the product's id, as lines scanned here are: a later scan
+    // finds it there. Its later lines join it where they cost the same, else stay lines of their
+    // own at their own money; the stock rule counts every line of the product.
     lines = linesOnePerProduct(std::move(lines));
     auto finding = chequeCustomer(_lookups, detail.customerId, emit);
     const CustomerEntity customer = co_await std::move(finding);

@@ -251,6 +251,8 @@ private:
     Subscription _checkoutEffects;
     // Held from a checkout's payment screen until the till moved on: the cart's keys wait.
     std::shared_ptr<const void> _checkoutCover;
+    // Codes scanned while the print question stood: scanned once the paid cheque is closed.
+    QStringList _heldScans;
     // The shift was closed from the menu: the controller starts again when the page comes back.
     bool _startWhenShown = false;
     TaskScope _tasks;

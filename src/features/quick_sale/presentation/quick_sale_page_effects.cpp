@@ -259,18 +259,26 @@ void QuickSalePage::payActiveCheque(bool preselect) {
 }
 
 void QuickSalePage::onCheckoutEffect(const TillCheckoutEffect& effect) {
-    if (const auto* ask = std::get_if<CheckoutAskToPrint>(&effect))
-        return _tasks.start(answerPrintQuestion(this, _tasks, ask->answer), QStringLiteral("QuickSalePage: print question"));
+    if (const auto* ask = std::get_if<CheckoutAskToPrint>(&effect)) {
+        // What is scanned while the question stands belongs to the next cheque.
+        auto asking = answerPrintQuestion(this, _tasks, ask->answer, [page = QPointer<QuickSalePage>(this)](const QString& code) {
+            if (page && !code.trimmed().isEmpty()) page->_heldScans << code;
+        });
+        return _tasks.start(std::move(asking), QStringLiteral("QuickSalePage: print question"));
+    }
     if (const auto* failed = std::get_if<CheckoutPrintFailed>(&effect))
         return showReceiptNotPrinted(this, failed->failureKey, _host.openPrinterSettings);
     if (const auto* refused = std::get_if<CheckoutRefused>(&effect)) return notify(refused->message, true);
     if (const auto* failed = std::get_if<CheckoutFailed>(&effect)) return notify(failed->message, true);
     if (const auto* ended = std::get_if<CheckoutEnded>(&effect)) {
+        // The paid cheque is closed by now: held codes go to the cheque that took its place.
+        const QStringList held = std::exchange(_heldScans, {});
         if (ended->outcome.kind == PaymentOutcomeKind::failed && !ended->outcome.message.isEmpty())
             return notify(ended->outcome.message, true);
         if (ended->outcome.kind != PaymentOutcomeKind::paid) return;
         searchEdit()->clear();
         showLeftPage(QuickSaleLeftPage::products);
+        for (const QString& code : held) _controllers.lines->add(GroceryAddByBarcodeEvent{code});
     }
 }
 

@@ -484,8 +484,13 @@ QCoro::Task<PaymentOutcome> NewSalePage::openPayment(SaleHandOver handOver, Till
 }
 
 void NewSalePage::onCheckoutEffect(const TillCheckoutEffect& effect) {
-    if (const auto* ask = std::get_if<CheckoutAskToPrint>(&effect))
-        return _tasks.start(answerPrintQuestion(this, _tasks, ask->answer), QStringLiteral("NewSalePage: print question"));
+    if (const auto* ask = std::get_if<CheckoutAskToPrint>(&effect)) {
+        // What is scanned while the question stands belongs to the next sale.
+        auto asking = answerPrintQuestion(this, _tasks, ask->answer, [page = QPointer<NewSalePage>(this)](const QString& code) {
+            if (page) page->_keys->holdScan(code);
+        });
+        return _tasks.start(std::move(asking), QStringLiteral("NewSalePage: print question"));
+    }
     if (const auto* failed = std::get_if<CheckoutPrintFailed>(&effect))
         return showReceiptNotPrinted(this, failed->failureKey, _options.openPrinterSettings);
     if (const auto* refused = std::get_if<CheckoutRefused>(&effect)) return notify(refused->message, true);

@@ -246,6 +246,10 @@ void SaleKeys::replayHeldScans() {
     }
 }
 
+void SaleKeys::holdScan(const QString& code) {
+    if (!code.trimmed().isEmpty()) _heldCodes << code;
+}
+
 void SaleKeys::dropHeldScans() {
     if (!_heldCodes.isEmpty() || !_heldTyping.isEmpty())
         Log::w(QStringLiteral("Sale: %1 code(s) scanned while the shift was checked are dropped: the shift page is shown")

@@ -36,6 +36,9 @@ public:
     // characters of an unfinished one typed into the search field; dropped when no sale follows.
     void replayHeldScans();
     void dropHeldScans();
+    // A code scanned while something covered the sale (the print question): held as those scanned
+    // behind the spinner are.
+    void holdScan(const QString& code);
 
 private:
     // Keys of a scanner or the keyboard while no text field is being typed into: a scanner burst
