@@ -62,6 +62,7 @@
 #include "features/main_window/presentation/profile_sheet.h"
 #include "features/return_exchange/presentation/pages/return_exchange_page.h"
 #include "features/return_exchange/presentation/pages/return_order_page.h"
+#include "features/return_exchange/domain/entities/return_exchange_entities.h"
 #include "features/product_card/presentation/create/create_product_sheet.h"
 #include "features/sale/presentation/widgets/cashbox_dialogs.h"
 #include "features/till/presentation/postpone_sheet.h"
@@ -1271,6 +1272,47 @@ protected:
         EXPECT_EQ(quick->leftPage(), QuickSaleLeftPage::products);
     }
 
+    // The quick sale's menu opens the sale page's return list and the sold order `soldOrder`:
+    // `left` is what its line of `productId` offers to return. Both sheets are closed again,
+    // nothing picked.
+    void returnableOnTheList(QuickSalePage* quick, const QString& soldOrder, const QString& productId, double& left) {
+        QApplication::setActiveWindow(window.get());
+        for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();
+        ASSERT_TRUE(waitUntil([&] {
+            return !findIn<return_exchange::ReturnExchangePage>(window.get()) &&
+                   !findIn<return_exchange::ReturnOrderPage>(window.get());
+        }, 10000));
+        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_section_menu")));
+        click(quick->findChild<MenuTile*>(QStringLiteral("grocery_action_returns")));
+        return_exchange::ReturnExchangePage* list = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            list = findIn<return_exchange::ReturnExchangePage>(window.get());
+            return list && list->controller().state().getOrdersStatus == Progress::success;
+        }, 10000));
+        OrderItemWidget* row = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (row = list->findChild<OrderItemWidget*>(QStringLiteral("return_row_") + soldOrder)) != nullptr; },
+                              5000));
+        return_exchange::ReturnOrderPage* order = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openReturnOrder(row, order));
+        const auto& sold = order->controller().state().order;
+        ASSERT_TRUE(sold.orderDetail && sold.orderDetail->orderItems);
+        bool found = false;
+        left = 0;
+        for (const auto& item : *sold.orderDetail->orderItems) {
+            if (item.productId.value_or(item.product.id.value_or(QString())) != productId) continue;
+            found = true;
+            left += return_exchange::returnableQuantity(item);
+        }
+        ASSERT_TRUE(found) << "the sold order has no line of " << productId.toStdString();
+        QPointer<QWidget> shownOrder(order), shownList(list);
+        for (QWidget* page : {static_cast<QWidget*>(order), static_cast<QWidget*>(list)})
+            if (ModalSheet* sheet = ModalSheet::of(page)) sheet->close();
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return shownOrder.isNull() && shownList.isNull();
+        }, 5000)) << "the return sheets are still there";
+    }
+
     // The customer brings back the second cheque's product: the quick sale's menu opens the sale
     // page's return list, the cashier ticks the line, and the return cheque is paid back in cash.
     void returnOnTheQuickSale(QuickSalePage*& quick, const QString& soldOrder, const QString& productId) {
@@ -1429,6 +1471,12 @@ protected:
         eveningSale = bloc.state().activeCheque()->chequeId;
         ASSERT_NO_FATAL_FAILURE(openReturnChequeOnTheQuickSale(quick, quickFirstOrderId, firstId));
         eveningReturn = bloc.state().activeCheque()->chequeId;
+        // The return cheque, open and unpaid, holds what it takes back: the return list offers
+        // nothing more of that line to any till, the sale page's included.
+        double left = -1;
+        ASSERT_NO_FATAL_FAILURE(returnableOnTheList(quick, quickFirstOrderId, firstId, left));
+        EXPECT_EQ(left, 0.0) << "the open return cheque's units are offered again";
+        ASSERT_EQ(bloc.state().activeCheque()->chequeId, eveningReturn);
         ASSERT_NO_FATAL_FAILURE(openReturnChequeOnTheQuickSale(quick, quickParkedOrderId, firstId));
         eveningSecondReturn = bloc.state().activeCheque()->chequeId;
         EXPECT_FALSE(bloc.state().activeCheque()->canExchange);

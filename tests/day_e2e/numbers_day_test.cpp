@@ -1,7 +1,7 @@
 // A cashier's day on a computer set ten hours behind the shop: a goods receipt opened before the
 // shift, six sales numbered one after another (the third paid without a fiscal receipt), that
-// sale's refund numbered apart and paid back without one, a seventh sale numbered after the
-// refund, and the shift report printed after a search that finds a single sale. One clock, the
+// sale's refund under the sale's own number and paid back without one, a seventh sale numbered
+// after the sixth, and the shift report printed after a search that finds a single sale. One clock, the
 // shop's, on the payment screen, the receipt and the goods receipt.
 #include <QRegularExpression>
 
@@ -202,7 +202,7 @@ protected:
 
 }  // namespace
 
-TEST_P(CashierDayNumbers, salesFollowOneAnotherARefundIsNumberedApartAndTheShiftReportCountsTheShift) {
+TEST_P(CashierDayNumbers, salesFollowOneAnotherARefundCarriesItsSalesNumberAndTheShiftReportCountsTheShift) {
     company.grantCashier(QStringLiteral("catalog-operations"));
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(openGoodsReceipt());
@@ -233,37 +233,37 @@ TEST_P(CashierDayNumbers, salesFollowOneAnotherARefundIsNumberedApartAndTheShift
     QString refundId;
     QString refundNumber;
     ASSERT_NO_FATAL_FAILURE(refund(sold[2], refundId, refundNumber));
-    EXPECT_EQ(refundNumber, numbered(6)) << "the refund's own number, the next one";
-    EXPECT_NE(refundNumber, sold[2].number);
+    EXPECT_EQ(refundNumber, sold[2].number) << "the refund carries its sale's number";
     EXPECT_EQ(fiscalCalls(fiscal, "refund"), 0) << "its sale had no fiscal receipt";
-    EXPECT_EQ(sale->controller().state().order.orderNumber, numbered(7));
+    EXPECT_EQ(sale->controller().state().order.orderNumber, numbered(6)) << "the refund drew no number";
     phase("refund");
 
-    // The sales history lists the refund under its own number with the unit it took back.
-    bool listed = false;
+    // The sales history lists the refund beside its sale, under the sale's number, with the unit
+    // it took back.
+    int listed = 0;
     for (const QString& row : historyAsSeen()) {
         const QStringList cells = row.split(QStringLiteral(" | "));
         if (cells.size() < 5 || !cells[0].endsWith(refundNumber)) continue;
-        listed = true;
+        ++listed;
         EXPECT_EQ(cells[4], QStringLiteral("1")) << row.toStdString();
     }
-    EXPECT_TRUE(listed) << historyAsSeen().join(u'\n').toStdString();
+    EXPECT_EQ(listed, 2) << historyAsSeen().join(u'\n').toStdString();
     // The sale page went with its receipt still empty, once the event loop deleted it (the test
     // turns no loop of its own that would): the next page's receipt takes its number.
     const QString leftReceipt = sale->controller().state().order.orderId.value_or(QString());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_NO_FATAL_FAILURE(backToTheSalePage());
-    ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderNumber == numbered(7); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderNumber == numbered(6); }, 10000))
         << sale->controller().state().order.orderNumber.value_or(QString()).toStdString();
 
     Sold seventh;
     ASSERT_NO_FATAL_FAILURE(sellInCash(barcode, true, seventh));
-    EXPECT_EQ(seventh.number, numbered(7));
+    EXPECT_EQ(seventh.number, numbered(6));
 
-    // Every receipt of the day stored under its own number, none skipped.
+    // Every sale of the day stored under its own number, none skipped; the refund under its sale's.
     SqliteFile stored(MarvoSqliteDatabase::defaultDatabaseFile(), SqliteFile::Mode::readOnly);
     EXPECT_EQ(stored.scalar(QStringLiteral("SELECT count(*) FROM orders WHERE is_paid = 1")), SqlValue(qint64(8)));
-    EXPECT_EQ(stored.scalar(QStringLiteral("SELECT count(DISTINCT order_number) FROM orders WHERE is_paid = 1")), SqlValue(qint64(8)));
+    EXPECT_EQ(stored.scalar(QStringLiteral("SELECT count(DISTINCT order_number) FROM orders WHERE is_paid = 1")), SqlValue(qint64(7)));
     EXPECT_EQ(stored.scalar(QStringLiteral("SELECT order_number FROM orders WHERE id = ?"), {refundId}), SqlValue(refundNumber));
     EXPECT_EQ(stored.scalar(QStringLiteral("SELECT count(*) FROM orders WHERE id = ?"), {leftReceipt}), SqlValue(qint64(0)))
         << "the left receipt was given back";

@@ -1,6 +1,7 @@
 // The numbers a cashier's receipts take, on the till's own writes and the payment's, over one
-// SQLite file: each receipt opened takes the next number, paying draws none, a refund takes one
-// of its own, and an empty receipt the screen leaves hands its number to the next one.
+// SQLite file: each receipt opened takes the next number, paying draws none, a refund carries its
+// sale's number and draws none, and an empty receipt the screen leaves hands its number to the
+// next one.
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ QString number(int n) { return QStringLiteral("D1") + QString::number(1000000001
 
 }  // namespace
 
-TEST(SaleNumbers, sixSalesFollowOneAnotherAndTheirRefundTakesTheNextNumberOfItsOwn) {
+TEST(SaleNumbers, sixSalesFollowOneAnotherAndTheirRefundCarriesItsSalesNumber) {
     Till till;
     QStringList sold;
     QStringList soldIds;
@@ -89,20 +90,40 @@ TEST(SaleNumbers, sixSalesFollowOneAnotherAndTheirRefundTakesTheNextNumberOfItsO
     EXPECT_EQ(shown.orderNumber, number(7)) << "the empty receipt after the sixth sale";
 
     // A customer brings back the fourth sale's unit: the screen leaves its empty receipt for the
-    // return, which takes that number, the next one after the sixth sale.
+    // return, which carries the fourth sale's number; the empty receipt's number comes back.
     till.client.leaveEmptyOrder(shown.orderId);
     const OrderSnapshot refund = till.refundOf(soldIds[3]);
     EXPECT_FALSE(runSync(till.client.orderExists(shown.orderId)));
-    EXPECT_EQ(refund.orderNumber, number(7));
+    EXPECT_EQ(refund.orderNumber, number(4));
     EXPECT_EQ(refund.parentId, soldIds[3]);
     till.pay(*refund.id, 100, QStringLiteral("RETURN"), true);
-    EXPECT_EQ(till.store.order(soldIds[3]).orderNumber, number(4)) << "the sale keeps its own number";
+    EXPECT_EQ(till.store.order(soldIds[3]).orderNumber, number(4)) << "the sale keeps its number";
+    EXPECT_EQ(till.store.order(*refund.id).orderNumber, number(4)) << "the paid refund keeps its sale's";
 
     const CreatedOrder next = till.open();
-    EXPECT_EQ(next.orderNumber, number(8));
+    EXPECT_EQ(next.orderNumber, number(7));
     EXPECT_EQ(till.storedNumbers(),
-              (QStringList{number(1), number(2), number(3), number(4), number(5), number(6), number(7), number(8)}))
-        << "every receipt stored once, none skipped";
+              (QStringList{number(1), number(2), number(3), number(4), number(4), number(5), number(6), number(7)}))
+        << "every receipt stored once, none skipped, the refund beside its sale";
+}
+
+// A return the sale page lets go of unpaid (cleared, replaced by another, the page gone) is given
+// back at the next receipt opened, so its units are offered for return again; a paid one stays.
+// Neither gives a number back: a return carries its sale's.
+TEST(SaleNumbers, aReturnLeftUnpaidIsGivenBackAndAPaidOneStays) {
+    for (const bool paid : {false, true}) {
+        SCOPED_TRACE(paid ? "paid" : "unpaid");
+        Till till;
+        const CreatedOrder sale = till.open();
+        till.sell(sale);
+        const CreatedOrder shown = till.open();
+        const OrderSnapshot refund = till.refundOf(sale.orderId);
+        if (paid) till.pay(*refund.id, 100, QStringLiteral("RETURN"), true);
+        till.client.leaveEmptyOrder(*refund.id);
+        EXPECT_EQ(till.open().orderNumber, number(3));
+        EXPECT_EQ(runSync(till.client.orderExists(*refund.id)), paid);
+        EXPECT_TRUE(runSync(till.client.orderExists(shown.orderId)));
+    }
 }
 
 // What an empty receipt left behind gives back when the next one is opened: its number only while

@@ -98,7 +98,8 @@ public:
                                                 std::map<QString, std::vector<QString>>, QString parentId, QString) override {
         returns.push_back(ReturnCall{cashboxId, parentId, items});
         ++created;
-        // As the till does, a return is numbered apart from the sale it gives back.
+        // The till gives a return its sale's number; a number apart here shows that the cheque
+        // tells the sale it gives back by the sale's own number, which it keeps beside its own.
         WrittenReturnOrder out{QStringLiteral("return-%1").arg(created), QStringLiteral("R-%1").arg(created),
                                QStringLiteral("RETURN"), {}, {}};
         rows[out.orderId] = Row{false, false, {}, {}, cashboxId};

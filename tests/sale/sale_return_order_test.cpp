@@ -103,17 +103,17 @@ TEST_F(ReturnOrder, returnLinesFromChosenLines) {
     }
 }
 
-TEST_F(ReturnOrder, theOrderHasANumberOfItsOwnUserShopAndStaysUnpaid) {
+TEST_F(ReturnOrder, theOrderCarriesItsSalesNumberUserShopAndStaysUnpaid) {
     const auto parentNumber = stored(parent).orderNumber;
     const qint64 sequence = storage->orderSequence();
     auto chosen = chosenLine("P1", 1, 100, false);
     const auto written = runSync(client->returnOrder(QStringLiteral("CB9"), {}, parent, {chosen}, QStringLiteral("S1")));
     EXPECT_EQ(written.orderType, QStringLiteral("RETURN"));
     EXPECT_EQ(written.parentId, parent);
-    // The refund is a receipt of its own: the next number, drawn as an open order draws it.
-    EXPECT_NE(written.orderNumber, parentNumber);
-    EXPECT_EQ(written.orderNumber, SaleDbClient::orderNumberFor(storage->orderPrefix(), sequence + 1));
-    EXPECT_EQ(storage->orderSequence(), sequence + 1);
+    // The refund is found by its sale's number, and draws none of its own.
+    EXPECT_TRUE(parentNumber && !parentNumber->isEmpty());
+    EXPECT_EQ(written.orderNumber, parentNumber);
+    EXPECT_EQ(storage->orderSequence(), sequence);
     EXPECT_EQ(written.orderDetail->totalReturnedMeasurementValue, 1.0);
     EXPECT_EQ(written.isPaid, false);
     EXPECT_FALSE(written.createdOffline);
@@ -131,10 +131,11 @@ TEST_F(ReturnOrder, theOrderHasANumberOfItsOwnUserShopAndStaysUnpaid) {
     EXPECT_FALSE(sellers.front().sellerId);
     EXPECT_FALSE(sellers.front().seller->name);
 
-    // A parent that is not stored: numbered all the same, after the first return.
+    // A parent that is not stored: written without a number.
     const auto orphan = runSync(client->returnOrder(QStringLiteral("CB9"), {}, QStringLiteral("gone"), {chosen}, QStringLiteral("S1")));
-    EXPECT_EQ(orphan.orderNumber, SaleDbClient::orderNumberFor(storage->orderPrefix(), sequence + 2));
+    EXPECT_FALSE(orphan.orderNumber);
     EXPECT_EQ(orphan.parentId, QStringLiteral("gone"));
+    EXPECT_EQ(storage->orderSequence(), sequence);
 }
 
 // Two sold lines of one product (bought at different prices) returned together: each line is

@@ -52,30 +52,34 @@ ReturnOrderEvent returnOf(const OrderEntity& parent) {
 
 // The receipt the controller leaves when another takes its place (a cleared sale, the return held
 // over it, a restored postponed sale, the page going): an empty sale is handed to the till to give
-// its number on; one with lines, and a return, are not.
-TEST(SaleControllerReturn, onlyAnEmptySaleIsLeftForItsNumberToBeGivenOn) {
+// its number on, and a return, which the till gives back unless it was paid; a sale with lines is
+// not.
+TEST(SaleControllerReturn, anEmptySaleAndAReturnAreLeftToBeGivenBack) {
     struct Case {
         const char* name;
         bool withLine;
         std::function<void(FakeSale&)> leave;
-        bool left;
+        std::vector<QString> left;
     };
     OrderEntity parked;
     parked.id = s("P-9");
     parked.orderType = s("SALE");
     const Case cases[] = {
-        {"cleared, empty", false, [](FakeSale& f) { f.act(ClearStateEvent{}); }, true},
-        {"cleared with a line", true, [](FakeSale& f) { f.act(ClearStateEvent{}); }, false},
+        {"cleared, empty", false, [](FakeSale& f) { f.act(ClearStateEvent{}); }, {s("O1")}},
+        {"cleared with a line", true, [](FakeSale& f) { f.act(ClearStateEvent{}); }, {}},
         {"a return held over it", false,
          [](FakeSale& f) {
              f.services.writtenReturn = {s("R1"), s("N-8"), s("RETURN"), {returnedLine("P1", 100, 1, std::nullopt, 100)}};
              f.act(ClearStateEvent{});
              f.returnAct(returnOf(parentOrder(100)));
-             f.act(ClearStateEvent{});  // the paid return goes: a return is no receipt to give back
+             // The return goes: until it is paid it holds its units from the sale's return list,
+             // so it is left for the till to judge.
+             f.act(ClearStateEvent{});
          },
-         true},
-        {"a postponed sale restored over it", false, [&](FakeSale& f) { f.returnAct(SetPostponeOrder{parked, std::nullopt, true}); }, true},
-        {"the page goes", false, [](FakeSale& f) { f.bloc->leave(); }, true},
+         {s("O1"), s("R1")}},
+        {"a postponed sale restored over it", false, [&](FakeSale& f) { f.returnAct(SetPostponeOrder{parked, std::nullopt, true}); },
+         {s("O1")}},
+        {"the page goes", false, [](FakeSale& f) { f.bloc->leave(); }, {s("O1")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +106,7 @@ TEST(SaleControllerReturn, onlyAnEmptySaleIsLeftForItsNumberToBeGivenOn) {
         }
         ASSERT_EQ(sale.state().order.orderId, s("O1"));
         c.leave(sale);
-        EXPECT_EQ(sale.services.left, c.left ? std::vector<QString>{s("O1")} : std::vector<QString>{});
+        EXPECT_EQ(sale.services.left, c.left);
     }
 }
 

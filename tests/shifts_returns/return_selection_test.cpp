@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "features/return_exchange/presentation/blocs/order_bloc.h"
 #include "return_support.h"
 
@@ -56,22 +58,36 @@ TEST(ReturnSelection, linesPreparedForReturn) {
     struct Case {
         const char* name;
         std::vector<OrderItemRecord> lines;
-        std::vector<std::pair<QString, double>> earlierReturns;  // product, quantity
+        std::vector<std::pair<QString, double>> earlierReturns;  // paid: product, quantity
         std::vector<double> returnable;                          // per line
+        // Returns not paid yet (a return cheque or a sale page's return still open), and
+        // whether each was deleted: product, quantity, deleted.
+        std::vector<std::tuple<QString, double, bool>> openReturns;
     };
     const Case cases[] = {
-        {"3 sold, 1 returned before", {lineOf(q("L1"), q("P1"), 3, 10)}, {{q("P1"), 1}}, {2}},
-        {"returned in full before", {lineOf(q("L1"), q("P1"), 3, 10)}, {{q("P1"), 2}, {q("P1"), 1}}, {0}},
+        {"3 sold, 1 returned before", {lineOf(q("L1"), q("P1"), 3, 10)}, {{q("P1"), 1}}, {2}, {}},
+        {"returned in full before", {lineOf(q("L1"), q("P1"), 3, 10)}, {{q("P1"), 2}, {q("P1"), 1}}, {0}, {}},
         {"two lines of one product share its returns in order",
          {lineOf(q("L1"), q("P1"), 2, 10), lineOf(q("L2"), q("P1"), 2, 10)},
          {{q("P1"), 3}},
-         {0, 1}},
+         {0, 1},
+         {}},
         {"returns of another product touch nothing",
          {lineOf(q("L1"), q("P1"), 2, 10), lineOf(q("L2"), q("P2"), 1, 5)},
          {{q("P2"), 1}},
-         {2, 0}},
-        {"weighed 0.7329999 kg read as 0.733", {lineOf(q("L1"), q("P1"), 0.7329999, 10, 7.33)}, {}, {0.733}},
-        {"a larger difference is left as stored", {lineOf(q("L1"), q("P1"), 0.73, 10, 7.33)}, {}, {0.73}},
+         {2, 0},
+         {}},
+        {"weighed 0.7329999 kg read as 0.733", {lineOf(q("L1"), q("P1"), 0.7329999, 10, 7.33)}, {}, {0.733}, {}},
+        {"a larger difference is left as stored", {lineOf(q("L1"), q("P1"), 0.73, 10, 7.33)}, {}, {0.73}, {}},
+        {"an open return holds its units", {lineOf(q("L1"), q("P1"), 3, 10)}, {}, {1}, {{q("P1"), 2, false}}},
+        {"an open return of the whole sale leaves nothing", {lineOf(q("L1"), q("P1"), 2, 10)}, {}, {0}, {{q("P1"), 2, false}}},
+        {"paid and open returns add up", {lineOf(q("L1"), q("P1"), 3, 10)}, {{q("P1"), 1}}, {1}, {{q("P1"), 1, false}}},
+        {"an open return fills the lines in order after the paid ones",
+         {lineOf(q("L1"), q("P1"), 2, 10), lineOf(q("L2"), q("P1"), 2, 10)},
+         {{q("P1"), 1}},
+         {0, 1},
+         {{q("P1"), 2, false}}},
+        {"a deleted open return holds nothing", {lineOf(q("L1"), q("P1"), 3, 10)}, {}, {3}, {{q("P1"), 2, true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,6 +97,12 @@ TEST(ReturnSelection, linesPreparedForReturn) {
         int n = 0;
         for (const auto& [product, quantity] : c.earlierReturns)
             p.rig.store(returnOf(QStringLiteral("R%1").arg(++n), q("O1"), product, quantity));
+        for (const auto& [product, quantity, deleted] : c.openReturns) {
+            auto open = returnOf(QStringLiteral("R%1").arg(++n), q("O1"), product, quantity);
+            open.isPaid = false;
+            open.deleted = deleted;
+            p.rig.store(open);
+        }
         p.open(order);
         int returnable = 0;
         for (std::size_t i = 0; i < c.returnable.size(); ++i) {

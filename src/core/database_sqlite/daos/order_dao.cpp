@@ -1893,10 +1893,22 @@ QCoro::Task<std::vector<ReturnListRow>> OrderDao::returnExchangeList(QString com
     });
 }
 
+std::vector<OrderSnapshot> OrderDao::paidReturnsOf(Sql& sql, const QString& parentId) {
+    return whereRows(sql, QStringLiteral("parent_id = ? AND is_paid = 1 AND ") + notDeleted, {parentId});
+}
+
+std::vector<OrderSnapshot> OrderDao::openReturnsOf(Sql& sql, const QString& parentId) {
+    return whereRows(sql,
+                     QStringLiteral("parent_id = ? AND is_paid = 0 AND order_type IN ('RETURN', 'EXCHANGE') AND ") + notDeleted,
+                     {parentId});
+}
+
 QCoro::Task<std::vector<OrderSnapshot>> OrderDao::getReturnsByParentId(QString parentId) {
-    return _db.read([parentId](Sql& sql) {
-        return whereRows(sql, QStringLiteral("parent_id = ? AND is_paid = 1 AND ") + notDeleted, {parentId});
-    });
+    return _db.read([parentId](Sql& sql) { return OrderDao::paidReturnsOf(sql, parentId); });
+}
+
+QCoro::Task<std::vector<OrderSnapshot>> OrderDao::getOpenReturnsByParentId(QString parentId) {
+    return _db.read([parentId](Sql& sql) { return OrderDao::openReturnsOf(sql, parentId); });
 }
 
 QCoro::Task<std::vector<OrderSnapshot>> OrderDao::getByNumber(QString orderNumber) {

@@ -301,7 +301,14 @@ public:
                                                               std::optional<QString> shopId);
     QCoro::Task<std::vector<OrderTableData>> returnExchangeRows(QString companyId, std::optional<QString> customerId,
                                                                QString scannedNumber, QString search);
+    // The paid returns of `parentId` that are not deleted.
     QCoro::Task<std::vector<OrderSnapshot>> getReturnsByParentId(QString parentId);
+    // Its returns not paid yet and not deleted: a return cheque or a sale page's return still
+    // open, which takes back its units once it is paid.
+    QCoro::Task<std::vector<OrderSnapshot>> getOpenReturnsByParentId(QString parentId);
+    // Both inside the caller's transaction.
+    static std::vector<OrderSnapshot> paidReturnsOf(Sql& sql, const QString& parentId);
+    static std::vector<OrderSnapshot> openReturnsOf(Sql& sql, const QString& parentId);
     QCoro::Task<std::vector<OrderSnapshot>> getByNumber(QString orderNumber);
     QCoro::Task<QStringList> getChildIds(QString parentId);
     // The same inside the caller's transaction: the returns and exchanges made from the order that

@@ -14,13 +14,17 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/local_source/local_storage.h"
+#include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "shared/data/user_permissions_snapshot_entity_mapper.h"
 #include "shared/domain/payment_type_ids.h"
+#include "features/till/public/sale_order_entity.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 
 namespace marvo {
@@ -63,6 +67,28 @@ void requireSettled(const OrderSnapshot& order, const MakePaymentRequest& reques
                                     .arg(QString::number(a, 'f', precision), QString::number(b, 'f', precision)));
 }
 
+// Quantities are compared with this much slack: weighed goods add up a hair off.
+constexpr double kQuantitySlack = 1e-6;
+
+QString quantityText(double v) { return QString::number(v, 'g', 12); }
+
+// "Milk (2 left)", each of `shortOf` in the order met.
+QString leftOfProducts(const QStringList& order, const QHash<QString, QString>& names, const QHash<QString, double>& left) {
+    QStringList texts;
+    for (const auto& productId : order) {
+        if (!left.contains(productId)) continue;
+        const QString name = names.value(productId).isEmpty() ? productId : names.value(productId);
+        texts << Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_LEFT_OF_PRODUCT")),
+                                    {{QStringLiteral("name"), name}, {QStringLiteral("left"), quantityText(left.value(productId))}});
+    }
+    return texts.join(QStringLiteral(", "));
+}
+
+QString lineName(const OrderItemRecord& line) {
+    if (line.name && !line.name->isEmpty()) return *line.name;
+    return line.product && line.product->name ? *line.product->name : QString();
+}
+
 std::optional<OrderSnapshot> orderIn(Sql& sql, const QString& orderId) {
     auto found = OrderDao::hydrateIds(sql, QStringList{orderId});
     if (found.empty()) return std::nullopt;
@@ -100,6 +126,7 @@ PaymentWriteSettings MakePaymentDbClient::settings() const {
     s.timeZone = _storage.timeZone();
     s.serverUtcTimeDifference = _storage.serverUtcTimeDifference();
     s.userId = _storage.userId();
+    s.allowNegativeBalance = _storage.allowNegativeBalance();
     return s;
 }
 
@@ -225,6 +252,101 @@ OrderSnapshot MakePaymentDbClient::paidOrder(const OrderSnapshot& order, const M
     paid.isPaid = true;
     if (!blank(order.futureTime)) paid.parkStatus = QStringLiteral("completed");
     return paid;
+}
+
+void MakePaymentDbClient::requireReturnRight(Sql& sql, const OrderSnapshot& order) {
+    if (order.orderType != QLatin1String("RETURN")) return;
+    // The right of whoever is signed in now, as the screens read it: a return cheque kept open
+    // across a change of user is paid only by one who may make returns. With no permissions
+    // stored at all there is nothing to judge by, and the screens offer no return either.
+    const std::optional<UserPermissionsSnapshot> tree = UserPermissionsDao::first(sql);
+    if (!tree) return;
+    const PermissionsBySlug rights = UserPermissionsSnapshotEntityMapper::toPermissionsBySlug(*tree);
+    const auto found = rights.find(QStringLiteral("order-return"));
+    if (found != rights.end() && found->second.isActive) return;
+    throw PaymentRefused(l10n(msgKey("MAKE_PAYMENT_RETURN_NOT_ALLOWED")));
+}
+
+void MakePaymentDbClient::requireWithinTheSale(Sql& sql, const OrderSnapshot& order) {
+    if (order.orderType != QLatin1String("RETURN") || blank(order.parentId) || !order.orderDetail ||
+        !order.orderDetail->orderItems)
+        return;
+    // A sale that is not stored here leaves nothing to judge by.
+    const auto parent = orderIn(sql, *order.parentId);
+    if (!parent || !parent->orderDetail || !parent->orderDetail->orderItems) return;
+
+    QHash<QString, double> sold;
+    QHash<QString, double> onTheSale;  // what the sale's own lines say was taken back
+    QHash<QString, QString> names;
+    for (const auto& line : *parent->orderDetail->orderItems) {
+        const QString productId = line.productId.value_or(QString());
+        sold[productId] += orZero(line.measurementValue);
+        onTheSale[productId] += orZero(line.returnedMeasurementValue);
+        if (!names.contains(productId)) names.insert(productId, lineName(line));
+    }
+    // The paid returns, for a sale whose own lines lag behind them (a copy from the back office).
+    QHash<QString, double> byPaidReturns;
+    const QString thisId = order.id.value_or(QString());
+    for (const auto& paid : OrderDao::paidReturnsOf(sql, *order.parentId)) {
+        if (paid.id.value_or(QString()) == thisId || !paid.orderDetail || !paid.orderDetail->orderItems) continue;
+        for (const auto& line : *paid.orderDetail->orderItems)
+            byPaidReturns[line.productId.value_or(QString())] += orZero(line.returnedMeasurementValue);
+    }
+    QHash<QString, double> asked;
+    QStringList productOrder;
+    for (const auto& line : *order.orderDetail->orderItems) {
+        const QString productId = line.productId.value_or(QString());
+        if (!asked.contains(productId)) productOrder << productId;
+        asked[productId] += orZero(line.returnedMeasurementValue);
+        if (names.value(productId).isEmpty()) names.insert(productId, lineName(line));
+    }
+    QHash<QString, double> shortOf;
+    for (const auto& productId : productOrder) {
+        const double wanted = asked.value(productId);
+        if (wanted <= 0) continue;
+        const double before = std::max(onTheSale.value(productId), byPaidReturns.value(productId));
+        const double left = std::max(sold.value(productId) - before, 0.0);
+        if (wanted > left + kQuantitySlack) shortOf.insert(productId, left);
+    }
+    if (shortOf.isEmpty()) return;
+    throw PaymentRefused(Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_RETURN_EXCEEDS_SALE")),
+                                            {{QStringLiteral("products"), leftOfProducts(productOrder, names, shortOf)}}));
+}
+
+void MakePaymentDbClient::requireStock(Sql& sql, const OrderSnapshot& order) {
+    if (!order.orderDetail || !order.orderDetail->orderItems) return;
+    // A postponed sale took its goods off the shelf when it was parked.
+    if (!blank(order.futureTime)) return;
+    const QString shopId = order.orderDetail->shopId.value_or(QString());
+    QHash<QString, double> taken;
+    QHash<QString, QString> names;
+    QStringList productOrder;
+    for (const auto& line : *order.orderDetail->orderItems) {
+        if (soldWithoutStockCheck(line.productTypeId)) continue;
+        const QString productId = line.productId.value_or(QString());
+        if (!taken.contains(productId)) productOrder << productId;
+        taken[productId] += orZero(line.measurementValue) - orZero(line.returnedMeasurementValue);
+        if (names.value(productId).isEmpty()) names.insert(productId, lineName(line));
+    }
+    QHash<QString, double> shortOf;
+    for (const auto& productId : productOrder) {
+        const double wanted = taken.value(productId);
+        if (wanted <= kQuantitySlack) continue;
+        const auto products = ProductDao::hydrateIds(sql, {productId});
+        if (products.empty()) continue;  // not in the catalogue: no stock moves for it either
+        const ProductSnapshot& product = products.front();
+        if (soldWithoutStockCheck(product.product().productTypeId)) continue;
+        double held = 0;
+        for (const auto& row : product.shopStocks())
+            if (row.shopId.value_or(QString()) == shopId) held = row.totalActiveMeasurementValue.value_or(0.0);
+        if (wanted > held + kQuantitySlack) {
+            shortOf.insert(productId, std::max(held, 0.0));
+            if (names.value(productId).isEmpty()) names.insert(productId, product.product().name.value_or(QString()));
+        }
+    }
+    if (shortOf.isEmpty()) return;
+    throw PaymentRefused(Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_STOCK_SHORT")),
+                                            {{QStringLiteral("products"), leftOfProducts(productOrder, names, shortOf)}}));
 }
 
 void MakePaymentDbClient::moveStock(Sql& sql, const OrderSnapshot& paid) {
@@ -363,6 +485,11 @@ QCoro::Task<bool> MakePaymentDbClient::makePayment(MakePaymentRequest request) {
             const auto order = orderIn(sql, request.orderId);
             if (!order) throw std::runtime_error(("order " + request.orderId + " could not be read").toStdString());
             if (order->isPaid == true) return false;
+            // Judged here, in the write's transaction: another cheque, page or till may have
+            // refunded the sale or sold the shelf since this order's lines were added.
+            requireReturnRight(sql, *order);
+            requireWithinTheSale(sql, *order);
+            if (!s.allowNegativeBalance) requireStock(sql, *order);
             requireSettled(*order, request, s.retailPrecision);
             OrderSnapshot paid = paidOrder(*order, request, s, now, paymentIds);
             nameTheCustomer(sql, paid);

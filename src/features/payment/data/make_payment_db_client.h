@@ -31,6 +31,15 @@ public:
     explicit PaymentNotSettled(const QString& what) : std::runtime_error(what.toStdString()) {}
 };
 
+// The order may not be paid as it stands: a return of more than its sale has left, goods the
+// shelf no longer holds while negative stock is off, a return without the right to make one. The
+// paid write refuses and stores nothing (reported as DbException "make payment error: <what>",
+// `what` the text the payment screen shows).
+class PaymentRefused : public std::runtime_error {
+public:
+    explicit PaymentRefused(const QString& what) : std::runtime_error(what.toStdString()) {}
+};
+
 // The settings the local payment write reads, taken once before it runs.
 struct PaymentWriteSettings {
     QString companyId;
@@ -38,6 +47,7 @@ struct PaymentWriteSettings {
     QString timeZone;
     std::optional<qint64> serverUtcTimeDifference;
     QString userId;
+    bool allowNegativeBalance = false;
 };
 
 // The local side of a payment: the paid order, its stock, its debt and its queued delivery, all
@@ -68,6 +78,13 @@ public:
     [[nodiscard]] static OrderSnapshot paidOrder(const OrderSnapshot& order, const MakePaymentRequest& request,
                                                  const PaymentWriteSettings& settings, const QDateTime& nowUtc,
                                                  const QStringList& paymentIds);
+    // What the paid write refuses (PaymentRefused), inside its transaction and before anything is
+    // written: a return without the right "order-return" in the stored permissions; a return of
+    // more of a product than its sale has left after its paid returns; with negative stock off, a
+    // product whose lines take more than the shop's active stock holds now.
+    static void requireReturnRight(Sql& sql, const OrderSnapshot& order);
+    static void requireWithinTheSale(Sql& sql, const OrderSnapshot& order);
+    static void requireStock(Sql& sql, const OrderSnapshot& order);
     // The stock moves of the paid order (kits through their components) and the parent's returned
     // quantities, inside the caller's transaction.
     static void moveStock(Sql& sql, const OrderSnapshot& paid);

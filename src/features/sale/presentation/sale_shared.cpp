@@ -133,7 +133,11 @@ void SaleShared::releaseLeftOrder(TillOrders& orders, bool isGrocerySale, const 
     // The quick sale keeps its cheques' orders itself; the till judges what it is given again.
     if (isGrocerySale) return;
     const QString id = order.orderId.value_or(QString());
-    if (id.isEmpty() || !order.items.empty() || (order.orderType && *order.orderType != QLatin1String("SALE"))) return;
+    if (id.isEmpty()) return;
+    // A return the page lets go of is given back whatever it holds: until it is paid it keeps
+    // its units from the sale's return list, for this page and every other.
+    const bool isReturn = order.orderType == QLatin1String("RETURN");
+    if (!isReturn && (!order.items.empty() || (order.orderType && *order.orderType != QLatin1String("SALE")))) return;
     orders.leaveEmptyOrder(id);
 }
 

@@ -329,6 +329,13 @@ QCoro::Task<> SaleDbClient::releaseLeftOrders() {
                     const auto found = OrderDao::hydrateIds(sql, {orderId});
                     if (found.empty()) return false;
                     const OrderSnapshot& o = found.front();
+                    // A return the sale page let go of, unpaid: it carries its sale's number, so
+                    // no number comes back with it.
+                    if (o.orderType == QLatin1String("RETURN")) {
+                        if (o.isPaid == true || o.deleted == true) return false;
+                        OrderDao::deleteByIds(sql, {orderId});
+                        return false;
+                    }
                     const auto* d = o.orderDetail ? &*o.orderDetail : nullptr;
                     const bool empty =
                         !d || ((!d->orderItems || d->orderItems->empty()) && (!d->customerId || d->customerId->isEmpty()));

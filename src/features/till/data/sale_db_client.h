@@ -59,7 +59,8 @@ public:
     // open order or a return), in its turn, first removes it if it is still empty (no line, no
     // customer, unpaid, not parked, a sale), and when its number is the last one drawn steps the
     // sequence back to before it, so that receipt takes the number and the till's receipts keep
-    // following one another. Any other order is left as it is.
+    // following one another. An unpaid return it leaves is removed whatever it holds (it holds
+    // its sale's number, so none comes back). Any other order is left as it is.
     void leaveEmptyOrder(QString orderId);
 
     QCoro::Task<OrderSnapshot> addItem(AddItemRequest request);
@@ -101,8 +102,8 @@ public:
 
     // A new unpaid "RETURN" order for the sold order `parentOrderId`, one line per chosen line
     // (quantity and money as the chosen line carries them; with collected marking codes in
-    // `labels`, product id -> codes, the line returns as many units as codes). It draws a number
-    // of its own, as an open order does: the refund is a receipt apart from the sale it returns.
+    // `labels`, product id -> codes, the line returns as many units as codes). It carries the
+    // sold order's number (none when that order is not stored) and draws none of its own.
     // Returns the order as written.
     QCoro::Task<OrderSnapshot> returnOrder(QString cashBoxId, QHash<QString, std::vector<QString>> labels,
                                            QString parentOrderId, std::vector<OrderItemEntity> returnItems,

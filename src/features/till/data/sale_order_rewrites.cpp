@@ -390,9 +390,9 @@ OrderSnapshot rewritten(const OrderSnapshot& stored, const RewriteInput& input, 
 QCoro::Task<OrderSnapshot> SaleDbClient::returnOrder(QString cashBoxId, QHash<QString, std::vector<QString>> labels,
                                                      QString parentOrderId, std::vector<OrderItemEntity> returnItems,
                                                      QString shopId) {
-    // Drawn in the creation's turn, as an open order's number is: two drawings never meet.
+    // In the creations' turn, as an open order is written.
     auto op = [this, cashBoxId, labels, parentOrderId, returnItems, shopId]() -> QCoro::Task<OrderSnapshot> {
-        // The empty receipt the return takes the place of gives its number to the return.
+        // The empty receipt the return takes the place of is given back first.
         auto releasing = releaseLeftOrders();
         co_await releasing;
         QString message;
@@ -402,21 +402,15 @@ QCoro::Task<OrderSnapshot> SaleDbClient::returnOrder(QString cashBoxId, QHash<QS
             lineIds.reserve(returnItems.size());
             for (std::size_t i = 0; i < returnItems.size(); ++i) lineIds.push_back(_ids.newId());
             const QString userId = _storage.userId();
-            const QString prefix = _storage.orderPrefix();
-            const qint64 last = _storage.orderSequence();
             const auto [wall, utc] = getDateTime();
             const QString createdAt = wall.toString(kDateFormat);
             const QString createdAtUtc = utc.toString(kDateFormat);
 
-            auto pick = _db.read([prefix, last](Sql& sql) { return SaleDbClient::firstFreeSequence(sql, prefix, last); });
-            const qint64 s = co_await pick;
-            // Stored before the order is: a write that fails then gives up a number, never hands
-            // one out twice.
-            auto sequenceSaving = _storage.setOrderSequence(s);
-            co_await sequenceSaving;
-            const QString number = orderNumberFor(prefix, s);
-
             auto write = _db.write(OrderDao::allTables(), [=](Sql& sql) {
+                // A refund carries its sale's number (none when the sale is not stored here): the
+                // history's search, the reconciliation of receipts and the back office find it by
+                // that number. It draws none of its own.
+                const auto parents = OrderDao::hydrateIds(sql, {parentOrderId});
                 const auto shop = ShopDao::get(sql, shopId);
                 const auto user = UserDao::find(sql, userId);
 
@@ -452,7 +446,7 @@ QCoro::Task<OrderSnapshot> SaleDbClient::returnOrder(QString cashBoxId, QHash<QS
                 order.createdOffline = false;
                 order.localRevision = 0;
                 order.parentId = parentOrderId;
-                order.orderNumber = number;
+                if (!parents.empty()) order.orderNumber = parents.front().orderNumber;
                 order.orderType = kReturn;
                 order.createdAt = createdAt;
                 order.createdAtUtc = createdAtUtc;

@@ -122,24 +122,38 @@ QCoro::Task<std::pair<qint64, std::vector<OrderSnapshot>>> ReturnExchangeDbClien
 QString ReturnExchangeDbClient::getOrderPrefix() const { return _storage.orderPrefix(); }
 
 OrderSnapshot ReturnExchangeDbClient::withReturnsMerged(const OrderSnapshot& order,
-                                                        const std::vector<OrderSnapshot>& returns) {
-    std::map<QString, double> returned;  // per product
-    for (const auto& r : returns) {
-        if (!r.orderDetail || !r.orderDetail->orderItems) continue;
-        for (const auto& line : *r.orderDetail->orderItems)
-            returned[line.productId.value_or(QString())] += orZero(line.returnedMeasurementValue);
-    }
+                                                        const std::vector<OrderSnapshot>& returns,
+                                                        const std::vector<OrderSnapshot>& open) {
+    const auto perProduct = [](const std::vector<OrderSnapshot>& orders) {
+        std::map<QString, double> returned;
+        for (const auto& r : orders) {
+            if (!r.orderDetail || !r.orderDetail->orderItems) continue;
+            for (const auto& line : *r.orderDetail->orderItems)
+                returned[line.productId.value_or(QString())] += orZero(line.returnedMeasurementValue);
+        }
+        return returned;
+    };
     // What earlier returns took of a product is spread over its lines in order, each up to its
     // sold quantity, so that two lines of one product are not both blocked by one return.
-    std::map<QString, double> left = returned;
+    std::map<QString, double> left = perProduct(returns);
+    // A return still open has not reached the sale's lines yet: its units are held on top of
+    // what the paid ones took, so that one sale is never refunded twice over.
+    std::map<QString, double> held = perProduct(open);
     return order.mapItems([&](const OrderItemRecord& stored) {
         OrderItemRecord line = repairedQuantity(stored);
         const QString product = line.productId.value_or(QString());
-        const auto found = left.find(product);
-        if (found == left.end()) return line;
-        const double share = std::min(found->second, orZero(line.measurementValue));
-        found->second -= share;
-        if (share > orZero(line.returnedMeasurementValue)) line.returnedMeasurementValue = share;
+        const double sold = orZero(line.measurementValue);
+        if (const auto found = left.find(product); found != left.end()) {
+            const double share = std::min(found->second, sold);
+            found->second -= share;
+            if (share > orZero(line.returnedMeasurementValue)) line.returnedMeasurementValue = share;
+        }
+        if (const auto found = held.find(product); found != held.end() && found->second > 0) {
+            const double room = std::max(sold - orZero(line.returnedMeasurementValue), 0.0);
+            const double share = std::min(found->second, room);
+            found->second -= share;
+            if (share > 0) line.returnedMeasurementValue = orZero(line.returnedMeasurementValue) + share;
+        }
         return line;
     });
 }
@@ -150,7 +164,9 @@ QCoro::Task<OrderSnapshot> ReturnExchangeDbClient::getOrder(QString orderId) {
     if (!order) co_return OrderSnapshot{};
     auto returnsRead = _orders.getReturnsByParentId(orderId);
     const auto returns = co_await returnsRead;
-    co_return withReturnsMerged(*order, returns);
+    auto openRead = _orders.getOpenReturnsByParentId(orderId);
+    const auto open = co_await openRead;
+    co_return withReturnsMerged(*order, returns, open);
 }
 
 QCoro::Task<std::optional<CashboxSnapshot>> ReturnExchangeDbClient::getCashbox(QString cashboxId) {

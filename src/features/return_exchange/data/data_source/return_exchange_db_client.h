@@ -61,9 +61,12 @@ public:
     [[nodiscard]] static Page filterAndPage(const std::vector<ReturnListRow>& rows, const std::optional<QString>& shopId,
                                             const OutboundStatusSnapshots* statuses, const QString& startDate,
                                             const QString& endDate, int page, int limit);
-    // Quantity repair and earlier returns, line by line (pure).
+    // Quantity repair and earlier returns, line by line (pure): the paid `returns` (which the sale's
+    // own returned quantities may already hold), then the `open` ones, not paid yet, on top, each
+    // line up to what it sold.
     [[nodiscard]] static OrderSnapshot withReturnsMerged(const OrderSnapshot& order,
-                                                         const std::vector<OrderSnapshot>& returns);
+                                                         const std::vector<OrderSnapshot>& returns,
+                                                         const std::vector<OrderSnapshot>& open = {});
 
 private:
     OrderDao& _orders;
