@@ -111,4 +111,6 @@ endfunction()
 # precompiled header instead of each building its own.
 function(marvo_precompile_like_tests target)
   marvo_precompile_like(${target} marvo_test_support)
+  # The tests' precompiled header is made at their optimisation: every user takes the same.
+  target_compile_options(${target} PRIVATE ${MARVO_TEST_CODE_OPTIONS})
 endfunction()

@@ -1237,17 +1237,9 @@ protected:
         }, 10000));
         QStringList before;
         for (const auto& cheque : bloc.state().cheques) before << cheque.chequeId;
-        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_section_menu")));
-        click(quick->findChild<MenuTile*>(QStringLiteral("grocery_action_returns")));
         return_exchange::ReturnExchangePage* list = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            list = findIn<return_exchange::ReturnExchangePage>(window.get());
-            return list && list->controller().state().getOrdersStatus == Progress::success;
-        }, 10000));
         OrderItemWidget* row = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (row = list->findChild<OrderItemWidget*>(QStringLiteral("return_row_") + soldOrder)) != nullptr; },
-                              5000))
-            << "the return list does not hold the quick sale's order";
+        ASSERT_NO_FATAL_FAILURE(quickSaleReturnRow(quick, soldOrder, list, row));
         return_exchange::ReturnOrderPage* order = nullptr;
         ASSERT_NO_FATAL_FAILURE(openReturnOrder(row, order));
         const auto& sold = order->controller().state().order;
@@ -1272,6 +1264,20 @@ protected:
         EXPECT_EQ(quick->leftPage(), QuickSaleLeftPage::products);
     }
 
+    // The quick sale's menu opens the sale page's return list; `row` is its row of `soldOrder`.
+    void quickSaleReturnRow(QuickSalePage* quick, const QString& soldOrder, return_exchange::ReturnExchangePage*& list,
+                            OrderItemWidget*& row) {
+        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_section_menu")));
+        click(quick->findChild<MenuTile*>(QStringLiteral("grocery_action_returns")));
+        ASSERT_TRUE(waitUntil([&] {
+            list = findIn<return_exchange::ReturnExchangePage>(window.get());
+            return list && list->controller().state().getOrdersStatus == Progress::success;
+        }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return (row = list->findChild<OrderItemWidget*>(QStringLiteral("return_row_") + soldOrder)) != nullptr; },
+                              5000))
+            << "the return list does not hold the quick sale's order";
+    }
+
     // The quick sale's menu opens the sale page's return list and the sold order `soldOrder`:
     // `left` is what its line of `productId` offers to return. Both sheets are closed again,
     // nothing picked.
@@ -1282,16 +1288,9 @@ protected:
             return !findIn<return_exchange::ReturnExchangePage>(window.get()) &&
                    !findIn<return_exchange::ReturnOrderPage>(window.get());
         }, 10000));
-        click(quick->findChild<CustomButton*>(QStringLiteral("grocery_section_menu")));
-        click(quick->findChild<MenuTile*>(QStringLiteral("grocery_action_returns")));
         return_exchange::ReturnExchangePage* list = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            list = findIn<return_exchange::ReturnExchangePage>(window.get());
-            return list && list->controller().state().getOrdersStatus == Progress::success;
-        }, 10000));
         OrderItemWidget* row = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (row = list->findChild<OrderItemWidget*>(QStringLiteral("return_row_") + soldOrder)) != nullptr; },
-                              5000));
+        ASSERT_NO_FATAL_FAILURE(quickSaleReturnRow(quick, soldOrder, list, row));
         return_exchange::ReturnOrderPage* order = nullptr;
         ASSERT_NO_FATAL_FAILURE(openReturnOrder(row, order));
         const auto& sold = order->controller().state().order;

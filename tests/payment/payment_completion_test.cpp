@@ -70,6 +70,42 @@ struct PaymentWorld {
 
 struct Completion : ::testing::Test, PaymentWorld {};
 
+// A sale's fiscal block as the fiscal module answered it.
+EposInfoEntity fiscalisedSale() {
+    EposInfoEntity fiscalised;
+    fiscalised.terminalId = QStringLiteral("UZ170703100352");
+    fiscalised.receiptSeq = QStringLiteral("45");
+    fiscalised.fiscalSign = QStringLiteral("308472661524");
+    fiscalised.dateTime = QStringLiteral("2026-12-17 14:00:00");
+    return fiscalised;
+}
+
+MakePaymentInputs refundInputs(double total) {
+    MakePaymentInputs in;
+    in.totalPrice = total;
+    in.retailPrecision = 2;
+    in.isRefund = true;
+    in.financesEnabled = true;
+    return in;
+}
+
+// The payment of the return "r-1" of `units` of p-1 at 100, fiscalised, of a sale whose fiscal
+// block is `sale`.
+DoMakePaymentEvent refundOfR1(double units, std::optional<EposInfoEntity> sale) {
+    DoMakePaymentEvent e;
+    e.order.orderId = QStringLiteral("r-1");
+    e.order.orderNumber = QStringLiteral("N-r-1");
+    e.orderType = QStringLiteral("RETURN");
+    e.isRefund = true;
+    e.sendEpos = true;
+    e.eposInfo = std::move(sale);
+    SaleOrderItemEntity line = fiscalSaleLine(QStringLiteral("p-1"), 0, 100);
+    line.returnedMeasurementValue = Num(units);
+    line.totalPrice = Num(100 * units);
+    e.returnItems = {line};
+    return e;
+}
+
 }  // namespace
 
 TEST_F(Completion, fiscalisedSaleStoresTheReceiptWithTheOrder) {
@@ -277,11 +313,7 @@ TEST_F(Completion, debtGivenOnTheScreenIsStoredOnlyWithThePayment) {
 // with "fiscalise" unticked leaves nothing for the module to refund against, whatever the
 // payment screen's box says.
 TEST(RefundFiscalisation, followsTheSaleItGivesBack) {
-    EposInfoEntity fiscalised;
-    fiscalised.terminalId = QStringLiteral("UZ170703100352");
-    fiscalised.receiptSeq = QStringLiteral("45");
-    fiscalised.fiscalSign = QStringLiteral("308472661524");
-    fiscalised.dateTime = QStringLiteral("2026-12-17 14:00:00");
+    const EposInfoEntity fiscalised = fiscalisedSale();
     struct Case {
         const char* name;
         std::optional<EposInfoEntity> sale;
@@ -302,25 +334,9 @@ TEST(RefundFiscalisation, followsTheSaleItGivesBack) {
         store.put(back);
         FakeTypes types;
         FakeCashboxes cashboxes;
-        MakePaymentInputs in;
-        in.totalPrice = 100;
-        in.retailPrecision = 2;
-        in.isRefund = true;
-        in.financesEnabled = true;
-        MakePaymentBloc bloc(in, MakePaymentServices{*store.repo, types, cashboxes, nullptr});
+        MakePaymentBloc bloc(refundInputs(100), MakePaymentServices{*store.repo, types, cashboxes, nullptr});
         bloc.add(SelectPaymentEvent{cashType()});
-        DoMakePaymentEvent e;
-        e.order.orderId = QStringLiteral("r-1");
-        e.order.orderNumber = QStringLiteral("N-r-1");
-        e.orderType = QStringLiteral("RETURN");
-        e.isRefund = true;
-        e.sendEpos = true;  // the screen's box as it was left
-        e.eposInfo = c.sale;
-        SaleOrderItemEntity line = fiscalSaleLine(QStringLiteral("p-1"), 0, 100);
-        line.returnedMeasurementValue = Num(1);
-        line.totalPrice = Num(100);
-        e.returnItems = {line};
-        bloc.add(e);
+        bloc.add(refundOfR1(1, c.sale));  // the screen's box ticked as it was left
         ASSERT_TRUE(waitUntil([&] {
             const auto s = bloc.state().makePaymentStatus;
             return s == Progress::success || s == Progress::failure;
@@ -335,4 +351,35 @@ TEST(RefundFiscalisation, followsTheSaleItGivesBack) {
         EXPECT_EQ(paid.isPaid, true);
         EXPECT_EQ(paid.eposLogQty, c.refundsSent == 1 ? 1.0 : 0.0);
     }
+}
+
+// A registered fiscal receipt cannot be taken back: a refund the store's write would refuse (more
+// than its sale has left, another return having been paid meanwhile) is refused before the fiscal
+// service hears of it, and nothing is stored.
+TEST(RefundFiscalisation, aRefundPastWhatItsSaleHasLeftRegistersNoReceipt) {
+    const EposInfoEntity fiscalised = fiscalisedSale();
+    PaymentStore store{QString(), 1500};
+    store.put(stockedProduct("p-1", 10));
+    OrderSnapshot sale = openOrder("s-1", {orderLine("p-1", 1, 100)});
+    sale.isPaid = true;
+    store.put(sale);
+    OrderSnapshot back = openOrder("r-1", {orderLine("p-1", 0, 100, 2)}, QStringLiteral("RETURN"));
+    back.parentId = QStringLiteral("s-1");
+    back.orderDetail->totalPrice = -200;
+    store.put(back);
+    FakeTypes types;
+    FakeCashboxes cashboxes;
+    MakePaymentBloc bloc(refundInputs(200), MakePaymentServices{*store.repo, types, cashboxes, nullptr});
+    bloc.add(SelectPaymentEvent{cashType()});
+    bloc.add(refundOfR1(2, fiscalised));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto s = bloc.state().makePaymentStatus;
+        return s == Progress::success || s == Progress::failure;
+    }, 10000));
+    EXPECT_EQ(bloc.state().makePaymentStatus, Progress::failure);
+    EXPECT_TRUE(store.fiscal.received.empty()) << "a receipt was registered for a refund the store refuses";
+    EXPECT_NE(store.order("r-1").isPaid, true);
+    EXPECT_TRUE(bloc.state().errorMessage.contains(
+        Localization::text(QStringLiteral("MAKE_PAYMENT_RETURN_EXCEEDS_SALE"), {}).left(12)))
+        << bloc.state().errorMessage.toStdString();
 }

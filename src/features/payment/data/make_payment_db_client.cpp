@@ -509,6 +509,25 @@ QCoro::Task<bool> MakePaymentDbClient::makePayment(MakePaymentRequest request) {
     throw DbException(QStringLiteral("make payment error: ") + failure);
 }
 
+QCoro::Task<> MakePaymentDbClient::checkPayable(QString orderId) {
+    QString failure;
+    try {
+        const PaymentWriteSettings s = settings();
+        auto reading = _db.read([orderId, s](Sql& sql) {
+            const auto order = orderIn(sql, orderId);
+            if (!order || order->isPaid == true) return;
+            requireReturnRight(sql, *order);
+            requireWithinTheSale(sql, *order);
+            if (!s.allowNegativeBalance) requireStock(sql, *order);
+        });
+        co_await std::move(reading);
+        co_return;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    throw DbException(QStringLiteral("make payment error: ") + failure);
+}
+
 QCoro::Task<std::optional<CustomerSnapshot>> MakePaymentDbClient::getCustomer(QString customerId) {
     auto read = _db.dao<CustomerDao>().get(customerId);
     std::optional<CustomerSnapshot> found = co_await read;

@@ -69,6 +69,9 @@ public:
     // "make payment error: ..." and leaves the store as it was, also when the payments, net of
     // the change, do not come to the stored total.
     QCoro::Task<bool> makePayment(MakePaymentRequest request);
+    // The refusals of makePayment's write, judged on the order as stored now, without writing
+    // (before a fiscal receipt is registered for it). Throws the same DbException.
+    QCoro::Task<> checkPayable(QString orderId);
     QCoro::Task<std::optional<CustomerSnapshot>> getCustomer(QString customerId);
     QCoro::Task<ClientDebtSummary> getCustomerDebtDetails(QString customerId);
     // Throws DbException "add debt error: order <id> could not be read" when the order is not stored.

@@ -89,6 +89,11 @@ QCoro::Task<bool> MakePaymentRepositoryImpl::isOrderPaid(QString orderId) {
     co_return paid;
 }
 
+QCoro::Task<> MakePaymentRepositoryImpl::checkPayable(QString orderId) {
+    auto check = _db.checkPayable(std::move(orderId));
+    co_await std::move(check);
+}
+
 QCoro::Task<EposInfoEntity> MakePaymentRepositoryImpl::sendTransaction(EposTransactionEntity transaction) {
     const QString orderId = transaction.externalId.value_or(QString());
     if (!orderId.isEmpty()) {

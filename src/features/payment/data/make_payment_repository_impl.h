@@ -23,6 +23,7 @@ public:
 
     QCoro::Task<double> getTotalOrderPrice(QString orderId) override;
     QCoro::Task<bool> isOrderPaid(QString orderId) override;
+    QCoro::Task<> checkPayable(QString orderId) override;
     QCoro::Task<bool> paymentOutcome(QString orderId) override;
     QCoro::Task<EposInfoEntity> sendTransaction(EposTransactionEntity transaction) override;
     QCoro::Task<> makePayment(MakePaymentRequest request) override;

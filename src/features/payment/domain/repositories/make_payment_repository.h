@@ -51,6 +51,13 @@ public:
     // The payment screen asks it when it closes without a result, so that a payment committed
     // after its controller went away still reaches the sale page.
     virtual QCoro::Task<bool> paymentOutcome(QString orderId) { return isOrderPaid(std::move(orderId)); }
+    // Throws what the payment's write would refuse the order for as it stands now (a refund past
+    // what its sale has left, a return without the right, goods the shelf no longer holds), so that
+    // nothing is registered with the fiscal service for a payment the store will not take.
+    virtual QCoro::Task<> checkPayable(QString orderId) {
+        (void)orderId;
+        co_return;
+    }
 
     // Registers the transaction with the fiscal service once per external id (the order id): the
     // id is journalled before sending, a receipt already answered for it is returned without

@@ -176,6 +176,15 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
 
     std::optional<EposInfoEntity> eposInfo;
     if (_in.financesEnabled && event.sendEpos && !refundOfUnfiscalSale(event.orderType, event.eposInfo)) {
+        // A receipt once registered cannot be taken back: what the store's write would refuse is
+        // refused before the fiscal service hears of the payment.
+        auto payable = attempt(_services.payments.checkPayable(orderId));
+        const Attempt<void> checked = co_await emit.guard(std::move(payable));
+        if (checked.failure) {
+            Log::e(QStringLiteral("%1: the payment would not be stored").arg(QLatin1String(kTag)), LogError(checked.failure));
+            fail(emit, PaymentFailure::notStored, ParseToErrorObject::errorMessage(checked.failure));
+            co_return;
+        }
         auto fiscalReceipt = _registerFiscalReceipt(event, payments, emit);
         eposInfo = co_await emit.guard(std::move(fiscalReceipt));
         if (!eposInfo) co_return;  // failed, and said so
