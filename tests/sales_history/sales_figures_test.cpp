@@ -138,6 +138,8 @@ void expectSameStats(const SalesStatsEntity& sql, const SalesStatsEntity& loaded
     EXPECT_EQ(a.exchangeOrderSum, b.exchangeOrderSum);
     EXPECT_EQ(a.totalProductsMeasurementValue, b.totalProductsMeasurementValue);
     EXPECT_EQ(a.totalReturnedMeasurementValue, b.totalReturnedMeasurementValue);
+    EXPECT_EQ(a.creditCount, b.creditCount);
+    EXPECT_EQ(a.creditSum, b.creditSum);
     ASSERT_EQ(a.paymentTypesStats.size(), b.paymentTypesStats.size());
     for (std::size_t i = 0; i < a.paymentTypesStats.size(); ++i) {
         SCOPED_TRACE(b.paymentTypesStats[i].name.toStdString());
@@ -622,9 +624,23 @@ TEST(SalesFigures, sqlSumsEqualTheSumsOfTheOrdersLoadedWhole) {
     TimeZone zone;
     SalesRig rig;
     storeTheMonth(rig);
+    // A sale paid partly in cash and the rest on credit, and a deleted one on credit.
+    auto credit = paidWith(lineSold(soldOrder(q("K19"), q("AB-19"), q("2026-02-19 19:00:00")), 3, 1), q("CASH"), q("Cash"), 10);
+    credit.debt = OrderDebtRecord{};
+    credit.debt->id = q("DEBT-K19");
+    credit.debt->amount = 20.5;
+    rig.store(credit);
+    credit.id = q("K20");
+    credit.orderNumber = q("AB-20K");
+    credit.deleted = true;
+    credit.orderDetail->id = q("D-K20");
+    credit.orderDetail->orderId = q("K20");
+    credit.orderDetail->orderPayments.reset();
+    rig.store(credit);
     // The fixture holds what the sums tell apart: the month's statistics see four payment names,
-    // returns and exchanges, refused orders of other days.
+    // returns and exchanges, refused orders of other days, a sale on credit.
     const auto month = statsTheLongWay(rig, SalesRig::february());
+    ASSERT_EQ(month.report.creditCount, 1);
     ASSERT_EQ(month.report.paymentTypesStats.size(), 4u);
     ASSERT_EQ(month.report.paymentTypesStats.front().name, q("Cash"));
     ASSERT_EQ(month.fail, 2);

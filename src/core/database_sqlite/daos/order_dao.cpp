@@ -1198,7 +1198,7 @@ void sumOrdersOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFi
             }
             if (q.cell(8).type != SqlType::null && (isDetailed || !ownRow)) {
                 if (kind == sale) p.soldMeasurement += real(8);
-                p.returnedMeasurement += real(9);
+                else p.returnedMeasurement += real(9);
             }
         }
         const Query::Cell name = q.cell(10);
@@ -1253,8 +1253,8 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
                        "total(case when order_type = 'EXCHANGE' and detailed then abs(total_price) end) from m), "
                        "lines as (") +
         QStringLiteral("select total(case when m.order_type = 'SALE' then i.measurement_value end), "
-                       "total(i.returned_measurement_value) from m join order_items i on i.order_id = m.id "
-                       "where m.detailed), ") +
+                       "total(case when m.order_type is not 'SALE' then i.returned_measurement_value end) from m join "
+                       "order_items i on i.order_id = m.id where m.detailed), ") +
         // Each matching order's payments by name: "name", "payments" and "amount" (the order's own
         // sum, before a return's sign).
         QStringLiteral("paid as not materialized (select m.id, m.order_type, m.rank, m.sold, coalesce(t.name, '') as name, "
@@ -1371,6 +1371,31 @@ private:
     QSet<QString> _delivered, _queued, _refused;
 };
 
+// What the matching sales left owed, added to `out`: the debts they opened, of sales not deleted
+// with a stored detail (those the shift report counts), read from the orders' own rows whatever
+// the search reads its other sums from. Sales on credit are few beside the others, and their debts
+// are kept nowhere else.
+void addCreditFigures(Sql& sql, const OrderSearch& f, OrderListFigures& out) {
+    // With the kept tables comes the index of the debts with an amount (order_dao_kept_days.h):
+    // the sales on credit are walked, each order looked up by its id, not the orders of the range.
+    const QString debts = order_kept_days::present(sql) ? QStringLiteral("order_debts d indexed by order_debts_given cross join ")
+                                                        : QStringLiteral("order_debts d join ");
+    for (const SalesPart part : partsOf(f)) {
+        Bound b;
+        const QString where = salesWhere(f, b, part);
+        Query q = sql.query(QStringLiteral("select count(*), total(d.amount) from ") + debts +
+                                QStringLiteral("orders o on o.id = d.order_id where d.kind = 'debt' and d.amount <> 0 and "
+                                               "o.order_type = 'SALE' and coalesce(o.deleted, 0) = 0 and "
+                                               "o.detail_order_id is not null and (") +
+                                where + u')',
+                            b.values);
+        if (q.next()) {
+            out.credits += countAt(q, 0);
+            out.creditsTotal += sumAt(q, 1);
+        }
+    }
+}
+
 // The sums of searchOrderFigures() with the text read as `read` says, inside the caller's read.
 OrderListFigures figuresOf(Sql& sql, const OrderSearch& f, TextRead read) {
     OrderListFigures out;
@@ -1381,6 +1406,7 @@ OrderListFigures figuresOf(Sql& sql, const OrderSearch& f, TextRead read) {
         else addFiguresOfPart(sql, f, part, out, firstUses, kept, read);
     }
     orderByFirstUse(sql, firstUses, out);
+    addCreditFigures(sql, f, out);
     // Counted by origin above; the few matching orders the queue names count by its word.
     out.delivered = out.queued;
     if (!f.deliveries.named.isEmpty()) {
@@ -1438,6 +1464,7 @@ std::optional<OrderListFigures> figuresInMemory(Sql& sql, const OrderSearch& f, 
                               FirstUse{n.sold, n.id});
     }
     orderByFirstUse(sql, firstUses, out);
+    addCreditFigures(sql, f, out);
     out.delivered = out.queued;
     if (!f.deliveries.named.isEmpty()) {
         const NamedDeliveries counted(f.deliveries);

@@ -158,8 +158,14 @@ struct OrderListFigures {
     qint64 reportExchanges = 0;
     double reportExchangesTotal = 0;
     double soldMeasurement = 0;      // the lines of sales
-    double returnedMeasurement = 0;  // taken back, on the lines of every order
+    // Taken back, on the lines of returns and exchanges (and of any order of another type): a
+    // sale's lines note what was taken back from them later, by a return already counted.
+    double returnedMeasurement = 0;
     std::vector<OrderPaymentFigures> payments;  // in order of first use down the list
+    // The debts the sales opened (order_debts of kind debt with an amount), of sales with a
+    // stored detail: what was sold on credit.
+    qint64 credits = 0;
+    double creditsTotal = 0;
     bool operator==(const OrderListFigures&) const = default;
 };
 

@@ -279,7 +279,7 @@ void OrderKeptRows::addRow(Acc& acc, std::uint32_t s) const {
     }
     if ((f & lineSold) && isDetailed) {
         if (kind == sale) p.soldMeasurement += _lineSold[s];
-        p.returnedMeasurement += _lineReturned[s];
+        else p.returnedMeasurement += _lineReturned[s];
     }
     if (!isDetailed) return;
     for (std::uint8_t i = 0; i < _payCount[s]; ++i) {

@@ -45,7 +45,11 @@ OrdersStatsEntity ordersStatsOf(const std::vector<OrderEntity>& orders) {
         }
         for (const OrderItemEntity& item : detail.orderItems.value_or(std::vector<OrderItemEntity>{})) {
             if (type == QLatin1String("SALE")) stats.totalProductsMeasurementValue += number(item.measurementValue);
-            stats.totalReturnedMeasurementValue += number(item.returnedMeasurementValue);
+            else stats.totalReturnedMeasurementValue += number(item.returnedMeasurementValue);
+        }
+        if (type == QLatin1String("SALE") && order.debt && number(order.debt->amount) != 0) {
+            ++stats.creditCount;
+            stats.creditSum += number(order.debt->amount);
         }
         for (const OrderPaymentEntity& payment : detail.orderPayments.value_or(std::vector<OrderPaymentEntity>{})) {
             const QString name = payment.companyPaymentType.name.value_or(QString());
@@ -110,6 +114,11 @@ GeneratedPdfFile renderOrdersReport(const OrdersReportInput& input, int paperSiz
     column.gap(5);
     for (const PaymentTypeStatsEntity& entry : stats.paymentTypesStats) {
         column.leaderRow({{entry.name, value}}, {{figure(entry.amount), label}});
+        column.gap(3);
+    }
+    // Sold on credit: money the cashbox did not take, listed as one more way the sales were paid.
+    if (stats.creditCount > 0) {
+        column.leaderRow({{l10n("REPORT_CREDIT"), value}}, {{figure(stats.creditSum), label}});
         column.gap(3);
     }
     column.gap(25);

@@ -27,8 +27,12 @@ struct OrdersStatsEntity {
     qint64 exchangeOrderCount = 0;
     double exchangeOrderSum = 0;
     double totalProductsMeasurementValue = 0;  // quantity sold on sale receipts
-    double totalReturnedMeasurementValue = 0;  // quantity taken back on any receipt
+    // Quantity taken back by return and exchange receipts (a sale's lines also note what was taken
+    // back from them later, which the receipt that took it back counts already).
+    double totalReturnedMeasurementValue = 0;
     std::vector<PaymentTypeStatsEntity> paymentTypesStats;  // in order of first use
+    qint64 creditCount = 0;  // sales that left part of their total as a customer's debt
+    double creditSum = 0;    // the debts those sales opened
     bool operator==(const OrdersStatsEntity&) const = default;
 };
 

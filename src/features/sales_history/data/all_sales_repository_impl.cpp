@@ -162,6 +162,8 @@ SalesStatsEntity AllSalesRepositoryImpl::statsOf(const OrderListFigures& f) {
     r.totalProductsMeasurementValue = f.soldMeasurement;
     r.totalReturnedMeasurementValue = f.returnedMeasurement;
     for (const OrderPaymentFigures& p : f.payments) r.paymentTypesStats.push_back({p.name, p.count, p.amount});
+    r.creditCount = f.credits;
+    r.creditSum = f.creditsTotal;
     return stats;
 }
 
