@@ -153,6 +153,22 @@ struct CreatingSale {
         QTest::keyClicks(sheet->retailField()->lineEdit(), s("15000"));
         QTest::keyClicks(sheet->quantityField()->lineEdit(), decimal("2,5"));
     }
+    // Presses Create. A card that should not be made sends nothing and leaves the cart empty (the
+    // sheet is closed then); one that should reaches the cart. Answers whether it did.
+    [[nodiscard]] bool created(CreateProductSheet* sheet, bool expected) {
+        press(sheet->createButton());
+        if (!expected) {
+            sale->settle();
+            EXPECT_EQ(api.server.hits(QStringLiteral("/v2/product")), 0);
+            EXPECT_TRUE(sale->state().order.items.empty());
+            closeAll();
+            return false;
+        }
+        const bool inCart = waitUntil([&] { return sale->quantity(QStringLiteral("srv-tea")) == 1; }, 10000);
+        EXPECT_TRUE(inCart) << "the card did not reach the cart";
+        sale->settle();
+        return inCart;
+    }
     // Ends the flow the way a cashier does, so nothing waits on a window that is gone.
     void closeAll() {
         for (auto* modal : sale->window->findChildren<ModalSheet*>()) modal->close();
@@ -1077,16 +1093,7 @@ TEST(CreateProductNumbers, thePricesOfTheUnknownBarcodesCardTakeTheLanguagesSepa
         }
         const bool made = c.storedSupply.has_value();
         EXPECT_EQ(sheet->createButton()->params().isDisabled, !made) << "a refused price greys Create";
-        press(sheet->createButton());
-        if (!made) {
-            w.sale->settle();
-            EXPECT_EQ(w.api.server.hits(s("/v2/product")), 0);
-            EXPECT_TRUE(w.sale->state().order.items.empty());
-            w.closeAll();
-            continue;
-        }
-        ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) == 1; }, 10000));
-        w.sale->settle();
+        if (!w.created(sheet, made)) continue;
         ASSERT_EQ(w.api.server.hits(s("/v2/product")), 1);
         const Json body = w.api.server.requests(s("/v2/product")).front().json();
         EXPECT_DOUBLE_EQ(body["supply_price"].get<double>(), *c.storedSupply);
@@ -1148,16 +1155,7 @@ TEST(CreateProductNumbers, theCoupledSalePriceIsTheOneTheCardIsStoredAndSoldAt) 
         const QString shown = sheet->retailField()->lineEdit()->text();
         EXPECT_EQ(shown, s(c.shownRetail));
         EXPECT_EQ(sheet->createButton()->params().isDisabled, !c.sold) << "a refused purchase price greys Create";
-        press(sheet->createButton());
-        if (!c.sold) {
-            w.sale->settle();
-            EXPECT_EQ(w.api.server.hits(s("/v2/product")), 0);
-            EXPECT_TRUE(w.sale->state().order.items.empty());
-            w.closeAll();
-            continue;
-        }
-        ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) == 1; }, 10000));
-        w.sale->settle();
+        if (!w.created(sheet, c.sold.has_value())) continue;
         const double readBack = readCardNumber(shown, cardDecimalSeparator()).value;
         EXPECT_DOUBLE_EQ(readBack, *c.sold) << "the figure shown reads back as itself";
         const Json body = w.api.server.requests(s("/v2/product")).front().json();
