@@ -1228,13 +1228,6 @@ protected:
     // sale.
     void openReturnChequeOnTheQuickSale(QuickSalePage* quick, const QString& soldOrder, const QString& productId) {
         const GroceryBloc& bloc = quick->controller();
-        QApplication::setActiveWindow(window.get());
-        for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();
-        // An earlier return's sheets are gone first.
-        ASSERT_TRUE(waitUntil([&] {
-            return !findIn<return_exchange::ReturnExchangePage>(window.get()) &&
-                   !findIn<return_exchange::ReturnOrderPage>(window.get());
-        }, 10000));
         QStringList before;
         for (const auto& cheque : bloc.state().cheques) before << cheque.chequeId;
         return_exchange::ReturnExchangePage* list = nullptr;
@@ -1264,9 +1257,17 @@ protected:
         EXPECT_EQ(quick->leftPage(), QuickSaleLeftPage::products);
     }
 
-    // The quick sale's menu opens the sale page's return list; `row` is its row of `soldOrder`.
+    // With the sheets of an earlier return gone, the quick sale's menu opens the sale page's return
+    // list; `row` is its row of `soldOrder`.
     void quickSaleReturnRow(QuickSalePage* quick, const QString& soldOrder, return_exchange::ReturnExchangePage*& list,
                             OrderItemWidget*& row) {
+        QApplication::setActiveWindow(window.get());
+        for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();
+        // An earlier return's sheets are gone first.
+        ASSERT_TRUE(waitUntil([&] {
+            return !findIn<return_exchange::ReturnExchangePage>(window.get()) &&
+                   !findIn<return_exchange::ReturnOrderPage>(window.get());
+        }, 10000));
         click(quick->findChild<CustomButton*>(QStringLiteral("grocery_section_menu")));
         click(quick->findChild<MenuTile*>(QStringLiteral("grocery_action_returns")));
         ASSERT_TRUE(waitUntil([&] {
@@ -1282,12 +1283,6 @@ protected:
     // `left` is what its line of `productId` offers to return. Both sheets are closed again,
     // nothing picked.
     void returnableOnTheList(QuickSalePage* quick, const QString& soldOrder, const QString& productId, double& left) {
-        QApplication::setActiveWindow(window.get());
-        for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();
-        ASSERT_TRUE(waitUntil([&] {
-            return !findIn<return_exchange::ReturnExchangePage>(window.get()) &&
-                   !findIn<return_exchange::ReturnOrderPage>(window.get());
-        }, 10000));
         return_exchange::ReturnExchangePage* list = nullptr;
         OrderItemWidget* row = nullptr;
         ASSERT_NO_FATAL_FAILURE(quickSaleReturnRow(quick, soldOrder, list, row));

@@ -89,6 +89,14 @@ MakePaymentInputs refundInputs(double total) {
     return in;
 }
 
+// Stores the unpaid return "r-1" of `units` of p-1 at 100 from the sale "s-1".
+void putReturnR1(PaymentStore& store, double units) {
+    OrderSnapshot back = openOrder("r-1", {orderLine("p-1", 0, 100, units)}, QStringLiteral("RETURN"));
+    back.parentId = QStringLiteral("s-1");
+    back.orderDetail->totalPrice = -100 * units;
+    store.put(back);
+}
+
 // The payment of the return "r-1" of `units` of p-1 at 100, fiscalised, of a sale whose fiscal
 // block is `sale`.
 DoMakePaymentEvent refundOfR1(double units, std::optional<EposInfoEntity> sale) {
@@ -328,10 +336,7 @@ TEST(RefundFiscalisation, followsTheSaleItGivesBack) {
         SCOPED_TRACE(c.name);
         PaymentStore store{QString(), 1500};
         store.put(stockedProduct("p-1", 10));
-        OrderSnapshot back = openOrder("r-1", {orderLine("p-1", 0, 100, 1)}, QStringLiteral("RETURN"));
-        back.parentId = QStringLiteral("s-1");
-        back.orderDetail->totalPrice = -100;
-        store.put(back);
+        putReturnR1(store, 1);
         FakeTypes types;
         FakeCashboxes cashboxes;
         MakePaymentBloc bloc(refundInputs(100), MakePaymentServices{*store.repo, types, cashboxes, nullptr});
@@ -363,10 +368,7 @@ TEST(RefundFiscalisation, aRefundPastWhatItsSaleHasLeftRegistersNoReceipt) {
     OrderSnapshot sale = openOrder("s-1", {orderLine("p-1", 1, 100)});
     sale.isPaid = true;
     store.put(sale);
-    OrderSnapshot back = openOrder("r-1", {orderLine("p-1", 0, 100, 2)}, QStringLiteral("RETURN"));
-    back.parentId = QStringLiteral("s-1");
-    back.orderDetail->totalPrice = -200;
-    store.put(back);
+    putReturnR1(store, 2);
     FakeTypes types;
     FakeCashboxes cashboxes;
     MakePaymentBloc bloc(refundInputs(200), MakePaymentServices{*store.repo, types, cashboxes, nullptr});
