@@ -1,6 +1,7 @@
 #include "features/sale/presentation/pages/sale_keys.h"
 
 #include "features/sale/presentation/pages/new_sale_page.h"
+#include "shared/presentation/text_fields/scanner_keys.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -51,13 +52,6 @@ bool typingInto(const QWidget* w) {
     return qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
 }
 
-// A key a scanner types as part of a code (Enter ends it): one printable character, no modifier.
-bool codeCharacter(const QKeyEvent* key) {
-    if (key->text().size() != 1 || (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) return false;
-    const QChar ch = key->text().at(0);
-    return ch.isPrint() && !ch.isSpace();
-}
-
 // The single-letter shortcuts; a letter of a code starts the same way.
 bool shortcutLetter(int key) {
     switch (key) {
@@ -73,8 +67,7 @@ bool shortcutLetter(int key) {
     }
 }
 
-// A scanner types a code's characters closer together than any hand; a burst is at least this long.
-constexpr qint64 kScannerPaceMs = 50;
+// A scanner's burst is at least this long.
 constexpr int kShortestBurst = 4;
 // How long a shortcut letter waits for a scanner's next character.
 constexpr int kHeldShortcutMs = 50;
@@ -194,7 +187,7 @@ void SaleKeys::focusSearch() {
 
 void SaleKeys::noteKey(const QKeyEvent* key) {
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) return;  // the burst's end, read on submit
-    if (!codeCharacter(key)) {
+    if (!scannerCodeCharacter(key)) {
         _burst.clear();
         return;
     }
@@ -230,7 +223,7 @@ bool SaleKeys::holdKey(const QKeyEvent* key) {
         _heldCodes << std::exchange(_heldTyping, QString());
         return true;
     }
-    if (!codeCharacter(key)) return false;
+    if (!scannerCodeCharacter(key)) return false;
     _heldTyping += key->text();
     return true;
 }
@@ -264,7 +257,7 @@ bool SaleKeys::routeKey(QWidget* receiver, QKeyEvent* key) {
     // The search field the page focused, still empty: its letters may be shortcuts or a scan.
     const bool armedSearch = searchTakesLetters();
     if (!armedSearch && (typingInto(receiver) || typingInto(QApplication::focusWidget()))) return false;
-    if (!codeCharacter(key) || key->key() == Qt::Key_Slash) {
+    if (!scannerCodeCharacter(key) || key->key() == Qt::Key_Slash) {
         // Enter or a navigation key: a letter waiting for its company was the shortcut after all.
         if (_heldKey) runHeldShortcut();
         return false;

@@ -10,6 +10,7 @@
 
 #include "core/services/localization/localization.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/text_fields/scanner_keys.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/common_alert_dialog.h"
@@ -17,9 +18,6 @@
 namespace marvo {
 
 namespace {
-
-// A scanner types a code's characters, and the Enter after them, closer together than a hand.
-constexpr qint64 kScannerPaceMs = 50;
 
 // While the question stands, the keys a scanner sends to it: the characters of a code are taken
 // (they answer nothing), and an Enter at the scanner's pace after them ends the code instead of
@@ -42,7 +40,7 @@ protected:
         if (!widget || !dialog || (widget != dialog && !dialog->isAncestorOf(widget))) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        const bool character = codeCharacter(key);
+        const bool character = scannerCodeCharacter(key);
         if (!enter && !character) return false;
         const qint64 now = _clock.elapsed();
         const bool atPace = !_code.isEmpty() && now - _lastAt <= kScannerPaceMs;
@@ -62,12 +60,6 @@ protected:
     }
 
 private:
-    static bool codeCharacter(const QKeyEvent* key) {
-        if (key->text().size() != 1 || (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) return false;
-        const QChar ch = key->text().at(0);
-        return ch.isPrint() && !ch.isSpace();
-    }
-
     QPointer<QWidget> _question;
     ScannedCode _scanned;
     QElapsedTimer _clock;
