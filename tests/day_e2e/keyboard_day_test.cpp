@@ -740,6 +740,7 @@ TEST_P(KeyboardDay, theProgramStoppedBySigterm) {
     if (when.isEmpty()) GTEST_SKIP() << "runs only as the child of the SIGTERM day";
     ASSERT_NO_FATAL_FAILURE(signInByKeyboard(true));
     ASSERT_NO_FATAL_FAILURE(openShiftByKeyboard());
+    ASSERT_NO_FATAL_FAILURE(sellByKeyboard());
     ASSERT_NO_FATAL_FAILURE(createCardByKeyboard());
     if (when == QStringLiteral("after")) {
         ASSERT_NO_FATAL_FAILURE(checkTheNewCardOnTheBackOffice());
