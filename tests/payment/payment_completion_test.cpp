@@ -133,6 +133,24 @@ TEST_F(Completion, fiscalisedSaleStoresTheReceiptWithTheOrder) {
     EXPECT_EQ(store.fiscal.received.size(), 1u);
 }
 
+// Each marked unit goes to the fiscal module as its code, the group separator after a field of
+// variable length included: the module reads the fields by it.
+TEST_F(Completion, markingCodesReachTheFiscalModuleWithTheSeparatorsBetweenTheirFields) {
+    const QString first = QStringLiteral("0104600000000017" "21AB'123\x1D" "93Ab1C");
+    const QString second = QStringLiteral("0104600000000017" "21AB'1239\x1D" "3Ab1C");
+    auto line = orderLine("p-1", 2, 100);
+    line.markingCodes = std::vector<QString>{first, second};
+    store.put(openOrder("o-1", {line}));
+    DoMakePaymentEvent e = pay();
+    e.order.items.front().markingCodes = std::vector<QString>{first, second};
+    EXPECT_EQ(settle(e), Progress::success);
+    ASSERT_EQ(store.fiscal.received.size(), 1u);
+    const auto& items = store.fiscal.received[0]["params"]["items"];
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]["label"], "0104600000000017" "21AB'123\x1D" "93Ab1C");
+    EXPECT_EQ(items[1]["label"], "0104600000000017" "21AB'1239\x1D" "3Ab1C");
+}
+
 TEST_F(Completion, paymentsEditedWhileTheFiscalServiceIsAskedStoreWhatTheReceiptGot) {
     // The cashier types into the amount tiles while the fiscal service is being asked: the
     // screen's edits arrive between the receipt and the local write.

@@ -2,6 +2,7 @@
 
 #include "shared/data/sale_helpers.h"
 #include "features/till/data/sale_product_lookup.h"
+#include "features/till/domain/marking_code_text.h"
 #include "features/till/domain/return_marking_code_validator.h"
 #include "sale_test_support.h"
 
@@ -47,11 +48,82 @@ TEST(ReturnMarkingCodeValidator, belongsToProduct) {
         {"an apostrophe in the serial", markingCode(gtin, 31, QLatin1Char('\'')), ean13, true},
         {"as a scanner sends it: identifier, separator, then a field",
          QStringLiteral("]d2") + markingCode(gtin, 31) + QStringLiteral("\x1D" "93AbCd"), ean13, true},
+        // A code that keeps its field boundaries says where a serial or a lot of any length ends.
+        {"a six-character serial, then the key", QStringLiteral("01") + gtin + QStringLiteral("21ABC123\x1D" "93Ab1C"), ean13, true},
+        {"a lot, then the serial", QStringLiteral("]d2\x1D" "01") + gtin + QStringLiteral("10LOT42\x1D" "21SER123"), ean13, true},
+        {"the separator typed as its picture", QStringLiteral("01") + gtin + QStringLiteral("21ABC123\u241D" "93Ab1C"), ean13, true},
+        {"fields but no serial", QStringLiteral("01") + gtin + QStringLiteral("10LOT42\x1D" "93Ab1C"), ean13, false},
+        {"fields of another product", QStringLiteral("01") + gtin + QStringLiteral("21ABC123\x1D" "93Ab1C"),
+         QStringLiteral("4600000000024"), false},
+        // Without them only the known forms' lengths tell the fields apart.
+        {"a six-character serial without the separator", QStringLiteral("01") + gtin + QStringLiteral("21ABC12393Ab1C"), ean13,
+         false},
         {"character outside the set", markingCode(gtin, 31, QLatin1Char('#')), ean13, false},
         {"Cyrillic letter", markingCode(gtin, 31, QChar(0x0416)), ean13, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReturnMarkingCodeValidator::belongsToProduct(c.code, c.barcode), c.expected) << c.name;
+}
+
+// What scanners send for one code, and the one form it is kept in: without what the scanner adds,
+// with a group separator (GS) after each field of variable length.
+TEST(MarkingCodeText, aScanIsKeptWithItsFieldBoundaries) {
+    const QString gs(kMarkingFieldSeparator);
+    const QString code = QStringLiteral("0104600000000017") + QStringLiteral("21ABC123") + gs + QStringLiteral("93Ab1C");
+    const QString lotFirst = QStringLiteral("0104600000000017") + QStringLiteral("10LOT42") + gs + QStringLiteral("21SER'123");
+    struct Case {
+        const char* name;
+        QString sent;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"the code itself", code, code},
+        {"a GS1 DataMatrix's identifier", QStringLiteral("]d2") + code, code},
+        {"a GS1-128 identifier", QStringLiteral("]C1") + code, code},
+        {"a GS1 QR code's identifier and the leading FNC1", QStringLiteral("]Q3") + gs + code, code},
+        {"the leading FNC1", gs + code, code},
+        {"the separator typed as its picture", QStringLiteral("0104600000000017" "21ABC123\u241D" "93Ab1C"), code},
+        {"a separator after the last field", QStringLiteral("]d2") + code + gs, code},
+        {"a lot before the serial, an apostrophe in it", QStringLiteral("]d2") + gs + lotFirst, lotFirst},
+        {"a code without variable fields", QStringLiteral("]d2\x1D" "0104600000000017215abcdefghijkl"),
+         QStringLiteral("0104600000000017215abcdefghijkl")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(markingCodeOfScan(c.sent), c.kept) << c.name;
+        EXPECT_TRUE(sameMarkingCode(c.sent, c.kept)) << c.name;
+    }
+}
+
+TEST(MarkingCodeText, codesAreTheSameOnlyWithTheSameFields) {
+    const QString gs(kMarkingFieldSeparator);
+    const QString gtin = QStringLiteral("0104600000000017");
+    struct Case {
+        const char* name;
+        QString a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the serial ends one place later", gtin + QStringLiteral("21ABC123") + gs + QStringLiteral("93Ab1C"),
+         gtin + QStringLiteral("21ABC1239") + gs + QStringLiteral("3Ab1C"), false},
+        {"the lot ends one place later", gtin + QStringLiteral("10LOT42") + gs + QStringLiteral("21SER123"),
+         gtin + QStringLiteral("10LOT422") + gs + QStringLiteral("1SER123"), false},
+        {"one scanned with its identifier and FNC1", QStringLiteral("]d2") + gs + gtin + QStringLiteral("21ABC123") + gs +
+                                                         QStringLiteral("93Ab1C"),
+         gtin + QStringLiteral("21ABC123") + gs + QStringLiteral("93Ab1C"), true},
+        // A code stored without separators, before they were kept, or from a scanner that sends none.
+        {"as stored without separators", gtin + QStringLiteral("21ABC12393Ab1C"),
+         gtin + QStringLiteral("21ABC123") + gs + QStringLiteral("93Ab1C"), true},
+        {"another serial", gtin + QStringLiteral("21ABC124") + gs + QStringLiteral("93Ab1C"),
+         gtin + QStringLiteral("21ABC123") + gs + QStringLiteral("93Ab1C"), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sameMarkingCode(c.a, c.b), c.same) << c.name;
+        EXPECT_EQ(sameMarkingCode(c.b, c.a), c.same) << c.name;
+    }
+    // Its very form first: a scan that names one of two stored codes is not taken for the other.
+    const QStringList stored{gtin + QStringLiteral("21ABC12393Ab1C"), gtin + QStringLiteral("21ABC123") + gs + QStringLiteral("93Ab1C")};
+    EXPECT_EQ(indexOfMarkingCode(stored, QStringLiteral("]d2") + stored.at(1)), 1);
+    EXPECT_EQ(indexOfMarkingCode(stored, stored.at(0)), 0);
 }
 
 struct Lookup : ::testing::Test, SaleFixture {

@@ -15,6 +15,7 @@
 #include "core/database_sqlite/models/customer_snapshot.h"
 #include "features/sale/presentation/widgets/product_search_overlay.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
+#include "features/till/domain/marking_code_text.h"
 #include "features/till/presentation/postpone_sheet.h"
 #include "sale_screen_fixture.h"
 #include "support/print_question.h"
@@ -487,26 +488,35 @@ struct ScannerText {
 };
 
 std::vector<ScannerText> scannerTexts() {
+    const QString gs = s("\x1D");
     return {
         {"the code alone", serialCode(1), serialCode(1)},
         {"a GS1 DataMatrix's identifier in front", s("]d2") + serialCode(2), serialCode(2)},
         {"a GS1 QR code's identifier in front", s("]Q3") + serialCode(3), serialCode(3)},
         {"a GS1-128 identifier in front", s("]C1") + serialCode(4), serialCode(4)},
-        {"the leading FNC1 as a group separator", s("\x1D") + serialCode(5), serialCode(5)},
-        {"key and signature after group separators",
-         s("]d2") + serialCode(6) + s("\x1D" "91EE06\x1D" "92") + kSignature, serialCode(6) + s("91EE0692") + kSignature},
-        {"the separator's picture before a field", serialCode(7) + s("\u241D" "93AbCd"), serialCode(7) + s("93AbCd")},
+        {"the leading FNC1 as a group separator", gs + serialCode(5), serialCode(5)},
+        {"key and signature after group separators", s("]d2") + serialCode(6) + gs + s("91EE06") + gs + s("92") + kSignature,
+         serialCode(6) + gs + s("91EE06") + gs + s("92") + kSignature},
+        {"the separator's picture before a field", serialCode(7) + s("\u241D" "93AbCd"), serialCode(7) + gs + s("93AbCd")},
+        // Serials and lots of any length: the separator is where they end.
+        {"a six-character serial, then the key", s("]d2") + gs + s("0104780123456789" "21AB'123") + gs + s("93Ab1C"),
+         s("0104780123456789" "21AB'123") + gs + s("93Ab1C")},
+        {"the serial ending one place later", s("]d2") + gs + s("0104780123456789" "21AB'1239") + gs + s("3Ab1C"),
+         s("0104780123456789" "21AB'1239") + gs + s("3Ab1C")},
+        {"a lot, then the serial", s("]C1") + gs + s("0104780123456789" "10LOT42") + gs + s("21SER123"),
+         s("0104780123456789" "10LOT42") + gs + s("21SER123")},
     };
 }
 
 }  // namespace
 
 // Marking codes come from scanners with what the scanner adds to them; at the sale and at a return
-// each is taken as its code, which the line keeps.
+// each is taken as its code, which the line keeps with its field boundaries.
 TEST(SalePageMarking, scannerTextsAreTakenAsTheirCodesAtTheSaleAndAtAReturn) {
     const std::vector<ScannerText> texts = scannerTexts();
-    ASSERT_EQ(texts[5].code.size(), 83) << "the long form, its identifiers tested";
-    ASSERT_EQ(texts[6].code.size(), 37);
+    ASSERT_EQ(markingCodeWithoutSeparators(texts[5].code).size(), 83) << "the long form, its identifiers tested";
+    ASSERT_EQ(markingCodeWithoutSeparators(texts[6].code).size(), 37);
+    ASSERT_EQ(markingCodeWithoutSeparators(texts[9].code).size(), 31) << "the lot first: a known length, its serial after it";
     QStringList codes;
     for (const auto& t : texts) codes << t.code;
 
@@ -522,12 +532,12 @@ TEST(SalePageMarking, scannerTextsAreTakenAsTheirCodesAtTheSaleAndAtAReturn) {
         dialog->submit(t.sent);
         EXPECT_EQ(dialog->status(), s("adding"));
     }
-    // Typed by a scanner that acts as a keyboard, and ended with its Enter.
+    // Typed by a scanner that acts as a keyboard (the separator as Ctrl+]), and ended with its Enter.
     ASSERT_TRUE(waitUntil([&] { return dialog->input()->isVisible(); }));
     dialog->input()->setFocus();
-    QTest::keyClicks(dialog->input(), s("]d2") + serialCode(8));
+    typeScan(dialog->input(), s("]d2\x1D") + serialCode(8) + s("\x1D" "93Zz9Y"));
     QTest::keyClick(dialog->input(), Qt::Key_Return);
-    codes << serialCode(8);
+    codes << serialCode(8) + s("\x1D" "93Zz9Y");
     // Not codes, whatever the scanner put in front: the serial's identifier out of place, a sign
     // outside the set, a Cyrillic letter.
     for (const QString& wrong : {s("]d2") + serialCode(9).replace(16, 2, s("22")), s("]d2") + serialCode(9).replace(20, 1, s("#")),
@@ -556,7 +566,11 @@ TEST(SalePageMarking, scannerTextsAreTakenAsTheirCodesAtTheSaleAndAtAReturn) {
     unrecorded.measurementValue = Num(20);
     OrderItemEntity recorded = unrecorded;
     recorded.product.id = s("MK2");
-    recorded.markingCodes = std::vector<QString>{serialCode(20), serialCode(21)};
+    // Sold: two codes of the long serial, one that keeps its boundaries, and one stored without
+    // them before they were kept.
+    const QString soldWithFields = s("0104780123456789" "21AB'123\x1D" "93Ab1C");
+    const QString storedWithout = s("0104780123456789" "21LEG4567" "93Xy1Z");
+    recorded.markingCodes = std::vector<QString>{serialCode(20), serialCode(21), soldWithFields, storedWithout};
     std::optional<std::map<QString, std::vector<QString>>> returned;
     bool done = false;
     auto collect = [&]() -> QCoro::Task<> {
@@ -583,6 +597,8 @@ TEST(SalePageMarking, scannerTextsAreTakenAsTheirCodesAtTheSaleAndAtAReturn) {
     }
     first->submit(s("]d2") + s("0104780000000001215Abc'dEf+Gh01"));  // another product's number
     EXPECT_EQ(first->status(), s("not_found"));
+    first->submit(s("0104780123456789" "21XY'45693Ab1C"));  // a serial that no known length ends
+    EXPECT_EQ(first->status(), s("not_found"));
     click(first->confirmButton());
     MarkingCodeDialog* second = openDialog();
     ASSERT_NE(second, nullptr);
@@ -590,13 +606,20 @@ TEST(SalePageMarking, scannerTextsAreTakenAsTheirCodesAtTheSaleAndAtAReturn) {
     EXPECT_EQ(second->status(), s("adding"));
     second->submit(s("]d2") + serialCode(22));  // not sold on this line
     EXPECT_EQ(second->status(), s("not_found"));
+    second->submit(s("]d2\x1D" "0104780123456789" "21AB'1239\x1D" "3Ab1C"));  // the sold serial ends earlier
+    EXPECT_EQ(second->status(), s("not_found"));
+    second->submit(s("]d2\x1D" "0104780123456789" "21AB'123\u241D" "93Ab1C"));
+    EXPECT_EQ(second->status(), s("adding"));
+    second->submit(s("]d2\x1D" "0104780123456789" "21LEG4567\x1D" "93Xy1Z"));
+    EXPECT_EQ(second->status(), s("adding"));
     click(second->confirmButton());
     ASSERT_TRUE(waitUntil([&] { return done; }));
     ASSERT_TRUE(returned.has_value());
     std::vector<QString> expected;
     for (const auto& t : texts) expected.push_back(t.code);
     EXPECT_EQ((*returned)[s("MK")], expected);
-    EXPECT_EQ((*returned)[s("MK2")], std::vector<QString>{serialCode(21)});
+    EXPECT_EQ((*returned)[s("MK2")], (std::vector<QString>{serialCode(21), soldWithFields, storedWithout}))
+        << "as they were sold";
 }
 
 TEST(SalePageSearch, theResultsAreWalkedWithTheArrowsAndEnterTakesTheRow) {

@@ -19,6 +19,7 @@
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "features/sale/presentation/widgets/search_highlight.h"
 #include "payment/payment_store_fixture.h"
+#include "shared/data/order_snapshot_entity_mapper.h"
 #include "sale_screen_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
 
@@ -205,7 +206,12 @@ TEST(SaleScreenMarkingCodes, codeFormsAreCheckedBeforeAnyList) {
         {s("AB\u201DCD\u2019EF"), true},
         {s("AB'CD"), true},  // GS1 allows an apostrophe in a serial
         {s("AB CD"), false},
-        {s("AB\x1D" "CD"), false},
+        {s("AB\x1D" "CD"), true},  // two fields and the separator between them
+        {s("\x1D" "ABCD"), false},  // a separator before the first field or after the last is none
+        {s("ABCD\x1D"), false},
+        // Of a known length without its separator: the serial's identifier after it.
+        {s("0104600000000001" "10LOT42\x1D" "21SER123"), true},
+        {s("0104600000000001" "10LOT42\x1D" "93SER123"), false},
         {s("ABЖCD"), false},
         {QString(), false},
     };
@@ -261,6 +267,98 @@ TEST(SaleScreenMarkingCodes, twoReturnedLinesOfOneProductKeepBothLinesCodes) {
     ASSERT_TRUE(waitUntil([&] { return done; }));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ((*result)[s("MK")], (std::vector<QString>{kCodeA, kCodeB}));
+}
+
+// A marked product's codes scanned at the sale come back at its return, through the sale page,
+// the payment and the return over the stored orders: each code with its field boundaries, so two
+// codes that differ only in where the serial ends stay two codes, and the returned one is the code
+// that was sold.
+TEST(SaleScreenMarkingCodes, aCodeSoldWithVariableFieldsIsRecognisedAtItsReturn) {
+    const QString gs = s("\x1D");
+    const QString sold = s("0104600000000017" "21AB'123") + gs + s("93Ab1C");   // a six-character serial
+    const QString other = s("0104600000000017" "21AB'1239") + gs + s("3Ab1C");  // its serial a character longer
+    const QString unsold = s("0104600000000017" "21AB'12") + gs + s("393Ab1C");
+
+    auto pick = std::make_shared<std::optional<SaleReturnPick>>();
+    NewSalePage::Options options;
+    options.pickReturn = [pick](QWidget*, SalePickRequest) -> QCoro::Task<std::optional<SaleReturnPick>> { co_return *pick; };
+    SaleScreen sale(std::move(options));
+    auto product = saleProduct(s("MK"), 100, 5);
+    auto row = product.product();
+    row.isMarked = true;
+    row.barcode = s("4600000000017");
+    sale.f.addProduct(ProductSnapshot(row, {}, product.shopStocks(), product.shopPrices()));
+    sale.references->toldSwitches.add(TillSwitches{.eposEnabled = true});
+    sale.settle();
+    const auto scanInto = [](MarkingCodeDialog* dialog, const QString& sent) {
+        EXPECT_TRUE(waitUntil([&] { return dialog->input()->isVisible(); }));
+        dialog->input()->setFocus();
+        typeScan(dialog->input(), sent);
+        QTest::keyClick(dialog->input(), Qt::Key_Return);
+        return dialog->status();
+    };
+
+    // The sale: both codes, as a DataMatrix scanner sends them.
+    sale.scanKeys(s("4600000000017"));
+    ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<MarkingCodeDialog>() != nullptr; }));
+    auto* scan = sale.sheetContent<MarkingCodeDialog>();
+    EXPECT_EQ(scanInto(scan, s("]d2") + gs + sold), s("adding"));
+    EXPECT_EQ(scanInto(scan, s("]d2") + gs + other), s("adding")) << "another code, not the first scanned again";
+    ASSERT_EQ(scan->codes(), (QStringList{sold, other}));
+    QTest::mouseClick(scan->confirmButton(), Qt::LeftButton);
+    sale.settle();
+    EXPECT_EQ(sale.quantity(s("MK")), 2);
+    const QString saleId = sale.state().order.orderId.value_or(QString());
+    ASSERT_FALSE(saleId.isEmpty());
+    ASSERT_EQ(sale.f.stored(saleId).orderDetail->orderItems->size(), 1u);
+    EXPECT_EQ(sale.f.stored(saleId).orderDetail->orderItems->at(0).markingCodes, (std::vector<QString>{sold, other}));
+
+    PaymentSession session;
+    CountingIds operationIds;
+    OutboundIntentService intents(*sale.f.t.db, session,
+                                  OutboundIntentFactory(sale.f.clock, [&operationIds] { return operationIds.newId(); }));
+    MakePaymentDbClient payment(*sale.f.t.db, *sale.f.storage, intents, sale.f.clock, sale.f.ids);
+    MakePaymentRequest paid;
+    paid.orderId = saleId;
+    paid.orderType = s("SALE");
+    paid.payments.insert({cashType(), 200});
+    ASSERT_TRUE(runSync(payment.makePayment(paid)));
+
+    // The return of one unit, the sold order as the return screen reads it from the store; the
+    // scanner now a QR code reader that types the separator's picture.
+    const OrderEntity stored = dbOrderToEntity(sale.f.stored(saleId));
+    ASSERT_TRUE(stored.orderDetail && stored.orderDetail->orderItems);
+    OrderItemEntity line = stored.orderDetail->orderItems->front();
+    line.measurementValue = Num(1);
+    line.totalPrice = Num(100);
+    *pick = SaleReturnPick{stored, {line}};
+    startDetached(sale.page->startReturn(), s("test: return"));
+    ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<MarkingCodeDialog>() != nullptr; }));
+    auto* back = sale.sheetContent<MarkingCodeDialog>();
+    EXPECT_EQ(scanInto(back, s("]Q3") + unsold), s("not_found")) << "not sold: its serial ends elsewhere";
+    EXPECT_EQ(scanInto(back, s("]Q3") + QString(sold).replace(gs, s("\u241D"))), s("adding"));
+    ASSERT_EQ(back->codes(), QStringList{sold});
+    QTest::mouseClick(back->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sale.state().returnItems.size() == 1u; }, 10000)) << sale.state().errorMessage.toStdString();
+    sale.settle();
+    const QString returnId = sale.state().order.orderId.value_or(QString());
+    const OrderSnapshot returned = sale.f.stored(returnId);
+    ASSERT_TRUE(returned.orderDetail && returned.orderDetail->orderItems);
+    ASSERT_EQ(returned.orderDetail->orderItems->size(), 1u);
+    EXPECT_EQ(returned.orderDetail->orderItems->at(0).markingCodes, std::vector<QString>{sold});
+    EXPECT_EQ(returned.orderDetail->orderItems->at(0).returnedMeasurementValue, 1.0);
+
+    MakePaymentRequest refund;
+    refund.orderId = returnId;
+    refund.orderType = returned.orderType.value_or(QString());
+    refund.isRefund = true;
+    refund.payments.insert({cashType(), 100});
+    ASSERT_TRUE(runSync(payment.makePayment(refund)));
+    const auto saleLines = *sale.f.stored(saleId).orderDetail->orderItems;
+    ASSERT_TRUE(saleLines.at(0).markingCodeInfos.has_value());
+    ASSERT_EQ(saleLines.at(0).markingCodeInfos->size(), 1u);
+    EXPECT_EQ(saleLines.at(0).markingCodeInfos->at(0).markingCode, sold);
+    EXPECT_EQ(saleLines.at(0).markingCodeInfos->at(0).returnedByOrderId, returnId);
 }
 
 TEST(SaleScreenSellers, removingASellerWithLinesAsksWhoTakesThemOver) {

@@ -165,6 +165,20 @@ inline void typeKeys(QWidget* w, const QString& text) {
     }
 }
 
+// Types like a scanner that acts as a keyboard: every character at once, the group separator
+// between the fields of a marking code as the control character Ctrl+] gives.
+inline void typeScan(QWidget* w, const QString& text) {
+    for (const QChar ch : text) {
+        const bool separator = ch == QChar(0x1D);
+        const int key = separator ? int(Qt::Key_BracketRight) : 0;
+        const Qt::KeyboardModifiers modifiers = separator ? Qt::ControlModifier : Qt::NoModifier;
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
 // A user of the store who works in shop S1 (the sale's shop): the sale's seller list holds them.
 inline UserSnapshot shopUser(const QString& id, const QString& first, const QString& last) {
     UserSnapshot u = saleUser(id, first, last);

@@ -14,15 +14,19 @@ bool asciiDigits(const QString& text) {
 
 }  // namespace
 
-std::optional<QString> ReturnMarkingCodeValidator::gtinFromCode(const QString& code) {
-    const auto n = code.size();
-    if (n != 31 && n != 35 && n != 37 && n != 83) return std::nullopt;
+std::optional<QString> ReturnMarkingCodeValidator::gtinFromCode(const QString& scanned) {
+    const QString code = markingCodeOfScan(scanned);
+    // A code that keeps its field boundaries says where its fields end; one without them is
+    // read by the layout of the known forms, which its length names.
+    if (!markingCodeHasSeparators(code)) {
+        const auto n = code.size();
+        if (n != 31 && n != 35 && n != 37 && n != 83) return std::nullopt;
+    }
     for (QChar c : code)
-        if (!isMarkingCodeCharacter(c)) return std::nullopt;
-    if (!code.startsWith(QLatin1String("01"))) return std::nullopt;
-    if (code.mid(16, 2) != QLatin1String("21")) return std::nullopt;
+        if (!isMarkingCodeCharacter(c) && c != kMarkingFieldSeparator) return std::nullopt;
+    if (!code.startsWith(QLatin1String("01")) || !markingCodeHasSerialField(code)) return std::nullopt;
     const QString gtin = code.mid(2, 14);
-    if (!asciiDigits(gtin)) return std::nullopt;
+    if (gtin.size() != 14 || !asciiDigits(gtin)) return std::nullopt;
     return gtin;
 }
 
@@ -32,7 +36,7 @@ std::optional<QString> ReturnMarkingCodeValidator::normalizeProductBarcode(const
 }
 
 bool ReturnMarkingCodeValidator::belongsToProduct(const QString& markingCode, const std::optional<QString>& productBarcode) {
-    const auto gtin = gtinFromCode(markingCodeOfScan(markingCode));
+    const auto gtin = gtinFromCode(markingCode);
     const auto barcode = normalizeProductBarcode(productBarcode);
     return gtin && barcode && *gtin == *barcode;
 }

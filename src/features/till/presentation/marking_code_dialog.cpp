@@ -37,14 +37,36 @@ using namespace sale_dialogs;
 // ---- Marking codes ----------------------------------------------------------------------------
 
 bool isMarkingCode(const QString& text) {
-    if (text.isEmpty()) return false;
+    if (text.isEmpty() || text.front() == kMarkingFieldSeparator || text.back() == kMarkingFieldSeparator) return false;
     for (const QChar c : text)
-        if (!isMarkingCodeCharacter(c)) return false;
-    const auto n = text.size();
-    if (n == 31 || n == 35 || n == 37 || n == 83)
-        return text.startsWith(QLatin1String("01")) && text.mid(16, 2) == QLatin1String("21");
+        if (!isMarkingCodeCharacter(c) && c != kMarkingFieldSeparator) return false;
+    // The known forms' lengths count the fields' characters; a separator is none of them.
+    const auto n = markingCodeWithoutSeparators(text).size();
+    if (n == 31 || n == 35 || n == 37 || n == 83) return text.startsWith(QLatin1String("01")) && markingCodeHasSerialField(text);
     return true;
 }
+
+namespace {
+
+// A scanner that types as a keyboard sends the separator between fields as a control character
+// (Ctrl+]), which a line edit drops; the field takes it as the separator's picture, which the
+// code is read with (`markingCodeOfScan`).
+class KeepsFieldSeparators : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (!edit || key->text() != QString(kMarkingFieldSeparator)) return false;
+        edit->insert(QStringLiteral("\u241D"));
+        return true;
+    }
+};
+
+}  // namespace
 
 MarkingCodeDialog::MarkingCodeDialog(Params params, QWidget* parent)
     : QWidget(parent), _p(std::move(params)), _codes(_p.seedCodes) {
@@ -82,6 +104,7 @@ MarkingCodeDialog::MarkingCodeDialog(Params params, QWidget* parent)
     // The placeholder whole: the sheet widens to the field rather than Qt cutting it short.
     _input->ensurePolished();  // measured in the font the stylesheet gives it
     _input->setMinimumWidth(_input->fontMetrics().horizontalAdvance(_input->placeholderText()) + 2 * px(Space::xl));
+    _input->installEventFilter(new KeepsFieldSeparators(_input));
     connect(_input, &QLineEdit::returnPressed, this, [this] { submit(_input->text()); });
     _statusLabel = styledText({}, TextStyle::body, Tone::onPrimary);
     _statusLabel->setAlignment(Qt::AlignCenter);
@@ -115,21 +138,11 @@ MarkingCodeDialog::MarkingCodeDialog(Params params, QWidget* parent)
     refresh();
 }
 
-namespace {
-
-// The entry of `codes` that is `code` read as a scan (codes kept elsewhere may carry separators).
-qsizetype indexOfCode(const QStringList& codes, const QString& code) {
-    for (qsizetype i = 0; i < codes.size(); ++i)
-        if (markingCodeOfScan(codes.at(i)) == code) return i;
-    return -1;
-}
-
-}  // namespace
-
 void MarkingCodeDialog::submit(const QString& text) {
-    // What the scanner adds to the code (its symbology's name, separators) goes before the test.
+    // What the scanner adds to the code (its symbology's name, the leading FNC1) goes before the
+    // test; the separators between fields stay.
     const QString code = markingCodeOfScan(text);
-    const qsizetype taken = indexOfCode(_codes, code);
+    const qsizetype taken = indexOfMarkingCode(_codes, code);
     if (!isMarkingCode(code)) {
         _status = QStringLiteral("error");
         AppFlashBar::show(this, l10n(msgKey("NEW_SALE_MARKING_QR_NOT_FOUND")), FlashBarType::error);
@@ -140,7 +153,7 @@ void MarkingCodeDialog::submit(const QString& text) {
         // Sold codes decide which codes may come back, and never more than the returned quantity;
         // the code comes back as it was sold.
         const bool capped = _p.maxCodes > 0 && _codes.size() >= _p.maxCodes;
-        const qsizetype sold = indexOfCode(_p.soldCodes, code);
+        const qsizetype sold = indexOfMarkingCode(_p.soldCodes, code);
         if (sold >= 0 && !capped) {
             _codes.append(_p.soldCodes.at(sold));
             _status = QStringLiteral("adding");

@@ -24,9 +24,10 @@ namespace marvo {
 
 // ---- Marking codes ----------------------------------------------------------------------------
 
-// Whether a text is a marking code: only the allowed characters, and for the lengths of the known
-// code forms (31, 35, 37, 83) the product-number and serial-number identifiers. The sheet tests
-// what a scan holds once the scanner's additions are taken off (`markingCodeOfScan`).
+// Whether a text is a marking code: fields of the allowed characters, a group separator between
+// two of them, and for the lengths of the known code forms (31, 35, 37, 83, counted without
+// separators) the product-number and serial-number identifiers. The sheet tests what a scan holds
+// once the scanner's additions are taken off (`markingCodeOfScan`); that form is the one kept.
 [[nodiscard]] bool isMarkingCode(const QString& text);
 
 // What the marking-code sheet asks for: the codes of the units going into the cart (or, with
