@@ -76,7 +76,7 @@ public:
     QCoro::Task<std::vector<int>> getReceiptPaperWidthsMm(QString) override { co_return std::vector<int>{80, 58}; }
     QCoro::Task<std::optional<QByteArray>> buildDemoReceipt(int paperSizeMm) override {
         ReceiptInput input;
-        input.order = DemoReceiptLocalSource::demoOrder(std::nullopt);
+        input.order = DemoReceiptLocalSource::demoOrder(std::nullopt, QDateTime(QDate(2026, 3, 12), QTime(14, 25, 7)));
         std::optional<QByteArray> bytes = renderReceipt(input, paperSizeMm).bytes;
         co_return bytes;
     }

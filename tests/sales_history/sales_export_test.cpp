@@ -69,13 +69,14 @@ TEST(SalesExport, everyMatchingOrderLineWithNumbersReadBackByOpenpyxl) {
         rig.store(soldOrder(QStringLiteral("O%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("AB-%1").arg(i),
                             QStringLiteral("2026-02-%1 10:00:00").arg(i + 1, 2, 10, QLatin1Char('0'))));
     auto two = soldOrder(QStringLiteral("T1"), QStringLiteral("AB-T1"), QStringLiteral("2026-02-20 10:00:00"));
+    two.createdAt = QStringLiteral("2026-02-20 09:41:07");  // opened empty a while before it was sold
     two.orderDetail->orderItems->front().returnedMeasurementValue = 1.0;
     // The second line sold at 12,000 instead of its 15,000 (a line discount): it earned 6,000.
     two.orderDetail->orderItems->push_back(lineOf(QStringLiteral("T1-L2"), QStringLiteral("P2"), 0.5, 15000, 6000));
     two.orderDetail->customer->phoneNumbers = std::vector<QString>{QStringLiteral("+998901112233"), QStringLiteral("+998935556677")};
     two.orderDetail->comment = QStringLiteral("by the door");
     rig.store(two);
-    // No creation time (its sale time keeps it in the range), a unit of whole pieces, a cashbox.
+    // No creation time, a unit of whole pieces, a cashbox.
     auto undated = soldOrder(QStringLiteral("N1"), QStringLiteral("AB-N1"), QStringLiteral("2026-02-15 12:00:00"));
     undated.createdAt.reset();
     undated.orderDetail->cashboxId = QStringLiteral("CB-7");
@@ -137,15 +138,15 @@ TEST(SalesExport, everyMatchingOrderLineWithNumbersReadBackByOpenpyxl) {
     EXPECT_EQ(cell(lines, 3, 12), QStringLiteral("float|0.5|#,##0.######")) << "no unit: six places";
     EXPECT_EQ(cell(lines, 3, 14), QStringLiteral("int|6000|#,##0.00")) << "the line's discount is not revenue";
     EXPECT_EQ(cell(lines, 3, 16), QStringLiteral("int|6000|#,##0.00"));
-    EXPECT_EQ(cell(lines, 2, 1), QStringLiteral("str|2026-02-20 10:00:00|General"));
+    EXPECT_EQ(cell(lines, 2, 1), QStringLiteral("str|2026-02-20 10:00:00|General")) << "when it was sold, not opened";
     EXPECT_EQ(cell(lines, 2, 3), QStringLiteral("str|SALE|General"));
     EXPECT_EQ(cell(lines, 2, 4), QStringLiteral("str|Chilonzor|General"));
     EXPECT_EQ(cell(lines, 2, 5), QStringLiteral("str|Ali Valiyev|General"));
     EXPECT_EQ(cell(lines, 2, 7), QStringLiteral("str|Dilnoza|General"));
     EXPECT_EQ(cell(lines, 2, 11), QString()) << "no unit, no unit name";
     EXPECT_EQ(cell(lines, 2, 19), QString()) << "no cashbox";
-    // Sold on the 15th without a creation time: the date cell stays empty, the rest is there.
-    const QStringList undatedRow{QString(), QStringLiteral("str|AB-N1|General"), QStringLiteral("str|SALE|General"),
+    // Sold on the 15th without a creation time: dated by its sale like every other.
+    const QStringList undatedRow{QStringLiteral("str|2026-02-15 12:00:00|General"), QStringLiteral("str|AB-N1|General"), QStringLiteral("str|SALE|General"),
                                  QStringLiteral("str|Chilonzor|General"), QStringLiteral("str|Ali Valiyev|General"), QString(),
                                  QStringLiteral("str|Dilnoza|General"), QStringLiteral("str|Green tea|General"),
                                  QStringLiteral("str|SKU-9|General"), QStringLiteral("str|4780001|General"),
@@ -256,6 +257,9 @@ TEST(SalesExport, theSheetsOwnReadGivesTheRowsOfTheWholeOrders) {
     auto noDetail = soldOrder(QStringLiteral("D1"), QStringLiteral("AB-D1"), day);
     noDetail.orderDetail.reset();
     rig.store(noDetail);
+    auto unsold = soldOrder(QStringLiteral("F1"), QStringLiteral("AB-F1"), day);  // kept without a sale time
+    unsold.displaySoldAt.reset();
+    rig.store(unsold);
     for (int i = 0; i < 3; ++i) rig.store(soldOrder(QStringLiteral("E%1").arg(i), QStringLiteral("AB-E%1").arg(i), day));
 
     OrderSearch search;
@@ -266,7 +270,9 @@ TEST(SalesExport, theSheetsOwnReadGivesTheRowsOfTheWholeOrders) {
             orders.push_back(dbOrderToEntity(o));
         return std::pair(AllSalesRepositoryImpl::salesSheetRowsOf(sql, search), salesSheetRows(orders, 0, orders.size()));
     }));
-    EXPECT_EQ(whole.size(), 7u) << "three lines, one bare line and three sales of one line; none for C1 and D1";
+    EXPECT_EQ(whole.size(), 8u) << "three lines, one bare line, one undated and three sales of one line; none for C1 and D1";
+    const auto undated = std::count_if(whole.begin(), whole.end(), [](const auto& row) { return row[0] == XlsxCell::empty(); });
+    EXPECT_EQ(undated, 1) << "the order without a sale time has an empty date, every other its sale time";
     ASSERT_EQ(narrow.size(), whole.size());
     for (std::size_t r = 0; r < whole.size(); ++r) {
         ASSERT_EQ(narrow[r].size(), whole[r].size()) << "row " << r;

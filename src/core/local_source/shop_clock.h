@@ -39,9 +39,11 @@ public:
     [[nodiscard]] static std::optional<QDateTime> readInZone(const std::optional<QString>& text, const QString& zone);
     [[nodiscard]] static QString shownInZone(const std::optional<QString>& text, const QString& pattern, const QString& zone);
 
-private:
+    // The stored zone text as it stands now ("+05:00"; empty: the computer's own zone), for work
+    // off the event loop, which reads no settings.
     [[nodiscard]] QString zone() const;
 
+private:
     std::weak_ptr<const LocalStorage> _storage;
     const Clock* _clock = nullptr;
 };

@@ -2401,7 +2401,7 @@ std::vector<OrderSnapshot> OrderDao::sheetOrders(Sql& sql, const QStringList& id
             part.reserve(std::size_t(chunk.size()));
             // The order with its one-row parts: the detail's columns, the customer and the user.
             Query head = sql.query(
-                QStringLiteral("SELECT o.id, o.order_number, o.order_type, o.created_at, o.deleted, o.detail_order_id, "
+                QStringLiteral("SELECT o.id, o.order_number, o.order_type, o.display_sold_at, o.deleted, o.detail_order_id, "
                                "o.shop_ref_id, o.shop_ref_name, o.comment, o.cashbox_id, c.order_id, c.name, u.order_id, u.name "
                                "FROM orders o LEFT JOIN order_customers c ON c.order_id = o.id "
                                "LEFT JOIN order_users u ON u.order_id = o.id WHERE o.id IN %1")
@@ -2412,7 +2412,7 @@ std::vector<OrderSnapshot> OrderDao::sheetOrders(Sql& sql, const QStringList& id
                 s.id = readColumn<QString>(head, 0, "id");
                 s.orderNumber = readColumn<Text>(head, 1, "order_number");
                 s.orderType = readColumn<Text>(head, 2, "order_type");
-                s.createdAt = readColumn<Text>(head, 3, "created_at");
+                s.displaySoldAt = readColumn<Text>(head, 3, "display_sold_at");
                 s.deleted = readColumn<std::optional<bool>>(head, 4, "deleted");
                 const Text detailOrderId = readColumn<Text>(head, 5, "detail_order_id");
                 if (detailOrderId) {

@@ -221,7 +221,7 @@ public:
     [[nodiscard]] static std::vector<OrderSnapshot> hydrate(Sql& sql, const std::vector<OrderTableData>& rows);
     [[nodiscard]] static std::vector<OrderSnapshot> hydrateIds(Sql& sql, const QStringList& ids);
     // The orders of `ids`, in that order, with only what the sales spreadsheet shows: number, type,
-    // creation time and deleted mark; shop name, customer name and phones, user name, comment and
+    // sale time (`displaySoldAt`) and deleted mark; shop name, customer name and phones, user name, comment and
     // cashbox; each line's price, total and quantities with its product's name, SKU, barcode and unit.
     // Every other field stays empty. Meant for a few hundred ids at a time (one read each).
     [[nodiscard]] static std::vector<OrderSnapshot> sheetOrders(Sql& sql, const QStringList& ids);

@@ -106,6 +106,8 @@ void informationSection(PdfColumn& column, const Fonts& fonts, const ReceiptInpu
     for (const ChequeItemEntity& item : input.cheque->chequeItems) {
         if (!item.isActive.value_or(false)) continue;
         const QString id = text(item.chequeOptionId);
+        // A sale not sold yet (a parked one's slip) has no date of sale: no empty line for it.
+        if (id == optionSoldAt && text(order.displaySoldAt).trimmed().isEmpty()) continue;
         QString value;
         if (id == optionShopName) value = detail && detail->shop ? text(detail->shop->name) : QString();
         else if (id == optionSoldAt) value = text(order.displaySoldAt);

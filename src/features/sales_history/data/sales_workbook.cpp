@@ -4,8 +4,10 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/local_source/shop_clock.h"
 #include "core/services/localization/localization.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 
 namespace marvo::sales_history {
 namespace {
@@ -38,6 +40,13 @@ double paidUnitPrice(const OrderItemEntity& line) {
 
 XlsxCell money(double value) { return XlsxCell::ofNumber(value, QStringLiteral("#,##0.00")); }
 
+// When it was sold, as the receipt prints it: an order opened empty long before it was paid is
+// dated by its payment, never by its opening. An order not sold yet has no date.
+XlsxCell soldAt(const OrderEntity& order, const QString& shopZone) {
+    if (!order.displaySoldAt || order.displaySoldAt->trimmed().isEmpty()) return XlsxCell::empty();
+    return XlsxCell::ofText(ShopClock::shownInZone(order.displaySoldAt, server_date_patterns::local, shopZone));
+}
+
 std::vector<XlsxCell> header() {
     std::vector<XlsxCell> row;
     for (const char* key : {"EXCEL_DATE", "EXCEL_TRANSACTION_ID", "EXCEL_TRANSACTION_TYPE", "EXCEL_SHOP", "EXCEL_CLIENT_NAME",
@@ -51,7 +60,7 @@ std::vector<XlsxCell> header() {
     return row;
 }
 
-std::vector<XlsxCell> lineRow(const OrderEntity& order, const OrderItemEntity& line) {
+std::vector<XlsxCell> lineRow(const OrderEntity& order, const OrderItemEntity& line, const XlsxCell& date) {
     const auto& d = *order.orderDetail;
     const auto& product = line.product;
     const double price = paidUnitPrice(line);
@@ -59,7 +68,7 @@ std::vector<XlsxCell> lineRow(const OrderEntity& order, const OrderItemEntity& l
     const double returned = price * number(line.returnedMeasurementValue);
     QString phones;
     if (d.customer && d.customer->phoneNumbers) phones = QStringList(d.customer->phoneNumbers->begin(), d.customer->phoneNumbers->end()).join(u',');
-    return {text(order.createdAt),
+    return {date,
             text(order.orderNumber),
             text(order.orderType),
             text(d.shop ? d.shop->name : std::nullopt),
@@ -85,13 +94,14 @@ std::vector<XlsxCell> lineRow(const OrderEntity& order, const OrderItemEntity& l
 std::vector<XlsxCell> salesSheetHeader() { return header(); }
 
 std::vector<std::vector<XlsxCell>> salesSheetRows(const std::vector<OrderEntity>& orders, std::size_t first,
-                                                  std::size_t count) {
+                                                  std::size_t count, const QString& shopZone) {
     std::vector<std::vector<XlsxCell>> rows;
     const std::size_t end = first + std::min(count, orders.size() - std::min(first, orders.size()));
     for (std::size_t i = first; i < end; ++i) {
         const OrderEntity& order = orders[i];
         if (!order.orderDetail || !order.orderDetail->orderItems) continue;
-        for (const OrderItemEntity& line : *order.orderDetail->orderItems) rows.push_back(lineRow(order, line));
+        const XlsxCell date = soldAt(order, shopZone);
+        for (const OrderItemEntity& line : *order.orderDetail->orderItems) rows.push_back(lineRow(order, line, date));
     }
     return rows;
 }

@@ -56,6 +56,7 @@ QWidget* makeAllSalesRoute(ServiceLocator& locator, const QVariant& argument) {
     auto* holder = new HoldingPage(together(repository, storage));
     holder->setObjectName(QStringLiteral("allSalesHolder"));
     bloc->setSaveFileChooser(systemSaveFileChooser(holder));
+    bloc->setShopClock(seams.shopClock);
     holder->setPage(new AllSalesPage(std::move(bloc), currency, std::move(seams)));
     return holder;
 }

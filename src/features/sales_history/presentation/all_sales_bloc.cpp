@@ -248,6 +248,7 @@ namespace {
 
 struct SalesSheetSource {
     SalesSheetReader reader;
+    QString shopZone;
     std::size_t given = 0;
 };
 
@@ -257,9 +258,9 @@ QCoro::Task<std::optional<SheetPage>> nextSalesPage(std::shared_ptr<SalesSheetSo
     if (!part) co_return std::nullopt;
     source->given += part->count;
     SheetPage page;
-    page.rows = [orders = std::move(part->orders)] {
+    page.rows = [orders = std::move(part->orders), zone = source->shopZone] {
         const std::vector<OrderEntity> made = orders();
-        return salesSheetRows(made, 0, made.size());
+        return salesSheetRows(made, 0, made.size(), zone);
     };
     page.share = source->reader.total ? double(source->given) / double(source->reader.total) : 1.0;
     co_return page;
@@ -267,8 +268,8 @@ QCoro::Task<std::optional<SheetPage>> nextSalesPage(std::shared_ptr<SalesSheetSo
 
 }  // namespace
 
-SheetPages salesSheetPages(SalesSheetReader reader) {
-    auto source = std::make_shared<SalesSheetSource>(SalesSheetSource{std::move(reader), 0});
+SheetPages salesSheetPages(SalesSheetReader reader, QString shopZone) {
+    auto source = std::make_shared<SalesSheetSource>(SalesSheetSource{std::move(reader), std::move(shopZone), 0});
     return [source] { return nextSalesPage(source); };
 }
 
@@ -311,7 +312,7 @@ QCoro::Task<> AllSalesBloc::_exportOrdersInExcel(Emit emit) {
         auto next = emit.state();
         next.exportShare = 0.0;
         emit(next);
-        SheetStream job{*path, QString::fromLatin1(salesSheetName), salesSheetHeader(), salesSheetPages(std::move(*sheet.value))};
+        SheetStream job{*path, QString::fromLatin1(salesSheetName), salesSheetHeader(), salesSheetPages(std::move(*sheet.value), _shopClock.zone())};
         const auto progress = [emit](double share) {
             auto shown = emit.state();
             shown.exportShare = share;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/async/stream.h"
+#include "core/local_source/shop_clock.h"
 #include "core/presentation/bloc.h"
 #include "features/sales_history/domain/sales_history_entities.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
@@ -140,6 +141,9 @@ public:
     void close() override;
     // Where the spreadsheet goes: asked of the cashier (the system's save dialog by default).
     void setSaveFileChooser(SaveFileChooser chooser) { _chooser = std::move(chooser); }
+    // The clock the spreadsheet reads the sales' times on, the history's own (the computer's
+    // zone by default).
+    void setShopClock(ShopClock shopClock) { _shopClock = std::move(shopClock); }
 
     // The query of the state: the list's (with its tab and fiscal filter) or the statistics' (without).
     [[nodiscard]] SalesQuery queryOf(const AllSalesState& state, bool forList) const;
@@ -172,6 +176,7 @@ private:
         if (_analytics) _analytics(QString::fromLatin1(event));
     }
     SaveFileChooser _chooser;
+    ShopClock _shopClock;
     int _exports = 0;  // bumped by each export and each cancel
     std::vector<Subscription> _subscriptions;
     Stream<std::vector<OrderEntity>> _shownOrders;
@@ -182,7 +187,8 @@ private:
 };
 
 // The sales export's pages: the rows of each part of the orders `reader` gives, built on the
-// pool, with the share of the orders given so far.
-SheetPages salesSheetPages(SalesSheetReader reader);
+// pool, with the share of the orders given so far; the sales' times read in `shopZone`
+// (`ShopClock::zone`).
+SheetPages salesSheetPages(SalesSheetReader reader, QString shopZone = QString());
 
 }  // namespace marvo::sales_history

@@ -1,21 +1,23 @@
 #include "features/printer_settings/data/data_source/demo_receipt_local_source.h"
 
-#include <QDateTime>
-
 #include <memory>
 
+#include "core/async/clock.h"
+#include "core/local_source/shop_clock.h"
 #include "core/services/key_value_store/key_value_store.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/printer/printer_service.h"
 #include "core/utils/printer/printer_service_resolver.h"
 #include "features/printing/public/app_files.h"
 
 namespace marvo {
 
-OrderEntity DemoReceiptLocalSource::demoOrder(const std::optional<QString>& currentShopId) {
+OrderEntity DemoReceiptLocalSource::demoOrder(const std::optional<QString>& currentShopId, const QDateTime& soldAt) {
     OrderEntity order;
     order.orderNumber = QStringLiteral("DEMO-001");
     order.orderType = QStringLiteral("SALE");
-    order.displaySoldAt = QDateTime::currentDateTime().toString(Qt::ISODate);
+    // Written as a payment stamps a sale's time, so the test receipt's date reads as a real one's.
+    order.displaySoldAt = soldAt.toString(server_date_patterns::local);
     OrderDetailEntity detail;
     detail.shopId = currentShopId;
     detail.totalPrice = 45000;
@@ -38,8 +40,14 @@ OrderEntity DemoReceiptLocalSource::demoOrder(const std::optional<QString>& curr
     return order;
 }
 
+OrderEntity DemoReceiptLocalSource::demoOrderNow() const {
+    const Clock& clock = _clock ? *_clock : Clock::instance();
+    const QDateTime now = ShopClock::atZone(clock.nowUtc(), _store.get(QStringLiteral("timeZone")).value_or(QString()));
+    return demoOrder(_store.get(QStringLiteral("currentShopId")), now);
+}
+
 QCoro::Task<std::optional<QByteArray>> DemoReceiptLocalSource::render(int paperSizeMm) {
-    auto building = _files.orderReceipt(paperSizeMm, demoOrder(_store.get(QStringLiteral("currentShopId"))), std::nullopt);
+    auto building = _files.orderReceipt(paperSizeMm, demoOrderNow(), std::nullopt);
     std::optional<QByteArray> bytes = co_await building;
     co_return bytes;
 }
@@ -48,8 +56,7 @@ QCoro::Task<bool> DemoReceiptLocalSource::submit(int paperSizeMm, std::optional<
     auto resolving = _resolver.resolve();
     const std::shared_ptr<PrinterService> service = co_await resolving;
     if (!service) co_return false;
-    auto printing = service->printOrderReceipt(demoOrder(_store.get(QStringLiteral("currentShopId"))), paperSizeMm,
-                                               std::move(printerUrl), std::nullopt);
+    auto printing = service->printOrderReceipt(demoOrderNow(), paperSizeMm, std::move(printerUrl), std::nullopt);
     const bool printed = co_await printing;
     co_return printed;
 }
