@@ -34,6 +34,7 @@
 #include "features/main_window/presentation/update_buttons.h"
 #include "update/cubit_rig.h"
 #include "core/async/detached.h"
+#include "features/sync_engine/inbound_sync/presentation/first_load/first_load_gate.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/first_load_view.h"
 #include "inbound_engine/inbound_engine_harness.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -277,6 +278,52 @@ TEST(MainWindow, tabReachesTheMenuFirstAndEnterTwiceOpensTheFirstPage) {
     ASSERT_TRUE(waitUntil([&] { return !f.navigations.empty(); }));
     EXPECT_EQ(f.navigations.back().page, AppPagesEnum::newSale);
     qApp->setStyleSheet(QString());
+}
+
+// The first load's card is a modal window of its own over the window, which takes the keys when it
+// opens; a till without a window manager gives them back to no window when it closes (the
+// offscreen platform neither, and the test activates none). When Enter on its start of work closes
+// it, the window has the keys back: Tab reaches "Sales", Enter opens it and Enter again its first
+// page.
+TEST(MainWindow, theFirstLoadCardHandsTheKeysToTheWindowWhenItCloses) {
+    MainWindowFixture f;
+    f.grant({permission("order-new")});
+    auto* page = f.mainPage();
+    ASSERT_TRUE(waitUntil([&] { return page->sideBar()->visibleTitles() == titles({"MENU_SALES", "MENU_CLIENTS", "SETTINGS"}); }));
+    InboundEngineHarness h({Desc(R::company)});
+    h.repo->takes[R::company] = seconds(1);
+    auto* gate = new FirstLoadGate(h.engine, std::make_shared<InboundSyncBloc>(h.engine), new QWidget);
+    page->setChild(gate, AppPagesEnum::dashboardPage);
+    QApplication::setActiveWindow(nullptr);  // nothing has the keys before the card opens
+    h.time.advance(milliseconds(FirstLoadGate::dialogDelayMs));
+    ASSERT_TRUE(waitUntil([&] { return gate->showsFirstLoad(); }));
+    FirstLoadView* card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* w : f.window.findChildren<QWidget*>())
+            if ((card = dynamic_cast<FirstLoadView*>(w)) != nullptr) return true;
+        return false;
+    }));
+    h.time.advance(seconds(2));  // the pass is done
+    ASSERT_TRUE(waitUntil([&] { return card->showsDone(); }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == card->startWorkButton(); }))
+        << "the card's start of work does not have the keys; active: "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !gate->showsFirstLoad(); }));
+
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &f.window; })) << "the window did not get the keys back";
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == page; }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing") << " has the keys";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->property("menuTitle").toString(), l10n("MENU_SALES"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        return QApplication::focusWidget() && QApplication::focusWidget()->property("menuTitle").toString() == l10n("MENU_NEW_SALE");
+    })) << "the first page of the entry does not have the keys";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !f.navigations.empty(); }));
+    EXPECT_EQ(f.navigations.back().page, AppPagesEnum::newSale);
 }
 
 TEST(MainWindow, choosingAPageNavigatesAndTheSamePageAgainReloads) {
