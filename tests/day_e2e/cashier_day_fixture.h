@@ -2076,8 +2076,9 @@ protected:
         click(confirm->findChild<QWidget*>(QStringLiteral("logoutYes")));
     }
 
-    // Logs out with unfinished sales on the till: the warning names them (`unfinished`: its line of
-    // open cheques and drafts), and only "log out anyway" with its confirmation goes on.
+    // Logs out with unfinished sales on the till and every sale sent: the warning names them
+    // (`unfinished`: its line of open cheques and drafts), and "log out anyway" goes on, with no
+    // word of unsent data lost, since the queue holds none.
     void logOutPastTheOpenSalesWarning(const QString& unfinished) {
         ASSERT_NO_FATAL_FAILURE(confirmLogout(false));
         SyncRequiredDialog* warning = nullptr;
@@ -2093,12 +2094,13 @@ protected:
         EXPECT_EQ(named->text(), unfinished);
         screen("logout_open_sales");
         click(warning->logoutAnywayButton());
-        ForceLogoutConfirmDialog* sure = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (sure = findIn<ForceLogoutConfirmDialog>(window.get())) != nullptr; }, 5000));
-        click(sure->confirmButton());
-        ASSERT_TRUE(waitUntil([&] { return route() == QStringLiteral("/authDomain") && findIn<AuthDomainPage>(window.get()) != nullptr; },
-                              20000))
-            << route().toStdString();
+        bool lossConfirmationShown = false;
+        ASSERT_TRUE(waitUntil([&] {
+            lossConfirmationShown = lossConfirmationShown || findIn<ForceLogoutConfirmDialog>(window.get()) != nullptr;
+            return route() == QStringLiteral("/authDomain") && findIn<AuthDomainPage>(window.get()) != nullptr;
+        }, 20000))
+            << route().toStdString() << (lossConfirmationShown ? ", waiting at the confirmation that unsent data is lost" : "");
+        EXPECT_FALSE(lossConfirmationShown) << "the logout spoke of unsent data while the queue held none";
         phase("logged out past the open sales");
     }
 

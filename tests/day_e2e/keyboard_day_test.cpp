@@ -180,23 +180,27 @@ protected:
         FirstLoadView* done = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (done = firstLoadDone(window.get())) != nullptr; }, 60000))
             << firstLoadText(window.get()).toStdString();
-        // The start of work has the focus: Enter takes the cashier to the dashboard (the offscreen
-        // platform leaves the activation of the first load's dialog to the program).
-        QApplication::setActiveWindow(done->window());
+        // The first load's card is a window of its own, and here, as on a till without a window
+        // manager, nothing activates windows but the program (the test activates none from here
+        // on): the card, modal, takes the keys when it opens, its start of work focused, and Enter
+        // takes the cashier to the dashboard.
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == done->window(); }))
+            << "the card does not have the keys; " << describe(QApplication::activeWindow()).toStdString() << " has";
         ASSERT_TRUE(waitUntil([&] { return focusIs(done->startWorkButton()); }))
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
         press(Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return !gate->showsFirstLoad(); }, 10000));
+        // Once the card has closed, the window it covered has the keys again.
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window.get(); }))
+            << "the window did not get the keys back; " << describe(QApplication::activeWindow()).toStdString() << " has them";
         ASSERT_TRUE(waitUntil([&] { return !main->sideBar()->visibleTitles().isEmpty(); }, 10000));
         phase("signed in from the keyboard");
     }
 
     void openShiftByKeyboard() {
-        // The window the cashier signed in to has the keys (the offscreen platform leaves the
-        // activation to the program). The side menu: Tab to its first entry (the sales), Enter
-        // opens it, Enter on "New sale".
-        QApplication::setActiveWindow(window.get());
+        // The window the cashier signed in to has the keys since the first load's card closed. The
+        // side menu: Tab to its first entry (the sales), Enter opens it, Enter on "New sale".
         const QString sales = main->sideBar()->visibleTitles().value(0);
         ASSERT_NO_FATAL_FAILURE(tabTo(menuTile(sales), "the sales entry of the side menu"));
         press(Qt::Key_Return);
@@ -551,7 +555,6 @@ protected:
     // README, step 3 as written: Tab to the sales (one Tab from the window the first load left:
     // the entry shows that it has the keys), Enter, Enter again; then the opening cash and Enter.
     void openShiftAsTheReadmeSays() {
-        QApplication::setActiveWindow(window.get());
         settle(200);
         QWidget* before = QApplication::focusWidget();
         press(Qt::Key_Tab);

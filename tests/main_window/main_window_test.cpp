@@ -34,6 +34,7 @@
 #include "features/main_window/presentation/update_buttons.h"
 #include "update/cubit_rig.h"
 #include "core/async/detached.h"
+#include "features/sync_engine/inbound_sync/presentation/first_load/first_load_gate.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/first_load_view.h"
 #include "inbound_engine/inbound_engine_harness.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -279,6 +280,52 @@ TEST(MainWindow, tabReachesTheMenuFirstAndEnterTwiceOpensTheFirstPage) {
     qApp->setStyleSheet(QString());
 }
 
+// The first load's card is a modal window of its own over the window, which takes the keys when it
+// opens; a till without a window manager gives them back to no window when it closes (the
+// offscreen platform neither, and the test activates none). When Enter on its start of work closes
+// it, the window has the keys back: Tab reaches "Sales", Enter opens it and Enter again its first
+// page.
+TEST(MainWindow, theFirstLoadCardHandsTheKeysToTheWindowWhenItCloses) {
+    MainWindowFixture f;
+    f.grant({permission("order-new")});
+    auto* page = f.mainPage();
+    ASSERT_TRUE(waitUntil([&] { return page->sideBar()->visibleTitles() == titles({"MENU_SALES", "MENU_CLIENTS", "SETTINGS"}); }));
+    InboundEngineHarness h({Desc(R::company)});
+    h.repo->takes[R::company] = seconds(1);
+    auto* gate = new FirstLoadGate(h.engine, std::make_shared<InboundSyncBloc>(h.engine), new QWidget);
+    page->setChild(gate, AppPagesEnum::dashboardPage);
+    QApplication::setActiveWindow(nullptr);  // nothing has the keys before the card opens
+    h.time.advance(milliseconds(FirstLoadGate::dialogDelayMs));
+    ASSERT_TRUE(waitUntil([&] { return gate->showsFirstLoad(); }));
+    FirstLoadView* card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* w : f.window.findChildren<QWidget*>())
+            if ((card = dynamic_cast<FirstLoadView*>(w)) != nullptr) return true;
+        return false;
+    }));
+    h.time.advance(seconds(2));  // the pass is done
+    ASSERT_TRUE(waitUntil([&] { return card->showsDone(); }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == card->startWorkButton(); }))
+        << "the card's start of work does not have the keys; active: "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !gate->showsFirstLoad(); }));
+
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &f.window; })) << "the window did not get the keys back";
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == page; }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing") << " has the keys";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->property("menuTitle").toString(), l10n("MENU_SALES"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        return QApplication::focusWidget() && QApplication::focusWidget()->property("menuTitle").toString() == l10n("MENU_NEW_SALE");
+    })) << "the first page of the entry does not have the keys";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !f.navigations.empty(); }));
+    EXPECT_EQ(f.navigations.back().page, AppPagesEnum::newSale);
+}
+
 TEST(MainWindow, choosingAPageNavigatesAndTheSamePageAgainReloads) {
     MainWindowFixture f;
     f.grant({permission("order-new")});
@@ -444,7 +491,8 @@ TEST(CashboxRebind, anEmptyIdNeitherCallsTheServerNorWrites) {
 
 namespace {
 
-enum class Step { none, cancelFirst, confirmFirstCancelSecond, confirmBoth };
+// `anywayAlone`: "log out anyway" is the only answer, no confirmation of a loss follows it.
+enum class Step { none, cancelFirst, cancelFirstByButton, anywayAlone, confirmFirstCancelSecond, confirmBoth };
 
 void answerDialogs(QWidget* window, Step step) {
     if (step == Step::none) return;
@@ -454,7 +502,12 @@ void answerDialogs(QWidget* window, Step step) {
         closeDialogOf(first, 0);  // a click beside it
         return;
     }
+    if (step == Step::cancelFirstByButton) {
+        QTest::mouseClick(first->cancelButton(), Qt::LeftButton);
+        return;
+    }
     QTest::mouseClick(first->logoutAnywayButton(), Qt::LeftButton);
+    if (step == Step::anywayAlone) return;
     auto* second = shown<ForceLogoutConfirmDialog>(window);
     ASSERT_NE(second, nullptr);
     QTest::mouseClick(step == Step::confirmBoth ? second->confirmButton() : second->cancelButton(), Qt::LeftButton);
@@ -620,9 +673,11 @@ TEST(Logout, theWarningNamesTheRepaymentsInDoubt) {
         for (auto* label : dialog->findChildren<QLabel*>())
             speaksOfDeleting = speaksOfDeleting || (label->isVisible() && label->text() == l10n("SYNC_REQUIRED_DESCRIPTION"));
         EXPECT_EQ(speaksOfDeleting, c.unsentSales > 0);
-        answerDialogs(&f.window, Step::confirmBoth);
+        // Only unsent sales are lost: a repayment in doubt alone takes no confirmation of a loss.
+        answerDialogs(&f.window, c.unsentSales > 0 ? Step::confirmBoth : Step::anywayAlone);
         ASSERT_TRUE(waitUntil([&] { return done; }));
-        EXPECT_EQ(f.session.ends, (std::vector<UnsentWorkConsent>{UnsentWorkConsent::discardConfirmed}));
+        EXPECT_EQ(f.session.ends, (std::vector<UnsentWorkConsent>{c.unsentSales > 0 ? UnsentWorkConsent::discardConfirmed
+                                                                                     : UnsentWorkConsent::notGiven}));
     }
 }
 
@@ -734,10 +789,114 @@ TEST(Logout, theWarningNamesOpenChequesAndDrafts) {
         if (c.drafts > 0) items << item("LOGOUT_KIND_DRAFTS", c.drafts);
         EXPECT_EQ(named->text(),
                   Localization::text(QStringLiteral("LOGOUT_OPEN_SALES_LIST"), {{QStringLiteral("list"), items.join(QStringLiteral(", "))}}));
-        answerDialogs(&f.window, Step::confirmBoth);
+        answerDialogs(&f.window, Step::anywayAlone);
         ASSERT_TRUE(waitUntil([&] { return done; }));
-        EXPECT_EQ(f.session.ends, (std::vector<UnsentWorkConsent>{UnsentWorkConsent::discardConfirmed}));
+        EXPECT_EQ(f.session.ends, (std::vector<UnsentWorkConsent>{UnsentWorkConsent::notGiven}));
     }
+}
+
+// The sign-out speaks only of what holds: the confirmation that unsent data is lost comes only
+// when the outbound queue holds work (it names it), never for open cheques or drafts alone; every
+// dialog has a cancel, and cancelling any of them keeps the session.
+TEST(Logout, eachDialogAppearsOnlyWhenItsReasonHoldsAndEachCanBeCancelled) {
+    using K = UnsentWorkKind;
+    using C = UnsentWorkConsent;
+    struct Case {
+        const char* name;
+        std::map<UnsentWorkKind, int> queued;  // what the outbound queue holds
+        bool draft;                            // a draft of the signed-in company on the till
+        Step step;
+        std::vector<UnsentWorkConsent> ends;
+    };
+    const Case cases[] = {
+        {"nothing waiting, nothing open", {}, false, Step::none, {C::notGiven}},
+        {"a draft, logged out anyway", {}, true, Step::anywayAlone, {C::notGiven}},
+        {"a draft, the warning cancelled", {}, true, Step::cancelFirstByButton, {}},
+        {"sales waiting, the warning cancelled", {{K::sales, 2}}, false, Step::cancelFirstByButton, {}},
+        {"sales waiting, the loss not confirmed", {{K::sales, 2}}, false, Step::confirmFirstCancelSecond, {}},
+        {"sales waiting and a draft, the loss confirmed", {{K::sales, 2}}, true, Step::confirmBoth, {C::discardConfirmed}},
+        {"a customer card waiting, the loss confirmed", {{K::customers, 1}}, false, Step::confirmBoth, {C::discardConfirmed}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowFixture f;
+        int queued = 0;
+        for (const auto& [kind, n] : c.queued) queued += n;
+        f.unsent->summary = {queued, true, false, c.queued};
+        f.session.unsent = queued;
+        if (c.draft) runSync(f.t.db->dao<OrderDao>().put(unfinishedSale(QStringLiteral("d-1"))));
+        f.arrange = [&f](MainPage::Params& p) {
+            p.unsent = std::make_shared<UnsentWorkWithOpenSales>(f.unsent, f.t.db->dao<OrderDao>(), *f.storage,
+                                                                 [] { return QStringList(); });
+        };
+        auto* page = f.mainPage();
+        bool done = false;
+        auto run = [](MainPage* p, bool* flag) -> QCoro::Task<> {
+            co_await p->onProfileResult(QString::fromLatin1(ProfileSheet::logout));
+            *flag = true;
+        };
+        startDetached(run(page, &done), QStringLiteral("test"));
+        if (c.step == Step::confirmBoth || c.step == Step::confirmFirstCancelSecond) {
+            auto* first = shown<SyncRequiredDialog>(&f.window);
+            ASSERT_NE(first, nullptr);
+            QTest::mouseClick(first->logoutAnywayButton(), Qt::LeftButton);
+            auto* second = shown<ForceLogoutConfirmDialog>(&f.window);
+            ASSERT_NE(second, nullptr);
+            QStringList items;
+            for (const auto& [kind, n] : c.queued)
+                items << Localization::text(QStringLiteral("SYNC_UNSENT_ITEM"),
+                                            {{QStringLiteral("kind"), l10n(kind == K::sales ? "SYNC_QUEUE_KIND_SALES" : "SYNC_QUEUE_KIND_CUSTOMERS")},
+                                             {QStringLiteral("count"), QString::number(n)}});
+            auto* named = second->findChild<QLabel*>(QStringLiteral("forceLogoutUnsent"));
+            ASSERT_NE(named, nullptr);
+            EXPECT_EQ(named->text(),
+                      Localization::text(QStringLiteral("SYNC_UNSENT_LIST"), {{QStringLiteral("list"), items.join(QStringLiteral(", "))}}));
+            if (!c.queued.contains(K::sales)) {
+                const QString sales = l10n("SYNC_QUEUE_KIND_SALES").left(4).toLower();
+                for (auto* label : second->findChildren<QLabel*>())
+                    EXPECT_FALSE(label->text().toLower().contains(sales)) << label->text().toStdString();
+            }
+            QTest::mouseClick(c.step == Step::confirmBoth ? second->confirmButton() : second->cancelButton(), Qt::LeftButton);
+        } else {
+            answerDialogs(&f.window, c.step);
+        }
+        // A confirmation of a loss nobody answers keeps the logout waiting.
+        ASSERT_TRUE(waitUntil([&] { return done; })) << "a dialog is still waiting for an answer";
+        EXPECT_EQ(f.session.ends, c.ends);
+        EXPECT_EQ(f.session.state(), c.ends.empty() ? SessionState::active : SessionState::inactive);
+    }
+}
+
+// A sale queued while the cashier reads the warning about a draft is no draft: the session end
+// finds it, and its loss is asked about before anything goes.
+TEST(Logout, aSaleQueuedWhileTheOpenSalesWarningIsReadIsAskedAboutBeforeItGoes) {
+    MainWindowFixture f;
+    runSync(f.t.db->dao<OrderDao>().put(unfinishedSale(QStringLiteral("d-1"))));
+    f.arrange = [&f](MainPage::Params& p) {
+        p.unsent = std::make_shared<UnsentWorkWithOpenSales>(f.unsent, f.t.db->dao<OrderDao>(), *f.storage,
+                                                             [] { return QStringList(); });
+    };
+    auto* page = f.mainPage();
+    bool done = false;
+    auto run = [](MainPage* p, bool* flag) -> QCoro::Task<> {
+        co_await p->onProfileResult(QString::fromLatin1(ProfileSheet::logout));
+        *flag = true;
+    };
+    startDetached(run(page, &done), QStringLiteral("test"));
+    auto* first = shown<SyncRequiredDialog>(&f.window);
+    ASSERT_NE(first, nullptr);
+    f.session.unsent = 1;  // the sale reaches the queue now
+    QTest::mouseClick(first->logoutAnywayButton(), Qt::LeftButton);
+    auto* again = shown<SyncRequiredDialog>(&f.window);
+    ASSERT_NE(again, nullptr) << "the queued sale went without a word";
+    EXPECT_EQ(again->findChild<QLabel*>(QStringLiteral("syncRequiredTitle"))->text(), l10n("SYNC_REQUIRED_TITLE"));
+    QTest::mouseClick(again->logoutAnywayButton(), Qt::LeftButton);
+    auto* sure = shown<ForceLogoutConfirmDialog>(&f.window);
+    ASSERT_NE(sure, nullptr);
+    QTest::mouseClick(sure->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(f.session.ends, (std::vector<UnsentWorkConsent>{UnsentWorkConsent::notGiven}));
+    EXPECT_EQ(f.session.state(), SessionState::active);
 }
 
 TEST(Logout, workThatAppearsWhileDecidingIsAskedAboutAgain) {

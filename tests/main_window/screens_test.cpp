@@ -223,7 +223,12 @@ TEST(Screens, loginAndMainWindowInRussianAndEnglish) {
             open.drafts = 1;
             save(asDialog(new SyncRequiredDialog(open)), dir, QStringLiteral("dialog_logout_open_sales"), lang);
         }
-        save(asDialog(new ForceLogoutConfirmDialog), dir, QStringLiteral("dialog_force_logout"), lang);
+        {
+            UnsentWorkSummary unsent;
+            unsent.count = 3;
+            unsent.byKind = {{UnsentWorkKind::sales, 2}, {UnsentWorkKind::customers, 1}};
+            save(asDialog(new ForceLogoutConfirmDialog(unsent)), dir, QStringLiteral("dialog_force_logout"), lang);
+        }
         save(asDialog(new AppInfoDialog(QStringLiteral("2.4.1"), QStringLiteral("57"))), dir, QStringLiteral("dialog_app_info"), lang);
         save(asDialog(new SupportContactsDialog(SupportContacts{QStringLiteral("+998 71 200 00 00"), {}, {}, {}})), dir,
              QStringLiteral("dialog_support_contacts"), lang);

@@ -479,9 +479,9 @@ QCoro::Task<std::optional<UnsentWorkConsent>> MainPage::consentToEnd() {
     if (!self) co_return std::nullopt;
     if (!summary.blocksLogout()) co_return UnsentWorkConsent::notGiven;
     auto asking = self->askToDiscardUnsentWork(summary);
-    const bool discard = co_await asking;
-    if (!self || !discard) co_return std::nullopt;
-    co_return UnsentWorkConsent::discardConfirmed;
+    const std::optional<UnsentWorkConsent> consent = co_await asking;
+    if (!self) co_return std::nullopt;
+    co_return consent;
 }
 
 QCoro::Task<bool> MainPage::resetLocalData() {
@@ -517,13 +517,18 @@ std::function<QCoro::Task<>()> MainPage::dashboardResetAction() {
     return [self] { return reset(self); };
 }
 
-QCoro::Task<bool> MainPage::askToDiscardUnsentWork(UnsentWorkSummary summary) {
+QCoro::Task<std::optional<UnsentWorkConsent>> MainPage::askToDiscardUnsentWork(UnsentWorkSummary summary) {
     QPointer<MainPage> self(this);
     const int first =
         co_await showDialogCustom(this, new SyncRequiredDialog(summary), std::nullopt, true);
-    if (!self || first != SyncRequiredDialog::forceLogout) co_return false;
-    const int second = co_await showDialogCustom(this, new ForceLogoutConfirmDialog, std::nullopt, true);
-    co_return self && second == ForceLogoutConfirmDialog::confirmed;
+    if (!self || first != SyncRequiredDialog::forceLogout) co_return std::nullopt;
+    // Open cheques, drafts and repayments in doubt are no queued work: the warning named them and
+    // "log out anyway" was the answer. The session end is then asked without consent, so work
+    // that reached the queue meanwhile is asked about before it goes.
+    if (!summary.losesUnsentWork()) co_return UnsentWorkConsent::notGiven;
+    const int second = co_await showDialogCustom(this, new ForceLogoutConfirmDialog(summary), std::nullopt, true);
+    if (!self || second != ForceLogoutConfirmDialog::confirmed) co_return std::nullopt;
+    co_return UnsentWorkConsent::discardConfirmed;
 }
 
 QCoro::Task<bool> MainPage::signOut(UnsentWorkConsent consent) {
@@ -549,9 +554,11 @@ QCoro::Task<bool> MainPage::endSession(UnsentWorkConsent consent) {
             now = co_await counting;
         }
         if (!self) co_return false;
+        // The session found queued work: a count that missed it still asks about the loss.
+        if (!now.losesUnsentWork()) now.countKnown = false;
         auto asking = self->askToDiscardUnsentWork(now);
-        const bool discard = co_await asking;
-        if (!self || !discard) co_return false;
+        const std::optional<UnsentWorkConsent> again = co_await asking;
+        if (!self || again != UnsentWorkConsent::discardConfirmed) co_return false;
         self->_signingOut = true;
         ended = co_await session->end(session->generation(), false, UnsentWorkConsent::discardConfirmed);
     }

@@ -115,13 +115,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QCoro::Task<bool> askToDiscardUnsentWork(UnsentWorkSummary summary);
+    // The warning about what the logout would delete and, only when work queued for the server
+    // would go with it, the confirmation that it is lost. None: the cashier cancelled (nothing may
+    // end); `discardConfirmed` once the loss is confirmed, `notGiven` when nothing queued is lost.
+    QCoro::Task<std::optional<UnsentWorkConsent>> askToDiscardUnsentWork(UnsentWorkSummary summary);
     // Ends the session; true once it has ended. Work that became unsent meanwhile is asked about
     // again; keeping it leaves the session as it is.
     QCoro::Task<bool> signOut(UnsentWorkConsent consent);
     QCoro::Task<bool> endSession(UnsentWorkConsent consent);
-    // Counts the unsent work and, when there is some, asks the two questions of a logout. None:
-    // the cashier keeps it (nothing may end); otherwise the consent the session end gets.
+    // Counts the unsent work and, when there is some, asks the questions of a logout. None: the
+    // cashier keeps it (nothing may end); otherwise the consent the session end gets.
     QCoro::Task<std::optional<UnsentWorkConsent>> consentToEnd();
     QCoro::Task<> checkOnline();
     void followAppUpdates();

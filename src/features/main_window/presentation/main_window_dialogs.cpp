@@ -118,6 +118,7 @@ namespace {
 
 UnsentWorkSummary summaryOf(bool needsUser, std::map<UnsentWorkKind, int> unsent, int repaymentsInDoubt) {
     UnsentWorkSummary summary;
+    for (const auto& [kind, count] : unsent) summary.count += count;
     summary.needsUser = needsUser;
     summary.byKind = std::move(unsent);
     summary.repaymentsInDoubt = repaymentsInDoubt;
@@ -150,10 +151,12 @@ SyncRequiredDialog::SyncRequiredDialog(const UnsentWorkSummary& summary, QWidget
     const int repaymentsInDoubt = summary.repaymentsInDoubt;
     _anyway = button(l10n("LOGOUT_ANYWAY"), soft, red, [this] { closeDialogOf(this, forceLogout); });
     _anyway->setObjectName(QStringLiteral("logoutAnyway"));
+    _cancel = button(l10n("CANCEL"), soft, AppColors::color(AppColors::black), [this] { closeDialogOf(this, 0); });
+    _cancel->setObjectName(QStringLiteral("syncRequiredCancel"));
     const QString unsentText = unsentLine(summary.byKind);
     const QString openText = openSalesLine(summary);
     // Nothing queued for the server: the title and description speak of what is there.
-    const bool nothingUnsent = unsentText.isEmpty() && !needsUser;
+    const bool nothingUnsent = !summary.losesUnsentWork() && !needsUser;
     const bool onlyOpenSales = nothingUnsent && !openText.isEmpty();
     // Only repayments in doubt: nothing is lost by the logout, so the warning says what stays.
     const bool onlyDoubts = nothingUnsent && openText.isEmpty() && repaymentsInDoubt > 0;
@@ -187,21 +190,25 @@ SyncRequiredDialog::SyncRequiredDialog(const UnsentWorkSummary& summary, QWidget
         doubts,
         description,
         layout::Gap{Space::s},
-        _anyway,
+        layout::Row{layout::Cell{_cancel, 1}, layout::Cell{_anyway, 1}}.spacing(Space::m),
     }.margins(Space::xxl).spacing(Space::m).attachTo(this);
 }
 
-ForceLogoutConfirmDialog::ForceLogoutConfirmDialog(QWidget* parent) : QWidget(parent) {
+ForceLogoutConfirmDialog::ForceLogoutConfirmDialog(const UnsentWorkSummary& summary, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ForceLogoutConfirmDialog"));
     setFixedWidth(440);
     _cancel = button(l10n("CANCEL"), soft, AppColors::color(AppColors::black), [this] { closeDialogOf(this, 0); });
     _cancel->setObjectName(QStringLiteral("forceLogoutCancel"));
     _confirm = button(l10n("CONFIRM"), red, AppColors::color(AppColors::white), [this] { closeDialogOf(this, confirmed); });
     _confirm->setObjectName(QStringLiteral("forceLogoutConfirm"));
+    auto* what = centredText(unsentLine(summary.byKind), TextStyle::body, Tone::strong);
+    what->setObjectName(QStringLiteral("forceLogoutUnsent"));
+    what->setVisible(!what->text().isEmpty());
     layout::Column{
         layout::Row{layout::stretch, dialogCloseButton([this] { closeDialogOf(this, 0); })},
         picture(QStringLiteral("warningTriangular"), red, 48),
         centredText(l10n("FORCE_LOGOUT_TITLE"), TextStyle::sectionTitle, Tone::strong),
+        what,
         centredText(l10n("FORCE_LOGOUT_DESCRIPTION"), TextStyle::body, Tone::normal),
         layout::Gap{Space::s},
         layout::Row{layout::Cell{_cancel, 1}, layout::Cell{_confirm, 1}}.spacing(Space::m),

@@ -46,17 +46,21 @@ public:
     // sales, which the logout deletes.
     explicit SyncRequiredDialog(const UnsentWorkSummary& summary, QWidget* parent = nullptr);
     [[nodiscard]] CustomButton* logoutAnywayButton() const { return _anyway; }
+    // Closes with 0: the user stays signed in.
+    [[nodiscard]] CustomButton* cancelButton() const { return _cancel; }
 
 private:
     CustomButton* _anyway;
+    CustomButton* _cancel;
 };
 
-// The second confirmation before unsent work is discarded. Closes with `confirmed` or 0.
+// The second confirmation before unsent work is discarded, naming the work by kind (`summary`).
+// Closes with `confirmed` or 0.
 class ForceLogoutConfirmDialog : public QWidget {
     Q_OBJECT
 public:
     static constexpr int confirmed = 1;
-    explicit ForceLogoutConfirmDialog(QWidget* parent = nullptr);
+    explicit ForceLogoutConfirmDialog(const UnsentWorkSummary& summary = {}, QWidget* parent = nullptr);
     [[nodiscard]] CustomButton* confirmButton() const { return _confirm; }
     [[nodiscard]] CustomButton* cancelButton() const { return _cancel; }
 

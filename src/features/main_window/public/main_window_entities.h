@@ -98,6 +98,9 @@ struct UnsentWorkSummary {
     // and postponed sales.
     int openCheques = 0;
     int drafts = 0;
+    // Work queued for the server (or a backlog that could not be counted) that the logout's wipe
+    // discards: only this asks for the confirmation that unsent data will be lost.
+    [[nodiscard]] bool losesUnsentWork() const { return count != 0 || !countKnown; }
     [[nodiscard]] bool blocksLogout() const {
         return count != 0 || !countKnown || repaymentsInDoubt != 0 || openCheques != 0 || drafts != 0;
     }

@@ -46,6 +46,7 @@ private:
     QCoro::Task<> showFirstLoad();
     void showDashboard();
     void closeFirstLoad();
+    void handBackTheKeys();
 
     std::shared_ptr<InboundSyncBloc> _bloc;
     std::shared_ptr<DiagnosticExportCubit> _exporter;
