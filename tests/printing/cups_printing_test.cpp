@@ -126,41 +126,92 @@ TEST_F(CupsPrinting, aStoppedQueueOrAVanishedPrinterIsReportedAsPrintFailed) {
                                      QStringLiteral("[PdfPrinter] no target printer resolved url=stopped")}));
 }
 
-// A long receipt on drivers that take no custom size of it: the roll the driver names, or the
-// driver's own page with the receipt shrunk onto it; where neither holds it readably, the cashier
-// is told so and nothing is printed. What the device gets is read back: every line is there.
+// Where each of the receipt's item lines is in what the device got: the page it is on, or -1 when
+// it is not there or is there twice, whole or cut. A line is found on a page when all its words
+// are, one after the other; a word reaching past the page's edge counts as cut.
+std::vector<int> pagesOfLines(const std::vector<PdfPage>& pages, int lines) {
+    std::vector<QString> texts;
+    for (const PdfPage& page : pages) {
+        QStringList words;
+        for (const PdfWord& word : page.words)
+            words.append(word.yMin >= 0 && word.yMax <= page.height ? word.text : QStringLiteral("<cut>"));
+        texts.push_back(QStringLiteral(" ") + words.join(u' ') + QStringLiteral(" "));
+    }
+    std::vector<int> found;
+    for (int i = 1; i <= lines; ++i) {
+        const QString line = QStringLiteral(" %1.Item %2 ").arg(i).arg(i, 2, 10, QLatin1Char('0'));
+        int page = -1;
+        int count = 0;
+        for (std::size_t p = 0; p < texts.size(); ++p) {
+            const int here = static_cast<int>(texts[p].count(line));
+            if (here > 0) page = static_cast<int>(p);
+            count += here;
+        }
+        found.push_back(count == 1 ? page : -1);
+    }
+    return found;
+}
+
+// A long fiscal receipt (45 lines, about 750 mm) on drivers that take no custom size of it goes on
+// as many of the driver's pages as it needs, cut between lines: the roll the driver names when one
+// holds it, else the longest roll of its width, else the driver's own page. Only where no page is
+// wide enough to read it is nothing printed and the cashier told so. What the device gets is read
+// back: every line once, in order, none across a page's edge, and the total and the codes at the end.
 TEST_F(CupsPrinting, aLongReceiptComesWholeOnThePaperTheDriverOffers) {
+    constexpr int lineCount = 45;
     std::vector<OrderItemEntity> lines;
-    for (int i = 1; i <= 24; ++i) lines.push_back(aLine(QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')), 1000, 1));
-    source.stored = anOrder(QStringLiteral("SALE"), QStringLiteral("C-7001"), lines, 24000, {aPayment(QStringLiteral("Card"), 24000)});
+    for (int i = 1; i <= lineCount; ++i)
+        lines.push_back(aLine(QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')), 1000, 1));
+    source.stored = anOrder(QStringLiteral("SALE"), QStringLiteral("C-7001"), lines, 45000, {aPayment(QStringLiteral("Card"), 45000)});
+    EposInfoEntity epos;
+    epos.qrCodeUrl = QStringLiteral("https://ofd.soliq.uz/check?t=EP000000000123&r=42&c=20260314101500&s=318466471925");
+    epos.terminalId = QStringLiteral("EP000000000123");
+    epos.receiptSeq = QStringLiteral("42");
+    epos.fiscalSign = QStringLiteral("318466471925");
+    source.stored->eposInfo = epos;
     const std::optional<GeneratedPdfFile> receipt = runSync(files.orderReceiptFile(std::nullopt, QStringLiteral("order-C-7001"), 80));
     ASSERT_TRUE(receipt.has_value());
-    const double receiptMm = receipt->pageSizePt.height() * 25.4 / 72;
-    ASSERT_GT(receiptMm, 300) << "longer than the default roll page below";
-    ASSERT_LT(receiptMm, 2 * 279.4) << "short enough to be read shrunk onto a letter page";
+    const QSizeF own = receipt->pageSizePt;
+    ASSERT_GT(own.height() * 25.4 / 72, 700) << "longer than a letter page twice over";
 
+    const auto mm = [](double millimetres) { return millimetres * 72 / 25.4; };
+    const QByteArray stockPdfDriver = [] {
+        QFile stock(QStringLiteral("/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"));
+        return stock.open(QIODevice::ReadOnly) ? stock.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(stockPdfDriver.isEmpty()) << "cups-filters' Generic PDF Printer driver is installed with cups-filters";
     struct Case {
         const char* what;
         QByteArray driver;
         std::optional<QSizeF> page;  // the page the device gets, in points; none: nothing printed
+        int pages;                   // how many of them at least
     };
-    const QSizeF own = receipt->pageSizePt;
     const Case cases[] = {
         {"a roll driver taking custom sizes",
          TestCupsServer::pdfPrinterDriver(QStringLiteral("Roll printer 80"), {{QStringLiteral("RP80x200"), 80, 200}, {QStringLiteral("RP80x3276"), 80, 3276}}, true),
-         own},
+         own, 1},
         {"a roll driver that names its sizes only",
          TestCupsServer::pdfPrinterDriver(QStringLiteral("Roll printer 80"),
                                           {{QStringLiteral("RP80x200"), 80, 200}, {QStringLiteral("RP58x3276"), 58, 3276},
                                            {QStringLiteral("RP80x3276"), 80, 3276}, {QStringLiteral("RP80x9999"), 80, 9999},
                                            {QStringLiteral("A4"), 210, 297}}),
-         QSizeF(80 * 72 / 25.4, 3276 * 72 / 25.4)},  // the shortest roll of the width that holds it
+         QSizeF(mm(80), mm(3276)), 1},  // the shortest roll of the width that holds it
+        {"a roll driver of one fixed size",
+         TestCupsServer::pdfPrinterDriver(QStringLiteral("Fixed roll 80"), {{QStringLiteral("RP80x200"), 80, 200}}),
+         QSizeF(mm(80), mm(200)), 4},
+        {"a roll driver whose pages are all short",
+         TestCupsServer::pdfPrinterDriver(QStringLiteral("Label printer"), {{QStringLiteral("RP58x300"), 58, 300}, {QStringLiteral("RP80x100"), 80, 100}, {QStringLiteral("RP80x150"), 80, 150}}),
+         QSizeF(mm(80), mm(150)), 5},  // the longest roll of the width
         {"an office driver with letter paper",
          TestCupsServer::pdfPrinterDriver(QStringLiteral("Office printer"), {{QStringLiteral("Letter"), 215.9, 279.4}, {QStringLiteral("A4"), 210, 297}}),
-         QSizeF(612, 792)},
-        {"a roll driver whose pages are all short",
-         TestCupsServer::pdfPrinterDriver(QStringLiteral("Label printer"), {{QStringLiteral("RP80x100"), 80, 100}, {QStringLiteral("RP58x100"), 58, 100}}),
-         std::nullopt},
+         QSizeF(612, 792), 3},
+        {"the stock Generic PDF Printer", stockPdfDriver, QSizeF(612, 792), 3},
+        {"a label driver narrower than half the roll",
+         TestCupsServer::pdfPrinterDriver(QStringLiteral("Label printer"), {{QStringLiteral("L30x20"), 30, 20}}),
+         std::nullopt, 0},
+        {"a roll driver whose pages the receipt's margins fill",
+         TestCupsServer::pdfPrinterDriver(QStringLiteral("Ticket printer"), {{QStringLiteral("RP80x10"), 80, 10}}),
+         std::nullopt, 0},
     };
     int queue = 0;
     for (const Case& c : cases) {
@@ -179,26 +230,51 @@ TEST_F(CupsPrinting, aLongReceiptComesWholeOnThePaperTheDriverOffers) {
         if (!c.page) {
             EXPECT_EQ(keys, (std::vector<QString>{QStringLiteral("PRINT_FAILED_PAPER_SIZE"), QString()}));
             EXPECT_FALSE(QFile::exists(server->outputOf(name)));
-        } else {
-            EXPECT_EQ(keys, std::vector<QString>{});
-            const QByteArray pdf = server->waitForOutput(name);
-            ASSERT_TRUE(pdf.contains("%PDF")) << "the device got no PDF";
-            const QStringList pages = pdfPageSizes(pdf);
-            ASSERT_EQ(pages.size(), 1) << pages.join(u'|').toStdString();
-            const QStringList sides = pages.front().split(QStringLiteral(" x "));
-            ASSERT_EQ(sides.size(), 2) << pages.front().toStdString();
-            EXPECT_NEAR(sides[0].toDouble(), c.page->width(), 1.5) << pages.front().toStdString();
-            EXPECT_NEAR(sides[1].toDouble(), c.page->height(), 1.5) << pages.front().toStdString();
-            const QString text = pdfFlatText(pdf);
-            for (int i = 1; i <= 24; ++i) {
-                const QString line = QStringLiteral("%1.Item %2").arg(i).arg(i, 2, 10, QLatin1Char('0'));
-                EXPECT_TRUE(text.contains(line)) << line.toStdString() << " is cut: " << text.toStdString();
-            }
-            EXPECT_TRUE(text.contains(QStringLiteral("Total 24 000 UZS"))) << text.toStdString();
-            EXPECT_TRUE(text.contains(QStringLiteral("Transaction: C-7001"))) << text.toStdString();
+            server->removeQueue(name);
+            continue;
+        }
+        EXPECT_EQ(keys, std::vector<QString>{});
+        const QByteArray pdf = server->waitForOutput(name);
+        ASSERT_TRUE(pdf.contains("%PDF")) << "the device got no PDF";
+        const std::vector<PdfPage> pages = pdfPageWords(pdf);
+        ASSERT_FALSE(pages.empty());
+        if (c.pages == 1) EXPECT_EQ(pages.size(), 1u);
+        else EXPECT_GE(pages.size(), static_cast<std::size_t>(c.pages));
+        for (const PdfPage& page : pages) {
+            EXPECT_NEAR(page.width, c.page->width(), 1.5) << page.width << " x " << page.height;
+            EXPECT_NEAR(page.height, c.page->height(), 1.5) << page.width << " x " << page.height;
+        }
+        const std::vector<int> found = pagesOfLines(pages, lineCount);
+        for (int i = 0; i < lineCount; ++i) {
+            EXPECT_GE(found[i], 0) << "line " << i + 1 << " is missing, cut or twice";
+            if (i > 0) EXPECT_GE(found[i], found[i - 1]) << "line " << i + 1 << " is out of order";
+        }
+        const QString last = pdfFlatText(pdf).section(QStringLiteral("45.Item 45"), 1);
+        EXPECT_TRUE(last.contains(QStringLiteral("Total 45 000 UZS"))) << "after the last line: " << last.toStdString();
+        EXPECT_TRUE(last.contains(QStringLiteral("Fiscal sign: 318466471925"))) << last.toStdString();
+        // A page of 3.3 m is more than zbar reads at 300 dpi; the code on it is the one-page receipt's.
+        if (c.page->height() < mm(2000)) {
+            const QStringList codes = pdfBarcodes(pdf);
+            EXPECT_TRUE(codes.contains(*epos.qrCodeUrl)) << codes.join(u'|').toStdString();
+            EXPECT_TRUE(codes.contains(QStringLiteral("C-7001"))) << codes.join(u'|').toStdString();
         }
         server->removeQueue(name);
     }
+}
+
+// A receipt the driver's one size holds is one page of it, as it always was.
+TEST_F(CupsPrinting, aShortReceiptIsOnePageOfTheFixedRoll) {
+    server->addDriverQueue(QStringLiteral("fixed"), QStringLiteral("Fixed roll 80"),
+                           TestCupsServer::pdfPrinterDriver(QStringLiteral("Fixed roll 80"), {{QStringLiteral("RP80x200"), 80, 200}}));
+    ASSERT_TRUE(runSync(service->printOrderReceipt(std::nullopt, 80, QStringLiteral("fixed"), QStringLiteral("order-C-7001"))));
+    const QByteArray pdf = server->waitForOutput(QStringLiteral("fixed"));
+    const QStringList sizes = pdfPageSizes(pdf);
+    ASSERT_EQ(sizes.size(), 1) << sizes.join(u'|').toStdString();
+    EXPECT_TRUE(sizes.front().startsWith(QStringLiteral("226.77 x 566.9"))) << sizes.front().toStdString();
+    const QString text = pdfFlatText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("1.Yogurt 450 g"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Total 25 000 UZS"))) << text.toStdString();
+    server->removeQueue(QStringLiteral("fixed"));
 }
 
 TEST_F(CupsPrinting, aSavedPrinterThatIsGoneFallsBackToTheDefault) {

@@ -4,10 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 // Independent readers of the PDFs the program writes: poppler's pdftotext and pdftoppm, and zbar.
 namespace marvo::test {
@@ -71,6 +75,71 @@ inline QStringList pdfPageSizes(const QByteArray& pdf) {
         if (line.startsWith(QLatin1String("Page")) && line.contains(QLatin1String("size:")))
             sizes.append(line.section(QLatin1String("size:"), 1).section(QLatin1String("pts"), 0, 0).simplified());
     return sizes;
+}
+
+// The words of every page as pdftotext places them, with the page's size, in points.
+struct PdfWord {
+    QString text;
+    double xMin = 0;
+    double yMin = 0;
+    double yMax = 0;
+};
+struct PdfPage {
+    double width = 0;
+    double height = 0;
+    std::vector<PdfWord> words;
+};
+inline std::vector<PdfPage> pdfPageWords(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("doc.pdf"));
+    QFile out(file);
+    out.open(QIODevice::WriteOnly);
+    out.write(pdf);
+    out.close();
+    const QString boxes = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    static const QRegularExpression tag(QStringLiteral(
+        "<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">|"
+        "<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"[-0-9.]+\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
+    std::vector<PdfPage> pages;
+    for (auto it = tag.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (!match.captured(1).isEmpty()) {
+            pages.push_back({match.captured(1).toDouble(), match.captured(2).toDouble(), {}});
+            continue;
+        }
+        if (pages.empty()) continue;
+        QString text = match.captured(6);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&apos;"), QStringLiteral("'"))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        pages.back().words.push_back(
+            {text, match.captured(3).toDouble(), match.captured(4).toDouble(), match.captured(5).toDouble()});
+    }
+    return pages;
+}
+
+// The lines of all pages as a reader takes them in: page by page, top to bottom, and the words of
+// one line (their bottoms within 3 pt) from left to right.
+inline QStringList pdfLines(const std::vector<PdfPage>& pages) {
+    QStringList lines;
+    for (const PdfPage& page : pages) {
+        std::vector<PdfWord> words = page.words;
+        std::sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) { return a.yMax < b.yMax; });
+        std::vector<std::vector<PdfWord>> rows;
+        for (const PdfWord& word : words) {
+            if (rows.empty() || word.yMax - rows.back().front().yMax > 3) rows.emplace_back();
+            rows.back().push_back(word);
+        }
+        for (std::vector<PdfWord>& row : rows) {
+            std::sort(row.begin(), row.end(), [](const PdfWord& a, const PdfWord& b) { return a.xMin < b.xMin; });
+            QStringList texts;
+            for (const PdfWord& word : row) texts.append(word.text);
+            lines.append(texts.join(u' '));
+        }
+    }
+    return lines;
 }
 
 }  // namespace marvo::test

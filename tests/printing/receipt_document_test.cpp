@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cmath>
+#include <stdexcept>
+
 #include "core/services/localization/localization.h"
 #include "features/printing/documents/receipt_document.h"
 #include "printing/pdf_readers.h"
@@ -213,6 +216,68 @@ TEST_F(ReceiptDocument, logoBlockOnTop) {
 
     input.logo = QByteArray("not an image");
     EXPECT_EQ(renderReceipt(input, 80).pageSizePt.height(), plain);
+}
+
+// A receipt longer than the printer's page goes on as many pages as it needs, each ended between
+// two lines: read back page by page it is the one-page receipt word for word (nothing left out,
+// nothing twice), no word reaches into a page's margins, and the codes at its end still scan.
+TEST_F(ReceiptDocument, aLongReceiptIsCutBetweenItsLinesOntoPagesOfTheHeightGiven) {
+    ReceiptInput input = aFiscalSale();
+    std::vector<OrderItemEntity>& items = *input.order.orderDetail->orderItems;
+    for (int i = 1; i <= 45; ++i) items.push_back(aLine(QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')), 1000, 1));
+    // Ten lines of its own on the 48 mm roll, and a footer of twelve paragraphs.
+    items.push_back(aLine(QStringLiteral("Assorted dried fruit and nut mix with apricots raisins almonds walnuts cashews "
+                                         "hazelnuts figs dates prunes and pistachios in a resealable family pack, "
+                                         "roasted and lightly salted, packed in Tashkent for the spring season"),
+                          1000, 1));
+    QString footer;
+    for (int i = 1; i <= 12; ++i) footer += QStringLiteral("<p>Footer paragraph %1 of the shop's own text</p>").arg(i);
+    input.cheque->displayText = footer;
+    const GeneratedPdfFile whole = renderReceipt(input, 58);
+    ASSERT_TRUE(whole.pages);
+    const QStringList wholeLines = pdfLines(pdfPageWords(whole.bytes));
+    ASSERT_TRUE(wholeLines.contains(QStringLiteral("48.Item 45"))) << wholeLines.join(u'|').toStdString();
+
+    struct Case {
+        const char* what;
+        qreal pageHeight;
+        bool codesWhole;  // the QR code and the barcode each fit on a page
+    };
+    const Case cases[] = {
+        {"an 80 x 200 mm roll page", 200 * 72 / 25.4, true},
+        {"a page of three lines, shorter than the long name and the codes", 60, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GeneratedPdfFile paged = whole.pages(c.pageHeight);
+        const std::vector<PdfPage> pages = pdfPageWords(paged.bytes);
+        ASSERT_GE(pages.size(), std::ceil(whole.pageSizePt.height() / c.pageHeight));
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const PdfPage& page = pages[i];
+            EXPECT_NEAR(page.width, 136, 0.01);
+            if (i + 1 < pages.size()) EXPECT_NEAR(page.height, std::floor(c.pageHeight), 0.01) << "page " << i + 1;
+            else EXPECT_LE(page.height, std::floor(c.pageHeight)) << "the last page";
+            if (c.codesWhole) EXPECT_FALSE(page.words.empty()) << "page " << i + 1 << " is blank";
+            for (const PdfWord& word : page.words) {
+                EXPECT_GE(word.yMin, receiptRollMarginPt - 1) << word.text.toStdString() << " on page " << i + 1;
+                EXPECT_LE(word.yMax, page.height - receiptRollMarginPt + 1) << word.text.toStdString() << " on page " << i + 1;
+            }
+        }
+        const QStringList pagedLines = pdfLines(pages);
+        qsizetype same = 0;
+        while (same < pagedLines.size() && same < wholeLines.size() && pagedLines[same] == wholeLines[same]) ++same;
+        EXPECT_TRUE(same == pagedLines.size() && same == wholeLines.size())
+            << "after \"" << wholeLines.mid(std::max<qsizetype>(0, same - 2), 2).join(u'|').toStdString()
+            << "\" the pages read \"" << pagedLines.mid(same, 2).join(u'|').toStdString() << "\" instead of \""
+            << wholeLines.mid(same, 2).join(u'|').toStdString() << "\"";
+        if (c.codesWhole) {
+            const QStringList codes = pdfBarcodes(paged.bytes);
+            EXPECT_TRUE(codes.contains(QStringLiteral("A-000123"))) << codes.join(u'|').toStdString();
+            EXPECT_TRUE(codes.contains(input.order.eposInfo->qrCodeUrl.value())) << codes.join(u'|').toStdString();
+        }
+    }
+    // A page the roll's margins fill has no room for anything.
+    EXPECT_THROW((void)whole.pages(2 * receiptRollMarginPt), std::invalid_argument);
 }
 
 TEST(ReceiptTotals, discountPercentRoundsUp) {

@@ -203,8 +203,8 @@ TEST_F(SaleReceiptPrinting, aFailedPrintSaysWhyAndOpensThePrinterSettings) {
          [&] {
              server->removeQueue(QStringLiteral("receipt"));
              server->addDriverQueue(QStringLiteral("receipt"), QStringLiteral("Label printer"),
-                                    TestCupsServer::pdfPrinterDriver(QStringLiteral("Label printer 40x30"),
-                                                                     {{QStringLiteral("L40x30"), 40, 30}}));
+                                    TestCupsServer::pdfPrinterDriver(QStringLiteral("Label printer 30x20"),
+                                                                     {{QStringLiteral("L30x20"), 30, 20}}));
          },
          "PRINT_FAILED_PAPER_SIZE"},
         {"stopped queue", [&] { server->stopQueue(QStringLiteral("receipt")); }, "PRINT_FAILED"},

@@ -1,6 +1,7 @@
 #include "features/printing/pdf_printer_service.h"
 
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "core/services/logging/log.h"
@@ -25,7 +26,18 @@ QCoro::Task<bool> PdfPrinterService::printOrderReceipt(std::optional<OrderEntity
         auto building = _files.orderReceiptFile(std::move(order), std::move(orderId), paperSizeMm);
         const std::optional<GeneratedPdfFile> receipt = co_await building;
         if (!receipt) co_return false;
-        auto printing = _printers.printPdf(*printer, QStringLiteral("Receipt"), receipt->pageSizePt, receipt->bytes);
+        // A printer whose pages are shorter than the receipt gets it on several of them.
+        SystemPrintService::PageSplit split;
+        if (receipt->pages)
+            split = [pages = receipt->pages](qreal pageHeightPt) -> QByteArray {
+                try {
+                    return pages(pageHeightPt).bytes;
+                } catch (const std::invalid_argument&) {
+                    return {};  // a page too short for the roll's margins
+                }
+            };
+        auto printing = _printers.printSplittablePdf(*printer, QStringLiteral("Receipt"), receipt->pageSizePt,
+                                                     receipt->bytes, std::move(split));
         const bool printed = co_await printing;
         co_return printed;
     } catch (const PaperSizeUnavailable&) {

@@ -6,7 +6,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "core/utils/printer/system_printer_selection.h"
@@ -38,6 +40,19 @@ public:
     // took the job; false when it refused it, is stopped or not accepting jobs, or vanished.
     // Throws PaperSizeUnavailable when the printer has no paper the document fits on.
     virtual QCoro::Task<bool> printPdf(Printer printer, QString jobName, QSizeF pageSizePt, QByteArray pdf) = 0;
+
+    // The document laid out again on pages no taller than the height given, at its own width;
+    // empty bytes when it cannot be.
+    using PageSplit = std::function<QByteArray(qreal pageHeightPt)>;
+    // As printPdf, for a document that can be cut between its lines (a receipt): where the
+    // printer has no page as long as the document, `split` lays it out on pages of the printer's
+    // own length, and the job carries them all, instead of one page shrunk onto the paper. A
+    // service that knows no paper sizes sends it as printPdf does.
+    virtual QCoro::Task<bool> printSplittablePdf(Printer printer, QString jobName, QSizeF pageSizePt, QByteArray pdf,
+                                                 PageSplit split) {
+        (void)split;
+        return printPdf(std::move(printer), std::move(jobName), pageSizePt, std::move(pdf));
+    }
 };
 
 }  // namespace marvo

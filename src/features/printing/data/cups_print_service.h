@@ -10,6 +10,8 @@ class CupsPrintService : public SystemPrintService {
 public:
     QCoro::Task<std::vector<Printer>> listPrinters() override;
     QCoro::Task<bool> printPdf(Printer printer, QString jobName, QSizeF pageSizePt, QByteArray pdf) override;
+    QCoro::Task<bool> printSplittablePdf(Printer printer, QString jobName, QSizeF pageSizePt, QByteArray pdf,
+                                         PageSplit split) override;
 };
 
 }  // namespace marvo

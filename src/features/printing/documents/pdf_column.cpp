@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace marvo {
@@ -139,10 +142,29 @@ qreal naturalWidth(const std::vector<TextSpan>& spans, QPaintDevice* device) {
     return width;
 }
 
+// The offsets below each line but the last, from `top`: where a text may go on to the next page.
+void addLineBreaks(std::vector<qreal>& breaks, const Laid& laid, qreal top) {
+    qreal y = top;
+    for (std::size_t i = 0; i + 1 < laid.lines.size(); ++i) {
+        y += laid.lines[i].height;
+        breaks.push_back(y);
+    }
+}
+
+constexpr qreal epsilon = 0.01;
+
 void paintLaid(QPainter& painter, const Laid& laid, const std::vector<TextSpan>& spans, QPointF origin, qreal width,
                Qt::Alignment alignment) {
+    // A text cut between pages is painted once per page under a clip at a line's edge: the lines
+    // of the other page are left out, not only hidden, so that the page's text layer holds each
+    // line once.
+    const std::optional<QRectF> clip = painter.hasClipping() ? std::optional<QRectF>(painter.clipBoundingRect()) : std::nullopt;
     qreal y = origin.y();
     for (const Line& line : laid.lines) {
+        if (clip && (y + line.height <= clip->top() + epsilon || y >= clip->bottom() - epsilon)) {
+            y += line.height;
+            continue;
+        }
         qreal shift = 0;
         if (alignment & Qt::AlignHCenter) shift = (width - line.width) / 2;
         else if (alignment & Qt::AlignRight) shift = width - line.width;
@@ -229,6 +251,11 @@ void PdfColumn::text(std::vector<TextSpan> spans, Qt::Alignment alignment) {
                        [spans, alignment](QPainter& painter, const QRectF& box) {
                            const Laid laid = layOut(spans, box.width(), painter.device());
                            paintLaid(painter, laid, spans, box.topLeft(), box.width(), alignment);
+                       },
+                       [spans](qreal width, QPaintDevice* device) {
+                           std::vector<qreal> breaks;
+                           addLineBreaks(breaks, layOut(spans, width, device), 0);
+                           return breaks;
                        }});
 }
 
@@ -265,6 +292,21 @@ void PdfColumn::leaderRow(std::vector<TextSpan> label, std::vector<TextSpan> val
              painter.setPen(pen);
              painter.drawLine(QPointF(from, y), QPointF(to, y));
              painter.restore();
+         },
+         [label, value, narrow](qreal width, QPaintDevice* device) {
+             const LeaderLayout laid = layOutLeader(label, value, width, device, narrow);
+             std::vector<qreal> breaks;
+             addLineBreaks(breaks, laid.label, 0);
+             if (laid.below) {
+                 breaks.push_back(laid.label.height);
+                 addLineBreaks(breaks, laid.value, laid.label.height);
+                 return breaks;
+             }
+             // Beside the label, the amount stands on its last lines: the label's lines above it
+             // may go to a page of their own, the amount is never parted from its line.
+             const qreal valueTop = std::max<qreal>(0, laid.label.height - laid.value.height);
+             std::erase_if(breaks, [valueTop](qreal at) { return at > valueTop + epsilon; });
+             return breaks;
          }});
 }
 
@@ -290,8 +332,8 @@ void PdfColumn::custom(qreal height, Painter painter) {
     _blocks.push_back({[height](qreal, QPaintDevice*) { return height; }, std::move(painter)});
 }
 
-void PdfColumn::sized(std::function<qreal(qreal, QPaintDevice*)> height, Painter painter) {
-    _blocks.push_back({std::move(height), std::move(painter)});
+void PdfColumn::sized(std::function<qreal(qreal, QPaintDevice*)> height, Painter painter, Breaks breaks) {
+    _blocks.push_back({std::move(height), std::move(painter), std::move(breaks)});
 }
 
 qreal PdfColumn::height(qreal width, QPaintDevice* device) const {
@@ -314,10 +356,63 @@ void PdfColumn::paint(QPainter& painter, qreal width) const {
 }
 
 GeneratedPdfFile PdfColumn::render(qreal widthPt, qreal marginTop, qreal marginBottom, const QString& title) const {
+    return renderPages(widthPt, std::numeric_limits<qreal>::infinity(), marginTop, marginBottom, title);
+}
+
+std::vector<std::vector<PdfColumn::Slice>> PdfColumn::pages(qreal width, qreal contentHeight, QPaintDevice* device) const {
+    std::vector<std::vector<Slice>> result(1);
+    qreal y = 0;  // below the top of the current page's content
+    const auto nextPage = [&] {
+        result.emplace_back();
+        y = 0;
+    };
+    for (std::size_t i = 0; i < _blocks.size(); ++i) {
+        const Block& block = _blocks[i];
+        const qreal h = block.height(width, device);
+        if (!block.painter) {
+            // A gap separates what is on one page; it is not carried over to the next.
+            if (y == 0 && result.size() > 1) continue;
+            if (y + h > contentHeight + epsilon) nextPage();
+            else y += h;
+            continue;
+        }
+        const std::vector<qreal> breaks = block.breaks ? block.breaks(width, device) : std::vector<qreal>{};
+        qreal from = 0;
+        while (h - from > contentHeight - y + epsilon) {
+            // The lowest of the block's lines that still ends on this page.
+            std::optional<qreal> cut;
+            for (const qreal at : breaks)
+                if (at > from + epsilon && at - from <= contentHeight - y + epsilon) cut = at;
+            if (!cut) {
+                if (!result.back().empty()) {
+                    nextPage();
+                    continue;
+                }
+                // Taller than what the page has room for before its next line: cut at the page's edge.
+                cut = from + (contentHeight - y);
+            }
+            result.back().push_back({i, from, *cut, y});
+            nextPage();
+            from = *cut;
+        }
+        result.back().push_back({i, from, h, y});
+        y += h - from;
+    }
+    // A page that only a gap moved to holds nothing.
+    if (result.size() > 1 && result.back().empty()) result.pop_back();
+    return result;
+}
+
+GeneratedPdfFile PdfColumn::renderPages(qreal widthPt, qreal pageHeightPt, qreal marginTop, qreal marginBottom,
+                                        const QString& title) const {
+    // The writer keeps page sizes in whole points: a page never comes out taller than asked.
+    const qreal pageHeight = std::floor(pageHeightPt);
+    const qreal contentHeight = pageHeight - marginTop - marginBottom;
+    if (!(contentHeight > 1)) throw std::invalid_argument("the page leaves no room between its margins");
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QSizeF pageSize;
+    QSizeF firstPage;
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(72);  // one device unit is one point
@@ -325,17 +420,46 @@ GeneratedPdfFile PdfColumn::render(qreal widthPt, qreal marginTop, qreal marginB
         writer.setCreator(QStringLiteral("MARVO"));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
         // First pass: measure on the writer itself, so the second pass lays out identically.
-        const qreal content = height(widthPt, &writer);
-        pageSize = QSizeF(widthPt, std::ceil(marginTop + content + marginBottom));
-        writer.setPageSize(QPageSize(pageSize, QPageSize::Point, QString(), QPageSize::ExactMatch));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        const std::vector<std::vector<Slice>> laid = pages(widthPt, contentHeight, &writer);
+        const auto sizeOf = [&](std::size_t page) {
+            if (page + 1 < laid.size()) return QSizeF(widthPt, pageHeight);
+            qreal content = 0;
+            for (const Slice& slice : laid[page]) content = std::max(content, slice.top + slice.to - slice.from);
+            // The content's own height also counts the gaps after the last block.
+            if (laid.size() == 1) content = height(widthPt, &writer);
+            return QSizeF(widthPt, std::min(pageHeight, std::ceil(marginTop + content + marginBottom)));
+        };
+        const auto setPage = [&](std::size_t page) {
+            writer.setPageSize(QPageSize(sizeOf(page), QPageSize::Point, QString(), QPageSize::ExactMatch));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        };
+        firstPage = sizeOf(0);
+        setPage(0);
         QPainter painter(&writer);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(0, marginTop);
-        paint(painter, widthPt);
+        for (std::size_t page = 0; page < laid.size(); ++page) {
+            if (page > 0) {
+                setPage(page);
+                writer.newPage();
+            }
+            painter.save();
+            painter.translate(0, marginTop);
+            for (const Slice& slice : laid[page]) {
+                const Block& block = _blocks[slice.block];
+                if (!block.painter) continue;
+                const qreal h = block.height(widthPt, painter.device());
+                painter.save();
+                // A part of a block: the block painted where its part falls, clipped to the part.
+                if (slice.from > 0 || slice.to < h)
+                    painter.setClipRect(QRectF(0, slice.top, widthPt, slice.to - slice.from));
+                block.painter(painter, QRectF(0, slice.top - slice.from, widthPt, h));
+                painter.restore();
+            }
+            painter.restore();
+        }
         painter.end();
     }
-    return GeneratedPdfFile{bytes, pageSize};
+    return GeneratedPdfFile{bytes, firstPage};
 }
 
 QString receiptFontFamily() {

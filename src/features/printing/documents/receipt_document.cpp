@@ -6,10 +6,15 @@
 #include <QPainter>
 #include <QRectF>
 #include <QSvgRenderer>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextList>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -270,7 +275,8 @@ void logoBlock(PdfColumn& column, const QImage& logo, const std::optional<Cheque
     column.sized([boxHeight](qreal width, QPaintDevice*) { return boxHeight * width / 288; },
                  [logo, geometry](QPainter& painter, const QRectF& box) {
                      const qreal s = box.width() / 288;
-                     painter.setClipRect(box);
+                     // Within the part of the block on this page, when the block is cut between pages.
+                     painter.setClipRect(box, Qt::IntersectClip);
                      if (geometry && geometry->hasPlacement()) {
                          painter.translate(box.left() + geometry->imageX() * s, box.top() + geometry->imageY() * s);
                          painter.rotate(geometry->imageRotation());
@@ -280,6 +286,19 @@ void logoBlock(PdfColumn& column, const QImage& logo, const std::optional<Cheque
                      QSizeF size = QSizeF(logo.size()).scaled(box.size(), Qt::KeepAspectRatio);
                      painter.drawImage(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size), logo);
                  });
+}
+
+// Whether every paragraph of `doc` is its lines alone: no table, list, background or rule that the
+// document's layout draws around them.
+bool plainParagraphs(const QTextDocument& doc) {
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (doc.frameAt(block.position()) != doc.rootFrame() || block.textList()) return false;
+        const QTextBlockFormat format = block.blockFormat();
+        if (format.background().style() != Qt::NoBrush ||
+            format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            return false;
+    }
+    return true;
 }
 
 void displayText(PdfColumn& column, const Fonts& fonts, const QString& html) {
@@ -298,7 +317,37 @@ void displayText(PdfColumn& column, const Fonts& fonts, const QString& html) {
                  [document](QPainter& painter, const QRectF& box) {
                      const auto doc = document(box.width(), painter.device());
                      painter.translate(box.topLeft());
-                     doc->drawContents(&painter);
+                     if (!painter.hasClipping() || !plainParagraphs(*doc)) {
+                         doc->drawContents(&painter);
+                         return;
+                     }
+                     // Cut between pages, the text is painted under a clip at a line's edge. The
+                     // document's layout would draw the other page's lines too, hidden but in the
+                     // page's text layer: only the lines of this page's part are drawn.
+                     const QRectF clip = painter.clipBoundingRect();
+                     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+                         const QTextLayout* lines = block.layout();
+                         for (int i = 0; lines && i < lines->lineCount(); ++i) {
+                             const QTextLine line = lines->lineAt(i);
+                             const qreal top = lines->position().y() + line.y();
+                             if (top + line.height() <= clip.top() + 0.5 || top >= clip.bottom() - 0.5) continue;
+                             line.draw(&painter, lines->position());
+                         }
+                     }
+                 },
+                 [document](qreal width, QPaintDevice* device) {
+                     const auto doc = document(width, device);
+                     std::vector<qreal> breaks;
+                     // Below each line of the paragraphs of the text itself (a table is not cut
+                     // between its rows), in the document's own coordinates.
+                     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+                         const QTextLayout* lines = block.layout();
+                         if (!lines || doc->frameAt(block.position()) != doc->rootFrame()) continue;
+                         for (int i = 0; i < lines->lineCount(); ++i)
+                             breaks.push_back(lines->position().y() + lines->lineAt(i).y() + lines->lineAt(i).height());
+                     }
+                     std::sort(breaks.begin(), breaks.end());
+                     return breaks;
                  });
 }
 
@@ -391,8 +440,15 @@ GeneratedPdfFile renderReceipt(const ReceiptInput& source, int paperSizeMm) {
     column.gap(10);
     displayText(column, fonts, input.cheque ? text(input.cheque->displayText) : QString());
 
-    return column.render(receiptRollWidthPt(paperSizeMm), receiptRollMarginPt, receiptRollMarginPt,
-                         QStringLiteral("Receipt"));
+    const qreal width = receiptRollWidthPt(paperSizeMm);
+    GeneratedPdfFile file = column.render(width, receiptRollMarginPt, receiptRollMarginPt, QStringLiteral("Receipt"));
+    // A driver whose pages are shorter than the receipt gets it on several pages, each with the
+    // roll's margins.
+    file.pages = [laidOut = std::make_shared<const PdfColumn>(std::move(column)), width](qreal pageHeightPt) {
+        return laidOut->renderPages(width, pageHeightPt, receiptRollMarginPt, receiptRollMarginPt,
+                                    QStringLiteral("Receipt"));
+    };
+    return file;
 }
 
 }  // namespace marvo

@@ -36,8 +36,9 @@ struct ReceiptTotals {
 };
 [[nodiscard]] ReceiptTotals receiptTotalsOf(const OrderEntity& order);
 
-// The sale, return or exchange receipt of one order as a one-page PDF as tall as its content.
-// Throws when a part of the document cannot be made.
+// The sale, return or exchange receipt of one order as a one-page PDF as tall as its content,
+// which `pages` lays out again on pages of a given height. Throws when a part of the document
+// cannot be made.
 [[nodiscard]] GeneratedPdfFile renderReceipt(const ReceiptInput& input, int paperSizeMm);
 
 }  // namespace marvo

@@ -36,6 +36,9 @@ enum class NarrowRow {
 class PdfColumn {
 public:
     using Painter = std::function<void(QPainter&, const QRectF&)>;
+    // Where a block may be cut between two pages: offsets from its top, each between two of its
+    // lines.
+    using Breaks = std::function<std::vector<qreal>(qreal width, QPaintDevice* device)>;
 
     void gap(qreal height);
     // A full-width solid line `thickness` thick in a box `boxHeight` high.
@@ -52,8 +55,8 @@ public:
     // A block of a fixed height, painted by the caller.
     void custom(qreal height, Painter painter);
     // A block whose height depends on the width and the device's metrics (asked again at paint
-    // time, on the painted device).
-    void sized(std::function<qreal(qreal width, QPaintDevice* device)> height, Painter painter);
+    // time, on the painted device), cut between pages only at `breaks`.
+    void sized(std::function<qreal(qreal width, QPaintDevice* device)> height, Painter painter, Breaks breaks = {});
     // Measured on `device`, the device that is painted on later.
     [[nodiscard]] qreal height(qreal width, QPaintDevice* device) const;
     void paint(QPainter& painter, qreal width) const;
@@ -61,12 +64,28 @@ public:
     // The column as a one-page PDF `widthPt` wide with the given top and bottom margins.
     [[nodiscard]] GeneratedPdfFile render(qreal widthPt, qreal marginTop, qreal marginBottom,
                                           const QString& title) const;
+    // The column on as many pages as it needs, none taller than `pageHeightPt`, each with the
+    // margins; the last page is as tall as what is left. A page ends between two blocks or between
+    // two lines of a text; only a block that is taller than a page without a line to cut it at (a
+    // picture) is cut at the page's edge, so nothing is left out. Throws std::invalid_argument when
+    // the margins leave no room on the page.
+    [[nodiscard]] GeneratedPdfFile renderPages(qreal widthPt, qreal pageHeightPt, qreal marginTop, qreal marginBottom,
+                                               const QString& title) const;
 
 private:
     struct Block {
         std::function<qreal(qreal, QPaintDevice*)> height;
-        Painter painter;
+        Painter painter;  // none for a gap, which a page may end in or drop at its top
+        Breaks breaks;
     };
+    // The part [from, to) of a block, `top` below the top of its page's content.
+    struct Slice {
+        std::size_t block = 0;
+        qreal from = 0;
+        qreal to = 0;
+        qreal top = 0;
+    };
+    [[nodiscard]] std::vector<std::vector<Slice>> pages(qreal width, qreal contentHeight, QPaintDevice* device) const;
     std::vector<Block> _blocks;
 };
 
