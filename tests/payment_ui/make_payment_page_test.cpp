@@ -10,6 +10,7 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "core/utils/extensions/format_number.h"
 #include "support/number_field_cases.h"
+#include "support/readme_keys.h"
 #include "support/tendered_cash_cases.h"
 #include "packages/custom_keyboard/custom_keyboard.h"
 #include "packages/custom_keyboard/keyboard_key.h"
@@ -326,6 +327,46 @@ TEST_F(PaymentScreen, functionKeysChooseByPositionAndOnlyExistingOnes) {
     press(Qt::Key_F1);  // the total is covered: nothing more is chosen
     EXPECT_EQ(page->controller().state().selectedPaymentTypes.size(), 1u);
     EXPECT_EQ(std::count(analytics.begin(), analytics.end(), QStringLiteral("new_sale_debt_payment_selected")), 3);
+}
+
+// The payment screen's keys table of README.md, read from the README itself: each row's keys,
+// pressed on the real screen, do what the row says.
+TEST_F(PaymentScreen, doesWhatTheReadmesKeysTableSays) {
+    const std::vector<ReadmeKeyCheck> checks{
+        {"F1, F2, ...", "a payment type, in the order the screen shows them",
+         [this] {
+             for (const int n : {1, 2}) {
+                 SCOPED_TRACE(n);
+                 open(args());
+                 const QString shown = page->grid()->tiles().at(static_cast<qsizetype>(n - 1))->args().id;
+                 press(Qt::Key_F1 + n - 1);
+                 ASSERT_EQ(page->controller().state().selectedPaymentTypes.size(), 1u);
+                 EXPECT_EQ(page->controller().state().selectedPaymentTypes.begin()->first.id, shown);
+             }
+         }},
+        {"L", "pay",
+         [this] {
+             closedWith.reset();
+             open(args());
+             press(Qt::Key_F1);  // cash covers the total
+             press(Qt::Key_L);
+             ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
+             EXPECT_EQ(*closedWith, QStringLiteral("success"));
+             EXPECT_EQ(payments.written.size(), 1u);
+         }},
+        {"B", "back",
+         [this] {
+             closedWith.reset();
+             const std::size_t paid = payments.written.size();
+             open(args());
+             press(Qt::Key_F1);
+             press(Qt::Key_B);
+             ASSERT_TRUE(closedWith.has_value());
+             EXPECT_FALSE(*closedWith);
+             EXPECT_EQ(payments.written.size(), paid);
+         }},
+    };
+    runReadmeKeyTable(QStringLiteral("On the payment screen"), checks);
 }
 
 // A minus typed into an amount is no payment: dropping it paid 5 000 nobody typed. The text

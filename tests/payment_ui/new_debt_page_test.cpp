@@ -28,6 +28,7 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "support/number_field_cases.h"
+#include "support/readme_keys.h"
 #include "support/screen_files.h"
 
 namespace marvo::test::new_debt_page_test {
@@ -306,6 +307,84 @@ TEST_F(DebtOnPaymentScreen, theDueDateIsChosenWithTheKeysInACalendarThatStaysInT
     EXPECT_EQ(date->text(), dayText(4));
     EXPECT_EQ(QApplication::focusWidget(), date) << "the field takes the keys back";
     EXPECT_EQ(debt->dateField()->box(), nullptr);
+}
+
+// The debt sheet's keys table of README.md, read from the README itself, pressed in the sheet.
+TEST_F(DebtOnPaymentScreen, theDueDateKeysDoWhatTheReadmesTableSays) {
+    // The sheet of the check before is closed: a screen closed over its sheet leaves the wait
+    // for the sheet behind.
+    const auto closeSheet = [this] {
+        if (!page) return;
+        for (auto* open : page->findChildren<ModalSheet*>()) open->close();
+        waitUntil([&] {
+            for (auto* open : page->findChildren<ModalSheet*>())
+                if (open->isVisible()) return false;
+            return true;
+        });
+        settle();
+    };
+    // A fresh sheet for Ali, the keys in its date field.
+    const auto start = [this, closeSheet]() -> NewDebtPage* {
+        closeSheet();
+        open(args());
+        QApplication::setActiveWindow(page.get());
+        settle();
+        NewDebtPage* debt = openSheet();
+        if (!debt) return nullptr;
+        chooseAli(debt);
+        debt->dateField()->field()->lineEdit()->setFocus(Qt::TabFocusReason);
+        settle();
+        return debt;
+    };
+    const auto inCalendar = [](NewDebtPage* debt) {
+        QWidget* calendar = debt->dateField()->calendar();
+        return calendar && (calendar == QApplication::focusWidget() || calendar->isAncestorOf(QApplication::focusWidget()));
+    };
+    const std::vector<ReadmeKeyCheck> checks{
+        {"arrow down", "in the date field: hands the calendar the keys",
+         [&] {
+             NewDebtPage* debt = start();
+             ASSERT_TRUE(debt);
+             ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_Down));
+             EXPECT_TRUE(inCalendar(debt));
+         }},
+        {"arrow right, arrow left, arrow down, arrow up", "in the calendar: the day",
+         [&] {
+             NewDebtPage* debt = start();
+             ASSERT_TRUE(debt);
+             // The ring starts on tomorrow: two on, one back, a week on and back, one day past it.
+             for (int key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Down, Qt::Key_Up})
+                 ASSERT_NO_FATAL_FAILURE(keyAtFocus(key));
+             ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_Return));
+             ASSERT_TRUE(debt->repaymentDate());
+             EXPECT_EQ(*debt->repaymentDate(), Clock::instance().nowLocal().date().addDays(2));
+         }},
+        {"Enter", "in the calendar: picks the day",
+         [&] {
+             NewDebtPage* debt = start();
+             ASSERT_TRUE(debt);
+             ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_Down));
+             ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_Return));
+             ASSERT_TRUE(debt->repaymentDate());
+             EXPECT_EQ(*debt->repaymentDate(), Clock::instance().nowLocal().date().addDays(1));
+             EXPECT_EQ(debt->dateField()->field()->lineEdit()->text(), dayText(1));
+             EXPECT_EQ(QApplication::focusWidget(), debt->dateField()->field()->lineEdit());
+         }},
+        {"Escape", "in the calendar: back to the date field",
+         [&] {
+             NewDebtPage* debt = start();
+             ASSERT_TRUE(debt);
+             ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_Down));
+             ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_Right));
+             ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_Escape));
+             EXPECT_EQ(QApplication::focusWidget(), debt->dateField()->field()->lineEdit());
+             EXPECT_EQ(debt->dateField()->box(), nullptr);
+             EXPECT_FALSE(debt->repaymentDate()) << "Escape picked a day";
+             EXPECT_TRUE(debt->isVisible()) << "Escape closed the sheet";
+         }},
+    };
+    runReadmeKeyTable(QStringLiteral("In the debt sheet"), checks);
+    closeSheet();
 }
 
 // The sheet alone over the payment controller: when Give can be pressed.

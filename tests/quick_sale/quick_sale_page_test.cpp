@@ -12,6 +12,7 @@
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "core/services/localization/localization.h"
+#include "support/readme_keys.h"
 #include "support/virtual_time.h"
 #include "support/window_sizes.h"
 
@@ -146,6 +147,128 @@ TEST(QuickSalePageKeys, eachKeyReachesOnlyItsHandlerAndNothingActsBehindASheet) 
         for (auto* q : openQuestions(*t.window)) closeDialogOf(q, 0);
         t.settle();
     }
+}
+
+// The quick sale's keys table of README.md, read from the README itself: each row's keys, pressed
+// on the real page, do what the row says.
+TEST(ReadmeKeys, theQuickSaleDoesWhatTheReadmesTableSays) {
+    // Two favourites, two lines (a, c) in the cart, the code 460b known; nothing holds the focus.
+    struct Sale {
+        QuickSalePageWorld t;
+        Sale() {
+            for (const char* id : {"f1", "f2"}) {
+                GroceryFavorite f;
+                f.entityId = QString::fromLatin1(id);
+                f.product = scanned(id, 9);
+                t.w.favourites.stored.push_back(f);
+            }
+            t.w.favourites.server = t.w.favourites.stored;
+            t.w.lookups.byBarcode[QStringLiteral("460b")] = {scanned("b", 5)};
+            t.w.open();
+            t.w.favouritesBloc->add(GroceryLoadFavouritesEvent{});
+            t.w.addProduct(scanned("a", 5));
+            t.w.addProduct(scanned("c", 5));
+            t.open();
+            if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
+            t.settle();
+        }
+        [[nodiscard]] std::size_t lines() const { return t.w.active().items.size(); }
+        [[nodiscard]] QString selectedId() const {
+            const int i = t.w.state().selectedItemIndex;
+            return i >= 0 && i < static_cast<int>(lines()) ? t.w.active().items[static_cast<std::size_t>(i)].id.value_or(QString()) : QString();
+        }
+    };
+    const std::vector<ReadmeKeyCheck> checks{
+        {"F1 to F12", "the favourite tiles",
+         [] {
+             Sale sale;
+             sale.t.press(Qt::Key_F2);
+             EXPECT_DOUBLE_EQ(quantityOf(sale.t.w.active(), QStringLiteral("f2")), 1);
+             sale.t.press(Qt::Key_F1);
+             EXPECT_DOUBLE_EQ(quantityOf(sale.t.w.active(), QStringLiteral("f1")), 1);
+             sale.t.press(Qt::Key_F12);  // no twelfth tile
+             EXPECT_EQ(sale.lines(), 4U);
+         }},
+        {"arrow up, arrow down", "the cart line",
+         [] {
+             Sale sale;
+             const QString first = sale.selectedId();
+             sale.t.press(Qt::Key_Down);
+             EXPECT_NE(sale.selectedId(), first);
+             EXPECT_FALSE(sale.selectedId().isEmpty());
+             sale.t.press(Qt::Key_Up);
+             EXPECT_EQ(sale.selectedId(), first);
+         }},
+        {"arrow right, arrow left", "its quantity",
+         [] {
+             Sale sale;
+             const QString line = sale.selectedId();
+             ASSERT_FALSE(line.isEmpty());
+             sale.t.press(Qt::Key_Right);
+             EXPECT_DOUBLE_EQ(quantityOf(sale.t.w.active(), line), 2);
+             sale.t.press(Qt::Key_Left);
+             EXPECT_DOUBLE_EQ(quantityOf(sale.t.w.active(), line), 1);
+         }},
+        {"Delete, Backspace", "deletes the line, after asking (also right after a scan, the search field empty)",
+         [] {
+             for (const int key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+                 for (const bool afterScan : {false, true}) {
+                     SCOPED_TRACE(std::string(key == Qt::Key_Delete ? "Delete" : "Backspace") + (afterScan ? ", after a scan" : ""));
+                     Sale sale;
+                     if (afterScan) {
+                         sale.t.search().setFocus();
+                         sale.t.search().setText(QStringLiteral("460b"));
+                         sale.t.press(Qt::Key_Return);
+                         ASSERT_EQ(sale.lines(), 3U);
+                         ASSERT_TRUE(sale.t.search().hasFocus() && sale.t.search().text().isEmpty());
+                     }
+                     const std::size_t before = sale.lines();
+                     const QString line = sale.selectedId();
+                     sale.t.press(key);
+                     const auto questions = openQuestions(*sale.t.window);
+                     ASSERT_EQ(questions.size(), 1) << "deleted without asking";
+                     EXPECT_EQ(sale.lines(), before);
+                     QTest::keyClick(questions.front(), Qt::Key_Return);  // yes
+                     sale.t.settle();
+                     EXPECT_EQ(sale.lines(), before - 1);
+                     EXPECT_DOUBLE_EQ(quantityOf(sale.t.w.active(), line), -1) << "the line is still there";
+                 }
+             }
+         }},
+        {"Enter", "scans the search text; on an empty field it opens the line's sheet",
+         [] {
+             Sale sale;
+             sale.t.search().setFocus();
+             sale.t.search().setText(QStringLiteral("460b"));
+             Seen before = seen(sale.t);
+             sale.t.press(Qt::Key_Return);
+             EXPECT_EQ(handlersOf(sale.t, before).join(u',').toStdString(), "barcode,lines,search:");
+             before = seen(sale.t);
+             sale.t.press(Qt::Key_Return);
+             EXPECT_EQ(handlersOf(sale.t, before).join(u',').toStdString(), "lineSheet");
+         }},
+        {"Escape", "leaves the search field",
+         [] {
+             Sale sale;
+             sale.t.search().setFocus();
+             sale.t.settle();
+             ASSERT_TRUE(sale.t.search().hasFocus());
+             sale.t.press(Qt::Key_Escape);
+             EXPECT_FALSE(sale.t.search().hasFocus());
+         }},
+        {"a letter or a digit", "typed anywhere, goes to the search field",
+         [] {
+             Sale sale;
+             sale.t.press(Qt::Key_7);
+             EXPECT_EQ(sale.t.search().text(), QStringLiteral("7"));
+             EXPECT_TRUE(sale.t.search().hasFocus());
+             sale.t.search().clearFocus();
+             sale.t.settle();
+             sale.t.press(Qt::Key_A);
+             EXPECT_EQ(sale.t.search().text(), QStringLiteral("7A"));
+         }},
+    };
+    runReadmeKeyTable(QStringLiteral("In the quick sale"), checks);
 }
 
 // A scanner types its digits and Enter as fast as it can, with the focus anywhere on the page: the

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "features/sale/presentation/widgets/discount_controls.h"
 #include "features/sale/presentation/widgets/hotkey_sheet.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "sale_screen_fixture.h"
@@ -210,6 +211,64 @@ TEST(SalePayKeys, aQuantityStepStillInItsDebounceIsPaidWithTheCart) {
         EXPECT_DOUBLE_EQ(sale.f.stored(*h.order.orderId).orderDetail->totalPrice.value_or(0), 200);
         sale.settle();
         EXPECT_EQ(sale.handOvers.size(), 1u);
+    }
+}
+
+// The receipt discount from the keys alone: K, the figure, then Enter gives it and Escape keeps the
+// one in force; either way the field lets go, and the next letter is the sale's again (it used to
+// stay in the field: Enter gave nothing, and L was typed after the figure).
+TEST(SaleReceiptDiscountKeys, enterGivesTheFigureEscapeKeepsTheDiscountInForceAndTheKeysGoBack) {
+    struct Case {
+        const char* name;
+        const char* clicked;  // the chip given before, if any
+        std::vector<int> keys;  // after K
+        bool given;
+        double percent;  // the discount in force after (percent side)
+        double total;    // 200 before any discount
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a percent typed, Enter", nullptr, {Qt::Key_1, Qt::Key_5, Qt::Key_Return}, true, 15, 170, "15"},
+        {"a new percent over a clicked one, Enter", "15%", {Qt::Key_3, Qt::Key_0, Qt::Key_Return}, true, 30, 140, "30"},
+        {"an amount to pay, Enter", nullptr, {Qt::Key_Right, Qt::Key_1, Qt::Key_5, Qt::Key_0, Qt::Key_Return}, true, -1, 150, "150"},
+        {"a new percent over a clicked one, Escape", "15%", {Qt::Key_3, Qt::Key_0, Qt::Key_Escape}, true, 15, 170, "15"},
+        {"a percent with none in force, Escape", nullptr, {Qt::Key_3, Qt::Key_0, Qt::Key_Escape}, false, 0, 200, ""},
+        {"a refused text, then Escape", "15%", {Qt::Key_3, Qt::Key_0, Qt::Key_L, Qt::Key_Return, Qt::Key_Escape}, true, 15, 170, "15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleScreen sale;
+        sale.addProduct("P1", 200, 10);
+        sale.scanKeys(s("BC-P1"));
+        sale.activate();
+        DiscountControls* receipt = sale.page->receiptDiscount();
+        if (c.clicked) {
+            CustomButton* chip = nullptr;
+            for (auto* b : receipt->findChildren<CustomButton*>())
+                if (b->params().text == s(c.clicked)) chip = b;
+            ASSERT_TRUE(chip);
+            QTest::mouseClick(chip, Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return sale.state().hasTotalDiscount; }));
+            sale.settle();
+        }
+        sale.page->setFocus();
+        sale.key(Qt::Key_K);
+        ASSERT_TRUE(waitUntil([&] { return receipt->input()->hasFocus(); }));
+        for (int k : c.keys) {
+            sale.key(k);
+            sale.settle();
+        }
+        EXPECT_FALSE(receipt->input()->hasFocus()) << "the field kept the keys";
+        EXPECT_EQ(receipt->input()->text().toStdString(), c.shown);
+        EXPECT_EQ(sale.state().hasTotalDiscount, c.given);
+        if (c.percent >= 0) EXPECT_DOUBLE_EQ(sale.state().hasTotalDiscount ? sale.state().totalDiscount : 0.0, c.percent);
+        EXPECT_DOUBLE_EQ(sale.state().order.totalPrice.value_or(Num(0)).toDouble(), c.total);
+        EXPECT_DOUBLE_EQ(sale.f.stored(*sale.state().order.orderId).orderDetail->totalPrice.value_or(-1), c.total);
+        // The next letter is the sale's: L hands the discounted cart to payment.
+        sale.key(Qt::Key_L);
+        ASSERT_TRUE(waitUntil([&] { return sale.handOvers.size() == 1; })) << receipt->input()->text().toStdString();
+        EXPECT_DOUBLE_EQ(sale.handOvers[0].order.totalPrice.value_or(Num(0)).toDouble(), c.total);
+        EXPECT_EQ(receipt->input()->text().toStdString(), c.shown);
     }
 }
 

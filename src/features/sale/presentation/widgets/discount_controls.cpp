@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -161,6 +162,12 @@ bool DiscountControls::commit(bool tellAgain) {
     return true;
 }
 
+void DiscountControls::restore() {
+    _input->setText(_p.hasAppliedDiscount ? FormatNumber::formatNumber(_p.value) : QString());
+    _notice.refuses(_input, readTyped(_input->text()));
+    _warned = false;
+}
+
 void DiscountControls::switchToggle() {
     _type = _type == QLatin1String("PERCENTAGE") ? QStringLiteral("CURRENCY") : QStringLiteral("PERCENTAGE");
     _warned = false;
@@ -211,7 +218,7 @@ void DiscountControls::setBaseAmount(double base) {
 
 bool DiscountControls::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _input) {
-        if (event->type() == QEvent::FocusOut) commit();
+        if (event->type() == QEvent::FocusOut && !std::exchange(_settled, false)) commit();
         // A value already in the field is offered to be typed over, as the cashier reads it;
         // a click places the cursor as usual.
         if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
@@ -220,6 +227,17 @@ bool DiscountControls::eventFilter(QObject* watched, QEvent* event) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Left || key == Qt::Key_Right) {
                 switchToggle();
+                return true;
+            }
+            if (_p.onDone && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)) {
+                if (key == Qt::Key_Escape) {
+                    restore();
+                } else if (!commit(true)) {
+                    return true;
+                }
+                _settled = true;
+                _p.onDone();
+                _settled = false;
                 return true;
             }
         }

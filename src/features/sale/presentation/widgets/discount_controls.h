@@ -43,6 +43,10 @@ public:
         QString currency;
         QString initialDiscountType;
         std::function<void(QString)> onSubmitted;
+        // Given, Enter takes the typed value and Escape puts back the one in force; either then
+        // calls this, which hands the keys on (the receipt's field: back to the sale). A text the
+        // field refuses keeps the focus, to be corrected.
+        std::function<void()> onDone;
         double maxAmount = 0;
         bool isTotalDiscount = false;
         bool hasAppliedDiscount = false;
@@ -56,6 +60,8 @@ public:
     // Reports the typed value; false when it was refused (no number, or a discount below zero).
     // `tellAgain`: a refusal the field told already is told once more (a press of Apply).
     bool commit(bool tellAgain = false);
+    // Puts the value in force back into the field (empty when none), forgetting what was typed.
+    void restore();
     [[nodiscard]] QLineEdit* input() const { return _input; }
     [[nodiscard]] QString discountType() const { return _type; }
     [[nodiscard]] QStringList chipLabels() const;
@@ -74,6 +80,7 @@ private:
     QWidget* _chips;
     QBoxLayout* _chipRow = nullptr;
     bool _warned = false;
+    bool _settled = false;  // Enter or Escape has dealt with the text: leaving the field commits nothing more
     qint64 _token = 0;
     NumberFieldNotice _notice;
 };

@@ -6,6 +6,7 @@
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/utils/functions/app_streams.h"
 #include "features/sale/presentation/pages/sections/sale_section_parts.h"
 #include "features/sale/presentation/widgets/discount_controls.h"
 #include "shared/presentation/dialogs/till_dialog_controls.h"
@@ -23,6 +24,8 @@ SaleReceiptSection::SaleReceiptSection(Actions actions, const QString& currency,
     dp.quickDiscounts = {15, 30, 50, 75};
     dp.currency = currency;
     dp.onChanged = [this](QString unit, double value, bool byHand) { _actions.discountChanged(std::move(unit), value, byHand); };
+    // Enter gives the typed discount, Escape keeps the one in force; the keys go back to the sale.
+    dp.onDone = [] { AppStreams::requestMainFocus(); };
     _discount = new DiscountControls(dp);
     _discount->input()->setProperty("saleTextField", true);
     layout::Column{layout::Row{styledText(l10n(msgKey("SALE_RECEIPT_DISCOUNT")), TextStyle::body, Tone::strong),
