@@ -795,6 +795,25 @@ TEST(Logout, theWarningNamesOpenChequesAndDrafts) {
     }
 }
 
+namespace {
+
+// The main page of `f` over the real count of drafts and the fixture's queue, asked to sign out;
+// `done` turns true once the sign-out has had its answers.
+void signOutOverTheDrafts(MainWindowFixture& f, bool* done) {
+    f.arrange = [&f](MainPage::Params& p) {
+        p.unsent = std::make_shared<UnsentWorkWithOpenSales>(f.unsent, f.t.db->dao<OrderDao>(), *f.storage,
+                                                             [] { return QStringList(); });
+    };
+    auto* page = f.mainPage();
+    auto run = [](MainPage* p, bool* flag) -> QCoro::Task<> {
+        co_await p->onProfileResult(QString::fromLatin1(ProfileSheet::logout));
+        *flag = true;
+    };
+    startDetached(run(page, done), QStringLiteral("test"));
+}
+
+}  // namespace
+
 // The sign-out speaks only of what holds: the confirmation that unsent data is lost comes only
 // when the outbound queue holds work (it names it), never for open cheques or drafts alone; every
 // dialog has a cancel, and cancelling any of them keeps the session.
@@ -825,17 +844,8 @@ TEST(Logout, eachDialogAppearsOnlyWhenItsReasonHoldsAndEachCanBeCancelled) {
         f.unsent->summary = {queued, true, false, c.queued};
         f.session.unsent = queued;
         if (c.draft) runSync(f.t.db->dao<OrderDao>().put(unfinishedSale(QStringLiteral("d-1"))));
-        f.arrange = [&f](MainPage::Params& p) {
-            p.unsent = std::make_shared<UnsentWorkWithOpenSales>(f.unsent, f.t.db->dao<OrderDao>(), *f.storage,
-                                                                 [] { return QStringList(); });
-        };
-        auto* page = f.mainPage();
         bool done = false;
-        auto run = [](MainPage* p, bool* flag) -> QCoro::Task<> {
-            co_await p->onProfileResult(QString::fromLatin1(ProfileSheet::logout));
-            *flag = true;
-        };
-        startDetached(run(page, &done), QStringLiteral("test"));
+        signOutOverTheDrafts(f, &done);
         if (c.step == Step::confirmBoth || c.step == Step::confirmFirstCancelSecond) {
             auto* first = shown<SyncRequiredDialog>(&f.window);
             ASSERT_NE(first, nullptr);
@@ -872,17 +882,8 @@ TEST(Logout, eachDialogAppearsOnlyWhenItsReasonHoldsAndEachCanBeCancelled) {
 TEST(Logout, aSaleQueuedWhileTheOpenSalesWarningIsReadIsAskedAboutBeforeItGoes) {
     MainWindowFixture f;
     runSync(f.t.db->dao<OrderDao>().put(unfinishedSale(QStringLiteral("d-1"))));
-    f.arrange = [&f](MainPage::Params& p) {
-        p.unsent = std::make_shared<UnsentWorkWithOpenSales>(f.unsent, f.t.db->dao<OrderDao>(), *f.storage,
-                                                             [] { return QStringList(); });
-    };
-    auto* page = f.mainPage();
     bool done = false;
-    auto run = [](MainPage* p, bool* flag) -> QCoro::Task<> {
-        co_await p->onProfileResult(QString::fromLatin1(ProfileSheet::logout));
-        *flag = true;
-    };
-    startDetached(run(page, &done), QStringLiteral("test"));
+    signOutOverTheDrafts(f, &done);
     auto* first = shown<SyncRequiredDialog>(&f.window);
     ASSERT_NE(first, nullptr);
     f.session.unsent = 1;  // the sale reaches the queue now

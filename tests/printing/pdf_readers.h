@@ -25,14 +25,19 @@ inline QString runTool(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The text of every page, laid out as on the page.
-inline QString pdfText(const QByteArray& pdf) {
-    QTemporaryDir dir;
+// The document as a file of `dir`, for the readers that take a file: its path.
+inline QString writtenInto(const QTemporaryDir& dir, const QByteArray& pdf) {
     const QString file = dir.filePath(QStringLiteral("doc.pdf"));
     QFile out(file);
     out.open(QIODevice::WriteOnly);
     out.write(pdf);
-    out.close();
+    return file;
+}
+
+// The text of every page, laid out as on the page.
+inline QString pdfText(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const QString file = writtenInto(dir, pdf);
     return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
 }
 
@@ -43,11 +48,7 @@ inline QString pdfFlatText(const QByteArray& pdf) { return pdfText(pdf).simplifi
 // `withSymbology`, each as zbar names it, "EAN-8:96385074" (UPC-A told apart from EAN-13).
 inline QStringList pdfBarcodes(const QByteArray& pdf, bool withSymbology = false) {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("doc.pdf"));
-    QFile out(file);
-    out.open(QIODevice::WriteOnly);
-    out.write(pdf);
-    out.close();
+    const QString file = writtenInto(dir, pdf);
     runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), file,
                                          dir.filePath(QStringLiteral("page"))});
     QStringList codes;
@@ -63,11 +64,7 @@ inline QStringList pdfBarcodes(const QByteArray& pdf, bool withSymbology = false
 // Page sizes in points as pdfinfo reports them, one per page.
 inline QStringList pdfPageSizes(const QByteArray& pdf) {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("doc.pdf"));
-    QFile out(file);
-    out.open(QIODevice::WriteOnly);
-    out.write(pdf);
-    out.close();
+    const QString file = writtenInto(dir, pdf);
     const QString info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
                                                              QStringLiteral("-l"), QStringLiteral("999"), file});
     QStringList sizes;
@@ -83,6 +80,7 @@ struct PdfWord {
     double xMin = 0;
     double yMin = 0;
     double yMax = 0;
+    double xMax = 0;
 };
 struct PdfPage {
     double width = 0;
@@ -91,15 +89,11 @@ struct PdfPage {
 };
 inline std::vector<PdfPage> pdfPageWords(const QByteArray& pdf) {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("doc.pdf"));
-    QFile out(file);
-    out.open(QIODevice::WriteOnly);
-    out.write(pdf);
-    out.close();
+    const QString file = writtenInto(dir, pdf);
     const QString boxes = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
     static const QRegularExpression tag(QStringLiteral(
         "<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">|"
-        "<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"[-0-9.]+\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
+        "<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
     std::vector<PdfPage> pages;
     for (auto it = tag.globalMatch(boxes); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
@@ -108,14 +102,15 @@ inline std::vector<PdfPage> pdfPageWords(const QByteArray& pdf) {
             continue;
         }
         if (pages.empty()) continue;
-        QString text = match.captured(6);
+        QString text = match.captured(7);
         text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
             .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
             .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
             .replace(QStringLiteral("&apos;"), QStringLiteral("'"))
+            .replace(QStringLiteral("&#39;"), QStringLiteral("'"))
             .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
         pages.back().words.push_back(
-            {text, match.captured(3).toDouble(), match.captured(4).toDouble(), match.captured(5).toDouble()});
+            {text, match.captured(3).toDouble(), match.captured(4).toDouble(), match.captured(6).toDouble(), match.captured(5).toDouble()});
     }
     return pages;
 }

@@ -96,24 +96,11 @@ struct PdfWords {
 };
 
 PdfWords pdfWords(const QByteArray& pdf) {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("doc.pdf"));
-    QFile out(file);
-    out.open(QIODevice::WriteOnly);
-    out.write(pdf);
-    out.close();
-    const QString html = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    const std::vector<PdfPage> pages = pdfPageWords(pdf);
     PdfWords result;
-    const auto page = QRegularExpression(QStringLiteral(R"RE(<page width="([0-9.]+)")RE")).match(html);
-    result.pageWidth = page.captured(1).toDouble();
-    const QRegularExpression word(QStringLiteral(R"RE(<word [^>]*xMax="([0-9.]+)"[^>]*>([^<]*)</word>)RE"));
-    for (auto m = word.globalMatch(html); m.hasNext();) {
-        const auto found = m.next();
-        QString text = found.captured(2);
-        for (const auto& [entity, plain] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}})
-            text.replace(QString::fromLatin1(entity), QString::fromLatin1(plain));
-        result.words.emplace_back(text.replace(QStringLiteral("&amp;"), QStringLiteral("&")), found.captured(1).toDouble());
-    }
+    if (pages.empty()) return result;
+    result.pageWidth = pages.front().width;
+    for (const PdfWord& word : pages.front().words) result.words.emplace_back(word.text, word.xMax);
     return result;
 }
 
