@@ -147,7 +147,8 @@ public:
         });
         _tick.start();
     }
-    [[nodiscard]] qint64 longestMs() const { return _longest; }
+    // The stretch since the last tick counts too: the decoding may be the last thing the wait ran.
+    [[nodiscard]] qint64 longestMs() const { return std::max(_longest, threadCpuMs() - _last); }
     [[nodiscard]] int ticks() const { return _ticks; }
 
 private:
