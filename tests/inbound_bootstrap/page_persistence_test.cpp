@@ -403,6 +403,29 @@ TEST(PagePersistence, reconcileFlagsServerDeletedProductsChunkByChunk) {
     EXPECT_FALSE(runSync(store.get(QStringLiteral("p-0002")))->product().deleted.value_or(false));
 }
 
+// A reconcile chunk answered with more products than it asked about is a failed chunk: none of
+// its answer is flagged.
+TEST(PagePersistence, aReconcileChunkLongerThanAskedIsAFailedChunk) {
+    BootstrapRig rig;
+    auto s = rig.open();
+    rig.serveProductPages(productRows(1, 4));
+    ASSERT_EQ(runSync(s.facade->persistDeltaPage(SyncResource::productsDelta, freshToken(), 4, 1, std::nullopt, std::nullopt))
+                  .persisted,
+              4);
+    rig.server.route("POST", QStringLiteral("/v2/product-search-with-filters"), [](const SeenRequest& r) {
+        const Json body = r.json();
+        Json out = Json::array();
+        for (const auto& id : body["product_ids"]) out.push_back({{"id", id}, {"deleted", true}});
+        out.push_back({{"id", "p-0099"}, {"deleted", true}});
+        return FakeReply::json({{"products", out}});
+    });
+    const auto result = runSync(s.facade->reconcileDeletedProducts(freshToken(), 2));
+    EXPECT_EQ(result.checked, 4);
+    EXPECT_EQ(result.failedChunks, 2);
+    EXPECT_EQ(result.flagged, 0);
+    EXPECT_FALSE(runSync(s.db->dao<ProductDao>().get(QStringLiteral("p-0001")))->product().deleted.value_or(false));
+}
+
 namespace {
 
 template <typename T>
