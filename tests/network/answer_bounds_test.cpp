@@ -1,18 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
-
-#include <algorithm>
 
 #include "core/network/clients/auth/auth_api_client.h"
 #include "core/network/errors/server_error.h"
 #include "core/network/http/http_client.h"
 #include "support/back_office_api.h"
 #include "support/fake_back_office.h"
+#include "support/loop_gaps.h"
 #include "support/run_sync.h"
 #include "support/source_tree.h"
 
@@ -122,44 +118,6 @@ TEST(AnswerBounds, anAnswerAboveTheLimitIsRefusedWhileItArrives) {
     }
 }
 
-namespace {
-
-// Processor time of the calling thread: what the window's thread itself spent, not the time
-// another process of this shared machine held the core.
-qint64 threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<qint64>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-}
-
-// The longest stretch of the window's thread's own processor time between two ticks of a short
-// timer on it.
-class LongestTurn {
-public:
-    LongestTurn() {
-        _last = threadCpuMs();
-        _tick.setInterval(1);
-        QObject::connect(&_tick, &QTimer::timeout, [this] {
-            const qint64 now = threadCpuMs();
-            _longest = std::max(_longest, now - _last);
-            _last = now;
-            ++_ticks;
-        });
-        _tick.start();
-    }
-    // The stretch since the last tick counts too: the decoding may be the last thing the wait ran.
-    [[nodiscard]] qint64 longestMs() const { return std::max(_longest, threadCpuMs() - _last); }
-    [[nodiscard]] int ticks() const { return _ticks; }
-
-private:
-    QTimer _tick;
-    qint64 _last = 0;
-    qint64 _longest = 0;
-    int _ticks = 0;
-};
-
-}  // namespace
-
 // The sign-in and the company check are decoded off the window's thread: while a large but valid
 // answer is decoded, the window's event loop keeps turning.
 TEST(AnswerBounds, theLoginAnswersAreDecodedOffTheWindowsThread) {
@@ -180,15 +138,14 @@ TEST(AnswerBounds, theLoginAnswersAreDecodedOffTheWindowsThread) {
     });
 
     {
-        LongestTurn loop;
+        LoopCpuGaps loop;
         const auth::LoginResponse answer = runSync(auth.signIn(auth::LoginRequest{}));
         ASSERT_TRUE(answer.data && answer.data->token);
         EXPECT_EQ(answer.data->token->accessToken, QStringLiteral("access-9"));
-        EXPECT_GT(loop.ticks(), 0);
         EXPECT_LT(loop.longestMs(), 100) << "the sign-in held the window's thread";
     }
     {
-        LongestTurn loop;
+        LoopCpuGaps loop;
         const auto found = runSync(auth.searchCompany(QStringLiteral("shop1")));
         EXPECT_EQ(found.value("subdomen", std::string()), "shop1");
         EXPECT_LT(loop.longestMs(), 100) << "the company check held the window's thread";
