@@ -14,6 +14,7 @@
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "database/database_test_support.h"
 #include "support/fake_back_office.h"
+#include "support/loop_gaps.h"
 #include "support/run_sync.h"
 
 using namespace marvo;
@@ -129,6 +130,27 @@ TEST_F(FlagsFixture, aSessionThatEndsBeforeTheFirstFetchNeverAsksAndFailuresMean
         }());
         EXPECT_FALSE(flags.isSalesQuickCreateProductEnabled());
     }
+}
+
+// The flags are read off the window's thread: while a large answer is read, the window's event
+// loop keeps turning.
+TEST_F(FlagsFixture, aLargeAnswerIsReadOffTheWindowsThread) {
+    test::Json toggles = test::Json::array();
+    for (int i = 0; i < 150'000; ++i) toggles.push_back({{"name", "flag-" + std::to_string(i)}, {"enabled", i % 2 == 0}});
+    toggles.push_back({{"name", "sales-quick-create-product"}, {"enabled", true}});
+    const QByteArray body = QByteArray::fromStdString(test::Json{{"toggles", toggles}}.dump());
+    toggles = test::Json();
+    server.route("GET", "/flags", [&body](const test::SeenRequest&) { return test::FakeReply{200, body}; });
+    const EnvConfig config = env(server.apiBase() + "/flags");
+    FeatureFlagsService flags(*settings, config);
+    flags.setTimings(1ms, 60s);
+    test::LoopCpuGaps loop;
+    flags.start();
+    ASSERT_TRUE(test::waitUntil([&] { return flags.isSalesQuickCreateProductEnabled(); }, 30'000));
+    EXPECT_LT(loop.longestMs(), 100) << "reading the flags held the window's thread";
+    EXPECT_TRUE(flags.isEnabled("flag-0"));
+    EXPECT_FALSE(flags.isEnabled("flag-1"));
+    flags.dispose();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/network/clients/debts/debts_api_client.h"
+#include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_failure_classifier.h"
 #include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_exceptions.h"
 #include "features/sync_engine/public/legacy_outbound_migration.h"
 #include "inbound_bootstrap/bootstrap_fixture.h"
@@ -190,6 +191,148 @@ TEST(PagePersistence, debtsTheBackOfficeRemovedAreForgottenInTheLegacyStore) {
     EXPECT_TRUE(runSync(s.db->dao<ClientDebtDao>().getIds()).isEmpty()) << "the SQLite write came first";
 }
 
+namespace {
+
+qint64 rowsIn(MarvoSqliteDatabase& db, const char* table) {
+    return runSync(db.read([table](Sql& sql) {
+        const auto n = sql.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table)));
+        return n && std::holds_alternative<qint64>(*n) ? std::get<qint64>(*n) : qint64(-1);
+    }));
+}
+
+}  // namespace
+
+// A page of more rows than its limit asked for is refused whole, before anything of it is
+// written, for every paged resource; the same page within its limit is written.
+TEST(PagePersistence, aPageLongerThanItsLimitIsRefusedWhole) {
+    struct Case {
+        const char* name;
+        SyncResource resource;
+        QString path;
+        const char* table;
+        std::function<Json(int rows)> answer;
+    };
+    const auto numbered = [](const char* prefix, int i) { return prefix + std::to_string(i); };
+    const std::vector<Case> cases{
+        {"products", SyncResource::productsDelta, QStringLiteral("/v2/product-search"), "products",
+         [](int rows) { return Json{{"products", productRows(1, rows)}, {"count", rows}}; }},
+        {"customers", SyncResource::customersDelta, QStringLiteral("/v1/customer"), "customers",
+         [numbered](int rows) {
+             Json list = Json::array();
+             for (int i = 1; i <= rows; ++i) list.push_back({{"id", numbered("k-", i)}, {"company_id", "c-1"}});
+             return Json{{"customers", list}, {"count", rows}};
+         }},
+        {"orders, counted over their date groups", SyncResource::ordersDelta, QStringLiteral("/v3/order-search"), "orders",
+         [numbered](int rows) {
+             Json first = Json::array();
+             Json second = Json::array();
+             for (int i = 1; i <= rows; ++i)
+                 (i % 2 ? first : second).push_back(orderRow(numbered("o-", i).c_str(), numbered("", i).c_str()));
+             return Json{{"count", rows},
+                         {"orders_sorted_by_date_list",
+                          {{{"date", "2024-05-01"}, {"orders", first}}, {{"date", "2024-05-02"}, {"orders", second}}}}};
+         }},
+        {"client debts", SyncResource::clientDebts, QStringLiteral("/v1/debt"), "client_debts",
+         [numbered](int rows) {
+             Json list = Json::array();
+             for (int i = 1; i <= rows; ++i)
+                 list.push_back({{"id", numbered("d-", i)}, {"amount", 100}, {"updated_at", "2024-05-01T10:00:00"}});
+             return Json{{"data", list}, {"count", rows}};
+         }},
+    };
+    constexpr qint64 limit = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BootstrapRig rig;
+        auto s = rig.open();
+        DebtsApiClient debts{*rig.client, rig.urls.baseUrlFor()};
+        InboundSyncPersistenceCoordinator::Services services;
+        services.session = &rig.session;
+        services.products = &rig.products;
+        services.orders = &rig.orders;
+        services.customers = &rig.customers;
+        services.debts = &debts;
+        services.clientDebts = &s.db->dao<ClientDebtDao>();
+        services.productDao = &s.db->dao<ProductDao>();
+        InboundSyncPersistenceCoordinator coordinator(services);
+        auto persist = [&] {
+            return runSync(coordinator.persistDeltaPage(c.resource, freshToken(), limit, *s.local, 1, std::nullopt, std::nullopt));
+        };
+
+        rig.server.json("GET", c.path, c.answer(limit + 1));
+        try {
+            persist();
+            ADD_FAILURE() << "a page longer than its limit was taken";
+        } catch (const InboundSyncBadAnswerException& e) {
+            EXPECT_EQ(e.resource(), c.resource);
+            EXPECT_EQ(e.message(), QStringLiteral("a page of 5 rows answered a request for 4"));
+        }
+        EXPECT_EQ(rowsIn(*s.db, c.table), 0) << "nothing of the page is written";
+        EXPECT_EQ(rig.server.hits(c.path), 1) << "not asked again at once";
+
+        rig.server.json("GET", c.path, c.answer(limit));
+        EXPECT_EQ(persist().fetched, limit);
+        EXPECT_EQ(rowsIn(*s.db, c.table), limit);
+    }
+}
+
+// An answer longer than any page and a page longer than its limit are both
+// a bad answer of the back office: the run fails after its attempts with nothing written, the
+// cursor keeps the fault, and the next run, once the back office answers as asked, takes the page.
+TEST(PagePersistence, anOversizedAnswerOrPageFailsTheRunAndTheNextRunRetries) {
+    struct Case {
+        const char* name;
+        std::function<FakeReply()> answer;
+        const char* fault;
+    };
+    const std::vector<Case> cases{
+        {"a valid page of twice the client's limit",
+         [] {
+             // An empty page padded with a long text: sound JSON, only too long.
+             FakeReply padded{200, {}};
+             auto step = std::make_shared<qint64>(0);
+             padded.pieces = [step] {
+                 const qint64 pieceBytes = 64 * 1024;
+                 const qint64 fill = 2 * maxAnswerBytes / pieceBytes;
+                 const qint64 n = (*step)++;
+                 if (n == 0) return QByteArray(R"({"count": 0, "products": [], "pad": ")");
+                 if (n <= fill) return QByteArray(pieceBytes, 'x');
+                 if (n == fill + 1) return QByteArray(R"("})");
+                 return QByteArray();
+             };
+             return padded;
+         },
+         "badData"},
+        {"a page of 501 rows for a limit of 500",
+         [] { return FakeReply::json({{"products", productRows(1, 501)}, {"count", 501}}); }, "a page of 501 rows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BootstrapRig rig;
+        auto s = rig.open();
+        const QString path = QStringLiteral("/v2/product-search");
+        rig.server.route("GET", path, [&](const SeenRequest&) { return c.answer(); });
+        const auto descriptor = BootstrapRig::descriptor(SyncResource::productsDelta);
+
+        const InboundSyncResult failed = runSync(s.delta->run(descriptor, rig.context()));
+        ASSERT_TRUE(failed.failure()) << failed.toString().toStdString();
+        EXPECT_EQ(failed.failure()->attempts, descriptor.maxRetries + 1);
+        EXPECT_EQ(rig.server.hits(path), descriptor.maxRetries + 1) << "each attempt asked once";
+        EXPECT_EQ(InboundSyncFailureClassifier::classifyResult(&failed, [](SyncResource) { return QString(); }),
+                  InboundSyncFailureReasonEntity(kindReason(InboundSyncFailureKind::badData)));
+        EXPECT_TRUE(failed.failure()->message.contains(QLatin1String(c.fault))) << failed.failure()->message.toStdString();
+        EXPECT_EQ(storedCatalogue(*s.db).rows, 0);
+        const InboundSyncCursor cursor = runSync(s.metadata->read(SyncResource::productsDelta));
+        EXPECT_EQ(cursor.consecutiveFailures, 1);
+        EXPECT_FALSE(cursor.lastSuccessfulWatermarkUtc);
+
+        rig.serveProductPages(productRows(1, 3));
+        const InboundSyncResult retried = runSync(s.delta->run(descriptor, rig.context()));
+        ASSERT_TRUE(retried.success()) << retried.toString().toStdString();
+        EXPECT_EQ(storedCatalogue(*s.db).rows, 3);
+    }
+}
+
 // Requests are repeated on socket errors only, and an answer that arrives after the pass was
 // cancelled is dropped.
 TEST(PagePersistence, requestsAreRetriedOnSocketErrorsOnly) {
@@ -258,6 +401,29 @@ TEST(PagePersistence, reconcileFlagsServerDeletedProductsChunkByChunk) {
     EXPECT_EQ(runSync(store.get(QStringLiteral("p-0001")))->product().deleted.value_or(false),
               !unanswered.contains(QStringLiteral("p-0001")));
     EXPECT_FALSE(runSync(store.get(QStringLiteral("p-0002")))->product().deleted.value_or(false));
+}
+
+// A reconcile chunk answered with more products than it asked about is a failed chunk: none of
+// its answer is flagged.
+TEST(PagePersistence, aReconcileChunkLongerThanAskedIsAFailedChunk) {
+    BootstrapRig rig;
+    auto s = rig.open();
+    rig.serveProductPages(productRows(1, 4));
+    ASSERT_EQ(runSync(s.facade->persistDeltaPage(SyncResource::productsDelta, freshToken(), 4, 1, std::nullopt, std::nullopt))
+                  .persisted,
+              4);
+    rig.server.route("POST", QStringLiteral("/v2/product-search-with-filters"), [](const SeenRequest& r) {
+        const Json body = r.json();
+        Json out = Json::array();
+        for (const auto& id : body["product_ids"]) out.push_back({{"id", id}, {"deleted", true}});
+        out.push_back({{"id", "p-0099"}, {"deleted", true}});
+        return FakeReply::json({{"products", out}});
+    });
+    const auto result = runSync(s.facade->reconcileDeletedProducts(freshToken(), 2));
+    EXPECT_EQ(result.checked, 4);
+    EXPECT_EQ(result.failedChunks, 2);
+    EXPECT_EQ(result.flagged, 0);
+    EXPECT_FALSE(runSync(s.db->dao<ProductDao>().get(QStringLiteral("p-0001")))->product().deleted.value_or(false));
 }
 
 namespace {
@@ -409,8 +575,8 @@ constexpr bool underAddressSanitizer = false;
 #endif
 constexpr qint64 kLongestTurnMs = underAddressSanitizer ? 100 : 50;
 
-// An answer far larger than the page asked for (100,000 products for a page of 500) is decoded,
-// mapped and written away from the event loop: the till never stands still for more than 50 ms.
+// A page of 100,000 products (a page size the page-size document may set) is decoded, mapped and
+// written away from the event loop: the till never stands still for more than 50 ms.
 TEST(PagePersistence, aHugeAnswerNeverHoldsTheEventLoop) {
     BootstrapRig rig;
     auto s = rig.open();
@@ -426,8 +592,10 @@ TEST(PagePersistence, aHugeAnswerNeverHoldsTheEventLoop) {
         return reply;
     });
 
+    SyncRunContext context = rig.context();
+    context.limits.products = 100'000;
     LoopGapMonitor loop;
-    const auto result = runSync(s.delta->run(BootstrapRig::descriptor(SyncResource::productsDelta), rig.context()));
+    const auto result = runSync(s.delta->run(BootstrapRig::descriptor(SyncResource::productsDelta), context));
     ASSERT_TRUE(result.success()) << result.toString().toStdString();
     EXPECT_EQ(result.success()->fetched, 100'000);
     EXPECT_LT(loop.longestMs(), kLongestTurnMs) << "the event loop stood still";

@@ -278,11 +278,13 @@ TEST(ReferenceSnapshots, categoriesPageUntilCompleteAndOnlyThenMarkTheRestDelete
         std::vector<Json> pages;
         int requests;
         bool complete;
+        bool longerThanAsked = false;  // refused whole: nothing of it written
     };
     const Case cases[] = {
         {"two full pages reaching the total", {page(0, 500, 1000), page(500, 500, 1000)}, 2, true},
         {"a short last page", {page(0, 500, 0), page(500, 500, 0), page(1000, 200, 0)}, 3, true},
         {"a server repeating its first page", {page(0, 500, 0), page(0, 500, 0)}, 2, false},
+        {"a page of 501 for a limit of 500", {page(0, 501, 501)}, 1, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,6 +300,9 @@ TEST(ReferenceSnapshots, categoriesPageUntilCompleteAndOnlyThenMarkTheRestDelete
         if (c.complete) {
             EXPECT_GT(rig.replace(SyncResource::categories), 0);
             EXPECT_NE(rig.scalar(QStringLiteral("SELECT deleted_at FROM catalog_categories WHERE id = 'old'")), QString());
+        } else if (c.longerThanAsked) {
+            EXPECT_THROW(rig.replace(SyncResource::categories), InboundSyncBadAnswerException);
+            EXPECT_EQ(rig.scalar(QStringLiteral("SELECT count(*) FROM catalog_categories")), QStringLiteral("1"));
         } else {
             EXPECT_THROW(rig.replace(SyncResource::categories), InboundSyncPaginationCeilingException);
             EXPECT_EQ(rig.scalar(QStringLiteral("SELECT deleted_at FROM catalog_categories WHERE id = 'old'")), QString());

@@ -5,6 +5,7 @@
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -58,8 +59,13 @@ protected:
         seen.headers = request.headers();
         seen.body = request.body();
         auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-        return _owner.handle(seen, socket, [responder](FakeReply reply) {
+        QPointer<QTcpSocket> connection(socket);
+        return _owner.handle(seen, socket, [this, responder, connection](FakeReply reply) {
             const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
+            if ((reply.announcedLength || reply.pieces) && connection) {
+                writeByHand(connection, std::move(reply));
+                return;
+            }
             if (reply.streamed) {
                 auto* body = new QBuffer;  // the responder owns it
                 body->setData(reply.body);
@@ -83,6 +89,37 @@ protected:
     }
 
 private:
+    // Answers the server's responder cannot give: a length that is not the body's, or a body
+    // of no known end.
+    void writeByHand(const QPointer<QTcpSocket>& socket, FakeReply reply) {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Answer\r\nContent-Type: " + reply.contentType +
+                          "\r\n";
+        if (reply.announcedLength) {
+            socket->write(head + "Content-Length: " + QByteArray::number(*reply.announcedLength) + "\r\n\r\n" + reply.body);
+            _owner._hanging.emplace_back(socket);
+            return;
+        }
+        socket->write(head + "Transfer-Encoding: chunked\r\n\r\n");
+        auto done = std::make_shared<bool>(false);
+        // Shared, not copied: the connection's copy and the first call must draw on one generator.
+        auto pieces = std::make_shared<std::function<QByteArray()>>(std::move(reply.pieces));
+        auto pump = [socket, done, pieces, sent = reply.sentBytes] {
+            while (!*done && socket && socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() < 256 * 1024) {
+                const QByteArray piece = (*pieces)();
+                if (piece.isEmpty()) {
+                    socket->write("0\r\n\r\n");
+                    *done = true;
+                    return;
+                }
+                socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+                *sent += piece.size();
+            }
+        };
+        QObject::connect(socket.data(), &QTcpSocket::bytesWritten, socket.data(), pump);
+        pump();
+    }
+
     FakeBackOffice& _owner;
 };
 

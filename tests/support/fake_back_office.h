@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTcpSocket;
@@ -42,6 +43,14 @@ struct FakeReply {
     // The body goes out piece by piece as the connection drains, as a distant server's answer
     // arrives, instead of in one write of this loop (extra headers are not sent then).
     bool streamed = false;
+    // The headers announce this Content-Length whatever the body holds, and the connection stays
+    // open after the body (extra headers are not sent then).
+    std::optional<qint64> announcedLength;
+    // The body is made by this, piece by piece as the connection drains, and goes out chunked
+    // until a piece comes back empty (extra headers are not sent then).
+    std::function<QByteArray()> pieces;
+    // Body bytes written to the connection so far, counted while `pieces` runs.
+    std::shared_ptr<qint64> sentBytes = std::make_shared<qint64>(0);
     static FakeReply json(const Json& j, int status = 200) { return {status, QByteArray::fromStdString(j.dump())}; }
 };
 

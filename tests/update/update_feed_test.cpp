@@ -24,6 +24,7 @@
 #include "features/desktop_update/di/desktop_update_composition.h"
 #include "features/desktop_update/public/desktop_update_cubit.h"
 #include "support/fake_back_office.h"
+#include "support/loop_gaps.h"
 #include "support/run_sync.h"
 #include "update/tls_front.h"
 #include "update/update_test_support.h"
@@ -422,6 +423,26 @@ TEST(UpdateFeed, offersOnlyTheExactTargetAndADowngradeOnlyWhenAllowed) {
     ASSERT_TRUE(older);
     EXPECT_EQ(older->version, QStringLiteral("0.9.0"));
     EXPECT_EQ(log.count(QStringLiteral("Desktop update: the policy allows a downgrade from 1.0.0 to 0.9.0")), 1);
+}
+
+// A long feed is read off the window's thread: while it is read, the window's event loop keeps
+// turning, and the target is still found.
+TEST(UpdateFeed, aLongFeedIsReadOffTheWindowsThread) {
+    UpdateSite site;
+    // What reading costs grows with the values, while the bytes only cost the transfer.
+    QByteArray numbers = "[";
+    while (numbers.size() < 8 * 1024 * 1024) numbers += "1234567,";
+    numbers += "0]";
+    const QByteArray feed = R"({"padding": )" + numbers + R"(, "releases": [)" +
+                            QByteArray::fromStdString(site.release("2.0.0").dump()) + "]}";
+    site.server.route("GET", feedPath + QStringLiteral("/releases.pilot-linux-x64.json"),
+                      [&feed](const test::SeenRequest&) { return test::FakeReply{200, feed}; });
+    auto repo = site.repository();
+    test::LoopCpuGaps loop;
+    const auto found = runSync(repo->check(false, QStringLiteral("2.0.0")));
+    EXPECT_LT(loop.longestMs(), 100) << "reading the feed held the window's thread";
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->version, QStringLiteral("2.0.0"));
 }
 
 TEST(UpdateFeed, initializeRefusesWhatTheFrameworkCannotServe) {

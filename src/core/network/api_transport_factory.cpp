@@ -48,6 +48,7 @@ std::unique_ptr<HttpClient> ApiTransportFactory::createPlain(int timeoutMs) cons
     HttpClientOptions options;
     options.connectTimeoutMs = timeoutMs;
     options.receiveTimeoutMs = timeoutMs;
+    options.maxAnswerBytes = maxChunkFileBytes;  // its largest answers are bootstrap-cache chunks
     auto client = make(std::move(options));
     if (_capture) client->addInterceptor(_capture());
     return client;

@@ -19,13 +19,17 @@ Json RestClient::requireBody(const QByteArray& body) {
     return json;
 }
 
-Json RestClient::parseRaw(const QByteArray& body) {
+QCoro::Task<Json> RestClient::parseRaw(QByteArray body) {
+    std::exception_ptr error;
     try {
-        return parseJsonBody(body);
+        auto parsing = JsonWorker::execute([body = std::move(body)] { return parseJsonBody(body); });
+        Json json = co_await std::move(parsing);
+        co_return json;
     } catch (...) {
-        logParseError(std::current_exception());
-        throw;
+        error = std::current_exception();
     }
+    logParseError(error);
+    std::rethrow_exception(error);
 }
 
 QCoro::Task<HttpResponse> RestClient::call(QByteArray method, QString path, QueryParams query,

@@ -16,7 +16,9 @@
 
 namespace marvo {
 
-// Where an answer is decoded: on the calling thread or in the shared JSON worker.
+// Where a request record is encoded: on the calling thread or in the shared JSON worker. Answers
+// are always decoded in the worker: an answer's size is the server's to choose, and decoding even
+// a small record's answer on the calling thread would hold the window while it parses.
 enum class DecodeOn { caller, worker };
 
 using QueryParams = std::vector<std::pair<QString, std::optional<QString>>>;
@@ -42,15 +44,16 @@ protected:
                                    std::optional<QByteArray> jsonBody = std::nullopt);
     QCoro::Task<HttpResponse> sendRequest(HttpRequest request);
 
+    // The body decoded into `R` in the shared JSON worker.
     template <typename R>
-    static QCoro::Task<R> decode(HttpResponse response, DecodeOn where) {
-        return decodeWith<R>(std::move(response.body), where, [](const QByteArray& body) {
+    static QCoro::Task<R> decode(HttpResponse response) {
+        return decodeWith<R>(std::move(response.body), [](const QByteArray& body) {
             return fromJson<R>(requireBody(body));
         });
     }
     template <typename R>
-    static QCoro::Task<std::vector<R>> decodeList(HttpResponse response, DecodeOn where) {
-        return decodeWith<std::vector<R>>(std::move(response.body), where, [](const QByteArray& body) {
+    static QCoro::Task<std::vector<R>> decodeList(HttpResponse response) {
+        return decodeWith<std::vector<R>>(std::move(response.body), [](const QByteArray& body) {
             return listFromJson<R>(requireBody(body));
         });
     }
@@ -61,8 +64,9 @@ protected:
     }
     static QByteArray encodeMap(const Json& map) { return QByteArray::fromStdString(map.dump()); }
     static Json requireBody(const QByteArray& body);
-    // The body as the raw decoded JSON, unchecked; bad JSON is logged as a parse error and raised.
-    static Json parseRaw(const QByteArray& body);
+    // The body as the raw decoded JSON (in the worker), unchecked; bad JSON is logged as a parse
+    // error and raised.
+    static QCoro::Task<Json> parseRaw(QByteArray body);
 
 private:
     template <typename R>
@@ -70,22 +74,12 @@ private:
 
     // Keys that a `lenient` entry skipped are noted where the decoding runs and logged on the caller.
     template <typename R, typename F>
-    static QCoro::Task<R> decodeWith(QByteArray body, DecodeOn where, F fn) {
+    static QCoro::Task<R> decodeWith(QByteArray body, F fn) {
         auto noted = [fn](const QByteArray& bytes) {
             IgnoredKeys scope;
             R record = fn(bytes);
             return Noted<R>(std::move(record), scope.take());
         };
-        if (where == DecodeOn::caller) {
-            try {
-                Noted<R> out = noted(body);
-                reportIgnoredKeys(out.second);
-                return ready(std::move(out.first));
-            } catch (...) {
-                logParseError(std::current_exception());
-                throw;
-            }
-        }
         return logged<R>(JsonWorker::execute([body = std::move(body), noted] { return noted(body); }));
     }
     template <typename R>

@@ -44,7 +44,9 @@ void ServerError::handleError(const RequestFailure& failure) {
     case Kind::badCertificate: _errorMessage = QStringLiteral("Bad certificate"); return;
     case Kind::cancelled: _errorMessage = QStringLiteral("Canceled"); return;
     case Kind::connectionError: _errorMessage = QStringLiteral("Connection error"); return;
-    case Kind::unknown: _errorMessage = QStringLiteral("Something wrong"); return;
+    case Kind::unknown:
+        _errorMessage = failure.isAnswerTooLarge() ? QStringLiteral("Answer too large") : QStringLiteral("Something wrong");
+        return;
     case Kind::badResponse: break;
     }
     if (!failure.response()) {

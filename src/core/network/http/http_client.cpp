@@ -216,9 +216,20 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request) {
         reply->abort();
     });
     const int receiveMs = _options.receiveTimeoutMs;
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &timer, [&timer, &pendingTimeout, receiveMs] {
+    // An answer longer than the client takes is refused as it arrives: at its headers when its
+    // length says so, else before the piece that would pass the limit is read.
+    const qint64 limit = _options.maxAnswerBytes;
+    bool tooLarge = false;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &timer, [&timer, &pendingTimeout, receiveMs, reply, limit,
+                                                                      &tooLarge] {
         pendingTimeout = Kind::receiveTimeout;
         timer.start(receiveMs);
+        bool announced = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+        if (announced && length > limit) {
+            tooLarge = true;
+            reply->abort();
+        }
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, &timer, [&timer, &pendingTimeout, receiveMs] {
         pendingTimeout = Kind::receiveTimeout;
@@ -228,7 +239,15 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request) {
     // The body is taken as it arrives: read whole at the end, an answer of megabytes is copied
     // (and, without a length, grown copy by copy) in one turn of the event loop.
     QByteArray answer;
-    QObject::connect(reply, &QIODevice::readyRead, &timer, [reply, &answer] { answer.append(reply->readAll()); });
+    QObject::connect(reply, &QIODevice::readyRead, &timer, [reply, &answer, limit, &tooLarge] {
+        if (tooLarge) return;
+        if (answer.size() + reply->bytesAvailable() > limit) {
+            tooLarge = true;
+            reply->abort();
+            return;
+        }
+        answer.append(reply->readAll());
+    });
 
     auto alive = _alive;
     QPointer<QNetworkReply> guard(reply);
@@ -238,6 +257,8 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request) {
     _inFlight.erase(reply);
     reply->deleteLater();
     if (!reply->isFinished()) throw RequestFailure(Kind::cancelled, request, std::nullopt, QStringLiteral("client closed"));
+
+    if (tooLarge || answer.size() + reply->bytesAvailable() > limit) throw RequestFailure::answerTooLarge(request, limit);
 
     HttpResponse response;
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -22,12 +22,26 @@ class QNetworkReply;
 
 namespace marvo {
 
+// The largest answer a back-office client takes. The largest real answer is a catalogue page:
+// 500 products with every field come to about 2.4 MB (4.8 KB a product, written compactly), so
+// this is that page more than ten times over (or a page-size setting of 2,000 products three
+// times over). An answer beyond it is refused while it arrives, never collected whole: collecting
+// and then decoding 50 MB of tiny records took gigabytes.
+inline constexpr qint64 maxAnswerBytes = 32LL * 1024 * 1024;
+// The largest bootstrap-cache chunk file the plain client takes: a chunk holds some thousands of
+// rows (5,000 to 7,500 products, 24 to 36 MB with every field), so this is the largest real chunk
+// about seven times over.
+inline constexpr qint64 maxChunkFileBytes = 256LL * 1024 * 1024;
+
 struct HttpClientOptions {
     QString baseUrl;
     int connectTimeoutMs = 60'000;
     int receiveTimeoutMs = 60'000;
     std::optional<int> sendTimeoutMs;
     std::vector<std::pair<QByteArray, QByteArray>> defaultHeaders;
+    // A longer answer fails as RequestFailure::answerTooLarge: at once when its announced length
+    // is longer, otherwise as soon as what arrived passes it.
+    qint64 maxAnswerBytes = marvo::maxAnswerBytes;
 };
 
 // An HTTP client: base address, default headers, an ordered chain of interceptors, time-outs and

@@ -66,6 +66,14 @@ RequestFailure RequestFailure::notSent(Kind kind, HttpRequest request, QString e
     return failure;
 }
 
+RequestFailure RequestFailure::answerTooLarge(HttpRequest request, qint64 limit) {
+    const QString text = QStringLiteral("answer larger than %1 bytes").arg(limit);
+    RequestFailure failure(Kind::unknown, std::move(request), std::nullopt, text);
+    failure._answerTooLarge = true;
+    failure._what = "RequestFailure(unknown, " + text.toStdString() + ")";
+    return failure;
+}
+
 bool RequestFailure::mayHaveLanded() const {
     if (!changesServerState(_request.method) || !_reachedServer) return false;
     return !_response || !carriesBackOfficeVerdict(*_response);

@@ -79,6 +79,10 @@ public:
     // a proxy that would not take it, a failed TLS handshake, a client closed before the send.
     [[nodiscard]] static RequestFailure notSent(Kind kind, HttpRequest request, QString error);
     void markNotSent() { _reachedServer = false; }
+    // An answer longer than the client takes (of the kind "other"): refused as it arrived, its
+    // body neither kept nor decoded.
+    [[nodiscard]] static RequestFailure answerTooLarge(HttpRequest request, qint64 limit);
+    [[nodiscard]] bool isAnswerTooLarge() const { return _answerTooLarge; }
     // Whether the request may have reached the server (false only when it surely did not).
     [[nodiscard]] bool mayHaveReachedServer() const { return _reachedServer; }
     // Whether a request that changes the server's data may have been carried out although no
@@ -91,6 +95,7 @@ public:
 private:
     Kind _kind;
     bool _reachedServer = true;
+    bool _answerTooLarge = false;
     HttpRequest _request;
     std::optional<HttpResponse> _response;
     QString _error;

@@ -16,6 +16,7 @@
 #include "core/async/detached.h"
 #include "core/config/env_config.h"
 #include "core/local_source/local_storage.h"
+#include "core/network/json_worker.h"
 #include "core/services/logging/log.h"
 
 namespace marvo {
@@ -101,12 +102,18 @@ QCoro::Task<> FeatureFlagsService::fetch() {
         Log::w(QStringLiteral("UnleashService: fetching the flags failed: ") + reply->errorString());
         co_return;  // what was fetched before stays; nothing fetched means off
     }
-    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
-    QHash<QString, bool> flags;
-    for (const QJsonValue& toggle : body.value(QStringLiteral("toggles")).toArray()) {
-        const QJsonObject entry = toggle.toObject();
-        flags.insert(entry.value(QStringLiteral("name")).toString(), entry.value(QStringLiteral("enabled")).toBool());
-    }
+    // Read in the JSON worker: the answer's size is the service's to choose.
+    auto reading = JsonWorker::execute([body = reply->readAll()] {
+        const QJsonObject object = QJsonDocument::fromJson(body).object();
+        QHash<QString, bool> flags;
+        for (const QJsonValue& toggle : object.value(QStringLiteral("toggles")).toArray()) {
+            const QJsonObject entry = toggle.toObject();
+            flags.insert(entry.value(QStringLiteral("name")).toString(), entry.value(QStringLiteral("enabled")).toBool());
+        }
+        return flags;
+    });
+    QHash<QString, bool> flags = co_await std::move(reading);
+    if (!*alive || _disposed) co_return;
     _flags = std::move(flags);
     Q_EMIT fetched();
 }

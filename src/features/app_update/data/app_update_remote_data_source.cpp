@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/network/http/http_client.h"
+#include "core/network/json_worker.h"
 
 namespace marvo::app_update {
 namespace {
@@ -23,20 +24,26 @@ std::optional<bool> optionalBool(const Json& object, const char* key) {
     return found->get<bool>();
 }
 
+// The version file's document, read in the JSON worker.
+std::optional<VersionInfoModel> versionInfoOf(const QByteArray& body) {
+    const Json document = Json::parse(body.constData(), body.constData() + body.size());
+    if (!document.is_object()) throw std::invalid_argument("The version file is not a JSON object");
+    const auto latest = document.find("latest");
+    if (latest == document.end()) return std::nullopt;
+    if (!latest->is_object()) throw std::invalid_argument("latest must be an object");
+    return VersionInfoModel{optionalText(*latest, "mac_new_version"), optionalBool(*latest, "force_macos"),
+                            optionalText(*latest, "url_macos"), document};
+}
+
 }  // namespace
 
 QCoro::Task<std::optional<VersionInfoModel>> AppUpdateRemoteDataSource::fetchVersionInfo() {
     HttpRequest request;
     request.baseUrl = _fileUrl;
     auto sending = _client.send(std::move(request));
-    const HttpResponse response = co_await sending;
-    const Json document = Json::parse(response.body.constData(), response.body.constData() + response.body.size());
-    if (!document.is_object()) throw std::invalid_argument("The version file is not a JSON object");
-    const auto latest = document.find("latest");
-    if (latest == document.end()) co_return std::nullopt;
-    if (!latest->is_object()) throw std::invalid_argument("latest must be an object");
-    VersionInfoModel model{optionalText(*latest, "mac_new_version"), optionalBool(*latest, "force_macos"),
-                           optionalText(*latest, "url_macos"), document};
+    HttpResponse response = co_await sending;
+    auto reading = JsonWorker::execute([body = std::move(response.body)] { return versionInfoOf(body); });
+    std::optional<VersionInfoModel> model = co_await std::move(reading);
     co_return model;
 }
 

@@ -25,6 +25,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "core/network/json_worker.h"
 #include "core/services/logging/log.h"
 #include "core/utils/ordered_json.h"
 #include "core/utils/semantic_version.h"
@@ -195,15 +196,30 @@ QCoro::Task<std::optional<UpdateFramework::UpdateInfo>> FeedUpdateFramework::lat
     while (path.endsWith(QLatin1Char('/'))) path.chop(1);
     url.setPath(path + QStringLiteral("/releases.") + _channel + QStringLiteral(".json"));
     auto fetch = get(url);
-    const QByteArray body = co_await fetch;
-    const Json json = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    if (json.is_discarded() || !json.is_object() || !json.contains("releases") || !json["releases"].is_array()) {
-        fail(QStringLiteral("The update feed is not a list of releases"));
-    }
+    QByteArray body = co_await fetch;
+    // The feed is read, and the target's entry found, in the JSON worker: the feed's size is the
+    // file host's to choose. Only the exact version that the policy names is ever installed.
+    struct Found {
+        bool isFeed = false;
+        std::optional<Json> entry;
+    };
+    auto reading = JsonWorker::execute([body = std::move(body), target = Json(targetVersion.toStdString())] {
+        Found out;
+        const Json json = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+        if (json.is_discarded() || !json.is_object() || !json.contains("releases") || !json["releases"].is_array()) return out;
+        out.isFeed = true;
+        for (const Json& entry : json["releases"]) {
+            if (!entry.is_object() || entry.value("version", Json()) != target) continue;
+            out.entry = entry;
+            break;
+        }
+        return out;
+    });
+    const Found found = co_await std::move(reading);
+    if (!found.isFeed) fail(QStringLiteral("The update feed is not a list of releases"));
     _selected.reset();
-    for (const Json& entry : json["releases"]) {
-        // Only the exact version that the policy names is ever installed.
-        if (!entry.is_object() || entry.value("version", Json()) != Json(targetVersion.toStdString())) continue;
+    if (found.entry) {
+        const Json& entry = *found.entry;
         const FeedRelease release = releaseOf(entry);
         const SemanticVersion target = SemanticVersion::parse(release.version);
         const SemanticVersion installed = SemanticVersion::parse(_options.installedVersion);

@@ -5,7 +5,7 @@ namespace marvo {
 QCoro::Task<ApplicationsResponse> ApplicationsApiClient::getApplications() {
     QueryParams query{{QStringLiteral("limit"), QStringLiteral("1000")}};
     HttpResponse response = co_await call("GET", QStringLiteral("/v1/application"), std::move(query));
-    ApplicationsResponse out = co_await decode<ApplicationsResponse>(std::move(response), DecodeOn::worker);
+    ApplicationsResponse out = co_await decode<ApplicationsResponse>(std::move(response));
     co_return out;
 }
 

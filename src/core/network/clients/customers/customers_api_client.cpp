@@ -15,20 +15,20 @@ QCoro::Task<Dated<customers::CustomersResponse>> CustomersApiClient::getCustomer
                       {QStringLiteral("last_update_date"), std::move(lastUpdateDate)}};
     HttpResponse response = co_await call("GET", QStringLiteral("/v1/customer"), std::move(query));
     std::optional<QDateTime> sentAt = serverDateOf(response);
-    customers::CustomersResponse out = co_await decode<customers::CustomersResponse>(std::move(response), DecodeOn::worker);
+    customers::CustomersResponse out = co_await decode<customers::CustomersResponse>(std::move(response));
     co_return Dated<customers::CustomersResponse>{std::move(out), std::move(sentAt)};
 }
 
 QCoro::Task<BaseResponse> CustomersApiClient::createCustomer(customers::CreateCustomerRequest request) {
     QByteArray body = co_await encode(std::move(request), DecodeOn::worker);
     HttpResponse response = co_await call("POST", QStringLiteral("/v1/customer"), {}, std::move(body));
-    BaseResponse out = co_await decode<BaseResponse>(std::move(response), DecodeOn::worker);
+    BaseResponse out = co_await decode<BaseResponse>(std::move(response));
     co_return out;
 }
 
 QCoro::Task<BaseResponse> CustomersApiClient::getCustomersCache() {
     HttpResponse response = co_await call("GET", QStringLiteral("/v1/customer/cache"));
-    BaseResponse out = co_await decode<BaseResponse>(std::move(response), DecodeOn::worker);
+    BaseResponse out = co_await decode<BaseResponse>(std::move(response));
     co_return out;
 }
 

@@ -18,34 +18,34 @@ QCoro::Task<Dated<ClientDebtsResponse>> DebtsApiClient::getDebtsDated(qint64 lim
                       {QStringLiteral("last_update"), std::move(lastUpdate)}};
     HttpResponse response = co_await call("GET", QStringLiteral("/v1/debt"), std::move(query));
     std::optional<QDateTime> sentAt = serverDateOf(response);
-    ClientDebtsResponse out = co_await decode<ClientDebtsResponse>(std::move(response), DecodeOn::worker);
+    ClientDebtsResponse out = co_await decode<ClientDebtsResponse>(std::move(response));
     co_return Dated<ClientDebtsResponse>{std::move(out), std::move(sentAt)};
 }
 
 QCoro::Task<ClientDebtItemDto> DebtsApiClient::getDebtDetails(QString debtId) {
     HttpResponse response = co_await call("GET", QStringLiteral("/v1/debt/") + segment(debtId));
-    ClientDebtItemDto out = co_await decode<ClientDebtItemDto>(std::move(response), DecodeOn::worker);
+    ClientDebtItemDto out = co_await decode<ClientDebtItemDto>(std::move(response));
     co_return out;
 }
 
 QCoro::Task<BaseResponse> DebtsApiClient::updateDebt(QString debtId, UpdateClientDebtRequest request) {
     QByteArray body = co_await encode(std::move(request), DecodeOn::worker);
     HttpResponse response = co_await call("PUT", QStringLiteral("/v1/debt/") + segment(debtId), {}, std::move(body));
-    BaseResponse out = co_await decode<BaseResponse>(std::move(response), DecodeOn::worker);
+    BaseResponse out = co_await decode<BaseResponse>(std::move(response));
     co_return out;
 }
 
 QCoro::Task<BaseResponse> DebtsApiClient::makePaymentForDebt(QString debtId, PaymentForDebtRequest request) {
     QByteArray body = co_await encode(std::move(request), DecodeOn::worker);
     HttpResponse response = co_await call("POST", QStringLiteral("/v1/debt/") + segment(debtId), {}, std::move(body));
-    BaseResponse out = co_await decode<BaseResponse>(std::move(response), DecodeOn::worker);
+    BaseResponse out = co_await decode<BaseResponse>(std::move(response));
     co_return out;
 }
 
 QCoro::Task<BaseResponse> DebtsApiClient::bulkRepayDebts(BulkRepaymentRequest request) {
     QByteArray body = co_await encode(std::move(request), DecodeOn::worker);
     HttpResponse response = co_await call("POST", QStringLiteral("/v1/bulk-repay-debts"), {}, std::move(body));
-    BaseResponse out = co_await decode<BaseResponse>(std::move(response), DecodeOn::worker);
+    BaseResponse out = co_await decode<BaseResponse>(std::move(response));
     co_return out;
 }
 
@@ -57,7 +57,7 @@ QCoro::Task<CustomersWithDebtsResponse> DebtsApiClient::getCustomersWithDebtList
                       {QStringLiteral("limit"), text(limit)},
                       {QStringLiteral("search"), std::move(search)}};
     HttpResponse response = co_await call("GET", QStringLiteral("/v1/customers-list"), std::move(query));
-    CustomersWithDebtsResponse out = co_await decode<CustomersWithDebtsResponse>(std::move(response), DecodeOn::worker);
+    CustomersWithDebtsResponse out = co_await decode<CustomersWithDebtsResponse>(std::move(response));
     co_return out;
 }
 
@@ -69,7 +69,7 @@ QCoro::Task<CustomerDebtStatusResponse> DebtsApiClient::getCustomerDebtStatus(QS
 QCoro::Task<Dated<CustomerDebtStatusResponse>> DebtsApiClient::getCustomerDebtStatusDated(QString customerId) {
     HttpResponse response = co_await call("GET", QStringLiteral("/v1/customer-debt/") + segment(customerId));
     std::optional<QDateTime> sentAt = serverDateOf(response);
-    CustomerDebtStatusResponse out = co_await decode<CustomerDebtStatusResponse>(std::move(response), DecodeOn::worker);
+    CustomerDebtStatusResponse out = co_await decode<CustomerDebtStatusResponse>(std::move(response));
     co_return Dated<CustomerDebtStatusResponse>{std::move(out), std::move(sentAt)};
 }
 

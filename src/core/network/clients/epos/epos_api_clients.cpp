@@ -14,7 +14,7 @@ QCoro::Task<epos::EposTransactionResponse> EposTransactionsApiClient::sendTransa
     QByteArray body = co_await encode(std::move(request), DecodeOn::caller);
     QueryParams none;
     HttpResponse response = co_await call("POST", QString(), std::move(none), std::move(body));
-    epos::EposTransactionResponse out = co_await decode<epos::EposTransactionResponse>(std::move(response), DecodeOn::caller);
+    epos::EposTransactionResponse out = co_await decode<epos::EposTransactionResponse>(std::move(response));
     co_return out;
 }
 
@@ -28,7 +28,7 @@ Json EposCashboxApiClient::openZreportBody(const QString& token) {
 QCoro::Task<epos::EposBaseResponse> EposCashboxApiClient::openCashbox(Json body) {
     QueryParams none;
     HttpResponse response = co_await call("POST", QString(), std::move(none), encodeMap(body));
-    epos::EposBaseResponse out = co_await decode<epos::EposBaseResponse>(std::move(response), DecodeOn::caller);
+    epos::EposBaseResponse out = co_await decode<epos::EposBaseResponse>(std::move(response));
     co_return out;
 }
 

@@ -9,14 +9,14 @@ QCoro::Task<CompanyBookmarksResponse> BookmarksApiClient::getBookmarks(qint64 pa
                       {QStringLiteral("page"), text(page)},
                       {QStringLiteral("search"), QString()}};
     HttpResponse response = co_await call("GET", QStringLiteral("/v2/company-bookmark"), std::move(query));
-    auto out = co_await decode<CompanyBookmarksResponse>(std::move(response), DecodeOn::caller);
+    auto out = co_await decode<CompanyBookmarksResponse>(std::move(response));
     co_return out;
 }
 
 QCoro::Task<BookmarkDto> BookmarksApiClient::createBookmark(BookmarkRequest request) {
     QByteArray body = co_await encode(std::move(request), DecodeOn::caller);
     HttpResponse response = co_await call("POST", QStringLiteral("/v2/company-bookmark"), {}, std::move(body));
-    auto out = co_await decode<BookmarkDto>(std::move(response), DecodeOn::caller);
+    auto out = co_await decode<BookmarkDto>(std::move(response));
     co_return out;
 }
 

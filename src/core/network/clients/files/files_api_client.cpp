@@ -20,7 +20,7 @@ QCoro::Task<UploadFileResponse> FilesApiClient::uploadFile(QString path) {
     const QString name = QFileInfo(path).fileName();
     request.multipart.push_back({QStringLiteral("file"), name, mediaTypeFor(name), file.readAll()});
     HttpResponse response = co_await sendRequest(std::move(request));
-    UploadFileResponse out = co_await decode<UploadFileResponse>(std::move(response), DecodeOn::caller);
+    UploadFileResponse out = co_await decode<UploadFileResponse>(std::move(response));
     co_return out;
 }
 

@@ -6,7 +6,7 @@ QCoro::Task<BaseResponse> LogsApiClient::addEposLog(EposLogRequest request, QStr
     QByteArray body = co_await encode(std::move(request), DecodeOn::caller);
     QueryParams query{{QString::fromLatin1(responseChannelKey), responseChannel}};
     HttpResponse response = co_await call("POST", QStringLiteral("/v1/order/add-e-pos-log"), std::move(query), std::move(body));
-    BaseResponse out = co_await decode<BaseResponse>(std::move(response), DecodeOn::caller);
+    BaseResponse out = co_await decode<BaseResponse>(std::move(response));
     co_return out;
 }
 

@@ -13,14 +13,14 @@ QCoro::Task<MarvoPayInvoiceResponse> MarvoPayApiClient::createInvoice(MarvoPayIn
     QByteArray body = co_await encode(std::move(request), DecodeOn::caller);
     HttpResponse response =
         co_await call("POST", QStringLiteral("/v1/marvo-pay/invoice") + httpChannel, {}, std::move(body));
-    MarvoPayInvoiceResponse out = co_await decode<MarvoPayInvoiceResponse>(std::move(response), DecodeOn::caller);
+    MarvoPayInvoiceResponse out = co_await decode<MarvoPayInvoiceResponse>(std::move(response));
     co_return out;
 }
 
 QCoro::Task<MarvoPayInvoiceStatusResponse> MarvoPayApiClient::getInvoiceStatus(QString invoiceId) {
     HttpResponse response = co_await call("GET", QStringLiteral("/v1/marvo-pay/invoice/") + segment(invoiceId));
     MarvoPayInvoiceStatusResponse out =
-        co_await decode<MarvoPayInvoiceStatusResponse>(std::move(response), DecodeOn::caller);
+        co_await decode<MarvoPayInvoiceStatusResponse>(std::move(response));
     co_return out;
 }
 
@@ -33,13 +33,13 @@ QCoro::Task<MarvoPayScanPayResponse> MarvoPayApiClient::scanPay(MarvoPayScanPayR
     QByteArray body = co_await encode(std::move(request), DecodeOn::caller);
     HttpResponse response =
         co_await call("POST", QStringLiteral("/v1/marvo-pay/invoice/scanpay") + httpChannel, {}, std::move(body));
-    MarvoPayScanPayResponse out = co_await decode<MarvoPayScanPayResponse>(std::move(response), DecodeOn::caller);
+    MarvoPayScanPayResponse out = co_await decode<MarvoPayScanPayResponse>(std::move(response));
     co_return out;
 }
 
 QCoro::Task<MarvoPayShopsResponse> MarvoPayApiClient::getMarvoPayShops() {
     HttpResponse response = co_await call("GET", QStringLiteral("/v1/marvo-pay/onboarding"));
-    MarvoPayShopsResponse out = co_await decode<MarvoPayShopsResponse>(std::move(response), DecodeOn::caller);
+    MarvoPayShopsResponse out = co_await decode<MarvoPayShopsResponse>(std::move(response));
     co_return out;
 }
 

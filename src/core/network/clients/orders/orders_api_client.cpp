@@ -8,20 +8,20 @@ QCoro::Task<orders::CreateOfflineOrdersResponse> OrdersApiClient::orderOffline(Q
     QueryParams query{{QString::fromLatin1(responseChannelKey), std::move(answerChannel)}};
     HttpResponse response = co_await call("POST", QStringLiteral("/v2/order-offline"), std::move(query), std::move(body));
     orders::CreateOfflineOrdersResponse out =
-        co_await decode<orders::CreateOfflineOrdersResponse>(std::move(response), DecodeOn::worker);
+        co_await decode<orders::CreateOfflineOrdersResponse>(std::move(response));
     co_return out;
 }
 
 QCoro::Task<BaseResponse> OrdersApiClient::editOrder(QString orderId, Json body) {
     HttpResponse response =
         co_await call("PUT", QStringLiteral("/v2/order/") + segment(orderId), {}, encodeMap(body));
-    BaseResponse out = co_await decode<BaseResponse>(std::move(response), DecodeOn::worker);
+    BaseResponse out = co_await decode<BaseResponse>(std::move(response));
     co_return out;
 }
 
 QCoro::Task<BaseResponse> OrdersApiClient::deleteOrder(QString orderId) {
     HttpResponse response = co_await call("DELETE", QStringLiteral("/v2/order/") + segment(orderId));
-    BaseResponse out = co_await decode<BaseResponse>(std::move(response), DecodeOn::worker);
+    BaseResponse out = co_await decode<BaseResponse>(std::move(response));
     co_return out;
 }
 
@@ -47,19 +47,19 @@ QCoro::Task<Dated<orders::OrderSearchResponse>> OrdersApiClient::searchOrdersDat
     };
     HttpResponse response = co_await call("GET", QStringLiteral("/v3/order-search"), std::move(query));
     std::optional<QDateTime> sentAt = serverDateOf(response);
-    orders::OrderSearchResponse out = co_await decode<orders::OrderSearchResponse>(std::move(response), DecodeOn::worker);
+    orders::OrderSearchResponse out = co_await decode<orders::OrderSearchResponse>(std::move(response));
     co_return Dated<orders::OrderSearchResponse>{std::move(out), std::move(sentAt)};
 }
 
 QCoro::Task<BaseResponse> OrdersApiClient::getOrdersCache() {
     HttpResponse response = co_await call("GET", QStringLiteral("/v2/order-by-date-with-items/cache"));
-    BaseResponse out = co_await decode<BaseResponse>(std::move(response), DecodeOn::worker);
+    BaseResponse out = co_await decode<BaseResponse>(std::move(response));
     co_return out;
 }
 
 QCoro::Task<orders::PrefixResponse> OrdersApiClient::getOrderPrefix(QString deviceId) {
     HttpResponse response = co_await call("GET", QStringLiteral("/v1/order-number-prefix/") + segment(deviceId));
-    orders::PrefixResponse out = co_await decode<orders::PrefixResponse>(std::move(response), DecodeOn::worker);
+    orders::PrefixResponse out = co_await decode<orders::PrefixResponse>(std::move(response));
     co_return out;
 }
 

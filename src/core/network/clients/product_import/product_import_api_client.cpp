@@ -11,7 +11,7 @@ QCoro::Task<product_import::ProductImportAcceptResponse> ProductImportApiClient:
     QueryParams query{{QString::fromLatin1(responseChannelKey), std::move(channel)}};
     HttpResponse response = co_await call("POST", QStringLiteral("/v2/product-import/create-with-products"),
                                           std::move(query), std::move(body));
-    auto out = co_await decode<product_import::ProductImportAcceptResponse>(std::move(response), DecodeOn::caller);
+    auto out = co_await decode<product_import::ProductImportAcceptResponse>(std::move(response));
     co_return out;
 }
 
@@ -28,7 +28,7 @@ QCoro::Task<product_import::ProductImportAcceptResponse> ProductImportApiClient:
     http.setHeader("Idempotency-Key", idempotencyKey.toUtf8());
     auto sending = sendRequest(std::move(http));
     HttpResponse response = co_await sending;
-    auto decoding = decode<product_import::ProductImportAcceptResponse>(std::move(response), DecodeOn::caller);
+    auto decoding = decode<product_import::ProductImportAcceptResponse>(std::move(response));
     auto out = co_await decoding;
     co_return out;
 }
@@ -45,7 +45,7 @@ QCoro::Task<std::optional<product_import::ProductImportAcceptResponse>> ProductI
         if (failure.status() != 404 || !carriesBackOfficeVerdict(*failure.response())) throw;
     }
     if (!response) co_return std::nullopt;
-    auto decoding = decode<product_import::ProductImportAcceptResponse>(std::move(*response), DecodeOn::caller);
+    auto decoding = decode<product_import::ProductImportAcceptResponse>(std::move(*response));
     auto out = co_await decoding;
     co_return out;
 }

@@ -12,14 +12,14 @@ template <typename Answer, typename Body>
 QCoro::Task<Answer> ProductsApiClient::post(QString path, QueryParams query, Body body) {
     QByteArray bytes = co_await encode(std::move(body), DecodeOn::worker);
     HttpResponse response = co_await call("POST", std::move(path), std::move(query), std::move(bytes));
-    Answer out = co_await decode<Answer>(std::move(response), DecodeOn::worker);
+    Answer out = co_await decode<Answer>(std::move(response));
     co_return out;
 }
 
 template <typename Answer>
 QCoro::Task<Answer> ProductsApiClient::get(QString path, QueryParams query) {
     HttpResponse response = co_await call("GET", std::move(path), std::move(query));
-    Answer out = co_await decode<Answer>(std::move(response), DecodeOn::worker);
+    Answer out = co_await decode<Answer>(std::move(response));
     co_return out;
 }
 
@@ -39,7 +39,7 @@ QCoro::Task<Dated<ProductsResponse>> ProductsApiClient::getProductsDated(qint64 
                       {QStringLiteral("with_deleted"), text(withDeleted)}};
     HttpResponse response = co_await call("GET", QStringLiteral("/v2/product-search"), std::move(query));
     std::optional<QDateTime> sentAt = serverDateOf(response);
-    ProductsResponse out = co_await decode<ProductsResponse>(std::move(response), DecodeOn::worker);
+    ProductsResponse out = co_await decode<ProductsResponse>(std::move(response));
     co_return Dated<ProductsResponse>{std::move(out), std::move(sentAt)};
 }
 
@@ -70,7 +70,7 @@ QCoro::Task<BaseResponse> ProductsApiClient::updateProduct(QString productId, Up
     QByteArray bytes = co_await encode(std::move(request), DecodeOn::worker);
     HttpResponse response =
         co_await call("PUT", QStringLiteral("/v2/product/") + segment(productId), {}, std::move(bytes));
-    BaseResponse out = co_await decode<BaseResponse>(std::move(response), DecodeOn::worker);
+    BaseResponse out = co_await decode<BaseResponse>(std::move(response));
     co_return out;
 }
 

@@ -4,7 +4,7 @@ namespace marvo {
 
 QCoro::Task<ServerUtcTimeResponse> SystemApiClient::getServerUtcTime() {
     HttpResponse response = co_await call("GET", QStringLiteral("/v1/system/current-utc-time"));
-    ServerUtcTimeResponse out = co_await decode<ServerUtcTimeResponse>(std::move(response), DecodeOn::worker);
+    ServerUtcTimeResponse out = co_await decode<ServerUtcTimeResponse>(std::move(response));
     co_return out;
 }
 

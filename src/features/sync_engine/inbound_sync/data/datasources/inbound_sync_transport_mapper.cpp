@@ -12,6 +12,8 @@ using F = InboundSyncTransportFailure;
 
 F failureOf(const RequestFailure& failure) {
     using Kind = RequestFailure::Kind;
+    // Longer than any page could be: an answer no sane page gives.
+    if (failure.isAnswerTooLarge()) return F::badData;
     switch (failure.kind()) {
     case Kind::cancelled: return F::cancelled;
     case Kind::connectionTimeout:

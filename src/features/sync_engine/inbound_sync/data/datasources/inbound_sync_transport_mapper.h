@@ -12,8 +12,8 @@ class RequestFailure;
 struct InboundSyncTransportMapper {
     static InboundSyncTransportException toInboundSyncTransportException(const RequestFailure& failure);
     // Any failure of a request step: a request failure as above, an answer that could not be
-    // decoded as `badData` (whatever its status), a cancellation as `cancelled`; anything else
-    // as `noResponse`.
+    // decoded, or longer than the client takes, as `badData` (whatever its status), a
+    // cancellation as `cancelled`; anything else as `noResponse`.
     static InboundSyncTransportException toInboundSyncTransportException(const std::exception_ptr& error);
 };
 

@@ -56,6 +56,13 @@ void _requireWritten(bool written, SyncResource resource) {
     if (!written) throw InboundSyncWriteException(resource);
 }
 
+void _requireWithinPage(std::size_t rows, qint64 pageSize, SyncResource resource) {
+    if (pageSize > 0 && rows > static_cast<std::size_t>(pageSize))
+        throw InboundSyncBadAnswerException(resource, QStringLiteral("a page of %1 rows answered a request for %2")
+                                                          .arg(static_cast<qint64>(rows))
+                                                          .arg(pageSize));
+}
+
 SyncLimits InboundSyncPersistenceCoordinator::limits() const {
     return _s.configuration != nullptr ? _s.configuration->limits() : SyncLimits::defaults();
 }
@@ -106,6 +113,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_productsPage(
     };
     auto call = _call<Answer>(token, request);
     Answer answer = co_await std::move(call);
+    _requireWithinPage(answer.body.products ? answer.body.products->size() : 0, pageSize, SyncResource::productsDelta);
     PagePersistResult result;
     result.total = answer.body.count;
     result.serverTime = answer.serverDate;
@@ -150,6 +158,10 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_ordersPage(To
     };
     auto call = _call<Answer>(token, request);
     Answer answer = co_await std::move(call);
+    std::size_t rows = 0;
+    if (answer.body.ordersSortedByDateList)
+        for (const auto& group : *answer.body.ordersSortedByDateList) rows += group.orders ? group.orders->size() : 0;
+    _requireWithinPage(rows, pageSize, SyncResource::ordersDelta);
     PagePersistResult result;
     result.total = answer.body.count;
     result.serverTime = answer.serverDate;
@@ -187,6 +199,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_customersPage
     };
     auto call = _call<Answer>(token, request);
     Answer answer = co_await std::move(call);
+    _requireWithinPage(answer.body.customers.size(), pageSize, SyncResource::customersDelta);
     PagePersistResult result;
     result.total = answer.body.count;
     result.serverTime = answer.serverDate;
@@ -219,6 +232,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_debtsPage(Tok
     };
     auto call = _call<Answer>(token, request);
     Answer answer = co_await std::move(call);
+    _requireWithinPage(answer.body.data.size(), pageSize, SyncResource::clientDebts);
     PagePersistResult result;
     result.total = answer.body.count;
     result.serverTime = answer.serverDate;
@@ -291,6 +305,7 @@ QCoro::Task<ReconcilePersistResult> InboundSyncPersistenceCoordinator::reconcile
             };
             auto call = _call<products::ProductsResponse>(token, request);
             products::ProductsResponse answer = co_await std::move(call);
+            _requireWithinPage(answer.products ? answer.products->size() : 0, size, SyncResource::deletedProductsReconcile);
             std::vector<QString> deleted;
             if (answer.products) {
                 for (const auto& p : *answer.products)

@@ -200,5 +200,9 @@ private:
 
 // A write that reports false becomes InboundSyncWriteException for `resource`.
 void _requireWritten(bool written, SyncResource resource);
+// A page of more rows than `pageSize` asked for is InboundSyncBadAnswerException for `resource`:
+// it is refused whole, before anything of it is written (a server that ignores the page size
+// would otherwise hand the till its whole catalogue in one answer).
+void _requireWithinPage(std::size_t rows, qint64 pageSize, SyncResource resource);
 
 }  // namespace marvo

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/async/clock.h"
+#include "core/network/json_worker.h"
 #include "core/services/logging/log.h"
 #include "features/sync_engine/inbound_sync/data/models/git_limit_config_dto.h"
 
@@ -27,10 +28,13 @@ QCoro::Task<int> SyncConfigurationSource::syncConfigurations() {
     }
     try {
         auto fetch = _fetch();
-        const QByteArray body = co_await fetch;
-        const Json json = Json::parse(body.toStdString());
-        if (!json.is_object()) throw JsonDecodeError("", "a JSON object");
-        const GitLimitConfig document = GitLimitConfigMapper::toModel(fromJson<GitLimitConfigDto>(json));
+        QByteArray body = co_await fetch;
+        auto reading = JsonWorker::execute([body = std::move(body)] {
+            const Json json = Json::parse(body.constData(), body.constData() + body.size());
+            if (!json.is_object()) throw JsonDecodeError("", "a JSON object");
+            return GitLimitConfigMapper::toModel(fromJson<GitLimitConfigDto>(json));
+        });
+        const GitLimitConfig document = co_await std::move(reading);
         _document = document;
         _readAt = _clock.nowUtc();
         _limits = limitsFrom(_document);
