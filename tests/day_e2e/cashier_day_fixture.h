@@ -851,11 +851,11 @@ protected:
         for (auto [field, text] : {std::pair{sheet->supplyField(), "1,25"}, std::pair{sheet->quantityField(), "5"}}) {
             field->lineEdit()->setFocus();
             field->lineEdit()->selectAll();
-            typeIntoFocus(QString::fromUtf8(text).replace(u',', product_card::cardDecimalSeparator()));
+            typeIntoFocus(QString::fromUtf8(text).replace(u',', ParseExtensions::fieldDecimalSeparator()));
         }
         const QString shownPrice = sheet->retailField()->lineEdit()->text();
-        EXPECT_EQ(shownPrice, QStringLiteral("15 875").replace(u',', product_card::cardDecimalSeparator())) << "1.25 dollars at 12 700";
-        const double price = product_card::readCardNumber(shownPrice, product_card::cardDecimalSeparator()).value;
+        EXPECT_EQ(shownPrice, QStringLiteral("15 875").replace(u',', ParseExtensions::fieldDecimalSeparator())) << "1.25 dollars at 12 700";
+        const double price = ParseExtensions::readFieldNumber(shownPrice, 0).value;
         screen("new_card");
         click(sheet->createButton());
         ASSERT_TRUE(waitUntil([&] { return !sale->controller().state().order.items.empty(); }, 20000))

@@ -2,6 +2,7 @@
 // upload, the day, the seller and the comment change with the sale; online, the payments inside
 // a repayment; leaving asks first.
 
+#include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/extensions/format_number.h"
 #include "debts_page_window.h"
 #include "features/debts/presentation/widgets/debt_repayment_payments.h"
@@ -163,7 +164,7 @@ TEST(DebtEditingSheet, aRepaymentsPaymentTakesTheNumberTypedOrSaysWhyNot) {
         typeAmount(card(), c.text);
         const auto taken = takenFrom(c, 0);
         if (taken) {
-            const QString shown = FormatNumber::formatNumber(std::min(*taken, 10000.0));
+            const QString shown = ParseExtensions::fieldNumberText(std::min(*taken, 10000.0));
             ASSERT_TRUE(waitUntil([&] { return card() && card()->text() == shown; })) << card()->text().toStdString();
             continue;
         }

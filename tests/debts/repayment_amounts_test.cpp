@@ -2,6 +2,7 @@
 // field on the debts page, over the fake back office: for one debt and for all of a customer's
 // debts at once.
 
+#include "core/utils/extensions/parse_extensions.h"
 #include "debts_page_window.h"
 #include "features/debts/presentation/widgets/debt_cards.h"
 #include "support/qt_printers.h"
@@ -178,10 +179,10 @@ TEST(RepaymentAmounts, aTextThatIsNoAmountNeverBecomesOneAndKeepsPayOff) {
         bool cardTakesTheRest;  // the field is left for the card's tile, which takes what is owed
     };
     const Case cases[] = {
-        {"a comma for the point, then Enter", "50000,5", QStringLiteral("50 000,5"), "NUMBER_NOT_A_NUMBER", false},
+        {"two decimal separators, then Enter", "50000,5.5", QStringLiteral("50 000,5.5"), "NUMBER_NOT_A_NUMBER", false},
         {"a letter among the digits, then Enter", "12a5", QStringLiteral("12a5"), "NUMBER_NOT_A_NUMBER", false},
         {"a minus, then Enter", "-5000", QStringLiteral("-5000"), "NUMBER_BELOW_ZERO", false},
-        {"a comma for the point, then the card's tile", "50000,5", QStringLiteral("50 000,5"), "NUMBER_NOT_A_NUMBER", true},
+        {"two decimal separators, then the card's tile", "50000,5.5", QStringLiteral("50 000,5.5"), "NUMBER_NOT_A_NUMBER", true},
     };
     for (const bool bulk : {false, true})
         for (const auto& c : cases) {
@@ -201,7 +202,8 @@ TEST(RepaymentAmounts, aTextThatIsNoAmountNeverBecomesOneAndKeepsPayOff) {
                 QTest::keyClick(cash, Qt::Key_Return);
             }
             r.w.settle();
-            EXPECT_EQ(cash->text(), c.shown) << "left as typed";
+            // The separator typed before the text went wrong shows as the language's.
+            EXPECT_EQ(cash->text(), QString(c.shown).replace(QLatin1Char(','), ParseExtensions::fieldDecimalSeparator())) << "left as typed";
             const auto& s = sheet->controller().state();
             EXPECT_EQ(s.payAmount, Num(c.cardTakesTheRest ? owed : 0));
             EXPECT_EQ(sheet->currentRepayment()->text(), moneyText(s.payAmount, QStringLiteral("UZS")));
@@ -222,8 +224,10 @@ TEST(RepaymentAmounts, aTextThatIsNoAmountNeverBecomesOneAndKeepsPayOff) {
             // Corrected: what is typed is repaid.
             cash->setFocus(Qt::MouseFocusReason);
             QTest::keyClick(cash, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(cash, QStringLiteral("50000.5"));
+            // A comma and a point alike before the fraction, shown as the language's.
+            QTest::keyClicks(cash, bulk ? QStringLiteral("50000.5") : QStringLiteral("50000,5"));
             ASSERT_TRUE(waitUntil([&] { return sheet->payButton()->isEnabled(); }));
+            EXPECT_EQ(cash->text(), QStringLiteral("50 000") + ParseExtensions::fieldDecimalSeparator() + QStringLiteral("5"));
             EXPECT_EQ(sheet->controller().state().payAmount, Num(50000.5));
             press(sheet->payButton());
             ASSERT_TRUE(waitUntil([&] { return r.w.window->findChild<PaymentForDebtSheet*>() == nullptr; }));

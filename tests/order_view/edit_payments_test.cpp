@@ -449,7 +449,7 @@ TEST(EditOrderPaymentsTab, theCashTakesTheNumberTypedOrSaysWhyNot) {
         bool told = false;
         for (auto* bar : w.window.findChildren<AppFlashBar*>()) told = told || bar->message() == refusalTextFrom(c, 0);
         EXPECT_TRUE(told);
-        EXPECT_EQ(withoutBlanks(cash->text()), withoutBlanks(c.text)) << "as typed";
+        EXPECT_EQ(separatorBlind(cash->text()), separatorBlind(c.text)) << "as typed";
         EXPECT_EQ(paid(), 0) << "it counts for nothing";
         EXPECT_FALSE(w.bloc->state().canSave);
     }

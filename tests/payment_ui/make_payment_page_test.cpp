@@ -413,7 +413,7 @@ TEST_F(PaymentScreen, anAmountTakesTheNumberTypedOrSaysWhyNot) {
                 continue;
             }
             EXPECT_TRUE(flashes().contains(refusalTextFrom(c, 0))) << flashes().join(QStringLiteral(" | ")).toStdString();
-            EXPECT_EQ(withoutBlanks(field->text()), withoutBlanks(c.text)) << "as typed";
+            EXPECT_EQ(separatorBlind(field->text()), separatorBlind(c.text)) << "as typed";
             EXPECT_EQ(paid, 0) << "it counts for nothing";
             EXPECT_TRUE(page->buttons()->payButton()->params().isDisabled);
         }
@@ -507,6 +507,67 @@ TEST_F(PaymentScreen, theKeypadReplacesTheAmountShownToo) {
         EXPECT_EQ(cash->field()->text(), c.text);
         EXPECT_EQ(page->controller().state().payAmount, c.amount);
     }
+}
+
+// The cash amount in Russian, Uzbek and English: a comma and a point alike before a fraction, shown
+// as the language's, whether typed, the numeric keypad's decimal key or the screen keypad's; what
+// is no number is said with the one reason of every number field and pays nothing. Before, a
+// comma was no number here while the product card took nothing else in Russian.
+TEST_F(PaymentScreen, aCommaAndAPointAreTheDecimalSeparatorInEveryLanguage) {
+    for (const auto& [language, separator] : decimalLanguages()) {
+        Localization::initialize(QString::fromLatin1(language));
+        for (const auto& c : decimalCases()) {
+            SCOPED_TRACE(std::string(language) + ": " + c.typed);
+            open(args());
+            click(tile(QStringLiteral("pt-cash")));
+            auto* field = page->chosen()->tile(QStringLiteral("pt-cash"))->field();
+            if (c.refusal) {
+                // Pasted: typed, the "b" of "12abc" is the page's Back key.
+                field->setFocus();
+                field->selectAll();
+                field->insert(QString::fromUtf8(c.typed));
+            } else {
+                typeCase(field, QString::fromUtf8(c.typed));
+            }
+            settle();
+            if (const auto taken = takenFrom(c, 0)) {
+                EXPECT_EQ(field->text(), shownIn(c, separator));
+                EXPECT_EQ(page->controller().state().payAmount, *taken);
+            } else {
+                EXPECT_TRUE(flashes().contains(l10n(refusalFrom(c, 0)))) << flashes().join(QStringLiteral(" | ")).toStdString();
+                EXPECT_EQ(separatorBlind(field->text()), separatorBlind(QString::fromUtf8(c.typed))) << "as typed";
+                EXPECT_EQ(page->controller().state().payAmount, 0);
+            }
+        }
+        for (const Qt::Key key : {Qt::Key_Period, Qt::Key_Comma}) {
+            SCOPED_TRACE(std::string(language) + (key == Qt::Key_Period ? ": the keypad's point" : ": the keypad's comma"));
+            open(args());
+            click(tile(QStringLiteral("pt-cash")));
+            auto* field = page->chosen()->tile(QStringLiteral("pt-cash"))->field();
+            typeCase(field, QStringLiteral("12"));
+            QTest::keyClick(field, key, Qt::KeypadModifier);
+            QTest::keyClick(field, Qt::Key_5, Qt::KeypadModifier);
+            settle();
+            EXPECT_EQ(field->text(), QStringLiteral("12") + separator + QStringLiteral("5"));
+            EXPECT_EQ(page->controller().state().payAmount, 12.5);
+        }
+        open(args(35500));
+        ASSERT_TRUE(activeWindow());
+        press(Qt::Key_F1);
+        SelectedPaymentTypeTile* cash = page->chosen()->tile(QStringLiteral("pt-cash"));
+        ASSERT_NE(cash, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == cash->field(); }));
+        auto* keypad = page->findChild<custom_keyboard::CompactNumericKeypad*>();
+        ASSERT_NE(keypad, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return keypad->isVisible(); }));
+        for (const char* key : {"7", ".", "2", ".", "5"}) {
+            QTest::mouseClick(keypad->key(QString::fromLatin1(key)), Qt::LeftButton);
+            settle();
+        }
+        EXPECT_EQ(cash->field()->text(), QStringLiteral("7") + separator + QStringLiteral("25")) << language << ": a second separator is not typed";
+        EXPECT_EQ(page->controller().state().payAmount, 7.25) << language;
+    }
+    Localization::initialize(QStringLiteral("ru"));
 }
 
 // A change far above the sale (more than the sale itself and more than one 200 000 note) is more

@@ -476,7 +476,7 @@ TEST_F(DebtSheetAlone, theDebtAmountTakesTheNumberTypedOrSaysWhyNot) {
             EXPECT_TRUE(told(cut));
             EXPECT_EQ(debt->amount(), 150000);
         } else {
-            EXPECT_EQ(withoutBlanks(debt->amountField()->text()), withoutBlanks(c.text)) << "as typed";
+            EXPECT_EQ(separatorBlind(debt->amountField()->text()), separatorBlind(c.text)) << "as typed";
             EXPECT_EQ(debt->amount(), 0);
             EXPECT_FALSE(debt->canGive());
             click(debt->giveButton());

@@ -36,59 +36,16 @@ TEST(ProductCardPrices, markupRetailAndTheBelowCostRuleMoveTogether) {
         EXPECT_EQ(shouldBlockNegativeMargin(b.permitted, b.rate, b.retail, b.supply), b.blocked) << b.retail << " vs " << b.supply;
 }
 
-// Stock and prices as typed, with the language's separator before a fraction: the other one is no
-// number, so "1,500" in English is neither 1.5 nor 1 500, and "1.5" in Russian no price at all.
-TEST(ProductCardPrices, amountsAreReadWithTheLanguagesSeparatorOnly) {
-    struct Case {
-        QChar separator;
-        QString text;
-        std::optional<double> value;
-    };
-    const QChar comma(QLatin1Char(',')), point(QLatin1Char('.'));
-    const std::vector<Case> cases{
-        {comma, QStringLiteral("1,5"), 1.5},         {comma, QStringLiteral("1 200,5"), 1200.5}, {comma, QStringLiteral(",5"), 0.5},
-        {comma, QStringLiteral("12"), 12},           {comma, QStringLiteral("0.25"), std::nullopt}, {comma, QStringLiteral("1,2,3"), std::nullopt},
-        {comma, QStringLiteral("12abc,34.5.6"), std::nullopt},
-        {point, QStringLiteral("0.25"), 0.25},       {point, QStringLiteral("1 200.5"), 1200.5}, {point, QStringLiteral(".5"), 0.5},
-        {point, QStringLiteral("1,5"), std::nullopt}, {point, QStringLiteral("1,500"), std::nullopt}, {point, QStringLiteral("1.2.3"), std::nullopt},
-        {point, QStringLiteral(""), std::nullopt},   {point, QStringLiteral("-3"), std::nullopt},  {point, QStringLiteral("abc"), std::nullopt}};
-    for (const auto& c : cases)
-        EXPECT_EQ(parseAmount(c.text, c.separator), c.value) << c.text.toStdString() << " with " << QString(c.separator).toStdString();
-}
-
-// A markup goes below zero when the retail price is under the cost (a company that permits it
-// saves it so); it is read as the amounts are, with a sign.
-TEST(ProductCardPrices, aMarkupIsReadWithItsSign) {
-    const QChar comma(QLatin1Char(','));
-    const std::vector<std::pair<QString, std::optional<double>>> cases{
-        {QStringLiteral("-10"), -10},  {QStringLiteral(" -2,5 "), -2.5}, {QStringLiteral("25"), 25},
-        {QStringLiteral("1 200"), 1200}, {QStringLiteral("-"), std::nullopt}, {QStringLiteral("--1"), std::nullopt},
-        {QStringLiteral("-2.5"), std::nullopt}, {QStringLiteral(""), std::nullopt}};
-    for (const auto& [text, value] : cases) EXPECT_EQ(parseMarkup(text, comma), value) << text.toStdString();
-    EXPECT_EQ(parseMarkup(QStringLiteral(" -2.5 "), QLatin1Char('.')), -2.5);
-}
-
-// The fields take the separator of the program's language, and say which when they refuse a text.
-TEST(ProductCardPrices, theSeparatorIsTheLanguagesAndTheRefusalNamesIt) {
-    const FieldNumber notANumber{FieldNumber::Reading::notANumber, 0};
-    for (const auto& [locale, separator] : {std::pair{"ru", ','}, std::pair{"en", '.'}, std::pair{"uz", ','}}) {
+// A card's field refuses a text with the reason every number field gives, in every language.
+TEST(ProductCardPrices, aRefusedFigureIsSaidAsEveryNumberFieldSaysIt) {
+    for (const char* locale : {"ru", "uz", "en"}) {
         SCOPED_TRACE(locale);
         Localization::initialize(QString::fromLatin1(locale));
-        EXPECT_EQ(cardDecimalSeparator(), QLatin1Char(separator));
-        const QString refusal = cardNumberRefusal(notANumber).value_or(QString());
-        EXPECT_TRUE(refusal.contains(QStringLiteral("«") + QLatin1Char(separator) + QStringLiteral("»"))) << refusal.toStdString();
+        EXPECT_EQ(cardNumberRefusal(FieldNumber{FieldNumber::Reading::notANumber, 0}), l10n("NUMBER_NOT_A_NUMBER"));
+        EXPECT_EQ(cardNumberRefusal(ParseExtensions::readFieldNumber(QStringLiteral("-1"), 0)), l10n("NUMBER_BELOW_ZERO"));
     }
     EXPECT_EQ(cardNumberRefusal(FieldNumber{FieldNumber::Reading::number, 5}), std::nullopt);
     EXPECT_EQ(cardNumberRefusal(FieldNumber{}), std::nullopt) << "a blank is left empty, not refused";
-}
-
-// A figure the form writes itself carries the separator its fields take.
-TEST(ProductCardPrices, aWrittenFigureCarriesTheSeparatorItIsReadWith) {
-    for (const QChar separator : {QChar(QLatin1Char(',')), QChar(QLatin1Char('.'))}) {
-        const QString text = cardNumberText(1234.5678, separator);
-        EXPECT_EQ(text, QStringLiteral("1 234") + separator + QStringLiteral("568"));
-        EXPECT_EQ(parseAmount(text, separator), 1234.568);
-    }
 }
 
 TEST(ProductCardCodes, everyDrawnSkuHasThreeLettersAndANumberFrom10000To99999) {

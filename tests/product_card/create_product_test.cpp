@@ -61,7 +61,7 @@ void press(QWidget* w) {
 const QString kCode = s("4780000000123");
 
 // A figure written with a comma before its fraction, as the current language writes it.
-QString decimal(const char* text) { return s(text).replace(QLatin1Char(','), cardDecimalSeparator()); }
+QString decimal(const char* text) { return s(text).replace(QLatin1Char(','), ParseExtensions::fieldDecimalSeparator()); }
 
 // The sale page with the create sheet over the program's repository, the fake back office
 // answering the registry, brands and creations.
@@ -558,11 +558,11 @@ TEST(CreateProductStocks, aColumnDiffersWhenAnyShopHoldsAnotherValue) {
     EXPECT_TRUE(differsSomewhere({s("5"), s("5,0")}, s("5"))) << "texts, compared exactly";
 }
 
-// A stock cell takes an amount and nothing else: digits and one decimal separator, the language's;
-// what it holds is read as the shop's stock. Anything else stays as typed (blanks go) and reads as
-// no stock: dropping the refused keys made "-3" a stock of 3 and "4e2" one of 42, and the other
-// separator read as the point made "1,500" in English a stock of 1.5.
-TEST(CreateProductStocks, aStockCellTakesDigitsAndTheLanguagesDecimalSeparatorOnly) {
+// A stock cell takes an amount and nothing else: digits and one decimal separator, a comma or a
+// point alike, shown as the language's; what it holds is read as the shop's stock. Anything else
+// stays as typed (blanks go) and reads as no stock: dropping the refused keys made "-3" a stock of
+// 3 and "4e2" one of 42.
+TEST(CreateProductStocks, aStockCellTakesDigitsAndOneDecimalSeparatorOnly) {
     struct Case {
         const char* locale;
         const char* typed;
@@ -571,11 +571,12 @@ TEST(CreateProductStocks, aStockCellTakesDigitsAndTheLanguagesDecimalSeparatorOn
     };
     const Case cases[] = {
         {"en", "12", "12", 12},           {"en", "2.25", "2.25", 2.25},        {"en", ".5", ".5", 0.5},
-        {"en", "1,5", "1,5", std::nullopt}, {"en", "1,500", "1,500", std::nullopt}, {"en", "1.5.2", "1.5.2", std::nullopt},
+        {"en", "1,5", "1.5", 1.5},        {"en", "1,500", "1.500", 1.5},       {"en", "1.5.2", "1.5.2", std::nullopt},
         {"en", "-3", "-3", std::nullopt},   {"en", "4e2", "4e2", std::nullopt},     {"en", "7 kg", "7kg", std::nullopt},
         {"en", "abc", "abc", std::nullopt},
         {"ru", "1,5", "1,5", 1.5},        {"ru", ",5", ",5", 0.5},             {"ru", "1 000,25", "1000,25", 1000.25},
-        {"ru", "2.25", "2.25", std::nullopt}, {"ru", "1,5,2", "1,5,2", std::nullopt}, {"ru", "1.5,2", "1.5,2", std::nullopt},
+        {"ru", "2.25", "2,25", 2.25},     {"ru", "1,5,2", "1,5,2", std::nullopt}, {"ru", "1.5,2", "1,5,2", std::nullopt},
+        {"uz", "2.25", "2,25", 2.25},     {"uz", "1,2.3", "1,2.3", std::nullopt},
     };
     ShopStockTable table;
     table.setShops({ShopItemEntity{s("S1"), s("Markaz")}});
@@ -920,9 +921,9 @@ TEST(CreateProductNumbers, aTextANumberFieldCannotReadIsRefusedWithItsMessageAnd
     CreatingSale w;
     auto* sheet = openFullSheet(w);
     ASSERT_NE(sheet, nullptr);
-    const QString digitsOnly = s("Only digits, with «.» before a fraction");
+    const QString digitsOnly = l10n("NUMBER_NOT_A_NUMBER");
     const QString tooLarge = s("The number is too large: a field takes at most 999 999 999 999");
-    const char* refused[] = {"abc", "12a", "1e5", "1.2.3", "1,5,0", "--5", "0x1F", "5-", "+7", "\u0661\u0662"};
+    const char* refused[] = {"abc", "12a", "1e5", "1.2.3", "1,5,0", "1,2.3", "--5", "0x1F", "5-", "+7", "\u0661\u0662"};
     for (const auto& [name, input] : numberFields(sheet)) {
         for (const char* text : refused) {
             SCOPED_TRACE(std::string(name) + " <- " + text);
@@ -953,7 +954,7 @@ TEST(CreateProductNumbers, aTextANumberFieldCannotReadIsRefusedWithItsMessageAnd
             edit->selectAll();
             edit->insert(s(c.text));
             sheet->nameField()->lineEdit()->setFocus();
-            EXPECT_EQ(input->field()->text(), s(c.text));
+            EXPECT_EQ(input->field()->text(), ParseExtensions::withFieldDecimalSeparator(s(c.text))) << "either separator shows as the language's";
             EXPECT_TRUE(input->message()->isVisible());
             EXPECT_EQ(input->message()->text(), c.message);
             EXPECT_EQ(sheet->createButton()->params().isDisabled, price);
@@ -1022,26 +1023,26 @@ TEST(CreateProductNumbers, eachNumberFieldReadsTheNumberTypedOrSaysWhyNot) {
                 EXPECT_FALSE(input->message()->isVisible());
                 continue;
             }
-            EXPECT_EQ(withoutBlanks(input->field()->text()), withoutBlanks(c.text)) << "held as typed";
+            EXPECT_EQ(separatorBlind(input->field()->text()), separatorBlind(c.text)) << "held as typed";
             EXPECT_FALSE(read.isNumber());
             EXPECT_TRUE(input->unreadable());
             const QString refusal = refusalFrom(c, min);
             EXPECT_TRUE(input->message()->isVisible());
-            EXPECT_EQ(input->message()->text(),
-                      refusal == QLatin1String("NUMBER_NOT_A_NUMBER") ? s("Only digits, with «.» before a fraction") : l10n(refusal));
+            EXPECT_EQ(input->message()->text(), l10n(refusal));
         }
     }
 }
 
-// The card an unknown barcode opens, its prices typed in Russian (a comma before a fraction) and in
-// English (a point). Each price field is the card's number field: it takes the language's separator
-// only, shows what was typed (blanks go) or what the coupling wrote with that same separator, and
-// says why it refuses a text; a refused price greys Create and nothing is made of it. Before, both
-// fields read either separator and the coupling wrote a point in Russian beside the comma typed,
-// and "1,500" in English went out as a price of 1.5.
-TEST(CreateProductNumbers, thePricesOfTheUnknownBarcodesCardTakeTheLanguagesSeparatorOnly) {
-    const char* digitsEn = "Only digits, with «.» before a fraction";
-    const char* digitsRu = "Только цифры, дробная часть — после «,»";
+// The card an unknown barcode opens, its prices typed in Russian, Uzbek and English, with a comma
+// or a point alike before a fraction. Each price field is the card's number field: it shows what
+// was typed (blanks go, the separator the language's) or what the coupling wrote with that same
+// separator, and says why it refuses a text; a refused price greys Create and nothing is made of
+// it. Before, a Russian or Uzbek card refused "1.5" that every other amount field took, and the
+// other fields refused "1,5" that the card took.
+TEST(CreateProductNumbers, thePricesOfTheUnknownBarcodesCardReadACommaAndAPointAlike) {
+    const char* notANumberEn = "Only digits, with «,» or «.» before a fraction";
+    const char* notANumberRu = "Только цифры, дробная часть — после «,» или «.»";
+    const char* notANumberUz = "Faqat raqamlar, kasr qismi «,» yoki «.» dan keyin";
     struct Case {
         const char* locale;
         const char* supply;  // typed key by key into the purchase price,
@@ -1054,18 +1055,20 @@ TEST(CreateProductNumbers, thePricesOfTheUnknownBarcodesCardTakeTheLanguagesSepa
         std::optional<double> storedRetail;
     };
     const Case cases[] = {
-        {"en", "12abc,34.5.6", "-100", "12abc,34.5.6", "-100", digitsEn, "The number cannot be below zero", {}, {}},
-        {"en", "12,5", "15000", "12,5", "15000", digitsEn, nullptr, {}, {}},
-        {"en", "1,500", "2000", "1,500", "2000", digitsEn, nullptr, {}, {}},
-        {"en", "12000", "15,000", "12000", "15,000", nullptr, digitsEn, {}, {}},
-        {"en", "12.5", "15.75", "12.5", "15.75", nullptr, nullptr, 12.5, 15.75},
+        {"en", "12abc,34.5.6", "-100", "12abc,34.5.6", "-100", notANumberEn, "The number cannot be below zero", {}, {}},
+        {"en", "12,5", "15000", "12.5", "15000", nullptr, nullptr, 12.5, 15000},
+        {"en", "12", "15,75", "12", "15.75", nullptr, nullptr, 12, 15.75},
+        {"en", "12.5", "1,2.3", "12.5", "1.2.3", nullptr, notANumberEn, {}, {}},
         {"en", "12 000", "15 000.5", "12000", "15000.5", nullptr, nullptr, 12000, 15000.5},
-        {"en", "1234.5678", nullptr, "1234.5678", "1 234.568", nullptr, nullptr, 1234.5678, 1234.568},
-        {"ru", "12abc,34.5.6", "-100", "12abc,34.5.6", "-100", digitsRu, "Число не может быть меньше нуля", {}, {}},
-        {"ru", "12.5", "15000", "12.5", "15000", digitsRu, nullptr, {}, {}},
-        {"ru", "12000", "15000.5", "12000", "15000.5", nullptr, digitsRu, {}, {}},
+        {"en", "1234,5678", nullptr, "1234.5678", "1 234.568", nullptr, nullptr, 1234.5678, 1234.568},
+        {"ru", "12abc,34.5.6", "-100", "12abc,34.5.6", "-100", notANumberRu, "Число не может быть меньше нуля", {}, {}},
+        {"ru", "12.5", "15000", "12,5", "15000", nullptr, nullptr, 12.5, 15000},
+        {"ru", "12000", "15000.5", "12000", "15000,5", nullptr, nullptr, 12000, 15000.5},
         {"ru", "12,5", "15,75", "12,5", "15,75", nullptr, nullptr, 12.5, 15.75},
-        {"ru", "1234,5678", nullptr, "1234,5678", "1 234,568", nullptr, nullptr, 1234.5678, 1234.568},
+        {"ru", "1,2,3", "15000", "1,2,3", "15000", notANumberRu, nullptr, {}, {}},
+        {"ru", "1234.5678", nullptr, "1234,5678", "1 234,568", nullptr, nullptr, 1234.5678, 1234.568},
+        {"uz", "12.5", "15,75", "12,5", "15,75", nullptr, nullptr, 12.5, 15.75},
+        {"uz", "12000", "1.2.3", "12000", "1,2.3", nullptr, notANumberUz, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + ": " + c.supply + " / " + (c.retail ? c.retail : "(coupled)"));
@@ -1128,7 +1131,8 @@ TEST(CreateProductNumbers, theCoupledSalePriceIsTheOneTheCardIsStoredAndSoldAt) 
         {"ru", "12abc,34.5.6", "", std::nullopt},     {"uz", "1250", "15 875 000", 15875000},
         {"uz", "12500,5", "158 756 350", 158756350},   {"uz", "12abc,34.5.6", "", std::nullopt},
         {"en", "1250", "15 875 000", 15875000},       {"en", "0.12345", "1 567.815", 1567.815},
-        {"en", "12abc,34.5.6", "", std::nullopt},
+        {"en", "12abc,34.5.6", "", std::nullopt},    {"ru", "0.12345", "1 567,815", 1567.815},
+        {"en", "0,12345", "1 567.815", 1567.815},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + ": " + c.supply);
@@ -1156,7 +1160,7 @@ TEST(CreateProductNumbers, theCoupledSalePriceIsTheOneTheCardIsStoredAndSoldAt) 
         EXPECT_EQ(shown, s(c.shownRetail));
         EXPECT_EQ(sheet->createButton()->params().isDisabled, !c.sold) << "a refused purchase price greys Create";
         if (!w.created(sheet, c.sold.has_value())) continue;
-        const double readBack = readCardNumber(shown, cardDecimalSeparator()).value;
+        const double readBack = ParseExtensions::readFieldNumber(shown, 0).value;
         EXPECT_DOUBLE_EQ(readBack, *c.sold) << "the figure shown reads back as itself";
         const Json body = w.api.server.requests(s("/v2/product")).front().json();
         EXPECT_DOUBLE_EQ(body["retail_price"].get<double>(), *c.sold);
@@ -1400,7 +1404,7 @@ TEST(CreateProductScreens, aRefusedPriceAndATakenBarcodeAreReadableInRussianAndE
             QTest::keyClicks(sheet->quantityField()->lineEdit(), s("2"));
             QLineEdit* supply = sheet->supplyField()->lineEdit();
             supply->setFocus();
-            QTest::keyClicks(supply, s(locale) == s("ru") ? s("12000.5") : s("12000,5"));  // the other language's separator
+            QTest::keyClicks(supply, s("12000,5.5"));  // a second separator
             QLineEdit* retail = sheet->retailField()->lineEdit();
             retail->setFocus();
             retail->selectAll();

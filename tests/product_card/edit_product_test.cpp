@@ -49,8 +49,8 @@ using namespace product_card;
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-// What a number field says of a text with anything but digits and the language's separator.
-QString digitsOnly() { return cardNumberRefusal(FieldNumber{FieldNumber::Reading::notANumber, 0}).value_or(QString()); }
+// What a number field says of a text that is no number.
+QString digitsOnly() { return l10n("NUMBER_NOT_A_NUMBER"); }
 
 void press(QWidget* w) {
     ASSERT_NE(w, nullptr);
@@ -186,19 +186,23 @@ TEST(EditProductPage, aGeneratedSkuFillsTheFieldAndIsSaved) {
     EXPECT_EQ(w.f.stored(w.id)->product().sku, drawn);
 }
 
-// The stock takes an amount only, with the language's separator before a fraction (the other one
-// is no number): what was sold is added back to it. A unit typed after it is no amount: it stays,
-// and is said, until it goes.
-TEST(EditProductPage, theStockTakesADecimalWithTheLanguagesSeparatorAndNothingElse) {
-    for (const auto& [locale, typed, other] : {std::tuple{"ru", "1,5", "1.5"}, std::tuple{"en", "1.5", "1,5"}}) {
+// The stock takes an amount only, a comma or a point alike before a fraction (shown as the
+// language's; two are no number): what was sold is added back to it. A unit typed after it is no
+// amount: it stays, and is said, until it goes.
+TEST(EditProductPage, theStockTakesADecimalWithEitherSeparatorAndNothingElse) {
+    for (const auto& [locale, typed, other] : {std::tuple{"ru", "1,5", "1.5"}, std::tuple{"uz", "1,5", "1.5"}, std::tuple{"en", "1.5", "1,5"}}) {
         SCOPED_TRACE(locale);
         Localization::initialize(s(locale));
         EditWindow w;
         QLineEdit* stock = w.page->quantityField()->lineEdit();
         stock->selectAll();
-        QTest::keyClicks(stock, s(other));
-        EXPECT_TRUE(w.page->quantityInput()->message()->isVisible()) << "the other separator is no number";
+        QTest::keyClicks(stock, s("1,2.3"));
+        EXPECT_TRUE(w.page->quantityInput()->message()->isVisible()) << "a second separator is no number";
         EXPECT_EQ(w.page->quantityInput()->message()->text(), digitsOnly());
+        stock->selectAll();
+        QTest::keyClicks(stock, s(other));
+        EXPECT_EQ(w.page->quantityField()->text(), s(typed)) << "the other separator shows as the language's";
+        EXPECT_FALSE(w.page->quantityInput()->message()->isVisible());
         stock->selectAll();
         QTest::keyClicks(stock, s(typed) + s(" kg"));
         EXPECT_EQ(w.page->quantityField()->text(), s(typed) + s("kg"));
@@ -269,7 +273,7 @@ TEST(EditProductPage, eachNumberFieldReadsTheNumberTypedOrSaysWhyNot) {
                 EXPECT_FALSE(input->message()->isVisible());
                 continue;
             }
-            EXPECT_EQ(withoutBlanks(input->field()->text()), withoutBlanks(c.text)) << "held as typed";
+            EXPECT_EQ(separatorBlind(input->field()->text()), separatorBlind(c.text)) << "held as typed";
             EXPECT_TRUE(input->unreadable());
             const QString refusal = refusalFrom(c, min);
             EXPECT_EQ(input->message()->text(), refusal == QLatin1String("NUMBER_NOT_A_NUMBER") ? digitsOnly() : l10n(refusal));
@@ -743,14 +747,14 @@ TEST(EditProductPage, aBarcodeAnotherProductHoldsIsNamedAndAskedAboutBeforeItIsS
     EXPECT_EQ(w.f.stored(w.id)->product().name, s("Green tea 250 g"));
 }
 
-// The correction page with a price in the other language's separator, and its question about a
-// barcode another product holds.
+// The correction page with a price of two decimal separators, and its question about a barcode
+// another product holds.
 TEST(EditProductScreens, aRefusedPriceAndATakenBarcodeAreReadableInRussianAndEnglishAtBothTillSizes) {
     qApp->setStyleSheet(AppStyle::styleSheet());
     struct Reset {
         ~Reset() { qApp->setStyleSheet(QString()); }
     } reset;
-    for (const auto& [locale, other] : {std::pair{"ru", "14500.5"}, std::pair{"en", "14500,5"}}) {
+    for (const auto& [locale, other] : {std::pair{"ru", "14500,5.5"}, std::pair{"en", "14500.5,5"}}) {
         Localization::initialize(s(locale));
         for (const QSize size : {smallWindow, largeWindow}) {
             SCOPED_TRACE(std::string(locale) + " " + std::to_string(size.width()));

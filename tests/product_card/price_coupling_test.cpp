@@ -38,8 +38,8 @@ struct Prices {
 // text the card refuses drives nothing (read as 0 it wrote a price of 0 beside "12a") and takes
 // back what the coupling wrote from the text before it (left, the price of "12" stood beside
 // "12a"), never a figure the cashier typed; a written price has its thousands spaced and at most
-// three decimals after the language's separator, the one the fields take: in English a point, and
-// a comma is no separator.
+// three decimals after the language's separator (in English a point, a comma in Russian and
+// Uzbek); the fields read a comma and a point alike.
 TEST(PriceCoupling, theRetailPriceAndTheMarkupFollowWhatIsTyped) {
     struct Step {
         const char* field;  // "supply", "markup" or "retail"
@@ -59,13 +59,14 @@ TEST(PriceCoupling, theRetailPriceAndTheMarkupFollowWhatIsTyped) {
         {"the supply price alone gives the cost", 1, {{"supply", "1234.5678"}}, "", "1 234.568"},
         {"without a supply price the markup is 0", 1, {{"retail", "500"}}, "0", "500"},
         {"a zero rate gives no retail price", 0, {{"supply", "10"}, {"markup", "40"}}, "40", "0"},
-        {"a comma drives nothing in English: the retail price of the digit before it is taken back", 1,
-         {{"supply", "2,5"}, {"markup", "100"}}, "100", ""},
+        {"in English a comma is the point too", 1, {{"supply", "2,5"}, {"markup", "100"}}, "100", "5"},
+        {"two separators drive nothing: the retail price of the digits before them is taken back", 1,
+         {{"supply", "10"}, {"markup", "25"}, {"supply", "1,2.3"}}, "25", ""},
         {"in Russian the comma is the point, read and written", 1, {{"supply", "2,5"}, {"markup", "100"}}, "100", "5", "ru"},
         {"in Russian a written price carries the comma", 1, {{"supply", "1234,5678"}}, "", "1 234,568", "ru"},
         {"in Russian a written markup carries the comma", 1, {{"supply", "8"}, {"retail", "9"}}, "12,5", "9", "ru"},
-        {"in Russian a point drives nothing: the retail price of the digit before it is taken back", 1,
-         {{"supply", "10"}, {"markup", "25"}, {"supply", "1.5"}}, "25", "", "ru"},
+        {"in Russian a point is the comma, read and written", 1, {{"supply", "10"}, {"markup", "25"}, {"supply", "1.5"}}, "25", "1,875", "ru"},
+        {"in Uzbek a written price carries the comma", 1, {{"supply", "1234.5678"}}, "", "1 234,568", "uz"},
         {"below the cost the markup goes negative and reads back so", 1,
          {{"supply", "10"}, {"retail", "9"}, {"supply", "20"}}, "-10", "18"},
         {"a markup that is no number takes back the retail price it wrote", 1, {{"supply", "40"}, {"markup", "10"}, {"markup", "abc"}},

@@ -391,6 +391,44 @@ TEST(ProductImportDraftPage, TabsAndTheStatisticsToggleChangeWhatIsShown) {
     EXPECT_NE(w.cell("row_", "p2"), nullptr);
 }
 
+// A receipt line's supply price in Russian, Uzbek and English: a comma and a point alike before
+// the fraction; Enter stores the number typed, and the cell draws it with the language's
+// separator. What is no number is said with the reason every field gives and stores nothing.
+// Before, a comma was no number here.
+TEST(ProductImportDraftPage, ASupplyPriceTakesACommaAndAPointAlikeInEveryLanguage) {
+    for (const auto& [language, separator] : decimalLanguages()) {
+        Localization::initialize(QString::fromLatin1(language));
+        for (const auto& c : decimalCases()) {
+            SCOPED_TRACE(std::string(language) + ": " + c.typed);
+            PageWindow w;
+            w.f.add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+            ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
+            w.settle();
+            const std::optional<double> before = w.f.lines().front().supplyPrice;
+            FormattedLineEdit* edit = w.editOf("supply_", "p1");
+            ASSERT_NE(edit, nullptr);
+            typeCase(edit, QString::fromUtf8(c.typed));
+            QTest::keyClick(edit, Qt::Key_Return);
+            if (const auto taken = takenFrom(c, 0)) {
+                ASSERT_TRUE(waitUntil([&] { return w.shows("p1", [&](const auto& l) { return l.supplyPrice == *taken; }); }));
+                w.settle();
+                const QChar other = separator == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+                EXPECT_FALSE(w.editOf("supply_", "p1")->text().contains(other)) << w.editOf("supply_", "p1")->text().toStdString();
+                continue;
+            }
+            const QString refusal = l10n(refusalFrom(c, 0));
+            ASSERT_TRUE(waitUntil([&] {
+                for (auto* bar : w.window->findChildren<AppFlashBar*>())
+                    if (bar->message() == refusal) return true;
+                return false;
+            }));
+            w.settle();
+            EXPECT_EQ(w.f.lines().front().supplyPrice, before);
+        }
+    }
+    Localization::initialize(QStringLiteral("ru"));
+}
+
 // The accepted document's supply price bound typed with the table of texts an amount field
 // meets: Apply filters by the number typed; any other text stays as typed, is said, and Apply
 // filters by nothing of it.

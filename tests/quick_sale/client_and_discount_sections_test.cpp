@@ -2,6 +2,7 @@
 
 #include "core/services/localization/localization.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/quick_sale/presentation/quick_sale_sections.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "quick_sale_page_fixture.h"
@@ -106,12 +107,15 @@ TEST(QuickSaleChequeDiscount, theFieldStopsAtItsKindsLimitAndApplyRefusesWhatLie
         {"an amount over the total", amount, 200000, "250000", "200 000", overTotal},
         {"an amount above 100 is no percentage", amount, 200000, "500", "500", std::nullopt},
         {"an amount on an empty cheque", amount, 0, "5", "0", overTotal},
+        // A comma before the fraction, as every number field reads it (its digits were 1 505).
+        {"an amount with a comma inside the total", amount, 200, "150,5", "150,5", std::nullopt},
+        {"a percentage with a comma", percent, 200000, "12,5", "12,5", std::nullopt},
         {"nothing typed", percent, 200000, "", "", std::nullopt},
     };
     for (const auto& c : cases) {
         const QString typed = QString::fromUtf8(c.typed);
         EXPECT_EQ(clampedDiscountText(typed, c.kind, c.total), QString::fromUtf8(c.kept)) << c.what;
-        EXPECT_EQ(discountValueRefusal(FormatStringNumber::toNumber(typed), c.kind, c.total), c.refused) << c.what;
+        EXPECT_EQ(discountValueRefusal(ParseExtensions::readFieldNumber(typed, 0).value, c.kind, c.total), c.refused) << c.what;
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/services/localization/localization.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/sale/presentation/widgets/discount_controls.h"
 #include "sale_screen_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -139,6 +141,54 @@ TEST(SaleNumberFields, theDiscountsAndTheFreePriceTakeTheNumberTypedOrSayWhyNot)
             }
             EXPECT_EQ(discount(), 0.0) << "nothing applied";
             if (field == Field::line) EXPECT_NE(sale.sheetContent<LineDiscountPage>(), nullptr) << "the sheet stays";
+        }
+    }
+}
+
+// A line's quantity and its discount in Russian, Uzbek and English: a comma and a point alike before
+// a fraction, the quantity field showing the language's; what is no number is said with the one
+// reason every number field gives, and changes nothing. Before, a comma was no number here.
+TEST(SaleNumberFields, aCommaAndAPointAreTheDecimalSeparatorInEveryLanguage) {
+    for (const auto& [language, separator] : decimalLanguages()) {
+        for (const auto& c : decimalCases()) {
+            SCOPED_TRACE(std::string(language) + ": " + c.typed);
+            const QString typed = s(c.typed);
+            SaleScreen sale({}, s(language));
+            sale.f.addProduct(weighed("P1", 200));
+            sale.scanKeys(s("BC-P1"));
+            sale.activate();
+            auto* edit = sale.page->cartLines().at(0)->quantityField()->edit();
+            typeInto(edit, typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+            sale.settle();
+            if (const auto taken = takenFrom(c, 0)) {
+                // A separator still waiting for its digits changes nothing yet.
+                const double quantity = typed.endsWith(QLatin1Char(',')) ? 1.0 : *taken;
+                ASSERT_TRUE(waitUntil([&] { return sale.quantity(s("P1")) == quantity; })) << sale.quantity(s("P1"));
+                const QChar other = separator == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+                EXPECT_FALSE(edit->text().contains(other)) << "written with the language's separator: " << edit->text().toStdString();
+                if (quantity == *taken) EXPECT_EQ(ParseExtensions::readFieldNumber(edit->text(), 0).value, quantity) << "reads as it shows";
+            } else {
+                EXPECT_TRUE(sale.flashed(l10n(refusalFrom(c, 0))));
+                EXPECT_EQ(separatorBlind(edit->text()), separatorBlind(typed)) << "as typed";
+                EXPECT_EQ(sale.quantity(s("P1")), 1.0) << "the line keeps its quantity";
+            }
+
+            QTest::mouseClick(sale.page->cartLines().at(0)->priceButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<LineDiscountPage>() != nullptr; }));
+            auto* sheet = sale.sheetContent<LineDiscountPage>();
+            typeInto(sheet->controls()->input(), typed);
+            QTest::mouseClick(sheet->findChild<QWidget*>(s("discountApply")), Qt::LeftButton);
+            sale.settle();
+            const auto line = [&] { return sale.state().order.items.at(0); };
+            const auto discount = [&] { return line().discountPercent ? line().discountPercent->toDouble() : 0.0; };
+            const auto taken = takenFrom(c, -1e12);
+            if (taken && *taken >= 0 && *taken <= 100) {
+                ASSERT_TRUE(waitUntil([&] { return discount() == *taken; })) << discount();
+            } else if (!taken) {
+                EXPECT_TRUE(sale.flashed(l10n(refusalFrom(c, -1e12))));
+                EXPECT_EQ(discount(), 0.0) << "nothing applied";
+            }
         }
     }
 }

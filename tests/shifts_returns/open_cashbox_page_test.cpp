@@ -271,6 +271,36 @@ TEST(ShiftPage, theOpeningCashIsSentOnlyWithinTheFieldsRange) {
     }
 }
 
+// The opening cash in Russian, Uzbek and English: a comma and a point alike before the fraction,
+// shown as the language's; the shift opens with the number typed, or not at all, said why. Before,
+// a comma was no number here.
+TEST(ShiftPage, theOpeningCashTakesACommaAndAPointAlikeInEveryLanguage) {
+    const double min = -ParseExtensions::maxFieldNumber;
+    for (const auto& [language, separator] : decimalLanguages()) {
+        Localization::initialize(QString::fromLatin1(language));
+        for (const auto& c : decimalCases()) {
+            SCOPED_TRACE(std::string(language) + ": " + c.typed);
+            PageRig rig(q("CB2"));
+            rig.page->controller().add(GetCashBoxStatusEvent{q("CB2")});
+            ASSERT_TRUE(waitUntil([&] { return rig.page->controller().state().getCashboxStatus == Progress::success; }));
+            typeCase(rig.field("open_cashbox_amount"), QString::fromUtf8(c.typed));
+            if (const auto taken = takenFrom(c, min)) EXPECT_EQ(rig.field("open_cashbox_amount")->text(), shownIn(c, separator));
+            rig.tapButton();
+            if (const auto taken = takenFrom(c, min)) {
+                ASSERT_TRUE(waitUntil([&] { return rig.repo.openings.size() == 1; }));
+                EXPECT_EQ(rig.repo.openings[0]["amount"], *taken);
+                continue;
+            }
+            EXPECT_TRUE(rig.repo.openings.empty());
+            QStringList shown;
+            for (auto* bar : rig.page->window()->findChildren<AppFlashBar*>()) shown << bar->message();
+            EXPECT_TRUE(shown.contains(l10n(refusalFrom(c, min)))) << shown.join(q(" | ")).toStdString();
+            for (auto* bar : rig.page->window()->findChildren<AppFlashBar*>()) bar->close();
+        }
+    }
+    Localization::initialize(q("ru"));
+}
+
 TEST(ShiftPage, chooseTypeOpenJoinAndReportTheNewShift) {
     Localization::initialize(q("en"));
     PageRig rig;

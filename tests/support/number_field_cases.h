@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/services/localization/localization.h"
@@ -46,6 +47,65 @@ inline std::vector<NumberFieldCase> numberFieldCases() {
     };
 }
 
+// The decimal rule of every number field: a comma and a point alike before the fraction (nobody
+// types a thousands separator), one of them at most, blanks only grouping. `taken` is what a field
+// of the whole range takes, none with the reason; `shown` is what an amount field shows once the
+// number is typed key by key, with "," standing for the language's separator (`shownIn`).
+struct DecimalCase {
+    const char* typed;
+    std::optional<double> taken;
+    const char* refusal = nullptr;
+    const char* shown = nullptr;
+};
+
+inline std::vector<DecimalCase> decimalCases() {
+    return {
+        {"1,5", 1.5, nullptr, "1,5"},
+        {"1.5", 1.5, nullptr, "1,5"},
+        {"1 250,5", 1250.5, nullptr, "1 250,5"},
+        {"1250.50", 1250.5, nullptr, "1 250,50"},
+        {",5", 0.5, nullptr, ",5"},
+        {"5,", 5, nullptr, "5,"},
+        {"-1", -1, nullptr, "-1"},
+        {"12,3456", 12.3456, nullptr, "12,3456"},
+        // Refused, and left as typed: read otherwise, each would be another number.
+        {"12abc", std::nullopt, "NUMBER_NOT_A_NUMBER", "12abc"},
+        {"1,2,3", std::nullopt, "NUMBER_NOT_A_NUMBER", "1,2,3"},
+        {"1.2.3", std::nullopt, "NUMBER_NOT_A_NUMBER", "1.2.3"},
+        {"1,2.3", std::nullopt, "NUMBER_NOT_A_NUMBER", "1,2.3"},
+        {"1,500.25", std::nullopt, "NUMBER_NOT_A_NUMBER", "1,500.25"},
+    };
+}
+
+// The languages a number field is used in, each with its decimal separator.
+inline const std::vector<std::pair<const char*, QChar>>& decimalLanguages() {
+    static const std::vector<std::pair<const char*, QChar>> languages{
+        {"ru", QLatin1Char(',')}, {"uz", QLatin1Char(',')}, {"en", QLatin1Char('.')}};
+    return languages;
+}
+
+// What a field shows of a number typed in a language: its separator the language's.
+inline QString shownIn(const DecimalCase& c, QChar separator) { return QString::fromUtf8(c.shown).replace(QLatin1Char(','), separator); }
+// A field's text as typed, compared whatever the language: a refused text keeps every character
+// typed, but a separator typed before the text went wrong already shows as the language's ("1.e5"
+// typed key by key in Russian stands as "1,e5"); the blanks that group thousands out.
+inline QString separatorBlind(QString text) {
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    text.remove(QLatin1Char(' '));
+    return text;
+}
+
+// The case's number, when a field of the range from `min` takes it.
+inline std::optional<double> takenFrom(const DecimalCase& c, double min) {
+    if (c.taken && *c.taken < min) return std::nullopt;
+    return c.taken;
+}
+// Why a field of the range from `min` refuses the case; empty when it takes it.
+inline QString refusalFrom(const DecimalCase& c, double min) {
+    if (c.taken && *c.taken < 0 && min >= 0) return QStringLiteral("NUMBER_BELOW_ZERO");
+    return c.refusal ? QString::fromLatin1(c.refusal) : QString();
+}
+
 // What a field whose range starts at `min` takes of the case, and why it refuses one it does not.
 inline std::optional<double> takenFrom(const NumberFieldCase& c, double min) {
     if (c.taken && *c.taken < min) return std::nullopt;
@@ -63,11 +123,6 @@ inline QString refusalTextFrom(const NumberFieldCase& c, double min) {
     return key.isEmpty() ? QString() : l10n(key);
 }
 
-// A field's text as the number it stands for is written: the blanks that group thousands out.
-inline QString withoutBlanks(QString text) {
-    text.remove(QLatin1Char(' '));
-    return text;
-}
 
 // The case typed into `edit` key by key, over whatever it held, as the cashier types it.
 inline void typeCase(QLineEdit* edit, const QString& text) {

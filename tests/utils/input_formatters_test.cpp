@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "support/number_field_cases.h"
 #include "support/qt_printers.h"
 
+#include "core/services/localization/localization.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "shared/data/sale_helpers.h"
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
 #include "core/utils/scanner/scanner_layout_formatter.h"
@@ -15,8 +18,10 @@ TextEditingValue atEnd(const QString& text) { return TextEditingValue::atEnd(tex
 
 // The formatter groups a plain number as it is typed and never makes a text into another number:
 // what is not a plain number (a letter, an exponent, a minus the field takes none of, a second
-// point) stays as typed, for the field's reader to refuse and say why.
+// point) stays as typed, for the field's reader to refuse and say why. (In English, whose
+// separator is the point; the other languages' below.)
 TEST(SumTextInputFormatter, groupsAPlainNumberAndLeavesAnythingElseAsTyped) {
+    Localization::initialize(QStringLiteral("en"));
     struct Case {
         const char* name;
         bool allowNegative;
@@ -53,6 +58,36 @@ TEST(SumTextInputFormatter, groupsAPlainNumberAndLeavesAnythingElseAsTyped) {
     EXPECT_EQ(SumTextInputFormatter::_formatWithSpaces("1234567"), "1 234 567");
     EXPECT_EQ(SumTextInputFormatter::_formatWithSpaces("0012"), "0 012");
     EXPECT_EQ(SumTextInputFormatter::_formatWithSpaces(""), "");
+    Localization::initialize(QStringLiteral("ru"));
+}
+
+// Typed key by key into an amount field, a comma and a point both type the language's separator;
+// what reads as no number keeps every character typed, and the field reads what the cashier typed.
+TEST(SumTextInputFormatter, eitherDecimalKeyTypesTheLanguagesSeparator) {
+    for (const auto& [language, separator] : marvo::test::decimalLanguages()) {
+        Localization::initialize(QString::fromLatin1(language));
+        for (const auto& c : marvo::test::decimalCases()) {
+            for (const bool allowNegative : {false, true}) {
+                SCOPED_TRACE(testing::Message() << language << ": " << c.typed << (allowNegative ? ", signed" : ""));
+                SumTextInputFormatter f(allowNegative);
+                TextEditingValue shown;
+                for (const QChar key : QString::fromUtf8(c.typed)) shown = f.formatEditUpdate(shown, atEnd(shown.text + key));
+                const QString typed = QString::fromUtf8(c.typed);
+                if (c.refusal)
+                    EXPECT_EQ(marvo::test::separatorBlind(shown.text), marvo::test::separatorBlind(typed));
+                else
+                    EXPECT_EQ(shown.text, marvo::test::shownIn(c, separator));
+                EXPECT_EQ(shown.extent, shown.text.size()) << "the caret stays at the end";
+                EXPECT_EQ(ParseExtensions::readFieldNumber(shown.text, -ParseExtensions::maxFieldNumber),
+                          ParseExtensions::readFieldNumber(typed, -ParseExtensions::maxFieldNumber));
+            }
+        }
+        SumTextInputFormatter f;
+        EXPECT_EQ(f.formatEditUpdate(atEnd(""), atEnd(",")), atEnd(QString(separator))) << "a lone separator";
+        EXPECT_EQ(f.formatEditUpdate(at("1 234", 2), at("1 2.34", 4)), at(QStringLiteral("12") + separator + QStringLiteral("34"), 3))
+            << "the caret keeps its place after the separator";
+    }
+    Localization::initialize(QStringLiteral("ru"));
 }
 
 TEST(PositiveIntTextInputFormatter, dropsLeadingZeros) {

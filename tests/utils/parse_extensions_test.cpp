@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/parse_extensions.h"
 
@@ -71,7 +72,6 @@ TEST(ParseExtensions, aFieldTakesOnlyAFiniteNumberWithinItsRange) {
     }
     EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral(" "), 0).reading, FieldNumber::Reading::blank);
     EXPECT_FALSE(ParseExtensions::readFieldNumber(QStringLiteral(" "), 0).refused()) << "a blank is no refusal";
-    EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral("1,5"), 0).reading, FieldNumber::Reading::notANumber);
     EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral("-1"), 0).reading, FieldNumber::Reading::outOfRange);
     EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral("-1"), 0).refusalKey(), QStringLiteral("NUMBER_BELOW_ZERO"));
     EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral("-2"), -1).refusalKey(), QStringLiteral("NUMBER_OUT_OF_RANGE"))
@@ -79,6 +79,38 @@ TEST(ParseExtensions, aFieldTakesOnlyAFiniteNumberWithinItsRange) {
     EXPECT_EQ(ParseExtensions::readFieldNumber(QStringLiteral("1e3"), 0).reading, FieldNumber::Reading::notANumber)
         << "a field takes no exponent";
     EXPECT_EQ(ParseExtensions::toNumNull(QStringLiteral("1e3")), 1000.0) << "the general reader still reads one";
+}
+
+// One rule for every number field, whatever the language: a comma and a point alike before the
+// fraction, one of them at most; the field writes its numbers with the language's separator, and
+// they read back as exactly what they show.
+TEST(ParseExtensions, aNumberFieldReadsACommaAndAPointAlikeInEveryLanguage) {
+    for (const auto& [language, separator] : marvo::test::decimalLanguages()) {
+        Localization::initialize(QString::fromLatin1(language));
+        EXPECT_EQ(ParseExtensions::fieldDecimalSeparator(), separator) << language;
+        for (const auto& c : marvo::test::decimalCases()) {
+            for (const double min : {-ParseExtensions::maxFieldNumber, 0.0}) {
+                SCOPED_TRACE(testing::Message() << language << ": " << c.typed << ", from " << min);
+                const FieldNumber read = ParseExtensions::readFieldNumber(QString::fromUtf8(c.typed), min);
+                if (const auto taken = marvo::test::takenFrom(c, min))
+                    EXPECT_EQ(read, (FieldNumber{FieldNumber::Reading::number, *taken}));
+                else
+                    EXPECT_EQ(read.refusalKey(), marvo::test::refusalFrom(c, min));
+            }
+            EXPECT_EQ(ParseExtensions::mayTypeFieldNumber(QString::fromUtf8(c.typed), true), c.refusal == nullptr) << c.typed;
+        }
+        const QString shown = ParseExtensions::fieldNumberText(1234.5678);
+        EXPECT_EQ(shown, QStringLiteral("1 234") + separator + QStringLiteral("568"));
+        EXPECT_EQ(ParseExtensions::readFieldNumber(shown, 0).value, 1234.568) << "read back as shown";
+        EXPECT_EQ(ParseExtensions::withFieldDecimalSeparator(QStringLiteral("-1.5")), QStringLiteral("-1") + separator + QStringLiteral("5"));
+        EXPECT_EQ(ParseExtensions::withFieldDecimalSeparator(QStringLiteral("1,2.3")), QStringLiteral("1,2.3")) << "refused: as typed";
+    }
+    Localization::initialize(QStringLiteral("ru"));
+    for (const auto& typed : {",", ".", "-", "-,", ""})
+        EXPECT_TRUE(ParseExtensions::mayTypeFieldNumber(QString::fromLatin1(typed), true)) << "the start of a number: " << typed;
+    EXPECT_FALSE(ParseExtensions::mayTypeFieldNumber(QStringLiteral("-"), false)) << "no sign where the field takes none";
+    // The general reader is the wire's: a point only.
+    EXPECT_EQ(ParseExtensions::toNumNull(QStringLiteral("1,5")), std::nullopt);
 }
 
 TEST(ParseExtensions, serverAndLocalDateTimes) {

@@ -6,6 +6,8 @@
 #include "support/qt_printers.h"
 #include "widget_test_helpers.h"
 
+#include "core/services/localization/localization.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
 #include "packages/custom_keyboard/custom_keyboard.h"
 #include "packages/custom_keyboard/keyboard_key.h"
@@ -61,7 +63,7 @@ TEST(ScreenKeyboardRouting, keysReachTheFocusedFieldThroughItsFormatters) {
 
     s.press(".");
     s.press(".");
-    EXPECT_EQ(s.cash->text().count('.'), 1);
+    EXPECT_EQ(s.cash->text().count(ParseExtensions::fieldDecimalSeparator()), 1) << "the language's separator, once";
     s.router.add(ScreenKeyPressedEvent{"x"});
     EXPECT_EQ(s.cash->text().count('x'), 0);
 }
@@ -88,7 +90,8 @@ TEST(ScreenKeyboardRouting, aKeyReplacesTheSelectedText) {
     s.pressAll({".", "5"});
     s.cash->setSelection(0, 2);  // "19", the point outside it
     s.press(".");
-    EXPECT_EQ(s.cash->text(), "19.5") << "a second point is refused: the text stays as it was";
+    EXPECT_EQ(s.cash->text(), QStringLiteral("19") + ParseExtensions::fieldDecimalSeparator() + QStringLiteral("5"))
+        << "a second separator is refused: the text stays as it was";
 }
 
 TEST(ScreenKeyboardRouting, withoutFormattersWholeNumbersAreGrouped) {
@@ -99,6 +102,31 @@ TEST(ScreenKeyboardRouting, withoutFormattersWholeNumbersAreGrouped) {
     s.pressAll({"1", "2", "3", "4"});
     EXPECT_EQ(s.card->text(), "1 234");
     EXPECT_EQ(s.card->cursorPosition(), 4) << "the caret is not moved for the added separator";
+}
+
+// The keypad's decimal key types the language's separator, once in a number; the figure reads as
+// typed. In a field without formatters a separator in the middle stays: the comma was dropped
+// there and "1,5" ran on as 15.
+TEST(ScreenKeyboardRouting, theDecimalKeyTypesTheLanguagesSeparator) {
+    for (const auto& [language, separator] : {std::pair{"ru", ','}, std::pair{"uz", ','}, std::pair{"en", '.'}}) {
+        SCOPED_TRACE(language);
+        Localization::initialize(QString::fromLatin1(language));
+        KeypadScreen s;
+        ASSERT_TRUE(showActive(s.window));
+        s.cash->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.router.state().activeFieldId == QStringLiteral("cash"); }));
+        s.pressAll({"1", "2", "3", "4", ".", "5", ".", "6"});
+        EXPECT_EQ(s.cash->text(), QStringLiteral("1 234") + QLatin1Char(separator) + QStringLiteral("56"));
+        EXPECT_EQ(ParseExtensions::readFieldNumber(s.cash->text(), 0).value, 1234.56);
+        s.card->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.router.state().activeFieldId == QStringLiteral("card"); }));
+        s.pressAll({"1", "5"});
+        s.card->setCursorPosition(1);
+        s.press(".");
+        EXPECT_EQ(s.card->text(), QStringLiteral("1") + QLatin1Char(separator) + QStringLiteral("5"));
+        EXPECT_EQ(ParseExtensions::readFieldNumber(s.card->text(), 0).value, 1.5);
+    }
+    Localization::initialize(QStringLiteral("ru"));
 }
 
 TEST(ScreenKeyboardRouting, notEditableFieldIgnoresKeys) {

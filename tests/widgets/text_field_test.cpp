@@ -7,6 +7,7 @@
 #include "widget_test_helpers.h"
 
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -97,7 +98,8 @@ TEST(AmountInput, groupsThousandsWhileTyping) {
 
     QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClicks(edit, ".5");
-    EXPECT_TRUE(edit->text().endsWith(".5"));
+    EXPECT_TRUE(edit->text().endsWith(ParseExtensions::fieldDecimalSeparator() + QStringLiteral("5")))
+        << "the point typed as the language's separator";
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Minus);
     EXPECT_EQ(edit->text(), "-") << "a minus stays where negatives are not taken: the field refuses it, nothing drops it";

@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
+#include "core/utils/extensions/format_number.h"
 
 namespace marvo {
 namespace {
@@ -134,15 +136,40 @@ bool ParseExtensions::isFieldNumber(double value, double min, double max) {
 }
 
 FieldNumber ParseExtensions::readFieldNumber(const QString& text, double min, double max) {
-    const QString bare = withoutWhiteSpace(text);
+    QString bare = withoutWhiteSpace(text);
     if (bare.isEmpty()) return {};
-    // An exponent is no figure a cashier types: "1e3" is taken for a slip, not read as 1 000 (a
-    // field that draws its number again would show other digits than were typed).
-    if (bare.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return {FieldNumber::Reading::notANumber, 0};
+    // Digits and one separator only: an exponent is no figure a cashier types either ("1e3" is
+    // taken for a slip, not read as 1 000: a field that draws its number again would show other
+    // digits than were typed).
+    static const QRegularExpression shape(QStringLiteral(R"(^-?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$)"));
+    if (!shape.match(bare).hasMatch()) return {FieldNumber::Reading::notANumber, 0};
+    bare.replace(QLatin1Char(','), QLatin1Char('.'));
     const std::optional<double> value = readNumber(bare);
     if (!value) return {FieldNumber::Reading::notANumber, 0};
     if (!isFieldNumber(*value, min, max)) return {FieldNumber::Reading::outOfRange, 0, *value < 0 && min >= 0};
     return {FieldNumber::Reading::number, *value};
+}
+
+bool ParseExtensions::mayTypeFieldNumber(const QString& text, bool signedValue) {
+    static const QRegularExpression unsignedStart(QStringLiteral(R"(^[0-9]*([.,][0-9]*)?$)"));
+    static const QRegularExpression signedStart(QStringLiteral(R"(^-?[0-9]*([.,][0-9]*)?$)"));
+    return (signedValue ? signedStart : unsignedStart).match(withoutWhiteSpace(text)).hasMatch();
+}
+
+QChar ParseExtensions::fieldDecimalSeparator() {
+    return Localization::locale() == QLatin1String("en") ? QLatin1Char('.') : QLatin1Char(',');
+}
+
+QString ParseExtensions::withFieldDecimalSeparator(QString text) {
+    if (!mayTypeFieldNumber(text, true)) return text;
+    const QChar separator = fieldDecimalSeparator();
+    for (QChar& c : text)
+        if (c == QLatin1Char('.') || c == QLatin1Char(',')) c = separator;
+    return text;
+}
+
+QString ParseExtensions::fieldNumberText(double value) {
+    return FormatNumber::formatNumber(value).replace(QLatin1Char('.'), fieldDecimalSeparator());
 }
 
 QString FieldNumber::refusalKey() const {

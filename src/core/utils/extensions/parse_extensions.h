@@ -65,10 +65,27 @@ public:
     [[nodiscard]] static double toDoubleParse(const QString& text);
     // A finite number within [min, max].
     [[nodiscard]] static bool isFieldNumber(double value, double min, double max = maxFieldNumber);
-    // The text of an amount or quantity field, white space removed: blank, a number within
-    // [min, max], not a number (an exponent among them), or a number out of that range (an
-    // infinity among them).
+    // The text of a number field (amount, price, quantity, discount, markup), the one rule of
+    // every such field: white space removed (it only groups thousands), digits with at most one
+    // decimal separator, a comma and a point alike (nobody types a thousands separator, so
+    // "1,500" is 1.5 and "1,2.3" no number), and one leading minus. It reads blank, a number within
+    // [min, max], not a number (a letter, an exponent, a second separator), or a number out of
+    // that range (an infinity among them).
     [[nodiscard]] static FieldNumber readFieldNumber(const QString& text, double min, double max = maxFieldNumber);
+    // Whether a number field may hold `text` while it is typed: a number as above or the start of
+    // one (nothing yet, a lone separator, a lone minus where `signedValue`). Its range is not
+    // looked at.
+    [[nodiscard]] static bool mayTypeFieldNumber(const QString& text, bool signedValue);
+    // The decimal separator number fields write in the current language: a comma in Russian
+    // and Uzbek, a point in English.
+    [[nodiscard]] static QChar fieldDecimalSeparator();
+    // What a field shows of a typed text: a number or the start of one (`mayTypeFieldNumber`,
+    // signed) with its comma or point written as that separator, so the decimal key of either
+    // kind types the language's; any other text as typed, for the field to refuse as it stands.
+    [[nodiscard]] static QString withFieldDecimalSeparator(QString text);
+    // A number as a number field shows it: `FormatNumber::formatNumber` (thousands spaced, at
+    // most three decimals) with the language's separator before the fraction.
+    [[nodiscard]] static QString fieldNumberText(double value);
 
     // The server rule: a text with "T" or "Z" is a server UTC date-time, anything else local
     // "yyyy-MM-dd HH:mm:ss". Failures are logged and give nothing.

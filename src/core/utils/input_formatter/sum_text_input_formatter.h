@@ -5,7 +5,9 @@
 namespace marvo {
 
 // Groups the whole part of an amount by thousands while the user types, keeping the caret at the
-// same distance from the end of the text. It never makes a text into another number: a text that
+// same distance from the end of the text, and writes a typed comma or point as the language's
+// decimal separator (`ParseExtensions::fieldDecimalSeparator`). It never makes a text into another
+// number: a text that
 // is not a plain number (a letter, an exponent, a second point, a minus where the field takes no
 // sign) stays as typed, for the field's reader to refuse and say why; how large a number may be
 // is the reader's to judge too.

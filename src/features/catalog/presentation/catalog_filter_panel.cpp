@@ -134,7 +134,7 @@ QWidget* CatalogFilterPanel::bound(Range range, std::optional<double> CatalogPri
     CustomTextField::Params p;
     p.hintText = l10n(hint);
     const auto& shown = (*_edited).*range;
-    if (shown && (*shown).*side) p.initialValue = FormatNumber::formatNumber(*((*shown).*side));
+    if (shown && (*shown).*side) p.initialValue = ParseExtensions::fieldNumberText(*((*shown).*side));
     p.inputFormatters = {std::make_shared<SumTextInputFormatter>(true)};
     // A typed text keeps the range even when emptied again: the other bound may still hold.
     p.onChanged = [this, range, side](const QString& text) {

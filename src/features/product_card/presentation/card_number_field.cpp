@@ -6,7 +6,7 @@
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
-#include "features/product_card/domain/product_codes.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/product_card/presentation/card_refusal_text.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -20,9 +20,10 @@ public:
     TextEditingValue formatEditUpdate(const TextEditingValue&, const TextEditingValue& newValue) override {
         QString text;
         int caret = newValue.extent;
-        for (int i = 0; i < newValue.text.size(); ++i) {
-            if (!newValue.text[i].isSpace()) {
-                text += newValue.text[i];
+        const QString typed = ParseExtensions::withFieldDecimalSeparator(newValue.text);
+        for (int i = 0; i < typed.size(); ++i) {
+            if (!typed[i].isSpace()) {
+                text += typed[i];
             } else if (i < newValue.extent) {
                 --caret;
             }
@@ -58,7 +59,9 @@ CardNumberField::CardNumberField(Params params, QWidget* parent) : QWidget(paren
     });
 }
 
-FieldNumber CardNumberField::reading() const { return readCardNumber(_field->text(), cardDecimalSeparator(), _p.signedValue); }
+FieldNumber CardNumberField::reading() const {
+    return ParseExtensions::readFieldNumber(_field->text(), _p.signedValue ? -ParseExtensions::maxFieldNumber : 0);
+}
 
 bool CardNumberField::unreadable() const {
     const FieldNumber read = reading();
@@ -74,7 +77,7 @@ void CardNumberField::refresh() {
     // A number being begun (".", "-") is not marked under the cashier's fingers.
     const FieldNumber read = reading();
     const bool begun = read.reading == FieldNumber::Reading::notANumber && _field->lineEdit()->hasFocus() &&
-                       mayTypeCardNumber(_field->text(), cardDecimalSeparator(), _p.signedValue);
+                       ParseExtensions::mayTypeFieldNumber(_field->text(), _p.signedValue);
     const std::optional<QString> text = begun ? std::nullopt : cardNumberRefusal(read);
     _message->setText(text.value_or(QString()));
     _message->setVisible(text.has_value());

@@ -19,13 +19,14 @@ class CustomTextField;
 namespace marvo::product_card {
 
 // The input formatter of a card's number field: blanks an edit brings are dropped (spaced
-// thousands the price coupling wrote among them); anything else stays as typed, a letter, an
+// thousands the price coupling wrote among them), a comma or point is written as the language's
+// decimal separator; anything else stays as typed, a letter, an
 // exponent, a second separator or sign too, typed or pasted, for the field to mark and say why:
 // a refused key dropped would make the rest another number ("12a5" read as 125).
 [[nodiscard]] std::shared_ptr<TextInputFormatter> cardNumberFormatter();
 
-// A number field of the card with its message under it. It takes the language's decimal separator
-// (`cardDecimalSeparator`), and a text that reads as no number within the
+// A number field of the card with its message under it. It reads its text as every number field
+// does (`ParseExtensions::readFieldNumber`), and a text that reads as no number within the
 // range of amount fields (typed, pasted, or written by the price coupling) is outlined red with
 // its message until it is put right; the start of a number (a lone separator or minus) only once
 // the field is left. The host's own mark (a required value missing) adds the red outline.

@@ -1,27 +1,14 @@
 #include "features/product_card/presentation/card_refusal_text.h"
 
-#include <QLocale>
-
 #include "core/network/errors/parse_to_error_object.h"
 #include "core/services/localization/localization.h"
 #include "features/product_card/domain/entities/product_card_errors.h"
 
 namespace marvo::product_card {
 
-QChar cardDecimalSeparator() {
-    const QString point = QLocale(Localization::locale()).decimalPoint();
-    return point.size() == 1 ? point.front() : QLatin1Char('.');
-}
-
 std::optional<QString> cardNumberRefusal(const FieldNumber& reading) {
-    switch (reading.reading) {
-        case FieldNumber::Reading::notANumber:
-            return Localization::text(QStringLiteral("PRODUCT_NUMBER_DIGITS_ONLY"), {{QStringLiteral("separator"), QString(cardDecimalSeparator())}});
-        case FieldNumber::Reading::outOfRange: return l10n(reading.refusalKey());
-        case FieldNumber::Reading::blank:
-        case FieldNumber::Reading::number: break;
-    }
-    return std::nullopt;
+    if (!reading.refused()) return std::nullopt;
+    return l10n(reading.refusalKey());
 }
 
 QString cardRefusalText(const std::exception_ptr& failure) {

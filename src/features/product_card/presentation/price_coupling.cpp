@@ -2,20 +2,22 @@
 
 #include <QLineEdit>
 
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/product_card/domain/product_codes.h"
-#include "features/product_card/presentation/card_refusal_text.h"
 
 namespace marvo::product_card {
 
 namespace {
 
-double amountIn(const QLineEdit* field) { return field ? parseAmount(field->text(), cardDecimalSeparator()).value_or(0) : 0; }
-// A written markup goes below zero when the retail price is under the cost: it reads back so.
-double markupIn(const QLineEdit* field) { return field ? parseMarkup(field->text(), cardDecimalSeparator()).value_or(0) : 0; }
-// A text the card refuses drives nothing: read as 0 it would write another figure beside it.
-bool refused(const QLineEdit* field, bool signedValue = false) {
-    return field && readCardNumber(field->text(), cardDecimalSeparator(), signedValue).refused();
+// The range of a card's number field: a written markup goes below zero when the retail price is
+// under the cost, and reads back so.
+FieldNumber reading(const QLineEdit* field, bool signedValue) {
+    return field ? ParseExtensions::readFieldNumber(field->text(), signedValue ? -ParseExtensions::maxFieldNumber : 0) : FieldNumber{};
 }
+double amountIn(const QLineEdit* field) { return reading(field, false).value; }
+double markupIn(const QLineEdit* field) { return reading(field, true).value; }
+// A text the card refuses drives nothing: read as 0 it would write another figure beside it.
+bool refused(const QLineEdit* field, bool signedValue = false) { return reading(field, signedValue).refused(); }
 
 }  // namespace
 
@@ -39,7 +41,7 @@ void PriceCoupling::fromSupplyAndMarkup() {
         takeBack(_retail, _wroteRetail);
         return;
     }
-    write(_retail, _wroteRetail, cardNumberText(retailFromMarkup(amountIn(_supply), markupIn(_markup), _rate), cardDecimalSeparator()));
+    write(_retail, _wroteRetail, ParseExtensions::fieldNumberText(retailFromMarkup(amountIn(_supply), markupIn(_markup), _rate)));
 }
 
 void PriceCoupling::fromRetail() {
@@ -48,7 +50,7 @@ void PriceCoupling::fromRetail() {
         takeBack(_markup, _wroteMarkup);
         return;
     }
-    write(_markup, _wroteMarkup, cardNumberText(markupFromRetail(amountIn(_supply), amountIn(_retail), _rate), cardDecimalSeparator()));
+    write(_markup, _wroteMarkup, ParseExtensions::fieldNumberText(markupFromRetail(amountIn(_supply), amountIn(_retail), _rate)));
 }
 
 void PriceCoupling::write(QLineEdit* field, QString& wrote, const QString& text) {

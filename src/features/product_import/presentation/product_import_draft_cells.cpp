@@ -109,8 +109,9 @@ ProductImportNumberCell::~ProductImportNumberCell() { delete _apply.data(); }
 
 QString ProductImportNumberCell::textOf(std::optional<double> value) const {
     if (!value) return {};
-    if (_p.money) return FormatNumber::formatMoney(value, _p.suffix);
-    return FormatNumber::formatNumber(value);
+    // Drawn with the language's separator, as the field reads it back.
+    QString text = _p.money ? FormatNumber::formatMoney(value, _p.suffix) : FormatNumber::formatNumber(value);
+    return text.replace(QLatin1Char('.'), ParseExtensions::fieldDecimalSeparator());
 }
 
 // The grid takes no figure below zero: a quantity of 0 or less takes the line away, and a price

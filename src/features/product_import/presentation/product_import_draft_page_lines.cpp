@@ -175,7 +175,7 @@ void ProductImportDraftPage::renderFilter(const ProductImportDraftState& state) 
         _filterShown = applied;
         auto show = [](QWidget* field, std::optional<double> bound) {
             auto* f = static_cast<CustomTextField*>(field);
-            if (readSum(f) != bound) f->setText(bound ? FormatNumber::formatNumber(bound) : QString());
+            if (readSum(f) != bound) f->setText(bound ? ParseExtensions::fieldNumberText(*bound) : QString());
         };
         show(_filterFrom, state.supplyPriceFrom);
         show(_filterTo, state.supplyPriceTo);

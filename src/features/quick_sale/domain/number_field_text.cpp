@@ -14,15 +14,7 @@ double numberOr0(const FieldNumber& read) { return read.isNumber() ? read.value 
 
 double toNumber(const QString& text) { return numberOr0(ParseExtensions::readFieldNumber(text, 0)); }
 
-double toNum(const QString& text) {
-    FieldNumber read = ParseExtensions::readFieldNumber(text, -ParseExtensions::maxFieldNumber);
-    if (read.reading == FieldNumber::Reading::notANumber) {
-        QString comma = text;
-        comma.replace(QLatin1Char(','), QLatin1Char('.'));
-        read = ParseExtensions::readFieldNumber(comma, -ParseExtensions::maxFieldNumber);
-    }
-    return numberOr0(read);
-}
+double toNum(const QString& text) { return numberOr0(ParseExtensions::readFieldNumber(text, -ParseExtensions::maxFieldNumber)); }
 
 QString removeDot(const QString& text) {
     const auto parts = text.split(QLatin1Char('.'));

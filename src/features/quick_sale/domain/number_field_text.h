@@ -7,7 +7,7 @@ namespace marvo::number_field_text {
 // The number a field's text holds, read by the shared range reader of amount and quantity fields
 // (blanks ignored, at most `ParseExtensions::maxFieldNumber`); 0 for a blank and for a text the
 // field refuses (not a number, or out of range), which is never applied. `toNumber` takes
-// nothing below zero; `toNum` does, and reads a "," as the point.
+// nothing below zero; `toNum` does.
 [[nodiscard]] double toNumber(const QString& text);
 [[nodiscard]] double toNum(const QString& text);
 // At most 3 decimals after the first point; later points dropped ("1.2345" -> "1.234",

@@ -144,8 +144,7 @@ void CartLineSheet::apply() {
     }
     ProductSheetResponse answer;
     answer.quantity = quantity;
-    bool numeric = false;
-    s.discountText.trimmed().remove(u' ').toDouble(&numeric);
+    const bool numeric = ParseExtensions::readFieldNumber(s.discountText, -ParseExtensions::maxFieldNumber).isNumber();
     answer.discount = number_field_text::toNum(s.discountText);
     answer.discountType = numeric ? s.discountType : DiscountType::none;
     if (freePrice > 0) {

@@ -9,6 +9,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/widgets/state_views.h"
@@ -118,7 +119,8 @@ std::vector<QuickDiscountButton> quickDiscountButtons(const std::vector<double>&
 }
 
 QString clampedDiscountText(const QString& text, DiscountType kind, double totalBeforeDiscount) {
-    const double typed = FormatStringNumber::toNumber(text);
+    // Read as the field reads it: "150,5" is 150.5, never the 1 505 its digits make.
+    const double typed = ParseExtensions::readFieldNumber(text, -ParseExtensions::maxFieldNumber).value;
     if (kind == DiscountType::percent && typed > 100) return QStringLiteral("100");
     if (kind == DiscountType::amount && typed > totalBeforeDiscount) return FormatNumber::formatNumber(totalBeforeDiscount);
     return text;

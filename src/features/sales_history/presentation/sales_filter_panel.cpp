@@ -93,7 +93,7 @@ QWidget* SalesFilterPanel::multiPicker(std::vector<Option> options, std::vector<
 CustomTextField* SalesFilterPanel::sumField(const char* label, std::optional<double> FilterModel::*bound) {
     CustomTextField::Params p;
     p.label = l10n(label);
-    p.initialValue = (*_edited).*bound ? FormatNumber::formatNumber((*_edited).*bound) : QString();
+    p.initialValue = (*_edited).*bound ? ParseExtensions::fieldNumberText(*((*_edited).*bound)) : QString();
     p.onChanged = [this, bound](const QString& text) {
         (*_edited).*bound = boundOf(text);
         restyleReset();

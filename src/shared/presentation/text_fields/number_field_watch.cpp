@@ -5,6 +5,15 @@
 
 namespace marvo {
 
+void showFieldDecimalSeparator(QLineEdit* edit) {
+    if (!edit) return;
+    const QString shown = ParseExtensions::withFieldDecimalSeparator(edit->text());
+    if (shown == edit->text()) return;
+    const int caret = edit->cursorPosition();
+    edit->setText(shown);
+    edit->setCursorPosition(caret);
+}
+
 NumberFieldWatch::NumberFieldWatch(CustomTextField* field, double min, double max)
     : QObject(field), _field(field), _min(min), _max(max) {
     connect(field->lineEdit(), &QLineEdit::textChanged, this, [this] { _notice.refuses(_field, reading()); });

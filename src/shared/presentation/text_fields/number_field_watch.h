@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 
@@ -9,6 +10,10 @@
 namespace marvo {
 
 class CustomTextField;
+
+// Writes a comma or a point typed into a number field without an amount formatter as the
+// language's decimal separator, the caret kept: the decimal key of either kind types it.
+void showFieldDecimalSeparator(QLineEdit* edit);
 
 // Reads an amount field of a form (a filter's bound, a figure the form sends) after every change
 // of its text through the shared range reader, and says why it refuses a text as it is typed

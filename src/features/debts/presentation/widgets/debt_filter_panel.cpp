@@ -81,7 +81,7 @@ QWidget* ClientDebtFilter::sumField(const char* label, std::optional<Num> Client
     CustomTextField::Params p;
     p.label = l10n(label);
     const auto& value = (*_edited).*bound;
-    p.initialValue = value ? FormatNumber::formatNumber(value->toDouble()) : QString();
+    p.initialValue = value ? ParseExtensions::fieldNumberText(value->toDouble()) : QString();
     p.inputFormatters = {std::make_shared<SumTextInputFormatter>(true)};
     p.onChanged = [this, bound](const QString& text) {
         (*_edited).*bound = boundOf(text);

@@ -169,7 +169,7 @@ QWidget* DebtRepaymentPayments::paymentLine(const QString& repaymentId, int inde
     CustomTextField::Params p;
     p.inputFormatters = {std::make_shared<SumTextInputFormatter>(false)};  // no minus
     p.hintText = l10n("DEBT_AMOUNT_HINT");
-    p.initialValue = FormatNumber::formatNumber(moneyOf(payment.amount).toDouble());
+    p.initialValue = ParseExtensions::fieldNumberText(moneyOf(payment.amount).toDouble());
     auto* field = new CustomTextField(p);
     field->setObjectName(QStringLiteral("debtEditPaymentAmount"));
     field->setProperty("repaymentId", repaymentId);
@@ -180,14 +180,14 @@ QWidget* DebtRepaymentPayments::paymentLine(const QString& repaymentId, int inde
         if (!weak) return;
         const FieldNumber typed = ParseExtensions::readFieldNumber(weak->text(), 0);
         if (typed.refused()) {
-            weak->setText(FormatNumber::formatNumber(committed.toDouble()));
+            weak->setText(ParseExtensions::fieldNumberText(committed.toDouble()));
             AppFlashBar::show(weak->window(), l10n(typed.refusalKey()), FlashBarType::error);
             return;
         }
         const Num value = Num(typed.value);
         if (value == committed) return;
         // The held amount until the owner answers: a cut amount that equals it redraws nothing.
-        weak->setText(FormatNumber::formatNumber(committed.toDouble()));
+        weak->setText(ParseExtensions::fieldNumberText(committed.toDouble()));
         if (_cb.onAmount) _cb.onAmount(repaymentId, index, value);
     });
     return layout::Row{layout::Cell{styledText(typeNameOf(payment), TextStyle::body, Tone::normal), 1}, layout::Cell{field, 1}}

@@ -29,7 +29,7 @@ RepaymentAmountCard::RepaymentAmountCard(const PaymentTypeEntity& type, const Nu
     CustomTextField::Params p;
     p.inputFormatters = {std::make_shared<SumTextInputFormatter>(false)};
     p.textAlign = Qt::AlignCenter;
-    p.initialValue = FormatNumber::formatNumber(amount.toDouble());
+    p.initialValue = ParseExtensions::fieldNumberText(amount.toDouble());
     p.readOnly = !type.isEditable.value_or(true);
     _field = new CustomTextField(p);
     _field->setObjectName(QStringLiteral("debtPaymentAmount"));
@@ -62,7 +62,7 @@ void RepaymentAmountCard::setAmount(const Num& amount) {
     if (!(amount.toDouble() > 0)) return;
     const FieldNumber shown = ParseExtensions::readFieldNumber(_field->text(), 0);
     if (shown.isNumber() && Num(shown.value) == amount) return;
-    _field->setText(FormatNumber::formatNumber(amount.toDouble()));
+    _field->setText(ParseExtensions::fieldNumberText(amount.toDouble()));
 }
 
 void RepaymentAmountCard::takeFocus() {
@@ -92,7 +92,7 @@ void RepaymentAmountCard::onEdited() {
     const Num limit = _cb.limit ? _cb.limit() : Num(0);
     if (typed.isNumber() && typed.value > limit.toDouble()) {
         // More than this type may take (what is owed less the other types' amounts): cut at once.
-        _field->setText(FormatNumber::formatNumber(limit.toDouble()));
+        _field->setText(ParseExtensions::fieldNumberText(limit.toDouble()));
         if (_cb.say)
             _cb.say(Localization::text(QStringLiteral("DEBT_AMOUNT_ABOVE_REMAINING"), {{QStringLiteral("amount"), moneyText(limit, _currency)}}));
         if (_cb.onAmount) _cb.onAmount(limit);

@@ -36,7 +36,7 @@ constexpr int dotSize = 16;
 
 QString plainNumber(const std::optional<Num>& n) {
     if (!n) return {};
-    return QString::number(n->toDouble(), 'g', 15);
+    return ParseExtensions::withFieldDecimalSeparator(QString::number(n->toDouble(), 'g', 15));
 }
 
 std::optional<double> toDouble(const std::optional<Num>& n) {

@@ -101,7 +101,7 @@ QWidget* NewDebtPage::buildAmountField() {
     amount.inputFormatters = {std::make_shared<SumTextInputFormatter>(true)};
     amount.suffixText = _args.currency;
     amount.onChanged = [this](const QString& t) { onAmountChanged(t); };
-    amount.initialValue = FormatNumber::formatNumber(_args.isEdit ? _args.editAmount : _args.maxAmount);
+    amount.initialValue = ParseExtensions::fieldNumberText(_args.isEdit ? _args.editAmount : _args.maxAmount);
     _amount = new CustomTextField(std::move(amount));
     _amount->setObjectName(QStringLiteral("debtAmount"));
     _amount->setFixedWidth(fieldWidth);
@@ -200,7 +200,7 @@ void NewDebtPage::onAmountChanged(const QString& typed) {
     // More than the sheet may give turns into the most it may give, and the cashier is told.
     if (read.value > _args.maxAmount) {
         _replacing = true;
-        _amount->setText(FormatNumber::formatNumber(_args.maxAmount));
+        _amount->setText(ParseExtensions::fieldNumberText(_args.maxAmount));
         _replacing = false;
         AppFlashBar::show(this,
                           Localization::text(QStringLiteral("NEW_DEBT_AMOUNT_AT_MOST"),

@@ -148,7 +148,7 @@ struct CreateProductPhotosReordered {
 struct CreateProductCustomFieldCreateRequested {
     QString name;
 };
-// The form as typed, its number fields as they read (`readCardNumber`, the language's separator before a fraction).
+// The form as typed, its number fields as they read (`ParseExtensions::readFieldNumber`).
 struct CreateProductSubmitted {
     QString name;
     QString barcode;

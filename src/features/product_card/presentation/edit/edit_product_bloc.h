@@ -82,7 +82,7 @@ using EditProductEffect =
     std::variant<EditProductDoneEffect, EditProductRefusedEffect, EditProductConfirmDeleteEffect, EditProductDuplicateBarcodeEffect>;
 
 struct EditProductStarted {};
-// The form's values over the loaded card; its number fields as they read (`readCardNumber`).
+// The form's values over the loaded card; its number fields as they read (`ParseExtensions::readFieldNumber`).
 struct EditProductSaveRequested {
     QString name, sku, barcode;
     FieldNumber supplyPrice, retailPrice, quantity;

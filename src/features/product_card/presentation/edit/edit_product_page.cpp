@@ -46,7 +46,7 @@ CustomTextField* field(const char* label, bool required = false) {
 
 // A stored figure as the card's fields take it: the language's separator before its fraction.
 QString amount(double value) {
-    return FormatNumber::formatNumber6(value).remove(QLatin1Char(' ')).replace(QLatin1Char('.'), cardDecimalSeparator());
+    return FormatNumber::formatNumber6(value).remove(QLatin1Char(' ')).replace(QLatin1Char('.'), ParseExtensions::fieldDecimalSeparator());
 }
 
 CardNumberField* numberField(const char* label, bool signedValue = false, std::optional<QString> suffix = std::nullopt) {

@@ -4,10 +4,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <cmath>
+#include <limits>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -16,28 +16,29 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/plain_label.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/functions/app_streams.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/text_fields/number_field_watch.h"
 
 namespace marvo {
 
 namespace {
 
+// What the field's text reads as a quantity (the rule of every number field); 0 for none.
 double number(const QString& text) {
-    QString cleaned = text;
-    cleaned.remove(QRegularExpression(QStringLiteral("\\s")));
-    bool ok = false;
-    const double v = cleaned.toDouble(&ok);
-    return ok ? v : 0.0;
+    return ParseExtensions::readFieldNumber(text, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max()).value;
 }
+
+bool endsWithSeparator(const QString& text) { return text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char(',')); }
 
 QString plain(double v) {
     if (std::isfinite(v) && v == std::trunc(v) && std::abs(v) < 1e15) return QString::number(static_cast<qint64>(v));
-    return QString::number(v, 'g', 12);
+    return ParseExtensions::withFieldDecimalSeparator(QString::number(v, 'g', 12));
 }
 
 CustomButton* smallButton(const QString& text, std::function<void()> onPressed, int width = 28, int height = 22) {
@@ -112,21 +113,22 @@ double QuantityField::fallbackQuantity() const {
     return _p.availableAmount;
 }
 
-void QuantityField::onEdited(const QString& typed) {
+void QuantityField::onEdited(const QString&) {
     if (_quiet) return;
-    // Digits with at most one point, the point only where the unit has fractions. Anything else
-    // stays as typed and is said, and nothing goes to the cart: a letter dropped or a point taken
-    // out would make it another quantity.
-    // Blanks (thousands typed apart) are no part of the number.
-    static const QRegularExpression plain(QStringLiteral("^[0-9]*(\\.[0-9]*)?$"));
-    static const QRegularExpression blanks(QStringLiteral("\\s"));
-    QString text = typed;
-    const QString bare = QString(typed).remove(blanks);
+    // Digits with at most one decimal separator (a comma or a point, shown as the language's),
+    // the separator only where the unit has fractions. Anything else stays as typed and is said,
+    // and nothing goes to the cart: a letter dropped or a point taken out would make it another
+    // quantity. Blanks (thousands typed apart) are no part of the number.
+    _quiet = true;
+    showFieldDecimalSeparator(_edit);
+    _quiet = false;
+    QString text = _edit->text();
     QString refusal;
-    if (!plain.match(bare).hasMatch()) {
-        const bool signedNumber = bare.startsWith(QLatin1Char('-')) && plain.match(bare.mid(1)).hasMatch();
-        refusal = signedNumber ? QStringLiteral("NUMBER_BELOW_ZERO") : QStringLiteral("NUMBER_NOT_A_NUMBER");
-    } else if (!_p.precision.contains(QLatin1Char('.')) && bare.contains(QLatin1Char('.'))) {
+    if (!ParseExtensions::mayTypeFieldNumber(text, true)) {
+        refusal = QStringLiteral("NUMBER_NOT_A_NUMBER");
+    } else if (text.trimmed().startsWith(QLatin1Char('-'))) {
+        refusal = QStringLiteral("NUMBER_BELOW_ZERO");
+    } else if (!_p.precision.contains(QLatin1Char('.')) && text.contains(ParseExtensions::fieldDecimalSeparator())) {
         refusal = QStringLiteral("NUMBER_WHOLE_UNITS_ONLY");
     }
     if (_notice.refuses(this, refusal)) {
@@ -138,7 +140,7 @@ void QuantityField::onEdited(const QString& typed) {
         if (_p.onPostponedEdit) _p.onPostponedEdit();
         return;
     }
-    const auto dot = text.lastIndexOf(QLatin1Char('.'));
+    const auto dot = text.lastIndexOf(ParseExtensions::fieldDecimalSeparator());
     if (dot >= 0 && text.size() - dot - 1 >= _p.precision.size()) {
         text.chop(1);
         setTextQuietly(text);
@@ -168,7 +170,7 @@ void QuantityField::report(const QString& text) {
         _p.onChanged(fallbackQuantity());
         return;
     }
-    if (text.endsWith(QLatin1Char('.'))) return;
+    if (endsWithSeparator(text)) return;
     _p.onChanged(number(text));
 }
 

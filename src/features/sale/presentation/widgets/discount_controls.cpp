@@ -29,6 +29,7 @@
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/number_field_watch.h"
 #include "shared/presentation/text_fields/placeholder_fit.h"
 
 namespace marvo {
@@ -43,7 +44,7 @@ DiscountControls::DiscountControls(Params params, QWidget* parent)
     auto* inputField = saleTextField(l10n(msgKey("NEW_SALE_ENTER_DISCOUNT_HINT")), QStringLiteral("discountInput"));
     _input = inputField->lineEdit();
     keepPlaceholderWhole(_input, l10n(msgKey("NEW_SALE_ENTER_DISCOUNT_HINT")), l10n(msgKey("NEW_SALE_ENTER_DISCOUNT_HINT_SHORT")));
-    if (_p.hasAppliedDiscount) _input->setText(FormatNumber::formatNumber(_p.value));
+    if (_p.hasAppliedDiscount) _input->setText(ParseExtensions::fieldNumberText(_p.value));
     _input->installEventFilter(this);
     connect(_input, &QLineEdit::textEdited, this, [this] { normalize(); });
     connect(_input, &QLineEdit::returnPressed, this, [this] {
@@ -93,7 +94,7 @@ void DiscountControls::rebuildChips() {
         p.color = AppColors::color(AppColors::panelGrey);
         p.textColor = AppColors::color(AppColors::primary);
         p.onPressed = [this, v, currency] {
-            _input->setText(currency ? QString::number(static_cast<qint64>(v)) : FormatNumber::formatNumber(v));
+            _input->setText(currency ? QString::number(static_cast<qint64>(v)) : ParseExtensions::fieldNumberText(v));
             if (_p.onChanged) _p.onChanged(_type, v, true);
         };
         row->addWidget(new CustomButton(p), 1);
@@ -106,6 +107,7 @@ FieldNumber readTyped(const QString& text) { return ParseExtensions::readFieldNu
 }  // namespace
 
 void DiscountControls::normalize() {
+    showFieldDecimalSeparator(_input);
     const QString text = _input->text();
     // A text that is no discount stays as typed and says why: it is never applied.
     const FieldNumber read = readTyped(text);
@@ -120,7 +122,7 @@ void DiscountControls::normalize() {
         _warned = false;
         return;
     }
-    _input->setText(percent ? QStringLiteral("100") : FormatNumber::formatNumber(bound));
+    _input->setText(percent ? QStringLiteral("100") : ParseExtensions::fieldNumberText(bound));
     if (!_warned) {
         _warned = true;
         AppFlashBar::show(this,
@@ -142,7 +144,7 @@ bool DiscountControls::commit(bool tellAgain) {
     if (p < 0) {
         // Below zero a discount raises the price (or gives more than all of it away): refused. The
         // receipt's field shows the discount in force again; a line's starts over.
-        _input->setText(_p.isTotalDiscount && _p.hasAppliedDiscount ? FormatNumber::formatNumber(_p.value) : QString());
+        _input->setText(_p.isTotalDiscount && _p.hasAppliedDiscount ? ParseExtensions::fieldNumberText(_p.value) : QString());
         AppFlashBar::show(this, discountLimitMessage(DiscountLimitViolation::negativeDiscount, {}), FlashBarType::error, 500);
         return false;
     }
@@ -154,7 +156,7 @@ bool DiscountControls::commit(bool tellAgain) {
             return true;
         }
     } else if (p >= _p.baseAmount) {
-        _input->setText(FormatNumber::formatNumber(_p.baseAmount));
+        _input->setText(ParseExtensions::fieldNumberText(_p.baseAmount));
         if (_p.onChanged) _p.onChanged(_type, _p.baseAmount, true);
         return true;
     }
@@ -190,7 +192,7 @@ void DiscountControls::switchToggle() {
         _input->clear();
         if (_p.onChanged) _p.onChanged(_type, _p.maxAmount, false);
     } else {
-        _input->setText(v == 0 ? QString() : FormatNumber::formatNumber(v));
+        _input->setText(v == 0 ? QString() : ParseExtensions::fieldNumberText(v));
         if (_p.onChanged) _p.onChanged(_type, v, false);
     }
 }
@@ -201,7 +203,7 @@ void DiscountControls::sync(double value, bool hasAppliedDiscount, qint64 token)
     if (hasAppliedDiscount) {
         const FieldNumber shown = readTyped(_input->text());
         if ((value != _p.value || tokenChanged) && (shown.isNumber() ? shown.value : 0) != value && !_input->hasFocus())
-            _input->setText(FormatNumber::formatNumber(value));
+            _input->setText(ParseExtensions::fieldNumberText(value));
     } else if ((_p.hasAppliedDiscount || tokenChanged) && !_input->hasFocus()) {
         _input->clear();
     }
@@ -303,10 +305,13 @@ LineDiscountPage::LineDiscountPage(SaleOrderItemEntity item, std::vector<double>
     _discountBox = _controls;
 
     _freeBox = new QWidget;
-    _free = plainInput(FormatNumber::formatNumber(_item.price ? _item.price->toDouble() : 0.0));
+    _free = plainInput(ParseExtensions::fieldNumberText(_item.price ? _item.price->toDouble() : 0.0));
     _free->setObjectName(QStringLiteral("freePriceInput"));
     _free->setProperty(AppFlashBar::keepClearProperty, true);
-    connect(_free, &QLineEdit::textEdited, this, [this](const QString& text) { _freeNotice.refuses(_free, readTyped(text)); });
+    connect(_free, &QLineEdit::textEdited, this, [this] {
+        showFieldDecimalSeparator(_free);
+        _freeNotice.refuses(_free, readTyped(_free->text()));
+    });
     connect(_free, &QLineEdit::returnPressed, this, [this] { apply(_free->text()); });
     layout::Row{layout::Cell{_free, 1}, styledText(currency, TextStyle::body, Tone::hint)}.spacing(Space::s).attachTo(_freeBox);
 

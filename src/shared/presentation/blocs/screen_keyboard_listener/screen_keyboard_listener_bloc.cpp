@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 
 namespace marvo {
@@ -172,8 +172,9 @@ void ScreenKeyboardListenerBloc::_handleKeyInput(const RegisteredInputField& fie
         text.remove(from, at - from);
         _updateControllerText(field, text, from, before);
     } else if (key == QLatin1String(".")) {
-        if (text.contains(QLatin1Char('.'))) return;
-        text.insert(at, QLatin1Char('.'));
+        // The decimal key types the language's separator, once in a number of either.
+        if (text.contains(QLatin1Char('.')) || text.contains(QLatin1Char(','))) return;
+        text.insert(at, ParseExtensions::fieldDecimalSeparator());
         _updateControllerText(field, text, at + 1, before);
     } else if (key.size() == 1 && key[0] >= QLatin1Char('0') && key[0] <= QLatin1Char('9')) {
         text.insert(at, key);
@@ -188,7 +189,10 @@ void ScreenKeyboardListenerBloc::_updateControllerText(const RegisteredInputFiel
             applyFormatters(field.inputFormatters, before, TextEditingValue::withCaret(text, cursor)));
         return;
     }
-    const QString formatted = text.isEmpty() ? QString() : FormatStringNumber::formatNumber(text);
+    // Drawn again as a field draws its number (this path serves whole numbers), read by the rule of
+    // every number field: a comma the decimal key typed is never dropped for its digits to run on.
+    const FieldNumber read = ParseExtensions::readFieldNumber(text, -ParseExtensions::maxFieldNumber);
+    const QString formatted = read.isNumber() ? ParseExtensions::fieldNumberText(read.value) : text;
     field.controller->setValue(
         TextEditingValue::withCaret(formatted, std::clamp(cursor, 0, static_cast<int>(formatted.size()))));
 }

@@ -96,7 +96,7 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(Args args, QWidget* parent)
     Mark* remove = nullptr;
     if (isRemovable()) {
         remove = new Mark(AppIcons::close(QColor(AppColors::textGrey), 18),
-                          [this] { _a.onDelete(ParseExtensions::stringToNum(_field->text().remove(QLatin1Char(' ')))); },
+                          [this] { _a.onDelete(ParseExtensions::readFieldNumber(_field->text(), 0).value); },
                           this);
         remove->setObjectName(QStringLiteral("removePayment"));
     }
@@ -164,7 +164,7 @@ void SelectedPaymentTypeTile::setUpAmountField() {
     f.setWeight(QFont::DemiBold);
     _field->setFont(f);
     _field->setReadOnly(!isEditable());
-    _field->setText(FormatNumber::formatNumber(initialAmount()));
+    _field->setText(ParseExtensions::fieldNumberText(initialAmount()));
     _lastAmount = initialAmount();
 }
 
@@ -176,9 +176,9 @@ void SelectedPaymentTypeTile::update(Args args) {
     // The screen's amount replaces the text only when positive: a cleared field stays empty.
     const QString plain = realNumberText(_a.amount);
     if (_a.amount > 0 && _field->text().remove(QLatin1Char(' ')) != plain &&
-        ParseExtensions::stringToNum(_field->text().remove(QLatin1Char(' '))) != _a.amount) {
+        ParseExtensions::readFieldNumber(_field->text(), 0).value != _a.amount) {
         _rewriting = true;
-        _field->setText(FormatNumber::formatNumber(_a.amount));
+        _field->setText(ParseExtensions::fieldNumberText(_a.amount));
         _rewriting = false;
         _lastAmount = _a.amount;
         positionCursorAtEnd();
@@ -191,7 +191,7 @@ double SelectedPaymentTypeTile::resolveAmount() const {
     if (!typed.isNumber()) return 0;
     const double v = typed.value;
     // An untouched display of an amount with more than 3 decimals keeps its full value.
-    const double shown = ParseExtensions::stringToNum(FormatNumber::formatNumber(initialAmount()).remove(QLatin1Char(' ')));
+    const double shown = ParseExtensions::readFieldNumber(ParseExtensions::fieldNumberText(initialAmount()), 0).value;
     return v == shown ? initialAmount() : v;
 }
 
@@ -210,7 +210,7 @@ void SelectedPaymentTypeTile::onTextChanged() {
     if ((!_a.isCash || _a.isRefund) && v > limit) {
         const int cursor = _field->cursorPosition();
         _rewriting = true;
-        const QString text = FormatNumber::formatNumber(limit);
+        const QString text = ParseExtensions::fieldNumberText(limit);
         _field->setText(text);
         _field->setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
         _rewriting = false;
