@@ -565,6 +565,23 @@ TEST(Logout, failedOperationsChangeTheDialogsWording) {
     }
 }
 
+namespace {
+
+// The dialog's line that names the waiting work (`items`, in its order), and no word of sales in
+// the dialog where no sale waits.
+void expectTheUnsentWorkNamed(QWidget* dialog, const char* line, const QStringList& items, bool salesWait) {
+    auto* named = dialog->findChild<QLabel*>(QString::fromLatin1(line));
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->text(),
+              Localization::text(QStringLiteral("SYNC_UNSENT_LIST"), {{QStringLiteral("list"), items.join(QStringLiteral(", "))}}));
+    if (salesWait) return;
+    const QString sales = l10n("SYNC_QUEUE_KIND_SALES").left(4).toLower();
+    for (auto* label : dialog->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().toLower().contains(sales)) << label->text().toStdString();
+}
+
+}  // namespace
+
 // The warning names what a logout would lose, kind by kind: a customer card waiting to be sent is
 // not called a sale, and nothing in the dialog speaks of sales unless sales are waiting.
 TEST(Logout, theWarningNamesWhatIsUnsent) {
@@ -594,15 +611,7 @@ TEST(Logout, theWarningNamesWhatIsUnsent) {
         for (const auto& [key, n] : c.named)
             items << Localization::text(QStringLiteral("SYNC_UNSENT_ITEM"),
                                         {{QStringLiteral("kind"), l10n(key)}, {QStringLiteral("count"), QString::number(n)}});
-        auto* named = dialog->findChild<QLabel*>(QStringLiteral("syncRequiredUnsent"));
-        ASSERT_NE(named, nullptr);
-        EXPECT_EQ(named->text(),
-                  Localization::text(QStringLiteral("SYNC_UNSENT_LIST"), {{QStringLiteral("list"), items.join(QStringLiteral(", "))}}));
-        if (!c.unsent.contains(K::sales)) {
-            const QString sales = l10n("SYNC_QUEUE_KIND_SALES").left(4).toLower();
-            for (auto* label : dialog->findChildren<QLabel*>())
-                EXPECT_FALSE(label->text().toLower().contains(sales)) << label->text().toStdString();
-        }
+        expectTheUnsentWorkNamed(dialog, "syncRequiredUnsent", items, c.unsent.contains(K::sales));
         closeDialogOf(dialog, 0);
         waitUntil([] { return false; }, 50);
     }
@@ -857,15 +866,7 @@ TEST(Logout, eachDialogAppearsOnlyWhenItsReasonHoldsAndEachCanBeCancelled) {
                 items << Localization::text(QStringLiteral("SYNC_UNSENT_ITEM"),
                                             {{QStringLiteral("kind"), l10n(kind == K::sales ? "SYNC_QUEUE_KIND_SALES" : "SYNC_QUEUE_KIND_CUSTOMERS")},
                                              {QStringLiteral("count"), QString::number(n)}});
-            auto* named = second->findChild<QLabel*>(QStringLiteral("forceLogoutUnsent"));
-            ASSERT_NE(named, nullptr);
-            EXPECT_EQ(named->text(),
-                      Localization::text(QStringLiteral("SYNC_UNSENT_LIST"), {{QStringLiteral("list"), items.join(QStringLiteral(", "))}}));
-            if (!c.queued.contains(K::sales)) {
-                const QString sales = l10n("SYNC_QUEUE_KIND_SALES").left(4).toLower();
-                for (auto* label : second->findChildren<QLabel*>())
-                    EXPECT_FALSE(label->text().toLower().contains(sales)) << label->text().toStdString();
-            }
+            expectTheUnsentWorkNamed(second, "forceLogoutUnsent", items, c.queued.contains(K::sales));
             QTest::mouseClick(c.step == Step::confirmBoth ? second->confirmButton() : second->cancelButton(), Qt::LeftButton);
         } else {
             answerDialogs(&f.window, c.step);
