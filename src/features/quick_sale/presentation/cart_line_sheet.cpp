@@ -92,7 +92,8 @@ CartLineSheet::CartLineSheet(Params params, QWidget* parent) : QWidget(parent), 
     if (unitName.isEmpty() && _p.settings) unitName = _p.settings->get(QStringLiteral("discountUnit")).value_or(QStringLiteral("PERCENTAGE"));
     DiscountType type = discountTypeOf(unitName);
     if (type == DiscountType::none) type = DiscountType::percent;
-    _editor = std::make_unique<GroceryLineEditor>(ParseExtensions::withFieldDecimalSeparator(FormatNumber::formatMeasure(quantity, precision)), discountText, type, freeText,
+    const QString countText = ParseExtensions::withFieldDecimalSeparator(FormatNumber::formatMeasure(quantity, precision));
+    _editor = std::make_unique<GroceryLineEditor>(countText, discountText, type, freeText,
                                                   *_p.settings, _p.availableCount, l10n("GROCERY_UNIT_PCS"));
     _editor->initialize(line);
 
