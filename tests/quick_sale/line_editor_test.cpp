@@ -4,6 +4,7 @@
 
 #include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/services/key_value_store/key_value_store.h"
+#include "core/services/localization/localization.h"
 #include "database/database_test_support.h"
 #include "features/quick_sale/domain/number_field_text.h"
 #include "features/quick_sale/domain/sum_input_unit.h"
@@ -176,8 +177,11 @@ TEST(LineEditor, typedCountsAndWeights) {
 // grouping keeps the digits as typed, however many.
 TEST(NumberFieldText, readingAndCutting) {
     using namespace number_field_text;
-    EXPECT_EQ(removeDot(QStringLiteral("1.2.3")), QStringLiteral("1.23"));
-    EXPECT_EQ(removeDot(QStringLiteral("1..")), QStringLiteral("1."));
+    Localization::initialize(QStringLiteral("en"));
+    EXPECT_EQ(removeDot(QStringLiteral("1.2345")), QStringLiteral("1.234"));
+    EXPECT_EQ(removeDot(QStringLiteral("1,2345")), QStringLiteral("1.234")) << "a comma is the separator too";
+    EXPECT_EQ(removeDot(QStringLiteral("1.2.3")), QStringLiteral("1.2.3")) << "no number, never made into 1.23";
+    EXPECT_EQ(removeDot(QStringLiteral("1..")), QStringLiteral("1.."));
     EXPECT_EQ(removeDot(QStringLiteral("12")), QStringLiteral("12"));
     EXPECT_DOUBLE_EQ(toNumber(QStringLiteral("1.2.3")), 0);
     EXPECT_DOUBLE_EQ(toNumber(QStringLiteral("12 500.5")), 12500.5);
@@ -192,6 +196,10 @@ TEST(NumberFieldText, readingAndCutting) {
     EXPECT_EQ(groupThousands(QStringLiteral("1.")), QStringLiteral("1."));
     EXPECT_EQ(groupThousands(QStringLiteral("99999999999999999999")), QStringLiteral("99 999 999 999 999 999 999"));
     EXPECT_EQ(groupThousands(QStringLiteral("12a5")), QStringLiteral("12a5"));
+    Localization::initialize(QStringLiteral("ru"));
+    EXPECT_EQ(removeDot(QStringLiteral("1.2345")), QStringLiteral("1,234")) << "written as the language's";
+    EXPECT_EQ(groupThousands(QStringLiteral("12345.5")), QStringLiteral("12 345,5"));
+    Localization::initialize(QStringLiteral("en"));
 }
 
 TEST(SumInputUnits, weightsConvertFromKilograms) {

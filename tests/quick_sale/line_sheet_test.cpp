@@ -23,6 +23,7 @@ namespace {
 // from its digits as typed, never through a 64-bit integer (past 19 digits one wraps to
 // -9 223 372 036 854 775 808, and a whole part it cannot hold was lost before the point).
 TEST(QuickSaleNumberInput, editsGroupAPlainNumberAndLeaveAnythingElseAsTyped) {
+    Localization::initialize(QStringLiteral("en"));
     struct Case {
         const char* what;
         QString before, after;
@@ -31,7 +32,7 @@ TEST(QuickSaleNumberInput, editsGroupAPlainNumberAndLeaveAnythingElseAsTyped) {
         QString text;
     };
     const std::vector<Case> cases{
-        {"a comma types the point", "12", "12,", 3, true, true, "12."},
+        {"a comma types the language's separator", "12", "12,", 3, true, true, "12."},
         {"the whole part is grouped", "", "1234.5", 6, true, true, "1 234.5"},
         {"leading zeros go", "0", "05", 2, true, true, "5"},
         {"a sign counts in the grouping", "", "-1234", 5, false, true, "-1 234"},
@@ -42,7 +43,7 @@ TEST(QuickSaleNumberInput, editsGroupAPlainNumberAndLeaveAnythingElseAsTyped) {
         {"20 digits stay themselves", "", "99999999999999999999", 20, true, true, "99 999 999 999 999 999 999"},
         {"20 digits keep their whole part before the point", "99 999 999 999 999 999 999.", "99 999 999 999 999 999 999.5",
          28, true, true, "99 999 999 999 999 999 999.5"},
-        {"a second point stays", "12.5", "12.5,", 5, true, true, "12.5."},
+        {"a second separator stays as typed", "12.5", "12.5,", 5, true, true, "12.5,"},
         {"a pasted 1.2.3 stays", "", "1.2.3", 5, true, true, "1.2.3"},
         {"a point where only whole units count stays", "12", "12.", 3, false, true, "12."},
         {"a sign the field takes none of stays", "", "-15", 3, true, false, "-15"},
@@ -52,6 +53,12 @@ TEST(QuickSaleNumberInput, editsGroupAPlainNumberAndLeaveAnythingElseAsTyped) {
     for (const auto& c : cases) EXPECT_EQ(thousandsEdit(c.before, c.after, c.caret, c.decimals, c.negative).text, c.text) << c.what;
     EXPECT_EQ(thousandsEdit("", "1234.5", 6, true).caret, 7) << "the caret stays after the digit typed last";
     EXPECT_EQ(thousandsEdit("1 234", "1 2354", 5, true).caret, 5) << "a digit typed in the middle keeps the caret after it";
+    // In Russian (and Uzbek) the separator of a number is written as a comma, whichever was typed.
+    Localization::initialize(QStringLiteral("ru"));
+    EXPECT_EQ(thousandsEdit("", "1234.5", 6, true).text, QStringLiteral("1 234,5"));
+    EXPECT_EQ(thousandsEdit("12", "12.", 3, false).text, QStringLiteral("12,")) << "refused, its separator the language's";
+    EXPECT_EQ(thousandsEdit("12,5", "12,5.", 5, true).text, QStringLiteral("12,5.")) << "a second one as typed";
+    Localization::initialize(QStringLiteral("en"));
 }
 
 TEST(QuickSaleNumberInput, theCaretAndTheSelectionStayBeforeTheUnit) {

@@ -3,10 +3,16 @@
 // number typed or refuses the text and says why, never some other number.
 #include <QTest>
 
+#include <map>
+
+#include "features/quick_sale/domain/number_field_text.h"
 #include "features/quick_sale/presentation/cart_line_sheet.h"
 #include "features/quick_sale/presentation/quick_sale_number_input.h"
 #include "quick_sale_page_fixture.h"
 #include "core/services/localization/localization.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "packages/custom_keyboard/custom_keyboard.h"
+#include "packages/custom_keyboard/keyboard_key.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "support/number_field_cases.h"
@@ -14,8 +20,8 @@
 namespace marvo::test::quick_sale_number_fields_test {
 namespace {
 
-SaleProductEntity cheese(bool freePrice) {
-    SaleProductEntity p = goods(QStringLiteral("cheese"), 5, 1000);
+SaleProductEntity cheese(bool freePrice, double price = 1000) {
+    SaleProductEntity p = goods(QStringLiteral("cheese"), 5, price);
     SaleMeasurementUnitEntity kg;
     kg.shortName = QStringLiteral("кг");
     kg.precision = QStringLiteral("0.001");
@@ -35,15 +41,15 @@ bool told(QWidget& window, const QString& message) {
 struct SheetSession {
     QuickSalePageWorld t;
     CartLineSheet* sheet = nullptr;
-    explicit SheetSession(bool freePrice) {
-        Localization::initialize(QStringLiteral("en"));
+    explicit SheetSession(bool freePrice, const char* language = "en", double price = 1000) {
+        Localization::initialize(QString::fromLatin1(language));
         t.host.settings = t.w.settings.get();
         t.w.open();
         t.w.set(QStringLiteral("allowNegativeBalance"), QStringLiteral("true"));
         PermissionEntity manual;
         manual.isActive = true;
         t.w.live.rights.add(std::map<QString, PermissionEntity>{{QStringLiteral("manual-discount"), manual}});
-        t.w.addProduct(cheese(freePrice));
+        t.w.addProduct(cheese(freePrice, price));
         t.open();
         t.w.lines->add(GrocerySelectLineEvent{QStringLiteral("cheese")});
         t.settle();
@@ -54,18 +60,32 @@ struct SheetSession {
     [[nodiscard]] const SaleOrderItemEntity& line() const {
         return t.w.active().items[*t.w.active().lineIndexOf(QStringLiteral("cheese"))];
     }
+    [[nodiscard]] QLineEdit* field(InputFieldTab tab) const {
+        return tab == InputFieldTab::count      ? static_cast<QLineEdit*>(sheet->countField())
+               : tab == InputFieldTab::discount ? sheet->discountField()
+                                                : sheet->freePriceField();
+    }
+    // What the field of `tab` shows of its number (the count without its unit).
+    [[nodiscard]] QString shown(InputFieldTab tab) const {
+        return tab == InputFieldTab::count ? sheet->countField()->number() : field(tab)->text();
+    }
     // Types into the field of `tab` as the cashier does.
     void type(InputFieldTab tab, const QString& text) {
         sheet->chooseTab(tab);
         t.settle();
-        QLineEdit* field = tab == InputFieldTab::count      ? static_cast<QLineEdit*>(sheet->countField())
-                           : tab == InputFieldTab::discount ? sheet->discountField()
-                                                            : sheet->freePriceField();
+        QLineEdit* field = this->field(tab);
         field->setFocus();
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, text);
         t.settle();
+    }
+    // Taps the sheet's on-screen keys, one after another.
+    void tap(const QStringList& keys) {
+        for (const QString& key : keys) {
+            QTest::mouseClick(sheet->keypad()->key(key), Qt::LeftButton);
+            t.settle();
+        }
     }
     void apply() {
         QTest::mouseClick(sheet->applyButton(), Qt::LeftButton);
@@ -128,6 +148,100 @@ TEST(QuickSaleNumberFields, theLineSheetsFieldsTakeTheNumberTypedOrSayWhyNot) {
             EXPECT_DOUBLE_EQ(field.read(s.line()), before);
             EXPECT_EQ(s.sheet->editor().state().refusal()->key, refusalFrom(c, 0));
         }
+    }
+}
+
+// The sheet's count, discount (an amount) and free price typed with the decimal table in Russian,
+// Uzbek and English: a comma and a point alike before the fraction, the field showing the
+// language's separator and the sheet reading that number; what is no number stays as typed and is
+// refused with the one reason of every number field. The sheet begins a lone separator with a
+// zero and keeps three decimals (the field showed a fourth it did not hold). It wrote a point in
+// every language.
+TEST(QuickSaleNumberFields, theLineSheetWritesTheLanguagesSeparatorAndReadsBoth) {
+    struct Field {
+        const char* name;
+        InputFieldTab tab;
+        std::function<double(const GroceryLineEditorState&)> held;
+        std::function<double(const SaleOrderItemEntity&)> applied;
+    };
+    const std::vector<Field> fields{
+        {"count", InputFieldTab::count, [](const GroceryLineEditorState& e) { return e.appliedQuantity(); },
+         [](const SaleOrderItemEntity& l) { return valueOf(l.measurementValue); }},
+        {"discount", InputFieldTab::discount, [](const GroceryLineEditorState& e) { return number_field_text::toNum(e.discountText); },
+         [](const SaleOrderItemEntity& l) { return valueOf(l.discountPercent); }},
+        {"free price", InputFieldTab::freePrice, [](const GroceryLineEditorState& e) { return number_field_text::toNum(e.freePriceText); },
+         [](const SaleOrderItemEntity& l) { return valueOf(l.freePriceValue); }},
+    };
+    // What the sheet makes of a case beyond the table's rule: its own zero and its three decimals.
+    const std::map<QString, std::pair<QString, double>> sheetsOwn{
+        {QStringLiteral(",5"), {QStringLiteral("0,5"), 0.5}}, {QStringLiteral("12,3456"), {QStringLiteral("12,345"), 12.345}}};
+    for (const auto& [language, separator] : decimalLanguages()) {
+        for (const auto& field : fields) {
+            SheetSession s(field.tab == InputFieldTab::freePrice, language, 100000);
+            ASSERT_NE(s.sheet, nullptr);
+            if (field.tab == InputFieldTab::discount) s.sheet->editor().changeDiscountType(DiscountType::amount);
+            for (const auto& c : decimalCases()) {
+                SCOPED_TRACE(std::string(language) + ", " + field.name + ": " + c.typed);
+                const QString typed = QString::fromUtf8(c.typed);
+                s.type(field.tab, typed);
+                const QString shown = s.shown(field.tab);
+                const GroceryLineEditorState& held = s.sheet->editor().state();
+                if (const auto taken = takenFrom(c, 0)) {
+                    const auto own = sheetsOwn.find(typed);
+                    const QString expected = own != sheetsOwn.end() ? own->second.first : QString::fromUtf8(c.shown);
+                    EXPECT_EQ(shown, QString(expected).replace(QLatin1Char(','), separator));
+                    EXPECT_FALSE(s.sheet->refusalLine()->isVisible());
+                    // A separator still waiting for its digits leaves the number before it.
+                    EXPECT_DOUBLE_EQ(field.held(held), own != sheetsOwn.end() ? own->second.second : *taken);
+                    continue;
+                }
+                EXPECT_EQ(separatorBlind(shown), separatorBlind(typed)) << "as typed: " << shown.toStdString();
+                EXPECT_TRUE(s.sheet->refusalLine()->isVisible());
+                EXPECT_EQ(s.sheet->refusalLine()->text(), l10n(refusalFrom(c, 0)));
+                ASSERT_TRUE(held.refusal());
+                EXPECT_EQ(held.refusal()->key, refusalFrom(c, 0));
+            }
+            // The number shown is the one the line takes.
+            SCOPED_TRACE(std::string(language) + ", " + field.name + ": applied");
+            s.type(field.tab, QStringLiteral("1 250.5"));
+            EXPECT_EQ(s.shown(field.tab), QStringLiteral("1 250") + separator + QStringLiteral("5"));
+            s.apply();
+            EXPECT_FALSE(s.sheetOpen());
+            EXPECT_DOUBLE_EQ(field.applied(s.line()), 1250.5);
+        }
+    }
+}
+
+// The sheet's on-screen decimal key shows and types the language's separator, into the count and
+// into its sum, and the figures the sheet computes (the sum of a count, the count of a sum) are
+// written with it; what is shown reads back as the number applied.
+TEST(QuickSaleNumberFields, theLineSheetsDecimalKeyAndItsFiguresAreInTheLanguage) {
+    for (const auto& [language, separator] : decimalLanguages()) {
+        SCOPED_TRACE(language);
+        const QString sep(separator);
+        SheetSession s(false, language, 1001);
+        ASSERT_NE(s.sheet, nullptr);
+        EXPECT_EQ(s.sheet->keypad()->key(QStringLiteral("."))->text(), sep);
+        s.tap({QStringLiteral("delete"), QStringLiteral("1"), QStringLiteral("."), QStringLiteral("5")});
+        EXPECT_EQ(s.sheet->countField()->number(), QStringLiteral("1") + sep + QStringLiteral("5"));
+        // The sum of 1.5 at 1 001 is computed: 1 501.5.
+        s.sheet->editor().toggleCountInputMode(GroceryCountInputMode::sum);
+        s.t.settle();
+        EXPECT_EQ(s.sheet->countField()->number(), QStringLiteral("1 501") + sep + QStringLiteral("5"));
+        // A sum begun with the decimal key, and the count it makes: 2.5 / 1 001, three decimals.
+        for (int i = 0; i < 8; ++i) s.tap({QStringLiteral("delete")});
+        s.tap({QStringLiteral("."), QStringLiteral("5")});
+        EXPECT_EQ(s.sheet->countField()->number(), QStringLiteral("0") + sep + QStringLiteral("5"));
+        s.tap({QStringLiteral("delete"), QStringLiteral("delete"), QStringLiteral("delete"), QStringLiteral("2"), QStringLiteral("."),
+               QStringLiteral("5")});
+        EXPECT_EQ(s.sheet->countField()->number(), QStringLiteral("2") + sep + QStringLiteral("5"));
+        s.sheet->editor().toggleCountInputMode(GroceryCountInputMode::measure);
+        s.t.settle();
+        EXPECT_EQ(s.sheet->countField()->number(), QStringLiteral("0") + sep + QStringLiteral("002"));
+        EXPECT_DOUBLE_EQ(ParseExtensions::readFieldNumber(s.sheet->countField()->number(), 0).value, 0.002) << "reads as it shows";
+        s.apply();
+        EXPECT_FALSE(s.sheetOpen());
+        EXPECT_DOUBLE_EQ(valueOf(s.line().measurementValue), 0.002);
     }
 }
 

@@ -17,19 +17,20 @@ double toNumber(const QString& text) { return numberOr0(ParseExtensions::readFie
 double toNum(const QString& text) { return numberOr0(ParseExtensions::readFieldNumber(text, -ParseExtensions::maxFieldNumber)); }
 
 QString removeDot(const QString& text) {
-    const auto parts = text.split(QLatin1Char('.'));
-    if (parts.size() == 1) return text;
-    QString fraction;
-    for (qsizetype i = 1; i < parts.size(); ++i) fraction += parts[i];
-    return parts[0] + QLatin1Char('.') + fraction.left(3);
+    if (!ParseExtensions::mayTypeFieldNumber(text, true)) return text;
+    static const QRegularExpression separator(QStringLiteral("[.,]"));
+    const qsizetype at = text.indexOf(separator);
+    const QString cut = at < 0 ? text : text.left(at + 4);
+    return ParseExtensions::withFieldDecimalSeparator(cut);
 }
 
 QString groupThousands(const QString& text) {
     QString plain = text;
     plain.remove(QLatin1Char(' '));
-    const qsizetype point = plain.indexOf(QLatin1Char('.'));
+    static const QRegularExpression separator(QStringLiteral("[.,]"));
+    const qsizetype point = plain.indexOf(separator);
     QString whole = point < 0 ? plain : plain.left(point);
-    const QString rest = point < 0 ? QString() : plain.mid(point);
+    const QString rest = point < 0 ? QString() : ParseExtensions::withFieldDecimalSeparator(plain.mid(point));
     static const QRegularExpression digits(QStringLiteral("^-?[0-9]+$"));
     if (!digits.match(whole).hasMatch()) return whole + rest;
     const bool negative = whole.startsWith(QLatin1Char('-'));

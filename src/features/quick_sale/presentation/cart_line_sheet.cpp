@@ -12,10 +12,12 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/quick_sale/domain/number_field_text.h"
 #include "features/quick_sale/domain/sum_input_unit.h"
 #include "features/quick_sale/presentation/quick_sale_number_input.h"
 #include "packages/custom_keyboard/custom_keyboard.h"
+#include "packages/custom_keyboard/keyboard_key.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/custom_switch.h"
@@ -63,6 +65,11 @@ QLineEdit* numberField(const QString& hint, bool allowNegative, std::function<vo
     return edit;
 }
 
+bool isLoneSeparator(const QString& text) { return text == QStringLiteral(".") || text == QStringLiteral(","); }
+bool endsWithSeparator(const QString& text) { return text.endsWith(u'.') || text.endsWith(u','); }
+// A fraction begun with its separator alone: "0," (or "0." in English).
+QString beganFraction() { return QStringLiteral("0") + ParseExtensions::fieldDecimalSeparator(); }
+
 }  // namespace
 
 CartLineSheet::CartLineSheet(Params params, QWidget* parent) : QWidget(parent), _p(std::move(params)) {
@@ -78,14 +85,15 @@ CartLineSheet::CartLineSheet(Params params, QWidget* parent) : QWidget(parent), 
     const double quantity = isReturn() ? valueOf(line.returnedMeasurementValue) : valueOf(line.measurementValue);
     const bool hasFreePrice = line.freePrice.value_or(false) && valueOf(line.freePriceValue) > 0;
     const QString discountText = !hasFreePrice && !line.discountUnit.value_or(QString()).isEmpty()
-                                     ? FormatNumber::formatNumber(valueOf(line.discountPercent))
+                                     ? ParseExtensions::fieldNumberText(valueOf(line.discountPercent))
                                      : QString();
-    const QString freeText = hasFreePrice ? FormatNumber::formatNumber(valueOf(line.freePriceValue)) : QString();
+    const QString freeText = hasFreePrice ? ParseExtensions::fieldNumberText(valueOf(line.freePriceValue)) : QString();
     QString unitName = line.discountUnit.value_or(QString());
     if (unitName.isEmpty() && _p.settings) unitName = _p.settings->get(QStringLiteral("discountUnit")).value_or(QStringLiteral("PERCENTAGE"));
     DiscountType type = discountTypeOf(unitName);
     if (type == DiscountType::none) type = DiscountType::percent;
-    _editor = std::make_unique<GroceryLineEditor>(FormatNumber::formatMeasure(quantity, precision), discountText, type, freeText,
+    const QString countText = ParseExtensions::withFieldDecimalSeparator(FormatNumber::formatMeasure(quantity, precision));
+    _editor = std::make_unique<GroceryLineEditor>(countText, discountText, type, freeText,
                                                   *_p.settings, _p.availableCount, l10n("GROCERY_UNIT_PCS"));
     _editor->initialize(line);
 
@@ -104,6 +112,8 @@ CartLineSheet::CartLineSheet(Params params, QWidget* parent) : QWidget(parent), 
                             {QStringLiteral("freePrice"), buildFreePricePage()}});
     _keypad = new custom_keyboard::CompactNumericKeypad(
         [this](const QString& key) { _editor->keyPressed(key, isDecimal(), isReturn()); });
+    // Its decimal key types the language's separator, and shows it.
+    if (auto* decimalKey = _keypad->key(QStringLiteral("."))) decimalKey->setText(QString(ParseExtensions::fieldDecimalSeparator()));
     // Why a field's text is refused is said in the sheet, under the fields the cashier corrects.
     _refusal = styledText(QString(), TextStyle::body, Tone::danger);
     _refusal->setObjectName(QStringLiteral("grocery_refusal_line"));
@@ -181,9 +191,9 @@ QWidget* CartLineSheet::buildCountPage() {
     _count->numberEdited = [this](const QString& text) {
         // A fraction being begun waits for its digits; a point in a whole-unit count is the
         // editor's to refuse, not to drop.
-        if (isDecimal() && text == QStringLiteral(".")) return _count->setNumber(QStringLiteral("0."));
-        if (isDecimal() && text.endsWith(u'.')) return;
-        _editor->changeValue(text, isReturn());
+        if (isDecimal() && isLoneSeparator(text)) return _count->setNumber(beganFraction());
+        if (isDecimal() && endsWithSeparator(text)) return;
+        changeValue(text, isReturn());
     };
     _minus = button(QStringLiteral("−"), ButtonKind::secondary, [this] { decrement(); });
     _plus = button(QStringLiteral("+"), ButtonKind::secondary, [this] { _editor->increment(isReturn()); });
@@ -233,9 +243,9 @@ QWidget* CartLineSheet::buildCountPage() {
 
 QWidget* CartLineSheet::buildDiscountPage() {
     _discount = numberField(l10n("GROCERY_MANUAL_DISCOUNT_HINT"), false, [this](const QString& t) {
-        if (t == QStringLiteral(".")) return _discount->setText(QStringLiteral("0."));
-        if (t.endsWith(u'.')) return;
-        _editor->changeValue(t, false);
+        if (isLoneSeparator(t)) return _discount->setText(beganFraction());
+        if (endsWithSeparator(t)) return;
+        changeValue(t, false);
     });
     _discount->setObjectName(QStringLiteral("grocery_discount_input"));
     _discount->setMinimumHeight(72);
@@ -257,9 +267,9 @@ QWidget* CartLineSheet::buildDiscountPage() {
 QWidget* CartLineSheet::buildFreePricePage() {
     const QString hint = FormatNumber::formatWithCurrency(valueOf(_p.line.freePriceValue), _p.currency);
     _freePrice = numberField(hint, true, [this](const QString& t) {
-        if (t == QStringLiteral(".")) return _freePrice->setText(QStringLiteral("0."));
-        if (t.endsWith(u'.')) return;
-        _editor->changeValue(t, false);
+        if (isLoneSeparator(t)) return _freePrice->setText(beganFraction());
+        if (endsWithSeparator(t)) return;
+        changeValue(t, false);
     });
     _freePrice->setObjectName(QStringLiteral("grocery_free_price_input"));
     _freePrice->setMinimumHeight(72);
@@ -269,6 +279,13 @@ QWidget* CartLineSheet::buildFreePricePage() {
                           layout::stretch}
         .spacing(Space::m)
         .widget();
+}
+
+void CartLineSheet::changeValue(const QString& typed, bool isReturnItem) {
+    _editor->changeValue(typed, isReturnItem);
+    // The field shows what the line holds, also when the editor keeps its text (a fourth decimal
+    // typed is cut, and the field would show a number other than the one applied).
+    render(_editor->state());
 }
 
 void CartLineSheet::chooseTab(InputFieldTab tab) {

@@ -101,6 +101,8 @@ private:
     QWidget* buildDiscountPage();
     QWidget* buildFreePricePage();
     void render(const GroceryLineEditorState& s);
+    // A field's edit handed to the editor, and the fields drawn again from what it holds.
+    void changeValue(const QString& typed, bool isReturnItem);
     void renderChips(const GroceryLineEditorState& s);
     void moveSwitch(MultiOptionSwitch* which, int& shown, int index);
     void decrement();

@@ -28,16 +28,17 @@ QString editorMessage(const LineEditorMessage& m) {
     return Localization::text(m.key, {{QStringLiteral("value"), m.value}, {QStringLiteral("currency"), m.currency}});
 }
 
-// A field's text drawn again: a number grouped, what the sheet refuses as it was typed.
+// A field's text drawn again: a number grouped with the language's separator, what the sheet
+// refuses as it was typed.
 QString numberText(const QString& text) {
     if (!ParseExtensions::readFieldNumber(text, 0).isNumber()) return text;
-    if (text.contains(u'.')) return number_field_text::groupThousands(text);
-    return FormatNumber::formatNumber(number_field_text::toNumber(text));
+    if (text.contains(u'.') || text.contains(u',')) return number_field_text::groupThousands(text);
+    return ParseExtensions::fieldNumberText(number_field_text::toNumber(text));
 }
 
 QString sumText(const QString& text) {
     if (!ParseExtensions::readFieldNumber(text, 0).isNumber()) return text;
-    return FormatNumber::formatNumber(number_field_text::toNumber(text));
+    return ParseExtensions::fieldNumberText(number_field_text::toNumber(text));
 }
 
 }  // namespace
@@ -110,7 +111,7 @@ void CartLineSheet::renderChips(const GroceryLineEditorState& s) {
         const bool amount = s.discountType == DiscountType::amount;
         const QString label = amount ? FormatNumber::formatShortPrice(reduced) : FormatNumber::formatNumber(p) + u'%';
         auto* chip = button(label, ButtonKind::secondary, [this, amount, reduced, p] {
-            _discount->setText(FormatNumber::formatNumber(amount ? reduced : p));
+            _discount->setText(ParseExtensions::fieldNumberText(amount ? reduced : p));
             _editor->changeValue(_discount->text(), false);
             _discount->setCursorPosition(static_cast<int>(_discount->text().size()));
         });

@@ -29,10 +29,20 @@ std::optional<QString> precisionOf(const GroceryLineEditorState& s) {
 std::optional<LineEditorMessage> refusalOf(const QString& text, bool wholeUnits = false) {
     const FieldNumber read = ParseExtensions::readFieldNumber(text, 0);
     if (read.refused()) return LineEditorMessage{read.refusalKey(), {}, {}};
-    if (wholeUnits && read.isNumber() && (read.value != std::trunc(read.value) || text.contains(u'.')))
+    if (wholeUnits && read.isNumber() && (read.value != std::trunc(read.value) || text.contains(u'.') || text.contains(u',')))
         return LineEditorMessage{QStringLiteral("NUMBER_WHOLE_UNITS_ONLY"), {}, {}};
     return std::nullopt;
 }
+
+// A figure the editor writes into a field: as every number field shows it.
+QString written(double value) { return ParseExtensions::fieldNumberText(value); }
+QString writtenMeasure(double value, const std::optional<QString>& precision) {
+    return ParseExtensions::withFieldDecimalSeparator(FormatNumber::formatMeasure(value, precision));
+}
+QString writtenToSix(double value) { return ParseExtensions::withFieldDecimalSeparator(FormatNumber::formatNumber6(value)); }
+
+// The keypad's key as it types into a field: its decimal key the language's separator.
+QString typedKey(const QString& key) { return key == u"." ? QString(ParseExtensions::fieldDecimalSeparator()) : key; }
 
 GroceryLineEditorState cleared(GroceryLineEditorState s) {
     s.showError = false;
@@ -91,14 +101,14 @@ QString GroceryLineEditorState::countTextFromSum() const {
     if (isUneditedReturnSumSeed()) return countText;
     const double unitPrice = sumUnitPrice();
     const double q = unitPrice > 0 ? toNumber(sumText) / unitPrice : 0;
-    return q <= 0 ? QStringLiteral("0") : FormatNumber::formatMeasure(q, precisionOf(*this));
+    return q <= 0 ? QStringLiteral("0") : writtenMeasure(q, precisionOf(*this));
 }
 
 QString GroceryLineEditorState::sumSeedText(int retailPrecision) const {
     double sum = toNumber(countText) * sumUnitPrice();
     if (sum <= 0) return {};
     if (isReturnItem()) sum = FormatNumber::roundUp(sum, std::min(retailPrecision, 3));
-    return FormatNumber::formatNumber(sum);
+    return written(sum);
 }
 
 std::optional<LineEditorMessage> GroceryLineEditorState::refusal() const {
@@ -139,7 +149,7 @@ LineEditorMessage GroceryLineEditor::quantityMessage() const {
 }
 
 QString GroceryLineEditor::cappedSumText() const {
-    return FormatNumber::formatNumber6(FormatNumber::roundDown(state().availableCount * state().sumUnitPrice()));
+    return writtenToSix(FormatNumber::roundDown(state().availableCount * state().sumUnitPrice()));
 }
 
 LineEditorMessage GroceryLineEditor::sumMessage() const {
@@ -159,7 +169,7 @@ GroceryLineEditorState GroceryLineEditor::freezeSum(GroceryLineEditorState s, co
     const double q = unitPrice > 0 ? toNumber(text) / unitPrice : 0;
     s.sumText = text;
     s.frozenSumText = text;
-    s.frozenCountText = !text.isEmpty() && q > 0 ? FormatNumber::formatMeasure(q, precisionOf(s)) : QString();
+    s.frozenCountText = !text.isEmpty() && q > 0 ? writtenMeasure(q, precisionOf(s)) : QString();
     return cleared(std::move(s));
 }
 
@@ -176,13 +186,13 @@ void GroceryLineEditor::initialize(const SaleOrderItemEntity& line) {
     const double v = valueOf(line.returnedMeasurementValue) > 0 ? valueOf(line.returnedMeasurementValue)
                                                                 : valueOf(line.measurementValue);
     s.product = line;
-    s.countText = FormatNumber::formatMeasure(v, unit ? unit->precision : std::nullopt);
+    s.countText = writtenMeasure(v, unit ? unit->precision : std::nullopt);
     s.activeTab = InputFieldTab::count;
     s.inputMode = line.isSumInput.value_or(false) ? GroceryCountInputMode::sum : GroceryCountInputMode::measure;
     s.sumText.clear();
     s = cleared(std::move(s));
     const double sum = valueOf(line.enteredSum) > 0 ? valueOf(line.enteredSum) : valueOf(line.measurementValue) * s.sumUnitPrice();
-    s.sumText = s.inputMode == GroceryCountInputMode::sum && sum > 0 ? FormatNumber::formatNumber6(sum) : QString();
+    s.sumText = s.inputMode == GroceryCountInputMode::sum && sum > 0 ? writtenToSix(sum) : QString();
     s.frozenSumText = s.sumText;
     s.frozenCountText = s.sumText.isEmpty() ? QString() : s.countText;
     emit(std::move(s));
@@ -195,27 +205,32 @@ void GroceryLineEditor::changeTab(int tabIndex) {
     emit(std::move(s));
 }
 
-void GroceryLineEditor::keyPressed(const QString& key, bool isDecimalCount, bool isReturnItem) {
+void GroceryLineEditor::keyPressed(const QString& pressed, bool isDecimalCount, bool isReturnItem) {
     const auto& s = state();
+    const QString key = typedKey(pressed);
+    const bool separator = pressed == u".";
     const bool erase = key == u"delete";
     if (s.activeTab == InputFieldTab::discount) return discountKey(key);
     if (s.activeTab == InputFieldTab::freePrice) return freePriceKey(key);
+    // A second separator key in the count or its sum is a slip, and ignored, as a fourth decimal is.
+    const QString& current = s.inputMode == GroceryCountInputMode::sum ? s.sumText : s.countText;
+    if (separator && (current.contains(u'.') || current.contains(u','))) return;
     if (s.inputMode == GroceryCountInputMode::sum) {
         if (erase) return emit(freezeSum(s, s.sumText.size() <= 1 ? QString() : s.sumText.chopped(1)));
-        const QString text = key == u"." && s.sumText.isEmpty() ? QStringLiteral("0.") : removeDot(s.sumText + key);
+        const QString text = separator && s.sumText.isEmpty() ? QStringLiteral("0") + key : removeDot(s.sumText + key);
         if (auto why = refusalOf(text)) return emit(refused(freezeSum(s, text), *why));
         const double unitPrice = s.sumUnitPrice();
         const double q = unitPrice > 0 ? toNumber(text) / unitPrice : 0;
         if (exceedsAvailable(q, isReturnItem)) return emit(refused(freezeSum(s, cappedSumText()), sumMessage()));
         return emit(freezeSum(s, text));
     }
-    if (!isDecimalCount && key.endsWith(QLatin1Char('.'))) return;
+    if (!isDecimalCount && separator) return;
     if (s.product && s.product->markingCodes && !s.product->markingCodes->empty()) return;
     if (erase) return emit(freezeMeasure(s, s.countText.size() <= 1 ? QStringLiteral("0") : s.countText.chopped(1)));
-    const QString text = s.countText == u"0" && key != u"." ? key : removeDot(s.countText + key);
+    const QString text = s.countText == u"0" && !separator ? key : removeDot(s.countText + key);
     if (auto why = refusalOf(text)) return emit(refused(freezeMeasure(s, text), *why));
     if (exceedsAvailable(toNum(text), isReturnItem))
-        return emit(refused(freezeMeasure(s, FormatNumber::formatNumber(s.availableCount)), quantityMessage()));
+        return emit(refused(freezeMeasure(s, written(s.availableCount)), quantityMessage()));
     emit(freezeMeasure(s, text));
 }
 
@@ -231,11 +246,11 @@ GroceryLineEditorState GroceryLineEditor::withDiscountText(GroceryLineEditorStat
             s.discountText = QStringLiteral("100");
             return refused(std::move(s), {QStringLiteral("GROCERY_DISCOUNT_MAX_PERCENT"), {}, {}});
         }
-        s.discountText = typed ? FormatNumber::formatNumber(v) : text;
+        s.discountText = typed ? written(v) : text;
         return cleared(std::move(s));
     }
     if (v > price) {
-        s.discountText = FormatNumber::formatNumber(price);
+        s.discountText = written(price);
         return refused(std::move(s), {QStringLiteral("GROCERY_DISCOUNT_EXCEEDS_AMOUNT"), FormatNumber::formatNumber(price), currency()});
     }
     s.discountText = text;
@@ -249,7 +264,7 @@ void GroceryLineEditor::discountKey(const QString& key) {
         return emit(cleared(std::move(s)));
     }
     s.freePriceText.clear();  // a discount and a free price exclude each other
-    const QString text = groupThousands(s.discountText + key);
+    const QString text = groupThousands(s.discountText + typedKey(key));
     emit(withDiscountText(std::move(s), text, false));
 }
 
@@ -259,7 +274,7 @@ void GroceryLineEditor::freePriceKey(const QString& key) {
         s.freePriceText = s.freePriceText.size() <= 1 ? QString() : groupThousands(s.freePriceText.chopped(1));
     } else {
         s.discountText.clear();
-        s.freePriceText = groupThousands(s.freePriceText + key);
+        s.freePriceText = groupThousands(s.freePriceText + typedKey(key));
         if (auto why = refusalOf(s.freePriceText)) return emit(refused(std::move(s), *why));
     }
     emit(cleared(std::move(s)));
@@ -281,7 +296,7 @@ void GroceryLineEditor::changeValue(const QString& typed, bool isReturnItem) {
             return emit(freezeSum(s, text));
         }
         if (exceedsAvailable(v, isReturnItem))
-            return emit(refused(freezeMeasure(s, FormatNumber::formatNumber(s.availableCount)), quantityMessage()));
+            return emit(refused(freezeMeasure(s, written(s.availableCount)), quantityMessage()));
         return emit(freezeMeasure(s, text));
     case InputFieldTab::discount:
         s.freePriceText.clear();
@@ -300,7 +315,7 @@ void GroceryLineEditor::applyScaleWeight(const QString& weight, bool isReturnIte
     s.inputMode = GroceryCountInputMode::measure;
     s.sumText.clear();
     if (exceedsAvailable(toNumber(text), isReturnItem)) {
-        s.countText = FormatNumber::formatNumber(s.availableCount);
+        s.countText = written(s.availableCount);
         return emit(refused(std::move(s), quantityMessage()));
     }
     s.countText = text;
@@ -312,10 +327,10 @@ void GroceryLineEditor::increment(bool isReturnItem) {
     auto s = state();
     const double v = toNumber(s.countText) + 1;
     if (exceedsAvailable(v, isReturnItem)) {
-        s.countText = FormatNumber::formatNumber(s.availableCount);
+        s.countText = written(s.availableCount);
         return emit(refused(std::move(s), quantityMessage()));
     }
-    s.countText = FormatNumber::formatNumber(v);
+    s.countText = written(v);
     emit(cleared(std::move(s)));
 }
 
@@ -323,7 +338,7 @@ void GroceryLineEditor::decrement() {
     auto s = state();
     const double v = toNumber(s.countText);
     if (v <= 1) return;
-    s.countText = FormatNumber::formatNumber(v - 1);
+    s.countText = written(v - 1);
     emit(cleared(std::move(s)));
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/quick_sale/domain/number_field_text.h"
 
 namespace marvo {
@@ -26,7 +27,8 @@ QString groupedWhole(const QString& whole) {
 }
 
 NumberEdit thousandsEdit(const QString&, const QString& newText, int caret, bool decimals, bool allowNegative) {
-    // A comma types the point; blanks are the grouping's (or a slip): the number has none.
+    // A comma and a point alike are the decimal separator (read as a point here, written as the
+    // language's); blanks are the grouping's (or a slip): the number has none.
     QString bare;
     int at = 0;  // the caret among the characters kept
     const int end = std::clamp(caret, 0, static_cast<int>(newText.size()));
@@ -42,9 +44,7 @@ NumberEdit thousandsEdit(const QString&, const QString& newText, int caret, bool
     static const QRegularExpression plain(QStringLiteral("^-?[0-9]*(\\.[0-9]*)?$"));
     const bool negative = bare.startsWith(u'-');
     if (!plain.match(bare).hasMatch() || (negative && !allowNegative) || (!decimals && bare.contains(u'.'))) {
-        QString typed = newText;
-        typed.replace(u',', u'.');
-        return {typed, end};
+        return {ParseExtensions::withFieldDecimalSeparator(newText), end};
     }
     const qsizetype point = bare.indexOf(u'.');
     QString digits = bare.mid(negative ? 1 : 0, (point < 0 ? bare.size() : point) - (negative ? 1 : 0));
@@ -53,7 +53,8 @@ NumberEdit thousandsEdit(const QString&, const QString& newText, int caret, bool
     while (zeros + 1 < digits.size() && digits.at(zeros) == u'0') ++zeros;
     digits.remove(0, zeros);
     if (at > (negative ? 1 : 0)) at = std::max(negative ? 1 : 0, at - static_cast<int>(zeros));
-    const QString result = groupedWhole((negative ? QStringLiteral("-") : QString()) + digits) + (point < 0 ? QString() : bare.mid(point));
+    const QString result = groupedWhole((negative ? QStringLiteral("-") : QString()) + digits) +
+                           (point < 0 ? QString() : ParseExtensions::withFieldDecimalSeparator(bare.mid(point)));
     // The caret stays after as many characters of the number as it was.
     int place = 0;
     for (int kept = 0; place < result.size() && kept < at; ++place)

@@ -14,11 +14,12 @@ struct NumberEdit {
     bool operator==(const NumberEdit&) const = default;
 };
 
-// Rewrites an edit of a number field: a plain number (a "-" only when `allowNegative`, one "." only
-// when `decimals`; a "," types the point) has its whole part grouped by threes with spaces and its
-// leading zeros dropped, the caret where the cashier expects it; any other text stays as typed, for
-// the field to refuse and say why, never made into another number. `caret` is the caret of the
-// edited text.
+// Rewrites an edit of a number field: a plain number (a "-" only when `allowNegative`, one decimal
+// separator, a comma or a point, only when `decimals`) has its whole part grouped by threes with
+// spaces, its leading zeros dropped and its separator written as the language's, the caret where
+// the cashier expects it; any other text stays as typed (`withFieldDecimalSeparator`), for the
+// field to refuse and say why, never made into another number. `caret` is the caret of the edited
+// text.
 [[nodiscard]] NumberEdit thousandsEdit(const QString& oldText, const QString& newText, int caret, bool decimals,
                                        bool allowNegative = true);
 // Groups a whole part by threes from the right; every character counts, a leading "-" too.
