@@ -49,6 +49,7 @@ struct KeysCase {
 };
 
 TEST(LineEditor, keypadKeysOnTheCount) {
+    Localization::initialize(QStringLiteral("en"));  // the cases are written with its point
     const std::vector<KeysCase> cases{
         {"0 then 5", "0", {"5"}, true, "5"},
         {"0 then a point", "0", {"."}, true, "0."},
@@ -154,15 +155,15 @@ TEST(LineEditor, typedCountsAndWeights) {
     EditorWorld w;
     auto e = w.editor(10);
     e->changeValue(QStringLiteral("1.2345"), false);
-    EXPECT_EQ(e->state().countText, QStringLiteral("1.234"));
+    EXPECT_EQ(e->state().countText, QStringLiteral("1,234"));
     EXPECT_DOUBLE_EQ(e->state().appliedQuantity(), 1.234);
     e->increment(false);
-    EXPECT_EQ(e->state().countText, QStringLiteral("2.234"));
+    EXPECT_EQ(e->state().countText, QStringLiteral("2,234"));
     e->decrement();
     e->decrement();
-    EXPECT_EQ(e->state().countText, QStringLiteral("0.234"));
+    EXPECT_EQ(e->state().countText, QStringLiteral("0,234"));
     e->decrement();  // one or less stays
-    EXPECT_EQ(e->state().countText, QStringLiteral("0.234"));
+    EXPECT_EQ(e->state().countText, QStringLiteral("0,234"));
 
     auto grams = w.editor(1000, 1, 12, "г", "1");
     grams->applyScaleWeight(QString::number(sum_input_unit::convertKgToUnit(QStringLiteral("г"), 0.5)), false);

@@ -60,7 +60,7 @@ TEST(LineSheetScaleOverSerial, aStableWeightFillsTheSheetAndAPulledCableIsTold) 
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->scaleButton()->isVisible());
     tap(sheet->scaleButton());
-    ASSERT_TRUE(waitUntil([&] { return sheet->countField()->number() == QStringLiteral("1.25"); }, 15000))
+    ASSERT_TRUE(waitUntil([&] { return sheet->countField()->number() == QStringLiteral("1,25"); }, 15000))
         << sheet->countField()->text().toStdString();
     EXPECT_NEAR(quantityOf(t.w.active(), "cheese"), 1, 1e-9) << "the weight waits for APPLY";
     tap(sheet->applyButton());

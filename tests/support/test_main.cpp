@@ -77,6 +77,8 @@ public:
         qputenv("XDG_CACHE_HOME", home + "/.cache");
         qputenv("XDG_DOCUMENTS_DIR", home + "/Documents");
         marvo::AppPaths::overrideRoot(_home->path());
+        // Every test starts in the program's own first language, whatever the test before it chose.
+        if (marvo::Localization::locale() != QLatin1String("ru")) marvo::Localization::setLocale(QStringLiteral("ru"));
     }
 
     void OnTestEnd(const ::testing::TestInfo& test) override {
