@@ -244,6 +244,25 @@ TEST(ShiftPage, openShiftOfAnotherCashboxIsJoinedNotReopened) {
     EXPECT_EQ(rig.joinedShift, q("H-7"));
 }
 
+namespace {
+
+// After the button: a shift opened with `taken`, or, with nothing to take, none opened and
+// `refusal` said on the page (its notices closed for the next case).
+void expectOpenedWithOrRefused(PageRig& rig, std::optional<double> taken, const QString& refusal) {
+    if (taken) {
+        ASSERT_TRUE(waitUntil([&] { return rig.repo.openings.size() == 1; }));
+        EXPECT_EQ(rig.repo.openings[0]["amount"], *taken);
+        return;
+    }
+    EXPECT_TRUE(rig.repo.openings.empty());
+    QStringList shown;
+    for (auto* bar : rig.page->window()->findChildren<AppFlashBar*>()) shown << bar->message();
+    EXPECT_TRUE(shown.contains(refusal)) << shown.join(q(" | ")).toStdString();
+    for (auto* bar : rig.page->window()->findChildren<AppFlashBar*>()) bar->close();
+}
+
+}  // namespace
+
 // The opening cash goes out only as the number typed, within the field's range (below zero too: a
 // till may open short). Anything else, a letter among the digits or a number beyond the range (an
 // infinity among them), is refused on the page with a notice that says why, and no shift is
@@ -258,16 +277,7 @@ TEST(ShiftPage, theOpeningCashIsSentOnlyWithinTheFieldsRange) {
         ASSERT_TRUE(waitUntil([&] { return rig.page->controller().state().getCashboxStatus == Progress::success; }));
         typeCase(rig.field("open_cashbox_amount"), c.text);
         rig.tapButton();
-        if (const auto taken = takenFrom(c, min)) {
-            ASSERT_TRUE(waitUntil([&] { return rig.repo.openings.size() == 1; }));
-            EXPECT_EQ(rig.repo.openings[0]["amount"], *taken);
-            continue;
-        }
-        EXPECT_TRUE(rig.repo.openings.empty());
-        QStringList shown;
-        for (auto* bar : rig.page->window()->findChildren<AppFlashBar*>()) shown << bar->message();
-        EXPECT_TRUE(shown.contains(refusalTextFrom(c, min))) << shown.join(q(" | ")).toStdString();
-        for (auto* bar : rig.page->window()->findChildren<AppFlashBar*>()) bar->close();
+        expectOpenedWithOrRefused(rig, takenFrom(c, min), refusalTextFrom(c, min));
     }
 }
 
@@ -286,16 +296,8 @@ TEST(ShiftPage, theOpeningCashTakesACommaAndAPointAlikeInEveryLanguage) {
             typeCase(rig.field("open_cashbox_amount"), QString::fromUtf8(c.typed));
             if (const auto taken = takenFrom(c, min)) EXPECT_EQ(rig.field("open_cashbox_amount")->text(), shownIn(c, separator));
             rig.tapButton();
-            if (const auto taken = takenFrom(c, min)) {
-                ASSERT_TRUE(waitUntil([&] { return rig.repo.openings.size() == 1; }));
-                EXPECT_EQ(rig.repo.openings[0]["amount"], *taken);
-                continue;
-            }
-            EXPECT_TRUE(rig.repo.openings.empty());
-            QStringList shown;
-            for (auto* bar : rig.page->window()->findChildren<AppFlashBar*>()) shown << bar->message();
-            EXPECT_TRUE(shown.contains(l10n(refusalFrom(c, min)))) << shown.join(q(" | ")).toStdString();
-            for (auto* bar : rig.page->window()->findChildren<AppFlashBar*>()) bar->close();
+            const auto taken = takenFrom(c, min);
+            expectOpenedWithOrRefused(rig, taken, taken ? QString() : l10n(refusalFrom(c, min)));
         }
     }
     Localization::initialize(q("ru"));
