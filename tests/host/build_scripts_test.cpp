@@ -212,37 +212,46 @@ TEST(BuildScripts, aShardThatNeededASecondRunIsNamedAndFailsStrictTests) {
 }
 
 // A stand-in for cmake on the PATH: every call's arguments are kept a line each in $FAKE_CMAKE_CALLS;
-// a configure call succeeds, a build stops the script there (as a build that fails would).
+// a configure call makes its tree and succeeds; a build succeeds, or with FAKE_CMAKE_BUILD_STOPS set stops the script
+// there (as a build that fails would).
 constexpr const char* fakeCmake = R"(#!/usr/bin/env bash
 echo "$*" >>"$FAKE_CMAKE_CALLS"
-[ "$1" = --build ] && exit 7
+args=("$@")
+for ((i = 0; i < ${#args[@]}; i++)); do [ "${args[$i]}" = -B ] && mkdir -p "${args[$((i + 1))]}"; done
+[ "$1" = --build ] && [ -n "${FAKE_CMAKE_BUILD_STOPS:-}" ] && exit 7
 exit 0
 )";
 
 struct Configuration {
     QString compiler;
     QString buildType;
+    QString tree;     // -B
     QString options;  // the whole configure call
 };
 
-// What the script's configure call asked for: of a -D given twice, the last, as cmake takes it.
-Configuration configurationOf(const QString& calls) {
-    Configuration found;
+// What each of the script's configure calls asked for: of a -D given twice, the last, as cmake takes it.
+QList<Configuration> configurationsOf(const QString& calls) {
+    QList<Configuration> found;
     for (const QString& call : calls.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (!call.startsWith(QStringLiteral("-S "))) continue;
-        found.options = call;
+        Configuration one;
+        one.options = call;
         const QRegularExpression define(QStringLiteral(R"((?:^| )-D(CMAKE_CXX_COMPILER|CMAKE_BUILD_TYPE)=(\S*))"));
         for (auto it = define.globalMatch(call); it.hasNext();) {
             const auto match = it.next();
-            (match.captured(1) == QStringLiteral("CMAKE_CXX_COMPILER") ? found.compiler : found.buildType) = match.captured(2);
+            (match.captured(1) == QStringLiteral("CMAKE_CXX_COMPILER") ? one.compiler : one.buildType) = match.captured(2);
         }
+        const auto tree = QRegularExpression(QStringLiteral(R"((?:^| )-B (\S+))")).match(call);
+        if (tree.hasMatch()) one.tree = tree.captured(1);
+        found.append(one);
     }
     return found;
 }
 
 // The program the tests pass is the program a shop runs: run.sh and CI's command (.ci/run, which
-// runs test.sh) configure the same compiler and the same build type, CI's with the sanitizers on
-// top. Each script's text is planted with a difference in turn, and the check must see it.
+// runs test.sh) configure the same compiler and the same build type, and CI runs the tests twice:
+// in a tree with the sanitizers on top and in one without them, the configuration a shop runs.
+// Each script's text is planted with a difference in turn, and the check must see it.
 TEST(BuildScripts, runShAndCiBuildWithTheSameCompilerAndOptimisation) {
     struct Case {
         const char* name;
@@ -257,6 +266,9 @@ TEST(BuildScripts, runShAndCiBuildWithTheSameCompilerAndOptimisation) {
         {"test.sh asks for another compiler", "scripts/test.sh", "-DMARVO_SANITIZE=ON", "-DMARVO_SANITIZE=ON -DCMAKE_CXX_COMPILER=g++", false},
         {"run.sh configures by itself", "scripts/run.sh", "bash scripts/configure.sh \"$build\"",
          "cmake -S . -B \"$build\" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo", false},
+        {"test.sh tests the shipped configuration with sanitizers", "scripts/test.sh", "-DMARVO_WERROR=ON -DMARVO_SHARED_LIBS=ON -DMARVO_TEST_TREE=ON -DMARVO_BUILD_BENCH=OFF",
+         "-DMARVO_WERROR=ON -DMARVO_SHARED_LIBS=ON -DMARVO_TEST_TREE=ON -DMARVO_BUILD_BENCH=OFF -DMARVO_SANITIZE=ON", false},
+        {"test.sh runs no tests in the shipped configuration", "scripts/test.sh", "run_shards \"$shipped\"", "true", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,11 +298,18 @@ TEST(BuildScripts, runShAndCiBuildWithTheSameCompilerAndOptimisation) {
         };
         writeExecutable(root.filePath(QStringLiteral("scripts/install-deps.sh")), "echo \"install-deps: all packages present\"\n");
         writeExecutable(root.filePath(QStringLiteral("bin/cmake")), fakeCmake);
-        const auto configured = [&](const QString& script) {
+        writeExecutable(root.filePath(QStringLiteral("bin/ctest")), fakeCtest);
+        struct Ran {
+            QList<Configuration> configurations;
+            QStringList testedTrees;  // the --test-dir of every ctest run
+        };
+        // run.sh stops at its build (past it, it would start the program); CI's command runs to its end.
+        const auto ran = [&](const QString& script, bool buildStops) {
             const QString calls = root.filePath(QFileInfo(script).fileName() + QStringLiteral(".calls"));
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("PATH"), root.filePath(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
             env.insert(QStringLiteral("FAKE_CMAKE_CALLS"), calls);
+            if (buildStops) env.insert(QStringLiteral("FAKE_CMAKE_BUILD_STOPS"), QStringLiteral("1"));
             env.insert(QStringLiteral("MARVO_JOBS"), QStringLiteral("1"));
             env.insert(QStringLiteral("CI"), QStringLiteral("true"));
             QProcess bash;
@@ -298,20 +317,37 @@ TEST(BuildScripts, runShAndCiBuildWithTheSameCompilerAndOptimisation) {
             bash.setWorkingDirectory(root.path());
             bash.start(QStringLiteral("bash"), {root.filePath(script)});
             EXPECT_TRUE(bash.waitForFinished(20000));
-            EXPECT_EQ(bash.exitCode(), 7) << "the script did not reach its build: " << bash.readAllStandardError().toStdString();
+            EXPECT_EQ(bash.exitCode(), buildStops ? 7 : 0) << script.toStdString() << ": " << bash.readAllStandardError().toStdString();
+            Ran found;
             QFile kept(calls);
             EXPECT_TRUE(kept.open(QIODevice::ReadOnly)) << script.toStdString() << " never called cmake";
-            return configurationOf(QString::fromUtf8(kept.readAll()));
+            found.configurations = configurationsOf(QString::fromUtf8(kept.readAll()));
+            for (const Configuration& configured : found.configurations) {
+                QFile tested(root.filePath(configured.tree + QStringLiteral("/calls")));
+                if (tested.open(QIODevice::ReadOnly) && !tested.readAll().isEmpty()) found.testedTrees.append(configured.tree);
+            }
+            return found;
         };
-        const Configuration shipped = configured(QStringLiteral("scripts/run.sh"));
-        const Configuration tested = configured(QStringLiteral(".ci/run"));
+        const Ran run = ran(QStringLiteral("scripts/run.sh"), true);
+        const Ran ci = ran(QStringLiteral(".ci/run"), false);
+        ASSERT_EQ(run.configurations.size(), 1);
+        const Configuration shipped = run.configurations.front();
         // A script that names no compiler builds with whatever the machine's default is: not the
-        // same program.
-        const bool same = !shipped.compiler.isEmpty() && !shipped.buildType.isEmpty() && shipped.compiler == tested.compiler &&
-                          shipped.buildType == tested.buildType;
-        EXPECT_EQ(same, c.same) << "run.sh: " << shipped.options.toStdString() << "\nCI: " << tested.options.toStdString();
+        // same program. CI's trees: every one the shipped compiler and build type, one with the
+        // sanitizers and one without, the tests run in each.
+        bool same = !shipped.compiler.isEmpty() && !shipped.buildType.isEmpty() && ci.configurations.size() == 2;
+        int sanitized = 0;
+        for (const Configuration& tested : ci.configurations) {
+            same = same && shipped.compiler == tested.compiler && shipped.buildType == tested.buildType &&
+                   ci.testedTrees.contains(tested.tree);
+            if (tested.options.contains(QStringLiteral("-DMARVO_SANITIZE=ON"))) ++sanitized;
+        }
+        same = same && sanitized == 1;
+        QString all;
+        for (const Configuration& tested : ci.configurations) all += tested.options + QLatin1Char('\n');
+        EXPECT_EQ(same, c.same) << "run.sh: " << shipped.options.toStdString() << "\nCI:\n" << all.toStdString()
+                                << "tested: " << ci.testedTrees.join(QLatin1Char(' ')).toStdString();
         if (!c.script) EXPECT_NE(shipped.buildType, QStringLiteral("Debug")) << "a shop runs the optimised program";
-        EXPECT_TRUE(tested.options.contains(QStringLiteral("-DMARVO_SANITIZE=ON"))) << tested.options.toStdString();
         EXPECT_TRUE(shipped.options.contains(QStringLiteral("-DMARVO_BUILD_TESTS=OFF"))) << shipped.options.toStdString();
     }
 }
