@@ -3,6 +3,7 @@
 // cheque closes; left, or failed, nothing prints and the cheque stays as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -10,7 +11,11 @@
 #include "features/till/public/presentation/till_checkout_bloc.h"
 #include "payment/cashier_on_payment_screen.h"
 #include "quick_sale_over_sale.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 #include "support/print_question.h"
+#include "support/readable_text.h"
+#include "support/screen_files.h"
+#include "support/window_sizes.h"
 
 namespace marvo::test {
 namespace {
@@ -158,6 +163,91 @@ TEST(QuickSaleCheckout, codesScannedWhileThePrintQuestionStandsGoToTheNextCheque
     ASSERT_EQ(next->items.size(), 1U);
     EXPECT_EQ(next->items[0].id.value_or(QString()), QStringLiteral("p-2"));
     EXPECT_DOUBLE_EQ(valueOf(next->items[0].measurementValue), 2) << "a code scanned during the question was lost";
+}
+
+// A line of a sold order as the sales history gives it: its product with it.
+OrderItemEntity soldOf(const QString& productId, double quantity) {
+    OrderItemEntity item = soldLine(productId, quantity, 100);
+    item.product.id = productId;
+    item.product.name = QStringLiteral("Tea");
+    return item;
+}
+
+// Yesterday's sale of three packs of tea, brought back.
+OrderEntity soldTea() {
+    OrderEntity order;
+    order.id = QStringLiteral("parent-tea");
+    order.orderNumber = QStringLiteral("P-1");
+    OrderDetailEntity detail;
+    detail.cashboxId = QStringLiteral("cb-1");
+    detail.orderItems = std::vector{soldOf(QStringLiteral("p-tea"), 3)};
+    order.orderDetail = detail;
+    return order;
+}
+
+// The notices shown over the page's window, oldest first.
+QStringList notices(QWidget* window) {
+    QStringList out;
+    for (auto* bar : window->findChildren<AppFlashBar*>()) out << bar->message();
+    return out;
+}
+
+// A return cheque is open in another tab when a sale is paid: the return cheque takes the paid
+// one's place, but what was scanned during "print the receipt?" is the next customer's. It goes
+// into a sale cheque of its own, the return untouched; a code that no cheque takes (nothing of
+// it left on the shelf) is said to be not added, by its code.
+TEST(QuickSaleCheckout, codesScannedWhileThePrintQuestionStandsGoToANewSaleChequeWhenAReturnIsOpen) {
+    const QString other = QStringLiteral("4780002");
+    const QString empty = QStringLiteral("4780009");
+    for (const char* language : {"ru", "en"}) {
+        SCOPED_TRACE(language);
+        QuickSaleOverSale w;
+        Localization::initialize(QString::fromLatin1(language));
+        w.store.put(shelfProduct(QStringLiteral("p-1"), kBarcode, 10));
+        w.store.put(shelfProduct(QStringLiteral("p-2"), other, 10));
+        w.store.put(shelfProduct(QStringLiteral("p-tea"), QStringLiteral("4780300"), 5));
+        w.store.put(shelfProduct(QStringLiteral("p-9"), empty, 0));
+        w.receipts.settings.mode = ReceiptPrintMode::ask;
+        w.openPage();
+        w.returns->add(GroceryCreateReturnEvent{{soldOf(QStringLiteral("p-tea"), 2)}, soldTea(), {}, false});
+        w.settle();
+        ASSERT_EQ(w.state().activeCheque()->saleType, ChequeSaleType::returnSale);
+        const QString returned = w.state().activeCheque()->chequeId;
+        w.bloc->add(GroceryCreateChequeEvent{});
+        w.settle();
+        w.scan(kBarcode);
+        const QString paid = w.state().activeCheque()->chequeId;
+        ASSERT_NE(paid, returned);
+        w.pressPay();
+        ASSERT_TRUE(waitUntil([] { return shownPrintQuestion() != nullptr; }, 20000));
+        QWidget* focus = questionFocus();
+        ASSERT_NE(focus, nullptr);
+        for (const QString& code : {other, other, empty}) {
+            QTest::keyClicks(focus, code);
+            QTest::keyClick(focus, Qt::Key_Return);
+        }
+        QTest::keyClick(questionFocus(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return w.receipts.printed().size() == 1 && w.bloc->runningHandlers() == 0; }, 20000));
+        w.settle();
+        EXPECT_FALSE(w.state().chequeIndexOf(paid));
+        const auto returnIndex = w.state().chequeIndexOf(returned);
+        ASSERT_TRUE(returnIndex) << "the return cheque was closed";
+        EXPECT_TRUE(w.state().cheques[*returnIndex].items.empty()) << "the next customer's goods went into the return";
+        const auto* next = w.state().activeCheque();
+        ASSERT_NE(next, nullptr);
+        EXPECT_NE(next->chequeId, returned);
+        EXPECT_EQ(next->saleType, ChequeSaleType::sale);
+        ASSERT_EQ(next->items.size(), 1U) << "the codes scanned during the question are in no cheque";
+        EXPECT_EQ(next->items[0].id.value_or(QString()), QStringLiteral("p-2"));
+        EXPECT_DOUBLE_EQ(valueOf(next->items[0].measurementValue), 2);
+        const QStringList said = notices(w.window.get());
+        EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const QString& text) {
+            return text.startsWith(Localization::text(QStringLiteral("GROCERY_SCAN_NOT_ADDED"), {{QStringLiteral("code"), empty}}));
+        })) << "the code no cheque took was not said: " << said.join(u'|').toStdString();
+        waitForSlides(*w.window);
+        EXPECT_TRUE(expectReadableAt(*w.window, w.window->size(), overlaysOf(*w.window)).isEmpty());
+        saveScreen(*w.window, QStringLiteral("quick_sale_held_scan_not_added_%1").arg(QString::fromLatin1(language)));
+    }
 }
 
 }  // namespace

@@ -143,6 +143,8 @@ void GroceryBloc::registerCustomerHandlers() {
 
 int GroceryBloc::savedStateWrites() const { return _saved ? _saved->writes() : 0; }
 
+QCoro::Task<bool> GroceryBloc::openSaleCheque(GroceryEmit emit) { return _chequeBook->openSaleCheque(std::move(emit)); }
+
 QCoro::Task<std::optional<SaleOrderEntity>> GroceryBloc::currentOrder(QString cashboxId, QString cashboxName,
                                                                       std::optional<QString> chequeId) {
     return _chequeBook->currentOrder(emitter(), std::move(cashboxId), std::move(cashboxName), std::move(chequeId));

@@ -61,6 +61,11 @@ public:
     // orderCannotUpdate.
     QCoro::Task<std::optional<SaleOrderEntity>> currentOrder(QString cashboxId, QString cashboxName,
                                                              std::optional<QString> chequeId = std::nullopt);
+    // Makes the active cheque one that a sale's goods go into, through `emit` (the emitter of the
+    // handler that asks): the active cheque when it is a sale, else a new one (never a return, an
+    // exchange or a postponed order's: those are another customer's). False when the new cheque's
+    // order could not be made (told as orderCannotCreate).
+    QCoro::Task<bool> openSaleCheque(GroceryEmit emit);
 
     // The debts of the customer `customerId` as the local store holds them now; none for no
     // customer or when they cannot be read (logged).

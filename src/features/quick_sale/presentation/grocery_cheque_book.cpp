@@ -64,13 +64,28 @@ QCoro::Task<> GroceryChequeBook::restore(GroceryEmit emit) {
 
 QCoro::Task<> GroceryChequeBook::create(GroceryEmit emit) {
     const auto running = _shared.running();
+    auto opening = openNew(std::move(emit), [](const GroceryChequeEntity& last) { return last.isEmptyCart(); });
+    co_await std::move(opening);
+}
+
+QCoro::Task<bool> GroceryChequeBook::openSaleCheque(GroceryEmit emit) {
+    const auto takesSales = [](const GroceryChequeEntity& cheque) { return cheque.saleType == ChequeSaleType::sale; };
+    const auto* active = emit.state().activeCheque();
+    if (active && takesSales(*active)) co_return true;
+    auto opening = openNew(std::move(emit), [takesSales](const GroceryChequeEntity& last) {
+        return last.isEmptyCart() && takesSales(last);
+    });
+    co_return co_await std::move(opening);
+}
+
+QCoro::Task<bool> GroceryChequeBook::openNew(GroceryEmit emit, std::function<bool(const GroceryChequeEntity&)> reuse) {
     const auto& cheques = emit.state().cheques;
-    if (!cheques.empty() && cheques.back().isEmptyCart()) {
+    if (!cheques.empty() && reuse(cheques.back())) {
         auto next = emit.state();
         next.activeChequeIndex = static_cast<int>(cheques.size()) - 1;
         next.selectedItemIndex = 0;
         emit(std::move(next));
-        co_return;
+        co_return true;
     }
     const QString cashboxId = emit.state().user ? emit.state().user->currentCashboxId : QString();
     auto creating = attempt(_orders.createOrder(cashboxId, _shared.setting("historyId"), _shared.setting("currentShopId")));
@@ -78,13 +93,14 @@ QCoro::Task<> GroceryChequeBook::create(GroceryEmit emit) {
     if (created.failure) {
         Log::e(QStringLiteral("GroceryBloc: creating the cheque's order failed"), created.failure);
         _shared.raise(emit, GroceryError::orderCannotCreate);
-        co_return;
+        co_return false;
     }
     auto next = emit.state();
     next.cheques.push_back(freshCheque(*created.value));
     next.activeChequeIndex = static_cast<int>(next.cheques.size()) - 1;
     next.selectedItemIndex = 0;
     emit(std::move(next));
+    co_return true;
 }
 
 void GroceryChequeBook::switchTo(const GrocerySwitchChequeEvent& event, const GroceryEmit& emit) {

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 #include "features/quick_sale/presentation/grocery_events.h"
@@ -33,6 +34,8 @@ public:
     // The cheques brought back from the last run, kept when their orders are still open.
     QCoro::Task<> restore(GroceryEmit emit);
     QCoro::Task<> create(GroceryEmit emit);
+    // See GroceryBloc::openSaleCheque.
+    QCoro::Task<bool> openSaleCheque(GroceryEmit emit);
     void switchTo(const GrocerySwitchChequeEvent& event, const GroceryEmit& emit);
     QCoro::Task<> remove(GroceryDeleteChequeEvent event, GroceryEmit emit);
     // After the shift closed: every cheque gone but those the event keeps; the sale context, the
@@ -57,6 +60,10 @@ public:
     static bool numberIsOpen(const GroceryState& state, const std::optional<QString>& orderNumber);
 
 private:
+    // A new cheque made active (an empty last cheque reused, when `reuse` takes it); false when
+    // its order could not be made (told as orderCannotCreate).
+    QCoro::Task<bool> openNew(GroceryEmit emit, std::function<bool(const GroceryChequeEntity&)> reuse);
+
     TillOrders& _orders;
     TillLookups& _lookups;
     TillReferences& _references;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <optional>
@@ -127,6 +128,8 @@ struct GroceryTapProductEvent {
 };
 // A scanned or typed code; a blank one looks nothing up.
 struct GroceryAddByBarcodeEvent { QString barcode; };
+// Codes scanned while the last sale was closing: the next sale's, in the order they came.
+struct GroceryAddHeldScansEvent { QStringList codes; };
 // A hardware key (Qt::Key) from the application's key stream.
 struct GroceryKeyEvent { int key = 0; };
 struct GroceryAddClientEvent { CustomerEntity client; };

@@ -132,14 +132,16 @@ void GroceryLinesBloc::registerLineHandlers() {
     });
 }
 
-void GroceryLinesBloc::_addProduct(const GroceryAddProductEvent& event, const ChequesEmit& emit) {
+void GroceryLinesBloc::_addProduct(const GroceryAddProductEvent& event, const ChequesEmit& emit, const QString& heldCode) {
     const auto& state = emit.state();
     const auto* cheque = state.activeCheque();
     if (!cheque || !event.line.product) return;
-    if (cheque->saleType == ChequeSaleType::postponeSale) return _shared.raise(emit, GroceryError::postponeCannotEdit);
+    if (cheque->saleType == ChequeSaleType::postponeSale)
+        return _shared.raise(emit, GroceryError::postponeCannotEdit, std::nullopt, heldCode);
     if (cheque->saleType != ChequeSaleType::sale && !cheque->canExchange) {
-        return _shared.raise(emit, cheque->parentFullyPaidByMarvoPay ? GroceryError::marvoPayExchangeNotAllowed
-                                                               : GroceryError::cannotExchange);
+        return _shared.raise(emit,
+                             cheque->parentFullyPaidByMarvoPay ? GroceryError::marvoPayExchangeNotAllowed : GroceryError::cannotExchange,
+                             std::nullopt, heldCode);
     }
     const SaleProductEntity& product = *event.line.product;
     const QString lineId = event.line.id.value_or(QString());
@@ -148,7 +150,7 @@ void GroceryLinesBloc::_addProduct(const GroceryAddProductEvent& event, const Ch
     const double available = grocery_stock::availableAfterCart(state.cheques, product);
     // The stock rule of isStockExceeded, on the count just taken.
     if (!grocery_stock::isUnlimited(product) && !negativeAllowed && available <= 0) {
-        _shared.raise(emit, GroceryError::quantityExceeded, product);
+        _shared.raise(emit, GroceryError::quantityExceeded, product, heldCode);
         if (event.fromBookmarked && product.id && !product.id->isEmpty()) add(GrocerySetQuantityErrorEvent{*product.id});
         return;
     }
@@ -159,7 +161,8 @@ void GroceryLinesBloc::_addProduct(const GroceryAddProductEvent& event, const Ch
     const bool addAtOnce = (!state.eposEnabled && seedCodes.empty()) || !product.isMarked.value_or(false) || codesGiven;
     if (!addAtOnce) {
         const QString unit = product.measurementUnit ? product.measurementUnit->shortName.value_or(QString()) : QString();
-        if (sum_input_unit::isScalableUnit(unit)) return _shared.raise(emit, GroceryError::markingNotSupportedForScalable);
+        if (sum_input_unit::isScalableUnit(unit))
+            return _shared.raise(emit, GroceryError::markingNotSupportedForScalable, std::nullopt, heldCode);
         emit.effect(GroceryMarkingRequested{event.line, cheque->chequeId, seedCodes});
         return;
     }
@@ -182,7 +185,7 @@ void GroceryLinesBloc::_addProduct(const GroceryAddProductEvent& event, const Ch
         const double wanted = valueOf(line.measurementValue);
         if (wanted > most + 1e-9) {
             if (event.byValue || !existingIndex) {
-                _shared.raise(emit, GroceryError::quantityExceeded, product);
+                _shared.raise(emit, GroceryError::quantityExceeded, product, heldCode);
                 return;
             }
             line.measurementValue = Num(most);  // less than one unit was left
@@ -370,6 +373,8 @@ QCoro::Task<std::optional<double>> GroceryLinesBloc::currentStock(QString produc
 void GroceryLinesBloc::registerLookupHandlers() {
     onCheques<GroceryAddByBarcodeEvent>(
         [this](GroceryAddByBarcodeEvent e, ChequesEmit emit) { return _addByBarcode(std::move(e), std::move(emit)); });
+    onCheques<GroceryAddHeldScansEvent>(
+        [this](GroceryAddHeldScansEvent e, ChequesEmit emit) { return _addHeldScans(std::move(e), std::move(emit)); });
     onCheques<GroceryKeyEvent>([this](GroceryKeyEvent e, ChequesEmit emit) -> QCoro::Task<> {
         _key(e.key, emit);
         co_return;
@@ -406,9 +411,12 @@ void GroceryLinesBloc::_key(int key, const ChequesEmit& emit) {
     }
 }
 
-void GroceryLinesBloc::addFound(const SaleProductEntity& product, double quantity, double available) {
+void GroceryLinesBloc::addFound(const SaleProductEntity& product, double quantity, double available, const QString& held,
+                                const ChequesEmit& emit) {
     const auto line = grocery_stock::toCartLine(product, available, quantity, _cheques->latestState().wholeSaleEnabled);
-    add(GroceryAddProductEvent{line, true, quantity, std::nullopt});
+    GroceryAddProductEvent adding{line, true, quantity, std::nullopt};
+    if (held.isEmpty()) return add(std::move(adding));
+    _addProduct(adding, emit, held);
 }
 
 void GroceryLinesBloc::addFavourite(const GroceryFavouriteChosen& chosen) {
@@ -418,9 +426,39 @@ void GroceryLinesBloc::addFavourite(const GroceryFavouriteChosen& chosen) {
 
 QCoro::Task<> GroceryLinesBloc::_addByBarcode(GroceryAddByBarcodeEvent event, ChequesEmit emit) {
     const auto running = _shared.running();
-    const QString barcode = event.barcode;
+    auto scanning = _scan(std::move(event.barcode), false, std::move(emit));
+    co_await std::move(scanning);
+}
+
+// What was scanned while the last sale closed is the next customer's: it goes into the active
+// cheque when that is a sale, else into a new one, never into a return another customer is
+// making; a code no cheque takes is told by its code.
+QCoro::Task<> GroceryLinesBloc::_addHeldScans(GroceryAddHeldScansEvent event, ChequesEmit emit) {
+    const auto running = _shared.running();
+    auto opening = _cheques->openSaleCheque(emit);
+    const bool open = co_await std::move(opening);
+    for (const QString& code : event.codes) {
+        if (emit.isDone()) co_return;
+        if (code.trimmed().isEmpty()) continue;
+        if (!open) {
+            _shared.raise(emit, GroceryError::orderCannotCreate, std::nullopt, code);
+            continue;
+        }
+        auto scanning = _scan(code, true, emit);
+        co_await std::move(scanning);
+    }
+}
+
+QCoro::Task<> GroceryLinesBloc::_scan(QString barcode, bool held, ChequesEmit emit) {
     if (barcode.trimmed().isEmpty()) co_return;  // an Enter on an empty field is no scan
-    auto failed = [](const std::exception_ptr& failure) { Log::e(QStringLiteral("GroceryBloc: looking the code up failed"), failure); };
+    const QString heldCode = held ? barcode : QString();
+    auto failed = [this, &emit, &heldCode](const std::exception_ptr& failure) {
+        Log::e(QStringLiteral("GroceryBloc: looking the code up failed"), failure);
+        if (!heldCode.isEmpty()) _shared.raise(emit, GroceryError::lookupFailed, std::nullopt, heldCode);
+    };
+    const auto putFound = [this, &emit, &heldCode](const SaleProductEntity& product, double quantity, double available) {
+        GroceryLinesBloc::addFound(product, quantity, available, heldCode, emit);
+    };
     auto finding = attempt(_lookups.getByAnyBarcode(barcode, _shared.currentShopId().value_or(QString())));
     const Attempt<std::vector<SaleProductEntity>> found = co_await emit.guard(std::move(finding));
     if (found.failure) co_return failed(found.failure);
@@ -461,21 +499,24 @@ QCoro::Task<> GroceryLinesBloc::_addByBarcode(GroceryAddByBarcodeEvent event, Ch
                 others.push_back(*weighed);
                 choose(std::move(others));
             } else {
-                addFound(*weighed, quantity, quantity);
+                putFound(*weighed, quantity, quantity);
             }
             co_return;
         }
     }
     if (sellable.size() >= 2) co_return choose(std::move(sellable));
-    if (sellable.size() == 1) co_return addFound(sellable[0], 1, valueOf(sellable[0].totalActiveMeasurementValue));
+    if (sellable.size() == 1) co_return putFound(sellable[0], 1, valueOf(sellable[0].totalActiveMeasurementValue));
     if (hits.size() >= 2) co_return choose(hits);
     // One hit without stock goes to the cart, whose stock rule tells the cashier.
-    if (hits.size() == 1) co_return addFound(hits[0], 1, valueOf(hits[0].totalActiveMeasurementValue));
+    if (hits.size() == 1) co_return putFound(hits[0], 1, valueOf(hits[0].totalActiveMeasurementValue));
     const auto& state = emit.state();
     const bool canCreate = active(state, "product-create");
     const bool canLink = active(state, "product-edit") && state.multipleBarcodesEnabled && _shared.online();
     const bool mayCreate = _references.isSalesQuickCreateProductEnabled() && state.gs1Enabled && (canCreate || canLink);
-    _shared.raise(emit, GroceryError::notExistingProduct);
+    _shared.raise(emit, GroceryError::notExistingProduct, std::nullopt, heldCode);
+    // A held code that cannot become a card is told as not added; a plain "not found" would
+    // cover that notice.
+    if (held && !mayCreate) co_return;
     emit.effect(GroceryUnknownBarcode{barcode, mayCreate ? std::optional(barcode) : std::nullopt, canCreate, canLink});
 }
 

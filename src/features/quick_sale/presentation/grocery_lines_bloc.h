@@ -40,7 +40,8 @@ public:
 private:
     void registerLineHandlers();
     void registerLookupHandlers();
-    void _addProduct(const GroceryAddProductEvent& event, const ChequesEmit& emit);
+    // `heldCode`: the code of a held scan this addition is for; a refusal names it (not added).
+    void _addProduct(const GroceryAddProductEvent& event, const ChequesEmit& emit, const QString& heldCode = {});
     // Quantity changes run one after another in the order they came (_lineChanges): a raise reads
     // the product's stock first, and a change that came later must not land before it.
     QCoro::Task<> _stepQuantity(QString lineId, int step, ChequesEmit emit);
@@ -53,8 +54,13 @@ private:
     void _deleteLine(const GroceryDeleteLineEvent& event, const ChequesEmit& emit);
     void _tapProduct(const GroceryTapProductEvent& event, const ChequesEmit& emit);
     QCoro::Task<> _addByBarcode(GroceryAddByBarcodeEvent event, ChequesEmit emit);
+    // The code looked up and its product put into the active cheque. A held scan's product goes
+    // in within this run (not as an event of its own), and a refusal of it names the code.
+    QCoro::Task<> _scan(QString barcode, bool held, ChequesEmit emit);
+    QCoro::Task<> _addHeldScans(GroceryAddHeldScansEvent event, ChequesEmit emit);
     void _key(int key, const ChequesEmit& emit);
-    void addFound(const SaleProductEntity& product, double quantity, double available);
+    void addFound(const SaleProductEntity& product, double quantity, double available, const QString& held,
+                  const ChequesEmit& emit);
     void addFavourite(const GroceryFavouriteChosen& chosen);
 
     TillLookups& _lookups;

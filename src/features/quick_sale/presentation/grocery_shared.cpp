@@ -6,8 +6,9 @@
 
 namespace marvo {
 
-void GroceryShared::raise(const GroceryEmit& emit, GroceryError error, std::optional<SaleProductEntity> product) {
-    emit.effect(GroceryErrorRaised{error, ++_errorSequence, std::move(product)});
+void GroceryShared::raise(const GroceryEmit& emit, GroceryError error, std::optional<SaleProductEntity> product,
+                          QString notAdded) {
+    emit.effect(GroceryErrorRaised{error, ++_errorSequence, std::move(product), std::move(notAdded)});
 }
 
 void GroceryShared::notice(const GroceryEmit& emit, DiscountLimitViolation violation, QStringList names) {

@@ -35,7 +35,9 @@ public:
     void send(E event);
 
     // Every error and notice is numbered, so the same one twice in a row reaches the page twice.
-    void raise(const GroceryEmit& emit, GroceryError error, std::optional<SaleProductEntity> product = std::nullopt);
+    // `notAdded`: the held code the error leaves in no cheque (GroceryErrorRaised::notAdded).
+    void raise(const GroceryEmit& emit, GroceryError error, std::optional<SaleProductEntity> product = std::nullopt,
+               QString notAdded = {});
     void notice(const GroceryEmit& emit, DiscountLimitViolation violation, QStringList names);
 
     [[nodiscard]] KeyValueStore& settings() const { return _settings; }

@@ -85,6 +85,8 @@ enum class GroceryError {
     paymentTypesCannotFetch,
     // A line or cheque discount asked by a cashier without "manual-discount".
     manualDiscountNotAllowed,
+    // A scanned code could not be looked up in the catalogue (logged).
+    lookupFailed,
 };
 template <>
 struct EnumDescription<GroceryError> {
@@ -106,6 +108,7 @@ struct EnumDescription<GroceryError> {
         std::pair{GroceryError::notExistingProduct, "notExistingProduct"},
         std::pair{GroceryError::paymentTypesCannotFetch, "paymentTypesCannotFetch"},
         std::pair{GroceryError::manualDiscountNotAllowed, "manualDiscountNotAllowed"},
+        std::pair{GroceryError::lookupFailed, "lookupFailed"},
     };
 };
 
@@ -115,6 +118,9 @@ struct GroceryErrorRaised {
     int sequence = 0;
     // The product whose stock ran out (quantityExceeded on an addition).
     std::optional<SaleProductEntity> product;
+    // A held code (scanned while the last sale closed) that this refusal left in no cheque; the
+    // cashier is told it by its code, since its scan was long before.
+    QString notAdded;
     bool operator==(const GroceryErrorRaised&) const = default;
 };
 // A line was added or raised by an addition: the search field takes the focus.

@@ -168,6 +168,7 @@ private:
     void applyKey(QuickSaleKeyAction action, int key);
     void notify(const QString& text, bool error, std::optional<int> width = std::nullopt);
     void onError(const GroceryErrorRaised& raised);
+    void notAdded(const GroceryErrorRaised& raised);
     void clearQuantityErrorLater(const QString& productId);
     QCoro::Task<> confirmLineDelete(GroceryConfirmLineDelete ask);
     QCoro::Task<> clearCheque();

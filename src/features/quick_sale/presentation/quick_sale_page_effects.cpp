@@ -96,6 +96,7 @@ void QuickSalePage::onEffect(const GroceryEffect& effect) {
 }
 
 void QuickSalePage::onError(const GroceryErrorRaised& raised) {
+    if (!raised.notAdded.isEmpty()) return notAdded(raised);
     if (raised.error == GroceryError::quantityExceeded) {
         const GroceryState& s = controller().state();
         if (raised.product) {
@@ -120,6 +121,26 @@ void QuickSalePage::onError(const GroceryErrorRaised& raised) {
     if (raised.error == GroceryError::duplicateProducts)
         return _tasks.start(chooseSameBarcode(), QStringLiteral("QuickSalePage: same-barcode chooser"));
     if (const char* text = quickSaleErrorText(raised.error)) notify(l10n(text), true);
+}
+
+// A held scan (made while the last sale closed) that no cheque took: told by its code, since the
+// cashier scanned it a while ago, with the reason when there is one.
+void QuickSalePage::notAdded(const GroceryErrorRaised& raised) {
+    QString text = Localization::text(QStringLiteral("GROCERY_SCAN_NOT_ADDED"), {{QStringLiteral("code"), raised.notAdded}});
+    QString why;
+    if (raised.error == GroceryError::quantityExceeded && raised.product) {
+        const double left = grocery_stock::availableAfterCart(controller().state().cheques, *raised.product);
+        why = Localization::text(QStringLiteral("GROCERY_CART_QUANTITY_EXCEEDS_STOCK"),
+                                 {{QStringLiteral("value"), FormatNumber::formatNumber(left)},
+                                  {QStringLiteral("unit"), productUnit(*raised.product)}});
+        clearQuantityErrorLater(raised.product->id.value_or(QString()));
+    } else if (raised.error == GroceryError::notExistingProduct) {
+        why = l10n("PRODUCT_NOT_FOUND_IN_CATALOG");
+    } else if (const char* key = quickSaleErrorText(raised.error)) {
+        why = l10n(key);
+    }
+    if (!why.isEmpty()) text += u'\n' + why;
+    notify(text, true, kStockNoticeWidth);
 }
 
 void QuickSalePage::clearQuantityErrorLater(const QString& productId) {
@@ -278,7 +299,7 @@ void QuickSalePage::onCheckoutEffect(const TillCheckoutEffect& effect) {
         if (ended->outcome.kind != PaymentOutcomeKind::paid) return;
         searchEdit()->clear();
         showLeftPage(QuickSaleLeftPage::products);
-        for (const QString& code : held) _controllers.lines->add(GroceryAddByBarcodeEvent{code});
+        if (!held.isEmpty()) _controllers.lines->add(GroceryAddHeldScansEvent{held});
     }
 }
 
