@@ -38,13 +38,12 @@ struct RepaymentWorld {
 template <bool bulk>
 LostAnswerRow repaymentRow(std::string name) {
     using W = RepaymentWorld<bulk>;
-    // The sheet says at once that the answer is missing; the server's copy then shows a
-    // repayment of its amount by this login, which may as well be another till's: the sheet says
-    // so and stays open, locked, without sending it again.
+    // The sheet says at once that the answer is missing; the server's copy then shows the one
+    // repayment of its amount made in its flight by this login: done, without sending it again.
     return lostAnswerRow<W>(
         std::move(name), [](W& w) { w.loseAnswer(); }, [](W& w) { w.press(); }, [](W& w) { return w.f.ledger.bookings(); },
         [](W& w) { return w.shown(); },
-        QStringLiteral("DEBT_PAYMENT_UNKNOWN / DEBT_PAYMENT_UNSETTLED_LOOKALIKE / open / debt-1 paid 250"));
+        QStringLiteral("DEBT_PAYMENT_UNKNOWN / repaid / debt-1 paid 250"));
 }
 
 }  // namespace debt_repayment_rows

@@ -149,6 +149,7 @@ public:
     QCoro::Task<bool> updateLastDebtChanges(std::vector<debts::ClientDebtEntity> d) override { return _i->updateLastDebtChanges(d); }
     QCoro::Task<bool> updateDebtTransaction(debts::ClientDebtEntity d, QString o) override { return _i->updateDebtTransaction(d, o); }
     QCoro::Task<debts::ClientDebtEntity> getOnlineDebtDetails(QString id) override { return _i->getOnlineDebtDetails(id); }
+    QCoro::Task<debts::DatedDebt> getOnlineDebtDetailsDated(QString id) override { return _i->getOnlineDebtDetailsDated(id); }
     QCoro::Task<std::vector<debts::ClientDebtEntity>> getLastDebts() override { return _i->getLastDebts(); }
     QCoro::Task<debts::DebtOperationEntity> makePaymentForDebt(QString id, debts::PaymentForDebtEntity p) override {
         return _i->makePaymentForDebt(id, p);

@@ -81,6 +81,8 @@ TEST(RepaymentInDoubt, outlivesTheSessionsEndAndIsSettledWhenItsCompanySignsInAg
         RepaymentFixture f(500);
         payIntoDoubt(f, c.bulk);
         ASSERT_EQ(f.doubts(), 1);
+        // The session ends long after the request's flight.
+        f.passTheFlight();
         SessionEnd session(f);
         session.wipe(c.end);
         EXPECT_TRUE(f.storage->companyId().isEmpty()) << "the settings were emptied";
@@ -124,10 +126,9 @@ TEST(RepaymentInDoubt, outlivesTheSessionsEndAndIsSettledWhenItsCompanySignsInAg
 }
 
 // The back office may send a transaction's payments empty: a lost answer is read by the open
-// amount and the transactions new since the repayment went out, by amount, with the payments
-// listed or not. Nothing new of its amount: not booked. One of its amount by this login: it may be
-// this till's or another till's of the same login, and the request carries nothing that tells
-// them apart, so it stays locked, and the sheet says why.
+// amount and the transactions new since the repayment went out, by amount and time, with the
+// payments listed or not. Nothing new of its amount once its flight is over: not booked. The one
+// of its amount made in its flight by this login in this shop: booked.
 TEST(RepaymentInDoubt, isSettledByTheFiguresTheServerAlwaysSendsWithThePaymentsListedOrEmpty) {
     struct Case {
         const char* name;
@@ -152,12 +153,13 @@ TEST(RepaymentInDoubt, isSettledByTheFiguresTheServerAlwaysSendsWithThePaymentsL
         f.pay(c.bulk);
         ASSERT_TRUE(waitUntil([&] { return !postsTo(f.api.server, path).empty() && !f.bloc->state().repaying; }));
         if (c.booked) {
-            EXPECT_EQ(f.closed, 0) << "never said done on a lookalike";
-            EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_UNSETTLED_LOOKALIKE"));
-            EXPECT_FALSE(f.bloc->state().canPay());
-            EXPECT_EQ(f.doubts(), 1);
+            ASSERT_TRUE(waitUntil([&] { return f.closed == 1; })) << f.lastNotice().toStdString();
+            EXPECT_EQ(f.doubts(), 0);
         } else {
-            EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_FAILED"));
+            EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_IN_FLIGHT"));
+            EXPECT_FALSE(f.bloc->state().canPay());
+            f.passTheFlight();
+            ASSERT_TRUE(waitUntil([&] { return f.lastNotice() == QStringLiteral("DEBT_PAYMENT_FAILED"); }));
             ASSERT_TRUE(f.bloc->state().canPay());
             f.pay(c.bulk);
             ASSERT_TRUE(waitUntil([&] { return f.closed == 1; }));
@@ -179,15 +181,17 @@ enum class Beside {
     sameLoginRepaysCustomer,        // the same login, at another till, repays 300 of the customer's debts
 };
 enum class When { afterTheSheetWasRead, whileInDoubt };
-// A lost answer is never read as booked: nothing the server keeps names this till's request.
-enum class Reading { notBooked, unclear };
+// settledBeside: the other sheet of this till pays the same debt, so it settles the doubt first
+// (one debt, one lock) and only then pays.
+enum class Reading { booked, notBooked, unclear, settledBeside };
 
 // A repayment in doubt is never matched to another request: another repayment of this till (on
 // another debt of the customer, or a bulk one that reached the same debt), or of the same amount
 // by somebody else or in another shop, is neither taken for it nor taken as proof that it was not
-// booked. Nor is a repayment of the same amount by the same login in the same shop, which may be
-// another till's (a shop's tills share one login): whether this one was booked or not, the
+// booked. Nor is a repayment of the same amount by the same login in the same shop made after its
+// flight, which may be another till's (a shop's tills share one login), nor two of them: the
 // records fit both readings, so nothing is guessed, Pay stays locked and the sheet says why.
+// What happens "while in doubt" happens after the request's flight.
 TEST(RepaymentInDoubt, isNeverTakenForAnotherRequest) {
     struct Case {
         const char* name;
@@ -206,22 +210,22 @@ TEST(RepaymentInDoubt, isNeverTakenForAnotherRequest) {
         {"bulk not booked; the same login repaid the same amount of her debts at another till", true, false,
          B::sameLoginRepaysCustomer, W::whileInDoubt, R::unclear},
         {"bulk booked; the same cashier repaid the other debt after the summary was read", true, true, B::sameCashierRepaysDebt2,
-         W::afterTheSheetWasRead, R::unclear},
+         W::afterTheSheetWasRead, R::booked},
         {"bulk not booked; the same cashier repaid the other debt after the summary was read", true, false,
          B::sameCashierRepaysDebt2, W::afterTheSheetWasRead, R::notBooked},
         {"bulk booked; the same cashier repaid the other debt while it was in doubt", true, true, B::sameCashierRepaysDebt2,
-         W::whileInDoubt, R::unclear},
+         W::whileInDoubt, R::settledBeside},
         {"bulk not booked; the same cashier repaid the other debt while it was in doubt", true, false, B::sameCashierRepaysDebt2,
-         W::whileInDoubt, R::notBooked},
-        {"bulk booked; another cashier repaid the other debt", true, true, B::otherCashierRepaysDebt2, W::whileInDoubt, R::unclear},
+         W::whileInDoubt, R::settledBeside},
+        {"bulk booked; another cashier repaid the other debt", true, true, B::otherCashierRepaysDebt2, W::whileInDoubt, R::booked},
         {"one debt not booked; a bulk repayment of the same cashier booked the same amount on it", false, false,
-         B::sameCashierRepaysCustomer, W::whileInDoubt, R::notBooked},
+         B::sameCashierRepaysCustomer, W::whileInDoubt, R::settledBeside},
         {"one debt booked; a bulk repayment of the same cashier booked the same amount on it", false, true,
-         B::sameCashierRepaysCustomer, W::whileInDoubt, R::unclear},
+         B::sameCashierRepaysCustomer, W::whileInDoubt, R::settledBeside},
         {"one debt not booked; another cashier repaid the same amount", false, false, B::otherCashierRepaysDebt1, W::whileInDoubt,
          R::notBooked},
         {"one debt booked; the same login repaid the same amount in another shop", false, true, B::sameLoginElsewhereRepaysDebt1,
-         W::whileInDoubt, R::unclear},
+         W::whileInDoubt, R::booked},
         {"one debt booked; the same login repaid the same amount at another till", false, true, B::sameLoginRepaysDebt1,
          W::whileInDoubt, R::unclear},
     };
@@ -261,14 +265,32 @@ TEST(RepaymentInDoubt, isNeverTakenForAnotherRequest) {
             ASSERT_TRUE(waitUntil([&] { return !f.bloc->state().repaying; }));
             ASSERT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_IN_DOUBT"));
             f.ledger.onBooked = {};
+            f.passTheFlight();
             f.api.server.stopped = false;
             besides();
             f.openAs(c.bulk);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !f.bloc->state().repaying && f.bloc->state().status != Progress::inProgress; }));
+            f.passTheFlight();
         }
-        ASSERT_TRUE(waitUntil([&] { return !f.bloc->state().repaying && f.bloc->state().status != Progress::inProgress; }));
+        ASSERT_TRUE(waitUntil([&] {
+            const auto& s = f.bloc->state();
+            return !s.repaying && s.status != Progress::inProgress && !s.readAgainAt;
+        }));
         const int ownBookings = c.booked ? 1 : 0;
         const int besideBookings = 1;
         switch (c.reading) {
+        case R::settledBeside:
+            EXPECT_EQ(f.closed, 0);
+            EXPECT_EQ(f.doubts(), 0) << "the other sheet settled it before it paid";
+            EXPECT_FALSE(f.bloc->state().awaitingServerCopy);
+            EXPECT_EQ(postsTo(f.api.server, path).size(), 1U);
+            break;
+        case R::booked:
+            ASSERT_TRUE(waitUntil([&] { return f.closed == 1; })) << f.lastNotice().toStdString();
+            EXPECT_EQ(f.doubts(), 0);
+            EXPECT_EQ(postsTo(f.api.server, path).size(), 1U);
+            break;
         case R::notBooked: {
             EXPECT_EQ(f.closed, 0);
             EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_FAILED"));
@@ -305,8 +327,9 @@ TEST(RepaymentInDoubt, isNeverTakenForAnotherRequest) {
 
 // A repayment kept in doubt by an earlier build (moved out of its settings by the upgrade) carries
 // the transactions the sheet had read, or for a bulk repayment the server's time of the summary,
-// and no figures: it is read by its transactions alone. Nothing new of its amount: not booked; a
-// transaction of its amount by this login may be another till's, and it stays locked.
+// and no figures, nor when it went out: nothing new of its amount cannot say that the back office
+// is done with it, and a transaction of its amount by this login may be another till's. It stays
+// locked for a person to answer.
 TEST(RepaymentInDoubt, oneKeptByAnEarlierBuildIsReadByItsTransactions) {
     for (bool booked : {true, false}) {
         SCOPED_TRACE(booked ? "booked" : "not booked");
@@ -322,14 +345,10 @@ TEST(RepaymentInDoubt, oneKeptByAnEarlierBuildIsReadByItsTransactions) {
         runSync(f.t.db->dao<RequestInDoubtDao>().keep(row));
         f.openAs(false);
         EXPECT_EQ(f.closed, 0);
-        if (booked) {
-            EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_UNSETTLED_LOOKALIKE"));
-            EXPECT_FALSE(f.bloc->state().canPay());
-            EXPECT_EQ(f.doubts(), 1);
-        } else {
-            EXPECT_EQ(f.lastNotice(), QStringLiteral("DEBT_PAYMENT_FAILED"));
-            EXPECT_EQ(f.doubts(), 0);
-        }
+        EXPECT_EQ(f.lastNotice(), booked ? QStringLiteral("DEBT_PAYMENT_UNSETTLED_LOOKALIKE") : QStringLiteral("DEBT_PAYMENT_UNSETTLED"));
+        EXPECT_FALSE(f.bloc->state().canPay());
+        EXPECT_TRUE(f.bloc->state().doubtUnclear) << "a person answers";
+        EXPECT_EQ(f.doubts(), 1);
         EXPECT_TRUE(postsTo(f.api.server, debtPath).empty());
     }
 }

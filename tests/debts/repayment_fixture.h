@@ -4,8 +4,10 @@
 
 #include "core/database_sqlite/daos/request_in_doubt_dao.h"
 #include "debts_fixture.h"
+#include "features/debts/domain/debt_repayment_run.h"
 #include "features/debts/presentation/payment_for_debt_bloc.h"
 #include "support/fake_debt_ledger.h"
+#include "support/virtual_time.h"
 
 namespace marvo::test {
 
@@ -31,8 +33,12 @@ inline std::vector<SeenRequest> postsTo(FakeBackOffice& server, const QString& p
 }
 
 // Dilnoza's two debts on the back office: 1000 of 10 December (debt-1) and 400 of 12 December
-// (debt-2), nothing repaid yet; the cashier Aziz (U1) of company C1 repays them.
+// (debt-2), nothing repaid yet; the cashier Aziz (U1) of company C1 repays them. The till's timers
+// and clock run in virtual time, and the back office's clock with them, seven minutes ahead of
+// the till's: what the till judges by the server's time it reads from the server's answers.
 struct RepaymentFixture : DebtsFixture {
+    static constexpr qint64 serverAheadSeconds = 7 * 60;
+    VirtualTime time{clock};
     FakeDebtLedger ledger{api.server};
     std::vector<QString> notices;
     int closed = 0;
@@ -47,9 +53,21 @@ struct RepaymentFixture : DebtsFixture {
         Json later = apiDebt("debt-2", 400, 0);
         later["created_at"] = "2026-12-12T09:00:00.000Z";
         ledger.add(later);
+        ledger.clock = [this] { return clock.nowUtc().addSecs(serverAheadSeconds); };
         repository = wrap ? wrap(repo) : repo;
         reopen(false);
     }
+    // A run still waiting out a request's flight reads once more, with the back office away, and ends.
+    ~RepaymentFixture() {
+        if (bloc) bloc->close();
+        api.server.stopped = true;
+        time.advance(2 * requestFlight);
+        waitUntil([] { return debts::DebtRepaymentRun::underWayFor(QString(), QStringLiteral("cu-1")).empty(); });
+    }
+    // Time passes on the till and at the back office.
+    void pass(std::chrono::milliseconds by) { time.advance(by); }
+    // Past the end of the flight of a request sent now (or a little earlier).
+    void passTheFlight() { time.advance(requestFlight + std::chrono::seconds(3)); }
     // The company's payment types and the signed-in user, as a session's first pass stores them.
     void seedReferenceData() {
         runSync(t.db->dao<CompanyPaymentTypeDao>().replaceAll(

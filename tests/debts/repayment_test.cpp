@@ -156,17 +156,19 @@ TEST(Repayment, aRepaymentWhoseAnswerWasLostIsBookedOnceHoweverOftenPayIsPressed
         ASSERT_EQ(postsTo(f.api.server, path).size(), 1U);
         ASSERT_EQ(f.notices.empty() ? QString() : f.notices.front(), QStringLiteral("DEBT_PAYMENT_UNKNOWN"));
         if (c.booked) {
-            // A repayment of its amount by this login is on the server: it may be another till's.
-            EXPECT_EQ(f.closed, 0) << "never said done on a lookalike";
-            EXPECT_EQ(f.notices.back(), QStringLiteral("DEBT_PAYMENT_UNSETTLED_LOOKALIKE"));
-            EXPECT_FALSE(f.bloc->state().canPay());
+            // The one repayment of its amount made in its flight by this login in this shop.
+            ASSERT_TRUE(waitUntil([&] { return f.closed == 1; })) << f.notices.back().toStdString();
+        } else {
+            // Nothing of it yet: the back office may still be booking it, and Pay stays locked
+            // until the till has read again after its flight.
+            EXPECT_EQ(f.notices.back(), QStringLiteral("DEBT_PAYMENT_IN_FLIGHT"));
             for (int i = 0; i < 3; ++i) f.pay(c.bulk);
             QTest::qWait(0);
             EXPECT_EQ(postsTo(f.api.server, path).size(), 1U);
-        } else {
+            f.passTheFlight();
+            ASSERT_TRUE(waitUntil([&] { return f.notices.back() == QStringLiteral("DEBT_PAYMENT_FAILED"); }));
             // Not booked: the cashier may pay again, and that one is booked.
             EXPECT_EQ(f.closed, 0);
-            EXPECT_EQ(f.notices.back(), QStringLiteral("DEBT_PAYMENT_FAILED"));
             ASSERT_TRUE(f.bloc->state().canPay());
             EXPECT_EQ(f.ledger.bookings(), 0);
             for (int i = 0; i < 3; ++i) f.pay(c.bulk);
@@ -185,23 +187,18 @@ TEST(Repayment, aRepaymentWhoseAnswerWasLostIsBookedOnceHoweverOftenPayIsPressed
             ASSERT_TRUE(second);
             EXPECT_EQ(second->paidAmount, 200.0);
         }
-        // Not booked, nothing is left in doubt, so a sheet opened later may take a new repayment;
-        // unclear, it stays locked there too.
+        // Settled either way, nothing is left in doubt, so a sheet opened later may take a new
+        // repayment.
+        EXPECT_EQ(f.doubts(), 0);
         f.openAs(c.bulk);
         f.bloc->add(debts::SelectPaymentTypeForDebtEvent{f.type("cpt-cash")});
-        if (c.booked) {
-            ASSERT_TRUE(waitUntil([&] { return f.bloc->state().payAmount.toDouble() > 0; }));
-            EXPECT_FALSE(f.bloc->state().canPay());
-            EXPECT_EQ(f.doubts(), 1);
-        } else {
-            ASSERT_TRUE(waitUntil([&] { return f.bloc->state().canPay(); }));
-        }
+        ASSERT_TRUE(waitUntil([&] { return f.bloc->state().canPay(); }));
     }
 }
 
 // The server booked it and went down before it could be asked: Pay stays locked in this sheet and
-// in every sheet opened later. Back again, the server's copy shows a repayment of its amount by
-// this login, which may be another till's: it stays locked, and the sheet says why.
+// in every sheet opened later. Back again, the server's copy shows the one repayment of its amount
+// made in its flight by this login: done.
 TEST(Repayment, aRepaymentInDoubtLocksPayInSheetsOpenedLaterEvenOnceTheServerIsBack) {
     for (bool bulk : {false, true}) {
         SCOPED_TRACE(bulk ? "bulk" : "one debt");
@@ -227,9 +224,8 @@ TEST(Repayment, aRepaymentInDoubtLocksPayInSheetsOpenedLaterEvenOnceTheServerIsB
         // Back again: the next sheet reads the server's copy, and cannot tell.
         f.api.server.stopped = false;
         f.openAs(bulk);
-        ASSERT_TRUE(waitUntil([&] { return f.lastNotice() == QStringLiteral("DEBT_PAYMENT_UNSETTLED_LOOKALIKE"); }));
-        EXPECT_EQ(f.closed, 0);
-        EXPECT_FALSE(f.bloc->state().canPay());
+        ASSERT_TRUE(waitUntil([&] { return f.closed == 1; })) << f.lastNotice().toStdString();
+        EXPECT_EQ(f.doubts(), 0);
         EXPECT_EQ(f.ledger.bookings(), 1);
         EXPECT_EQ(postsTo(f.api.server, f.postPath(bulk)).size(), 1U);
         const auto stored = f.stored(QStringLiteral("debt-1"));

@@ -2,6 +2,7 @@
 
 #include "card_back_office.h"
 #include "core/async/detached.h"
+#include "shared/domain/request_flight.h"
 #include "product_card_fixture.h"
 
 namespace marvo::test::online_create_test {
@@ -322,6 +323,41 @@ TEST(ProductCardOnlineCreate, theCardOfAnUnansweredCreationIsNotNamedAsHoldingIt
     ASSERT_TRUE(holder);
     EXPECT_EQ(holder->productId, QStringLiteral("srv-9"));
     EXPECT_EQ(holder->name, QStringLiteral("Black tea"));
+}
+
+// A gateway answered 504 for the creation: the back office took it in and may still be making the
+// card. Until its flight is over, finding nothing is no "not made": a retry sends nothing (online or
+// offline) and the session's start keeps it in doubt. Made late, the card is adopted; never made,
+// the retry after the flight sends it, once.
+TEST(ProductCardOnlineCreate, aCreationTheBackOfficeMayStillBeMakingIsNotSentAgainBeforeItsFlightIsOver) {
+    for (bool madeLate : {true, false}) {
+        SCOPED_TRACE(madeLate ? "made just after the give-up" : "never made");
+        CardFixture f(400);
+        Json stored = Json::array();
+        f.api.server.route("POST", createPath, [&](const SeenRequest&) {
+            return FakeReply::json({{"id", "srv-" + std::to_string(f.api.server.hits(createPath))}});
+        });
+        f.api.server.route("GET", searchPath, [&](const SeenRequest&) { return FakeReply::json({{"products", stored}, {"count", stored.size()}}); });
+        f.api.server.failNext(createPath, 504);
+        EXPECT_THROW(runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)),
+                     product_card::ProductCreateUnsettledException);
+        // A minute on: still in its flight.
+        f.clock.advanceMs(60'000);
+        for (bool offline : {false, true})
+            EXPECT_THROW(runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), offline, {}, false)),
+                         product_card::ProductCreateUnsettledException);
+        EXPECT_EQ(runSync(f.repo->settleRequestsInDoubt()), 1);
+        EXPECT_EQ(f.api.server.hits(createPath), 1) << "nothing sent again while it may still be made";
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM outbound_operations")), 0) << "nor queued";
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM requests_in_doubt")), 1);
+        if (madeLate) stored.push_back({{"id", "srv-late"}, {"name", "Green tea 100 g"}, {"sku", "TEA-10001"}, {"barcode", "4780001000017"}});
+        f.clock.advanceMs(std::chrono::duration_cast<std::chrono::milliseconds>(requestFlight).count());
+        const SaleProductEntity product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)).product;
+        EXPECT_EQ(product.id, madeLate ? QStringLiteral("srv-late") : QStringLiteral("srv-2"));
+        EXPECT_EQ(f.api.server.hits(createPath), madeLate ? 1 : 2);
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM products")), 1);
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM requests_in_doubt")), 0);
+    }
 }
 
 TEST(ProductCardOnlineCreate, aPluDrawnOfflineSendsAScaleCardThroughTheQueue) {

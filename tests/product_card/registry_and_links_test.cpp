@@ -4,6 +4,7 @@
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
 #include "core/network/http/http_types.h"
 #include "product_card_fixture.h"
+#include "shared/domain/request_flight.h"
 
 namespace marvo::test::registry_and_links_test {
 namespace {
@@ -121,7 +122,15 @@ TEST(ProductCardLink, aLinkWhoseAnswerWasLostIsMadeOnce) {
             EXPECT_ANY_THROW(runSync(f.repo->linkBarcode(QStringLiteral("478"), QStringLiteral("p-1"), QStringLiteral("S1"))));
             EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM requests_in_doubt WHERE kind = 'barcodeLink'")), 1);
             // The next press looks first: a link the server holds is not sent again; one it never
-            // got (the proxy's page stood for it) is sent, once.
+            // got (the proxy's page stood for it) is not sent while the back office may still be
+            // making it, and once its flight is over it is sent, once.
+            if (server.linked.empty()) {
+                EXPECT_THROW(runSync(f.repo->linkBarcode(QStringLiteral("478"), QStringLiteral("p-1"), QStringLiteral("S1"))),
+                             product_card::ProductLinkUnsettledException);
+                EXPECT_EQ(runSync(f.repo->settleRequestsInDoubt()), 1) << "kept in doubt at the session's start";
+                EXPECT_TRUE(server.linked.empty());
+                f.clock.advanceMs(std::chrono::duration_cast<std::chrono::milliseconds>(requestFlight).count() + 2000);
+            }
             linked = runSync(f.repo->linkBarcode(QStringLiteral("478"), QStringLiteral("p-1"), QStringLiteral("S1")));
         }
         ASSERT_TRUE(linked);

@@ -208,6 +208,9 @@ void FakeBackOffice::failNextOf(const QByteArray& method, const QString& path, i
 void FakeBackOffice::hangNextOf(const QByteArray& method, const QString& path) {
     _faults[path].push_back({FaultKind::hang, 0, {}, method});
 }
+void FakeBackOffice::dropNextOf(const QByteArray& method, const QString& path) {
+    _faults[path].push_back({FaultKind::drop, 0, {}, method});
+}
 void FakeBackOffice::dropAnswerNextOf(const QByteArray& method, const QString& path) {
     _faults[path].push_back({FaultKind::droppedAfterHandling, 0, {}, method});
 }

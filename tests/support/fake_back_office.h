@@ -100,6 +100,8 @@ public:
     void failNextOf(const QByteArray& method, const QString& path, int status, QByteArray body = {});
     void hangNextOf(const QByteArray& method, const QString& path);
     void dropAnswerNextOf(const QByteArray& method, const QString& path);
+    // The connection of the next `method` request to `path` is dropped before it is carried out.
+    void dropNextOf(const QByteArray& method, const QString& path);
     // Forgets the faults still waiting for `path`.
     void clearFaults(const QString& path) { _faults.erase(path); }
 

@@ -45,11 +45,11 @@ FakeDebtLedger::FakeDebtLedger(FakeBackOffice& server) {
                          [](const Json& a, const Json& b) { return timeOf(textIn(a, "updated_at")) > timeOf(textIn(b, "updated_at")); });
         Json data = Json::array();
         for (int i = (page - 1) * limit; i < std::min<int>(int(matching.size()), page * limit); ++i) data.push_back(served(matching[size_t(i)]));
-        return FakeReply::json({{"count", matching.size()}, {"data", data}});
+        return dated(FakeReply::json({{"count", matching.size()}, {"data", data}}));
     });
     server.routeUnder("GET", QStringLiteral("/v1/debt/"), [this](const SeenRequest& r) {
         const Json* d = find(r.path.mid(QStringLiteral("/v1/debt/").size()));
-        return d ? FakeReply::json(served(*d)) : FakeReply::json({{"error", "not found"}}, 404);
+        return dated(d ? FakeReply::json(served(*d)) : FakeReply::json({{"error", "not found"}}, 404));
     });
     server.routeUnder("POST", QStringLiteral("/v1/debt/"), [this](const SeenRequest& r) {
         Json* d = find(r.path.mid(QStringLiteral("/v1/debt/").size()));
@@ -116,8 +116,7 @@ FakeDebtLedger::FakeDebtLedger(FakeBackOffice& server) {
         }
         FakeReply reply = FakeReply::json({{"total_unpaid_debts_count", unpaid}, {"total_active_debt_amount", active},
                                            {"last_debt_amount", lastDebt}, {"last_repayment_date", lastRepayment}});
-        reply.headers.append({"Date", httpDate(QDateTime::currentDateTimeUtc())});
-        return reply;
+        return dated(reply);
     });
 }
 
@@ -160,7 +159,16 @@ Json* FakeDebtLedger::find(const QString& id) {
 
 double FakeDebtLedger::open(const Json& debt) { return money(numberIn(debt, "amount") - numberIn(debt, "paid_amount")); }
 
-QString FakeDebtLedger::now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+QString FakeDebtLedger::now() const { return clock().toUTC().toString(Qt::ISODateWithMs); }
+
+FakeReply FakeDebtLedger::dated(FakeReply reply) const {
+    reply.headers.append({"Date", httpDate(clock())});
+    return reply;
+}
+
+void FakeDebtLedger::remove(const QString& id) {
+    std::erase_if(_debts, [&](const Json& d) { return textIn(d, "id") == id.toStdString(); });
+}
 
 void FakeDebtLedger::book(Json& debt, double amount, std::vector<Json>& payments, const QString& shopId, const Json& by) {
     const std::string transactionId = "srv-tr-" + std::to_string(_nextTransaction++);

@@ -43,6 +43,11 @@ public:
     // Whether the debts it serves list each transaction's payments; the back office may send them
     // empty.
     bool listsPayments = true;
+    // The back office's clock: its records' times and its answers' "Date" (the computer's clock
+    // unless a test runs it in virtual time).
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
+    // Takes a debt away, as the back office does when it is deleted there.
+    void remove(const QString& id);
     // A repayment booked elsewhere (another till, another user): one transaction of `amount` on
     // the debt, by `by`, in `shopId`, paid with one company payment type.
     void bookElsewhere(const QString& debtId, double amount, const QString& companyPaymentTypeId, Json by,
@@ -53,7 +58,9 @@ private:
     [[nodiscard]] static double open(const Json& debt);
     // Books `amount` on `debt`, paid by the front of `payments` (what it takes is taken off them).
     void book(Json& debt, double amount, std::vector<Json>& payments, const QString& shopId, const Json& by);
-    [[nodiscard]] static QString now();
+    [[nodiscard]] QString now() const;
+    // An answer with the server's time in "Date".
+    [[nodiscard]] FakeReply dated(FakeReply reply) const;
     // The debt as it is served.
     [[nodiscard]] Json served(const Json& debt) const;
     // The answer of a booked repayment.

@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include "core/network/api_timeouts.h"
 #include "core/network/interceptors/api_headers_interceptor.h"
 
 namespace marvo {
@@ -16,9 +17,9 @@ std::unique_ptr<HttpClient> ApiTransportFactory::make(HttpClientOptions options)
 
 std::unique_ptr<HttpClient> ApiTransportFactory::createApi(NetworkCredentials* credentials) const {
     HttpClientOptions options;
-    options.connectTimeoutMs = 60'000;
-    options.receiveTimeoutMs = 60'000;
-    options.sendTimeoutMs = 60'000;
+    options.connectTimeoutMs = apiRequestTimeoutMs;
+    options.receiveTimeoutMs = apiRequestTimeoutMs;
+    options.sendTimeoutMs = apiRequestTimeoutMs;
     options.defaultHeaders = {{"platform-id", _platformId.toUtf8()}};
     auto client = make(std::move(options));
     client->addInterceptor(std::make_shared<ApiHeadersInterceptor>(_device, _language, _urls, credentials));

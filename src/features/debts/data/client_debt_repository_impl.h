@@ -53,6 +53,7 @@ public:
     QCoro::Task<bool> updateLastDebtChanges(std::vector<ClientDebtEntity> debts) override;
     QCoro::Task<bool> updateDebtTransaction(ClientDebtEntity debt, QString orderId) override;
     QCoro::Task<ClientDebtEntity> getOnlineDebtDetails(QString id) override;
+    QCoro::Task<DatedDebt> getOnlineDebtDetailsDated(QString id) override;
     QCoro::Task<std::vector<ClientDebtEntity>> getLastDebts() override;
     QCoro::Task<DebtOperationEntity> makePaymentForDebt(QString id, PaymentForDebtEntity payment) override;
     QCoro::Task<DebtOperationEntity> bulkRepayDebts(BulkRepaymentEntity payment) override;

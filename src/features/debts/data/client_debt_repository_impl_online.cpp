@@ -38,6 +38,19 @@ QString serverErrorText(const Json& error) {
     throw DebtPaymentOutcomeUnknown();
 }
 
+// The back office's own "no such thing" (not a failure on the way).
+bool notFound(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const RequestFailure& failure) {
+        return failure.status() == 404;
+    } catch (const ServerError& failure) {
+        return failure.statusCode() == 404;
+    } catch (...) {
+    }
+    return false;
+}
+
 // The pages of the debts the server changed since a time: at most this many, of 100 each.
 constexpr qint64 changedDebtsPage = 100;
 constexpr qint64 changedDebtsPages = 50;
@@ -48,6 +61,16 @@ QCoro::Task<ClientDebtEntity> ClientDebtRepositoryImpl::getOnlineDebtDetails(QSt
     auto asking = _p.api.getDebtDetails(id);
     const auto answer = co_await asking;
     co_return ClientDebtMappers::fromDto(answer);
+}
+
+QCoro::Task<DatedDebt> ClientDebtRepositoryImpl::getOnlineDebtDetailsDated(QString id) {
+    auto asking = attempt(_p.api.getDebtDetailsDated(id));
+    auto answer = co_await std::move(asking);
+    if (answer.failure) {
+        if (notFound(answer.failure)) throw DebtNotOnServer();
+        std::rethrow_exception(answer.failure);
+    }
+    co_return DatedDebt{ClientDebtMappers::fromDto(answer.value->body), answer.value->serverDate};
 }
 
 QCoro::Task<std::vector<ClientDebtEntity>> ClientDebtRepositoryImpl::getLastDebts() {

@@ -61,6 +61,18 @@ public:
     DebtPaymentOutcomeUnknown() : std::runtime_error("the repayment got no answer") {}
 };
 
+// The back office answered that it has no such debt (any more).
+class DebtNotOnServer : public std::runtime_error {
+public:
+    DebtNotOnServer() : std::runtime_error("the back office has no such debt") {}
+};
+
+// A debt as the server has it, with the server's time of its answer (none when it did not say).
+struct DatedDebt {
+    ClientDebtEntity debt;
+    std::optional<QDateTime> serverTime;
+};
+
 // Every debt controller reads and writes debts through this. The list, the search and the
 // offline edit are local; repayments, online edits and the customer lists go to the back office.
 class ClientDebtRepository {
@@ -96,6 +108,8 @@ public:
     virtual QCoro::Task<bool> updateDebtTransaction(ClientDebtEntity debt, QString orderId) = 0;
 
     virtual QCoro::Task<ClientDebtEntity> getOnlineDebtDetails(QString id) = 0;
+    // The same, dated; DebtNotOnServer when the back office answers that it has no such debt.
+    virtual QCoro::Task<DatedDebt> getOnlineDebtDetailsDated(QString id) = 0;
     virtual QCoro::Task<std::vector<ClientDebtEntity>> getLastDebts() = 0;
     virtual QCoro::Task<DebtOperationEntity> makePaymentForDebt(QString id, PaymentForDebtEntity payment) = 0;
     virtual QCoro::Task<DebtOperationEntity> bulkRepayDebts(BulkRepaymentEntity payment) = 0;

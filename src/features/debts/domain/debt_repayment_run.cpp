@@ -8,6 +8,7 @@
 #include "core/async/clock.h"
 #include "core/async/detached.h"
 #include "core/async/serial_queue.h"
+#include "core/async/timer_source.h"
 #include "core/services/logging/log.h"
 
 namespace marvo::debts {
@@ -37,6 +38,16 @@ bool outcomeUnknown(const std::exception_ptr& failure) {
     }
 }
 
+bool notOnServer(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DebtNotOnServer&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 std::vector<KnownTransaction> transactionsOf(const ClientDebtEntity& debt) {
     std::vector<KnownTransaction> out;
     const QString debtId = debt.id.value_or(QString());
@@ -56,6 +67,8 @@ QString readingName(SettlementReading reading) {
     switch (reading) {
     case SettlementReading::booked: return QStringLiteral("booked");
     case SettlementReading::notBooked: return QStringLiteral("not booked");
+    case SettlementReading::inFlight: return QStringLiteral("still in flight");
+    case SettlementReading::debtClosed: return QStringLiteral("paid off");
     case SettlementReading::unclear: break;
     }
     return QStringLiteral("unclear");
@@ -65,10 +78,16 @@ RepaymentVerdict verdictOf(SettlementReading reading) {
     switch (reading) {
     case SettlementReading::booked: return RepaymentVerdict::booked;
     case SettlementReading::notBooked: return RepaymentVerdict::notBooked;
+    case SettlementReading::inFlight: return RepaymentVerdict::inDoubt;
+    case SettlementReading::debtClosed: return RepaymentVerdict::closed;
     case SettlementReading::unclear: break;
     }
     return RepaymentVerdict::unclear;
 }
+
+// Whether a reading ends the doubt: what stays unclear waits for a person, what may still be in
+// flight for a later read.
+bool settles(SettlementReading reading) { return reading != SettlementReading::unclear && reading != SettlementReading::inFlight; }
 
 QCoro::Task<RepaymentOutcome> guarded(std::shared_ptr<DebtRepaymentRun> self, QCoro::Task<RepaymentOutcome> (*body)(std::shared_ptr<DebtRepaymentRun>)) {
     try {
@@ -89,6 +108,27 @@ std::shared_ptr<DebtRepaymentRun> DebtRepaymentRun::underWay(const QString& key)
     return run && !run->isOver() ? run : nullptr;
 }
 
+std::vector<std::shared_ptr<DebtRepaymentRun>> DebtRepaymentRun::underWayFor(const QString& debtId, const QString& customerId) {
+    std::vector<std::shared_ptr<DebtRepaymentRun>> out;
+    for (const auto& weak : runsUnderWay()) {
+        auto run = weak.lock();
+        if (!run || run->isOver()) continue;
+        const RepaymentInDoubt& r = run->_repayment;
+        const bool mayPay = debtId.isEmpty() ? r.mayHavePaidFor(customerId) : r.mayHavePaid(debtId, customerId);
+        if (mayPay) out.push_back(run);
+    }
+    return out;
+}
+
+QCoro::Task<> DebtRepaymentRun::answerDoubt(Parts parts, RepaymentInDoubt repayment, bool booked, UserEntity by) {
+    auto forgetting = parts.repository->forgetRepaymentInDoubt(repayment.companyId, repayment.key());
+    co_await std::move(forgetting);
+    Log::i(QStringLiteral("DebtRepaymentRun: a repayment in doubt of %1 answered \"%2\" by %3 (%4) at %5 [%6]")
+               .arg(repayment.total().toString(), booked ? QStringLiteral("booked") : QStringLiteral("not booked"),
+                    by.id.value_or(QString()), by.name.value_or(QString()), parts.clock.nowUtc().toString(Qt::ISODateWithMs),
+                    repayment.key()));
+}
+
 void DebtRepaymentRun::start(const std::shared_ptr<DebtRepaymentRun>& run, Body body) {
     // Known before anything is awaited, so that a sheet opened at once finds it.
     runsUnderWay().insert(run->_key, run);
@@ -98,7 +138,24 @@ void DebtRepaymentRun::start(const std::shared_ptr<DebtRepaymentRun>& run, Body 
 QCoro::Task<> DebtRepaymentRun::drive(std::shared_ptr<DebtRepaymentRun> self, Body body) {
     auto turn = [self, body] { return guarded(self, body); };
     auto running = runsInTurn().run(turn);
-    const RepaymentOutcome outcome = co_await std::move(running);
+    RepaymentOutcome outcome = co_await std::move(running);
+    self->_firstReading.complete(outcome);
+    // While the back office may still be carrying it out, the run waits out its flight (not in
+    // its turn: the till's other repayments go on) and reads again.
+    while (outcome.verdict == RepaymentVerdict::inDoubt && outcome.readAgainAt) {
+        const qint64 wait = std::max<qint64>(0, self->_p.clock.nowUtc().msecsTo(*outcome.readAgainAt));
+        Log::i(QStringLiteral("DebtRepaymentRun: reads a repayment in doubt again in %1 s [%2]").arg(wait / 1000).arg(self->_key));
+        auto sleeping = TimerSource::instance().sleepFor(std::chrono::milliseconds(wait));
+        co_await std::move(sleeping);
+        // Another company signed in meanwhile: its own session settles it when it comes back.
+        if (self->_p.repository->currentCompanyId() != self->_repayment.companyId) {
+            outcome = RepaymentOutcome{};
+            break;
+        }
+        auto again = [self] { return guarded(self, &DebtRepaymentRun::settleDoubt); };
+        auto reading = runsInTurn().run(again);
+        outcome = co_await std::move(reading);
+    }
     if (auto& runs = runsUnderWay(); runs.value(self->_key).lock() == self) runs.remove(self->_key);
     // The outcome first: whoever waits for the answer of a run without a request finds it over.
     self->_outcome.complete(outcome);
@@ -137,6 +194,7 @@ std::shared_ptr<DebtRepaymentRun> DebtRepaymentRun::repayCustomer(Parts parts, B
 std::shared_ptr<DebtRepaymentRun> DebtRepaymentRun::settle(Parts parts, RepaymentInDoubt repayment) {
     std::shared_ptr<DebtRepaymentRun> run(new DebtRepaymentRun(std::move(parts), repayment.key()));
     run->_repayment = std::move(repayment);
+    run->_settlement = true;
     start(run, &DebtRepaymentRun::settleDoubt);
     return run;
 }
@@ -150,8 +208,9 @@ QCoro::Task<int> DebtRepaymentRun::settleAll(Parts parts) {
     for (const auto& doubt : doubts) {
         std::shared_ptr<DebtRepaymentRun> run = underWay(doubt.key());
         if (!run) run = settle(parts, doubt);
-        auto ending = run->outcome();
-        const RepaymentOutcome outcome = co_await std::move(ending);
+        // One still in flight reads again by itself once its flight is over: not waited for here.
+        auto reading = run->firstReading();
+        const RepaymentOutcome outcome = co_await std::move(reading);
         if (outcome.verdict == RepaymentVerdict::inDoubt || outcome.verdict == RepaymentVerdict::unclear) ++left;
     }
     co_return left;
@@ -162,13 +221,14 @@ QCoro::Task<RepaymentOutcome> DebtRepaymentRun::payDebt(std::shared_ptr<DebtRepa
     auto& r = self->_repayment;
     // What the server holds right before it goes out: what is new after it can only be this one
     // or somebody else's.
-    auto reading = attempt(repository.getOnlineDebtDetails(r.debtId));
-    const Attempt<ClientDebtEntity> read = co_await std::move(reading);
+    auto reading = attempt(repository.getOnlineDebtDetailsDated(r.debtId));
+    const Attempt<DatedDebt> read = co_await std::move(reading);
     if (read.failure) {
         Log::e(QStringLiteral("DebtRepaymentRun: not sent, the debt could not be read first"), read.failure);
         co_return RepaymentOutcome{RepaymentVerdict::notSent, std::nullopt, std::nullopt};
     }
-    const ClientDebtEntity& before = *read.value;
+    const ClientDebtEntity& before = read.value->debt;
+    r.flight = {read.value->serverTime, self->_p.clock.nowUtc()};
     auto storing = valueOrNothing(repository.updateCurrentDebt(before), QStringLiteral("DebtRepaymentRun: server copy"));
     co_await std::move(storing);
     r.remaining = before.openAmount();
@@ -214,7 +274,8 @@ QCoro::Task<RepaymentOutcome> DebtRepaymentRun::payDebt(std::shared_ptr<DebtRepa
     if (co_await std::move(asking)) {
         OwnRepaymentNote note{r.debtId, r.customerId, {}, false};
         if (reloaded.value) {
-            const Settlement mine = settleDebtRepayment(r, *reloaded.value, RepaymentAnswer::booked);
+            const Settlement mine = settleDebtRepayment(r, *reloaded.value, ReadTime{std::nullopt, self->_p.clock.nowUtc()},
+                                                        RepaymentAnswer::booked);
             note.identified = mine.reading == SettlementReading::booked;
             note.transactions = mine.transactions;
         }
@@ -246,6 +307,7 @@ QCoro::Task<bool> DebtRepaymentRun::readCustomerBaseline() {
     }
     r.remaining = summary.value->totalActiveDebtAmount;
     r.changedSince = since;
+    r.flight = {summary.value->serverTime, _p.clock.nowUtc()};
     r.known.clear();
     r.readDebts.clear();
     for (const auto& debt : debtsOfCustomer(*changed.value, r.customerId)) {
@@ -300,8 +362,8 @@ QCoro::Task<RepaymentOutcome> DebtRepaymentRun::payCustomer(std::shared_ptr<Debt
         auto summing = attempt(repository.getCustomerDebtStatus(r.customerId));
         const Attempt<CustomerDebtStatisticsEntity> summary = co_await std::move(summing);
         if (changed.value && summary.value) {
-            const Settlement mine =
-                settleCustomerRepayment(r, *changed.value, summary.value->totalActiveDebtAmount, RepaymentAnswer::booked);
+            const Settlement mine = settleCustomerRepayment(r, *changed.value, summary.value->totalActiveDebtAmount,
+                                                            ReadTime{std::nullopt, self->_p.clock.nowUtc()}, RepaymentAnswer::booked);
             note.identified = mine.reading == SettlementReading::booked;
             note.transactions = mine.transactions;
         }
@@ -326,19 +388,28 @@ QCoro::Task<RepaymentOutcome> DebtRepaymentRun::settleDoubt(std::shared_ptr<Debt
 QCoro::Task<RepaymentOutcome> DebtRepaymentRun::settleDebt() {
     auto& repository = *_p.repository;
     const RepaymentInDoubt& r = _repayment;
-    auto reading = attempt(repository.getOnlineDebtDetails(r.debtId));
-    const Attempt<ClientDebtEntity> read = co_await std::move(reading);
+    auto reading = attempt(repository.getOnlineDebtDetailsDated(r.debtId));
+    const Attempt<DatedDebt> read = co_await std::move(reading);
+    if (read.failure && notOnServer(read.failure)) {
+        // The back office no longer has the debt: nothing can be paid on it any more.
+        Log::i(QStringLiteral("DebtRepaymentRun: the debt of a repayment in doubt is gone [debt=%1]").arg(r.debtId));
+        co_await forget();
+        co_return RepaymentOutcome{RepaymentVerdict::closed, std::nullopt, std::nullopt};
+    }
     if (read.failure) {
         Log::e(QStringLiteral("DebtRepaymentRun: the debt of a repayment in doubt could not be read"), read.failure);
         co_return RepaymentOutcome{RepaymentVerdict::inDoubt, std::nullopt, std::nullopt};
     }
-    auto storing = valueOrNothing(repository.updateCurrentDebt(*read.value), QStringLiteral("DebtRepaymentRun: server copy"));
+    const ClientDebtEntity& debt = read.value->debt;
+    auto storing = valueOrNothing(repository.updateCurrentDebt(debt), QStringLiteral("DebtRepaymentRun: server copy"));
     co_await std::move(storing);
-    const Settlement settled = settleDebtRepayment(r, *read.value);
+    const ReadTime at{read.value->serverTime, _p.clock.nowUtc()};
+    const Settlement settled = settleDebtRepayment(r, debt, at);
     Log::i(QStringLiteral("DebtRepaymentRun: a repayment in doubt reads %1 [debt=%2]").arg(readingName(settled.reading), r.debtId));
-    // Unclear, it stays in doubt for the back office to look at; any other reading settles it.
-    if (settled.reading != SettlementReading::unclear) co_await forget();
-    co_return RepaymentOutcome{verdictOf(settled.reading), read.value, std::nullopt, settled.why};
+    if (settles(settled.reading)) co_await forget();
+    RepaymentOutcome out{verdictOf(settled.reading), debt, std::nullopt, settled.why};
+    if (settled.reading == SettlementReading::inFlight) out.readAgainAt = flightEndsAt(r.flight, at);
+    co_return out;
 }
 
 QCoro::Task<RepaymentOutcome> DebtRepaymentRun::settleCustomer() {
@@ -346,10 +417,12 @@ QCoro::Task<RepaymentOutcome> DebtRepaymentRun::settleCustomer() {
     const RepaymentInDoubt& r = _repayment;
     // A record without the time of its reading cannot tell what is new: it waits for somebody.
     if (!r.changedSince) co_return RepaymentOutcome{RepaymentVerdict::unclear, std::nullopt, std::nullopt};
-    auto reading = attempt(repository.getOnlineDebtsChangedSince(*r.changedSince));
-    const Attempt<std::vector<ClientDebtEntity>> changed = co_await std::move(reading);
+    // The summary first: its time is the earlier of the two reads, so a flight over by then is
+    // over for both.
     auto summing = attempt(repository.getCustomerDebtStatus(r.customerId));
     const Attempt<CustomerDebtStatisticsEntity> summary = co_await std::move(summing);
+    auto reading = attempt(repository.getOnlineDebtsChangedSince(*r.changedSince));
+    const Attempt<std::vector<ClientDebtEntity>> changed = co_await std::move(reading);
     if (changed.failure || summary.failure) {
         Log::e(QStringLiteral("DebtRepaymentRun: the debts of a bulk repayment in doubt could not be read"),
                changed.failure ? changed.failure : summary.failure);
@@ -360,10 +433,13 @@ QCoro::Task<RepaymentOutcome> DebtRepaymentRun::settleCustomer() {
         auto storing = valueOrNothing(repository.updateLastDebtChanges(customers), QStringLiteral("DebtRepaymentRun: server copies"));
         co_await std::move(storing);
     }
-    const Settlement settled = settleCustomerRepayment(r, customers, summary.value->totalActiveDebtAmount);
+    const ReadTime at{summary.value->serverTime, _p.clock.nowUtc()};
+    const Settlement settled = settleCustomerRepayment(r, customers, summary.value->totalActiveDebtAmount, at);
     Log::i(QStringLiteral("DebtRepaymentRun: a bulk repayment in doubt reads %1 [customer=%2]").arg(readingName(settled.reading), r.customerId));
-    if (settled.reading != SettlementReading::unclear) co_await forget();
-    co_return RepaymentOutcome{verdictOf(settled.reading), std::nullopt, *summary.value, settled.why};
+    if (settles(settled.reading)) co_await forget();
+    RepaymentOutcome out{verdictOf(settled.reading), std::nullopt, *summary.value, settled.why};
+    if (settled.reading == SettlementReading::inFlight) out.readAgainAt = flightEndsAt(r.flight, at);
+    co_return out;
 }
 
 QCoro::Task<bool> DebtRepaymentRun::othersInDoubt() {

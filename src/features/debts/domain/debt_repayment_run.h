@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/async/completer.h"
 #include "features/debts/domain/client_debt_repository.h"
@@ -23,7 +24,9 @@ enum class RepaymentVerdict {
     notBooked,  // its answer was lost, and the server's records show that it was not booked
     inDoubt,    // its answer was lost and the server could not be asked yet: nothing more may go out
     unclear,    // its answer was lost and the server's records fit more than one reading: nothing
-                // more may go out until somebody at the back office has looked
+                // more may go out until a person who checked with the back office has answered
+    closed,     // its answer was lost, and the debt (bulk: every debt of the customer) is paid off
+                // or gone from the back office: nothing more can be paid on it
     notSent,    // the server could not be read, or it could not be written down, first: it did not go out
 };
 
@@ -32,6 +35,9 @@ struct RepaymentOutcome {
     std::optional<ClientDebtEntity> debt;                     // one debt: the server's copy, when read
     std::optional<CustomerDebtStatisticsEntity> statistics;  // bulk: the summary read to settle it
     UnclearWhy why = UnclearWhy::figures;                     // unclear: why
+    // In doubt while the back office may still be carrying it out: when (the till's clock) the run
+    // reads the server's records again by itself.
+    std::optional<QDateTime> readAgainAt;
 };
 
 // One repayment on its way to the back office and into the local store. Right before it goes
@@ -62,12 +68,25 @@ public:
     // The run of this key still under way in this process: a sheet opened meanwhile waits for it
     // rather than asking the server while the request may still be on its way.
     [[nodiscard]] static std::shared_ptr<DebtRepaymentRun> underWay(const QString& key);
+    // The runs under way that may pay this debt of this customer (an empty debt id: any of the
+    // customer's debts).
+    [[nodiscard]] static std::vector<std::shared_ptr<DebtRepaymentRun>> underWayFor(const QString& debtId, const QString& customerId);
+    // A person's answer to a repayment the records leave unclear, given after checking with the
+    // back office: it ends the doubt for good, logged with who gave it and when.
+    static QCoro::Task<> answerDoubt(Parts parts, RepaymentInDoubt repayment, bool booked, UserEntity by);
 
     // How the server answered the request (booked, refused, or inDoubt when its answer was lost);
     // a settlement has no request, and answers its outcome.
     [[nodiscard]] QCoro::Task<RepaymentVerdict> answered() const { return _answered.future(); }
     [[nodiscard]] QCoro::Task<RepaymentOutcome> outcome() const { return _outcome.future(); }
+    // What its first read of the server's records found: the outcome, or that it waits out the
+    // request's flight to read again (inDoubt with readAgainAt).
+    [[nodiscard]] QCoro::Task<RepaymentOutcome> firstReading() const { return _firstReading.future(); }
     [[nodiscard]] bool isOver() const { return _outcome.isCompleted(); }
+    // The repayment as it is kept in doubt.
+    [[nodiscard]] const RepaymentInDoubt& repayment() const { return _repayment; }
+    // A settlement of one kept in doubt: it sends nothing, and has no answer of its own.
+    [[nodiscard]] bool isSettlement() const { return _settlement; }
 
     // A bulk repayment reads the debts the server changed from this long before its time on.
     static constexpr int changedDebtsMarginSeconds = 300;
@@ -99,6 +118,8 @@ private:
     std::optional<UserEntity> _user;
     Completer<RepaymentVerdict> _answered;
     Completer<RepaymentOutcome> _outcome;
+    Completer<RepaymentOutcome> _firstReading;
+    bool _settlement = false;
 };
 
 }  // namespace marvo::debts

@@ -26,6 +26,15 @@ std::optional<Num> numOf(const Json& j) {
     if (j.is_number()) return Num(j.get<double>());
     return std::nullopt;
 }
+Json timeText(const std::optional<QDateTime>& at) {
+    return at ? Json(utf8(at->toUTC().toString(Qt::ISODateWithMs))) : Json(nullptr);
+}
+std::optional<QDateTime> timeOf(const Json& j, const char* key) {
+    const QString text = textOf(j, key);
+    if (text.isEmpty()) return std::nullopt;
+    const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return at.isValid() ? std::optional<QDateTime>(at.toUTC()) : std::nullopt;
+}
 std::optional<Num> numIn(const Json& j, const char* key) {
     const auto it = j.find(key);
     return it == j.end() ? std::nullopt : numOf(*it);
@@ -83,6 +92,29 @@ bool surelyAnother(const RepaymentInDoubt& r, const ClientDebtTransactionEntity&
     for (auto it = theirs.cbegin(); it != theirs.cend(); ++it)
         if (!it.key().isEmpty() && !ours.contains(it.key())) return true;
     return false;
+}
+
+// A transaction that only this repayment can be, once it is the only candidate: made inside its
+// flight, by this login, in this shop (a bulk repayment names no shop), as the server names them.
+bool surelyThisOne(const RepaymentInDoubt& r, const ClientDebtTransactionEntity& t) {
+    const QString creator = t.createdBy ? t.createdBy->id.value_or(QString()) : QString();
+    if (creator.isEmpty() || creator != r.userId) return false;
+    if (!r.isBulk()) {
+        const QString shop = t.shop ? t.shop->id.value_or(QString()) : QString();
+        if (shop.isEmpty() || shop != r.shopId) return false;
+    }
+    return madeInFlight(r.flight, StringDateFormat::parseDateTime(t.createdAt));
+}
+
+// Nothing of it on the server: not made only once the back office can no longer be making it.
+Settlement nothingOfIt(const RepaymentInDoubt& r, const ReadTime& read, RepaymentAnswer answer) {
+    if (answer == RepaymentAnswer::lost && !flightIsOver(r.flight, read)) {
+        // Kept by an earlier build, which did not write when it went out: no read can tell, a
+        // person answers.
+        if (!r.flight.sentAt && !r.flight.sentAtServer) return {SettlementReading::unclear, {}, UnclearWhy::figures};
+        return {SettlementReading::inFlight, {}, UnclearWhy::figures};
+    }
+    return {SettlementReading::notBooked, {}, UnclearWhy::figures};
 }
 
 // The transactions of `debt` that the server did not have when the repayment went out. A debt
@@ -160,6 +192,13 @@ QString RepaymentInDoubt::keyOfDebt(const QString& debtId) { return QStringLiter
 QString RepaymentInDoubt::keyOfCustomer(const QString& customerId) { return QStringLiteral("customer:") + customerId; }
 QString RepaymentInDoubt::key() const { return isBulk() ? keyOfCustomer(customerId) : keyOfDebt(debtId); }
 
+bool RepaymentInDoubt::mayHavePaid(const QString& debt, const QString& debtCustomerId) const {
+    if (!isBulk()) return debtId == debt;
+    return !customerId.isEmpty() && (customerId == debtCustomerId || readDebts.contains(debt));
+}
+
+bool RepaymentInDoubt::mayHavePaidFor(const QString& customer) const { return !customer.isEmpty() && customerId == customer; }
+
 QString RepaymentInDoubt::toJsonText() const {
     Json paid = Json::array();
     for (const auto& p : payments) paid.push_back({{"amount", numberOf(p.amount)}, {"company_payment_type_id", utf8(p.companyPaymentTypeId)}});
@@ -179,7 +218,9 @@ QString RepaymentInDoubt::toJsonText() const {
               {"debt_amount", debtAmount ? numberOf(*debtAmount) : Json(nullptr)},
               {"known_transactions", listed},
               {"read_debts", read},
-              {"since", changedSince ? Json(utf8(changedSince->toUTC().toString(Qt::ISODateWithMs))) : Json(nullptr)},
+              {"since", timeText(changedSince)},
+              {"sent_at_server", timeText(flight.sentAtServer)},
+              {"sent_at", timeText(flight.sentAt)},
               {"own_others", own},
               {"unidentified_own", unidentifiedOwn}};
     return QString::fromStdString(j.dump());
@@ -213,11 +254,9 @@ std::optional<RepaymentInDoubt> RepaymentInDoubt::fromJsonText(const QString& te
     if (const auto it = j.find("read_debts"); it != j.end() && it->is_array())
         for (const auto& id : *it)
             if (id.is_string()) r.readDebts << QString::fromStdString(id.get<std::string>());
-    const QString since = textOf(j, "since");
-    if (!since.isEmpty()) {
-        const QDateTime at = QDateTime::fromString(since, Qt::ISODateWithMs);
-        if (at.isValid()) r.changedSince = at.toUTC();
-    }
+    r.changedSince = timeOf(j, "since");
+    r.flight.sentAtServer = timeOf(j, "sent_at_server");
+    r.flight.sentAt = timeOf(j, "sent_at");
     if (const auto it = j.find("own_others"); it != j.end() && it->is_array())
         for (const auto& o : *it)
             if (o.is_object()) r.ownOthers.push_back({textOf(o, "debt_id"), textOf(o, "id")});
@@ -242,7 +281,10 @@ bool RepaymentInDoubt::takeNote(const OwnRepaymentNote& note) {
     return added;
 }
 
-Settlement settleDebtRepayment(const RepaymentInDoubt& repayment, const ClientDebtEntity& serverNow, RepaymentAnswer answer) {
+Settlement settleDebtRepayment(const RepaymentInDoubt& repayment, const ClientDebtEntity& serverNow, const ReadTime& read,
+                               RepaymentAnswer answer) {
+    // Paid off, nothing more can be paid on it, whatever became of this one.
+    if (answer == RepaymentAnswer::lost && serverNow.openAmount().toDouble() <= 0) return {SettlementReading::debtClosed, {}};
     Evidence e;
     weigh(repayment, serverNow, true, e);
     // What the server booked on the debt since, by its figures: paid now less paid then.
@@ -257,16 +299,18 @@ Settlement settleDebtRepayment(const RepaymentInDoubt& repayment, const ClientDe
         if (sameMoney(moneyOf(c.second->amount), repayment.total())) ofOurAmount.push_back(c);
     // A repayment of this till's own that could not be told apart may be any of them.
     if (!consistent || (repayment.unidentifiedOwn > 0 && !e.candidates.empty())) return {};
-    if (ofOurAmount.empty()) return {SettlementReading::notBooked, {}, UnclearWhy::figures};
+    if (ofOurAmount.empty()) return nothingOfIt(repayment, read, answer);
     // Answered as booked, it is among them: the one of its amount is its own.
     if (answer == RepaymentAnswer::booked && ofOurAmount.size() == 1) return booked(ofOurAmount);
-    // Its answer lost, a transaction of its amount by this login may be another till's (a shop's
-    // tills share one login), and nothing the server keeps tells which: nobody may guess.
+    // Its answer lost, the one transaction of its amount made in its flight by this login in this
+    // shop is this one; any other lookalike may be another till's (a shop's tills share one login).
+    if (ofOurAmount.size() == 1 && surelyThisOne(repayment, *ofOurAmount.front().second)) return booked(ofOurAmount);
     return {SettlementReading::unclear, {}, UnclearWhy::lookalike};
 }
 
 Settlement settleCustomerRepayment(const RepaymentInDoubt& repayment, const std::vector<ClientDebtEntity>& changedDebts,
-                                   const std::optional<Num>& remainingNow, RepaymentAnswer answer) {
+                                   const std::optional<Num>& remainingNow, const ReadTime& read, RepaymentAnswer answer) {
+    if (answer == RepaymentAnswer::lost && remainingNow && remainingNow->toDouble() <= 0) return {SettlementReading::debtClosed, {}};
     Evidence e;
     Num newDebts(0);
     for (const auto& debt : changedDebts) {
@@ -286,10 +330,17 @@ Settlement settleCustomerRepayment(const RepaymentInDoubt& repayment, const std:
         consistent = sameMoney(repaid, addMoney(e.others, e.candidatesSum));
     }
     if (!consistent || (repayment.unidentifiedOwn > 0 && !e.candidates.empty())) return {};
-    if (e.candidates.empty()) return {SettlementReading::notBooked, {}, UnclearWhy::figures};
-    if (!sameMoney(e.candidatesSum, repayment.total())) return {};
+    if (e.candidates.empty()) return nothingOfIt(repayment, read, answer);
+    // More than it: another repayment like it is among them.
+    if (!sameMoney(e.candidatesSum, repayment.total()))
+        return {SettlementReading::unclear, {},
+                e.candidatesSum.toDouble() > repayment.total().toDouble() ? UnclearWhy::lookalike : UnclearWhy::figures};
     if (answer == RepaymentAnswer::booked) return booked(e.candidates);
-    // Its answer lost, what adds up to it may be another till's repayment of the same login.
+    // Its answer lost, the parts that add up to it are this one when each was made in its flight
+    // by this login; otherwise they may be another till's repayment of the same login.
+    const bool allThisOne = std::all_of(e.candidates.begin(), e.candidates.end(),
+                                        [&](const auto& c) { return surelyThisOne(repayment, *c.second); });
+    if (allThisOne) return booked(e.candidates);
     return {SettlementReading::unclear, {}, UnclearWhy::lookalike};
 }
 

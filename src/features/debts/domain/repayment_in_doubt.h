@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "shared/domain/request_flight.h"
 #include "features/debts/public/client_debt_entities.h"
 
 namespace marvo::debts {
@@ -47,10 +48,12 @@ struct OwnRepaymentNote {
 //
 // The request carries nothing the server keeps, so it is recognised by what the server always
 // sends: the open amount (of the debt, or of all the customer's debts) and the transactions that
-// are new since it went out, by amount. Optional parts of an answer (a transaction's payments, its
-// shop, its creator) only ever rule a transaction out, never in. So the records can say that it
-// was not booked (nothing new of its amount), never that it was: a new transaction of its amount
-// by the same login in the same shop may be another till's, as a shop's tills share one login.
+// are new since it went out, by amount, and by time: the server's time of the read right before it
+// went out begins its flight (requestFlight). Not booked only by a read made after its flight:
+// before that the back office may still book it. Booked when exactly one new transaction of its
+// amount was made inside its flight by this login in this shop, and nothing else could be it. A
+// lookalike outside the flight, or two, may be another till's (a shop's tills share one login):
+// that stays for a person, who has checked with the back office, to answer.
 struct RepaymentInDoubt {
     QString companyId;   // whose it is; not part of the record, the store tags it
     QString debtId;      // one debt; empty for a bulk repayment
@@ -71,6 +74,9 @@ struct RepaymentInDoubt {
     // had no transaction created since.
     std::optional<QDateTime> changedSince;
 
+    // When it went out (absent in records of earlier builds).
+    RequestFlight flight;
+
     // What this till's other, answered repayments made meanwhile: never this one's.
     std::vector<OwnTransaction> ownOthers;
     int unidentifiedOwn = 0;
@@ -79,6 +85,11 @@ struct RepaymentInDoubt {
     [[nodiscard]] Num total() const;
     // "debt:<id>" or "customer:<id>": the one repayment in doubt a debt or a customer may have.
     [[nodiscard]] QString key() const;
+    // Whether it may have paid (some of) this debt of this customer: the debt's own repayment, or
+    // a bulk repayment of the customer's debts. While it is in doubt, that debt is not repaid again.
+    [[nodiscard]] bool mayHavePaid(const QString& debtId, const QString& debtCustomerId) const;
+    // Whether it may have paid any debt of this customer (one of them, or all in bulk).
+    [[nodiscard]] bool mayHavePaidFor(const QString& customer) const;
     [[nodiscard]] static QString keyOfDebt(const QString& debtId);
     [[nodiscard]] static QString keyOfCustomer(const QString& customerId);
 
@@ -92,18 +103,23 @@ struct RepaymentInDoubt {
 
 // How the server's records read for a repayment in doubt.
 enum class SettlementReading {
-    booked,     // exactly one reading fits: the server booked it
-    notBooked,  // exactly one reading fits: it did not
-    unclear,    // more than one reading fits, or the figures do not add up: nobody may guess
+    booked,      // exactly one reading fits: the server booked it
+    notBooked,   // exactly one reading fits: it did not, and can no longer
+    inFlight,    // nothing of it yet, but the back office may still be carrying it out: read again
+                 // once its flight is over
+    debtClosed,  // the debt (bulk: every debt of the customer) is paid off: nothing more can be
+                 // paid on it, whatever became of this one
+    unclear,     // more than one reading fits, or the figures do not add up: nobody may guess
 };
 
 // Why the records leave it unclear.
 enum class UnclearWhy {
     figures,     // what the server booked since does not add up, or a repayment of this till's own
                  // could not be told among the candidates
-    lookalike,   // a repayment that looks like it (its amount, this login, this shop) is on the
-                 // server, and may as well be another till's: the request carries nothing that
-                 // tells this till's own apart
+    lookalike,   // a repayment that looks like it is on the server, but outside the request's
+                 // flight, by nobody named as this login or in no shop named as this one, or
+                 // beside another such: it may as well be another till's, as nothing the request
+                 // carries tells this till's own apart
 };
 
 struct Settlement {
@@ -118,13 +134,15 @@ enum class RepaymentAnswer {
     booked,  // the server answered that it booked it: only its transactions are sought
 };
 
-// One debt, from the server's copy now.
+// One debt, from the server's copy now, read at `read`. Its answer lost, it is booked when exactly
+// one new transaction of its amount is on the debt, made inside its flight by this login in this
+// shop; not booked when nothing of its amount is there once its flight is over.
 [[nodiscard]] Settlement settleDebtRepayment(const RepaymentInDoubt& repayment, const ClientDebtEntity& serverNow,
-                                             RepaymentAnswer answer = RepaymentAnswer::lost);
+                                             const ReadTime& read, RepaymentAnswer answer = RepaymentAnswer::lost);
 // Bulk, from the debts the server changed since `changedSince` (every customer's; those of others
-// are passed over) and the customer's open amount now.
+// are passed over) and the customer's open amount now, read at `read`.
 [[nodiscard]] Settlement settleCustomerRepayment(const RepaymentInDoubt& repayment, const std::vector<ClientDebtEntity>& changedDebts,
-                                                 const std::optional<Num>& remainingNow,
+                                                 const std::optional<Num>& remainingNow, const ReadTime& read,
                                                  RepaymentAnswer answer = RepaymentAnswer::lost);
 
 }  // namespace marvo::debts

@@ -7,6 +7,7 @@
 #include "core/async/attempt.h"
 #include "core/async/clock.h"
 #include "core/services/logging/log.h"
+#include "features/debts/presentation/client_debts_bloc.h"
 
 namespace marvo::debts {
 
@@ -45,7 +46,8 @@ bool PaymentForDebtState::operator==(const PaymentForDebtState& o) const {
     return totalPrice == o.totalPrice && payAmount == o.payAmount && paymentTypes == o.paymentTypes &&
            selectedPaymentTypes == o.selectedPaymentTypes && status == o.status && debt == o.debt &&
            currentUser == o.currentUser && customerDebtStatistics == o.customerDebtStatistics &&
-           awaitingServerCopy == o.awaitingServerCopy && repaying == o.repaying && repaid == o.repaid;
+           awaitingServerCopy == o.awaitingServerCopy && doubt == o.doubt && doubtUnclear == o.doubtUnclear &&
+           readAgainAt == o.readAgainAt && mayAnswerDoubt == o.mayAnswerDoubt && repaying == o.repaying && repaid == o.repaid;
 }
 
 PaymentForClientDebtBloc::PaymentForClientDebtBloc(std::shared_ptr<ClientDebtRepository> repository, Num totalPrice,
@@ -66,9 +68,12 @@ PaymentForClientDebtBloc::PaymentForClientDebtBloc(std::shared_ptr<ClientDebtRep
             Log::e(QStringLiteral("Error while fetching current user details"), read.failure);
             co_return;
         }
-        if (!*read.value) co_return;
+        auto permitting = attempt(_repository->getPermissions());
+        const Attempt<QSet<QString>> permitted = co_await emit.guard(std::move(permitting));
+        if (permitted.failure) Log::e(QStringLiteral("PaymentForClientDebtBloc: the user's rights could not be read"), permitted.failure);
         auto next = emit.state();
-        next.currentUser = *read.value;
+        if (*read.value) next.currentUser = *read.value;
+        next.mayAnswerDoubt = permitted.value && permitted.value->contains(QLatin1String(debtPermissionSlug));
         emit(std::move(next));
     });
     on<FetchPaymentTypesEvent>([this](FetchPaymentTypesEvent, Emit emit) -> QCoro::Task<> {
@@ -116,6 +121,12 @@ PaymentForClientDebtBloc::PaymentForClientDebtBloc(std::shared_ptr<ClientDebtRep
                                 EventMode::droppable);
     on<BulkRepaymentEvent>([this](BulkRepaymentEvent e, Emit emit) { return onBulk(e.customerId, std::move(emit)); },
                            EventMode::droppable);
+    on<AnswerDoubtEvent>([this](AnswerDoubtEvent e, Emit emit) { return onAnswerDoubt(e.booked, std::move(emit)); },
+                         EventMode::droppable);
+}
+
+QString PaymentForClientDebtBloc::ownKey() const {
+    return _bulk ? RepaymentInDoubt::keyOfCustomer(_customerId) : RepaymentInDoubt::keyOfDebt(_debtId);
 }
 
 void PaymentForClientDebtBloc::choose(Emit& emit, const std::function<void(std::vector<ChosenRepaymentType>&)>& change) {
@@ -140,10 +151,16 @@ void capChoices(PaymentForDebtState& s) {
 }  // namespace
 
 QCoro::Task<> PaymentForClientDebtBloc::onFetchDebt(QString debtId, Emit emit) {
+    _debtId = debtId;
+    _bulk = false;
     auto busy = emit.state();
     busy.status = Progress::inProgress;
     emit(busy);
-    auto settling = settleFirst(RepaymentInDoubt::keyOfDebt(debtId), emit);
+    // Whose it is, as the till keeps it: a bulk repayment of the customer's debts in doubt locks it too.
+    auto finding = attempt(_repository->getDebtById(debtId));
+    const Attempt<std::optional<ClientDebtEntity>> found = co_await emit.guard(std::move(finding));
+    if (found.value && *found.value && (*found.value)->customer) _customerId = (*found.value)->customer->id.value_or(QString());
+    auto settling = settleFirst(debtId, _customerId, emit);
     if (co_await std::move(settling)) co_return;
     auto loading = attempt(_repository->getOnlineDebtDetails(debtId));
     const Attempt<ClientDebtEntity> loaded = co_await emit.guard(std::move(loading));
@@ -157,6 +174,13 @@ QCoro::Task<> PaymentForClientDebtBloc::onFetchDebt(QString debtId, Emit emit) {
     }
     auto storing = valueOrNothing(_repository->updateCurrentDebt(*loaded.value), QStringLiteral("PaymentForClientDebtBloc: local copy"));
     co_await emit.guard(std::move(storing));
+    const QString customer = loaded.value->customer ? loaded.value->customer->id.value_or(QString()) : QString();
+    if (!customer.isEmpty() && customer != _customerId) {
+        // Not kept here before: its customer's repayments in doubt are looked at now.
+        _customerId = customer;
+        auto again = settleFirst(debtId, _customerId, emit);
+        if (co_await std::move(again)) co_return;
+    }
     auto next = emit.state();
     next.debt = *loaded.value;
     next.totalPrice = atLeastZero(loaded.value->openAmount());
@@ -166,10 +190,12 @@ QCoro::Task<> PaymentForClientDebtBloc::onFetchDebt(QString debtId, Emit emit) {
 }
 
 QCoro::Task<> PaymentForClientDebtBloc::onCustomerStatistics(QString customerId, Emit emit) {
+    _customerId = customerId;
+    _bulk = true;
     auto busy = emit.state();
     busy.status = Progress::inProgress;
     emit(busy);
-    auto settling = settleFirst(RepaymentInDoubt::keyOfCustomer(customerId), emit);
+    auto settling = settleFirst(QString(), customerId, emit);
     if (co_await std::move(settling)) co_return;
     auto loading = attempt(_repository->getCustomerDebtStatus(customerId));
     const Attempt<CustomerDebtStatisticsEntity> loaded = co_await emit.guard(std::move(loading));
@@ -188,15 +214,19 @@ QCoro::Task<> PaymentForClientDebtBloc::onCustomerStatistics(QString customerId,
     emit(std::move(next));
 }
 
-QCoro::Task<bool> PaymentForClientDebtBloc::settleFirst(QString key, Emit emit) {
-    if (auto running = DebtRepaymentRun::underWay(key)) {
-        auto following = follow(running, emit);
+QCoro::Task<bool> PaymentForClientDebtBloc::settleFirst(QString debtId, QString customerId, Emit emit) {
+    const QString own = ownKey();
+    bool loaded = false;  // the server's copy read to settle the sheet's own is what it shows
+    for (const auto& running : DebtRepaymentRun::underWayFor(debtId, customerId)) {
+        const bool isOwn = running->repayment().key() == own;
+        auto following = follow(running, isOwn, emit);
         co_await std::move(following);
-        // Booked, or the server could not be asked just now: nothing to load or ask again.
+        // Booked, or still in doubt: nothing to load or ask again.
         if (emit.state().repaid || emit.state().awaitingServerCopy) co_return true;
+        loaded = loaded || isOwn;
     }
-    auto looking = attempt(_repository->repaymentInDoubt(_repository->currentCompanyId(), key));
-    const Attempt<std::optional<RepaymentInDoubt>> looked = co_await emit.guard(std::move(looking));
+    auto looking = attempt(_repository->repaymentsInDoubt(_repository->currentCompanyId()));
+    const Attempt<std::vector<RepaymentInDoubt>> looked = co_await emit.guard(std::move(looking));
     if (looked.failure) {
         // Whether one is kept cannot be told: nothing may go out from this sheet.
         Log::e(QStringLiteral("PaymentForClientDebtBloc: the repayments in doubt could not be read"), looked.failure);
@@ -207,52 +237,80 @@ QCoro::Task<bool> PaymentForClientDebtBloc::settleFirst(QString key, Emit emit) 
         emit.effect(DebtRepaymentNotice{QStringLiteral("DEBT_PAYMENT_IN_DOUBT")});
         co_return true;
     }
-    const std::optional<RepaymentInDoubt>& doubt = *looked.value;
-    if (!doubt) co_return false;
-    auto locked = emit.state();
-    locked.awaitingServerCopy = true;
-    emit(std::move(locked));
-    auto following = follow(DebtRepaymentRun::settle(runParts(), *doubt), emit);
-    co_await std::move(following);
-    // Settled either way, the server's copy read to settle it is what the sheet shows.
+    for (const RepaymentInDoubt& doubt : *looked.value) {
+        const bool mayPay = debtId.isEmpty() ? doubt.mayHavePaidFor(customerId) : doubt.mayHavePaid(debtId, customerId);
+        if (!mayPay) continue;
+        auto locked = emit.state();
+        locked.awaitingServerCopy = true;
+        locked.doubt = doubt;
+        emit(std::move(locked));
+        std::shared_ptr<DebtRepaymentRun> run = DebtRepaymentRun::underWay(doubt.key());
+        if (!run) run = DebtRepaymentRun::settle(runParts(), doubt);
+        const bool isOwn = doubt.key() == own;
+        auto following = follow(run, isOwn, emit);
+        co_await std::move(following);
+        if (emit.state().repaid || emit.state().awaitingServerCopy) co_return true;
+        loaded = loaded || isOwn;
+    }
     const auto& now = emit.state();
-    co_return now.repaid || now.awaitingServerCopy || (doubt->isBulk() ? now.customerDebtStatistics.has_value() : now.debt.has_value());
+    co_return loaded && (_bulk ? now.customerDebtStatistics.has_value() : now.debt.has_value());
 }
 
-QCoro::Task<> PaymentForClientDebtBloc::follow(std::shared_ptr<DebtRepaymentRun> run, Emit emit) {
-    _lastRun = run;
+QCoro::Task<> PaymentForClientDebtBloc::follow(std::shared_ptr<DebtRepaymentRun> run, bool own, Emit emit) {
+    if (own) _lastRun = run;
+    ++_followed;
     auto busy = emit.state();
     busy.status = Progress::inProgress;
     busy.repaying = true;
     emit(std::move(busy));
-    auto answering = emit.guard(run->answered());
-    const RepaymentVerdict answer = co_await std::move(answering);
-    if (answer == RepaymentVerdict::inDoubt && !run->isOver()) {
-        auto next = emit.state();
-        next.awaitingServerCopy = true;
-        emit(std::move(next));
-        emit.effect(DebtRepaymentNotice{QStringLiteral("DEBT_PAYMENT_UNKNOWN")});
+    if (!run->isSettlement()) {
+        auto answering = emit.guard(run->answered());
+        const RepaymentVerdict answer = co_await std::move(answering);
+        if (answer == RepaymentVerdict::inDoubt && !run->isOver()) {
+            auto next = emit.state();
+            next.awaitingServerCopy = true;
+            next.doubt = run->repayment();
+            emit(std::move(next));
+            emit.effect(DebtRepaymentNotice{QStringLiteral("DEBT_PAYMENT_UNKNOWN")});
+        }
+    }
+    auto reading = emit.guard(run->firstReading());
+    const RepaymentOutcome first = co_await std::move(reading);
+    if (!run->isOver() && first.readAgainAt) {
+        // The back office may still be carrying it out: the run reads again by itself, and the
+        // sheet stays locked (and may be closed) meanwhile.
+        apply(first, run->repayment(), own, emit);
     }
     auto ending = emit.guard(run->outcome());
     const RepaymentOutcome outcome = co_await std::move(ending);
-    apply(outcome, emit);
+    apply(outcome, run->repayment(), own, emit);
 }
 
-void PaymentForClientDebtBloc::apply(const RepaymentOutcome& outcome, Emit& emit) {
+void PaymentForClientDebtBloc::apply(const RepaymentOutcome& outcome, const RepaymentInDoubt& doubt, bool own, Emit& emit) {
     auto next = emit.state();
     next.repaying = false;
     next.awaitingServerCopy = outcome.verdict == RepaymentVerdict::inDoubt || outcome.verdict == RepaymentVerdict::unclear;
-    if (outcome.debt) {
+    next.doubt = next.awaitingServerCopy ? std::optional<RepaymentInDoubt>(doubt) : std::nullopt;
+    next.doubtUnclear = outcome.verdict == RepaymentVerdict::unclear;
+    next.readAgainAt = outcome.verdict == RepaymentVerdict::inDoubt ? outcome.readAgainAt : std::nullopt;
+    // Only the sheet's own figures: a bulk repayment's summary is no figure of one debt.
+    if (outcome.debt && !_bulk) {
         next.debt = *outcome.debt;
         next.totalPrice = atLeastZero(outcome.debt->openAmount());
     }
-    if (outcome.statistics) {
+    if (outcome.statistics && _bulk) {
         next.customerDebtStatistics = *outcome.statistics;
         next.totalPrice = atLeastZero(outcome.statistics->totalActiveDebtAmount);
     }
-    if (outcome.verdict != RepaymentVerdict::booked) capChoices(next);
+    if (outcome.verdict != RepaymentVerdict::booked || !own) capChoices(next);
     switch (outcome.verdict) {
     case RepaymentVerdict::booked:
+        if (!own) {
+            // Another repayment that may have paid this debt is booked: the sheet reads its figures anew.
+            next.status = Progress::initial;
+            emit(std::move(next));
+            return;
+        }
         next.repaid = true;
         next.status = Progress::success;
         emit(std::move(next));
@@ -261,23 +319,78 @@ void PaymentForClientDebtBloc::apply(const RepaymentOutcome& outcome, Emit& emit
     case RepaymentVerdict::inDoubt:
         next.status = Progress::failure;
         emit(std::move(next));
-        emit.effect(DebtRepaymentNotice{QStringLiteral("DEBT_PAYMENT_IN_DOUBT")});
+        emit.effect(DebtRepaymentNotice{outcome.readAgainAt ? QStringLiteral("DEBT_PAYMENT_IN_FLIGHT") : QStringLiteral("DEBT_PAYMENT_IN_DOUBT")});
         return;
     case RepaymentVerdict::unclear:
         next.status = Progress::failure;
         emit(std::move(next));
-        // A repayment like it may be another till's: the cashier is told so, not only that the
-        // records are unclear.
+        // What is known is said: a repayment like it is on the back office, or the figures do not add up.
         emit.effect(DebtRepaymentNotice{outcome.why == UnclearWhy::lookalike ? QStringLiteral("DEBT_PAYMENT_UNSETTLED_LOOKALIKE")
                                                                              : QStringLiteral("DEBT_PAYMENT_UNSETTLED")});
         return;
-    case RepaymentVerdict::refused:
+    case RepaymentVerdict::closed:
+        next.status = Progress::success;
+        if (!_bulk && next.debt) next.totalPrice = Num(0);
+        capChoices(next);
+        emit(std::move(next));
+        emit.effect(DebtRepaymentNotice{QStringLiteral("DEBT_PAYMENT_DEBT_CLOSED")});
+        return;
     case RepaymentVerdict::notBooked:
+        if (!own) {
+            next.status = Progress::initial;
+            emit(std::move(next));
+            return;
+        }
+        [[fallthrough]];
+    case RepaymentVerdict::refused:
     case RepaymentVerdict::notSent:
         next.status = Progress::failure;
         emit(std::move(next));
         emit.effect(DebtRepaymentNotice{QStringLiteral("DEBT_PAYMENT_FAILED")});
         return;
+    }
+}
+
+QCoro::Task<> PaymentForClientDebtBloc::onAnswerDoubt(bool booked, Emit emit) {
+    const auto& now = emit.state();
+    if (!now.doubt || !now.doubtUnclear || now.repaying) co_return;
+    const RepaymentInDoubt doubt = *now.doubt;
+    // A run of it under way has not been left to a person.
+    if (DebtRepaymentRun::underWay(doubt.key())) co_return;
+    // The right is read again at the answer: the sheet may have stood open across a change of it.
+    auto permitting = attempt(_repository->getPermissions());
+    const Attempt<QSet<QString>> permitted = co_await emit.guard(std::move(permitting));
+    if (!permitted.value || !permitted.value->contains(QLatin1String(debtPermissionSlug))) {
+        auto next = emit.state();
+        next.mayAnswerDoubt = false;
+        emit(std::move(next));
+        emit.effect(DebtRepaymentNotice{QStringLiteral("DEBT_DOUBT_ANSWER_NOT_ALLOWED")});
+        co_return;
+    }
+    const std::optional<UserEntity> user = emit.state().currentUser;
+    if (!user) co_return;
+    auto answering = attempt(DebtRepaymentRun::answerDoubt(runParts(), doubt, booked, *user));
+    const Attempt<void> answered = co_await emit.guard(std::move(answering));
+    if (answered.failure) {
+        Log::e(QStringLiteral("PaymentForClientDebtBloc: the answer to a repayment in doubt could not be kept"), answered.failure);
+        emit.effect(DebtRepaymentNotice{QStringLiteral("DEBT_PAYMENT_IN_DOUBT")});
+        co_return;
+    }
+    auto next = emit.state();
+    next.awaitingServerCopy = false;
+    next.doubt.reset();
+    next.doubtUnclear = false;
+    next.readAgainAt.reset();
+    next.status = Progress::initial;
+    emit(std::move(next));
+    // The figures are the server's: read again, and any other repayment in doubt of the debt is
+    // looked at before the sheet may pay.
+    if (_bulk) {
+        auto reading = onCustomerStatistics(_customerId, emit);
+        co_await std::move(reading);
+    } else {
+        auto reading = onFetchDebt(_debtId, emit);
+        co_await std::move(reading);
     }
 }
 
@@ -294,11 +407,12 @@ QCoro::Task<> PaymentForClientDebtBloc::onPay(Emit emit) {
     const std::optional<UserEntity> user = now.currentUser;
     // Another sheet may have sent one meanwhile whose answer was lost: then this press only
     // settles it, and the cashier looks again.
-    const auto before = _lastRun;
-    auto settling = settleFirst(RepaymentInDoubt::keyOfDebt(debt.id.value_or(QString())), emit);
+    const int before = _followed;
+    const QString customer = debt.customer ? debt.customer->id.value_or(QString()) : _customerId;
+    auto settling = settleFirst(debt.id.value_or(QString()), customer, emit);
     co_await std::move(settling);
-    if (_lastRun != before || !emit.state().canPay()) co_return;
-    auto following = follow(DebtRepaymentRun::repayDebt(runParts(), debt, std::move(payment), user), emit);
+    if (_followed != before || !emit.state().canPay()) co_return;
+    auto following = follow(DebtRepaymentRun::repayDebt(runParts(), debt, std::move(payment), user), true, emit);
     co_await std::move(following);
 }
 
@@ -312,11 +426,11 @@ QCoro::Task<> PaymentForClientDebtBloc::onBulk(QString customerId, Emit emit) {
     if (payment.payments.empty()) co_return;
     // Another sheet may have sent one meanwhile whose answer was lost: then this press only
     // settles it, and the cashier looks again.
-    const auto before = _lastRun;
-    auto settling = settleFirst(RepaymentInDoubt::keyOfCustomer(customerId), emit);
+    const int before = _followed;
+    auto settling = settleFirst(QString(), customerId, emit);
     co_await std::move(settling);
-    if (_lastRun != before || !emit.state().canPay()) co_return;
-    auto following = follow(DebtRepaymentRun::repayCustomer(runParts(), std::move(payment)), emit);
+    if (_followed != before || !emit.state().canPay()) co_return;
+    auto following = follow(DebtRepaymentRun::repayCustomer(runParts(), std::move(payment)), true, emit);
     co_await std::move(following);
 }
 

@@ -52,6 +52,27 @@ PaymentForDebtSheet::PaymentForDebtSheet(std::shared_ptr<PaymentForClientDebtBlo
     auto* summary = layout::Column{}.margins(Space::l).spacing(Space::m).into(_summary).widget();
     setSurface(summary, Surface::card);
     summary->setFixedWidth(320);
+    _doubtText = styledText(QString(), TextStyle::body, Tone::strong);
+    _doubtText->setObjectName(QStringLiteral("debtDoubtText"));
+    _doubtText->setWordWrap(true);
+    _doubtAsk = styledText(QString(), TextStyle::bodySmall, Tone::normal);
+    _doubtAsk->setObjectName(QStringLiteral("debtDoubtAsk"));
+    _doubtAsk->setWordWrap(true);
+    _answerBooked = button(l10n("DEBT_DOUBT_ANSWER_BOOKED"), ButtonKind::secondary,
+                           [this] { controller().add(AnswerDoubtEvent{true}); }, {.height = 48});
+    _answerBooked->setObjectName(QStringLiteral("debtDoubtBooked"));
+    _answerNotBooked = button(l10n("DEBT_DOUBT_ANSWER_NOT_BOOKED"), ButtonKind::secondary,
+                              [this] { controller().add(AnswerDoubtEvent{false}); }, {.height = 48});
+    _answerNotBooked->setObjectName(QStringLiteral("debtDoubtNotBooked"));
+    _doubtBox = layout::Column{
+        styledText(l10n("DEBT_DOUBT_TITLE"), TextStyle::body, Tone::danger),
+        _doubtText,
+        _doubtAsk,
+        layout::Row{_answerBooked, _answerNotBooked, layout::stretch}.spacing(Space::m),
+    }.margins(Space::l).spacing(Space::s).widget();
+    _doubtBox->setObjectName(QStringLiteral("debtDoubt"));
+    setSurface(_doubtBox, Surface::card);
+    _doubtBox->hide();
     auto* types = layout::Row{}.spacing(Space::s).into(_types).widget();
     auto* chosen = layout::Row{}.spacing(Space::s).into(_chosen).widget();
     auto* backButton = new CircularButton(back);
@@ -64,6 +85,7 @@ PaymentForDebtSheet::PaymentForDebtSheet(std::shared_ptr<PaymentForClientDebtBlo
                     layout::Column{styledText(l10n("DEBT_REMAINING_BALANCE"), TextStyle::bodySmall, Tone::normal), _remaining},
                     layout::stretch}
             .spacing(Space::xxxl),
+        _doubtBox,
         types,
         chosen,
         layout::stretch,
@@ -103,6 +125,42 @@ void PaymentForDebtSheet::render(const PaymentForDebtState& state) {
     renderTypes(state);
     renderChosen(state);
     renderPay(state);
+    renderDoubt(state);
+}
+
+void PaymentForDebtSheet::renderDoubt(const PaymentForDebtState& state) {
+    const auto& doubt = state.doubt;
+    _doubtBox->setVisible(doubt.has_value());
+    if (!doubt) return;
+    const QString sentAt =
+        doubt->flight.sentAt ? doubt->flight.sentAt->toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : QStringLiteral("—");
+    QString what;
+    if (doubt->isBulk()) {
+        what = _customer ? fullName(_customer->firstName, _customer->lastName).trimmed() : QString();
+    } else {
+        const auto& debt = state.debt ? state.debt : _debt;
+        const bool thisDebt = debt && debt->id.value_or(QString()) == doubt->debtId;
+        what = QStringLiteral("#") + (thisDebt ? debt->externalId.value_or(doubt->debtId) : doubt->debtId);
+    }
+    _doubtText->setText(Localization::text(doubt->isBulk() ? QStringLiteral("DEBT_DOUBT_DETAILS_BULK") : QStringLiteral("DEBT_DOUBT_DETAILS"),
+                                           {{QStringLiteral("amount"), moneyText(doubt->total(), _currency)},
+                                            {QStringLiteral("time"), sentAt},
+                                            {QStringLiteral("debt"), what}}));
+    QString ask;
+    if (state.doubtUnclear) ask = l10n(state.mayAnswerDoubt ? "DEBT_DOUBT_ASK" : "DEBT_DOUBT_ASK_NOT_ALLOWED");
+    else if (state.readAgainAt)
+        ask = Localization::text(QStringLiteral("DEBT_DOUBT_READ_AGAIN"),
+                                 {{QStringLiteral("time"), state.readAgainAt->toLocalTime().toString(QStringLiteral("HH:mm:ss"))}});
+    else ask = l10n("DEBT_DOUBT_WAITING");
+    _doubtAsk->setText(ask);
+    const bool answerable = state.doubtUnclear && !state.repaying;
+    _answerBooked->setVisible(state.doubtUnclear);
+    _answerNotBooked->setVisible(state.doubtUnclear);
+    for (CustomButton* answer : {_answerBooked, _answerNotBooked}) {
+        auto params = answer->params();
+        params.isDisabled = !answerable || !state.mayAnswerDoubt;
+        if (answer->params().isDisabled != params.isDisabled) answer->setParams(params);
+    }
 }
 
 void PaymentForDebtSheet::renderPay(const PaymentForDebtState& state) {

@@ -45,6 +45,12 @@ public:
     [[nodiscard]] QLabel* remainingBalance() const { return _remaining; }
     // The cover that lies over the sheet while a request is under way.
     [[nodiscard]] LoadingOverlayWidget* cover() const { return _cover; }
+    // The repayment in doubt that locks the sheet: what is known of it, and the two answers a
+    // person gives once the back office has been asked.
+    [[nodiscard]] QWidget* doubtBox() const { return _doubtBox; }
+    [[nodiscard]] QLabel* doubtText() const { return _doubtText; }
+    [[nodiscard]] CustomButton* answerBooked() const { return _answerBooked; }
+    [[nodiscard]] CustomButton* answerNotBooked() const { return _answerNotBooked; }
 
 protected:
     void render(const PaymentForDebtState& state) override;
@@ -56,6 +62,7 @@ private:
     void renderChosen(const PaymentForDebtState& state);
     // Pay is on while something is to be repaid and no amount field holds a text that is no amount.
     void renderPay(const PaymentForDebtState& state);
+    void renderDoubt(const PaymentForDebtState& state);
     [[nodiscard]] bool holdsNoAmount() const;
     // An error notice; the same one is not raised again while it stands.
     void say(const QString& message);
@@ -71,6 +78,11 @@ private:
     QBoxLayout* _chosen = nullptr;
     QWidget* _body = nullptr;
     LoadingOverlayWidget* _cover = nullptr;
+    QWidget* _doubtBox = nullptr;
+    QLabel* _doubtText = nullptr;
+    QLabel* _doubtAsk = nullptr;
+    CustomButton* _answerBooked = nullptr;
+    CustomButton* _answerNotBooked = nullptr;
     std::vector<PaymentTypeEntity> _shownTypes;
     QStringList _shownChosen;  // the chosen types' ids, in the order laid out
     QMap<QString, QPointer<RepaymentAmountCard>> _cards;

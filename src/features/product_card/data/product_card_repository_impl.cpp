@@ -28,6 +28,7 @@
 #include "features/product_card/data/offline_product_mapper.h"
 #include "features/product_card/data/unanswered_creates.h"
 #include "features/product_card/data/unanswered_links.h"
+#include "shared/domain/request_flight.h"
 #include "features/product_card/domain/entities/product_card_errors.h"
 #include "features/product_card/domain/product_codes.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
@@ -208,6 +209,12 @@ ProductCardRepositoryImpl::ProductCardRepositoryImpl(Parts parts) : _parts(std::
     if (!_parts.random) _parts.random = [](int n) { return static_cast<int>(QRandomGenerator::global()->bounded(n)); };
 }
 
+bool ProductCardRepositoryImpl::madeNothing(const QDateTime& sentAtUtc) const {
+    // The look-up by barcode finds whatever the request made once the back office can no longer
+    // be carrying it out; before that, finding nothing only means "not yet".
+    return flightIsOver(RequestFlight{std::nullopt, sentAtUtc.toUTC()}, ReadTime{std::nullopt, now().toUTC()});
+}
+
 QDateTime ProductCardRepositoryImpl::now() const { return _parts.now ? _parts.now() : QDateTime::currentDateTime(); }
 
 bool ProductCardRepositoryImpl::checkInternetConnection() const { return _parts.settings.internetConnection(); }
@@ -262,8 +269,11 @@ QCoro::Task<CreatedProductEntity> ProductCardRepositoryImpl::createProduct(Creat
             auto storing = storeConfirmed(card, *landed, shopId, std::nullopt);
             co_return co_await std::move(storing);
         }
-        // It made nothing: the queued card becomes the one creation of the barcode.
-        if (offline || pluOffline) co_await unanswered.forget(card.barcode);
+        // Not there while the back office may still be making it: nothing of the barcode goes
+        // out or is queued yet.
+        if (!madeNothing(lost->sentAtUtc)) throw ProductCreateUnsettledException(card.barcode);
+        // It made nothing: this card becomes the one creation of the barcode.
+        co_await unanswered.forget(card.barcode);
     }
     if (!offline && !pluOffline) {
         auto online = createOnline(std::move(card), std::move(shopId), std::move(photos));
@@ -568,6 +578,8 @@ QCoro::Task<std::optional<SaleProductEntity>> ProductCardRepositoryImpl::linkBar
     if (const std::optional<UnansweredLink> lost = co_await std::move(finding)) {
         auto looking = linkLanded(*lost);
         const bool linked = co_await std::move(looking);
+        // Not there while the back office may still be linking it: it does not go out again yet.
+        if (!linked && !madeNothing(lost->sentAtUtc)) throw ProductLinkUnsettledException(barcode);
         co_await memory.forget(productId, barcode);
         if (linked) {
             auto storing = storeLink(barcode, productId, shopId);
@@ -662,6 +674,11 @@ QCoro::Task<int> ProductCardRepositoryImpl::settleRequestsInDoubt() {
             ++left;
             continue;
         }
+        // Not there while the back office may still be making it: it stays in doubt.
+        if (!*settled.value && !madeNothing(lost.sentAtUtc)) {
+            ++left;
+            continue;
+        }
         // Found, the catalogue's pass brings the card; not there, nothing of it stands on the server.
         Log::i(QStringLiteral("create: an unanswered creation is settled at the session's start: ") + lost.barcode);
         co_await creates.forget(lost.barcode);
@@ -672,7 +689,7 @@ QCoro::Task<int> ProductCardRepositoryImpl::settleRequestsInDoubt() {
     for (const auto& lost : lostLinks) {
         auto looking = attempt(linkLanded(lost));
         const Attempt<bool> landed = co_await std::move(looking);
-        if (landed.failure) {
+        if (landed.failure || (!*landed.value && !madeNothing(lost.sentAtUtc))) {
             ++left;
             continue;
         }

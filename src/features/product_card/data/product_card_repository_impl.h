@@ -99,6 +99,8 @@ private:
     QCoro::Task<CreatedProductEntity> storeConfirmed(CreateProductEntity card, QString productId, QString shopId,
                                                      std::optional<QString> mainImage);
     [[nodiscard]] QDateTime now() const;
+    // Whether a look-up that found nothing of a request sent at `sentAtUtc` says it made nothing.
+    [[nodiscard]] bool madeNothing(const QDateTime& sentAtUtc) const;
     // The company's top-level categories with their subtrees, page by page.
     QCoro::Task<std::vector<products::ProductCategoryDto>> fetchAllCategories();
 

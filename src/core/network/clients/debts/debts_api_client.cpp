@@ -23,9 +23,15 @@ QCoro::Task<Dated<ClientDebtsResponse>> DebtsApiClient::getDebtsDated(qint64 lim
 }
 
 QCoro::Task<ClientDebtItemDto> DebtsApiClient::getDebtDetails(QString debtId) {
+    Dated<ClientDebtItemDto> answer = co_await getDebtDetailsDated(std::move(debtId));
+    co_return std::move(answer.body);
+}
+
+QCoro::Task<Dated<ClientDebtItemDto>> DebtsApiClient::getDebtDetailsDated(QString debtId) {
     HttpResponse response = co_await call("GET", QStringLiteral("/v1/debt/") + segment(debtId));
+    std::optional<QDateTime> sentAt = serverDateOf(response);
     ClientDebtItemDto out = co_await decode<ClientDebtItemDto>(std::move(response));
-    co_return out;
+    co_return Dated<ClientDebtItemDto>{std::move(out), std::move(sentAt)};
 }
 
 QCoro::Task<BaseResponse> DebtsApiClient::updateDebt(QString debtId, UpdateClientDebtRequest request) {

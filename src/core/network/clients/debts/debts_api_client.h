@@ -18,6 +18,8 @@ public:
     QCoro::Task<Dated<debts::ClientDebtsResponse>> getDebtsDated(qint64 limit, qint64 page, bool withTransactions = true,
                                                                  std::optional<QString> lastUpdate = std::nullopt);
     QCoro::Task<debts::ClientDebtItemDto> getDebtDetails(QString debtId);
+    // The same debt with the server's time of the answer.
+    QCoro::Task<Dated<debts::ClientDebtItemDto>> getDebtDetailsDated(QString debtId);
     // The answer's message is the correlation id of the websocket confirmation.
     QCoro::Task<BaseResponse> updateDebt(QString debtId, debts::UpdateClientDebtRequest request);
     QCoro::Task<BaseResponse> makePaymentForDebt(QString debtId, debts::PaymentForDebtRequest request);
