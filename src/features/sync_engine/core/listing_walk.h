@@ -8,7 +8,7 @@
 namespace marvo {
 
 // Reads a listing the back office hands out a page at a time, where only the whole of it answers
-// the question asked of it (is this id there?). The listing ends at a page without rows: neither a
+// the question asked of it (is this id there? which ids are gone?). The listing ends at a page without rows: neither a
 // page shorter than asked nor the count the server gives ends it, for a server may page by fewer
 // rows than it was asked for or count something else, and the rows after would go unread. A page
 // that brings back a row of an earlier page means the listing moved while it was read (or the
@@ -27,6 +27,7 @@ public:
     Next takePage(const std::vector<QString>& ids);
 
     [[nodiscard]] int pagesRead() const { return _pages; }
+    [[nodiscard]] const QSet<QString>& seen() const { return _seen; }
     [[nodiscard]] qsizetype idsSeen() const { return _seen.size(); }
     [[nodiscard]] Stop stop() const { return _stop; }
 
