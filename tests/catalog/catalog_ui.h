@@ -66,11 +66,14 @@ struct CatalogUi {
     std::shared_ptr<CatalogExportBloc> exports;
     std::shared_ptr<CatalogScalesBloc> scales;
     std::optional<QString> saveAnswer;
+    std::vector<SaveFileRequest> asked;  // what the save dialog was asked, in order
     QWidget window;
     CatalogPage* page = nullptr;
 
     // With `scales` the company has the scales integration on and the page uploads to them.
-    explicit CatalogUi(const Grants& grants = everyCatalogPermission, std::shared_ptr<ShtrihScalesRepository> labelScales = {}) {
+    // `shopClock` stamps the export's file name.
+    explicit CatalogUi(const Grants& grants = everyCatalogPermission, std::shared_ptr<ShtrihScalesRepository> labelScales = {},
+                       ShopClock shopClock = ShopClock()) {
         qApp->setStyleSheet(AppStyle::styleSheet());
         storePermissions(*data.t.db, grants);
         if (labelScales) storeScalesIntegration(*data.t.db, 1);
@@ -81,7 +84,13 @@ struct CatalogUi {
         scales = controllers.scales;
         columns->add(LoadTableSettings{});
         bloc->add(GetCatalogProducts{CatalogSearchFilter{}});
-        page = new CatalogPage(controllers, [this](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return saveAnswer; });
+        page = new CatalogPage(
+            controllers,
+            [this](SaveFileRequest request) -> QCoro::Task<std::optional<QString>> {
+                asked.push_back(std::move(request));
+                co_return saveAnswer;
+            },
+            std::move(shopClock));
         if (labelScales) page->setLabelScales([labelScales] { return labelScales; });
         auto* box = new QVBoxLayout(&window);
         box->setContentsMargins(0, 0, 0, 0);

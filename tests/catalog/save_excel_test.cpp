@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "core/local_source/shop_clock.h"
 #include "core/services/logging/log.h"
 #include "core/services/localization/localization.h"
 #include "shared/data/xlsx/xlsx_stream.h"
@@ -86,7 +87,8 @@ protected:
     void SetUp() override { Log::init(); }
     test::TempFolders folders;
     QTemporaryDir dir;
-    test::FakeClock clock{QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4))};
+    test::FakeClock computer{QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4))};
+    ShopClock clock{std::weak_ptr<const LocalStorage>(), &computer};  // no stored zone: the computer's
     ScriptedChooser dialog;
     QString at(const QString& name) const { return QDir(dir.path()).filePath(name); }
 };
@@ -210,7 +212,8 @@ TEST_F(SaveExcel, aWriteCutShortLeavesTheReplacedFileWhole) {
 // folder, and proposes a short name: no spaces, the date once.
 TEST(SaveExcelDialog, inTheProgramsLanguageInTheDocumentsFolderWithAShortName) {
     Localization::initialize(QStringLiteral("ru"));
-    test::FakeClock clock{QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4))};
+    test::FakeClock computer{QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4))};
+    const ShopClock clock{std::weak_ptr<const LocalStorage>(), &computer};
     const SaveFileRequest request{l10n("CATALOG_XLSX_SAVE_DIALOG_TITLE"), suggestedExcelFileName(QStringLiteral("Продажи 2026-03-01_2026-03-07"), clock),
                                   QStringLiteral("xlsx")};
     EXPECT_EQ(request.suggestedName, QStringLiteral("Продажи_2026-03-01_2026-03-07.xlsx"));

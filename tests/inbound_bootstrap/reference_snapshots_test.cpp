@@ -275,14 +275,19 @@ TEST(ReferenceSnapshots, categoriesPageUntilCompleteAndOnlyThenMarkTheRestDelete
     };
     struct Case {
         const char* name;
-        std::vector<Json> pages;
+        std::vector<Json> pages;  // then pages without categories
         int requests;
         bool complete;
         bool longerThanAsked = false;  // refused whole: nothing of it written
     };
+    // The list ends at its first page without categories: neither a short page nor the count
+    // ends it (a server paging by fewer than asked, or counting something else, would otherwise
+    // have the categories after marked deleted).
     const Case cases[] = {
-        {"two full pages reaching the total", {page(0, 500, 1000), page(500, 500, 1000)}, 2, true},
-        {"a short last page", {page(0, 500, 0), page(500, 500, 0), page(1000, 200, 0)}, 3, true},
+        {"two full pages reaching the total", {page(0, 500, 1000), page(500, 500, 1000)}, 3, true},
+        {"a short last page", {page(0, 500, 0), page(500, 500, 0), page(1000, 200, 0)}, 4, true},
+        {"pages of 100 for a limit of 500", {page(0, 100, 250), page(100, 100, 250), page(200, 50, 250)}, 4, true},
+        {"a count of something else", {page(0, 500, 40), page(500, 500, 40), page(1000, 10, 40)}, 4, true},
         {"a server repeating its first page", {page(0, 500, 0), page(0, 500, 0)}, 2, false},
         {"a page of 501 for a limit of 500", {page(0, 501, 501)}, 1, false, true},
     };
@@ -300,6 +305,11 @@ TEST(ReferenceSnapshots, categoriesPageUntilCompleteAndOnlyThenMarkTheRestDelete
         if (c.complete) {
             EXPECT_GT(rig.replace(SyncResource::categories), 0);
             EXPECT_NE(rig.scalar(QStringLiteral("SELECT deleted_at FROM catalog_categories WHERE id = 'old'")), QString());
+            std::size_t listed = 0;
+            for (const auto& p : c.pages) listed += p["categories"].size();
+            EXPECT_EQ(rig.scalar(QStringLiteral("SELECT count(*) FROM catalog_categories WHERE deleted_at IS NULL OR deleted_at = 0")),
+                      QString::number(listed))
+                << "every listed category is kept";
         } else if (c.longerThanAsked) {
             EXPECT_THROW(rig.replace(SyncResource::categories), InboundSyncBadAnswerException);
             EXPECT_EQ(rig.scalar(QStringLiteral("SELECT count(*) FROM catalog_categories")), QStringLiteral("1"));

@@ -6,6 +6,7 @@
 #include "core/network/clients/price_tags/price_tag_dtos.h"
 #include "core/network/clients/shops/shops_dtos.h"
 #include "core/network/clients/users/users_dtos.h"
+#include "features/sync_engine/core/listing_walk.h"
 #include "features/sync_engine/inbound_sync/data/repositories/snapshot_persistence_rules.h"
 #include "products/product_fixtures.h"
 
@@ -123,8 +124,12 @@ TEST(SnapshotStepRules, paymentTypesSequencesPrefixesAndPriceTags) {
     EXPECT_EQ(fetch[1].id, "b");
 }
 
-TEST(SnapshotStepRules, categoryPagesCompleteStopOrHitTheCeiling) {
-    using Next = CategoryPaging::Next;
+// A listing read a page at a time ends at its first page without rows; a short page is no end, a
+// page that brings back a row of an earlier page leaves it incomplete (the list moved, or the
+// server does not page), and so does the page bound.
+TEST(ListingWalkRules, aListingEndsAtAnEmptyPageOrStopsIncomplete) {
+    using Next = ListingWalk::Next;
+    using Stop = ListingWalk::Stop;
     const auto page = [](int from, int count) {
         std::vector<QString> ids;
         for (int i = from; i < from + count; ++i) ids.push_back(QString::number(i));
@@ -133,31 +138,32 @@ TEST(SnapshotStepRules, categoryPagesCompleteStopOrHitTheCeiling) {
     struct Case {
         const char* name;
         std::vector<std::vector<QString>> pages;
-        qint64 total;
         std::vector<Next> steps;
+        Stop stop;
     };
     const Case cases[] = {
-        {"two full pages reach the total", {page(0, 500), page(500, 500)}, 1000, {Next::nextPage, Next::complete}},
-        {"a short third page", {page(0, 500), page(500, 500), page(1000, 200)}, 0,
-         {Next::nextPage, Next::nextPage, Next::complete}},
-        {"the server repeats page one", {page(0, 500), page(0, 500)}, 5000, {Next::nextPage, Next::incomplete}},
+        {"two full pages, then an empty one", {page(0, 500), page(500, 500), {}}, {Next::nextPage, Next::nextPage, Next::complete}, Stop::none},
+        {"short pages go on to the empty one", {page(0, 100), page(100, 30), {}}, {Next::nextPage, Next::nextPage, Next::complete}, Stop::none},
+        {"a row twice on one page is no move", {{"a", "a", "b", ""}, {}}, {Next::nextPage, Next::complete}, Stop::none},
+        {"the first page again", {page(0, 500), page(0, 500)}, {Next::nextPage, Next::incomplete}, Stop::repeated},
+        {"pages that overlap by one row", {page(0, 100), page(99, 100)}, {Next::nextPage, Next::incomplete}, Stop::repeated},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CategoryPaging paging;
+        ListingWalk walk(20);
         std::vector<Next> steps;
         for (const auto& p : c.pages) {
-            Next next{};
-            paging.takePage(p, c.total, next);
-            steps.push_back(next);
-            if (next != Next::nextPage) break;
+            steps.push_back(walk.takePage(p));
+            if (steps.back() != Next::nextPage) break;
         }
         EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(walk.stop(), c.stop);
     }
-    CategoryPaging endless;
+    ListingWalk endless(20);
     Next next = Next::nextPage;
-    for (int i = 0; i < CategoryPaging::maxPages && next == Next::nextPage; ++i) endless.takePage(page(i * 500, 500), 0, next);
-    EXPECT_EQ(next, Next::incomplete);  // twenty full pages without an end: the ceiling
+    for (int i = 0; i < 25 && next == Next::nextPage; ++i) next = endless.takePage(page(i * 500, 500));
+    EXPECT_EQ(next, Next::incomplete);  // twenty full pages without an end: the bound
+    EXPECT_EQ(endless.stop(), Stop::pageLimit);
     EXPECT_EQ(endless.pagesRead(), 20);
-    EXPECT_EQ(endless.seen().size(), 10000);
+    EXPECT_EQ(endless.idsSeen(), 10000);
 }

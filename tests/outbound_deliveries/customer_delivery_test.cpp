@@ -249,6 +249,82 @@ TEST(CustomerDelivery, aLookUpThatMakesNoHeadwayEndsWithoutSending) {
     EXPECT_EQ(looked, 2);
 }
 
+// The back office lists the window in its own way: by fewer customers than asked, under a count
+// of something else, the same page for every page number, or pages that overlap because the list
+// moves as it is read. The look-up reads a short page as the list's end only when the next page
+// is empty, ends within its page bound, and sends a creation again only when it saw the whole
+// window without this customer: never a second card.
+TEST(CustomerDelivery, theLookUpOfACreationInDoubtReadsTheWholeWindowOrSendsNothing) {
+    enum class Listing { pagesOf100, lyingCount, repeating, sliding, endless };
+    struct Case {
+        const char* name;
+        Listing listing;
+        int others;    // customers listed before this one; -1: this one is not listed at all
+        int maxGets;   // the most pages the look-up may ask for
+        Status status;
+        const char* code;
+    };
+    const int bound = CustomerOutboundRepositoryImpl::lookupPageLimit;
+    const Case cases[] = {
+        {"pages of 100: found on the third", Listing::pagesOf100, 250, 3, Status::succeeded, ""},
+        {"pages of 100, not held: read to the empty page, then sent", Listing::pagesOf100, -1, 4, Status::succeeded, ""},
+        {"a count of something else: read on past it", Listing::lyingCount, 1'200, 3, Status::succeeded, ""},
+        {"the same page for every page number", Listing::repeating, 250, 2, Status::retryWait, "lookup_incomplete"},
+        {"pages that overlap as the list moves", Listing::sliding, 1'000, 2, Status::retryWait, "lookup_incomplete"},
+        {"more pages than a look-up reads", Listing::endless, -1, bound, Status::retryWait, "lookup_incomplete"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineFixture f;
+        runSync(f.intents.createOfflineCustomer(f.session.company, aCustomer(QStringLiteral("c-1"), {})));
+        // The card is kept, but the answer carries no correlation id: the till cannot tell. The
+        // first card goes where the case lists this customer; a second one would be posts=2.
+        auto posts = std::make_shared<int>(0);
+        auto kept = std::make_shared<bool>(false);
+        f.api.server.route("POST", customerPath, [&f, posts, kept, listed = c.others >= 0](const SeenRequest& r) {
+            const Json body = r.json();
+            if (++*posts == 1) {
+                *kept = listed;
+                return FakeReply::json({{"id", body["id"]}});
+            }
+            const std::string id = "customer-" + std::to_string(*posts);
+            QTimer::singleShot(0, [&f, id, body] {
+                f.api.server.push({{"status_code", 200}, {"data", body}, {"error", nullptr}, {"correlation_id", id}});
+            });
+            return FakeReply::json({{"message", id}});
+        });
+        f.api.server.route("GET", customerPath, [c, kept](const SeenRequest& r) {
+            const auto page = r.query.queryItemValue(QStringLiteral("page")).toLongLong();
+            const auto asked = r.query.queryItemValue(QStringLiteral("limit")).toLongLong();
+            const qint64 limit = c.listing == Listing::pagesOf100 || c.listing == Listing::repeating ? 100 : asked;
+            // The rows of the page by their place in the list: this customer after the others.
+            qint64 from = (page - 1) * limit;
+            if (c.listing == Listing::repeating) from = 0;
+            if (c.listing == Listing::sliding) from = page - 1;  // one new customer a page
+            const qint64 length = c.listing == Listing::endless ? qint64(bound + 5) * limit
+                                  : c.others >= 0 && *kept  ? c.others + 1
+                                                            : std::max(c.others, 0) + 150;
+            Json rows = Json::array();
+            for (qint64 i = from; i < std::min(length, from + limit); ++i)
+                rows.push_back({{"id", c.others >= 0 && *kept && i == c.others ? std::string("c-1") : "other-" + std::to_string(i)}});
+            const qint64 count = c.listing == Listing::lyingCount ? 40 : length;
+            return FakeReply::json({{"count", count}, {"customers", rows}});
+        });
+        f.pass();
+        f.time.advance(std::chrono::minutes(2));
+        f.pass();
+        int posted = 0, looked = 0;
+        for (const auto& r : f.api.server.requests(customerPath)) (r.method == "POST" ? posted : looked) += 1;
+        const auto op = f.d.byKey(QStringLiteral("customer:create:c-1"));
+        EXPECT_EQ(op->status, c.status) << op->lastErrorMessage.value_or(QString()).toStdString();
+        if (c.status != Status::succeeded) EXPECT_EQ(op->lastErrorCode.value_or(QString()).toStdString(), std::string(c.code));
+        // A customer not held is sent once more; one held never is.
+        EXPECT_EQ(posted, c.others < 0 && c.listing != Listing::endless ? 2 : 1) << "POSTs the server received";
+        EXPECT_LE(looked, c.maxGets);
+        EXPECT_GE(looked, 1);
+    }
+}
+
 struct ConflictCase : EngineFixture {
     ConflictCase() {
         runSync(d.db->dao<CustomerDao>().put(aCustomer(QStringLiteral("c-srv"), {QStringLiteral("998901234567")}, 1000)));

@@ -275,7 +275,8 @@ TEST_F(Completion, refusalAndMissingFiscalCodesStoreNothing) {
     auto e = pay();
     e.order.items = {fiscalSaleLine(QStringLiteral("p-1"), 2, 100, false)};
     EXPECT_EQ(settle(e), Progress::failure);
-    EXPECT_EQ(bloc->state().errorMessage, Localization::text("MAKE_PAYMENT_MISSING_IKPU", {{"barcodes", "478p-1"}}));
+    EXPECT_EQ(bloc->state().errorMessage, MakePaymentBloc::fiscalCodesError(e.order.items).value_or(QString()));
+    EXPECT_TRUE(bloc->state().errorMessage.contains(QStringLiteral("Product p-1 (478p-1)"))) << bloc->state().errorMessage.toStdString();
     EXPECT_EQ(store.fiscal.received.size(), 1u);
     EXPECT_NE(store.order("o-1").isPaid, true);
     EXPECT_EQ(store.operations("o-1"), 0);

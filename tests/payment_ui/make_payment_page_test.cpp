@@ -1094,5 +1094,59 @@ TEST_F(PaymentScreens, render) {
     qApp->setStyleSheet(plainSheet);
 }
 
+// A card made at the till has no fiscal code yet. The refusal names the product as the cashier
+// knows it (its name, then its code) and both ways out: the field of the product card where the
+// code goes, and the screen's own fiscal box, which then lets the sale through unfiscalised.
+TEST_F(PaymentScreens, aProductWithoutAFiscalCodeIsNamedWithTheWaysOut) {
+    const QString plainSheet = qApp->styleSheet();
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    for (const QString& locale : {QStringLiteral("ru"), QStringLiteral("en")}) {
+        SCOPED_TRACE(locale.toStdString());
+        Localization::setLocale(locale);
+        closedWith.reset();
+        payments.written.clear();
+        auto a = fiscalArgs();
+        SaleOrderItemEntity& made = a.order.items[1];
+        made.product->customFields.reset();
+        made.product->barcode = QStringLiteral("4780000099991");
+        open(a);
+        ASSERT_TRUE(waitUntil([&] { return page->controller().state().hasCashboxEpos; }));
+        press(Qt::Key_F1);
+        press(Qt::Key_L);
+        QString told;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QString& shown : flashes())
+                if (shown.contains(QStringLiteral("4780000099991"))) told = shown;
+            return !told.isEmpty();
+        })) << flashes().join(u'|').toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Хлеб (4780000099991)"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("Молоко"))) << "a product with its code is not named";
+        for (const char* label : {"CLASS_CODE", "TAB_CHARACTERISTICS", "MAKE_PAYMENT_SEND_EPOS"})
+            EXPECT_TRUE(told.contains(l10n(label))) << label << ": " << told.toStdString();
+        EXPECT_FALSE(told.contains(u'{')) << told.toStdString();
+        EXPECT_TRUE(payments.written.empty());
+        shoot(page.get(), QStringLiteral("payment_missing_fiscal_code_") + locale);
+        // The notice, come to rest, leaves the box it names in sight.
+        QWidget* box = page->buttons()->eposBox();
+        const QRect boxAt(box->mapTo(page.get(), QPoint(0, 0)), box->size());
+        const auto bars = page->findChildren<AppFlashBar*>();
+        ASSERT_FALSE(bars.isEmpty());
+        for (const AppFlashBar* bar : bars) EXPECT_FALSE(bar->geometry().intersects(boxAt)) << "the notice stands over the fiscal box";
+        // The way out on this screen: the fiscal box unticked, the same sale goes through.
+        ASSERT_TRUE(waitUntil([&] { return page->controller().state().makePaymentStatus == Progress::initial; }));
+        ASSERT_TRUE(page->buttons()->eposBox()->isVisible());
+        click(page->buttons()->eposBox());
+        ASSERT_FALSE(page->sendEpos());
+        press(Qt::Key_L);
+        ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
+        EXPECT_EQ(*closedWith, QStringLiteral("success"));
+        ASSERT_EQ(payments.written.size(), 1u);
+        EXPECT_FALSE(payments.written[0].eposInfo.has_value());
+        page.reset();
+        settle();
+    }
+    qApp->setStyleSheet(plainSheet);
+}
+
 }  // namespace
 }  // namespace marvo::test

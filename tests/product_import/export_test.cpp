@@ -97,7 +97,7 @@ struct ExportCase {
                                                std::optional<QString> chosen = answer;
                                                co_return chosen;
                                            },
-                                           clock);
+                                           ShopClock(std::weak_ptr<const LocalStorage>(), &clock));
         ProductImportEntity document;
         document.name = documentName;
         const std::vector<SupplierEntity> suppliers{{QStringLiteral("s1"), QStringLiteral("Old name")},
@@ -157,7 +157,7 @@ TEST(GoodsReceiptExport, hiddenColumnsAreLeftOut) {
                                    ProductImportColumn::supplier};
     const auto threeOnly = f.run(QStringLiteral("   "), all, {aLine("Milk", 1, 80, 100)});
     ASSERT_EQ(threeOnly, f.answer);
-    EXPECT_TRUE(f.asked[0].suggestedName.startsWith(QStringLiteral("Import_")));
+    EXPECT_TRUE(f.asked[0].suggestedName.startsWith(l10n("PRODUCT_IMPORT_EXPORT_FILE_NAME") + u'_'));
     QString read = readBack(*threeOnly);
     EXPECT_TRUE(read.contains(QStringLiteral("\nC2|str|B-Milk|")));
     EXPECT_FALSE(read.contains(QStringLiteral("\nD1|")));
@@ -299,7 +299,7 @@ print(len(cut), cut[-1] == '\u2026', cut.startswith('Flour 1kg Flour'), ws['D2']
 
 TEST(GoodsReceiptExport, fileNamesAreMadeSafe) {
     EXPECT_EQ(productImportFileNameOf(QStringLiteral("a\\b/c:d*e?f\"g<h>i|j")), QStringLiteral("a_b_c_d_e_f_g_h_i_j"));
-    EXPECT_EQ(productImportFileNameOf(QStringLiteral("  \t ")), QStringLiteral("Import"));
+    EXPECT_EQ(productImportFileNameOf(QStringLiteral("  \t ")), l10n("PRODUCT_IMPORT_EXPORT_FILE_NAME"));
     EXPECT_EQ(productImportFileNameOf(QStringLiteral("  May  ")), QStringLiteral("May"));
 }
 

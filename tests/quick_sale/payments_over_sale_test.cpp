@@ -11,6 +11,7 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "features/payment/di/make_payment_for_sale.h"
+#include "features/payment/presentation/bloc/make_payment_bloc.h"
 #include "features/payment/public/marvo_pay_repository.h"
 #include "features/payment/presentation/widgets/payment_screen_sections.h"
 #include "features/payment/public/presentation/widgets/payment_types_widget.h"
@@ -662,9 +663,8 @@ TEST(QuickSaleMixedPaymentScreens, readableInRussianAndEnglishAtBothSizes) {
         bool refuse = false;  // the payment fails, as when the fiscal module refuses the lines
         w.hostSetup = [&screens, &refuse](QuickSaleHost& host) {
             host.pay = [&screens, &refuse](QWidget* over, TillPaymentOrder order, TillSaleContext) -> QCoro::Task<PaymentOutcome> {
-                if (refuse)
-                    co_return PaymentOutcome::failed(
-                        Localization::text(QStringLiteral("MAKE_PAYMENT_MISSING_IKPU"), {{QStringLiteral("barcodes"), QStringLiteral("4780100")}}));
+                // The cheque's lines carry no fiscal code: the payment screen's own refusal.
+                if (refuse) co_return PaymentOutcome::failed(MakePaymentBloc::fiscalCodesError(order.order.items).value_or(QString()));
                 auto shown = screens.open(over, std::move(order));
                 co_return co_await std::move(shown);
             };

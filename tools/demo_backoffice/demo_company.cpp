@@ -167,6 +167,18 @@ const std::vector<const char*> adminOnlySlugs{"catalog-operations", "catalog-sta
 
 FakeReply notFound() { return FakeReply::json({{"error", {{"message", "NOT_FOUND"}, {"code", "404"}}}}, 404); }
 
+// The page `r` asks for of a whole list: `limit` rows from row (page - 1) * limit; without a limit
+// the whole list (a page past its end is empty, as the back office answers).
+Json pageOf(const Json& all, const SeenRequest& r) {
+    const int page = std::max(1, r.query.queryItemValue(QStringLiteral("page")).toInt());
+    const int limit = r.query.queryItemValue(QStringLiteral("limit")).toInt();
+    if (limit <= 0) return page == 1 ? all : Json::array();
+    Json list = Json::array();
+    for (std::size_t i = std::size_t(page - 1) * std::size_t(limit); i < all.size() && list.size() < std::size_t(limit); ++i)
+        list.push_back(all[i]);
+    return list;
+}
+
 }  // namespace
 
 QString DemoCompany::registryOnlyBarcode() { return ean13(QStringLiteral("478099900001")); }
@@ -1032,8 +1044,8 @@ void DemoCompany::installRoutes() {
     server.route("PUT", QStringLiteral("/v1/change-cashbox/") + cashboxId(1), [](const SeenRequest&) { return FakeReply::json({{"message", "ok"}}); });
 
     // Catalogue references.
-    server.route("GET", QStringLiteral("/v2/category-list"), [this](const SeenRequest&) {
-        return FakeReply::json({{"count", _categories.size()}, {"categories", _categories}});
+    server.route("GET", QStringLiteral("/v2/category-list"), [this](const SeenRequest& r) {
+        return FakeReply::json({{"count", _categories.size()}, {"categories", pageOf(_categories, r)}});
     });
     server.route("GET", QStringLiteral("/v2/category"), [this](const SeenRequest&) {
         return FakeReply::json({{"count", _categories.size()}, {"categories", _categories}});
@@ -1215,9 +1227,9 @@ void DemoCompany::installRoutes() {
     });
 
     // Customers: list, cache, creation.
-    server.route("GET", QStringLiteral("/v1/customer"), [this](const SeenRequest&) {
+    server.route("GET", QStringLiteral("/v1/customer"), [this](const SeenRequest& r) {
         const Json all = customersJson();
-        return FakeReply::json({{"count", all.size()}, {"customers", all}});
+        return FakeReply::json({{"count", all.size()}, {"customers", pageOf(all, r)}});
     });
     server.route("GET", QStringLiteral("/cache/customers-1.json"),
                  [this](const SeenRequest&) { return FakeReply::json({{"customers", customersJson()}}); });

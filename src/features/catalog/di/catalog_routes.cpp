@@ -89,7 +89,7 @@ QWidget* makeCatalogRoute(ServiceLocator& locator, const QVariant& argument) {
                                    storage->allowNegativeBalance(), scales});
     controllers.columns->add(LoadTableSettings{});
     controllers.grid->add(GetCatalogProducts{first});
-    auto* page = new CatalogPage(std::move(controllers), SaveFileChooser{});
+    auto* page = new CatalogPage(std::move(controllers), SaveFileChooser{}, ShopClock(storage));
     page->setProductCorrection(productCorrection(locator));
     page->setPriceTagPrinting(catalogPriceTagPrinting(locator));
     page->setOutboundStatuses(locator.tryGet<OutboundStatusSnapshots>());

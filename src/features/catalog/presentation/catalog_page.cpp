@@ -104,11 +104,11 @@ QLabel* figure(QWidget* into, const char* key, QLabel*& value, QLabel** unit = n
 
 }  // namespace
 
-CatalogPage::CatalogPage(CatalogControllers controllers, SaveFileChooser chooseFile, const Clock& clock, QWidget* parent)
+CatalogPage::CatalogPage(CatalogControllers controllers, SaveFileChooser chooseFile, ShopClock shopClock, QWidget* parent)
     : Page(controllers.grid, parent),
       _controllers(std::move(controllers)),
       _chooseFile(std::move(chooseFile)),
-      _clock(clock),
+      _shopClock(std::move(shopClock)),
       _exportProgress(this, _tasks, l10n("EXPORT_PREPARING_FILE"), [this] { _controllers.exports->add(CancelCatalogExport{}); }) {
     setObjectName(QStringLiteral("catalogPage"));
     if (!_chooseFile) _chooseFile = systemSaveFileChooser(this);
@@ -485,7 +485,7 @@ QCoro::Task<> CatalogPage::uploadToScales(ScalableProductLoader products) {
 
 // The user says where the sheet goes first; the controller then reads, builds and writes it.
 QCoro::Task<> CatalogPage::startExport() {
-    SaveFileRequest request{l10n("CATALOG_XLSX_SAVE_DIALOG_TITLE"), suggestedExcelFileName(QStringLiteral("Catalog"), _clock),
+    SaveFileRequest request{l10n("CATALOG_XLSX_SAVE_DIALOG_TITLE"), suggestedExcelFileName(l10n("CATALOG_EXPORT_FILE_NAME"), _shopClock),
                             QStringLiteral("xlsx")};
     auto asking = _chooseFile(std::move(request));
     const std::optional<QString> chosen = co_await _tasks.guard(std::move(asking));

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/async/clock.h"
+#include "core/local_source/shop_clock.h"
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
 #include "features/catalog/presentation/catalog_controllers.h"
@@ -48,8 +48,9 @@ using PriceTagOpener = std::function<QCoro::Task<>(QWidget* context, CatalogProd
 // scales): it draws their states together and turns their effects into notices and dialogs.
 class CatalogPage final : public Page<CatalogBloc> {
 public:
-    // `chooseFile` asks where the export goes (the system dialog unless a test answers).
-    CatalogPage(CatalogControllers controllers, SaveFileChooser chooseFile, const Clock& clock = Clock::instance(),
+    // `chooseFile` asks where the export goes (the system dialog unless a test answers); the
+    // export's file name carries the time on `shopClock`.
+    CatalogPage(CatalogControllers controllers, SaveFileChooser chooseFile, ShopClock shopClock = ShopClock(),
                 QWidget* parent = nullptr);
 
     // The details of a refused card offer its correction through `open`; none without it.
@@ -102,7 +103,7 @@ private:
     std::optional<Stream<OutboundStatusSnapshot>> _statusStream;  // kept beside its subscription
     Subscription _statusesSubscription;
     ShtrihScalesRepositoryFactory _scales;
-    const Clock& _clock;
+    ShopClock _shopClock;
     TaskScope _tasks;
     ExportProgressDialog _exportProgress;
     PageSearchBar* _search = nullptr;

@@ -56,7 +56,7 @@ QString productImportFileNameOf(const QString& documentName) {
     QString base = documentName;
     for (const QChar c : {u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|'}) base.replace(c, u'_');
     base = base.trimmed();
-    return base.isEmpty() ? QString::fromLatin1(productImportSheetName) : base;
+    return base.isEmpty() ? l10n("PRODUCT_IMPORT_EXPORT_FILE_NAME") : base;
 }
 
 std::vector<XlsxCell> productImportSheetHeader(const ProductImportColumns& hidden) {

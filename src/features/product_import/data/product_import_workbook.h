@@ -14,8 +14,8 @@ namespace marvo {
 
 inline constexpr const char* productImportSheetName = "Import";
 
-// The document's name made safe as a file name: \ / : * ? " < > | become "_", trimmed; "Import"
-// when nothing is left.
+// The document's name made safe as a file name: \ / : * ? " < > | become "_", trimmed; the
+// goods receipt's word in the program's language when nothing is left.
 [[nodiscard]] QString productImportFileNameOf(const QString& documentName);
 
 // Product, SKU, barcode, then the columns not hidden, in their order (translated).

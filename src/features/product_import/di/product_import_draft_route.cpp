@@ -81,7 +81,7 @@ QWidget* makeProductImportDraftRoute(AppRouter& router, ServiceLocator& locator,
     auto held = std::make_shared<QPointer<QWidget>>();
     SaveFileChooser choose = [held](SaveFileRequest request) { return systemSaveFileChooser(*held)(std::move(request)); };
     const QString currency = storage->retailCurrency().isEmpty() ? QStringLiteral("UZS") : storage->retailCurrency();
-    auto exporter = std::make_shared<ProductImportXlsxExporter>(currency, std::move(choose), Clock::instance());
+    auto exporter = std::make_shared<ProductImportXlsxExporter>(currency, std::move(choose), ShopClock(storage));
     ProductImportDraftControllers controllers =
         makeProductImportDraftControllers(argument.value<ProductImportEntity>(), exporter, repository);
     const auto draft = controllers.draft;

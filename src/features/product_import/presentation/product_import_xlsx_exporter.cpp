@@ -10,8 +10,8 @@
 
 namespace marvo {
 
-ProductImportXlsxExporter::ProductImportXlsxExporter(QString currency, SaveFileChooser choose, const Clock& clock)
-    : _currency(std::move(currency)), _choose(std::move(choose)), _clock(clock) {}
+ProductImportXlsxExporter::ProductImportXlsxExporter(QString currency, SaveFileChooser choose, ShopClock shopClock)
+    : _currency(std::move(currency)), _choose(std::move(choose)), _shopClock(std::move(shopClock)) {}
 
 namespace {
 
@@ -42,7 +42,7 @@ QCoro::Task<std::optional<QString>> ProductImportXlsxExporter::exportDocument(
     ProductImportEntity document, ProductImportColumns hidden, ProductImportLineReader lines,
     std::vector<SupplierEntity> suppliers, std::function<void(double)> progress, std::function<bool()> wanted) {
     SaveFileRequest request{l10n("CATALOG_XLSX_SAVE_DIALOG_TITLE"),
-                            suggestedExcelFileName(productImportFileNameOf(document.name), _clock), QStringLiteral("xlsx")};
+                            suggestedExcelFileName(productImportFileNameOf(document.name), _shopClock), QStringLiteral("xlsx")};
     auto asking = _choose(std::move(request));
     const std::optional<QString> chosen = co_await asking;
     if (!chosen || chosen->isEmpty()) co_return std::nullopt;

@@ -2,19 +2,18 @@
 
 #include <QString>
 
+#include "core/local_source/shop_clock.h"
 #include "features/product_import/domain/product_import_exporter.h"
 #include "shared/presentation/dialogs/save_excel_dialog.h"
 
 namespace marvo {
 
-class Clock;
-
 // The goods receipt as a one-sheet workbook ("Import") where the user chooses to save it,
-// proposed as the document's safe name, "_", the local time and ".xlsx".
+// proposed as the document's safe name, "_", the time on the shop's clock and ".xlsx".
 class ProductImportXlsxExporter final : public ProductImportExporter {
 public:
     // `currency`: the retail currency, which sets the money cells' decimals.
-    ProductImportXlsxExporter(QString currency, SaveFileChooser choose, const Clock& clock);
+    ProductImportXlsxExporter(QString currency, SaveFileChooser choose, ShopClock shopClock);
 
     QCoro::Task<std::optional<QString>> exportDocument(ProductImportEntity document, ProductImportColumns hidden,
                                                        ProductImportLineReader lines,
@@ -25,7 +24,7 @@ public:
 private:
     QString _currency;
     SaveFileChooser _choose;
-    const Clock& _clock;
+    ShopClock _shopClock;
 };
 
 }  // namespace marvo

@@ -40,8 +40,8 @@ AllSalesBloc::AllSalesBloc(AllSalesRepository& repository, QString userShopId, Q
       }()),
       _repository(repository),
       _userShopId(std::move(userShopId)),
-      _clock(clock),
-      _analytics(std::move(analytics)) {
+      _analytics(std::move(analytics)),
+      _shopClock(std::weak_ptr<const LocalStorage>(), clock) {
     tell("searchOrder: processOrdersCacheResponse()");
     // A newer request supersedes an older one still running: only the latest answer is shown.
     on<GetOrdersByDate>([this](GetOrdersByDate, Emit emit) { return _getOrdersByDate(std::move(emit)); },
@@ -297,8 +297,7 @@ QCoro::Task<> AllSalesBloc::_exportOrdersInExcel(Emit emit) {
         // The period's days, one when it is a single day.
         const QString period = query.startDate == query.endDate ? query.startDate : query.startDate + QLatin1Char('_') + query.endDate;
         const QString name = Localization::text(QStringLiteral("ALL_SALES_EXPORT_FILE_NAME"), {{QStringLiteral("period"), period}});
-        const Clock& clock = _clock ? *_clock : Clock::instance();
-        SaveFileRequest request{l10n("CATALOG_XLSX_SAVE_DIALOG_TITLE"), suggestedExcelFileName(name, clock),
+        SaveFileRequest request{l10n("CATALOG_XLSX_SAVE_DIALOG_TITLE"), suggestedExcelFileName(name, _shopClock),
                                 QStringLiteral("xlsx")};
         SaveFileChooser chooser = _chooser ? _chooser : systemSaveFileChooser(nullptr);
         auto asking = attempt(chooser(std::move(request)));

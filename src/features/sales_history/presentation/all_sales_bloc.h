@@ -141,8 +141,8 @@ public:
     void close() override;
     // Where the spreadsheet goes: asked of the cashier (the system's save dialog by default).
     void setSaveFileChooser(SaveFileChooser chooser) { _chooser = std::move(chooser); }
-    // The clock the spreadsheet reads the sales' times on, the history's own (the computer's
-    // zone by default).
+    // The clock the spreadsheet reads the sales' times on and its file name is stamped with, the
+    // history's own (the computer's zone on `clock` by default).
     void setShopClock(ShopClock shopClock) { _shopClock = std::move(shopClock); }
 
     // The query of the state: the list's (with its tab and fiscal filter) or the statistics' (without).
@@ -170,7 +170,6 @@ private:
 
     AllSalesRepository& _repository;
     QString _userShopId;
-    const Clock* _clock;
     std::function<void(QString)> _analytics;
     void tell(const char* event) const {
         if (_analytics) _analytics(QString::fromLatin1(event));

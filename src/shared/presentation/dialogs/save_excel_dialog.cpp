@@ -12,7 +12,7 @@
 #include <exception>
 #include <memory>
 
-#include "core/async/clock.h"
+#include "core/local_source/shop_clock.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
@@ -83,12 +83,12 @@ SaveFileChooser systemSaveFileChooser(QWidget* parent) {
     return [guarded](SaveFileRequest request) { return askSystemDialog(guarded, std::move(request)); };
 }
 
-QString suggestedExcelFileName(const QString& baseName, const Clock& clock) {
+QString suggestedExcelFileName(const QString& baseName, const ShopClock& clock) {
     // A name that already tells its date is not given the date again.
     static const QRegularExpression dated(QStringLiteral("\\d{4}-\\d{2}-\\d{2}|\\d{2}\\.\\d{2}\\.\\d{4}|\\d{8}"));
     const QString base = compactFileName(baseName);
     if (dated.match(base).hasMatch()) return base + QStringLiteral(".xlsx");
-    return QStringLiteral("%1_%2.xlsx").arg(base, clock.nowLocal().toString(QStringLiteral("yyyy-MM-dd_HHmm")));
+    return QStringLiteral("%1_%2.xlsx").arg(base, clock.now().toString(QStringLiteral("yyyy-MM-dd_HHmm")));
 }
 
 QString withExcelExtension(const QString& path) {
@@ -96,7 +96,7 @@ QString withExcelExtension(const QString& path) {
 }
 
 QCoro::Task<std::optional<QString>> saveExcelWithDialog(XlsxWorkbook workbook, QString baseName,
-                                                        SaveFileChooser choose, const Clock& clock) {
+                                                        SaveFileChooser choose, const ShopClock& clock) {
     try {
         SaveFileRequest request{l10n("CATALOG_XLSX_SAVE_DIALOG_TITLE"), suggestedExcelFileName(baseName, clock),
                                 QStringLiteral("xlsx")};

@@ -14,7 +14,7 @@ class QWidget;
 
 namespace marvo {
 
-class Clock;
+class ShopClock;
 
 // What a save dialog is asked: its title, the proposed file name and the one extension offered.
 struct SaveFileRequest {
@@ -41,9 +41,10 @@ using SaveFileChooser = std::function<QCoro::Task<std::optional<QString>>(SaveFi
 // `name` as a file name: spaces as "_", no character a file system refuses.
 [[nodiscard]] QString compactFileName(const QString& name);
 
-// The proposed name: the base as a file name, then "_" and the local time as yyyy-MM-dd_HHmm
-// unless the base already holds a date, and ".xlsx".
-[[nodiscard]] QString suggestedExcelFileName(const QString& baseName, const Clock& clock);
+// The proposed name of every export: the base (words in the program's language) as a file name,
+// then "_" and the time on the shop's clock as yyyy-MM-dd_HHmm unless the base already holds a
+// date, and ".xlsx".
+[[nodiscard]] QString suggestedExcelFileName(const QString& baseName, const ShopClock& clock);
 
 // The chosen path with ".xlsx" appended unless it already ends so (in any letter case).
 [[nodiscard]] QString withExcelExtension(const QString& path);
@@ -54,6 +55,6 @@ using SaveFileChooser = std::function<QCoro::Task<std::optional<QString>>(SaveFi
 // is logged as "Error saving Excel file" and thrown on: XlsxEncodeError ("Failed to encode Excel
 // file") or XlsxWriteError.
 QCoro::Task<std::optional<QString>> saveExcelWithDialog(XlsxWorkbook workbook, QString baseName,
-                                                        SaveFileChooser choose, const Clock& clock);
+                                                        SaveFileChooser choose, const ShopClock& clock);
 
 }  // namespace marvo

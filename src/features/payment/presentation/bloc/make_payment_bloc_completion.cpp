@@ -135,11 +135,22 @@ std::optional<QString> MakePaymentBloc::fiscalCodesError(const std::vector<SaleO
                 }
             }
         }
-        if (!passes) missing << (line.product ? line.product->barcode.value_or(QString()) : QString());
+        if (passes) continue;
+        // The product as the cashier knows it: its name, then its code.
+        const QString name = line.product ? line.product->name.value_or(QString()).trimmed() : QString();
+        const QString code = line.product ? line.product->barcode.value_or(QString()).trimmed() : QString();
+        QString named = name.isEmpty() ? code : code.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, code);
+        if (named.isEmpty()) named = line.productId.value_or(QString());
+        if (!missing.contains(named)) missing << named;
     }
     if (missing.isEmpty()) return std::nullopt;
+    // The ways out, by the words the cashier reads on them: the product card's field for the code
+    // (on its characteristics tab) and this screen's fiscal box.
     return Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_MISSING_IKPU")),
-                              {{QStringLiteral("barcodes"), missing.join(QStringLiteral(", "))}});
+                              {{QStringLiteral("products"), missing.join(QStringLiteral(", "))},
+                               {QStringLiteral("tab"), l10n("TAB_CHARACTERISTICS")},
+                               {QStringLiteral("field"), l10n("CLASS_CODE")},
+                               {QStringLiteral("box"), l10n("MAKE_PAYMENT_SEND_EPOS")}});
 }
 
 QCoro::Task<std::optional<qint64>> MakePaymentBloc::precheckOrder(QString comment, bool isReturn, QString orderId,

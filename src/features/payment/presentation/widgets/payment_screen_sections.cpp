@@ -12,6 +12,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "packages/custom_keyboard/custom_keyboard.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/blocs/screen_keyboard_listener/screen_keyboard_listener_bloc.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -83,6 +84,8 @@ ButtonsSection::ButtonsSection(QWidget* parent) : Section(parent) {
     auto* epos = new ClickBox;
     _epos = epos;
     _epos->setObjectName(QStringLiteral("sendEposBox"));
+    // A refusal may name the box as the way out: no notice stands over it.
+    _epos->setProperty(AppFlashBar::keepClearProperty, true);
     _eposMark = new EposMark;
     _eposText = styledText(l10n("MAKE_PAYMENT_SEND_EPOS"), TextStyle::bodySmall, Tone::strong);
     _eposReason = styledText({}, TextStyle::bodySmall, Tone::normal);

@@ -38,6 +38,7 @@
 #include "core/network/clients/users/users_api_client.h"
 #include "core/network/http_service.h"
 #include "core/services/logging/log.h"
+#include "features/sync_engine/core/listing_walk.h"
 #include "features/sync_engine/inbound_sync/data/mappers/reference_snapshot_mappers.h"
 #include "features/sync_engine/inbound_sync/data/mappers/sync_price_tag_rows.h"
 #include "features/sync_engine/inbound_sync/data/persistence/inbound_sync_persistence_coordinator.h"
@@ -417,10 +418,10 @@ QCoro::Task<qint64> InboundSyncPersistenceCoordinator::_syncCategories(Token tok
     const QString companyId = _requireCompanyId();
     auto* client = &need(_s.products, "products client");
     auto& store = need(_s.db, "database").dao<CatalogCategoryDao>();
-    const qint64 pageSize = limits.categories > 0 ? limits.categories : CategoryPaging::pageSize;
-    CategoryPaging paging;
-    CategoryPaging::Next next = CategoryPaging::Next::nextPage;
-    for (qint64 page = 1; page <= CategoryPaging::maxPages && next == CategoryPaging::Next::nextPage; ++page) {
+    const qint64 pageSize = limits.categories > 0 ? limits.categories : categoryPageSize;
+    ListingWalk walk(categoryMaxPages);
+    ListingWalk::Next next = ListingWalk::Next::nextPage;
+    for (qint64 page = 1; next == ListingWalk::Next::nextPage; ++page) {
         auto t = ask<products::CategoriesResponse>(token, [client, companyId, pageSize, page] {
             return client->getCategoryList(companyId, pageSize, page);
         });
@@ -428,22 +429,24 @@ QCoro::Task<qint64> InboundSyncPersistenceCoordinator::_syncCategories(Token tok
         _requireWithinPage(answer.categories.size(), pageSize, SyncResource::categories);
         std::vector<QString> ids;
         ids.reserve(answer.categories.size());
-        for (const auto& c : answer.categories) ids.push_back(c.id);
-        const std::vector<QString> fresh = paging.takePage(ids, answer.count, next);
-        if (fresh.empty()) continue;
-        QSet<QString> wanted(fresh.begin(), fresh.end());
+        QSet<QString> fresh;
         std::vector<CatalogCategorySnapshot> snapshots;
         for (const auto& c : answer.categories) {
-            if (!wanted.remove(c.id)) continue;  // each new id once, in page order
+            ids.push_back(c.id);
+            // Each new id once, in page order.
+            if (c.id.isEmpty() || walk.seen().contains(c.id) || fresh.contains(c.id)) continue;
+            fresh.insert(c.id);
             snapshots.push_back(CatalogCategorySnapshotMapper::toSnapshot(c));
         }
+        next = walk.takePage(ids);
+        if (snapshots.empty()) continue;
         auto write = store.putAll(std::move(snapshots));
         co_await std::move(write);
     }
-    const auto seen = static_cast<qint64>(paging.seen().size());
-    if (next != CategoryPaging::Next::complete)
-        throw InboundSyncPaginationCeilingException(SyncResource::categories, CategoryPaging::maxPages, seen);
-    auto mark = store.markDeletedExcept(paging.seen(), Clock::instance().nowMs());
+    const auto seen = static_cast<qint64>(walk.idsSeen());
+    if (next != ListingWalk::Next::complete)
+        throw InboundSyncPaginationCeilingException(SyncResource::categories, categoryMaxPages, seen);
+    auto mark = store.markDeletedExcept(walk.seen(), Clock::instance().nowMs());
     co_await std::move(mark);
     co_return seen;
 }

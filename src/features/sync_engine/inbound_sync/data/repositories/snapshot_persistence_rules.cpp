@@ -82,27 +82,4 @@ std::vector<price_tags::PriceTagSummaryDto> priceTagsToFetch(const std::vector<p
     return out;
 }
 
-std::vector<QString> CategoryPaging::takePage(const std::vector<QString>& pageIds, qint64 announcedTotal, Next& next) {
-    ++_pages;
-    if (_total == 0) _total = announcedTotal;
-    std::vector<QString> fresh;
-    for (const auto& id : pageIds) {
-        if (_seen.contains(id)) continue;
-        _seen.insert(id);
-        fresh.push_back(id);
-    }
-    if (static_cast<int>(pageIds.size()) < pageSize) {
-        next = Next::complete;
-    } else if (fresh.empty()) {
-        next = Next::incomplete;
-    } else if (_total > 0 && _seen.size() >= _total) {
-        next = Next::complete;
-    } else if (_pages >= maxPages) {
-        next = Next::incomplete;
-    } else {
-        next = Next::nextPage;
-    }
-    return fresh;
-}
-
 }  // namespace marvo

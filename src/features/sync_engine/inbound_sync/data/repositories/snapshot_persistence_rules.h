@@ -70,24 +70,9 @@ std::optional<qint64> orderSequenceToStore(qint64 stored, std::optional<qint64> 
 // The price-tag templates whose layouts are fetched, in answer order: no empty id, each id once.
 std::vector<price_tags::PriceTagSummaryDto> priceTagsToFetch(const std::vector<price_tags::PriceTagSummaryDto>& listed);
 
-// Walks the pages of the category list: at most `maxPages` of `pageSize`; a page adds the ids not
-// seen before. The listing is complete after a short page, or once the ids seen reach the total
-// the server announced; a full page with nothing new stops it incomplete (the server repeats itself).
-class CategoryPaging {
-public:
-    enum class Next { nextPage, complete, incomplete };
-    static constexpr int pageSize = 500;
-    static constexpr int maxPages = 20;
-
-    // Returns the ids of the page that are new, in page order, and what comes next in `next`.
-    std::vector<QString> takePage(const std::vector<QString>& pageIds, qint64 announcedTotal, Next& next);
-    [[nodiscard]] const QSet<QString>& seen() const { return _seen; }
-    [[nodiscard]] int pagesRead() const { return _pages; }
-
-private:
-    QSet<QString> _seen;
-    qint64 _total = 0;
-    int _pages = 0;
-};
+// The category list is read `categoryPageSize` at a time, at most `categoryMaxPages` pages, to its
+// end as ListingWalk reads a listing; only a list read whole marks the categories it lacks deleted.
+inline constexpr int categoryPageSize = 500;
+inline constexpr int categoryMaxPages = 20;
 
 }  // namespace marvo

@@ -1,13 +1,12 @@
 #include "features/sync_engine/outbound_sync/data/repositories/customer_outbound_repository_impl.h"
 
-#include <QSet>
-
 #include "core/async/clock.h"
 #include "core/network/clients/customers/customers_api_client.h"
 #include "core/network/http/http_types.h"
 #include "core/network/websocket/ws_rpc_client.h"
 #include "core/services/logging/log.h"
 #include "core/utils/ordered_json.h"
+#include "features/sync_engine/core/listing_walk.h"
 #include "features/sync_engine/outbound_sync/data/datasources/customer_outbound_local_data_source.h"
 #include "features/sync_engine/outbound_sync/data/datasources/order_outbound_remote_data_source.h"
 #include "features/sync_engine/outbound_sync/data/datasources/ws_answer.h"
@@ -121,34 +120,32 @@ QCoro::Task<std::variant<bool, OutboundError>> CustomerOutboundRepositoryImpl::h
         // The back office can only list the customers changed since a time, so the window is read
         // to its end: a company changes more customers in a day than any fixed number of pages
         // holds, and where this one stands among them is the server's affair.
-        QSet<QString> seen;
-        qint64 read = 0;
+        ListingWalk walk(lookupPageLimit);
         for (qint64 page = 1;; ++page) {
             auto reading = _api.getCustomers(page, lookupPageSize, since);
             const customers::CustomersResponse answer = co_await reading;
-            bool headway = false;
+            std::vector<QString> ids;
+            ids.reserve(answer.customers.size());
             for (const auto& c : answer.customers) {
                 if (c.id == id) co_return true;
-                if (c.id && !seen.contains(*c.id)) {
-                    seen.insert(*c.id);
-                    headway = true;
-                }
+                ids.push_back(c.id.value_or(QString()));
             }
-            read += qint64(answer.customers.size());
-            if (qint64(answer.customers.size()) < lookupPageSize || (answer.count && read >= *answer.count)) co_return false;
-            if (!headway) {
-                // A full page of customers already read (a server that leaves out the page): the
-                // rest of the window cannot be reached.
-                error = OutboundError{OutboundFailureClass::unknownOutcome, QStringLiteral("lookup_incomplete"),
-                                      QStringLiteral("customer %1 was not among the %2 customers changed since %3 that "
-                                                     "the server listed before it repeated itself on page %4")
-                                          .arg(id)
-                                          .arg(seen.size())
-                                          .arg(since)
-                                          .arg(page),
-                                      std::nullopt, std::nullopt};
-                break;
-            }
+            const ListingWalk::Next next = walk.takePage(ids);
+            if (next == ListingWalk::Next::complete) co_return false;
+            if (next == ListingWalk::Next::nextPage) continue;
+            const QString why = walk.stop() == ListingWalk::Stop::repeated
+                                    ? QStringLiteral("before page %1 brought back customers already read (the list "
+                                                     "moved while it was read, or the server does not page)")
+                                          .arg(page)
+                                    : QStringLiteral("on its first %1 pages, the most a look-up reads").arg(page);
+            error = OutboundError{OutboundFailureClass::unknownOutcome, QStringLiteral("lookup_incomplete"),
+                                  QStringLiteral("customer %1 was not among the %2 customers changed since %3 that "
+                                                 "the server listed %4")
+                                      .arg(id)
+                                      .arg(walk.idsSeen())
+                                      .arg(since, why),
+                                  std::nullopt, std::nullopt};
+            break;
         }
     } catch (const RequestFailure& f) {
         Log::e(tag + QStringLiteral("looking for an earlier create failed [customerId=%1]").arg(id), f);

@@ -23,7 +23,8 @@ public:
                                    std::shared_ptr<CustomerOutboundLocalDataSource> local, Clock& clock);
 
     // The look-up of an earlier attempt (one page in three HTTP attempts, besides the pages that
-    // answered at once), the websocket wait, three HTTP attempts and the verdict wait.
+    // answered at once; at most `lookupPageLimit` pages), the websocket wait, three HTTP attempts
+    // and the verdict wait.
     static constexpr std::chrono::milliseconds worstCase{428'000};
     [[nodiscard]] std::chrono::milliseconds worstCaseSend() const override { return worstCase; }
     QCoro::Task<std::optional<OutboundError>> validate(OutboundOperation operation) override;
@@ -36,12 +37,16 @@ public:
 
     std::chrono::milliseconds verdictWait{60'000};
     // The look-up reads the customers changed since a day before the creation was queued (the
-    // server's clock may differ from the till's), a page at a time, to the end of that window.
+    // server's clock may differ from the till's), a page at a time, to the end of that window (the
+    // first page without customers), and at most `lookupPageLimit` pages: a window it cannot read
+    // whole within them leaves the creation in doubt, and nothing is sent.
     static constexpr qint64 lookupPageSize = 500;
+    static constexpr int lookupPageLimit = 200;
 
 private:
     // Whether the back office holds the customer: true or false, or the error that kept it from
-    // telling (a look-up whose pages stop bringing customers not yet read says so too).
+    // telling (a look-up that could not read the whole window says so too: its pages brought back
+    // customers already read, or it reached its page limit).
     QCoro::Task<std::variant<bool, OutboundError>> heldByServer(OutboundOperation operation);
 
     CustomersApiClient& _api;
