@@ -32,6 +32,7 @@
 #include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/local_source/shop_clock.h"
 #include "core/local_source/sync_session_context.h"
 #include "features/product_import/data/product_import_repository_impl.h"
 #include "features/product_import/data/product_import_workbook.h"
@@ -165,7 +166,7 @@ void measureReceiptExport(MarvoSqliteDatabase& db, ProductImportRepositoryImpl& 
     const QString path = out.filePath(QStringLiteral("receipt.xlsx"));
     ProductImportXlsxExporter exporter(QStringLiteral("UZS"),
                                        [path](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return path; },
-                                       Clock::instance());
+                                       ShopClock());
     // As the page's download: the list of the lines, then the exporter, the lines read a part of
     // the page's size at a time.
     const bench::ExportStart start = [&](std::function<void(double)> progress, std::function<bool()> wanted) -> QCoro::Task<bool> {
