@@ -162,6 +162,60 @@ TEST(ReturnsByLine, anExchangeIsHeldToTheCapAndTheRightAsAReturnIs) {
         }
 }
 
+// The order on the payment screen, paid in cash through its controller without a fiscal receipt:
+// how the payment ended.
+Progress payOnTheScreen(ReturnDesk& desk, const QString& orderId) {
+    const OrderSnapshot order = desk.store.order(orderId);
+    const double total = order.orderDetail->totalPrice.value_or(0);
+    FakeTypes types;
+    FakeCashboxes cashboxes;
+    MakePaymentInputs in;
+    in.totalPrice = std::abs(total);
+    in.retailPrecision = 2;
+    in.isRefund = total < 0;
+    in.financesEnabled = true;
+    in.companyName = QStringLiteral("Shop One");
+    MakePaymentBloc bloc(in, MakePaymentServices{*desk.store.repo, types, cashboxes, nullptr});
+    bloc.add(SelectPaymentEvent{cashType()});
+    DoMakePaymentEvent e;
+    e.order.orderId = orderId;
+    e.order.orderNumber = order.orderNumber;
+    e.orderType = order.orderType.value_or(QString());
+    e.isRefund = total < 0;
+    e.cashierName = QStringLiteral("Anna Karimova");
+    bloc.add(e);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto status = bloc.state().makePaymentStatus;
+        return status == Progress::success || status == Progress::failure;
+    }, 10000));
+    return bloc.state().makePaymentStatus;
+}
+
+// The payment screen pays an exchange as the write judges it: past the sale or without the right,
+// it ends in failure and nothing is stored.
+TEST(ReturnsByLine, thePaymentScreenRefusesAnExchangeAsAReturn) {
+    for (const bool mayReturn : {true, false}) {
+        SCOPED_TRACE(mayReturn ? "with the right" : "without the right");
+        ReturnDesk desk;
+        desk.store.put(pricedProduct(kSold, 10, 100));
+        desk.store.put(pricedProduct(kNew, 10, 30));
+        desk.sell(kSale, kSold, {{2, 100}});
+        const QString first = desk.openReturn(kSale, {{0, 2}});
+        const QString second = desk.openReturn(kSale, {{0, 2}});
+        desk.sellInto(TillKind::salePage, first, kNew, 1);
+        desk.sellInto(TillKind::salePage, second, kNew, 1);
+        desk.grant(mayReturn);
+
+        EXPECT_EQ(payOnTheScreen(desk, first), mayReturn ? Progress::success : Progress::failure);
+        EXPECT_EQ(payOnTheScreen(desk, second), Progress::failure);
+
+        EXPECT_FALSE(desk.store.order(second).isPaid.value_or(false));
+        EXPECT_EQ(desk.store.operations(second), 0) << "nothing goes to the back office for it";
+        EXPECT_DOUBLE_EQ(desk.store.active(kSold), mayReturn ? 12 : 10);
+        EXPECT_DOUBLE_EQ(desk.store.active(kNew), mayReturn ? 9 : 10);
+    }
+}
+
 // The back office's copy of the sale replaces the stored one while this till's own refund is still
 // queued: the copy counts another till's refund, and this till's is added to it.
 TEST(ReturnsByLine, aLaggingCopyOfTheSaleLetsNoRefundPastIt) {
