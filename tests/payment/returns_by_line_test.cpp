@@ -286,4 +286,26 @@ TEST(ReturnsByLine, aReturnOrAnExchangeLeftUnpaidGivesTheSaleBack) {
         }
 }
 
+// A sale whose refund an older build wrote onto the product's first line: the paid return names
+// the dearer line by its money, so that line is the one given back, and the cheaper one is offered
+// and refunded still.
+TEST(ReturnsByLine, aRefundWrittenOntoAnotherLineOfTheProductMovesToItsOwn) {
+    ReturnDesk desk;
+    desk.store.put(pricedProduct(kSold, 10, 100));
+    desk.sell(kSale, kSold, {{1, 80}, {1, 100}});
+    const QString earlier = desk.openReturn(kSale, {{1, 1}});
+    OrderSnapshot paid = desk.store.order(earlier);
+    paid.isPaid = true;
+    desk.store.put(paid);
+    OrderSnapshot sale = desk.store.order(kSale);
+    sale.orderDetail->orderItems->at(0).returnedMeasurementValue = 1;
+    desk.store.put(sale);
+
+    EXPECT_DOUBLE_EQ(desk.offeredOn(kSale, 0), 1);
+    EXPECT_DOUBLE_EQ(desk.offeredOn(kSale, 1), 0);
+    ASSERT_EQ(desk.pay(desk.openReturn(kSale, {{0, 1}})), QString());
+    EXPECT_DOUBLE_EQ(desk.refunded(kSale), 180);
+    EXPECT_EQ(desk.pay(desk.openReturn(kSale, {{1, 1}})), exceeds(0));
+}
+
 }  // namespace returns_by_line_test
