@@ -130,6 +130,29 @@ TEST(QuickSaleReturns, theReturnedQuantityChangesTheRefundAndEmptyingItClosesThe
     EXPECT_FALSE(w.orders.rows.contains(cheque)) << "the unpaid return order goes with its cheque";
 }
 
+// Two lines of one product sold at different money go back apart: each returned line goes no
+// higher than what was chosen of its own sold line.
+TEST(QuickSaleReturns, eachReturnedLineHoldsAtMostWhatWasChosenOfItsOwnLine) {
+    QuickSaleWorld w;
+    w.open();
+    auto cheap = soldLine("tea", 1, 8000);
+    cheap.id = QStringLiteral("line-tea-cheap");
+    auto dear = soldLine("tea", 2, 10000);
+    dear.id = QStringLiteral("line-tea-dear");
+    auto order = parent({paid(kCash, 28000)});
+    order.orderDetail->orderItems = std::vector{cheap, dear};
+    w.returns->add(GroceryCreateReturnEvent{{cheap, dear}, order, {}, false});
+    w.settle();
+    ASSERT_EQ(w.active().returnItems.size(), 2U);
+    EXPECT_DOUBLE_EQ(valueOf(w.active().returnItems[0].availableMeasurementValue), 1);
+    EXPECT_DOUBLE_EQ(valueOf(w.active().returnItems[1].availableMeasurementValue), 2);
+
+    w.returns->add(GroceryReturnQuantityEvent{w.active().chequeId, QStringLiteral("line-tea-cheap"), 2});
+    w.settle();
+    EXPECT_DOUBLE_EQ(valueOf(w.active().returnItems[0].returnedMeasurementValue), 1) << "the cheaper line sold one";
+    EXPECT_EQ(w.errors(), (std::vector{GroceryError::quantityExceeded}));
+}
+
 TEST(QuickSaleReturns, aParentPaidWhollyByQrIsReturnedWhole) {
     QuickSaleWorld w;
     w.open();

@@ -52,8 +52,8 @@ ReturnOrderEvent returnOf(const OrderEntity& parent) {
 
 // The receipt the controller leaves when another takes its place (a cleared sale, the return held
 // over it, a restored postponed sale, the page going): an empty sale is handed to the till to give
-// its number on, and a return, which the till gives back unless it was paid; a sale with lines is
-// not.
+// its number on, and a return or an exchange, which the till gives back unless it was paid; a sale
+// with lines is not.
 TEST(SaleControllerReturn, anEmptySaleAndAReturnAreLeftToBeGivenBack) {
     struct Case {
         const char* name;
@@ -74,6 +74,15 @@ TEST(SaleControllerReturn, anEmptySaleAndAReturnAreLeftToBeGivenBack) {
              f.returnAct(returnOf(parentOrder(100)));
              // The return goes: until it is paid it holds its units from the sale's return list,
              // so it is left for the till to judge.
+             f.act(ClearStateEvent{});
+         },
+         {s("O1"), s("R1")}},
+        {"an exchange held over it", false,
+         [](FakeSale& f) {
+             // A return into which goods were scanned: it holds the sale's units as a return does.
+             f.services.writtenReturn = {s("R1"), s("N-8"), s("EXCHANGE"), {returnedLine("P1", 100, 1, std::nullopt, 100)}};
+             f.act(ClearStateEvent{});
+             f.returnAct(returnOf(parentOrder(100)));
              f.act(ClearStateEvent{});
          },
          {s("O1"), s("R1")}},

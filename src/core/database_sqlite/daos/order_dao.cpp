@@ -17,6 +17,7 @@
 
 #include "core/async/clock.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/sale_returnable.h"
 #include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
 #include "core/database_sqlite/in_list.h"
@@ -1677,6 +1678,26 @@ QCoro::Task<> OrderDao::addUpdateBulk(std::vector<OrderSnapshot> snapshots) {
     return putAll(std::move(snapshots));
 }
 
+namespace {
+
+// The back office's copy of a sale counts the returns and exchanges it has received; those this
+// till paid and has not delivered yet it cannot hold. They are added onto the copy's lines, as
+// the payment wrote them onto the sale it replaces: the sale's figures never drop below what was
+// given back here, so no later cap takes the larger of two figures where both came back.
+void withUnsentGiveBacks(Sql& sql, OrderSnapshot& sale, const OrderDao::PendingHook& pendingAmong) {
+    if (!sale.id || !sale.orderDetail || !sale.orderDetail->orderItems || sale.orderDetail->orderItems->empty()) return;
+    std::vector<OrderSnapshot> paid = OrderDao::paidReturnsOf(sql, *sale.id);
+    std::erase_if(paid, [](const OrderSnapshot& d) { return !takesGoodsBack(d) || !d.id; });
+    if (paid.empty()) return;
+    QStringList ids;
+    for (const auto& d : paid) ids << *d.id;
+    const QSet<QString> unsent = pendingAmong(sql, ids);
+    for (const auto& d : paid)
+        if (unsent.contains(*d.id)) giveBackOnto(sale, d);
+}
+
+}  // namespace
+
 QCoro::Task<bool> OrderDao::addBulk(std::vector<OrderSnapshot> serverCopies) {
     if (serverCopies.empty()) co_return true;
     const qint64 now = Clock::instance().nowMs();
@@ -1697,7 +1718,9 @@ QCoro::Task<bool> OrderDao::addBulk(std::vector<OrderSnapshot> serverCopies) {
                 const std::optional<OrderSnapshot> mine =
                     (copy.id && it != local.cend()) ? std::optional<OrderSnapshot>(*it) : std::nullopt;
                 if (!pending.contains(id)) {
-                    out.push_back(mergeFromServer(mine, copy, now));
+                    OrderSnapshot merged = mergeFromServer(mine, copy, now);
+                    withUnsentGiveBacks(sql, merged, pendingAmong);
+                    out.push_back(std::move(merged));
                 } else if (mine && !mine->serverConfirmedAtMs) {
                     OrderSnapshot stamped = *mine;
                     stamped.serverConfirmedAtMs = copy.serverConfirmedAtMs ? copy.serverConfirmedAtMs : now;

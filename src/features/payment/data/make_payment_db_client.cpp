@@ -14,6 +14,7 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/sale_returnable.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -255,7 +256,8 @@ OrderSnapshot MakePaymentDbClient::paidOrder(const OrderSnapshot& order, const M
 }
 
 void MakePaymentDbClient::requireReturnRight(Sql& sql, const OrderSnapshot& order) {
-    if (order.orderType != QLatin1String("RETURN")) return;
+    // An exchange takes goods back as a return does: the same right pays both.
+    if (!takesGoodsBack(order)) return;
     // The right of whoever is signed in now, as the screens read it: a return cheque kept open
     // across a change of user is paid only by one who may make returns. With no permissions
     // stored at all there is nothing to judge by, and the screens offer no return either.
@@ -267,50 +269,33 @@ void MakePaymentDbClient::requireReturnRight(Sql& sql, const OrderSnapshot& orde
     throw PaymentRefused(l10n(msgKey("MAKE_PAYMENT_RETURN_NOT_ALLOWED")));
 }
 
-void MakePaymentDbClient::requireWithinTheSale(Sql& sql, const OrderSnapshot& order) {
-    if (order.orderType != QLatin1String("RETURN") || blank(order.parentId) || !order.orderDetail ||
-        !order.orderDetail->orderItems)
-        return;
+void MakePaymentDbClient::requireWithinTheSale(Sql& sql, const OrderSnapshot& order, int retailPrecision) {
+    if (!takesGoodsBack(order) || blank(order.parentId) || !order.orderDetail || !order.orderDetail->orderItems) return;
     // A sale that is not stored here leaves nothing to judge by.
     const auto parent = orderIn(sql, *order.parentId);
     if (!parent || !parent->orderDetail || !parent->orderDetail->orderItems) return;
-
-    QHash<QString, double> sold;
-    QHash<QString, double> onTheSale;  // what the sale's own lines say was taken back
+    // Each line of the sale gives back what it has left after the paid ones, at its own money;
+    // another open document of the sale holds nothing here (whichever is paid first takes it).
+    const SaleReturnable returnable = SaleReturnable::read(sql, *parent, order.id.value_or(QString()), false);
+    const auto shortOf = returnable.shortOf(order, 0.5 * std::pow(10.0, -retailPrecision));
+    if (shortOf.empty()) return;
     QHash<QString, QString> names;
+    QHash<QString, double> left;
+    QStringList productOrder;
     for (const auto& line : *parent->orderDetail->orderItems) {
         const QString productId = line.productId.value_or(QString());
-        sold[productId] += orZero(line.measurementValue);
-        onTheSale[productId] += orZero(line.returnedMeasurementValue);
         if (!names.contains(productId)) names.insert(productId, lineName(line));
     }
-    // The paid returns, for a sale whose own lines lag behind them (a copy from the back office).
-    QHash<QString, double> byPaidReturns;
-    const QString thisId = order.id.value_or(QString());
-    for (const auto& paid : OrderDao::paidReturnsOf(sql, *order.parentId)) {
-        if (paid.id.value_or(QString()) == thisId || !paid.orderDetail || !paid.orderDetail->orderItems) continue;
-        for (const auto& line : *paid.orderDetail->orderItems)
-            byPaidReturns[line.productId.value_or(QString())] += orZero(line.returnedMeasurementValue);
-    }
-    QHash<QString, double> asked;
-    QStringList productOrder;
     for (const auto& line : *order.orderDetail->orderItems) {
         const QString productId = line.productId.value_or(QString());
-        if (!asked.contains(productId)) productOrder << productId;
-        asked[productId] += orZero(line.returnedMeasurementValue);
         if (names.value(productId).isEmpty()) names.insert(productId, lineName(line));
     }
-    QHash<QString, double> shortOf;
-    for (const auto& productId : productOrder) {
-        const double wanted = asked.value(productId);
-        if (wanted <= 0) continue;
-        const double before = std::max(onTheSale.value(productId), byPaidReturns.value(productId));
-        const double left = std::max(sold.value(productId) - before, 0.0);
-        if (wanted > left + kQuantitySlack) shortOf.insert(productId, left);
+    for (const auto& [productId, units] : shortOf) {
+        productOrder << productId;
+        left.insert(productId, units);
     }
-    if (shortOf.isEmpty()) return;
     throw PaymentRefused(Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_RETURN_EXCEEDS_SALE")),
-                                            {{QStringLiteral("products"), leftOfProducts(productOrder, names, shortOf)}}));
+                                            {{QStringLiteral("products"), leftOfProducts(productOrder, names, left)}}));
 }
 
 void MakePaymentDbClient::requireStock(Sql& sql, const OrderSnapshot& order) {
@@ -380,71 +365,8 @@ void MakePaymentDbClient::moveStock(Sql& sql, const OrderSnapshot& paid) {
 
 void MakePaymentDbClient::updateParent(Sql& sql, const OrderSnapshot& paid) {
     if (blank(paid.parentId) || !paid.orderDetail || !paid.orderDetail->orderItems) return;
-    // What this order returns, per product: every line counts (two lines of one product add up).
-    QHash<QString, double> returned;
-    QHash<QString, QStringList> codes;
-    QStringList productOrder;
-    for (const auto& line : *paid.orderDetail->orderItems) {
-        const QString productId = line.productId.value_or(QString());
-        if (!returned.contains(productId)) productOrder << productId;
-        returned[productId] += orZero(line.returnedMeasurementValue);
-        if (line.markingCodes) codes[productId] << QStringList(line.markingCodes->begin(), line.markingCodes->end());
-    }
-    const QString thisId = paid.id.value_or(QString());
-    OrderDao::rewrite(sql, *paid.parentId, [&](OrderSnapshot& parent) {
-        if (!parent.orderDetail || !parent.orderDetail->orderItems) return;
-        auto& lines = *parent.orderDetail->orderItems;
-        // Each product's returned quantity fills its parent lines in order, up to what each line
-        // sold; what is left goes to the product's last line. Each marking code goes to the line
-        // that sold it, else to the product's first line.
-        QHash<QString, int> lastLine;
-        QHash<QString, int> firstLine;
-        for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-            const QString productId = lines[static_cast<std::size_t>(i)].productId.value_or(QString());
-            if (!firstLine.contains(productId)) firstLine.insert(productId, i);
-            lastLine.insert(productId, i);
-        }
-        std::vector<double> added(lines.size(), 0);
-        for (const auto& productId : productOrder) {
-            if (!lastLine.contains(productId)) continue;
-            double left = returned.value(productId);
-            for (std::size_t i = 0; i < lines.size() && left > 0; ++i) {
-                if (lines[i].productId.value_or(QString()) != productId) continue;
-                const double room = std::max(orZero(lines[i].measurementValue) - orZero(lines[i].returnedMeasurementValue), 0.0);
-                const double take = std::min(room, left);
-                added[i] += take;
-                left -= take;
-            }
-            if (left != 0) added[static_cast<std::size_t>(lastLine.value(productId))] += left;
-        }
-        std::vector<std::vector<OrderMarkingCodeInfoRecord>> newCodes(lines.size());
-        for (auto it = codes.cbegin(); it != codes.cend(); ++it) {
-            if (!firstLine.contains(it.key())) continue;
-            for (const auto& code : it.value()) {
-                std::size_t target = static_cast<std::size_t>(firstLine.value(it.key()));
-                for (std::size_t i = 0; i < lines.size(); ++i) {
-                    if (lines[i].productId.value_or(QString()) == it.key() && lines[i].markingCodes &&
-                        std::find(lines[i].markingCodes->begin(), lines[i].markingCodes->end(), code) !=
-                            lines[i].markingCodes->end()) {
-                        target = i;
-                        break;
-                    }
-                }
-                newCodes[target].push_back(OrderMarkingCodeInfoRecord{code, thisId});
-            }
-        }
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const QString productId = lines[i].productId.value_or(QString());
-            if (!returned.contains(productId)) continue;
-            lines[i].returnedMeasurementValue = orZero(lines[i].returnedMeasurementValue) + added[i];
-            std::vector<OrderMarkingCodeInfoRecord> infos;
-            if (lines[i].markingCodeInfos)
-                for (const auto& info : *lines[i].markingCodeInfos)
-                    if (!blank(info.returnedByOrderId)) infos.push_back(info);
-            infos.insert(infos.end(), newCodes[i].begin(), newCodes[i].end());
-            lines[i].markingCodeInfos = infos;
-        }
-    });
+    // Each returned unit goes onto the sale's line it was chosen from.
+    OrderDao::rewrite(sql, *paid.parentId, [&](OrderSnapshot& parent) { giveBackOnto(parent, paid); });
 }
 
 ClientDebtSnapshot MakePaymentDbClient::clientDebtOf(const CreatedDebtEntity& debt, const QString& companyId) {
@@ -488,7 +410,7 @@ QCoro::Task<bool> MakePaymentDbClient::makePayment(MakePaymentRequest request) {
             // Judged here, in the write's transaction: another cheque, page or till may have
             // refunded the sale or sold the shelf since this order's lines were added.
             requireReturnRight(sql, *order);
-            requireWithinTheSale(sql, *order);
+            requireWithinTheSale(sql, *order, s.retailPrecision);
             if (!s.allowNegativeBalance) requireStock(sql, *order);
             requireSettled(*order, request, s.retailPrecision);
             OrderSnapshot paid = paidOrder(*order, request, s, now, paymentIds);
@@ -517,7 +439,7 @@ QCoro::Task<> MakePaymentDbClient::checkPayable(QString orderId) {
             const auto order = orderIn(sql, orderId);
             if (!order || order->isPaid == true) return;
             requireReturnRight(sql, *order);
-            requireWithinTheSale(sql, *order);
+            requireWithinTheSale(sql, *order, s.retailPrecision);
             if (!s.allowNegativeBalance) requireStock(sql, *order);
         });
         co_await std::move(reading);

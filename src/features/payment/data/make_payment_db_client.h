@@ -82,11 +82,12 @@ public:
                                                  const PaymentWriteSettings& settings, const QDateTime& nowUtc,
                                                  const QStringList& paymentIds);
     // What the paid write refuses (PaymentRefused), inside its transaction and before anything is
-    // written: a return without the right "order-return" in the stored permissions; a return of
-    // more of a product than its sale has left after its paid returns; with negative stock off, a
-    // product whose lines take more than the shop's active stock holds now.
+    // written: a return or an exchange without the right "order-return" in the stored permissions;
+    // one that takes back more of a sale's line, in units or in money, than it has left after the
+    // sale's paid returns and exchanges, or more money than the sale took (to `retailPrecision`);
+    // with negative stock off, a product whose lines take more than the shop's active stock holds now.
     static void requireReturnRight(Sql& sql, const OrderSnapshot& order);
-    static void requireWithinTheSale(Sql& sql, const OrderSnapshot& order);
+    static void requireWithinTheSale(Sql& sql, const OrderSnapshot& order, int retailPrecision);
     static void requireStock(Sql& sql, const OrderSnapshot& order);
     // The stock moves of the paid order (kits through their components) and the parent's returned
     // quantities, inside the caller's transaction.

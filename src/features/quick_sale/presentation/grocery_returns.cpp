@@ -1,5 +1,7 @@
 #include "features/quick_sale/presentation/grocery_returns.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 #include "core/async/attempt.h"
@@ -86,12 +88,16 @@ QCoro::Task<> GroceryReturns::createReturn(GroceryCreateReturnEvent event, Groce
     cheque.chequeNumber = written.value->orderNumber;
     cheque.customer = customer;
     cheque.saleType = ChequeSaleType::returnSale;
-    // The written lines as cheque lines, each holding at most what was chosen of its product.
+    // The written lines as cheque lines, each holding at most what was chosen of its own sold line:
+    // two lines of one product were sold apart, at their own money, and go back apart.
     cheque.returnItems = mapOrderItemToEntity(written.value->lines, grocery_helpers::quantitiesByProduct(event.returnItems), true);
+    QHash<QString, double> mostOfLine;
+    for (std::size_t i = 0; i < event.returnItems.size() && i < written.value->lineIds.size(); ++i)
+        mostOfLine.insert(written.value->lineIds[i], valueOf(event.returnItems[i].measurementValue));
     bool fiscalCodes = false;
     for (auto& line : cheque.returnItems) {
         const QString productId = line.productId.value_or(line.product ? line.product->id.value_or(QString()) : QString());
-        line.availableMeasurementValue = Num(mostBack[productId]);
+        line.availableMeasurementValue = Num(mostOfLine.value(line.id.value_or(QString()), mostBack[productId]));
         fiscalCodes = fiscalCodes || carriesFiscalCodes(line);
     }
     cheque.canExchange = !fullyByQr && !(event.hasCashboxEpos && fiscalCodes);

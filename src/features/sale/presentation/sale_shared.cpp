@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/database_sqlite/daos/sale_returnable.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/network/errors/parse_to_error_object.h"
 #include "core/services/key_value_store/key_value_store.h"
@@ -134,10 +135,10 @@ void SaleShared::releaseLeftOrder(TillOrders& orders, bool isGrocerySale, const 
     if (isGrocerySale) return;
     const QString id = order.orderId.value_or(QString());
     if (id.isEmpty()) return;
-    // A return the page lets go of is given back whatever it holds: until it is paid it keeps
-    // its units from the sale's return list, for this page and every other.
-    const bool isReturn = order.orderType == QLatin1String("RETURN");
-    if (!isReturn && (!order.items.empty() || (order.orderType && *order.orderType != QLatin1String("SALE")))) return;
+    // A return or an exchange the page lets go of is given back whatever it holds: until it is
+    // paid it keeps its units from the sale's return list, for this page and every other.
+    const bool takesBack = takesGoodsBack(order.orderType);
+    if (!takesBack && (!order.items.empty() || (order.orderType && *order.orderType != QLatin1String("SALE")))) return;
     orders.leaveEmptyOrder(id);
 }
 

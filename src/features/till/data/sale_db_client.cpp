@@ -15,6 +15,7 @@
 #include "core/database_sqlite/daos/known_stored_orders.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/sale_returnable.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -329,9 +330,10 @@ QCoro::Task<> SaleDbClient::releaseLeftOrders() {
                     const auto found = OrderDao::hydrateIds(sql, {orderId});
                     if (found.empty()) return false;
                     const OrderSnapshot& o = found.front();
-                    // A return the sale page let go of, unpaid: it carries its sale's number, so
-                    // no number comes back with it.
-                    if (o.orderType == QLatin1String("RETURN")) {
+                    // A return or an exchange the sale page let go of, unpaid: it carries its
+                    // sale's number, so no number comes back with it, and it took nothing off the
+                    // shelf yet (a paid order moves the stock).
+                    if (takesGoodsBack(o)) {
                         if (o.isPaid == true || o.deleted == true) return false;
                         OrderDao::deleteByIds(sql, {orderId});
                         return false;

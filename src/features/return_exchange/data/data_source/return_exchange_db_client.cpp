@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/sale_returnable.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "core/local_source/local_storage.h"
@@ -124,36 +124,15 @@ QString ReturnExchangeDbClient::getOrderPrefix() const { return _storage.orderPr
 OrderSnapshot ReturnExchangeDbClient::withReturnsMerged(const OrderSnapshot& order,
                                                         const std::vector<OrderSnapshot>& returns,
                                                         const std::vector<OrderSnapshot>& open) {
-    const auto perProduct = [](const std::vector<OrderSnapshot>& orders) {
-        std::map<QString, double> returned;
-        for (const auto& r : orders) {
-            if (!r.orderDetail || !r.orderDetail->orderItems) continue;
-            for (const auto& line : *r.orderDetail->orderItems)
-                returned[line.productId.value_or(QString())] += orZero(line.returnedMeasurementValue);
-        }
-        return returned;
-    };
-    // What earlier returns took of a product is spread over its lines in order, each up to its
-    // sold quantity, so that two lines of one product are not both blocked by one return.
-    std::map<QString, double> left = perProduct(returns);
-    // A return still open has not reached the sale's lines yet: its units are held on top of
-    // what the paid ones took, so that one sale is never refunded twice over.
-    std::map<QString, double> held = perProduct(open);
+    // Each line shows what it gave back and what the returns and exchanges still open hold of it,
+    // as the payment judges them: one sale is never refunded twice over, nor a line in another's stead.
+    const SaleReturnable returnable = SaleReturnable::of(order, returns, open);
+    std::size_t index = 0;
     return order.mapItems([&](const OrderItemRecord& stored) {
         OrderItemRecord line = repairedQuantity(stored);
-        const QString product = line.productId.value_or(QString());
-        const double sold = orZero(line.measurementValue);
-        if (const auto found = left.find(product); found != left.end()) {
-            const double share = std::min(found->second, sold);
-            found->second -= share;
-            if (share > orZero(line.returnedMeasurementValue)) line.returnedMeasurementValue = share;
-        }
-        if (const auto found = held.find(product); found != held.end() && found->second > 0) {
-            const double room = std::max(sold - orZero(line.returnedMeasurementValue), 0.0);
-            const double share = std::min(found->second, room);
-            found->second -= share;
-            if (share > 0) line.returnedMeasurementValue = orZero(line.returnedMeasurementValue) + share;
-        }
+        const SaleLineReturnable& figures = returnable.lines().at(index++);
+        const double taken = figures.givenUnits + figures.heldUnits;
+        if (taken != orZero(stored.returnedMeasurementValue)) line.returnedMeasurementValue = taken;
         return line;
     });
 }

@@ -61,9 +61,9 @@ public:
     [[nodiscard]] static Page filterAndPage(const std::vector<ReturnListRow>& rows, const std::optional<QString>& shopId,
                                             const OutboundStatusSnapshots* statuses, const QString& startDate,
                                             const QString& endDate, int page, int limit);
-    // Quantity repair and earlier returns, line by line (pure): the paid `returns` (which the sale's
-    // own returned quantities may already hold), then the `open` ones, not paid yet, on top, each
-    // line up to what it sold.
+    // Quantity repair and earlier returns and exchanges, line by line (pure): what the paid `returns`
+    // gave back (which the sale's own returned quantities may already hold), then what the `open`
+    // ones, not paid yet, hold on top, each line up to what it sold (SaleReturnable).
     [[nodiscard]] static OrderSnapshot withReturnsMerged(const OrderSnapshot& order,
                                                          const std::vector<OrderSnapshot>& returns,
                                                          const std::vector<OrderSnapshot>& open = {});
