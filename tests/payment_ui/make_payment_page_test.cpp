@@ -67,13 +67,14 @@ public:
         if (fiscalFails) std::rethrow_exception(fiscalFails);
         co_return EposInfoEntity{};
     }
-    QCoro::Task<> makePayment(MakePaymentRequest request) override {
+    QCoro::Task<QString> makePayment(MakePaymentRequest request) override {
         if (writeFails) std::rethrow_exception(writeFails);
         if (hold) {
             auto wait = release.future();
             co_await wait;
         }
         written.push_back(std::move(request));
+        co_return QString();
     }
     QCoro::Task<std::optional<qint64>> precheckOrder(QString, bool, QString, PaymentTypeMap<double>, bool, bool) override {
         co_return std::nullopt;
