@@ -348,7 +348,7 @@ void MakePaymentPage::onEffect(const PaymentEffect& effect) {
                                                                              : QStringLiteral("new_sale_exchange_payment"));
         // Stored beyond the shelf: the cashier is told what went short, as a warning.
         if (completed->notice.isEmpty()) notify(l10n("MAKE_PAYMENT_SALE_SUCCESS"), false);
-        else notify(completed->notice, true);
+        else if (!_closed) AppFlashBar::show(this, completed->notice, FlashBarType::warning);
         if (const auto id = std::exchange(_marvoPayOrderId, std::nullopt))
             startDetached(_gate->clearMarvoPayPending(*id), QStringLiteral("MakePaymentPage: clear QR pending"));
         close(QStringLiteral("success"));
