@@ -94,6 +94,37 @@ TEST_F(LocalWrite, splitSaleWithChangeAndDebtIsOneWrite) {
     EXPECT_EQ(store.storage->orderSequence(), sequence);
 }
 
+// Whatever kind of paid document leaves part of its total on credit, the customer owes it at
+// this till: an exchange that takes more than it gives back is paid on credit as a sale is.
+TEST_F(LocalWrite, whatADocumentLeavesOnCreditIsTheCustomersDebtAtTheTill) {
+    for (const char* type : {"SALE", "EXCHANGE"}) {
+        SCOPED_TRACE(type);
+        PaymentStore fresh;
+        fresh.put(stockedProduct("p-1", 10));
+        fresh.put(stockedProduct("p-2", 10));
+        std::vector<OrderItemRecord> lines{orderLine("p-2", 3, 100)};
+        if (QLatin1String(type) == QLatin1String("EXCHANGE")) {
+            OrderItemRecord back = orderLine("p-1", 0, 100, 1);
+            back.totalPrice = -100;
+            lines.push_back(back);
+        }
+        OrderSnapshot order = openOrder("o-9", lines, QString::fromLatin1(type));
+        fresh.put(order);
+        const double total = order.orderDetail->totalPrice.value_or(0);
+        PaymentTypeMap<double> payments;
+        payments.insert({cashType(), total - 150});
+        payments.insert({debtPayment(150), 150});
+        auto r = request("o-9", payments, false, QString::fromLatin1(type));
+        r.customerId = QStringLiteral("cust-1");
+        r.createdDebt = debtOf("o-9", 150);
+        runSync(fresh.repo->makePayment(r));
+        EXPECT_EQ(fresh.order("o-9").isPaid, true);
+        EXPECT_EQ(fresh.count("SELECT count(*) FROM client_debts WHERE order_id = 'o-9' AND customer_id = 'cust-1' AND "
+                              "amount = 150 AND status = 'unpaid'"),
+                  1);
+    }
+}
+
 TEST_F(LocalWrite, aFailureBeforeCommitLeavesNothingAndARetryWritesOnce) {
     store.put(stockedProduct("p-1", 10));
     store.put(openOrder("o-2", {orderLine("p-1", 3, 100)}));

@@ -226,6 +226,119 @@ TEST_F(Completion, lostOrLateFiscalAnswersNeverGiveASecondReceipt) {
     }
 }
 
+// The stored paid order and the receipt the fake fiscal module registered under it say the same
+// goods and money: the units of the lines, what they come to, the cash and the card.
+void expectStoredAsRegistered(PaymentStore& store, const QString& orderId) {
+    const nlohmann::ordered_json* receipt = nullptr;
+    for (const auto& r : store.fiscal.receipts)
+        if (r.value("externalID", std::string()) == orderId.toStdString()) receipt = &r;
+    ASSERT_TRUE(receipt) << "no receipt registered for " << orderId.toStdString();
+    const OrderSnapshot paid = store.order(orderId);
+    ASSERT_EQ(paid.isPaid, true);
+    ASSERT_TRUE(paid.eposInfo && paid.orderDetail && paid.orderDetail->orderItems && paid.orderDetail->orderPayments);
+    EXPECT_EQ(paid.eposInfo->receiptSeq.value_or(QString()).toStdString(), (*receipt)["receiptSeq"].get<std::string>());
+    qint64 units = 0, due = 0;
+    for (const auto& item : (*receipt)["params"]["items"]) {
+        units += item["amount"].get<qint64>();
+        due += item["price"].get<qint64>() - item["discount"].get<qint64>();
+    }
+    double storedUnits = 0, cash = 0, card = 0;
+    for (const auto& line : *paid.orderDetail->orderItems) storedUnits += line.measurementValue.value_or(0);
+    for (const auto& p : *paid.orderDetail->orderPayments)
+        (p.companyPaymentTypeId == QStringLiteral("pt-cash") ? cash : card) += p.paidAmount.value_or(0) - p.returnedAmount.value_or(0);
+    EXPECT_EQ(units, qRound64(storedUnits * 1000)) << "units";
+    EXPECT_EQ(due, qRound64(paid.orderDetail->totalPrice.value_or(0) * 100)) << "money";
+    EXPECT_EQ((*receipt)["params"]["receivedCash"].get<qint64>(), qRound64(cash * 100)) << "cash";
+    EXPECT_EQ((*receipt)["params"]["receivedCard"].get<qint64>(), qRound64(card * 100)) << "card";
+}
+
+// The payment of o-1 as `units` units of p-1 at 100, all in cash.
+DoMakePaymentEvent inCash(PaymentWorld& world, double units) {
+    DoMakePaymentEvent e = world.pay();
+    e.order.items = {fiscalSaleLine(QStringLiteral("p-1"), units, 100)};
+    PaymentTypeMap<double> cash;
+    cash.insert({cashType(), 100 * units});
+    e.payments = cash;
+    return e;
+}
+
+// Another till sells the shelf down between the fiscal receipt of three units and the local
+// write. The receipt is registered: the goods left with the customer, and the module keeps that
+// receipt under the order whatever is sent for it later. The sale is stored as it registered, the
+// cashier is told what the shelf lacked, and no later cheque of other content can take the
+// receipt.
+TEST_F(Completion, aShelfSoldDownAfterTheReceiptStoresTheSaleAsTheReceiptRegisteredIt) {
+    store.put(stockedProduct("p-1", 3));
+    store.put(openOrder("o-1", {orderLine("p-1", 3, 100)}));
+    store.client->setFaultPoint([this](const char* step) {
+        if (QLatin1String(step) == QLatin1String("fiscal:answered")) store.put(stockedProduct("p-1", 2));
+    });
+    std::vector<QString> notices;
+    auto effects = bloc->listenEffects([&](const PaymentEffect& effect) {
+        if (const auto* done = std::get_if<PaymentCompleted>(&effect)) notices.push_back(done->notice);
+    });
+    if (settle(inCash(*this, 3)) == Progress::failure) {
+        // The cashier takes the unit the shelf lacks off the cheque and pays again.
+        store.put(openOrder("o-1", {orderLine("p-1", 2, 100)}));
+        settle(inCash(*this, 2));
+    }
+    EXPECT_EQ(bloc->state().makePaymentStatus, Progress::success) << bloc->state().errorMessage.toStdString();
+    ASSERT_EQ(store.fiscal.receipts.size(), 1u);
+    expectStoredAsRegistered(store, QStringLiteral("o-1"));
+    EXPECT_EQ(store.active("p-1"), -1) << "three left the shop; the shelf's count was one short";
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], Localization::text("MAKE_PAYMENT_SOLD_BEYOND_SHELF",
+                                             {{"products", Localization::text("MAKE_PAYMENT_LEFT_OF_PRODUCT",
+                                                                              {{"name", "Product p-1"}, {"left", "2"}})}}));
+    EXPECT_FALSE(store.journal->find("o-1").has_value());
+}
+
+// A receipt registered (or maybe registered) for the order, and the payment's write failed for
+// another reason: a cheque changed since is refused before the module is asked again, whether a
+// receipt is asked for or not, and the restored cheque is stored with that receipt.
+TEST_F(Completion, aChequeChangedAfterItsReceiptIsNeverStoredUnderIt) {
+    struct Case {
+        const char* name;
+        bool answered;  // the module's answer came (else it was lost: the receipt may exist)
+        bool sendEpos;  // the retry asks for a receipt
+    };
+    for (const Case& c : {Case{"registered, a receipt asked again", true, true},
+                          Case{"registered, the box unticked", true, false},
+                          Case{"maybe registered, a receipt asked again", false, true}}) {
+        SCOPED_TRACE(c.name);
+        PaymentWorld world;
+        int failures = 1;
+        if (c.answered) {
+            world.store.client->setFaultPoint([&failures](const char* step) {
+                if (QLatin1String(step) == QLatin1String("write:before-commit") && failures-- > 0)
+                    throw std::runtime_error("disk full");
+            });
+        } else {
+            world.store.fiscal.nextFault = FakeFiscalService::Fault::stallAfterRegistering;
+        }
+        ASSERT_EQ(world.settle(world.pay()), Progress::failure);
+        ASSERT_EQ(world.store.fiscal.receipts.size(), 1u);
+        const std::size_t asked = world.store.fiscal.received.size();
+
+        // One unit instead of two, in cash.
+        world.store.put(openOrder("o-1", {orderLine("p-1", 1, 100)}));
+        DoMakePaymentEvent changed = inCash(world, 1);
+        changed.sendEpos = c.sendEpos;
+        EXPECT_EQ(world.settle(changed), Progress::failure);
+        const char* refusal = c.answered ? "MAKE_PAYMENT_RECEIPT_REGISTERED_OTHERWISE" : "MAKE_PAYMENT_RECEIPT_MAYBE_REGISTERED_OTHERWISE";
+        EXPECT_TRUE(world.bloc->state().errorMessage.contains(l10n(refusal))) << world.bloc->state().errorMessage.toStdString();
+        EXPECT_NE(world.store.order("o-1").isPaid, true);
+        EXPECT_EQ(world.store.fiscal.received.size(), asked) << "the module is not asked again";
+        EXPECT_EQ(world.store.active("p-1"), 10);
+
+        // Back to what the receipt says.
+        world.store.put(openOrder("o-1", {orderLine("p-1", 2, 100)}));
+        EXPECT_EQ(world.settle(world.pay()), Progress::success) << world.bloc->state().errorMessage.toStdString();
+        world.expectPaidOnce();
+        expectStoredAsRegistered(world.store, QStringLiteral("o-1"));
+    }
+}
+
 // When the fiscal service cannot be asked (it is gone, it does not answer in time, or it answers
 // without a verdict), the refusal the cashier reads is in the cashier's language throughout: the
 // transport's own words never reach the screen. A request that went out and got no answer in

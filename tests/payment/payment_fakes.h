@@ -100,10 +100,10 @@ public:
         sent.push_back(tx);
         co_return fiscal(tx);
     }
-    QCoro::Task<> makePayment(MakePaymentRequest request) override {
+    QCoro::Task<QString> makePayment(MakePaymentRequest request) override {
         written.push_back(request);
         write(request);
-        co_return;
+        co_return QString();
     }
     QCoro::Task<std::optional<qint64>> precheckOrder(QString, bool, QString, PaymentTypeMap<double>, bool, bool) override {
         co_return std::nullopt;

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +57,7 @@ public:
     bool hold = false;
     Completer<void> release;
     std::vector<MakePaymentRequest> written;
+    QString notice;  // what the write answers beside the success
     // Failures of the steps of a payment: reading the paid mark, the fiscal module, the write.
     std::exception_ptr paidMarkFails, fiscalFails, writeFails;
     QCoro::Task<double> getTotalOrderPrice(QString) override { co_return storedTotal; }
@@ -67,13 +69,14 @@ public:
         if (fiscalFails) std::rethrow_exception(fiscalFails);
         co_return EposInfoEntity{};
     }
-    QCoro::Task<> makePayment(MakePaymentRequest request) override {
+    QCoro::Task<QString> makePayment(MakePaymentRequest request) override {
         if (writeFails) std::rethrow_exception(writeFails);
         if (hold) {
             auto wait = release.future();
             co_await wait;
         }
         written.push_back(std::move(request));
+        co_return QString(notice);
     }
     QCoro::Task<std::optional<qint64>> precheckOrder(QString, bool, QString, PaymentTypeMap<double>, bool, bool) override {
         co_return std::nullopt;
@@ -780,6 +783,32 @@ TEST_F(PaymentScreen, aCompletedPaymentClosesTheScreenOnce) {
     EXPECT_EQ(std::count(analytics.begin(), analytics.end(), QStringLiteral("new_sale_successful_sale")), 1);
 }
 
+// A sale stored as its fiscal receipt registered it, beyond what the shelf held: the screen
+// closes with success and the cashier is warned of what went short instead of told "paid".
+TEST_F(PaymentScreen, aSaleStoredBeyondTheShelfIsToldAsAWarning) {
+    payments.notice = Localization::text(QStringLiteral("MAKE_PAYMENT_SOLD_BEYOND_SHELF"),
+                                         {{QStringLiteral("products"), QStringLiteral("Сок (осталось 2)")}});
+    // The notices as they show (the screen closing takes them with it here, with no page under it).
+    struct Shown : QObject {
+        std::vector<std::pair<QString, FlashBarType>> notices;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (auto* bar = qobject_cast<AppFlashBar*>(watched); bar && event->type() == QEvent::Show)
+                notices.emplace_back(bar->message(), bar->type());
+            return false;
+        }
+    } shown;
+    qApp->installEventFilter(&shown);
+    open(args());
+    press(Qt::Key_F1);
+    press(Qt::Key_L);
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
+    qApp->removeEventFilter(&shown);
+    EXPECT_EQ(*closedWith, QStringLiteral("success"));
+    ASSERT_EQ(shown.notices.size(), 1u);
+    EXPECT_EQ(shown.notices[0].first, payments.notice);
+    EXPECT_EQ(shown.notices[0].second, FlashBarType::warning);
+}
+
 TEST_F(PaymentScreen, aSectionRedrawsOnlyWhenItsSliceChanged) {
     open(args());
     const auto counts = [&] {
@@ -1040,6 +1069,19 @@ TEST_F(PaymentScreens, render) {
         ASSERT_TRUE(waitUntil([&] { return page->controller().state().makePaymentStatus == Progress::inProgress; }))
             << flashes().join(u'|').toStdString();
         shoot(page.get(), QStringLiteral("payment_paying_locked_") + locale);
+        // A sale stored as its fiscal receipt registered it, beyond the shelf: the warning the
+        // cashier reads as the screen closes.
+        AppFlashBar* beyondShelf = AppFlashBar::show(
+            page.get(),
+            Localization::text(QStringLiteral("MAKE_PAYMENT_SOLD_BEYOND_SHELF"),
+                               {{QStringLiteral("products"),
+                                 Localization::text(QStringLiteral("MAKE_PAYMENT_LEFT_OF_PRODUCT"),
+                                                    {{QStringLiteral("name"), QStringLiteral("Сок яблочный Bliss 1 л")},
+                                                     {QStringLiteral("left"), QStringLiteral("2")}})}}),
+            FlashBarType::warning);
+        ASSERT_TRUE(waitUntil([&] { return !beyondShelf->findChild<QPropertyAnimation*>(); }));  // slid in
+        shoot(page.get(), QStringLiteral("payment_sold_beyond_shelf_") + locale);
+        beyondShelf->dismiss();
         payments.release.complete();
         ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
         payments.hold = false;

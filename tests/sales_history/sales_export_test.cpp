@@ -128,10 +128,11 @@ TEST(SalesExport, everyMatchingOrderLineWithNumbersReadBackByOpenpyxl) {
     EXPECT_EQ(cell(lines, 2, 6), QStringLiteral("str|+998901112233,+998935556677|General"));
     EXPECT_EQ(cell(lines, 2, 8), QStringLiteral("str|Green tea|General"));
     EXPECT_EQ(cell(lines, 2, 12), QStringLiteral("int|3|#,##0"));
-    EXPECT_EQ(cell(lines, 2, 13), QStringLiteral("int|1|#,##0"));
+    // The unit its line notes as taken back later shows on the row of the return that took it.
+    EXPECT_EQ(cell(lines, 2, 13), QStringLiteral("int|0|#,##0"));
     EXPECT_EQ(cell(lines, 2, 14), QStringLiteral("int|30|#,##0.00"));
-    EXPECT_EQ(cell(lines, 2, 15), QStringLiteral("int|10|#,##0.00"));
-    EXPECT_EQ(cell(lines, 2, 16), QStringLiteral("int|20|#,##0.00"));
+    EXPECT_EQ(cell(lines, 2, 15), QStringLiteral("int|0|#,##0.00"));
+    EXPECT_EQ(cell(lines, 2, 16), QStringLiteral("int|30|#,##0.00"));
     EXPECT_EQ(cell(lines, 2, 17), QStringLiteral("str|false|General"));
     EXPECT_EQ(cell(lines, 2, 18), QStringLiteral("str|by the door|General"));
     EXPECT_EQ(cell(lines, 3, 2), QStringLiteral("str|AB-T1|General"));
@@ -185,7 +186,9 @@ TEST(SalesExport, aQuantityShowsTheDecimalsOfItsUnitsStep) {
         {std::nullopt, 0.1234567, 0.5, "float|0.123457", "#,##0.######"},
     };
     SalesRig rig;
+    // An exchange: each line shows both what it sold and what it took back.
     auto order = soldOrder(QStringLiteral("W1"), QStringLiteral("AB-W1"), QStringLiteral("2026-02-10 10:00:00"));
+    order.orderType = QStringLiteral("EXCHANGE");
     std::vector<OrderItemRecord> lines;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         auto line = lineOf(QStringLiteral("W1-L%1").arg(i), QStringLiteral("P%1").arg(i), cases[i].sold, 10000);

@@ -136,7 +136,7 @@ TEST(ShiftReportFigures, daysKeptByAnEarlierBuildAreMadeAgain) {
     storeTheDay(rig);
     expectTheDay(runSync(rig.repository.getOrdersStats(theDay())).report);
     runSync(rig.f.t.db->write(TableNames("order_day_figures"), [](Sql& sql) {
-        sql.exec(q("drop index if exists order_debts_given"));
+        sql.exec(q("drop index if exists order_debts_owed"));
         sql.exec(q("update order_day_figures set returned_measurement = 2"));
     }));
     expectTheDay(runSync(rig.repository.getOrdersStats(theDay())).report);

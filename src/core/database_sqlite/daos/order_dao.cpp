@@ -3,6 +3,7 @@
 #include "core/database_sqlite/daos/order_dao_kept_days.h"
 #include "core/database_sqlite/daos/order_dao_kept_rows.h"
 #include "core/database_sqlite/daos/order_dao_search_text.h"
+#include "core/database_sqlite/daos/order_goods_counted.h"
 #include "core/database_sqlite/daos/order_line_reads.h"
 
 #include <QCoreApplication>
@@ -1198,8 +1199,8 @@ void sumOrdersOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFi
                 if (kind == exchanged) p.reportExchangesTotal += std::abs(price);
             }
             if (q.cell(8).type != SqlType::null && (isDetailed || !ownRow)) {
-                if (kind == sale) p.soldMeasurement += real(8);
-                else p.returnedMeasurement += real(9);
+                if (order_goods::countsSold(kind)) p.soldMeasurement += real(8);
+                if (order_goods::countsReturned(kind)) p.returnedMeasurement += real(9);
             }
         }
         const Query::Cell name = q.cell(10);
@@ -1253,9 +1254,9 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
                        "sum(order_type = 'EXCHANGE' and kept), "
                        "total(case when order_type = 'EXCHANGE' and detailed then abs(total_price) end) from m), "
                        "lines as (") +
-        QStringLiteral("select total(case when m.order_type = 'SALE' then i.measurement_value end), "
-                       "total(case when m.order_type is not 'SALE' then i.returned_measurement_value end) from m join "
-                       "order_items i on i.order_id = m.id where m.detailed), ") +
+        QStringLiteral("select total(") + order_goods::soldSql(QStringLiteral("m"), QStringLiteral("i")) +
+        QStringLiteral("), total(") + order_goods::returnedSql(QStringLiteral("m"), QStringLiteral("i")) +
+        QStringLiteral(") from m join order_items i on i.order_id = m.id where m.detailed), ") +
         // Each matching order's payments by name: "name", "payments" and "amount" (the order's own
         // sum, before a return's sign).
         QStringLiteral("paid as not materialized (select m.id, m.order_type, m.rank, m.sold, coalesce(t.name, '') as name, "
@@ -1372,21 +1373,22 @@ private:
     QSet<QString> _delivered, _queued, _refused;
 };
 
-// What the matching sales left owed, added to `out`: the debts they opened, of sales not deleted
+// What the matching orders left owed, added to `out`: the debts they opened, of orders not deleted
 // with a stored detail (those the shift report counts), read from the orders' own rows whatever
-// the search reads its other sums from. Sales on credit are few beside the others, and their debts
-// are kept nowhere else.
+// the search reads its other sums from. Every kind of paid document counts: an exchange that
+// takes more than it gives back may be paid on credit like a sale. Orders on credit are few beside
+// the others, and their debts are kept nowhere else.
 void addCreditFigures(Sql& sql, const OrderSearch& f, OrderListFigures& out) {
     // With the kept tables comes the index of the debts with an amount (order_dao_kept_days.h):
     // the sales on credit are walked, each order looked up by its id, not the orders of the range.
-    const QString debts = order_kept_days::present(sql) ? QStringLiteral("order_debts d indexed by order_debts_given cross join ")
+    const QString debts = order_kept_days::present(sql) ? QStringLiteral("order_debts d indexed by order_debts_owed cross join ")
                                                         : QStringLiteral("order_debts d join ");
     for (const SalesPart part : partsOf(f)) {
         Bound b;
         const QString where = salesWhere(f, b, part);
         Query q = sql.query(QStringLiteral("select count(*), total(d.amount) from ") + debts +
                                 QStringLiteral("orders o on o.id = d.order_id where d.kind = 'debt' and d.amount <> 0 and "
-                                               "o.order_type = 'SALE' and coalesce(o.deleted, 0) = 0 and "
+                                               "coalesce(o.deleted, 0) = 0 and "
                                                "o.detail_order_id is not null and (") +
                                 where + u')',
                             b.values);

@@ -157,13 +157,14 @@ struct OrderListFigures {
     double reportReturnsTotal = 0;
     qint64 reportExchanges = 0;
     double reportExchangesTotal = 0;
-    double soldMeasurement = 0;      // the lines of sales
-    // Taken back, on the lines of returns and exchanges (and of any order of another type): a
-    // sale's lines note what was taken back from them later, by a return already counted.
+    // Sold, on the lines of every order but a return; taken back, on the lines of every order but
+    // a sale (order_goods_counted.h): a sale's lines note what was taken back from them later, by
+    // a return or an exchange already counted.
+    double soldMeasurement = 0;
     double returnedMeasurement = 0;
     std::vector<OrderPaymentFigures> payments;  // in order of first use down the list
-    // The debts the sales opened (order_debts of kind debt with an amount), of sales with a
-    // stored detail: what was sold on credit.
+    // The debts the orders opened (order_debts of kind debt with an amount), of orders of any
+    // type with a stored detail: what was sold on credit, by a sale or an exchange.
     qint64 credits = 0;
     double creditsTotal = 0;
     bool operator==(const OrderListFigures&) const = default;

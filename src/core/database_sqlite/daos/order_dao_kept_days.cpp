@@ -82,11 +82,11 @@ QString script() {
         "CREATE TABLE IF NOT EXISTS order_payment_sums (order_id TEXT NOT NULL, name TEXT NOT NULL, "
         "payments INTEGER NOT NULL, amount REAL NOT NULL, PRIMARY KEY (order_id, name)) WITHOUT ROWID;\n"
         "DELETE FROM order_day_figures;\nDELETE FROM order_day_payment_figures;\nDELETE FROM order_days_changed;\n"
-        // The sales on credit, which the statistics sum from the orders' rows: few beside the
+        // The orders on credit, which the statistics sum from the orders' rows: few beside the
         // others. Made with the kept tables, it also marks their making as this build's: the days
-        // an earlier build kept counted a sale's returned lines beside the return's, and a store
-        // without it has every day made again.
-        "CREATE INDEX IF NOT EXISTS order_debts_given ON order_debts (order_id) WHERE kind = 'debt' AND amount <> 0;\n");
+        // an earlier build kept counted a sale's returned lines beside the return's, or left an
+        // exchange's goods out of those sold, and a store without it has every day made again.
+        "CREATE INDEX IF NOT EXISTS order_debts_owed ON order_debts (order_id) WHERE kind = 'debt' AND amount <> 0;\n");
     s += sumLines({}) + sumPayments({});
     s += QStringLiteral("INSERT OR IGNORE INTO order_days_changed (company_id, sale_day) SELECT company_id, d FROM (SELECT company_id, ") +
          QLatin1String(orderSaleDaySql) + QStringLiteral(" AS d FROM orders) WHERE company_id IS NOT NULL AND d IS NOT NULL;\n");
@@ -126,7 +126,7 @@ bool present(Sql& sql) {
     const auto found = sql.scalar(QStringLiteral(
         "SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name LIKE 'order\\_days\\_changed\\_%' ESCAPE '\\')"
         " OR (type = 'table' AND name IN ('order_day_figures', 'order_day_payment_figures', 'order_days_changed', "
-        "'order_line_sums', 'order_payment_sums')) OR (type = 'index' AND name = 'order_debts_given')"));
+        "'order_line_sums', 'order_payment_sums')) OR (type = 'index' AND name = 'order_debts_owed')"));
     return found && std::holds_alternative<qint64>(*found) && std::get<qint64>(*found) == kept_days_sql::objects;
 }
 

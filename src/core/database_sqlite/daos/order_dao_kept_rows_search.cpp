@@ -8,6 +8,7 @@
 
 #include "core/database_sqlite/daos/order_dao_kept_rows_parts.h"
 #include "core/database_sqlite/daos/order_dao_search_text.h"
+#include "core/database_sqlite/daos/order_goods_counted.h"
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/table.h"
@@ -278,8 +279,8 @@ void OrderKeptRows::addRow(Acc& acc, std::uint32_t s) const {
         if (kind == exchanged) p.reportExchangesTotal += std::abs(price);
     }
     if ((f & lineSold) && isDetailed) {
-        if (kind == sale) p.soldMeasurement += _lineSold[s];
-        else p.returnedMeasurement += _lineReturned[s];
+        if (order_goods::countsSold(kind)) p.soldMeasurement += _lineSold[s];
+        if (order_goods::countsReturned(kind)) p.returnedMeasurement += _lineReturned[s];
     }
     if (!isDetailed) return;
     for (std::uint8_t i = 0; i < _payCount[s]; ++i) {

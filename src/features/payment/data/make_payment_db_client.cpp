@@ -25,6 +25,7 @@
 #include "core/utils/extensions/parse_extensions.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
 #include "shared/domain/payment_type_ids.h"
+#include "features/payment/domain/fiscal_receipt_rules.h"
 #include "features/till/public/sale_order_entity.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
 
@@ -299,9 +300,15 @@ void MakePaymentDbClient::requireWithinTheSale(Sql& sql, const OrderSnapshot& or
 }
 
 void MakePaymentDbClient::requireStock(Sql& sql, const OrderSnapshot& order) {
-    if (!order.orderDetail || !order.orderDetail->orderItems) return;
+    if (const auto shortOf = stockShortage(sql, order))
+        throw PaymentRefused(Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_STOCK_SHORT")),
+                                                {{QStringLiteral("products"), *shortOf}}));
+}
+
+std::optional<QString> MakePaymentDbClient::stockShortage(Sql& sql, const OrderSnapshot& order) {
+    if (!order.orderDetail || !order.orderDetail->orderItems) return std::nullopt;
     // A postponed sale took its goods off the shelf when it was parked.
-    if (!blank(order.futureTime)) return;
+    if (!blank(order.futureTime)) return std::nullopt;
     const QString shopId = order.orderDetail->shopId.value_or(QString());
     QHash<QString, double> taken;
     QHash<QString, QString> names;
@@ -329,9 +336,8 @@ void MakePaymentDbClient::requireStock(Sql& sql, const OrderSnapshot& order) {
             if (names.value(productId).isEmpty()) names.insert(productId, product.product().name.value_or(QString()));
         }
     }
-    if (shortOf.isEmpty()) return;
-    throw PaymentRefused(Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_STOCK_SHORT")),
-                                            {{QStringLiteral("products"), leftOfProducts(productOrder, names, shortOf)}}));
+    if (shortOf.isEmpty()) return std::nullopt;
+    return leftOfProducts(productOrder, names, shortOf);
 }
 
 void MakePaymentDbClient::moveStock(Sql& sql, const OrderSnapshot& paid) {
@@ -387,7 +393,7 @@ ClientDebtSnapshot MakePaymentDbClient::clientDebtOf(const CreatedDebtEntity& de
     return out;
 }
 
-QCoro::Task<bool> MakePaymentDbClient::makePayment(MakePaymentRequest request) {
+QCoro::Task<PaymentWritten> MakePaymentDbClient::makePayment(MakePaymentRequest request) {
     QString failure;
     try {
         const PaymentWriteSettings s = settings();
@@ -395,35 +401,50 @@ QCoro::Task<bool> MakePaymentDbClient::makePayment(MakePaymentRequest request) {
         const bool alreadyPaid = co_await check;
         if (alreadyPaid) {
             Log::i(QStringLiteral("MakePaymentDbClient: order %1 is already paid, nothing written").arg(request.orderId));
-            co_return false;
+            co_return PaymentWritten{};
         }
         // The order's number was drawn when the order was opened, and holds it from every later
         // drawing: paying moves the sequence on no further.
-        const bool sale = request.orderType == QLatin1String("SALE");
         const QDateTime now = _clock.nowUtc();
         QStringList paymentIds;
         for (std::size_t i = 0; i < request.payments.size(); ++i) paymentIds << _ids.newId();
-        auto write = _db.write(TableNames(paymentWriteTables()), [this, request, s, now, sale, paymentIds](Sql& sql) -> bool {
+        auto write = _db.write(TableNames(paymentWriteTables()), [this, request, s, now, paymentIds](Sql& sql) -> PaymentWritten {
             const auto order = orderIn(sql, request.orderId);
             if (!order) throw std::runtime_error(("order " + request.orderId + " could not be read").toStdString());
-            if (order->isPaid == true) return false;
+            if (order->isPaid == true) return PaymentWritten{};
             // Judged here, in the write's transaction: another cheque, page or till may have
             // refunded the sale or sold the shelf since this order's lines were added.
             requireReturnRight(sql, *order);
             requireWithinTheSale(sql, *order, s.retailPrecision);
-            if (!s.allowNegativeBalance) requireStock(sql, *order);
+            PaymentWritten out{true, {}};
+            if (!s.allowNegativeBalance) {
+                // A registered receipt sold the goods: they left with the customer whatever the
+                // shelf's count says, and the fiscal module keeps that receipt under this order.
+                // The order is stored as it registered, and the cashier is told what the shelf
+                // lacked.
+                if (!hasFiscalReceipt(request.eposInfo)) requireStock(sql, *order);
+                else if (const auto shortOf = stockShortage(sql, *order))
+                    out.shortOf = Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_SOLD_BEYOND_SHELF")),
+                                                     {{QStringLiteral("products"), *shortOf}});
+            }
             requireSettled(*order, request, s.retailPrecision);
             OrderSnapshot paid = paidOrder(*order, request, s, now, paymentIds);
             nameTheCustomer(sql, paid);
             _intents.completeOrder(sql, s.companyId, paid);
             moveStock(sql, paid);
             updateParent(sql, paid);
-            if (sale && request.createdDebt) ClientDebtDao::putAll(sql, {clientDebtOf(*request.createdDebt, s.companyId)});
+            // The customer owes what any paid document left on credit, an exchange's as a sale's:
+            // the till's own debts are where the customer repays it.
+            if (request.createdDebt) ClientDebtDao::putAll(sql, {clientDebtOf(*request.createdDebt, s.companyId)});
             fault("write:before-commit");
-            return true;
+            return out;
         });
-        const bool written = co_await write;
-        if (written) fault("write:committed");
+        PaymentWritten written = co_await write;
+        if (written.written) fault("write:committed");
+        if (!written.shortOf.isEmpty())
+            Log::w(QStringLiteral("MakePaymentDbClient: order %1 was stored as its fiscal receipt registered it, beyond the "
+                                  "shelf: %2")
+                       .arg(request.orderId, written.shortOf));
         co_return written;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());

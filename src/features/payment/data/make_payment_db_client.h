@@ -40,6 +40,15 @@ public:
     explicit PaymentRefused(const QString& what) : std::runtime_error(what.toStdString()) {}
 };
 
+// The outcome of the local payment write: `written` is false when the order was already paid;
+// `shortOf` names the goods a registered fiscal receipt sold beyond what the shelf held (empty
+// when it held them all).
+struct PaymentWritten {
+    bool written = false;
+    QString shortOf;
+    explicit operator bool() const { return written; }
+};
+
 // The settings the local payment write reads, taken once before it runs.
 struct PaymentWriteSettings {
     QString companyId;
@@ -65,10 +74,12 @@ public:
     QCoro::Task<double> getTotalOrderPrice(QString orderId);
     QCoro::Task<bool> isOrderPaid(QString orderId);
     QCoro::Task<std::optional<OrderSnapshot>> getOrder(QString orderId);
-    // False when the order was already paid: then nothing is written. Throws DbException
+    // Not written when the order was already paid: then nothing is written. Throws DbException
     // "make payment error: ..." and leaves the store as it was, also when the payments, net of
-    // the change, do not come to the stored total.
-    QCoro::Task<bool> makePayment(MakePaymentRequest request);
+    // the change, do not come to the stored total. A payment whose fiscal receipt is registered
+    // is stored as it registered, also when the shelf no longer holds its goods: it says what
+    // went short instead of refusing.
+    QCoro::Task<PaymentWritten> makePayment(MakePaymentRequest request);
     // The refusals of makePayment's write, judged on the order as stored now, without writing
     // (before a fiscal receipt is registered for it). Throws the same DbException.
     QCoro::Task<> checkPayable(QString orderId);
@@ -89,6 +100,9 @@ public:
     static void requireReturnRight(Sql& sql, const OrderSnapshot& order);
     static void requireWithinTheSale(Sql& sql, const OrderSnapshot& order, int retailPrecision);
     static void requireStock(Sql& sql, const OrderSnapshot& order);
+    // What requireStock refuses for: the products the shelf holds less of, each with what it
+    // holds ("Milk (2 left)"); none when it holds enough.
+    [[nodiscard]] static std::optional<QString> stockShortage(Sql& sql, const OrderSnapshot& order);
     // The stock moves of the paid order (kits through their components) and the parent's returned
     // quantities, inside the caller's transaction.
     static void moveStock(Sql& sql, const OrderSnapshot& paid);

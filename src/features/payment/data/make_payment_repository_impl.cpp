@@ -18,8 +18,11 @@
 #include "core/network/http/http_types.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/ordered_json.h"
 #include "features/till/public/fiscal_transaction_journal.h"
 #include "features/payment/data/make_payment_db_client.h"
+#include "features/payment/domain/payment_failures.h"
+#include "core/services/localization/localization.h"
 #include "shared/domain/payment_type_ids.h"
 #include "features/till/public/discount_limit_errors.h"
 #include "features/sync_engine/public/offline_order_request_mapper.h"
@@ -70,6 +73,33 @@ epos::EposTransactionRequest toDto(const EposTransactionEntity& tx) {
     return out;
 }
 
+// What a receipt of `tx` registers: its kind, its goods (each item as the module reads it), the
+// money received and the receipt it refunds. The cashier's name and the company's are left out:
+// another cashier paying the same cheque registers the same receipt.
+QString contentOf(const EposTransactionEntity& tx) {
+    const epos::EposTransactionRequest r = toDto(tx);
+    using Json = nlohmann::ordered_json;
+    const auto text = [](const std::optional<QString>& v) { return v ? Json(v->toStdString()) : Json(); };
+    Json items = Json::array();
+    for (const auto& i : r.params.items)
+        items.push_back({i.discount, i.price, text(i.barcode), i.amount, i.vatPercent, i.vat, text(i.name),
+                         text(i.classCode), text(i.label), i.other, text(i.packageCode)});
+    Json refund;
+    if (r.refundInfo) refund = {text(r.refundInfo->terminalId), text(r.refundInfo->receiptSeq), text(r.refundInfo->fiscalSign)};
+    const Json content = {text(r.method), items, r.params.receivedCash, r.params.receivedCard, refund};
+    return QString::fromStdString(content.dump());
+}
+
+// Throws ReceiptRegisteredOtherwise when `known` went to the fiscal module with other content
+// than `content` (none: the payment carries no transaction). An entry an earlier build journalled
+// carries none and is taken as it is.
+void requireRegisteredAs(const FiscalTransactionJournal::Entry& known, const std::optional<QString>& content) {
+    if (!known.content || (content && *content == *known.content)) return;
+    throw ReceiptRegisteredOtherwise(l10n(known.state == FiscalTransactionJournal::State::answered
+                                              ? msgKey("MAKE_PAYMENT_RECEIPT_REGISTERED_OTHERWISE")
+                                              : msgKey("MAKE_PAYMENT_RECEIPT_MAYBE_REGISTERED_OTHERWISE")));
+}
+
 }  // namespace
 
 MakePaymentRepositoryImpl::MakePaymentRepositoryImpl(MakePaymentDbClient& db, EposTransactionsApiClient& epos,
@@ -96,15 +126,22 @@ QCoro::Task<> MakePaymentRepositoryImpl::checkPayable(QString orderId) {
 
 QCoro::Task<EposInfoEntity> MakePaymentRepositoryImpl::sendTransaction(EposTransactionEntity transaction) {
     const QString orderId = transaction.externalId.value_or(QString());
+    const QString content = contentOf(transaction);
     if (!orderId.isEmpty()) {
-        // A receipt already registered for this order is used as it is: never a second one.
-        if (const auto known = _journal.find(orderId); known && known->state == FiscalTransactionJournal::State::answered) {
-            Log::i(QStringLiteral("E-POS transaction of order %1 was registered before; its receipt is used").arg(orderId));
-            co_return known->info.value_or(EposInfoEntity{});
+        if (const auto known = _journal.find(orderId)) {
+            // The module answers any request under this order with the receipt it registered
+            // first: a cheque changed since is refused here, before the module is asked, and
+            // never stored under a receipt of other goods or money.
+            requireRegisteredAs(*known, content);
+            // A receipt already registered for this order is used as it is: never a second one.
+            if (known->state == FiscalTransactionJournal::State::answered) {
+                Log::i(QStringLiteral("E-POS transaction of order %1 was registered before; its receipt is used").arg(orderId));
+                co_return known->info.value_or(EposInfoEntity{});
+            }
         }
         // Journalled before it leaves: after a crash the retry knows the transaction may exist and
         // sends it again under the same external id, which the service answers with that receipt.
-        auto mark = _journal.markSent(orderId);
+        auto mark = _journal.markSent(orderId, content);
         co_await mark;
     }
     _db.fault("fiscal:before-send");
@@ -172,7 +209,7 @@ QCoro::Task<EposInfoEntity> MakePaymentRepositoryImpl::sendTransaction(EposTrans
     _db.fault("fiscal:answered");
     if (!orderId.isEmpty()) {
         try {
-            auto mark = _journal.markAnswered(orderId, info);
+            auto mark = _journal.markAnswered(orderId, info, content);
             co_await mark;
         } catch (const std::exception& e) {
             // The receipt exists; a retry still asks under the same external id.
@@ -193,14 +230,24 @@ QCoro::Task<bool> MakePaymentRepositoryImpl::paymentOutcome(QString orderId) {
     co_return paid;
 }
 
-QCoro::Task<> MakePaymentRepositoryImpl::makePayment(MakePaymentRequest request) {
+QCoro::Task<QString> MakePaymentRepositoryImpl::makePayment(MakePaymentRequest request) {
     const QString orderId = request.orderId;
     // A receipt the fiscal service already gave for this order belongs to it, even when this
-    // attempt asked for none (the box was unticked on the retry): never a receipt tied to nothing.
-    if (!request.eposInfo && !orderId.isEmpty()) {
+    // attempt asked for none (the box was unticked on the retry): never a receipt tied to nothing,
+    // and never to an order whose goods or money are no longer those it registered.
+    if (!orderId.isEmpty()) {
         if (const auto known = _journal.find(orderId); known && known->state == FiscalTransactionJournal::State::answered) {
-            Log::i(QStringLiteral("MakePaymentRepository: order %1 is stored with the receipt registered before").arg(orderId));
-            request.eposInfo = known->info.value_or(EposInfoEntity{});
+            try {
+                requireRegisteredAs(*known, request.fiscalTransaction ? std::optional(contentOf(*request.fiscalTransaction))
+                                                                      : std::nullopt);
+            } catch (const ReceiptRegisteredOtherwise& e) {
+                Log::e(QStringLiteral("MakePaymentRepository: order %1 no longer carries what its receipt registered").arg(orderId));
+                throw DbException(QStringLiteral("make payment error: ") + e.text());
+            }
+            if (!request.eposInfo) {
+                Log::i(QStringLiteral("MakePaymentRepository: order %1 is stored with the receipt registered before").arg(orderId));
+                request.eposInfo = known->info.value_or(EposInfoEntity{});
+            }
         }
     }
     // Known as running until it ends, whoever still waits for it (see paymentOutcome).
@@ -216,8 +263,8 @@ QCoro::Task<> MakePaymentRepositoryImpl::makePayment(MakePaymentRequest request)
         }
     } ended{_writing, orderId, running};
     auto write = _db.makePayment(std::move(request));
-    co_await write;
-    if (orderId.isEmpty() || !_journal.find(orderId)) co_return;
+    const PaymentWritten written = co_await write;
+    if (orderId.isEmpty() || !_journal.find(orderId)) co_return written.shortOf;
     try {
         auto forget = _journal.forget(orderId);
         co_await forget;
@@ -225,6 +272,7 @@ QCoro::Task<> MakePaymentRepositoryImpl::makePayment(MakePaymentRequest request)
         // Harmless: the order is paid, so nothing is sent for it again.
         Log::w(QStringLiteral("MakePaymentRepository: fiscal journal entry not removed"), LogError(e));
     }
+    co_return written.shortOf;
 }
 
 QCoro::Task<std::optional<qint64>> MakePaymentRepositoryImpl::precheckOrder(QString comment, bool isReturn,

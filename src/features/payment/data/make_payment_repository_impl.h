@@ -26,7 +26,7 @@ public:
     QCoro::Task<> checkPayable(QString orderId) override;
     QCoro::Task<bool> paymentOutcome(QString orderId) override;
     QCoro::Task<EposInfoEntity> sendTransaction(EposTransactionEntity transaction) override;
-    QCoro::Task<> makePayment(MakePaymentRequest request) override;
+    QCoro::Task<QString> makePayment(MakePaymentRequest request) override;
     QCoro::Task<std::optional<qint64>> precheckOrder(QString comment, bool isReturn, QString orderId,
                                                      PaymentTypeMap<double> payments, bool skipOfd,
                                                      bool withoutCashback) override;

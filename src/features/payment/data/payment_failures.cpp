@@ -14,6 +14,16 @@ std::optional<QString> backOfficeMessage(const std::exception_ptr& error) {
     return std::nullopt;
 }
 
+std::optional<QString> receiptRegisteredOtherwise(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ReceiptRegisteredOtherwise& e) {
+        return e.text();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 bool isGiftCardNotFound(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/database_sqlite/daos/order_goods_counted.h"
 #include "core/services/localization/localization.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/printing/public/pdf_column.h"
@@ -44,10 +45,10 @@ OrdersStatsEntity ordersStatsOf(const std::vector<OrderEntity>& orders) {
             stats.exchangeOrderSum += total;
         }
         for (const OrderItemEntity& item : detail.orderItems.value_or(std::vector<OrderItemEntity>{})) {
-            if (type == QLatin1String("SALE")) stats.totalProductsMeasurementValue += number(item.measurementValue);
-            else stats.totalReturnedMeasurementValue += number(item.returnedMeasurementValue);
+            if (order_goods::countsSold(type)) stats.totalProductsMeasurementValue += number(item.measurementValue);
+            if (order_goods::countsReturned(type)) stats.totalReturnedMeasurementValue += number(item.returnedMeasurementValue);
         }
-        if (type == QLatin1String("SALE") && order.debt && number(order.debt->amount) != 0) {
+        if (order.debt && number(order.debt->amount) != 0) {
             ++stats.creditCount;
             stats.creditSum += number(order.debt->amount);
         }

@@ -31,8 +31,8 @@ struct OrdersStatsEntity {
     // back from them later, which the receipt that took it back counts already).
     double totalReturnedMeasurementValue = 0;
     std::vector<PaymentTypeStatsEntity> paymentTypesStats;  // in order of first use
-    qint64 creditCount = 0;  // sales that left part of their total as a customer's debt
-    double creditSum = 0;    // the debts those sales opened
+    qint64 creditCount = 0;  // orders (sales, exchanges) that left part of their total as a customer's debt
+    double creditSum = 0;    // the debts those orders opened
     bool operator==(const OrdersStatsEntity&) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/database_sqlite/daos/order_goods_counted.h"
 #include "core/local_source/shop_clock.h"
 #include "core/services/localization/localization.h"
 #include "core/utils/extensions/format_number.h"
@@ -63,9 +64,18 @@ std::vector<XlsxCell> header() {
 std::vector<XlsxCell> lineRow(const OrderEntity& order, const OrderItemEntity& line, const XlsxCell& date) {
     const auto& d = *order.orderDetail;
     const auto& product = line.product;
+    // The quantities are those the day's figures count of the line: a sale's row shows what it
+    // sold, and what came back of it shows once, on the row of the return or exchange that took
+    // it back, at the money that document gave back.
+    const QString type = order.orderType.value_or(QString());
+    const std::optional<Num> soldQuantity = order_goods::countsSold(type) ? line.measurementValue : Num(0);
+    const std::optional<Num> returnedQuantity = order_goods::countsReturned(type) ? line.returnedMeasurementValue : Num(0);
     const double price = paidUnitPrice(line);
-    const double revenue = price * number(line.measurementValue);
-    const double returned = price * number(line.returnedMeasurementValue);
+    const double sold = number(soldQuantity);
+    const double revenue = price * sold;
+    double returned = 0;
+    if (number(returnedQuantity) > 0)
+        returned = sold <= 0 && line.totalPrice ? std::abs(line.totalPrice->toDouble()) : price * number(returnedQuantity);
     QString phones;
     if (d.customer && d.customer->phoneNumbers) phones = QStringList(d.customer->phoneNumbers->begin(), d.customer->phoneNumbers->end()).join(u',');
     return {date,
@@ -79,8 +89,8 @@ std::vector<XlsxCell> lineRow(const OrderEntity& order, const OrderItemEntity& l
             text(product.sku),
             text(product.barcode),
             text(product.measurementUnit ? product.measurementUnit->name : std::nullopt),
-            quantity(line.measurementValue, product.measurementUnit),
-            quantity(line.returnedMeasurementValue, product.measurementUnit),
+            quantity(soldQuantity, product.measurementUnit),
+            quantity(returnedQuantity, product.measurementUnit),
             money(revenue),
             money(returned),
             money(revenue - returned),

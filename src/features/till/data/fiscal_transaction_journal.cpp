@@ -26,7 +26,9 @@ std::optional<FiscalTransactionJournal::Entry> FiscalTransactionJournal::find(co
     const Json j = Json::parse(stored->toStdString(), nullptr, false);
     Entry entry;
     // An unreadable entry counts as sent: the outcome is unknown, never "not sent".
-    if (!j.is_object() || j.value("state", std::string()) != "answered") return entry;
+    if (!j.is_object()) return entry;
+    entry.content = textAt(j, "content");
+    if (j.value("state", std::string()) != "answered") return entry;
     entry.state = State::answered;
     EposInfoEntity info;
     if (j.contains("info") && j["info"].is_object()) {
@@ -50,19 +52,20 @@ QStringList FiscalTransactionJournal::orderIds() const {
     return ids;
 }
 
-QCoro::Task<> FiscalTransactionJournal::markSent(QString orderId) {
-    auto write = _store.put(keyOf(orderId), QStringLiteral(R"({"state":"sent"})"));
+QCoro::Task<> FiscalTransactionJournal::markSent(QString orderId, QString content) {
+    const Json j = {{"state", "sent"}, {"content", content.toStdString()}};
+    auto write = _store.put(keyOf(orderId), QString::fromStdString(j.dump()));
     co_await write;
 }
 
-QCoro::Task<> FiscalTransactionJournal::markAnswered(QString orderId, EposInfoEntity info) {
+QCoro::Task<> FiscalTransactionJournal::markAnswered(QString orderId, EposInfoEntity info, QString content) {
     Json i = Json::object();
     put(i, "qrCodeUrl", info.qrCodeUrl);
     put(i, "fiscalSign", info.fiscalSign);
     put(i, "terminalId", info.terminalId);
     put(i, "receiptSeq", info.receiptSeq);
     put(i, "dateTime", info.dateTime);
-    const Json j = {{"state", "answered"}, {"info", i}};
+    const Json j = {{"state", "answered"}, {"info", i}, {"content", content.toStdString()}};
     auto write = _store.put(keyOf(orderId), QString::fromStdString(j.dump()));
     co_await write;
 }

@@ -29,6 +29,10 @@ struct MakePaymentRequest {
     QString orderType;  // "SALE" or "RETURN"
     PaymentTypeMap<double> payments;
     bool withoutCashback = false;
+    // The fiscal transaction this payment registers, or would register (also when no receipt is
+    // asked for): a receipt registered for the order before is stored with it only when it
+    // carries the same goods and money.
+    std::optional<EposTransactionEntity> fiscalTransaction;
 };
 
 // The precheck gave no usable answer (not run, timed out, no error code).
@@ -60,13 +64,18 @@ public:
     }
 
     // Registers the transaction with the fiscal service once per external id (the order id): the
-    // id is journalled before sending, a receipt already answered for it is returned without
-    // sending again. Throws ServerException or std::runtime_error on failure.
+    // id is journalled with the content before sending, a receipt already answered for it is
+    // returned without sending again. Throws ServerException or std::runtime_error on failure,
+    // ReceiptRegisteredOtherwise when the order's transaction was sent before with other goods or
+    // money.
     virtual QCoro::Task<EposInfoEntity> sendTransaction(EposTransactionEntity transaction) = 0;
 
     // Writes the paid order, its stock, its debt and its outbound operation in one transaction.
-    // An order already paid is left as it is. Throws DbException.
-    virtual QCoro::Task<> makePayment(MakePaymentRequest request) = 0;
+    // An order already paid is left as it is. Answers what the cashier is told beside the
+    // success: empty, or the goods a registered fiscal receipt sold beyond what the shelf held.
+    // Throws DbException, also when a receipt registered for the order carries other goods or
+    // money than the request's transaction.
+    virtual QCoro::Task<QString> makePayment(MakePaymentRequest request) = 0;
 
     // Registers the order with the server and asks its precheck: no value when accepted, else the
     // error code. Throws OrderPrecheckUnavailable, DiscountLimitException, OrderDebtWithoutCustomer.

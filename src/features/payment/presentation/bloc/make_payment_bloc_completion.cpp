@@ -213,15 +213,19 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
     request.orderType = event.orderType;
     request.payments = payments;
     request.withoutCashback = event.withoutCashback;
+    // What a receipt of this payment registers, also when none is asked for now: a receipt
+    // registered for the order before is stored with it only when it carries the same.
+    if (const QString method = fiscalMethodFor(event.orderType); !method.isEmpty())
+        request.fiscalTransaction = buildTransaction(event, method, payments);
     auto paidOrderWrite = attempt(_services.payments.makePayment(std::move(request)));
-    const Attempt<void> written = co_await emit.guard(std::move(paidOrderWrite));
+    Attempt<QString> written = co_await emit.guard(std::move(paidOrderWrite));
     if (written.failure) {
         Log::e(QStringLiteral("%1: the payment could not be stored").arg(QLatin1String(kTag)), LogError(written.failure));
         fail(emit, PaymentFailure::notStored, ParseToErrorObject::errorMessage(written.failure));
         co_return;
     }
     emit(withStatus(emit.state(), Progress::success));
-    emit.effect(PaymentCompleted{});
+    emit.effect(PaymentCompleted{std::move(*written.value)});
 }
 
 QCoro::Task<std::optional<EposInfoEntity>> MakePaymentBloc::_registerFiscalReceipt(const DoMakePaymentEvent& event,
@@ -246,6 +250,11 @@ QCoro::Task<std::optional<EposInfoEntity>> MakePaymentBloc::_registerFiscalRecei
     Attempt<EposInfoEntity> sent = co_await emit.guard(std::move(fiscalTransaction));
     if (!sent.failure) co_return std::move(sent.value);
     Log::e(QStringLiteral("%1: the fiscal transaction failed").arg(QLatin1String(kTag)), LogError(sent.failure));
+    // The order's receipt went to the module with other goods or money: nothing was asked.
+    if (auto otherwise = receiptRegisteredOtherwise(sent.failure)) {
+        fail(emit, PaymentFailure::notStored, std::move(*otherwise));
+        co_return std::nullopt;
+    }
     // The receipt may be registered (the answer was lost): not "did not register".
     if (const QString inDoubt = settledMessageKey(sent.failure); !inDoubt.isEmpty()) {
         fail(emit, PaymentFailure::fiscalModule, l10n(inDoubt));

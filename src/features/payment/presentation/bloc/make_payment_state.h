@@ -66,7 +66,11 @@ struct MakePaymentState {
 
 // One-shot things the payment screen does once, beside the state.
 // The payment completed (also one found stored as paid): tell the cashier and close with success.
-struct PaymentCompleted {};
+// `notice`: what the cashier must know beside the success (goods a registered fiscal receipt sold
+// beyond the shelf); empty when nothing.
+struct PaymentCompleted {
+    QString notice;
+};
 // The payment failed; the screen says so by the kind and puts the status back.
 struct PaymentFailed {
     PaymentFailure kind = PaymentFailure::none;

@@ -341,12 +341,14 @@ bool MakePaymentPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MakePaymentPage::onEffect(const PaymentEffect& effect) {
-    if (std::holds_alternative<PaymentCompleted>(effect)) {
+    if (const auto* completed = std::get_if<PaymentCompleted>(&effect)) {
         if (_services.sendAnalyticsEvent)
             _services.sendAnalyticsEvent(_saleType == SaleType::sale         ? QStringLiteral("new_sale_successful_sale")
                                          : _saleType == SaleType::returnSale ? QStringLiteral("new_sale_return_payment")
                                                                              : QStringLiteral("new_sale_exchange_payment"));
-        notify(l10n("MAKE_PAYMENT_SALE_SUCCESS"), false);
+        // Stored beyond the shelf: the cashier is told what went short, as a warning.
+        if (completed->notice.isEmpty()) notify(l10n("MAKE_PAYMENT_SALE_SUCCESS"), false);
+        else if (!_closed) AppFlashBar::show(this, completed->notice, FlashBarType::warning);
         if (const auto id = std::exchange(_marvoPayOrderId, std::nullopt))
             startDetached(_gate->clearMarvoPayPending(*id), QStringLiteral("MakePaymentPage: clear QR pending"));
         close(QStringLiteral("success"));
