@@ -27,6 +27,23 @@ bool carriesFiscalCodes(const SaleOrderItemEntity& line) {
     return false;
 }
 
+// Caps each written return line at what was chosen of its own sold line (`chosen` and `lineIds`
+// are in step; a line without its own choice holds what was chosen of its product), and says
+// whether any of them carries fiscal codes.
+bool capEachLine(std::vector<SaleOrderItemEntity>& lines, const std::vector<OrderItemEntity>& chosen,
+                 const std::vector<QString>& lineIds, std::map<QString, double>& mostOfProduct) {
+    QHash<QString, double> mostOfLine;
+    for (std::size_t i = 0; i < chosen.size() && i < lineIds.size(); ++i)
+        mostOfLine.insert(lineIds[i], valueOf(chosen[i].measurementValue));
+    bool fiscalCodes = false;
+    for (auto& line : lines) {
+        const QString productId = line.productId.value_or(line.product ? line.product->id.value_or(QString()) : QString());
+        line.availableMeasurementValue = Num(mostOfLine.value(line.id.value_or(QString()), mostOfProduct[productId]));
+        fiscalCodes = fiscalCodes || carriesFiscalCodes(line);
+    }
+    return fiscalCodes;
+}
+
 }  // namespace
 
 QCoro::Task<> GroceryReturns::createReturn(GroceryCreateReturnEvent event, GroceryEmit emit) {
@@ -91,15 +108,7 @@ QCoro::Task<> GroceryReturns::createReturn(GroceryCreateReturnEvent event, Groce
     // The written lines as cheque lines, each holding at most what was chosen of its own sold line:
     // two lines of one product were sold apart, at their own money, and go back apart.
     cheque.returnItems = mapOrderItemToEntity(written.value->lines, grocery_helpers::quantitiesByProduct(event.returnItems), true);
-    QHash<QString, double> mostOfLine;
-    for (std::size_t i = 0; i < event.returnItems.size() && i < written.value->lineIds.size(); ++i)
-        mostOfLine.insert(written.value->lineIds[i], valueOf(event.returnItems[i].measurementValue));
-    bool fiscalCodes = false;
-    for (auto& line : cheque.returnItems) {
-        const QString productId = line.productId.value_or(line.product ? line.product->id.value_or(QString()) : QString());
-        line.availableMeasurementValue = Num(mostOfLine.value(line.id.value_or(QString()), mostBack[productId]));
-        fiscalCodes = fiscalCodes || carriesFiscalCodes(line);
-    }
+    const bool fiscalCodes = capEachLine(cheque.returnItems, event.returnItems, written.value->lineIds, mostBack);
     cheque.canExchange = !fullyByQr && !(event.hasCashboxEpos && fiscalCodes);
     cheque.debtAmount = Num(debt > 0 ? debt : 0.0);
     cheque.marvoPayRefundableAmount = Num(qrRefundable);
