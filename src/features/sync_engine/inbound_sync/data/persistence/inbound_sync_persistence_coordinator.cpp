@@ -111,7 +111,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_productsPage(
     std::function<QCoro::Task<Answer>()> request = [&client, page, pageSize, since] {
         return client.getProductsDated(page, pageSize, since, true);
     };
-    auto call = _call<Answer>(token, request);
+    auto call = _call<Answer>(token, request, SyncResource::productsDelta);
     Answer answer = co_await std::move(call);
     _requireWithinPage(answer.body.products ? answer.body.products->size() : 0, pageSize, SyncResource::productsDelta);
     PagePersistResult result;
@@ -156,7 +156,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_ordersPage(To
     std::function<QCoro::Task<Answer>()> request = [&client, companyId, page, pageSize, start, end, since] {
         return client.searchOrdersDated(companyId, page, pageSize, start, end, since, QStringLiteral("true"));
     };
-    auto call = _call<Answer>(token, request);
+    auto call = _call<Answer>(token, request, SyncResource::ordersDelta);
     Answer answer = co_await std::move(call);
     std::size_t rows = 0;
     if (answer.body.ordersSortedByDateList)
@@ -197,7 +197,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_customersPage
     std::function<QCoro::Task<Answer>()> request = [&client, page, pageSize, since] {
         return client.getCustomersDated(page, pageSize, since);
     };
-    auto call = _call<Answer>(token, request);
+    auto call = _call<Answer>(token, request, SyncResource::customersDelta);
     Answer answer = co_await std::move(call);
     _requireWithinPage(answer.body.customers.size(), pageSize, SyncResource::customersDelta);
     PagePersistResult result;
@@ -230,7 +230,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_debtsPage(Tok
     std::function<QCoro::Task<Answer>()> request = [&client, page, pageSize, since] {
         return client.getDebtsDated(pageSize, page, true, since);
     };
-    auto call = _call<Answer>(token, request);
+    auto call = _call<Answer>(token, request, SyncResource::clientDebts);
     Answer answer = co_await std::move(call);
     _requireWithinPage(answer.body.data.size(), pageSize, SyncResource::clientDebts);
     PagePersistResult result;
@@ -303,7 +303,7 @@ QCoro::Task<ReconcilePersistResult> InboundSyncPersistenceCoordinator::reconcile
             std::function<QCoro::Task<products::ProductsResponse>()> request = [&client, body] {
                 return client.getProductsByIds(body);
             };
-            auto call = _call<products::ProductsResponse>(token, request);
+            auto call = _call<products::ProductsResponse>(token, request, SyncResource::deletedProductsReconcile);
             products::ProductsResponse answer = co_await std::move(call);
             _requireWithinPage(answer.products ? answer.products->size() : 0, size, SyncResource::deletedProductsReconcile);
             std::vector<QString> deleted;
