@@ -27,9 +27,10 @@ inline constexpr qint64 maxAnswerValues = 2'000'000;
 // document may set) is 100,000.
 inline constexpr qint64 maxAnswerRecords = 250'000;
 // The most memory reading one answer may take at once, from its first byte to its decoded records
-// (the body, the document built from it and the records read from the document). The limits
-// above keep it within this: a document costs well under 100 bytes a value, a decoded record well
-// under 600 bytes.
+// (the body, the document built from it and the records read from the document), in the program
+// as it ships. The limits above keep it within this: a document costs under 100 bytes a value, and
+// the largest decoded record, an order's, about 550 bytes (AddressSanitizer's guard zones make
+// every one of them several times larger in the sanitized test build).
 inline constexpr qint64 maxAnswerMemoryBytes = 512LL * 1024 * 1024;
 
 // What one pass over an answer's JSON found, building nothing.
