@@ -113,7 +113,6 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_productsPage(
     };
     auto call = _call<Answer>(token, request, SyncResource::productsDelta);
     Answer answer = co_await std::move(call);
-    _requireWithinPage(answer.body.products ? answer.body.products->size() : 0, pageSize, SyncResource::productsDelta);
     PagePersistResult result;
     result.total = answer.body.count;
     result.serverTime = answer.serverDate;
@@ -158,10 +157,6 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_ordersPage(To
     };
     auto call = _call<Answer>(token, request, SyncResource::ordersDelta);
     Answer answer = co_await std::move(call);
-    std::size_t rows = 0;
-    if (answer.body.ordersSortedByDateList)
-        for (const auto& group : *answer.body.ordersSortedByDateList) rows += group.orders ? group.orders->size() : 0;
-    _requireWithinPage(rows, pageSize, SyncResource::ordersDelta);
     PagePersistResult result;
     result.total = answer.body.count;
     result.serverTime = answer.serverDate;
@@ -199,7 +194,6 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_customersPage
     };
     auto call = _call<Answer>(token, request, SyncResource::customersDelta);
     Answer answer = co_await std::move(call);
-    _requireWithinPage(answer.body.customers.size(), pageSize, SyncResource::customersDelta);
     PagePersistResult result;
     result.total = answer.body.count;
     result.serverTime = answer.serverDate;
@@ -232,7 +226,6 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_debtsPage(Tok
     };
     auto call = _call<Answer>(token, request, SyncResource::clientDebts);
     Answer answer = co_await std::move(call);
-    _requireWithinPage(answer.body.data.size(), pageSize, SyncResource::clientDebts);
     PagePersistResult result;
     result.total = answer.body.count;
     result.serverTime = answer.serverDate;
@@ -305,7 +298,6 @@ QCoro::Task<ReconcilePersistResult> InboundSyncPersistenceCoordinator::reconcile
             };
             auto call = _call<products::ProductsResponse>(token, request, SyncResource::deletedProductsReconcile);
             products::ProductsResponse answer = co_await std::move(call);
-            _requireWithinPage(answer.products ? answer.products->size() : 0, size, SyncResource::deletedProductsReconcile);
             std::vector<QString> deleted;
             if (answer.products) {
                 for (const auto& p : *answer.products)

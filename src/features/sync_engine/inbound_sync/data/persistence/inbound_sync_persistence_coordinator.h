@@ -47,6 +47,10 @@ class SystemApiClient;
 class UsersApiClient;
 struct SyncDateWindow;
 
+// A page of more rows than `pageSize` asked for is InboundSyncBadAnswerException for `resource`:
+// it is refused whole, before anything of it is built or written (a server that ignores the page
+// size would otherwise hand the till its whole catalogue in one answer). The page's client counts
+// its rows as it decodes (RestClient::decodePage); `_call` makes its PageLongerThanAsked this.
 void _requireWithinPage(std::size_t rows, qint64 pageSize, SyncResource resource);
 
 // Reads the machine's system GUID; "" when there is none or the read fails (logged).
@@ -208,9 +212,4 @@ private:
 
 // A write that reports false becomes InboundSyncWriteException for `resource`.
 void _requireWritten(bool written, SyncResource resource);
-// A page of more rows than `pageSize` asked for is InboundSyncBadAnswerException for `resource`:
-// it is refused whole, before anything of it is written (a server that ignores the page size
-// would otherwise hand the till its whole catalogue in one answer).
-void _requireWithinPage(std::size_t rows, qint64 pageSize, SyncResource resource);
-
 }  // namespace marvo

@@ -425,7 +425,6 @@ QCoro::Task<qint64> InboundSyncPersistenceCoordinator::_syncCategories(Token tok
             return client->getCategoryList(companyId, pageSize, page);
         }, SyncResource::categories);
         const products::CategoriesResponse answer = co_await std::move(t);
-        _requireWithinPage(answer.categories.size(), pageSize, SyncResource::categories);
         std::vector<QString> ids;
         ids.reserve(answer.categories.size());
         for (const auto& c : answer.categories) ids.push_back(c.id);
