@@ -11,11 +11,14 @@
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/network/clients/debts/debts_api_client.h"
+#include "core/network/http/answer_bounds.h"
 #include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_failure_classifier.h"
 #include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_exceptions.h"
 #include "features/sync_engine/public/legacy_outbound_migration.h"
 #include "inbound_bootstrap/bootstrap_fixture.h"
 #include "outbound/outbound_test_support.h"
+#include "support/loop_gaps.h"
+#include "support/peak_memory.h"
 #include "support/virtual_time.h"
 
 using namespace marvo;
@@ -273,6 +276,78 @@ TEST(PagePersistence, aPageLongerThanItsLimitIsRefusedWhole) {
         rig.server.json("GET", c.path, c.answer(limit));
         EXPECT_EQ(persist().fetched, limit);
         EXPECT_EQ(rowsIn(*s.db, c.table), limit);
+    }
+}
+
+// A sound answer of the smallest rows up to the byte limit, for every page: its rows are counted
+// before any of them is built and it is refused whole as a page longer than asked, with reading it
+// within the memory bound and the window's thread never held a frame at once.
+TEST(PagePersistence, aPageOfTheSmallestRowsAtTheByteLimitIsCountedBeforeAnyRowIsBuilt) {
+    struct Case {
+        const char* name;
+        SyncResource resource;
+        QString path;
+        const char* table;
+        QByteArray head, tail;
+    };
+    const std::vector<Case> cases{
+        {"products", SyncResource::productsDelta, QStringLiteral("/v2/product-search"), "products",
+         R"({"count": 1, "products": [)", "]}"},
+        {"customers", SyncResource::customersDelta, QStringLiteral("/v1/customer"), "customers",
+         R"({"count": 1, "customers": [)", "]}"},
+        {"orders", SyncResource::ordersDelta, QStringLiteral("/v3/order-search"), "orders",
+         R"({"count": 1, "orders_sorted_by_date_list": [{"date": "2024-05-01", "orders": [)", "]}]}"},
+        {"client debts", SyncResource::clientDebts, QStringLiteral("/v1/debt"), "client_debts", R"({"count": 1, "data": [)",
+         "]}"},
+    };
+#if defined(MARVO_TEST_ASAN)
+    constexpr qint64 frameMs = 32;  // the same work takes two to three times as long under AddressSanitizer
+#else
+    constexpr qint64 frameMs = 16;
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray body = c.head;
+        body.reserve(maxAnswerBytes);
+        qint64 rows = 0;
+        while (body.size() + 3 + c.tail.size() < maxAnswerBytes) {
+            body += "{},";
+            ++rows;
+        }
+        body.chop(1);
+        body += c.tail;
+        BootstrapRig rig;
+        auto s = rig.open();
+        DebtsApiClient debts{*rig.client, rig.urls.baseUrlFor()};
+        InboundSyncPersistenceCoordinator::Services services;
+        services.session = &rig.session;
+        services.products = &rig.products;
+        services.orders = &rig.orders;
+        services.customers = &rig.customers;
+        services.debts = &debts;
+        services.clientDebts = &s.db->dao<ClientDebtDao>();
+        services.productDao = &s.db->dao<ProductDao>();
+        InboundSyncPersistenceCoordinator coordinator(services);
+        rig.server.route("GET", c.path, [&body](const SeenRequest&) {
+            FakeReply reply{200, body};
+            reply.streamed = true;
+            return reply;
+        });
+
+        PeakMemory memory;
+        LoopCpuGaps loop;
+        try {
+            runSync(coordinator.persistDeltaPage(c.resource, freshToken(), 500, *s.local, 1, std::nullopt, std::nullopt));
+            ADD_FAILURE() << "a page of " << rows << " rows was taken for 500";
+        } catch (const InboundSyncBadAnswerException& e) {
+            EXPECT_EQ(e.resource(), c.resource);
+            EXPECT_EQ(e.message(), QStringLiteral("a page of %1 rows answered a request for 500").arg(rows));
+        }
+        const qint64 heldMs = loop.longestMs();
+        const qint64 peak = memory.stop();
+        EXPECT_LT(peak, maxAnswerMemoryBytes) << "peak memory " << peak;
+        EXPECT_LE(heldMs, frameMs) << "the window's thread was held";
+        EXPECT_EQ(rowsIn(*s.db, c.table), 0);
     }
 }
 

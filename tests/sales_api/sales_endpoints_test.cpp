@@ -253,8 +253,14 @@ const EndpointCase endpointCases[] = {
     {"putMarvoPayOnboarding", "PUT", "/v1/marvo-pay/onboarding", "",
      [] { return Json::parse(R"({"shops":[{"shop_id":"s-chilonzor","status":"ACTIVE","multicard_store_id":"mc-3321"}]})"); },
      [] { return Json::object(); }, onboarding, "done"},
+    // A page of one, as asked (a longer page is refused before it is read).
     {"getCustomersFirstPass", "GET", "/v1/customer", "page=1&limit=1", nullptr,
-     [] { return fixture("customers_response.json"); }, customersFirstPass, "1342"},
+     [] {
+         Json page = fixture("customers_response.json");
+         page["customers"].erase(1);
+         return page;
+     },
+     customersFirstPass, "1342"},
     {"getCustomersWithCursor", "GET", "/v1/customer", "page=3&limit=500&last_update_date=2026-12-14%2010%3A00%3A00",
      nullptr, [] { return fixture("customers_response.json"); }, customersWithCursor, "2026-12-14 10:22:00"},
     {"createCustomer", "POST", "/v1/customer", "",

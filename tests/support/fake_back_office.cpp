@@ -116,6 +116,26 @@ private:
                 *sent += piece.size();
             }
         };
+        if (reply.pieceEvery.count() > 0) {
+            // One piece a tick, whatever the connection could take: an answer that trickles in.
+            auto* tick = new QTimer(socket.data());
+            QObject::connect(tick, &QTimer::timeout, socket.data(), [socket, done, pieces, sent = reply.sentBytes, tick] {
+                if (*done || !socket || socket->state() != QAbstractSocket::ConnectedState) {
+                    tick->stop();
+                    return;
+                }
+                const QByteArray piece = (*pieces)();
+                if (piece.isEmpty()) {
+                    socket->write("0\r\n\r\n");
+                    *done = true;
+                    return;
+                }
+                socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+                *sent += piece.size();
+            });
+            tick->start(reply.pieceEvery);
+            return;
+        }
         QObject::connect(socket.data(), &QTcpSocket::bytesWritten, socket.data(), pump);
         pump();
     }

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -49,6 +50,9 @@ struct FakeReply {
     // The body is made by this, piece by piece as the connection drains, and goes out chunked
     // until a piece comes back empty (extra headers are not sent then).
     std::function<QByteArray()> pieces;
+    // With `pieces`: one piece goes out every this long rather than as the connection drains, as an
+    // answer that trickles in.
+    std::chrono::milliseconds pieceEvery{0};
     // Body bytes written to the connection so far, counted while `pieces` runs.
     std::shared_ptr<qint64> sentBytes = std::make_shared<qint64>(0);
     static FakeReply json(const Json& j, int status = 200) { return {status, QByteArray::fromStdString(j.dump())}; }

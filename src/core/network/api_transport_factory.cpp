@@ -50,6 +50,7 @@ std::unique_ptr<HttpClient> ApiTransportFactory::createPlain(int timeoutMs) cons
     options.connectTimeoutMs = timeoutMs;
     options.receiveTimeoutMs = timeoutMs;
     options.maxAnswerBytes = maxChunkFileBytes;  // its largest answers are bootstrap-cache chunks
+    options.readKind = RequestKind::file;        // it reads files: cache chunks, logos, pictures
     auto client = make(std::move(options));
     if (_capture) client->addInterceptor(_capture());
     return client;

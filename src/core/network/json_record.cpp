@@ -9,6 +9,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "core/network/http/answer_bounds.h"
 #include "core/services/logging/log.h"
 #include "core/services/logging/network_log_sanitizer.h"
 #include "core/utils/json_value_events.h"
@@ -103,8 +104,16 @@ private:
 
 namespace {
 
-// The document, or none when the body is not JSON; JSON past the parser's bounds throws.
-std::optional<Json> parseBounded(const QByteArray& body) {
+// The document, or none when the body is not JSON; JSON past the parser's bounds or past what an
+// answer may hold throws. The answer is counted first, building nothing: a document is built only
+// for one within the bounds.
+std::optional<Json> parseBounded(const QByteArray& body, const PageRows* page) {
+    const AnswerShape shape = checkAnswerShape(body, page);
+    // The document is never quoted: answers may carry personal data and tokens.
+    if (shape.tooDeep)
+        throw FormatException(QStringLiteral("Invalid JSON: nested deeper than %1 levels (source omitted)").arg(maxJsonDepth));
+    if (shape.outOfRange) throw FormatException(QStringLiteral("Invalid JSON: number out of range (source omitted)"));
+    if (!shape.parsed) return std::nullopt;
     DocumentBuilder builder;
     bool parsed = false;
     try {
@@ -112,26 +121,22 @@ std::optional<Json> parseBounded(const QByteArray& body) {
     } catch (const std::exception&) {
         parsed = false;
     }
-    // The document is never quoted: answers may carry personal data and tokens.
-    if (builder.tooDeep)
-        throw FormatException(QStringLiteral("Invalid JSON: nested deeper than %1 levels (source omitted)").arg(maxJsonDepth));
-    if (builder.outOfRange) throw FormatException(QStringLiteral("Invalid JSON: number out of range (source omitted)"));
     if (!parsed) return std::nullopt;
     return std::move(builder.root);
 }
 
 }  // namespace
 
-Json parseJsonBody(const QByteArray& body) {
+Json parseJsonBody(const QByteArray& body, const PageRows* page) {
     if (body.trimmed().isEmpty()) return nullptr;
-    std::optional<Json> document = parseBounded(body);
+    std::optional<Json> document = parseBounded(body, page);
     if (!document) throw FormatException(QStringLiteral("Invalid JSON (source omitted)"));
     return std::move(*document);
 }
 
 std::optional<Json> parseJsonBodyIfJson(const QByteArray& body) {
     if (body.trimmed().isEmpty()) return Json(nullptr);
-    return parseBounded(body);
+    return parseBounded(body, nullptr);
 }
 
 void reportIgnoredKeys(const std::vector<std::string>& keys) {

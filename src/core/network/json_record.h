@@ -18,6 +18,8 @@
 
 namespace marvo {
 
+struct PageRows;
+
 // One warning naming the keys that `lenient` entries skipped (their paths only, never the values:
 // answers may carry personal data). Logged on the user-interface thread, which owns the logger;
 // from any other thread it is posted there. Nothing is logged for an empty list.
@@ -51,8 +53,10 @@ std::vector<R> listFromJson(const Json& json) {
 // Parses answer bytes (an empty body counts as JSON null). Every failure is a FormatException:
 // broken JSON, a number out of range, nesting deeper than maxJsonDepth. Objects keep their keys
 // in the order received (a repeated key keeps its first place and its last value), and parsing
-// stays linear in the number of keys.
-Json parseJsonBody(const QByteArray& body);
+// stays linear in the number of keys. The answer is counted before anything of it is built:
+// past the bounds of answer_bounds.h it is AnswerOutOfBounds, and a page (`page`) of more rows
+// than asked is PageLongerThanAsked.
+Json parseJsonBody(const QByteArray& body, const PageRows* page = nullptr);
 
 // As parseJsonBody, for a body that may also be plain text (an error page): a body that does not
 // parse gives none. JSON nested deeper than maxJsonDepth, or with a number out of range, is a

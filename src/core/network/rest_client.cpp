@@ -13,8 +13,8 @@ void RestClient::logParseError(const std::exception_ptr& error) {
     Log::e(QStringLiteral("API parse error (payload omitted)"), error);
 }
 
-Json RestClient::requireBody(const QByteArray& body) {
-    Json json = parseJsonBody(body);
+Json RestClient::requireBody(const QByteArray& body, const PageRows* page) {
+    Json json = parseJsonBody(body, page);
     if (json.is_null()) throw JsonDecodeError("(answer)", "present");
     return json;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/network/http/page_rows.h"
 #include "core/network/http/http_client.h"
 #include "core/network/json_record.h"
 #include "core/network/json_worker.h"
@@ -51,6 +52,14 @@ protected:
             return fromJson<R>(requireBody(body));
         });
     }
+    // The same for a page: its rows (`page`) are counted before anything of it is built, and a
+    // page of more rows than asked is PageLongerThanAsked.
+    template <typename R>
+    static QCoro::Task<R> decodePage(HttpResponse response, PageRows page) {
+        return decodeWith<R>(std::move(response.body), [page = std::move(page)](const QByteArray& body) {
+            return fromJson<R>(requireBody(body, &page));
+        });
+    }
     template <typename R>
     static QCoro::Task<std::vector<R>> decodeList(HttpResponse response) {
         return decodeWith<std::vector<R>>(std::move(response.body), [](const QByteArray& body) {
@@ -63,7 +72,7 @@ protected:
         return JsonWorker::execute([record = std::move(record)] { return QByteArray::fromStdString(toJson(record).dump()); });
     }
     static QByteArray encodeMap(const Json& map) { return QByteArray::fromStdString(map.dump()); }
-    static Json requireBody(const QByteArray& body);
+    static Json requireBody(const QByteArray& body, const PageRows* page = nullptr);
     // The body as the raw decoded JSON (in the worker), unchecked; bad JSON is logged as a parse
     // error and raised.
     static QCoro::Task<Json> parseRaw(QByteArray body);

@@ -5,7 +5,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 #include <QUuid>
@@ -13,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/network/http/bounded_answer.h"
 #include "core/services/logging/log.h"
 
 namespace marvo {
@@ -202,80 +202,47 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request) {
     _inFlight.emplace(reply, wake);
     QObject::connect(reply, &QNetworkReply::finished, reply, [wake] { wake.complete(); });
 
-    // Until the first answer bytes the connect (or send) time-out runs; afterwards the receive
-    // time-out, restarted by every chunk that arrives.
-    QTimer timer;
-    timer.setSingleShot(true);
-    std::optional<Kind> timedOut;
-    Kind pendingTimeout = Kind::connectionTimeout;
+    // The answer is read within the client's limit and the deadline of the request's kind; until
+    // the answer's headers the connect (or send) time-out runs, afterwards the receive time-out.
+    AnswerLimits limits;
+    limits.maxBytes = _options.maxAnswerBytes;
+    limits.deadline = _options.deadlines.of(changesServerState(request.method) ? RequestKind::write : _options.readKind);
     int firstTimeout = _options.connectTimeoutMs;
     if (request.body && _options.sendTimeoutMs) firstTimeout = std::max(firstTimeout, *_options.sendTimeoutMs);
-    timer.start(firstTimeout);
-    QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, &pendingTimeout, reply] {
-        timedOut = pendingTimeout;
-        reply->abort();
-    });
-    const int receiveMs = _options.receiveTimeoutMs;
-    // An answer longer than the client takes is refused as it arrives: at its headers when its
-    // length says so, else before the piece that would pass the limit is read.
-    const qint64 limit = _options.maxAnswerBytes;
-    bool tooLarge = false;
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &timer, [&timer, &pendingTimeout, receiveMs, reply, limit,
-                                                                      &tooLarge] {
-        pendingTimeout = Kind::receiveTimeout;
-        timer.start(receiveMs);
-        bool announced = false;
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
-        if (announced && length > limit) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &timer, [&timer, &pendingTimeout, receiveMs] {
-        pendingTimeout = Kind::receiveTimeout;
-        timer.start(receiveMs);
-    });
-
-    // The body is taken as it arrives: read whole at the end, an answer of megabytes is copied
-    // (and, without a length, grown copy by copy) in one turn of the event loop.
-    QByteArray answer;
-    QObject::connect(reply, &QIODevice::readyRead, &timer, [reply, &answer, limit, &tooLarge] {
-        if (tooLarge) return;
-        if (answer.size() + reply->bytesAvailable() > limit) {
-            tooLarge = true;
-            reply->abort();
-            return;
-        }
-        answer.append(reply->readAll());
-    });
+    limits.connectTimeout = std::chrono::milliseconds(firstTimeout);
+    limits.receiveTimeout = std::chrono::milliseconds(_options.receiveTimeoutMs);
+    BoundedAnswer answer(reply, limits);
 
     auto alive = _alive;
     QPointer<QNetworkReply> guard(reply);
     if (!reply->isFinished()) co_await wake.future();
-    timer.stop();
     if (!*alive || !guard) throw RequestFailure(Kind::cancelled, request, std::nullopt, QStringLiteral("client closed"));
     _inFlight.erase(reply);
     reply->deleteLater();
     if (!reply->isFinished()) throw RequestFailure(Kind::cancelled, request, std::nullopt, QStringLiteral("client closed"));
 
-    if (tooLarge || answer.size() + reply->bytesAvailable() > limit) throw RequestFailure::answerTooLarge(request, limit);
-
+    // Everything of the reply is read before the body is taken: taking a long body waits for the
+    // JSON worker, and the reply is gone by then.
     HttpResponse response;
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     response.status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-    answer.append(reply->readAll());
-    response.body = std::move(answer);
     for (const auto& [name, value] : reply->rawHeaderPairs()) response.headers.emplace_back(name, value);
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString errorText = reply->errorString();
+    auto taking = answer.takeBody();
+    response.body = co_await std::move(taking);
+    if (!*alive) throw RequestFailure(Kind::cancelled, request, std::nullopt, QStringLiteral("client closed"));
+    if (answer.tooLarge()) throw RequestFailure::answerTooLarge(request, limits.maxBytes);
 
-    if (timedOut) throw RequestFailure(*timedOut, request, std::nullopt, QStringLiteral("timed out"));
+    if (const auto timedOut = answer.timedOut()) throw RequestFailure(*timedOut, request, std::nullopt, answer.timeoutText());
     if (response.status > 0 && (response.status < 200 || response.status > 299))
         throw RequestFailure(Kind::badResponse, request, response, QStringLiteral("status %1").arg(response.status));
-    if (reply->error() != QNetworkReply::NoError) {
-        const Kind kind = kindOf(reply->error());
+    if (error != QNetworkReply::NoError) {
+        const Kind kind = kindOf(error);
         std::optional<HttpResponse> partial;
         if (response.status > 0) partial = response;
-        RequestFailure failure(kind, request, partial, reply->errorString());
-        if (failedBeforeSending(reply->error())) failure.markNotSent();
+        RequestFailure failure(kind, request, partial, errorText);
+        if (failedBeforeSending(error)) failure.markNotSent();
         throw failure;
     }
     if (response.status == 0)

@@ -16,6 +16,7 @@
 #include "core/async/completer.h"
 #include "core/network/http/http_interceptor.h"
 #include "core/network/http/http_types.h"
+#include "core/network/http/request_deadlines.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -42,6 +43,10 @@ struct HttpClientOptions {
     // A longer answer fails as RequestFailure::answerTooLarge: at once when its announced length
     // is longer, otherwise as soon as what arrived passes it.
     qint64 maxAnswerBytes = marvo::maxAnswerBytes;
+    // Each request ends within the deadline of its kind: a write when it changes the server's data
+    // (changesServerState), otherwise `readKind`.
+    RequestDeadlines deadlines;
+    RequestKind readKind = RequestKind::page;
 };
 
 // An HTTP client: base address, default headers, an ordered chain of interceptors, time-outs and
@@ -55,6 +60,8 @@ public:
     ~HttpClient() override;
 
     [[nodiscard]] const HttpClientOptions& options() const { return _options; }
+    // For the requests sent from now on.
+    void setDeadlines(RequestDeadlines deadlines) { _options.deadlines = deadlines; }
     void addInterceptor(std::shared_ptr<HttpInterceptor> interceptor);
     // Puts an interceptor at a position of the chain (clamped to its end).
     void insertInterceptor(std::size_t index, std::shared_ptr<HttpInterceptor> interceptor);

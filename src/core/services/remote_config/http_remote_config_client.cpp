@@ -14,6 +14,10 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include "core/async/clock.h"
+#include "core/network/http/bounded_answer.h"
+#include "core/network/http/request_deadlines.h"
+#include "core/network/json_record.h"
+#include "core/network/json_worker.h"
 #include "core/services/logging/log.h"
 #include "core/utils/ordered_json.h"
 
@@ -83,32 +87,59 @@ QCoro::Task<bool> HttpRemoteConfigClient::fetchAndActivate() {
     }
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/json");
-    request.setTransferTimeout(int(std::chrono::milliseconds(_fetchTimeout).count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     const std::shared_ptr<bool> alive = _alive;
     QPointer<QNetworkReply> reply = _network->get(request);
+    // Read as every answer is; the whole fetch ends within its time-out (at most a page's deadline).
+    AnswerLimits limits;
+    limits.maxBytes = maxRemoteConfigBytes;
+    limits.deadline = std::min<std::chrono::milliseconds>(_fetchTimeout, pageRequestDeadline);
+    limits.connectTimeout = limits.deadline;
+    limits.receiveTimeout = limits.deadline;
+    BoundedAnswer answer(reply.data(), limits);
     auto finished = qCoro(reply.data()).waitForFinished();
     co_await finished;
     if (!*alive || !reply) co_return false;
     reply->deleteLater();
-    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError) {
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString errorText = reply->errorString();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    auto taking = answer.takeBody();  // the reply is gone once this waited
+    QByteArray body = co_await std::move(taking);
+    if (!*alive) co_return false;
+    if (answer.timedOut()) {
         throw RemoteConfigTimeoutException(QStringLiteral("Remote configuration fetch timed out after %1 s")
                                                .arg(_fetchTimeout.count()));
     }
-    if (reply->error() != QNetworkReply::NoError) {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (answer.tooLarge()) {
+        throw RemoteConfigClientException(QString::fromLatin1(plugin), QStringLiteral("too-large"),
+                                          QStringLiteral("The remote configuration is larger than %1 bytes").arg(maxRemoteConfigBytes));
+    }
+    if (error != QNetworkReply::NoError) {
         throw RemoteConfigClientException(QString::fromLatin1(plugin),
                                           status > 0 ? QString::number(status) : QStringLiteral("fetch-failed"),
-                                          reply->errorString());
+                                          errorText);
     }
-    const QByteArray body = reply->readAll();
-    const Json json = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
+    // Read in the JSON worker, counted before it is built as every answer is.
+    auto reading = JsonWorker::execute([body = std::move(body)] {
+        std::optional<std::map<QString, QString>> values;
+        std::optional<Json> json;
+        try {
+            json = parseJsonBodyIfJson(body);
+        } catch (const FormatException&) {
+            json.reset();
+        }
+        if (json && json->is_object()) values = valuesOf(*json);
+        return values;
+    });
+    std::optional<std::map<QString, QString>> values = co_await std::move(reading);
+    if (!*alive) co_return false;
+    if (!values) {
         throw RemoteConfigClientException(QString::fromLatin1(plugin), QStringLiteral("bad-response"),
                                           QStringLiteral("The remote configuration is not a JSON object"));
     }
     _lastFetchMs = now;
-    _fetched = valuesOf(json);
+    _fetched = std::move(*values);
     co_return co_await activate();
 }
 

@@ -15,6 +15,10 @@ namespace marvo {
 
 class Clock;
 
+// The largest remote configuration taken: a configuration is some tens of short texts, so this
+// is it many thousand times over; a longer answer is refused while it arrives.
+inline constexpr qint64 maxRemoteConfigBytes = 1024 * 1024;
+
 // The environment-file key of the remote configuration's address.
 inline constexpr const char* remoteConfigUrlKey = "MARVO_REMOTE_CONFIG_URL";
 

@@ -25,6 +25,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "core/network/http/bounded_answer.h"
+#include "core/network/http/http_client.h"
+#include "core/network/json_record.h"
 #include "core/network/json_worker.h"
 #include "core/services/logging/log.h"
 #include "core/utils/ordered_json.h"
@@ -174,18 +177,31 @@ QCoro::Task<QByteArray> FeedUpdateFramework::get(QUrl url) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.addCaCertificates(_options.extraCaCertificates);
     request.setSslConfiguration(tls);
-    request.setTransferTimeout(60000);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     const std::shared_ptr<bool> alive = _alive;
     QPointer<QNetworkReply> reply = _network->get(request);
+    // Read as every answer is: within the clients' limit and a page's deadline, a minute at most
+    // for its first byte and between two of its pieces.
+    AnswerLimits limits;
+    limits.maxBytes = maxAnswerBytes;
+    limits.deadline = _options.deadlines.page;
+    limits.connectTimeout = std::chrono::minutes(1);
+    limits.receiveTimeout = std::chrono::minutes(1);
+    BoundedAnswer answer(reply.data(), limits);
     auto finished = qCoro(reply.data()).waitForFinished();
     co_await finished;
     if (!*alive || !reply) fail(QStringLiteral("The update framework went away"));
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(QStringLiteral("GET ") + url.toString(QUrl::RemoveUserInfo) + QStringLiteral(" failed: ") + reply->errorString());
-    }
-    co_return reply->readAll();
+    const QString what = QStringLiteral("GET ") + url.toString(QUrl::RemoveUserInfo) + QStringLiteral(" failed: ");
+    const bool failed = reply->error() != QNetworkReply::NoError;
+    const QString error = reply->errorString();
+    auto taking = answer.takeBody();  // the reply is gone once this waited
+    QByteArray body = co_await std::move(taking);
+    if (!*alive) fail(QStringLiteral("The update framework went away"));
+    if (answer.tooLarge()) fail(what + QStringLiteral("answer larger than %1 bytes").arg(limits.maxBytes));
+    if (answer.timedOut()) fail(what + answer.timeoutText());
+    if (failed) fail(what + error);
+    co_return body;
 }
 
 QCoro::Task<std::optional<UpdateFramework::UpdateInfo>> FeedUpdateFramework::latestUpdateInfo(
@@ -205,8 +221,11 @@ QCoro::Task<std::optional<UpdateFramework::UpdateInfo>> FeedUpdateFramework::lat
     };
     auto reading = JsonWorker::execute([body = std::move(body), target = Json(targetVersion.toStdString())] {
         Found out;
-        const Json json = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-        if (json.is_discarded() || !json.is_object() || !json.contains("releases") || !json["releases"].is_array()) return out;
+        // Counted before it is built, as every answer is: a feed of more values than any answer holds is refused.
+        const std::optional<Json> parsed = parseJsonBodyIfJson(body);
+        if (!parsed) return out;
+        const Json& json = *parsed;
+        if (!json.is_object() || !json.contains("releases") || !json["releases"].is_array()) return out;
         out.isFeed = true;
         for (const Json& entry : json["releases"]) {
             if (!entry.is_object() || entry.value("version", Json()) != target) continue;

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/network/http/request_deadlines.h"
 #include "features/desktop_update/data/update_framework.h"
 
 class QNetworkAccessManager;
@@ -49,6 +50,8 @@ public:
         std::function<void()> exitProgram;
         // The process the helper waits for; default: this one.
         std::optional<qint64> waitForPid;
+        // How long reading the feed may take in all (its `page`); a test sets a shorter one.
+        RequestDeadlines deadlines;
     };
 
     explicit FeedUpdateFramework(Options options);

@@ -47,7 +47,9 @@ QCoro::Task<Dated<orders::OrderSearchResponse>> OrdersApiClient::searchOrdersDat
     };
     HttpResponse response = co_await call("GET", QStringLiteral("/v3/order-search"), std::move(query));
     std::optional<QDateTime> sentAt = serverDateOf(response);
-    orders::OrderSearchResponse out = co_await decode<orders::OrderSearchResponse>(std::move(response));
+    // A page's orders are counted across its date groups.
+    orders::OrderSearchResponse out = co_await decodePage<orders::OrderSearchResponse>(
+        std::move(response), PageRows{{"orders_sorted_by_date_list", "*", "orders"}, limit});
     co_return Dated<orders::OrderSearchResponse>{std::move(out), std::move(sentAt)};
 }
 

@@ -39,7 +39,7 @@ QCoro::Task<Dated<ProductsResponse>> ProductsApiClient::getProductsDated(qint64 
                       {QStringLiteral("with_deleted"), text(withDeleted)}};
     HttpResponse response = co_await call("GET", QStringLiteral("/v2/product-search"), std::move(query));
     std::optional<QDateTime> sentAt = serverDateOf(response);
-    ProductsResponse out = co_await decode<ProductsResponse>(std::move(response));
+    ProductsResponse out = co_await decodePage<ProductsResponse>(std::move(response), PageRows{{"products"}, limit});
     co_return Dated<ProductsResponse>{std::move(out), std::move(sentAt)};
 }
 
@@ -55,7 +55,11 @@ QCoro::Task<ProductsResponse> ProductsApiClient::searchProducts(QString search, 
 }
 
 QCoro::Task<ProductsResponse> ProductsApiClient::getProductsByIds(ProductsByIdsRequest request) {
-    return post<ProductsResponse>(QStringLiteral("/v2/product-search-with-filters"), {}, std::move(request));
+    const qint64 limit = request.limit;
+    QByteArray bytes = co_await encode(std::move(request), DecodeOn::worker);
+    HttpResponse response = co_await call("POST", QStringLiteral("/v2/product-search-with-filters"), {}, std::move(bytes));
+    ProductsResponse out = co_await decodePage<ProductsResponse>(std::move(response), PageRows{{"products"}, limit});
+    co_return out;
 }
 
 QCoro::Task<BaseResponse> ProductsApiClient::getProductsCache() {
@@ -117,7 +121,9 @@ QCoro::Task<CategoriesResponse> ProductsApiClient::getCategoryList(QString compa
                       {QStringLiteral("has_products"), text(true)},
                       {QStringLiteral("company_id"), std::move(companyId)},
                       {QStringLiteral("page"), text(page)}};
-    return get<CategoriesResponse>(QStringLiteral("/v2/category-list"), std::move(query));
+    HttpResponse response = co_await call("GET", QStringLiteral("/v2/category-list"), std::move(query));
+    CategoriesResponse out = co_await decodePage<CategoriesResponse>(std::move(response), PageRows{{"categories"}, limit});
+    co_return out;
 }
 
 QCoro::Task<MeasurementUnitsResponse> ProductsApiClient::getMeasurementUnits() {

@@ -111,9 +111,8 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_productsPage(
     std::function<QCoro::Task<Answer>()> request = [&client, page, pageSize, since] {
         return client.getProductsDated(page, pageSize, since, true);
     };
-    auto call = _call<Answer>(token, request);
+    auto call = _call<Answer>(token, request, SyncResource::productsDelta);
     Answer answer = co_await std::move(call);
-    _requireWithinPage(answer.body.products ? answer.body.products->size() : 0, pageSize, SyncResource::productsDelta);
     PagePersistResult result;
     result.total = answer.body.count;
     result.serverTime = answer.serverDate;
@@ -156,12 +155,8 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_ordersPage(To
     std::function<QCoro::Task<Answer>()> request = [&client, companyId, page, pageSize, start, end, since] {
         return client.searchOrdersDated(companyId, page, pageSize, start, end, since, QStringLiteral("true"));
     };
-    auto call = _call<Answer>(token, request);
+    auto call = _call<Answer>(token, request, SyncResource::ordersDelta);
     Answer answer = co_await std::move(call);
-    std::size_t rows = 0;
-    if (answer.body.ordersSortedByDateList)
-        for (const auto& group : *answer.body.ordersSortedByDateList) rows += group.orders ? group.orders->size() : 0;
-    _requireWithinPage(rows, pageSize, SyncResource::ordersDelta);
     PagePersistResult result;
     result.total = answer.body.count;
     result.serverTime = answer.serverDate;
@@ -197,9 +192,8 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_customersPage
     std::function<QCoro::Task<Answer>()> request = [&client, page, pageSize, since] {
         return client.getCustomersDated(page, pageSize, since);
     };
-    auto call = _call<Answer>(token, request);
+    auto call = _call<Answer>(token, request, SyncResource::customersDelta);
     Answer answer = co_await std::move(call);
-    _requireWithinPage(answer.body.customers.size(), pageSize, SyncResource::customersDelta);
     PagePersistResult result;
     result.total = answer.body.count;
     result.serverTime = answer.serverDate;
@@ -230,9 +224,8 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_debtsPage(Tok
     std::function<QCoro::Task<Answer>()> request = [&client, page, pageSize, since] {
         return client.getDebtsDated(pageSize, page, true, since);
     };
-    auto call = _call<Answer>(token, request);
+    auto call = _call<Answer>(token, request, SyncResource::clientDebts);
     Answer answer = co_await std::move(call);
-    _requireWithinPage(answer.body.data.size(), pageSize, SyncResource::clientDebts);
     PagePersistResult result;
     result.total = answer.body.count;
     result.serverTime = answer.serverDate;
@@ -303,9 +296,8 @@ QCoro::Task<ReconcilePersistResult> InboundSyncPersistenceCoordinator::reconcile
             std::function<QCoro::Task<products::ProductsResponse>()> request = [&client, body] {
                 return client.getProductsByIds(body);
             };
-            auto call = _call<products::ProductsResponse>(token, request);
+            auto call = _call<products::ProductsResponse>(token, request, SyncResource::deletedProductsReconcile);
             products::ProductsResponse answer = co_await std::move(call);
-            _requireWithinPage(answer.products ? answer.products->size() : 0, size, SyncResource::deletedProductsReconcile);
             std::vector<QString> deleted;
             if (answer.products) {
                 for (const auto& p : *answer.products)

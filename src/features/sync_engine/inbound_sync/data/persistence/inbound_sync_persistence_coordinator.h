@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/network/http/page_rows.h"
 #include "core/network/http/http_types.h"
 #include "features/sync_engine/core/sync_primitives.h"
 #include "features/sync_engine/inbound_sync/data/datasources/inbound_sync_transport_mapper.h"
@@ -45,6 +46,12 @@ class SyncSettingsWriter;
 class SystemApiClient;
 class UsersApiClient;
 struct SyncDateWindow;
+
+// A page of more rows than `pageSize` asked for is InboundSyncBadAnswerException for `resource`:
+// it is refused whole, before anything of it is built or written (a server that ignores the page
+// size would otherwise hand the till its whole catalogue in one answer). The page's client counts
+// its rows as it decodes (RestClient::decodePage); `_call` makes its PageLongerThanAsked this.
+void _requireWithinPage(std::size_t rows, qint64 pageSize, SyncResource resource);
 
 // Reads the machine's system GUID; "" when there is none or the read fails (logged).
 class DeviceIdReader {
@@ -137,9 +144,11 @@ public:
     // Every server request: retried on socket and time-out errors and after the wait a busy server
     // asks for (InboundRequestRetry); an answer that arrives after the token was cancelled is
     // dropped (SyncCancelledException); an HTTP-client failure becomes
-    // InboundSyncTransportException; anything else passes unchanged.
+    // InboundSyncTransportException; a page longer than asked (counted before it was built)
+    // becomes InboundSyncBadAnswerException for `pageOf`; anything else passes unchanged.
     template <typename T>
-    static QCoro::Task<T> _call(Token token, std::function<QCoro::Task<T>()> request) {
+    static QCoro::Task<T> _call(Token token, std::function<QCoro::Task<T>()> request,
+                                std::optional<SyncResource> pageOf = std::nullopt) {
         std::optional<T> answer;
         std::exception_ptr failure;
         try {
@@ -154,6 +163,9 @@ public:
                 std::rethrow_exception(failure);
             } catch (const RequestFailure& f) {
                 throw InboundSyncTransportMapper::toInboundSyncTransportException(f);
+            } catch (const PageLongerThanAsked& longer) {
+                if (pageOf) _requireWithinPage(static_cast<std::size_t>(longer.rows()), longer.asked(), *pageOf);
+                throw;
             }
         }
         co_return std::move(*answer);
@@ -200,9 +212,4 @@ private:
 
 // A write that reports false becomes InboundSyncWriteException for `resource`.
 void _requireWritten(bool written, SyncResource resource);
-// A page of more rows than `pageSize` asked for is InboundSyncBadAnswerException for `resource`:
-// it is refused whole, before anything of it is written (a server that ignores the page size
-// would otherwise hand the till its whole catalogue in one answer).
-void _requireWithinPage(std::size_t rows, qint64 pageSize, SyncResource resource);
-
 }  // namespace marvo

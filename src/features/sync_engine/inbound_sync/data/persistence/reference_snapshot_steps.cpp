@@ -66,9 +66,9 @@ T& need(T* service, const char* what) {
 
 // One server request through the coordinator's guarded call.
 template <class T, class F>
-QCoro::Task<T> ask(Token token, F f) {
+QCoro::Task<T> ask(Token token, F f, std::optional<SyncResource> pageOf = std::nullopt) {
     std::function<QCoro::Task<T>()> request = std::move(f);
-    auto call = InboundSyncPersistenceCoordinator::_call<T>(token, request);
+    auto call = InboundSyncPersistenceCoordinator::_call<T>(token, request, pageOf);
     co_return co_await std::move(call);
 }
 
@@ -424,9 +424,8 @@ QCoro::Task<qint64> InboundSyncPersistenceCoordinator::_syncCategories(Token tok
     for (qint64 page = 1; next == ListingWalk::Next::nextPage; ++page) {
         auto t = ask<products::CategoriesResponse>(token, [client, companyId, pageSize, page] {
             return client->getCategoryList(companyId, pageSize, page);
-        });
+        }, SyncResource::categories);
         const products::CategoriesResponse answer = co_await std::move(t);
-        _requireWithinPage(answer.categories.size(), pageSize, SyncResource::categories);
         std::vector<QString> ids;
         ids.reserve(answer.categories.size());
         QSet<QString> fresh;
