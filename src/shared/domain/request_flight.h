@@ -5,17 +5,17 @@
 #include <chrono>
 #include <optional>
 
-#include "core/network/api_timeouts.h"
+#include "core/network/http/request_deadlines.h"
 
 namespace marvo {
 
-// How long after a request went out the back office may still be carrying it out. The session's
-// client waits up to its time-out for the answer to begin, and a gateway in front of the back
-// office gives up no later (its 504); the back office is given as long again to finish what it
-// took in before the till gave up. A read made once this much of the server's time (or, when the
+// How long after a request went out the back office may still be carrying it out. The till
+// gives a write up at the latest at its whole-request deadline (a gateway in front of the back
+// office, with its 504, gives up no later than the till's own time-outs); the back office is
+// given as long again to finish what it took in before the till gave up. A read made once this much of the server's time (or, when the
 // server does not say its time, of the till's) has passed since the request went out sees what
 // the back office will ever make of it; before that, finding nothing only means "not yet".
-inline constexpr std::chrono::milliseconds requestFlight = 2 * std::chrono::milliseconds(apiRequestTimeoutMs);
+inline constexpr std::chrono::milliseconds requestFlight = 2 * longestWriteInFlight();
 
 // When a request whose answer was lost went out: the server's time of the answer read right
 // before it (none when the server did not say) and the till's.
