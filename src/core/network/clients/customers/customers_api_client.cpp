@@ -15,8 +15,9 @@ QCoro::Task<Dated<customers::CustomersResponse>> CustomersApiClient::getCustomer
                       {QStringLiteral("last_update_date"), std::move(lastUpdateDate)}};
     HttpResponse response = co_await call("GET", QStringLiteral("/v1/customer"), std::move(query));
     std::optional<QDateTime> sentAt = serverDateOf(response);
-    customers::CustomersResponse out =
-        co_await decodePage<customers::CustomersResponse>(std::move(response), PageRows{{"customers"}, limit});
+    const PageRows rows{{"customers"}, limit};
+    auto decoding = decodePage<customers::CustomersResponse>(std::move(response), rows);
+    customers::CustomersResponse out = co_await std::move(decoding);
     co_return Dated<customers::CustomersResponse>{std::move(out), std::move(sentAt)};
 }
 

@@ -18,7 +18,9 @@ QCoro::Task<Dated<ClientDebtsResponse>> DebtsApiClient::getDebtsDated(qint64 lim
                       {QStringLiteral("last_update"), std::move(lastUpdate)}};
     HttpResponse response = co_await call("GET", QStringLiteral("/v1/debt"), std::move(query));
     std::optional<QDateTime> sentAt = serverDateOf(response);
-    ClientDebtsResponse out = co_await decodePage<ClientDebtsResponse>(std::move(response), PageRows{{"data"}, limit});
+    const PageRows rows{{"data"}, limit};
+    auto decoding = decodePage<ClientDebtsResponse>(std::move(response), rows);
+    ClientDebtsResponse out = co_await std::move(decoding);
     co_return Dated<ClientDebtsResponse>{std::move(out), std::move(sentAt)};
 }
 

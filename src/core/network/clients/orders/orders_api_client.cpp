@@ -48,8 +48,9 @@ QCoro::Task<Dated<orders::OrderSearchResponse>> OrdersApiClient::searchOrdersDat
     HttpResponse response = co_await call("GET", QStringLiteral("/v3/order-search"), std::move(query));
     std::optional<QDateTime> sentAt = serverDateOf(response);
     // A page's orders are counted across its date groups.
-    orders::OrderSearchResponse out = co_await decodePage<orders::OrderSearchResponse>(
-        std::move(response), PageRows{{"orders_sorted_by_date_list", "*", "orders"}, limit});
+    const PageRows rows{{"orders_sorted_by_date_list", "*", "orders"}, limit};
+    auto decoding = decodePage<orders::OrderSearchResponse>(std::move(response), rows);
+    orders::OrderSearchResponse out = co_await std::move(decoding);
     co_return Dated<orders::OrderSearchResponse>{std::move(out), std::move(sentAt)};
 }
 

@@ -39,7 +39,9 @@ QCoro::Task<Dated<ProductsResponse>> ProductsApiClient::getProductsDated(qint64 
                       {QStringLiteral("with_deleted"), text(withDeleted)}};
     HttpResponse response = co_await call("GET", QStringLiteral("/v2/product-search"), std::move(query));
     std::optional<QDateTime> sentAt = serverDateOf(response);
-    ProductsResponse out = co_await decodePage<ProductsResponse>(std::move(response), PageRows{{"products"}, limit});
+    const PageRows rows{{"products"}, limit};
+    auto decoding = decodePage<ProductsResponse>(std::move(response), rows);
+    ProductsResponse out = co_await std::move(decoding);
     co_return Dated<ProductsResponse>{std::move(out), std::move(sentAt)};
 }
 
@@ -58,7 +60,9 @@ QCoro::Task<ProductsResponse> ProductsApiClient::getProductsByIds(ProductsByIdsR
     const qint64 limit = request.limit;
     QByteArray bytes = co_await encode(std::move(request), DecodeOn::worker);
     HttpResponse response = co_await call("POST", QStringLiteral("/v2/product-search-with-filters"), {}, std::move(bytes));
-    ProductsResponse out = co_await decodePage<ProductsResponse>(std::move(response), PageRows{{"products"}, limit});
+    const PageRows rows{{"products"}, limit};
+    auto decoding = decodePage<ProductsResponse>(std::move(response), rows);
+    ProductsResponse out = co_await std::move(decoding);
     co_return out;
 }
 
@@ -122,7 +126,9 @@ QCoro::Task<CategoriesResponse> ProductsApiClient::getCategoryList(QString compa
                       {QStringLiteral("company_id"), std::move(companyId)},
                       {QStringLiteral("page"), text(page)}};
     HttpResponse response = co_await call("GET", QStringLiteral("/v2/category-list"), std::move(query));
-    CategoriesResponse out = co_await decodePage<CategoriesResponse>(std::move(response), PageRows{{"categories"}, limit});
+    const PageRows rows{{"categories"}, limit};
+    auto decoding = decodePage<CategoriesResponse>(std::move(response), rows);
+    CategoriesResponse out = co_await std::move(decoding);
     co_return out;
 }
 
