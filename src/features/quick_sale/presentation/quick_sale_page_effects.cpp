@@ -278,6 +278,7 @@ void QuickSalePage::onCheckoutEffect(const TillCheckoutEffect& effect) {
         if (ended->outcome.kind != PaymentOutcomeKind::paid) return;
         searchEdit()->clear();
         showLeftPage(QuickSaleLeftPage::products);
+        searchEdit()->setFocus(Qt::OtherFocusReason);  // the next cheque's scans and keys
         for (const QString& code : held) _controllers.lines->add(GroceryAddByBarcodeEvent{code});
     }
 }

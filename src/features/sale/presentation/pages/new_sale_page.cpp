@@ -488,12 +488,11 @@ void NewSalePage::offerProductCard(const QString& barcode) {
     _tasks.start(cardFlowThenSearch(std::move(flow)), QStringLiteral("NewSalePage: unknown barcode"));
 }
 
-// The code's question and its sheets are windows of their own: once they are closed, whatever was
-// chosen, the sale's search field has the keys again for the next scan.
+// Once the code's question and its sheets are closed, whatever was chosen, the sale's search field
+// has the keys again for the next scan.
 QCoro::Task<> NewSalePage::cardFlowThenSearch(UnknownBarcodeFlowArgs flow) {
     auto asking = showUnknownBarcodeFlow(this, std::move(flow), _options.productCards);
     co_await _tasks.guard(std::move(asking));
-    if (window()->isVisible()) window()->activateWindow();
     focusSearch();
 }
 
