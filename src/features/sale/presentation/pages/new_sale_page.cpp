@@ -302,6 +302,11 @@ QWidget* NewSalePage::buildRight() {
         controller().references().sendAnalytics(QStringLiteral("new_sale_remove_note"));
         controller().add(SetCommentEvent{QString()});
     };
+    // A code scanned while the receipt discount has the keys is a scan, as anywhere on the page.
+    r.scanned = [this](const QString& code) {
+        scan(code);
+        focusSearch();
+    };
     _receipt = new SaleReceiptSection(std::move(r), currency());
     _totals = new SaleTotalsSection([this] { pay(false); },
                                     [this] { _tasks.start(openPostpone(), QStringLiteral("NewSalePage: postpone")); });
