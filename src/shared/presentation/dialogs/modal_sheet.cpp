@@ -128,7 +128,8 @@ void ModalSheet::takeFocus() {
         edit->setFocus(Qt::OtherFocusReason);
     else
         _panel->setFocus(Qt::OtherFocusReason);
-    activateForKeys(window());
+    // Its window takes the keys, unless a question over it has them.
+    if (QWidget* active = QApplication::activeWindow(); !active || !active->isVisible()) activateForKeys(window());
 }
 
 ModalSheet* ModalSheet::of(const QWidget* content) {
