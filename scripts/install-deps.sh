@@ -14,7 +14,7 @@ packages=(
   libzip-dev zipcmp zipmerge ziptool
   qtkeychain-qt6-dev libcups2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth poppler-utils fonts-inter fonts-dejavu-core python3-openpyxl
+  xvfb xauth twm poppler-utils fonts-inter fonts-dejavu-core python3-openpyxl
   cups cups-client zbar-tools
   libxxhash-dev
 )

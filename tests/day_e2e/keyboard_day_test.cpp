@@ -17,6 +17,7 @@
 #include "shared/presentation/components/date/app_date_select.h"
 #include "shared/presentation/components/date/date_select_overlay.h"
 #include "features/till/presentation/postpone_sheet.h"
+#include "features/printer_settings/public/printer_settings_repository.h"
 #include "shared/presentation/buttons/custom_switch.h"
 
 using namespace marvo;
@@ -110,15 +111,14 @@ int functionKeyOf(MakePaymentPage* page, const QString& name) {
     return 0;
 }
 
-// Answers the print question from the keyboard: Enter takes its default (print).
+// Answers the print question from the keyboard: it has the keys once it is shown (nothing
+// activates its window but the program), and Enter takes its default (print).
 void answerPrintWithEnter() {
-    waitUntil([] {
-        CommonAlertDialog* question = test::shownPrintQuestion();
-        if (!question) return false;
-        QWidget* target = question->window()->focusWidget() ? question->window()->focusWidget() : question;
-        QTest::keyClick(target, Qt::Key_Return);
-        return true;
-    }, 1500);
+    CommonAlertDialog* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = test::shownPrintQuestion()) != nullptr; }, 5000)) << "no print question";
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == question->window() && QApplication::focusWidget(); }))
+        << "the print question has not the keys; " << describe(keyReceiver()).toStdString() << " has";
+    press(Qt::Key_Return);
 }
 
 class KeyboardDay : public CashierDay {
@@ -195,6 +195,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window.get(); }))
             << "the window did not get the keys back; " << describe(QApplication::activeWindow()).toStdString() << " has them";
         ASSERT_TRUE(waitUntil([&] { return !main->sideBar()->visibleTitles().isEmpty(); }, 10000));
+        // "Print after a sale" set to ask, as in the settings' equipment: every sale of the day asks
+        // "print the receipt?", and the keys must come back after each question.
+        runSync(ServiceLocator::instance().get<PrinterSettingsRepository>()->saveReceiptPrintMode(ReceiptPrintMode::ask));
         phase("signed in from the keyboard");
     }
 
@@ -208,9 +211,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(tabTo(menuTile(l10n("MENU_NEW_SALE")), "the new sale page of the side menu"));
         press(Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr; }, 10000));
-        // The side menu's popup took the activation; on a desktop the window gets it back when the
-        // popup closes, the offscreen platform leaves that to the program.
-        QApplication::setActiveWindow(window.get());
         QWidget* shift = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (shift = sale->shiftPage()) != nullptr && shift->isVisible(); }, 15000));
         auto* picker = shift->findChild<SearchOption*>(QStringLiteral("open_cashbox_select"));
@@ -368,6 +368,11 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return focusIs(postpone->findChild<QLineEdit*>(QStringLiteral("postponeDate"))); }))
             << describe(QApplication::focusWidget()).toStdString();
         type(QDate::currentDate().addDays(7).toString(QStringLiteral("dd.MM.yyyy")));
+        // Tab goes on inside the sheet to the note, which takes what is typed.
+        ASSERT_NO_FATAL_FAILURE(tabTo(named(QStringLiteral("postponeNote")), "the postponement's note"));
+        type(QStringLiteral("call"));
+        EXPECT_EQ(postpone->findChild<QLineEdit*>(QStringLiteral("postponeNote"))->text(), QStringLiteral("call"));
+        EXPECT_TRUE(sale->searchField()->text().isEmpty()) << sale->searchField()->text().toStdString();
         press(Qt::Key_Return);
         answerPrintWithEnter();
         ASSERT_TRUE(waitUntil([&] { const auto& o = sale->controller().state().order; return o.orderId && *o.orderId != postponedId && o.items.empty(); }, 20000))
@@ -397,7 +402,7 @@ protected:
             return rows.join(u',').toStdString();
         }();
         ASSERT_NO_FATAL_FAILURE(tabTo(within(row), "the postponed order's row"));
-        press(Qt::Key_Space);
+        press(Qt::Key_Return);  // the row with the keys opens by Enter
         draft_postpone::SingleDraftPostponePage* detail = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             detail = findIn<draft_postpone::SingleDraftPostponePage>(window.get());
@@ -423,6 +428,46 @@ protected:
             const auto& s = sale->controller().state();
             return !saleIsLoading(s) && s.order.orderId && sale->stack()->currentIndex() == 2 && focusIs(sale->searchField());
         }, 20000)) << describe(QApplication::focusWidget()).toStdString() << ", loading " << saleIsLoading(sale->controller().state());
+    }
+
+    // Cash far above the sale: the question asks first and has the keys; Escape goes back to the
+    // amount, the keys with it, and the amount typed again pays (F1 and F2 are the screen's again).
+    void payWithTheLargeChangePutRight() {
+        press(Qt::Key_Down);
+        press(Qt::Key_L);
+        MakePaymentPage* payment = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (payment = findIn<MakePaymentPage>(window.get())) != nullptr && !payment->grid()->tiles().isEmpty(); }, 10000));
+        const double total = payment->controller().state().totalPrice;
+        press(Qt::Key_F1);
+        SelectedPaymentTypeTile* cash = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (cash = chosenTile(payment, QStringLiteral("Наличные"))) != nullptr && focusIs(cash->field()); }, 5000))
+            << describe(keyReceiver()).toStdString();
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("1000000"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return payment->controller().state().payAmount == 1000000; }, 5000)) << payment->controller().state().payAmount;
+        press(Qt::Key_L);
+        QWidget* question = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* q = top->findChild<QWidget*>(QStringLiteral("makePaymentLargeChangeDialog")); q && q->isVisible()) question = q;
+            return question != nullptr;
+        }, 5000)) << "no question about the change";
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == question->window(); }))
+            << "the question has not the keys; " << describe(keyReceiver()).toStdString() << " has";
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return focusIs(cash->field()); }, 5000))
+            << "the amount has not the keys back; " << describe(keyReceiver()).toStdString() << " has";
+        // The F keys are the screen's: F1 gives the cash's amount the keys again.
+        press(Qt::Key_F1);
+        ASSERT_TRUE(waitUntil([&] { return (cash = chosenTile(payment, QStringLiteral("Наличные"))) != nullptr && focusIs(cash->field()); }, 5000))
+            << "F1 did nothing after the question; the keys are at " << describe(keyReceiver()).toStdString();
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(QString::number(static_cast<qint64>(total)));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !payment->buttons()->payButton()->params().isDisabled; }, 5000));
+        press(Qt::Key_L);
+        answerPrintWithEnter();
     }
 
     void payAllInCash() {
@@ -456,7 +501,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return sheet->unitBox()->count() > 1 && sheet->unitBox()->isEnabled(); }, 10000)) << "the lists";
         EXPECT_EQ(sheet->nameField()->lineEdit()->text(), demo::DemoCompany::registryOnlyName());
         EXPECT_EQ(sheet->barcodeField()->lineEdit()->text(), code);
-        QApplication::setActiveWindow(sheet->window());
         ASSERT_NO_FATAL_FAILURE(tabTo([&](QWidget* w) { return w == sheet->unitBox(); }, "the unit"));
         for (int i = 0; i < sheet->unitBox()->count() && !sheet->unitBox()->currentText().contains(QString::fromUtf8("(шт)")); ++i)
             press(Qt::Key_Down);
@@ -479,7 +523,7 @@ protected:
             << "the sale has not the keys back: " << describe(QApplication::focusWidget()).toStdString();
         phase("new card from the keys");
         const QString orderId = sale->controller().state().order.orderId.value_or(QString());
-        ASSERT_NO_FATAL_FAILURE(payAllInCash());
+        ASSERT_NO_FATAL_FAILURE(payWithTheLargeChangePutRight());
         ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != orderId; }, 20000)) << flashes(window.get()).toStdString();
         newCardOrderId = orderId;
         ASSERT_NO_FATAL_FAILURE(waitForTheNextSale());
@@ -504,8 +548,13 @@ protected:
         const QString row = QStringLiteral("return_row_") + firstOrderId;
         ASSERT_TRUE(waitUntil([&] { return list->findChild<QWidget*>(row) != nullptr; }, 5000));
         settle(300);
-        ASSERT_NO_FATAL_FAILURE(tabTo(within(row), "the sale's row"));
-        press(Qt::Key_Space);
+        // The search field has the keys: arrow down reaches the rows, and goes down them to the sale's.
+        ASSERT_TRUE(waitUntil([&] { return focusIs(list->searchField()->lineEdit()); }))
+            << "the return list's search has not the keys; " << describe(keyReceiver()).toStdString();
+        for (int i = 0; i < 20 && !within(row)(keyReceiver()); ++i) press(Qt::Key_Down);
+        ASSERT_TRUE(within(row)(keyReceiver())) << "arrow down never reached the sale's row; the keys are at "
+                                                << describe(keyReceiver()).toStdString();
+        press(Qt::Key_Return);
         return_exchange::ReturnOrderPage* order = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             order = window->findChild<return_exchange::ReturnOrderPage*>(QStringLiteral("return_order_page"));
@@ -570,7 +619,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr; }, 10000))
             << "Enter again did not open the new sale; the route is " << route().toStdString() << ", the notices say "
             << flashes(window.get()).toStdString();
-        QApplication::setActiveWindow(window.get());
         QWidget* shift = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (shift = sale->shiftPage()) != nullptr && shift->isVisible(); }, 15000));
         auto* picker = shift->findChild<SearchOption*>(QStringLiteral("open_cashbox_select"));
@@ -664,14 +712,14 @@ protected:
         phase("sold on credit from the keyboard");
     }
 
-    // The quick sale from the menu's keys; a scan, and Delete at once asks to delete the line
-    // (Enter in the question deletes it), with the focus still where the scan left it.
+    // The quick sale from the menu's keys; a cheque paid from the keys; then a scan, and Delete (and
+    // then Backspace) at once asks to delete the line (Enter in the question deletes it), with the
+    // focus still where the scan left it.
     void deleteRightAfterAScanOnTheQuickSale() {
         ASSERT_NO_FATAL_FAILURE(tabTo(menuTile(l10n("MENU_QUICK_SALE")), "the quick sale in the side menu"));
         press(Qt::Key_Return);
         QuickSalePage* quick = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (quick = findIn<QuickSalePage>(window.get())) != nullptr; }, 20000)) << route().toStdString();
-        QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(waitUntil([&] { return quick->isVisible() && !quick->controller().state().cheques.empty(); }, 20000));
         settle(300);
         const QString bread = QStringLiteral("4782000000025");
@@ -681,22 +729,44 @@ protected:
             return cheque ? cheque->items.size() : std::size_t(0);
         };
         ASSERT_EQ(lines(), 0u);
+        // A cheque paid from the keys: Tab to cash and Pay, Space on each; Enter answers "print?".
         ASSERT_NO_FATAL_FAILURE(scan(bread));
         ASSERT_TRUE(waitUntil([&] { return lines() == 1u; }, 10000)) << flashes(window.get()).toStdString();
-        settle(200);
-        const QString focusAfterTheScan = describe(QApplication::focusWidget());
-        press(Qt::Key_Delete);
-        QuickSaleConfirmSheet* question = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (auto* top : QApplication::topLevelWidgets())
-                if (auto* q = top->findChild<QuickSaleConfirmSheet*>(); q && q->isVisible()) question = q;
-            if (!question) question = findIn<QuickSaleConfirmSheet>(window.get());
-            return question != nullptr;
-        }, 5000)) << "Delete right after the scan asked nothing; the keys were at " << focusAfterTheScan.toStdString()
-                   << " selected " << quick->controller().state().selectedItemIndex << " layer " << quick->controller().state().layerOpen;
-        settle(300);
-        press(Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return lines() == 0u; }, 5000)) << "Enter in the question did not delete the line";
+        const QString paid = quick->controller().state().activeCheque()->chequeId;
+        ASSERT_NO_FATAL_FAILURE(tabTo([&](QWidget* w) { return w == cashOnTheSwitch(quick); }, "cash under the total"));
+        press(Qt::Key_Space);
+        ASSERT_NO_FATAL_FAILURE(tabTo([&](QWidget* w) { return w == quick->cart()->payButton(); }, "Pay"));
+        press(Qt::Key_Space);
+        answerPrintWithEnter();
+        ASSERT_TRUE(waitUntil([&] { return !quick->controller().state().chequeIndexOf(paid) && lines() == 0u; }, 30000))
+            << "the cheque was not paid; " << flashes(window.get()).toStdString();
+        // After the question Delete and Backspace ask to delete the line just scanned; Enter in
+        // the question deletes it.
+        for (const int key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+            SCOPED_TRACE(key == Qt::Key_Delete ? "Delete" : "Backspace");
+            const QString before = describe(keyReceiver());
+            ASSERT_NO_FATAL_FAILURE(scan(bread));
+            ASSERT_TRUE(waitUntil([&] { return lines() == 1u; }, 10000))
+                << "the scan added nothing; the keys were at " << before.toStdString() << ", now at " << describe(keyReceiver()).toStdString()
+                << ", the search holds \"" << quick->searchEdit()->text().toStdString() << "\", " << lines() << " lines; "
+                << flashes(window.get()).toStdString();
+            settle(200);
+            const QString focusAfterTheScan = describe(keyReceiver());
+            press(key);
+            QuickSaleConfirmSheet* question = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                for (auto* top : QApplication::topLevelWidgets())
+                    if (auto* q = top->findChild<QuickSaleConfirmSheet*>(); q && q->isVisible()) question = q;
+                return question != nullptr;
+            }, 5000)) << "the key right after the scan asked nothing; the keys were at " << focusAfterTheScan.toStdString()
+                       << " selected " << quick->controller().state().selectedItemIndex << " layer " << quick->controller().state().layerOpen;
+            ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == question->window(); }))
+                << "the question has not the keys; " << describe(keyReceiver()).toStdString();
+            press(Qt::Key_Return);
+            ASSERT_TRUE(waitUntil([&] { return lines() == 0u; }, 5000)) << "Enter in the question did not delete the line";
+            ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window.get(); }))
+                << "the window has not the keys back; " << describe(keyReceiver()).toStdString();
+        }
         (void)breadId;
         phase("quick sale: Delete after a scan");
     }

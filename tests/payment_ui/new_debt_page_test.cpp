@@ -309,6 +309,58 @@ TEST_F(DebtOnPaymentScreen, theDueDateIsChosenWithTheKeysInACalendarThatStaysInT
     EXPECT_EQ(debt->dateField()->box(), nullptr);
 }
 
+// A day picked in the calendar by keys leaves nothing over the fields under the date: right after
+// Enter the window shows the comment field and the buttons themselves (the calendar's box stayed
+// drawn over them, a white panel, until something deleted it). The sheet as it is then goes to
+// MARVO_SCREENS_DIR (payment_debt_day_picked_ru, _en).
+TEST_F(DebtOnPaymentScreen, aDayPickedByKeysLeavesNothingOverTheCommentAndTheButtons) {
+    const QString plainSheet = qApp->styleSheet();
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    for (const QString& locale : {QStringLiteral("ru"), QStringLiteral("en")}) {
+        SCOPED_TRACE(locale.toStdString());
+        Localization::setLocale(locale);
+        open(args());
+        page->resize(1366, 768);
+        QApplication::setActiveWindow(page.get());
+        settle();
+        NewDebtPage* debt = openSheet();
+        ASSERT_TRUE(debt);
+        ASSERT_TRUE(waitUntil([&] { return ModalSheet::of(debt)->panel()->geometry() == ModalSheet::of(debt)->panelTarget(); }));
+        chooseAli(debt);
+        debt->dateField()->field()->lineEdit()->setFocus(Qt::TabFocusReason);
+        settle();
+        for (int key : {Qt::Key_Down, Qt::Key_Right})
+            ASSERT_NO_FATAL_FAILURE(keyAtFocus(key));
+        QWidget* box = debt->dateField()->box();
+        ASSERT_TRUE(box && box->isVisible());
+        const QRect boxArea(box->mapTo(page.get(), QPoint()), box->size());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        ASSERT_TRUE(debt->repaymentDate());
+        for (auto* popup : page->findChildren<QWidget*>(QStringLiteral("DateSelectPopup")))
+            EXPECT_FALSE(popup->isVisible()) << "the calendar's box is still shown";
+        // What the window shows where the box stood: the comment field and the buttons themselves.
+        for (QWidget* w : {static_cast<QWidget*>(debt->commentField()), static_cast<QWidget*>(debt->giveButton()),
+                           static_cast<QWidget*>(debt->cancelButton())}) {
+            const QRect seen = w->visibleRegion().boundingRect();
+            if (seen.isEmpty()) continue;
+            const QRect area(w->mapTo(page.get(), seen.topLeft()), seen.size());
+            if (!area.intersects(boxArea)) continue;
+            QWidget* top = page->childAt(area.intersected(boxArea).center());
+            EXPECT_TRUE(top && (top == w || w->isAncestorOf(top)))
+                << w->metaObject()->className() << " is covered by " << (top ? top->metaObject()->className() : "nothing") << " "
+                << (top ? top->objectName().toStdString() : std::string());
+        }
+        const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
+        if (!dir.isEmpty()) saveScreen(*ModalSheet::of(debt)->panel(), QStringLiteral("payment_debt_day_picked_") + locale);
+        click(debt->cancelButton());
+        settle();
+        page.reset();
+    }
+    Localization::setLocale(QStringLiteral("ru"));
+    qApp->setStyleSheet(plainSheet);
+}
+
 // The debt sheet's keys table of README.md, read from the README itself, pressed in the sheet.
 TEST_F(DebtOnPaymentScreen, theDueDateKeysDoWhatTheReadmesTableSays) {
     // The sheet of the check before is closed: a screen closed over its sheet leaves the wait

@@ -287,8 +287,8 @@ TEST(CreateProductFlow, theFullLayoutSendsWhatItsPickersChose) {
     for (auto* picker : part->fieldPickers())
         if (picker->fieldId() == s("ch-colour")) colour = picker;
     ASSERT_NE(colour, nullptr);
-    EXPECT_EQ(w.api.server.hits(QStringLiteral("/v2/product-custom-field-value")), 0) << "values are asked for when the picker opens";
-    QApplication::setActiveWindow(w.sale->window.get());  // the closed dialog's window had it
+    // Values are asked for once the picker opens: the keys come to it from the supplier's (the
+    // window has them back when the supplier's question closes), or a click.
     colour->field()->lineEdit()->setFocus();
     ASSERT_TRUE(waitUntil([&] { return w.api.server.hits(QStringLiteral("/v2/product-custom-field-value")) == 1; }));
     QTest::keyClicks(colour->field()->lineEdit(), s("red"));

@@ -1,11 +1,15 @@
 #include <QTest>
 
+#include <cstring>
+
 #include "core/services/localization/localization.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/quick_sale/presentation/quick_sale_sections.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "quick_sale_page_fixture.h"
+#include "shared/presentation/text_fields/scanner_keys.h"
+#include "support/focus_for_typing.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/custom_switch.h"
 
@@ -139,8 +143,10 @@ TEST(QuickSaleChequeDiscount, typedValuesStopAtTheLimitAndAnOverLimitApplyChange
     auto* apply = t.page->findChild<CustomButton*>(QStringLiteral("grocery_discount_apply"));
     ASSERT_NE(apply, nullptr);
     EXPECT_FALSE(apply->isVisible()) << "nothing to apply in an empty field";
+    // Keys at a scanner's pace reach the field once the pause after them shows they are no code.
     for (int key : {Qt::Key_1, Qt::Key_5, Qt::Key_0}) t.press(key);
-    EXPECT_EQ(t.page->discountEdit()->text(), QStringLiteral("100"));
+    EXPECT_TRUE(waitUntil([&] { return t.page->discountEdit()->text() == QStringLiteral("100"); }))
+        << t.page->discountEdit()->text().toStdString();
     t.page->discountEdit()->clear();
     auto* kind = t.page->findChild<MultiOptionSwitch*>(QStringLiteral("grocery_discount_kind"));
     QTest::mouseClick(kind, Qt::LeftButton, {}, QPoint(kind->width() * 3 / 4, kind->height() / 2));
@@ -171,6 +177,63 @@ TEST(QuickSaleChequeDiscount, typedValuesStopAtTheLimitAndAnOverLimitApplyChange
     t.page->showLeftPage(QuickSaleLeftPage::chequeDiscount);
     t.settle();
     EXPECT_EQ(t.page->discountEdit()->text(), QStringLiteral("25"));
+}
+
+// A scanner's code sent to the cheque discount while the field has the keys is a scan, as anywhere
+// on the page: its product joins the cheque and the discount stays as it was. It used to be the
+// figure, cut to 100 %. A figure typed by hand is still the discount.
+TEST(QuickSaleChequeDiscount, aScannersCodeIsAScanAndAFigureTypedByHandTheDiscount) {
+    struct Case {
+        const char* name;
+        const char* keys;
+        bool byHand;  // a hand's pace between the keys, else a scanner's burst
+        bool scanned;
+    };
+    const Case cases[] = {
+        {"EAN-13 from the scanner", "4780000000013", false, true},
+        {"EAN-8 from the scanner", "47800012", false, true},
+        {"a figure typed by hand", "15", true, false},
+        {"a figure typed fast", "15", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuickSalePageWorld t;
+        t.w.lookups.byBarcode["4780000000013"] = {goods("ean13", 5, 5000)};
+        t.w.lookups.byBarcode["47800012"] = {goods("ean8", 5, 5000)};
+        t.w.open();
+        t.w.addProduct(goods("cheese", 10, 100000), 2);
+        t.open();
+        t.page->showLeftPage(QuickSaleLeftPage::chequeDiscount);
+        t.settle();
+        QLineEdit* field = t.page->discountEdit();
+        ASSERT_TRUE(focusForTyping(*field));
+        for (const QChar ch : QString::fromLatin1(c.keys)) {
+            QKeyEvent down(QEvent::KeyPress, ch.unicode(), Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(field, &down);
+            QKeyEvent up(QEvent::KeyRelease, ch.unicode(), Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(field, &up);
+            if (c.byHand) waitUntil([] { return false; }, 2 * kScannerPaceMs);
+        }
+        if (c.byHand) waitUntil([] { return false; }, 2 * kScannerPaceMs);
+        QTest::keyClick(field, Qt::Key_Return);
+        t.settle();
+        if (c.scanned) {
+            const char* id = std::strlen(c.keys) == 13 ? "ean13" : "ean8";
+            ASSERT_TRUE(waitUntil([&] { t.settle(); return quantityOf(t.w.active(), QString::fromLatin1(id)) == 1.0; }))
+                << "the scanned product is not in the cheque; the field shows " << field->text().toStdString();
+            EXPECT_EQ(field->text(), QString()) << "the discount field took the code as a figure";
+            EXPECT_TRUE(noticesOver(*t.window).isEmpty()) << noticesOver(*t.window).join(u'|').toStdString();
+        } else {
+            EXPECT_EQ(field->text(), QStringLiteral("15"));
+            EXPECT_EQ(t.w.active().items.size(), 1u);
+        }
+        EXPECT_EQ(t.w.active().discountType, DiscountType::none) << "nothing is applied before Apply";
+        if (c.scanned) continue;
+        press(t.page->findChild<CustomButton*>(QStringLiteral("grocery_discount_apply")));
+        t.settle();
+        EXPECT_EQ(t.w.active().discountType, DiscountType::percent);
+        EXPECT_DOUBLE_EQ(valueOf(t.w.active().discountValue), 15);
+    }
 }
 
 CustomerEntity zarina() {

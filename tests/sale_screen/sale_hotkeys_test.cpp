@@ -14,6 +14,7 @@
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "sale_screen_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/text_fields/scanner_keys.h"
 
 namespace sale_hotkeys_test {
 
@@ -269,6 +270,63 @@ TEST(SaleReceiptDiscountKeys, enterGivesTheFigureEscapeKeepsTheDiscountInForceAn
         ASSERT_TRUE(waitUntil([&] { return sale.handOvers.size() == 1; })) << receipt->input()->text().toStdString();
         EXPECT_DOUBLE_EQ(sale.handOvers[0].order.totalPrice.value_or(Num(0)).toDouble(), c.total);
         EXPECT_EQ(receipt->input()->text().toStdString(), c.shown);
+    }
+}
+
+// A scanner's code sent to the receipt discount (K, then the scanner) is a scan, as anywhere on the
+// page: its product joins the cart and the discount stays as it was. It used to become the figure,
+// cut to 100 %, which the scanner's Enter gave: the receipt was paid at nothing. A figure typed by
+// hand is still a discount.
+TEST(SaleReceiptDiscountKeys, aScannersCodeIsAScanAndAFigureTypedByHandADiscount) {
+    struct Case {
+        const char* name;
+        const char* keys;
+        bool byHand;  // a hand's pace between the keys, else a scanner's burst
+        bool scanned;
+    };
+    const Case cases[] = {
+        {"EAN-13 from the scanner", "4780000000013", false, true},
+        {"EAN-8 from the scanner", "47800012", false, true},
+        {"a figure typed by hand", "15", true, false},
+        {"a figure typed fast", "15", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleScreen sale;
+        sale.addProduct("P1", 200, 10);
+        for (const char* code : {"4780000000013", "47800012"}) {
+            ProductSnapshot product = saleProduct(QString::fromLatin1("EAN-") + QString::fromLatin1(code), 50, 10);
+            ProductTableData row = product.product();
+            row.barcode = QString::fromLatin1(code);
+            sale.f.addProduct(ProductSnapshot(row, {}, product.shopStocks(), product.shopPrices()));
+        }
+        sale.scanKeys(s("BC-P1"));
+        sale.activate();
+        DiscountControls* receipt = sale.page->receiptDiscount();
+        sale.page->setFocus();
+        sale.key(Qt::Key_K);
+        ASSERT_TRUE(waitUntil([&] { return receipt->input()->hasFocus(); }));
+        for (const QChar ch : QString::fromLatin1(c.keys)) {
+            typeKeys(receipt->input(), QString(ch));
+            if (c.byHand) waitUntil([] { return false; }, 2 * kScannerPaceMs);
+        }
+        if (c.byHand) waitUntil([] { return false; }, 2 * kScannerPaceMs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        sale.settle();
+        const QString scannedId = QString::fromLatin1("EAN-") + QString::fromLatin1(c.keys);
+        if (c.scanned) {
+            ASSERT_TRUE(waitUntil([&] { return sale.state().order.quantityOf(scannedId) == 1.0; }))
+                << "the scanned product is not in the cart; the field shows " << receipt->input()->text().toStdString();
+            EXPECT_FALSE(sale.state().hasTotalDiscount) << sale.state().totalDiscount;
+            EXPECT_EQ(receipt->input()->text(), QString());
+            EXPECT_DOUBLE_EQ(sale.state().order.totalPrice.value_or(Num(0)).toDouble(), 250);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return sale.state().hasTotalDiscount; })) << receipt->input()->text().toStdString();
+            EXPECT_DOUBLE_EQ(sale.state().totalDiscount, 15);
+            EXPECT_EQ(sale.state().order.items.size(), 1u);
+            EXPECT_DOUBLE_EQ(sale.state().order.totalPrice.value_or(Num(0)).toDouble(), 170);
+        }
+        EXPECT_FALSE(receipt->input()->hasFocus()) << "the keys are the sale's again";
     }
 }
 

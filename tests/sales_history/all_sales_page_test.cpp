@@ -33,7 +33,9 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
+#include "support/focus_for_typing.h"
 #include "support/readable_text.h"
+#include "support/readme_keys.h"
 #include "support/screen_files.h"
 
 using namespace marvo;
@@ -250,6 +252,62 @@ TEST(AllSalesPage, enterAndSpaceOpenTheRowTheArrowsChose) {
     QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_TRUE(waitUntil([&] { return rig.opened.size() == 3; }));
     EXPECT_EQ(rig.opened.back(), idAt(2));
+}
+
+// README's keys of a list of orders, read from the README, pressed in the sales history from its
+// search field: arrow down reaches the first sale (past its day's heading), the arrows go from sale
+// to sale over the headings, and Enter or Space opens the sale chosen. Arrow down in the search
+// field did nothing, and a list reached by Tab stood on a heading, which Enter does not open.
+TEST(AllSalesPage, theOrderListKeysDoWhatTheReadmesTableSays) {
+    Localization::initialize(QStringLiteral("en"));
+    const auto chosen = [](PageRig& rig) -> QString {
+        const QModelIndex at = rig.page->list()->currentIndex();
+        if (!rig.page->list()->hasFocus() || !at.isValid()) return QStringLiteral("nothing");
+        const SalesRow& row = rig.page->rows().at(std::size_t(at.row()));
+        return row.isHeading() ? QStringLiteral("a heading") : row.order->id.value_or(QString());
+    };
+    const auto key = [](int k) {
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        ASSERT_TRUE(to) << "no window takes the keys";
+        QTest::keyClick(to, static_cast<Qt::Key>(k));
+        settle(20);
+    };
+    const std::vector<ReadmeKeyCheck> checks{
+        {"arrow down, arrow up", "from the search field to the first order, then order to order",
+         [&] {
+             PageRig rig;
+             const QStringList ids = rig.listedIds();
+             ASSERT_GE(ids.size(), 3);
+             ASSERT_TRUE(focusForTyping(*rig.page->searchBar()->field()->lineEdit()));
+             ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Down));
+             EXPECT_EQ(chosen(rig), ids[0]);
+             ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Down));
+             ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Down));
+             EXPECT_EQ(chosen(rig), ids[2]) << "over the next day's heading";
+             ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Up));
+             EXPECT_EQ(chosen(rig), ids[1]);
+             // Reached by Tab, the list stands on a sale.
+             ASSERT_TRUE(focusForTyping(*rig.page->searchBar()->field()->lineEdit()));
+             rig.page->list()->setCurrentIndex(QModelIndex());
+             rig.page->list()->setFocus(Qt::TabFocusReason);
+             EXPECT_EQ(chosen(rig), ids[0]);
+         }},
+        {"Enter, Space", "opens the order that has the keys",
+         [&] {
+             for (const int k : {Qt::Key_Return, Qt::Key_Space}) {
+                 SCOPED_TRACE(k == Qt::Key_Return ? "Enter" : "Space");
+                 PageRig rig;
+                 const QStringList ids = rig.listedIds();
+                 ASSERT_TRUE(focusForTyping(*rig.page->searchBar()->field()->lineEdit()));
+                 ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Down));
+                 ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Down));
+                 ASSERT_NO_FATAL_FAILURE(key(k));
+                 ASSERT_TRUE(waitUntil([&] { return rig.opened.size() == 1; })) << "nothing opened; " << chosen(rig).toStdString();
+                 EXPECT_EQ(rig.opened.back(), ids[1]);
+             }
+         }},
+    };
+    runReadmeKeyTable(QStringLiteral("In a list of orders"), checks);
 }
 
 // The open filter panel never makes the page taller than the till's window, nor does it leave

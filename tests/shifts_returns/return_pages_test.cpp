@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "../widgets/widget_test_helpers.h"
@@ -23,7 +24,9 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/widgets/decorations.h"
+#include "support/focus_for_typing.h"
 #include "support/readable_text.h"
+#include "support/readme_keys.h"
 #include "support/window_sizes.h"
 #include "core/async/detached.h"
 
@@ -119,6 +122,78 @@ TEST(ReturnScreens, cyrillicNumberOpenTickConfirm) {
     ASSERT_EQ(rig.result->items.size(), 1u);
     EXPECT_EQ(rig.result->items[0].id, q("N1-L2"));
     EXPECT_DOUBLE_EQ(rig.result->items[0].measurementValue->toDouble(), 1.5);
+}
+
+// The order whose row has the keys, none when no row has them.
+QString rowWithTheKeys() {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (auto* row = dynamic_cast<OrderItemWidget*>(w)) return row->objectName();
+    return {};
+}
+
+// The list's rows from the top down.
+QStringList rowsTopDown(ListRig& rig) {
+    std::vector<OrderItemWidget*> rows;
+    for (auto* row : rig.page->findChildren<OrderItemWidget*>())
+        if (row->isVisible()) rows.push_back(row);
+    std::sort(rows.begin(), rows.end(), [&](QWidget* a, QWidget* b) { return a->mapTo(rig.page, QPoint()).y() < b->mapTo(rig.page, QPoint()).y(); });
+    QStringList names;
+    for (auto* row : rows) names << row->objectName();
+    return names;
+}
+
+void keyAtFocus(int key) {
+    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_TRUE(to) << "no window takes the keys";
+    QTest::keyClick(to, static_cast<Qt::Key>(key));
+    settle();
+}
+
+// README's keys of a list of orders, read from the README, pressed in the return list from its
+// search field: the keys reach the rows and go from row to row, and Enter or Space opens the row
+// that has them (neither opened anything: the keys stayed in the search field).
+TEST(ReturnScreens, theOrderListKeysDoWhatTheReadmesTableSays) {
+    Localization::initialize(q("en"));
+    const auto start = [](ListRig& rig) {
+        ASSERT_TRUE(focusForTyping(*rig.page->searchField()->lineEdit()));
+        ASSERT_EQ(rowsTopDown(rig).size(), 3);
+    };
+    const std::vector<ReadmeKeyCheck> checks{
+        {"arrow down, arrow up", "from the search field to the first order, then order to order",
+         [&] {
+             ListRig rig;
+             ASSERT_NO_FATAL_FAILURE(start(rig));
+             const QStringList rows = rowsTopDown(rig);
+             ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_Down));
+             EXPECT_EQ(rowWithTheKeys(), rows[0]);
+             ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_Down));
+             ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_Down));
+             EXPECT_EQ(rowWithTheKeys(), rows[2]);
+             ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_Down));
+             EXPECT_EQ(rowWithTheKeys(), rows[2]) << "the last row keeps the keys";
+             ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_Up));
+             EXPECT_EQ(rowWithTheKeys(), rows[1]);
+         }},
+        {"Enter, Space", "opens the order that has the keys",
+         [&] {
+             for (const int key : {Qt::Key_Return, Qt::Key_Space}) {
+                 SCOPED_TRACE(key == Qt::Key_Return ? "Enter" : "Space");
+                 ListRig rig;
+                 ASSERT_NO_FATAL_FAILURE(start(rig));
+                 const QStringList rows = rowsTopDown(rig);
+                 ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_Down));
+                 ASSERT_NO_FATAL_FAILURE(keyAtFocus(Qt::Key_Down));
+                 ASSERT_NO_FATAL_FAILURE(keyAtFocus(key));
+                 ReturnOrderPage* order = nullptr;
+                 ASSERT_TRUE(waitUntil([&] {
+                     order = rig.window.findChild<ReturnOrderPage*>(q("return_order_page"));
+                     return order && order->controller().state().getOrderStatus == Progress::success;
+                 })) << "nothing opened; the keys are at " << rowWithTheKeys().toStdString();
+                 EXPECT_EQ(q("return_row_") + order->controller().state().order.id.value_or(QString()), rows[1]);
+             }
+         }},
+    };
+    runReadmeKeyTable(q("In a list of orders"), checks);
 }
 
 // The list's wait for its order sheet ends with the list: a choice confirmed in a sheet that

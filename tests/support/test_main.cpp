@@ -26,10 +26,12 @@ extern char** environ;
 
 // Allocations that live as long as the process, made by libraries, not by us: Qt registers the
 // scroller's gesture recognizers once and never frees them; glibc's resolver keeps a buffer of a
-// thread that ended during a host lookup.
+// thread that ended during a host lookup; libdbus keeps the session bus connection the X11 platform
+// opens (a test run on an X display).
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:QScroller::grabGesture\n"
-           "leak:res_context_send\n";
+           "leak:res_context_send\n"
+           "leak:libdbus-1.so\n";
 }
 
 namespace {

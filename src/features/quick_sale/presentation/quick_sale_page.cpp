@@ -26,6 +26,7 @@
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
+#include "shared/presentation/text_fields/scanner_keys.h"
 #include "shared/presentation/widgets/image_preview.h"
 #include "features/quick_sale/presentation/quick_sale_action_menu.h"
 #include "shared/presentation/widgets/decorations.h"
@@ -284,6 +285,11 @@ QWidget* QuickSalePage::buildDiscountPage() {
         } else {
             _discountCutSaid = false;
         }
+        scheduleRender();
+    });
+    // A code scanned while the field has the keys is a scan, as anywhere on the page.
+    new ScannedCodeNotTyped(_discount->lineEdit(), [this](const QString& code) {
+        _controllers.lines->add(GroceryAddByBarcodeEvent{code});
         scheduleRender();
     });
     _discountApply = button(l10n("APPLY"), ButtonKind::primary, [this] { applyChequeDiscount(); });

@@ -292,13 +292,14 @@ void QuickSalePage::onCheckoutEffect(const TillCheckoutEffect& effect) {
     if (const auto* refused = std::get_if<CheckoutRefused>(&effect)) return notify(refused->message, true);
     if (const auto* failed = std::get_if<CheckoutFailed>(&effect)) return notify(failed->message, true);
     if (const auto* ended = std::get_if<CheckoutEnded>(&effect)) {
-        // The paid cheque is closed by now: held codes go to the cheque that took its place.
+        // The paid cheque is closed by now: held codes go to the next sale's cheque.
         const QStringList held = std::exchange(_heldScans, {});
         if (ended->outcome.kind == PaymentOutcomeKind::failed && !ended->outcome.message.isEmpty())
             return notify(ended->outcome.message, true);
         if (ended->outcome.kind != PaymentOutcomeKind::paid) return;
         searchEdit()->clear();
         showLeftPage(QuickSaleLeftPage::products);
+        searchEdit()->setFocus(Qt::OtherFocusReason);  // the next cheque's scans and keys
         if (!held.isEmpty()) _controllers.lines->add(GroceryAddHeldScansEvent{held});
     }
 }

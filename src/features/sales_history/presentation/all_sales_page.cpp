@@ -75,8 +75,10 @@ AllSalesPage::AllSalesPage(std::shared_ptr<AllSalesBloc> bloc, QString currency,
     _list->setItemDelegate(new SalesRowDelegate(*_model, _currency, _seams.shopClock, _list));
     _list->setModel(_model);
     connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) { openRow(index); });
-    // Enter and Space open the row the arrows chose, as a click does.
+    // Enter and Space open the row the arrows chose, as a click does; the arrows go from sale to
+    // sale over the days' headings, and arrow down in the search reaches the first sale.
     _list->installEventFilter(this);
+    _search->field()->lineEdit()->installEventFilter(this);
     auto* empty = new EmptyCart(l10n("ALL_SALES_EMPTY_TITLE"), l10n("ALL_SALES_EMPTY_SUBTITLE"), true);
     _views = layout::stack({{QStringLiteral("list"), _list}, {QStringLiteral("loading"), new MainLoader}, {QStringLiteral("empty"), empty}});
     _print = button(l10n("ALL_SALES_PRINT_REPORT"), ButtonKind::primary, [this] { controller().add(PrintReport{}); });
@@ -101,13 +103,45 @@ void AllSalesPage::openRow(const QModelIndex& index) {
     if (!row.isHeading()) controller().add(OpenOrder{row.order->id.value_or(QString())});
 }
 
+// The next sale's row from `from` on, `step` rows at a time (the days' headings are passed over);
+// invalid when there is none.
+QModelIndex AllSalesPage::saleRowFrom(int from, int step) const {
+    for (int row = from; row >= 0 && row < int(_model->records().size()); row += step)
+        if (!_model->at(row).isHeading()) return _model->index(row);
+    return {};
+}
+
+void AllSalesPage::chooseRow(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    _list->setCurrentIndex(index);
+    _list->scrollTo(index);
+}
+
 bool AllSalesPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _list && event->type() == QEvent::KeyPress) {
+    if (watched == _list && event->type() == QEvent::FocusIn) {
+        const QModelIndex at = _list->currentIndex();
+        if (!at.isValid() || _model->at(at.row()).isHeading()) chooseRow(saleRowFrom(at.isValid() ? at.row() : 0, 1));
+    }
+    if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
-        if (opens && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            openRow(_list->currentIndex());
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (watched == _search->field()->lineEdit() && plain && key->key() == Qt::Key_Down && _views->currentWidget() == _list &&
+            saleRowFrom(0, 1).isValid()) {
+            _list->setFocus(Qt::TabFocusReason);
             return true;
+        }
+        if (watched == _list && plain) {
+            const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+            if (opens) {
+                openRow(_list->currentIndex());
+                return true;
+            }
+            if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+                const int step = key->key() == Qt::Key_Down ? 1 : -1;
+                const QModelIndex at = _list->currentIndex();
+                chooseRow(saleRowFrom(at.isValid() ? at.row() + step : 0, step));
+                return true;
+            }
         }
     }
     return Page::eventFilter(watched, event);

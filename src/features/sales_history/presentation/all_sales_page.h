@@ -70,6 +70,8 @@ private:
     [[nodiscard]] QWidget* pagingRow();
     void renderFilterPanel(const AllSalesState& state);
     void openRow(const QModelIndex& index);
+    [[nodiscard]] QModelIndex saleRowFrom(int from, int step) const;
+    void chooseRow(const QModelIndex& index);
     void showTabs(int selected);
     QCoro::Task<> pickDates(DatePickerRequested request);
 

@@ -14,6 +14,7 @@
 #include "core/async/completer.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
 
 namespace marvo {
 
@@ -58,16 +59,6 @@ private:
     QColor _fill;
 };
 
-// The first field of the content the cashier can type into, in the order Tab goes through them.
-QLineEdit* firstInput(QWidget* content) {
-    for (QWidget* w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain()) {
-        if (!content->isAncestorOf(w)) continue;
-        auto* edit = qobject_cast<QLineEdit*>(w);
-        if (edit && edit->isVisible() && edit->isEnabled() && !edit->isReadOnly()) return edit;
-    }
-    return nullptr;
-}
-
 Qt::Alignment alignmentFor(Side side) {
     switch (side) {
     case Side::left: return Qt::AlignLeft | Qt::AlignVCenter;
@@ -80,7 +71,7 @@ Qt::Alignment alignmentFor(Side side) {
 
 ModalSheet::ModalSheet(QWidget* window, QWidget* content, ModalSheetOptions options)
     : QWidget(window), _o(std::move(options)),
-      _panel(new SheetPanel(_o.side, _o.radius.value_or(64), _o.backgroundColor, this)) {
+      _panel(new SheetPanel(_o.side, _o.radius.value_or(64), _o.backgroundColor, this)), _keysBefore(keysHolder(window)) {
     setGeometry(window->rect());
     layout::Column{content}.spacing(Space::xs).attachTo(_panel);
     content->setProperty("marvoModalSheet", QVariant::fromValue(static_cast<QObject*>(this)));
@@ -101,8 +92,8 @@ ModalSheet::ModalSheet(QWidget* window, QWidget* content, ModalSheetOptions opti
     slide->start(QAbstractAnimation::DeleteWhenStopped);
     show();
     raise();
-    // The keyboard goes with the sheet: its first field takes the focus unless the content chose,
-    // and while it is the top sheet the focus does not leave it for the screen under the barrier
+    // The keyboard goes with the sheet: its window takes the activation, its first field the focus
+    // unless the content chose, and while it is the top sheet the focus does not leave it for the screen under the barrier
     // (nor is lost when the control holding it is rebuilt).
     _panel->setFocusPolicy(Qt::StrongFocus);
     QTimer::singleShot(0, this, [this] { takeFocus(); });
@@ -133,10 +124,12 @@ void ModalSheet::takeFocus() {
     if (_closing) return;
     if (QWidget* focus = QApplication::focusWidget(); focus && _panel->isAncestorOf(focus)) return;
     QWidget* content = _panel->layout() && _panel->layout()->count() > 0 ? _panel->layout()->itemAt(0)->widget() : nullptr;
-    if (auto* edit = content ? firstInput(content) : nullptr)
+    if (auto* edit = content ? firstTypingField(content) : nullptr)
         edit->setFocus(Qt::OtherFocusReason);
     else
         _panel->setFocus(Qt::OtherFocusReason);
+    // Its window takes the keys, unless a question over it has them.
+    if (QWidget* active = QApplication::activeWindow(); !active || !active->isVisible()) activateForKeys(window());
 }
 
 ModalSheet* ModalSheet::of(const QWidget* content) {
@@ -212,7 +205,12 @@ void ModalSheet::close(std::optional<QVariant> result) {
     if (_closing) return;
     _closing = true;
     Q_EMIT finished(result);
+    // The keys go back to what had them when the sheet opened, unless the step after it (the
+    // caller, resumed by `finished`) has given them to a field of its own.
+    QWidget* focus = QApplication::focusWidget();
+    const bool keysHere = !focus || isAncestorOf(focus) || (!QApplication::activeWindow() && isAncestorOf(window()->focusWidget()));
     hide();
+    if (keysHere) handKeysBack(_keysBefore);
     deleteLater();
 }
 

@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "shared/presentation/dialogs/awaited_dialog.h"
+
 namespace marvo {
 
 enum class Side { left, right, top, bottom };
@@ -73,6 +75,7 @@ private:
 
     ModalSheetOptions _o;
     QWidget* _panel;
+    KeysHolder _keysBefore;  // who had the keys when the sheet opened: they go back there
     bool _closing = false;
     QMetaObject::Connection _focusWatch;  // ends before the widget's own teardown moves the focus
 };

@@ -27,6 +27,7 @@
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/multi_selectable_search.h"
 #include "shared/presentation/widgets/custom_title_close.h"
 #include "shared/presentation/widgets/decorations.h"
@@ -285,6 +286,7 @@ DraftPostponePage::DraftPostponePage(std::shared_ptr<DraftPostponeBloc> bloc, Lo
     _filterPanel = layout::Column{}.into(_filterBox).widget();
     _filterPanel->setVisible(false);
     auto* list = layout::Column{}.spacing(Space::m).into(_rows).widget();
+    OrderItemWidget::downToRows(_search->lineEdit(), list);  // the search's arrow down reaches the rows
     layout::Column{
         new CustomTitleClose(l10n("DRAFT_POSTPONE_TITLE"),
                              [this] {

@@ -1,6 +1,7 @@
 #include "features/product_card/presentation/create/product_custom_field_select.h"
 
 #include <QLabel>
+#include <QTimer>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -62,7 +63,11 @@ ProductCustomFieldSelect::ProductCustomFieldSelect(Params params, QWidget* paren
                                       [this] {
                                           if (_asked) return;
                                           _asked = true;
-                                          if (_p.onOpen) _p.onOpen();
+                                          // On the next turn: the focus may come while the sheet
+                                          // renders, which sends nothing.
+                                          QTimer::singleShot(0, this, [this] {
+                                              if (_p.onOpen) _p.onOpen();
+                                          });
                                       },
                                   .suffixIcon = _arrow,
                                   .prefixIcon = _chip,

@@ -67,6 +67,7 @@ ReturnExchangePage::ReturnExchangePage(std::shared_ptr<ReturnExchangeBloc> bloc,
     _filterPanel->setVisible(false);
     // The rows lie on the sheet's own white, not on a window-coloured fill.
     auto* list = layout::Column{}.spacing(Space::m).into(_rows).widget();
+    OrderItemWidget::downToRows(_search->lineEdit(), list);  // the search's arrow down reaches the rows
     layout::Column{
         new CustomTitleClose(l10n("RETURN_EXCHANGE_TITLE"),
                              _onClose ? [this] { finish(std::nullopt); } : std::function<void()>{}),

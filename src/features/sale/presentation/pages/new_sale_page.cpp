@@ -302,6 +302,11 @@ QWidget* NewSalePage::buildRight() {
         controller().references().sendAnalytics(QStringLiteral("new_sale_remove_note"));
         controller().add(SetCommentEvent{QString()});
     };
+    // A code scanned while the receipt discount has the keys is a scan, as anywhere on the page.
+    r.scanned = [this](const QString& code) {
+        scan(code);
+        focusSearch();
+    };
     _receipt = new SaleReceiptSection(std::move(r), currency());
     _totals = new SaleTotalsSection([this] { pay(false); },
                                     [this] { _tasks.start(openPostpone(), QStringLiteral("NewSalePage: postpone")); });
@@ -488,12 +493,11 @@ void NewSalePage::offerProductCard(const QString& barcode) {
     _tasks.start(cardFlowThenSearch(std::move(flow)), QStringLiteral("NewSalePage: unknown barcode"));
 }
 
-// The code's question and its sheets are windows of their own: once they are closed, whatever was
-// chosen, the sale's search field has the keys again for the next scan.
+// Once the code's question and its sheets are closed, whatever was chosen, the sale's search field
+// has the keys again for the next scan.
 QCoro::Task<> NewSalePage::cardFlowThenSearch(UnknownBarcodeFlowArgs flow) {
     auto asking = showUnknownBarcodeFlow(this, std::move(flow), _options.productCards);
     co_await _tasks.guard(std::move(asking));
-    if (window()->isVisible()) window()->activateWindow();
     focusSearch();
 }
 

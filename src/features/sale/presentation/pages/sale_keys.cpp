@@ -67,8 +67,6 @@ bool shortcutLetter(int key) {
     }
 }
 
-// A scanner's burst is at least this long.
-constexpr int kShortestBurst = 4;
 // How long a shortcut letter waits for a scanner's next character.
 constexpr int kHeldShortcutMs = 50;
 
@@ -202,7 +200,7 @@ QString SaleKeys::scannedPart(const QString& text) const {
     // Text that was in the field before a scanner's burst (a stray letter, a word left from a
     // search) is no part of the code the scanner sent.
     const bool burstJustEnded = _keyClock.isValid() && _keyClock.elapsed() - _lastCodeKeyAt <= kScannerPaceMs;
-    if (burstJustEnded && _burst.size() >= kShortestBurst && text.size() > _burst.size() && text.endsWith(_burst))
+    if (burstJustEnded && _burst.size() >= kShortestScannedCode && text.size() > _burst.size() && text.endsWith(_burst))
         return _burst;
     return text;
 }

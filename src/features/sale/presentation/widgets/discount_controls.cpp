@@ -31,6 +31,7 @@
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/number_field_watch.h"
 #include "shared/presentation/text_fields/placeholder_fit.h"
+#include "shared/presentation/text_fields/scanner_keys.h"
 
 namespace marvo {
 
@@ -46,6 +47,7 @@ DiscountControls::DiscountControls(Params params, QWidget* parent)
     keepPlaceholderWhole(_input, l10n(msgKey("NEW_SALE_ENTER_DISCOUNT_HINT")), l10n(msgKey("NEW_SALE_ENTER_DISCOUNT_HINT_SHORT")));
     if (_p.hasAppliedDiscount) _input->setText(ParseExtensions::fieldNumberText(_p.value));
     _input->installEventFilter(this);
+    if (_p.onScanned) new ScannedCodeNotTyped(_input, _p.onScanned);
     connect(_input, &QLineEdit::textEdited, this, [this] { normalize(); });
     connect(_input, &QLineEdit::returnPressed, this, [this] {
         if (_p.onSubmitted) _p.onSubmitted(_input->text());

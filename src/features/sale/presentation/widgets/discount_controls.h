@@ -47,6 +47,8 @@ public:
         // calls this, which hands the keys on (the receipt's field: back to the sale). A text the
         // field refuses keeps the focus, to be corrected.
         std::function<void()> onDone;
+        // Given, a scanner's code sent to the field is no figure: it goes here, the field unchanged.
+        std::function<void(const QString& code)> onScanned;
         double maxAmount = 0;
         bool isTotalDiscount = false;
         bool hasAppliedDiscount = false;

@@ -56,7 +56,10 @@ DateSelectOverlay::DateSelectOverlay(Params params, QWidget* parent)
 DateSelectOverlay::~DateSelectOverlay() {
     // A field that held the focus gives it up while it is torn down: the watch ends first.
     disconnect(_focusWatch);
-    if (_box) _box->deleteLater();
+    if (_box) {
+        _box->hide();
+        _box->deleteLater();
+    }
 }
 
 QString DateSelectOverlay::formatted(const QDateTime& moment) const { return DatePattern::format(moment, _dateFormat); }
@@ -133,7 +136,12 @@ void DateSelectOverlay::open() {
 }
 
 void DateSelectOverlay::close() {
-    if (_box) _box->deleteLater();
+    // Hidden at once, its shadow with it: deleted only later (the calendar that picked the day is
+    // still handling its key), it would stay drawn over the fields under it meanwhile.
+    if (_box) {
+        _box->hide();
+        _box->deleteLater();
+    }
     _box = nullptr;
     _calendar = nullptr;
 }

@@ -1,6 +1,11 @@
 #include "shared/presentation/components/order/order_item_widget.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+
+#include <algorithm>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -209,10 +214,77 @@ QWidget* OrderItemWidget::build(OutboundEntityStatus status) {
                   .borderRadius = 16,
                   .padding = {0, 0, 0, 0}});
     button->setObjectName(QStringLiteral("OrderRowButton"));
+    button->installEventFilter(this);
     if (!queued) return button;
 
     auto* box = layout::Column{button, statusStrip(status)}.spacing(Space::none).widget();
     return box;
+}
+
+namespace {
+
+// The rows of the list `rows` holds, top to bottom, those shown.
+std::vector<OrderItemWidget*> rowsOf(QWidget* rows) {
+    std::vector<OrderItemWidget*> out;
+    for (auto* row : rows->findChildren<OrderItemWidget*>())
+        if (row->isVisible() && row->keysTarget()) out.push_back(row);
+    std::sort(out.begin(), out.end(), [rows](QWidget* a, QWidget* b) { return a->mapTo(rows, QPoint()).y() < b->mapTo(rows, QPoint()).y(); });
+    return out;
+}
+
+void giveKeysTo(OrderItemWidget* row) {
+    QWidget* target = row->keysTarget();
+    target->setFocus(Qt::TabFocusReason);
+    for (QWidget* w = row->parentWidget(); w; w = w->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+            scroll->ensureWidgetVisible(row, 0, 0);
+            break;
+        }
+}
+
+bool plainKey(const QKeyEvent* key, int which) {
+    return key->key() == which && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// Arrow down in a list's search field: the first row takes the keys.
+class DownToRows final : public QObject {
+public:
+    DownToRows(QWidget* field, QWidget* rows) : QObject(field), _rows(rows) { field->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !_rows || !plainKey(static_cast<QKeyEvent*>(event), Qt::Key_Down)) return false;
+        const auto rows = rowsOf(_rows);
+        if (rows.empty()) return false;
+        giveKeysTo(rows.front());
+        return true;
+    }
+
+private:
+    QPointer<QWidget> _rows;
+};
+
+}  // namespace
+
+QWidget* OrderItemWidget::keysTarget() const { return findChild<QWidget*>(QStringLiteral("OrderRowButton")); }
+
+void OrderItemWidget::downToRows(QWidget* field, QWidget* rows) { new DownToRows(field, rows); }
+
+bool OrderItemWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == keysTarget()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool down = plainKey(key, Qt::Key_Down);
+        if ((down || plainKey(key, Qt::Key_Up)) && parentWidget()) {
+            const auto rows = rowsOf(parentWidget());
+            const auto at = std::find(rows.begin(), rows.end(), this);
+            if (at != rows.end()) {
+                if (down && std::next(at) != rows.end()) giveKeysTo(*std::next(at));
+                if (!down && at != rows.begin()) giveKeysTo(*std::prev(at));
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace marvo

@@ -26,8 +26,11 @@ struct OrderRowFigures {
 [[nodiscard]] const char* outboundStatusTextKey(OutboundEntityStatus status);
 
 // One row of an order list: quantity, title and number, date, customer, total, shop, loyalty
-// movement, and the delivery strip for an order that passed through the outbound queue.
+// movement, and the delivery strip for an order that passed through the outbound queue. From the
+// keys: Tab reaches the row, arrow down and arrow up go to the next row and the one before, and
+// Enter or Space opens it.
 class OrderItemWidget : public QWidget {
+    Q_OBJECT
 public:
     struct Params {
         std::function<void()> onTap;
@@ -41,6 +44,13 @@ public:
     };
     explicit OrderItemWidget(Params params, QWidget* parent = nullptr);
     [[nodiscard]] OutboundStatusBuilder* statusBuilder() const { return _status; }
+    // The part of the row that takes the keys (none until the row is built).
+    [[nodiscard]] QWidget* keysTarget() const;
+    // Arrow down in `field` (the list's search) gives the keys to the first row under `rows`.
+    static void downToRows(QWidget* field, QWidget* rows);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* build(OutboundEntityStatus status);

@@ -26,6 +26,7 @@ SaleReceiptSection::SaleReceiptSection(Actions actions, const QString& currency,
     dp.onChanged = [this](QString unit, double value, bool byHand) { _actions.discountChanged(std::move(unit), value, byHand); };
     // Enter gives the typed discount, Escape keeps the one in force; the keys go back to the sale.
     dp.onDone = [] { AppStreams::requestMainFocus(); };
+    dp.onScanned = _actions.scanned;
     _discount = new DiscountControls(dp);
     _discount->input()->setProperty("saleTextField", true);
     layout::Column{layout::Row{styledText(l10n(msgKey("SALE_RECEIPT_DISCOUNT")), TextStyle::body, Tone::strong),

@@ -31,6 +31,7 @@ public:
         std::function<void(QString unit, double value, bool byHand)> discountChanged;
         std::function<void(QString text)> noteEdited;
         std::function<void()> noteDeleted;
+        std::function<void(const QString& code)> scanned;  // a scanner's code sent to the discount field
     };
     SaleReceiptSection(Actions actions, const QString& currency, QWidget* parent = nullptr);
 

@@ -75,14 +75,6 @@ QCoro::Task<> FirstLoadGate::showFirstLoad() {
     auto shown = _tasks.guard(showDialogCustom(this, _firstLoad, std::nullopt, false));
     co_await std::move(shown);
     _dialogOpen = false;
-    handBackTheKeys();
-}
-
-// The card is a window of its own, modal, and takes the keys when it opens; a till without a window
-// manager gives them back to no window when it closes. The window it covered takes them back, at
-// the widget that had them there (the main page's frame, from which Tab reaches the menu).
-void FirstLoadGate::handBackTheKeys() {
-    if (window()->isVisible()) window()->activateWindow();
 }
 
 }  // namespace marvo

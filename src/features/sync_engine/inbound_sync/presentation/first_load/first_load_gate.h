@@ -46,7 +46,6 @@ private:
     QCoro::Task<> showFirstLoad();
     void showDashboard();
     void closeFirstLoad();
-    void handBackTheKeys();
 
     std::shared_ptr<InboundSyncBloc> _bloc;
     std::shared_ptr<DiagnosticExportCubit> _exporter;
