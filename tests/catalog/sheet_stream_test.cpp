@@ -312,7 +312,7 @@ void endsWithin(const std::function<bool()>& done, int ms, const QString& what) 
 TEST(SheetStreamOnPoolsChild, exportsManySmallAndFailingPages) {
     if (qEnvironmentVariableIsEmpty(poolsVariable)) GTEST_SKIP() << "runs only as the child of the pools test";
     constexpr int pages = 1500;
-    constexpr int rounds = 6;
+    constexpr int rounds = 10;
     for (const int threads : {2, 3, 13}) {
         QThreadPool::globalInstance()->setMaxThreadCount(threads);
         for (int round = 0; round < rounds; ++round) {
