@@ -3,14 +3,20 @@
 // file already at the target as it was, and nothing beside it. Files are read back by openpyxl.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -255,6 +261,127 @@ TEST(SheetStream, aFullDiskNamesItsCauseAndKeepsTheFileThereBefore) {
     EXPECT_EQ(exportFailureKey(failure, QStringLiteral("CATALOG_EXPORT_FAILED")), QStringLiteral("EXPORT_DISK_FULL"));
     EXPECT_EQ(readFile(path), QByteArray("previous export"));
     EXPECT_EQ(disk.files(), QStringList{QStringLiteral("catalogue.xlsx")});
+}
+
+// The export as a caller runs it, heard on the event loop: how it ended, or that it has not.
+struct Heard {
+    bool ended = false;
+    std::optional<SheetExportEnd> end;
+    QString failure;
+};
+
+QCoro::Task<> exportHeard(SheetStream job, std::shared_ptr<Heard> heard) {
+    try {
+        auto exporting = exportSheetStreamed(std::move(job), [](double) {}, [] { return true; });
+        heard->end = co_await std::move(exporting);
+    } catch (const std::exception& e) {
+        heard->failure = QString::fromUtf8(e.what());
+    }
+    heard->ended = true;
+}
+
+// `pages` pages of `rows` rows, "row <page>.<i>"; the pages from `failingFrom` on, every
+// `failingEvery`th, cannot be built.
+SheetPages smallPages(int pages, int rows, int failingFrom = -1, int failingEvery = 1) {
+    auto asked = std::make_shared<int>(0);
+    return [asked, pages, rows, failingFrom, failingEvery]() -> QCoro::Task<std::optional<SheetPage>> {
+        const int page = ++*asked;
+        if (page > pages) co_return std::nullopt;
+        const bool fails = failingFrom > 0 && page >= failingFrom && (page - failingFrom) % failingEvery == 0;
+        SheetPage next;
+        next.rows = [page, rows, fails] {
+            if (fails) throw std::runtime_error(QStringLiteral("page %1 cannot be read").arg(page).toStdString());
+            return pageRows(page, rows);
+        };
+        next.share = double(page) / pages;
+        co_return next;
+    };
+}
+
+constexpr const char* poolsVariable = "MARVO_TEST_SHEET_POOLS";
+
+// The child of the test below. A pool stuck for good keeps the process from ending (Qt waits for
+// its threads at the end), so a wait that passes its deadline says where and ends the process.
+void endsWithin(const std::function<bool()>& done, int ms, const QString& what) {
+    if (test::waitUntil(done, ms)) return;
+    std::fprintf(stderr, "HUNG: %s\n", what.toUtf8().constData());
+    std::fflush(nullptr);
+    std::_Exit(3);
+}
+
+TEST(SheetStreamOnPoolsChild, exportsManySmallAndFailingPages) {
+    if (qEnvironmentVariableIsEmpty(poolsVariable)) GTEST_SKIP() << "runs only as the child of the pools test";
+    constexpr int pages = 1500;
+    constexpr int rounds = 10;
+    for (const int threads : {2, 3, 13}) {
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+        for (int round = 0; round < rounds; ++round) {
+            const QString where = QStringLiteral("a pool of %1 threads, round %2").arg(threads).arg(round + 1);
+            SCOPED_TRACE(where.toStdString());
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("sales.xlsx"));
+            auto heard = std::make_shared<Heard>();
+            auto exporting = exportHeard({path, QStringLiteral("Sales"), {XlsxCell::headerText(QStringLiteral("Name"))}, smallPages(pages, 2)}, heard);
+            // Other work on the pool runs while the export goes on.
+            auto besideRan = std::make_shared<std::atomic<bool>>(false);
+            QFuture<void> beside = QtConcurrent::run([besideRan] { *besideRan = true; });
+            endsWithin([&] { return heard->ended; }, 60000, where + QStringLiteral(": the export of small pages"));
+            endsWithin([&] { return besideRan->load(); }, 10000, where + QStringLiteral(": other work on the pool"));
+            EXPECT_EQ(heard->end, SheetExportEnd::written) << heard->failure.toStdString();
+            if (round == 0 && test::hasOpenpyxl()) {
+                QProcess python;
+                python.start(QStringLiteral("/usr/bin/python3"),
+                             {QStringLiteral("-c"),
+                              QStringLiteral("import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1], read_only=True)['Sales']\n"
+                                             "print('\\n'.join(str(r[0]) for r in ws.iter_rows(values_only=True)))"),
+                              path});
+                ASSERT_TRUE(python.waitForFinished(60000));
+                QStringList expected{QStringLiteral("Name")};
+                for (int page = 1; page <= pages; ++page)
+                    for (int i = 0; i < 2; ++i) expected << QStringLiteral("row %1.%2").arg(page).arg(i);
+                EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts), expected)
+                    << python.readAllStandardError().toStdString();
+            }
+
+            // Pages that cannot be built, many of them, from the middle on: the first one's failure
+            // is told, the file there before stays, and nothing is left beside it.
+            writeFile(path, "previous export");
+            auto failed = std::make_shared<Heard>();
+            auto failing = exportHeard({path, QStringLiteral("Sales"), {XlsxCell::headerText(QStringLiteral("Name"))},
+                                        smallPages(pages / 3, 2, 100 + round, 3)},
+                                       failed);
+            endsWithin([&] { return failed->ended; }, 60000, where + QStringLiteral(": the export of failing pages"));
+            EXPECT_EQ(failed->failure, QStringLiteral("page %1 cannot be read").arg(100 + round));
+            EXPECT_EQ(readFile(path), QByteArray("previous export"));
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("sales.xlsx")});
+            auto afterRan = std::make_shared<std::atomic<bool>>(false);
+            QFuture<void> after = QtConcurrent::run([afterRan] { *afterRan = true; });
+            endsWithin([&] { return afterRan->load(); }, 10000, where + QStringLiteral(": other work on the pool after the exports"));
+        }
+    }
+}
+
+// Exports of many small pages, and of pages that fail, again and again on the shared pool of 2, 3
+// and 13 threads, as the program built for the shop runs them: each ends (written, or failed with
+// the first page's reason), and the pool's other work runs beside and after them. Pages that
+// waited on the pool for the page before them closed a circle of waits there now and then (a
+// queued page run inside the wait for another) and the export, and the pool with it, never ended.
+TEST(SheetStream, exportsEndAndThePoolRunsOnWhateverItsSize) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(poolsVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SheetStreamOnPoolsChild.*")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const bool ended = child.waitForFinished(300000);
+    if (!ended) child.kill();
+    child.waitForFinished(10000);
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    ASSERT_TRUE(ended) << "the exports did not end\n" << errors.right(3000).toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("HUNG"))) << errors.right(3000).toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << errors.right(3000).toStdString() << output.right(3000).toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.right(3000).toStdString();
 }
 
 }  // namespace

@@ -55,14 +55,35 @@ void DatabaseFileLock::unlock() {
     _lock->unlock();
 }
 
+namespace {
+
+// The locks this process holds for its life, let go with the process's statics or at its
+// quick end.
+struct HeldLocks {
+    std::mutex mutex;
+    std::map<QString, std::unique_ptr<DatabaseFileLock>> locks;
+};
+
+HeldLocks& heldLocks() {
+    static HeldLocks held;
+    return held;
+}
+
+}  // namespace
+
 bool DatabaseFileLock::holdForProcess(const QString& databaseFile) {
-    static std::mutex mutex;
-    static std::map<QString, std::unique_ptr<DatabaseFileLock>> held;
-    const std::lock_guard guard(mutex);
+    HeldLocks& held = heldLocks();
+    const std::lock_guard guard(held.mutex);
     const QString key = QFileInfo(databaseFile).absoluteFilePath();
-    auto& lock = held[key];
+    auto& lock = held.locks[key];
     if (!lock) lock = std::make_unique<DatabaseFileLock>(key);
     return lock->tryLock();
+}
+
+void DatabaseFileLock::releaseHeldForProcess() {
+    HeldLocks& held = heldLocks();
+    const std::lock_guard guard(held.mutex);
+    for (auto& [file, lock] : held.locks) lock->unlock();
 }
 
 std::optional<FolderWriteProblem> DatabaseFileLock::writeProblem(const QString& databaseFile) {

@@ -51,6 +51,9 @@ public:
     // Takes the lock of the file for the rest of the process's life: true when this process
     // holds it (taken now or before), false when another program has it.
     [[nodiscard]] static bool holdForProcess(const QString& databaseFile);
+    // Lets go of every lock taken with holdForProcess, for a process that ends without its
+    // statics (their destruction lets go of them otherwise).
+    static void releaseHeldForProcess();
     // What keeps a file from being written beside `databaseFile` (a lock that cannot be taken is
     // not always another program): none when a file can be created and written there.
     [[nodiscard]] static std::optional<FolderWriteProblem> writeProblem(const QString& databaseFile);

@@ -110,9 +110,12 @@ public:
     std::unique_ptr<QFile> file;
 };
 
+// The log's state is never destroyed: whatever the process's statics destroy after it was first
+// used (a store closed by its own static owner, whose thread logs as it ends) may still write to
+// it. Its file holds every line as soon as it is written.
 std::unique_ptr<Log::Impl>& Log::instance() {
-    static std::unique_ptr<Impl> impl;
-    return impl;
+    static auto* impl = new std::unique_ptr<Impl>();
+    return *impl;
 }
 
 void Log::init(const Clock* clock) {
@@ -150,9 +153,10 @@ struct Handoff {
     bool drainPosted = false;
 };
 
+// Never destroyed, as the log's state (Log::instance).
 Handoff& handoff() {
-    static Handoff h;
-    return h;
+    static auto* h = new Handoff;
+    return *h;
 }
 
 std::vector<PendingEntry> takePending() {
