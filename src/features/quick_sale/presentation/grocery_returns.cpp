@@ -9,25 +9,10 @@
 #include "features/till/public/parent_payment_entity.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
 #include "features/quick_sale/presentation/grocery_cheque_book.h"
+#include "shared/domain/fiscal_codes.h"
 #include "shared/domain/payment_type_ids.h"
 
 namespace marvo {
-
-namespace {
-
-// A line whose product carries a fiscal class or package code needs the fiscal module's own
-// exchange rules, which this mode does not follow.
-bool carriesFiscalCodes(const SaleOrderItemEntity& line) {
-    if (!line.product || !line.product->customFields) return false;
-    for (const auto& field : *line.product->customFields) {
-        const QString name = field.customFieldSystemName.value_or(QString());
-        if ((name == u"CLASS_CODE" || name == u"PACKAGE_CODE_OFD") && !field.customFieldValue.value_or(QString()).isEmpty())
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 QCoro::Task<> GroceryReturns::createReturn(GroceryCreateReturnEvent event, GroceryEmit emit) {
     const auto running = _shared.running();
@@ -98,8 +83,10 @@ QCoro::Task<> GroceryReturns::createReturn(GroceryCreateReturnEvent event, Groce
     for (auto& line : cheque.returnItems) {
         const QString productId = line.productId.value_or(line.product ? line.product->id.value_or(QString()) : QString());
         line.availableMeasurementValue = Num(mostOfLine.value(line.id.value_or(QString()), mostBack[productId]));
-        fiscalCodes = fiscalCodes || carriesFiscalCodes(line);
+        fiscalCodes = fiscalCodes || hasFiscalCode(line.product);
     }
+    // A line with a fiscal code needs the fiscal module's own exchange rules, which this mode does
+    // not follow.
     cheque.canExchange = !fullyByQr && !(event.hasCashboxEpos && fiscalCodes);
     cheque.debtAmount = Num(debt > 0 ? debt : 0.0);
     cheque.marvoPayRefundableAmount = Num(qrRefundable);
