@@ -517,3 +517,81 @@ TEST(RefundFiscalisation, aRefundPastWhatItsSaleHasLeftRegistersNoReceipt) {
         Localization::text(QStringLiteral("MAKE_PAYMENT_RETURN_EXCEEDS_SALE"), {}).left(12)))
         << bloc.state().errorMessage.toStdString();
 }
+
+// Whether a product has a fiscal code is one question for the sale, the refund and the receipt's
+// lines: a field given no value, an empty or a blank one is no code and the payment is refused
+// before the fiscal module hears of it; a code the receipt carries is the one that let it pass.
+TEST(FiscalCodes, theSaleTheRefundAndTheReceiptAgreeOnWhatIsACode) {
+    const auto fieldOf = [](const char* system, std::optional<QString> value) {
+        CustomFieldEntity f;
+        f.customFieldSystemName = QString::fromLatin1(system);
+        f.customFieldValue = std::move(value);
+        return f;
+    };
+    const QString code = QStringLiteral("10202001001000000");
+    struct Case {
+        const char* name;
+        std::vector<CustomFieldEntity> fields;
+        bool passes;
+        std::optional<QString> classCode, packageCode;  // as the receipt's line carries them
+    };
+    const std::vector<Case> cases{
+        {"no code field", {fieldOf("COLOUR", QStringLiteral("red"))}, false, {}, {}},
+        {"a code field given no value", {fieldOf("CLASS_CODE", std::nullopt)}, false, {}, {}},
+        {"an empty code", {fieldOf("CLASS_CODE", QString())}, false, {}, {}},
+        {"a blank code", {fieldOf("CLASS_CODE", QStringLiteral("  "))}, false, {}, {}},
+        {"a blank package code", {fieldOf("PACKAGE_CODE_OFD", QStringLiteral(" "))}, false, {}, {}},
+        {"a code", {fieldOf("CLASS_CODE", code)}, true, code, {}},
+        {"a code typed with blanks around it", {fieldOf("CLASS_CODE", QStringLiteral(" %1 ").arg(code))}, true, code, {}},
+        {"an empty code before the code", {fieldOf("CLASS_CODE", QString()), fieldOf("CLASS_CODE", code)}, true, code, {}},
+        {"a package code only", {fieldOf("PACKAGE_CODE_OFD", QStringLiteral("1509"))}, true, {}, QStringLiteral("1509")},
+    };
+    const auto sentItem = [](const PaymentStore& store) -> nlohmann::ordered_json {
+        if (store.fiscal.received.size() != 1u) return {};
+        return store.fiscal.received[0]["params"]["items"][0];
+    };
+    const auto codeOf = [](const nlohmann::ordered_json& item, const char* key) -> std::optional<QString> {
+        if (!item.contains(key) || item[key].is_null()) return std::nullopt;
+        return QString::fromStdString(item[key].get<std::string>());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The sale, as the payment screen of either till completes it.
+        PaymentWorld sale;
+        auto e = sale.pay();
+        e.order.items[0].product->customFields = c.fields;
+        const Progress sold = sale.settle(e);
+        EXPECT_EQ(sold, c.passes ? Progress::success : Progress::failure) << sale.bloc->state().errorMessage.toStdString();
+        if (sold != Progress::failure) {
+            const auto item = sentItem(sale.store);
+            EXPECT_EQ(codeOf(item, "classCode"), c.classCode);
+            EXPECT_EQ(codeOf(item, "packageCode"), c.packageCode);
+        } else {
+            EXPECT_EQ(sale.bloc->state().paymentFailure, PaymentFailure::missingFiscalCodes);
+            EXPECT_TRUE(sale.bloc->state().errorMessage.contains(QStringLiteral("Product p-1 (478p-1)")))
+                << sale.bloc->state().errorMessage.toStdString();
+            EXPECT_TRUE(sale.store.fiscal.received.empty());
+            EXPECT_NE(sale.store.order("o-1").isPaid, true);
+        }
+
+        // The refund of a fiscalised sale of the same product.
+        PaymentStore store{QString(), 1500};
+        store.put(stockedProduct("p-1", 10));
+        putReturnR1(store, 1);
+        FakeTypes types;
+        FakeCashboxes cashboxes;
+        MakePaymentBloc bloc(refundInputs(100), MakePaymentServices{*store.repo, types, cashboxes, nullptr});
+        bloc.add(SelectPaymentEvent{cashType()});
+        auto refund = refundOfR1(1, fiscalisedSale());
+        refund.returnItems[0].product->customFields = c.fields;
+        bloc.add(refund);
+        ASSERT_TRUE(waitUntil([&] {
+            const auto s = bloc.state().makePaymentStatus;
+            return s == Progress::success || s == Progress::failure;
+        }, 10000));
+        EXPECT_EQ(bloc.state().makePaymentStatus, c.passes ? Progress::success : Progress::failure);
+        EXPECT_EQ(store.fiscal.received.size(), c.passes ? 1u : 0u);
+        if (store.fiscal.received.size() == 1u) EXPECT_EQ(codeOf(sentItem(store), "classCode"), c.classCode);
+        EXPECT_EQ(store.order("r-1").isPaid == true, c.passes);
+    }
+}

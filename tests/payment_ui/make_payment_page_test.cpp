@@ -1136,20 +1136,37 @@ TEST_F(PaymentScreens, render) {
     qApp->setStyleSheet(plainSheet);
 }
 
-// A card made at the till has no fiscal code yet. The refusal names the product as the cashier
-// knows it (its name, then its code) and both ways out: the field of the product card where the
-// code goes, and the screen's own fiscal box, which then lets the sale through unfiscalised.
+// A card made at the till has no fiscal code yet: no code field, or one given no value, an empty
+// or a blank one. The refusal names the product as the cashier knows it (its name, then its code)
+// and both ways out: the field of the product card where the code goes, and the screen's own
+// fiscal box, which then lets the sale through unfiscalised.
 TEST_F(PaymentScreens, aProductWithoutAFiscalCodeIsNamedWithTheWaysOut) {
     const QString plainSheet = qApp->styleSheet();
     qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Case {
+        const char* name;
+        std::optional<std::optional<QString>> classCode;  // none: no code field at all
+    };
+    const Case cases[] = {{"no code field", std::nullopt},
+                          {"a code field given no value", std::optional<QString>()},
+                          {"an empty code", QString()},
+                          {"a blank code", QStringLiteral("   ")}};
+    for (const Case& c : cases)
     for (const QString& locale : {QStringLiteral("ru"), QStringLiteral("en")}) {
-        SCOPED_TRACE(locale.toStdString());
+        SCOPED_TRACE(std::string(c.name) + " in " + locale.toStdString());
+        const bool shown = !c.classCode;  // the screens are taken once
         Localization::setLocale(locale);
         closedWith.reset();
         payments.written.clear();
         auto a = fiscalArgs();
         SaleOrderItemEntity& made = a.order.items[1];
         made.product->customFields.reset();
+        if (c.classCode) {
+            CustomFieldEntity field;
+            field.customFieldSystemName = QStringLiteral("CLASS_CODE");
+            field.customFieldValue = *c.classCode;
+            made.product->customFields = std::vector<CustomFieldEntity>{field};
+        }
         made.product->barcode = QStringLiteral("4780000099991");
         open(a);
         ASSERT_TRUE(waitUntil([&] { return page->controller().state().hasCashboxEpos; }));
@@ -1167,7 +1184,7 @@ TEST_F(PaymentScreens, aProductWithoutAFiscalCodeIsNamedWithTheWaysOut) {
             EXPECT_TRUE(told.contains(l10n(label))) << label << ": " << told.toStdString();
         EXPECT_FALSE(told.contains(u'{')) << told.toStdString();
         EXPECT_TRUE(payments.written.empty());
-        shoot(page.get(), QStringLiteral("payment_missing_fiscal_code_") + locale);
+        if (shown) shoot(page.get(), QStringLiteral("payment_missing_fiscal_code_") + locale);
         // The notice, come to rest, leaves the box it names in sight.
         QWidget* box = page->buttons()->eposBox();
         const QRect boxAt(box->mapTo(page.get(), QPoint(0, 0)), box->size());

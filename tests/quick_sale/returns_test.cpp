@@ -169,7 +169,7 @@ TEST(QuickSaleReturns, aParentPaidWhollyByQrIsReturnedWhole) {
 TEST(QuickSaleReturns, fiscalCodesOnAFiscalCashboxForbidTheExchange) {
     struct Case {
         const char* field;
-        const char* value;
+        const char* value;  // nullptr: the field is given no value
         bool epos;
         bool canExchange;
     };
@@ -177,6 +177,9 @@ TEST(QuickSaleReturns, fiscalCodesOnAFiscalCashboxForbidTheExchange) {
         {"CLASS_CODE", "10101001", true, false},
         {"PACKAGE_CODE_OFD", "1509", true, false},
         {"CLASS_CODE", "", true, true},
+        {"CLASS_CODE", nullptr, true, true},
+        {"CLASS_CODE", "  ", true, true},
+        {"PACKAGE_CODE_OFD", " ", true, true},
         {"CLASS_CODE", "10101001", false, true},
         {"COLOUR", "red", true, true},
     };
@@ -184,12 +187,13 @@ TEST(QuickSaleReturns, fiscalCodesOnAFiscalCashboxForbidTheExchange) {
         QuickSaleWorld w;
         CustomFieldEntity field;
         field.customFieldSystemName = QString::fromLatin1(c.field);
-        field.customFieldValue = QString::fromLatin1(c.value);
+        if (c.value) field.customFieldValue = QString::fromLatin1(c.value);
         w.orders.productFields[QStringLiteral("tea")] = {field};
         w.open();
         w.returns->add(GroceryCreateReturnEvent{{soldLine("tea", 1, 10000)}, parent({paid(kCash, 30000)}), {}, c.epos});
         w.settle();
-        EXPECT_EQ(w.active().canExchange, c.canExchange) << c.field << " " << c.value << " epos " << c.epos;
+        EXPECT_EQ(w.active().canExchange, c.canExchange)
+            << c.field << " \"" << (c.value ? c.value : "(no value)") << "\" epos " << c.epos;
     }
 }
 

@@ -163,6 +163,7 @@ TEST(SaleControllerReturn, startsAndQuantityChangesByCase) {
         double returnable;
         bool canExchange;
         bool quantityChangeWritten;
+        bool fieldWithoutValue = false;  // the CLASS_CODE field is there, given no value
     };
     const Case cases[] = {
         {"debt partly given back", 500, 200, false, false, nullptr, false, 300, true, true},
@@ -170,6 +171,8 @@ TEST(SaleControllerReturn, startsAndQuantityChangesByCase) {
         {"paid through the QR service", 0, 0, true, false, nullptr, false, 0, false, false},
         {"fiscal cashbox, classified product", 0, 0, false, true, "0101", false, 0, false, true},
         {"fiscal cashbox, empty class code", 0, 0, false, true, "", false, 0, true, true},
+        {"fiscal cashbox, blank class code", 0, 0, false, true, "  ", false, 0, true, true},
+        {"fiscal cashbox, class code given no value", 0, 0, false, true, "", false, 0, true, true, true},
         {"no fiscal module, classified product", 0, 0, false, false, "0101", false, 0, true, true},
         {"the return order cannot be written", 500, 0, false, false, nullptr, true, 0, true, true},
     };
@@ -180,7 +183,7 @@ TEST(SaleControllerReturn, startsAndQuantityChangesByCase) {
         if (c.customField) {
             CustomFieldEntity field;
             field.customFieldSystemName = s("CLASS_CODE");
-            field.customFieldValue = s(c.customField);
+            if (!c.fieldWithoutValue) field.customFieldValue = s(c.customField);
             line.product.customFields = std::vector<CustomFieldEntity>{field};
         }
         sale.services.writtenReturn = {s("R1"), s("N-5"), s("RETURN"), {line}};

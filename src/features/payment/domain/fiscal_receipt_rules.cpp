@@ -8,6 +8,7 @@
 
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
+#include "shared/domain/fiscal_codes.h"
 
 namespace marvo {
 
@@ -20,13 +21,6 @@ qint64 truncTwo(double value) {
     return truncateToInt(FormatNumber::roundUp(value, 2));
 }
 
-std::optional<QString> customField(const SaleOrderItemEntity& line, const char* systemName) {
-    if (!line.product || !line.product->customFields) return std::nullopt;
-    for (const auto& f : *line.product->customFields)
-        if (f.customFieldSystemName.value_or(QString()) == QLatin1String(systemName)) return f.customFieldValue;
-    return std::nullopt;
-}
-
 EposItemEntity baseItem(const SaleOrderItemEntity& line, std::optional<double> nds) {
     EposItemEntity item;
     item.vatPercent = nds ? truncTwo(*nds) : 0;
@@ -34,8 +28,8 @@ EposItemEntity baseItem(const SaleOrderItemEntity& line, std::optional<double> n
         item.barcode = line.product->barcode;
         item.name = line.product->name;
     }
-    item.classCode = customField(line, "CLASS_CODE");
-    item.packageCode = customField(line, "PACKAGE_CODE_OFD");
+    item.classCode = fiscalClassCode(line.product);
+    item.packageCode = fiscalPackageCode(line.product);
     return item;
 }
 

@@ -9,27 +9,17 @@
 #include "features/till/public/parent_payment_entity.h"
 #include "features/quick_sale/presentation/grocery_bloc.h"
 #include "features/quick_sale/presentation/grocery_cheque_book.h"
+#include "shared/domain/fiscal_codes.h"
 #include "shared/domain/payment_type_ids.h"
 
 namespace marvo {
 
 namespace {
 
-// A line whose product carries a fiscal class or package code needs the fiscal module's own
-// exchange rules, which this mode does not follow.
-bool carriesFiscalCodes(const SaleOrderItemEntity& line) {
-    if (!line.product || !line.product->customFields) return false;
-    for (const auto& field : *line.product->customFields) {
-        const QString name = field.customFieldSystemName.value_or(QString());
-        if ((name == u"CLASS_CODE" || name == u"PACKAGE_CODE_OFD") && !field.customFieldValue.value_or(QString()).isEmpty())
-            return true;
-    }
-    return false;
-}
-
 // Caps each written return line at what was chosen of its own sold line (`chosen` and `lineIds`
 // are in step; a line without its own choice holds what was chosen of its product), and says
-// whether any of them carries fiscal codes.
+// whether any of them has a fiscal code: such a line needs the fiscal module's own exchange rules,
+// which this mode does not follow.
 bool capEachLine(std::vector<SaleOrderItemEntity>& lines, const std::vector<OrderItemEntity>& chosen,
                  const std::vector<QString>& lineIds, std::map<QString, double>& mostOfProduct) {
     QHash<QString, double> mostOfLine;
@@ -39,7 +29,7 @@ bool capEachLine(std::vector<SaleOrderItemEntity>& lines, const std::vector<Orde
     for (auto& line : lines) {
         const QString productId = line.productId.value_or(line.product ? line.product->id.value_or(QString()) : QString());
         line.availableMeasurementValue = Num(mostOfLine.value(line.id.value_or(QString()), mostOfProduct[productId]));
-        fiscalCodes = fiscalCodes || carriesFiscalCodes(line);
+        fiscalCodes = fiscalCodes || hasFiscalCode(line.product);
     }
     return fiscalCodes;
 }

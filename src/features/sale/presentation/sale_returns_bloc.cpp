@@ -13,6 +13,7 @@
 #include "features/till/public/till_orders.h"
 #include "features/till/public/till_references.h"
 #include "features/till/public/till_values.h"
+#include "shared/domain/fiscal_codes.h"
 
 namespace marvo {
 
@@ -60,16 +61,7 @@ bool SaleReturnsBloc::canExchangeReturnItems(const std::vector<SaleOrderItemEnti
                                              bool cashboxHasEpos) const {
     if (_references.isFullyPaidByMarvoPay(parent)) return false;
     if (!cashboxHasEpos) return true;
-    for (const auto& line : lines) {
-        if (!line.product || !line.product->customFields) continue;
-        for (const auto& field : *line.product->customFields) {
-            const QString name = field.customFieldSystemName.value_or(QString());
-            if ((name == u"CLASS_CODE" || name == u"PACKAGE_CODE_OFD") && field.customFieldValue.value_or(QString()) != u"")
-                return false;
-            if ((name == u"CLASS_CODE" || name == u"PACKAGE_CODE_OFD") && !field.customFieldValue) return false;
-        }
-    }
-    return true;
+    return std::none_of(lines.begin(), lines.end(), [](const SaleOrderItemEntity& line) { return hasFiscalCode(line.product); });
 }
 
 QCoro::Task<> SaleReturnsBloc::returnOrder(ReturnOrderEvent e, CartEmit cart) {

@@ -16,6 +16,7 @@
 #include "core/services/logging/log.h"
 #include "core/services/logging/network_log_sanitizer.h"
 #include "features/payment/domain/fiscal_receipt_rules.h"
+#include "shared/domain/fiscal_codes.h"
 #include "features/payment/domain/payment_failures.h"
 #include "shared/domain/payment_type_ids.h"
 #include "features/payment/domain/repositories/make_payment_repository.h"
@@ -124,18 +125,7 @@ bool MakePaymentBloc::refundOfUnfiscalSale(const QString& orderType, const std::
 std::optional<QString> MakePaymentBloc::fiscalCodesError(const std::vector<SaleOrderItemEntity>& lines) {
     QStringList missing;
     for (const auto& line : lines) {
-        bool passes = false;
-        if (line.product && line.product->customFields) {
-            for (const auto& f : *line.product->customFields) {
-                const QString name = f.customFieldSystemName.value_or(QString());
-                const bool valued = !f.customFieldValue || !f.customFieldValue->isEmpty();
-                if ((name == QLatin1String("CLASS_CODE") || name == QLatin1String("PACKAGE_CODE_OFD")) && valued) {
-                    passes = true;
-                    break;
-                }
-            }
-        }
-        if (passes) continue;
+        if (hasFiscalCode(line.product)) continue;
         // The product as the cashier knows it: its name, then its code.
         const QString name = line.product ? line.product->name.value_or(QString()).trimmed() : QString();
         const QString code = line.product ? line.product->barcode.value_or(QString()).trimmed() : QString();
