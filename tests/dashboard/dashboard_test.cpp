@@ -720,8 +720,6 @@ TEST(DashboardHub, theHomePageAndTheSyncIndicatorShareOneController) {
         EXPECT_TRUE(waitUntil([&object = object] { return object.expired(); })) << what << " kept past logout";
 }
 
-}  // namespace dashboard_test
-
 namespace {
 
 // A server copy of an order as the back office hands it back: made elsewhere, by its copy alone.
@@ -752,6 +750,7 @@ TEST(SalesFigures, everyPageCountsOneDaysSalesAsTheFileHoldsThem) {
     for (int n = 1; n <= 8; ++n) {
         auto o = soldOrder(QStringLiteral("H%1").arg(n), QStringLiteral("AB-%1").arg(n), day + QStringLiteral("1%1:00:00").arg(n));
         o.createdOffline = true;
+        o.orderDetail->userId = QStringLiteral("U1");
         // Five delivered, three still in the queue: two on their way, one refused.
         if (n <= 5) o.serverConfirmedAtMs = 1'770'700'000'000 + n;
         madeHere.push_back(o);
@@ -812,3 +811,4 @@ TEST(SalesFigures, everyPageCountsOneDaysSalesAsTheFileHoldsThem) {
     EXPECT_EQ(home.synced + home.onItsWay + home.needsAttention, here);
 }
 
+}  // namespace dashboard_test
