@@ -414,6 +414,7 @@ TEST(DashboardScreens, readableInBothLanguagesAtBothSizes) {
             rig.data.f.addProduct(ProductSnapshot(p, {}));
         }
         auto failed = soldOrder(QStringLiteral("F1"), QStringLiteral("AB-1"), QStringLiteral("2026-02-10 10:00:00"));
+        failed.createdOffline = true;
         rig.data.store(failed);
         rig.data.statuses.snapshot.set(OutboundEntityKind::order, QStringLiteral("F1"), OutboundEntityStatus::failed);
         CompanyTableData company;
@@ -576,6 +577,7 @@ TEST(DashboardPage, theShopMenuCountsTheOrdersOfTheChosenShop) {
     const auto refused = [&](const char* id, const char* shop) {
         auto order = soldOrder(QString::fromLatin1(id), QString::fromLatin1(id), QStringLiteral("2026-02-10 10:00:00"));
         order.orderDetail->shopId = QString::fromLatin1(shop);
+        order.createdOffline = true;
         rig.data.store(order);
         rig.data.statuses.snapshot.set(OutboundEntityKind::order, QString::fromLatin1(id), OutboundEntityStatus::failed);
     };
