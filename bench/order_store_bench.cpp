@@ -804,9 +804,12 @@ void BM_DashboardCountsInSql(benchmark::State& state) {
         queue.queued << id;
         (n % 2 ? queue.refused : queue.underway) << id;
     }
+    OrderSearch madeHere;
+    madeHere.companyId = QStringLiteral("C1");
+    madeHere.madeHere = true;
+    madeHere.deliveries = queue;
     for (auto _ : state) {
-        const auto counts =
-            marvo::test::runSync(db->dao<OrderDao>().countDeliveries(QStringLiteral("C1"), std::nullopt, queue));
+        const auto counts = marvo::test::runSync(db->dao<OrderDao>().searchOrderFigures(madeHere));
         benchmark::DoNotOptimize(counts);
     }
 }

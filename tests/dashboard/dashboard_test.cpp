@@ -139,11 +139,12 @@ TEST(Dashboard, ordersMadeHereByDeliveryState) {
         o.createdOffline = true;
         o.serverConfirmedAtMs = 1'770'000'000'000;
     });
-    store("sending", [](OrderSnapshot&) {});
+    store("sending", [](OrderSnapshot& o) { o.createdOffline = true; });
     status("sending", OutboundEntityStatus::sending);
+    // Made elsewhere: counts nowhere, whatever the queue says of it.
     store("blocked", [](OrderSnapshot&) {});
     status("blocked", OutboundEntityStatus::blocked);
-    store("failed", [](OrderSnapshot&) {});
+    store("failed", [](OrderSnapshot& o) { o.createdOffline = true; });
     status("failed", OutboundEntityStatus::blockedByConflict);
     store("fromServer", [](OrderSnapshot&) {});
     store("madeHereUnconfirmed", [](OrderSnapshot& o) { o.createdOffline = true; });
@@ -151,10 +152,13 @@ TEST(Dashboard, ordersMadeHereByDeliveryState) {
     status("unpaid", OutboundEntityStatus::failed);
     store("deleted", [](OrderSnapshot& o) { o.deleted = true; });
     status("deleted", OutboundEntityStatus::failed);
-    store("otherShop", [](OrderSnapshot& o) { o.orderDetail->shopId = QStringLiteral("S2"); });
+    store("otherShop", [](OrderSnapshot& o) {
+        o.createdOffline = true;
+        o.orderDetail->shopId = QStringLiteral("S2");
+    });
     status("otherShop", OutboundEntityStatus::sending);
-    // The queue's word goes before the origin's: a confirmed order sent again is on its way, and
-    // one the queue lists as never queued counts nowhere.
+    // The queue's word goes before the origin's: a confirmed order sent again is on its way; one
+    // the queue lists as never queued is where its row says (confirmed: delivered).
     store("confirmedResent", [](OrderSnapshot& o) {
         o.createdOffline = true;
         o.serverConfirmedAtMs = 1'770'000'000'000;
@@ -172,8 +176,10 @@ TEST(Dashboard, ordersMadeHereByDeliveryState) {
         o.serverConfirmedAtMs = 1'770'000'000'000;
     });
     status("otherCompany", OutboundEntityStatus::failed);
-    EXPECT_EQ(runSync(rig.repository.getOrderSyncCounts(std::nullopt)), (OrderSyncCounts{1, 4, 1}));
-    EXPECT_EQ(runSync(rig.repository.getOrderSyncCounts(QStringLiteral("S1"))), (OrderSyncCounts{1, 3, 1}));
+    // Delivered: confirmed, confirmedNotQueued; on their way: sending, madeHereUnconfirmed (not
+    // handed to the queue yet), otherShop, confirmedResent; refused: failed.
+    EXPECT_EQ(runSync(rig.repository.getOrderSyncCounts(std::nullopt)), (OrderSyncCounts{2, 4, 1}));
+    EXPECT_EQ(runSync(rig.repository.getOrderSyncCounts(QStringLiteral("S1"))), (OrderSyncCounts{2, 3, 1}));
     EXPECT_EQ(runSync(rig.repository.getOrderSyncCounts(QStringLiteral("S9"))), OrderSyncCounts{});
 }
 
@@ -408,6 +414,7 @@ TEST(DashboardScreens, readableInBothLanguagesAtBothSizes) {
             rig.data.f.addProduct(ProductSnapshot(p, {}));
         }
         auto failed = soldOrder(QStringLiteral("F1"), QStringLiteral("AB-1"), QStringLiteral("2026-02-10 10:00:00"));
+        failed.createdOffline = true;
         rig.data.store(failed);
         rig.data.statuses.snapshot.set(OutboundEntityKind::order, QStringLiteral("F1"), OutboundEntityStatus::failed);
         CompanyTableData company;
@@ -570,6 +577,7 @@ TEST(DashboardPage, theShopMenuCountsTheOrdersOfTheChosenShop) {
     const auto refused = [&](const char* id, const char* shop) {
         auto order = soldOrder(QString::fromLatin1(id), QString::fromLatin1(id), QStringLiteral("2026-02-10 10:00:00"));
         order.orderDetail->shopId = QString::fromLatin1(shop);
+        order.createdOffline = true;
         rig.data.store(order);
         rig.data.statuses.snapshot.set(OutboundEntityKind::order, QString::fromLatin1(id), OutboundEntityStatus::failed);
     };
@@ -712,6 +720,97 @@ TEST(DashboardHub, theHomePageAndTheSyncIndicatorShareOneController) {
     EXPECT_FALSE(hub->figures()) << "the indicator hides once the session is gone";
     for (const auto& [what, object] : sessionObjects)
         EXPECT_TRUE(waitUntil([&object = object] { return object.expired(); })) << what << " kept past logout";
+}
+
+namespace {
+
+// A server copy of an order as the back office hands it back: made elsewhere, by its copy alone.
+OrderSnapshot downloaded(OrderSnapshot o) {
+    o.createdOffline = false;
+    o.serverConfirmedAtMs.reset();
+    return o;
+}
+
+qint64 sqlCount(SalesRig& data, const QString& text) {
+    return runSync(data.f.t.db->read([text](Sql& sql) {
+        const auto v = sql.scalar(text);
+        return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : qint64(-1);
+    }));
+}
+
+}  // namespace
+
+// One day's sales on this till, read on the cashier's sales history (their own sales), the
+// administrator's (every sale) and the home page, each against a plain count over the file: sales
+// made here delivered and not, the session's end wiping the delivered ones and a new sign-in
+// downloading them again, and sales of another till downloaded.
+TEST(SalesFigures, everyPageCountsOneDaysSalesAsTheFileHoldsThem) {
+    DashboardRig rig;
+    SalesRig& data = rig.data;
+    const QString day = QStringLiteral("2026-02-10 ");
+    std::vector<OrderSnapshot> madeHere;
+    for (int n = 1; n <= 8; ++n) {
+        auto o = soldOrder(QStringLiteral("H%1").arg(n), QStringLiteral("AB-%1").arg(n), day + QStringLiteral("1%1:00:00").arg(n));
+        o.createdOffline = true;
+        o.orderDetail->userId = QStringLiteral("U1");
+        // Five delivered, three still in the queue: two on their way, one refused.
+        if (n <= 5) o.serverConfirmedAtMs = 1'770'700'000'000 + n;
+        madeHere.push_back(o);
+        data.store(o);
+    }
+    data.statuses.snapshot.set(OutboundEntityKind::order, QStringLiteral("H6"), OutboundEntityStatus::sending);
+    data.statuses.snapshot.set(OutboundEntityKind::order, QStringLiteral("H7"), OutboundEntityStatus::blocked);
+    data.statuses.snapshot.set(OutboundEntityKind::order, QStringLiteral("H8"), OutboundEntityStatus::failed);
+    // The session ends: the delivered orders' rows are wiped, what the queue still holds stays.
+    runSync(data.orders.clearExcept(QSet<QString>{QStringLiteral("H6"), QStringLiteral("H7"), QStringLiteral("H8")}));
+    ASSERT_EQ(sqlCount(data, QStringLiteral("select count(*) from orders")), 3);
+    // A new sign-in downloads them again, with three sales another cashier made at another till.
+    std::vector<OrderSnapshot> copies;
+    for (int n = 0; n < 5; ++n) copies.push_back(downloaded(madeHere[std::size_t(n)]));
+    for (int n = 1; n <= 3; ++n) {
+        auto o = soldOrder(QStringLiteral("E%1").arg(n), QStringLiteral("CD-%1").arg(n), day + QStringLiteral("0%1:00:00").arg(n));
+        o.orderDetail->user = OrderUserRecord{QStringLiteral("U2"), QStringLiteral("Bobur"), {}, {}, {}};
+        o.orderDetail->userId = QStringLiteral("U2");
+        copies.push_back(o);
+    }
+    ASSERT_TRUE(runSync(data.orders.addBulk(copies)));
+
+    const QString madeHereIds = QStringLiteral("('H1','H2','H3','H4','H5','H6','H7','H8')");
+    const qint64 all = sqlCount(data, QStringLiteral("select count(*) from orders where display_sold_at like '2026-02-10%'"));
+    const qint64 here = sqlCount(data, QStringLiteral("select count(*) from orders where id in ") + madeHereIds);
+    // Held by the back office: every stored order but those the queue still holds.
+    const qint64 held = sqlCount(data, QStringLiteral("select count(*) from orders where id not in ('H6','H7','H8')"));
+    ASSERT_EQ(all, 11);
+    ASSERT_EQ(here, 8);
+    ASSERT_EQ(held, 8);
+
+    sales_history::SalesQuery dayQuery;
+    dayQuery.startDate = QStringLiteral("2026-02-10");
+    dayQuery.endDate = QStringLiteral("2026-02-10");
+    dayQuery.limit = 100;
+    const auto administrator = runSync(data.repository.getOrdersStats(dayQuery));
+    EXPECT_EQ(administrator.count, all);
+    EXPECT_EQ(administrator.madeHere, here);
+    EXPECT_EQ(administrator.madeElsewhere, all - here);
+    EXPECT_EQ(administrator.success, held);
+    EXPECT_EQ(administrator.waiting, 2);
+    EXPECT_EQ(administrator.fail, 1);
+    EXPECT_EQ(administrator.success + administrator.waiting + administrator.fail, administrator.count);
+
+    sales_history::SalesQuery own = dayQuery;
+    own.userId = QStringLiteral("U1");
+    const auto cashier = runSync(data.repository.getOrdersStats(own));
+    EXPECT_EQ(cashier.count, here);
+    EXPECT_EQ(cashier.madeHere, here);
+    EXPECT_EQ(cashier.madeElsewhere, 0);
+    EXPECT_EQ(cashier.success, 5);
+    EXPECT_EQ(cashier.waiting, 2);
+    EXPECT_EQ(cashier.fail, 1);
+
+    // The home page: the orders made here, by where they are.
+    const OrderSyncCounts home = runSync(rig.repository.getOrderSyncCounts(std::nullopt));
+    EXPECT_EQ(home, (OrderSyncCounts{5, 2, 1}));
+    EXPECT_EQ(home.synced + home.onItsWay + home.needsAttention, here);
 }
 
 }  // namespace dashboard_test

@@ -349,3 +349,23 @@ TEST(SchemaMigration, aVersion20FileGetsTheOrderListIndexesAndKeepsItsOrders) {
     // The new indexes agree with the rows they were built over (an index on an expression too).
     EXPECT_EQ(t.scalar("PRAGMA integrity_check"), SqlValue(QString("ok")));
 }
+
+// A version-25 file: the orders it holds as made here are recorded as the till's own, so that a
+// session's wipe and their download again leave them made here.
+TEST(SchemaMigration, aVersion25FileRecordsTheOrdersMadeHere) {
+    TempDatabase t;
+    OrderSnapshot elsewhere = test::fullOrder("E", 1);
+    elsewhere.createdOffline = false;
+    runSync(t.db->dao<OrderDao>().putAll({test::fullOrder("H", 1), elsewhere}));
+    t.exec("DROP TABLE till_orders");
+    t.exec("PRAGMA user_version = 25");
+
+    t.reopen();
+    EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{MarvoSqliteDatabase::schemaVersion}));
+    EXPECT_EQ(t.scalar("SELECT group_concat(order_id) FROM till_orders"), SqlValue(QString("H")));
+    runSync(t.db->dao<OrderDao>().clearExcept({}));
+    OrderSnapshot copy = test::fullOrder("H", 1);
+    copy.createdOffline = false;  // as the back office hands it back
+    ASSERT_TRUE(runSync(t.db->dao<OrderDao>().addBulk({copy})));
+    EXPECT_EQ(t.scalar("SELECT created_offline FROM orders WHERE id = 'H'"), SqlValue(qint64{1}));
+}

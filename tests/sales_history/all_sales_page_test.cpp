@@ -428,9 +428,9 @@ TEST(AllSalesPage, theCashiersStepsAreToldToAnalytics) {
 TEST(SalesStatistics, eachCountTakesItsUnitInTheFormOfItsNumber) {
     SalesStatsEntity s;
     s.count = 1;
-    s.online = 1;
-    s.success = 1;
-    s.offline = 0;
+    s.madeHere = 1;
+    s.success = 2;
+    s.madeElsewhere = 0;
     s.fail = 0;
     s.productCount = 2.5;
     s.returnOrderCount = 1;

@@ -40,9 +40,18 @@ bool refused(OutboundEntityStatus s) {
     return s == OutboundEntityStatus::failed || s == OutboundEntityStatus::blockedByConflict;
 }
 
-bool inTab(OutboundEntityStatus s, const std::optional<QString>& tab) {
+// Where the order is: where the outbound queue says, for an order it holds; else held by the
+// back office when it was made elsewhere (downloaded) or confirmed since, and still waiting to be
+// handed to the queue otherwise (notQueued).
+OutboundEntityStatus deliveryOf(SalesRig& rig, const OrderListRow& row) {
+    const auto queued = rig.statuses.snapshot.of(row.id, OutboundEntityStatus::notQueued, OutboundEntityKind::order);
+    if (queued != OutboundEntityStatus::notQueued) return queued;
+    return !row.createdOffline || row.serverConfirmedAtMs ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued;
+}
+
+bool inTab(OutboundEntityStatus s, bool madeHere, const std::optional<QString>& tab) {
     if (!tab) return true;
-    if (*tab == QLatin1String(tabOffline)) return s != OutboundEntityStatus::notQueued;
+    if (*tab == QLatin1String(tabOffline)) return madeHere;
     if (*tab == QLatin1String(tabSuccess)) return s == OutboundEntityStatus::synced;
     if (*tab == QLatin1String(tabProcess)) return s == OutboundEntityStatus::sending || s == OutboundEntityStatus::blocked;
     if (*tab == QLatin1String(tabFail)) return refused(s);
@@ -77,9 +86,8 @@ Kept keptTheLongWay(SalesRig& rig, const SalesQuery& query, bool withTab) {
     const QDate end = QDate::fromString(query.endDate, QStringLiteral("yyyy-MM-dd"));
     Kept kept;
     for (const OrderListRow& row : runSync(rig.orders.searchOrderList(search))) {
-        const auto state = rig.statuses.snapshot.of(row.id, recordedOutboundStatus(row.createdOffline, row.serverConfirmedAtMs),
-                                                    OutboundEntityKind::order);
-        if (!inTab(state, withTab ? query.status : std::nullopt)) continue;
+        const auto state = deliveryOf(rig, row);
+        if (!inTab(state, row.createdOffline, withTab ? query.status : std::nullopt)) continue;
         const QDate sold = dayOf(row.displaySoldAt);
         if (!refused(state) && (!sold.isValid() || sold < start || sold > end)) continue;
         kept.ids << row.id;
@@ -93,11 +101,10 @@ SalesStatsEntity statsTheLongWay(SalesRig& rig, const SalesQuery& query) {
     SalesStatsEntity stats;
     stats.count = kept.ids.size();
     for (const OrderListRow& row : kept.rows) {
-        const auto state = rig.statuses.snapshot.of(row.id, recordedOutboundStatus(row.createdOffline, row.serverConfirmedAtMs),
-                                                    OutboundEntityKind::order);
+        const auto state = deliveryOf(rig, row);
         if (refused(state)) ++stats.fail;
         if (state == OutboundEntityStatus::synced) ++stats.success;
-        if (state != OutboundEntityStatus::notQueued) ++stats.offline;
+        if (row.createdOffline) ++stats.madeHere;
         const QString type = row.orderType.value_or(QString());
         if (type == QLatin1String("RETURN")) {
             ++stats.returnOrderCount;
@@ -109,7 +116,8 @@ SalesStatsEntity statsTheLongWay(SalesRig& rig, const SalesQuery& query) {
         stats.productCount += row.totalProductsMeasurementValue.value_or(0);
         stats.serviceCount += row.totalServicesMeasurementValue.value_or(0);
     }
-    stats.online = stats.count - stats.offline;
+    stats.madeElsewhere = stats.count - stats.madeHere;
+    stats.waiting = stats.count - stats.success - stats.fail;
     std::vector<OrderEntity> orders;
     for (const auto& s : runSync(rig.orders.hydrateIds(kept.ids))) orders.push_back(dbOrderToEntity(s));
     stats.report = ordersStatsOf(orders);
@@ -120,8 +128,9 @@ void expectSameStats(const SalesStatsEntity& sql, const SalesStatsEntity& loaded
     EXPECT_EQ(sql.count, loaded.count);
     EXPECT_EQ(sql.fail, loaded.fail);
     EXPECT_EQ(sql.success, loaded.success);
-    EXPECT_EQ(sql.online, loaded.online);
-    EXPECT_EQ(sql.offline, loaded.offline);
+    EXPECT_EQ(sql.madeHere, loaded.madeHere);
+    EXPECT_EQ(sql.madeElsewhere, loaded.madeElsewhere);
+    EXPECT_EQ(sql.waiting, loaded.waiting);
     EXPECT_EQ(sql.productCount, loaded.productCount);
     EXPECT_EQ(sql.serviceCount, loaded.serviceCount);
     EXPECT_EQ(sql.returnOrderCount, loaded.returnOrderCount);

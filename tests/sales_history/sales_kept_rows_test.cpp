@@ -85,7 +85,7 @@ struct Tab {
     OrderDeliveryFilter delivery;
 };
 const Tab tabs[] = {{"all", false, OrderDeliveryFilter::any},
-                    {"queued", false, OrderDeliveryFilter::queued},
+                    {"made here", false, OrderDeliveryFilter::madeHere},
                     {"delivered", false, OrderDeliveryFilter::delivered},
                     {"underway", false, OrderDeliveryFilter::underway},
                     {"refused", false, OrderDeliveryFilter::refused},

@@ -62,13 +62,19 @@ TEST(SalesList, whichStoredOrdersATabAndARangeKeep) {
          },
          true},
         {"not deleted, deleted tab", [](OrderSnapshot&, SalesRig&, SalesQuery& x) { x.status = q("deleted"); }, false},
-        {"online sale, offline tab", [](OrderSnapshot&, SalesRig&, SalesQuery& x) { x.status = q("offline"); }, false},
-        {"being sent, offline tab",
+        {"made elsewhere, this till's tab",
          [](OrderSnapshot& o, SalesRig& r, SalesQuery& x) {
              setDelivery(r, *o.id, OutboundEntityStatus::sending);
              x.status = q("offline");
          },
+         false},
+        {"made here, this till's tab",
+         [](OrderSnapshot& o, SalesRig&, SalesQuery& x) {
+             o.createdOffline = true;
+             x.status = q("offline");
+         },
          true},
+        {"downloaded copy, success tab", [](OrderSnapshot&, SalesRig&, SalesQuery& x) { x.status = q("SUCCESS"); }, true},
         {"confirmed offline sale, success tab",
          [](OrderSnapshot& o, SalesRig&, SalesQuery& x) {
              o.createdOffline = true;
@@ -287,10 +293,11 @@ TEST(SalesStats, countsEveryTabAndComputesTheReportSums) {
     query.transactionType = TransactionType::epos;  // and the fiscal filter
     const SalesStatsEntity stats = runSync(rig.repository.getOrdersStats(query));
     EXPECT_EQ(stats.count, 5);  // S1, S2, R1, E1 and the refused F1
+    EXPECT_EQ(stats.madeHere, 1);       // S2
+    EXPECT_EQ(stats.madeElsewhere, 4);  // downloaded
+    EXPECT_EQ(stats.success, 3);        // S2 confirmed; R1 and E1 came from the back office
+    EXPECT_EQ(stats.waiting, 1);        // S1 on its way
     EXPECT_EQ(stats.fail, 1);
-    EXPECT_EQ(stats.success, 1);
-    EXPECT_EQ(stats.offline, 3);
-    EXPECT_EQ(stats.online, 2);
     EXPECT_EQ(stats.returnOrderCount, 1);
     EXPECT_DOUBLE_EQ(stats.returnOrderSum, 10);
     EXPECT_EQ(stats.exchangeOrderCount, 1);

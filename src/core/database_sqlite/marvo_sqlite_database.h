@@ -86,7 +86,7 @@ struct TableNames {
 // DbException).
 class MarvoSqliteDatabase {
 public:
-    static constexpr int schemaVersion = 25;
+    static constexpr int schemaVersion = 26;
     static constexpr const char* fileName = "marvo.sqlite";
 
     // Opens, configures, creates or upgrades the schema and probes with "select 1". An unusable

@@ -255,6 +255,12 @@ void SchemaMigration::upgrade(Sql& sql, int from) {
         RequestInDoubtDao::adoptSettingsRecords(sql);
     }
     step(33);
+    // The orders made at this till are kept by id beside their rows, which a session's end wipes.
+    if (from < 26 && _registry.table(QStringLiteral("till_orders"))) {
+        tables({"till_orders"});
+        sql.exec(QStringLiteral("INSERT OR IGNORE INTO till_orders (order_id) SELECT id FROM orders WHERE created_offline <> 0"));
+    }
+    step(34);
 }
 
 void SchemaMigration::beforeOpen(Sql& sql) {

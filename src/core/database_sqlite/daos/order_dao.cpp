@@ -364,6 +364,14 @@ void OrderDao::putAll(Sql& sql, const std::vector<OrderSnapshot>& snapshots) {
             latest[positionOf.value(sqlValueText(q.value(0)))].serverConfirmedAtMs =
                 SqlTraits<qint64>::read(q.value(1), "server_confirmed_at_ms");
     }
+    // An order made here stays made here: through the wipe of its rows and their download again.
+    QStringList madeHere, madeElsewhere;
+    for (const auto& s : latest) (s.createdOffline ? madeHere : madeElsewhere) << *s.id;
+    for (const auto& chunk : chunksOf(madeElsewhere)) {
+        const InList in = InList::of(chunk);
+        Query q = sql.query(QStringLiteral("SELECT order_id FROM till_orders WHERE order_id IN %1").arg(in.sql()), in.values());
+        while (q.next()) latest[positionOf.value(sqlValueText(q.value(0)))].createdOffline = true;
+    }
 
     QStringList ids;
     for (const auto& s : latest) ids << *s.id;
@@ -379,6 +387,9 @@ void OrderDao::putAll(Sql& sql, const std::vector<OrderSnapshot>& snapshots) {
         });
         restoreUnreadableRows(sql, setAside);
         if (deferred) order_search_text::makeDeferredSets(sql, ids);
+        if (!madeHere.isEmpty())
+            sql.exec(QStringLiteral("INSERT OR IGNORE INTO till_orders (order_id) SELECT value FROM json_each(?1)"),
+                     {jsonArrayOf(madeHere)});
     });
 }
 
@@ -481,7 +492,7 @@ namespace {
 class DeliverySql {
 public:
     DeliverySql(const OrderDeliveries& d, Bound& b) : _d(d), _b(b) {}
-    QString queued() { return u'(' + among(_d.queued, _queued) + QStringLiteral(" or ") + byOrigin() + u')'; }
+    // As DeliveryFigures counts them.
     QString delivered() { return u'(' + among(_d.delivered, _delivered) + QStringLiteral(" or ") + byOrigin() + u')'; }
     QString underway() { return among(_d.underway, _underway); }
     QString refused() { return among(_d.refused, _refused); }
@@ -494,15 +505,15 @@ private:
             mark = _b.add(jsonArrayOf(ids));
         return QStringLiteral("o.id in (select value from json_each(") + mark + QStringLiteral("))");
     }
-    // Not named by the queue, made offline and confirmed by the server.
+    // Not in the queue, and made elsewhere or confirmed by the back office.
     QString byOrigin() {
-        const QString unnamed = _d.named.isEmpty() ? QStringLiteral("1") : QStringLiteral("not ") + among(_d.named, _named);
-        return u'(' + unnamed + QStringLiteral(" and o.created_offline <> 0 and o.server_confirmed_at_ms is not null)");
+        const QString unqueued = _d.queued.isEmpty() ? QStringLiteral("1") : QStringLiteral("not ") + among(_d.queued, _queued);
+        return u'(' + unqueued + QStringLiteral(" and (o.created_offline = 0 or o.server_confirmed_at_ms is not null))");
     }
 
     const OrderDeliveries& _d;
     Bound& _b;
-    QString _queued, _delivered, _underway, _refused, _named;
+    QString _queued, _delivered, _underway, _refused;
 };
 
 // The sale day of "orders o" (null unless readable), in the text of the sales list's index.
@@ -591,7 +602,7 @@ QString salesWhere(const OrderSearch& f, Bound& b, DeliverySql& delivery, SalesP
     }
     switch (f.delivery) {
         case OrderDeliveryFilter::any: break;
-        case OrderDeliveryFilter::queued: c += QStringLiteral(" and ") + delivery.queued(); break;
+        case OrderDeliveryFilter::madeHere: c += QStringLiteral(" and o.created_offline <> 0"); break;
         case OrderDeliveryFilter::delivered: c += QStringLiteral(" and ") + delivery.delivered(); break;
         case OrderDeliveryFilter::underway: c += QStringLiteral(" and ") + delivery.underway(); break;
         case OrderDeliveryFilter::refused: c += QStringLiteral(" and ") + delivery.refused(); break;
@@ -646,6 +657,7 @@ QString salesCondition(const OrderSearch& f, Bound& b, bool keptRows) {
         "o.future_time is not null and o.future_time <> ''))");
     c += QStringLiteral(" and (o.is_paid = 1 or o.is_paid is null)");
     c += f.deleted ? QStringLiteral(" and o.deleted = 1") : QStringLiteral(" and (o.deleted is null or o.deleted = 0)");
+    if (f.madeHere) c += QStringLiteral(" and o.created_offline <> 0");
     if (f.minTotal) c += QStringLiteral(" and o.total_price >= ") + b.add(*f.minTotal - 0.00001);
     if (f.maxTotal)
         c += QStringLiteral(" and (o.total_price <= ") + b.add(*f.maxTotal + 0.00001) +
@@ -732,11 +744,12 @@ std::vector<SalesPart> partsOf(const OrderSearch& f) {
     return {SalesPart::every};
 }
 
-// The sixteen order figures that columns 0-15 of `q` hold, in the order every figures read selects
+// The seventeen order figures that columns 0-16 of `q` hold, in the order every figures read selects
 // them, added to `out`.
 void addOrderFigures(const Query& q, OrderListFigures& out) {
     out.count += countAt(q, 0);
-    out.queued += countAt(q, 1);
+    out.recorded += countAt(q, 1);
+    out.madeHere += countAt(q, 16);
     out.returns += countAt(q, 2);
     out.returnsTotal += sumAt(q, 3);
     out.exchanges += countAt(q, 4);
@@ -770,7 +783,7 @@ bool readsKeptDays(const OrderSearch& f) {
     return (f.soldFrom || f.soldTo) && OrderDao::searchText(f.search).isEmpty() &&
            OrderDao::searchText(f.scannedNumber).isEmpty() && !f.deleted && !f.minTotal && !f.maxTotal && !f.fiscalised &&
            !given(f.userId) && !given(f.shopIds) && !given(f.paymentTypeIds) && !given(f.sellerId) &&
-           f.delivery == OrderDeliveryFilter::any;
+           f.delivery == OrderDeliveryFilter::any && !f.madeHere;
 }
 
 // True when the part holds just the orders sold within the range.
@@ -1006,7 +1019,8 @@ OrderListPage narrowedPage(Sql& sql, const OrderSearch& f, int limit, int page, 
 // (order_dao_kept_rows.h): whenever its statements would read that copy, but inside a transaction
 // that has written (what it wrote may yet be rolled back: the rows held must not take it in).
 bool readsRowsInMemory(Sql& sql, const OrderSearch& f) {
-    return OrderKeptRows::used() && testsEachOrder(f) && sqlite3_txn_state(sql.handle(), "main") != SQLITE_TXN_WRITE &&
+    // (The copy in memory tests no origin: the home page's orders made here are read in SQL.)
+    return OrderKeptRows::used() && testsEachOrder(f) && !f.madeHere && sqlite3_txn_state(sql.handle(), "main") != SQLITE_TXN_WRITE &&
            order_search_text::present(sql);
 }
 
@@ -1093,7 +1107,8 @@ void addPaymentFigures(OrderListFigures& out, std::vector<FirstUse>& firstUses, 
 // The sums of one part of a search (but its payments) added to those of the search.
 void addPartFigures(OrderListFigures& out, const OrderListFigures& p) {
     out.count += p.count;
-    out.queued += p.queued;
+    out.recorded += p.recorded;
+    out.madeHere += p.madeHere;
     out.returns += p.returns;
     out.returnsTotal += p.returnsTotal;
     out.exchanges += p.exchanges;
@@ -1136,7 +1151,7 @@ void sumOrdersOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFi
                        "0.0 + o.total_services_measurement_value, "
                        "coalesce(o.deleted, 0) = 0, ") +
             detailed + QStringLiteral(", o.created_offline <> 0 and o.server_confirmed_at_ms is not null, ") + sums +
-            QStringLiteral(", o.display_sold_at, o.id from ") + salesTables(f, part, read) + joined +
+            QStringLiteral(", o.display_sold_at, o.id, o.created_offline <> 0 from ") + salesTables(f, part, read) + joined +
             QStringLiteral(" where ") + where,
         b.values);
     enum Kind { other, sale, returned, exchanged };
@@ -1180,7 +1195,8 @@ void sumOrdersOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListFi
             const bool priced = total.type != SqlType::null;
             const double price = priced ? real(2) : 0.0;
             ++p.count;
-            p.queued += whole(7);
+            p.recorded += whole(7);
+            p.madeHere += whole(15);
             p.productsMeasurement += real(3);
             p.servicesMeasurement += real(4);
             if (kind == returned) {
@@ -1241,6 +1257,7 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
                        "o.total_products_measurement_value as products, o.total_services_measurement_value as services, "
                        "coalesce(o.deleted, 0) = 0 as kept, coalesce(o.deleted, 0) = 0 and o.detail_order_id is not null "
                        "as detailed, o.created_offline <> 0 and o.server_confirmed_at_ms is not null as recorded, "
+                       "o.created_offline <> 0 as made_here, "
                        "case when o.display_sold_at is null then '' else '1' || o.display_sold_at end as rank") +
         salesFrom(f, part, read) + c +
         QStringLiteral("), totals as (select count(*), sum(recorded), "
@@ -1269,8 +1286,9 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
         // With one min() in the select, SQLite takes the bare sold from the row of the least id;
         // all of them have the name's highest rank.
         QStringLiteral("payments as (select d.name, d.n, d.amount, min(u.id) as id, u.sold from named d join "
-                       "paid u on u.name = d.name and u.rank = d.best group by d.name) ") +
-        QStringLiteral("select * from totals cross join lines left join payments on 1");
+                       "paid u on u.name = d.name and u.rank = d.best group by d.name), ") +
+        QStringLiteral("here as (select sum(made_here) from m) ") +
+        QStringLiteral("select * from totals cross join lines cross join here left join payments on 1");
     Query q = sql.query(text, b.values);
     bool first = true;
     while (q.next()) {
@@ -1278,9 +1296,9 @@ void addFiguresOfPart(Sql& sql, const OrderSearch& f, SalesPart part, OrderListF
             addOrderFigures(q, out);
             first = false;
         }
-        if (!readColumn<std::optional<qint64>>(q, 17, "n")) continue;
-        addPaymentFigures(out, firstUses, {readColumn<QString>(q, 16, "name"), countAt(q, 17), sumAt(q, 18)},
-                          firstUseAt(q, 20, 19));
+        if (!readColumn<std::optional<qint64>>(q, 18, "n")) continue;
+        addPaymentFigures(out, firstUses, {readColumn<QString>(q, 17, "name"), countAt(q, 18), sumAt(q, 19)},
+                          firstUseAt(q, 21, 20));
     }
 }
 
@@ -1295,7 +1313,7 @@ void addKeptFigures(Sql& sql, const OrderSearch& f, OrderListFigures& out, std::
                                            "sum(report_sales), total(report_sales_total), sum(report_returns), "
                                            "total(report_returns_total), sum(report_exchanges), "
                                            "total(report_exchanges_total), total(sold_measurement), "
-                                           "total(returned_measurement) from order_day_figures k where ") +
+                                           "total(returned_measurement), sum(made_here) from order_day_figures k where ") +
                                 keptCleanDaysWhere(f, b),
                             b.values);
         if (q.next()) {
@@ -1334,11 +1352,11 @@ void OrderDao::keepDayFigures(Sql& sql, const OrderSearch& f) {
             sql.exec(QStringLiteral("delete from order_days_changed where company_id = ?1 and sale_day = ?2"), key);
             if (d.count == 0) continue;
             sql.exec(QStringLiteral("insert into order_day_figures values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-                                    "?13, ?14, ?15, ?16, ?17, ?18)"),
-                     {f.companyId, day, d.count, d.queued, d.returns, d.returnsTotal, d.exchanges, d.exchangesTotal,
+                                    "?13, ?14, ?15, ?16, ?17, ?18, ?19)"),
+                     {f.companyId, day, d.count, d.recorded, d.returns, d.returnsTotal, d.exchanges, d.exchangesTotal,
                       d.productsMeasurement, d.servicesMeasurement, d.reportSales, d.reportSalesTotal, d.reportReturns,
                       d.reportReturnsTotal, d.reportExchanges, d.reportExchangesTotal, d.soldMeasurement,
-                      d.returnedMeasurement});
+                      d.returnedMeasurement, d.madeHere});
             for (std::size_t i = 0; i < d.payments.size(); ++i) {
                 const FirstUse& use = firstUses[i];
                 sql.exec(QStringLiteral("insert into order_day_payment_figures values (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
@@ -1351,26 +1369,39 @@ void OrderDao::keepDayFigures(Sql& sql, const OrderSearch& f) {
 
 namespace {
 
-// The delivery states of the orders the outbound queue names, which count by its word rather than
-// by their origin: an order made offline and confirmed since (`recorded`) was counted as delivered
-// and as queued by its origin.
-class NamedDeliveries {
+// The delivery figures of a search's orders, from their sums by origin (count, madeHere,
+// recorded) and the orders of it that the outbound queue names. By origin, an order made
+// elsewhere came from the back office and one made here reached it once it is confirmed; one
+// still in the queue (named in any state but never queued) is where the queue says it is.
+class DeliveryFigures {
 public:
-    explicit NamedDeliveries(const OrderDeliveries& d)
-        : _delivered(d.delivered.begin(), d.delivered.end()), _queued(d.queued.begin(), d.queued.end()),
-          _refused(d.refused.begin(), d.refused.end()) {}
-    void count(OrderListFigures& out, const QString& id, bool recorded) const {
-        if (recorded) {
-            --out.delivered;
-            --out.queued;
+    explicit DeliveryFigures(const OrderDeliveries& d)
+        : _queued(d.queued.begin(), d.queued.end()), _delivered(d.delivered.begin(), d.delivered.end()),
+          _refused(d.refused.begin(), d.refused.end()) {
+        _named.reserve(d.named.size());
+    }
+    // A matching order the queue names, as its row says: made here, and confirmed.
+    void named(const QString& id, bool madeHere, bool recorded) { _named.push_back({id, madeHere, recorded}); }
+    void settle(OrderListFigures& out) const {
+        out.delivered = out.count - out.madeHere + out.recorded;
+        out.refused = 0;
+        for (const Named& n : _named) {
+            if (!_queued.contains(n.id)) continue;
+            if (!n.madeHere || n.recorded) --out.delivered;
+            if (_delivered.contains(n.id)) ++out.delivered;
+            else if (_refused.contains(n.id)) ++out.refused;
         }
-        if (_delivered.contains(id)) ++out.delivered;
-        if (_queued.contains(id)) ++out.queued;
-        if (_refused.contains(id)) ++out.refused;
+        out.underway = out.count - out.delivered - out.refused;
     }
 
 private:
-    QSet<QString> _delivered, _queued, _refused;
+    struct Named {
+        QString id;
+        bool madeHere = false;
+        bool recorded = false;
+    };
+    QSet<QString> _queued, _delivered, _refused;
+    std::vector<Named> _named;
 };
 
 // What the matching orders left owed, added to `out`: the debts they opened, of orders not deleted
@@ -1411,19 +1442,22 @@ OrderListFigures figuresOf(Sql& sql, const OrderSearch& f, TextRead read) {
     orderByFirstUse(sql, firstUses, out);
     addCreditFigures(sql, f, out);
     // Counted by origin above; the few matching orders the queue names count by its word.
-    out.delivered = out.queued;
+    DeliveryFigures deliveries(f.deliveries);
     if (!f.deliveries.named.isEmpty()) {
-        const NamedDeliveries counted(f.deliveries);
         Bound n;
         const QString named = n.add(jsonArrayOf(f.deliveries.named));
         // "+(...)" leaves SQLite only the id list to look the orders up by.
         const QString where = salesWhere(f, n);
-        Query q = sql.query(QStringLiteral("select o.id, o.created_offline <> 0 and o.server_confirmed_at_ms is not null "
-                                           "from orders o where o.id in (select value from json_each(") +
+        Query q = sql.query(QStringLiteral("select o.id, o.created_offline <> 0, o.created_offline <> 0 and "
+                                           "o.server_confirmed_at_ms is not null from orders o where o.id in "
+                                           "(select value from json_each(") +
                                 named + QStringLiteral(")) and +(") + where + u')',
                             n.values);
-        while (q.next()) counted.count(out, readColumn<QString>(q, 0, "id"), readColumn<bool>(q, 1, "recorded"));
+        while (q.next())
+            deliveries.named(readColumn<QString>(q, 0, "id"), readColumn<bool>(q, 1, "made here"),
+                             readColumn<bool>(q, 2, "recorded"));
     }
+    deliveries.settle(out);
     return out;
 }
 
@@ -1468,11 +1502,9 @@ std::optional<OrderListFigures> figuresInMemory(Sql& sql, const OrderSearch& f, 
     }
     orderByFirstUse(sql, firstUses, out);
     addCreditFigures(sql, f, out);
-    out.delivered = out.queued;
-    if (!f.deliveries.named.isEmpty()) {
-        const NamedDeliveries counted(f.deliveries);
-        for (const auto& [id, recorded] : kept.named) counted.count(out, id, recorded);
-    }
+    DeliveryFigures deliveries(f.deliveries);
+    for (const OrderKeptRows::NamedOrigin& n : kept.named) deliveries.named(n.id, n.madeHere, n.recorded);
+    deliveries.settle(out);
     return out;
 }
 
@@ -1482,48 +1514,6 @@ OrderListFigures OrderDao::searchOrderFigures(Sql& sql, const OrderSearch& f) {
     return sql.readTransaction([&] {
         if (auto kept = figuresInMemory(sql, f)) return std::move(*kept);
         return figuresOf(sql, f, textReadOf(sql, f));
-    });
-}
-
-OrderDeliveryCounts OrderDao::countDeliveries(Sql& sql, const QString& companyId, const std::optional<QString>& shopId,
-                                              const OrderDeliveries& deliveries) {
-    return sql.readTransaction([&] {
-        Bound b;
-        QString c = QStringLiteral("o.company_id = ") + b.add(companyId) +
-                    QStringLiteral(" and (o.deleted is null or o.deleted = 0) and (o.is_paid = 1 or o.is_paid is null)");
-        if (shopId) c += QStringLiteral(" and o.shop_id = ") + b.add(*shopId);
-        const QLatin1String recorded("o.created_offline <> 0 and o.server_confirmed_at_ms is not null");
-        // Counted by origin: the orders made here and confirmed are the entries of the index that
-        // holds only them (its condition spelt as in the index, so SQLite sees that it applies).
-        // Then the few orders the queue names are counted by its word instead of by their origin.
-        OrderDeliveryCounts out;
-        {
-            // Named: the sales list's index holds these columns too, and SQLite would rather read
-            // all of its wide entries than the few narrow ones of this one.
-            Query q = sql.query(QStringLiteral("select count(*) from orders o indexed by order_company_recorded where ") +
-                                    c + QStringLiteral(" and ") + recorded,
-                                b.values);
-            if (q.next()) out.delivered = countAt(q, 0);
-        }
-        if (deliveries.named.isEmpty()) return out;
-        const QSet<QString> delivered(deliveries.delivered.begin(), deliveries.delivered.end());
-        const QSet<QString> underway(deliveries.underway.begin(), deliveries.underway.end());
-        const QSet<QString> refused(deliveries.refused.begin(), deliveries.refused.end());
-        SqlValues values = b.values;
-        values.emplace_back(jsonArrayOf(deliveries.named));
-        // Looked up by id: "+(...)" keeps SQLite off the company's indexes.
-        Query named = sql.query(QStringLiteral("select o.id, ") + recorded +
-                                    QStringLiteral(" from orders o where o.id in (select value from json_each(?") +
-                                    QString::number(values.size()) + QStringLiteral(")) and +(") + c + u')',
-                                values);
-        while (named.next()) {
-            const QString id = readColumn<QString>(named, 0, "id");
-            if (readColumn<bool>(named, 1, "recorded")) --out.delivered;
-            if (delivered.contains(id)) ++out.delivered;
-            if (underway.contains(id)) ++out.underway;
-            if (refused.contains(id)) ++out.refused;
-        }
-        return out;
     });
 }
 
@@ -1913,13 +1903,6 @@ QCoro::Task<OrderListFigures> OrderDao::searchOrderFigures(OrderSearch query) {
     std::function<std::optional<OrderListFigures>(Sql&)> aside = [query](Sql& sql) { return figuresAsKept(sql, query); };
     std::function<OrderListFigures(Sql&)> onMain = [query](Sql& sql) { return keepAndSumFigures(sql, query); };
     return raceRead<OrderListFigures>(_db, DbJobKind::readAside, _db.writesPosted(), std::move(aside), std::move(onMain));
-}
-
-QCoro::Task<OrderDeliveryCounts> OrderDao::countDeliveries(QString companyId, std::optional<QString> shopId,
-                                                           OrderDeliveries deliveries) {
-    return _db.read([companyId, shopId, deliveries](Sql& sql) {
-        return OrderDao::countDeliveries(sql, companyId, shopId, deliveries);
-    });
 }
 
 QCoro::Task<std::vector<OrderTableData>> OrderDao::draftPostponeRows(QString companyId, QString customerId, bool drafts,

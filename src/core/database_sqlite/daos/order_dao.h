@@ -97,8 +97,9 @@ struct OrderDeliveries {
     QStringList refused;    // failed, or blocked by a conflict
 };
 
-// The delivery state a search keeps: any; any but never queued; delivered; underway; refused.
-enum class OrderDeliveryFilter { any, queued, delivered, underway, refused };
+// What a search keeps by where the order came from and where it is: any; made at this till; held
+// by the back office; on its way from this till's queue; refused by it.
+enum class OrderDeliveryFilter { any, madeHere, delivered, underway, refused };
 
 // Filters of the sales history search. Every filter given applies.
 struct OrderSearch {
@@ -120,6 +121,8 @@ struct OrderSearch {
     std::optional<QString> soldTo;
     OrderDeliveries deliveries;
     OrderDeliveryFilter delivery = OrderDeliveryFilter::any;
+    // Only the orders made at this till.
+    bool madeHere = false;
 };
 
 // One page of a sales history search: how many orders match, and the ids shown, in list order.
@@ -140,9 +143,18 @@ struct OrderPaymentFigures {
 // The sums of a sales history search, worked out in SQL.
 struct OrderListFigures {
     qint64 count = 0;
-    qint64 refused = 0;
+    // Made at this till (created_offline, which outlives a session's wipe and a download again of
+    // the order); the others came from the back office, made elsewhere.
+    qint64 madeHere = 0;
+    // Held by the back office: delivered from this till's outbound queue, or downloaded from it.
     qint64 delivered = 0;
-    qint64 queued = 0;  // in any state but never queued
+    // Still in this till's outbound queue: on their way (or not handed to the queue yet), and
+    // refused (failed, or blocked by a conflict). count = delivered + underway + refused.
+    qint64 underway = 0;
+    qint64 refused = 0;
+    // Made here and confirmed by the back office, as the rows say (the outbound queue's word not
+    // taken): what the delivery figures are worked out from.
+    qint64 recorded = 0;
     qint64 returns = 0;
     double returnsTotal = 0;  // of |total|: a return may be stored with a negative total
     qint64 exchanges = 0;
@@ -168,14 +180,6 @@ struct OrderListFigures {
     qint64 credits = 0;
     double creditsTotal = 0;
     bool operator==(const OrderListFigures&) const = default;
-};
-
-// The dashboard's delivery counts of the company's paid orders that are not deleted.
-struct OrderDeliveryCounts {
-    qint64 delivered = 0;
-    qint64 underway = 0;
-    qint64 refused = 0;
-    bool operator==(const OrderDeliveryCounts&) const = default;
 };
 
 // The only reader and writer of the 24 order tables. Synchronous static methods take the
@@ -247,10 +251,6 @@ public:
     // first when missing); nothing for any other search. The asynchronous searchOrderFigures does
     // this before it reads.
     static void keepDayFigures(Sql& sql, const OrderSearch& query);
-    // Counted in SQL: the company's (of one shop when given) paid, not deleted orders by delivery.
-    [[nodiscard]] static OrderDeliveryCounts countDeliveries(Sql& sql, const QString& companyId,
-                                                             const std::optional<QString>& shopId,
-                                                             const OrderDeliveries& deliveries);
     [[nodiscard]] static std::vector<OrderTableData> draftPostponeRows(Sql& sql, const QString& companyId,
                                                                       const QString& customerId, bool drafts,
                                                                       const QStringList& parkStatuses,
@@ -301,8 +301,6 @@ public:
     QCoro::Task<std::vector<OrderTableData>> searchOrderRows(OrderSearch query);
     QCoro::Task<std::vector<OrderListRow>> searchOrderList(OrderSearch query);
     QCoro::Task<OrderListFigures> searchOrderFigures(OrderSearch query);
-    QCoro::Task<OrderDeliveryCounts> countDeliveries(QString companyId, std::optional<QString> shopId,
-                                                     OrderDeliveries deliveries);
     QCoro::Task<std::vector<OrderTableData>> draftPostponeRows(QString companyId, QString customerId, bool drafts,
                                                               QStringList parkStatuses, QString scannedNumber,
                                                               std::optional<QString> shopId);

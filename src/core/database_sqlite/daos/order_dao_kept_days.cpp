@@ -65,12 +65,14 @@ QString sumsOf(const QString& table, const QString& orderId) {
 
 QString script() {
     QString s = QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS order_day_figures (company_id TEXT NOT NULL, sale_day TEXT NOT NULL, "
+        // A day's figures of an earlier build lack the orders made here: made again.
+        "DROP TABLE IF EXISTS order_day_figures;\n"
+        "CREATE TABLE order_day_figures (company_id TEXT NOT NULL, sale_day TEXT NOT NULL, "
         "orders INTEGER NOT NULL, recorded INTEGER NOT NULL, returns INTEGER NOT NULL, returns_total REAL NOT NULL, "
         "exchanges INTEGER NOT NULL, exchanges_total REAL NOT NULL, products REAL NOT NULL, services REAL NOT NULL, "
         "report_sales INTEGER NOT NULL, report_sales_total REAL NOT NULL, report_returns INTEGER NOT NULL, "
         "report_returns_total REAL NOT NULL, report_exchanges INTEGER NOT NULL, report_exchanges_total REAL NOT NULL, "
-        "sold_measurement REAL NOT NULL, returned_measurement REAL NOT NULL, "
+        "sold_measurement REAL NOT NULL, returned_measurement REAL NOT NULL, made_here INTEGER NOT NULL, "
         "PRIMARY KEY (company_id, sale_day)) WITHOUT ROWID;\n"
         "CREATE TABLE IF NOT EXISTS order_day_payment_figures (company_id TEXT NOT NULL, sale_day TEXT NOT NULL, "
         "name TEXT NOT NULL, payments INTEGER NOT NULL, amount REAL NOT NULL, first_sold TEXT, first_id TEXT NOT NULL, "
@@ -127,7 +129,10 @@ bool present(Sql& sql) {
         "SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name LIKE 'order\\_days\\_changed\\_%' ESCAPE '\\')"
         " OR (type = 'table' AND name IN ('order_day_figures', 'order_day_payment_figures', 'order_days_changed', "
         "'order_line_sums', 'order_payment_sums')) OR (type = 'index' AND name = 'order_debts_owed')"));
-    return found && std::holds_alternative<qint64>(*found) && std::get<qint64>(*found) == kept_days_sql::objects;
+    if (!found || !std::holds_alternative<qint64>(*found) || std::get<qint64>(*found) != kept_days_sql::objects) return false;
+    const auto current = sql.scalar(
+        QStringLiteral("SELECT count(*) FROM pragma_table_info('order_day_figures') WHERE name = 'made_here'"));
+    return current && std::holds_alternative<qint64>(*current) && std::get<qint64>(*current) == 1;
 }
 
 void ensure(Sql& sql) {

@@ -42,7 +42,8 @@ const QString rowSelect = QStringLiteral(
     "0.0 + o.total_products_measurement_value, 0.0 + o.total_services_measurement_value, "
     "case o.order_type when 'SALE' then 1 when 'RETURN' then 2 when 'EXCHANGE' then 3 else 0 end, "
     "coalesce(o.deleted, 0) = 0, coalesce(o.deleted, 0) = 0 and o.detail_order_id is not null, "
-    "o.line_sold, o.line_returned, o.payment_sums, o.payment_type_ids, o.seller_ids FROM order_search_rows o");
+    "o.line_sold, o.line_returned, o.payment_sums, o.payment_type_ids, o.seller_ids, o.created_offline <> 0 "
+    "FROM order_search_rows o");
 
 // A follow-up reads again at most this many changes (or a fifth of the rows held, when more):
 // past that a whole read costs about as much.
@@ -275,7 +276,7 @@ void OrderKeptRows::readRows(Sql& sql, const std::vector<qint64>* only) {
         flag(18, recorded);
         _products[slot] = realOf(q.cell(19));
         _services[slot] = realOf(q.cell(20));
-        _kind[slot] = std::uint8_t(q.cell(21).integer);
+        _kind[slot] = std::uint8_t(q.cell(21).integer | (q.cell(29).integer != 0 ? madeHereMark : 0));
         flag(22, keptFlag);
         flag(23, detailed);
         const marvo::Query::Cell sold24 = q.cell(24);

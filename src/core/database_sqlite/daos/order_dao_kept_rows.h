@@ -71,10 +71,15 @@ public:
         OrderListFigures figures;  // without the payments
         std::vector<NamedSums> named;
     };
+    // An order the outbound queue names, as its row says: made here, and made here and confirmed.
+    struct NamedOrigin {
+        QString id;
+        bool madeHere = false;
+        bool recorded = false;
+    };
     struct Figures {
         std::vector<PartSums> parts;  // in the order the statements read them
-        // The orders the outbound queue names that match the search: id, and made here and confirmed.
-        std::vector<std::pair<QString, bool>> named;
+        std::vector<NamedOrigin> named;  // the orders the outbound queue names that match the search
     };
 
     // The number of matching orders and the ids of page `page` of `limit`, as searchOrderPage gives them.

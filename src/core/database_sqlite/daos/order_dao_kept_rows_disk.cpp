@@ -27,7 +27,7 @@ namespace history_disk {
 
 constexpr std::uint64_t diskMagic = 0x53574f52594f5453ull;  // "STORYROWS", near enough
 // Another layout of the file is another form: a copy of another form is not read.
-constexpr std::uint32_t diskForm = 1;
+constexpr std::uint32_t diskForm = 2;
 
 QString diskPathOf(const QString& databaseFile) { return databaseFile + QStringLiteral("-history-rows"); }
 
@@ -240,7 +240,7 @@ bool OrderKeptRows::deserialize(const QByteArray& bytes) {
         if (std::size_t(_setAt[slot]) + _typeCount[slot] + _sellerCount[slot] > _sets.size()) return false;
         if (std::size_t(_payAt[slot]) + _payCount[slot] > _pays.size()) return false;
         if (!within(_company[slot], _companies) || !within(_user[slot], _users) || !within(_shop[slot], _shops) ||
-            !within(_day[slot], _days) || _kind[slot] > exchanged)
+            !within(_day[slot], _days) || (_kind[slot] & ~madeHereMark) > exchanged)
             return false;
         if (_rank[slot] >= _listOrder.size() || _listOrder[_rank[slot]] != slot) return false;
     }

@@ -36,5 +36,7 @@ constexpr std::uint16_t namesNull = numberNull | customerNull | userNull;
 // A search's marks of the orders the outbound queue names.
 enum Mark : std::uint8_t { named = 1, queued = 2, delivered = 4, underway = 8, refused = 16 };
 enum Kind : std::uint8_t { other, sale, returned, exchanged };
+// Added to a slot's kind when the order was made at this till.
+constexpr std::uint8_t madeHereMark = 128;
 
 }  // namespace marvo::order_kept_rows_parts

@@ -189,11 +189,11 @@ int OrderKeptRows::partOf(const Query& q, std::uint32_t s) const {
     }
     switch (q.delivery) {
         case OrderDeliveryFilter::any: break;
-        case OrderDeliveryFilter::queued:
-            if (!(m & queued) && !(!(m & named) && (f & recorded))) return -1;
+        case OrderDeliveryFilter::madeHere:
+            if (!(_kind[s] & madeHereMark)) return -1;
             break;
         case OrderDeliveryFilter::delivered:
-            if (!(m & delivered) && !(!(m & named) && (f & recorded))) return -1;
+            if (!(m & delivered) && ((m & queued) || ((_kind[s] & madeHereMark) && !(f & recorded)))) return -1;
             break;
         case OrderDeliveryFilter::underway:
             if (!(m & underway)) return -1;
@@ -256,11 +256,12 @@ void OrderKeptRows::addRow(Acc& acc, std::uint32_t s) const {
     // As the statements' pass over the copy adds each row up (sumOrdersOfPart).
     OrderListFigures& p = acc.part.figures;
     const std::uint16_t f = _flags[s];
-    const Kind kind = Kind(_kind[s]);
+    const Kind kind = Kind(_kind[s] & ~madeHereMark);
     const bool isDetailed = f & detailed, kept = f & keptFlag, isPriced = f & priced;
     const double price = isPriced ? _price[s] : 0.0;
     ++p.count;
-    p.queued += (f & recorded) ? 1 : 0;
+    p.recorded += (f & recorded) ? 1 : 0;
+    p.madeHere += (_kind[s] & madeHereMark) ? 1 : 0;
     p.productsMeasurement += _products[s];
     p.servicesMeasurement += _services[s];
     if (kind == returned) {
@@ -347,7 +348,8 @@ OrderKeptRows::Figures OrderKeptRows::figures(Sql& sql, const OrderSearch& f, bo
     if (q.byDay && !f.deliveries.refused.isEmpty()) out.parts.push_back(sumsOf(outside));
     for (const std::uint32_t slot : q.marked)
         if ((_marks[slot] & named) && partOf(q, slot) >= 0)
-            out.named.emplace_back(QString::fromUtf8(idOf(slot)), (_flags[slot] & recorded) != 0);
+            out.named.push_back({QString::fromUtf8(idOf(slot)), (_kind[slot] & madeHereMark) != 0,
+                                 (_flags[slot] & recorded) != 0});
     clearMarks(q);
     return out;
 }

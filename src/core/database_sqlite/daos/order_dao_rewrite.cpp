@@ -242,6 +242,8 @@ std::optional<OrderSnapshot> rewriteOrder(Sql& sql, const QString& id, const std
         next.addOrder(id, target);
         bool readsBack = true;
         writeChangedRows(sql, stored, next, readsBack);
+        if (target.createdOffline && !before.createdOffline)
+            sql.exec(QStringLiteral("INSERT OR IGNORE INTO till_orders (order_id) VALUES (?1)"), {id});
         if (written && readsBack) {
             auto image = std::make_shared<StoredOrderImage>(StoredOrderImage::stateOf(sql));
             image->orderId = id;

@@ -1,5 +1,6 @@
 #include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/tables/order_table.h"
+#include "core/database_sqlite/tables/till_order_table.h"
 #include "core/database_sqlite/tables/order_customer_table.h"
 #include "core/database_sqlite/tables/order_customer_phone_number_table.h"
 #include "core/database_sqlite/tables/order_user_table.h"
@@ -52,6 +53,7 @@ void registerOrderTables(SchemaRegistry& r) {
     r.addTable<OrderItemProductCustomFieldTableData>(56);
     r.addTable<OrderPaymentTableData>(57);
     r.addTable<OrderPaymentCompanyPaymentTypeTableData>(58);
+    r.addTable<TillOrderTableData>(97);
     r.addIndex(24, QStringLiteral("orderCompanyId"), QStringLiteral("CREATE INDEX order_company_id ON orders (company_id)"));
     r.addIndex(25, QStringLiteral("orderParentId"), QStringLiteral("CREATE INDEX order_parent_id ON orders (parent_id)"));
     r.addIndex(26, QStringLiteral("orderNumber"), QStringLiteral("CREATE INDEX order_number ON orders (order_number)"));

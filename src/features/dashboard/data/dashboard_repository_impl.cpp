@@ -77,12 +77,17 @@ void countInto(OrderSyncCounts& counts, OutboundEntityStatus status) {
 
 QCoro::Task<OrderSyncCounts> DashboardRepositoryImpl::getOrderSyncCounts(std::optional<QString> shopId) {
     const OutboundStatusSnapshot snapshot = _statuses ? _statuses->current() : OutboundStatusSnapshot{};
-    // Counted in SQL, the queue's states bound into the query: no order row is read out.
-    auto counting = _db.dao<OrderDao>().countDeliveries(_storage.companyId(), std::move(shopId),
-                                                       orderDeliveriesOf(snapshot));
+    // The orders made here of every day, counted as the sales history counts its figures, the
+    // queue's states bound into the query.
+    OrderSearch search;
+    search.companyId = _storage.companyId();
+    if (shopId) search.shopIds = *shopId;
+    search.madeHere = true;
+    search.deliveries = orderDeliveriesOf(snapshot);
+    auto counting = _db.dao<OrderDao>().searchOrderFigures(std::move(search));
     OrderSyncCounts counts;
     try {
-        const OrderDeliveryCounts found = co_await counting;
+        const OrderListFigures found = co_await counting;
         counts.synced = found.delivered;
         counts.onItsWay = found.underway;
         counts.needsAttention = found.refused;

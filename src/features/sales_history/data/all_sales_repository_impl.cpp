@@ -111,7 +111,7 @@ OrderSearch AllSalesRepositoryImpl::searchOf(const SalesQuery& query, bool withT
 
 OrderDeliveryFilter AllSalesRepositoryImpl::deliveryFilterOf(const std::optional<QString>& tab) {
     if (!tab) return OrderDeliveryFilter::any;
-    if (*tab == QLatin1String(tabOffline)) return OrderDeliveryFilter::queued;
+    if (*tab == QLatin1String(tabOffline)) return OrderDeliveryFilter::madeHere;
     if (*tab == QLatin1String(tabSuccess)) return OrderDeliveryFilter::delivered;
     if (*tab == QLatin1String(tabProcess)) return OrderDeliveryFilter::underway;
     if (*tab == QLatin1String(tabFail)) return OrderDeliveryFilter::refused;
@@ -142,10 +142,11 @@ QCoro::Task<OrderByDateEntity> AllSalesRepositoryImpl::getOrdersByDate(SalesQuer
 SalesStatsEntity AllSalesRepositoryImpl::statsOf(const OrderListFigures& f) {
     SalesStatsEntity stats;
     stats.count = f.count;
-    stats.fail = f.refused;
+    stats.madeHere = f.madeHere;
+    stats.madeElsewhere = f.count - f.madeHere;
     stats.success = f.delivered;
-    stats.offline = f.queued;
-    stats.online = f.count - f.queued;
+    stats.waiting = f.underway;
+    stats.fail = f.refused;
     stats.returnOrderCount = f.returns;
     stats.returnOrderSum = f.returnsTotal;
     stats.exchangeOrderCount = f.exchanges;

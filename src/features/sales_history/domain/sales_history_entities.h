@@ -44,11 +44,15 @@ struct OrderByDateEntity {
 // The statistics of every matching order (all tabs, both fiscal kinds, not deleted): how far they
 // travelled to the back office, what they sold, and the shift report's figures over them.
 struct SalesStatsEntity {
+    // Of `count`: made at this till, or made elsewhere (downloaded from the back office).
     qint64 count = 0;
-    qint64 fail = 0;     // refused by the back office (failed, blocked by a conflict)
-    qint64 success = 0;  // confirmed by the back office
-    qint64 online = 0;   // never queued: sold online
-    qint64 offline = 0;  // count - online
+    qint64 madeHere = 0;
+    qint64 madeElsewhere = 0;
+    // Of `count` again: held by the back office, still on their way from this till's outbound
+    // queue, or refused (failed, blocked by a conflict) there.
+    qint64 success = 0;
+    qint64 waiting = 0;
+    qint64 fail = 0;
     double productCount = 0;
     double serviceCount = 0;
     qint64 returnOrderCount = 0;

@@ -37,7 +37,7 @@ bool allowed(const AllSalesState& s, const char* slug) {
 }
 
 QStringList tabLabels() {
-    return {l10n("ALL_SALES_ALL"),        l10n("ALL_SALES_OFFLINE"),        l10n("ALL_SALES_TAB_DELETED"),
+    return {l10n("ALL_SALES_ALL"),        l10n("ALL_SALES_TAB_MADE_HERE"),        l10n("ALL_SALES_TAB_DELETED"),
             l10n("ALL_SALES_TAB_SYNCED"), l10n("ALL_SALES_TAB_NOT_SYNCED"), QLatin1Char(' ') + l10n("TRANSACTIONS_SYNC_ERROR")};
 }
 

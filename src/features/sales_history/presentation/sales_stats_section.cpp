@@ -17,11 +17,12 @@ QString count(double n) { return l10nPlural("TRANSACTIONS_PIECES", n, {{QStringL
 std::vector<Statistics> statisticsOf(const SalesStatsEntity& s, const QString& currency) {
     const auto sum = [&](double v) { return FormatNumber::formatWithCurrency(v, currency); };
     Statistics all{l10n("ALL_SALES_STATS_ALL_TRANSACTIONS"), count(double(s.count)),
-                   {{l10n("ALL_SALES_STATS_ONLINE"), count(double(s.online))},
-                    {l10n("ALL_SALES_OFFLINE"), count(double(s.offline))},
+                   {{l10n("ALL_SALES_STATS_MADE_HERE"), count(double(s.madeHere))},
+                    {l10n("ALL_SALES_STATS_MADE_ELSEWHERE"), count(double(s.madeElsewhere))},
                     {l10n("TRANSACTIONS_SYNCED"), count(double(s.success))},
+                    {l10n("ALL_SALES_STATS_WAITING"), count(double(s.waiting))},
                     {l10n("ALL_SALES_STATS_SYNC_ERROR"), count(double(s.fail))}}};
-    Statistics done{l10n("ALL_SALES_STATS_SUCCESSFUL_TRANSACTIONS"), count(double(s.online + s.success)),
+    Statistics done{l10n("ALL_SALES_STATS_SUCCESSFUL_TRANSACTIONS"), count(double(s.success)),
                     {{l10n("REPORT_PRODUCTS"), count(s.productCount)},
                      {l10n("ALL_SALES_STATS_SERVICES"), count(s.serviceCount)},
                      {l10n("ALL_SALES_STATS_RETURNS"), count(double(s.returnOrderCount))},
@@ -32,7 +33,7 @@ std::vector<Statistics> statisticsOf(const SalesStatsEntity& s, const QString& c
 }
 
 SalesStatsSection::SalesStatsSection(QWidget* parent) : Section(parent) {
-    layout::Column{tile(_tiles[0], 4), tile(_tiles[1], 6), layout::stretch}.spacing(Space::l).attachTo(this);
+    layout::Column{tile(_tiles[0], 5), tile(_tiles[1], 6), layout::stretch}.spacing(Space::l).attachTo(this);
 }
 
 QWidget* SalesStatsSection::tile(Tile& into, int children) {
