@@ -46,6 +46,34 @@ QCoro::Task<HttpResponse> get(HttpClient& client, QString base, QString path) {
     co_return response;
 }
 
+// What a server may have sent past the point where the program stopped reading, beyond anything
+// the program holds: the kernel's buffers of a loopback connection (the receiving side's grows to
+// tcp_rmem's largest as the program reads fast, 32 MiB on some machines; the sending side's to
+// tcp_wmem's), plus 16 MiB for Qt's read buffer, the fake's own and the pieces in flight.
+qint64 sentPastTheReader() {
+    const auto largest = [](const char* path) -> qint64 {
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly)) return 6 * 1024 * 1024;
+        const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+        return fields.size() == 3 ? fields[2].toLongLong() : 6 * 1024 * 1024;
+    };
+    return largest("/proc/sys/net/ipv4/tcp_rmem") + largest("/proc/sys/net/ipv4/tcp_wmem") + 16 * 1024 * 1024;
+}
+
+// A chunked answer of spaces in pieces of 64 KiB as the connection drains, long enough that a reader
+// which does not stop at its limit is told from one that does, whatever the kernel buffers.
+FakeReply spacesPast(qint64 limit) {
+    FakeReply reply{200, {}};
+    const QByteArray piece(64 * 1024, ' ');
+    auto left = std::make_shared<qint64>(limit + sentPastTheReader() + 32 * 1024 * 1024);
+    reply.pieces = [piece, left] {
+        if (*left <= 0) return QByteArray();
+        *left -= piece.size();
+        return piece;
+    };
+    return reply;
+}
+
 // A JSON text of `bytes` bytes or a little more: a list of small numbers, as a server that runs
 // away with a page would send it.
 QByteArray numbersOf(qint64 bytes) {
@@ -96,20 +124,13 @@ TEST(AnswerBounds, anAnswerAboveTheLimitIsRefusedWhileItArrives) {
     }
     EXPECT_LT(clock.elapsed(), 30'000) << "refused at the headers, not at the receive time-out";
 
-    // Chunked, three times the limit: refused once past the limit, while the server has sent
-    // little more.
-    FakeReply endless{200, {}};
-    const QByteArray piece(64 * 1024, ' ');
-    auto left = std::make_shared<qint64>(3 * maxAnswerBytes);
-    endless.pieces = [piece, left] {
-        if (*left <= 0) return QByteArray();
-        *left -= piece.size();
-        return piece;
-    };
+    // Chunked, far past the limit: refused once past the limit, while the server has sent little
+    // more than the connection's buffers hold.
+    FakeReply endless = spacesPast(maxAnswerBytes);
     api.server.route("GET", path, [&](const SeenRequest&) { return endless; });
     try {
         runSync(get(*api.client, base, path));
-        ADD_FAILURE() << "an answer of three times the limit was taken";
+        ADD_FAILURE() << "an answer far past the limit was taken";
     } catch (const RequestFailure& failure) {
         EXPECT_TRUE(failure.isAnswerTooLarge());
         EXPECT_FALSE(failure.response());
@@ -117,7 +138,7 @@ TEST(AnswerBounds, anAnswerAboveTheLimitIsRefusedWhileItArrives) {
     EXPECT_GE(*endless.sentBytes, maxAnswerBytes);
     ASSERT_TRUE(waitUntil([&] { return api.client->inFlight() == 0; }));
     const qint64 sentWhenRefused = *endless.sentBytes;
-    EXPECT_LT(sentWhenRefused, maxAnswerBytes + 16 * 1024 * 1024) << "the connection was read far past the limit";
+    EXPECT_LT(sentWhenRefused, maxAnswerBytes + sentPastTheReader()) << "the connection was read far past the limit";
 
     // Up to the limit, with or without an announced length, the answer is taken as it came.
     const QByteArray atLimit = numbersOf(maxAnswerBytes - 16);
@@ -381,7 +402,7 @@ TEST(AnswerBounds, everyReaderReadsEveryShapeOfAnswerWithinTheSameBounds) {
              return reply;
          },
          Outcome::tooLarge, slow, 30'000},
-        {"a chunked body growing past the limit", [](const Reader& r) { return piecesOf(QByteArray(3 * r.limit, ' '), 64 * 1024); },
+        {"a chunked body growing past the limit", [](const Reader& r) { return spacesPast(r.limit); },
          Outcome::tooLarge, slow, 30'000},
         {"a length that says more than is sent",
          [](const Reader& r) {
@@ -406,7 +427,11 @@ TEST(AnswerBounds, everyReaderReadsEveryShapeOfAnswerWithinTheSameBounds) {
             SCOPED_TRACE(std::string(reader.name) + ", " + shape.name);
             Readers readers;
             const FakeReply reply = shape.reply(reader);
-            readers.api.server.route(reader.method, reader.path, [&reply](const SeenRequest&) { return reply; });
+            int asked = 0;
+            readers.api.server.route(reader.method, reader.path, [&reply, &asked](const SeenRequest&) {
+                ++asked;
+                return reply;
+            });
             const Outcome expected = shape.expected == Outcome::other ? reader.tinyOutcome : shape.expected;
 
             QElapsedTimer clock;
@@ -427,7 +452,7 @@ TEST(AnswerBounds, everyReaderReadsEveryShapeOfAnswerWithinTheSameBounds) {
             EXPECT_LE(heldMs, kFrameMs) << "the window's thread was held";
             if (reply.pieces) {
                 ASSERT_TRUE(waitUntil([&] { return readers.api.client->inFlight() == 0 && readers.publicClient->inFlight() == 0; }));
-                EXPECT_LT(*reply.sentBytes, reader.limit + 16 * 1024 * 1024) << "read far past the limit";
+                EXPECT_LT(*reply.sentBytes, reader.limit + sentPastTheReader()) << "read far past the limit; asked " << asked;
             }
         }
     }
@@ -511,7 +536,7 @@ private:
 // the limit read. (The window's thread is held here until the server has stalled on the full
 // connection, or has sent everything.)
 TEST(AnswerBounds, theNetworkThreadStopsReadingWhileTheWindowsThreadIsBusy) {
-    Firehose server(3 * maxAnswerBytes);
+    Firehose server(maxAnswerBytes + sentPastTheReader() + 32 * 1024 * 1024);
     BackOfficeApi api;
     HttpRequest request;
     request.baseUrl = server.url();
@@ -534,7 +559,7 @@ TEST(AnswerBounds, theNetworkThreadStopsReadingWhileTheWindowsThreadIsBusy) {
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 60'000));
     EXPECT_EQ(nameOf(*outcome), std::string(nameOf(Outcome::tooLarge)));
     EXPECT_LT(sentWhileBusy, 16 * 1024 * 1024) << "the network thread read on while the window's thread was busy";
-    EXPECT_LT(server.sent(), maxAnswerBytes + 16 * 1024 * 1024) << "the connection was read far past the limit";
+    EXPECT_LT(server.sent(), maxAnswerBytes + sentPastTheReader()) << "the connection was read far past the limit";
 }
 
 // Every request ends within the deadline of its kind, however its answer trickles in: a read of the
