@@ -14,12 +14,14 @@
 #include "core/presentation/app_router.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/localization/localization.h"
+#include "core/utils/extensions/format_number.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "core/services/session/session_scope_controller.h"
 #include "draft_fixture.h"
 #include "features/product_import/di/product_import_draft_route.h"
 #include "features/product_import/di/product_import_routes.h"
 #include "features/product_import/presentation/product_import_draft_page.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
 #include "support/window_sizes.h"
@@ -165,7 +167,17 @@ TEST(ProductImportDraftRoute, aPurchasePriceIsNamedAndMarkedUpInTheCurrencyItIsK
             };
             EXPECT_TRUE(waitUntil([&] { return retailOfTea() == c.atMarkup25; })) << retailOfTea();
             if (QLatin1String(c.supplyCurrency) == QLatin1String("USD")) {
-                ASSERT_TRUE(waitUntil([&] { return suffixOf("supply_") == QStringLiteral("USD"); }));
+                // The lines to receive alone, as the cashier checks them.
+                auto* tabs = page->findChild<PageTabSelection*>(QStringLiteral("product-import-tabs"));
+                ASSERT_NE(tabs, nullptr);
+                QWidget* toReceive = tabs->tabWidgets().at(1);
+                QTest::mouseClick(toReceive, Qt::LeftButton, {}, toReceive->rect().center());
+                ASSERT_TRUE(waitUntil([&] {
+                    const auto& s = page->controller().state();
+                    auto* row = page->findChild<QWidget*>(QStringLiteral("row_tea"));
+                    return s.tab == ProductImportDraftTab::toImport && !s.isLoading && s.rows.size() == 1 && row &&
+                           row->isVisible() && figures[3]->text().startsWith(FormatNumber::formatNumber(12065));
+                })) << figures[3]->text().toStdString();
                 for (int i = 0; i < 5; ++i) QTest::qWait(0);
                 EXPECT_TRUE(expectReadableAt(stack, smallWindow).isEmpty());
                 saveScreen(stack, QStringLiteral("product_import_document_purchase_currency_") + QLatin1String(locale));
