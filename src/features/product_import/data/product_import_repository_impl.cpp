@@ -205,14 +205,14 @@ Stream<ProductImportDraftPageEntity> ProductImportRepositoryImpl::watchDraftPage
     const auto query = draftQueryOf(document, limit, page, search, supplyPriceFrom, supplyPriceTo, tab);
     return _p.db.dao<ProductImportDao>().watchDraftPage(document, query).map(
         [supply = _p.supplyCurrency, retail = _p.retailCurrency, shopId](const ProductImportDraftPage& stored) {
-        const ProductImportPurchase purchase = purchaseFor(supply, retail, stored.rates);
-        ProductImportDraftPageEntity out;
-        out.total = stored.total;
-        out.catalogueTotal = stored.catalogueTotal;
-        out.rows.reserve(stored.rows.size());
-        for (const auto& row : stored.rows) out.rows.push_back(ProductImportDraftRowMapper::toEntity(row, shopId, purchase));
-        return out;
-    });
+            const ProductImportPurchase purchase = purchaseFor(supply, retail, stored.rates);
+            ProductImportDraftPageEntity out;
+            out.total = stored.total;
+            out.catalogueTotal = stored.catalogueTotal;
+            out.rows.reserve(stored.rows.size());
+            for (const auto& row : stored.rows) out.rows.push_back(ProductImportDraftRowMapper::toEntity(row, shopId, purchase));
+            return out;
+        });
 }
 
 Stream<std::optional<ProductImportEntity>> ProductImportRepositoryImpl::watchImport(QString document) {
