@@ -58,12 +58,17 @@ TEST(CatalogByShops, aShopsCellHoldsItsStockAndPricesInTheColumnsCurrency) {
     p.shopMeasurementValues = {{"s1", 3, {}, {}, {}}};
     const CatalogCurrency currency{12500, "UZS", "USD"};
     EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInRetail, "s1"}, {currency}),
-              QStringLiteral("3 kg\n10 000 UZS\n15 000 UZS\n12 500 UZS"));
-    EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInSupply, "s1"}, {currency}), QStringLiteral("3 kg\n0.8 USD\n1.2 USD\n1 USD"));
+              QStringLiteral("3 kg\n10 000 USD\n15 000 UZS\n12 500 UZS"))
+        << "a purchase price in the company's supply currency, its row naming none";
+    EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInSupply, "s1"}, {currency}), QStringLiteral("3 kg\n10 000 USD\n1.2 USD\n1 USD"));
+    s1.supplyCurrency = "UZS";
+    p.shopPrices = {s1};
+    EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInSupply, "s1"}, {currency}), QStringLiteral("3 kg\n10 000 UZS\n1.2 USD\n1 USD"))
+        << "a purchase price kept in sum stays in sum";
     EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInRetail, "s1"}, {currency, {}, false}),
               QStringLiteral("3 kg\n - \n15 000 UZS\n12 500 UZS"))
         << "no supply price without its permission";
-    EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInRetail, "s2"}, {currency}), QStringLiteral("0 kg\n0 UZS\n0 UZS\n0 UZS"))
+    EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInRetail, "s2"}, {currency}), QStringLiteral("0 kg\n0 USD\n0 UZS\n0 UZS"))
         << "a shop without rows counts 0";
     EXPECT_EQ(CatalogTableModel::titleOf({T::shopsInSupply, "s2"}, twoShops, currency), QStringLiteral("South (USD)"));
 }
@@ -90,7 +95,7 @@ TEST(CatalogPage, showByShopsChosenInTheSettingsShowsEachShopsColumns) {
             << titles.join(", ").toStdString();
         const int north = int(titles.indexOf(QStringLiteral("Shop s1")));
         EXPECT_EQ(model->data(model->index(0, north), Qt::DisplayRole).toString(),
-                  QStringLiteral("10 ") + l10n("CATALOG_UNIT_PIECES") + QStringLiteral("\n60 UZS\n100 UZS\n0 UZS"));  // Apple in the first shop
+                  QStringLiteral("10 ") + l10n("CATALOG_UNIT_PIECES") + QStringLiteral("\n60 USD\n100 UZS\n0 UZS"));  // Apple in the first shop
         ASSERT_TRUE(waitUntil([&] {
             const auto stored = runSync(ui.data.repo.getTableSettings("c1", "s1"));
             return stored && stored->showByShops;

@@ -76,7 +76,7 @@ TEST(CatalogGrid, eachCellShowsWhatTheCountedShopsHold) {
         {"Pear", T::quantity, 0, "13 kg"},
         {"Pear", T::quantity, 2, "2 kg"},
         {"Pear", T::retailPrice, 0, "1 000 - 1 200 UZS"},
-        {"Pear", T::supplyPrice, 0, "600 - 700 UZS"},
+        {"Pear", T::supplyPrice, 0, "600 - 700 USD"},  // the company's supply currency: the rows name none
         {"Nails", T::quantity, 0, "-3 " + pcs, true},
         {"Nails", T::retailPrice, 0, "250 UZS"},
         {"Courier", T::quantity, 0, "-"},
@@ -87,7 +87,7 @@ TEST(CatalogGrid, eachCellShowsWhatTheCountedShopsHold) {
         {"Pear", T::quantity, 0, "53 kg"},
         {"Pear", T::quantity, 2, "12 kg"},
         {"Pear", T::retailPrice, 0, "1 000 - 5 000 UZS"},
-        {"Pear", T::supplyPrice, 0, "600 - 900 UZS"},
+        {"Pear", T::supplyPrice, 0, "600 - 900 USD"},
         {"Nails", T::quantity, 0, "-3 " + pcs, true},
     };
     for (const bool productList : {false, true}) {

@@ -7,7 +7,9 @@
 #include "core/database_sqlite/daos/company_currency_dao.h"
 #include "features/catalog/domain/catalog_columns.h"
 #include "features/catalog/domain/catalog_workbook.h"
+#include "core/utils/extensions/format_number.h"
 #include "features/catalog/presentation/catalog_table_model.h"
+#include "features/catalog/presentation/product_details_sheet.h"
 
 namespace marvo {
 namespace {
@@ -137,6 +139,76 @@ TEST(CatalogPage, aCompanyWithASecondCurrencyShowsItsColumns) {
             EXPECT_TRUE(expectReadableAt(ui.window, size).isEmpty()) << size.width();
             saveScreen(ui.window, QStringLiteral("catalog_page_currency") + tag +
                                       (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
+        }
+    }
+    Localization::initialize(QStringLiteral("en"));
+}
+
+// A company selling in sum that buys in sum, and one that buys in dollars at 12 700 (both keep the
+// dollar's rate): the grid's purchase price column, the shop's figures, the statistics and the
+// details sheet name a purchase price in the currency its row keeps it in, and the markup compares
+// it with the sale price at the rate only when that currency is another.
+TEST(CatalogPage, aPurchasePriceIsNamedInTheCurrencyItsRowKeepsItIn) {
+    struct Case {
+        const char* what;
+        const char* supplyCurrency;
+        const char* purchasePrice;  // as stored
+        double price;
+        const char* markup;  // of a sale price of 12 000
+    };
+    const Case cases[] = {
+        {"buying in sum", "UZS", "9600", 9600, "25%"},
+        {"buying in dollars", "USD", "0.75", 0.75, "25.984%"},  // 0.75 dollars are 9 525 sum
+    };
+    for (const char* locale : {"ru", "en"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(locale) + ", " + c.what);
+            Localization::initialize(QString::fromLatin1(locale));
+            const QString code = QString::fromLatin1(c.supplyCurrency);
+            CatalogUi ui;
+            CompanyCurrencySnapshot set;
+            set.companyId = QStringLiteral("c1");
+            set.currencyRates.push_back({QStringLiteral("USD"), QStringLiteral("UZS"), 12700});
+            ASSERT_TRUE(runSync(ui.data.t.db->dao<CompanyCurrencyDao>().replace(set)));
+            ui.data.currencyCodes = {QStringLiteral("UZS"), code};
+            change(*ui.data.t.db, QStringLiteral("product_shop_prices"),
+                   QStringLiteral("update product_shop_prices set supply_price = %1, retail_price = 12000, supply_currency = '%2' "
+                                  "where product_id = 'g2'")
+                       .arg(QLatin1String(c.purchasePrice), code));
+            ui.columns->add(LoadTableSettings{});
+            ASSERT_TRUE(waitUntil([&] { return ui.columns->state().currency.supplyCode == code; }));
+            auto* model = ui.page->model();
+            const auto& columns = model->columns();
+            const QString expected = FormatNumber::formatNumber(c.price) + u' ' + code;
+            const auto banana = [&](T type) {
+                const auto at = std::find(columns.begin(), columns.end(), type);
+                if (at == columns.end()) return QStringLiteral("(no column)");
+                const auto names = ui.shownNames();
+                const auto row = std::find(names.begin(), names.end(), QStringLiteral("Banana"));
+                if (row == names.end()) return QStringLiteral("(no row)");
+                return model->data(model->index(int(row - names.begin()), int(at - columns.begin())), Qt::DisplayRole).toString();
+            };
+            EXPECT_TRUE(waitUntil([&] { return banana(T::supplyPrice) == expected; })) << banana(T::supplyPrice).toStdString();
+            EXPECT_EQ(banana(T::retailPrice), FormatNumber::formatNumber(12000) + QStringLiteral(" UZS"));
+            ui.click(ui.find<QWidget>(QStringLiteral("catalogStatsButton")));
+            auto* statistics = ui.find<QWidget>(QStringLiteral("catalogStatistics"));
+            ASSERT_NE(statistics, nullptr);
+            EXPECT_TRUE(waitUntil([&] {
+                for (auto* label : statistics->findChildren<QLabel*>())
+                    if (label->isVisibleTo(statistics) && label->text() == code) return true;
+                return false;
+            })) << "the purchase sum's currency";
+            ProductDetailsSheet* sheet = ui.openDetails(QStringLiteral("Banana"));
+            ASSERT_TRUE(sheet);
+            QStringList cells;
+            for (auto* label : sheet->findChild<QWidget*>(QStringLiteral("productDetailsPrices"))->findChildren<QLabel*>())
+                cells << label->text();
+            EXPECT_TRUE(cells.contains(expected)) << cells.join('|').toStdString();
+            EXPECT_TRUE(cells.contains(QString::fromLatin1(c.markup))) << cells.join('|').toStdString() << " " << c.markup;
+            if (code == QLatin1String("USD")) {
+                EXPECT_TRUE(expectReadableAt(ui.window, smallWindow).isEmpty());
+                saveScreen(ui.window, QStringLiteral("catalog_details_purchase_currency_") + QLatin1String(locale));
+            }
         }
     }
     Localization::initialize(QStringLiteral("en"));

@@ -177,7 +177,7 @@ TEST(ProductDetails, markupMeasuresTheRetailPriceAgainstTheSupplyPrice) {
         {15000, 10000, "50%"}, {900, 1000, "-10%"}, {1000, std::nullopt, " - "}, {1000, 0, " - "},
         {std::nullopt, 200, "-100%"}, {1, 3, "-66.667%"},
     };
-    for (const auto& c : cases) EXPECT_EQ(markupText(c.retail, c.supply), QString::fromUtf8(c.shown)) << c.shown;
+    for (const auto& c : cases) EXPECT_EQ(markupText(c.retail, c.supply, 1), QString::fromUtf8(c.shown)) << c.shown;
 }
 
 TEST(CatalogPage, aDoubleClickOpensTheProductsDetailsWithItsOwnFlagsAndPrices) {
@@ -350,8 +350,8 @@ TEST(CatalogPage, permissionsDecideTheScreenItsSupplyPricesStatisticsAndExport) 
             priceTexts << label->text();
         EXPECT_EQ(priceTexts.contains(l10n("SUPPLY_PRICE")), c.supply);
         EXPECT_EQ(priceTexts.contains(l10n("MARKUP")), c.supply);
-        EXPECT_EQ(priceTexts.contains(FormatNumber::formatNumber(60.0) + QStringLiteral(" UZS")), c.supply)
-            << "Apple's supply price in shop s1";
+        EXPECT_EQ(priceTexts.contains(FormatNumber::formatNumber(60.0) + QStringLiteral(" USD")), c.supply)
+            << "Apple's supply price in shop s1, in the company's supply currency";
     }
 }
 

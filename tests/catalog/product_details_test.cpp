@@ -280,8 +280,11 @@ TEST(CatalogPage, theDetailsShowThePricesInTheRetailCurrency) {
             cells << label->text();
         const QString code = QString::fromLatin1(c.code);
         if (QLatin1String(c.product) == QLatin1String("Apple")) {
-            for (const char* amount : {"100", "60", "120", "70", "0"})
+            for (const char* amount : {"100", "120", "0"})
                 EXPECT_TRUE(cells.contains(QString::fromLatin1(amount) + u' ' + code)) << amount << " in " << cells.join('|').toStdString();
+            // The purchase prices' rows name no currency: they are in the company's supply currency.
+            for (const char* amount : {"60", "70"})
+                EXPECT_TRUE(cells.contains(QString::fromLatin1(amount) + QStringLiteral(" USD"))) << amount << " in " << cells.join('|').toStdString();
         }
         EXPECT_FALSE(cells.contains(QStringLiteral("100"))) << "no amount without its code";
     }

@@ -229,6 +229,37 @@ TEST(DemoBackOffice, theCatalogueIsTheSameAtEveryStartWithWeightedAndMarkedGoods
     EXPECT_LT(weighted + marked, 500);
 }
 
+// The demo company's products agree with its currencies: each shop's purchase price is kept in a
+// currency the company buys in, its sale price in the one it sells in, and the purchase price at
+// the company's rate lies below the sale price (a dollar figure read as sum, or sum at the dollar's
+// rate, would not).
+TEST(DemoBackOffice, theSeededPricesAreInTheCompanysCurrenciesAndSellAboveTheirCost) {
+    DemoServer d;
+    ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
+    const Json currencies = d.call("GET", QStringLiteral("/v2/company-currencies")).body;
+    const std::string retail = currencies["retail_currency"]["code"];
+    std::set<std::string> bought;
+    for (const Json& c : currencies["supply_currencies"]) bought.insert(c["code"].get<std::string>());
+    ASSERT_FALSE(bought.empty());
+    const auto rateOf = [&](const std::string& from) {
+        if (from == retail) return 1.0;
+        for (const Json& r : currencies["currency_rates"])
+            if (r["source_currency"] == from && r["target_currency"] == retail) return r["rate"].get<double>();
+        ADD_FAILURE() << "no rate from " << from;
+        return 0.0;
+    };
+    for (const Json& p : d.company.products()) {
+        for (const Json& price : p["shop_prices"]) {
+            const std::string supplyCurrency = price["supply_currency"];
+            EXPECT_TRUE(bought.contains(supplyCurrency)) << p["name"] << ": " << supplyCurrency;
+            EXPECT_EQ(price["retail_currency"], retail) << p["name"];
+            const double cost = price["supply_price"].get<double>() * rateOf(supplyCurrency);
+            EXPECT_GT(cost, 0) << p["name"];
+            EXPECT_LT(cost, price["retail_price"].get<double>()) << p["name"];
+        }
+    }
+}
+
 // `--products N` makes a catalogue of N products, served in the program's pages and in the first
 // load's cache files; the names go round with a number, so no two products look alike.
 TEST(DemoBackOffice, theProductsOptionServesACatalogueOfThatManyProducts) {

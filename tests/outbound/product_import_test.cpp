@@ -83,7 +83,7 @@ TEST_F(ProductImportTest, EditsRaiseTheRevisionOnlyWhileDraft) {
         {"addToLine", [&] { return dao().addToLine(line("d", "p", 1), at(9)); }},
         {"updateLine", [&] { return dao().updateLine(changes, "d", "p", at(9)); }},
         {"updateLines", [&] { return dao().updateLines(changes, "d", at(9)); }},
-        {"markUpLines", [&] { return dao().markUpLines("d", 10, 2, at(9)); }},
+        {"markUpLines", [&] { return dao().markUpLines("d", 10, 1, 2, at(9)); }},
         {"deleteLine", [&] { return dao().deleteLine("d", "p", at(9)); }},
         {"deleteDraft", [&] { return dao().deleteDraft("d"); }},
         {"on a missing document", [&] { return dao().addToLine(line("nowhere", "p", 1), at(9)); }},
@@ -98,17 +98,17 @@ TEST_F(ProductImportTest, EditsRaiseTheRevisionOnlyWhileDraft) {
 
 TEST_F(ProductImportTest, MarkUpRoundsInSqlAndSkipsLinesWithoutSupplyPrice) {
     draftWithLines("m", {line("m", "a", 1, 10.0, 1.0), line("m", "b", 1, 3.333, 1.0), line("m", "c", 1, std::nullopt, 7.0)});
-    EXPECT_TRUE(runSync(dao().markUpLines("m", 25, 2, at(1))));
+    EXPECT_TRUE(runSync(dao().markUpLines("m", 25, 1, 2, at(1))));
     std::map<QString, std::optional<double>> retail;
     for (const auto& l : lines("m")) retail[l.productId] = l.retailPrice;
     EXPECT_EQ(retail["a"], 12.5);
     EXPECT_EQ(retail["b"], 4.17);
     EXPECT_EQ(retail["c"], 7.0);
-    EXPECT_TRUE(runSync(dao().markUpLines("m", -50, 0, at(2))));
+    EXPECT_TRUE(runSync(dao().markUpLines("m", -50, 1, 0, at(2))));
     for (const auto& l : lines("m")) retail[l.productId] = l.retailPrice;
     EXPECT_EQ(retail["a"], 5.0);
     draftWithLines("none", {line("none", "a", 1)});
-    EXPECT_FALSE(runSync(dao().markUpLines("none", 25, 2, at(1))));
+    EXPECT_FALSE(runSync(dao().markUpLines("none", 25, 1, 2, at(1))));
     EXPECT_EQ(doc("none").localRevision, 0);
 }
 

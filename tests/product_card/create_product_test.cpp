@@ -1175,6 +1175,58 @@ TEST(CreateProductNumbers, theCoupledSalePriceIsTheOneTheCardIsStoredAndSoldAt) 
     }
 }
 
+// A company selling in sum that buys in sum, and one that buys in dollars at 12 700 (both keep the
+// dollar's rate): the card asks the purchase price in the currency the card's price row keeps it
+// in, and the figure typed gives the sale price at the rate only when that currency is another. The
+// card stores the purchase price with that currency.
+TEST(CreateProductNumbers, thePurchasePriceIsAskedAndConvertedInTheCurrencyItIsKeptIn) {
+    struct Case {
+        const char* what;
+        const char* supplyCurrency;
+        const char* typed;
+        const char* shownRetail;
+        double sold;
+    };
+    const Case cases[] = {
+        {"buying in sum", "UZS", "9600", "9 600", 9600},
+        {"buying in dollars", "USD", "1,25", "15 875", 15875},
+    };
+    for (const char* locale : {"ru", "en"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(locale) + ", " + c.what);
+            CreatingSale w(s(locale));
+            CompanyCurrencySnapshot currencies;
+            currencies.companyId = s("C1");
+            currencies.currencyRates.push_back({s("USD"), s("UZS"), 12700});
+            ASSERT_TRUE(runSync(w.sale->f.t.db->dao<CompanyCurrencyDao>().replace(currencies)));
+            runSync(w.sale->f.storage->setSupplyCurrency(s(c.supplyCurrency)));
+            runSync(w.sale->f.storage->setRetailCurrency(s("UZS")));
+            auto* sheet = w.openSheet();
+            ASSERT_NE(sheet, nullptr);
+            // The card's lists and its rate come with one answer.
+            ASSERT_TRUE(waitUntil([&] { return !sheet->controller().state().units.empty(); }));
+            EXPECT_EQ(suffixOf(sheet->supplyField()), s(c.supplyCurrency));
+            EXPECT_EQ(suffixOf(sheet->retailField()), s("UZS"));
+            QApplication::setActiveWindow(w.sale->window.get());
+            sheet->unitBox()->setCurrentIndex(1);
+            sheet->supplyField()->lineEdit()->setFocus();
+            QTest::keyClicks(sheet->supplyField()->lineEdit(),
+                             s(c.typed).replace(u',', ParseExtensions::fieldDecimalSeparator()));
+            sheet->quantityField()->lineEdit()->setFocus();
+            QTest::keyClicks(sheet->quantityField()->lineEdit(), s("1"));
+            EXPECT_EQ(sheet->retailField()->lineEdit()->text(), s(c.shownRetail));
+            if (!w.created(sheet, true)) continue;
+            const Json body = w.api.server.requests(s("/v2/product")).front().json();
+            EXPECT_DOUBLE_EQ(body["shop_prices"][0]["retail_price"].get<double>(), c.sold);
+            EXPECT_EQ(body["shop_prices"][0]["supply_currency"], c.supplyCurrency);
+            const auto stored = runSync(w.sale->f.t.db->dao<ProductDao>().get(s("srv-tea")));
+            ASSERT_TRUE(stored);
+            ASSERT_FALSE(stored->shopPrices().empty());
+            EXPECT_EQ(stored->shopPrices().front().supplyCurrency, s(c.supplyCurrency)) << "kept with its currency";
+        }
+    }
+}
+
 // A required price left empty is no price of 0: nothing is sent, and the cashier is told why.
 TEST(CreateProductNumbers, aCardWithoutItsPricesIsNotSent) {
     CreatingSale w;

@@ -39,7 +39,7 @@ struct DraftSession final : SyncSessionContext {
 inline ProductSnapshot good(const QString& id, const QString& name, std::optional<QString> barcode,
                             const char* type = product_types::product, std::vector<QString> extra = {},
                             std::optional<double> retail = std::nullopt, std::optional<double> supply = std::nullopt,
-                            std::optional<QString> supplierId = std::nullopt) {
+                            std::optional<QString> supplierId = std::nullopt, std::optional<QString> supplyCurrency = std::nullopt) {
     ProductTableData p = productRow(id, name, std::move(barcode));
     p.productTypeId = QString::fromLatin1(type);
     p.createdAt = QStringLiteral("2024-01-01");
@@ -52,6 +52,7 @@ inline ProductSnapshot good(const QString& id, const QString& name, std::optiona
         price.shopId = QStringLiteral("s1");
         price.retailPrice = retail;
         price.supplyPrice = supply;
+        price.supplyCurrency = std::move(supplyCurrency);
         prices.push_back(price);
     }
     std::vector<ProductSupplierTableData> suppliers;
@@ -97,6 +98,9 @@ struct DraftFixture {
                                   OutboundIntentFactory(clock, [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }),
                                   [] { return QStringLiteral("U1"); }};
     bool multipleBarcodes = false;
+    // The company's supply and retail currencies, as the settings give them.
+    QString supplyCurrency = QStringLiteral("UZS");
+    QString retailCurrency = QStringLiteral("UZS");
     std::shared_ptr<ProductImportRepositoryImpl> repo;
     std::shared_ptr<RecordingExporter> exporter = std::make_shared<RecordingExporter>();
     ProductImportDraftControllers controllers;
@@ -127,7 +131,8 @@ struct DraftFixture {
         repo = std::make_shared<ProductImportRepositoryImpl>(ProductImportRepositoryImpl::Parts{
             *t.db, intents, clock, [] { return QStringLiteral("c1"); }, [] { return QStringLiteral("s1"); },
             [] { return QStringLiteral("U1"); }, [] { return 0; }, [this] { return multipleBarcodes; },
-            [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }});
+            [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }, [this] { return supplyCurrency; },
+            [this] { return retailCurrency; }});
     }
     ~DraftFixture() {
         heard.clear();

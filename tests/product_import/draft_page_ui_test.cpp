@@ -785,9 +785,9 @@ TEST(ProductImportDraftPage, TheColumnWidthsShareWhatIsLeftBetweenTheGrowingColu
     }
     EXPECT_EQ(productImportTableWidth(productImportColumnWidths(all, 1318)), 1318.0);
     EXPECT_EQ(productImportShownColumns({ProductImportColumn::markup, ProductImportColumn::supplier}).size(), 4u);
-    EXPECT_EQ(productImportPriceAt(80, 50, 0), 120.0);
-    EXPECT_EQ(productImportMarkup(80, 100), 25.0);
-    EXPECT_FALSE(productImportMarkup(0, 100).has_value());
+    EXPECT_EQ(productImportPriceAt(80, 50, 0, 1), 120.0);
+    EXPECT_EQ(productImportMarkup(80, 100, 1), 25.0);
+    EXPECT_FALSE(productImportMarkup(0, 100, 1).has_value());
 }
 
 // The document's name, its shop's, the products' and the supplier's are drawn as typed.

@@ -121,6 +121,10 @@ const std::array<CategorySeed, 8> categorySeeds{{
      {"Alpen Gold", "Рошен", "Crafers", "Kamalak", "Lazzat"}, {"90 г", "150 г", "200 г", "300 г", "500 г"}, 11000, false, -1},
 }};
 
+// The company sells in sum and buys in dollars at this rate: its products' purchase prices are kept
+// in dollars, as every screen names them.
+constexpr double dollarRate = 12700;
+
 constexpr int cashboxCount = 2;
 const std::array<const char*, cashboxCount> shopNames{"Demo Market Чиланзар", "Demo Market Юнусабад"};
 const std::array<const char*, cashboxCount> shopPhones{"+998712000001", "+998712000002"};
@@ -282,7 +286,7 @@ void DemoCompany::seed() {
         const bool onTheScale = cat.weighted && plu <= lastPlu;
         const QString barcode = ean13(QStringLiteral("47820%1").arg(i + 1, 7, 10, QLatin1Char('0')));
         const double price = double(((cat.basePrice * (100 + 7 * base + 11 * brand + 13 * size)) / 100 + 499) / 500 * 500);
-        const double supply = double(int(price * 0.8 / 100) * 100);
+        const double supply = std::round(price * 0.8 / dollarRate * 100) / 100;  // in dollars, to the cent
         const bool marked = cat.markedBase == base;
         const Json& measurement = cat.weighted ? _units[1] : _units[0];
         const QString id = demoId(product, i + 1);
@@ -295,7 +299,7 @@ void DemoCompany::seed() {
                                   {"total_active_measurement_value", stock}, {"total_inactive_measurement_value", 0},
                                   {"small_left_measurement_value", 5}, {"has_trigger", false}, {"is_small_left", false}});
             shopPrices.push_back({{"shop_id", s(shopId(k))}, {"retail_price", price}, {"retail_currency", "UZS"},
-                                  {"supply_currency", "UZS"}, {"supply_price", supply}, {"min_price", 0}, {"max_price", 0},
+                                  {"supply_currency", "USD"}, {"supply_price", supply}, {"min_price", 0}, {"max_price", 0},
                                   {"wholesale_price", price}});
         }
         Json p = {{"id", s(id)},
@@ -988,7 +992,7 @@ void DemoCompany::installRoutes() {
                 {{"company_id", cid},
                  {"retail_currency", {{"type", "retail"}, {"code", "UZS"}, {"precision", 0}}},
                  {"supply_currencies", Json::array({{{"type", "supply"}, {"code", "USD"}}})},
-                 {"currency_rates", Json::array({{{"source_currency", "USD"}, {"target_currency", "UZS"}, {"rate", 12700}}})}});
+                 {"currency_rates", Json::array({{{"source_currency", "USD"}, {"target_currency", "UZS"}, {"rate", dollarRate}}})}});
     server.json("GET", QStringLiteral("/v1/company-payment-type"),
                 {{"company_payment_types", paymentTypesJson()}, {"count", paymentSeeds.size()}});
     server.route("GET", QStringLiteral("/v1/cash-box"), [this](const SeenRequest& r) {

@@ -19,6 +19,8 @@ QStringList currencyTables() {
 }
 }  // namespace
 
+QStringList CompanyCurrencyDao::tables() { return currencyTables(); }
+
 std::optional<std::pair<QString, QString>> CompanyCurrencyDao::_pairOf(const CurrencyRateSnapshot& rate) {
     if (!rate.sourceCurrency || !rate.targetCurrency) return std::nullopt;
     return std::pair{*rate.sourceCurrency, *rate.targetCurrency};

@@ -32,6 +32,8 @@ public:
     QCoro::Task<int> count();
 
     static std::optional<CompanyCurrencySnapshot> _first(Sql& sql);
+    // The tables a set is read from (with their cascades), for a watched read that includes it.
+    [[nodiscard]] static QStringList tables();
     static void replace(Sql& sql, const CompanyCurrencySnapshot& snapshot);
     static void putAll(Sql& sql, const std::vector<CompanyCurrencySnapshot>& snapshots);
     static void clear(Sql& sql);

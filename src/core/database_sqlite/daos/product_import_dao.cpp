@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_sale_index.h"
@@ -296,7 +297,10 @@ ProductImportDraftPage ProductImportDao::readDraftPage(Sql& sql, const QString& 
     // The index's change log is made before the read transaction, which cannot make it.
     if (index && !sql.inTransaction()) ProductSaleIndex::ensureLog(sql);
     return sql.readTransaction([&] {
-        return query.lineInImportId ? linesDraftPage(sql, importId, query, index) : catalogueDraftPage(sql, importId, query, index);
+        ProductImportDraftPage page =
+            query.lineInImportId ? linesDraftPage(sql, importId, query, index) : catalogueDraftPage(sql, importId, query, index);
+        if (auto currencies = CompanyCurrencyDao::_first(sql)) page.rates = std::move(currencies->currencyRates);
+        return page;
     });
 }
 
@@ -379,11 +383,12 @@ bool ProductImportDao::updateLines(Sql& sql, const LineCompanion& changes, const
     });
 }
 
-bool ProductImportDao::markUpLines(Sql& sql, const QString& importId, double percent, int decimals, const QDateTime& now) {
+bool ProductImportDao::markUpLines(Sql& sql, const QString& importId, double percent, double rate, int decimals,
+                                   const QDateTime& now) {
     return sql.transaction([&] {
         const auto header = draft(sql, importId);
         if (!header) return false;
-        const double factor = percent / 100.0 + 1.0;
+        const double factor = rate * (percent / 100.0 + 1.0);
         const int n = sql.exec(QStringLiteral("UPDATE product_import_items SET retail_price = round(supply_price * ?, ?) "
                                               "WHERE import_id = ? AND supply_price IS NOT NULL"),
                                {factor, static_cast<qint64>(decimals), importId});
@@ -565,7 +570,7 @@ QCoro::Task<ProductImportDraftPage> ProductImportDao::readDraftPage(QString impo
 
 Stream<ProductImportDraftPage> ProductImportDao::watchDraftPage(QString importId, ProductCatalogQuery query) {
     QStringList tables{headersTable};
-    tables << ProductSearchDao::catalogTables();
+    tables << ProductSearchDao::catalogTables() << CompanyCurrencyDao::tables();
     return _db.watchReads<ProductImportDraftPage>(
         tables, [importId, query, index = _db.dao<ProductSearchDao>().saleIndex()](Sql& sql) {
             return readDraftPage(sql, importId, query, index.get());
@@ -591,9 +596,9 @@ QCoro::Task<bool> ProductImportDao::updateLines(LineCompanion changes, QString i
                      [changes, importId, now](Sql& sql) { return updateLines(sql, changes, importId, now); });
 }
 
-QCoro::Task<bool> ProductImportDao::markUpLines(QString importId, double percent, int decimals, QDateTime now) {
-    return _db.write(bothTables(), [importId, percent, decimals, now](Sql& sql) {
-        return markUpLines(sql, importId, percent, decimals, now);
+QCoro::Task<bool> ProductImportDao::markUpLines(QString importId, double percent, double rate, int decimals, QDateTime now) {
+    return _db.write(bothTables(), [importId, percent, rate, decimals, now](Sql& sql) {
+        return markUpLines(sql, importId, percent, rate, decimals, now);
     });
 }
 

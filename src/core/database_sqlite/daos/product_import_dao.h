@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/async/stream.h"
+#include "core/database_sqlite/models/currency_rate_snapshot.h"
 #include "core/database_sqlite/models/product_catalog_query.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "core/database_sqlite/tables/product_import_table.h"
@@ -59,6 +60,9 @@ struct ProductImportDraftPage {
     qint64 catalogueTotal = 0;
     std::vector<ProductImportDraftRow> rows;
     qint64 total = 0;
+    // The company's exchange rates as they were when the rows were read, for the sale prices the
+    // rows' purchase prices give.
+    std::vector<CurrencyRateSnapshot> rates;
     bool operator==(const ProductImportDraftPage&) const = default;
 };
 
@@ -110,7 +114,9 @@ public:
     QCoro::Task<bool> addToLine(ProductImportItemTableCompanion line, QDateTime now);
     QCoro::Task<bool> updateLine(ProductImportItemTableCompanion changes, QString importId, QString productId, QDateTime now);
     QCoro::Task<bool> updateLines(ProductImportItemTableCompanion changes, QString importId, QDateTime now);
-    QCoro::Task<bool> markUpLines(QString importId, double percent, int decimals, QDateTime now);
+    // Every priced line's sale price = its purchase price × `rate` (retail units per unit of the
+    // purchase currency) × (1 + percent / 100), rounded to `decimals`.
+    QCoro::Task<bool> markUpLines(QString importId, double percent, double rate, int decimals, QDateTime now);
     QCoro::Task<bool> deleteLine(QString importId, QString productId, QDateTime now);
     QCoro::Task<bool> updateHeader(QString importId, QString name, QString shopId, QDateTime now);
     QCoro::Task<bool> acceptDraft(QString importId, QDateTime now);
@@ -139,7 +145,7 @@ public:
                            const QString& productId, const QDateTime& now);
     static bool updateLines(Sql& sql, const ProductImportItemTableCompanion& changes, const QString& importId,
                             const QDateTime& now);
-    static bool markUpLines(Sql& sql, const QString& importId, double percent, int decimals, const QDateTime& now);
+    static bool markUpLines(Sql& sql, const QString& importId, double percent, double rate, int decimals, const QDateTime& now);
     static bool deleteLine(Sql& sql, const QString& importId, const QString& productId, const QDateTime& now);
     static bool updateHeader(Sql& sql, const QString& importId, const QString& name, const QString& shopId,
                              const QDateTime& now);

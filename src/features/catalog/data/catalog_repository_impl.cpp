@@ -18,6 +18,7 @@
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/models/user_permissions_snapshot.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/models/purchase_price_currency.h"
 #include "core/database_sqlite/snapshot_readers.h"
 #include "core/services/logging/log.h"
 #include "features/catalog/data/catalog_sheet_products.h"
@@ -54,6 +55,7 @@ CatalogProductEntity toCatalogProduct(const ProductSnapshot& snapshot) {
         CatalogProductShopPriceEntity shop{price.shopId.value_or(QString()), price.supplyPrice, price.minSupplyPrice,
                                            price.maxSupplyPrice, price.retailPrice, price.wholesalePrice, price.promoPrice,
                                            std::move(promos)};
+        shop.supplyCurrency = price.supplyCurrency;
         // Only the shop's first currency price counts.
         if (const auto currency = snapshot.currencyPricesOf(price); !currency.empty()) {
             shop.currencyMinSupplyPrice = currency.front().minSupplyPrice;
@@ -304,10 +306,8 @@ QCoro::Task<CatalogCurrency> CatalogRepositoryImpl::getCurrency() {
     } catch (const std::exception&) {
         co_return currency;  // the store has logged it; one currency is shown
     }
-    if (!stored || stored->currencyRates.empty()) co_return currency;
-    const CurrencyRateSnapshot& first = stored->currencyRates.front();
-    if (first.targetCurrency.value_or(QString()) != first.sourceCurrency.value_or(QString()))
-        currency.rate = first.rate.value_or(1);
+    if (!stored) co_return currency;
+    currency.rate = purchaseToRetailRate(currency.supplyCode, currency.retailCode, stored->currencyRates);
     co_return currency;
 }
 

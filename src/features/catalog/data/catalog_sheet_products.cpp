@@ -96,7 +96,7 @@ void readCurrencies(Sql& sql, const QString& ids, SheetRead& read) {
 void readPrices(Sql& sql, const QString& ids, SheetRead& read) {
     Query q = sql.query(childStatement("product_shop_prices",
                                        "c.shop_id, c.supply_price, c.min_supply_price, c.max_supply_price, c.retail_price, "
-                                       "c.wholesale_price, c.promo_price"),
+                                       "c.wholesale_price, c.promo_price, c.supply_currency"),
                         {ids});
     while (q.next()) {
         std::size_t at = 0;
@@ -111,6 +111,7 @@ void readPrices(Sql& sql, const QString& ids, SheetRead& read) {
                                             readColumn<Number>(q, 6, "wholesale_price"),
                                             readColumn<Number>(q, 7, "promo_price"),
                                             {}};
+        price.supplyCurrency = readColumn<Text>(q, 8, "supply_currency");
         const auto& currencies = read.currencies[at];
         const auto first = std::find_if(currencies.begin(), currencies.end(),
                                         [&shopId](const CurrencyRange& c) { return c.shopId == shopId; });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/database_sqlite/daos/product_search_dao.h"
+#include "core/database_sqlite/models/purchase_price_currency.h"
 #include "core/utils/extensions/format_number.h"
 
 namespace marvo {
@@ -62,6 +63,13 @@ std::optional<CatalogPriceSpan> priceSpan(const CatalogProductEntity& product, C
         }
     }
     return span;
+}
+
+QString purchaseCurrencyOf(const CatalogProductEntity& product, const CatalogCounting& counting,
+                           const CatalogCurrency& currency) {
+    const auto row = std::find_if(product.shopPrices.begin(), product.shopPrices.end(),
+                                  [&](const CatalogProductShopPriceEntity& p) { return counting.counts(p.shopId); });
+    return purchasePriceCurrency(row == product.shopPrices.end() ? std::nullopt : row->supplyCurrency, currency.supplyCode);
 }
 
 QString spanText(const CatalogPriceSpan& span) {

@@ -46,6 +46,11 @@ enum class CatalogPriceKind { supply, currencySupply, retail, wholesale, promo }
 [[nodiscard]] std::optional<CatalogPriceSpan> priceSpan(const CatalogProductEntity& product, CatalogPriceKind kind,
                                                         const CatalogCounting& counting, const CatalogCurrency& currency);
 
+// The currency the product's purchase prices over the counted shops are in: that of the first
+// counted price row, as the one answer to which currency a purchase price is in gives it.
+[[nodiscard]] QString purchaseCurrencyOf(const CatalogProductEntity& product, const CatalogCounting& counting,
+                                         const CatalogCurrency& currency);
+
 // A span as the grid writes it: one number when both ends are equal, else "low - high".
 [[nodiscard]] QString spanText(const CatalogPriceSpan& span);
 

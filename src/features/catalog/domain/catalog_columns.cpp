@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "core/database_sqlite/daos/product_search_dao.h"
+#include "core/database_sqlite/models/purchase_price_currency.h"
 
 namespace marvo {
 
@@ -60,6 +61,7 @@ bool perShop(CatalogColumnType type) { return type == T::shopsInRetail || type =
 
 CatalogShopFigures shopFigures(const CatalogProductEntity& p, const CatalogColumn& column, const CatalogCurrency& currency) {
     CatalogShopFigures out;
+    out.supplyCurrency = purchasePriceCurrency(std::nullopt, currency.supplyCode);
     const auto price = std::find_if(p.shopPrices.begin(), p.shopPrices.end(),
                                     [&](const CatalogProductShopPriceEntity& r) { return r.shopId == column.shopId; });
     const auto stock = std::find_if(p.shopMeasurementValues.begin(), p.shopMeasurementValues.end(),
@@ -68,11 +70,20 @@ CatalogShopFigures shopFigures(const CatalogProductEntity& p, const CatalogColum
         out.stock = stock == p.shopMeasurementValues.end() ? 0 : stock->totalMeasurementValue.value_or(0);
     if (price == p.shopPrices.end()) return out;
     const double rate = column.type == T::shopsInSupply && currency.rate != 0 ? currency.rate : 1;
-    out.supply = price->supplyPrice.value_or(0) / rate;
-    if (column.type == T::shopsInSupply && price->currencyMinSupplyPrice) out.supply = *price->currencyMinSupplyPrice;
+    // A purchase price stays in the currency its row keeps it in.
+    out.supply = price->supplyPrice.value_or(0);
+    out.supplyCurrency = purchasePriceCurrency(price->supplyCurrency, currency.supplyCode);
+    if (column.type == T::shopsInSupply && price->currencyMinSupplyPrice) {
+        out.supply = *price->currencyMinSupplyPrice;
+        out.supplyCurrency = currency.supplyCode;
+    }
     out.retail = price->retailPrice.value_or(0) / rate;
     out.wholesale = price->wholesalePrice.value_or(0) / rate;
     return out;
+}
+
+double CatalogCurrency::rateOf(const QString& purchaseCurrency) const {
+    return purchaseToRetailRate(purchaseCurrency, retailCode, {CurrencyRateSnapshot{supplyCode, retailCode, rate}});
 }
 
 QString columnTypeName(CatalogColumnType type) { return QString::fromLatin1(factsOf(type).name); }

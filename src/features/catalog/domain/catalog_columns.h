@@ -40,6 +40,8 @@ struct CatalogCurrency {
     bool operator==(const CatalogCurrency&) const = default;
     // The second-currency columns exist only for a rate other than 0 and 1.
     [[nodiscard]] bool twoCurrencies() const { return rate != 0 && rate != 1; }
+    // Units of the retail currency one unit of a purchase price in `purchaseCurrency` is worth.
+    [[nodiscard]] double rateOf(const QString& purchaseCurrency) const;
 };
 
 // "name", "articule", ... as stored.
@@ -71,6 +73,7 @@ struct TableSettingOption {
 struct CatalogShopFigures {
     std::optional<double> stock;
     double supply = 0;
+    QString supplyCurrency;  // the purchase price's own currency (a price kept in the supply currency: that one)
     double retail = 0;
     double wholesale = 0;
     bool operator==(const CatalogShopFigures&) const = default;

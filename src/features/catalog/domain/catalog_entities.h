@@ -135,6 +135,8 @@ struct CatalogProductShopPriceEntity {
     std::optional<double> currencyMinSupplyPrice;
     std::optional<double> currencyMaxSupplyPrice;
     bool hasCurrencyPrices = false;
+    // The currency the row keeps its supply price in (absent when it names none).
+    std::optional<QString> supplyCurrency;
     bool operator==(const CatalogProductShopPriceEntity&) const = default;
 };
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "core/async/attempt.h"
+#include "core/database_sqlite/models/purchase_price_currency.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
@@ -382,11 +383,12 @@ void CatalogPage::renderStatistics(const CatalogState& state) {
     _statUnits->setText(shown(s.totalQuantity));
     _statSupply->setText(shown(s.totalSupplyPrice));
     _statRetail->setText(shown(s.totalRetailPrice));
-    // Both sums are kept in the retail currency.
-    for (QLabel* code : {_statSupplyCode, _statRetailCode}) {
-        code->setText(_controllers.columns->state().currency.retailCode);
-        code->setVisible(figures);
-    }
+    // The sale prices' sum is in the retail currency, the purchase prices' in the currency new
+    // purchase prices are kept in.
+    const CatalogCurrency& currency = _controllers.columns->state().currency;
+    _statRetailCode->setText(currency.retailCode);
+    _statSupplyCode->setText(purchasePriceCurrency(std::nullopt, currency.supplyCode));
+    for (QLabel* code : {_statSupplyCode, _statRetailCode}) code->setVisible(figures);
 }
 
 // The panel is made as it opens, over the filter shown then, and goes with every edit not applied

@@ -171,7 +171,7 @@ QString CatalogTableModel::textOf(const CatalogProductEntity& p, const CatalogCo
         const auto amount = [&code](double v) { return amountIn(v, code); };
         const QString stock = f.stock ? FormatNumber::formatNumber(*f.stock) + QLatin1Char(' ') + unitOf(p) : QStringLiteral("-");
         const bool service = !f.stock;
-        return QStringList{stock, context.supplyPrices && !service ? amount(f.supply) : QStringLiteral(" - "),
+        return QStringList{stock, context.supplyPrices && !service ? amountIn(f.supply, f.supplyCurrency) : QStringLiteral(" - "),
                            amount(f.retail), amount(f.wholesale)}
             .join(QLatin1Char('\n'));
     }
@@ -186,7 +186,7 @@ QString CatalogTableModel::textOf(const CatalogProductEntity& p, const CatalogCo
             const auto quantity = shownQuantity(p, context.counting);
             return quantity ? FormatNumber::formatNumber(*quantity) + QLatin1Char(' ') + unitOf(p) : QStringLiteral("-");
         }
-        case T::supplyPrice: return spanIn(span(K::supply), currency.retailCode);
+        case T::supplyPrice: return spanIn(span(K::supply), purchaseCurrencyOf(p, context.counting, currency));
         case T::retailPrice: return spanIn(span(K::retail), currency.retailCode);
         case T::discountPrice: return spanIn(span(K::promo), currency.retailCode);
         case T::brand: return p.brandName && !p.brandName->isEmpty() ? *p.brandName : QStringLiteral(" - ");

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "core/database_sqlite/daos/product_search_dao.h"
+#include "core/database_sqlite/models/purchase_price_currency.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
@@ -22,8 +23,8 @@ namespace marvo {
 
 using layout::stretch;
 
-QString markupText(std::optional<double> retail, std::optional<double> supply) {
-    const double s = supply.value_or(0);
+QString markupText(std::optional<double> retail, std::optional<double> supply, double rate) {
+    const double s = supply.value_or(0) * rate;
     if (s == 0) return QStringLiteral(" - ");
     const double r = FormatNumber::roundUp(retail.value_or(0));
     return FormatNumber::formatNumber((r - FormatNumber::roundUp(s)) / FormatNumber::roundUp(s) * 100) +
@@ -101,7 +102,7 @@ ProductDetailsSheet::ProductDetailsSheet(const CatalogProductDetails& details, P
     QWidget* body = layout::Column{
         buildDelivery(details, options),
         title("TAB_PRICES"),
-        buildPrices(details, options.supplyPrices, options.currency.retailCode),
+        buildPrices(details, options.supplyPrices, options.currency),
         buildPromotions(details),
         title("TAB_STOCKS"),
         buildStocks(details),
@@ -205,8 +206,11 @@ QWidget* ProductDetailsSheet::buildDelivery(const CatalogProductDetails& details
     return delivery;
 }
 
-// The shops' prices are kept in the retail currency: each amount shows with its code.
-QWidget* ProductDetailsSheet::buildPrices(const CatalogProductDetails& details, bool supplyPrices, const QString& code) {
+// Sale prices are kept in the retail currency, a purchase price in its row's own: each amount
+// shows with its code, and the markup compares them at the company's rate.
+QWidget* ProductDetailsSheet::buildPrices(const CatalogProductDetails& details, bool supplyPrices,
+                                          const CatalogCurrency& currency) {
+    const QString& code = currency.retailCode;
     const auto amount = [&code](double value) { return CatalogTableModel::amountIn(value, code); };
     std::vector<QStringList> rows;
     for (const auto& shop : details.shops) {
@@ -214,7 +218,10 @@ QWidget* ProductDetailsSheet::buildPrices(const CatalogProductDetails& details, 
         const auto supply = price ? price->supplyPrice : std::nullopt;
         const auto retail = price ? price->retailPrice : std::nullopt;
         QStringList row{shop.name};
-        if (supplyPrices) row << (supply ? amount(*supply) : QStringLiteral(" - ")) << markupText(retail, supply);
+        const QString purchase = purchasePriceCurrency(price ? price->supplyCurrency : std::nullopt, currency.supplyCode);
+        if (supplyPrices)
+            row << (supply ? CatalogTableModel::amountIn(*supply, purchase) : QStringLiteral(" - "))
+                << markupText(retail, supply, currency.rateOf(purchase));
         row << amount(retail.value_or(0)) << amount(price ? price->wholesalePrice.value_or(0) : 0.0);
         rows.push_back(row);
     }

@@ -18,9 +18,9 @@ class QLabel;
 
 namespace marvo {
 
-// The markup of a retail price over a supply price, "50%"; " - " when there is no supply price to
-// measure it against.
-[[nodiscard]] QString markupText(std::optional<double> retail, std::optional<double> supply);
+// The markup of a retail price over a supply price worth `rate` units of the retail currency
+// apiece, "50%"; " - " when there is no supply price to measure it against.
+[[nodiscard]] QString markupText(std::optional<double> retail, std::optional<double> supply, double rate);
 
 // The localisation key of a product type's name (goods for any unknown type).
 [[nodiscard]] const char* productTypeKey(const std::optional<QString>& productTypeId);
@@ -68,7 +68,7 @@ Q_SIGNALS:
 private:
     QWidget* buildHeader(const CatalogProductDetails& details, const ProductDetailsOptions& options);
     QWidget* buildDelivery(const CatalogProductDetails& details, const ProductDetailsOptions& options);
-    QWidget* buildPrices(const CatalogProductDetails& details, bool supplyPrices, const QString& code);
+    QWidget* buildPrices(const CatalogProductDetails& details, bool supplyPrices, const CatalogCurrency& currency);
     QWidget* buildPromotions(const CatalogProductDetails& details);
     QWidget* buildStocks(const CatalogProductDetails& details);
     QWidget* buildCharacteristics(const CatalogProductEntity& product);

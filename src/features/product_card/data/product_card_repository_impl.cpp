@@ -19,6 +19,7 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/models/purchase_price_currency.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/clients/files/files_api_client.h"
 #include "core/network/clients/products/products_api_client.h"
@@ -248,7 +249,8 @@ Stream<bool> ProductCardRepositoryImpl::watchScalesInstalled() {
 bool ProductCardRepositoryImpl::checkPermitNegativeMargin() const { return _parts.settings.permitNegativeMarginality(); }
 
 PriceCurrencies ProductCardRepositoryImpl::priceCurrencies() const {
-    return {_parts.settings.supplyCurrency(), _parts.settings.retailCurrency()};
+    // The card's prices get price rows of their own, kept in the company's supply currency.
+    return {purchasePriceCurrency(std::nullopt, _parts.settings.supplyCurrency()), _parts.settings.retailCurrency()};
 }
 
 // ---- creation ----
@@ -354,7 +356,7 @@ QCoro::Task<CreatedProductEntity> ProductCardRepositoryImpl::createOnline(Create
         if (!value.value.trimmed().isEmpty())
             request.productCustomFields.push_back({value.characteristicId, value.value});
     const QString retailCurrency = _parts.settings.retailCurrency();
-    const QString supplyCurrency = _parts.settings.supplyCurrency();
+    const QString supplyCurrency = priceCurrencies().supply;
     for (const auto& shop : targets) {
         products::ShopPriceDto price;
         price.shopId = shop;
@@ -452,7 +454,7 @@ QCoro::Task<CreatedProductEntity> ProductCardRepositoryImpl::storeConfirmed(Crea
     in.shopId = shopId;
     in.companyId = _parts.settings.companyId();
     in.retailCurrency = _parts.settings.retailCurrency();
-    in.supplyCurrency = _parts.settings.supplyCurrency();
+    in.supplyCurrency = priceCurrencies().supply;
     in.mainImage = std::move(mainImage);
     auto characteristics = loadCharacteristicMap(_parts.db);
     in.characteristics = co_await std::move(characteristics);
@@ -481,7 +483,7 @@ QCoro::Task<CreatedProductEntity> ProductCardRepositoryImpl::createOffline(Creat
     in.shopId = shopId;
     in.companyId = _parts.settings.companyId();
     in.retailCurrency = _parts.settings.retailCurrency();
-    in.supplyCurrency = _parts.settings.supplyCurrency();
+    in.supplyCurrency = priceCurrencies().supply;
     auto characteristics = loadCharacteristicMap(_parts.db);
     in.characteristics = co_await std::move(characteristics);
     auto suppliers = supplierRows(_parts.db, in.productId, card.supplierId);
@@ -947,10 +949,9 @@ QCoro::Task<double> ProductCardRepositoryImpl::loadExchangeRate() {
     try {
         auto reading = _parts.db.dao<CompanyCurrencyDao>().find();
         const auto currencies = co_await std::move(reading);
-        if (currencies && !currencies->currencyRates.empty()) {
-            const auto& first = currencies->currencyRates.front();
-            if (first.sourceCurrency != first.targetCurrency) co_return first.rate.value_or(1);
-        }
+        const PriceCurrencies asked = priceCurrencies();
+        co_return purchaseToRetailRate(asked.supply, asked.retail,
+                                       currencies ? currencies->currencyRates : std::vector<CurrencyRateSnapshot>{});
     } catch (const std::exception& e) {
         Log::e(QStringLiteral("create: load currency rate failed"), e);
     }
@@ -992,7 +993,7 @@ QCoro::Task<> ProductCardRepositoryImpl::updateOfflineProduct(OfflineProductEnti
     context.characteristics = co_await std::move(characteristics);
     context.unit = unit;
     context.retailCurrency = _parts.settings.retailCurrency();
-    context.supplyCurrency = _parts.settings.supplyCurrency();
+    context.supplyCurrency = priceCurrencies().supply;
     auto resubmitting = _parts.intents.resubmitOfflineProduct(
         [product, context](ProductSnapshot stored) { return applyOfflineEdit(stored, product, context); }, product.id);
     const OfflineProductResubmission outcome = co_await std::move(resubmitting);

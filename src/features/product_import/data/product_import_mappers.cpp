@@ -1,5 +1,7 @@
 #include "features/product_import/data/product_import_mappers.h"
 
+#include "core/database_sqlite/models/purchase_price_currency.h"
+
 namespace marvo {
 
 ProductImportEntity ProductImportRowMapper::toEntity(const ProductImportTableData& row) {
@@ -22,8 +24,10 @@ ProductImportLineEntity ProductImportLineRowMapper::toEntity(const ProductImport
             row.measurementUnitName};
 }
 
-ProductImportDraftRowEntity ProductImportDraftRowMapper::toEntity(const ProductImportDraftRow& pair, const QString& shopId) {
+ProductImportDraftRowEntity ProductImportDraftRowMapper::toEntity(const ProductImportDraftRow& pair, const QString& shopId,
+                                                                  const ProductImportPurchase& purchase) {
     ProductImportDraftRowEntity out;
+    out.purchase = purchase;
     const ProductTableData* product = pair.product ? &pair.product->product() : nullptr;
     const auto& line = pair.line;
     out.productId = line ? line->productId : (product ? product->id : QString());
@@ -50,7 +54,10 @@ ProductImportDraftRowEntity ProductImportDraftRowMapper::toEntity(const ProductI
         out.retailPrice = product->retailPrice;
         for (const auto& price : pair.product->shopPrices())
             if (price.shopId == shopId) {
-                if (price.supplyPrice) out.supplyPrice = price.supplyPrice;
+                if (purchasePriceCurrency(price.supplyCurrency, purchase.currency) != purchase.currency)
+                    out.supplyPrice = std::nullopt;
+                else if (price.supplyPrice)
+                    out.supplyPrice = price.supplyPrice;
                 if (price.retailPrice) out.retailPrice = price.retailPrice;
                 break;
             }
@@ -87,12 +94,16 @@ std::vector<ProductShopStockTableData> ProductImportStockMapper::withReceived(co
 
 std::vector<ProductShopPriceTableData> ProductImportStockMapper::withLinePrices(const ProductSnapshot& snapshot,
                                                                                 const ProductImportItemTableData& line,
-                                                                                const QString& shopId) {
+                                                                                const QString& shopId,
+                                                                                const QString& purchaseCurrency) {
     if (!line.supplyPrice && !line.retailPrice) return snapshot.shopPrices();
     std::vector<ProductShopPriceTableData> rows = snapshot.shopPrices();
     for (auto& row : rows)
         if (row.shopId == shopId) {
-            if (line.supplyPrice) row.supplyPrice = line.supplyPrice;
+            if (line.supplyPrice) {
+                row.supplyPrice = line.supplyPrice;
+                row.supplyCurrency = purchaseCurrency;
+            }
             if (line.retailPrice) row.retailPrice = line.retailPrice;
             return rows;
         }
@@ -100,15 +111,16 @@ std::vector<ProductShopPriceTableData> ProductImportStockMapper::withLinePrices(
     added.productId = snapshot.product().id;
     added.shopId = shopId;
     added.supplyPrice = line.supplyPrice;
+    if (line.supplyPrice) added.supplyCurrency = purchaseCurrency;
     added.retailPrice = line.retailPrice;
     rows.push_back(added);
     return rows;
 }
 
 ProductSnapshot ProductImportStockMapper::received(const ProductSnapshot& s, const ProductImportItemTableData& line,
-                                                   const QString& shopId) {
+                                                   const QString& shopId, const QString& purchaseCurrency) {
     return ProductSnapshot(s.product(), s.barcodes(), withReceived(s, shopId, line.measurementValue),
-                           withLinePrices(s, line, shopId), s.currencyPrices(), s.promos(), s.promoShops(), s.categories(),
+                           withLinePrices(s, line, shopId, purchaseCurrency), s.currencyPrices(), s.promos(), s.promoShops(), s.categories(),
                            s.categoryParentIds(), s.suppliers(), s.customFields(), s.setProducts(), s.productAttributes(),
                            s.productSupplierStock());
 }

@@ -22,7 +22,9 @@ struct ProductImportLineRowMapper {
 // A catalogue product with the document's line for it (at least one present), seen from the
 // document's shop: the line's texts win, stock and prices are the shop's, the supplier the first.
 struct ProductImportDraftRowMapper {
-    [[nodiscard]] static ProductImportDraftRowEntity toEntity(const ProductImportDraftRow& pair, const QString& shopId);
+    // A shop's purchase price kept in another currency than the receipt's is not offered as its.
+    [[nodiscard]] static ProductImportDraftRowEntity toEntity(const ProductImportDraftRow& pair, const QString& shopId,
+                                                              const ProductImportPurchase& purchase);
 };
 
 // What a received line does to its product's stock and price rows in one shop.
@@ -33,13 +35,15 @@ struct ProductImportStockMapper {
     // its stock the receipts bring, so that the creation carries only the stock it was made with.
     [[nodiscard]] static std::vector<ProductShopStockTableData> withReceived(const ProductSnapshot& snapshot,
                                                                            const QString& shopId, double quantity);
-    // The price rows with the line's prices (those it has) as the shop's; unchanged without any.
+    // The price rows with the line's prices (those it has) as the shop's; unchanged without any. A
+    // purchase price the line brings is kept with the currency it was typed in, `purchaseCurrency`.
     [[nodiscard]] static std::vector<ProductShopPriceTableData> withLinePrices(const ProductSnapshot& snapshot,
                                                                              const ProductImportItemTableData& line,
-                                                                             const QString& shopId);
+                                                                             const QString& shopId,
+                                                                             const QString& purchaseCurrency);
     // The snapshot with both lists replaced, every other part as it was.
     [[nodiscard]] static ProductSnapshot received(const ProductSnapshot& snapshot, const ProductImportItemTableData& line,
-                                                  const QString& shopId);
+                                                  const QString& shopId, const QString& purchaseCurrency);
 };
 
 // Services and kits are never received into stock.

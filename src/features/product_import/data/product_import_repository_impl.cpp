@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/async/clock.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/product_barcode_reads.h"
@@ -17,6 +18,7 @@
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/models/purchase_price_currency.h"
 #include "core/database_sqlite/sql.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/parse_extensions.h"
@@ -41,6 +43,18 @@ using LineChange = ProductImportItemTableCompanion;
 // end would make the sums and the stock built on it endless or inexact.
 bool isSignedFigure(double value) { return ParseExtensions::isFieldNumber(value, -ParseExtensions::maxFieldNumber); }
 bool isPrice(std::optional<double> value) { return !value || isSignedFigure(*value); }
+
+// A receipt's purchase prices are new prices of the document's shop: in the company's supply
+// currency, worth the company's rate from it in the retail one.
+ProductImportPurchase purchaseFor(const std::function<QString()>& supplyCurrency, const std::function<QString()>& retailCurrency,
+                                  const std::vector<CurrencyRateSnapshot>& rates) {
+    const QString supply = supplyCurrency ? supplyCurrency() : QString();
+    const QString retail = retailCurrency ? retailCurrency() : QString();
+    ProductImportPurchase out;
+    out.currency = purchasePriceCurrency(std::nullopt, supply.isEmpty() ? QStringLiteral("USD") : supply);
+    out.rate = purchaseToRetailRate(out.currency, retail.isEmpty() ? QStringLiteral("UZS") : retail, rates);
+    return out;
+}
 
 QCoro::Task<bool> refusedFigure(const char* what) {
     Log::w(QStringLiteral("ProductImportRepository: a %1 no field takes was not written").arg(QLatin1String(what)));
@@ -189,14 +203,16 @@ Stream<ProductImportDraftPageEntity> ProductImportRepositoryImpl::watchDraftPage
                                                                                 std::optional<double> supplyPriceTo,
                                                                                 ProductImportDraftTab tab) {
     const auto query = draftQueryOf(document, limit, page, search, supplyPriceFrom, supplyPriceTo, tab);
-    return _p.db.dao<ProductImportDao>().watchDraftPage(document, query).map([shopId](const ProductImportDraftPage& stored) {
-        ProductImportDraftPageEntity out;
-        out.total = stored.total;
-        out.catalogueTotal = stored.catalogueTotal;
-        out.rows.reserve(stored.rows.size());
-        for (const auto& row : stored.rows) out.rows.push_back(ProductImportDraftRowMapper::toEntity(row, shopId));
-        return out;
-    });
+    return _p.db.dao<ProductImportDao>().watchDraftPage(document, query).map(
+        [supply = _p.supplyCurrency, retail = _p.retailCurrency, shopId](const ProductImportDraftPage& stored) {
+            const ProductImportPurchase purchase = purchaseFor(supply, retail, stored.rates);
+            ProductImportDraftPageEntity out;
+            out.total = stored.total;
+            out.catalogueTotal = stored.catalogueTotal;
+            out.rows.reserve(stored.rows.size());
+            for (const auto& row : stored.rows) out.rows.push_back(ProductImportDraftRowMapper::toEntity(row, shopId, purchase));
+            return out;
+        });
 }
 
 Stream<std::optional<ProductImportEntity>> ProductImportRepositoryImpl::watchImport(QString document) {
@@ -306,10 +322,10 @@ namespace {
 // texts, prices and supplier are the catalogue's of the document's shop when the line is new; an
 // existing line only grows by one.
 ProductImportScanEntity addOneIn(Sql& sql, const Header& header, const ProductSnapshot& product, const QString& newLineId,
-                                 const QDateTime& now) {
+                                 const ProductImportPurchase& purchase, const QDateTime& now) {
     const auto existing = ProductImportDao::readLinesOf(sql, header.id, QStringList{product.product().id});
     ProductImportDraftRow pair{existing.empty() ? std::nullopt : std::optional(existing.front()), product};
-    const ProductImportDraftRowEntity row = ProductImportDraftRowMapper::toEntity(pair, header.shopId);
+    const ProductImportDraftRowEntity row = ProductImportDraftRowMapper::toEntity(pair, header.shopId, purchase);
     LineChange line;
     line.set(&Line::id, newLineId)
         .set(&Line::importId, header.id)
@@ -335,14 +351,15 @@ ProductImportScanEntity addOneIn(Sql& sql, const Header& header, const ProductSn
 QCoro::Task<ProductImportScanEntity> ProductImportRepositoryImpl::addCard(QString document, QString productId) {
     const QString newLineId = _p.newId();
     const QDateTime now = _p.clock.nowLocal();
-    return _p.db.write(TableNames(documentTables()), [document, productId, newLineId, now](Sql& sql) {
+    const ProductImportPurchase purchase = purchaseOf({});
+    return _p.db.write(TableNames(documentTables()), [document, productId, newLineId, now, purchase](Sql& sql) {
         return sql.transaction([&]() -> ProductImportScanEntity {
             const auto header = ProductImportDao::readDocument(sql, document);
             if (!isDraft(header)) return {ProductImportScanOutcome::refused, {}};
             const auto found = ProductDao::hydrateIds(sql, {productId});
             if (found.empty()) return {ProductImportScanOutcome::unknown, {}};
             if (!isReceivableProduct(found.front())) return {ProductImportScanOutcome::notReceivable, {}};
-            return addOneIn(sql, *header, found.front(), newLineId, now);
+            return addOneIn(sql, *header, found.front(), newLineId, purchase, now);
         });
     });
 }
@@ -350,9 +367,10 @@ QCoro::Task<ProductImportScanEntity> ProductImportRepositoryImpl::addCard(QStrin
 QCoro::Task<ProductImportScanEntity> ProductImportRepositoryImpl::addScannedCard(QString code, QString document) {
     const QString newLineId = _p.newId();
     const QDateTime now = _p.clock.nowLocal();
+    const ProductImportPurchase purchase = purchaseOf({});  // the line takes only its currency's price
     const ProductBarcodeMatch match =
         _p.multipleBarcodes() ? ProductBarcodeMatch::mainOrAdditionalBarcode : ProductBarcodeMatch::mainBarcode;
-    return _p.db.write(TableNames(documentTables()), [code, document, match, newLineId, now](Sql& sql) {
+    return _p.db.write(TableNames(documentTables()), [code, document, match, newLineId, now, purchase](Sql& sql) {
         return sql.transaction([&]() -> ProductImportScanEntity {
             const auto header = ProductImportDao::readDocument(sql, document);
             if (!isDraft(header)) return {ProductImportScanOutcome::refused, {}};
@@ -363,7 +381,7 @@ QCoro::Task<ProductImportScanEntity> ProductImportRepositoryImpl::addScannedCard
                 if (isReceivableProduct(product)) receivable.push_back(&product);
             if (receivable.empty()) return {ProductImportScanOutcome::notReceivable, {}};
             if (receivable.size() > 1) return {ProductImportScanOutcome::ambiguous, {}};
-            return addOneIn(sql, *header, *receivable.front(), newLineId, now);
+            return addOneIn(sql, *header, *receivable.front(), newLineId, purchase, now);
         });
     });
 }
@@ -454,8 +472,19 @@ QCoro::Task<bool> ProductImportRepositoryImpl::applyRetailPriceToLines(QString d
 }
 
 QCoro::Task<bool> ProductImportRepositoryImpl::applyMarkupToLines(QString document, double percent) {
-    if (!isSignedFigure(percent)) return refusedFigure("markup");
-    return _p.db.dao<ProductImportDao>().markUpLines(document, percent, _p.retailPrecision(), _p.clock.nowLocal());
+    if (!isSignedFigure(percent)) {
+        auto refusing = refusedFigure("markup");
+        co_return co_await std::move(refusing);
+    }
+    auto reading = _p.db.dao<CompanyCurrencyDao>().find();
+    const std::optional<CompanyCurrencySnapshot> currencies = co_await std::move(reading);
+    const double rate = purchaseOf(currencies ? currencies->currencyRates : std::vector<CurrencyRateSnapshot>{}).rate;
+    auto marking = _p.db.dao<ProductImportDao>().markUpLines(document, percent, rate, _p.retailPrecision(), _p.clock.nowLocal());
+    co_return co_await std::move(marking);
+}
+
+ProductImportPurchase ProductImportRepositoryImpl::purchaseOf(const std::vector<CurrencyRateSnapshot>& rates) const {
+    return purchaseFor(_p.supplyCurrency, _p.retailCurrency, rates);
 }
 
 QCoro::Task<bool> ProductImportRepositoryImpl::applySupplierToLines(QString document, std::optional<QString> supplierId) {
@@ -469,7 +498,7 @@ namespace {
 
 // The accepted lines' quantities and prices written into their products' stock and prices in
 // the document's shop, one product at a time in the order first met.
-void receiveIntoCatalogue(Sql& sql, const QString& document) {
+void receiveIntoCatalogue(Sql& sql, const QString& document, const QString& purchaseCurrency) {
     const auto header = ProductImportDao::readDocument(sql, document);
     if (!header)
         throw std::logic_error(
@@ -492,7 +521,7 @@ void receiveIntoCatalogue(Sql& sql, const QString& document) {
                    QStringLiteral(" is not in the catalogue"));
             continue;
         }
-        ProductSnapshot next = ProductImportStockMapper::received(*current, line, header->shopId);
+        ProductSnapshot next = ProductImportStockMapper::received(*current, line, header->shopId, purchaseCurrency);
         if (!updated.contains(line.productId)) order.push_back(line.productId);
         updated.insert_or_assign(line.productId, std::move(next));
     }
@@ -511,10 +540,11 @@ QCoro::Task<bool> ProductImportRepositoryImpl::acceptDraft(QString document) {
     tables << ProductDao::tables() << OutboundOperationDao::queueTables();
     const QDateTime now = _p.clock.nowLocal();
     OutboundIntentService* intents = &_p.intents;
-    return _p.db.write(TableNames(tables), [document, now, intents](Sql& sql) {
+    const QString purchaseCurrency = purchaseOf({}).currency;
+    return _p.db.write(TableNames(tables), [document, now, intents, purchaseCurrency](Sql& sql) {
         return sql.transaction([&] {
             if (!ProductImportDao::acceptDraft(sql, document, now)) return false;
-            receiveIntoCatalogue(sql, document);
+            receiveIntoCatalogue(sql, document, purchaseCurrency);
             intents->productImportAccepted(sql, document);
             return true;
         });

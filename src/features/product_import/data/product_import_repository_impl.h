@@ -27,6 +27,9 @@ public:
         std::function<int()> retailPrecision;    // decimals of retail prices
         std::function<bool()> multipleBarcodes;  // whether products are found by additional barcodes
         std::function<QString()> newId;          // a new UUID v4 text per call
+        // The company's supply and retail currencies ("USD" and "UZS" when unset).
+        std::function<QString()> supplyCurrency;
+        std::function<QString()> retailCurrency;
     };
     explicit ProductImportRepositoryImpl(Parts parts);
 
@@ -81,6 +84,7 @@ public:
 private:
     QCoro::Task<std::vector<ProductSnapshot>> findByCode(QString code);
 
+    [[nodiscard]] ProductImportPurchase purchaseOf(const std::vector<CurrencyRateSnapshot>& rates) const;
     Parts _p;
 };
 

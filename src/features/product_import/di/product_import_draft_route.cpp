@@ -6,6 +6,7 @@
 #include "core/async/clock.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/models/purchase_price_currency.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
 #include "core/local_source/shop_clock.h"
@@ -94,6 +95,7 @@ QWidget* makeProductImportDraftRoute(AppRouter& router, ServiceLocator& locator,
 
     ProductImportDraftPageSeams seams;
     seams.currency = currency;
+    seams.purchaseCurrency = purchasePriceCurrency(std::nullopt, storage->supplyCurrency());
     seams.precision = int(storage->retailPrecision());
     seams.cardAccess = [permissions, storage, flags] {
         return productImportCardAccess({.productCreate = permissions->active("product-create"),

@@ -4,6 +4,7 @@
 
 #include "core/async/clock.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/models/purchase_price_currency.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
 #include "core/local_source/shop_clock.h"
@@ -28,7 +29,9 @@ std::shared_ptr<ProductImportRepository> makeProductImportRepository(ServiceLoca
                                                   [storage] { return storage->userId(); },
                                                   [storage] { return int(storage->retailPrecision()); },
                                                   [storage] { return storage->multipleBarcodesEnabled(); },
-                                                  [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }});
+                                                  [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+                                                  [storage] { return storage->supplyCurrency(); },
+                                                  [storage] { return storage->retailCurrency(); }});
     // The repository keeps the session's parts alive as long as a controller holds it.
     return std::shared_ptr<ProductImportRepository>(impl, [db, intents, storage](ProductImportRepositoryImpl* r) { delete r; });
 }
@@ -46,6 +49,7 @@ QWidget* makeProductImportRoute(AppRouter& router, ServiceLocator& locator) {
     ProductImportPageParams params;
     params.open = productImportDocumentOpener(router, locator);
     params.currency = storage->retailCurrency();
+    params.purchaseCurrency = purchasePriceCurrency(std::nullopt, storage->supplyCurrency());
     // A new document is named after the shop's time, the clock its sales are stamped with.
     params.now = shopClockOf(storage);
     params.shopClock = ShopClock(storage);

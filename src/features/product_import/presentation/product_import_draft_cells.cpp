@@ -93,6 +93,7 @@ ProductImportNumberCell::ProductImportNumberCell(Params params, QWidget* parent)
     setTextStyle(_edit, TextStyle::bodySmall, Tone::strong);
     _edit->installEventFilter(this);
     _suffix = styledText(_p.suffix, TextStyle::bodySmall, Tone::hint);
+    _suffix->setObjectName(QStringLiteral("productImportCellSuffix"));
     _suffix->setVisible(!_p.suffix.isEmpty());
     // The text field's own body rule draws the edit without a background of its own.
     auto* body = layout::Row{layout::Cell{_edit, 1}, _suffix}.spacing(Space::xxs).widget();

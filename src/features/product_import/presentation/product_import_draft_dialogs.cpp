@@ -30,6 +30,7 @@ QString productImportColumnTitle(ProductImportColumn column) {
 }
 
 std::vector<ProductImportFigure> productImportFigures(const ProductImportSummary& s, const QString& currency,
+                                                      const QString& purchaseCurrency,
                                                       const QString& supplyLabelKey, const QString& retailLabelKey) {
     const auto pieces = [](double n) {
         return l10nPlural("PRODUCT_IMPORT_UNIT_PIECES", n, {{QStringLiteral("count"), FormatNumber::formatNumber(n)}});
@@ -37,7 +38,7 @@ std::vector<ProductImportFigure> productImportFigures(const ProductImportSummary
     const auto lines = double(s.receivingLineCount);
     return {{l10n("PRODUCT_IMPORT_SUMMARY_NAMES"), false, {}, pieces(lines)},
             {l10n("PRODUCT_IMPORT_SUMMARY_UNITS"), false, {}, pieces(s.totalQuantity)},
-            {l10n(supplyLabelKey), true, currency, FormatNumber::formatMoney(s.totalSupplySum, currency)},
+            {l10n(supplyLabelKey), true, purchaseCurrency, FormatNumber::formatMoney(s.totalSupplySum, purchaseCurrency)},
             {l10n(retailLabelKey), true, currency, FormatNumber::formatMoney(s.totalRetailSum, currency)}};
 }
 
@@ -59,10 +60,10 @@ QWidget* productImportFigureCard(const ProductImportFigure& figure) {
 }
 
 ProductImportAcceptDialog::ProductImportAcceptDialog(const ProductImportSummary& summary, const QString& currency,
-                                                     QWidget* parent)
+                                                     const QString& purchaseCurrency, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("productImportAcceptDialog"));
-    const auto figures = productImportFigures(summary, currency, QStringLiteral("PRODUCT_IMPORT_ACCEPT_SUPPLY_SUM"),
+    const auto figures = productImportFigures(summary, currency, purchaseCurrency, QStringLiteral("PRODUCT_IMPORT_ACCEPT_SUPPLY_SUM"),
                                               QStringLiteral("PRODUCT_IMPORT_ACCEPT_RETAIL_SUM"));
     auto* icon = new PlainLabel;
     icon->setPixmap(AppIcons::get(QStringLiteral("question"), AppColors::color(AppColors::primary), 48));

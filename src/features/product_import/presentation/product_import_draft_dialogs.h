@@ -24,9 +24,10 @@ struct ProductImportFigure {
     QString value;
     bool operator==(const ProductImportFigure&) const = default;
 };
-// The four figures in display order: receiving lines, units, supply sum, retail sum.
+// The four figures in display order: receiving lines, units, supply sum (in the purchase prices'
+// currency), retail sum (in the retail currency).
 [[nodiscard]] std::vector<ProductImportFigure> productImportFigures(
-    const ProductImportSummary& summary, const QString& currency,
+    const ProductImportSummary& summary, const QString& currency, const QString& purchaseCurrency,
     const QString& supplyLabelKey = QStringLiteral("PRODUCT_IMPORT_SUMMARY_SUPPLY_SUM"),
     const QString& retailLabelKey = QStringLiteral("PRODUCT_IMPORT_SUMMARY_RETAIL_SUM"));
 
@@ -37,7 +38,8 @@ struct ProductImportFigure {
 // when confirmed, 0 otherwise.
 class ProductImportAcceptDialog : public QWidget {
 public:
-    ProductImportAcceptDialog(const ProductImportSummary& summary, const QString& currency, QWidget* parent = nullptr);
+    ProductImportAcceptDialog(const ProductImportSummary& summary, const QString& currency, const QString& purchaseCurrency,
+                              QWidget* parent = nullptr);
     [[nodiscard]] CustomButton* confirmButton() const { return _confirm; }
     [[nodiscard]] CustomButton* cancelButton() const { return _cancel; }
 

@@ -73,7 +73,7 @@ ProductImportDraftPage::ProductImportDraftPage(ProductImportDraftControllers con
     divider->setFixedHeight(1);
     divider->setAttribute(Qt::WA_StyledBackground);
     setFillColour(divider, AppColors::divider);
-    _stats = new ProductImportFiguresSection(_seams.currency);
+    _stats = new ProductImportFiguresSection(_seams.currency, _seams.purchaseCurrency);
     auto* content = layout::Column{header, divider, _stats, buildLines(), layout::stretch}
                         .margins(Space::xxl)
                         .spacing(Space::l)
@@ -221,7 +221,7 @@ void ProductImportDraftPage::leave(bool accepted) {
 }
 
 QCoro::Task<> ProductImportDraftPage::confirmAccept() {
-    auto* dialog = new ProductImportAcceptDialog(summaryOf(controller().state()), _seams.currency);
+    auto* dialog = new ProductImportAcceptDialog(summaryOf(controller().state()), _seams.currency, _seams.purchaseCurrency);
     auto asking = showDialogCustom(this, dialog);
     const int answer = co_await _tasks.guard(std::move(asking));
     if (answer == 1) controller().add(ProductImportDraftAcceptRequested{});

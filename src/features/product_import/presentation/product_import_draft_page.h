@@ -55,7 +55,8 @@ struct ProductImportCardFacts {
 
 // What the page reaches of the session: settings, the other screens it opens, and leaving.
 struct ProductImportDraftPageSeams {
-    QString currency = QStringLiteral("UZS");
+    QString currency = QStringLiteral("UZS");          // of the sale prices
+    QString purchaseCurrency = QStringLiteral("USD");  // of the purchase prices
     int precision = 0;
     // Read at every use.
     std::function<ProductImportCardAccess()> cardAccess;

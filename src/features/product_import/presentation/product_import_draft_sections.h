@@ -14,13 +14,14 @@ namespace marvo {
 // The document's totals as cards: names, units, supply and retail sums.
 class ProductImportFiguresSection final : public Section<ProductImportSummary> {
 public:
-    explicit ProductImportFiguresSection(QString currency, QWidget* parent = nullptr);
+    ProductImportFiguresSection(QString currency, QString purchaseCurrency, QWidget* parent = nullptr);
 
 protected:
     void render(const ProductImportSummary& summary) override;
 
 private:
     QString _currency;
+    QString _purchaseCurrency;
     std::vector<QLabel*> _values;
 };
 

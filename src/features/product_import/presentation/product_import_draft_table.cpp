@@ -121,14 +121,16 @@ std::vector<double> productImportColumnWidths(const std::vector<ProductImportCol
     return widths;
 }
 
-std::optional<double> productImportMarkup(std::optional<double> supply, std::optional<double> retail) {
-    if (!supply || !retail || *supply <= 0) return std::nullopt;
-    return (*retail - *supply) / *supply * 100;
+std::optional<double> productImportMarkup(std::optional<double> supply, std::optional<double> retail, double rate) {
+    if (!supply || !retail || *supply * rate <= 0) return std::nullopt;
+    const double cost = *supply * rate;
+    return (*retail - cost) / cost * 100;
 }
 
-std::optional<double> productImportPriceAt(std::optional<double> supply, std::optional<double> percent, int precision) {
+std::optional<double> productImportPriceAt(std::optional<double> supply, std::optional<double> percent, int precision,
+                                           double rate) {
     if (!supply || !percent) return std::nullopt;
-    return FormatNumber::roundUp(*supply * (*percent / 100 + 1), precision);
+    return FormatNumber::roundUp(*supply * rate * (*percent / 100 + 1), precision);
 }
 
 // One row of the table: its cells follow new data without being rebuilt.
@@ -167,7 +169,8 @@ public:
         const auto supply = _row.line ? _row.line->supplyPrice : _row.supplyPrice;
         const auto retail = _row.line ? _row.line->retailPrice : _row.retailPrice;
         const auto supplier = _row.line ? _row.line->supplierId : _row.supplierId;
-        const auto markup = productImportMarkup(supply, retail);
+        const ProductImportPurchase purchase = _row.purchase;
+        const auto markup = productImportMarkup(supply, retail, purchase.rate);
         const bool offerAll = input.editable && input.receivingLineCount >= 2;
         const int precision = input.precision;
         if (_product && productChanged) {
@@ -185,7 +188,8 @@ public:
                                              _row.measurementUnitName.value_or(QString())).trimmed());
         }
         auto price = [&](std::optional<double> value, bool supplyColumn) {
-            ProductImportNumberCell::Params p{.value = value, .skin = skin, .suffix = input.currency, .money = true};
+            ProductImportNumberCell::Params p{
+                .value = value, .skin = skin, .suffix = supplyColumn ? purchase.currency : input.currency, .money = true};
             p.onCommit = [this, supplyColumn](std::optional<double> v) {
                 if (supplyColumn) _actions.supplyPriceChanged(_row, v);
                 else _actions.retailPriceChanged(_row, v);
@@ -195,7 +199,7 @@ public:
         };
         if (_supply) _supply->setInput(price(supply, true));
         if (_retail) _retail->setInput(price(retail, false));
-        if (_supplyText) _supplyText->setText(moneyText(supply, input.currency));
+        if (_supplyText) _supplyText->setText(moneyText(supply, purchase.currency));
         if (_retailText) _retailText->setText(moneyText(retail, input.currency));
         if (_markup) {
             const bool usable = supply && *supply > 0;
@@ -205,8 +209,8 @@ public:
                                               .hint = l10n("PRODUCT_IMPORT_MARKUP_HINT"),
                                               .suffix = QStringLiteral("%")};
             if (usable) {
-                p.onCommit = [this, supply, precision](std::optional<double> v) {
-                    _actions.retailPriceChanged(_row, productImportPriceAt(supply, v, precision));
+                p.onCommit = [this, supply, precision, rate = purchase.rate](std::optional<double> v) {
+                    _actions.retailPriceChanged(_row, productImportPriceAt(supply, v, precision, rate));
                 };
                 if (offerAll) p.onApplyToAll = [this](std::optional<double> v) { _actions.markupAppliedToAll(v.value_or(0)); };
             }

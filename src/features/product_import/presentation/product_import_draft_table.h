@@ -39,11 +39,12 @@ struct ProductImportColumnSpec {
 // its base width.
 [[nodiscard]] std::vector<double> productImportColumnWidths(const std::vector<ProductImportColumnSpec>& shown,
                                                             double available);
-// (retail - supply) / supply x 100 when both are known and supply is above 0.
-[[nodiscard]] std::optional<double> productImportMarkup(std::optional<double> supply, std::optional<double> retail);
-// The retail price a markup gives over a supply price, rounded to `precision` decimals.
+// The cost is the supply price × `rate` (retail units per unit of the purchase currency):
+// (retail - cost) / cost x 100 when both are known and the cost is above 0.
+[[nodiscard]] std::optional<double> productImportMarkup(std::optional<double> supply, std::optional<double> retail, double rate);
+// The retail price a markup gives over a supply price at `rate`, rounded to `precision` decimals.
 [[nodiscard]] std::optional<double> productImportPriceAt(std::optional<double> supply, std::optional<double> percent,
-                                                         int precision);
+                                                         int precision, double rate);
 
 struct ProductImportDraftTableInput {
     std::vector<ProductImportDraftRowEntity> rows;

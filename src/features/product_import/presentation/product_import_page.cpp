@@ -40,6 +40,7 @@ ProductImportPage::ProductImportPage(std::shared_ptr<ProductImportListBloc> bloc
         {.onOpen = [this](const ProductImportEntity& d) { controller().add(ProductImportListOpenRequested{d}); },
          .onDelete = [this](const ProductImportEntity& d) { _tasks.start(confirmDelete(d), QStringLiteral("ProductImportPage: delete")); },
          .currency = _p.currency,
+         .purchaseCurrency = _p.purchaseCurrency,
          .shopClock = _p.shopClock});
     _views = layout::stack(
         {{QStringLiteral("table"), _table},

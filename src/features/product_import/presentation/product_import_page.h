@@ -27,7 +27,8 @@ class NamedStack;
 
 struct ProductImportPageParams {
     ProductImportDocumentOpener open;
-    QString currency = QStringLiteral("UZS");  // of the documents' sums
+    QString currency = QStringLiteral("UZS");          // of the documents' sale sums
+    QString purchaseCurrency = QStringLiteral("USD");  // of their purchase sums
     std::function<QDateTime()> now;           // the shop's clock, for a new document's default name
     ShopClock shopClock;                      // the documents' creation times as the shop's clock shows them
 };

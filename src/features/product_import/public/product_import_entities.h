@@ -71,6 +71,15 @@ struct ProductImportLineEntity {
 
 // One row of the document table: a catalogue product with the document's line for it, if any.
 // Prices and supplier are the catalogue's for the document's shop, not the line's.
+// The currency a goods receipt's purchase prices are typed, shown and summed in (the one answer to
+// which currency a new purchase price is in), and how many units of the retail currency one unit of
+// it is worth for the sale prices a markup gives.
+struct ProductImportPurchase {
+    QString currency = QStringLiteral("USD");
+    double rate = 1;
+    bool operator==(const ProductImportPurchase&) const = default;
+};
+
 struct ProductImportDraftRowEntity {
     QString productId;
     QString name;
@@ -85,6 +94,7 @@ struct ProductImportDraftRowEntity {
     std::optional<QString> supplierId;
     std::optional<QString> supplierName;
     std::optional<ProductImportLineEntity> line;
+    ProductImportPurchase purchase;  // of the row's purchase price
     bool operator==(const ProductImportDraftRowEntity&) const = default;
 };
 

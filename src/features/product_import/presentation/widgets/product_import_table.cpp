@@ -162,9 +162,9 @@ QWidget* ProductImportTable::documentRow(const ProductImportSummaryEntity& s, co
     setTextStyle(name, TextStyle::bodySmall, Tone::primary);
     name->setWordWrap(true);  // a default name (a word, the date and the time) is wider than the column
     name->setObjectName(QStringLiteral("product-import-open-") + d.id);
-    const auto money = [&](double value) -> std::optional<QString> {
+    const auto money = [&](double value, const QString& currency) -> std::optional<QString> {
         if (pending) return std::nullopt;
-        return FormatNumber::formatMoneyWithCurrency(value, _p.currency);
+        return FormatNumber::formatMoneyWithCurrency(value, currency);
     };
     const QString quantity = FormatNumber::formatNumber(s.totalQuantity);
     QWidget* remove = nullptr;
@@ -186,8 +186,8 @@ QWidget* ProductImportTable::documentRow(const ProductImportSummaryEntity& s, co
         wrappedCellText(shopName),
         twoLines(markedValue("circleRightArrow", AppColors::primary, 90, quantity),
                  markedValue("checkCircle", AppColors::shopGreen, 0, pending ? std::nullopt : std::optional(quantity))),
-        twoLines(markedValue("circleRightArrow", AppColors::warning, 90, money(s.totalSupplySum)),
-                 markedValue("circleRightArrow", AppColors::wholesale, -90, money(s.totalRetailSum))),
+        twoLines(markedValue("circleRightArrow", AppColors::warning, 90, money(s.totalSupplySum, _p.purchaseCurrency)),
+                 markedValue("circleRightArrow", AppColors::wholesale, -90, money(s.totalRetailSum, _p.currency))),
         statusPill(d.status),
         dateCell(_p.shopClock.at(d.createdAt)),
         wrappedCellText(d.createdByName.isEmpty() ? QStringLiteral("-") : d.createdByName),

@@ -21,7 +21,8 @@ public:
     struct Params {
         std::function<void(const ProductImportEntity&)> onOpen;
         std::function<void(const ProductImportEntity&)> onDelete;
-        QString currency = QStringLiteral("UZS");
+        QString currency = QStringLiteral("UZS");          // of the sale prices' sums
+        QString purchaseCurrency = QStringLiteral("USD");  // of the purchase prices' sums
         ShopClock shopClock;  // the documents' creation times as the shop's clock shows them
     };
     static constexpr int baseWidth = 1040;  // the base widths with their gaps and padding
