@@ -11,7 +11,13 @@ namespace marvo {
 BoundedAnswer::BoundedAnswer(QNetworkReply* reply, AnswerLimits limits) : _reply(reply), _limits(limits) {
     // Qt's network thread reads no further ahead than this: the limit is judged here, on the
     // reader's thread, and the network thread would otherwise go on reading while this one is busy.
+    // Qt hands the size to its network thread only once the request has started there, and a
+    // request with a body (a POST) starts on a later turn of this thread's event loop: the size
+    // set now would never reach it, and that thread would read the answer without bound. It is
+    // set again on the turn after that start (posted calls run in order), where it reaches it.
     reply->setReadBufferSize(answerReadBufferBytes);
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(answerReadBufferBytes); }, Qt::QueuedConnection);
     _wait.setSingleShot(true);
     _deadline.setSingleShot(true);
     _deadline.setTimerType(Qt::PreciseTimer);  // a deadline is never cut short
